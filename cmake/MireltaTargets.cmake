@@ -1,0 +1,51 @@
+# Shared compile settings and the helpers every folder uses to declare its targets.
+
+add_compile_options(-Wall -Wextra -Wshadow)
+if(MIRELTA_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(MIRELTA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Programs and their .version files go to one folder, so that the program finds the
+# engine server and the templates beside itself, as it does when installed.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
+
+# mirelta_add_library(<target> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# A static library whose headers are included as "<folder>/<file>.h" from the source root.
+function(mirelta_add_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# mirelta_write_version_file(<executable target>)
+# Writes "<executable>.version" beside the program: major.minor.build.revision.
+function(mirelta_write_version_file target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E echo "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0"
+            > "$<TARGET_FILE:${target}>.version"
+    VERBATIM)
+endfunction()
+
+# mirelta_add_test(<target> SOURCES <files...> [DEPS <targets...>])
+# A GoogleTest program registered with CTest. Tests find their input files through
+# MIRELTA_FIXTURES_DIR and the built programs through MIRELTA_BIN_DIR.
+function(mirelta_add_test target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${target} PRIVATE
+    MIRELTA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    MIRELTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    MIRELTA_BIN_DIR="${PROJECT_BINARY_DIR}/bin")
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tests")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${PROJECT_BINARY_DIR}/tests"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox")
+endfunction()
+
+find_package(Threads REQUIRED)
