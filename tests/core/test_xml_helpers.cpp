@@ -41,9 +41,8 @@ TEST(XmlOutput, EmptyValuesWriteNothing)
     AddXmlChildWithAttribute(node, "Column", "name", "Plot");
     AddXmlChildWithAttribute(node, "Column", "name", "");
     AddXmlChildWithAttribute(node, "Factor", "name", std::string());
-    EXPECT_EQ(
-        Serialized(node),
-        "<Trait name=\"Yield\" label=\"t/ha\" count=\"-3\" zero=\"0\"><Column name=\"Plot\"/></Trait>");
+    EXPECT_EQ(Serialized(node),
+              "<Trait name=\"Yield\" label=\"t/ha\" count=\"-3\" zero=\"0\"><Column name=\"Plot\"/></Trait>");
 
     // What the writer left out reads back as absent.
     EXPECT_EQ(GetXmlAttribute(node, "unit", false), "");
