@@ -129,7 +129,7 @@ int CreateFileBeside(const std::string& target, std::string& createdPath)
 
 bool FileExists(std::string_view path)
 {
-    // Non-blocking, so that a named pipe does not hang the test.
+    // Non-blocking, so that testing a named pipe does not wait for a writer.
     const FileDescriptor file(::open(Native(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid())
         return false;
