@@ -46,8 +46,7 @@ std::string TakeArgument(std::string_view line, size_t& position)
         {
             argument.append(backslashes / 2, '\\');
             const bool escaped = backslashes % 2 == 1;
-            const bool doubledInGroup =
-                inQuotes && position + 1 < line.size() && line[position + 1] == '"';
+            const bool doubledInGroup = inQuotes && position + 1 < line.size() && line[position + 1] == '"';
             if (escaped || doubledInGroup)
             {
                 argument += '"';

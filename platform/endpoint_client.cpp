@@ -142,7 +142,8 @@ std::optional<int64_t> EndpointClient::SendData(uint64_t code, std::string_view 
     return AwaitReply(frame.sequence, deadline);
 }
 
-std::optional<int64_t> EndpointClient::AwaitReply(uint64_t sequence, std::chrono::steady_clock::time_point deadline)
+std::optional<int64_t> EndpointClient::AwaitReply(uint64_t sequence,
+                                                  std::chrono::steady_clock::time_point deadline)
 {
     for (;;)
     {

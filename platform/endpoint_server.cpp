@@ -269,14 +269,16 @@ void EndpointServer::Handle(Connection& connection, const EndpointFrame& frame)
         if (m_handlers.onMessage)
             m_handlers.onMessage(peer, frame.message, frame.wParam, frame.lParam);
         return;
-    case EndpointFrameKind::Send: {
+    case EndpointFrameKind::Send:
+    {
         ++m_handledCount;
         const int64_t result =
             m_handlers.onMessage ? m_handlers.onMessage(peer, frame.message, frame.wParam, frame.lParam) : 0;
         Reply(connection, frame.sequence, result);
         return;
     }
-    case EndpointFrameKind::Data: {
+    case EndpointFrameKind::Data:
+    {
         ++m_handledCount;
         const int64_t result = m_handlers.onData ? m_handlers.onData(peer, frame.code, frame.bytes) : 0;
         Reply(connection, frame.sequence, result);

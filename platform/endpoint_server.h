@@ -31,7 +31,8 @@ struct EndpointHandlers
 {
     // A posted or sent message; the result goes back to a sender that waits, and is dropped for
     // a posted one. Without a handler the result is 0.
-    std::function<int64_t(const EndpointPeer& sender, uint32_t message, int64_t wParam, int64_t lParam)> onMessage;
+    std::function<int64_t(const EndpointPeer& sender, uint32_t message, int64_t wParam, int64_t lParam)>
+        onMessage;
     // A data message (always sent). The bytes are valid only during the call.
     std::function<int64_t(const EndpointPeer& sender, uint64_t code, std::string_view bytes)> onData;
 };

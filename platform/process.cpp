@@ -114,7 +114,8 @@ std::string LookUpProgram(const std::string& name, const std::vector<std::string
     for (;;)
     {
         const size_t colon = searchPath.find(':', start);
-        const std::string folder = searchPath.substr(start, colon == std::string::npos ? colon : colon - start);
+        const std::string folder =
+            searchPath.substr(start, colon == std::string::npos ? colon : colon - start);
         const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
         if (IsExecutableFile(candidate))
             return candidate;
@@ -219,7 +220,8 @@ void CloseOtherDescriptors(int keep, int highestFd)
     defaultAction.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &defaultAction, nullptr);
 
-    if (plan.outputFd >= 0 && (::dup2(plan.outputFd, STDOUT_FILENO) < 0 || ::dup2(plan.outputFd, STDERR_FILENO) < 0))
+    if (plan.outputFd >= 0 &&
+        (::dup2(plan.outputFd, STDOUT_FILENO) < 0 || ::dup2(plan.outputFd, STDERR_FILENO) < 0))
     {
         WriteReport(reportFd, kReportRedirectFailed, errno);
         ::_exit(127);

@@ -89,7 +89,8 @@ int ServeUntilQuit(EndpointHandlers handlers)
 {
     bool quit = false;
     auto onMessage = handlers.onMessage;
-    handlers.onMessage = [&quit, onMessage](const EndpointPeer& peer, uint32_t message, int64_t w, int64_t l) {
+    handlers.onMessage = [&quit, onMessage](const EndpointPeer& peer, uint32_t message, int64_t w, int64_t l)
+    {
         if (message == kQuit)
         {
             quit = true;
@@ -109,7 +110,8 @@ EndpointClient ConnectWhenListening(const char* className, const char* title)
 {
     EndpointClient client;
     WaitUntil(
-        [&] {
+        [&]
+        {
             const std::optional<std::string> path = platform::FindEndpoint(className, title);
             return path && client.Connect(*path);
         },
@@ -168,7 +170,8 @@ TEST(EndpointAddress, FileNamesAreSafeBoundedAndDistinct)
     }
     std::sort(files.begin(), files.end());
     EXPECT_EQ(std::adjacent_find(files.begin(), files.end()), files.end());
-    EXPECT_NE(platform::EndpointClassPrefix("Quarnel Server 22.1"), platform::EndpointClassPrefix("Quarnel Server 22.10"));
+    EXPECT_NE(platform::EndpointClassPrefix("Quarnel Server 22.1"),
+              platform::EndpointClassPrefix("Quarnel Server 22.10"));
 }
 
 TEST(EndpointFrame, RoundTripsEveryKind)
@@ -203,8 +206,10 @@ TEST(EndpointFrame, RoundTripsEveryKind)
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(std::tie(read[0].kind, read[0].sequence, read[0].message, read[0].wParam, read[0].lParam),
               std::tie(post.kind, post.sequence, post.message, post.wParam, post.lParam));
-    EXPECT_EQ(std::tie(read[1].kind, read[1].code, read[1].bytes), std::tie(data.kind, data.code, data.bytes));
-    EXPECT_EQ(std::tie(read[2].kind, read[2].sequence, read[2].result), std::tie(reply.kind, reply.sequence, reply.result));
+    EXPECT_EQ(std::tie(read[1].kind, read[1].code, read[1].bytes),
+              std::tie(data.kind, data.code, data.bytes));
+    EXPECT_EQ(std::tie(read[2].kind, read[2].sequence, read[2].result),
+              std::tie(reply.kind, reply.sequence, reply.result));
 
     // Every cut of a frame is incomplete, never misread.
     const std::string one = *platform::EncodeEndpointFrame(post);
@@ -273,7 +278,8 @@ TEST_F(EndpointTest, PostedAndSentMessagesArriveInOrderFromAnotherProcess)
 {
     std::vector<Message> received;
     std::vector<pid_t> senders;
-    EndpointServer server({[&](const EndpointPeer& peer, uint32_t message, int64_t w, int64_t l) {
+    EndpointServer server({[&](const EndpointPeer& peer, uint32_t message, int64_t w, int64_t l)
+                           {
                                received.emplace_back(message, w, l);
                                senders.push_back(peer.processId);
                                return message == 1025 ? w * 100 + l : 0;
@@ -282,12 +288,14 @@ TEST_F(EndpointTest, PostedAndSentMessagesArriveInOrderFromAnotherProcess)
     ASSERT_TRUE(server.Listen("Quarnel Client 22.1", "Mirelta")) << server.Error();
 
     const int64_t big = std::numeric_limits<int64_t>::max();
-    const pid_t child = RunInChild([big] {
-        EndpointClient client = ConnectWhenListening("Quarnel Client 22.1", "Mirelta");
-        if (!client.IsConnected() || !client.Post(1029, 65537, 1) || !client.Post(1030, big, -7))
-            return 1;
-        return client.Send(1025, 7, 3, 10s) == 703 ? 0 : 2;
-    });
+    const pid_t child = RunInChild(
+        [big]
+        {
+            EndpointClient client = ConnectWhenListening("Quarnel Client 22.1", "Mirelta");
+            if (!client.IsConnected() || !client.Post(1029, 65537, 1) || !client.Post(1030, big, -7))
+                return 1;
+            return client.Send(1025, 7, 3, 10s) == 703 ? 0 : 2;
+        });
     EXPECT_EQ(FinishChild(child, &server), 0);
     EXPECT_EQ(received, (std::vector<Message>{{1029, 65537, 1}, {1030, big, -7}, {1025, 7, 3}}));
     EXPECT_EQ(senders, std::vector<pid_t>(3, child));
@@ -295,12 +303,16 @@ TEST_F(EndpointTest, PostedAndSentMessagesArriveInOrderFromAnotherProcess)
 
 TEST_F(EndpointTest, SentDataKeepsEveryByteAndReturnsTheResult)
 {
-    const pid_t child = RunInChild([] {
-        return ServeUntilQuit({{}, [](const EndpointPeer&, uint64_t code, std::string_view bytes) {
-                                   const bool intact = bytes == TestBytes(bytes.size());
-                                   return intact ? static_cast<int64_t>(code + bytes.size()) : -1;
-                               }});
-    });
+    const pid_t child = RunInChild(
+        []
+        {
+            return ServeUntilQuit({{},
+                                   [](const EndpointPeer&, uint64_t code, std::string_view bytes)
+                                   {
+                                       const bool intact = bytes == TestBytes(bytes.size());
+                                       return intact ? static_cast<int64_t>(code + bytes.size()) : -1;
+                                   }});
+        });
     EndpointClient client = ConnectWhenListening(kServerClass, kServerTitle);
     ASSERT_TRUE(client.IsConnected());
     EXPECT_EQ(client.PeerProcessId(), child);
@@ -313,14 +325,17 @@ TEST_F(EndpointTest, SentDataKeepsEveryByteAndReturnsTheResult)
 
 TEST_F(EndpointTest, SendGivesUpWhenTheHandlerDoesNotAnswerInTime)
 {
-    const pid_t child = RunInChild([] {
-        return ServeUntilQuit({[](const EndpointPeer&, uint32_t message, int64_t, int64_t) {
-                                   if (message == 7)
-                                       std::this_thread::sleep_for(700ms);
-                                   return int64_t(message * 10);
-                               },
-                               {}});
-    });
+    const pid_t child = RunInChild(
+        []
+        {
+            return ServeUntilQuit({[](const EndpointPeer&, uint32_t message, int64_t, int64_t)
+                                   {
+                                       if (message == 7)
+                                           std::this_thread::sleep_for(700ms);
+                                       return int64_t(message * 10);
+                                   },
+                                   {}});
+        });
     EndpointClient client = ConnectWhenListening(kServerClass, kServerTitle);
     ASSERT_TRUE(client.IsConnected());
     const auto before = std::chrono::steady_clock::now();
@@ -338,25 +353,30 @@ TEST_F(EndpointTest, PeerThatFailsTheCheckIsRefused)
 {
     int handled = 0;
     std::vector<EndpointPeer> checked;
-    EndpointServer server({[&](const EndpointPeer&, uint32_t, int64_t, int64_t) { return int64_t(++handled); },
-                           [&](const EndpointPeer&, uint64_t, std::string_view) { return int64_t(++handled); }});
+    EndpointServer server(
+        {[&](const EndpointPeer&, uint32_t, int64_t, int64_t) { return int64_t(++handled); },
+         [&](const EndpointPeer&, uint64_t, std::string_view) { return int64_t(++handled); }});
     // Tests run as one user: the check stands for "another user" by asking for a uid nobody has.
-    server.SetPeerCheck([&](const EndpointPeer& peer) {
-        checked.push_back(peer);
-        return peer.userId == ::geteuid() + 1;
-    });
+    server.SetPeerCheck(
+        [&](const EndpointPeer& peer)
+        {
+            checked.push_back(peer);
+            return peer.userId == ::geteuid() + 1;
+        });
     ASSERT_TRUE(server.Listen(kServerClass, kServerTitle)) << server.Error();
 
-    const pid_t child = RunInChild([] {
-        EndpointClient client = ConnectWhenListening(kServerClass, kServerTitle);
-        if (!client.IsConnected())
-            return 1;
-        const auto before = std::chrono::steady_clock::now();
-        client.Post(1, 2, 3);
-        const bool refused = !client.SendData(9013, "text", 10s).has_value();
-        // Refused means the connection was closed, not that the time ran out.
-        return refused && std::chrono::steady_clock::now() - before < 5s ? 0 : 2;
-    });
+    const pid_t child = RunInChild(
+        []
+        {
+            EndpointClient client = ConnectWhenListening(kServerClass, kServerTitle);
+            if (!client.IsConnected())
+                return 1;
+            const auto before = std::chrono::steady_clock::now();
+            client.Post(1, 2, 3);
+            const bool refused = !client.SendData(9013, "text", 10s).has_value();
+            // Refused means the connection was closed, not that the time ran out.
+            return refused && std::chrono::steady_clock::now() - before < 5s ? 0 : 2;
+        });
     EXPECT_EQ(FinishChild(child, &server), 0);
     EXPECT_EQ(handled, 0);
     ASSERT_FALSE(checked.empty());
@@ -409,7 +429,8 @@ bool ClosedByServer(int fd, EndpointServer& server)
 TEST_F(EndpointTest, MalformedFramesCloseOnlyTheirConnection)
 {
     std::vector<Message> received;
-    EndpointServer server({[&](const EndpointPeer&, uint32_t message, int64_t w, int64_t l) {
+    EndpointServer server({[&](const EndpointPeer&, uint32_t message, int64_t w, int64_t l)
+                           {
                                received.emplace_back(message, w, l);
                                return int64_t(0);
                            },
@@ -508,7 +529,8 @@ TEST_F(EndpointTest, FramesArrivingDuringAHandlerAreHandledAfterItInOrder)
     std::vector<std::pair<int, bool>> observed;
     EndpointClient client;
     EndpointServer* serverPointer = nullptr;
-    EndpointServer server({[&](const EndpointPeer&, uint32_t, int64_t w, int64_t) {
+    EndpointServer server({[&](const EndpointPeer&, uint32_t, int64_t w, int64_t)
+                           {
                                order.push_back(w);
                                if (w == 1)
                                {
@@ -526,7 +548,8 @@ TEST_F(EndpointTest, FramesArrivingDuringAHandlerAreHandledAfterItInOrder)
     ASSERT_TRUE(client.Post(1, 1, 0));
     ASSERT_TRUE(client.Post(2, 2, 0));
     EXPECT_TRUE(WaitUntil(
-        [&] {
+        [&]
+        {
             server.ProcessPending(10ms);
             return order.size() >= 3;
         },
@@ -538,7 +561,8 @@ TEST_F(EndpointTest, FramesArrivingDuringAHandlerAreHandledAfterItInOrder)
     EXPECT_EQ(server.ConnectionFds(), std::vector<int>{observed[0].first});
     client.Close();
     EXPECT_TRUE(WaitUntil(
-        [&] {
+        [&]
+        {
             server.ProcessPending(10ms);
             return observed.size() == 2;
         },

@@ -66,15 +66,16 @@ protected:
 TEST_F(ProcessTest, ArgumentsArriveUnchangedWithoutAShell)
 {
     const std::vector<std::string> arguments = {
-        "plain", "two words", "", "quote\"inside", "back\\slash\\", ">", "out.txt", "$HOME", "*", "'single'",
-        "Ölmühle", "line\nbreak", "; rm -rf x"};
+        "plain", "two words", "",         "quote\"inside", "back\\slash\\", ">",         "out.txt",
+        "$HOME", "*",         "'single'", "Ölmühle",       "line\nbreak",   "; rm -rf x"};
     std::vector<std::string> all = {"args"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     const std::string output = RunForOutput(Child(all));
 
     std::vector<std::string> received;
     std::string::size_type start = 0;
-    for (std::string::size_type zero; (zero = output.find('\0', start)) != std::string::npos; start = zero + 1)
+    for (std::string::size_type zero; (zero = output.find('\0', start)) != std::string::npos;
+         start = zero + 1)
         received.push_back(output.substr(start, zero - start));
     EXPECT_EQ(received, arguments);
     EXPECT_FALSE(fs::exists(m_folder / "out.txt"));
@@ -108,12 +109,14 @@ TEST_F(ProcessTest, StartFailuresAreReportedAsFailures)
         const char* errorMentions;
     };
     std::vector<Case> cases;
-    auto add = [&](const char* name, int errorNumber, const char* mentions, auto change) {
+    auto add = [&](const char* name, int errorNumber, const char* mentions, auto change)
+    {
         ProcessOptions options = Child({"exit", "0"});
         change(options);
         cases.push_back({name, options, errorNumber, mentions});
     };
-    add("missing program", ENOENT, "/no/such/program", [](ProcessOptions& o) { o.program = "/no/such/program"; });
+    add("missing program", ENOENT, "/no/such/program",
+        [](ProcessOptions& o) { o.program = "/no/such/program"; });
     add("not in PATH", ENOENT, "no-such-program-here",
         [](ProcessOptions& o) { o.program = "no-such-program-here"; });
     add("not executable", EACCES, "script.sh",
@@ -184,7 +187,8 @@ TEST_F(ProcessTest, NameWithoutSlashIsLookedUpInTheChildsPath)
 {
     ProcessOptions options = Child({"exit", "7"});
     options.program = fs::path(kChild).filename().string();
-    options.environment = {{"PATH", (m_folder / "empty").string() + ":" + fs::path(kChild).parent_path().string()}};
+    options.environment = {
+        {"PATH", (m_folder / "empty").string() + ":" + fs::path(kChild).parent_path().string()}};
     Process process;
     ASSERT_TRUE(process.Start(options)) << process.Error();
     process.Wait();

@@ -42,10 +42,12 @@ TEST(ManualResetEvent, SetReleasesEveryWaiter)
     std::atomic<int> released{0};
     std::vector<std::thread> waiters;
     for (int i = 0; i < 4; ++i)
-        waiters.emplace_back([&] {
-            if (event.WaitFor(10s))
-                ++released;
-        });
+        waiters.emplace_back(
+            [&]
+            {
+                if (event.WaitFor(10s))
+                    ++released;
+            });
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(released.load(), 0);
     event.Set();
@@ -78,10 +80,12 @@ TEST(SuspendedThread, JoinWaitsForTheFunction)
 {
     ManualResetEvent release;
     SuspendedThread thread;
-    ASSERT_TRUE(thread.Create([&release] {
-        release.Wait();
-        return 3;
-    }));
+    ASSERT_TRUE(thread.Create(
+        [&release]
+        {
+            release.Wait();
+            return 3;
+        }));
     ASSERT_TRUE(thread.Resume());
     EXPECT_FALSE(thread.JoinFor(50ms));
     EXPECT_EQ(thread.GetState(), SuspendedThread::State::Running);
@@ -95,10 +99,12 @@ TEST(SuspendedThread, NeverResumedThreadEndsWithoutRunning)
     std::atomic<bool> ran{false};
     {
         SuspendedThread thread;
-        ASSERT_TRUE(thread.Create([&ran] {
-            ran = true;
-            return 0;
-        }));
+        ASSERT_TRUE(thread.Create(
+            [&ran]
+            {
+                ran = true;
+                return 0;
+            }));
         EXPECT_FALSE(thread.JoinFor(20ms));
     }
     EXPECT_FALSE(ran.load());
@@ -112,10 +118,12 @@ TEST(SuspendedThread, JobsRunOneAtATimeInTheirOrder)
     for (int i = 0; i < 3; ++i)
     {
         workers.push_back(std::make_unique<SuspendedThread>());
-        ASSERT_TRUE(workers.back()->Create([&order, i] {
-            order.push_back(i);
-            return i * 10;
-        }));
+        ASSERT_TRUE(workers.back()->Create(
+            [&order, i]
+            {
+                order.push_back(i);
+                return i * 10;
+            }));
     }
     for (size_t i = workers.size(); i-- > 0;)
     {
