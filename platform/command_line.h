@@ -22,8 +22,8 @@ namespace platform
 // n backslashes and a literal quote. Inside a group, two double quotes give one literal quote and
 // the group goes on. A group that is never closed runs to the end of the line.
 //
-// An empty line, or one of blanks only after the program name, gives no further arguments;
-// "" gives an empty argument.
+// An empty line gives no words at all; blanks after the last word add nothing; "" gives an
+// empty argument.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
 } // namespace platform
