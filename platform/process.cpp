@@ -336,7 +336,8 @@ bool Process::Start(const ProcessOptions& options)
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
     {
-        Fail("Cannot create a process: " + SystemText(errno), errno);
+        const int pipeError = errno;
+        Fail("Cannot create a process: " + SystemText(pipeError), pipeError);
         return false;
     }
     const int readFd = AboveStandardDescriptors(pipeFds[0]);
