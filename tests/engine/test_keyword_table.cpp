@@ -1,8 +1,7 @@
 #include "engine/keyword_table.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 
@@ -17,21 +16,26 @@ struct TokenCase
 
 // The ends of the table, its two entries out of alphabetical order, and the tokens that script
 // builders write by number.
+// clang-format off
 const TokenCase kTokenCases[] = {
-    {0, "%accounted"}, {1, "%cumulative"}, {9, "%variance"}, {10, "a"}, {1118, "nvalues"}, {1119, "n_1block"},
-    {1100, "nothing"}, {1120, "observations"}, {1827, "zy"}, {1828, "_2loglikelihood"}, {1829, ""}, {5000, ""}, {-1, ""},
+    {0, "%accounted"}, {1, "%cumulative"}, {9, "%variance"}, {10, "a"}, {1100, "nothing"},
+    {1118, "nvalues"}, {1119, "n_1block"}, {1120, "observations"}, {1827, "zy"},
+    {1828, "_2loglikelihood"}, {1829, ""}, {5000, ""}, {-1, ""},
     // AMMI
     {81, "aovtable"}, {571, "estimates"}, {991, "mean"}, {837, "ipca"}, {1557, "stability"},
     // Finlay-Wilkinson and stability coefficients
-    {1025, "model"}, {1602, "summary"}, {1527, "sortedsensitivities"}, {905, "lines"}, {1675, "trellislines"},
-    {1464, "sensitivities"}, {1608, "superiority"}, {1572, "static"}, {1782, "wricke"},
+    {1025, "model"}, {1602, "summary"}, {1527, "sortedsensitivities"}, {905, "lines"},
+    {1675, "trellislines"}, {1464, "sensitivities"}, {1608, "superiority"}, {1572, "static"},
+    {1782, "wricke"},
     // marker quality control and field trial analysis
-    {1021, "missingvalues"}, {470, "descending"}, {278, "components"}, {537, "effects"}, {996, "means"},
-    {1749, "vcovariance"}, {476, "deviance"}, {1760, "waldtests"}, {322, "covariancemodels"},
+    {1021, "missingvalues"}, {470, "descending"}, {278, "components"}, {537, "effects"},
+    {996, "means"}, {1749, "vcovariance"}, {476, "deviance"}, {1760, "waldtests"},
+    {322, "covariancemodels"},
     // mapping population types and the QTL scan
-    {603, "f2"}, {484, "dh1"}, {129, "bc1"}, {1377, "ril"}, {325, "cp"}, {68, "amp"}, {1267, "progress"},
-    {709, "given"}, {895, "liji"},
+    {603, "f2"}, {484, "dh1"}, {129, "bc1"}, {1377, "ril"}, {325, "cp"}, {68, "amp"},
+    {1267, "progress"}, {709, "given"}, {895, "liji"},
 };
+// clang-format on
 
 TEST(KeywordTable, KeywordTextByToken)
 {
@@ -48,7 +52,8 @@ TEST(KeywordTable, NumbersWithoutKeywordHaveNoName)
 
 bool IsKeywordText(const std::string& word)
 {
-    const auto allowed = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%' || c == '_'; };
+    const auto allowed = [](char c)
+    { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%' || c == '_'; };
     return !word.empty() && word.size() <= 24 && std::all_of(word.begin(), word.end(), allowed);
 }
 
