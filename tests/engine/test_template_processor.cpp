@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpansionCase{"AssembledPlaceholder", "#define L <\n#define R A>\n#define A ok\n<L><R>\n", "ok\n"},
         ExpansionCase{"AssembledAfterName", "#define R ame>\n#define Name ok\n<N<R>\n", "ok\n"},
         ExpansionCase{"CommentsAndOtherDirectives",
-                      "# note\n#\n#\tx\n##note\n#pragma x\n#define\n#ifdef X\n#if(1)\n", "# note\n#\n#\tx\n"},
+                      "# note\n#\n#\tx\n##note\n#pragma x\n#define\n#ifdef X\n#if(1)\n#if\n", "# note\n#\n#\tx\n"},
         ExpansionCase{"CarriageReturnStaysInTheLine", "a\r\n#define A x\r\n<A>\n", "a\r\nx\r\n"},
         ExpansionCase{"LastLineWithoutLineFeed", "a\nb", "a\nb\n"},
         ExpansionCase{"EmptyLinesKept", "\n\na\n", "\n\na\n"},
