@@ -28,7 +28,8 @@ template <typename Visit> void ForEachChildElement(pugi::xml_node parent, const 
 
 } // namespace
 
-CInstallation::CInstallation(std::string_view name, std::string_view path, bool active, std::int32_t engineKind)
+CInstallation::CInstallation(std::string_view name, std::string_view path, bool active,
+                             std::int32_t engineKind)
     : m_name(name), m_path(path), m_active(active), m_engineKind(engineKind)
 {
 }
@@ -36,7 +37,8 @@ CInstallation::CInstallation(std::string_view name, std::string_view path, bool 
 void CInstallation::ReadXml(pugi::xml_node element)
 {
     *this = CInstallation();
-    for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute())
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute())
     {
         const std::string_view name = attribute.name();
         const std::string_view value = attribute.value();
@@ -60,9 +62,7 @@ void CInstallation::WriteXml(pugi::xml_node parent) const
     AddXmlAttribute(element, "Engine", m_engineKind != kOtherEngine ? "R" : "Quarnel");
 }
 
-CComponent::CComponent(std::string_view name) : m_name(name)
-{
-}
+CComponent::CComponent(std::string_view name) : m_name(name) {}
 
 bool CComponent::AddInstallation(const CInstallation& installation)
 {
@@ -108,11 +108,13 @@ void CComponent::ReadXml(pugi::xml_node element)
 {
     m_name = element.attribute("name").value();
     m_installations.clear();
-    ForEachChildElement(element, "Installation", [this](pugi::xml_node child) {
-        CInstallation installation;
-        installation.ReadXml(child);
-        m_installations.push_back(installation);
-    });
+    ForEachChildElement(element, "Installation",
+                        [this](pugi::xml_node child)
+                        {
+                            CInstallation installation;
+                            installation.ReadXml(child);
+                            m_installations.push_back(installation);
+                        });
 }
 
 void CComponent::WriteXml(pugi::xml_node parent) const
@@ -141,7 +143,8 @@ const CComponent* CComponentList::FindComponent(std::string_view name) const
     return const_cast<CComponentList*>(this)->FindComponent(name);
 }
 
-void CComponentList::AddInstallationToComponent(std::string_view componentName, const CInstallation& installation)
+void CComponentList::AddInstallationToComponent(std::string_view componentName,
+                                                const CInstallation& installation)
 {
     if (componentName.empty())
         return;
@@ -203,20 +206,22 @@ void CComponentList::EnsureDefaultComponents()
     if (!hasEngineComponent)
         AddComponent(kStatisticalEngineComponent);
     if (!hasQuarnel)
-        AddInstallationToComponent(kStatisticalEngineComponent,
-                                   CInstallation(kQuarnelInstallation, kDefaultInstallationPath, true,
-                                                 CInstallation::kOtherEngine));
+        AddInstallationToComponent(
+            kStatisticalEngineComponent,
+            CInstallation(kQuarnelInstallation, kDefaultInstallationPath, true, CInstallation::kOtherEngine));
     if (!hasFlapjack)
         AddComponent(kFlapjackComponent);
 }
 
 void CComponentList::ReadXml(pugi::xml_node componentsElement)
 {
-    ForEachChildElement(componentsElement, "Component", [this](pugi::xml_node child) {
-        CComponent component;
-        component.ReadXml(child);
-        m_components.push_back(component);
-    });
+    ForEachChildElement(componentsElement, "Component",
+                        [this](pugi::xml_node child)
+                        {
+                            CComponent component;
+                            component.ReadXml(child);
+                            m_components.push_back(component);
+                        });
 }
 
 void CComponentList::WriteXml(pugi::xml_node parent) const

@@ -14,9 +14,8 @@
 // engine choice and the Flapjack export, and the working copy that the Component Manager edits
 // and copies back over the saved one on OK. Nothing here throws.
 
-#include <pugixml.hpp>
-
 #include <cstdint>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -3,7 +3,6 @@
 // Whole XML files in and out, for the program's configuration, project and session files.
 
 #include <pugixml.hpp>
-
 #include <string>
 #include <string_view>
 

@@ -20,7 +20,8 @@ CComponentList SampleConfiguration()
     list.AddInstallationToComponent("Statistical engine",
                                     CInstallation("Quarnel", "< Default installation >", false, 0));
     list.AddInstallationToComponent("Statistical engine", CInstallation("R 4.3", "/opt/R/4.3/bin", true, 1));
-    list.AddInstallationToComponent("Statistical engine", CInstallation("R & co", "/opt/R/\"old\"", false, 1));
+    list.AddInstallationToComponent("Statistical engine",
+                                    CInstallation("R & co", "/opt/R/\"old\"", false, 1));
     list.AddComponent("Flapjack");
     list.AddInstallationToComponent("Flapjack", CInstallation("Flapjack", "/opt/flapjack", true, 0));
     list.AddComponent("Empty");
@@ -110,6 +111,15 @@ TEST(ComponentConfigFile, FailedLoadsAddNothing)
     }
 }
 
+TEST(ComponentConfigFile, APipeIsNotReadFrom)
+{
+    ScratchFolder folder;
+    const std::string path = folder.PathOf("QXConfig.xml");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    CComponentList list;
+    EXPECT_EQ(list.Load(path), 1);
+}
+
 TEST(ComponentConfigFile, BackslashesInThePathAreSeparators)
 {
     CComponentList list;
@@ -128,11 +138,13 @@ TEST(ComponentConfigFile, FailedSaveLeavesTheOldFile)
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
 
     // The file itself is writable: only the folder forbids the temporary file beside it.
-    const int status = RunUnprivileged([&path] {
-        CComponentList other;
-        other.AddComponent("Other");
-        return other.Save(path);
-    });
+    const int status = RunUnprivileged(
+        [&path]
+        {
+            CComponentList other;
+            other.AddComponent("Other");
+            return other.Save(path);
+        });
     EXPECT_EQ(status, 1);
     EXPECT_EQ(ScratchFolder::ReadBytes(path), kSampleFile);
 }
