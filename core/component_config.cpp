@@ -242,13 +242,6 @@ int CComponentList::Load(std::string_view path)
     return 0;
 }
 
-std::string CComponentList::ToXmlText() const
-{
-    pugi::xml_document document;
-    WriteXml(document.append_child("Components"));
-    return XmlDocumentText(document);
-}
-
 int CComponentList::Save(std::string_view path) const
 {
     pugi::xml_document document;

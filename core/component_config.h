@@ -153,8 +153,6 @@ public:
     // per level, CR LF line ends. The file is replaced as a whole, so a failure leaves the old
     // file as it was. 0 on success; 1 when the file cannot be written.
     int Save(std::string_view path) const;
-    // The text that Save writes, with LF line ends.
-    std::string ToXmlText() const;
 
     bool operator==(const CComponentList& other) const = default;
 
