@@ -2,7 +2,8 @@
 
 // Small routines over narrow (UTF-8) texts: tests, joining and wrapping, delimiters, trimming
 // and replacing. None of them throws; each returns a new string unless it says otherwise.
-// The position scanners and SplitNested are in core/string_scanners.h.
+// The position scanners and SplitNested are in core/string_scanners.h; Utf8ToWide and
+// WideToUtf8 are in core/text_conversion.h.
 
 #include <cstddef>
 #include <string>

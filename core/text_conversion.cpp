@@ -1,5 +1,8 @@
 #include "core/text_conversion.h"
 
+#include "core/path_helpers.h"
+#include "core/string_helpers.h"
+
 #include <array>
 #include <cstdint>
 
@@ -176,4 +179,17 @@ std::string WideToUtf8(std::u16string_view text)
         AppendUtf8(result, codePoint);
     }
     return result;
+}
+
+std::string ToForwardSlashes(std::string_view path)
+{
+    return ReplaceChar(path, '\\', '/');
+}
+
+std::string MakeScriptPath(std::string_view folder, std::string_view fileName, std::string_view quote)
+{
+    const std::string path = ToForwardSlashes(CombinePath(folder, fileName));
+    if (path.empty() || quote.empty())
+        return path;
+    return "'" + path + "'";
 }

@@ -19,3 +19,12 @@ std::u16string Utf8ToWide(std::string_view text);
 
 // UTF-16 to UTF-8. Unpaired surrogates become U+FFFD. The result ends at the first NUL.
 std::string WideToUtf8(std::u16string_view text);
+
+// A copy of the path with every backslash replaced by '/'; nothing else changes (doubled
+// slashes stay, "//server/share" stays a network path).
+std::string ToForwardSlashes(std::string_view path);
+
+// The path of a file in a folder as scripts want it: CombinePath(folder, fileName) with
+// forward slashes, in single quotes when `quote` is not empty (only its emptiness matters).
+// Both parts empty give the empty text, unquoted.
+std::string MakeScriptPath(std::string_view folder, std::string_view fileName, std::string_view quote);

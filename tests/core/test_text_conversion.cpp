@@ -69,3 +69,40 @@ TEST(WideText, IllFormedInputBecomesReplacementCharacter)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ScriptPaths, ForwardSlashesOnly)
+{
+    EXPECT_EQ(ToForwardSlashes("\\\\server\\share\\a.txt"), "//server/share/a.txt");
+    EXPECT_EQ(ToForwardSlashes("a//b\\\\c"), "a//b//c");
+}
+
+struct ScriptPathCase
+{
+    std::string folder;
+    std::string fileName;
+    std::string quote;
+    std::string expected;
+};
+
+class MakeScriptPathCases : public testing::TestWithParam<ScriptPathCase>
+{
+};
+
+TEST_P(MakeScriptPathCases, JoinsQuotesAndTurnsSlashes)
+{
+    const ScriptPathCase& c = GetParam();
+    EXPECT_EQ(MakeScriptPath(c.folder, c.fileName, c.quote), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MakeScriptPathCases,
+    testing::Values(ScriptPathCase{"C:\\P\\Out", "Summary.csv", "'", "'C:/P/Out/Summary.csv'"},
+                    ScriptPathCase{"C:\\P\\Out", "Summary.csv", "", "C:/P/Out/Summary.csv"},
+                    ScriptPathCase{"/p/out/", "Summary.csv", "\"", "'/p/out/Summary.csv'"},
+                    ScriptPathCase{"", "Summary.csv", "'", "'Summary.csv'"},
+                    ScriptPathCase{"", "Summary.csv", "", "Summary.csv"}, ScriptPathCase{"", "", "'", ""}));
+
+} // namespace
