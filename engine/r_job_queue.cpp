@@ -97,7 +97,9 @@ std::string RunRscript(const RJobCommand& command)
         g_lastExitCode = *exitCode;
         return {};
     }
-    return FormatString("Rscript was ended by signal %d.", process.TerminationSignal());
+    if (process.GetState() == platform::Process::State::Signalled)
+        return FormatString("Rscript was ended by signal %d.", process.TerminationSignal());
+    return "The exit code of Rscript could not be read.";
 }
 
 } // namespace
@@ -164,12 +166,23 @@ void CDispatchQueue::DiscardAll()
 
 void CDispatchQueue::RunAll()
 {
+    // A run started from OnNodeFinished would empty the list this run walks through; the jobs
+    // queued meanwhile run in this run instead.
+    if (m_running)
+        return;
     // The queue is emptied however this ends, an exception of OnNodeFinished included.
-    struct DiscardOnExit
+    struct RunScope
     {
         CDispatchQueue& queue;
-        ~DiscardOnExit() { queue.DiscardAll(); }
-    } discardOnExit{*this};
+        explicit RunScope(CDispatchQueue& running) : queue(running) { queue.m_running = true; }
+        ~RunScope()
+        {
+            queue.m_running = false;
+            queue.DiscardAll();
+        }
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+    } scope(*this);
 
     bool ranAny = false;
     int failingNodeType = kNoNodeType;

@@ -107,6 +107,7 @@ public:
     // last exit code is 1 or 2 after at least one job ran in this call, and that text followed
     // by a line with the reason when a job's Rscript could not be started or was ended by a
     // signal (which also stops the queue). Exit code 3 and other positive codes stop it silently.
+    // Called again while it runs (from OnNodeFinished), it returns at once.
     void RunAll();
 
     size_t GetJobCount() const { return m_jobs.size(); }
@@ -121,6 +122,7 @@ private:
 
     // A list, so that a worker's job stays where it is while the GUI thread waits for it.
     std::list<CDispatchEvent> m_jobs;
+    bool m_running = false;
 };
 
 // The program's one queue.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -61,6 +62,8 @@ public:
     int OnNodeFinished(int exitCode, int nodeType) override
     {
         finished.emplace_back(exitCode, nodeType);
+        if (whenFinished)
+            whenFinished();
         return exitCode;
     }
 
@@ -68,6 +71,7 @@ public:
     std::vector<CProject*> projects;
     std::vector<std::string> echoes;
     std::vector<std::pair<int, int>> finished;
+    std::function<void()> whenFinished;
 };
 
 // Hands out no threads, as a system out of threads would.
@@ -243,14 +247,15 @@ TEST_F(RJobQueueTest, ScriptsGoToNumberedFilesAndTheirOutputToOutputTxt)
 
 TEST_F(RJobQueueTest, RscriptThatCannotBeStartedEndsTheQueueNamingTheNode)
 {
-    SetRInstallationPath((m_folder / "no-R-here").string());
+    const fs::path missingFolder = m_folder / "no-R-here";
+    SetRInstallationPath(missingFolder.string());
     Queue(MarkerScript(0, 0), 6);
     Queue(MarkerScript(1, 0), 7);
 
     const std::optional<std::string> error = RunQueue();
     ASSERT_TRUE(error.has_value());
     EXPECT_THAT(*error, StartsWith("Failed to run the AMMI node.\n"));
-    EXPECT_GT(error->size(), std::string("Failed to run the AMMI node.\n").size());
+    EXPECT_THAT(*error, HasSubstr((missingFolder / "Rscript").string()));
     EXPECT_EQ(GetLastDispatchExitCode(), -1);
     EXPECT_EQ(m_services.finished, (std::vector<std::pair<int, int>>{{-1, 6}}));
     EXPECT_THAT(ScriptFilesIn(m_results), ::testing::IsEmpty());
@@ -260,6 +265,26 @@ TEST_F(RJobQueueTest, RscriptThatCannotBeStartedEndsTheQueueNamingTheNode)
     EXPECT_EQ(RunQueue(), "Failed to run the GGE biplot node.\n"
                           "The folder of the R installation is not set.");
     EXPECT_FALSE(fs::exists(MarkerPath(0)));
+}
+
+TEST_F(RJobQueueTest, RunStartedWhileTheQueueRunsLeavesItsJobsToTheRunningOne)
+{
+    SetRInstallationPath((m_folder / "no-R-here").string());
+    Queue(MarkerScript(0, 0), 6);
+    m_services.whenFinished = [this]
+    {
+        m_services.whenFinished = nullptr;
+        Queue(MarkerScript(1, 0), 7);
+        EXPECT_EQ(RunQueue(), std::nullopt);
+        EXPECT_EQ(GetDispatchQueue().GetJobCount(), 2u);
+    };
+
+    const std::optional<std::string> error = RunQueue();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_THAT(*error, StartsWith("Failed to run the AMMI node.\n"));
+    EXPECT_EQ(m_services.finished, (std::vector<std::pair<int, int>>{{-1, 6}}));
+    EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
+    EXPECT_THAT(ScriptFilesIn(m_results), ::testing::IsEmpty());
 }
 
 TEST_F(RJobQueueTest, RscriptEndedBySignalEndsTheQueueNamingTheNode)
