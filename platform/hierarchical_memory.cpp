@@ -1,7 +1,9 @@
 #include "platform/hierarchical_memory.h"
 
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace platform
 {
@@ -52,6 +54,20 @@ bool InjectedFailure()
     }
     --g_fail_after;
     return false;
+}
+
+// Large blocks are faulted in as huge pages where the system allows it: a column of millions of
+// values then takes a few hundred page faults instead of tens of thousands. Only the aligned
+// inside of the block is advised, so the block never holds more memory than it asked for.
+void AdviseHugePages(void* memory, std::size_t size)
+{
+    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+    if (size < 2 * huge_page)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(memory) + huge_page - 1) & ~(huge_page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(memory) + size) & ~(huge_page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 void* ReportFailure()
@@ -107,6 +123,7 @@ void* MemZalloc(std::size_t size, void* parent)
     auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size));
     if (!header)
         return ReportFailure();
+    AdviseHugePages(header, sizeof(BlockHeader) + size);
     header->size = size;
     LinkFirst(header, ParentHeader(parent));
     g_bytes_in_use += size + sizeof(BlockHeader);

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Legal_Case{"hauteur été", 1, "hauteur_ete"}, Legal_Case{"Größe", 1, "GroBe"},
                       Legal_Case{"été", 1, "%ete"}, Legal_Case{"x€y", 1, "xey"}, Legal_Case{"a\xe9z", 1, "aez"},
                       Legal_Case{"a中b", 1, "a_b"}, Legal_Case{"yield['é']", 1, "yield['e']"},
-                      Legal_Case{"%pc", 1, "%pc"}, Legal_Case{"_x", 1, "_x"}));
+                      Legal_Case{"x\xc3\xb2y\xc3\xb3", 1, "xgeyle"}, Legal_Case{"%pc", 1, "%pc"}, Legal_Case{"_x", 1, "_x"}));
 
 using Name_Rules = Sheet_Test;
 
