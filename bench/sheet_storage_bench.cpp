@@ -10,12 +10,6 @@
 // the 24 bytes per cell that the records need; rss_bytes_per_value is the growth of the
 // resident set while the column is filled (fresh memory only: reused pages are resident already).
 
-#include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/book_list.h"
 #include "sheet/model/cell_node.h"
@@ -23,6 +17,11 @@
 #include "sheet/model/sheet_creation.h"
 #include "sheet/model/sheet_registry.h"
 #include "sheet/model/spreadsheet_options.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
 
 namespace
 {
@@ -86,8 +85,8 @@ void Fill_And_Read_Column(benchmark::State& state)
     }
     Set_Windowless_Build(0);
     state.counters["ns_per_value"] =
-        benchmark::Counter(static_cast<double>(rows) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                                  benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(rows) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["bytes_per_value"] = bytes_per_value;
     state.counters["memory_ratio"] = bytes_per_value / sizeof(Cell_Node);
     state.counters["rss_bytes_per_value"] = resident_per_value;

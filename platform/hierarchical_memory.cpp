@@ -1,7 +1,7 @@
 #include "platform/hierarchical_memory.h"
 
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
 

@@ -1,8 +1,5 @@
 #include "sheet/model/book_list.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/sheet_clock.h"
 #include "sheet/model/sheet_file_names.h"
@@ -10,6 +7,9 @@
 #include "sheet/model/sheet_registry.h"
 #include "sheet/model/spreadsheet_memory.h"
 #include "sheet/model/spreadsheet_shell.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace
 {

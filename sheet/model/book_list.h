@@ -3,9 +3,9 @@
 // Books: making them, the list of open Books, the current Book and the Book that receives new
 // sheets, closing, and the names a Book shows.
 
-#include <cstddef>
-
 #include "sheet/model/book_record.h"
+
+#include <cstddef>
 
 // A new Book under the spreadsheet root: a fresh id, a page array with room for the page limit
 // + 1 entries, next object id 1, next property id 0x7fff, the title "Book;%li". It becomes the

@@ -3,9 +3,9 @@
 // Book: one book window with its pages (Sheets) in tab order. A Book hangs under the
 // spreadsheet's root block and owns its page array and its Sheets.
 
-#include <cstdio>
-
 #include "sheet/model/sheet_types.h"
+
+#include <cstdio>
 
 struct Column;
 struct Sheet;

@@ -1,10 +1,10 @@
 #include "sheet/model/column_access.h"
 
+#include "sheet/model/spreadsheet_shell.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-
-#include "sheet/model/spreadsheet_shell.h"
 
 namespace
 {
@@ -81,8 +81,9 @@ Row_Record* Get_Row_Record(Sheet* sheet, int32_t row)
 {
     if (!Is_Live_Sheet(sheet))
         return nullptr;
-    Row_Record* record = Nearest_Walk(sheet->first_row, sheet->last_row, sheet->row_count,
-                                      row >= sheet->row_count / 2, sheet->row_cursor, sheet->row_cursor_index, row);
+    Row_Record* record =
+        Nearest_Walk(sheet->first_row, sheet->last_row, sheet->row_count, row >= sheet->row_count / 2,
+                     sheet->row_cursor, sheet->row_cursor_index, row);
     if (!record)
         return nullptr;
     sheet->row_cursor = record;
@@ -115,8 +116,9 @@ Cell_Node* Get_Row_Pointer(Column* column, int32_t row)
             column->value_cursor = column->value_first;
             column->value_cursor_row = 0;
         }
-        node = Nearest_Walk(column->value_first, column->value_last, column->value_count,
-                            row >= column->value_count / 2, column->value_cursor, column->value_cursor_row, row);
+        node =
+            Nearest_Walk(column->value_first, column->value_last, column->value_count,
+                         row >= column->value_count / 2, column->value_cursor, column->value_cursor_row, row);
     }
     if (!node)
         return nullptr;
@@ -127,7 +129,8 @@ Cell_Node* Get_Row_Pointer(Column* column, int32_t row)
 
 int32_t Get_Row_Info(const Sheet* sheet, int32_t row)
 {
-    if (!Is_Live_Sheet(sheet) || row < 0 || !sheet->grid_list || !sheet->grid_rows || sheet->grid_row_count < 1)
+    if (!Is_Live_Sheet(sheet) || row < 0 || !sheet->grid_list || !sheet->grid_rows ||
+        sheet->grid_row_count < 1)
         return -1;
     const int32_t* rows = sheet->grid_rows;
     if (row < rows[0])

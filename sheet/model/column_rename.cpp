@@ -1,9 +1,5 @@
 #include "sheet/model/column_rename.h"
 
-#include <cstdio>
-#include <cstring>
-#include <string>
-
 #include "sheet/model/book_record.h"
 #include "sheet/model/column_access.h"
 #include "sheet/model/sheet_file_names.h"
@@ -12,6 +8,10 @@
 #include "sheet/model/sheet_title.h"
 #include "sheet/model/spreadsheet_shell.h"
 #include "sheet/model/structure_names.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -54,13 +54,14 @@ bool Suffix_Kind_Conflicts(const Column* column, const char* name)
         std::string suffix(open + 1);
         if (!suffix.empty() && suffix.back() == ']')
             suffix.pop_back();
-        const char* text = new_text
-                               ? "Pointer %s has numeric suffixes and so the text suffix %s is illegal.\nUse the Spread | "
-                                 "Column | Rename to change all the names together,\nif you want text suffixes for this "
-                                 "pointer."
-                               : "Pointer %s has text suffixes and so the numeric suffix %s is illegal.\nUse the Spread | "
-                                 "Column | Rename to change all the names together,\nif you want numerical suffixes for "
-                                 "this pointer.";
+        const char* text =
+            new_text
+                ? "Pointer %s has numeric suffixes and so the text suffix %s is illegal.\nUse the Spread | "
+                  "Column | Rename to change all the names together,\nif you want text suffixes for this "
+                  "pointer."
+                : "Pointer %s has text suffixes and so the numeric suffix %s is illegal.\nUse the Spread | "
+                  "Column | Rename to change all the names together,\nif you want numerical suffixes for "
+                  "this pointer.";
         char message[300];
         std::snprintf(message, sizeof message, text, pointer.c_str(), suffix.c_str());
         Show_Sheet_Message(message, MESSAGE_WARNING);
@@ -134,7 +135,8 @@ void Rename_Column(Column* column, const char* new_name, int check_suffixes)
     const bool named_structures = Has_Named_Column_Structures(sheet);
     if (named_structures && check_suffixes && Suffix_Kind_Conflicts(column, name))
         return;
-    const bool unit_column = column->column_type == COLUMN_UNIT_TEXT || column->column_type == COLUMN_UNIT_NUMBER;
+    const bool unit_column =
+        column->column_type == COLUMN_UNIT_TEXT || column->column_type == COLUMN_UNIT_NUMBER;
     if (unit_column || column->column_type == COLUMN_FACTOR || named_structures)
     {
         Make_Legal_Name(name);
@@ -143,10 +145,11 @@ void Rename_Column(Column* column, const char* new_name, int check_suffixes)
     if (sheet->sheet_type == SHEET_VECTOR && Pointer_Has_Name(sheet, name))
     {
         char question[300];
-        std::snprintf(question, sizeof question,
-                      "A pointer called %.32s already exists in the spreadsheet.\n This will cause this column's data "
-                      "to be overwritten in the server.\n Are you sure you want to use this name?",
-                      name);
+        std::snprintf(
+            question, sizeof question,
+            "A pointer called %.32s already exists in the spreadsheet.\n This will cause this column's data "
+            "to be overwritten in the server.\n Are you sure you want to use this name?",
+            name);
         if (Ask_Sheet_Question(question, QUESTION_YES_NO, 2) != ANSWER_YES)
             return;
     }
@@ -167,10 +170,12 @@ void Rename_Column(Column* column, const char* new_name, int check_suffixes)
     Get_Spreadsheet_Shell().Show_Column_Heading(column);
     Set_Column_Changed(column, 1);
 
-    if ((sheet->sheet_type == SHEET_MATRIX || sheet->sheet_type == SHEET_SYMMETRIC_MATRIX) && sheet->table_kind != 2)
+    if ((sheet->sheet_type == SHEET_MATRIX || sheet->sheet_type == SHEET_SYMMETRIC_MATRIX) &&
+        sheet->table_kind != 2)
     {
         char number[16];
-        std::snprintf(number, sizeof number, "%ld", static_cast<long>(column->position - sheet->label_column_count + 1));
+        std::snprintf(number, sizeof number, "%ld",
+                      static_cast<long>(column->position - sheet->label_column_count + 1));
         if (std::strcmp(number, name) != 0)
             sheet->table_kind = 2;
     }

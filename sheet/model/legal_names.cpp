@@ -1,16 +1,16 @@
 // Legal structure names: Make_Legal_Name and the helpers it shares (comparison form, the
 // dropped text suffix, trimming, name lists).
 
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/sheet_file_names.h"
 #include "sheet/model/spreadsheet_memory.h"
 #include "sheet/model/spreadsheet_options.h"
 #include "sheet/model/structure_names.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -194,6 +194,22 @@ long Suffix_Number_For(const std::string& text)
     return ++Get_Spreadsheet_Options()->text_suffix_counter;
 }
 
+// The characters that a name spells out in two letters. The bytes 0xF2 and 0xF3 are the OEM
+// code page's greater-or-equal and less-or-equal signs; read as Windows-1252 (as all text here
+// is) they are o with grave and acute accents, and still get "ge" and "le".
+const char* Pair_For(unsigned char c)
+{
+    static const struct
+    {
+        unsigned char character;
+        const char* pair;
+    } PAIRS[] = {{'<', "lt"}, {'>', "gt"}, {'@', "at"}, {'=', "eq"}, {0xF2, "ge"}, {0xF3, "le"}};
+    for (const auto& entry : PAIRS)
+        if (entry.character == c)
+            return entry.pair;
+    return nullptr;
+}
+
 struct Replacement_State
 {
     bool in_quote = false;
@@ -236,17 +252,7 @@ std::string Replace_Characters(const std::string& name, Replacement_State& state
             continue;
         }
 
-        const char* pair = nullptr;
-        switch (c)
-        {
-        case '<': pair = "lt"; break;
-        case '>': pair = "gt"; break;
-        case '@': pair = "at"; break;
-        case '=': pair = "eq"; break;
-        case 0xF2: pair = "ge"; break;
-        case 0xF3: pair = "le"; break;
-        default: break;
-        }
+        const char* pair = Pair_For(c);
         if (pair && room_for_two)
         {
             out += pair;
@@ -259,7 +265,8 @@ std::string Replace_Characters(const std::string& name, Replacement_State& state
             state.previous_illegal = false;
             continue;
         }
-        if (!pair && (Is_Ascii_Letter(c) || Is_Ascii_Digit(c) || c == '%' || c == '_' || c == '[' || c == ']'))
+        if (!pair &&
+            (Is_Ascii_Letter(c) || Is_Ascii_Digit(c) || c == '%' || c == '_' || c == '[' || c == ']'))
         {
             out += static_cast<char>(c);
             state.previous_illegal = false;

@@ -1,12 +1,6 @@
 // Repeated and hidden column names of a sheet: finding them and renaming them as one undo
 // group.
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "sheet/model/column_rename.h"
 #include "sheet/model/sheet_file_names.h"
 #include "sheet/model/sheet_record.h"
@@ -14,6 +8,12 @@
 #include "sheet/model/spreadsheet_shell.h"
 #include "sheet/model/structure_names.h"
 #include "sheet/model/undo_ring.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -101,8 +101,8 @@ bool Keep_Old_Name(Column* column, const char* old_name)
     return was_empty;
 }
 
-void Rename_In_Group(Sheet* sheet, const std::vector<std::pair<Column*, std::string>>& renames, uintptr_t code,
-                     bool keep_old_names)
+void Rename_In_Group(Sheet* sheet, const std::vector<std::pair<Column*, std::string>>& renames,
+                     uintptr_t code, bool keep_old_names)
 {
     if (renames.empty())
         return;
@@ -221,10 +221,11 @@ int Check_Underscore_Names(Sheet* sheet, int ask)
     const char prefix = Name_Prefix_Character();
     if (ask)
     {
-        std::string question = "Column names starting with an underscore _\ni.e. " + list +
-                               "\nwill not display in available data lists.\n\nDo you want to change the leading '_' "
-                               "to a '" +
-                               std::string(1, prefix) + "' character?";
+        std::string question =
+            "Column names starting with an underscore _\ni.e. " + list +
+            "\nwill not display in available data lists.\n\nDo you want to change the leading '_' "
+            "to a '" +
+            std::string(1, prefix) + "' character?";
         if (Ask_Sheet_Question(question.c_str(), QUESTION_YES_NO, 1) != ANSWER_YES)
             return 1;
     }

@@ -1,9 +1,5 @@
 #include "sheet/model/sheet_creation.h"
 
-#include <climits>
-#include <cstdio>
-#include <cstring>
-
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/book_list.h"
 #include "sheet/model/sheet_clock.h"
@@ -16,6 +12,10 @@
 #include "sheet/model/structure_names.h"
 #include "sheet/model/undo_ring.h"
 #include "sheet/model/value_storage.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -116,13 +116,14 @@ bool Diagonal_Sheet_Refuses(const Sheet* sheet, int32_t column_type)
 
 bool Keeps_Raw_Name(int32_t column_type)
 {
-    return column_type == COLUMN_MATRIX || column_type == COLUMN_SYMMETRIC || column_type == COLUMN_TABLE_BODY ||
-           column_type == COLUMN_MARGIN;
+    return column_type == COLUMN_MATRIX || column_type == COLUMN_SYMMETRIC ||
+           column_type == COLUMN_TABLE_BODY || column_type == COLUMN_MARGIN;
 }
 
 bool Is_Label_Column(const Sheet* sheet, int32_t column_type)
 {
-    return column_type == COLUMN_ROW_LABEL || column_type == COLUMN_UNIT_TEXT || column_type == COLUMN_UNIT_NUMBER ||
+    return column_type == COLUMN_ROW_LABEL || column_type == COLUMN_UNIT_TEXT ||
+           column_type == COLUMN_UNIT_NUMBER ||
            (column_type == COLUMN_FACTOR && sheet->sheet_type == SHEET_TABLE);
 }
 
@@ -180,7 +181,8 @@ void Discard_Column(Sheet* sheet, Column* column)
 void Move_To_Label_Columns(Sheet* sheet, Column* column)
 {
     Column* after = sheet->first_column;
-    for (int32_t i = 1; after && after->next && after->next != column && i < sheet->label_column_count - 1; ++i)
+    for (int32_t i = 1; after && after->next && after->next != column && i < sheet->label_column_count - 1;
+         ++i)
         after = after->next;
     if (after == column || after == column->previous)
         return;
@@ -217,7 +219,8 @@ Sheet* Create_Spreadsheet_Window()
 {
     Book* book = Get_Target_Book();
     bool new_book = false;
-    const bool candidate_full = Book_Can_Take_Page(book) && book->page_count >= Get_Spreadsheet_Limits().max_pages;
+    const bool candidate_full =
+        Book_Can_Take_Page(book) && book->page_count >= Get_Spreadsheet_Limits().max_pages;
     if (!Book_Can_Take_Page(book) || candidate_full)
     {
         book = Allocate_Book();
@@ -248,8 +251,9 @@ Sheet* Create_Spreadsheet_Window()
 
     if (!Is_Windowless_Build() && !Get_Spreadsheet_Shell().Create_Sheet_Window(sheet))
     {
-        Show_Internal_Error("Create Spreadsheet Window - cannot create window for spreadsheet.\nUser resources may be "
-                            "low, try closing some currently opened windows.");
+        Show_Internal_Error(
+            "Create Spreadsheet Window - cannot create window for spreadsheet.\nUser resources may be "
+            "low, try closing some currently opened windows.");
         Undo_New_Page(sheet, book, new_book);
         return nullptr;
     }
@@ -284,8 +288,9 @@ Column* Create_Column(Sheet* sheet, int32_t column_type, const char* name, int32
     const bool with_grid = !Is_Windowless_Build() && sheet->grid_list;
     if (with_grid && book->next_property_id == INT_MAX)
     {
-        Show_Internal_Error("Internal Spreadsheet Error: Property ID overflow in Create Column.\nClose the sheet and "
-                            "reopen before continuing it to reinitialize the Property IDs");
+        Show_Internal_Error(
+            "Internal Spreadsheet Error: Property ID overflow in Create Column.\nClose the sheet and "
+            "reopen before continuing it to reinitialize the Property IDs");
         return nullptr;
     }
     if (Diagonal_Sheet_Refuses(sheet, column_type))
@@ -350,7 +355,8 @@ Column* Create_Column_With_Values(Sheet* sheet, int32_t column_type, const char*
         void* first = nullptr;
         void* last = nullptr;
         void** table = nullptr;
-        const int32_t entries = Allocate_Column_Values(column, column_type, rows, text ? 1 : 0, &first, &last, &table);
+        const int32_t entries =
+            Allocate_Column_Values(column, column_type, rows, text ? 1 : 0, &first, &last, &table);
         if (entries == 0)
         {
             Discard_Column(sheet, column);

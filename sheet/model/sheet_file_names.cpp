@@ -1,11 +1,11 @@
 #include "sheet/model/sheet_file_names.h"
 
+#include "sheet/model/book_record.h"
+#include "sheet/model/sheet_record.h"
+
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
-
-#include "sheet/model/book_record.h"
-#include "sheet/model/sheet_record.h"
 
 namespace
 {

@@ -9,15 +9,15 @@
 // Which columns belong to a pointer.
 enum Sheet_Pointer_Kind : int32_t
 {
-    POINTER_MEMBERS = 0,        // the explicit member list
-    POINTER_VARIATES = 1,       // every column of type 4
+    POINTER_MEMBERS = 0,  // the explicit member list
+    POINTER_VARIATES = 1, // every column of type 4
     POINTER_FACTORS = 2,
-    POINTER_TEXTS = 3,          // types 3, -3 and 33
+    POINTER_TEXTS = 3, // types 3, -3 and 33
     POINTER_ALL = 4,
     POINTER_DATES = 5,          // columns in date format
     POINTER_PLAIN_VARIATES = 6, // variates that are not dates
     POINTER_NOT_TEXTS = 7,
-    POINTER_DELETE = 8,         // Set_Sheet_Pointer: delete the pointer of that name
+    POINTER_DELETE = 8, // Set_Sheet_Pointer: delete the pointer of that name
 };
 
 constexpr int POINTER_MEMBER_SIZE = NAME_LENGTH + 1;

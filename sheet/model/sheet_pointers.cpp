@@ -1,9 +1,5 @@
 #include "sheet/model/sheet_pointers.h"
 
-#include <cstdio>
-#include <cstring>
-#include <string>
-
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/column_access.h"
 #include "sheet/model/sheet_file_names.h"
@@ -11,6 +7,10 @@
 #include "sheet/model/spreadsheet_memory.h"
 #include "sheet/model/spreadsheet_shell.h"
 #include "sheet/model/structure_names.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -53,7 +53,8 @@ void Remove_Pointer_Entry(Sheet* sheet, int32_t index)
 {
     platform::MemFree(sheet->pointers[index].members);
     const int32_t count = sheet->pointer_count;
-    std::memmove(&sheet->pointers[index], &sheet->pointers[index + 1], sizeof(Sheet_Pointer) * (count - index - 1));
+    std::memmove(&sheet->pointers[index], &sheet->pointers[index + 1],
+                 sizeof(Sheet_Pointer) * (count - index - 1));
     std::memset(&sheet->pointers[count - 1], 0, sizeof(Sheet_Pointer));
     sheet->pointer_count = count - 1;
 }
@@ -69,7 +70,8 @@ int Delete_Pointer(Sheet* sheet, Sheet_Pointer* pointer)
         sheet->pointers = nullptr;
         return 1;
     }
-    auto* shrunk = static_cast<Sheet_Pointer*>(platform::MemRealloc(sheet->pointers, Pointer_Array_Size(sheet->pointer_count)));
+    auto* shrunk = static_cast<Sheet_Pointer*>(
+        platform::MemRealloc(sheet->pointers, Pointer_Array_Size(sheet->pointer_count)));
     if (shrunk)
         sheet->pointers = shrunk;
     return 1;
@@ -95,15 +97,16 @@ bool Take_Selected_Members(Sheet* sheet, Sheet_Pointer& pointer)
     int32_t count = 0;
     for (const Column* column = sheet->first_column; column; column = column->next)
         count += column->selected ? 1 : 0;
-    auto* members = static_cast<char*>(
-        Sheet_Alloc(static_cast<std::size_t>(POINTER_MEMBER_SIZE) * (count > 0 ? count : 1), sheet->pointers));
+    auto* members = static_cast<char*>(Sheet_Alloc(
+        static_cast<std::size_t>(POINTER_MEMBER_SIZE) * (count > 0 ? count : 1), sheet->pointers));
     if (!members)
         return false;
     pointer.members = members;
     pointer.member_count = 0;
     for (const Column* column = sheet->first_column; column; column = column->next)
         if (column->selected)
-            Copy_Bounded_String(Member_Name(pointer, pointer.member_count++), POINTER_MEMBER_SIZE, column->name);
+            Copy_Bounded_String(Member_Name(pointer, pointer.member_count++), POINTER_MEMBER_SIZE,
+                                column->name);
     return true;
 }
 
@@ -126,9 +129,10 @@ int Set_Sheet_Pointer(Sheet* sheet, const char* name, int32_t kind)
         if (Find_Column_By_Name(sheet, name))
         {
             char message[200];
-            std::snprintf(message, sizeof message,
-                          "A column '%.60s' with the same name as this\npointer already exists within the spreadsheet.",
-                          name);
+            std::snprintf(
+                message, sizeof message,
+                "A column '%.60s' with the same name as this\npointer already exists within the spreadsheet.",
+                name);
             Show_Sheet_Message(message, MESSAGE_WARNING);
             return 0;
         }
@@ -189,18 +193,20 @@ int Check_Sheet_Protection(Sheet* sheet)
         return 1;
     if (sheet->is_protected || sheet->has_protected_columns)
     {
-        Show_Sheet_Message("Requested operation not possible.\nThis spreadsheet contains protected (read-only) "
-                           "information that does not allow this operation.\nThe protection status may be changed "
-                           "using Spread | Column | Protection menu item.",
-                           MESSAGE_INFORMATION);
+        Show_Sheet_Message(
+            "Requested operation not possible.\nThis spreadsheet contains protected (read-only) "
+            "information that does not allow this operation.\nThe protection status may be changed "
+            "using Spread | Column | Protection menu item.",
+            MESSAGE_INFORMATION);
         return 1;
     }
     if (sheet->dde_linked && sheet->dde_active)
     {
-        Show_Sheet_Message("Requested operation NOT possible:\nThis spreadsheet contains protected (read-only) "
-                           "information that does not allow this operation.\nThis spreadsheet contains an active "
-                           "DDE Link.",
-                           MESSAGE_INFORMATION);
+        Show_Sheet_Message(
+            "Requested operation NOT possible:\nThis spreadsheet contains protected (read-only) "
+            "information that does not allow this operation.\nThis spreadsheet contains an active "
+            "DDE Link.",
+            MESSAGE_INFORMATION);
         return 1;
     }
     return 0;

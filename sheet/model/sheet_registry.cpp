@@ -139,7 +139,8 @@ void Deallocate_Sheet(Sheet* sheet, int close_book, int keep_grid)
     // A window destroyed while the sheet closes may ask to close it again.
     if (sheet->closing)
     {
-        Show_Internal_Error("Internal Spreadsheet Error: Attempting to close a sheet twice in Deallocate_Sheet.");
+        Show_Internal_Error(
+            "Internal Spreadsheet Error: Attempting to close a sheet twice in Deallocate_Sheet.");
         return;
     }
     if (close_book && Is_Live_Book(sheet->book) && !sheet->book->closing)

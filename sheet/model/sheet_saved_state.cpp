@@ -1,15 +1,15 @@
 #include "sheet/model/sheet_saved_state.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/book_list.h"
 #include "sheet/model/book_record.h"
 #include "sheet/model/sheet_title.h"
 #include "sheet/model/spreadsheet_memory.h"
 #include "sheet/model/spreadsheet_options.h"
 #include "sheet/model/spreadsheet_shell.h"
-#include "sheet/model/book_list.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -81,7 +81,8 @@ bool Reserve_Modified_Row(Column* column)
 {
     if (!column->modified_rows)
     {
-        column->modified_rows = static_cast<int32_t*>(Sheet_Alloc(sizeof(int32_t) * (LIST_GROWTH + 2), column));
+        column->modified_rows =
+            static_cast<int32_t*>(Sheet_Alloc(sizeof(int32_t) * (LIST_GROWTH + 2), column));
         if (!column->modified_rows)
             return false;
         column->modified_capacity = LIST_GROWTH;
@@ -93,7 +94,8 @@ bool Reserve_Modified_Row(Column* column)
     if (column->modified_count < column->modified_capacity)
         return true;
     const int32_t capacity = column->modified_capacity + LIST_GROWTH;
-    auto* grown = static_cast<int32_t*>(platform::MemRealloc(column->modified_rows, sizeof(int32_t) * (capacity + 2)));
+    auto* grown =
+        static_cast<int32_t*>(platform::MemRealloc(column->modified_rows, sizeof(int32_t) * (capacity + 2)));
     if (!grown)
         return false;
     column->modified_rows = grown;

@@ -1,10 +1,10 @@
 #include "sheet/model/sheet_structure.h"
 
-#include <algorithm>
-
 #include "sheet/model/column_access.h"
 #include "sheet/model/sheet_saved_state.h"
 #include "sheet/model/spreadsheet_shell.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -21,7 +21,8 @@ int32_t Factor_Column_Count(const Sheet* sheet)
 
 void Rebuild_Sheet_Structure(Sheet* sheet)
 {
-    Show_Internal_Error("Internal Spreadsheet Error: Sheet structure is inconsistent, attempting to rebuild data.");
+    Show_Internal_Error(
+        "Internal Spreadsheet Error: Sheet structure is inconsistent, attempting to rebuild data.");
     if (!sheet)
         return;
     if (sheet->first_column)
@@ -60,7 +61,8 @@ void Rebuild_Sheet_Structure(Sheet* sheet)
     sheet->row_count = rows;
     if (!Is_Live_Sheet(sheet))
         return;
-    for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column; column = column->next)
+    for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column;
+         column = column->next)
         Set_Column_Changed(column, 0);
     if (Is_Live_Book(sheet->book))
         sheet->book->modified = 1;

@@ -1,14 +1,14 @@
 #include "sheet/model/sheet_title.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <string>
-
 #include "sheet/model/book_record.h"
 #include "sheet/model/sheet_file_names.h"
 #include "sheet/model/sheet_record.h"
 #include "sheet/model/sheet_registry.h"
 #include "sheet/model/spreadsheet_shell.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -74,7 +74,7 @@ std::string Structure_Text(const Sheet* sheet, const Book* book)
     if (book->tab_title_plain)
         return Format_Text(" Tabbed Table %s", name);
     return Format_Text(" Tabbed Table %s, %s = %s", book->table_name ? book->table_name : "",
-                        book->tab_factor->name, sheet->page_name);
+                       book->tab_factor->name, sheet->page_name);
 }
 
 } // namespace

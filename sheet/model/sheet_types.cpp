@@ -65,7 +65,9 @@ int Is_Matrix_Kind(int32_t kind)
 
 int Is_Text_Column_Type(int32_t column_type)
 {
-    return column_type == COLUMN_TEXT || column_type == COLUMN_LONG_TEXT || column_type == COLUMN_UNIT_TEXT ? 1 : 0;
+    return column_type == COLUMN_TEXT || column_type == COLUMN_LONG_TEXT || column_type == COLUMN_UNIT_TEXT
+               ? 1
+               : 0;
 }
 
 int Is_Numeric_Column_Type(int32_t column_type)

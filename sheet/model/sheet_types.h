@@ -81,12 +81,12 @@ enum Structure_Kind : int32_t
 using Missing_Value = double;
 constexpr Missing_Value DEFAULT_MISSING_VALUE = -1e307;
 
-constexpr int TEXT_CELL_LENGTH = 90;  // characters of a cell of types 3 and -3
-constexpr int LABEL_LENGTH = 60;      // characters of a factor label
-constexpr int NAME_LENGTH = 60;       // characters of a structure name
-constexpr int NAME_BASE_LENGTH = 32;  // significant characters of a name's base
-constexpr int DESCRIPTION_SIZE = 80;  // bytes of a column description
-constexpr int PATH_SIZE = 4097;       // bytes of a path field (PATH_MAX and its end)
+constexpr int TEXT_CELL_LENGTH = 90; // characters of a cell of types 3 and -3
+constexpr int LABEL_LENGTH = 60;     // characters of a factor label
+constexpr int NAME_LENGTH = 60;      // characters of a structure name
+constexpr int NAME_BASE_LENGTH = 32; // significant characters of a name's base
+constexpr int DESCRIPTION_SIZE = 80; // bytes of a column description
+constexpr int PATH_SIZE = 4097;      // bytes of a path field (PATH_MAX and its end)
 
 // The process-wide limits; the spreadsheet options fill them at start-up and every check
 // reads them from here.

@@ -1,11 +1,11 @@
 #include "sheet/model/spreadsheet_options.h"
 
+#include "platform/hierarchical_memory.h"
+#include "sheet/model/spreadsheet_memory.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-
-#include "platform/hierarchical_memory.h"
-#include "sheet/model/spreadsheet_memory.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 // Type markers in imported column headings: "!" factor, "#" variate, "$" text, ":D" date,
 // ":T" time, ":" and a digit the number of decimals.
 
-#include <cstring>
-
 #include "sheet/model/column_record.h"
 #include "sheet/model/structure_names.h"
+
+#include <cstring>
 
 namespace
 {

@@ -108,7 +108,7 @@ struct Undo_Attributes
 struct Undo_Type
 {
     char word[12]; // "FACTOR", "TEXT", "VARIATE", "LONGTEXT", "UNITNUM" or "UNITTEXT"
-    int16_t date; // 5 for a date variate
+    int16_t date;  // 5 for a date variate
     int16_t date_base;
     int32_t date_format;
 };

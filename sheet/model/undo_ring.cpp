@@ -1,10 +1,5 @@
 #include "sheet/model/undo_ring.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/book_record.h"
 #include "sheet/model/column_access.h"
@@ -15,6 +10,11 @@
 #include "sheet/model/spreadsheet_options.h"
 #include "sheet/model/spreadsheet_shell.h"
 #include "sheet/model/value_storage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -116,8 +116,8 @@ bool Is_Group_Open(const Undo_Entry& entry)
 void Write_Precise_Number(char* out, std::size_t size, double value)
 {
     const double magnitude = std::fabs(value);
-    const bool precise = magnitude > 1e-12 && magnitude < 1e12 &&
-                         std::fabs(std::trunc(std::log10(magnitude) + 1)) < 18;
+    const bool precise =
+        magnitude > 1e-12 && magnitude < 1e12 && std::fabs(std::trunc(std::log10(magnitude) + 1)) < 18;
     std::snprintf(out, size, precise ? "%.18g" : "%g", value);
     char* exponent = std::strchr(out, 'e');
     if (!exponent)
@@ -140,8 +140,8 @@ void Fill_Cell(Undo_Entry& entry, Column* column, int32_t row, void* ring_block)
         const std::size_t length = std::strlen(text);
         if (column->column_type != COLUMN_LONG_TEXT || length <= UNDO_INLINE_TEXT)
         {
-            Copy_Bounded_String(entry.data.text, std::min<std::size_t>(UNDO_INLINE_TEXT + 1, sizeof entry.data.text),
-                                text);
+            Copy_Bounded_String(entry.data.text,
+                                std::min<std::size_t>(UNDO_INLINE_TEXT + 1, sizeof entry.data.text), text);
             return;
         }
         auto* block = static_cast<char*>(Sheet_Alloc(length + 1, ring_block));
@@ -201,13 +201,20 @@ const char* Type_Word(int32_t column_type)
 {
     switch (column_type)
     {
-    case COLUMN_FACTOR: return "FACTOR";
-    case COLUMN_TEXT: return "TEXT";
-    case COLUMN_VARIATE: return "VARIATE";
-    case COLUMN_LONG_TEXT: return "LONGTEXT";
-    case COLUMN_UNIT_NUMBER: return "UNITNUM";
-    case COLUMN_UNIT_TEXT: return "UNITTEXT";
-    default: return "";
+    case COLUMN_FACTOR:
+        return "FACTOR";
+    case COLUMN_TEXT:
+        return "TEXT";
+    case COLUMN_VARIATE:
+        return "VARIATE";
+    case COLUMN_LONG_TEXT:
+        return "LONGTEXT";
+    case COLUMN_UNIT_NUMBER:
+        return "UNITNUM";
+    case COLUMN_UNIT_TEXT:
+        return "UNITTEXT";
+    default:
+        return "";
     }
 }
 
@@ -228,7 +235,8 @@ void Fill_Factor(Undo_Factor& data, const Column* column, void* ring_block)
     }
     if (column->labels && levels > 0)
     {
-        data.labels = static_cast<char*>(Sheet_Alloc(static_cast<std::size_t>(LABEL_SLOT_SIZE) * levels, ring_block));
+        data.labels =
+            static_cast<char*>(Sheet_Alloc(static_cast<std::size_t>(LABEL_SLOT_SIZE) * levels, ring_block));
         const Cell_Node* node = column->labels;
         for (int32_t i = 0; data.labels && node && i < levels; ++i, node = node->next)
             Copy_Bounded_String(data.labels + static_cast<std::size_t>(i) * LABEL_SLOT_SIZE, LABEL_SLOT_SIZE,
@@ -279,7 +287,8 @@ void Fill_Restriction(Undo_Entry& entry, Sheet* sheet, void* ring_block)
         entry.subject.block = overflow;
     }
     int32_t row = 0;
-    for (const Row_Record* record = sheet->first_row; record && row < sheet->row_count; record = record->next, ++row)
+    for (const Row_Record* record = sheet->first_row; record && row < sheet->row_count;
+         record = record->next, ++row)
     {
         if (!record->restricted)
             continue;
@@ -345,7 +354,8 @@ void Fill_Entry(Undo_Entry& entry, Sheet* sheet, void* ring_block)
         Fill_Attributes(entry.data.attributes, column, ring_block);
         break;
     case UNDO_TYPE:
-        Copy_Bounded_String(entry.data.type.word, sizeof entry.data.type.word, Type_Word(column->column_type));
+        Copy_Bounded_String(entry.data.type.word, sizeof entry.data.type.word,
+                            Type_Word(column->column_type));
         if (column->column_type == COLUMN_VARIATE && column->format == FORMAT_DATE)
         {
             entry.data.type.date = 5;
@@ -373,8 +383,8 @@ void Fill_Entry(Undo_Entry& entry, Sheet* sheet, void* ring_block)
         entry.data.number = column->level_display;
         break;
     case UNDO_TABLE:
-        entry.data.table = {sheet->table_kind, sheet->has_margins, sheet->tables_in_columns, sheet->margin_level,
-                            sheet->table_ways};
+        entry.data.table = {sheet->table_kind, sheet->has_margins, sheet->tables_in_columns,
+                            sheet->margin_level, sheet->table_ways};
         break;
     case UNDO_CALCULATION:
         Fill_Calculation(entry.data.calculation, column, ring_block);
@@ -499,7 +509,8 @@ bool Is_Valid_Entry(Sheet* sheet, int32_t action, const void* subject)
     if (code < SMALL_SUBJECT_LIMIT)
     {
         char message[96];
-        std::snprintf(message, sizeof message, "Internal Spreadsheet Error: Invalid Column ID (%lu) in Record Undo.",
+        std::snprintf(message, sizeof message,
+                      "Internal Spreadsheet Error: Invalid Column ID (%lu) in Record Undo.",
                       static_cast<unsigned long>(code));
         Show_Internal_Error(message);
     }
@@ -528,8 +539,9 @@ bool Grow_Rings(Sheet* sheet, bool recording_redo)
     auto* undo = static_cast<Undo_Entry*>(platform::MemRealloc(sheet->undo_ring, new_bytes));
     if (!undo)
     {
-        Show_Sheet_Message("Not enough memory to store undo information.\nTurning undo off for this spreadsheet.",
-                           MESSAGE_WARNING);
+        Show_Sheet_Message(
+            "Not enough memory to store undo information.\nTurning undo off for this spreadsheet.",
+            MESSAGE_WARNING);
         Turn_Redo_Off(sheet);
         sheet->undo_size = 0;
         sheet->undo_capacity = 0;
@@ -544,8 +556,9 @@ bool Grow_Rings(Sheet* sheet, bool recording_redo)
         auto* redo = static_cast<Undo_Entry*>(platform::MemRealloc(sheet->redo_ring, new_bytes));
         if (!redo)
         {
-            Show_Sheet_Message("Not enough memory to store redo information.\nTurning redo off for this spreadsheet.",
-                               MESSAGE_WARNING);
+            Show_Sheet_Message(
+                "Not enough memory to store redo information.\nTurning redo off for this spreadsheet.",
+                MESSAGE_WARNING);
             Turn_Redo_Off(sheet);
             sheet->undo_capacity = capacity;
             return !recording_redo;

@@ -1,16 +1,16 @@
 // Unique structure names: default names, the uniqueness tests among the open sheets and books,
 // lookups by name, and the numbered names of copies.
 
-#include <cstdio>
-#include <cstring>
-#include <string>
-
 #include "sheet/model/book_list.h"
 #include "sheet/model/sheet_file_names.h"
 #include "sheet/model/sheet_record.h"
 #include "sheet/model/sheet_registry.h"
 #include "sheet/model/spreadsheet_options.h"
 #include "sheet/model/structure_names.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace
 {

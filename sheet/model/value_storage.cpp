@@ -1,8 +1,5 @@
 #include "sheet/model/value_storage.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/column_access.h"
 #include "sheet/model/row_record.h"
@@ -10,6 +7,9 @@
 #include "sheet/model/spreadsheet_memory.h"
 #include "sheet/model/spreadsheet_options.h"
 #include "sheet/model/spreadsheet_shell.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -60,7 +60,8 @@ struct Block_Table
     bool Add(void* block)
     {
         const std::size_t size = sizeof(void*) * (count + 2);
-        auto* grown = static_cast<void**>(entries ? platform::MemRealloc(entries, size) : Sheet_Alloc(size, parent));
+        auto* grown =
+            static_cast<void**>(entries ? platform::MemRealloc(entries, size) : Sheet_Alloc(size, parent));
         if (!grown)
             return false;
         entries = grown;
@@ -102,8 +103,8 @@ bool Allocate_Plain_Chain(void* parent, int32_t count, int32_t per_block, Block_
     return true;
 }
 
-bool Allocate_Text_Chain(void* parent, int32_t count, int32_t slot_size, Block_Table& table, Cell_Node*& first,
-                         Cell_Node*& last)
+bool Allocate_Text_Chain(void* parent, int32_t count, int32_t slot_size, Block_Table& table,
+                         Cell_Node*& first, Cell_Node*& last)
 {
     const int32_t slots_per_block = Slots_Per_Block(slot_size);
     for (int32_t remaining = count; remaining > 0;)
@@ -120,7 +121,8 @@ bool Allocate_Text_Chain(void* parent, int32_t count, int32_t slot_size, Block_T
             if (slots_left == 0)
             {
                 slots_left = std::min(nodes - i, slots_per_block);
-                slot = static_cast<char*>(Sheet_Alloc(static_cast<std::size_t>(slot_size) * (slots_left + 1), parent));
+                slot = static_cast<char*>(
+                    Sheet_Alloc(static_cast<std::size_t>(slot_size) * (slots_left + 1), parent));
                 if (!slot || !table.Add(slot))
                     return false;
             }
@@ -378,7 +380,8 @@ char* Allocate_Cell_Text(Column* column, char* old_text, int32_t length)
     void* pool = Next_Text_Pool(column);
     if (!pool)
         return nullptr;
-    const std::size_t size = length <= TEXT_CELL_LENGTH ? TEXT_SLOT_SIZE : static_cast<std::size_t>(length) + 1;
+    const std::size_t size =
+        length <= TEXT_CELL_LENGTH ? TEXT_SLOT_SIZE : static_cast<std::size_t>(length) + 1;
     auto* text = static_cast<char*>(Sheet_Alloc(size, pool));
     if (text && old_text)
         std::memcpy(text, old_text, strnlen(old_text, TEXT_CELL_LENGTH));
@@ -445,7 +448,8 @@ int Delete_Column_Row(Column* column, int32_t row)
         column->value_cursor = node->previous;
         column->value_cursor_row = node->previous ? row - 1 : -1;
     }
-    if (column->column_type == COLUMN_LONG_TEXT && node->value.text && !Is_Slot_Text(column, node->value.text))
+    if (column->column_type == COLUMN_LONG_TEXT && node->value.text &&
+        !Is_Slot_Text(column, node->value.text))
         platform::MemFree(node->value.text);
     node->next = nullptr;
     node->previous = nullptr;

@@ -6,9 +6,9 @@
 // point into slot blocks carved the same way; longer texts hang under small pool blocks, so
 // that one free releases them all.
 
-#include <cstdint>
-
 #include "sheet/model/column_record.h"
+
+#include <cstdint>
 
 constexpr int32_t NODES_PER_BLOCK = 1333331;
 constexpr int32_t ROW_RECORDS_PER_BLOCK = 799998;

@@ -4,14 +4,6 @@
 // default options, sheets built without windows, no open sheets, and must leave the memory of
 // the spreadsheet as it found it.
 
-#include <deque>
-#include <functional>
-#include <set>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/book_list.h"
 #include "sheet/model/sheet_creation.h"
@@ -20,6 +12,13 @@
 #include "sheet/model/spreadsheet_options.h"
 #include "sheet/model/spreadsheet_shell.h"
 #include "sheet/model/undo_ring.h"
+
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
 
 struct Recorded_Message
 {

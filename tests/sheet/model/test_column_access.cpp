@@ -1,13 +1,13 @@
 // Walking the column, row and value chains, the block storage behind them, text slots and
 // pools, and the cell queries.
 
-#include <cstring>
-#include <string>
-
 #include "sheet/model/column_access.h"
 #include "sheet/model/row_record.h"
 #include "sheet/model/value_storage.h"
 #include "sheet_test_support.h"
+
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -93,11 +93,14 @@ TEST_F(Column_Access, TextColumnCarvesSlotBlocks)
     Sheet* sheet = New_Sheet();
     Column* column = Add_Column(sheet, COLUMN_TEXT, "names", 400000);
     ASSERT_EQ(column->value_block_count, 3) << "one node block and two slot blocks";
-    EXPECT_EQ(platform::MemSize(column->value_blocks[1]), static_cast<std::size_t>(TEXT_SLOT_SIZE) * (351646 + 1));
-    EXPECT_EQ(platform::MemSize(column->value_blocks[2]), static_cast<std::size_t>(TEXT_SLOT_SIZE) * (48354 + 1));
+    EXPECT_EQ(platform::MemSize(column->value_blocks[1]),
+              static_cast<std::size_t>(TEXT_SLOT_SIZE) * (351646 + 1));
+    EXPECT_EQ(platform::MemSize(column->value_blocks[2]),
+              static_cast<std::size_t>(TEXT_SLOT_SIZE) * (48354 + 1));
     Cell_Node* last_of_first = Get_Row_Pointer(column, 351645);
     Cell_Node* first_of_second = Get_Row_Pointer(column, 351646);
-    EXPECT_EQ(last_of_first->value.text, static_cast<char*>(column->value_blocks[1]) + 351645 * TEXT_SLOT_SIZE);
+    EXPECT_EQ(last_of_first->value.text,
+              static_cast<char*>(column->value_blocks[1]) + 351645 * TEXT_SLOT_SIZE);
     EXPECT_EQ(first_of_second->value.text, static_cast<char*>(column->value_blocks[2]));
     EXPECT_EQ(Slots_Per_Block(LABEL_SLOT_SIZE), 524588);
 }
@@ -194,7 +197,8 @@ TEST_F(Column_Access, InsertAndDeleteRows)
     EXPECT_EQ(Insert_Column_Rows(column, 99, 1), 1);
     EXPECT_EQ(column->value_last->value.number, -1e307);
     EXPECT_EQ(Insert_Column_Rows(column, 0, MAX_ROWS_PER_INSERT + 1), 0);
-    EXPECT_TRUE(shell.Saw_Message("Too many rows to insert.\nAt most 33 million rows can be added at one time."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Too many rows to insert.\nAt most 33 million rows can be added at one time."));
 
     ASSERT_EQ(Delete_Column_Row(column, 0), 1);
     EXPECT_EQ(column->value_first->value.number, -1e307);
@@ -291,7 +295,8 @@ TEST_F(Column_Access, RowsHeldByTheGrid)
     EXPECT_EQ(Get_Row_Info(sheet, 9), -2);
     EXPECT_EQ(Get_Row_Info(sheet, 7), 2);
     EXPECT_EQ(Get_Row_Info(sheet, 6), -3);
-    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: In Get_Row_Info - rec not found in row handles."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Internal Spreadsheet Error: In Get_Row_Info - rec not found in row handles."));
     EXPECT_EQ(Get_Row_Handle(sheet, 3), 8);
     EXPECT_EQ(Get_Row_Handle(sheet, 4), -1);
     sheet->grid_list = nullptr;
@@ -336,12 +341,13 @@ TEST_P(Missing_Texts, ImportedCellTexts)
     Set_Missing_Text(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, Missing_Texts,
-                         ::testing::Values(Missing_Text_Case{nullptr, nullptr, 1}, Missing_Text_Case{"", nullptr, 1},
-                                           Missing_Text_Case{"   ", nullptr, 1}, Missing_Text_Case{" * ", nullptr, 1},
-                                           Missing_Text_Case{"**", nullptr, 0}, Missing_Text_Case{"NA", nullptr, 0},
-                                           Missing_Text_Case{" NA ", "NA", 1}, Missing_Text_Case{"NAN", "NA", 0},
-                                           Missing_Text_Case{"missing", "missing", 1},
-                                           Missing_Text_Case{"missingX", "missing", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Missing_Texts,
+    ::testing::Values(Missing_Text_Case{nullptr, nullptr, 1}, Missing_Text_Case{"", nullptr, 1},
+                      Missing_Text_Case{"   ", nullptr, 1}, Missing_Text_Case{" * ", nullptr, 1},
+                      Missing_Text_Case{"**", nullptr, 0}, Missing_Text_Case{"NA", nullptr, 0},
+                      Missing_Text_Case{" NA ", "NA", 1}, Missing_Text_Case{"NAN", "NA", 0},
+                      Missing_Text_Case{"missing", "missing", 1},
+                      Missing_Text_Case{"missingX", "missing", 0}));
 
 } // namespace

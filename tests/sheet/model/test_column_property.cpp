@@ -1,13 +1,13 @@
 // Random lookups, inserts and deletes on a column, checked step by step against a plain vector
 // of the values the column should hold.
 
-#include <random>
-#include <string>
-#include <vector>
-
 #include "sheet/model/column_access.h"
 #include "sheet/model/value_storage.h"
 #include "sheet_test_support.h"
+
+#include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -81,12 +81,15 @@ TEST_P(Column_Property, MatchesAVectorModel)
         if (choice < 5 && size > 0)
         {
             // Lookups cluster around the cursor, as a grid reads them, with jumps between.
-            const int32_t row = choice < 3 && column->value_cursor_row >= 0
-                                    ? std::clamp(column->value_cursor_row + std::uniform_int_distribution<int>(-2, 2)(random), 0, size - 1)
-                                    : std::uniform_int_distribution<int>(0, size - 1)(random);
+            const int32_t row =
+                choice < 3 && column->value_cursor_row >= 0
+                    ? std::clamp(column->value_cursor_row + std::uniform_int_distribution<int>(-2, 2)(random),
+                                 0, size - 1)
+                    : std::uniform_int_distribution<int>(0, size - 1)(random);
             const Cell_Node* node = Get_Row_Pointer(column, row);
             ASSERT_NE(node, nullptr) << "step " << step;
-            ASSERT_EQ(Read(node, c.column_type), model[static_cast<std::size_t>(row)]) << "step " << step << " row " << row;
+            ASSERT_EQ(Read(node, c.column_type), model[static_cast<std::size_t>(row)])
+                << "step " << step << " row " << row;
             ASSERT_EQ(column->value_cursor_row, row);
         }
         else if (choice < 8)
@@ -95,7 +98,8 @@ TEST_P(Column_Property, MatchesAVectorModel)
             const int32_t count = std::uniform_int_distribution<int>(1, 4)(random);
             ASSERT_EQ(Insert_Column_Rows(column, position, count), 1);
             const std::size_t at = static_cast<std::size_t>(std::clamp(position, 0, size));
-            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::size_t>(count), "");
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::size_t>(count),
+                         "");
             if (std::uniform_int_distribution<int>(0, 1)(random))
                 Write(column, static_cast<int32_t>(at), serial++, model);
         }
@@ -115,7 +119,8 @@ TEST_P(Column_Property, MatchesAVectorModel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Column_Property,
-                         ::testing::Values(Property_Case{COLUMN_VARIATE, 1}, Property_Case{COLUMN_VARIATE, 20240611},
+                         ::testing::Values(Property_Case{COLUMN_VARIATE, 1},
+                                           Property_Case{COLUMN_VARIATE, 20240611},
                                            Property_Case{COLUMN_FACTOR, 7}, Property_Case{COLUMN_TEXT, 3},
                                            Property_Case{COLUMN_TEXT, 99}));
 

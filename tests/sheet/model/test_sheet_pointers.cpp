@@ -1,10 +1,10 @@
 // Sheet pointers, the protection gate and margin rows.
 
-#include <cstring>
-
 #include "sheet/model/column_access.h"
 #include "sheet/model/sheet_pointers.h"
 #include "sheet_test_support.h"
+
+#include <cstring>
 
 namespace
 {
@@ -83,8 +83,9 @@ TEST_F(Sheet_Pointers, NamesOfColumnsAreRefused)
 {
     EXPECT_EQ(Set_Sheet_Pointer(sheet, "s", POINTER_ALL), 0) << "suffixed columns already form pointer s";
     EXPECT_EQ(Set_Sheet_Pointer(sheet, "a", POINTER_ALL), 0);
-    EXPECT_TRUE(shell.Saw_Message("A column 'a' with the same name as this\npointer already exists within the "
-                                  "spreadsheet."));
+    EXPECT_TRUE(
+        shell.Saw_Message("A column 'a' with the same name as this\npointer already exists within the "
+                          "spreadsheet."));
     EXPECT_EQ(Set_Sheet_Pointer(sheet, "a", 9), 0);
     EXPECT_EQ(Set_Sheet_Pointer(nullptr, "x", POINTER_ALL), 0);
     EXPECT_EQ(sheet->pointer_count, 0);
@@ -126,12 +127,14 @@ class Protection_Gate : public Sheet_Test, public ::testing::WithParamInterface<
 {
 };
 
-const char* const PROTECTED_TEXT = "Requested operation not possible.\nThis spreadsheet contains protected (read-only) "
-                                   "information that does not allow this operation.\nThe protection status may be "
-                                   "changed using Spread | Column | Protection menu item.";
-const char* const LINKED_TEXT = "Requested operation NOT possible:\nThis spreadsheet contains protected (read-only) "
-                                "information that does not allow this operation.\nThis spreadsheet contains an "
-                                "active DDE Link.";
+const char* const PROTECTED_TEXT =
+    "Requested operation not possible.\nThis spreadsheet contains protected (read-only) "
+    "information that does not allow this operation.\nThe protection status may be "
+    "changed using Spread | Column | Protection menu item.";
+const char* const LINKED_TEXT =
+    "Requested operation NOT possible:\nThis spreadsheet contains protected (read-only) "
+    "information that does not allow this operation.\nThis spreadsheet contains an "
+    "active DDE Link.";
 
 TEST_P(Protection_Gate, RefusesWithTheReason)
 {

@@ -1,11 +1,11 @@
 // Type codes, missing values and the marker words of the spreadsheet records.
 
-#include <cstring>
-
 #include "sheet/model/column_access.h"
 #include "sheet/model/sheet_record.h"
 #include "sheet/model/sheet_types.h"
 #include "sheet_test_support.h"
+
+#include <cstring>
 
 namespace
 {
@@ -33,10 +33,12 @@ TEST_P(Column_Type_Codes, BaseTypeAndStorage)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCode, Column_Type_Codes,
-                         ::testing::Values(Type_Case{0, -1, 1, 0}, Type_Case{1, 1, 1, 0}, Type_Case{2, 2, 1, 0},
-                                           Type_Case{3, 3, 0, 1}, Type_Case{33, 3, 0, 1}, Type_Case{-3, 3, 0, 1},
-                                           Type_Case{4, 4, 1, 0}, Type_Case{-4, 4, 1, 0}, Type_Case{5, 5, 1, 0},
-                                           Type_Case{6, 6, 1, 0}, Type_Case{7, 7, 1, 0}, Type_Case{8, 8, 1, 0},
+                         ::testing::Values(Type_Case{0, -1, 1, 0}, Type_Case{1, 1, 1, 0},
+                                           Type_Case{2, 2, 1, 0}, Type_Case{3, 3, 0, 1},
+                                           Type_Case{33, 3, 0, 1}, Type_Case{-3, 3, 0, 1},
+                                           Type_Case{4, 4, 1, 0}, Type_Case{-4, 4, 1, 0},
+                                           Type_Case{5, 5, 1, 0}, Type_Case{6, 6, 1, 0},
+                                           Type_Case{7, 7, 1, 0}, Type_Case{8, 8, 1, 0},
                                            Type_Case{21, -1, 0, 0}, Type_Case{22, -1, 1, 0},
                                            Type_Case{90, -1, 0, 0}, Type_Case{-1, -1, 0, 0}));
 

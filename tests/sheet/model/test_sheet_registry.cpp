@@ -1,12 +1,12 @@
 // The open-sheet list, running numbers, creation without windows and the closing of sheets.
 
-#include <cstring>
-
 #include "sheet/model/book_record.h"
 #include "sheet/model/column_access.h"
 #include "sheet/model/sheet_record.h"
 #include "sheet/model/undo_entry.h"
 #include "sheet_test_support.h"
+
+#include <cstring>
 
 namespace
 {
@@ -60,7 +60,8 @@ TEST_F(Sheet_Registry, ColumnsCountAndLabelColumns)
     EXPECT_EQ(a->value_first->value.number, -1e307);
 
     Get_Spreadsheet_Limits().max_columns = 2;
-    EXPECT_EQ(Create_Column(sheet, COLUMN_VARIATE, "b", 65), nullptr) << "the column limit comes from the table";
+    EXPECT_EQ(Create_Column(sheet, COLUMN_VARIATE, "b", 65), nullptr)
+        << "the column limit comes from the table";
     Get_Spreadsheet_Limits().max_columns = 16000;
 }
 
@@ -116,13 +117,15 @@ TEST_F(Sheet_Registry, ClosingASheetTwiceIsRefused)
     Allocate_Sheet(sheet);
     int inner_closes = 0;
     // Destroying a window while the sheet closes brings the close request back.
-    shell.on_release = [&](Sheet* closing) {
+    shell.on_release = [&](Sheet* closing)
+    {
         ++inner_closes;
         Deallocate_Sheet(closing, 0, 0);
     };
     Deallocate_Sheet(sheet, 0, 0);
     EXPECT_EQ(inner_closes, 1);
-    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: Attempting to close a sheet twice in Deallocate_Sheet."));
+    EXPECT_TRUE(shell.Saw_Message(
+        "Internal Spreadsheet Error: Attempting to close a sheet twice in Deallocate_Sheet."));
     EXPECT_EQ(Get_Open_Sheet(1), nullptr) << "the outer close still completes";
 
     Deallocate_Sheet(nullptr, 0, 0);
@@ -170,8 +173,9 @@ TEST_F(Sheet_Registry, SheetWithWindowGetsUndoRingsAndIsValid)
     shell.make_windows = false;
     Set_Target_Book(nullptr);
     EXPECT_EQ(Create_Spreadsheet_Window(), nullptr);
-    EXPECT_TRUE(shell.Saw_Message("Create Spreadsheet Window - cannot create window for spreadsheet.\nUser resources "
-                                  "may be low, try closing some currently opened windows."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Create Spreadsheet Window - cannot create window for spreadsheet.\nUser resources "
+                          "may be low, try closing some currently opened windows."));
 }
 
 TEST_F(Sheet_Registry, ClosingASheetForgetsItsColumnsInOtherUndoRings)

@@ -1,13 +1,13 @@
 // Legal, unique, default and copy names, type markers, and the repeat and underscore checks.
 
-#include <cstring>
-#include <string>
-
 #include "sheet/model/column_access.h"
 #include "sheet/model/sheet_record.h"
 #include "sheet/model/structure_names.h"
 #include "sheet/model/undo_entry.h"
 #include "sheet_test_support.h"
+
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -40,23 +40,22 @@ TEST_P(Legal_Names, BecomeEngineNames)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Legal_Names,
-    ::testing::Values(Legal_Case{"2nd year", 1, "%2nd_year"}, Legal_Case{"a<b", 1, "altb"},
-                      Legal_Case{"x = y", 1, "x_eq_y"}, Legal_Case{"a--b", 1, "a_b"},
-                      Legal_Case{"name_", 1, "name_"}, Legal_Case{"name-", 1, "name"},
-                      Legal_Case{"  spaced \t out  ", 1, "spaced_out"}, Legal_Case{"'quoted'", 1, "quoted"},
-                      Legal_Case{"\"dq\"", 1, "dq"}, Legal_Case{"a@b>c", 1, "aatbgtc"},
-                      Legal_Case{"x[1a2]", 1, "x[12]"}, Legal_Case{"x[]", 1, "x"},
-                      Legal_Case{"x[2][1]", 1, "x[2][1]"}, Legal_Case{"x]", 1, "x_"},
-                      Legal_Case{"x[3", 1, "x[3]"}, Legal_Case{"yield['Means']", 1, "yield['Means']"},
-                      Legal_Case{"yield['Means]", 1, "yield['Means']"},
-                      Legal_Case{"yield['Means']", 0, "yield[2]"}, Legal_Case{"v['Roots']", 0, "v[2]"},
-                      Legal_Case{"t['tr']", 0, "t[3]"}, Legal_Case{"p['Lags']", 0, "p[3]"},
-                      // Inside a quoted suffix a quote, ';' or ':' would end or break engine text.
-                      Legal_Case{"y['a;b:c'd']", 1, "y['a_b_c_d']"},
-                      Legal_Case{"hauteur été", 1, "hauteur_ete"}, Legal_Case{"Größe", 1, "GroBe"},
-                      Legal_Case{"été", 1, "%ete"}, Legal_Case{"x€y", 1, "xey"}, Legal_Case{"a\xe9z", 1, "aez"},
-                      Legal_Case{"a中b", 1, "a_b"}, Legal_Case{"yield['é']", 1, "yield['e']"},
-                      Legal_Case{"x\xc3\xb2y\xc3\xb3", 1, "xgeyle"}, Legal_Case{"%pc", 1, "%pc"}, Legal_Case{"_x", 1, "_x"}));
+    ::testing::Values(
+        Legal_Case{"2nd year", 1, "%2nd_year"}, Legal_Case{"a<b", 1, "altb"},
+        Legal_Case{"x = y", 1, "x_eq_y"}, Legal_Case{"a--b", 1, "a_b"}, Legal_Case{"name_", 1, "name_"},
+        Legal_Case{"name-", 1, "name"}, Legal_Case{"  spaced \t out  ", 1, "spaced_out"},
+        Legal_Case{"'quoted'", 1, "quoted"}, Legal_Case{"\"dq\"", 1, "dq"}, Legal_Case{"a@b>c", 1, "aatbgtc"},
+        Legal_Case{"x[1a2]", 1, "x[12]"}, Legal_Case{"x[]", 1, "x"}, Legal_Case{"x[2][1]", 1, "x[2][1]"},
+        Legal_Case{"x]", 1, "x_"}, Legal_Case{"x[3", 1, "x[3]"},
+        Legal_Case{"yield['Means']", 1, "yield['Means']"}, Legal_Case{"yield['Means]", 1, "yield['Means']"},
+        Legal_Case{"yield['Means']", 0, "yield[2]"}, Legal_Case{"v['Roots']", 0, "v[2]"},
+        Legal_Case{"t['tr']", 0, "t[3]"}, Legal_Case{"p['Lags']", 0, "p[3]"},
+        // Inside a quoted suffix a quote, ';' or ':' would end or break engine text.
+        Legal_Case{"y['a;b:c'd']", 1, "y['a_b_c_d']"}, Legal_Case{"hauteur été", 1, "hauteur_ete"},
+        Legal_Case{"Größe", 1, "GroBe"}, Legal_Case{"été", 1, "%ete"}, Legal_Case{"x€y", 1, "xey"},
+        Legal_Case{"a\xe9z", 1, "aez"}, Legal_Case{"a中b", 1, "a_b"},
+        Legal_Case{"yield['é']", 1, "yield['e']"}, Legal_Case{"x\xc3\xb2y\xc3\xb3", 1, "xgeyle"},
+        Legal_Case{"%pc", 1, "%pc"}, Legal_Case{"_x", 1, "_x"}));
 
 using Name_Rules = Sheet_Test;
 
@@ -341,8 +340,9 @@ TEST_F(Repeat_Names, UnderscoreNamesAfterAQuestion)
     shell.answers.push_back(ANSWER_NO);
     EXPECT_EQ(Check_Underscore_Names(sheet, 1), 1);
     ASSERT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.questions[0], "Column names starting with an underscore _\ni.e. _a, _b\nwill not display in "
-                                  "available data lists.\n\nDo you want to change the leading '_' to a '%' character?");
+    EXPECT_EQ(shell.questions[0],
+              "Column names starting with an underscore _\ni.e. _a, _b\nwill not display in "
+              "available data lists.\n\nDo you want to change the leading '_' to a '%' character?");
     EXPECT_STREQ(a->name, "_a");
     shell.answers.push_back(ANSWER_YES);
     EXPECT_EQ(Check_Underscore_Names(sheet, 1), 1);

@@ -1,13 +1,13 @@
 // The undo and redo rings: slots, groups, growth, the entry checks and what entries own.
 
-#include <cstring>
-#include <string>
-
 #include "sheet/model/book_record.h"
 #include "sheet/model/column_access.h"
 #include "sheet/model/row_record.h"
 #include "sheet/model/value_storage.h"
 #include "sheet_test_support.h"
+
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -30,7 +30,8 @@ protected:
 
     static int32_t Live_Count_Of(const Sheet* redo_sheet)
     {
-        return (redo_sheet->redo_newest - redo_sheet->redo_oldest + redo_sheet->undo_size) % redo_sheet->undo_size;
+        return (redo_sheet->redo_newest - redo_sheet->redo_oldest + redo_sheet->undo_size) %
+               redo_sheet->undo_size;
     }
 
     const Undo_Entry& Newest() const { return sheet->undo_ring[sheet->undo_newest]; }
@@ -274,10 +275,14 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Entry_Case{0, 5000, "Internal Spreadsheet Error: Invalid Undo Record code."},
         Bad_Entry_Case{7, 10, "Internal Spreadsheet Error: Invalid Undo Grouping data."},
         Bad_Entry_Case{5, 0, "Internal Spreadsheet Error: Invalid Undo Grouping data."},
-        Bad_Entry_Case{UNDO_TABBED_TABLE, 3, "Internal Spreadsheet Error: Invalid Tabbed Table data in Record Undo."},
-        Bad_Entry_Case{UNDO_WINDOW_SIZE, 3, "Internal Spreadsheet Error: Invalid Resize window data in Record Undo."},
-        Bad_Entry_Case{UNDO_FREEZE, 9, "Internal Spreadsheet Error: Invalid Freeze Column data in Record Undo."},
-        Bad_Entry_Case{UNDO_TEMP_MISSING, 0, "Internal Spreadsheet Error: Invalid Temp Missing Data in Record Undo."},
+        Bad_Entry_Case{UNDO_TABBED_TABLE, 3,
+                       "Internal Spreadsheet Error: Invalid Tabbed Table data in Record Undo."},
+        Bad_Entry_Case{UNDO_WINDOW_SIZE, 3,
+                       "Internal Spreadsheet Error: Invalid Resize window data in Record Undo."},
+        Bad_Entry_Case{UNDO_FREEZE, 9,
+                       "Internal Spreadsheet Error: Invalid Freeze Column data in Record Undo."},
+        Bad_Entry_Case{UNDO_TEMP_MISSING, 0,
+                       "Internal Spreadsheet Error: Invalid Temp Missing Data in Record Undo."},
         Bad_Entry_Case{UNDO_WIDTH, 12, "Internal Spreadsheet Error: Invalid Column ID (12) in Record Undo."},
         Bad_Entry_Case{UNDO_WIDTH, 1000, "Internal Spreadsheet Error: Invalid Column in Record Undo."},
         Bad_Entry_Case{-30, 0, "Internal Spreadsheet Error: Invalid Undo Column code."}));
@@ -329,7 +334,8 @@ TEST_F(Undo_Ring, MemoryFailureTurnsUndoOff)
         Record_Undo(big, UNDO_WIDTH, y);
     platform::MemFailAfter(0);
     Record_Undo(big, UNDO_WIDTH, y);
-    EXPECT_TRUE(shell.Saw_Message("Not enough memory to store undo information.\nTurning undo off for this spreadsheet."));
+    EXPECT_TRUE(shell.Saw_Message(
+        "Not enough memory to store undo information.\nTurning undo off for this spreadsheet."));
     EXPECT_EQ(big->undo_size, 0);
     EXPECT_EQ(big->undo_newest, 0);
     EXPECT_EQ(big->redo_ring, nullptr);
@@ -345,7 +351,8 @@ TEST_F(Undo_Ring, RedoFailureTurnsOnlyRedoOff)
         Record_Undo(big, UNDO_WIDTH, y);
     platform::MemFailAfter(1);
     Record_Undo(big, UNDO_WIDTH, y);
-    EXPECT_TRUE(shell.Saw_Message("Not enough memory to store redo information.\nTurning redo off for this spreadsheet."));
+    EXPECT_TRUE(shell.Saw_Message(
+        "Not enough memory to store redo information.\nTurning redo off for this spreadsheet."));
     EXPECT_EQ(big->redo_ring, nullptr);
     EXPECT_EQ(big->undo_newest, 5000) << "the undo entry is still recorded";
     EXPECT_EQ(big->view_options->enable_redo, 0);
