@@ -2,7 +2,9 @@
 
 #include "sheet/model/book_record.h"
 #include "sheet/model/column_access.h"
+#include "sheet/model/sheet_file_names.h"
 #include "sheet/model/sheet_record.h"
+#include "sheet/model/sheet_structure.h"
 #include "sheet/model/undo_entry.h"
 #include "sheet_test_support.h"
 
@@ -191,6 +193,83 @@ TEST_F(Sheet_Registry, ClosingASheetForgetsItsColumnsInOtherUndoRings)
     Deallocate_Sheet(closing, 1, 0);
     EXPECT_EQ(keeper->undo_ring[1].subject.code, UNDO_FORGOTTEN_COLUMN);
     Clear_Undo(keeper, 0);
+}
+
+struct File_Name_Case
+{
+    const char* file_name;
+    const char* book_title;
+    int expected;
+};
+
+class Sheet_File_Names : public Sheet_Test, public ::testing::WithParamInterface<File_Name_Case>
+{
+};
+
+TEST_P(Sheet_File_Names, SheetsWithoutAFileOfTheirOwn)
+{
+    const File_Name_Case& c = GetParam();
+    Sheet* sheet = New_Sheet();
+    Copy_Bounded_String(sheet->file_name, sizeof sheet->file_name, c.file_name);
+    Copy_Bounded_String(sheet->book->title, sizeof sheet->book->title, c.book_title);
+    EXPECT_EQ(Has_No_File_Name(sheet), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Sheet_File_Names,
+    ::testing::Values(File_Name_Case{"", "Book;1", 1}, File_Name_Case{"Book;3", "Book;1", 1},
+                      File_Name_Case{"Loaded Data", "Book;1", 1}, File_Name_Case{"New Data;2", "Book;1", 1},
+                      File_Name_Case{"DDE Link", "/data/link.qwb", 0},
+                      File_Name_Case{"DDE Link", "C:\\data\\link.qwb", 0},
+                      File_Name_Case{"trial.qsh", "Book;1", 0}, File_Name_Case{"Book;x", "Book;1", 0}));
+
+TEST(Sheet_File_Helpers, DefaultPageNamesAndFiles)
+{
+    EXPECT_EQ(Is_Default_Page_Name(nullptr), 1);
+    EXPECT_EQ(Is_Default_Page_Name(""), 1);
+    EXPECT_EQ(Is_Default_Page_Name("ODBC Data;4"), 1);
+    EXPECT_EQ(Is_Default_Page_Name("Trial"), 0);
+    EXPECT_EQ(File_Exists(""), 0);
+    EXPECT_EQ(File_Exists(MIRELTA_SOURCE_DIR "/CMakeLists.txt"), 1);
+    EXPECT_EQ(File_Exists(MIRELTA_SOURCE_DIR "/no such file"), 0);
+    char buffer[4];
+    Copy_Bounded_String(buffer, sizeof buffer, "abcdef");
+    EXPECT_STREQ(buffer, "abc");
+}
+
+TEST_F(Sheet_Registry, FolderAndFileOfASheet)
+{
+    Sheet* sheet = New_Sheet();
+    Copy_Bounded_String(sheet->folder, sizeof sheet->folder, MIRELTA_SOURCE_DIR);
+    Copy_Bounded_String(sheet->file_name, sizeof sheet->file_name, "CMakeLists.txt");
+    EXPECT_EQ(Folder_File_Exists(sheet), 1);
+    sheet->folder[0] = '\0';
+    EXPECT_EQ(Folder_File_Exists(sheet), 0);
+}
+
+class Window_Shell : public Recording_Shell
+{
+public:
+    Book* shown = nullptr;
+    void* Get_Window_Book_Data(Toolkit_Window window) override { return window == this ? shown : nullptr; }
+};
+
+TEST_F(Sheet_Registry, WindowsShowTheCurrentPageOfTheirBook)
+{
+    Window_Shell windows;
+    Set_Spreadsheet_Shell(&windows);
+    Sheet* sheet = New_Sheet();
+    windows.shown = sheet->book;
+    EXPECT_EQ(Get_Window_Book(&windows), sheet->book);
+    EXPECT_EQ(Get_Window_Sheet(&windows), sheet);
+    EXPECT_EQ(Get_Window_Sheet(&shell), nullptr);
+    sheet->marker = 0;
+    EXPECT_EQ(Get_Window_Sheet(&windows), nullptr) << "a dead page is not shown";
+    sheet->marker = SHEET_MARKER;
+    sheet->book->marker = 0;
+    EXPECT_EQ(Get_Window_Book(&windows), nullptr);
+    sheet->book->marker = BOOK_MARKER;
+    Set_Spreadsheet_Shell(&shell);
 }
 
 } // namespace
