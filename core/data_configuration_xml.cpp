@@ -41,7 +41,8 @@ void WriteNamedItem(pugi::xml_node parent, const char* elementName, const std::s
 // Calls read(child) for each child element of that name, in document order.
 template <class Read> void ForEachChild(pugi::xml_node parent, const char* name, bool atLeastOne, Read read)
 {
-    for (pugi::xml_node child = FindXmlChild(parent, name, atLeastOne); child; child = NextXmlSibling(child, name))
+    for (pugi::xml_node child = FindXmlChild(parent, name, atLeastOne); child;
+         child = NextXmlSibling(child, name))
         read(child);
 }
 
@@ -153,7 +154,8 @@ void CEnvironments::WriteXml(pugi::xml_node parent) const
 
 CEnvironments CEnvironments::ReadXml(pugi::xml_node element)
 {
-    CEnvironments environments(GetXmlAttribute(element, "trialname", false), GetXmlAttribute(element, "name", false));
+    CEnvironments environments(GetXmlAttribute(element, "trialname", false),
+                               GetXmlAttribute(element, "name", false));
     ValidateStructureName(environments.GetEnvironmentFactor(), "environments factor");
     ForEachChild(element, "Environment", true,
                  [&environments](pugi::xml_node item)
@@ -254,7 +256,7 @@ bool CQTLPopulation::ParseTypeText(std::string_view text)
         std::string_view text;
         EType type;
     };
-    static constexpr TypeName kNames[] = {{"F2", eF2},  {"DH1", eDH1}, {"BC1", eBC1}, {"BC", eBC1},
+    static constexpr TypeName kNames[] = {{"F2", eF2},   {"DH1", eDH1}, {"BC1", eBC1}, {"BC", eBC1},
                                           {"RIL", eRIL}, {"RI", eRIL},  {"CP", eCP},   {"AMP", eAMP}};
     for (const TypeName& name : kNames)
     {

@@ -107,9 +107,9 @@ TEST(StructureNames, EngineLanguageIdentifiers)
         std::string name;
         bool valid;
     };
-    const Case cases[] = {{"abc_1%", true}, {"%x", true},  {"_x", true},   {"Yield", true}, {kName32, true},
-                          {"1abc", false},  {"", false},   {kName33, false}, {"a.b", false}, {"a b", false},
-                          {"ä", false},     {"x-y", false}};
+    const Case cases[] = {{"abc_1%", true}, {"%x", true},    {"_x", true}, {"Yield", true},
+                          {kName32, true},  {"1abc", false}, {"", false},  {kName33, false},
+                          {"a.b", false},   {"a b", false},  {"ä", false}, {"x-y", false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsEngineLanguageIdentifier(c.name), c.valid) << c.name;
 }
@@ -119,7 +119,8 @@ TEST(StructureNames, RefusalNamesTheDescriptionAndTheCurrentEnginesRule)
     EXPECT_NO_THROW(ValidateStructureName("", "trait"));
     EXPECT_NO_THROW(ValidateStructureName(kName32, "trait"));
     EXPECT_EQ(MessageOf([] { ValidateStructureName("1abc", "genotype"); }),
-              std::string("Illegal characters in genotype data structure name: 1abc\n\n") + kEngineLanguageRule);
+              std::string("Illegal characters in genotype data structure name: 1abc\n\n") +
+                  kEngineLanguageRule);
 
     const CFixedNameRule refuseAll(false);
     {
@@ -157,20 +158,21 @@ TEST(DataConfigurationXml, RecordsWriteTheirElements)
     CQTLPopulation(CQTLPopulation::eRIL, 6).WriteXml(parent);
     CQTLPopulation(CQTLPopulation::eBC1, 6).WriteXml(parent);
 
-    EXPECT_EQ(Markup(parent), "<DataConfiguration>"
-                              "<Environments name=\"Env\">"
-                              "<Environment trial=\"T1\" name=\"E1\" active=\"true\"/>"
-                              "<Environment name=\"E2\" active=\"false\"/>"
-                              "</Environments>"
-                              "<Traits><Trait name=\"Yield\" active=\"true\"/><Trait name=\"Height\" active=\"false\"/>"
-                              "</Traits>"
-                              "<Covariates><Covariate name=\"Stand\" active=\"false\"/></Covariates>"
-                              "<Genotypes name=\"Geno\" line=\"Line\"/>"
-                              "<MegaEnvironments><MegaEnvironment name=\"@Generate\" active=\"false\"/>"
-                              "<MegaEnvironment name=\"M1\" active=\"true\"/></MegaEnvironments>"
-                              "<Population type=\"RIL\" generations=\"6\"/>"
-                              "<Population type=\"BC1\"/>"
-                              "</DataConfiguration>");
+    EXPECT_EQ(Markup(parent),
+              "<DataConfiguration>"
+              "<Environments name=\"Env\">"
+              "<Environment trial=\"T1\" name=\"E1\" active=\"true\"/>"
+              "<Environment name=\"E2\" active=\"false\"/>"
+              "</Environments>"
+              "<Traits><Trait name=\"Yield\" active=\"true\"/><Trait name=\"Height\" active=\"false\"/>"
+              "</Traits>"
+              "<Covariates><Covariate name=\"Stand\" active=\"false\"/></Covariates>"
+              "<Genotypes name=\"Geno\" line=\"Line\"/>"
+              "<MegaEnvironments><MegaEnvironment name=\"@Generate\" active=\"false\"/>"
+              "<MegaEnvironment name=\"M1\" active=\"true\"/></MegaEnvironments>"
+              "<Population type=\"RIL\" generations=\"6\"/>"
+              "<Population type=\"BC1\"/>"
+              "</DataConfiguration>");
 }
 
 TEST(DataConfigurationXml, EmptyListsWriteNoElementButGenotypesAlwaysDo)
@@ -205,7 +207,8 @@ TEST(DataConfigurationXml, EachDesignTypeWritesAndReadsOnlyItsFactors)
          "<PlotNo name=\"Plot\"/><RowPos name=\"RowPos\"/><ColPos name=\"ColPos\"/></Design>",
          D(D::eIncompleteBlock, "", "Blk", "", "", "RowPos", "ColPos", "Plot")},
         {D::eResolvableIncompleteBlock,
-         "<Design type=\"Resolvable incomplete block design\"><Replicates name=\"Rep\"/><Blocks name=\"Blk\"/>"
+         "<Design type=\"Resolvable incomplete block design\"><Replicates name=\"Rep\"/><Blocks "
+         "name=\"Blk\"/>"
          "<PlotNo name=\"Plot\"/><RowPos name=\"RowPos\"/><ColPos name=\"ColPos\"/></Design>",
          D(D::eResolvableIncompleteBlock, "Rep", "Blk", "", "", "RowPos", "ColPos", "Plot")},
         {D::eRowColumn,
@@ -237,12 +240,13 @@ TEST(DataConfigurationXml, OptionalDesignFactorsAndForeignChildren)
     pugi::xml_document document;
     // A row-column design keeps no positions; a randomized block design no blocks; an optional
     // factor without "name" stays empty.
-    const CDesign rowColumn = CDesign::ReadXml(Parse(
-        document, "<Design type=\"Row-column design\"><Rows name=\"R\"/><Columns name=\"C\"/>"
-                  "<RowPos name=\"X\"/><ColPos name=\"Y\"/><PlotNo/></Design>"));
+    const CDesign rowColumn = CDesign::ReadXml(
+        Parse(document, "<Design type=\"Row-column design\"><Rows name=\"R\"/><Columns name=\"C\"/>"
+                        "<RowPos name=\"X\"/><ColPos name=\"Y\"/><PlotNo/></Design>"));
     EXPECT_TRUE(rowColumn == CDesign(CDesign::eRowColumn, "", "", "R", "C", "", "", ""));
-    const CDesign block = CDesign::ReadXml(
-        Parse(document, "<Design type=\"Randomized block design\"><Blocks name=\"B\"/><Replicates name=\"R\"/></Design>"));
+    const CDesign block = CDesign::ReadXml(Parse(
+        document,
+        "<Design type=\"Randomized block design\"><Blocks name=\"B\"/><Replicates name=\"R\"/></Design>"));
     EXPECT_TRUE(block == CDesign(CDesign::eRandomizedBlock, "R", "", "", "", "", "", ""));
 
     // A design factor with an empty name is not written at all.
@@ -261,8 +265,9 @@ TEST(DataConfigurationXml, ReadersKeepOrDropRepeatsAsTheirListsDo)
     EXPECT_THAT(TraitsOf(traits), ElementsAre("A", "-A", "-B"));
 
     const CCovariates covariates = CCovariates::ReadXml(
-        Parse(document, "<Covariates><Covariate name=\"A\" active=\"true\"/><Covariate name=\"A\" active=\"false\"/>"
-                        "</Covariates>"));
+        Parse(document,
+              "<Covariates><Covariate name=\"A\" active=\"true\"/><Covariate name=\"A\" active=\"false\"/>"
+              "</Covariates>"));
     ASSERT_EQ(covariates.GetCount(), 1);
     EXPECT_TRUE(covariates.GetItem(0).IsActive());
     EXPECT_EQ(CCovariates::ReadXml(Parse(document, "<Covariates/>")).GetCount(), 0);
@@ -297,10 +302,13 @@ TEST(DataConfigurationXml, PopulationTypesAndTheirShortForms)
         const char* writtenBack;
     };
     const Case cases[] = {
-        {"<Population type=\"F2\" generations=\"x\"/>", {CQTLPopulation::eF2, 0}, "<Population type=\"F2\"/>"},
+        {"<Population type=\"F2\" generations=\"x\"/>",
+         {CQTLPopulation::eF2, 0},
+         "<Population type=\"F2\"/>"},
         {"<Population type=\"DH1\"/>", {CQTLPopulation::eDH1, 0}, "<Population type=\"DH1\"/>"},
         {"<Population type=\"BC\"/>", {CQTLPopulation::eBC1, 0}, "<Population type=\"BC1\"/>"},
-        {"<Population type=\"RI\" generations=\"+7\"/>", {CQTLPopulation::eRIL, 7},
+        {"<Population type=\"RI\" generations=\"+7\"/>",
+         {CQTLPopulation::eRIL, 7},
          "<Population type=\"RIL\" generations=\"7\"/>"},
         {"<Population type=\"CP\"/>", {CQTLPopulation::eCP, 0}, "<Population type=\"CP\"/>"},
         {"<Population type=\"AMP\"/>", {CQTLPopulation::eAMP, 0}, "<Population type=\"AMP\"/>"},
@@ -347,7 +355,8 @@ TEST(DataConfigurationXml, BadInputsGiveTheirMessages)
     };
     const Case cases[] = {
         {"<Traits/>", traits, "Could not find 'Trait' child node on 'Traits' node"},
-        {"<Traits><Trait active=\"true\"/></Traits>", traits, "Could not find 'name' attribute on 'Trait' node"},
+        {"<Traits><Trait active=\"true\"/></Traits>", traits,
+         "Could not find 'name' attribute on 'Trait' node"},
         {"<Traits><Trait name=\"A\"/></Traits>", traits, "Could not find 'active' attribute on 'Trait' node"},
         {"<Traits><Trait name=\"" + kName33 + "\" active=\"true\"/></Traits>", traits,
          "Illegal characters in trait data structure name: " + kName33 + illegal},
@@ -355,7 +364,8 @@ TEST(DataConfigurationXml, BadInputsGiveTheirMessages)
          "The trait name is longer than 128 characters."},
         {"<Covariates><Covariate name=\"A\"/></Covariates>", covariates,
          "Could not find 'active' attribute on 'Covariate' node"},
-        {"<Environments name=\"Env\"/>", environments, "Could not find 'Environment' child node on 'Environments' node"},
+        {"<Environments name=\"Env\"/>", environments,
+         "Could not find 'Environment' child node on 'Environments' node"},
         {"<Environments name=\"1Env\"><Environment name=\"E\" active=\"true\"/></Environments>", environments,
          "Illegal characters in environments factor data structure name: 1Env" + illegal},
         {"<Environments><Environment trial=\"T\" active=\"true\"/></Environments>", environments,
@@ -365,23 +375,28 @@ TEST(DataConfigurationXml, BadInputsGiveTheirMessages)
          "Illegal characters in entry number data structure name: No." + illegal},
         {"<Genotypes name=\"G\" line=\"a b\"/>", genotypes,
          "Illegal characters in line data structure name: a b" + illegal},
-        {"<Genotypes name=\"G\" tester=\"-\"/>", genotypes, "Illegal characters in tester data structure name: -" + illegal},
-        {"<Genotypes name=\"G-1\"/>", genotypes, "Illegal characters in genotype data structure name: G-1" + illegal},
+        {"<Genotypes name=\"G\" tester=\"-\"/>", genotypes,
+         "Illegal characters in tester data structure name: -" + illegal},
+        {"<Genotypes name=\"G-1\"/>", genotypes,
+         "Illegal characters in genotype data structure name: G-1" + illegal},
         {"<MegaEnvironments><MegaEnvironment active=\"true\"/></MegaEnvironments>", megas,
          "Could not find 'name' attribute on 'MegaEnvironment' node"},
         {"<Design/>", design, "Could not find 'type' attribute on 'Design' node"},
         {"<Design type=\"x\"/>", design, "Unknown Design Type 'x'"},
-        {"<Design type=\"randomized block design\"/>", design, "Unknown Design Type 'randomized block design'"},
-        {"<Design type=\"Randomized block design\"/>", design, "Could not find 'Replicates' child node on 'Design' node"},
+        {"<Design type=\"randomized block design\"/>", design,
+         "Unknown Design Type 'randomized block design'"},
+        {"<Design type=\"Randomized block design\"/>", design,
+         "Could not find 'Replicates' child node on 'Design' node"},
         {"<Design type=\"Randomized block design\"><Replicates/></Design>", design,
          "Could not find 'name' attribute on 'Replicates' node"},
-        {"<Design type=\"Resolvable row-column design\"><Replicates name=\"R\"/><Rows name=\"R\"/></Design>", design,
-         "Could not find 'Columns' child node on 'Design' node"},
+        {"<Design type=\"Resolvable row-column design\"><Replicates name=\"R\"/><Rows name=\"R\"/></Design>",
+         design, "Could not find 'Columns' child node on 'Design' node"},
         {"<Design type=\"Incomplete block design\"><Blocks name=\"1B\"/></Design>", design,
          "Illegal characters in sub-blocks data structure name: 1B" + illegal},
         {"<Design type=\"P-rep design\"><Blocks name=\"1B\"/></Design>", design,
          "Illegal characters in blocks data structure name: 1B" + illegal},
-        {"<Design type=\"Row-column design\"><Rows name=\"R\"/><Columns name=\"C\"/><PlotNo name=\"P.1\"/></Design>",
+        {"<Design type=\"Row-column design\"><Rows name=\"R\"/><Columns name=\"C\"/><PlotNo "
+         "name=\"P.1\"/></Design>",
          design, "Illegal characters in plot number data structure name: P.1" + illegal},
         {"<Design type=\"P-rep design\"><Blocks name=\"B\"/><RowPos name=\"9\"/></Design>", design,
          "Illegal characters in row positions data structure name: 9" + illegal},
@@ -392,7 +407,8 @@ TEST(DataConfigurationXml, BadInputsGiveTheirMessages)
          design, "Illegal characters in rows data structure name: 1" + illegal},
         {"<Population/>", population, "Could not find 'type' attribute on 'Population' node"},
         {"<Population type=\"ril\"/>", population, "Unknown CQTLPopulation::EType 'ril'"},
-        {"<Population type=\"RIL\"/>", population, "Could not find 'generations' attribute on 'Population' node"},
+        {"<Population type=\"RIL\"/>", population,
+         "Could not find 'generations' attribute on 'Population' node"},
         {"<Population type=\"RI\" generations=\" 5\"/>", population,
          "'generations' attribute value ' 5' is not an integer"},
     };
@@ -406,11 +422,13 @@ TEST(DataConfigurationXml, BadInputsGiveTheirMessages)
 
 TEST(DataConfigurationXml, NamesAreCheckedByTheCurrentEngine)
 {
-    const std::string xml = "<Traits><Trait name=\"" + kName33 + "\" active=\"true\"/><Trait name=\"a.b\" "
-                                                                  "active=\"false\"/></Traits>";
+    const std::string xml = "<Traits><Trait name=\"" + kName33 +
+                            "\" active=\"true\"/><Trait name=\"a.b\" "
+                            "active=\"false\"/></Traits>";
     pugi::xml_document document;
     const pugi::xml_node element = Parse(document, xml);
-    EXPECT_THAT(MessageOf([&] { CTraits::ReadXml(element); }), ::testing::StartsWith("Illegal characters in trait"));
+    EXPECT_THAT(MessageOf([&] { CTraits::ReadXml(element); }),
+                ::testing::StartsWith("Illegal characters in trait"));
 
     const CFixedNameRule acceptAll(true);
     const ScopedNameRule underR(acceptAll);
