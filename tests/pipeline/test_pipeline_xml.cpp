@@ -1,4 +1,4 @@
-#include "core/file_helpers.h"
+#include "core/xml_file.h"
 #include "option_property_cases.h"
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/sea_pipeline.h"
@@ -85,14 +85,6 @@ std::unique_ptr<CSEQTLPipeline> MakeSEQTL()
     return pipeline;
 }
 
-// The document as the program's files hold it: declaration, one tab per level.
-std::string DocumentText(const pugi::xml_document& document)
-{
-    std::ostringstream out;
-    document.save(out, "\t");
-    return out.str();
-}
-
 std::string RawBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -161,7 +153,7 @@ TEST_F(PipelineXmlTest, EveryKindComesBackEqualWithTheSettingsOfItsModules)
         AllOptions::Changed().StoreInTable();
         pugi::xml_document document;
         pipeline->WriteXml(document);
-        const std::string text = DocumentText(document);
+        const std::string text = XmlDocumentText(document);
 
         InitAnalysisOptions();
         ASSERT_FALSE(AllOptions::FromTable() == RestoredByKind(kind));
@@ -175,10 +167,10 @@ TEST_F(PipelineXmlTest, EveryKindComesBackEqualWithTheSettingsOfItsModules)
         // What was read writes the same document again.
         pugi::xml_document again;
         read->WriteXml(again);
-        EXPECT_EQ(DocumentText(again), text);
+        EXPECT_EQ(XmlDocumentText(again), text);
 
         const std::string path = folder.PathOf(kind + ".xml");
-        ASSERT_TRUE(WriteTextFile(text, path));
+        ASSERT_TRUE(SaveXmlFile(document, path));
         ExpectWellFormed(path);
     }
 }
@@ -477,7 +469,7 @@ TEST_F(PipelineXmlTest, ASingleEnvironmentProjectFileMatchesItsGoldenFile)
 
     const TemporaryFolder folder;
     const std::string path = folder.PathOf("project.xml");
-    ASSERT_TRUE(WriteTextFile(DocumentText(document), path));
+    ASSERT_TRUE(SaveXmlFile(document, path));
     const std::string golden = RawBytes(std::string(MIRELTA_FIXTURES_DIR) + "/pipeline/project_sea.xml");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(RawBytes(path), golden);
@@ -486,7 +478,7 @@ TEST_F(PipelineXmlTest, ASingleEnvironmentProjectFileMatchesItsGoldenFile)
     // The golden file reads back into the same pipeline and settings.
     InitAnalysisOptions();
     pugi::xml_document reread;
-    ASSERT_TRUE(reread.load_file(path.c_str()));
+    ASSERT_TRUE(LoadXmlFile(reread, path));
     const std::unique_ptr<CPipeline> read =
         CreatePipelineFromXml(reread.child("MireltaProject").child("Pipelines").child("Pipeline"));
     EXPECT_TRUE(*read == pipeline);
