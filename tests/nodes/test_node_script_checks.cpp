@@ -4,6 +4,7 @@
 // with the installed R.
 
 #include "engine/script_formatter.h"
+#include "engine/template_processor.h"
 #include "node_script_cases.h"
 #include "node_script_support.h"
 
@@ -195,6 +196,26 @@ TEST(NodeScriptChecks, EveryRScriptParses)
 
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(TemplateStrictMode, CollectsPlaceholdersWithoutDefineInActiveLines)
+{
+    const std::string text = "#language R\n#define A 1\n#define Empty\n#define Inner <Missing1>\n"
+                             "x=<A><Empty><Inner>\n"
+                             "#if <Flag>\n<Skipped>\n#else\n<Shown>\n#endif\n";
+    CTemplate strict;
+    strict.SetStrictPlaceholders(true);
+    EXPECT_EQ(strict.Process(text, "", 400), "x=1\n\n");
+    EXPECT_EQ(strict.GetUndefinedPlaceholders(), (std::set<std::string>{"Flag", "Missing1", "Shown"}));
+
+    CTemplate normal;
+    EXPECT_EQ(normal.Process(text, "", 400), "x=1\n\n");
+    EXPECT_TRUE(normal.GetUndefinedPlaceholders().empty());
 }
 
 } // namespace
