@@ -8,14 +8,7 @@
 #include "node_script_cases.h"
 #include "node_script_support.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <map>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -158,9 +151,9 @@ TEST(NodeScriptChecks, EveryRScriptParses)
     }
     ASSERT_GT(unique.size(), 20u);
 
-    char folderTemplate[] = "/tmp/mirelta-node-scripts-XXXXXX";
-    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const std::filesystem::path folder(folderTemplate);
+    const ScratchFolder scratch;
+    ASSERT_FALSE(scratch.Path().empty());
+    const std::filesystem::path& folder = scratch.Path();
     std::vector<std::string> arguments = {
         "/usr/bin/Rscript", "--vanilla", "-e",
         "ok <- TRUE; for (f in commandArgs(trailingOnly=TRUE)) { r <- tryCatch({ parse(file=f); TRUE }, "
@@ -177,25 +170,10 @@ TEST(NodeScriptChecks, EveryRScriptParses)
     }
     const std::filesystem::path outputFile = folder / "output.txt";
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = RunProgram(arguments, outputFile);
     const std::string output = ReadWholeFile(outputFile);
-    std::filesystem::remove_all(folder);
 
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(status, 0) << output;
 }
 
 } // namespace
