@@ -121,6 +121,16 @@ TEST_F(QualityControlScripts, SummaryAcrossEnvironments)
     EXPECT_TRUE(ContainsText(script, "PRINT [IPRINT=*; SQUASH=yes; MISSING='-'] STRUCTURE=_envcorr")) << script;
 }
 
+TEST_F(QualityControlScripts, SummaryTableIsFilledWithoutTheMean)
+{
+    // Without the mean there is nothing to sort by, but the table columns are still filled.
+    *settings = Selection("variance-sd-sem");
+    const CQualityControlTraitNode across(3, "Geno", "Env", true, SampleMegaEnvironments(false));
+    const std::string script = BuildPhenotypeSummaryScript(across, "Yield", 2);
+    EXPECT_TRUE(ContainsText(script, "CALCULATE _vsummary[1...3]=_matrix$[*;1...3]\n")) << script;
+    EXPECT_FALSE(ContainsText(script, "DIRECTION=descending")) << script;
+}
+
 TEST_F(QualityControlScripts, GraphScripts)
 {
     const CQualityControlTraitNode across(2, "Geno", "Env", true, SampleMegaEnvironments(false));
