@@ -4,6 +4,7 @@
 #include "core/text_conversion.h"
 #include "core/text_escaping.h"
 #include "engine/script_dispatch.h"
+#include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 
 namespace
@@ -73,7 +74,7 @@ void RequestEngineEchoWithFolder(std::string_view code, std::string_view text, s
 
 void RequestPipelineCompleteNotice(std::uint32_t number)
 {
-    if (IsREngineCurrent())
+    if (IsREngine())
         return;
     DispatchScript(BuildStatusRequest("qxe", FormatString("%ld", static_cast<long>(number))), true,
                    kNoNodeType);
@@ -87,7 +88,7 @@ void RequestReportDisplay(std::string_view reportPath, bool skipWhenSeveral)
     if (skipWhenSeveral && HasSeveralActiveEnvironments(*project))
         return;
     g_reportPath = std::string(reportPath);
-    if (IsREngineCurrent())
+    if (IsREngine())
         return;
     DispatchScript(BuildStatusRequest("qxr", "qxr"), true, kNoNodeType);
 }

@@ -2,8 +2,11 @@
 
 #include "engine/engine_server.h"
 #include "engine/engine_shell.h"
+#include "engine/r_job_queue.h"
+#include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 
+#include <string>
 #include <utility>
 
 namespace
@@ -13,7 +16,6 @@ constexpr char kGroupSeparator = 29;
 constexpr std::size_t kBreakAfterListColumn = 80;
 constexpr std::size_t kBreakAnywhereColumn = 132;
 
-ScriptEngineHooks g_hooks;
 std::string g_pendingScript;
 
 // The length in bytes of the UTF-8 character that starts at `position`; a byte that starts no
@@ -42,23 +44,7 @@ bool IsListEnd(char c)
     return c == ';' || c == ',' || c == ']';
 }
 
-void RunRScript(std::string_view script, std::int32_t nodeType)
-{
-    if (g_hooks.runRScript)
-        g_hooks.runRScript(GetCurrentProject(), std::string(script), nodeType);
-}
-
 } // namespace
-
-void SetScriptEngineHooks(ScriptEngineHooks hooks)
-{
-    g_hooks = std::move(hooks);
-}
-
-bool IsREngineCurrent()
-{
-    return g_hooks.isREngine && g_hooks.isREngine();
-}
 
 std::string WrapLongLines(std::string_view text, std::size_t minimumLength)
 {
@@ -101,9 +87,9 @@ std::string WrapLongLines(std::string_view text, std::size_t minimumLength)
 
 bool DispatchScript(std::string_view script, bool quiet, std::int32_t nodeType)
 {
-    if (IsREngineCurrent())
+    if (IsREngine())
     {
-        RunRScript(script, nodeType);
+        RunRScript(GetCurrentProject(), std::string(script), nodeType);
         return true;
     }
     const std::string wrapped = WrapLongLines(script, kWrapMinimumLength);
@@ -118,9 +104,9 @@ bool DispatchScript(std::string_view script, bool quiet, std::int32_t nodeType)
 
 bool DispatchScriptNow(std::string_view script, bool quiet, std::int32_t nodeType)
 {
-    if (IsREngineCurrent())
+    if (IsREngine())
     {
-        RunRScript(script, nodeType);
+        RunRScript(GetCurrentProject(), std::string(script), nodeType);
         return true;
     }
     const std::string wrapped = WrapLongLines(script, kWrapMinimumLength);

@@ -7,33 +7,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-
-class CProject;
 
 // Node-type code of the program's own requests, which names no node.
 inline constexpr std::int32_t kNoNodeType = 12;
 // The line length from which the dispatcher breaks lines.
 inline constexpr std::size_t kWrapMinimumLength = 100;
 
-// Which engine is current and how an R script becomes a job. The program installs the engine
-// choice and the R job queue here; without them scripts go to the Quarnel engine.
-struct ScriptEngineHooks
-{
-    std::function<bool()> isREngine;
-    std::function<void(CProject* project, const std::string& script, std::int32_t nodeType)> runRScript;
-};
-void SetScriptEngineHooks(ScriptEngineHooks hooks);
-bool IsREngineCurrent();
-
 // Under Quarnel: the script's lines broken (WrapLongLines, minimum 100), echoed into the Input
 // window with the busy cursor unless `quiet`, and appended to the pending buffer. Under R: handed
-// unchanged to the R job queue with the current project and the node-type code. Always true.
+// unchanged to the R job queue (RunRScript) with the current project and the node-type code,
+// whose failures pass on to the caller. Otherwise always true.
 bool DispatchScript(std::string_view script, bool quiet, std::int32_t nodeType);
 // As DispatchScript, but under Quarnel the unbroken script is echoed and the broken one is posted
-// to the server at once, without touching the pending buffer. Always true.
+// to the server at once, without touching the pending buffer.
 bool DispatchScriptNow(std::string_view script, bool quiet, std::int32_t nodeType);
 // Posts the pending buffer to the server when it holds anything, and empties it.
 void FlushPendingScript();

@@ -9,8 +9,11 @@
 #include "engine/engine_server.h"
 #include "engine/engine_windows.h"
 #include "engine/keyword_lists.h"
+#include "engine/r_installation_path.h"
+#include "engine/r_job_queue.h"
 #include "engine/script_dispatch.h"
 #include "engine/server_temp_files.h"
+#include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "platform/endpoint_server.h"
 #include "tests/engine/case_names.h"
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -85,7 +89,6 @@ public:
             WriteFile(serverFolder + "/QUARNSERVER.version", "22.1.0.0\n");
         }
         SetEngineServerFolder(serverFolder);
-        SetScriptEngineHooks({});
         GetKeywordLists().Clear();
     }
 
@@ -96,7 +99,9 @@ public:
         FlushPendingScript();
         OnEngineServerReady();
         SetEngineServerFolder("");
-        SetScriptEngineHooks({});
+        SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
+        SetRJobServices(nullptr);
+        SetRInstallationPath("");
         GetKeywordLists().Clear();
         DeleteCurrentProject();
         ResetRegistrySettings();

@@ -1,13 +1,18 @@
+#include "core/exceptions.h"
 #include "engine/engine_requests.h"
 #include "engine/engine_server.h"
 #include "engine/engine_windows.h"
+#include "engine/r_installation_path.h"
+#include "engine/r_job_queue.h"
 #include "engine/script_dispatch.h"
 #include "engine/server_temp_files.h"
+#include "engine/stats_engine.h"
 #include "platform/special_folders.h"
 #include "tests/engine/engine_test_support.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <tuple>
 #include <unistd.h>
 
@@ -204,10 +209,6 @@ TEST_F(ScriptDispatchTest, PipelineCompleteNoticeUnderEachEngine)
     FakeEngineServer server;
     FlushPendingScript();
     server.TakeScripts();
-
-    SetScriptEngineHooks({[] { return true; }, nullptr});
-    RequestPipelineCompleteNotice(7);
-    EXPECT_EQ(GetPendingScript(), "");
 }
 
 TEST_F(ScriptDispatchTest, SendStatusRequestFlushesAtOnce)
@@ -222,30 +223,39 @@ TEST_F(ScriptDispatchTest, SendStatusRequestFlushesAtOnce)
                                         WrapLongLines(StatusRequest("qld", "0"), kWrapMinimumLength)}));
 }
 
+class RecordingRJobServices : public IRJobServices
+{
+public:
+    std::string GetResultsFolder(CProject*) override { return folder; }
+    void EchoToInputWindow(const std::string& text) override { echoes.push_back(text); }
+    int OnNodeFinished(int exitCode, int) override { return exitCode; }
+
+    std::string folder;
+    std::vector<std::string> echoes;
+};
+
 TEST_F(ScriptDispatchTest, UnderRScriptsBecomeJobsUnchanged)
 {
-    struct Job
-    {
-        CProject* project;
-        std::string script;
-        std::int32_t nodeType;
-    };
-    std::vector<Job> jobs;
-    SetScriptEngineHooks({[] { return true; },
-                          [&jobs](CProject* project, const std::string& script, std::int32_t nodeType) {
-                              jobs.push_back({project, script, nodeType});
-                          }});
-    CProject* project = CreateCurrentProject(CProject::eGxE);
+    RecordingRJobServices services;
+    services.folder = m_environment.scratch() / "r-results";
+    SetRJobServices(&services);
+    SetRInstallationPath(m_environment.scratch() / "no-R-here");
+    CreateCurrentProject(CProject::eGxE);
+    SetStatsEngine(std::make_unique<CRStatsEngine>());
+
     const std::string longScript = "x <- c(" + std::string(200, '1') + ")\n";
     EXPECT_TRUE(DispatchScript(longScript, false, 6));
     EXPECT_TRUE(DispatchScriptNow("y <- 1\n", false, 8));
-    ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_EQ(jobs[0].project, project);
-    EXPECT_EQ(jobs[0].script, longScript);
-    EXPECT_EQ(jobs[0].nodeType, 6);
-    EXPECT_EQ(jobs[1].nodeType, 8);
-    EXPECT_EQ(GetPendingScript(), "");
+    RequestPipelineCompleteNotice(7);
+    EXPECT_EQ(GetDispatchQueue().GetJobCount(), 2u);
+    // The jobs show their scripts themselves, unbroken; nothing waits for the engine server.
+    EXPECT_EQ(services.echoes, (std::vector<std::string>{longScript, "y <- 1\n"}));
     EXPECT_EQ(m_shell.inputEcho, "");
+    EXPECT_EQ(GetPendingScript(), "");
+
+    // No Rscript here: the first job cannot start, and the queue is emptied.
+    EXPECT_THROW(GetDispatchQueue().RunAll(), CQXException);
+    EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
 }
 
 class ReportDisplayTest : public ScriptDispatchTest
