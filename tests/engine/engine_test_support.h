@@ -99,11 +99,11 @@ public:
         FlushPendingScript();
         OnEngineServerReady();
         SetEngineServerFolder("");
+        DeleteCurrentProject();
         SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
         SetRJobServices(nullptr);
         SetRInstallationPath("");
         GetKeywordLists().Clear();
-        DeleteCurrentProject();
         ResetRegistrySettings();
         SetRegistryProgramPath("");
     }

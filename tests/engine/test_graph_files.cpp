@@ -92,6 +92,17 @@ TEST_F(GraphFilesTest, NumbersNearTheTopOfTheRangeDoNotOverflow)
     EXPECT_EQ(MakeGraphFileName(m_project, &path, "Yield", "boxplot", top), -1);
 }
 
+TEST_F(GraphFilesTest, LongPathsAreKeptWhole)
+{
+    const std::string deep = m_results + "/" + std::string(150, 'a') + "/" + std::string(150, 'b');
+    std::filesystem::create_directories(deep);
+    m_environment.shell().resultsFolder = deep;
+    std::string path;
+    EXPECT_EQ(MakeGraphFileName(m_project, &path, "Yield", "boxplot", 1), 1);
+    EXPECT_EQ(path, deep + "/Yield_boxplot001.png");
+    EXPECT_GT(path.size(), 256u);
+}
+
 TEST_F(GraphFilesTest, SavesTheGraphAndAsksForItsAnnouncement)
 {
     FakeEngineServer server;
