@@ -85,6 +85,7 @@ std::string ReportDefines(const CGxEReportNode& node, const GxEReportOptions& se
     defines += MakeDefine("WorkFolder", EngineStringText(RemoveTrailingSeparator(ToForwardSlashes(folder))));
     defines += MakeDefine("TimeStamp", EngineStringText(timeStamp));
     defines += MakeDefine("ProjectName", EngineStringText(projectName));
+    defines += MakeDefineFlag("HasProjectName", !projectName.empty());
     defines += MakeDefine("genotypes", EngineStringText(node.GetGenotypeFactor()));
     defines += MakeDefine("environments", EngineStringText(node.GetEnvironmentFactor()));
     defines += OneDefine("BoxPlot", settings.BoxPlot != 0);

@@ -2,6 +2,8 @@
 
 // The script templates of the GxE report node. The engine report is assembled from the pieces
 // below with the statements of the run side and the generated box plot pages between them.
+// The project caption is guarded by a flag rather than by comparing the quoted name, since a
+// double quote in the name would end the quoted text of the condition and fail the report.
 
 #include <string_view>
 
@@ -14,7 +16,7 @@ SCALAR IDENTIFIER=_chan; VALUE=*
 OPEN NAME='<WorkFolder>/GxE_report.htm'; CHANNEL=_chan; FILETYPE=output; WIDTH=400; STYLE=html; HTMLHEAD='%QRNDIR%/support/Mirelta.css'
 OUTPUT _chan
 CAPTION TEXT='Report from GxE analysis'; STYLE=major
-#if "<ProjectName>" != ""
+#if <HasProjectName>
 CAPTION TEXT='Project: <ProjectName>'; STYLE=minor
 #endif
 CAPTION TEXT='Date: <TimeStamp>'; STYLE=plaintext

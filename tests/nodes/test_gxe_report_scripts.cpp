@@ -127,6 +127,10 @@ TEST_F(GxEReportScript, EmptyProjectNameLeavesOutItsCaption)
         BuildGxEReportScript(node, statements, "", 2, "/out/run", "2026-12-15T21-00-00", "");
     EXPECT_FALSE(ContainsText(script, "Project:"));
     EXPECT_TRUE(ContainsText(Build({"Yield", "Height"}), "CAPTION TEXT='Project: Trial 7'; STYLE=minor"));
+    // Quotes of either kind in the name neither fail the report nor end the caption's string.
+    const std::string quoted =
+        BuildGxEReportScript(node, statements, "", 2, "/out/run", "2026-12-15T21-00-00", "Trial \"7\" O'Hara");
+    EXPECT_TRUE(ContainsText(quoted, "CAPTION TEXT='Project: Trial \"7\" O''Hara'; STYLE=minor"));
 }
 
 TEST(TraitBoxplotScript, TitlesWindowsAndGroups)
