@@ -43,9 +43,12 @@ function(mirelta_add_test target)
     MIRELTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MIRELTA_BIN_DIR="${PROJECT_BINARY_DIR}/bin")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tests")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${PROJECT_BINARY_DIR}/tests"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox")
+  # One CTest entry per test program: a process per test case costs more than the cases
+  # themselves under the sanitizers. GoogleTest's own output names any failing case.
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1
+           WORKING_DIRECTORY "${PROJECT_BINARY_DIR}/tests")
+  set_tests_properties(${target} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox")
 endfunction()
 
 find_package(Threads REQUIRED)

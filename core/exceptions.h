@@ -24,12 +24,12 @@ private:
 };
 
 // Each derived class adds no state: the type is the information.
-#define MIRELTA_DERIVED_EXCEPTION(Name)                                                            \
-    class Name : public CHLCException                                                              \
-    {                                                                                              \
-    public:                                                                                        \
-        explicit Name(const char* message) : CHLCException(message) {}                             \
-        explicit Name(const std::string& message) : CHLCException(message) {}                      \
+#define MIRELTA_DERIVED_EXCEPTION(Name)                                                                      \
+    class Name : public CHLCException                                                                        \
+    {                                                                                                        \
+    public:                                                                                                  \
+        explicit Name(const char* message) : CHLCException(message) {}                                       \
+        explicit Name(const std::string& message) : CHLCException(message) {}                                \
     }
 
 // Invalid data, missing settings and failed runs in the program's own code.
