@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -82,7 +82,8 @@ TEST(SpecialFolders, PrivateFolderRefusesSharedOrForeignFolders)
 
 TEST(SpecialFolders, PrivateTempFolderLivesUnderTmpdir)
 {
-    const auto base = std::filesystem::temp_directory_path() / ("mirelta-tmpdir-" + std::to_string(::getpid()));
+    const auto base =
+        std::filesystem::temp_directory_path() / ("mirelta-tmpdir-" + std::to_string(::getpid()));
     std::filesystem::create_directories(base);
     ScopedEnvironment tmpdir("TMPDIR", base.c_str());
     const std::string folder = platform::PrivateTempFolder();
