@@ -25,7 +25,7 @@ public:
     Application& operator=(const Application&) = delete;
 
     // Runs the event loop until Quit; returns the exit code given to Quit.
-    int Run();
+    static int Run();
     static void Quit(int exitCode = 0);
     // Handles the events that are waiting, then returns.
     static void ProcessPendingEvents();

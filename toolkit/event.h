@@ -41,19 +41,19 @@ enum class ControlNotification : int
 struct Event
 {
     EventType type = EventType::Create;
-    bool active = false;                 // Focus: gained (true) or lost
-    int width = 0;                       // Size: the new client size
+    bool active = false; // Focus: gained (true) or lost
+    int width = 0;       // Size: the new client size
     int height = 0;
-    QPainter* painter = nullptr;         // Update: draws into the window while the handler runs
-    long tag = 0;                        // Command: the menu item id
-    bool shift = false;                  // Command: the modifier keys held
+    QPainter* painter = nullptr; // Update: draws into the window while the handler runs
+    long tag = 0;                // Command: the menu item id
+    bool shift = false;          // Command: the modifier keys held
     bool control = false;
-    int controlId = 0;                   // Control: the control's id
+    int controlId = 0; // Control: the control's id
     ControlNotification notification = ControlNotification::Clicked;
-    long timerId = 0;                    // Timer: the id StartTimer gave
-    long userId = 0;                     // User: the program's event number
+    long timerId = 0; // Timer: the id StartTimer gave
+    long userId = 0;  // User: the program's event number
     void* userData = nullptr;
-    bool query = false;                  // Quit: only asking whether the application may end
+    bool query = false; // Quit: only asking whether the application may end
 };
 
 // A handler returns 0 when it dealt with the event; the toolkit ignores the value otherwise.

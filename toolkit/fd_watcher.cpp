@@ -9,7 +9,8 @@ FdWatcher::FdWatcher(int fd, std::function<void()> onReadable)
     : m_notifier(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read))
 {
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
-                     [callback = std::move(onReadable)] {
+                     [callback = std::move(onReadable)]
+                     {
                          if (callback)
                              callback();
                      });

@@ -27,10 +27,12 @@ protected:
 HtmlView::HtmlView(QWidget* parent) : m_view(new QWebEngineView(parent)), m_page(new Page(m_view))
 {
     m_view->setPage(m_page);
-    QObject::connect(m_page, &QWebEnginePage::loadFinished, m_view, [this](bool ok) {
-        if (m_page->handler != nullptr)
-            m_page->handler->OnDocumentComplete(m_page->url().toString().toStdString(), ok);
-    });
+    QObject::connect(m_page, &QWebEnginePage::loadFinished, m_view,
+                     [this](bool ok)
+                     {
+                         if (m_page->handler != nullptr)
+                             m_page->handler->OnDocumentComplete(m_page->url().toString().toStdString(), ok);
+                     });
 }
 
 HtmlView::~HtmlView()

@@ -51,12 +51,15 @@ void AddItems(QMenu* menu, const MenuItem& parent, const MenuResource& menus,
             action->setShortcut(QKeySequence(QString::fromStdString(accelerator->keys)));
         const long id = item.id;
         const bool checked = item.checked;
-        QObject::connect(action, &QAction::triggered, action, [action, id, checked, onCommand] {
-            // The tree owns the check marks; Qt must not toggle them on its own.
-            action->setChecked(checked);
-            const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
-            onCommand(id, modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::ControlModifier));
-        });
+        QObject::connect(action, &QAction::triggered, action,
+                         [action, id, checked, onCommand]
+                         {
+                             // The tree owns the check marks; Qt must not toggle them on its own.
+                             action->setChecked(checked);
+                             const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+                             onCommand(id, modifiers.testFlag(Qt::ShiftModifier),
+                                       modifiers.testFlag(Qt::ControlModifier));
+                         });
     }
 }
 

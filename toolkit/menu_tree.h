@@ -12,12 +12,12 @@ namespace toolkit
 
 struct MenuItem
 {
-    long id = 0;             // the command id; for a submenu its tag (0 when it has none)
-    std::string text;        // with '&' before the mnemonic and the shortcut text after a tab
+    long id = 0;      // the command id; for a submenu its tag (0 when it has none)
+    std::string text; // with '&' before the mnemonic and the shortcut text after a tab
     bool enabled = true;
     bool checked = false;
     bool separator = false;
-    bool submenu = false;    // a menu of its own, whose items are the children
+    bool submenu = false; // a menu of its own, whose items are the children
     std::vector<MenuItem> children;
 };
 

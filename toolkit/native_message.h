@@ -24,12 +24,12 @@ enum NativeMessageNumber : int
 struct NativeMessage
 {
     int message = 0;
-    long wParam = 0;                 // command id, or the first integer of a posted message
-    long lParam = 0;                 // the second integer of a posted message
-    int width = 0;                   // size messages: the new client size
+    long wParam = 0; // command id, or the first integer of a posted message
+    long lParam = 0; // the second integer of a posted message
+    int width = 0;   // size messages: the new client size
     int height = 0;
-    std::string data;                // data messages: the bytes carried
-    std::vector<std::string> files;  // dropped files, in the order of the drop
+    std::string data;               // data messages: the bytes carried
+    std::vector<std::string> files; // dropped files, in the order of the drop
 };
 
 NativeMessage MakeNativeMessage(int message, long wParam = 0, long lParam = 0);

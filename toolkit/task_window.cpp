@@ -114,9 +114,8 @@ ToolBar* TaskWindow::CreateToolBar()
     QToolBar* bar = Frame()->addToolBar("Tools");
     bar->setObjectName("ToolBar");
     bar->setIconSize(QSize(32, 32));
-    m_toolBar = std::make_unique<ToolBar>(bar, [this](long id) {
-        DeliverNativeMessage(MakeNativeMessage(kMessageCommand, id));
-    });
+    m_toolBar = std::make_unique<ToolBar>(bar, [this](long id)
+                                          { DeliverNativeMessage(MakeNativeMessage(kMessageCommand, id)); });
     return m_toolBar.get();
 }
 
@@ -157,10 +156,12 @@ void TaskWindow::RefreshMenuBar()
     Window* owner = MenuOwner();
     m_shownMenuOwner = owner;
     QPointer<Window> target(owner);
-    BuildMenuBar(Frame()->menuBar(), owner->Menus(), [target](long id, bool shift, bool control) {
-        if (target && IsValidWindow(target.data()))
-            target->Dispatch(MakeCommandEvent(id, shift, control));
-    });
+    BuildMenuBar(Frame()->menuBar(), owner->Menus(),
+                 [target](long id, bool shift, bool control)
+                 {
+                     if (target && IsValidWindow(target.data()))
+                         target->Dispatch(MakeCommandEvent(id, shift, control));
+                 });
 }
 
 DocumentWindow* TaskWindow::ActiveDocument() const

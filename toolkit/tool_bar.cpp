@@ -19,10 +19,12 @@ bool ToolBar::AddButton(long id, const std::string& label, const QIcon& icon)
         return false;
     QAction* action = m_bar->addAction(icon, QString::fromStdString(label));
     action->setObjectName(QString::number(id));
-    QObject::connect(action, &QAction::triggered, m_bar, [this, id] {
-        if (m_onCommand)
-            m_onCommand(id);
-    });
+    QObject::connect(action, &QAction::triggered, m_bar,
+                     [this, id]
+                     {
+                         if (m_onCommand)
+                             m_onCommand(id);
+                     });
     return true;
 }
 

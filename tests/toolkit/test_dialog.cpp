@@ -5,8 +5,8 @@
 #include "toolkit/fonts.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,12 +36,14 @@ class DialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dialog = new Dialog("Options", [this](Window*, const Event& event) {
-            events.push_back(event);
-            if (event.type == EventType::Control && event.controlId == kOkButton)
-                dialog->EndDialog(1);
-            return 0L;
-        });
+        dialog = new Dialog("Options",
+                            [this](Window*, const Event& event)
+                            {
+                                events.push_back(event);
+                                if (event.type == EventType::Control && event.controlId == kOkButton)
+                                    dialog->EndDialog(1);
+                                return 0L;
+                            });
         auto* layout = new QVBoxLayout(dialog->Box());
         layout->addWidget(dialog->AttachControl(kNameLabel, new QLabel("&Name:")));
         layout->addWidget(dialog->AttachControl(kNameField, new QLineEdit));
@@ -126,11 +128,13 @@ TEST_F(DialogTest, UserActionsBecomeControlEventsWithTheirId)
 
 TEST_F(DialogTest, ModalRunGoesThroughTheHostAfterTheCreateEvent)
 {
-    host.QueueDialog([](Dialog& running) {
-        running.SetControlText(kNameField, "typed");
-        running.FindControlAs<QPushButton>(kOkButton)->click();
-        return running.Result();
-    });
+    host.QueueDialog(
+        [](Dialog& running)
+        {
+            running.SetControlText(kNameField, "typed");
+            running.FindControlAs<QPushButton>(kOkButton)->click();
+            return running.Result();
+        });
     EXPECT_EQ(RunModalDialog(*dialog), 1);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front().type, EventType::Create);

@@ -48,7 +48,8 @@ struct EventLog
     std::vector<Event> events;
     EventHandler Handler()
     {
-        return [this](Window*, const Event& event) {
+        return [this](Window*, const Event& event)
+        {
             events.push_back(event);
             return 0L;
         };
@@ -159,16 +160,20 @@ TEST_F(TaskWindowTest, ActiveDocumentShowsItsOwnMenusAndReceivesTheirCommands)
 TEST_F(TaskWindowTest, DestroyingTheFrameDestroysItsDocumentsFirst)
 {
     std::vector<std::string> destroyed;
-    auto* document = new DocumentWindow(*frame, "Output", new QLabel("text"), [&](Window*, const Event& event) {
-        if (event.type == EventType::Destroy)
-            destroyed.push_back("document");
-        return 0L;
-    });
-    frame->SetHandler([&](Window*, const Event& event) {
-        if (event.type == EventType::Destroy)
-            destroyed.push_back("frame");
-        return 0L;
-    });
+    auto* document = new DocumentWindow(*frame, "Output", new QLabel("text"),
+                                        [&](Window*, const Event& event)
+                                        {
+                                            if (event.type == EventType::Destroy)
+                                                destroyed.push_back("document");
+                                            return 0L;
+                                        });
+    frame->SetHandler(
+        [&](Window*, const Event& event)
+        {
+            if (event.type == EventType::Destroy)
+                destroyed.push_back("frame");
+            return 0L;
+        });
     DestroyWindow(frame);
     EXPECT_FALSE(IsValidWindow(document));
     EXPECT_FALSE(IsValidWindow(frame));
@@ -189,10 +194,12 @@ TEST_F(TaskWindowTest, NativeHookSeesSizeFirstAndCanStopIt)
 {
     std::vector<int> seen;
     long answer = 1;
-    frame->SetNativeHook([&](TaskWindow*, const NativeMessage& message) {
-        seen.push_back(message.message);
-        return answer;
-    });
+    frame->SetNativeHook(
+        [&](TaskWindow*, const NativeMessage& message)
+        {
+            seen.push_back(message.message);
+            return answer;
+        });
     log.events.clear();
     frame->Frame()->resize(700, 500);
     ASSERT_TRUE(WaitUntil([&] { return log.Count(EventType::Size) > 0; }));
@@ -214,10 +221,12 @@ TEST_F(TaskWindowTest, NativeHookSeesSizeFirstAndCanStopIt)
 TEST_F(TaskWindowTest, ToolBarButtonsAndDroppedFilesReachTheHook)
 {
     std::vector<NativeMessage> seen;
-    frame->SetNativeHook([&](TaskWindow*, const NativeMessage& message) {
-        seen.push_back(message);
-        return 1L;
-    });
+    frame->SetNativeHook(
+        [&](TaskWindow*, const NativeMessage& message)
+        {
+            seen.push_back(message);
+            return 1L;
+        });
     ToolBar* tools = frame->CreateToolBar();
     ASSERT_NE(tools, nullptr);
     EXPECT_EQ(frame->CreateToolBar(), nullptr);
@@ -304,11 +313,13 @@ TEST(FdWatcher, CallsBackFromTheEventLoopWhenDataArrives)
     ASSERT_EQ(::pipe(fds), 0);
     int calls = 0;
     {
-        FdWatcher watcher(fds[0], [&] {
-            char byte;
-            if (::read(fds[0], &byte, 1) == 1)
-                ++calls;
-        });
+        FdWatcher watcher(fds[0],
+                          [&]
+                          {
+                              char byte;
+                              if (::read(fds[0], &byte, 1) == 1)
+                                  ++calls;
+                          });
         Application::ProcessPendingEvents();
         EXPECT_EQ(calls, 0);
         ASSERT_EQ(::write(fds[1], "xy", 2), 2);
