@@ -3,6 +3,7 @@
 #include "toolkit/document_window.h"
 #include "toolkit/menu_bar.h"
 #include "toolkit/status_panes.h"
+#include "toolkit/termination_signal.h"
 #include "toolkit/tool_bar.h"
 
 #include <QDragEnterEvent>
@@ -50,6 +51,8 @@ TaskWindow::TaskWindow(const std::string& title, MenuResource menus, EventHandle
                      [this](QMdiSubWindow* subWindow) { OnSubWindowActivated(subWindow); });
     QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
                      [this] { DeliverNativeMessage(MakeNativeMessage(kMessageEndSession, 1)); });
+    m_sessionEnd = std::make_unique<TerminationSignalWatcher>(
+        [this] { DeliverNativeMessage(MakeNativeMessage(kMessageEndSession, 1)); });
     SetTitle(title);
     SetMenu(std::move(menus));
 }
@@ -79,6 +82,10 @@ long TaskWindow::DeliverNativeMessage(const NativeMessage& message)
         break;
     case kMessageSetFocus:
         Dispatch(MakeFocusEvent(true));
+        break;
+    case kMessageEndSession:
+        // Whatever the hook did, the session is over.
+        QCoreApplication::exit(0);
         break;
     default:
         break;

@@ -3,6 +3,8 @@
 // The task window: the application's main frame with its menu bar, tool bar, status bar and the
 // client area that holds the document windows. A native hook sees the frame's messages first
 // (native_message.h); when the hook returns non-zero the task window goes on as the toolkit does.
+// The end of the session (the session manager's request, or SIGTERM or SIGHUP) reaches the hook
+// as kMessageEndSession.
 
 #include "toolkit/native_message.h"
 #include "toolkit/window.h"
@@ -20,6 +22,7 @@ namespace toolkit
 
 class DocumentWindow;
 class StatusPanes;
+class TerminationSignalWatcher;
 class ToolBar;
 
 class TaskWindow : public Window
@@ -40,7 +43,8 @@ public:
     void SetNativeHook(NativeHook hook) { m_hook = std::move(hook); }
     void RemoveNativeHook() { m_hook = nullptr; }
     bool HasNativeHook() const { return static_cast<bool>(m_hook); }
-    // Runs the hook, then the toolkit's own handling (size and focus events to the handler).
+    // Runs the hook, then the toolkit's own handling: size and focus events to the handler, and
+    // the end of the event loop at the end of the session.
     long DeliverNativeMessage(const NativeMessage& message);
 
     // Null when the bar exists already.
@@ -80,6 +84,7 @@ private:
     QMdiArea* m_clientArea = nullptr;
     StatusPanes* m_statusPanes = nullptr;
     std::unique_ptr<ToolBar> m_toolBar;
+    std::unique_ptr<TerminationSignalWatcher> m_sessionEnd;
     NativeHook m_hook;
     std::vector<DocumentWindow*> m_documents;
     DocumentWindow* m_activeDocument = nullptr;

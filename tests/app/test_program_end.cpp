@@ -79,3 +79,14 @@ TEST_F(MainWindowTest, AFatalToolkitErrorTellsTheServerShowsTheTextAndEnds)
     toolkit::Application::ProcessPendingEvents();
     EXPECT_FALSE(frame);
 }
+
+TEST_F(MainWindowTest, TheEndOfTheSessionEndsWithoutAsking)
+{
+    parts.Clear();
+    frame->DeliverNativeMessage(toolkit::MakeNativeMessage(toolkit::kMessageEndSession, 1));
+    EXPECT_TRUE(host.Boxes().empty());
+    EXPECT_TRUE(IsShuttingDown());
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"CloseTextWindows", "ResetFaultId", "PostToEngineServer 1027"}));
+    toolkit::Application::ProcessPendingEvents();
+    EXPECT_FALSE(frame);
+}

@@ -20,6 +20,7 @@
 #include <QtGlobal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <unistd.h>
 
 using namespace toolkit;
@@ -259,6 +260,20 @@ TEST_F(TaskWindowTest, ToolBarButtonsAndDroppedFilesReachTheHook)
     webEnter.ignore();
     QCoreApplication::sendEvent(frame->Frame(), &webEnter);
     EXPECT_FALSE(webEnter.isAccepted()) << "only local files can be dropped";
+}
+
+TEST_F(TaskWindowTest, TheEndOfTheSessionReachesTheHook)
+{
+    std::vector<int> seen;
+    frame->SetNativeHook([&](TaskWindow*, const NativeMessage& message) {
+        if (message.message == kMessageEndSession)
+            seen.push_back(message.message);
+        return 0L; // handled: the test's event loop goes on
+    });
+    ::raise(SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(IsValidWindow(frame)) << "the signal did not end the process";
 }
 
 TEST_F(TaskWindowTest, TimersSendTheirIdUntilStopped)
