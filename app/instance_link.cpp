@@ -2,6 +2,7 @@
 
 #include "app/engine_version.h"
 #include "app/main_frame_hook.h"
+#include "app/shell_parts.h"
 #include "core/format_string.h"
 #include "platform/endpoint_client.h"
 #include "platform/endpoint_server.h"
@@ -64,9 +65,14 @@ struct FrameEndpoint::State
     platform::EndpointHandlers Handlers()
     {
         platform::EndpointHandlers handlers;
-        handlers.onMessage = [this](const platform::EndpointPeer&, uint32_t message, int64_t wParam,
+        handlers.onMessage = [this](const platform::EndpointPeer& sender, uint32_t message, int64_t wParam,
                                     int64_t lParam) -> int64_t
         {
+            // Only the engine server posts to the frame, and only these two messages; anything
+            // else another process posts (a tool bar command, the end of the session) is dropped.
+            const bool fromServer = Parts().IsEngineServerProcess(static_cast<long>(sender.processId));
+            if (!fromServer || (message != kMessageServerReady && message != kMessageServerOutputFile))
+                return 0;
             return Deliver(toolkit::MakeNativeMessage(static_cast<int>(message), static_cast<long>(wParam),
                                                       static_cast<long>(lParam)));
         };

@@ -24,10 +24,12 @@ bool IsAnotherInstanceRunning();
 // Gives the lock up (for tests that play both instances).
 void ReleaseInstanceLock();
 
-// Serves the main window's endpoint from the event loop: posted messages reach the window's hook
-// with their number and two integers; data messages with the code 1132 as the forwarded command
-// line; other data messages as engine data (kMessageCopyData with the sender's process id and the
-// code). Only processes of the same user are heard.
+// Serves the main window's endpoint from the event loop. Only processes of the same user are
+// heard. Posted messages 1125 and 1126 reach the window's hook when they come from the engine
+// server (ShellParts::IsEngineServerProcess); other posted messages are dropped. A data message
+// with the code 1132 is a second start's command line; other data messages reach the hook as
+// engine data (kMessageCopyData with the sender's process id and the code), and the engine link
+// checks their sender.
 class FrameEndpoint
 {
 public:

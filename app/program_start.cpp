@@ -56,8 +56,9 @@ toolkit::TaskWindow* OpenMainWindow()
 
 int RunProgram(int argc, char** argv)
 {
-    SetProcessCommandLine(MakeCommandLineText(std::vector<std::string>(argv, argv + argc)));
     toolkit::Application application(argc, argv, "Mirelta");
+    // After Qt has taken its own options (-platform and the like) out of the arguments.
+    SetProcessCommandLine(MakeCommandLineText(std::vector<std::string>(argv, argv + argc)));
     const int started = StartInstance();
     if (started != kContinueAsFirstInstance)
         return started;

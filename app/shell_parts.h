@@ -70,6 +70,9 @@ public:
     virtual void UploadResults() {}
 
     // The engine server link.
+    // Whether a process is the engine server the program found or started; only its messages
+    // 1125 and 1126 are heard.
+    virtual bool IsEngineServerProcess(long /*processId*/) { return false; }
     // A data message from the engine server's process; 1 when it was handled.
     virtual long DispatchEngineMessage(long /*sender*/, long /*code*/, const std::string& /*data*/)
     {

@@ -45,19 +45,22 @@ void SetHandlers(void (*handler)(int))
 
 } // namespace
 
-TerminationSignalWatcher::TerminationSignalWatcher(std::function<void()> onSignal) : m_onSignal(std::move(onSignal))
+TerminationSignalWatcher::TerminationSignalWatcher(std::function<void()> onSignal)
+    : m_onSignal(std::move(onSignal))
 {
     if (!MakePipe())
         return;
     g_current = this;
-    m_watcher = std::make_unique<FdWatcher>(g_pipe[0], [this] {
-        char bytes[16];
-        while (::read(g_pipe[0], bytes, sizeof bytes) > 0)
-        {
-        }
-        if (m_onSignal)
-            m_onSignal();
-    });
+    m_watcher = std::make_unique<FdWatcher>(g_pipe[0],
+                                            [this]
+                                            {
+                                                char bytes[16];
+                                                while (::read(g_pipe[0], bytes, sizeof bytes) > 0)
+                                                {
+                                                }
+                                                if (m_onSignal)
+                                                    m_onSignal();
+                                            });
     SetHandlers(OnSignal);
 }
 

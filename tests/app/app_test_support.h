@@ -28,6 +28,7 @@ public:
     std::vector<std::string> calls;
     ProjectState project;
     int openProjectFileAnswer = 1;
+    long serverProcess = -1;
     bool throwOnNewProject = false;
 
     void Clear() { calls.clear(); }
@@ -62,6 +63,7 @@ public:
     void ShowAboutBox() override { calls.push_back("ShowAboutBox"); }
     void ShowProjectProperties() override { calls.push_back("ShowProjectProperties"); }
     void UploadResults() override { calls.push_back("UploadResults"); }
+    bool IsEngineServerProcess(long processId) override { return processId == serverProcess; }
     long DispatchEngineMessage(long sender, long code, const std::string& data) override
     {
         calls.push_back("DispatchEngineMessage " + std::to_string(sender) + " " + std::to_string(code) + " " +

@@ -86,7 +86,8 @@ TEST_F(MainWindowTest, TheEndOfTheSessionEndsWithoutAsking)
     frame->DeliverNativeMessage(toolkit::MakeNativeMessage(toolkit::kMessageEndSession, 1));
     EXPECT_TRUE(host.Boxes().empty());
     EXPECT_TRUE(IsShuttingDown());
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"CloseTextWindows", "ResetFaultId", "PostToEngineServer 1027"}));
+    EXPECT_EQ(parts.calls,
+              (std::vector<std::string>{"CloseTextWindows", "ResetFaultId", "PostToEngineServer 1027"}));
     toolkit::Application::ProcessPendingEvents();
     EXPECT_FALSE(frame);
 }

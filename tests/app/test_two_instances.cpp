@@ -3,12 +3,15 @@
 
 #include "app/instance_link.h"
 #include "app/main_frame_hook.h"
+#include "platform/endpoint_client.h"
 #include "platform/process.h"
 #include "tests/app/app_test_support.h"
 #include "toolkit/task_window.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
 
 using testsupport::MainWindowTest;
 using testsupport::WaitUntil;
@@ -73,4 +76,38 @@ TEST_F(TwoInstancesTest, ASecondStartWithoutArgumentsOnlyRaisesTheFirst)
     EXPECT_EQ(handedOver, std::vector<std::string>{""});
     EXPECT_TRUE(parts.calls.empty());
     EXPECT_TRUE(frame->IsShown());
+}
+
+TEST_F(TwoInstancesTest, OnlyTheEngineServersPrivateMessagesArePostedToTheFrame)
+{
+    const std::optional<std::string> path = platform::FindEndpoint(MainWindowClassName(), kMainWindowTitle);
+    ASSERT_TRUE(path);
+    platform::EndpointClient client;
+    ASSERT_TRUE(client.Connect(*path));
+
+    // This process is not the engine server: nothing it posts is heard.
+    ASSERT_TRUE(client.Post(kMessageServerOutputFile, 5, 0));
+    ASSERT_TRUE(client.Post(toolkit::kMessageEndSession, 1, 0));
+    ASSERT_TRUE(client.Post(toolkit::kMessageCommand, 384, 0));
+    WaitUntil([] { return false; }, 200);
+    EXPECT_TRUE(parts.calls.empty());
+    EXPECT_TRUE(toolkit::IsValidWindow(frame.data()));
+
+    // As the engine server it is heard, but only with 1125 and 1126.
+    parts.serverProcess = static_cast<long>(::getpid());
+    ASSERT_TRUE(client.Post(toolkit::kMessageCommand, 384, 0));
+    ASSERT_TRUE(client.Post(kMessageServerOutputFile, 9, 0));
+    ASSERT_TRUE(WaitUntil([&] { return parts.Called("AppendServerOutputFile 9"); }));
+    EXPECT_FALSE(parts.Called("NewProjectCommand"));
+
+    // A data message waits for its answer, so it is sent from another thread while this one serves.
+    std::optional<int64_t> answer;
+    std::thread sender([&]
+                       { answer = client.SendData(9013, "@qxp id=120", std::chrono::milliseconds(5000)); });
+    WaitUntil(
+        [&] {
+            return parts.Called("DispatchEngineMessage " + std::to_string(::getpid()) + " 9013 @qxp id=120");
+        });
+    sender.join();
+    EXPECT_EQ(answer, std::optional<int64_t>(1));
 }

@@ -18,9 +18,9 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QtGlobal>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <csignal>
 #include <unistd.h>
 
 using namespace toolkit;
@@ -265,11 +265,13 @@ TEST_F(TaskWindowTest, ToolBarButtonsAndDroppedFilesReachTheHook)
 TEST_F(TaskWindowTest, TheEndOfTheSessionReachesTheHook)
 {
     std::vector<int> seen;
-    frame->SetNativeHook([&](TaskWindow*, const NativeMessage& message) {
-        if (message.message == kMessageEndSession)
-            seen.push_back(message.message);
-        return 0L; // handled: the test's event loop goes on
-    });
+    frame->SetNativeHook(
+        [&](TaskWindow*, const NativeMessage& message)
+        {
+            if (message.message == kMessageEndSession)
+                seen.push_back(message.message);
+            return 0L; // handled: the test's event loop goes on
+        });
     ::raise(SIGTERM);
     ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
     EXPECT_EQ(seen.size(), 1u);
