@@ -90,7 +90,8 @@ int CheckFileWritable(const std::string& path)
         }
         else
         {
-            const int fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC);
+            // Non-blocking, so that a named pipe in the way cannot hang the check.
+            const int fd = ::open(native.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             const bool exclusive = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
             if (fd >= 0)
                 ::close(fd);

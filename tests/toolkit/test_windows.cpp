@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QUrl>
 #include <QtGlobal>
 #include <csignal>
@@ -322,6 +323,28 @@ TEST_F(TaskWindowTest, ScreenshotIsAPngFile)
     QPixmap picture(QString::fromStdString(folder.File("frame.png")));
     EXPECT_EQ(picture.width(), frame->Frame()->width());
     EXPECT_FALSE(SaveScreenshot(*frame, folder.File("missing/folder/frame.png")));
+}
+
+TEST(Window, AWindowThatDrawsItselfPaintsInItsUpdateEvents)
+{
+    int updates = 0;
+    auto* window = new Window(new QWidget,
+                              [&](Window*, const Event& event)
+                              {
+                                  if (event.type == EventType::Update && event.painter != nullptr)
+                                  {
+                                      ++updates;
+                                      event.painter->fillRect(0, 0, 10, 10, Qt::red);
+                                  }
+                                  return 0L;
+                              });
+    window->Widget()->resize(20, 20);
+    window->SetDrawsItself(true);
+    const QImage picture = window->Widget()->grab().toImage();
+    EXPECT_GE(updates, 1);
+    EXPECT_EQ(picture.pixelColor(5, 5), QColor(Qt::red));
+    DestroyWindow(window);
+    Application::ProcessPendingEvents();
 }
 
 TEST(FdWatcher, CallsBackFromTheEventLoopWhenDataArrives)
