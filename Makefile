@@ -2,6 +2,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DMIRELTA_SANITIZE=ON -DMIRELTA_WERROR=ON
+# Let ccache reuse objects between clones of the tree in different folders.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: setup configure build test run clean
 

@@ -41,3 +41,16 @@ std::string EscapeHtml(std::string_view text)
     }
     return escaped;
 }
+
+std::string EscapeForR(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text)
+    {
+        if (c == '\\' || c == '"' || c == '\'')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}

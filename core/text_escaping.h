@@ -13,3 +13,8 @@ std::string QuoteForEngine(std::string_view text);
 
 // The text with & < > and " replaced by their HTML character references.
 std::string EscapeHtml(std::string_view text);
+
+// The text for the inside of an R string literal: each backslash, double quote and single quote
+// gets a backslash in front, so the text reads back unchanged in a "..." or a '...' literal.
+// Plain names and forward-slash paths come out unchanged.
+std::string EscapeForR(std::string_view text);

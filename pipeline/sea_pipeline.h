@@ -7,8 +7,11 @@
 #include "core/environments.h"
 #include "core/genotypes.h"
 #include "core/traits.h"
+#include "pipeline/outlier.h"
 #include "pipeline/pipeline.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,4 +71,71 @@ private:
     bool m_flag = false;
     std::string m_exportFileName;
     std::string m_qaReportPath;
+
+    // ---- Quality-assurance report and outlier selection --------------------------------------
+    // Defined in pipeline/outliers.cpp, pipeline/outlier_selection.cpp and pipeline/qa_report.cpp.
+    // The outlier sets are transient like the report path: not copied, not compared, not stored.
+public:
+    // An environment's outliers by key ("Yield-103" before "Yield-17": byte order).
+    using COutlierSet = std::map<std::string, COutlier, std::less<>>;
+    // The environments' outlier sets by environment label.
+    using COutlierSets = std::map<std::string, COutlierSet, std::less<>>;
+
+    // Reads an outlier file of the engine into the environment's set: the first line names the
+    // columns, every other non-empty line is one observation, values are the texts between
+    // commas. Residual files give method 1, raw-data files method 0. False when the path is
+    // empty or the file cannot be read (nothing changes then), else true.
+    bool ReadOutlierFile(std::string_view path, std::string_view label, bool residual);
+    // Turns one line of an outlier file into an outlier and adds it, or merges it into the
+    // outlier of the same trait and unit. Names and values are paired by position; columns
+    // without a value keep their defaults.
+    void MergeOutlierRow(std::string_view label, const std::vector<std::string>& names,
+                         const std::vector<std::string>& values, std::int32_t method);
+    // Stores a copy under the outlier's key, replacing one of the same key.
+    void AddOutlier(std::string_view label, const COutlier& outlier);
+    // Merges a newly listed method into the outlier of that trait and unit: an associated
+    // observation takes the method; an outlier listed by the other method becomes method 2,
+    // taking the residual when the new method is 1. False when there is no such outlier.
+    bool UpdateOutlier(std::string_view label, std::int32_t method, std::string_view traitName,
+                       std::int32_t unit, std::string_view residual);
+    // Copies of the environment's outliers ordered by CompareOutliers; equal ones keep the
+    // key order.
+    std::vector<COutlier> GetSortedOutliers(std::string_view label) const;
+    const COutlierSets& GetOutlierSets() const { return m_outlierSets; }
+
+    // The form of the environment's outliers (associated observations left out) with their
+    // check boxes; empty when there is no outlier.
+    std::string BuildOutlierForm(std::string_view label) const;
+    // The table of all the environment's observations in CompareOutliers order; empty when
+    // there is none.
+    std::string BuildOutlierTable(std::string_view label) const;
+    // The quality-assurance page of one environment: the form, the boxplot images two to a
+    // row, the table, and with backLink a link to the combined page of the run.
+    std::string BuildEnvironmentQAPage(std::string_view label, std::string_view timeStamp,
+                                       const std::vector<std::string>& imageNames, bool backLink) const;
+    // Writes BuildEnvironmentQAPage to the QA report path; true when the page was written.
+    bool WriteQAReport(std::string_view label, std::string_view timeStamp,
+                       const std::vector<std::string>& imageNames, bool backLink) const;
+    // The page that links the quality-assurance pages of the active environments of a run.
+    std::string BuildCombinedQAReport(std::string_view timeStamp) const;
+
+    // Sets the selected flags of one environment's outliers from a submitted form query (the
+    // address from "QAReport.html?" on): the environment is named by the "submit-" pair, and
+    // exactly the outliers whose boxes were ticked ("<key>=1") become selected. Names are
+    // URL-decoded; names that are no outlier's key are ignored. Other environments keep
+    // their flags.
+    void ApplyQAFormSelection(std::string_view query);
+    // Erases the environment's outliers that are not selected.
+    void RemoveUnselectedOutliers(std::string_view label);
+    // The unit numbers of the environment's selected outliers of that trait, in key order,
+    // joined by ","; empty when there is none.
+    std::string GetSelectedOutlierUnits(std::string_view label, std::string_view traitName) const;
+
+private:
+    // The environment's set, created empty when it has none yet.
+    COutlierSet& OutlierSetOf(std::string_view label);
+    // The environment's set, or null when it has none.
+    const COutlierSet* FindOutlierSet(std::string_view label) const;
+
+    COutlierSets m_outlierSets;
 };

@@ -1,0 +1,58 @@
+#include "core/url_coding.h"
+
+namespace
+{
+// The value of a hexadecimal digit, or -1 for any other character.
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The byte of the escape "%XY" starting at `percent`, or -1 when there is no valid escape
+// there. A zero byte counts as invalid: a NUL would cut the text wherever it is used as a
+// C string, so that a decoded name could match a different, shorter one.
+int EscapedByte(std::string_view text, size_t percent)
+{
+    if (percent + 2 >= text.size())
+        return -1;
+    const int high = HexDigitValue(text[percent + 1]);
+    const int low = HexDigitValue(text[percent + 2]);
+    if (high < 0 || low < 0)
+        return -1;
+    const int byte = high * 16 + low;
+    return byte == 0 ? -1 : byte;
+}
+} // namespace
+
+std::string DecodeUrlComponent(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c == '+')
+        {
+            decoded += ' ';
+            continue;
+        }
+        if (c == '%')
+        {
+            const int byte = EscapedByte(text, i);
+            if (byte >= 0)
+            {
+                decoded += static_cast<char>(byte);
+                i += 2;
+                continue;
+            }
+        }
+        decoded += c;
+    }
+    return decoded;
+}

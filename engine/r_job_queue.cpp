@@ -1,0 +1,302 @@
+#include "engine/r_job_queue.h"
+
+#include "core/exceptions.h"
+#include "core/format_string.h"
+#include "core/text_conversion.h"
+#include "engine/node_type_names.h"
+#include "engine/r_installation_path.h"
+#include "platform/process.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace
+{
+
+// Shared by the GUI thread and the workers. The GUI thread reads the exit code only after it
+// has joined the worker that wrote it; the running flag is read from anywhere.
+std::atomic<int32_t> g_lastSerialId{0};
+std::atomic<bool> g_jobRunning{false};
+std::atomic<int> g_lastExitCode{-1};
+
+// Numbers the script files; used on the GUI thread only.
+unsigned long g_scriptCounter = 1;
+
+class BuiltInRJobServices : public IRJobServices
+{
+public:
+    std::string GetResultsFolder(CProject*) override { return {}; }
+    void EchoToInputWindow(const std::string&) override {}
+    int OnNodeFinished(int exitCode, int) override { return exitCode; }
+};
+
+IRJobServices* g_services = nullptr;
+
+IRJobServices& Services()
+{
+    static BuiltInRJobServices builtIn;
+    return g_services != nullptr ? *g_services : builtIn;
+}
+
+const char* const kThreadFailure = "Failed to create new thread to submit file.";
+
+std::string FailureText(int nodeType)
+{
+    return "Failed to run the " + GetNodeTypeName(nodeType) + " node.";
+}
+
+void RemoveFile(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+// Replaces the file. A file that cannot be written is left to Rscript to report.
+void WriteScriptFile(const std::string& path, const std::string& script)
+{
+    std::ofstream file(path, std::ios::out | std::ios::trunc);
+    if (file)
+        file << script;
+}
+
+// Marks a worker as waiting for its process for as long as it exists.
+class RunningFlag
+{
+public:
+    RunningFlag() { g_jobRunning = true; }
+    ~RunningFlag() { g_jobRunning = false; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+};
+
+// Runs Rscript on the script and waits for it. Returns the empty text when the process exited
+// (its exit code is then the last exit code), else why it did not run to its end.
+std::string RunRscript(const RJobCommand& command)
+{
+    if (command.program.empty())
+        return "The folder of the R installation is not set.";
+    platform::ProcessOptions options;
+    options.program = command.program;
+    options.arguments = {command.scriptPath};
+    options.outputFile = command.outputPath;
+    platform::Process process;
+    if (!process.Start(options))
+        return process.Error();
+    {
+        RunningFlag running;
+        process.Wait();
+    }
+    if (const std::optional<int> exitCode = process.ExitCode())
+    {
+        g_lastExitCode = *exitCode;
+        return {};
+    }
+    if (process.GetState() == platform::Process::State::Signalled)
+        return FormatString("Rscript was ended by signal %d.", process.TerminationSignal());
+    return "The exit code of Rscript could not be read.";
+}
+
+} // namespace
+
+void SetRJobServices(IRJobServices* services)
+{
+    g_services = services;
+}
+
+CDispatchEvent::CDispatchEvent() : m_serialId(++g_lastSerialId) {}
+
+void CDispatchEvent::SetThreadAssistant(HLCThreadAssistant* assistant)
+{
+    m_threadAssistant = assistant;
+}
+
+void CDispatchEvent::CreateEvent(int nodeType)
+{
+    if (m_threadAssistant != nullptr)
+        m_event = m_threadAssistant->CreateEvent(false);
+    m_nodeType = nodeType;
+}
+
+void CDispatchEvent::SubmitFile(const RJobCommand& command)
+{
+    m_command = command;
+    if (m_threadAssistant != nullptr)
+        m_thread = m_threadAssistant->CreateThread(&DispatchThreadProc, m_serialId);
+    if (m_thread == nullptr)
+        throw std::runtime_error(kThreadFailure);
+}
+
+CDispatchQueue::~CDispatchQueue()
+{
+    DiscardAll();
+}
+
+void CDispatchQueue::Enqueue(const CDispatchEvent& job)
+{
+    m_jobs.push_back(job);
+}
+
+CDispatchEvent* CDispatchQueue::FindJob(int32_t serialId)
+{
+    for (CDispatchEvent& job : m_jobs)
+    {
+        if (job.m_serialId == serialId)
+            return &job;
+    }
+    return nullptr;
+}
+
+void CDispatchQueue::DiscardAll()
+{
+    std::list<CDispatchEvent> jobs;
+    jobs.swap(m_jobs);
+    // A job that still has its worker never ran; the worker is released as the job goes.
+    for (const CDispatchEvent& job : jobs)
+    {
+        if (job.m_thread != nullptr)
+            RemoveFile(job.m_command.scriptPath);
+    }
+}
+
+void CDispatchQueue::RunAll()
+{
+    // A run started from OnNodeFinished would empty the list this run walks through; the jobs
+    // queued meanwhile run in this run instead.
+    if (m_running)
+        return;
+    // The queue is emptied however this ends, an exception of OnNodeFinished included.
+    struct RunScope
+    {
+        CDispatchQueue& queue;
+        explicit RunScope(CDispatchQueue& running) : queue(running) { queue.m_running = true; }
+        ~RunScope()
+        {
+            queue.m_running = false;
+            queue.DiscardAll();
+        }
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+    } scope(*this);
+
+    bool ranAny = false;
+    int failingNodeType = kNoNodeType;
+    std::string failure;
+    for (CDispatchEvent& job : m_jobs)
+    {
+        if (job.m_thread == nullptr)
+            continue;
+        job.m_thread->Resume();
+        job.m_thread->Join();
+        ranAny = true;
+        job.m_thread.reset();
+        job.m_event.reset();
+
+        const int result = Services().OnNodeFinished(g_lastExitCode, job.m_nodeType);
+        if (!job.m_failure.empty())
+        {
+            failingNodeType = job.m_nodeType;
+            failure = job.m_failure;
+            break;
+        }
+        if (result > 0)
+        {
+            failingNodeType = job.m_nodeType;
+            break;
+        }
+    }
+    DiscardAll();
+
+    if (!failure.empty())
+        throw CQXException(FailureText(failingNodeType) + "\n" + failure);
+    const int lastExitCode = g_lastExitCode;
+    if (ranAny && (lastExitCode == 1 || lastExitCode == 2))
+        throw CQXException(FailureText(failingNodeType));
+}
+
+CDispatchQueue& GetDispatchQueue()
+{
+    static CDispatchQueue queue;
+    return queue;
+}
+
+int DispatchThreadProc(int32_t serialId)
+{
+    CDispatchEvent* job = GetDispatchQueue().FindJob(serialId);
+    if (job == nullptr)
+        return 0;
+    g_lastExitCode = -1;
+    try
+    {
+        job->m_failure = RunRscript(job->m_command);
+    }
+    catch (const std::exception& error)
+    {
+        job->m_failure = error.what();
+    }
+    catch (...)
+    {
+        job->m_failure = "Unknown exception";
+    }
+    if (job->m_event != nullptr)
+        job->m_event->Set();
+    RemoveFile(job->m_command.scriptPath);
+    return 0;
+}
+
+bool IsDispatchJobRunning()
+{
+    return g_jobRunning;
+}
+
+int GetLastDispatchExitCode()
+{
+    return g_lastExitCode;
+}
+
+void RunRScript(CProject* project, const std::string& script, int nodeType)
+{
+    HLCThreadAssistant_Core assistant;
+    RunRScript(project, script, nodeType, assistant);
+}
+
+void RunRScript(CProject* project, const std::string& script, int nodeType, HLCThreadAssistant& assistant)
+{
+    if (project == nullptr)
+        return;
+    IRJobServices& services = Services();
+    // Without a results folder the script would land in whatever the current folder is.
+    const std::string folder = ToForwardSlashes(services.GetResultsFolder(project));
+    if (folder.empty())
+        throw CQXException("Failed to dispatch script");
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+
+    const std::string& rFolder = GetRInstallationPath();
+    RJobCommand command;
+    command.program = rFolder.empty() ? std::string() : MakeScriptPath(rFolder, "Rscript", "");
+    command.scriptPath = MakeScriptPath(folder, FormatString("Rscript%lu.r", g_scriptCounter++), "");
+    command.outputPath = MakeScriptPath(folder, "output.txt", "");
+
+    WriteScriptFile(command.scriptPath, script);
+    services.EchoToInputWindow(script);
+
+    CDispatchEvent job;
+    job.SetThreadAssistant(&assistant);
+    job.CreateEvent(nodeType);
+    try
+    {
+        job.SubmitFile(command);
+    }
+    catch (...)
+    {
+        RemoveFile(command.scriptPath);
+        throw;
+    }
+    GetDispatchQueue().Enqueue(job);
+}

@@ -1,0 +1,212 @@
+#include "nodes/data_import_scripts.h"
+
+#include "core/exceptions.h"
+#include "core/string_helpers.h"
+#include "core/text_escaping.h"
+#include "engine/template_defines.h"
+#include "nodes/data_import_templates.h"
+#include "nodes/script_values.h"
+
+namespace
+{
+
+// The selected columns as R strings: all of them, the factors, the others.
+struct RColumnLists
+{
+    std::string select;
+    std::string factors;
+    std::string numerics;
+};
+
+RColumnLists MakeRColumnLists(const std::vector<CColumnSpec>& columns)
+{
+    std::vector<std::string> all;
+    std::vector<std::string> factors;
+    std::vector<std::string> numerics;
+    for (const CColumnSpec& column : columns)
+    {
+        if (!column.IsSelected())
+            continue;
+        all.push_back(column.GetName());
+        (column.IsFactor() ? factors : numerics).push_back(column.GetName());
+    }
+    return {FormatRNameList(all), FormatRNameList(factors), FormatRNameList(numerics)};
+}
+
+// The genotype and design defines that both single-environment R imports start with.
+std::string RDesignDefines(const CGenotypes& genotypes, const RImportDesignFactors& design)
+{
+    std::string defines;
+    defines += MakeDefine("Genotypes", RStringItem(genotypes.GetName()));
+    defines += MakeDefine("Lines", ROptionalFactor(genotypes.GetLine()));
+    defines += MakeDefine("Testers", ROptionalFactor(genotypes.GetTester()));
+    defines += MakeDefine("Reps", ROptionalFactor(design.replicates));
+    defines += MakeDefine("Subblocks", ROptionalFactor(design.subBlocks));
+    defines += MakeDefine("Rows", ROptionalFactor(design.rows));
+    defines += MakeDefine("Columns", ROptionalFactor(design.columns));
+    defines += MakeDefine("RowPos", ROptionalFactor(design.rowPositions));
+    defines += MakeDefine("ColPos", ROptionalFactor(design.columnPositions));
+    return defines;
+}
+
+void RequireFileAndColumns(const CImportNode& node)
+{
+    if (node.GetDataFileName().empty() || node.GetColumns().empty())
+        throw CQXException("Invalid data");
+}
+
+} // namespace
+
+std::vector<CColumnSpec> GetEmptyCheckColumns(const CImportNode& node)
+{
+    std::vector<CColumnSpec> columns;
+    for (const CColumnSpec& column : node.GetColumns())
+    {
+        const std::string& name = column.GetName();
+        if (name.empty() || name.starts_with("_C"))
+            continue;
+        columns.emplace_back(name, column.IsFactor() ? CColumnSpec::eFactor : CColumnSpec::eVariate, true);
+    }
+    return columns;
+}
+
+std::string BuildSheetImportScript(const CImportNode& node, CImportFollowUpScripts& followUp)
+{
+    RequireFileAndColumns(node);
+    std::vector<std::string> items;
+    bool hasDefaultName = false;
+    for (const CColumnSpec& column : node.GetColumns())
+    {
+        items.push_back(EngineListItem(column.ToString()));
+        hasDefaultName = hasDefaultName || column.GetName() == "_C1";
+    }
+
+    std::string defines;
+    defines += MakeDefine("ColumnNames", JoinStrings(items, ","));
+    defines += MakeDefineFlag("HasDefaultName", hasDefaultName);
+    defines += MakeDefine("FileName", EngineStringText(node.GetDataFileName()));
+    defines += MakeDefine("SheetName", node.GetSheetName());
+    return ProcessNodeTemplate(defines, kSheetImportTemplate) +
+           followUp.BuildEmptyVariateCheckScript(GetEmptyCheckColumns(node), false);
+}
+
+std::string BuildUnitSheetImportScript(const CImportNode& node, const std::string& dataStoreFile,
+                                       CImportFollowUpScripts& followUp)
+{
+    RequireFileAndColumns(node);
+    const std::string& entry = node.GetEntryFactor();
+    std::vector<std::string> items;
+    std::vector<std::string> structureNames;
+    for (const CColumnSpec& column : node.GetColumns())
+    {
+        const bool isEntry = !entry.empty() && column.GetName() == entry;
+        items.push_back(EngineListItem(isEntry ? column.GetName() + "#" : column.ToString()));
+        structureNames.push_back(column.GetName());
+    }
+    structureNames.push_back("_unitnumber");
+
+    std::string defines;
+    defines += MakeDefine("ColumnNames", JoinStrings(items, ","));
+    defines += MakeDefine("FileName", EngineStringText(node.GetDataFileName()));
+    defines += MakeDefine("SheetName", node.GetSheetName());
+    std::string script = ProcessNodeTemplate(defines, kUnitSheetImportTemplate);
+    script += followUp.BuildStoreScript(dataStoreFile, structureNames, std::string());
+    script += followUp.BuildEmptyVariateCheckScript(GetEmptyCheckColumns(node), true);
+    return script;
+}
+
+std::string BuildBackingStoreImportScript(const CImportNode& node)
+{
+    if (node.GetDataFileName().empty())
+        throw CQXException("Invalid data");
+    return ProcessNodeTemplate(MakeDefine("FileName", EngineStringText(node.GetDataFileName())),
+                               kBackingStoreImportTemplate);
+}
+
+std::string BuildLoadDataScriptR(const CImportNode& node)
+{
+    if (node.GetDataFileName().empty())
+        throw CQXException("Invalid data");
+    return ProcessNodeTemplate(MakeDefine("Filename", EscapeForR(node.GetDataFileName())), kLoadDataRTemplate);
+}
+
+std::string BuildGxEImportScriptR(const CImportNode& node, const std::string& dataStoreFile,
+                                  const std::string& workFolder, const std::string& genotypeFactor,
+                                  const std::string& environmentFactor, const std::string& megaEnvironmentList)
+{
+    if (dataStoreFile.empty())
+        throw CQXException("Invalid parameter");
+    if (node.GetDataFileName().empty())
+        throw CQXException("Invalid data");
+    std::vector<std::string> traits;
+    for (const CColumnSpec& column : node.GetColumns())
+    {
+        if (column.IsSelected() && column.GetName() != genotypeFactor && column.GetName() != environmentFactor)
+            traits.push_back(column.GetName());
+    }
+
+    std::string defines;
+    defines += MakeDefine("Filename", EscapeForR(node.GetDataFileName()));
+    defines += MakeDefine("DataStoreName", EscapeForR(dataStoreFile));
+    defines += MakeDefine("WorkingFolder", EscapeForR(workFolder));
+    defines += MakeDefine("Traits", FormatRNameList(traits));
+    defines += MakeDefine("Envs", EscapeForR(environmentFactor));
+    defines += MakeDefine("Genotypes", EscapeForR(genotypeFactor));
+    defines += MakeDefine("MegaEnvs", megaEnvironmentList.empty() ? std::string("NULL") : megaEnvironmentList);
+    return ProcessNodeTemplate(defines, kGxEImportRTemplate);
+}
+
+std::string BuildSheetImportScriptR(const CImportNode& node, const std::string& dataStoreFile,
+                                    const std::string& workFolder, const CGenotypes& genotypes,
+                                    const std::string& covariateList, const RImportDesignFactors& design,
+                                    const std::string& environmentFactor, const std::string& firstEnvironmentName,
+                                    const std::string& missingTraitFile)
+{
+    if (dataStoreFile.empty())
+        throw CQXException("Invalid parameter");
+    RequireFileAndColumns(node);
+    const RColumnLists lists = MakeRColumnLists(node.GetColumns());
+    std::string environment = environmentFactor;
+    if (environment.empty())
+        environment = firstEnvironmentName.empty() ? std::string("Environment") : firstEnvironmentName;
+
+    std::string defines;
+    defines += MakeDefine("Filename", EscapeForR(node.GetDataFileName()));
+    defines += MakeDefine("DataStoreName", EscapeForR(dataStoreFile));
+    defines += MakeDefine("WorkingFolder", EscapeForR(workFolder));
+    defines += RDesignDefines(genotypes, design);
+    defines += MakeDefine("Environments", EscapeForR(environment));
+    defines += MakeDefine("Env", RStringItem(environmentFactor.empty() ? std::string("env") : environmentFactor));
+    defines += MakeDefineChoice("EnvEmpty", environmentFactor.empty(), "1", "");
+    defines += MakeDefine("SelectColumns", lists.select);
+    defines += MakeDefine("FactorNames", lists.factors);
+    defines += MakeDefine("NumericNames", lists.numerics);
+    defines += MakeDefine("CovariateNames", covariateList);
+    defines += MakeDefine("MissingTraitFile", EscapeForR(missingTraitFile));
+    return ProcessNodeTemplate(defines, kSheetImportRTemplate);
+}
+
+std::string BuildUnitSheetImportScriptR(const CImportNode& node, const std::string& dataStoreFile,
+                                        const std::string& workFolder, const CGenotypes& genotypes,
+                                        const std::string& covariateList, const RImportDesignFactors& design,
+                                        const std::string& missingTraitFile)
+{
+    if (node.GetDataFileName().empty())
+        throw CQXException("Invalid data");
+    const RColumnLists lists = MakeRColumnLists(node.GetColumns());
+
+    std::string defines;
+    defines += MakeDefine("Filename", EscapeForR(node.GetDataFileName()));
+    defines += MakeDefine("DataStoreName", EscapeForR(dataStoreFile));
+    defines += MakeDefine("WorkingFolder", EscapeForR(workFolder));
+    defines += RDesignDefines(genotypes, design);
+    defines += MakeDefine("PlotNo", ROptionalFactor(design.plotNumber));
+    defines += MakeDefine("EnvironmentName", RStringItem(node.GetEnvironmentFactor()));
+    defines += MakeDefine("Entry", RStringItem(node.GetEntryFactor()));
+    defines += MakeDefine("MissingTraitFile", EscapeForR(missingTraitFile));
+    defines += MakeDefine("SelectColumns", lists.select);
+    defines += MakeDefine("FactorNames", lists.factors);
+    defines += MakeDefine("NumericNames", lists.numerics);
+    defines += MakeDefine("CovariateNames", covariateList);
+    return ProcessNodeTemplate(defines, kUnitSheetImportRTemplate);
+}

@@ -1,0 +1,59 @@
+# Small valid files of each kind, written under the names that the functions' arguments give.
+# An argument that is NULL, NA, empty or FALSE-flagged names no file, and nothing is written.
+
+# Whether a value is one non-empty text: a file name, or a column name.
+.zirad_is_text <- function(value) {
+  is.character(value) && length(value) == 1L && !is.na(value) && nzchar(value)
+}
+
+# A 1 x 1 white RGB image: signature, IHDR, IDAT and IEND chunks with their CRCs.
+.zirad_png_bytes <- as.raw(c(
+  0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+  0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90,
+  0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+  0xff, 0xff, 0x3f, 0x00, 0x05, 0xfe, 0x02, 0xfe, 0x0d, 0xef, 0x46, 0xb8, 0x00, 0x00, 0x00,
+  0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82))
+
+.zirad_write_png <- function(path) {
+  if (.zirad_is_text(path)) writeBin(.zirad_png_bytes, path)
+}
+
+# A plot file is written only when its flag asks for it.
+.zirad_write_plot <- function(flag, path) {
+  if (isTRUE(flag)) .zirad_write_png(path)
+}
+
+.zirad_html_escape <- function(text) {
+  text <- gsub("&", "&amp;", text, fixed = TRUE)
+  text <- gsub("<", "&lt;", text, fixed = TRUE)
+  text <- gsub(">", "&gt;", text, fixed = TRUE)
+  gsub("\"", "&quot;", text, fixed = TRUE)
+}
+
+.zirad_write_html <- function(path, caller) {
+  if (!.zirad_is_text(path)) return(invisible())
+  title <- .zirad_html_escape(paste("ZIRAD stand-in:", caller))
+  writeLines(c("<!DOCTYPE html>",
+               "<html>",
+               paste0("<head><meta charset=\"utf-8\"><title>", title, "</title></head>"),
+               paste0("<body><h1>", title, "</h1><p>This page was written by the stand-in package.</p></body>"),
+               "</html>"),
+             path)
+}
+
+# A table with a header row and one row that names the function that wrote it.
+.zirad_write_csv <- function(path, caller) {
+  if (!.zirad_is_text(path)) return(invisible())
+  utils::write.csv(data.frame(Source = "ZIRAD stand-in", Function = caller), path, row.names = FALSE)
+}
+
+.zirad_write_text <- function(path, caller) {
+  if (.zirad_is_text(path)) writeLines(paste("Written by the ZIRAD stand-in:", caller), path)
+}
+
+# R alone cannot write zip packages, so workbooks are copies of one fixed small workbook.
+.zirad_write_xlsx <- function(path) {
+  if (!.zirad_is_text(path)) return(invisible())
+  workbook <- system.file("extdata", "standin.xlsx", package = "ZIRAD", mustWork = TRUE)
+  if (!file.copy(workbook, path, overwrite = TRUE)) stop("cannot write ", path)
+}
