@@ -23,8 +23,7 @@ class ToolkitEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        // The test registration is meant to set these; its list of variables reaches CTest split,
-        // so the second one is lost. Set them here unless the caller chose otherwise.
+        // The test registration sets these; a test program started by hand gets them too.
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
         m_application = std::make_unique<toolkit::Application>(m_argc, m_argv, "Mirelta");
