@@ -20,5 +20,9 @@ build: configure
 test: build
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
+# Builds and starts the program (under Xvfb when there is no display); ARGS go to the program.
+run: build
+	BUILD_DIR=$(BUILD_DIR) bash scripts/run.sh $(ARGS)
+
 clean:
 	rm -rf $(BUILD_DIR)

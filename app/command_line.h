@@ -1,0 +1,38 @@
+#pragma once
+
+// The program's command line: plain file arguments and "-project=" name project or session files
+// to open; "-flapjack=" names the Flapjack folder. The line is kept as one text, as a second
+// instance hands it to the first.
+
+#include <string>
+#include <vector>
+
+// The command line as one text: the program name and the arguments, separated by blanks. An
+// argument with a blank (or an empty one) is put in double quotes; for "-project=" and
+// "-flapjack=" only the value is quoted. A double quote inside an argument cannot be written.
+std::string MakeCommandLineText(const std::vector<std::string>& arguments);
+
+// The text after the program name and the blanks that follow it; empty when there is none.
+std::string ArgumentsAfterProgramName(const std::string& commandLine);
+
+// Opens the files the text names. With skipProgramName the text starts with the program name.
+// A file that does not exist shows "Cannot find associated file %.100s." and ends the parse; an
+// opening that answers 4 shows "Unable to open project.\nCannot locate data within associated
+// data file.\n". After "-flapjack=" plain arguments are skipped until the next "-project=".
+// Returns 1 when at least one file was handed to the project opener.
+int ParseCommandLine(const std::string& text, bool skipProgramName);
+
+// The process's own command line (set once at start).
+void SetProcessCommandLine(const std::string& commandLine);
+const std::string& GetProcessCommandLine();
+
+// Reads the Flapjack folder from the process command line: the value of the last "-flapjack="
+// (compared without case), without quotes and without one trailing separator. Returns 1.
+int ReadFlapjackOption();
+const std::string& GetFlapjackOption();
+
+// The command line another instance handed over: opens what it names, like this instance's own.
+void ForwardedCommandLine(const std::string& text);
+
+// A drop of files on the main window: opens the first one.
+void OpenDroppedFile(const std::vector<std::string>& files);

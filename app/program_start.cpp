@@ -1,0 +1,75 @@
+#include "app/program_start.h"
+
+#include "app/command_line.h"
+#include "app/instance_link.h"
+#include "app/menu_dispatch.h"
+#include "app/message_boxes.h"
+#include "app/task_events.h"
+#include "app/termination.h"
+#include "core/registry_settings.h"
+#include "toolkit/application.h"
+#include "toolkit/error_handler.h"
+#include "toolkit/modal_host.h"
+#include "toolkit/task_window.h"
+
+#include <QPointer>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char* const kSettingsRefusedText =
+    "File version incompatible with Registry library.\nCurrent Registry Library is not for the Mirelta";
+
+} // namespace
+
+int StartInstance()
+{
+    if (InitRegistrySettings(kRegistryProgramMode) != kRegistryOk)
+    {
+        ShowMessage(kSettingsRefusedText, kMessageError);
+        return kExitSettingsRefused;
+    }
+    toolkit::InstallErrorHandler(ToolkitErrorHandler);
+    if (IsAnotherInstanceRunning())
+    {
+        HandOverToRunningInstance(ArgumentsAfterProgramName(GetProcessCommandLine()));
+        return 0;
+    }
+    return kContinueAsFirstInstance;
+}
+
+toolkit::TaskWindow* OpenMainWindow()
+{
+    ReadFlapjackOption();
+    QPointer<toolkit::TaskWindow> frame =
+        new toolkit::TaskWindow(kMainWindowTitle, LoadMenuBar(), TaskEventHandler);
+    toolkit::SetDefaultBoxParent(frame.data());
+    frame->SendCreate();
+    if (StartFailed() || !frame || !toolkit::IsValidWindow(frame.data()))
+        return nullptr;
+    // Without its endpoint the window still works; only a second start cannot reach it.
+    MainWindowEndpoint().Open(*frame);
+    return frame.data();
+}
+
+int RunProgram(int argc, char** argv)
+{
+    toolkit::Application application(argc, argv, "Mirelta");
+    // After Qt has taken its own options (-platform and the like) out of the arguments.
+    SetProcessCommandLine(MakeCommandLineText(std::vector<std::string>(argv, argv + argc)));
+    const int started = StartInstance();
+    if (started != kContinueAsFirstInstance)
+        return started;
+    QPointer<toolkit::TaskWindow> frame = OpenMainWindow();
+    int exitCode = kExitStartFailed;
+    if (frame)
+        exitCode = toolkit::Application::Run();
+    MainWindowEndpoint().Close();
+    if (frame)
+        toolkit::DestroyWindow(frame.data());
+    toolkit::Application::ProcessPendingEvents();
+    toolkit::InstallErrorHandler(nullptr);
+    return exitCode;
+}

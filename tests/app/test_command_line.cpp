@@ -1,0 +1,125 @@
+#include "app/command_line.h"
+#include "tests/app/app_test_support.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class CommandLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::ofstream(spaced) << "<MireltaProject/>";
+        std::ofstream(plain) << "<MireltaProject/>";
+    }
+    std::vector<std::string> Opened() const
+    {
+        std::vector<std::string> opened;
+        for (const std::string& call : parts.calls)
+            if (call.rfind("OpenProjectFile ", 0) == 0)
+                opened.push_back(call.substr(16));
+        return opened;
+    }
+
+    testsupport::TemporaryFolder folder;
+    testsupport::RecordingModalHost host;
+    testsupport::RecordingShellParts parts;
+    const std::string spaced = folder.File("field trial.xml");
+    const std::string plain = folder.File("gxe.xml");
+};
+
+} // namespace
+
+TEST_F(CommandLineTest, AQuotedProgramNameAndAQuotedProjectWithBlanksOpenQuietly)
+{
+    EXPECT_EQ(ParseCommandLine("\"/opt/Mirelta 1.7/mirelta\" -project=\"" + spaced + "\"", true), 1);
+    EXPECT_EQ(Opened(), std::vector<std::string>{spaced});
+    EXPECT_TRUE(host.Boxes().empty());
+}
+
+TEST_F(CommandLineTest, PlainAndQuotedFileArgumentsAreOpenedInOrder)
+{
+    EXPECT_EQ(ParseCommandLine("mirelta " + plain + "  \"" + spaced + "\"", true), 1);
+    EXPECT_EQ(Opened(), (std::vector<std::string>{plain, spaced}));
+    EXPECT_EQ(ParseCommandLine("-PROJECT=   " + plain, false), 1) << "options ignore case and blanks after =";
+    EXPECT_EQ(Opened().back(), plain);
+}
+
+TEST_F(CommandLineTest, AfterFlapjackFilesAreSkippedUntilTheNextProject)
+{
+    EXPECT_EQ(ParseCommandLine("mirelta -flapjack=\"/opt/Flap jack/\" " + plain + " -project=" + plain, true),
+              1);
+    EXPECT_EQ(Opened(), std::vector<std::string>{plain});
+    parts.Clear();
+    EXPECT_EQ(ParseCommandLine("mirelta -flapjack=/opt/fj " + plain, true), 0);
+    EXPECT_TRUE(Opened().empty());
+}
+
+TEST_F(CommandLineTest, AMissingFileStopsTheParseWithItsMessage)
+{
+    const std::string missing = folder.File("gone.xml");
+    EXPECT_EQ(ParseCommandLine("mirelta -project=" + missing + " " + plain, true), 0);
+    EXPECT_TRUE(Opened().empty()) << "later arguments are not processed";
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Cannot find associated file " + missing + "."});
+    EXPECT_EQ(host.Boxes()[0].title, "Mirelta - Error");
+}
+
+TEST_F(CommandLineTest, AProjectWhoseDataCannotBeFoundIsReported)
+{
+    parts.openProjectFileAnswer = 4;
+    EXPECT_EQ(ParseCommandLine("mirelta " + plain, true), 1);
+    EXPECT_EQ(host.BoxTexts(),
+              std::vector<std::string>{
+                  "Unable to open project.\nCannot locate data within associated data file.\n"});
+}
+
+TEST_F(CommandLineTest, LinesWithoutArgumentsOrWithBrokenQuotesOpenNothing)
+{
+    const std::vector<std::string> lines = {"mirelta",
+                                            "\"/opt/mirelta",
+                                            "",
+                                            "mirelta   ",
+                                            "mirelta -project=\"" + plain,
+                                            "mirelta \"\" " + plain};
+    for (const std::string& line : lines)
+        EXPECT_EQ(ParseCommandLine(line, true), 0) << line;
+    EXPECT_TRUE(Opened().empty());
+    EXPECT_TRUE(host.Boxes().empty());
+}
+
+TEST(CommandLineText, ArgumentsRoundTripThroughTheKeptLine)
+{
+    const std::string line = MakeCommandLineText(
+        {"/opt/Mirelta 1.7/mirelta", "-project=/data/field trial.xml", "-flapjack=/opt/fj", "a b", ""});
+    EXPECT_EQ(
+        line,
+        "\"/opt/Mirelta 1.7/mirelta\" -project=\"/data/field trial.xml\" -flapjack=/opt/fj \"a b\" \"\"");
+    EXPECT_EQ(ArgumentsAfterProgramName(line),
+              "-project=\"/data/field trial.xml\" -flapjack=/opt/fj \"a b\" \"\"");
+    EXPECT_EQ(ArgumentsAfterProgramName("mirelta"), "");
+    EXPECT_EQ(ArgumentsAfterProgramName("\"/opt/a b/mirelta\""), "");
+    EXPECT_EQ(ArgumentsAfterProgramName("\"/opt/a b/mirelta"), "") << "no closing quote: no arguments";
+    EXPECT_EQ(ArgumentsAfterProgramName("mirelta    x"), "x");
+}
+
+TEST(FlapjackOption, TheLastValueWinsWithoutQuotesAndTrailingSeparator)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"mirelta -flapjack=\"/opt/Flap jack/\"", "/opt/Flap jack"},
+        {"mirelta -FlapJack= C:\\Flapjack\\ x", "C:\\Flapjack"},
+        {"mirelta -flapjack=/a -project=x -flapjack=/b/", "/b"},
+        {"mirelta -flapjack=\"/unclosed", ""},
+        {"mirelta x-flapjack=/inside", "/inside"},
+        {"mirelta", ""},
+    };
+    for (const auto& [line, folder] : cases)
+    {
+        SetProcessCommandLine(line);
+        EXPECT_EQ(ReadFlapjackOption(), 1);
+        EXPECT_EQ(GetFlapjackOption(), folder) << line;
+    }
+    SetProcessCommandLine("");
+}

@@ -1,0 +1,343 @@
+#include "app/app_state.h"
+#include "app/main_frame_hook.h"
+#include "app/menu_dispatch.h"
+#include "app/program_start.h"
+#include "app/status_bar.h"
+#include "app/temp_names.h"
+#include "app/toolbar.h"
+#include "core/registry_settings.h"
+#include "tests/app/app_test_support.h"
+#include "toolkit/application.h"
+#include "toolkit/screenshot.h"
+#include "toolkit/status_panes.h"
+#include "toolkit/tool_bar.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using testsupport::MainWindowTest;
+
+namespace
+{
+
+QAction* MenuAction(toolkit::TaskWindow* frame, long id)
+{
+    return frame->Frame()->menuBar()->findChild<QAction*>(QString::number(id));
+}
+
+std::vector<std::string> MenuTexts(QMenu* menu)
+{
+    std::vector<std::string> texts;
+    for (QAction* action : menu->actions())
+        texts.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    return texts;
+}
+
+void Choose(toolkit::TaskWindow* frame, long id)
+{
+    QAction* action = MenuAction(frame, id);
+    ASSERT_NE(action, nullptr) << id;
+    action->trigger();
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, OpensWithItsMenusTitleAndFurniture)
+{
+    EXPECT_EQ(frame->Title(), "Mirelta");
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(GetMainWindow(), frame.data());
+    ASSERT_NE(GetAppState(), nullptr);
+    EXPECT_EQ(frame->Data(), GetAppState());
+
+    std::vector<std::string> titles;
+    std::vector<QMenu*> menus;
+    for (QAction* action : frame->Frame()->menuBar()->actions())
+    {
+        titles.push_back(action->text().toStdString());
+        menus.push_back(action->menu());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&View", "&Project", "&Tools", "&Help"}));
+    EXPECT_EQ(MenuTexts(menus[0]),
+              (std::vector<std::string>{"&New Project...\tCtrl+N", "&Open Project...\tCtrl+O", "-",
+                                        "&Close Project\tCtrl+F4", "-", "&Save Project\tCtrl+S",
+                                        "Sa&ve Project As...", "-", "&Print...\tCtrl+P", "P&rinter Setup...",
+                                        "-", "E&xit\tAlt+F4"}));
+    EXPECT_EQ(MenuTexts(menus[1]),
+              (std::vector<std::string>{"Analysis &Pipeline", "&Output", "&Audit Trail", "&Graphs"}));
+    EXPECT_EQ(MenuTexts(menus[2]), (std::vector<std::string>{"&Add Data...", "-", "&Properties..."}));
+    EXPECT_EQ(MenuTexts(menus[3]), (std::vector<std::string>{"&Configuration..."}));
+    EXPECT_EQ(MenuTexts(menus[4]), (std::vector<std::string>{"&About Mirelta..."}));
+    EXPECT_EQ(menus[4]->objectName(), "32499");
+    EXPECT_EQ(MenuAction(frame, 1003)->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(MenuAction(frame, 1013)->shortcut(), QKeySequence("Ctrl+P"));
+    EXPECT_EQ(GetMenuTree().menus.size(), 5u) << "the tree is kept for the document windows";
+
+    ASSERT_NE(frame->Tools(), nullptr);
+    EXPECT_EQ(frame->Tools()->ButtonCount(), 5) << "the Options picture has no button";
+    EXPECT_FALSE(frame->Tools()->HasButton(kToolbarOptions));
+    ASSERT_NE(frame->StatusBar(), nullptr);
+
+    // The start-up steps of the other parts run in this order.
+    const std::vector<std::string> expected = {"InitSpreadsheetSupport",  "LoadEngineConfiguration",
+                                               "OpenTabContainer",        "OpenOutputWindowTab",
+                                               "OpenAnalysisPipelineTab", "ResetFaultId"};
+    std::vector<std::string> seen;
+    for (const std::string& call : parts.calls)
+        if (std::find(expected.begin(), expected.end(), call) != expected.end())
+            seen.push_back(call);
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(host.Boxes().empty());
+
+    frame->Frame()->resize(1024, 640);
+    GetStatusBar().SetText("Ready");
+    toolkit::Application::ProcessPendingEvents();
+    const std::string picture = testsupport::ScreenshotFolder() + "/main-window.png";
+    EXPECT_TRUE(toolkit::SaveScreenshot(*frame, picture));
+    EXPECT_GT(fs::file_size(picture), 1000u);
+}
+
+TEST_F(MainWindowTest, StartMadeTheTemporaryFolderAndTheEngineServersSettings)
+{
+    const std::string folder = environment->ProgramTempFolder();
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(GetProgramTempFolder(), folder);
+    EXPECT_EQ(std::string(std::getenv("TMP")) + "/", folder);
+
+    ASSERT_EQ(SetRegistryMode(kRegistryServerMode), kRegistryOk);
+    for (const auto& [name, value] : std::vector<std::pair<const char*, int>>{
+             {"RTFOutput", 1}, {"EchoInput", 0}, {"PageBreaks", 0}, {"DefaultOutputWidth", 80}})
+    {
+        std::int32_t stored = -7;
+        EXPECT_EQ(ReadRegistryInt("Options", name, -1, stored), kRegistryOk);
+        EXPECT_EQ(stored, value) << name;
+    }
+    std::string suffixed;
+    ReadRegistryString("Options", "SuffixedIdentifiers", "", suffixed, 100);
+    EXPECT_EQ(suffixed, "False");
+    SetRegistryMode(kRegistryPlotvaneMode);
+    std::int32_t height = 0;
+    ReadRegistryInt("Save", "ImageHeight", 0, height);
+    EXPECT_EQ(height, 800);
+    SetRegistryMode(kRegistryProgramMode);
+
+    const AppState* state = GetAppState();
+    EXPECT_EQ(state->rtfOutput, 1);
+    EXPECT_EQ(state->outputFont.face, "Courier New");
+    EXPECT_EQ(state->auditTrailFont.size, 10);
+    EXPECT_EQ(state->headerTemplate, "Mirelta - Release &V  Created on:&D");
+    EXPECT_EQ(state->footerAlignment, 2);
+    EXPECT_EQ(state->dockWidth, 200);
+    EXPECT_FALSE(state->workingFolder.empty());
+}
+
+TEST_F(MainWindowTest, WithoutAProjectOnlyNewAndOpenAreEnabled)
+{
+    const toolkit::ToolBar* tools = frame->Tools();
+    EXPECT_TRUE(tools->IsButtonEnabled(kToolbarNewProject));
+    EXPECT_TRUE(tools->IsButtonEnabled(kToolbarOpenProject));
+    EXPECT_FALSE(tools->IsButtonEnabled(kToolbarAddToProject));
+    EXPECT_FALSE(tools->IsButtonEnabled(kToolbarSaveProject));
+    EXPECT_FALSE(tools->IsButtonEnabled(kToolbarUpload));
+    for (long id : {1007L, 1009L, 1010L, 1026L, 1030L, 1013L, 1014L})
+        EXPECT_FALSE(MenuAction(frame, id)->isEnabled()) << id;
+    for (long id : {1002L, 1003L, 1016L, 1018L, 1019L, 1020L, 1023L, 1027L, 1012L})
+        EXPECT_TRUE(MenuAction(frame, id)->isEnabled()) << id;
+
+    parts.project.open = true;
+    parts.project.kind = 1;
+    SetActiveDocument(frame, nullptr, kWindowTask);
+    for (long id : {1007L, 1009L, 1010L, 1026L, 1030L})
+        EXPECT_TRUE(MenuAction(frame, id)->isEnabled()) << id;
+    EXPECT_FALSE(MenuAction(frame, 1013)->isEnabled());
+    EXPECT_TRUE(tools->IsButtonEnabled(kToolbarSaveProject));
+    EXPECT_FALSE(tools->IsButtonEnabled(kToolbarUpload)) << "a GxE project uploads nothing";
+}
+
+TEST_F(MainWindowTest, UploadNeedsASingleEnvironmentTvxProjectWithItsOwnOutputDirectory)
+{
+    struct Case
+    {
+        int kind;
+        bool tvx;
+        bool defaulted;
+        bool enabled;
+    };
+    for (const Case& c : {Case{0, true, false, true}, Case{0, true, true, false},
+                          Case{0, false, false, false}, Case{2, true, false, false}})
+    {
+        parts.project = ProjectState{true, c.kind, c.tvx, c.defaulted};
+        UpdateToolbarButtons();
+        EXPECT_EQ(frame->Tools()->IsButtonEnabled(kToolbarUpload), c.enabled)
+            << c.kind << " " << c.tvx << " " << c.defaulted;
+    }
+}
+
+TEST_F(MainWindowTest, MenuCommandsAndToolbarButtonsRunTheirCommands)
+{
+    parts.project.open = true;
+    SetActiveDocument(frame, nullptr, kWindowTask);
+    const std::vector<std::pair<long, std::string>> commands = {
+        {1002, "NewProjectCommand"},
+        {1003, "OpenProjectCommand"},
+        {1007, "CloseProject"},
+        {1009, "SaveProjectCommand 1009"},
+        {1010, "SaveProjectCommand 1010"},
+        {1012, "ShowComponentManager"},
+        {1018, "ShowDocumentTab Analysis Pipeline"},
+        {1019, "ShowDocumentTab Output"},
+        {1020, "ShowDocumentTab Audit Trail"},
+        {1023, "ShowDocumentTab Graphs"},
+        {1026, "AddData"},
+        {1027, "ShowAboutBox"},
+        {1030, "ShowProjectProperties"},
+    };
+    for (const auto& [id, call] : commands)
+    {
+        parts.Clear();
+        Choose(frame, id);
+        EXPECT_EQ(parts.calls, std::vector<std::string>{call}) << id;
+    }
+    const std::vector<std::pair<long, std::string>> buttons = {
+        {kToolbarNewProject, "NewProjectCommand"},
+        {kToolbarOpenProject, "OpenProjectCommand"},
+        {kToolbarAddToProject, "AddData"},
+        {kToolbarSaveProject, "SaveProjectCommand 1009"},
+        {kToolbarUpload, "UploadResults"}};
+    parts.project = ProjectState{true, 0, true, false};
+    UpdateToolbarButtons();
+    for (const auto& [id, call] : buttons)
+    {
+        parts.Clear();
+        frame->Tools()->Bar()->findChild<QAction*>(QString::number(id))->trigger();
+        EXPECT_EQ(parts.calls, std::vector<std::string>{call}) << id;
+    }
+    parts.Clear();
+    SendCommandEvent(frame, 4711, false, false);
+    SendCommandEvent(nullptr, 1002, false, false);
+    EXPECT_TRUE(parts.calls.empty()) << "an unknown id and a missing window do nothing";
+    EXPECT_TRUE(host.Boxes().empty());
+}
+
+TEST_F(MainWindowTest, PrintRunsOnlyForATextWindowAndErrorsInCommandsAreShown)
+{
+    SendCommandEvent(frame, 1013, false, false);
+    EXPECT_FALSE(parts.Called("PrintOutput"));
+    SetActiveWindowRecord(frame, kWindowText);
+    SendCommandEvent(frame, 1013, false, false);
+    EXPECT_TRUE(parts.Called("PrintOutput"));
+    SetActiveWindowRecord(frame, kWindowTask);
+
+    parts.throwOnNewProject = true;
+    SendCommandEvent(frame, 1002, false, false);
+    EXPECT_EQ(host.BoxTexts(),
+              std::vector<std::string>{"An error has occurred.\nPlease save your work and exit."});
+    EXPECT_TRUE(toolkit::IsValidWindow(frame.data())) << "the program goes on";
+}
+
+TEST_F(MainWindowTest, DecliningExitLeavesEverythingAsItWas)
+{
+    const std::string folder = GetProgramTempFolder();
+    const std::vector<std::string> files = {MakeTempPrefix('Q', "S") + "1.TMP", "qtl_data1.qsv"};
+    for (const std::string& file : files)
+        std::ofstream(folder + file) << "x";
+    parts.Clear();
+
+    host.QueueAnswer(toolkit::BoxButton::No);
+    Choose(frame, 1016);
+    host.QueueAnswer(toolkit::BoxButton::No);
+    frame->Frame()->close();
+    toolkit::Application::ProcessPendingEvents();
+
+    EXPECT_EQ(host.BoxTexts(),
+              (std::vector<std::string>{"Are you sure you want to exit?", "Are you sure you want to exit?"}));
+    EXPECT_EQ(host.Boxes()[0].buttons,
+              (std::vector<toolkit::BoxButton>{toolkit::BoxButton::Yes, toolkit::BoxButton::No}));
+    EXPECT_TRUE(parts.calls.empty()) << "nothing was cleaned up";
+    EXPECT_TRUE(toolkit::IsValidWindow(frame.data()));
+    EXPECT_TRUE(frame->IsShown());
+    for (const std::string& file : files)
+        EXPECT_TRUE(fs::exists(folder + file)) << file;
+    EXPECT_TRUE(frame->HasNativeHook());
+}
+
+TEST_F(MainWindowTest, TheHookTurnsEngineMessagesIntoUserEventsAndQueuesOutputFiles)
+{
+    parts.Clear();
+    frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageServerOutputFile, 5));
+    frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageServerOutputFile, 7));
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"AppendServerOutputFile 5", "PostToEngineServer 1026",
+                                                     "AppendServerOutputFile 7", "PostToEngineServer 1026"}));
+    EXPECT_EQ(PendingServerFileCount(), 0u);
+
+    parts.Clear();
+    HandleUserEvent(GetAppState(), toolkit::MakeUserEvent(kUserEventServerOutputFile));
+    EXPECT_TRUE(parts.calls.empty()) << "an empty queue takes nothing";
+
+    frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageServerReady));
+    EXPECT_EQ(parts.calls, std::vector<std::string>{"SendWorkingDirectory " + GetAppState()->workingFolder});
+    parts.Clear();
+    SetEngineStartRequested(true);
+    frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageServerReady));
+    EXPECT_TRUE(parts.calls.empty()) << "a server the program started already has its folder";
+    EXPECT_FALSE(IsEngineStartRequested());
+
+    toolkit::NativeMessage data = toolkit::MakeNativeMessage(toolkit::kMessageCopyData, 4242, 9013);
+    data.data = "@qxe id=1";
+    frame->DeliverNativeMessage(data);
+    EXPECT_TRUE(parts.Called("DispatchEngineMessage 4242 9013 @qxe id=1"));
+}
+
+TEST_F(MainWindowTest, DroppedFilesAndForwardedCommandLinesOpenProjects)
+{
+    const std::string project = environment->Folder().File("trial.xml");
+    std::ofstream(project) << "<MireltaProject/>";
+    parts.Clear();
+
+    toolkit::NativeMessage drop = toolkit::MakeNativeMessage(toolkit::kMessageDropFiles);
+    drop.files = {project, "/second/ignored.xml"};
+    frame->DeliverNativeMessage(drop);
+    EXPECT_EQ(parts.calls, std::vector<std::string>{"OpenProjectFile " + project});
+
+    parts.Clear();
+    toolkit::NativeMessage forwarded = toolkit::MakeNativeMessage(kMessageForwardedCommandLine);
+    forwarded.data = "-project=" + project;
+    frame->DeliverNativeMessage(forwarded);
+    EXPECT_EQ(parts.calls, std::vector<std::string>{"OpenProjectFile " + project});
+
+    parts.Clear();
+    frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageForwardedCommandLine));
+    EXPECT_TRUE(parts.calls.empty()) << "without arguments the window only comes forward";
+}
+
+TEST_F(MainWindowTest, SizeEventsLayTheStatusBarOutAgain)
+{
+    GetStatusBar().SetText("Ready\tLn 1, Col 1");
+    frame->Frame()->showNormal();
+    frame->Frame()->resize(900, 500);
+    toolkit::Application::ProcessPendingEvents();
+    const std::vector<int> before = frame->StatusBar()->Parts();
+    frame->Frame()->resize(700, 500);
+    toolkit::Application::ProcessPendingEvents();
+    const std::vector<int> after = frame->StatusBar()->Parts();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(before[0] - after[0], 200);
+}
+
+TEST(ProgramStart, ASettingsLibraryOfAnotherProductEndsWithCode100)
+{
+    testsupport::ProgramEnvironment environment;
+    testsupport::RecordingModalHost host;
+    // A program folder without this program's executable, and no version file to go by.
+    SetRegistryProgramPath(environment.Folder().File("other"));
+    EXPECT_EQ(StartInstance(), kExitSettingsRefused);
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"File version incompatible with Registry library.\n"
+                                                        "Current Registry Library is not for the Mirelta"});
+    EXPECT_EQ(host.Boxes()[0].title, "Mirelta - Error");
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// What the GUI tests share: one toolkit application per test program (created before the first
+// test runs), a modal host that answers boxes and dialogs from a script and records what was
+// shown, and a temporary folder that removes itself.
+
+#include "toolkit/modal_host.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport
+{
+
+// Answers message boxes with the queued buttons (Ok when the queue is empty) and runs dialogs
+// through the queued functions (result 0 when none is queued); records every box request.
+class RecordingModalHost : public toolkit::ModalHost
+{
+public:
+    RecordingModalHost();
+    ~RecordingModalHost() override;
+
+    toolkit::BoxButton ShowMessageBox(const toolkit::MessageBoxRequest& request) override;
+    int RunDialog(toolkit::Dialog& dialog) override;
+
+    void QueueAnswer(toolkit::BoxButton answer) { m_answers.push_back(answer); }
+    void QueueDialog(std::function<int(toolkit::Dialog&)> run) { m_dialogs.push_back(std::move(run)); }
+
+    const std::vector<toolkit::MessageBoxRequest>& Boxes() const { return m_boxes; }
+    std::vector<std::string> BoxTexts() const;
+    void Clear() { m_boxes.clear(); }
+
+private:
+    std::deque<toolkit::BoxButton> m_answers;
+    std::deque<std::function<int(toolkit::Dialog&)>> m_dialogs;
+    std::vector<toolkit::MessageBoxRequest> m_boxes;
+};
+
+// A fresh folder under the system temporary folder, removed with everything in it.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Runs the event loop until the condition holds or the time is up; returns the condition.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+
+// The folder tests write pictures into, inside the build tree.
+std::string ScreenshotFolder();
+
+} // namespace testsupport

@@ -1,0 +1,20 @@
+#pragma once
+
+// The busy cursor shown over every window while a long step runs.
+
+namespace toolkit
+{
+
+// Shows the busy cursor for its lifetime; nested instances keep it until the outermost ends.
+class BusyCursor
+{
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+bool IsBusyCursorShown();
+
+} // namespace toolkit

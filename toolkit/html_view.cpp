@@ -1,0 +1,72 @@
+#include "toolkit/html_view.h"
+
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace toolkit
+{
+
+void IHtmlEventHandler::OnDocumentComplete(const std::string&, bool) {}
+
+class HtmlView::Page : public QWebEnginePage
+{
+public:
+    explicit Page(QObject* parent) : QWebEnginePage(parent) {}
+    IHtmlEventHandler* handler = nullptr;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame || handler == nullptr)
+            return true;
+        return !handler->OnBeforeNavigate(url.toString().toStdString());
+    }
+};
+
+HtmlView::HtmlView(QWidget* parent) : m_view(new QWebEngineView(parent)), m_page(new Page(m_view))
+{
+    m_view->setPage(m_page);
+    QObject::connect(m_page, &QWebEnginePage::loadFinished, m_view,
+                     [this](bool ok)
+                     {
+                         if (m_page->handler != nullptr)
+                             m_page->handler->OnDocumentComplete(m_page->url().toString().toStdString(), ok);
+                     });
+}
+
+HtmlView::~HtmlView()
+{
+    // A view inside a window is deleted with it; a view without a parent is ours.
+    if (m_view->parent() == nullptr)
+        delete m_view;
+}
+
+QWidget* HtmlView::Widget() const
+{
+    return m_view;
+}
+
+void HtmlView::SetEventHandler(IHtmlEventHandler* handler)
+{
+    m_page->handler = handler;
+}
+
+void HtmlView::Navigate(const std::string& urlOrPath)
+{
+    const QString text = QString::fromStdString(urlOrPath);
+    const QUrl url = text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text);
+    m_view->setUrl(url);
+}
+
+void HtmlView::SetHtml(const std::string& html, const std::string& baseUrl)
+{
+    m_view->setHtml(QString::fromStdString(html), QUrl(QString::fromStdString(baseUrl)));
+}
+
+std::string HtmlView::CurrentUrl() const
+{
+    return m_view->url().toString().toStdString();
+}
+
+} // namespace toolkit

@@ -1,0 +1,146 @@
+#include "toolkit/modal_host.h"
+
+#include "toolkit/dialog.h"
+#include "toolkit/window.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace toolkit
+{
+namespace
+{
+
+QMessageBox::StandardButton StandardButtonFor(BoxButton button)
+{
+    switch (button)
+    {
+    case BoxButton::Ok:
+        return QMessageBox::Ok;
+    case BoxButton::Cancel:
+        return QMessageBox::Cancel;
+    case BoxButton::Abort:
+        return QMessageBox::Abort;
+    case BoxButton::Retry:
+        return QMessageBox::Retry;
+    case BoxButton::Ignore:
+        return QMessageBox::Ignore;
+    case BoxButton::Yes:
+        return QMessageBox::Yes;
+    case BoxButton::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon QtIconFor(BoxIcon icon)
+{
+    switch (icon)
+    {
+    case BoxIcon::Information:
+        return QMessageBox::Information;
+    case BoxIcon::Warning:
+        return QMessageBox::Warning;
+    case BoxIcon::Error:
+        return QMessageBox::Critical;
+    case BoxIcon::Question:
+        return QMessageBox::Question;
+    case BoxIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QWidget* ParentWidgetFor(Window* parent)
+{
+    if (parent == nullptr)
+        parent = DefaultBoxParent();
+    return IsValidWindow(parent) ? parent->Widget() : nullptr;
+}
+
+// Shows real boxes and dialogs, application-modal and in front.
+class QtModalHost : public ModalHost
+{
+public:
+    BoxButton ShowMessageBox(const MessageBoxRequest& request) override
+    {
+        // Qt's boxes make no sound of their own here, so the box sounds its beep itself.
+        if (request.sound != BoxSound::None)
+            QApplication::beep();
+        QMessageBox box(QtIconFor(request.icon), QString::fromStdString(request.title),
+                        QString::fromStdString(request.text), QMessageBox::NoButton,
+                        ParentWidgetFor(request.parent));
+        box.setWindowModality(Qt::ApplicationModal);
+        std::vector<QPushButton*> pushButtons;
+        for (BoxButton button : request.buttons)
+            pushButtons.push_back(box.addButton(StandardButtonFor(button)));
+        if (request.defaultButton < pushButtons.size())
+            box.setDefaultButton(pushButtons[request.defaultButton]);
+        if (!pushButtons.empty())
+            box.setEscapeButton(pushButtons.back());
+        box.show();
+        box.raise();
+        box.activateWindow();
+        box.exec();
+        for (size_t i = 0; i < pushButtons.size(); ++i)
+            if (box.clickedButton() == pushButtons[i])
+                return request.buttons[i];
+        return request.buttons.empty() ? BoxButton::Ok : request.buttons.back();
+    }
+
+    int RunDialog(Dialog& dialog) override
+    {
+        if (dialog.HasEnded())
+            return dialog.Result();
+        QDialog* box = dialog.Box();
+        box->setWindowModality(Qt::ApplicationModal);
+        const int result = box->exec();
+        return dialog.HasEnded() ? dialog.Result() : result;
+    }
+};
+
+QtModalHost& QtHost()
+{
+    static QtModalHost host;
+    return host;
+}
+
+ModalHost* g_installedHost = nullptr;
+QPointer<Window> g_defaultParent;
+
+} // namespace
+
+void InstallModalHost(ModalHost* host)
+{
+    g_installedHost = host;
+}
+
+ModalHost& CurrentModalHost()
+{
+    return g_installedHost != nullptr ? *g_installedHost : static_cast<ModalHost&>(QtHost());
+}
+
+BoxButton ShowMessageBox(const MessageBoxRequest& request)
+{
+    return CurrentModalHost().ShowMessageBox(request);
+}
+
+int RunModalDialog(Dialog& dialog)
+{
+    dialog.SendCreate();
+    return CurrentModalHost().RunDialog(dialog);
+}
+
+void SetDefaultBoxParent(Window* window)
+{
+    g_defaultParent = window;
+}
+
+Window* DefaultBoxParent()
+{
+    return g_defaultParent.data();
+}
+
+} // namespace toolkit
