@@ -1,5 +1,6 @@
 #include "engine/stats_engine.h"
 
+#include "core/structure_name.h"
 #include "engine/data_store_file.h"
 #include "engine/node_run_dispatch.h"
 #include "pipeline/current_project.h"
@@ -35,6 +36,15 @@ bool IsIdentifier(std::string_view name, std::string_view extra, size_t maximumL
     return true;
 }
 
+// Lets the data-configuration readers, which sit below the engines, check names by the current
+// engine's rule.
+class CurrentEngineNameRule final : public IStructureNameRule
+{
+public:
+    bool IsValidIdentifier(std::string_view name) const override { return GetStatsEngine()->IsValidIdentifier(name); }
+    bool IsQuarnel() const override { return GetStatsEngine()->IsQuarnel(); }
+};
+
 std::unique_ptr<CStatsEngine>& CurrentEngine()
 {
     static std::unique_ptr<CStatsEngine> engine = std::make_unique<CQuarnelStatsEngine>();
@@ -51,7 +61,7 @@ bool CQuarnelStatsEngine::RunNode(CProject* project, CPipelineNode* node, const 
 
 bool CQuarnelStatsEngine::IsValidIdentifier(std::string_view name) const
 {
-    return IsIdentifier(name, "_%", 32);
+    return IsEngineLanguageIdentifier(name);
 }
 
 bool CRStatsEngine::RunNode(CProject* project, CPipelineNode* node, const char* traitName,
@@ -75,6 +85,8 @@ void SetStatsEngine(std::unique_ptr<CStatsEngine> engine)
     if (!engine)
         return;
     CurrentEngine() = std::move(engine);
+    static const CurrentEngineNameRule nameRule;
+    SetStructureNameRule(&nameRule);
     SetDataStoreFile(GetCurrentProject());
 }
 

@@ -1,5 +1,7 @@
 #include "core/component_config.h"
 #include "core/environments.h"
+#include "core/exceptions.h"
+#include "core/structure_name.h"
 #include "core/tvx_information.h"
 #include "engine/data_store_file.h"
 #include "engine/engine_configuration.h"
@@ -250,6 +252,19 @@ TEST_F(CurrentEngine, ReplacingTheEngineRenamesTheOpenProjectsDataStore)
     SetStatsEngine(nullptr);
     ASSERT_NE(GetStatsEngine(), nullptr);
     EXPECT_TRUE(IsQuarnelEngine());
+}
+
+TEST_F(CurrentEngine, DataConfigurationNamesAreCheckedByTheCurrentEnginesRule)
+{
+    const std::string longName(40, 'a');
+    SetStatsEngine(std::make_unique<CRStatsEngine>());
+    EXPECT_NO_THROW(ValidateStructureName("plant.height", "trait"));
+    EXPECT_NO_THROW(ValidateStructureName(longName, "trait"));
+
+    SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
+    EXPECT_THROW(ValidateStructureName("plant.height", "trait"), CQXException);
+    EXPECT_THROW(ValidateStructureName(longName, "trait"), CQXException);
+    EXPECT_NO_THROW(ValidateStructureName("plant_height", "trait"));
 }
 
 TEST_F(CurrentEngine, TheDataStoreOfASessionLiesInItsOutputDirectory)
