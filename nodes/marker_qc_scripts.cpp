@@ -45,10 +45,13 @@ bool IsNumberList(const std::string& text)
 std::string RequireChromosomeList(const QualityControlMarkerOptions& settings)
 {
     const std::string& text = settings.SubsetGroups.Get();
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ',' || c == ' ' ||
-               c == '.' || c == '_';
-    });
+    const bool plain = std::all_of(text.begin(), text.end(),
+                                   [](char c)
+                                   {
+                                       return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                                              (c >= 'a' && c <= 'z') || c == ',' || c == ' ' || c == '.' ||
+                                              c == '_';
+                                   });
     if (!plain)
         throw CQXException("Invalid data");
     return ChromosomeListText(text);

@@ -50,13 +50,15 @@ std::string QuotedPathOrNothing(const std::string& path)
 
 std::string BuildQtlReportScript(const CQTLReportNode& node, const std::string& trait, int runIndex,
                                  const std::string& resultFolder, const std::string& timeStamp,
-                                 const std::string& projectName, bool sequential, const CEnvironment& environment)
+                                 const std::string& projectName, bool sequential,
+                                 const CEnvironment& environment)
 {
     const bool perTrait = node.IsPerTraitReport();
     std::string defines;
     defines += MakeDefine("Trait", EngineStringText(trait));
     defines += MakeDefineInt("Index", runIndex);
-    defines += MakeDefine("WorkFolder", EngineStringText(ToForwardSlashes(RemoveTrailingSeparator(resultFolder))));
+    defines +=
+        MakeDefine("WorkFolder", EngineStringText(ToForwardSlashes(RemoveTrailingSeparator(resultFolder))));
     defines += MakeDefineChoice("OutFilePrefix", perTrait, "<Trait>_Report", "Report");
     defines += MakeDefineChoice("QSave", perTrait, "_qtl_save[<Index>]", "_qtl_save[]");
     defines += MakeDefine("TimeStamp", EngineStringText(timeStamp));
@@ -118,8 +120,10 @@ std::string BuildExportQtlResultsScript(const CExportQTLResultsNode& node, const
         defines += MakeDefine("RefusalMessage", kFlapjackCommandRefused);
     }
 
-    const std::string plain = BuildQFlapjackStatement(node, traitFolder, false, std::string(), project, false);
-    const std::string withoutQtlFile = BuildQFlapjackStatement(node, traitFolder, false, std::string(), project, true);
+    const std::string plain =
+        BuildQFlapjackStatement(node, traitFolder, false, std::string(), project, false);
+    const std::string withoutQtlFile =
+        BuildQFlapjackStatement(node, traitFolder, false, std::string(), project, true);
     const std::string saved = BuildQFlapjackStatement(node, traitFolder, true, savedModel, project, false);
 
     std::string text(kExportQtlResultsOpening);
@@ -136,7 +140,8 @@ std::string BuildExportQtlResultsScript(const CExportQTLResultsNode& node, const
     return ProcessNodeTemplate(defines, text);
 }
 
-std::string BuildExportForQtlScript(const CExportForQTLAnalysisNode& node, const std::string& trait, int index)
+std::string BuildExportForQtlScript(const CExportForQTLAnalysisNode& node, const std::string& trait,
+                                    int index)
 {
     const CGenotypes& genotypes = node.GetGenotypes();
     std::string defines;

@@ -16,7 +16,8 @@
 // one active environment, so the page links back to the combined report.
 std::string BuildQtlReportScript(const CQTLReportNode& node, const std::string& trait, int runIndex,
                                  const std::string& resultFolder, const std::string& timeStamp,
-                                 const std::string& projectName, bool sequential, const CEnvironment& environment);
+                                 const std::string& projectName, bool sequential,
+                                 const CEnvironment& environment);
 
 // The text shown, after "Unable to launch Flapjack:", when the shell cannot open the project and
 // the direct start of the viewer is refused because the Flapjack folder or the project path
@@ -39,8 +40,9 @@ std::string BuildQFlapjackStatement(const CExportQTLResultsNode& node, const std
 
 // The trait's predicted means and unit errors into the node's CSV file: the first trait (index
 // 1) writes the file anew, later ones merge into it on environment and genotype.
-std::string BuildExportForQtlScript(const CExportForQTLAnalysisNode& node, const std::string& trait, int index);
+std::string BuildExportForQtlScript(const CExportForQTLAnalysisNode& node, const std::string& trait,
+                                    int index);
 
 // The same export under R from the field trial results saved in the working folder.
-std::string BuildExportForQtlRScript(const CExportForQTLAnalysisNode& node, const std::string& trait, int index,
-                                     const std::string& workingFolder);
+std::string BuildExportForQtlRScript(const CExportForQTLAnalysisNode& node, const std::string& trait,
+                                     int index, const std::string& workingFolder);

@@ -5,8 +5,8 @@
 #include "core/string_helpers.h"
 #include "core/xml_helpers.h"
 #include "engine/keyword_table.h"
-#include "engine/template_defines.h"
 #include "engine/script_formatter.h"
+#include "engine/template_defines.h"
 #include "nodes/qtl_scan_templates.h"
 #include "nodes/script_values.h"
 
@@ -120,7 +120,8 @@ std::string BuildIBDProbabilitiesScript(const CQTLScanNode& node, double stepSiz
     defines += MakeDefine("PopulationOpt", PopulationTypeKeyword(populationType));
     defines += MakeDefineChoice("MappingOpt", haldane, "haldane", "kosambi");
     defines += MakeDefineReal("StepsizeOpt", stepSize);
-    defines += MakeDefine("NgenerationsOpt", isRIL ? FormatString("%ld", long(node.GetGenerations())) : std::string());
+    defines += MakeDefine("NgenerationsOpt",
+                          isRIL ? FormatString("%ld", long(node.GetGenerations())) : std::string());
     defines += MakeDefineChoice("Additive2Param", IsCP(populationType), "gp_additive2", "");
     defines += MakeDefineChoice("ParentsParam", !isAMP, "m_parent", "");
     defines += MakeDefineChoice("ParentsIDParam", !isAMP, "m_parentid", "");
@@ -144,7 +145,9 @@ std::string BuildQtlScanStatementScript(const CQTLScanNode&, const QTLScanOption
         printOptions.push_back(KeywordText(kTokenProgress));
     const std::string printList = printOptions.empty() ? StarText(1) : JoinStrings(printOptions, ",");
     const int method = settings->ThresholdMethod;
-    const char* threshold = method == kThresholdBonferroni ? "bonferroni" : method == kThresholdLiJi ? "liji" : "given";
+    const char* threshold = method == kThresholdBonferroni ? "bonferroni"
+                            : method == kThresholdLiJi     ? "liji"
+                                                           : "given";
 
     std::string defines;
     defines += MakeDefine("PrintOpts", printList);
@@ -158,13 +161,15 @@ std::string BuildQtlScanStatementScript(const CQTLScanNode&, const QTLScanOption
     defines += MakeDefine("Trait", EngineStringText(trait));
     defines += MakeDefine("Genotypes", genotypes);
     defines += MakeDefineChoice("Add2Predictors", IsCP(populationType), "gp_additive2", "");
-    defines += MakeDefineChoice("DominancePredictors", UsesDominance(populationType, *settings), "gp_dominance", "");
+    defines +=
+        MakeDefineChoice("DominancePredictors", UsesDominance(populationType, *settings), "gp_dominance", "");
     defines += MakeDefine("ThresholdValue", ThresholdValueText(*settings));
     defines += MakeDefineReal("QTLWindow", settings->MinSeparationForQtl);
     return ProcessNodeTemplate(defines, kQtlScanStatementTemplate);
 }
 
-std::string BuildQtlScanPlotScript(const CQTLScanNode&, const QTLScanOptions* settings, std::int32_t populationType)
+std::string BuildQtlScanPlotScript(const CQTLScanNode&, const QTLScanOptions* settings,
+                                   std::int32_t populationType)
 {
     if (settings == nullptr)
         throw CQXException("Invalid member data");

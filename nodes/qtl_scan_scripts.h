@@ -10,9 +10,8 @@
 #include "pipeline/analysis_options.h"
 #include "pipeline/qtl_nodes.h"
 
-#include <pugixml.hpp>
-
 #include <cstdint>
+#include <pugixml.hpp>
 #include <string>
 
 // "f2", "dh1", "bc1", "ril", "cp", "amp" for the codes 1 to 6; "*" for any other code.
