@@ -9,6 +9,11 @@ if(MIRELTA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(MIRELTA_FUZZ)
+  # Coverage instrumentation for every library the fuzz targets link.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Programs and their .version files go to one folder, so that the program finds the
 # engine server and the templates beside itself, as it does when installed.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")

@@ -1,0 +1,219 @@
+#include "platform/hierarchical_memory.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+
+namespace platform
+{
+namespace
+{
+
+// `link` is the pointer that points at this header: the parent's first_child or the previous
+// sibling's next. With it a block leaves its sibling list in constant time without a parent
+// pointer, which keeps the header at 32 bytes.
+struct alignas(16) BlockHeader
+{
+    BlockHeader* first_child;
+    BlockHeader* next;
+    BlockHeader** link;
+    std::size_t size;
+};
+static_assert(sizeof(BlockHeader) == 32, "the header must stay small and keep 16-byte alignment");
+
+BlockHeader g_root{};
+std::size_t g_bytes_in_use = 0;
+MemoryFailureCallback g_failure_callback = nullptr;
+long g_fail_after = -1;
+
+BlockHeader* HeaderOf(const void* block)
+{
+    return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) -
+                                          sizeof(BlockHeader));
+}
+
+void* PayloadOf(BlockHeader* header)
+{
+    return reinterpret_cast<char*>(header) + sizeof(BlockHeader);
+}
+
+BlockHeader* ParentHeader(void* parent)
+{
+    return parent ? HeaderOf(parent) : &g_root;
+}
+
+bool InjectedFailure()
+{
+    if (g_fail_after < 0)
+        return false;
+    if (g_fail_after == 0)
+    {
+        g_fail_after = -1;
+        return true;
+    }
+    --g_fail_after;
+    return false;
+}
+
+// Large blocks are faulted in as huge pages where the system allows it: a column of millions of
+// values then takes a few hundred page faults instead of tens of thousands. Only the aligned
+// inside of the block is advised, so the block never holds more memory than it asked for.
+void AdviseHugePages(void* memory, std::size_t size)
+{
+    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+    if (size < 2 * huge_page)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(memory) + huge_page - 1) & ~(huge_page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(memory) + size) & ~(huge_page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void* ReportFailure()
+{
+    if (g_failure_callback)
+        g_failure_callback();
+    return nullptr;
+}
+
+bool SizeTooLarge(std::size_t size)
+{
+    return size > static_cast<std::size_t>(-1) - sizeof(BlockHeader);
+}
+
+void LinkFirst(BlockHeader* header, BlockHeader* parent)
+{
+    header->next = parent->first_child;
+    if (header->next)
+        header->next->link = &header->next;
+    parent->first_child = header;
+    header->link = &parent->first_child;
+}
+
+void Unlink(BlockHeader* header)
+{
+    *header->link = header->next;
+    if (header->next)
+        header->next->link = header->link;
+    header->next = nullptr;
+    header->link = nullptr;
+}
+
+// Depth follows the ownership tree (a handful of levels); siblings are walked in a loop.
+void FreeTree(BlockHeader* header)
+{
+    BlockHeader* child = header->first_child;
+    while (child)
+    {
+        BlockHeader* next = child->next;
+        FreeTree(child);
+        child = next;
+    }
+    g_bytes_in_use -= header->size + sizeof(BlockHeader);
+    std::free(header);
+}
+
+} // namespace
+
+void* MemZalloc(std::size_t size, void* parent)
+{
+    if (SizeTooLarge(size) || InjectedFailure())
+        return ReportFailure();
+    auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size));
+    if (!header)
+        return ReportFailure();
+    AdviseHugePages(header, sizeof(BlockHeader) + size);
+    header->size = size;
+    LinkFirst(header, ParentHeader(parent));
+    g_bytes_in_use += size + sizeof(BlockHeader);
+    return PayloadOf(header);
+}
+
+void* MemRealloc(void* block, std::size_t size)
+{
+    if (!block)
+        return MemZalloc(size, nullptr);
+    if (SizeTooLarge(size) || InjectedFailure())
+        return ReportFailure();
+    BlockHeader* old_header = HeaderOf(block);
+    const std::size_t old_size = old_header->size;
+    auto* header = static_cast<BlockHeader*>(std::realloc(old_header, sizeof(BlockHeader) + size));
+    if (!header)
+        return ReportFailure();
+    // The block may have moved: the links that point at it and at its children's list move too.
+    *header->link = header;
+    if (header->next)
+        header->next->link = &header->next;
+    if (header->first_child)
+        header->first_child->link = &header->first_child;
+    if (size > old_size)
+        std::memset(reinterpret_cast<char*>(PayloadOf(header)) + old_size, 0, size - old_size);
+    header->size = size;
+    g_bytes_in_use += size;
+    g_bytes_in_use -= old_size;
+    return PayloadOf(header);
+}
+
+void MemFree(void* block)
+{
+    if (!block)
+        return;
+    BlockHeader* header = HeaderOf(block);
+    Unlink(header);
+    FreeTree(header);
+}
+
+void MemFreeChildren(void* block)
+{
+    BlockHeader* header = ParentHeader(block);
+    BlockHeader* child = header->first_child;
+    header->first_child = nullptr;
+    while (child)
+    {
+        BlockHeader* next = child->next;
+        FreeTree(child);
+        child = next;
+    }
+}
+
+bool MemMove(void* block, void* new_parent)
+{
+    if (!block || block == new_parent)
+        return false;
+    BlockHeader* header = HeaderOf(block);
+    Unlink(header);
+    LinkFirst(header, ParentHeader(new_parent));
+    return true;
+}
+
+std::size_t MemSize(const void* block)
+{
+    return block ? HeaderOf(block)->size : 0;
+}
+
+std::size_t MemChildCount(const void* block)
+{
+    std::size_t count = 0;
+    for (const BlockHeader* child = ParentHeader(const_cast<void*>(block))->first_child; child;
+         child = child->next)
+        ++count;
+    return count;
+}
+
+std::size_t MemBytesInUse()
+{
+    return g_bytes_in_use;
+}
+
+void MemSetFailureCallback(MemoryFailureCallback callback)
+{
+    g_failure_callback = callback;
+}
+
+void MemFailAfter(long successes)
+{
+    g_fail_after = successes < 0 ? -1 : successes;
+}
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+// Hierarchical memory: every block is allocated under a parent block (or under the allocator's
+// root when no parent is given), and freeing a block frees every block below it. The
+// spreadsheet hangs its records on this tree so that one free releases a sheet with its
+// columns, values and texts.
+//
+// Each block carries a 32-byte header in front of it (first child, next sibling, the link that
+// points at the block, and its size), so the payload keeps the 16-byte alignment of malloc.
+// Not thread-safe: the spreadsheet uses it from the GUI thread only.
+
+#include <cstddef>
+
+namespace platform
+{
+
+// Called after an allocation failed and before the allocation returns null.
+using MemoryFailureCallback = void (*)();
+
+// A zero-filled block of `size` bytes under `parent` (the root when parent is null). Returns
+// null, after calling the failure callback, when memory cannot be had. A size of 0 gives a
+// valid block without payload.
+void* MemZalloc(std::size_t size, void* parent);
+
+// Resizes a block; it keeps its parent and its children, and bytes beyond the old size are
+// zero. A null block behaves as MemZalloc(size, nullptr). On failure the block is left as it
+// was, the failure callback is called and null is returned.
+void* MemRealloc(void* block, std::size_t size);
+
+// Frees the block and every block below it. Null is ignored.
+void MemFree(void* block);
+
+// Frees every block below `block` and keeps the block itself.
+void MemFreeChildren(void* block);
+
+// Moves a block, with its children, under a new parent (the root when new_parent is null).
+// Returns false for a null block or when new_parent is the block itself. The new parent must
+// not lie below the block.
+bool MemMove(void* block, void* new_parent);
+
+// The payload size of a block; 0 for null.
+std::size_t MemSize(const void* block);
+
+// Number of direct children of a block (of the root for null).
+std::size_t MemChildCount(const void* block);
+
+// Bytes held by all live blocks, headers included.
+std::size_t MemBytesInUse();
+
+// Installs the callback that allocation failures call; null removes it.
+void MemSetFailureCallback(MemoryFailureCallback callback);
+
+// For tests of failure paths: after `successes` more successful allocations the next one fails
+// (once). A negative value switches the injection off.
+void MemFailAfter(long successes);
+
+} // namespace platform

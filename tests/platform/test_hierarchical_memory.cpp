@@ -1,0 +1,183 @@
+#include "platform/hierarchical_memory.h"
+
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace
+{
+
+int g_failures = 0;
+void CountFailure()
+{
+    ++g_failures;
+}
+
+// Every test starts from the bytes in use before it and must end there: a block that outlived
+// its parent shows up as a difference (and as a leak under the sanitizer).
+class HierarchicalMemory : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_baseline = MemBytesInUse();
+        g_failures = 0;
+        MemSetFailureCallback(CountFailure);
+    }
+    void TearDown() override
+    {
+        MemFailAfter(-1);
+        MemSetFailureCallback(nullptr);
+        EXPECT_EQ(MemBytesInUse(), m_baseline);
+    }
+
+    static bool AllZero(const void* block, std::size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(block);
+        for (std::size_t i = 0; i < size; ++i)
+            if (bytes[i] != 0)
+                return false;
+        return true;
+    }
+
+    std::size_t m_baseline = 0;
+};
+
+TEST_F(HierarchicalMemory, BlocksAreZeroFilledAndAligned)
+{
+    void* block = MemZalloc(1000, nullptr);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(AllZero(block, 1000));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+    EXPECT_EQ(MemSize(block), 1000u);
+    EXPECT_EQ(MemBytesInUse(), m_baseline + 1000 + 32);
+    MemFree(block);
+}
+
+TEST_F(HierarchicalMemory, FreeingAParentFreesItsWholeSubtree)
+{
+    void* parent = MemZalloc(16, nullptr);
+    void* child = MemZalloc(64, parent);
+    MemZalloc(8, child);
+    MemZalloc(8, child);
+    MemZalloc(32, parent);
+    EXPECT_EQ(MemChildCount(parent), 2u);
+    EXPECT_EQ(MemChildCount(child), 2u);
+    MemFree(parent);
+}
+
+TEST_F(HierarchicalMemory, FreeingOneChildLeavesItsSiblings)
+{
+    void* parent = MemZalloc(16, nullptr);
+    void* first = MemZalloc(8, parent);
+    void* middle = MemZalloc(8, parent);
+    void* last = MemZalloc(8, parent);
+    MemFree(middle);
+    EXPECT_EQ(MemChildCount(parent), 2u);
+    std::memset(first, 1, 8);
+    std::memset(last, 1, 8);
+    MemFree(first);
+    MemFree(last);
+    EXPECT_EQ(MemChildCount(parent), 0u);
+    MemFree(parent);
+}
+
+TEST_F(HierarchicalMemory, ReallocationKeepsParentChildrenAndContent)
+{
+    void* parent = MemZalloc(16, nullptr);
+    void* before = MemZalloc(8, parent);
+    auto* block = static_cast<char*>(MemZalloc(10, parent));
+    void* after = MemZalloc(8, parent);
+    void* grandchild = MemZalloc(24, block);
+    std::memcpy(block, "0123456789", 10);
+
+    // Large enough that the C library has to move the block.
+    auto* grown = static_cast<char*>(MemRealloc(block, 1 << 20));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(std::memcmp(grown, "0123456789", 10), 0);
+    EXPECT_TRUE(AllZero(grown + 10, (1 << 20) - 10));
+    EXPECT_EQ(MemChildCount(parent), 3u);
+    EXPECT_EQ(MemChildCount(grown), 1u);
+
+    // The sibling links around the moved block still work in both directions.
+    MemFree(before);
+    MemFree(after);
+    EXPECT_EQ(MemChildCount(parent), 1u);
+
+    auto* shrunk = static_cast<char*>(MemRealloc(grown, 4));
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_EQ(std::memcmp(shrunk, "0123", 4), 0);
+    EXPECT_EQ(MemSize(shrunk), 4u);
+    std::memset(grandchild, 7, 24);
+    MemFree(parent);
+}
+
+TEST_F(HierarchicalMemory, FreeChildrenKeepsTheBlock)
+{
+    void* parent = MemZalloc(16, nullptr);
+    MemZalloc(100, MemZalloc(100, parent));
+    MemZalloc(100, parent);
+    MemFreeChildren(parent);
+    EXPECT_EQ(MemChildCount(parent), 0u);
+    EXPECT_EQ(MemBytesInUse(), m_baseline + 16 + 32);
+    MemFree(parent);
+}
+
+TEST_F(HierarchicalMemory, MovedBlockOutlivesItsOldParent)
+{
+    void* old_parent = MemZalloc(16, nullptr);
+    void* new_parent = MemZalloc(16, nullptr);
+    auto* block = static_cast<char*>(MemZalloc(64, old_parent));
+    MemZalloc(8, block);
+    ASSERT_TRUE(MemMove(block, new_parent));
+    MemFree(old_parent);
+    std::memset(block, 3, 64);
+    EXPECT_EQ(MemChildCount(new_parent), 1u);
+    EXPECT_EQ(MemChildCount(block), 1u);
+    EXPECT_FALSE(MemMove(block, block));
+    EXPECT_FALSE(MemMove(nullptr, new_parent));
+    MemFree(new_parent);
+}
+
+TEST_F(HierarchicalMemory, FailedAllocationCallsTheCallbackAndReturnsNull)
+{
+    MemFailAfter(1);
+    void* first = MemZalloc(8, nullptr);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(MemZalloc(8, first), nullptr);
+    EXPECT_EQ(g_failures, 1);
+    void* again = MemZalloc(8, first); // the injection fails once only
+    EXPECT_NE(again, nullptr);
+
+    EXPECT_EQ(MemZalloc(static_cast<std::size_t>(-1), nullptr), nullptr);
+    EXPECT_EQ(g_failures, 2);
+    MemFree(first);
+}
+
+TEST_F(HierarchicalMemory, FailedReallocationLeavesTheBlockAsItWas)
+{
+    auto* block = static_cast<char*>(MemZalloc(8, nullptr));
+    MemZalloc(8, block);
+    std::memcpy(block, "abcdefg", 8);
+    MemFailAfter(0);
+    EXPECT_EQ(MemRealloc(block, 4096), nullptr);
+    EXPECT_EQ(g_failures, 1);
+    EXPECT_STREQ(block, "abcdefg");
+    EXPECT_EQ(MemSize(block), 8u);
+    EXPECT_EQ(MemChildCount(block), 1u);
+    MemFree(block);
+}
+
+TEST_F(HierarchicalMemory, NullArgumentsAreHarmless)
+{
+    MemFree(nullptr);
+    EXPECT_EQ(MemSize(nullptr), 0u);
+    void* block = MemRealloc(nullptr, 12);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(AllZero(block, 12));
+    MemFree(block);
+}
+
+} // namespace

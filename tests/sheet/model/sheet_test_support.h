@@ -1,0 +1,94 @@
+#pragma once
+
+// A recording shell and a fixture for the spreadsheet model tests: every test starts with the
+// default options, sheets built without windows, no open sheets, and must leave the memory of
+// the spreadsheet as it found it.
+
+#include "platform/hierarchical_memory.h"
+#include "sheet/model/book_list.h"
+#include "sheet/model/sheet_creation.h"
+#include "sheet/model/sheet_registry.h"
+#include "sheet/model/spreadsheet_memory.h"
+#include "sheet/model/spreadsheet_options.h"
+#include "sheet/model/spreadsheet_shell.h"
+#include "sheet/model/undo_ring.h"
+
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+struct Recorded_Message
+{
+    std::string text;
+    int kind;
+};
+
+class Recording_Shell : public Spreadsheet_Shell
+{
+public:
+    std::vector<Recorded_Message> messages;
+    std::vector<std::string> questions;
+    std::vector<std::string> titles;
+    std::deque<int> answers; // taken in turn; Cancel when none is left
+    bool make_windows = false;
+    std::function<void(Sheet*)> on_release;
+    std::vector<Book*> books_with_windows;
+
+    void ShowMessage(const char* text, int kind, Native_Window) override { messages.push_back({text, kind}); }
+
+    int AskQuestion(const char* text, int, int, Native_Window) override
+    {
+        questions.emplace_back(text);
+        if (answers.empty())
+            return ANSWER_CANCEL;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    bool Create_Sheet_Window(Sheet* sheet) override;
+    bool Is_Valid_Window(Toolkit_Window window) override { return m_windows.count(window) != 0; }
+    void Set_Window_Title(Toolkit_Window, const char* text) override { titles.emplace_back(text); }
+    void Destroy_Window(Toolkit_Window window) override { m_windows.erase(window); }
+    void Release_Sheet_Window_Objects(Sheet* sheet, bool) override
+    {
+        if (on_release)
+            on_release(sheet);
+    }
+
+    bool Saw_Message(const std::string& text) const
+    {
+        for (const Recorded_Message& message : messages)
+            if (message.text == text)
+                return true;
+        return false;
+    }
+
+private:
+    std::set<Toolkit_Window> m_windows;
+    int m_window_tokens[64] = {};
+    int m_next_token = 0;
+};
+
+class Sheet_Test : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A windowless vector sheet in a Book of its own.
+    Sheet* New_Sheet();
+    // A column with values, numbers set from the list (missing for the rest).
+    Column* Add_Column(Sheet* sheet, int32_t type, const char* name, int32_t rows,
+                       const std::vector<double>& values = {});
+    // A sheet shown in a (recorded) window with undo rings, registered as open.
+    Sheet* New_Window_Sheet(int32_t undo_limit = 3000, bool redo = false);
+
+    Recording_Shell shell;
+
+private:
+    std::size_t m_baseline = 0;
+};

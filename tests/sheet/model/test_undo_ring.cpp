@@ -1,0 +1,380 @@
+// The undo and redo rings: slots, groups, growth, the entry checks and what entries own.
+
+#include "sheet/model/book_record.h"
+#include "sheet/model/column_access.h"
+#include "sheet/model/row_record.h"
+#include "sheet/model/value_storage.h"
+#include "sheet_test_support.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+class Undo_Ring : public Sheet_Test
+{
+protected:
+    void SetUp() override
+    {
+        Sheet_Test::SetUp();
+        sheet = New_Window_Sheet(50);
+        ASSERT_NE(sheet, nullptr);
+        column = Add_Column(sheet, COLUMN_VARIATE, "x", 4, {1.5, 2, 3, 4});
+    }
+
+    int32_t Live_Count() const
+    {
+        return (sheet->undo_newest - sheet->undo_oldest + sheet->undo_size) % sheet->undo_size;
+    }
+
+    static int32_t Live_Count_Of(const Sheet* redo_sheet)
+    {
+        return (redo_sheet->redo_newest - redo_sheet->redo_oldest + redo_sheet->undo_size) %
+               redo_sheet->undo_size;
+    }
+
+    const Undo_Entry& Newest() const { return sheet->undo_ring[sheet->undo_newest]; }
+
+    Sheet* sheet = nullptr;
+    Column* column = nullptr;
+};
+
+TEST_F(Undo_Ring, RingOfThreeHoldsTwoEntries)
+{
+    sheet->undo_size = 3;
+    sheet->undo_capacity = 3;
+    Record_Undo(sheet, UNDO_WIDTH, column);
+    Record_Undo(sheet, UNDO_HIDDEN, column);
+    EXPECT_EQ(Live_Count(), 2);
+    Record_Undo(sheet, UNDO_DATE_BASE, column);
+    EXPECT_EQ(Live_Count(), 2);
+    EXPECT_EQ(sheet->undo_newest, 0);
+    EXPECT_EQ(sheet->undo_oldest, 1);
+    EXPECT_EQ(sheet->undo_ring[1].action, UNDO_WIDTH) << "no longer live, but not released yet";
+    Record_Undo(sheet, UNDO_LEVEL_DISPLAY, column);
+    EXPECT_EQ(sheet->undo_ring[1].action, UNDO_LEVEL_DISPLAY) << "released when its slot is reused";
+    EXPECT_EQ(sheet->undo_ring[0].action, UNDO_DATE_BASE);
+    EXPECT_EQ(sheet->undo_ring[2].action, UNDO_HIDDEN);
+}
+
+TEST_F(Undo_Ring, EmptyGroupVanishes)
+{
+    Record_Undo(sheet, UNDO_WIDTH, column);
+    const int32_t before = sheet->undo_newest;
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(22));
+    EXPECT_EQ(sheet->undo_newest, before);
+    EXPECT_EQ(Newest().action, UNDO_WIDTH);
+    EXPECT_EQ(sheet->undo_ring[before + 1].action, 0);
+    EXPECT_EQ(sheet->undo_ring[before + 2].action, 0);
+}
+
+TEST_F(Undo_Ring, GroupOfOneActionCollapses)
+{
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    const int32_t opening = sheet->undo_newest;
+    Record_Undo(sheet, 2, column); // the cell of row 2
+    Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(3));
+    EXPECT_EQ(sheet->undo_newest, opening);
+    EXPECT_EQ(Newest().action, 2);
+    EXPECT_EQ(Newest().subject.column, column);
+    EXPECT_STREQ(Newest().data.text, "3");
+    EXPECT_EQ(sheet->undo_ring[opening + 1].action, 0);
+    EXPECT_EQ(sheet->undo_ring[opening + 2].action, 0);
+
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    Record_Undo(sheet, 0, column);
+    Record_Undo(sheet, 1, column);
+    Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(3));
+    EXPECT_EQ(Live_Count(), 5) << "a group of two actions stays whole";
+    EXPECT_EQ(Newest().action, UNDO_GROUP_CLOSE);
+}
+
+TEST_F(Undo_Ring, ClosingWithoutActionsIsDropped)
+{
+    Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(3));
+    EXPECT_EQ(Live_Count(), 0);
+    Record_Undo(sheet, UNDO_WIDTH, column);
+    Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(3));
+    EXPECT_EQ(Live_Count(), 1) << "an action without an opening is left alone";
+    EXPECT_EQ(Newest().action, UNDO_WIDTH);
+}
+
+TEST_F(Undo_Ring, NewEntryClearsRedo)
+{
+    Sheet* redo_sheet = New_Window_Sheet(20, true);
+    Column* y = Add_Column(redo_sheet, COLUMN_VARIATE, "y", 2);
+    Get_Undo_Globals().undoing = 1;
+    Record_Undo(redo_sheet, UNDO_WIDTH, y);
+    Get_Undo_Globals().undoing = 0;
+    EXPECT_EQ(Live_Count_Of(redo_sheet), 1);
+
+    Get_Undo_Globals().redoing = 1;
+    Record_Undo(redo_sheet, UNDO_HIDDEN, y);
+    Get_Undo_Globals().redoing = 0;
+    EXPECT_EQ(Live_Count_Of(redo_sheet), 1) << "a redo command keeps the redo history";
+
+    Record_Undo(redo_sheet, UNDO_HIDDEN, y);
+    EXPECT_EQ(Live_Count_Of(redo_sheet), 0) << "a new action ends the redo history";
+    EXPECT_EQ(redo_sheet->undo_newest, 2);
+}
+
+TEST_F(Undo_Ring, NoUndoLeavesTheSheetAlone)
+{
+    Sheet* plain = New_Sheet();
+    Column* y = Add_Column(plain, COLUMN_VARIATE, "y", 2);
+    plain->saved = 1;
+    Record_Undo(plain, UNDO_WIDTH, y);
+    EXPECT_EQ(plain->saved, 1);
+    EXPECT_EQ(plain->undo_ring, nullptr);
+
+    sheet->saved = 1;
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    EXPECT_EQ(sheet->saved, 1) << "opening a group changes nothing";
+    Record_Undo(sheet, UNDO_WIDTH, column);
+    EXPECT_EQ(sheet->saved, 0);
+}
+
+TEST_F(Undo_Ring, LongTextGoesIntoABlockThatTheEntryReleases)
+{
+    Column* notes = Add_Column(sheet, COLUMN_LONG_TEXT, "notes", 2);
+    Cell_Node* cell = notes->value_first;
+    cell->value.text = Allocate_Cell_Text(notes, nullptr, 200);
+    std::memset(cell->value.text, 'n', 200);
+    cell->next->value.text = Allocate_Cell_Text(notes, nullptr, 20);
+    std::strcpy(cell->next->value.text, "short note");
+
+    const std::size_t before = platform::MemBytesInUse();
+    Record_Undo(sheet, 0, notes);
+    const Undo_Entry& entry = Newest();
+    EXPECT_EQ(entry.data.long_text.mark_1, UNDO_LONG_TEXT_MARK_1);
+    EXPECT_EQ(entry.data.long_text.mark_2, UNDO_LONG_TEXT_MARK_2);
+    ASSERT_NE(entry.data.long_text.block, nullptr);
+    EXPECT_EQ(std::string(entry.data.long_text.block), std::string(200, 'n'));
+    EXPECT_GT(platform::MemBytesInUse(), before);
+    Free_Undo_Entry(sheet, sheet->undo_newest, 0);
+    EXPECT_EQ(platform::MemBytesInUse(), before);
+    EXPECT_EQ(sheet->undo_ring[sheet->undo_newest].action, 0);
+
+    Record_Undo(sheet, 1, notes);
+    EXPECT_STREQ(Newest().data.text, "short note");
+}
+
+TEST_F(Undo_Ring, CellEntriesKeepTheCellText)
+{
+    Column* factor = Add_Column(sheet, COLUMN_FACTOR, "f", 2, {2, 0});
+    Get_Row_Pointer(column, 3)->value.number = 0.1;
+    Record_Undo(sheet, 0, column);
+    EXPECT_STREQ(Newest().data.text, "1.5");
+    Record_Undo(sheet, 3, column);
+    EXPECT_STREQ(Newest().data.text, "0.100000000000000006");
+    Get_Row_Pointer(column, 2)->value.number = 2.5e15;
+    Record_Undo(sheet, 2, column);
+    EXPECT_STREQ(Newest().data.text, "2.5e+15");
+    Get_Row_Pointer(column, 1)->value.number = -1e307;
+    Record_Undo(sheet, 1, column);
+    EXPECT_STREQ(Newest().data.text, "*");
+    Record_Undo(sheet, 0, factor);
+    EXPECT_STREQ(Newest().data.text, "2");
+    Record_Undo(sheet, 1, factor);
+    EXPECT_STREQ(Newest().data.text, "*");
+}
+
+TEST_F(Undo_Ring, ColumnEntriesKeepTheirState)
+{
+    std::strcpy(column->description, "a description that is longer than forty characters");
+    column->width = 12;
+    column->format = FORMAT_DATE;
+    column->date_format = 7;
+    column->date_base = 1;
+    Record_Undo(sheet, UNDO_ATTRIBUTES, column);
+    const Undo_Attributes& attributes = Newest().data.attributes;
+    EXPECT_STREQ(attributes.name, "x");
+    EXPECT_EQ(attributes.width, 12);
+    EXPECT_EQ(attributes.date_code, 1 * 64 + 7);
+    ASSERT_EQ(attributes.description_in_block, 1);
+    EXPECT_STREQ(attributes.description.block, column->description);
+
+    Record_Undo(sheet, UNDO_TYPE, column);
+    EXPECT_STREQ(Newest().data.type.word, "VARIATE");
+    EXPECT_EQ(Newest().data.type.date, 5);
+    Record_Undo(sheet, UNDO_POSITION, column);
+    EXPECT_STREQ(Newest().data.text, "1");
+
+    column->calculation = column->description;
+    column->calculation_mode = 1;
+    Record_Undo(sheet, UNDO_CALCULATION, column);
+    EXPECT_EQ(Newest().data.calculation.mode, 1);
+    EXPECT_STREQ(Newest().data.calculation.calculation.text, column->description);
+    column->calculation = nullptr;
+    Record_Undo(sheet, UNDO_CALCULATION, column);
+    EXPECT_EQ(Newest().data.calculation.mode, 8);
+
+    Record_Undo(sheet, UNDO_PROTECTION, nullptr);
+    EXPECT_EQ(Newest().subject.code, 0u);
+    Clear_Undo(sheet, 0);
+    EXPECT_EQ(sheet->undo_newest, 0);
+    EXPECT_EQ(sheet->undo_oldest, 0);
+}
+
+TEST_F(Undo_Ring, RestrictionBitsOverflowIntoABlock)
+{
+    void* first = nullptr;
+    void* last = nullptr;
+    void** table = nullptr;
+    const int32_t rows = UNDO_INLINE_RESTRICTION * 8 + 20;
+    ASSERT_NE(Allocate_Column_Values(sheet, STORAGE_ROW_RECORDS, rows, 0, &first, &last, &table), 0);
+    sheet->first_row = static_cast<Row_Record*>(first);
+    sheet->last_row = static_cast<Row_Record*>(last);
+    sheet->row_count = rows;
+    Get_Row_Record(sheet, 9)->restricted = 1;
+    Get_Row_Record(sheet, rows - 1)->restricted = 1;
+    Record_Undo(sheet, UNDO_RESTRICTION, nullptr);
+    const Undo_Entry& entry = Newest();
+    EXPECT_EQ(entry.data.bytes[1], 0x02);
+    ASSERT_NE(entry.subject.block, nullptr);
+    const auto* overflow = static_cast<const unsigned char*>(entry.subject.block);
+    EXPECT_EQ(overflow[2], 1u << 3) << "row " << rows - 1 << " is bit 3 of the third overflow byte";
+    Record_Undo(sheet, UNDO_RESTRICTION, column);
+    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: Invalid Restriction in Record Undo."));
+}
+
+struct Bad_Entry_Case
+{
+    int32_t action;
+    uintptr_t subject; // 1000 stands for a column of another sheet
+    const char* message;
+};
+
+class Undo_Checks : public Undo_Ring, public ::testing::WithParamInterface<Bad_Entry_Case>
+{
+};
+
+TEST_P(Undo_Checks, BadEntriesAreGivenUp)
+{
+    const Bad_Entry_Case& c = GetParam();
+    Sheet* other = New_Sheet();
+    Column* foreign = Add_Column(other, COLUMN_VARIATE, "z", 1);
+    Allocate_Sheet(other);
+    Record_Undo(sheet, UNDO_WIDTH, column);
+    const int32_t newest = sheet->undo_newest;
+    const void* subject = c.subject == 1000 ? foreign : Undo_Code(c.subject);
+    Record_Undo(sheet, c.action, subject);
+    EXPECT_EQ(sheet->undo_newest, newest);
+    EXPECT_EQ(sheet->undo_ring[newest + 1].action, 0);
+    EXPECT_TRUE(shell.Saw_Message(c.message)) << c.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, Undo_Checks,
+    ::testing::Values(
+        Bad_Entry_Case{0, 1000, "Internal Spreadsheet Error: Invalid Column/Sheet Cell Undo data."},
+        Bad_Entry_Case{4, UNDO_ROW_DELETED, "Internal Spreadsheet Error: Invalid Delete row Undo data."},
+        Bad_Entry_Case{5, UNDO_ROW_INSERTED, "Internal Spreadsheet Error: Invalid Insert row Undo data."},
+        Bad_Entry_Case{0, 5000, "Internal Spreadsheet Error: Invalid Undo Record code."},
+        Bad_Entry_Case{7, 10, "Internal Spreadsheet Error: Invalid Undo Grouping data."},
+        Bad_Entry_Case{5, 0, "Internal Spreadsheet Error: Invalid Undo Grouping data."},
+        Bad_Entry_Case{UNDO_TABBED_TABLE, 3,
+                       "Internal Spreadsheet Error: Invalid Tabbed Table data in Record Undo."},
+        Bad_Entry_Case{UNDO_WINDOW_SIZE, 3,
+                       "Internal Spreadsheet Error: Invalid Resize window data in Record Undo."},
+        Bad_Entry_Case{UNDO_FREEZE, 9,
+                       "Internal Spreadsheet Error: Invalid Freeze Column data in Record Undo."},
+        Bad_Entry_Case{UNDO_TEMP_MISSING, 0,
+                       "Internal Spreadsheet Error: Invalid Temp Missing Data in Record Undo."},
+        Bad_Entry_Case{UNDO_WIDTH, 12, "Internal Spreadsheet Error: Invalid Column ID (12) in Record Undo."},
+        Bad_Entry_Case{UNDO_WIDTH, 1000, "Internal Spreadsheet Error: Invalid Column in Record Undo."},
+        Bad_Entry_Case{-30, 0, "Internal Spreadsheet Error: Invalid Undo Column code."}));
+
+TEST_F(Undo_Ring, RowEntriesAndWindowSize)
+{
+    void* first = nullptr;
+    void* last = nullptr;
+    void** table = nullptr;
+    ASSERT_NE(Allocate_Column_Values(sheet, STORAGE_ROW_RECORDS, 4, 0, &first, &last, &table), 0);
+    sheet->first_row = static_cast<Row_Record*>(first);
+    sheet->last_row = static_cast<Row_Record*>(last);
+    sheet->row_count = 4;
+    Get_Row_Record(sheet, 2)->selected = 1;
+    Record_Undo(sheet, 2, Undo_Code(UNDO_ROW_DELETED));
+    EXPECT_EQ(Newest().data.row.selected, 1);
+    Record_Undo(sheet, 4, Undo_Code(UNDO_ROW_INSERTED));
+    EXPECT_EQ(Newest().action, 4);
+
+    const int32_t newest = sheet->undo_newest;
+    Record_Undo(sheet, UNDO_WINDOW_SIZE, nullptr);
+    EXPECT_EQ(sheet->undo_newest, newest) << "a window that kept its size records nothing";
+    EXPECT_TRUE(shell.messages.empty());
+    sheet->book->window_rect = {10, 10, 300, 400};
+    sheet->saved = 1;
+    Record_Undo(sheet, UNDO_WINDOW_SIZE, nullptr);
+    EXPECT_EQ(Newest().data.rect[3], 400);
+    EXPECT_EQ(sheet->saved, 1) << "a window size leaves the sheet saved";
+}
+
+TEST_F(Undo_Ring, RingsGrowOnDemandUpToTheLimit)
+{
+    Sheet* big = New_Window_Sheet(6000, true);
+    Column* y = Add_Column(big, COLUMN_VARIATE, "y", 1);
+    EXPECT_EQ(big->undo_capacity, 5000);
+    for (int i = 0; i < 5000; ++i)
+        Record_Undo(big, UNDO_WIDTH, y);
+    EXPECT_EQ(big->undo_capacity, 6000);
+    EXPECT_NE(big->redo_ring, nullptr);
+    EXPECT_EQ(big->undo_ring[4999].action, UNDO_WIDTH);
+    EXPECT_EQ(big->undo_newest, 5000);
+}
+
+TEST_F(Undo_Ring, MemoryFailureTurnsUndoOff)
+{
+    Sheet* big = New_Window_Sheet(6000, true);
+    Column* y = Add_Column(big, COLUMN_VARIATE, "y", 1);
+    for (int i = 0; i < 4999; ++i)
+        Record_Undo(big, UNDO_WIDTH, y);
+    platform::MemFailAfter(0);
+    Record_Undo(big, UNDO_WIDTH, y);
+    EXPECT_TRUE(shell.Saw_Message(
+        "Not enough memory to store undo information.\nTurning undo off for this spreadsheet."));
+    EXPECT_EQ(big->undo_size, 0);
+    EXPECT_EQ(big->undo_newest, 0);
+    EXPECT_EQ(big->redo_ring, nullptr);
+    Record_Undo(big, UNDO_WIDTH, y);
+    EXPECT_EQ(big->undo_newest, 0) << "undo stays off";
+}
+
+TEST_F(Undo_Ring, RedoFailureTurnsOnlyRedoOff)
+{
+    Sheet* big = New_Window_Sheet(6000, true);
+    Column* y = Add_Column(big, COLUMN_VARIATE, "y", 1);
+    for (int i = 0; i < 4999; ++i)
+        Record_Undo(big, UNDO_WIDTH, y);
+    platform::MemFailAfter(1);
+    Record_Undo(big, UNDO_WIDTH, y);
+    EXPECT_TRUE(shell.Saw_Message(
+        "Not enough memory to store redo information.\nTurning redo off for this spreadsheet."));
+    EXPECT_EQ(big->redo_ring, nullptr);
+    EXPECT_EQ(big->undo_newest, 5000) << "the undo entry is still recorded";
+    EXPECT_EQ(big->view_options->enable_redo, 0);
+}
+
+TEST_F(Undo_Ring, ReleasedEntryFreesTheColumnItKeeps)
+{
+    Column* deleted = Add_Column(sheet, COLUMN_VARIATE, "gone", 3);
+    Record_Undo(sheet, UNDO_COLUMN_DELETED, deleted);
+    // The deletion takes the column out of the sheet; the entry keeps it alive.
+    deleted->previous->next = nullptr;
+    sheet->last_column = deleted->previous;
+    --sheet->column_count;
+    const std::size_t before = platform::MemBytesInUse();
+    Free_Undo_Entry(sheet, sheet->undo_newest, 0);
+    EXPECT_LT(platform::MemBytesInUse(), before);
+
+    Record_Undo(sheet, UNDO_COLUMN_DELETED, column);
+    const std::size_t linked = platform::MemBytesInUse();
+    Free_Undo_Entry(sheet, sheet->undo_newest, 0);
+    EXPECT_EQ(platform::MemBytesInUse(), linked) << "a column still in the sheet is never freed";
+    EXPECT_EQ(column->marker, COLUMN_MARKER);
+}
+
+} // namespace
