@@ -7,6 +7,11 @@
 #include <string_view>
 #include <vector>
 
+namespace pugi
+{
+class xml_node;
+}
+
 class CCovariate
 {
 public:
@@ -50,6 +55,14 @@ public:
 
     // Equal when both lists have the same length and, item by item, equal names and flags.
     bool operator==(const CCovariates& other) const = default;
+
+    // Appends a "Covariates" element with one "Covariate" ("name", "active") per covariate, in
+    // list order; nothing at all for an empty list.
+    void WriteXml(pugi::xml_node parent) const;
+    // The covariates of a "Covariates" element: zero or more "Covariate" children, each with
+    // "name" and "active" (CXMLException otherwise), added through Add so that a repeated name
+    // is dropped. Names are not checked.
+    static CCovariates ReadXml(pugi::xml_node element);
 
 private:
     std::vector<CCovariate> m_items;

@@ -10,6 +10,11 @@
 #include <string_view>
 #include <vector>
 
+namespace pugi
+{
+class xml_node;
+}
+
 class CDesign
 {
 public:
@@ -63,6 +68,20 @@ public:
     std::vector<CColumnSpec> GetColumnSpecs() const;
 
     bool operator==(const CDesign& other) const = default;
+
+    // Sets the type whose text equals the text exactly (case included) and returns true; any
+    // other text leaves the type unchanged and returns false.
+    bool ParseTypeText(std::string_view text);
+    // Appends a "Design" element with "type" (the type text) and one element per factor of the
+    // type whose name is not empty ("Replicates", "Blocks", "Rows", "Columns", "PlotNo", "RowPos",
+    // "ColPos", each with "name"). A type outside 0 to 5 throws CQXException "Unknown
+    // CDesign::EType" and writes nothing.
+    void WriteXml(pugi::xml_node parent) const;
+    // The design of a "Design" element: "type" is required, and a text that names no type
+    // throws CQXException "Unknown Design Type '<text>'". Only the factors of the type are read,
+    // the type's required ones must be present with "name"; each name read is checked with
+    // ValidateStructureName.
+    static CDesign ReadXml(pugi::xml_node element);
 
 private:
     EType m_type = eNotChosen;

@@ -7,6 +7,11 @@
 #include <string_view>
 #include <vector>
 
+namespace pugi
+{
+class xml_node;
+}
+
 // One environment: a trial site or a level of the environment factor. The label is the name,
 // followed by " - " and the trial when the trial is not empty.
 class CEnvironment
@@ -82,6 +87,16 @@ public:
 
     // Equal factor names and, item by item, equal label, active flag, name and trial.
     bool operator==(const CEnvironments& other) const = default;
+
+    // Appends an "Environments" element ("trialname", "name" for the two factors) with one
+    // "Environment" ("trial", "name", "active"; not the label) per environment; nothing at all,
+    // not even the factor names, for an empty list.
+    void WriteXml(pugi::xml_node parent) const;
+    // The environments of an "Environments" element. The factor attributes are optional; the
+    // environment factor is checked with ValidateStructureName as the "environments factor". At
+    // least one "Environment" with "name" and "active" is required ("trial" is optional); each is
+    // added through Add, so a repeated label is dropped.
+    static CEnvironments ReadXml(pugi::xml_node element);
 
 private:
     std::string m_trialFactor;

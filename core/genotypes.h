@@ -6,6 +6,11 @@
 #include <string>
 #include <string_view>
 
+namespace pugi
+{
+class xml_node;
+}
+
 class CGenotypes
 {
 public:
@@ -30,6 +35,13 @@ public:
     const std::string& GetTester() const { return m_tester; }
 
     bool operator==(const CGenotypes& other) const = default;
+
+    // Appends a "Genotypes" element with "name" (the genotype factor), "entry", "line" and
+    // "tester", each left out when empty; the element is always written.
+    void WriteXml(pugi::xml_node parent) const;
+    // The factors of a "Genotypes" element: "name" is required, the others optional; each is
+    // checked with ValidateStructureName ("genotype", "entry number", "line", "tester").
+    static CGenotypes ReadXml(pugi::xml_node element);
 
 private:
     std::string m_name;

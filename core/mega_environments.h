@@ -8,6 +8,11 @@
 #include <string_view>
 #include <vector>
 
+namespace pugi
+{
+class xml_node;
+}
+
 inline constexpr std::string_view kGenerateMegaEnvironment = "@Generate";
 
 class CMegaEnvironment
@@ -55,6 +60,14 @@ public:
 
     // Equal lists (names and flags, item by item) and equal traits.
     bool operator==(const CMegaEnvironments& other) const = default;
+
+    // Appends a "MegaEnvironments" element with one "MegaEnvironment" ("name", "active") per
+    // item, "@Generate" included; nothing at all for an empty list. The trait is not written.
+    void WriteXml(pugi::xml_node parent) const;
+    // The items of a "MegaEnvironments" element: zero or more "MegaEnvironment" children with
+    // "name" and "active", added through Add ("@Generate" first, repeated names dropped). The
+    // trait is empty.
+    static CMegaEnvironments ReadXml(pugi::xml_node element);
 
 private:
     std::vector<CMegaEnvironment> m_items;

@@ -4,6 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+namespace pugi
+{
+class xml_node;
+}
 
 class CQTLPopulation
 {
@@ -35,6 +41,18 @@ public:
     std::string GetTypeText() const;
 
     bool operator==(const CQTLPopulation& other) const = default;
+
+    // Sets the type named by the text ("F2", "DH1", "BC1" or "BC", "RIL" or "RI", "CP", "AMP",
+    // exactly) and returns true; any other text leaves the type unchanged and returns false.
+    bool ParseTypeText(std::string_view text);
+    // Appends a "Population" element with "type" and, for RIL only, "generations". A type
+    // outside 1 to 6 throws CQXException "Unknown CQTLPopulation::EType '<type>'" and writes
+    // nothing.
+    void WriteXml(pugi::xml_node parent) const;
+    // The population of a "Population" element: "type" is required, and a text that names no
+    // type throws CQXException "Unknown CQTLPopulation::EType '<text>'"; for RIL the integer
+    // "generations" is required, for the others it is not read and stays 0.
+    static CQTLPopulation ReadXml(pugi::xml_node element);
 
 private:
     EType m_type = eNotSet;

@@ -11,6 +11,11 @@
 #include <string_view>
 #include <vector>
 
+namespace pugi
+{
+class xml_node;
+}
+
 class CTrait
 {
 public:
@@ -87,6 +92,14 @@ public:
     // names.
     bool operator==(const CTraits& other) const;
     bool operator!=(const CTraits& other) const { return !(*this == other); }
+
+    // Appends a "Traits" element to the parent with one "Trait" ("name", "active") per trait, in
+    // chain order; nothing at all for an empty chain.
+    void WriteXml(pugi::xml_node parent) const;
+    // The traits of a "Traits" element, in document order, duplicates kept. At least one "Trait"
+    // with "name" and "active" is required (CXMLException otherwise); each name is checked with
+    // ValidateStructureName as a "trait" and refused over 128 characters (CQXException).
+    static CTraits ReadXml(pugi::xml_node element);
 
 private:
     // Links a chain of new records after the last trait.

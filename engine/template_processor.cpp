@@ -288,6 +288,8 @@ std::string CTemplate::SubstitutePlaceholders(std::string_view line)
         const std::string placeholder = result.substr(start, end - start);
         const std::string name = placeholder.substr(1, placeholder.size() - 2);
         CheckExpansion(name, ++replacements, result.size() > lengthLimit);
+        if (m_strictPlaceholders && m_defines.find(name) == m_defines.end())
+            m_undefinedPlaceholders.insert(name);
         // No occurrence lies before the first one, so only the rest of the line changes.
         const std::string rest =
             ReplaceAll(std::string_view(result).substr(start), placeholder, GetDefine(name));

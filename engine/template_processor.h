@@ -16,6 +16,7 @@
 // one "\n  at line N in file 'path'" line per file, innermost first.
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,12 @@ public:
     // The folder includes are resolved against; it always ends with a separator.
     const std::string& GetTemplateFolder() const { return m_templateFolder; }
 
+    // Strict placeholder mode: while on, the name of every placeholder that is substituted
+    // without a define (in text lines and conditions alike) is collected. Off by default; it
+    // changes nothing in the output. Script builders' tests use it to find mistyped names.
+    void SetStrictPlaceholders(bool on) { m_strictPlaceholders = on; }
+    const std::set<std::string>& GetUndefinedPlaceholders() const { return m_undefinedPlaceholders; }
+
 private:
     struct ConditionState
     {
@@ -105,4 +112,6 @@ private:
     size_t m_defineBytes = 0;
     // Which defines reach their own placeholder through their values; cleared by every "#define".
     std::map<std::string, bool> m_selfReference;
+    bool m_strictPlaceholders = false;
+    std::set<std::string> m_undefinedPlaceholders;
 };

@@ -86,7 +86,7 @@ std::string BuildSheetImportScript(const CImportNode& node, CImportFollowUpScrip
     defines += MakeDefineFlag("HasDefaultName", hasDefaultName);
     defines += MakeDefine("FileName", EngineStringText(node.GetDataFileName()));
     defines += MakeDefine("SheetName", node.GetSheetName());
-    return ProcessNodeTemplate(defines, kSheetImportTemplate) +
+    return ProcessNodeTemplate("BuildSheetImportScript", defines, kSheetImportTemplate) +
            followUp.BuildEmptyVariateCheckScript(GetEmptyCheckColumns(node), false);
 }
 
@@ -109,7 +109,7 @@ std::string BuildUnitSheetImportScript(const CImportNode& node, const std::strin
     defines += MakeDefine("ColumnNames", JoinStrings(items, ","));
     defines += MakeDefine("FileName", EngineStringText(node.GetDataFileName()));
     defines += MakeDefine("SheetName", node.GetSheetName());
-    std::string script = ProcessNodeTemplate(defines, kUnitSheetImportTemplate);
+    std::string script = ProcessNodeTemplate("BuildUnitSheetImportScript", defines, kUnitSheetImportTemplate);
     script += followUp.BuildStoreScript(dataStoreFile, structureNames, std::string());
     script += followUp.BuildEmptyVariateCheckScript(GetEmptyCheckColumns(node), true);
     return script;
@@ -119,7 +119,7 @@ std::string BuildBackingStoreImportScript(const CImportNode& node)
 {
     if (node.GetDataFileName().empty())
         throw CQXException("Invalid data");
-    return ProcessNodeTemplate(MakeDefine("FileName", EngineStringText(node.GetDataFileName())),
+    return ProcessNodeTemplate("BuildBackingStoreImportScript", MakeDefine("FileName", EngineStringText(node.GetDataFileName())),
                                kBackingStoreImportTemplate);
 }
 
@@ -127,7 +127,7 @@ std::string BuildLoadDataScriptR(const CImportNode& node)
 {
     if (node.GetDataFileName().empty())
         throw CQXException("Invalid data");
-    return ProcessNodeTemplate(MakeDefine("Filename", EscapeForR(node.GetDataFileName())), kLoadDataRTemplate);
+    return ProcessNodeTemplate("BuildLoadDataScriptR", MakeDefine("Filename", EscapeForR(node.GetDataFileName())), kLoadDataRTemplate);
 }
 
 std::string BuildGxEImportScriptR(const CImportNode& node, const std::string& dataStoreFile,
@@ -153,7 +153,7 @@ std::string BuildGxEImportScriptR(const CImportNode& node, const std::string& da
     defines += MakeDefine("Envs", EscapeForR(environmentFactor));
     defines += MakeDefine("Genotypes", EscapeForR(genotypeFactor));
     defines += MakeDefine("MegaEnvs", megaEnvironmentList.empty() ? std::string("NULL") : megaEnvironmentList);
-    return ProcessNodeTemplate(defines, kGxEImportRTemplate);
+    return ProcessNodeTemplate("BuildGxEImportScriptR", defines, kGxEImportRTemplate);
 }
 
 std::string BuildSheetImportScriptR(const CImportNode& node, const std::string& dataStoreFile,
@@ -183,7 +183,7 @@ std::string BuildSheetImportScriptR(const CImportNode& node, const std::string& 
     defines += MakeDefine("NumericNames", lists.numerics);
     defines += MakeDefine("CovariateNames", covariateList);
     defines += MakeDefine("MissingTraitFile", EscapeForR(missingTraitFile));
-    return ProcessNodeTemplate(defines, kSheetImportRTemplate);
+    return ProcessNodeTemplate("BuildSheetImportScriptR", defines, kSheetImportRTemplate);
 }
 
 std::string BuildUnitSheetImportScriptR(const CImportNode& node, const std::string& dataStoreFile,
@@ -208,5 +208,5 @@ std::string BuildUnitSheetImportScriptR(const CImportNode& node, const std::stri
     defines += MakeDefine("FactorNames", lists.factors);
     defines += MakeDefine("NumericNames", lists.numerics);
     defines += MakeDefine("CovariateNames", covariateList);
-    return ProcessNodeTemplate(defines, kUnitSheetImportRTemplate);
+    return ProcessNodeTemplate("BuildUnitSheetImportScriptR", defines, kUnitSheetImportRTemplate);
 }

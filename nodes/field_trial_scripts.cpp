@@ -102,7 +102,7 @@ std::string FormatDisplayPrintList(const FieldTrialPrintOptions& flags, bool inc
 
 std::string BuildSaveComponentsScript()
 {
-    return ProcessNodeTemplate(std::string(), kSaveComponentsTemplate);
+    return ProcessNodeTemplate("BuildSaveComponentsScript", std::string(), kSaveComponentsTemplate);
 }
 
 std::string BuildDisplayScript(const CPhenotypicFieldTrialAnalysisNode& node)
@@ -111,7 +111,7 @@ std::string BuildDisplayScript(const CPhenotypicFieldTrialAnalysisNode& node)
     if (settings == nullptr)
         throw CQXException("Invalid data");
     const std::string printList = FormatDisplayPrintList(settings->PrintOptions, false);
-    return ProcessNodeTemplate(MakeDefineFormat("PrintOptions", "%s", printList.c_str()), kDisplayTemplate);
+    return ProcessNodeTemplate("BuildDisplayScript", MakeDefineFormat("PrintOptions", "%s", printList.c_str()), kDisplayTemplate);
 }
 
 std::string BuildHeritabilityScript(const CGenotypes& genotypes, const std::string& resultName, int traitIndex,
@@ -126,7 +126,7 @@ std::string BuildHeritabilityScript(const CGenotypes& genotypes, const std::stri
     defines += MakeDefine("Lines", genotypes.GetLine());
     defines += MakeDefine("Tester", genotypes.GetTester());
     defines += MakeDefineChoice("PrintHeritability", print, "heritability", "*");
-    return ProcessNodeTemplate(defines, kHeritabilityTemplate);
+    return ProcessNodeTemplate("BuildHeritabilityScript", defines, kHeritabilityTemplate);
 }
 
 std::string BuildFixedGenotypeModelScript(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
@@ -151,7 +151,7 @@ std::string BuildFixedGenotypeModelScript(const CPhenotypicFieldTrialAnalysisNod
     defines += MakeDefineInt("MaxCycle", settings->MaxCycle);
     defines += MakeDefineInt("Index", traitIndex);
     defines += MakeDefineChoice("MVInclude", missingValues.empty(), "*", missingValues);
-    return ProcessNodeTemplate(defines, kFixedGenotypeModelTemplate);
+    return ProcessNodeTemplate("BuildFixedGenotypeModelScript", defines, kFixedGenotypeModelTemplate);
 }
 
 std::string BuildTraitAnalysisScript(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
@@ -211,7 +211,7 @@ std::string BuildTraitAnalysisScript(const CPhenotypicFieldTrialAnalysisNode& no
     text += kCriteriaOpening;
     text += Indented(heritability);
     text += kCriteriaClosing;
-    return ProcessNodeTemplate(defines, text);
+    return ProcessNodeTemplate("BuildTraitAnalysisScript", defines, text);
 }
 
 std::string BuildTraitScript(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
@@ -228,7 +228,7 @@ std::string BuildTraitScript(const CPhenotypicFieldTrialAnalysisNode& node, cons
     text += Indented(random);
     text += Indented(fixed);
     text += kTraitScriptClosing;
-    return ProcessNodeTemplate(MakeDefineInt("index", traitIndex), text);
+    return ProcessNodeTemplate("BuildTraitScript", MakeDefineInt("index", traitIndex), text);
 }
 
 std::string BuildDiagnosticPlotScript(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
@@ -239,7 +239,7 @@ std::string BuildDiagnosticPlotScript(const CPhenotypicFieldTrialAnalysisNode& n
     std::string defines;
     defines += MakeDefine("Trait", EngineStringText(trait));
     defines += MakeDefineInt("Index", traitIndex);
-    return ProcessNodeTemplate(defines, kDiagnosticPlotTemplate);
+    return ProcessNodeTemplate("BuildDiagnosticPlotScript", defines, kDiagnosticPlotTemplate);
 }
 
 std::string BuildFieldLayoutPlotScript(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
@@ -252,7 +252,7 @@ std::string BuildFieldLayoutPlotScript(const CPhenotypicFieldTrialAnalysisNode& 
     defines += MakeDefineInt("Index", traitIndex);
     defines += MakeDefine("Yparam", yFactor);
     defines += MakeDefine("Xparam", xFactor);
-    return ProcessNodeTemplate(defines, kFieldLayoutPlotTemplate);
+    return ProcessNodeTemplate("BuildFieldLayoutPlotScript", defines, kFieldLayoutPlotTemplate);
 }
 
 std::string BuildAnalysisScriptR(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
@@ -276,5 +276,5 @@ std::string BuildAnalysisScriptR(const CPhenotypicFieldTrialAnalysisNode& node, 
     defines += MakeDefineInt("MaxIter", settings->MaxCycle);
     defines += MakeDefineChoice("LinexTester", !genotypes.GetTester().empty(), "TRUE", "FALSE");
     defines += MakeDefineChoice("TrySpatial", settings->TrySpatial != 0, "\"always\"", "NA");
-    return ProcessNodeTemplate(defines, kFieldTrialAnalysisRTemplate);
+    return ProcessNodeTemplate("BuildAnalysisScriptR", defines, kFieldTrialAnalysisRTemplate);
 }

@@ -62,7 +62,7 @@ std::string BuildBlockDesignModelScript(const CPhenotypicFieldTrialAnalysisNode&
     defines += MakeDefineChoice("IsRCBD", design.GetType() == CDesign::eRandomizedBlock, "1", "");
     defines += MakeDefineChoice("Plus", !fixedText.empty() && hasTester, "+", "");
     defines += MakeDefineChoice("Fixedmodel", !fixedText.empty(), fixedText, "");
-    return ProcessNodeTemplate(defines, kBlockDesignModelTemplate);
+    return ProcessNodeTemplate("BuildBlockDesignModelScript", defines, kBlockDesignModelTemplate);
 }
 
 std::string BuildRowColumnModelScript(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
@@ -99,5 +99,5 @@ std::string BuildRowColumnModelScript(const CPhenotypicFieldTrialAnalysisNode& n
     defines += MakeDefine("RowPos", design.GetRowPos());
     defines += MakeDefine("ColPos", design.GetColPos());
     defines += MakeDefineChoice("Fixedmodel", !fixedText.empty(), fixedText, "");
-    return ProcessNodeTemplate(defines, kRowColumnModelTemplate);
+    return ProcessNodeTemplate("BuildRowColumnModelScript", defines, kRowColumnModelTemplate);
 }

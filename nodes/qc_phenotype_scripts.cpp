@@ -173,19 +173,19 @@ std::string BuildPhenotypeSummaryScript(const CQualityControlTraitNode& node, co
     defines += MakeDefineChoice("UnstackData", correlation || correlationPlot || settings.ScatterMatrix != 0, "1", "");
     defines += MakeDefineChoice("PrintCorrelation", correlation, "1", "");
     defines += MakeDefineChoice("HasCorrelation", correlationPlot || correlation, "1", "");
-    return ProcessNodeTemplate(defines, kPhenotypeSummaryTemplate);
+    return ProcessNodeTemplate("BuildPhenotypeSummaryScript", defines, kPhenotypeSummaryTemplate);
 }
 
 std::string BuildPhenotypeBoxplotScript(const CQualityControlTraitNode& node, const std::string& trait,
                                         int traitIndex)
 {
-    return ProcessNodeTemplate(GraphDefines(node, trait, traitIndex), kPhenotypeBoxplotTemplate);
+    return ProcessNodeTemplate("BuildPhenotypeBoxplotScript", GraphDefines(node, trait, traitIndex), kPhenotypeBoxplotTemplate);
 }
 
 std::string BuildPhenotypeHistogramScript(const CQualityControlTraitNode& node, const std::string& trait,
                                           int traitIndex)
 {
-    return ProcessNodeTemplate(GraphDefines(node, trait, traitIndex), kPhenotypeHistogramTemplate);
+    return ProcessNodeTemplate("BuildPhenotypeHistogramScript", GraphDefines(node, trait, traitIndex), kPhenotypeHistogramTemplate);
 }
 
 std::string BuildPhenotypeNormalPlotScript(const CQualityControlTraitNode&, const std::string& trait,
@@ -194,12 +194,12 @@ std::string BuildPhenotypeNormalPlotScript(const CQualityControlTraitNode&, cons
     std::string defines;
     defines += MakeDefine("Trait", trait);
     defines += MakeDefineInt("Index", traitIndex);
-    return ProcessNodeTemplate(defines, kPhenotypeNormalPlotTemplate);
+    return ProcessNodeTemplate("BuildPhenotypeNormalPlotScript", defines, kPhenotypeNormalPlotTemplate);
 }
 
 std::string BuildEnvironmentCorrelationPlotScript(const CQualityControlTraitNode&, const std::string& trait)
 {
-    return ProcessNodeTemplate(MakeDefine("Trait", EngineStringText(trait)), kEnvironmentCorrelationPlotTemplate);
+    return ProcessNodeTemplate("BuildEnvironmentCorrelationPlotScript", MakeDefine("Trait", EngineStringText(trait)), kEnvironmentCorrelationPlotTemplate);
 }
 
 std::string BuildEnvironmentScatterPlotScript(const CQualityControlTraitNode& node, const std::string& trait,
@@ -209,7 +209,7 @@ std::string BuildEnvironmentScatterPlotScript(const CQualityControlTraitNode& no
     defines += MakeDefineInt("NumActiveEnvs", node.GetActiveEnvironmentCount());
     defines += MakeDefine("Trait", EngineStringText(trait));
     defines += MakeDefineInt("Index", traitIndex);
-    return ProcessNodeTemplate(defines, kEnvironmentScatterPlotTemplate);
+    return ProcessNodeTemplate("BuildEnvironmentScatterPlotScript", defines, kEnvironmentScatterPlotTemplate);
 }
 
 std::string BuildGxEPhenotypeSummaryScriptR(const CQualityControlTraitNode& node, const std::string& trait,
@@ -234,7 +234,7 @@ std::string BuildGxEPhenotypeSummaryScriptR(const CQualityControlTraitNode& node
     defines += TestDefine("CorPlotTest", settings.CorrelationPlot);
     defines += TestDefine("ScatterPlotTest", settings.ScatterMatrix);
     defines += TestDefine("CorMatTest", settings.Correlation);
-    return ProcessNodeTemplate(defines, kGxEPhenotypeSummaryRTemplate);
+    return ProcessNodeTemplate("BuildGxEPhenotypeSummaryScriptR", defines, kGxEPhenotypeSummaryRTemplate);
 }
 
 std::string BuildPhenotypeSummaryScriptR(const CQualityControlTraitNode& node, const std::string& trait,
@@ -259,5 +259,5 @@ std::string BuildPhenotypeSummaryScriptR(const CQualityControlTraitNode& node, c
     defines += TestDefine("NormalPlotTest", settings.NormalPlot);
     defines += MakeDefine("UnitNumbers", unitNumbers);
     defines += MakeDefine("SetMissing", !trait.empty() && !unitNumbers.empty() ? "1" : "0");
-    return ProcessNodeTemplate(defines, kPhenotypeSummaryRTemplate);
+    return ProcessNodeTemplate("BuildPhenotypeSummaryScriptR", defines, kPhenotypeSummaryRTemplate);
 }

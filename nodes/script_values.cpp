@@ -4,10 +4,29 @@
 #include "core/text_escaping.h"
 #include "engine/template_processor.h"
 
-std::string ProcessNodeTemplate(const std::string& defines, std::string_view templateText)
+namespace
+{
+CUndefinedPlaceholderLog* g_placeholderLog = nullptr;
+}
+
+CUndefinedPlaceholderLog::CUndefinedPlaceholderLog()
+{
+    g_placeholderLog = this;
+}
+
+CUndefinedPlaceholderLog::~CUndefinedPlaceholderLog()
+{
+    g_placeholderLog = nullptr;
+}
+
+std::string ProcessNodeTemplate(const char* builder, const std::string& defines, std::string_view templateText)
 {
     CTemplate processor;
-    return processor.Process(defines + std::string(templateText), std::string(), kNodeScriptWidth);
+    processor.SetStrictPlaceholders(g_placeholderLog != nullptr);
+    std::string script = processor.Process(defines + std::string(templateText), std::string(), kNodeScriptWidth);
+    if (g_placeholderLog != nullptr)
+        g_placeholderLog->Add(builder, processor.GetUndefinedPlaceholders());
+    return script;
 }
 
 std::string EngineStringText(std::string_view name)

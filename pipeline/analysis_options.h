@@ -47,6 +47,8 @@ struct QualityControlTraitOptions
     OptionFlag Correlation = 1;
     OptionFlag ScatterMatrix = 1;
     OptionFlag CorrelationPlot = 1;
+
+    bool operator==(const QualityControlTraitOptions& other) const = default;
 };
 
 // Inside id 1: what the engine's model display prints, one flag per print keyword.
@@ -61,6 +63,8 @@ struct FieldTrialPrintOptions
     OptionFlag WaldTests = 1;
     OptionFlag MissingValues = 0;
     OptionFlag CovarianceModels = 0;
+
+    bool operator==(const FieldTrialPrintOptions& other) const = default;
 };
 
 // Id 1, the mixed-model field trial analysis.
@@ -72,6 +76,8 @@ struct FieldTrialAnalysisOptions
     OptionFlag AIC = 0;
     OptionFlag BIC = 0;
     std::int32_t MaxCycle = 50;
+
+    bool operator==(const FieldTrialAnalysisOptions& other) const = default;
 };
 
 // Id 2, QTL detection.
@@ -94,6 +100,8 @@ struct QTLScanOptions
     std::int32_t ThresholdMethod = 1;
     std::int32_t WorkSpace = 100;
     std::int32_t NumberCofactorScans = 2;
+
+    bool operator==(const QTLScanOptions& other) const = default;
 };
 
 // Id 3, stability coefficients.
@@ -107,6 +115,8 @@ struct StabilityCoeffOptions
     OptionFlag PlotStability = 1;
     // 0 or less lists all genotypes.
     std::int32_t NumberBest = 0;
+
+    bool operator==(const StabilityCoeffOptions& other) const = default;
 };
 
 // Id 4, Finlay-Wilkinson regression.
@@ -122,6 +132,8 @@ struct FinlayWilkinsonOptions
     OptionFlag SortAscending = 1;
     // 0 or less lists all genotypes.
     std::int32_t NumberBest = 0;
+
+    bool operator==(const FinlayWilkinsonOptions& other) const = default;
 };
 
 // Biplot scaling codes of the AMMI and GGE biplot settings.
@@ -145,6 +157,8 @@ struct AMMIOptions
     std::int32_t XDimension = 1;
     std::int32_t YDimension = 2;
     std::int32_t Dimension = 1;
+
+    bool operator==(const AMMIOptions& other) const = default;
 };
 
 // Id 6, GGE biplot.
@@ -157,6 +171,8 @@ struct BiplotOptions
     OptionFlag ScatterOrigin = 1;
     OptionFlag ScatterPlot = 1;
     std::int32_t Scaling = eScalingEnvironment;
+
+    bool operator==(const BiplotOptions& other) const = default;
 };
 
 // The longest trait name that a sort trait holds (the record's 200 bytes, terminator included).
@@ -182,6 +198,8 @@ struct GxEReportOptions
     ::FinlayWilkinsonOptions* FinlayWilkinsonOptions = nullptr;
     OptionFlag IncludeGgeBiplot = 1;
     ::BiplotOptions* BiplotOptions = nullptr;
+
+    bool operator==(const GxEReportOptions& other) const = default;
 };
 
 // Id 8, the single-environment field trial report.
@@ -199,6 +217,8 @@ struct FieldTrialReportOptions
     LimitedText<kSortTraitMaxLength> SortTrait;
     // Percent, 0 to 100.
     double LSDSignificance = 5.0;
+
+    bool operator==(const FieldTrialReportOptions& other) const = default;
 };
 
 // Id 9, quality control of marker data.
@@ -222,6 +242,8 @@ struct QualityControlMarkerOptions
     OptionFlag MapVertical = 1;
     OptionFlag GenotypePlotAll = 1;
     LimitedText<kSubsetGroupsMaxLength> SubsetGroups;
+
+    bool operator==(const QualityControlMarkerOptions& other) const = default;
 };
 
 // The settings of one record; the alternative's index is the record's id.

@@ -39,6 +39,9 @@ private:
 class CAMMINode final : public CGxEModuleNode<AMMIOptions, 5>
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "AMMI";
+
     CAMMINode() = default;
     CAMMINode(std::string_view genotypeFactor, std::string_view environmentFactor,
               const CMegaEnvironments& megaEnvironments)
@@ -46,11 +49,16 @@ public:
     {
     }
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 };
 
 class CBiplotNode final : public CGxEModuleNode<BiplotOptions, 6>
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "GGE biplot";
+
     CBiplotNode() = default;
     CBiplotNode(std::string_view genotypeFactor, std::string_view environmentFactor,
                 const CMegaEnvironments& megaEnvironments)
@@ -58,11 +66,16 @@ public:
     {
     }
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 };
 
 class CFinlayWilkinsonNode final : public CGxEModuleNode<FinlayWilkinsonOptions, 4>
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "Finlay-Wilkinson";
+
     CFinlayWilkinsonNode() = default;
     CFinlayWilkinsonNode(std::string_view genotypeFactor, std::string_view environmentFactor,
                          const CMegaEnvironments& megaEnvironments)
@@ -70,11 +83,16 @@ public:
     {
     }
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 };
 
 class CStabilityCoeffNode final : public CGxEModuleNode<StabilityCoeffOptions, 3>
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "Stability coefficients";
+
     CStabilityCoeffNode() = default;
     CStabilityCoeffNode(std::string_view genotypeFactor, std::string_view environmentFactor,
                         const CMegaEnvironments& megaEnvironments)
@@ -82,16 +100,23 @@ public:
     {
     }
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 };
 
 // Keeps its one setting, the model-selection criterion, in the node (property "AIC").
 class CVarCovarModellingNode final : public CPipelineNode
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "Variance-covariance modelling";
+
     CVarCovarModellingNode() = default;
     CVarCovarModellingNode(bool useAIC, std::string_view genotypeFactor, std::string_view environmentFactor,
                            const CMegaEnvironments& megaEnvironments);
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 
     bool UsesAIC() const { return m_useAIC; }
     void SetUseAIC(bool useAIC) { m_useAIC = useAIC; }
@@ -109,11 +134,16 @@ private:
 class CGxEReportNode final : public CConfigurableNode<GxEReportOptions, 7>
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "GxE report";
+
     CGxEReportNode() = default;
     // traitNames: the names of the active traits, in trait order.
     CGxEReportNode(const std::vector<std::string>& traitNames, std::string_view genotypeFactor,
                    std::string_view environmentFactor);
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 
     const std::vector<std::string>& GetTraitNames() const { return m_traitNames; }
     const std::string& GetGenotypeFactor() const { return m_genotypeFactor; }
@@ -128,11 +158,16 @@ private:
 class CMegaEnvironmentNode final : public CPipelineNode
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "Mega-environment";
+
     CMegaEnvironmentNode() = default;
     CMegaEnvironmentNode(std::string_view genotypeFactor, const CEnvironments& environments,
                          const std::vector<std::string>& traitNames,
                          const CMegaEnvironments& megaEnvironments);
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 
     const std::string& GetGenotypeFactor() const { return m_genotypeFactor; }
     const CEnvironments& GetEnvironments() const { return m_environments; }
@@ -149,12 +184,17 @@ private:
 class CSubsetDataForAnalysisNode final : public CPipelineNode
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "SubsetDataForAnalysis";
+
     CSubsetDataForAnalysisNode() = default;
     // megaEnvironmentName: the engine structure of the first active mega-environment
     // ("_MegaEnvironments" for "@Generate"), empty when none is active.
     CSubsetDataForAnalysisNode(std::string_view genotypeFactor, const CEnvironments& environments,
                                std::string_view megaEnvironmentName);
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 
     const std::string& GetGenotypeFactor() const { return m_genotypeFactor; }
     const CEnvironments& GetEnvironments() const { return m_environments; }

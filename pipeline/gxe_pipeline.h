@@ -15,6 +15,11 @@ public:
     CGxEPipeline() = default;
     // Clones the nodes and copies the data configuration and the summary-imported flag.
     CGxEPipeline(const CGxEPipeline& other);
+    // Reads a "Pipeline" element: its nodes, the data configuration ("Traits", "Genotypes" and
+    // "Environments" required, "MegaEnvironments" optional) and, when present, the module
+    // settings of "PipelineNodes". The mega-environment trait and the summary-imported flag
+    // keep their defaults.
+    explicit CGxEPipeline(pugi::xml_node element);
     ~CGxEPipeline() override;
 
     std::unique_ptr<CPipeline> Clone() const override;
@@ -22,6 +27,9 @@ public:
     // mega-environments (with their trait) or the summary-imported flag differ.
     bool IsEqualGxE(const CGxEPipeline& other) const override;
     bool operator==(const CPipeline& other) const override { return other.IsEqualGxE(*this); }
+    // "Pipeline" with "type" "GXE": the nodes, "DataConfiguration", and "PipelineNodes" with the
+    // settings of the seven GxE modules.
+    void WriteXml(pugi::xml_node parent) const override;
 
     // Empties the genotype factor names, the traits, the environments (the factor names stay)
     // and the mega-environments (their trait stays).

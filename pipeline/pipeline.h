@@ -29,6 +29,9 @@ public:
     CPipeline() = default;
     // Clones every node of the other pipeline, front to back.
     CPipeline(const CPipeline& other);
+    // The nodes of a "Pipeline" element: ReadNodesXml. Neither the element's name nor its "type"
+    // is looked at. Throws what the node factory throws.
+    explicit CPipeline(pugi::xml_node element);
     CPipeline& operator=(const CPipeline&) = delete;
     virtual ~CPipeline();
 
@@ -50,6 +53,17 @@ public:
     // For kind 11 adds a default CExportQTLResultsNode; any other kind does nothing.
     void AddDefaultNode(std::int32_t kind);
 
+    // Appends a "Pipeline" element to the parent. Here: no "type", one "PipelineNode" per node;
+    // the pipeline kinds add their "type", their "DataConfiguration" and the settings of their
+    // modules ("PipelineNodes"). Throws CQXException when a record refuses its value (a design or
+    // population not chosen yet, a node without settings).
+    virtual void WriteXml(pugi::xml_node parent) const;
+    // Each node, front to back, appends its "PipelineNode" element to the given element.
+    virtual void WriteNodesXml(pugi::xml_node element) const;
+    // For each "PipelineNode" child of the element, in document order, adds the node that
+    // CreateNodeFromXml makes of it.
+    void ReadNodesXml(pugi::xml_node element);
+
 protected:
     // The node comparison of operator== above, for the typed comparisons.
     bool HaveEqualNodes(const CPipeline& other) const;
@@ -57,3 +71,7 @@ protected:
 private:
     std::vector<std::unique_ptr<CPipelineNode>> m_nodes;
 };
+
+// A new pipeline read from a "Pipeline" element, of the class its "type" names exactly: "SEA",
+// "GXE" or "SEQTL"; any other type, or none, gives a plain CPipeline of the nodes alone.
+std::unique_ptr<CPipeline> CreatePipelineFromXml(pugi::xml_node element);

@@ -7,12 +7,13 @@
 // (pipeline/analysis_options.h); the pointer is shared by clones and never owned. Two nodes
 // compare equal when they are of the same class: neither fields nor settings are compared.
 //
-// The run operations and the XML form of the nodes are declared beside their implementations
-// as those are added; this header holds what the pipelines need to copy and compare nodes.
+// The run operations are declared beside their implementations as those are added; this header
+// holds what the pipelines need to copy, compare and store nodes.
 
 #include "pipeline/analysis_options.h"
 
 #include <memory>
+#include <pugixml.hpp>
 
 class CPipelineNode
 {
@@ -24,6 +25,16 @@ public:
     // True when the other node is of the same class.
     virtual bool operator==(const CPipelineNode& other) const;
     virtual bool operator!=(const CPipelineNode& other) const { return !(*this == other); }
+    // Appends the node's "PipelineNode" element to the parent: its type name and its settings as
+    // "Property" children (node_properties.h). A configurable node writes the shared settings of
+    // its kind; without settings it throws CQXException "Invalid member data" and writes nothing.
+    virtual void WriteXml(pugi::xml_node parent) const = 0;
+    // Reads the "Property" children of a "PipelineNode" element into the node's settings (the
+    // shared settings of a configurable kind); names it does not know are skipped and absent
+    // properties leave their settings as they were. Nodes without settings read nothing. Throws
+    // CXMLException when the element has no "Property" child or a property lacks its "name" or,
+    // for a known name, its "value", or an integer value is not one.
+    virtual void ReadXml(pugi::xml_node element) = 0;
 
 protected:
     CPipelineNode() = default;

@@ -16,10 +16,15 @@
 class CQTLScanNode final : public CConfigurableNode<QTLScanOptions, 2>
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "QTL detection";
+
     CQTLScanNode() = default;
     CQTLScanNode(std::int32_t populationType, std::int32_t generations, std::string_view genotypeFactor,
                  bool generatePredictors);
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 
     std::int32_t GetPopulationType() const { return m_populationType; }
     std::int32_t GetGenerations() const { return m_generations; }
@@ -36,10 +41,15 @@ private:
 class CQualityControlMarkerNode final : public CConfigurableNode<QualityControlMarkerOptions, 9>
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "Quality control marker data";
+
     CQualityControlMarkerNode() = default;
     CQualityControlMarkerNode(std::int32_t populationType, std::int32_t generations,
                               std::string_view genotypeFactor);
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 
     std::int32_t GetPopulationType() const { return m_populationType; }
     std::int32_t GetGenerations() const { return m_generations; }
@@ -54,6 +64,9 @@ private:
 class CQTLReportNode final : public CPipelineNode
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "QTLReport";
+
     CQTLReportNode() = default;
     // perTraitReport: the report reads the trait's own saved structure and names its files
     // after the trait.
@@ -62,6 +75,8 @@ public:
     {
     }
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 
     std::int32_t GetActiveTraitCount() const { return m_activeTraitCount; }
     bool IsPerTraitReport() const { return m_perTraitReport; }
@@ -74,10 +89,15 @@ private:
 class CExportForQTLAnalysisNode final : public CPipelineNode
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "ExportForQTLAnalysis";
+
     CExportForQTLAnalysisNode() = default;
     CExportForQTLAnalysisNode(std::string_view outputCsvPath, const CGenotypes& genotypes,
                               std::string_view environmentName);
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 
     const std::string& GetOutputCsvPath() const { return m_outputCsvPath; }
     const CGenotypes& GetGenotypes() const { return m_genotypes; }
@@ -94,6 +114,9 @@ private:
 class CExportQTLResultsNode final : public CPipelineNode
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "Export QTL analysis results";
+
     // The fresh node of the node factory: all three export choices off, population type 0,
     // 0 generations, opening allowed.
     CExportQTLResultsNode();
@@ -103,6 +126,8 @@ public:
                           std::string_view qtlFile, std::int32_t populationType, std::int32_t generations,
                           bool openAllowed);
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 
     CFlapjackExportOptions& GetExportOptions() { return m_exportOptions; }
     const CFlapjackExportOptions& GetExportOptions() const { return m_exportOptions; }

@@ -16,12 +16,17 @@
 class CQualityControlTraitNode final : public CConfigurableNode<QualityControlTraitOptions, 0>
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "Quality control phenotypes";
+
     CQualityControlTraitNode() = default;
     // acrossEnvironments: the node describes a trait across environments (GxE projects).
     CQualityControlTraitNode(std::int32_t activeEnvironmentCount, std::string_view genotypeFactor,
                              std::string_view environmentFactor, bool acrossEnvironments,
                              const CMegaEnvironments& megaEnvironments);
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 
     std::int32_t GetActiveEnvironmentCount() const { return m_activeEnvironmentCount; }
     const std::string& GetGenotypeFactor() const { return m_genotypeFactor; }
@@ -40,19 +45,29 @@ private:
 class CPhenotypicFieldTrialAnalysisNode final : public CConfigurableNode<FieldTrialAnalysisOptions, 1>
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "Field trial analysis";
+
     CPhenotypicFieldTrialAnalysisNode() = default;
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 };
 
 class CFieldTrialReportNode final : public CConfigurableNode<FieldTrialReportOptions, 8>
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "SEA Report";
+
     CFieldTrialReportNode() = default;
     // traitNames: the names of the active traits, in trait order; reportWorkbookPath: the
     // trait's result file with the extension "xlsx".
     CFieldTrialReportNode(const std::vector<std::string>& traitNames, std::int32_t activeTraitCount,
                           std::string_view reportWorkbookPath);
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 
     const std::vector<std::string>& GetTraitNames() const { return m_traitNames; }
     std::int32_t GetActiveTraitCount() const { return m_activeTraitCount; }
@@ -67,6 +82,9 @@ private:
 class CImportNode final : public CPipelineNode
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "Import";
+
     // What the import reads; the run refuses any other value with "Unknown eDataType".
     enum EDataType : std::int32_t
     {
@@ -90,6 +108,8 @@ public:
     CImportNode(std::string_view dataFileName, std::string_view sheetName,
                 const std::vector<CColumnSpec>& columns);
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 
     std::int32_t GetDataType() const { return eDataType; }
     const std::string& GetDataFileName() const { return m_dataFileName; }
@@ -112,6 +132,9 @@ private:
 class CExportFieldTrialResultsNode final : public CPipelineNode
 {
 public:
+    // The value of "type" in the node's "PipelineNode" element.
+    static constexpr const char kTypeName[] = "ExportFieldTrialResults";
+
     static constexpr double kDefaultLsdLevel = 5.0;
 
     CExportFieldTrialResultsNode() = default;
@@ -124,6 +147,8 @@ public:
                                  std::string_view environmentFactor, std::string_view excludedTraits,
                                  double lsdLevel = kDefaultLsdLevel);
     std::unique_ptr<CPipelineNode> Clone() const override;
+    void WriteXml(pugi::xml_node parent) const override;
+    void ReadXml(pugi::xml_node element) override;
 
     const std::string& GetOutputCsvPath() const { return m_outputCsvPath; }
     const std::string& GetEnvironmentName() const { return m_environmentName; }

@@ -27,6 +27,11 @@ public:
     // Clones the nodes and copies the data configuration and the export settings; the
     // quality-assurance report state is not copied.
     CSEAPipeline(const CSEAPipeline& other);
+    // Reads a "Pipeline" element: its nodes, the data configuration ("Environments", "Traits",
+    // "Design" and "Genotypes" required, "Covariates" optional) and, when present, the module
+    // settings of "PipelineNodes". The settings that the element does not hold keep their
+    // defaults. Throws the exceptions of the XML helpers, the records and the nodes.
+    explicit CSEAPipeline(pugi::xml_node element);
     ~CSEAPipeline() override;
 
     std::unique_ptr<CPipeline> Clone() const override;
@@ -34,6 +39,10 @@ public:
     // covariates or the export settings differ; the quality-assurance report state takes no part.
     bool IsEqualSEA(const CSEAPipeline& other) const override;
     bool operator==(const CPipeline& other) const override { return other.IsEqualSEA(*this); }
+    // "Pipeline" with "type" "SEA": the nodes, "DataConfiguration", and "PipelineNodes" with the
+    // settings of the quality control of phenotypes, the field trial report and the field trial
+    // analysis. A design whose type is not chosen yet throws "Unknown CDesign::EType".
+    void WriteXml(pugi::xml_node parent) const override;
 
     // The data columns the configuration refers to, each non-empty name once in this order:
     // genotype factor; design factors Blocks, Replicates, Rows, Columns, RowPos, ColPos, PlotNo;

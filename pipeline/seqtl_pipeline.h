@@ -24,6 +24,12 @@ public:
     // Clones the nodes and copies the data configuration, the marker-data-loaded flag and the
     // QTL save name.
     CSEQTLPipeline(const CSEQTLPipeline& other);
+    // Reads a "Pipeline" element: the data configuration ("Phenotypic" with "Traits" and
+    // "Genotypes", then the "Genotypic" sibling with "Population"; without "Environments" one
+    // active environment "Single environment") and, when present, "PipelineNodes": the module
+    // settings, and every export of QTL results, which is added to the pipeline. The
+    // marker-data-loaded flag and the QTL save name keep their defaults.
+    explicit CSEQTLPipeline(pugi::xml_node element);
     ~CSEQTLPipeline() override;
 
     std::unique_ptr<CPipeline> Clone() const override;
@@ -31,6 +37,11 @@ public:
     // the QTL save name or the marker-data-loaded flag differ.
     bool IsEqualSEQTL(const CSEQTLPipeline& other) const override;
     bool operator==(const CPipeline& other) const override { return other.IsEqualSEQTL(*this); }
+    // "Pipeline" with "type" "SEQTL": "DataConfiguration", and "PipelineNodes" with the settings
+    // of the quality control of phenotypes and of marker data and of the QTL detection, then the
+    // pipeline's nodes (a fresh export of QTL results when it has none). A population whose type
+    // is not chosen yet throws "Unknown CQTLPopulation::EType '0'".
+    void WriteXml(pugi::xml_node parent) const override;
 
     // The genotype factor, the environment factor and the trait names, each when not empty.
     std::vector<std::string> GetUsedColumnNames() const;

@@ -90,6 +90,29 @@ bool EndpointClient::Connect(const std::string& path, std::chrono::milliseconds 
     return true;
 }
 
+bool EndpointClient::StillConnected()
+{
+    if (m_fd < 0)
+        return false;
+    pollfd watch{m_fd, POLLIN, 0};
+    int ready = 0;
+    do
+        ready = ::poll(&watch, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0)
+        return true;
+    bool closed = (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (!closed && (watch.revents & POLLIN) != 0)
+    {
+        char byte = 0;
+        const ssize_t got = ::recv(m_fd, &byte, 1, MSG_PEEK);
+        closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+    if (closed)
+        Close();
+    return !closed;
+}
+
 bool EndpointClient::Write(const std::string& frame, std::chrono::steady_clock::time_point deadline)
 {
     if (m_fd < 0)

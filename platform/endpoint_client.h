@@ -39,6 +39,10 @@ public:
     // connection. Fails when nothing listens there, or when the listener is not our user.
     bool Connect(const std::string& path, std::chrono::milliseconds timeout = kEndpointConnectTimeout);
     bool IsConnected() const { return m_fd >= 0; }
+    // Looks, without waiting, whether the other end has closed the connection; when it has, our
+    // end is closed too. Returns whether the connection is still open. Bytes waiting to be read
+    // stay where they are.
+    bool StillConnected();
     void Close();
 
     // The process that listens at the other end, as the system reports it; 0 when not connected.

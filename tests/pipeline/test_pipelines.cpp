@@ -21,6 +21,8 @@ public:
     CCountedNode(const CCountedNode& other) : CPipelineNode(other), payload(other.payload) { ++live; }
     ~CCountedNode() override { --live; }
     std::unique_ptr<CPipelineNode> Clone() const override { return std::make_unique<CCountedNode>(*this); }
+    void WriteXml(pugi::xml_node parent) const override { parent.append_child("PipelineNode"); }
+    void ReadXml(pugi::xml_node) override {}
 
     static inline int live = 0;
     std::vector<std::string> payload{"a string that must be freed with the node"};

@@ -1,0 +1,118 @@
+#include "engine/engine_server.h"
+
+#include "core/file_helpers.h"
+#include "engine/engine_shell.h"
+#include "engine/engine_windows.h"
+#include "engine/fault_counter.h"
+#include "engine/keyword_lists.h"
+#include "engine/server_temp_files.h"
+#include "platform/process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+bool g_startRequested = false;
+pid_t g_startedServerId = 0;
+
+void Pause(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool WaitForServerWindow()
+{
+    for (int attempt = 0; attempt < kServerWindowTries; ++attempt)
+    {
+        if (!FindEngineWindow(eEngineServerWindow).empty())
+            return true;
+        Pause(kServerWindowPollMs);
+    }
+    return false;
+}
+
+std::string StartFailureText(const platform::Process& process, std::string_view title)
+{
+    if (process.GetState() == platform::Process::State::StartFailed && process.StartErrorNumber() == ENOENT)
+    {
+        return DirectoryExists(GetEngineServerFolder()) ? "Unable to locate executable file."
+                                                        : "Unable to locate executable path.";
+    }
+    return "Failure initialising process:\n" + std::string(title);
+}
+
+} // namespace
+
+bool StartEngineServer(std::string_view baseName, std::string_view title)
+{
+    platform::ProcessOptions options;
+    options.program = GetEngineServerFolder() + "/" + std::string(baseName);
+    options.detached = true;
+    platform::Process process;
+    bool started = process.Start(options);
+    if (started)
+    {
+        g_startedServerId = process.Id();
+        Pause(100);
+        if (title == kEngineServerTitle)
+            started = WaitForServerWindow();
+    }
+    if (!started)
+        GetEngineShell().ShowMessage(StartFailureText(process, title), 2);
+    return started;
+}
+
+bool StartQuarnelServer()
+{
+    return StartEngineServer(kEngineServerName, kEngineServerTitle);
+}
+
+pid_t GetStartedEngineServerId()
+{
+    return g_startedServerId;
+}
+
+int RequestEngineServer()
+{
+    if (!FindEngineWindow(eEngineServerWindow).empty())
+        return 0;
+    GetEngineShell().ShowBusyCursor();
+    if (!StartQuarnelServer())
+        return 0;
+    ClearEngineKeywords();
+    IncrementFaultId();
+    PostToEngineServer(eClientHello, kClientHelloWParam, kClientHelloLParam);
+    PostToEngineServer(eClientWindow, ::getpid(), 0);
+    GetEngineShell().SendWorkingDirectory();
+    g_startRequested = true;
+    return 1;
+}
+
+bool IsEngineStartRequested()
+{
+    return g_startRequested;
+}
+
+void OnEngineServerReady()
+{
+    g_startRequested = false;
+}
+
+void PostScriptToServer(std::string_view text)
+{
+    if (FindEngineWindow(eEngineServerWindow).empty())
+    {
+        if (RequestEngineServer() == 0 || FindEngineWindow(eEngineServerWindow).empty())
+            return;
+    }
+    const std::optional<std::uint32_t> number = WriteServerTempFile(text, MakeTempPrefix('Q', "C"));
+    if (!number)
+        return;
+    Pause(1);
+    PostToEngineServer(eScriptWaiting, *number, 0);
+}

@@ -1,0 +1,169 @@
+#include "engine/keyword_lists.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr std::int32_t kLowestEngineCategory = -2;
+constexpr std::int32_t kHighestEngineCategory = 10;
+constexpr std::int32_t kKeyedCategory = 1;
+
+bool IsEngineCategory(std::int32_t category)
+{
+    return category >= kLowestEngineCategory && category <= kHighestEngineCategory;
+}
+
+// The first `count` characters of the text, a UTF-8 sequence counting as one character and never
+// split.
+std::string_view FirstCharacters(std::string_view text, std::size_t count)
+{
+    std::size_t end = 0;
+    for (std::size_t taken = 0; taken < count && end < text.size(); ++taken)
+    {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    return text.substr(0, end);
+}
+
+char FoldCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return FoldCase(x) == FoldCase(y); });
+}
+
+template <typename Predicate> void RemoveFrom(std::deque<KeywordEntry>& bucket, Predicate remove)
+{
+    bucket.erase(std::remove_if(bucket.begin(), bucket.end(), remove), bucket.end());
+}
+
+} // namespace
+
+int KeywordBucket(char first)
+{
+    if (first >= 'a' && first <= 'z')
+        return first - 'a';
+    if (first >= 'A' && first <= 'Z')
+        return first - 'A';
+    if (first == '%')
+        return 26;
+    if (first == '_')
+        return 27;
+    return -1;
+}
+
+KeywordEntry CreateKeywordEntry(std::string_view text, std::int32_t category)
+{
+    KeywordEntry entry;
+    entry.text = std::string(FirstCharacters(text, kMaxKeywordText));
+    entry.category = category;
+    entry.matchLength = static_cast<std::int32_t>(std::min<std::size_t>(entry.text.size(), 4));
+    return entry;
+}
+
+void CKeywordLists::Clear()
+{
+    for (std::deque<KeywordEntry>& bucket : m_buckets)
+        bucket.clear();
+}
+
+void CKeywordLists::AppendBuiltIn(std::string_view text)
+{
+    const int bucket = text.empty() ? -1 : KeywordBucket(text.front());
+    if (bucket >= 0)
+        m_buckets[bucket].push_back(CreateKeywordEntry(text, kBuiltInKeyword));
+}
+
+bool CKeywordLists::AddEngineKeywords(std::int32_t category, const std::vector<std::string_view>& names)
+{
+    if (!IsEngineCategory(category))
+        return false;
+    for (const std::string_view fullName : names)
+    {
+        const std::string_view name = FirstCharacters(fullName, kMaxEngineKeywordName);
+        const int bucket = name.empty() ? -1 : KeywordBucket(name.front());
+        if (bucket < 0)
+            continue;
+        KeywordEntry entry = CreateKeywordEntry(name, category > 0 ? kKeyedCategory : category);
+        if (category > 0)
+            entry.key = category;
+        // Entries keep a shortened text, so the shortened texts are what make two names the same.
+        if (category == 0 &&
+            std::any_of(m_buckets[bucket].begin(), m_buckets[bucket].end(),
+                        [&entry](const KeywordEntry& existing)
+                        { return existing.category == 0 && EqualIgnoringCase(existing.text, entry.text); }))
+            continue;
+        m_buckets[bucket].push_front(std::move(entry));
+    }
+    return true;
+}
+
+bool CKeywordLists::RemoveEngineKeywords(std::int32_t category, std::string_view name)
+{
+    if (!IsEngineCategory(category))
+        return false;
+    if (category == 0)
+    {
+        const std::string text = CreateKeywordEntry(FirstCharacters(name, kMaxEngineKeywordName), 0).text;
+        const int bucket = text.empty() ? -1 : KeywordBucket(text.front());
+        if (bucket >= 0)
+            RemoveFrom(m_buckets[bucket], [&text](const KeywordEntry& entry)
+                       { return entry.category == 0 && EqualIgnoringCase(entry.text, text); });
+        return true;
+    }
+    if (category > 0)
+    {
+        for (std::deque<KeywordEntry>& bucket : m_buckets)
+            RemoveFrom(bucket, [category](const KeywordEntry& entry)
+                       { return entry.category == kKeyedCategory && entry.key == category; });
+    }
+    return true;
+}
+
+bool CKeywordLists::RemoveKeywordCategory(std::int32_t category)
+{
+    if (!IsEngineCategory(category) || category == 0)
+        return false;
+    for (std::deque<KeywordEntry>& bucket : m_buckets)
+        RemoveFrom(bucket,
+                   [category](const KeywordEntry& entry)
+                   {
+                       if (category > 0)
+                           return entry.category == kKeyedCategory && entry.key == category;
+                       return entry.category == category;
+                   });
+    return true;
+}
+
+void CKeywordLists::ClearEngineKeywords()
+{
+    for (std::deque<KeywordEntry>& bucket : m_buckets)
+        RemoveFrom(bucket, [](const KeywordEntry& entry)
+                   { return entry.category >= kLowestEngineCategory && entry.category <= kKeyedCategory; });
+}
+
+std::size_t CKeywordLists::CountEntries() const
+{
+    std::size_t count = 0;
+    for (const std::deque<KeywordEntry>& bucket : m_buckets)
+        count += bucket.size();
+    return count;
+}
+
+CKeywordLists& GetKeywordLists()
+{
+    static CKeywordLists lists;
+    return lists;
+}
+
+void ClearEngineKeywords()
+{
+    GetKeywordLists().ClearEngineKeywords();
+}

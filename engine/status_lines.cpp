@@ -1,0 +1,283 @@
+#include "engine/status_lines.h"
+
+#include "core/file_helpers.h"
+#include "core/path_helpers.h"
+#include "engine/engine_requests.h"
+#include "engine/engine_shell.h"
+#include "pipeline/current_project.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace
+{
+
+constexpr std::int32_t kPipelineComplete = 300;
+
+// What follows a status line's code: its arguments start after the first "=".
+struct Arguments
+{
+    std::string_view text; // everything after the code
+    std::size_t equals = std::string_view::npos;
+
+    bool HasEquals() const { return equals != std::string_view::npos; }
+    // The character `offset` places after the "="; 0 when the line is shorter.
+    char After(std::size_t offset) const
+    {
+        return HasEquals() && equals + offset < text.size() ? text[equals + offset] : '\0';
+    }
+    std::string_view From(std::size_t offset) const
+    {
+        return HasEquals() && equals + offset <= text.size() ? text.substr(equals + offset)
+                                                             : std::string_view();
+    }
+};
+
+std::optional<std::string_view> QuotedField(std::string_view text, std::size_t& position)
+{
+    const std::size_t open = text.find('\'', position);
+    const std::size_t close = open == std::string_view::npos ? open : text.find('\'', open + 1);
+    if (close == std::string_view::npos)
+    {
+        position = 0;
+        return std::nullopt;
+    }
+    position = close;
+    return text.substr(open + 1, close - open - 1);
+}
+
+// A decimal number as atoi reads it (leading blanks, a sign, digits), saturated to 32 bits; empty
+// when no digit follows.
+std::optional<std::int32_t> DecimalNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    if (i >= text.size() || text[i] < '0' || text[i] > '9')
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), std::int64_t(1) << 32);
+    value = negative ? -value : value;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+std::vector<std::string> BlankSeparatedWords(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < text.size())
+    {
+        const std::size_t blank = text.find(' ', start);
+        const std::size_t end = blank == std::string_view::npos ? text.size() : blank;
+        if (end > start)
+            words.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
+std::string JoinWithCommas(const std::vector<std::string>& words)
+{
+    std::string joined;
+    for (const std::string& word : words)
+        joined += (joined.empty() ? "" : ",") + word;
+    return joined;
+}
+
+CProject* OpenProjectOfKind(std::int32_t kind)
+{
+    CProject* project = GetCurrentProject();
+    return project != nullptr && project->GetKind() == kind ? project : nullptr;
+}
+
+void OnMarkerDataLoaded(const Arguments& arguments)
+{
+    CProject* project = OpenProjectOfKind(CProject::eSEQTL);
+    if (project == nullptr || project->GetSEQTLPipeline() == nullptr || arguments.After(1) == '\0')
+        return;
+    project->GetSEQTLPipeline()->SetMarkerDataLoaded(arguments.After(1) == '0');
+    GetEngineShell().StoreMarkerStructures(project->GetDataStoreFile(), *project);
+    GetEngineShell().CloseLoadingNotice();
+}
+
+void OnPipelineComplete(const Arguments& arguments)
+{
+    if (!arguments.HasEquals())
+        return;
+    CEngineShell& shell = GetEngineShell();
+    shell.ShowMessage("Pipeline complete.", 0);
+    shell.SetStatusText("Ready");
+    shell.ShowDocumentTab("Report");
+    shell.StorePipelineStage(kPipelineComplete);
+    shell.SaveResultsForUpload();
+}
+
+void OnPipelineStage(const Arguments& arguments)
+{
+    if (const std::optional<std::int32_t> stage = DecimalNumber(arguments.From(1)))
+        GetEngineShell().SetPipelineStage(*stage);
+}
+
+void OnReportReady(const Arguments& arguments)
+{
+    if (arguments.HasEquals())
+        GetEngineShell().ShowReportPage(GetReportPath());
+}
+
+void OnGraphWritten(const Arguments& arguments)
+{
+    if (arguments.After(1) != '\'')
+        return;
+    const std::string_view rest = arguments.From(2);
+    const std::size_t close = rest.find('\'');
+    CProject* project = GetCurrentProject();
+    if (close == std::string_view::npos || project == nullptr)
+        return;
+    const std::string path(rest.substr(0, close));
+    if (!FileExists(path))
+        return;
+    project->AddGraph(path);
+    GetEngineShell().ShowGraphsPage();
+}
+
+void OnMissingTraits(const Arguments& arguments)
+{
+    const std::string_view rest = arguments.After(1) == '\0' ? std::string_view() : arguments.From(2);
+    const std::size_t blank = rest.find(' ');
+    if (blank == std::string_view::npos)
+        return;
+    // The count before the blank is not needed: the names say it all.
+    const std::vector<std::string> names = BlankSeparatedWords(rest.substr(blank + 1));
+    if (names.empty())
+        return;
+    CEngineShell& shell = GetEngineShell();
+    shell.RemoveMissingTraits(names);
+    if (shell.IsStartedFromTvx())
+        return;
+    shell.ShowMessage("The following data structures containing missing values for all observations:\n" +
+                          JoinWithCommas(names) + "\n\nThe data structures will be removed from the project.",
+                      1);
+}
+
+void OnStatusBarText(const Arguments& arguments)
+{
+    if (arguments.After(2) != '\'')
+        return;
+    const std::string_view rest = arguments.From(3);
+    const std::size_t lastQuote = rest.rfind('\'');
+    GetEngineShell().SetStatusText(
+        std::string(lastQuote == std::string_view::npos ? rest : rest.substr(0, lastQuote)));
+}
+
+void OnMarkerDataChecked(const Arguments& arguments)
+{
+    CProject* project = OpenProjectOfKind(CProject::eSEQTL);
+    if (project == nullptr || project->GetSEQTLPipeline() == nullptr)
+        return;
+    if (const std::optional<std::int32_t> position = DecimalNumber(arguments.From(1)))
+        project->GetSEQTLPipeline()->SetMarkerDataLoaded(*position > 0);
+}
+
+void OnEnvironmentNames(const Arguments& arguments)
+{
+    CProject* project = GetCurrentProject();
+    if (!arguments.HasEquals() || project == nullptr)
+        return;
+    if (GetEngineShell().LoadEnvironmentNames(*project))
+        GetEngineShell().RefreshEnvironmentBranch();
+}
+
+// The environment label and the folder of the quality-assurance files.
+bool QualityFields(const Arguments& arguments, std::string& label, std::string& folder)
+{
+    const std::string_view text = arguments.From(1);
+    std::size_t position = 0;
+    const std::optional<std::string_view> first = QuotedField(text, position);
+    if (!first)
+        return false;
+    ++position;
+    const std::optional<std::string_view> second = QuotedField(text, position);
+    if (!second)
+        return false;
+    label = std::string(*first);
+    folder = std::string(*second);
+    return true;
+}
+
+void OnQualityReport(const Arguments& arguments, bool mergeOutliers, bool mergeResiduals)
+{
+    CProject* project = OpenProjectOfKind(CProject::eSEA);
+    std::string label;
+    std::string folder;
+    if (project == nullptr || project->GetSEAPipeline() == nullptr ||
+        !QualityFields(arguments, label, folder))
+        return;
+    GetEngineShell().UpdateQAReport(*project, folder, label, mergeOutliers, mergeResiduals);
+    project->GetSEAPipeline()->SetQAReportPath(CombinePath(folder, "QAReport.html"));
+}
+
+void OnQualityReportWrite(const Arguments& arguments)
+{
+    CProject* project = OpenProjectOfKind(CProject::eSEA);
+    std::string label;
+    std::string folder;
+    if (project == nullptr || !QualityFields(arguments, label, folder))
+        return;
+    GetEngineShell().WriteQAReport(*project, folder);
+}
+
+struct StatusCode
+{
+    std::string_view code;
+    void (*handle)(const Arguments&);
+};
+
+const StatusCode kStatusCodes[] = {
+    {"qld ", OnMarkerDataLoaded},
+    {"qic ", [](const Arguments&) {}},
+    {"qxe ", OnPipelineComplete},
+    {"qxp ", OnPipelineStage},
+    {"qxr ", OnReportReady},
+    {"qxg ", OnGraphWritten},
+    {"qxst ", OnMissingTraits},
+    {"qxsb ", OnStatusBarText},
+    {"qxgd ", OnMarkerDataChecked},
+    {"qxel ", OnEnvironmentNames},
+    {"qxqa ", [](const Arguments& arguments) { OnQualityReport(arguments, true, false); }},
+    {"qxqr ", [](const Arguments& arguments) { OnQualityReport(arguments, false, true); }},
+    {"qxqb ", [](const Arguments& arguments) { OnQualityReport(arguments, true, true); }},
+    {"qxqc ", OnQualityReportWrite},
+};
+
+} // namespace
+
+void OnEngineStatusLine(std::string_view line)
+{
+    if (line.empty())
+        return;
+    const std::string_view body = line.substr(1);
+    for (const StatusCode& status : kStatusCodes)
+    {
+        if (!body.starts_with(status.code))
+            continue;
+        Arguments arguments;
+        arguments.text = body.substr(status.code.size());
+        arguments.equals = arguments.text.find('=');
+        status.handle(arguments);
+        return;
+    }
+}
+
+std::string ExtractQuotedField(std::string_view text, std::size_t& position)
+{
+    const std::optional<std::string_view> field = QuotedField(text, position);
+    return field ? std::string(*field) : std::string();
+}

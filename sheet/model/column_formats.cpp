@@ -1,0 +1,88 @@
+#include "sheet/model/column_formats.h"
+
+#include "sheet/model/cell_node.h"
+#include "sheet/model/dates.h"
+#include "sheet/model/number_format.h"
+#include "sheet/model/sheet_record.h"
+#include "sheet/model/spreadsheet_options.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t RIGHT_ALIGNED = 0x10;
+
+bool Is_Text_Column(const Column* column)
+{
+    return column->column_type == COLUMN_TEXT || column->column_type == COLUMN_LONG_TEXT || column->column_type == COLUMN_UNIT_TEXT;
+}
+
+// Whether a value is too long for the fixed format with the column's decimals.
+bool Has_Too_Long_Value(const Column* column, const Cell_Node* first, int32_t count)
+{
+    const double limit = column->decimals > 0 ? 1e40 / std::pow(10.0, column->decimals) : 1e40;
+    const double missing = Is_Live_Sheet(column->sheet) ? column->sheet->missing_value : DATE_MISSING_VALUE;
+    const Cell_Node* node = first;
+    for (int32_t i = 0; i < count && node != nullptr; ++i, node = node->next)
+        if (node->value.number > missing && std::fabs(node->value.number) > limit)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void Set_Column_Format(Column* column, int32_t format, int warn)
+{
+    if (!Is_Live_Column(column))
+        return;
+    if (format < DISPLAY_GENERAL || format > DISPLAY_DATE)
+        format = Is_Text_Column(column) ? DISPLAY_TEXT : DISPLAY_GENERAL;
+    if (format == DISPLAY_FIXED) {
+        if (Is_Text_Column(column)) {
+            format = DISPLAY_TEXT;
+        } else if (column->column_type == COLUMN_FACTOR && column->level_display == 2) {
+            format = DISPLAY_TEXT;
+            if (column->nlevel_values > 0)
+                column->level_format = DISPLAY_FIXED;
+        } else {
+            const bool level_values = column->column_type == COLUMN_FACTOR && column->level_display == 1;
+            const Cell_Node* first = level_values ? column->levels : column->value_first;
+            const int32_t count = level_values ? column->nlevel_values
+                                  : Is_Live_Sheet(column->sheet) ? column->sheet->row_count
+                                                                 : 0;
+            if (column->column_type != COLUMN_FACTOR || level_values) {
+                if (Has_Too_Long_Value(column, first, count)) {
+                    format = DISPLAY_GENERAL;
+                    if (warn)
+                        Show_Date_Message("It is not possible to set a fixed decimal place format\nwhen the column "
+                                          "contains values whose length is greater than 40 characters.",
+                                          1);
+                }
+            }
+        }
+    }
+    column->format = format;
+    if (format == DISPLAY_DATE && column->date_format == 0)
+        column->date_format = Get_Spreadsheet_Options()->date_format;
+}
+
+void Apply_Justification(const Column* column, uint32_t* word)
+{
+    if (!Is_Live_Column(column) || word == nullptr)
+        return;
+    bool right = false;
+    switch (column->justification) {
+    case 0:
+        right = !Is_Text_Column(column) && !(column->column_type == COLUMN_FACTOR && column->level_display == 2);
+        break;
+    case 1: right = false; break;
+    case 2: right = true; break;
+    default: return;
+    }
+    *word = right ? (*word | RIGHT_ALIGNED) : (*word & ~RIGHT_ALIGNED);
+}
+
+int32_t Column_Heading_Icon(const Column* column)
+{
+    return column != nullptr ? 6001 : 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// Writing and reading doubles the way printf and strtod do in the C locale, whatever locale the
+// process runs under (the GUI toolkit sets it from the environment).
+
+#include <charconv>
+#include <string>
+
+// The text of printf's "%.<precision>g", "%.<precision>e" or "%.<precision>f" in the C locale;
+// a negative precision means printf's default of 6.
+std::string Format_Double(double value, std::chars_format form, int precision);
+
+// Reads a number from the start of text as strtod does in the C locale: leading white space,
+// an optional sign, digits with an optional '.' and exponent, "inf" and "nan". Returns the
+// number of characters read (0 when there is no number); out_of_range is set when the
+// number does not fit a double.
+size_t Parse_Double(const char* text, double* value, bool* out_of_range);

@@ -1,0 +1,238 @@
+// QUARNSERVER, the stand-in engine server. It registers the engine server's endpoint, takes the
+// program's start-up messages, reads each script the program announces, answers the status and
+// echo requests in it with status lines, writes a small PNG for each graph a script saves, lists
+// every script in its output files, and quits when the program tells it to or has gone.
+
+#include "platform/endpoint_client.h"
+#include "platform/endpoint_server.h"
+#include "platform/special_folders.h"
+#include "platform/version_file.h"
+#include "standins/quarnserver/output_files.h"
+#include "standins/quarnserver/script_runner.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+// The exchange with the program, by message number.
+constexpr std::uint32_t kScriptWaiting = 1025;
+constexpr std::uint32_t kOutputFileTaken = 1026;
+constexpr std::uint32_t kProgramEnds = 1027;
+constexpr std::uint32_t kClientHello = 1029;
+constexpr std::uint32_t kClientWindow = 1030;
+constexpr std::uint32_t kServerReady = 1125;
+constexpr std::uint32_t kOutputFileWaiting = 1126;
+constexpr std::uint64_t kStatusLine = 9013;
+
+// How long a status line waits for the program to take it.
+constexpr auto kStatusLineTimeout = 60s;
+
+struct Version
+{
+    long major = 0;
+    long minor = 0;
+    std::string text = "0.0.0.0";
+};
+
+Version OwnVersion()
+{
+    std::string error;
+    const std::optional<platform::ExecutableVersion> read =
+        platform::ReadExecutableVersion(platform::ExecutablePath(), error);
+    if (!read)
+        return Version();
+    Version version;
+    version.major = read->major;
+    version.minor = read->minor;
+    version.text = std::to_string(read->major) + "." + std::to_string(read->minor) + "." +
+                   std::to_string(read->build) + "." + std::to_string(read->revision);
+    return version;
+}
+
+std::string Versioned(const char* base, const Version& version)
+{
+    return std::string(base) + " " + std::to_string(version.major) + "." + std::to_string(version.minor);
+}
+
+std::string TempPrefix(char suffix, const Version& version)
+{
+    return "Q" + std::to_string(version.major) + std::to_string(version.minor) + suffix;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class StandInServer : public quarnserver::ScriptSink
+{
+public:
+    StandInServer()
+        : m_version(OwnVersion()),
+          m_endpoint(platform::EndpointHandlers{
+              [this](const platform::EndpointPeer& peer, uint32_t message, int64_t wParam, int64_t lParam)
+              { return OnMessage(peer, message, wParam, lParam); },
+              nullptr})
+    {
+    }
+
+    ~StandInServer() override
+    {
+        // Output the program never took would stay in its temporary folder for good.
+        for (const std::string& path : m_announced)
+            ::unlink(path.c_str());
+    }
+
+    int Run()
+    {
+        if (!m_endpoint.Listen(Versioned("Quarnel Server", m_version), "Quarnel Server"))
+        {
+            std::fprintf(stderr, "QUARNSERVER: %s\n", m_endpoint.Error().c_str());
+            return 1;
+        }
+        while (!m_quit)
+        {
+            m_endpoint.ProcessPending(200ms);
+            if (m_servingClient && !m_client.StillConnected())
+                break;
+        }
+        m_endpoint.Close();
+        return 0;
+    }
+
+    void Listing(const std::string& statement) override { m_output += statement + "\n"; }
+
+    void StatusLine(const std::string& text) override
+    {
+        // What the engine printed before the line reaches the program before the line.
+        FlushOutput();
+        if (m_servingClient)
+            m_client.SendData(kStatusLine, text + std::string(1, '\0'), kStatusLineTimeout);
+    }
+
+    void GraphClosed(const std::string& path) override
+    {
+        if (!quarnserver::WriteGraphFile(path))
+            m_output += "Cannot write the graph file " + path + "\n";
+    }
+
+private:
+    int64_t OnMessage(const platform::EndpointPeer& peer, uint32_t message, int64_t wParam, int64_t lParam)
+    {
+        switch (message)
+        {
+        case kClientHello:
+            m_hello = std::to_string(wParam) + ", " + std::to_string(lParam);
+            return 1;
+        case kClientWindow:
+            ConnectToClient(peer, wParam);
+            return 1;
+        case kScriptWaiting:
+            RunScriptFile(wParam);
+            return 1;
+        case kOutputFileTaken:
+            ForgetOldestOutput();
+            return 1;
+        case kProgramEnds:
+            m_quit = true;
+            return 1;
+        default:
+            return 0;
+        }
+    }
+
+    // The program names its process; its main endpoint is the one of the client class that this
+    // process listens at.
+    void ConnectToClient(const platform::EndpointPeer& peer, int64_t processId)
+    {
+        if (processId != peer.processId)
+            return;
+        for (const std::string& path : platform::FindEndpointsOfClass(Versioned("Quarnel Client", m_version)))
+        {
+            platform::EndpointClient client;
+            if (client.Connect(path) && client.PeerProcessId() == processId)
+            {
+                m_client = std::move(client);
+                m_servingClient = true;
+                break;
+            }
+        }
+        if (!m_servingClient)
+            return;
+        m_output +=
+            "Quarnel Server stand-in " + m_version.text + " serving process " + std::to_string(processId) +
+            (m_hello.empty() ? ", no start-up message 1029" : ", start-up message 1029: " + m_hello) + "\n";
+        FlushOutput();
+        m_client.Post(kServerReady, 0, 0);
+    }
+
+    void RunScriptFile(int64_t number)
+    {
+        if (number < 0 || number > 0xFFFF)
+            return;
+        char name[32];
+        std::snprintf(name, sizeof name, "%llx.TMP", static_cast<unsigned long long>(number));
+        const std::string path = platform::PrivateTempFolder() + "/" + TempPrefix('C', m_version) + name;
+        const std::optional<std::string> script = ReadWholeFile(path);
+        ::unlink(path.c_str());
+        if (!script)
+            return;
+        m_runner.Run(*script, *this);
+        FlushOutput();
+    }
+
+    void FlushOutput()
+    {
+        if (m_output.empty() || !m_servingClient)
+            return;
+        const std::string text =
+            quarnserver::IsRtfOutputSet() ? quarnserver::PlainTextToRtf(m_output) : m_output;
+        m_output.clear();
+        const std::optional<quarnserver::OutputFile> file =
+            quarnserver::WriteOutputFile(TempPrefix('S', m_version), text);
+        if (!file)
+            return;
+        m_announced.push_back(file->path);
+        m_client.Post(kOutputFileWaiting, file->number, 0);
+    }
+
+    void ForgetOldestOutput()
+    {
+        if (m_announced.empty())
+            return;
+        ::unlink(m_announced.front().c_str());
+        m_announced.pop_front();
+    }
+
+    Version m_version;
+    platform::EndpointServer m_endpoint;
+    platform::EndpointClient m_client;
+    bool m_servingClient = false;
+    bool m_quit = false;
+    std::string m_hello;
+    std::string m_output;
+    std::deque<std::string> m_announced;
+    quarnserver::ScriptRunner m_runner;
+};
+
+} // namespace
+
+int main()
+{
+    StandInServer server;
+    return server.Run();
+}
