@@ -108,7 +108,7 @@ std::string BuildMarkerDiagnosticsScript(const CQualityControlMarkerNode& node, 
     }
     if (frequencies && !isCP)
         defines += MakeDefine("Summary", "_segregation");
-    return ProcessNodeTemplate(defines, kMarkerDiagnosticsTemplate);
+    return ProcessNodeTemplate(__func__, defines, kMarkerDiagnosticsTemplate);
 }
 
 std::string BuildGeneticMapPlotScript(const CQualityControlMarkerNode& node)
@@ -117,7 +117,7 @@ std::string BuildGeneticMapPlotScript(const CQualityControlMarkerNode& node)
     std::string defines;
     defines += MakeDefineChoice("Orientation", settings.MapVertical != 0, "vertical", "horizontal");
     defines += MakeDefine("Dchromosomes", RequireChromosomeList(settings));
-    return ProcessNodeTemplate(defines, kGeneticMapPlotTemplate);
+    return ProcessNodeTemplate(__func__, defines, kGeneticMapPlotTemplate);
 }
 
 std::string BuildMarkerScoresPlotScript(const CQualityControlMarkerNode& node, std::int32_t populationType)
@@ -134,5 +134,5 @@ std::string BuildMarkerScoresPlotScript(const CQualityControlMarkerNode& node, s
     defines += MakeDefine("Population", PopulationTypeKeyword(populationType));
     defines += MakeDefineChoice("ParentsParam", !isAMP, "m_parent", "");
     defines += MakeDefineChoice("ParentsIDParam", !isAMP, "m_parentid", "");
-    return ProcessNodeTemplate(defines, kMarkerScoresPlotTemplate);
+    return ProcessNodeTemplate(__func__, defines, kMarkerScoresPlotTemplate);
 }

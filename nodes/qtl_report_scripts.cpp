@@ -65,7 +65,7 @@ std::string BuildQtlReportScript(const CQTLReportNode& node, const std::string& 
     defines += MakeDefine("ProjectName", EngineStringText(projectName));
     defines += MakeDefineFlag("Sequential", sequential);
     defines += MakeDefine("EnvName", EngineStringText(AnsiToUtf8(environment.GetLabel())));
-    return ProcessNodeTemplate(defines, kQtlReportTemplate);
+    return ProcessNodeTemplate(__func__, defines, kQtlReportTemplate);
 }
 
 std::string BuildQFlapjackStatement(const CExportQTLResultsNode& node, const std::string& folder,
@@ -87,7 +87,7 @@ std::string BuildQFlapjackStatement(const CExportQTLResultsNode& node, const std
         defines += MakeDefine("QTLFile", QuotedPathOrNothing(node.GetQTLFile()));
     if (!hasQtlFile && useSavedModel)
         defines += MakeDefine("Qsave", savedModel + "[1]");
-    return ProcessNodeTemplate(defines, kQFlapjackTemplate);
+    return ProcessNodeTemplate(__func__, defines, kQFlapjackTemplate);
 }
 
 std::string BuildExportQtlResultsScript(const CExportQTLResultsNode& node, const std::string& trait,
@@ -137,7 +137,7 @@ std::string BuildExportQtlResultsScript(const CExportQTLResultsNode& node, const
     text += kExportQtlResultsPlainOpening;
     text += plain;
     text += kExportQtlResultsClosing;
-    return ProcessNodeTemplate(defines, text);
+    return ProcessNodeTemplate(__func__, defines, text);
 }
 
 std::string BuildExportForQtlScript(const CExportForQTLAnalysisNode& node, const std::string& trait,
@@ -153,7 +153,7 @@ std::string BuildExportForQtlScript(const CExportForQTLAnalysisNode& node, const
     defines += MakeDefineChoice("LxT", !genotypes.GetTester().empty(), "1", "");
     defines += MakeDefine("Lines", genotypes.GetLine());
     defines += MakeDefine("Tester", genotypes.GetTester());
-    return ProcessNodeTemplate(defines, kExportForQtlTemplate);
+    return ProcessNodeTemplate(__func__, defines, kExportForQtlTemplate);
 }
 
 std::string BuildExportForQtlRScript(const CExportForQTLAnalysisNode& node, const std::string&, int index,
@@ -163,5 +163,5 @@ std::string BuildExportForQtlRScript(const CExportForQTLAnalysisNode& node, cons
     defines += MakeDefine("WorkingFolder", EscapeForR(workingFolder));
     defines += MakeDefineInt("index", index);
     defines += MakeDefine("filename", EscapeForR(node.GetOutputCsvPath()));
-    return ProcessNodeTemplate(defines, kExportForQtlRTemplate);
+    return ProcessNodeTemplate(__func__, defines, kExportForQtlRTemplate);
 }

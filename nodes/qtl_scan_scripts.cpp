@@ -128,7 +128,7 @@ std::string BuildIBDProbabilitiesScript(const CQTLScanNode& node, double stepSiz
     defines += MakeDefineChoice("DominanceParam", hasDominance, "gp_dominance", "");
     // Laying the expanded statement out again at the wider width gives what expanding at that
     // width gives: the formatter joins continuation lines before it breaks them.
-    return FormatScript(ProcessNodeTemplate(defines, kIBDProbabilitiesTemplate), kIBDScriptWidth, "    ");
+    return FormatScript(ProcessNodeTemplate(__func__, defines, kIBDProbabilitiesTemplate), kIBDScriptWidth, "    ");
 }
 
 std::string BuildQtlScanStatementScript(const CQTLScanNode&, const QTLScanOptions* settings,
@@ -165,7 +165,7 @@ std::string BuildQtlScanStatementScript(const CQTLScanNode&, const QTLScanOption
         MakeDefineChoice("DominancePredictors", UsesDominance(populationType, *settings), "gp_dominance", "");
     defines += MakeDefine("ThresholdValue", ThresholdValueText(*settings));
     defines += MakeDefineReal("QTLWindow", settings->MinSeparationForQtl);
-    return ProcessNodeTemplate(defines, kQtlScanStatementTemplate);
+    return ProcessNodeTemplate(__func__, defines, kQtlScanStatementTemplate);
 }
 
 std::string BuildQtlScanPlotScript(const CQTLScanNode&, const QTLScanOptions* settings,
@@ -176,7 +176,7 @@ std::string BuildQtlScanPlotScript(const CQTLScanNode&, const QTLScanOptions* se
     std::string defines;
     defines += MakeDefine("PopulationOpt", PopulationTypeKeyword(populationType));
     defines += MakeDefine("ThresholdValue", ThresholdValueText(*settings));
-    return ProcessNodeTemplate(defines, kQtlScanPlotTemplate);
+    return ProcessNodeTemplate(__func__, defines, kQtlScanPlotTemplate);
 }
 
 std::string BuildQtlScanScript(const CQTLScanNode& node, const std::string& trait, int runIndex,
@@ -228,5 +228,5 @@ std::string BuildQtlScanScript(const CQTLScanNode& node, const std::string& trai
     text += kQtlScanCompositePlotOpening;
     text += IndentLines(plot, "  ");
     text += kQtlScanClosing;
-    return ProcessNodeTemplate(defines, text);
+    return ProcessNodeTemplate(__func__, defines, text);
 }

@@ -8,8 +8,11 @@
 #include "nodes/marker_qc_scripts.h"
 #include "nodes/qtl_report_scripts.h"
 #include "nodes/qtl_scan_scripts.h"
+#include "nodes/script_values.h"
 #include "qtl_script_support.h"
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,13 +21,51 @@ struct QtlBuiltScript
     std::string label;
     bool isR = false;
     std::string script;
+    // The placeholders that had no define in any expansion of the build, and the optional
+    // defines of the builder and the builders it calls.
+    std::set<std::string> undefined;
+    std::set<std::string> allowedUndefined;
 };
+
+// The optional defines of each builder family, by the first word of the label.
+inline std::set<std::string> OptionalDefines(const std::string& label)
+{
+    const std::set<std::string> statement = {"BonfDistance", "Cofactors", "Add2Predictors",
+                                             "DominancePredictors"};
+    if (label.rfind("scan", 0) == 0)
+        return {"BonfDistance",   "Cofactors",          "Add2Predictors", "DominancePredictors",
+                "QTLGraph",       "GeneratePredictors", "DomSelected",    "NGenerations",
+                "Additive2Param", "ParentsParam",       "ParentsIDParam", "DominanceParam"};
+    if (label.rfind("statement", 0) == 0)
+        return statement;
+    if (label.rfind("report", 0) == 0)
+        return {"Sequential"};
+    if (label.rfind("Flapjack", 0) == 0)
+        return {"HasQTLFile",     "Ngenerations", "UseQsave",  "OpenInFlapjack", "RefuseCommand",
+                "RefusalMessage", "FlapjackPath", "TraitFile", "QTLFile",        "Qsave"};
+    if (label.rfind("export", 0) == 0)
+        return {"LxT"};
+    if (label.rfind("diagnostics", 0) == 0)
+        return {"Subset", "DirOpt", "Generations", "Parents", "IDParents", "GenCheck", "MKCheck", "Summary"};
+    if (label.rfind("scores", 0) == 0)
+        return {"Lower", "Upper", "ParentsParam", "ParentsIDParam"};
+    return {};
+}
 
 inline std::vector<QtlBuiltScript> CollectQtlScripts()
 {
     std::vector<QtlBuiltScript> scripts;
-    const auto add = [&](std::string label, bool isR, std::string script) {
-        scripts.push_back({std::move(label), isR, std::move(script)});
+    const auto build = [&](std::string label, bool isR, const std::function<std::string()>& builder)
+    {
+        CUndefinedPlaceholderLog log;
+        QtlBuiltScript built;
+        built.script = builder();
+        for (const CUndefinedPlaceholderLog::Expansion& expansion : log.GetExpansions())
+            built.undefined.insert(expansion.undefined.begin(), expansion.undefined.end());
+        built.allowedUndefined = OptionalDefines(label);
+        built.label = std::move(label);
+        built.isR = isR;
+        scripts.push_back(std::move(built));
     };
 
     SettingsGuard<QTLScanOptions> scan(2);
@@ -43,15 +84,20 @@ inline std::vector<QtlBuiltScript> CollectQtlScripts()
                     const std::string label = "scan population " + std::to_string(population) + " method " +
                                               std::to_string(method) + " rounds " + std::to_string(rounds) +
                                               " flags " + std::to_string(flags);
-                    add(label, false,
-                        BuildQtlScanScript(node, "Yield", 2, "/out/results/Yield_scan", 3,
-                                           "/out/E1/QTLPredictions.csv", "Environment1"));
+                    build(label, false,
+                          [&]
+                          {
+                              return BuildQtlScanScript(node, "Yield", 2, "/out/results/Yield_scan", 3,
+                                                        "/out/E1/QTLPredictions.csv", "Environment1");
+                          });
                     for (int pass : {0, 1})
-                        add("statement, " + label, false,
-                            BuildQtlScanStatementScript(node, node.GetSettings(), population, "Yield", "Geno",
-                                                        pass));
-                    add("plot, " + label, false,
-                        BuildQtlScanPlotScript(node, node.GetSettings(), population));
+                        build("statement, " + label, false,
+                              [&] {
+                                  return BuildQtlScanStatementScript(node, node.GetSettings(), population,
+                                                                     "Yield", "Geno", pass);
+                              });
+                    build("plot, " + label, false,
+                          [&] { return BuildQtlScanPlotScript(node, node.GetSettings(), population); });
                 }
 
     for (bool perTrait : {false, true})
@@ -59,11 +105,14 @@ inline std::vector<QtlBuiltScript> CollectQtlScripts()
             for (const char* project : {"", "Barley"})
             {
                 const CQTLReportNode node(2, perTrait);
-                add(std::string("report ") + (perTrait ? "per trait" : "all") +
-                        (sequential ? " sequential" : "") + " project '" + project + "'",
-                    false,
-                    BuildQtlReportScript(node, "Yield", 1, "/out/E1/", "2026-12-15 10:00", project,
-                                         sequential, CEnvironment("E1", "", true)));
+                build(std::string("report ") + (perTrait ? "per trait" : "all") +
+                          (sequential ? " sequential" : "") + " project '" + project + "'",
+                      false,
+                      [&]
+                      {
+                          return BuildQtlReportScript(node, "Yield", 1, "/out/E1/", "2026-12-15 10:00",
+                                                      project, sequential, CEnvironment("E1", "", true));
+                      });
             }
 
     for (int population : {1, 4, 5})
@@ -74,9 +123,9 @@ inline std::vector<QtlBuiltScript> CollectQtlScripts()
                 (choice & 4) != 0 ? "/data/qtl.txt" : "", population, 6, (choice & 8) != 0);
             node.GetExportOptions().decimalDot = (choice & 8) != 0;
             for (const char* saved : {"", "_qtl_save"})
-                add("Flapjack export population " + std::to_string(population) + " choice " +
-                        std::to_string(choice) + " saved '" + saved + "'",
-                    false, BuildExportQtlResultsScript(node, "Yield", "/out/Yield", saved));
+                build("Flapjack export population " + std::to_string(population) + " choice " +
+                          std::to_string(choice) + " saved '" + saved + "'",
+                      false, [&] { return BuildExportQtlResultsScript(node, "Yield", "/out/Yield", saved); });
         }
 
     for (bool tester : {false, true})
@@ -88,8 +137,9 @@ inline std::vector<QtlBuiltScript> CollectQtlScripts()
                                                  "E1");
             const std::string label =
                 std::string("export for QTL") + (tester ? " tester" : "") + " index " + std::to_string(index);
-            add(label, false, BuildExportForQtlScript(node, "Yield", index));
-            add("R " + label, true, BuildExportForQtlRScript(node, "Yield", index, "/out/E1"));
+            build(label, false, [&] { return BuildExportForQtlScript(node, "Yield", index); });
+            build("R " + label, true,
+                  [&] { return BuildExportForQtlRScript(node, "Yield", index, "/out/E1"); });
         }
 
     SettingsGuard<QualityControlMarkerOptions> marker(9);
@@ -109,9 +159,11 @@ inline std::vector<QtlBuiltScript> CollectQtlScripts()
                 const CQualityControlMarkerNode node(population, 6, "Geno");
                 const std::string label = "marker population " + std::to_string(population) + " flags " +
                                           std::to_string(flags) + " direction " + std::to_string(direction);
-                add("diagnostics, " + label, false, BuildMarkerDiagnosticsScript(node, "Yield"));
-                add("map, " + label, false, BuildGeneticMapPlotScript(node));
-                add("scores, " + label, false, BuildMarkerScoresPlotScript(node, population));
+                build("diagnostics, " + label, false,
+                      [&] { return BuildMarkerDiagnosticsScript(node, "Yield"); });
+                build("map, " + label, false, [&] { return BuildGeneticMapPlotScript(node); });
+                build("scores, " + label, false,
+                      [&] { return BuildMarkerScoresPlotScript(node, population); });
             }
     return scripts;
 }

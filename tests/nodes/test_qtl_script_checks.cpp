@@ -60,6 +60,28 @@ TEST(QtlScriptChecks, NoPlaceholderSurvives)
     }
 }
 
+TEST(QtlScriptChecks, OnlyOptionalDefinesAreLeftUndefined)
+{
+    for (const QtlBuiltScript& built : AllScripts())
+    {
+        for (const std::string& name : built.undefined)
+            EXPECT_EQ(built.allowedUndefined.count(name), 1u)
+                << built.label << ": placeholder <" << name << "> has no define";
+    }
+}
+
+TEST(QtlScriptChecks, StrictModeSeesOptionalDefinesThatAreOff)
+{
+    // The log is not blind: the optional defines that a configuration leaves off are reported.
+    std::set<std::string> seen;
+    for (const QtlBuiltScript& built : AllScripts())
+        seen.insert(built.undefined.begin(), built.undefined.end());
+    for (const char* name :
+         {"BonfDistance", "Cofactors", "DomSelected", "NGenerations", "Sequential", "UseQsave",
+          "RefuseCommand", "FlapjackPath", "LxT", "DirOpt", "GenCheck", "Lower"})
+        EXPECT_EQ(seen.count(name), 1u) << name;
+}
+
 TEST(QtlScriptChecks, EveryRScriptParses)
 {
     std::map<std::string, std::string> unique; // script, label
