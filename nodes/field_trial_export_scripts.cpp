@@ -137,7 +137,7 @@ std::string BuildExportFieldTrialScript(const CExportFieldTrialResultsNode& node
     defines += MakeDefineChoice("LxT", !genotypes.GetTester().empty(), "1", "");
     defines += MakeDefine("Lines", genotypes.GetLine());
     defines += MakeDefine("Testers", genotypes.GetTester());
-    return ProcessNodeTemplate(defines, kExportFieldTrialTemplate);
+    return ProcessNodeTemplate("BuildExportFieldTrialScript", defines, kExportFieldTrialTemplate);
 }
 
 std::string BuildExportFieldTrialScriptR(const CExportFieldTrialResultsNode& node, const std::string&,
@@ -149,5 +149,5 @@ std::string BuildExportFieldTrialScriptR(const CExportFieldTrialResultsNode& nod
     defines += MakeDefine("WorkingFolder", EscapeForR(workFolder));
     defines += MakeDefine("DataStoreName", EscapeForR(dataStoreFile));
     defines += MakeDefine("PredFilename", EscapeForR(node.GetOutputCsvPath()));
-    return ProcessNodeTemplate(defines, kExportFieldTrialRTemplate);
+    return ProcessNodeTemplate("BuildExportFieldTrialScriptR", defines, kExportFieldTrialRTemplate);
 }

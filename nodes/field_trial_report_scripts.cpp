@@ -84,7 +84,7 @@ std::string BuildPredictionsScript(const CFieldTrialReportNode& node, bool hasEn
     defines += MakeDefineChoice("SortPhrase", ascending, "lowest", "highest");
     defines += MakeDefineChoice("SortIdName", blues, "BLUE", "BLUP");
     defines += MakeDefineChoice("HasEntryNo", hasEntryNumbers, "1", "");
-    return ProcessNodeTemplate(defines, kPredictionsTemplate);
+    return ProcessNodeTemplate("BuildPredictionsScript", defines, kPredictionsTemplate);
 }
 
 std::string BuildReportScript(const CFieldTrialReportNode& node, const std::string& workFolder,
@@ -134,7 +134,7 @@ std::string BuildReportScript(const CFieldTrialReportNode& node, const std::stri
     text += kReportTraitsTemplate;
     text += IndentLines(BuildPredictionsScript(node, hasEntryNumbers), "    ");
     text += kReportClosingTemplate;
-    return ProcessNodeTemplate(defines, text);
+    return ProcessNodeTemplate("BuildReportScript", defines, text);
 }
 
 std::string BuildReportScriptR(const CFieldTrialReportNode& node, int traitIndex, const std::string& workFolder,
@@ -159,5 +159,5 @@ std::string BuildReportScriptR(const CFieldTrialReportNode& node, int traitIndex
     defines += MakeDefineInt("NumActiveTraits", node.GetActiveTraitCount());
     defines += MakeDefineChoice("Sequential", sequential, "T", "F");
     defines += MakeDefineChoice("SortTrait", sortTrait.empty(), "NULL", RStringItem(sortTrait));
-    return ProcessNodeTemplate(defines, kReportRTemplate);
+    return ProcessNodeTemplate("BuildReportScriptR", defines, kReportRTemplate);
 }

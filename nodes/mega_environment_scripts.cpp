@@ -106,7 +106,7 @@ std::string BuildSetMegaEnvironmentScript(const CMegaEnvironmentNode& node)
     defines += MakeDefine("MegaName", choice);
     defines += MakeDefine("EnvNumberList", environments.FormatActiveList(true, false));
     defines += MakeDefine("EnvNamesNumbers", environments.AreNamesNumeric() ? "1" : "0");
-    return ProcessNodeTemplate(defines, kSetMegaEnvironmentTemplate);
+    return ProcessNodeTemplate("BuildSetMegaEnvironmentScript", defines, kSetMegaEnvironmentTemplate);
 }
 
 std::string BuildSetMegaEnvironmentScriptR(const CMegaEnvironmentNode& node, const std::string&, int,
@@ -129,7 +129,7 @@ std::string BuildSetMegaEnvironmentScriptR(const CMegaEnvironmentNode& node, con
     defines += MakeDefine("HasMegaName", choice.empty() ? "0" : "1");
     // The genotype factor also stands in the formula, as code rather than in a string.
     defines += MakeDefine("GenotypesTerm", RCodeName(node.GetGenotypeFactor()));
-    return ProcessNodeTemplate(defines, kSetMegaEnvironmentRTemplate);
+    return ProcessNodeTemplate("BuildSetMegaEnvironmentScriptR", defines, kSetMegaEnvironmentRTemplate);
 }
 
 std::string BuildSubsetDataScript(const CSubsetDataForAnalysisNode& node, const std::string& trait, int traitIndex)
@@ -160,5 +160,5 @@ std::string BuildSubsetDataScript(const CSubsetDataForAnalysisNode& node, const 
     defines += MakeDefine("GenotypesText", EngineStringText(node.GetGenotypeFactor()));
     defines += MakeDefine("EnvsText", EngineStringText(environments.GetEnvironmentFactor()));
     defines += MakeDefine("MegaEnvsText", EngineStringText(megaEnvironments));
-    return ProcessNodeTemplate(defines, kSubsetDataTemplate);
+    return ProcessNodeTemplate("BuildSubsetDataScript", defines, kSubsetDataTemplate);
 }
