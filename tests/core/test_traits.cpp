@@ -9,10 +9,10 @@
 namespace
 {
 // Builds a chain from names; a leading '-' makes the trait inactive.
-CTraits MakeTraits(const std::vector<std::string>& spec)
+CTraits MakeTraits(const std::vector<std::string>& items)
 {
     CTraits traits;
-    for (const std::string& item : spec)
+    for (const std::string& item : items)
     {
         const bool inactive = !item.empty() && item[0] == '-';
         traits.Append(inactive ? item.substr(1) : item, !inactive);
