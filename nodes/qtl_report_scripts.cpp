@@ -63,6 +63,9 @@ std::string BuildQtlReportScript(const CQTLReportNode& node, const std::string& 
     defines += MakeDefineChoice("QSave", perTrait, "_qtl_save[<Index>]", "_qtl_save[]");
     defines += MakeDefine("TimeStamp", EngineStringText(timeStamp));
     defines += MakeDefine("ProjectName", EngineStringText(projectName));
+    // A flag instead of comparing the name in the template: a name holding a double quote
+    // would end the compared text early and make the condition unreadable.
+    defines += MakeDefineFlag("HasProjectName", !projectName.empty());
     defines += MakeDefineFlag("Sequential", sequential);
     defines += MakeDefine("EnvName", EngineStringText(AnsiToUtf8(environment.GetLabel())));
     return ProcessNodeTemplate(__func__, defines, kQtlReportTemplate);

@@ -15,7 +15,7 @@ PRINT [IPRINT=*; SQUASH=yes; STYLE=plaintext] STRUCTURE=_tbacklink
 #else
 CAPTION TEXT='Report from QTL linkage analysis'; STYLE=major
 #endif
-#if "<ProjectName>" != ""
+#if <HasProjectName>
 CAPTION TEXT='Project: <ProjectName>','Environment: <EnvName>'; STYLE=minor
 #else
 CAPTION TEXT='Environment: <EnvName>'; STYLE=minor

@@ -39,7 +39,7 @@ inline std::set<std::string> OptionalDefines(const std::string& label)
     if (label.rfind("statement", 0) == 0)
         return statement;
     if (label.rfind("report", 0) == 0)
-        return {"Sequential"};
+        return {"Sequential", "HasProjectName"};
     if (label.rfind("Flapjack", 0) == 0)
         return {"HasQTLFile",     "Ngenerations", "UseQsave",  "OpenInFlapjack", "RefuseCommand",
                 "RefusalMessage", "FlapjackPath", "TraitFile", "QTLFile",        "Qsave"};

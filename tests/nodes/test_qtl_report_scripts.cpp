@@ -43,6 +43,11 @@ TEST(QtlReportScripts, CaptionsByEnvironmentsAndProject)
     EXPECT_TRUE(LinesStartingWith(sequential, "CAPTION TEXT='Project").empty());
     EXPECT_EQ(OnlyLine(sequential, "CAPTION TEXT='Environment"),
               "CAPTION TEXT='Environment: E1'; STYLE=minor");
+
+    // Quotes in the project name neither break the template nor the engine string.
+    const std::string quoted = Report(false, false, "Dr \"O'Neil\" trial");
+    EXPECT_EQ(OnlyLine(quoted, "CAPTION TEXT='Project"),
+              "CAPTION TEXT='Project: Dr \"O''Neil\" trial','Environment: E1'; STYLE=minor");
 }
 
 TEST(QtlReportScripts, ReportGoldenFiles)
