@@ -8,6 +8,7 @@
 #include "nodes/gxe_report_scripts.h"
 #include "nodes/varcomp_scripts.h"
 #include "pipeline/analysis_options.h"
+#include "tests/nodes/script_test_support.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,32 +19,9 @@
 #include <string>
 #include <vector>
 
-inline std::string ReadWholeFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-// Compares a script with its golden file in tests/fixtures/nodes/gxe byte for byte. With
-// MIRELTA_UPDATE_GOLDEN set in the environment the file is written instead (to be reviewed
-// before it is committed).
 inline void ExpectGolden(const std::string& name, const std::string& script)
 {
-    const std::filesystem::path path = std::filesystem::path(MIRELTA_FIXTURES_DIR) / "nodes" / "gxe" / name;
-    if (std::getenv("MIRELTA_UPDATE_GOLDEN") != nullptr)
-    {
-        std::ofstream(path, std::ios::binary) << script;
-        return;
-    }
-    ASSERT_TRUE(std::filesystem::exists(path)) << path;
-    EXPECT_EQ(script, ReadWholeFile(path)) << "golden file " << name;
-}
-
-inline bool ContainsText(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
+    ExpectGoldenIn("gxe", name, script);
 }
 
 // The settings record of a kind, restored when the scope ends.
@@ -61,17 +39,6 @@ private:
     Options& m_settings;
     Options m_saved;
 };
-
-// A node made while the option table has no record of its kind, so it has no settings.
-template <class Node, class... Args> Node MakeNodeWithoutSettings(Args&&... args)
-{
-    AnalysisOptionRecord* record = FindAnalysisOptions(Node::kSettingsId);
-    const std::int32_t id = record->id;
-    record->id = -1;
-    Node node(std::forward<Args>(args)...);
-    record->id = id;
-    return node;
-}
 
 // The run-side statements as engine comments that name their arguments.
 class RecordingNodeTrait : public CNodeTraitStatements

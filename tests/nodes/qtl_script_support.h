@@ -5,6 +5,7 @@
 // scripts read.
 
 #include "pipeline/analysis_options.h"
+#include "tests/nodes/script_test_support.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,43 +16,9 @@
 #include <utility>
 #include <vector>
 
-inline std::string ReadWholeFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-// Compares a script with its golden file in fixtures/nodes/qtl byte for byte. With
-// MIRELTA_UPDATE_GOLDEN set in the environment the file is written instead (to be reviewed
-// before it is committed).
 inline void ExpectGolden(const std::string& name, const std::string& script)
 {
-    const std::filesystem::path path = std::filesystem::path(MIRELTA_FIXTURES_DIR) / "nodes" / "qtl" / name;
-    if (std::getenv("MIRELTA_UPDATE_GOLDEN") != nullptr)
-    {
-        std::ofstream(path, std::ios::binary) << script;
-        return;
-    }
-    ASSERT_TRUE(std::filesystem::exists(path)) << path;
-    EXPECT_EQ(script, ReadWholeFile(path)) << "golden file " << name;
-}
-
-// A node made while the option table has no record of its kind, so it has no settings.
-template <class Node, class... Args> Node MakeNodeWithoutSettings(Args&&... args)
-{
-    AnalysisOptionRecord* record = FindAnalysisOptions(Node::kSettingsId);
-    const std::int32_t id = record->id;
-    record->id = -1;
-    Node node(std::forward<Args>(args)...);
-    record->id = id;
-    return node;
-}
-
-inline bool ContainsText(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
+    ExpectGoldenIn("qtl", name, script);
 }
 
 // The script with every statement on one line: continuation breaks and the indent after them

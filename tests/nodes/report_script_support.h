@@ -8,6 +8,7 @@
 #include "core/genotypes.h"
 #include "core/mega_environments.h"
 #include "pipeline/analysis_options.h"
+#include "tests/nodes/script_test_support.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,29 +19,17 @@
 
 inline std::string ReadReportFixture(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
+    return ReadWholeFile(path);
 }
 
-// Compares a script with its golden file in tests/fixtures/nodes/reports byte for byte. With
-// MIRELTA_UPDATE_GOLDEN set the file is written instead (to be reviewed before it is committed).
 inline void ExpectReportGolden(const std::string& name, const std::string& script)
 {
-    const std::filesystem::path path = std::filesystem::path(MIRELTA_FIXTURES_DIR) / "nodes" / "reports" / name;
-    if (std::getenv("MIRELTA_UPDATE_GOLDEN") != nullptr)
-    {
-        std::ofstream(path, std::ios::binary) << script;
-        return;
-    }
-    ASSERT_TRUE(std::filesystem::exists(path)) << path;
-    EXPECT_EQ(script, ReadReportFixture(path)) << "golden file " << name;
+    ExpectGoldenIn("reports", name, script);
 }
 
 inline bool Holds(const std::string& text, const std::string& part)
 {
-    return text.find(part) != std::string::npos;
+    return ContainsText(text, part);
 }
 
 // The settings record of a kind, restored to its start values when the test ends.
@@ -66,12 +55,7 @@ private:
 template <class Node, class... Args> Node MakeReportNodeWithoutSettings(Args&&... args)
 {
     InitAnalysisOptions();
-    AnalysisOptionRecord* record = FindAnalysisOptions(Node::kSettingsId);
-    const std::int32_t id = record->id;
-    record->id = -1;
-    Node node(std::forward<Args>(args)...);
-    record->id = id;
-    return node;
+    return MakeNodeWithoutSettings<Node>(std::forward<Args>(args)...);
 }
 
 inline CEnvironments SampleEnvironments(std::initializer_list<const char*> names, const char* factor = "Env")
