@@ -61,6 +61,30 @@ template <class Node, class... Args> Node MakeNodeWithoutSettings(Args&&... args
     return node;
 }
 
+// Runs the program of arguments[0] with its standard output and error in `output` and waits for
+// it; its exit status, or -1 when it cannot be started or does not exit normally.
+inline int RunProgram(std::vector<std::string> arguments, const std::filesystem::path& output)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+
 // Parses every script with the installed R in one run (R starts slowly); the scripts are the keys
 // of `scriptsToLabels`. Fails with R's messages when one does not parse.
 inline void ExpectEveryRScriptParses(const std::map<std::string, std::string>& scriptsToLabels)
@@ -81,24 +105,8 @@ inline void ExpectEveryRScriptParses(const std::map<std::string, std::string>& s
         arguments.push_back(file.string());
     }
     const std::filesystem::path outputFile = folder / "output.txt";
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = RunProgram(arguments, outputFile);
     const std::string output = ReadWholeFile(outputFile);
     std::filesystem::remove_all(folder);
-
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(status, 0) << output;
 }

@@ -151,29 +151,7 @@ TEST(NodeScriptChecks, EveryRScriptParses)
     }
     ASSERT_GT(unique.size(), 20u);
 
-    const ScratchFolder scratch;
-    ASSERT_FALSE(scratch.Path().empty());
-    const std::filesystem::path& folder = scratch.Path();
-    std::vector<std::string> arguments = {
-        "/usr/bin/Rscript", "--vanilla", "-e",
-        "ok <- TRUE; for (f in commandArgs(trailingOnly=TRUE)) { r <- tryCatch({ parse(file=f); TRUE }, "
-        "error=function(e) { cat(f, ':', conditionMessage(e), '\\n'); FALSE }); ok <- ok && r }; "
-        "quit(status=if (ok) 0 else 1)"};
-    std::map<std::string, std::string> labels;
-    int number = 0;
-    for (const auto& [script, label] : unique)
-    {
-        const std::filesystem::path file = folder / ("script" + std::to_string(++number) + ".r");
-        std::ofstream(file, std::ios::binary) << script;
-        arguments.push_back(file.string());
-        labels[file.string()] = label;
-    }
-    const std::filesystem::path outputFile = folder / "output.txt";
-
-    const int status = RunProgram(arguments, outputFile);
-    const std::string output = ReadWholeFile(outputFile);
-
-    EXPECT_EQ(status, 0) << output;
+    ExpectEveryRScriptParses(unique);
 }
 
 } // namespace

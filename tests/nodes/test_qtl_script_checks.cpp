@@ -6,13 +6,7 @@
 #include "nodes/script_values.h"
 #include "qtl_script_cases.h"
 
-#include <fcntl.h>
 #include <map>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -92,43 +86,7 @@ TEST(QtlScriptChecks, EveryRScriptParses)
     }
     ASSERT_EQ(unique.size(), 2u);
 
-    char folderTemplate[] = "/tmp/mirelta-qtl-scripts-XXXXXX";
-    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const std::filesystem::path folder(folderTemplate);
-    std::vector<std::string> arguments = {
-        "/usr/bin/Rscript", "--vanilla", "-e",
-        "ok <- TRUE; for (f in commandArgs(trailingOnly=TRUE)) { r <- tryCatch({ parse(file=f); TRUE }, "
-        "error=function(e) { cat(f, ':', conditionMessage(e), '\\n'); FALSE }); ok <- ok && r }; "
-        "quit(status=if (ok) 0 else 1)"};
-    int number = 0;
-    for (const auto& entry : unique)
-    {
-        const std::filesystem::path file = folder / ("script" + std::to_string(++number) + ".r");
-        std::ofstream(file, std::ios::binary) << entry.first;
-        arguments.push_back(file.string());
-    }
-    const std::filesystem::path outputFile = folder / "output.txt";
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    const std::string output = ReadWholeFile(outputFile);
-    std::filesystem::remove_all(folder);
-
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    ExpectEveryRScriptParses(unique);
 }
 
 } // namespace
