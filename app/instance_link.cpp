@@ -1,9 +1,9 @@
 #include "app/instance_link.h"
 
-#include "app/engine_version.h"
 #include "app/main_frame_hook.h"
 #include "app/shell_parts.h"
 #include "core/format_string.h"
+#include "engine/engine_windows.h"
 #include "platform/endpoint_client.h"
 #include "platform/endpoint_server.h"
 #include "platform/named_lock.h"
@@ -26,10 +26,10 @@ std::unique_ptr<platform::NamedLock> g_instanceLock;
 
 std::string InstanceLockName()
 {
-    long major = 0;
-    long minor = 0;
+    std::int32_t major = 0;
+    std::int32_t minor = 0;
     GetEngineServerVersion(&major, &minor);
-    return FormatString("MutexOnQXStartup%ld.%ld", major, minor);
+    return FormatString("MutexOnQXStartup%ld.%ld", static_cast<long>(major), static_cast<long>(minor));
 }
 
 } // namespace

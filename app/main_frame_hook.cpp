@@ -16,7 +16,6 @@ namespace
 {
 
 std::deque<long> g_serverFiles;
-bool g_engineStartRequested = false;
 
 // The focus came back to the frame: hand it on to the window that had it last.
 void RestoreFocus(toolkit::TaskWindow* frame)
@@ -110,9 +109,10 @@ void HandleUserEvent(AppState* state, const toolkit::Event& event)
         toolkit::TaskWindow* frame = GetMainWindow();
         if (frame != nullptr && !frame->IsShown())
             frame->Show();
-        if (g_engineStartRequested)
-            g_engineStartRequested = false;
-        else if (state != nullptr)
+        // A server the program started was sent the working folder when it was started.
+        const bool startedByProgram = Parts().IsEngineStartRequested();
+        Parts().OnEngineServerReady();
+        if (!startedByProgram && state != nullptr)
             Parts().SendWorkingDirectory(state->workingFolder);
         return;
     }
@@ -135,16 +135,6 @@ std::size_t PendingServerFileCount()
 void ClearServerFileQueue()
 {
     g_serverFiles.clear();
-}
-
-void SetEngineStartRequested(bool requested)
-{
-    g_engineStartRequested = requested;
-}
-
-bool IsEngineStartRequested()
-{
-    return g_engineStartRequested;
 }
 
 void SetActiveDocument(toolkit::Window* window, toolkit::Window** previousOut, std::int32_t kind)

@@ -47,10 +47,6 @@ void HandleUserEvent(AppState* state, const toolkit::Event& event);
 std::size_t PendingServerFileCount();
 void ClearServerFileQueue();
 
-// Set when the program itself started the engine server; cleared by the ready event.
-void SetEngineStartRequested(bool requested);
-bool IsEngineStartRequested();
-
 // The focus of a tab page or the diagram: remembers the window and its kind as the active window
 // (the previous one in previousOut when given and different), updates the menus and the tool bar
 // and clears the detail pane of the status bar.

@@ -78,6 +78,10 @@ public:
     {
         return 0;
     }
+    // Whether the program started the engine server and is waiting for it to say it is ready.
+    virtual bool IsEngineStartRequested() { return false; }
+    // Message 1125: the engine server is ready.
+    virtual void OnEngineServerReady() {}
     // Appends the engine's output file of that number to the Output window.
     virtual void AppendServerOutputFile(long /*fileNumber*/) {}
     // Posts a message to the engine server's window when it runs (1026 taken, 1027 quit).
@@ -90,7 +94,7 @@ public:
     virtual void CloseTextWindows() {}
 };
 
-// Does nothing: the parts are not built yet. The README lists what this leaves out.
+// Does nothing at all: what runs before the program installs its own parts (app/program_parts.h).
 class UnbuiltShellParts : public ShellParts
 {
 };

@@ -15,6 +15,7 @@
 #include "core/format_string.h"
 #include "core/path_helpers.h"
 #include "core/registry_settings.h"
+#include "platform/special_folders.h"
 #include "toolkit/application.h"
 #include "toolkit/cursor.h"
 #include "toolkit/task_window.h"
@@ -29,13 +30,15 @@ namespace
 
 bool g_startFailed = false;
 
-// Makes the program's temporary folder "Quarnel" inside the user's private temporary folder.
+// The program's temporary folder is the user's private one, shared with the engine server and R;
+// when it cannot be made, the message names the folder it should have been.
 bool MakeProgramTempFolder(std::string& folder)
 {
-    folder = AddTrailingSeparator(GetTempFolder()) + "Quarnel/";
-    if (!FolderExists(folder))
-        ::mkdir(folder.c_str(), 0700);
-    return FolderExists(folder);
+    folder = GetProgramTempFolder();
+    if (!folder.empty())
+        return true;
+    folder = platform::SystemTempFolder() + "/mirelta-" + std::to_string(::geteuid());
+    return false;
 }
 
 void WriteEngineStartSettings()
@@ -112,7 +115,7 @@ bool InitApplication(toolkit::TaskWindow& frame)
         toolkit::Application::Quit(1);
         return false;
     }
-    SetProgramTempFolder(tempFolder);
+    PublishProgramTempFolder(tempFolder);
 
     Parts().LoadEngineConfiguration();
 

@@ -1,6 +1,5 @@
 #include "app/temp_names.h"
 
-#include "app/engine_version.h"
 #include "core/format_string.h"
 #include "core/path_helpers.h"
 
@@ -13,8 +12,6 @@
 
 namespace
 {
-
-std::string g_programTempFolder;
 
 bool CreateExclusively(const std::string& path)
 {
@@ -34,22 +31,13 @@ bool EndsWith(const std::string& text, const std::string& end)
 
 std::string GetProgramTempFolder()
 {
-    const std::string folder = g_programTempFolder.empty() ? GetTempFolder() : g_programTempFolder;
-    return AddTrailingSeparator(folder);
+    const std::string folder = GetTempFolder();
+    return folder.empty() ? folder : AddTrailingSeparator(folder);
 }
 
-void SetProgramTempFolder(const std::string& folder)
+void PublishProgramTempFolder(const std::string& folder)
 {
-    g_programTempFolder = folder;
     ::setenv("TMP", RemoveTrailingSeparator(folder).c_str(), 1);
-}
-
-std::string MakeTempPrefix(char letter, const std::string& suffix)
-{
-    long major = 0;
-    long minor = 0;
-    GetEngineServerVersion(&major, &minor);
-    return FormatString("%c%ld%ld%s", letter, major, minor, suffix.c_str());
 }
 
 long UniqueTempNamer::Make(std::string& name, const std::string& folder, const std::string& prefix,
@@ -76,14 +64,6 @@ long MakeUniqueTempName(std::string& name, const std::string& prefix, const std:
 {
     static UniqueTempNamer namer;
     return namer.Make(name, GetProgramTempFolder(), prefix, extension);
-}
-
-bool MakeTempFileName(long number, std::string& name, const std::string& prefix)
-{
-    name = FormatString("%s%s%lx.TMP", GetProgramTempFolder().c_str(), prefix.c_str(),
-                        static_cast<unsigned long>(number));
-    struct stat info;
-    return ::stat(name.c_str(), &info) == 0;
 }
 
 void DeleteTempFiles(const std::string& prefix, const std::string& extension)

@@ -1,21 +1,17 @@
 #pragma once
 
-// The program's temporary folder and the names of temporary files in it. The engine server
-// shares the folder: the start-up points the TMP environment variable at it, and the engine's
-// files and the program's carry one prefix, "Q" and the engine server's version.
+// The program's temporary folder and the names of temporary files in it. The folder is the
+// user's private temporary folder, which the engine server and R share with the program; the
+// engine's files carry the prefix of MakeTempPrefix (engine/server_temp_files.h), "Q" and the
+// engine server's version.
 
 #include <cstdint>
 #include <string>
 
-// The temporary folder with a trailing '/': the one the start-up made, before that the private
-// temporary folder of the user. Empty when there is none.
+// The user's private temporary folder with a trailing '/'; empty when it cannot be made.
 std::string GetProgramTempFolder();
-// Makes `folder` the program's temporary folder and points TMP at it.
-void SetProgramTempFolder(const std::string& folder);
-
-// "<letter><major><minor><suffix>", with the engine server's version: MakeTempPrefix('Q', "S")
-// gives "Q17S" for version 1.7.
-std::string MakeTempPrefix(char letter, const std::string& suffix);
+// Points TMP at the folder, for the programs the program starts.
+void PublishProgramTempFolder(const std::string& folder);
 
 // Hands out names "<folder><prefix><counter in lower-case hex>.<extension>" that no file had:
 // each name is created as an empty file exclusively, so no other process or later call gets it
@@ -36,9 +32,6 @@ private:
 
 // UniqueTempNamer of the process in the program's temporary folder.
 long MakeUniqueTempName(std::string& name, const std::string& prefix, const std::string& extension);
-
-// Sets `name` to "<temporary folder><prefix><number in hex>.TMP"; true when that file exists.
-bool MakeTempFileName(long number, std::string& name, const std::string& prefix);
 
 // Deletes the files of the temporary folder whose names begin with the prefix and end with
 // "." and the extension; with the extension "*" every file that begins with the prefix.

@@ -6,6 +6,7 @@
 #include "app/shell_parts.h"
 #include "app/temp_names.h"
 #include "core/format_string.h"
+#include "engine/server_temp_files.h"
 #include "toolkit/application.h"
 #include "toolkit/task_window.h"
 

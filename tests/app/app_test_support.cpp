@@ -1,6 +1,6 @@
 #include "tests/app/app_test_support.h"
 
-#include "app/engine_version.h"
+#include "engine/engine_windows.h"
 #include "app/instance_link.h"
 #include "app/program_start.h"
 #include "core/registry_settings.h"
@@ -38,7 +38,7 @@ ProgramEnvironment::ProgramEnvironment()
         ::setenv(name.c_str(), value.c_str(), 1);
     }
     SetRegistryProgramPath(std::string(MIRELTA_BIN_DIR) + "/mirelta");
-    SetEngineServerPath(std::string(MIRELTA_BIN_DIR) + "/QUARNSERVER");
+    SetEngineServerFolder(MIRELTA_BIN_DIR);
     ResetRegistrySettings();
 }
 
@@ -57,7 +57,7 @@ ProgramEnvironment::~ProgramEnvironment()
 
 std::string ProgramEnvironment::ProgramTempFolder() const
 {
-    return m_folder.File("tmp") + "/mirelta-" + std::to_string(::geteuid()) + "/Quarnel/";
+    return m_folder.File("tmp") + "/mirelta-" + std::to_string(::geteuid()) + "/";
 }
 
 void MainWindowTest::SetUp()

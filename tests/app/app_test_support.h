@@ -63,6 +63,7 @@ public:
     void ShowAboutBox() override { calls.push_back("ShowAboutBox"); }
     void ShowProjectProperties() override { calls.push_back("ShowProjectProperties"); }
     void UploadResults() override { calls.push_back("UploadResults"); }
+    bool engineStartRequested = false;
     bool IsEngineServerProcess(long processId) override { return processId == serverProcess; }
     long DispatchEngineMessage(long sender, long code, const std::string& data) override
     {
@@ -77,6 +78,12 @@ public:
     void PostToEngineServer(int message, long, long) override
     {
         calls.push_back("PostToEngineServer " + std::to_string(message));
+    }
+    bool IsEngineStartRequested() override { return engineStartRequested; }
+    void OnEngineServerReady() override
+    {
+        engineStartRequested = false;
+        calls.push_back("OnEngineServerReady");
     }
     void SendWorkingDirectory(const std::string& folder) override
     {

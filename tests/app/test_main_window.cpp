@@ -4,6 +4,7 @@
 #include "app/program_start.h"
 #include "app/status_bar.h"
 #include "app/temp_names.h"
+#include "engine/server_temp_files.h"
 #include "app/toolbar.h"
 #include "core/registry_settings.h"
 #include "tests/app/app_test_support.h"
@@ -281,12 +282,13 @@ TEST_F(MainWindowTest, TheHookTurnsEngineMessagesIntoUserEventsAndQueuesOutputFi
     EXPECT_TRUE(parts.calls.empty()) << "an empty queue takes nothing";
 
     frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageServerReady));
-    EXPECT_EQ(parts.calls, std::vector<std::string>{"SendWorkingDirectory " + GetAppState()->workingFolder});
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"OnEngineServerReady",
+                                                     "SendWorkingDirectory " + GetAppState()->workingFolder}));
     parts.Clear();
-    SetEngineStartRequested(true);
+    parts.engineStartRequested = true;
     frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageServerReady));
-    EXPECT_TRUE(parts.calls.empty()) << "a server the program started already has its folder";
-    EXPECT_FALSE(IsEngineStartRequested());
+    EXPECT_EQ(parts.calls, std::vector<std::string>{"OnEngineServerReady"})
+        << "a server the program started already has its folder";
 
     toolkit::NativeMessage data = toolkit::MakeNativeMessage(toolkit::kMessageCopyData, 4242, 9013);
     data.data = "@qxe id=1";

@@ -1,4 +1,3 @@
-#include "app/engine_version.h"
 #include "app/temp_names.h"
 #include "tests/app/app_test_support.h"
 
@@ -71,37 +70,23 @@ TEST(UniqueTempNames, AFolderThatCannotBeWrittenGivesNoName)
     EXPECT_EQ(name, "");
 }
 
-TEST(TempNames, PrefixFileNamesAndDeletionUseTheProgramsFolder)
+TEST(TempNames, TheProgramsFolderIsThePrivateOneAndDeletionKeepsOtherFiles)
 {
     testsupport::ProgramEnvironment environment;
-    testsupport::TemporaryFolder folder;
-    SetProgramTempFolder(folder.Path());
-    EXPECT_EQ(GetProgramTempFolder(), folder.Path() + "/");
-    EXPECT_STREQ(std::getenv("TMP"), folder.Path().c_str());
-
-    // The prefix carries the version of the engine server built beside the programs.
-    long major = -1;
-    long minor = -1;
-    GetEngineServerVersion(&major, &minor);
-    EXPECT_EQ(MakeTempPrefix('Q', "AS"), "Q" + std::to_string(major) + std::to_string(minor) + "AS");
-
-    std::string name;
-    EXPECT_FALSE(MakeTempFileName(0x1c, name, "Q00C"));
-    EXPECT_EQ(name, folder.Path() + "/Q00C1c.TMP");
-    Touch(name);
-    EXPECT_TRUE(MakeTempFileName(0x1c, name, "Q00C"));
+    const std::string folder = GetProgramTempFolder();
+    EXPECT_EQ(folder, environment.ProgramTempFolder());
+    EXPECT_TRUE(fs::is_directory(folder));
+    PublishProgramTempFolder(folder);
+    EXPECT_EQ(std::string(std::getenv("TMP")) + "/", folder);
 
     for (const char* file : {"qtl_data.qsv", "qtl_data7.qsv", "qtl_data.txt", "xqtl_data.qsv", "Q00S1.TMP",
                              "Q00S2.out", "Q00SX", "Q00T1.TMP"})
-        Touch(folder.File(file));
+        Touch(folder + file);
     DeleteTempFiles("qtl_data", "qsv");
-    EXPECT_EQ(FilesIn(folder.Path()),
-              (std::set<std::string>{"Q00C1c.TMP", "qtl_data.txt", "xqtl_data.qsv", "Q00S1.TMP", "Q00S2.out",
-                                     "Q00SX", "Q00T1.TMP"}));
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"qtl_data.txt", "xqtl_data.qsv", "Q00S1.TMP", "Q00S2.out",
+                                                      "Q00SX", "Q00T1.TMP"}));
     errno = 42;
     DeleteTempFiles("Q00S", "*");
     EXPECT_EQ(errno, 42) << "errno is kept";
-    EXPECT_EQ(FilesIn(folder.Path()),
-              (std::set<std::string>{"Q00C1c.TMP", "qtl_data.txt", "xqtl_data.qsv", "Q00T1.TMP"}));
-    SetProgramTempFolder("");
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"qtl_data.txt", "xqtl_data.qsv", "Q00T1.TMP"}));
 }

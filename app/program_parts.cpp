@@ -1,0 +1,208 @@
+#include "app/program_parts.h"
+
+#include "app/message_boxes.h"
+#include "app/status_bar.h"
+#include "engine/engine_configuration.h"
+#include "engine/engine_messages.h"
+#include "engine/engine_server.h"
+#include "engine/engine_shell.h"
+#include "engine/engine_windows.h"
+#include "engine/fault_counter.h"
+#include "engine/stats_engine.h"
+#include "pipeline/analysis_options.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
+
+#include <limits>
+#include <unistd.h>
+
+namespace
+{
+
+int MessageKindOf(EEngineBoxIcon icon)
+{
+    switch (icon)
+    {
+    case EEngineBoxIcon::eWarning:
+        return kMessageWarning;
+    case EEngineBoxIcon::eError:
+        return kMessageError;
+    case EEngineBoxIcon::eInformation:
+    case EEngineBoxIcon::eQuestion:
+        return kMessageQuiet;
+    case EEngineBoxIcon::eNone:
+        break;
+    }
+    return -1;
+}
+
+toolkit::BoxIcon BoxIconOf(EEngineBoxIcon icon)
+{
+    switch (icon)
+    {
+    case EEngineBoxIcon::eInformation:
+        return toolkit::BoxIcon::Information;
+    case EEngineBoxIcon::eWarning:
+        return toolkit::BoxIcon::Warning;
+    case EEngineBoxIcon::eError:
+        return toolkit::BoxIcon::Error;
+    case EEngineBoxIcon::eQuestion:
+        return toolkit::BoxIcon::Question;
+    case EEngineBoxIcon::eNone:
+        break;
+    }
+    return toolkit::BoxIcon::None;
+}
+
+} // namespace
+
+// What the engine link asks of the shell. The engine's text windows, document tabs and the
+// pipeline diagram are not built yet, so those requests change nothing; boxes and the status bar
+// are the program's own.
+class ProgramShellParts::EngineShell : public CEngineShell, public IEngineConfigurationShell
+{
+public:
+    void EchoToInputWindow(const std::string&) override {}
+    void AppendToInputWindow(const std::string&) override {}
+    void AppendServerOutput(const std::string&) override {}
+    void RecolourEngineWindows() override {}
+    void ShowBusyCursor() override {}
+    int ShowMessage(const std::string& text, int kind) override { return ::ShowMessage(text, kind); }
+    void ShowEngineMessageBox(EEngineBoxIcon icon, const std::string& caption,
+                              const std::string& message) override
+    {
+        toolkit::MessageBoxRequest request = MakeMessageRequest(message, MessageKindOf(icon));
+        request.title = caption;
+        request.icon = BoxIconOf(icon);
+        toolkit::ShowMessageBox(request);
+    }
+    void ShowCommandErrorNotice(bool) override {}
+    void SetStatusText(const std::string& text) override { ::SetStatusText(text); }
+    void ShowDocumentTab(const std::string&) override {}
+    void SetPipelineStage(std::int32_t) override {}
+    void StorePipelineStage(std::int32_t) override {}
+    void ShowReportPage(const std::string&) override {}
+    void ShowGraphsPage() override {}
+    void RefreshEnvironmentBranch() override {}
+    std::string GetResultsFolder(CProject*) override { return std::string(); }
+    void SaveResultsForUpload() override {}
+    void RemoveMissingTraits(const std::vector<std::string>&) override {}
+    bool IsStartedFromTvx() override
+    {
+        const CProject* project = GetCurrentProject();
+        return project != nullptr && project->IsTVXSession();
+    }
+    bool LoadEnvironmentNames(CProject&) override { return false; }
+    void SetEngineWorkingFolder(const std::string&) override {}
+    void SendWorkingDirectory() override {}
+    void StoreMarkerStructures(const std::string&, CProject&) override {}
+    void CloseLoadingNotice() override {}
+    void UpdateQAReport(CProject&, const std::string&, const std::string&, bool, bool) override {}
+    void WriteQAReport(CProject&, const std::string&) override {}
+
+    void ShowError(const std::string& text) override { ::ShowMessage(text, kMessageError); }
+};
+
+ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineShell>())
+{
+    SetEngineShell(m_engineShell.get());
+    SetEngineConfigurationShell(m_engineShell.get());
+}
+
+ProgramShellParts::~ProgramShellParts()
+{
+    SetEngineConfigurationShell(nullptr);
+    SetEngineShell(nullptr);
+}
+
+void ProgramShellParts::LoadEngineConfiguration()
+{
+    ::LoadEngineConfiguration();
+}
+
+void ProgramShellParts::InitAnalysisOptions()
+{
+    ::InitAnalysisOptions();
+}
+
+void ProgramShellParts::ResetFaultId()
+{
+    std::int32_t record = 0;
+    SetFaultId(record, true);
+}
+
+void ProgramShellParts::GreetRunningEngineServer()
+{
+    if (FindEngineWindow(eEngineServerWindow).empty())
+        return;
+    ::PostToEngineServer(eClientHello, kClientHelloWParam, kClientHelloLParam);
+    ::PostToEngineServer(eClientWindow, ::getpid(), 0);
+}
+
+bool ProgramShellParts::IsREngine()
+{
+    return ::IsREngine();
+}
+
+ProjectState ProgramShellParts::CurrentProject()
+{
+    ProjectState state;
+    const CProject* project = GetCurrentProject();
+    if (project == nullptr)
+        return state;
+    state.open = true;
+    state.kind = project->GetKind();
+    state.tvxSession = project->IsTVXSession();
+    state.tvxOutputDefaulted = project->GetTVXInformation().IsOutputDirectoryDefaulted();
+    return state;
+}
+
+void ProgramShellParts::CloseProject()
+{
+    DeleteCurrentProject();
+}
+
+bool ProgramShellParts::IsEngineServerProcess(long processId)
+{
+    return processId > 0 && processId == static_cast<long>(EngineServerProcessId());
+}
+
+long ProgramShellParts::DispatchEngineMessage(long sender, long code, const std::string& data)
+{
+    if (code < 0)
+        return 0;
+    // The frame's endpoint takes connections of our own user only, so the sender is ours.
+    platform::EndpointPeer peer;
+    peer.processId = static_cast<pid_t>(sender);
+    peer.userId = ::geteuid();
+    return ::DispatchEngineMessage(peer, static_cast<std::uint64_t>(code), data);
+}
+
+bool ProgramShellParts::IsEngineStartRequested()
+{
+    return ::IsEngineStartRequested();
+}
+
+void ProgramShellParts::OnEngineServerReady()
+{
+    ::OnEngineServerReady();
+}
+
+void ProgramShellParts::AppendServerOutputFile(long fileNumber)
+{
+    if (fileNumber < 0 || fileNumber > static_cast<long>(std::numeric_limits<std::uint32_t>::max()))
+        return;
+    ::AppendServerOutputFile(static_cast<std::uint32_t>(fileNumber));
+}
+
+void ProgramShellParts::PostToEngineServer(int message, long wParam, long lParam)
+{
+    if (message < 0)
+        return;
+    ::PostToEngineServer(static_cast<std::uint32_t>(message), wParam, lParam);
+}
+
+void ProgramShellParts::PrepareExit()
+{
+    SaveEngineConfiguration();
+}

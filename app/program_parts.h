@@ -1,0 +1,38 @@
+#pragma once
+
+// The shell parts of the running program: the start-up, the menus and the main frame's hook reach
+// the engine link, the engine choice and the current project through this implementation. main
+// installs it for the whole run; the parts that are not built yet keep the defaults of ShellParts.
+
+#include "app/shell_parts.h"
+
+#include <memory>
+
+class ProgramShellParts : public ShellParts
+{
+public:
+    ProgramShellParts();
+    ~ProgramShellParts() override;
+
+    void LoadEngineConfiguration() override;
+    void InitAnalysisOptions() override;
+    void ResetFaultId() override;
+    void GreetRunningEngineServer() override;
+    bool IsREngine() override;
+
+    ProjectState CurrentProject() override;
+    void CloseProject() override;
+
+    bool IsEngineServerProcess(long processId) override;
+    long DispatchEngineMessage(long sender, long code, const std::string& data) override;
+    bool IsEngineStartRequested() override;
+    void OnEngineServerReady() override;
+    void AppendServerOutputFile(long fileNumber) override;
+    void PostToEngineServer(int message, long wParam, long lParam) override;
+
+    void PrepareExit() override;
+
+private:
+    class EngineShell;
+    std::unique_ptr<EngineShell> m_engineShell;
+};
