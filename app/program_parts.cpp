@@ -8,6 +8,7 @@
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
 #include "engine/fault_counter.h"
+#include "engine/keyword_lists.h"
 #include "engine/stats_engine.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
@@ -118,6 +119,16 @@ ProgramShellParts::~ProgramShellParts()
 void ProgramShellParts::LoadEngineConfiguration()
 {
     ::LoadEngineConfiguration();
+}
+
+void ProgramShellParts::InitKeywordLists()
+{
+    ::InitKeywordLists();
+}
+
+void ProgramShellParts::FreeKeywordLists()
+{
+    ::FreeKeywordLists();
 }
 
 void ProgramShellParts::InitAnalysisOptions()

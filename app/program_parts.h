@@ -15,6 +15,7 @@ public:
     ~ProgramShellParts() override;
 
     void LoadEngineConfiguration() override;
+    void InitKeywordLists() override;
     void InitAnalysisOptions() override;
     void ResetFaultId() override;
     void GreetRunningEngineServer() override;
@@ -31,6 +32,7 @@ public:
     void PostToEngineServer(int message, long wParam, long lParam) override;
 
     void PrepareExit() override;
+    void FreeKeywordLists() override;
 
 private:
     class EngineShell;

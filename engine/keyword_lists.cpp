@@ -1,6 +1,10 @@
 #include "engine/keyword_lists.h"
 
+#include "engine/builtin_directives.h"
+#include "engine/engine_shell.h"
+
 #include <algorithm>
+#include <new>
 
 namespace
 {
@@ -166,4 +170,30 @@ CKeywordLists& GetKeywordLists()
 void ClearEngineKeywords()
 {
     GetKeywordLists().ClearEngineKeywords();
+}
+
+void InitKeywordLists()
+{
+    CKeywordLists& lists = GetKeywordLists();
+    lists.Clear();
+    auto append = [&lists](std::string_view name)
+    {
+        try
+        {
+            lists.AppendBuiltIn(name);
+        }
+        catch (const std::bad_alloc&)
+        {
+            GetEngineShell().ShowMessage("Error creating keyword list.", 2);
+        }
+    };
+    for (const std::string_view name : EngineDirectiveNames())
+        append(name);
+    for (const std::string_view name : ClientDirectiveNames())
+        append(name);
+}
+
+void FreeKeywordLists()
+{
+    GetKeywordLists().Clear();
 }

@@ -72,3 +72,10 @@ CKeywordLists& GetKeywordLists();
 
 // ClearEngineKeywords of the program's lists.
 void ClearEngineKeywords();
+
+// At the program's start: the program's lists hold only the built-in directives, the engine's in
+// the order of its help index, then the program's own at the end of the "%" bucket. A keyword
+// that cannot be stored is left out after the error box "Error creating keyword list.".
+void InitKeywordLists();
+// At the program's end: empties the program's lists.
+void FreeKeywordLists();

@@ -3,6 +3,7 @@
 #include "engine/keyword_lists.h"
 #include "tests/engine/engine_test_support.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -167,6 +168,33 @@ INSTANTIATE_TEST_SUITE_P(
                                 AddKeywordsPayload(-2, 1000, {"alpha", "beta"}), 2, true},
                     KeywordCase{"LastNameWithoutZeroByte", AddKeywordsPayload(0, 1, {}) + "gamma", 1, true}),
     engine_test::CaseName<KeywordCase>);
+
+TEST_F(EngineMessagesTest, StartFillsTheListsWithTheBuiltInDirectivesOnly)
+{
+    Dispatch(ENGMSG_ADD_KEYWORDS, AddKeywordsPayload(0, 1, {"leftover"}));
+    InitKeywordLists();
+    EXPECT_EQ(GetKeywordLists().CountEntries(), 238u + 3u);
+    for (std::size_t bucket = 0; bucket < kKeywordBuckets; ++bucket)
+        for (const KeywordEntry& entry : GetKeywordLists().Bucket(bucket))
+            EXPECT_EQ(entry.category, kBuiltInKeyword) << entry.text;
+
+    std::vector<std::string> percent;
+    for (const KeywordEntry& entry : GetKeywordLists().Bucket(26))
+        percent.push_back(entry.text);
+    EXPECT_EQ(percent, (std::vector<std::string>{"%CD", "%LOG", "%SLEEP", "%MESSAGEBOX"}));
+    // The help index's order within a bucket, its own spellings kept.
+    const auto& a = GetKeywordLists().Bucket(0);
+    ASSERT_GE(a.size(), 3u);
+    EXPECT_EQ(a[0].text, "ADD");
+    EXPECT_EQ(a[1].text, "ADDPOINTS");
+    EXPECT_EQ(a.back().text, "AXIS");
+    const auto& r = GetKeywordLists().Bucket(KeywordBucket('r'));
+    EXPECT_NE(std::find_if(r.begin(), r.end(), [](const KeywordEntry& e) { return e.text == "reading"; }),
+              r.end());
+
+    FreeKeywordLists();
+    EXPECT_EQ(GetKeywordLists().CountEntries(), 0u);
+}
 
 TEST_F(EngineMessagesTest, AddedEntriesTakeTheirCategoryKeyAndPlace)
 {
