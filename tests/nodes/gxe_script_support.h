@@ -6,6 +6,7 @@
 
 #include "nodes/ammi_gge_scripts.h"
 #include "nodes/gxe_report_scripts.h"
+#include "nodes/script_values.h"
 #include "nodes/varcomp_scripts.h"
 #include "pipeline/analysis_options.h"
 #include "tests/nodes/script_test_support.h"
@@ -110,6 +111,8 @@ struct BuiltScript
     std::string label;
     bool isR = false;
     std::string script;
+    // The builders' expansions while this script was built, innermost first.
+    std::vector<CUndefinedPlaceholderLog::Expansion> expansions;
 };
 
 // Every GxE script over a grid of settings, made once for the whole test program.

@@ -1,11 +1,14 @@
 #pragma once
 
 // Configurations of the report, export and mega-environment builders, and every script they
-// give, for the checks that run over all of them (formatter normal form, R parse).
+// give, for the checks that run over all of them (formatter normal form, R parse, placeholders
+// left undefined). Each built script carries the undefined placeholder names of every expansion
+// made while building it.
 
 #include "nodes/field_trial_export_scripts.h"
 #include "nodes/field_trial_report_scripts.h"
 #include "nodes/mega_environment_scripts.h"
+#include "nodes/script_values.h"
 #include "report_script_support.h"
 
 #include <functional>
@@ -16,6 +19,8 @@ struct ReportBuiltScript
     std::string label;
     bool isR = false;
     std::string script;
+    // The builders' expansions while this script was built, innermost first.
+    std::vector<CUndefinedPlaceholderLog::Expansion> expansions;
 };
 
 inline CExportFieldTrialResultsNode SampleExportNode(const std::string& outputFile, const CGenotypes& genotypes,
@@ -37,7 +42,12 @@ inline std::vector<ReportBuiltScript> CollectReportScripts()
 {
     std::vector<ReportBuiltScript> scripts;
     auto add = [&](const std::string& label, bool isR, const std::function<std::string()>& build)
-    { scripts.push_back({label, isR, build()}); };
+    {
+        CUndefinedPlaceholderLog log;
+        ReportBuiltScript built{label, isR, build(), {}};
+        built.expansions = log.GetExpansions();
+        scripts.push_back(std::move(built));
+    };
 
     for (bool tester : {false, true})
         for (bool tvx : {false, true})
@@ -59,7 +69,7 @@ inline std::vector<ReportBuiltScript> CollectReportScripts()
                     }
 
     ScopedSettings<FieldTrialReportOptions> settings(8);
-    for (int mask = 0; mask < 16; ++mask)
+    for (int mask = 0; mask < 32; ++mask)
         for (int traits = 1; traits <= 3; ++traits)
             for (bool entry : {false, true})
             {
@@ -71,6 +81,7 @@ inline std::vector<ReportBuiltScript> CollectReportScripts()
                 settings->LSDs = static_cast<OptionFlag>((mask >> 3) & 1);
                 settings->NumberBest = (mask & 4) != 0 ? 0 : 20;
                 settings->SortTrait.Set((mask & 8) != 0 ? "Height" : "");
+                settings->Sort = static_cast<OptionFlag>((mask & 16) == 0);
                 const CFieldTrialReportNode node(SampleTraits(traits), traits, "/out/E1/E1.xlsx");
                 const CGenotypes genotypes = entry ? CGenotypes("Geno", "Entry", "Line", "Tester")
                                                    : CGenotypes("Geno", "", "", "");
