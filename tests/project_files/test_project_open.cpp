@@ -114,6 +114,16 @@ TEST_F(ProjectOpenTest, TheProjectFilesFolderBecomesTheOutputFolderInForwardSlas
     ASSERT_EQ(OpenProjectFile(backslashed), eProjectFileRead);
     EXPECT_EQ(GetCurrentProject()->GetOutputFolder(), Scratch("P"));
     EXPECT_EQ(GetCurrentProject()->GetDataStoreFile(), Scratch("P/Datastore.qsv"));
+
+    // A bare file name lies in the current folder, which is then the output folder: the file's
+    // name is no folder to write into.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(Scratch("P"));
+    const int result = OpenProjectFile("proj.xml");
+    std::filesystem::current_path(before);
+    ASSERT_EQ(result, eProjectFileRead);
+    EXPECT_EQ(GetCurrentProject()->GetOutputFolder(), "");
+    EXPECT_EQ(GetCurrentProject()->GetDataStoreFile(), "Datastore.qsv");
 }
 
 TEST_F(ProjectOpenTest, AGxEProjectGetsAnInactiveGenerateEntryOnce)
