@@ -62,8 +62,8 @@ void ImportSessionDataUnderEngineLanguage(CProject& project)
         ImportSessionMarkerData(&project);
         services.ShowLoadingNotice(true);
         if (const CSEQTLPipeline* pipeline = project.GetSEQTLPipeline())
-            SendScriptNow(services.BuildStoreScript(project.GetDataStoreFile(), pipeline->GetUsedColumnNames(),
-                                                    std::string()),
+            SendScriptNow(services.BuildStoreScript(project.GetDataStoreFile(),
+                                                    pipeline->GetUsedColumnNames(), std::string()),
                           false);
         break;
     default:
@@ -107,7 +107,8 @@ bool RestoreDataStore(CProject* project)
     if (project == nullptr)
         return false;
     const bool underR = IsREngine();
-    const std::string saved = ChangeExtension(ToForwardSlashes(project->GetProjectFile()), underR ? "Rdata" : "qsv");
+    const std::string saved =
+        ChangeExtension(ToForwardSlashes(project->GetProjectFile()), underR ? "Rdata" : "qsv");
     const std::string dataStore = project->GetDataStoreFile();
     const std::int32_t kind = project->GetKind();
 
@@ -141,8 +142,8 @@ void ImportSessionMarkerData(CProject* project)
     if (pipeline == nullptr || genotypeFile.empty() || mapFile.empty() || !FileExists(genotypeFile) ||
         !FileExists(mapFile))
         return;
-    GetProjectDataServices().ImportMarkerData(genotypeFile, mapFile, kFlapjackMarkerFiles, pipeline->population, '-',
-                                              '\t', "/", 1);
+    GetProjectDataServices().ImportMarkerData(genotypeFile, mapFile, kFlapjackMarkerFiles,
+                                              pipeline->population, '-', '\t', "/", 1);
 }
 
 void PrepareTVXOutputFolder(CProject* project)

@@ -20,7 +20,8 @@ public:
     void ShowLoadingNotice(bool) override {}
     void CopyDataStoreToProject(const std::string&, CProject&) override {}
     void CopyRDataStoreToProject(CProject&, const std::string&, int) override {}
-    std::string BuildStoreScript(const std::string&, const std::vector<std::string>&, const std::string&) override
+    std::string BuildStoreScript(const std::string&, const std::vector<std::string>&,
+                                 const std::string&) override
     {
         return std::string();
     }

@@ -37,7 +37,8 @@ public:
     virtual void CopyRDataStoreToProject(CProject& project, const std::string& projectFile, int restore) = 0;
 
     // Scripts of the run side. An empty text means there is nothing to send.
-    virtual std::string BuildStoreScript(const std::string& dataStoreFile, const std::vector<std::string>& names,
+    virtual std::string BuildStoreScript(const std::string& dataStoreFile,
+                                         const std::vector<std::string>& names,
                                          const std::string& testName) = 0;
     virtual std::string BuildMarkerDataCheckScript(const std::string& dataStoreFile) = 0;
 

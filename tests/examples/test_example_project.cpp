@@ -34,7 +34,8 @@ TEST(ExampleProject, TheCheckedInProjectFileIsWhatTheProgramWrites)
 {
     const ScratchFolder scratch;
     const std::string written = scratch.PathOf("trial.xml");
-    const std::string command = std::string("'") + MIRELTA_BIN_DIR + "/write_example_project' '" + written + "'";
+    const std::string command =
+        std::string("'") + MIRELTA_BIN_DIR + "/write_example_project' '" + written + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::string checkedIn = ScratchFolder::ReadBytes(kExample + "trial.xml");
     ASSERT_FALSE(checkedIn.empty());

@@ -41,7 +41,10 @@ public:
     bool ImportPhenotypicData(CProject& project) override { return Record("ImportPhenotypicData", project); }
     bool ImportFieldTrialData(CProject& project) override { return Record("ImportFieldTrialData", project); }
     bool ImportGxEData(CProject& project) override { return Record("ImportGxEData", project); }
-    bool ImportQtlPhenotypicData(CProject& project) override { return Record("ImportQtlPhenotypicData", project); }
+    bool ImportQtlPhenotypicData(CProject& project) override
+    {
+        return Record("ImportQtlPhenotypicData", project);
+    }
     bool ImportGxESummaryStatistics(CProject& project) override
     {
         calls.push_back("ImportGxESummaryStatistics " + project.GetSummaryStatsFile());
@@ -56,12 +59,16 @@ public:
                           const CQTLPopulation& population, char missingValue, char columnSeparator,
                           const std::string& alleleSeparator, int flag) override
     {
-        calls.push_back(FormatString("ImportMarkerData %s %s %d %d %c %s %s %d", genotypeFile.c_str(), mapFile.c_str(),
-                                     fileKind, static_cast<int>(population.GetType()), missingValue,
-                                     columnSeparator == '\t' ? "tab" : "other", alleleSeparator.c_str(), flag));
+        calls.push_back(FormatString("ImportMarkerData %s %s %d %d %c %s %s %d", genotypeFile.c_str(),
+                                     mapFile.c_str(), fileKind, static_cast<int>(population.GetType()),
+                                     missingValue, columnSeparator == '\t' ? "tab" : "other",
+                                     alleleSeparator.c_str(), flag));
         return true;
     }
-    void ShowLoadingNotice(bool flag) override { calls.push_back(flag ? "ShowLoadingNotice 1" : "ShowLoadingNotice 0"); }
+    void ShowLoadingNotice(bool flag) override
+    {
+        calls.push_back(flag ? "ShowLoadingNotice 1" : "ShowLoadingNotice 0");
+    }
     void CopyDataStoreToProject(const std::string& projectFile, CProject&) override
     {
         calls.push_back("CopyDataStoreToProject " + projectFile);
@@ -84,10 +91,16 @@ public:
         calls.push_back("BuildMarkerDataCheckScript " + dataStoreFile);
         return "CHECKMARKERS '" + dataStoreFile + "'\n";
     }
-    void FillProjectTree(CProject& project) override { calls.push_back("FillProjectTree " + project.GetName()); }
+    void FillProjectTree(CProject& project) override
+    {
+        calls.push_back("FillProjectTree " + project.GetName());
+    }
     void RefreshTraitBranch() override { calls.push_back("RefreshTraitBranch"); }
     void RefreshEnvironmentBranch() override { calls.push_back("RefreshEnvironmentBranch"); }
-    void ShowPipelineDiagram(int kind) override { calls.push_back(FormatString("ShowPipelineDiagram %d", kind)); }
+    void ShowPipelineDiagram(int kind) override
+    {
+        calls.push_back(FormatString("ShowPipelineDiagram %d", kind));
+    }
     void SetEngineWorkingDirectory(const std::string& folder) override
     {
         calls.push_back("SetEngineWorkingDirectory " + folder);
@@ -195,7 +208,8 @@ inline std::string ProjectElementText(int kind, const std::string& name)
 
 // A session file around a project element; `korb` and `files` are the attributes of "KORB"
 // and the data file elements, as written.
-inline std::string SessionText(const std::string& projectElement, const std::string& korb, const std::string& files)
+inline std::string SessionText(const std::string& projectElement, const std::string& korb,
+                               const std::string& files)
 {
     return "<?xml version=\"1.0\"?>\n<Session>\n" + projectElement + "<KORB " + korb + "/>\n" + files +
            "</Session>\n";
@@ -207,8 +221,8 @@ inline void ExpectWellFormed(const std::string& path)
     const bool haveXmllint = ::access("/usr/bin/xmllint", X_OK) == 0;
     const std::string command =
         haveXmllint ? "/usr/bin/xmllint --noout '" + path + "'"
-                    : "/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' '" + path +
-                          "'";
+                    : "/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' '" +
+                          path + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 

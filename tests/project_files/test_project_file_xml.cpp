@@ -98,7 +98,8 @@ TEST_F(ProjectFileXmlTest, TheKindFollowsTheOnePipelineOfAKnownType)
         size_t listed;
     };
     const std::string sea = ProjectElementText(CProject::eSEA, "P");
-    const std::string seaPipeline = sea.substr(sea.find("<Pipeline "), sea.find("</Pipelines>") - sea.find("<Pipeline "));
+    const std::string seaPipeline =
+        sea.substr(sea.find("<Pipeline "), sea.find("</Pipelines>") - sea.find("<Pipeline "));
     const Case cases[] = {
         {seaPipeline, CProject::eSEA, 0},
         {"<Pipeline type=\"Other\" />", CProject::eNoSinglePipeline, 1},
@@ -110,7 +111,8 @@ TEST_F(ProjectFileXmlTest, TheKindFollowsTheOnePipelineOfAKnownType)
     {
         SCOPED_TRACE(c.pipelines);
         const std::string path = Scratch("kind.xml");
-        WriteBytes(path, "<MireltaProject name=\"P\"><Pipelines>" + c.pipelines + "</Pipelines></MireltaProject>");
+        WriteBytes(path,
+                   "<MireltaProject name=\"P\"><Pipelines>" + c.pipelines + "</Pipelines></MireltaProject>");
         ASSERT_EQ(ParseProjectFile(path), eProjectFileRead);
         EXPECT_EQ(GetCurrentProject()->GetKind(), c.kind);
         EXPECT_EQ(GetCurrentProject()->GetPipelineList().size(), c.listed);
@@ -121,7 +123,8 @@ TEST_F(ProjectFileXmlTest, TheKindFollowsTheOnePipelineOfAKnownType)
 TEST_F(ProjectFileXmlTest, TheVersionIsNotLookedAt)
 {
     const std::string element = ProjectElementText(CProject::eGxE, "G");
-    for (const std::string& version : {std::string("version=\"1.2\""), std::string("version=\"0.9\""), std::string()})
+    for (const std::string& version :
+         {std::string("version=\"1.2\""), std::string("version=\"0.9\""), std::string()})
     {
         std::string text = element;
         text.replace(text.find("version=\"1.2\""), 13, version);
@@ -172,7 +175,8 @@ TEST_F(ProjectFileXmlTest, AFailedReadIsShownAndLeavesNoProjectOpen)
     const std::string project = ProjectElementText(CProject::eSEA, "P");
     const std::string files = "<Datafile name=\"trial.csv\" />";
     const Case cases[] = {
-        {"<MireltaProject><Pipelines /></MireltaProject>", "Could not find 'name' attribute on 'MireltaProject' node"},
+        {"<MireltaProject><Pipelines /></MireltaProject>",
+         "Could not find 'name' attribute on 'MireltaProject' node"},
         {"<MireltaProject name=\"P\" />", "Could not find 'Pipelines' child node on 'MireltaProject' node"},
         {"<MireltaProject name=\"P\"><Pipelines /></MireltaProject>",
          "Could not find 'Pipeline' child node on 'Pipelines' node"},
@@ -180,10 +184,13 @@ TEST_F(ProjectFileXmlTest, AFailedReadIsShownAndLeavesNoProjectOpen)
          "Could not find 'type' attribute on 'Pipeline' node"},
         {"<MireltaProject name=\"P\"><Pipelines><Pipeline type=\"SEA\" /></Pipelines></MireltaProject>",
          "Could not find 'DataConfiguration' child node on 'Pipeline' node"},
-        {"<Session><KORB />" + files + "</Session>", "Could not find 'MireltaProject' child node on 'Session' node"},
+        {"<Session><KORB />" + files + "</Session>",
+         "Could not find 'MireltaProject' child node on 'Session' node"},
         {"<Session>" + project + files + "</Session>", "Could not find 'KORB' child node on 'Session' node"},
-        {"<Session>" + project + "<KORB /></Session>", "Could not find 'Datafile' child node on 'Session' node"},
-        {"<Session>" + project + "<KORB /><Datafile /></Session>", "Could not find 'name' attribute on 'Datafile' node"},
+        {"<Session>" + project + "<KORB /></Session>",
+         "Could not find 'Datafile' child node on 'Session' node"},
+        {"<Session>" + project + "<KORB /><Datafile /></Session>",
+         "Could not find 'name' attribute on 'Datafile' node"},
         {"<Session>" + project + "<KORB />" + files + "<Mapfile /></Session>",
          "Could not find 'name' attribute on 'Mapfile' node"},
         {"<Session>" + project + "<KORB />" + files + "<Genofile /></Session>",
@@ -242,8 +249,9 @@ TEST_F(ProjectFileXmlTest, AnEmptyNameAndAnEmptyPipelineListAreLeftOut)
     CreateCurrentProject(CProject::eNoSinglePipeline);
     const std::string path = Scratch("empty.xml");
     ASSERT_TRUE(WriteProjectFile(path));
-    EXPECT_EQ(ReadBytes(path), "<?xml version=\"1.0\"?>\r\n<MireltaProject version=\"1.2\">\r\n\t<Pipelines />\r\n"
-                               "</MireltaProject>\r\n");
+    EXPECT_EQ(ReadBytes(path),
+              "<?xml version=\"1.0\"?>\r\n<MireltaProject version=\"1.2\">\r\n\t<Pipelines />\r\n"
+              "</MireltaProject>\r\n");
     EXPECT_FALSE(WriteProjectFile(""));
     DeleteCurrentProject();
     EXPECT_FALSE(WriteProjectFile(Scratch("none.xml")));

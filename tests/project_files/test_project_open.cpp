@@ -164,7 +164,8 @@ TEST_F(ProjectOpenTest, ASessionImportsItsDataByKindAndEngine)
         {"GxE",
          CProject::eGxE,
          false,
-         {"ImportGxEData <D>/trial.csv", "ImportGxESummaryStatistics <D>/summary.csv", "SetEngineWorkingDirectory <O>"},
+         {"ImportGxEData <D>/trial.csv", "ImportGxESummaryStatistics <D>/summary.csv",
+          "SetEngineWorkingDirectory <O>"},
          "<O>",
          ""},
         {"QTL",
@@ -181,7 +182,12 @@ TEST_F(ProjectOpenTest, ASessionImportsItsDataByKindAndEngine)
          {"SetEngineWorkingDirectory <O>/Wag2021", "ImportFieldTrialData <D>/trial.csv"},
          "<O>/Wag2021",
          ""},
-        {"GxE under R", CProject::eGxE, true, {"SetEngineWorkingDirectory <O>", "ImportGxEData <D>/trial.csv"}, "<O>", ""},
+        {"GxE under R",
+         CProject::eGxE,
+         true,
+         {"SetEngineWorkingDirectory <O>", "ImportGxEData <D>/trial.csv"},
+         "<O>",
+         ""},
     };
     const std::string data = Scratch("D");
     const std::string output = Scratch("O/run 1");
@@ -204,10 +210,11 @@ TEST_F(ProjectOpenTest, ASessionImportsItsDataByKindAndEngine)
         m_services.calls.clear();
         Shell().inputEcho.clear();
         const std::string path = Scratch("S/session.xml");
-        WriteBytes(path, SessionText(ProjectElementText(c.kind, "Session"), "OutputDirectory=\"" + output + "\"",
-                                     "<Datafile name=\"" + data + "/trial.csv\" summarystats=\"" + data +
-                                         "/summary.csv\" /><Genofile name=\"" + data + "/geno.txt\" /><Mapfile name=\"" +
-                                         data + "/map.txt\" />"));
+        WriteBytes(path,
+                   SessionText(ProjectElementText(c.kind, "Session"), "OutputDirectory=\"" + output + "\"",
+                               "<Datafile name=\"" + data + "/trial.csv\" summarystats=\"" + data +
+                                   "/summary.csv\" /><Genofile name=\"" + data +
+                                   "/geno.txt\" /><Mapfile name=\"" + data + "/map.txt\" />"));
 
         ASSERT_EQ(OpenProjectFile(path), eProjectFileRead);
         const CProject* project = GetCurrentProject();
@@ -239,9 +246,10 @@ TEST_F(ProjectOpenTest, MarkerDataAreImportedOnlyWhenBothFilesExist)
 {
     const std::string data = Scratch("D");
     WriteBytes(data + "/geno.txt", "genotypes");
-    const std::pair<std::string, std::string> cases[] = {
-        {data + "/geno.txt", data + "/missing.txt"}, {data + "/missing.txt", data + "/geno.txt"},
-        {"", data + "/geno.txt"}, {data + "/geno.txt", ""}};
+    const std::pair<std::string, std::string> cases[] = {{data + "/geno.txt", data + "/missing.txt"},
+                                                         {data + "/missing.txt", data + "/geno.txt"},
+                                                         {"", data + "/geno.txt"},
+                                                         {data + "/geno.txt", ""}};
     for (const auto& [genotypeFile, mapFile] : cases)
     {
         CProject* project = CreateCurrentProject(CProject::eSEQTL);

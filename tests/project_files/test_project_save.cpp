@@ -60,9 +60,10 @@ TEST_F(ProjectSaveTest, ASaveIntoAReadOnlyFolderIsReportedAndLeavesTheOldFile)
         [this, &path]
         {
             const bool saved = SaveProject(path);
-            const bool reported = Messages().size() == 1 && Messages()[0].kind == 2 &&
-                                  Messages()[0].text.rfind("Project not saved.\n", 0) == 0 &&
-                                  Messages()[0].text.find(path.substr(0, path.rfind('/'))) != std::string::npos;
+            const bool reported =
+                Messages().size() == 1 && Messages()[0].kind == 2 &&
+                Messages()[0].text.rfind("Project not saved.\n", 0) == 0 &&
+                Messages()[0].text.find(path.substr(0, path.rfind('/'))) != std::string::npos;
             // The data store beside the old file belongs to it and stays too.
             return !saved && reported && m_services.calls.empty() ? 0 : 1;
         });
@@ -70,7 +71,8 @@ TEST_F(ProjectSaveTest, ASaveIntoAReadOnlyFolderIsReportedAndLeavesTheOldFile)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadBytes(path), before);
     // No scratch file of the save is left beside it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
 } // namespace

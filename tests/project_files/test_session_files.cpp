@@ -74,9 +74,10 @@ TEST_F(SessionFileTest, WithoutAnOutputDirectoryTheSessionFolderHoldsTheOutputAn
 
 TEST_F(SessionFileTest, KorbAttributesFillTheSessionRecordInTheirOrder)
 {
-    const std::string path = WriteSession("WebApiUrl=\"http://tvx.example/api\" WorkbenchProjectId=\"42\" Trial=\"7\" "
-                                          "Season=\"dry &amp; hot\"",
-                                          "<Datafile name=\"/D/trial.csv\" />");
+    const std::string path =
+        WriteSession("WebApiUrl=\"http://tvx.example/api\" WorkbenchProjectId=\"42\" Trial=\"7\" "
+                     "Season=\"dry &amp; hot\"",
+                     "<Datafile name=\"/D/trial.csv\" />");
     ASSERT_EQ(ParseProjectFile(path), eProjectFileRead);
     const CTVXInformation record = GetCurrentProject()->GetTVXInformation();
     EXPECT_EQ(record.GetWebApiUrl(), "http://tvx.example/api");
@@ -87,7 +88,8 @@ TEST_F(SessionFileTest, KorbAttributesFillTheSessionRecordInTheirOrder)
     EXPECT_EQ(record.GetEncodedQueryParameters(), "&WorkbenchProjectId=42&Trial=7&Season=dry%20%26%20hot");
 
     // Without a project id the record keeps -1.
-    ASSERT_EQ(ParseProjectFile(WriteSession("Trial=\"7\"", "<Datafile name=\"/D/trial.csv\" />")), eProjectFileRead);
+    ASSERT_EQ(ParseProjectFile(WriteSession("Trial=\"7\"", "<Datafile name=\"/D/trial.csv\" />")),
+              eProjectFileRead);
     EXPECT_EQ(GetCurrentProject()->GetTVXInformation().GetProjectId(), -1);
     EXPECT_EQ(GetCurrentProject()->GetTVXInformation().GetQueryParameters(), "&Trial=7");
 }
@@ -97,9 +99,18 @@ TEST(LeadingInteger, ReadsTheLeadingDigitsWithTheirSign)
     constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
     constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"42", 42},       {"42abc", 42},         {"-17", -17},           {"+8", 8},
-        {"abc", 0},       {"", 0},               {"-", 0},               {" 5", 0},
-        {"007", 7},       {"2147483647", kMax},  {"99999999999", kMax},  {"-2147483648", kMin},
+        {"42", 42},
+        {"42abc", 42},
+        {"-17", -17},
+        {"+8", 8},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {" 5", 0},
+        {"007", 7},
+        {"2147483647", kMax},
+        {"99999999999", kMax},
+        {"-2147483648", kMin},
         {"-99999999999", kMin},
     };
     for (const auto& [text, value] : cases)
@@ -108,10 +119,10 @@ TEST(LeadingInteger, ReadsTheLeadingDigitsWithTheirSign)
 
 TEST_F(SessionFileTest, MarkerFilesAreNamedByTheirOwnElements)
 {
-    const std::string path =
-        WriteSession("OutputDirectory=\"/Out\"",
-                     "<Datafile name=\"/D/pheno.csv\" /><Genofile name=\"/D/geno.txt\" /><Mapfile name=\"/D/map.txt\" />",
-                     CProject::eSEQTL);
+    const std::string path = WriteSession(
+        "OutputDirectory=\"/Out\"",
+        "<Datafile name=\"/D/pheno.csv\" /><Genofile name=\"/D/geno.txt\" /><Mapfile name=\"/D/map.txt\" />",
+        CProject::eSEQTL);
     ASSERT_EQ(ParseProjectFile(path), eProjectFileRead);
     const CProject* project = GetCurrentProject();
     EXPECT_EQ(project->GetKind(), CProject::eSEQTL);
@@ -123,8 +134,8 @@ TEST_F(SessionFileTest, MarkerFilesAreNamedByTheirOwnElements)
 TEST_F(SessionFileTest, AQtlProjectIsRefusedUnderR)
 {
     UseREngine();
-    const std::string session = WriteSession("OutputDirectory=\"/Out\"", "<Datafile name=\"/D/pheno.csv\" />",
-                                             CProject::eSEQTL);
+    const std::string session =
+        WriteSession("OutputDirectory=\"/Out\"", "<Datafile name=\"/D/pheno.csv\" />", CProject::eSEQTL);
     const std::string projectFile = Scratch("P/qtl.xml");
     WriteBytes(projectFile, ProjectElementText(CProject::eSEQTL, "QTL"));
     for (const std::string& path : {session, projectFile})
