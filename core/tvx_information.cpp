@@ -4,6 +4,7 @@
 #include "core/format_string.h"
 #include "core/path_helpers.h"
 #include "core/text_conversion.h"
+#include "core/url_coding.h"
 
 CTVXInformation::CTVXInformation(std::string_view webApiUrl, std::string_view outputDirectory,
                                  std::string_view excludedTraits, std::int32_t projectId,
@@ -22,6 +23,15 @@ void CTVXInformation::AddQueryParameter(std::string_view name, std::string_view 
     m_queryParameters += name;
     m_queryParameters += '=';
     m_queryParameters += value;
+    m_queryPairs.emplace_back(name, value);
+}
+
+std::string CTVXInformation::GetEncodedQueryParameters() const
+{
+    std::string query;
+    for (const auto& [name, value] : m_queryPairs)
+        query += "&" + EncodeUrlComponent(name) + "=" + EncodeUrlComponent(value);
+    return query;
 }
 
 void CTVXInformation::DefaultOutputDirectory(std::string_view path)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class CTVXInformation
 {
@@ -38,6 +40,10 @@ public:
     std::int32_t GetOutputSerial() const { return m_outputSerial; }
     // The pairs "&name=value" added so far, in order, unencoded.
     const std::string& GetQueryParameters() const { return m_queryParameters; }
+    // The same pairs as a request sends them: "&" + EncodeUrlComponent(name) + "=" +
+    // EncodeUrlComponent(value) for each, in order. The raw text above cannot be split back
+    // into its pairs once a name or value holds "&" or "=", so the pairs are kept apart too.
+    std::string GetEncodedQueryParameters() const;
     const std::string& GetResponseText() const { return m_responseText; }
     bool MayDefaultOutputDirectory() const { return m_mayDefaultOutputDirectory; }
 
@@ -64,6 +70,7 @@ private:
     std::int32_t m_projectId;
     std::int32_t m_outputSerial;
     std::string m_queryParameters;
+    std::vector<std::pair<std::string, std::string>> m_queryPairs;
     std::string m_responseText;
     bool m_outputDirectoryDefaulted = false;
     bool m_mayDefaultOutputDirectory;

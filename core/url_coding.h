@@ -1,6 +1,7 @@
 #pragma once
 
-// Query-value decoding for addresses that the program's own pages submit back to it.
+// Query-value coding: decoding for addresses that the program's own pages submit back to it,
+// encoding for the query pairs of requests the program sends.
 
 #include <string>
 #include <string_view>
@@ -10,3 +11,9 @@
 // two hexadecimal digits, and a "%00", are kept as they stand, so the result never holds a NUL
 // and never loses characters. All other characters are copied.
 std::string DecodeUrlComponent(std::string_view text);
+
+// The text with every byte other than the unreserved characters "A"-"Z", "a"-"z", "0"-"9",
+// "-", "_", "." and "~" written as "%" and two upper-case hexadecimal digits, so that a name
+// or value can hold "&", "=", "+", "%" or a blank without changing the query it goes into.
+// DecodeUrlComponent gives the text back unless it holds a NUL.
+std::string EncodeUrlComponent(std::string_view text);

@@ -73,6 +73,8 @@ TEST(TVXInformation, QueryParameters)
         }
     }
     EXPECT_EQ(record.GetQueryParameters(), "&WorkbenchProjectId=12&user=a b&c");
+    // A request gets each name and value encoded, so the "&" inside a value stays in it.
+    EXPECT_EQ(record.GetEncodedQueryParameters(), "&WorkbenchProjectId=12&user=a%20b%26c");
 }
 
 TEST(TVXInformation, DefaultOutputDirectoryOnlyWhenEmptyAndAllowed)

@@ -2,6 +2,8 @@
 #include "core/url_coding.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -40,5 +42,30 @@ TEST(DecodeUrlComponent, EveryUpperCaseEscapeButNulGivesItsByte)
         const std::string expected = byte == 0 ? escape : std::string(1, static_cast<char>(byte));
         EXPECT_EQ(DecodeUrlComponent(escape), expected) << escape;
     }
+}
+
+TEST(EncodeUrlComponent, KeepsUnreservedCharactersAndEscapesEverythingElse)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"Trial-7_a.b~", "Trial-7_a.b~"},
+        {"a b&c=d", "a%20b%26c%3Dd"},
+        {"1+1%", "1%2B1%25"},
+        {"/x?y#z", "%2Fx%3Fy%23z"},
+        {"K\xC3\xB6ln", "K%C3%B6ln"},
+        {"\x7F\x01", "%7F%01"},
+    };
+    for (const auto& [text, encoded] : cases)
+        EXPECT_EQ(EncodeUrlComponent(text), encoded) << text;
+}
+
+TEST(EncodeUrlComponent, EveryByteButNulDecodesBack)
+{
+    std::string allBytes;
+    for (int byte = 1; byte < 256; ++byte)
+        allBytes += static_cast<char>(byte);
+    const std::string encoded = EncodeUrlComponent(allBytes);
+    EXPECT_EQ(encoded.find_first_of(" &=+/?#"), std::string::npos);
+    EXPECT_EQ(DecodeUrlComponent(encoded), allBytes);
 }
 } // namespace

@@ -1,0 +1,132 @@
+#include "core/exceptions.h"
+#include "core/file_helpers.h"
+#include "core/path_helpers.h"
+#include "core/text_conversion.h"
+#include "core/xml_file.h"
+#include "engine/engine_shell.h"
+#include "engine/stats_engine.h"
+#include "pipeline/current_project.h"
+#include "project_files/project_data_preparation.h"
+#include "project_files/project_data_services.h"
+#include "project_files/project_files.h"
+#include "project_files/project_xml.h"
+
+#include <cstring>
+#include <pugixml.hpp>
+
+namespace
+{
+
+bool IsBareFileName(const std::string& name)
+{
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos;
+}
+
+// A session without an output directory writes beside the session file, where its bare data
+// file names are taken to lie.
+void DefaultSessionOutputDirectory(CProject& project, const std::string& sessionPath)
+{
+    project.DefaultTVXOutputDirectory(sessionPath);
+    const CTVXInformation record = project.GetTVXInformation();
+    const std::string& folder = record.GetOutputDirectory();
+    if (folder.empty() || !record.IsOutputDirectoryDefaulted())
+        return;
+    if (IsBareFileName(project.GetDataFile()))
+        project.SetDataFile(CombinePath(folder, project.GetDataFile()));
+    if (IsBareFileName(project.GetSummaryStatsFile()))
+        project.SetSummaryStatsFile(CombinePath(folder, project.GetSummaryStatsFile()));
+}
+
+void ReadIntoCurrentProject(pugi::xml_node root, bool isSession, const std::string& path)
+{
+    CProject* project = CreateCurrentProject(CProject::eNoSinglePipeline);
+    if (isSession)
+    {
+        ReadSessionXml(*project, root);
+        DefaultSessionOutputDirectory(*project, path);
+    }
+    else
+        ReadProjectXml(*project, root);
+
+    if (IsREngine() && project->GetKind() == CProject::eSEQTL)
+    {
+        CloseProject();
+        throw CQXException("Project type cannot be used with R engine.");
+    }
+}
+
+// The folder of the project file, in forward slashes, without its final "/"; empty (the current
+// folder) for a bare file name.
+std::string ProjectFileFolder(const std::string& path)
+{
+    const std::string forward = ToForwardSlashes(path);
+    const std::size_t slash = forward.rfind('/');
+    return slash == std::string::npos ? std::string() : forward.substr(0, slash);
+}
+
+} // namespace
+
+int ParseProjectFile(const std::string& path)
+{
+    pugi::xml_document document;
+    if (!LoadXmlFile(document, path))
+        return eProjectFileNotXml;
+    const pugi::xml_node root = document.document_element();
+    if (!root)
+        return eProjectFileRefused;
+    const bool isSession = std::strcmp(root.name(), "Session") == 0;
+    if (!isSession && std::strcmp(root.name(), "MireltaProject") != 0)
+        return eProjectFileRefused;
+
+    try
+    {
+        ReadIntoCurrentProject(root, isSession, path);
+    }
+    catch (const CHLCException& exception)
+    {
+        GetEngineShell().ShowMessage(exception.what(), 2);
+        // Nothing may go on with a project whose pipelines were read only in part.
+        CloseProject();
+        return eProjectFileRefused;
+    }
+    return eProjectFileRead;
+}
+
+int OpenProjectFile(const std::string& path)
+{
+    const int result = ParseProjectFile(path);
+    if (result != eProjectFileRead)
+        return result;
+    CProject* project = GetCurrentProject();
+    project->SetProjectFile(path);
+    if (project->GetKind() == CProject::eGxE && project->GetGxEPipeline() != nullptr)
+        project->GetGxEPipeline()->megaEnvironments.AddGenerate(false);
+
+    CProjectDataServices& services = GetProjectDataServices();
+    services.FillProjectTree(*project);
+    services.RefreshTraitBranch();
+    services.RefreshEnvironmentBranch();
+
+    project->SetOutputFolder(ProjectFileFolder(path));
+    services.SetEngineWorkingDirectory(project->GetOutputFolder());
+    PrepareProjectData(project);
+
+    services.ShowPipelineDiagram(CProject::eNoSinglePipeline);
+    services.ShowPipelineDiagram(project->GetKind());
+    return eProjectFileRead;
+}
+
+void CloseProject()
+{
+    CProject* project = GetCurrentProject();
+    if (project == nullptr)
+        return;
+    GetProjectDataServices().CloseProjectWindows();
+    // A page path without a folder would name a file in the program's current folder, which is
+    // not the project's.
+    const std::string graphListPage = project->GetGraphListPath();
+    if (GetFileName(graphListPage) != graphListPage)
+        RemoveFile(graphListPage);
+    project->ClearGraphs();
+    DeleteCurrentProject();
+}

@@ -1,0 +1,78 @@
+#include "project_files_test_support.h"
+#include "tests/core/unprivileged_child.h"
+
+#include <sys/stat.h>
+
+using namespace project_files_test;
+
+namespace
+{
+
+class ProjectSaveTest : public ProjectFilesTest
+{
+protected:
+    void OpenSingleEnvironmentProject()
+    {
+        CProject* project = CreateCurrentProject(CProject::eNoSinglePipeline);
+        project->SetName("Saved");
+        project->SetPipeline(MakeSEA("Wag2021", "Yield"));
+    }
+};
+
+TEST_F(ProjectSaveTest, SavingWritesTheFileThenTheDataStoreOfTheEngine)
+{
+    const std::string path = Scratch("P/saved.xml");
+    std::filesystem::create_directories(Scratch("P"));
+    EXPECT_FALSE(SaveProject(path));
+    EXPECT_TRUE(m_services.calls.empty());
+
+    OpenSingleEnvironmentProject();
+    ASSERT_TRUE(SaveProject(path));
+    EXPECT_EQ(m_services.calls, std::vector<std::string>{"CopyDataStoreToProject " + path});
+    ExpectWellFormed(path);
+
+    // What was saved opens as the same project.
+    const std::string written = ReadBytes(path);
+    ASSERT_EQ(ParseProjectFile(path), eProjectFileRead);
+    EXPECT_EQ(GetCurrentProject()->GetName(), "Saved");
+    EXPECT_TRUE(*GetCurrentProject()->GetSEAPipeline() == *MakeSEA("Wag2021", "Yield"));
+
+    UseREngine();
+    m_services.calls.clear();
+    ASSERT_TRUE(SaveProject(path));
+    EXPECT_EQ(m_services.calls, std::vector<std::string>{"CopyRDataStoreToProject " + path + " 0"});
+    EXPECT_EQ(ReadBytes(path), written);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ProjectSaveTest, ASaveIntoAReadOnlyFolderIsReportedAndLeavesTheOldFile)
+{
+    const std::string folder = Scratch("P");
+    const std::string path = folder + "/project.xml";
+    WriteBytes(path, "<MireltaProject name=\"old\">\r\n</MireltaProject>\r\n");
+    const std::string before = ReadBytes(path);
+    OpenSingleEnvironmentProject();
+    // Everyone may pass through the scratch folder; only the project's folder is closed.
+    ASSERT_EQ(::chmod(m_environment.scratch().path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+
+    const int status = RunUnprivileged(
+        [this, &path]
+        {
+            const bool saved = SaveProject(path);
+            const bool reported =
+                Messages().size() == 1 && Messages()[0].kind == 2 &&
+                Messages()[0].text.rfind("Project not saved.\n", 0) == 0 &&
+                Messages()[0].text.find(path.substr(0, path.rfind('/'))) != std::string::npos;
+            // The data store beside the old file belongs to it and stays too.
+            return !saved && reported && m_services.calls.empty() ? 0 : 1;
+        });
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(path), before);
+    // No scratch file of the save is left beside it.
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
+} // namespace
