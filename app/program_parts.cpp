@@ -13,6 +13,7 @@
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
+#include "project_files/project_files.h"
 
 #include <limits>
 #include <unistd.h>
@@ -168,9 +169,14 @@ ProjectState ProgramShellParts::CurrentProject()
     return state;
 }
 
+int ProgramShellParts::OpenProjectFile(const std::string& path)
+{
+    return ::OpenProjectFile(path);
+}
+
 void ProgramShellParts::CloseProject()
 {
-    DeleteCurrentProject();
+    ::CloseProject();
 }
 
 bool ProgramShellParts::IsEngineServerProcess(long processId)

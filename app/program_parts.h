@@ -22,6 +22,7 @@ public:
     bool IsREngine() override;
 
     ProjectState CurrentProject() override;
+    int OpenProjectFile(const std::string& path) override;
     void CloseProject() override;
 
     bool IsEngineServerProcess(long processId) override;

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Starts the built program; arguments are passed on to it (for example -project=<file>).
+# Without arguments it opens the single-environment example project, copied into the build
+# folder so that what the program writes beside the project stays out of the source tree.
 # Without a display (no DISPLAY and no WAYLAND_DISPLAY) it runs under a virtual X server.
 # BUILD_DIR names the build folder (default: build).
 set -euo pipefail
@@ -9,6 +11,15 @@ program="$here/${BUILD_DIR:-build}/bin/mirelta"
 if [[ ! -x "$program" ]]; then
   echo "run.sh: $program is not built; run 'make build' first" >&2
   exit 1
+fi
+
+if [[ $# -eq 0 ]]; then
+  example="$here/${BUILD_DIR:-build}/example-project"
+  if [[ ! -f "$example/trial.xml" ]]; then
+    mkdir -p "$example"
+    cp "$here/examples/single-environment/trial.xml" "$here/examples/single-environment/trial.csv" "$example/"
+  fi
+  set -- "-project=$example/trial.xml"
 fi
 
 # Qt WebEngine refuses to run as root without this.

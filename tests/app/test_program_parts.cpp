@@ -5,6 +5,7 @@
 #include "pipeline/project.h"
 #include "tests/toolkit/gui_test_support.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -41,6 +42,35 @@ TEST_F(ProgramShellPartsTest, TheMenusSeeTheCurrentProject)
     Parts().CloseProject();
     EXPECT_EQ(GetCurrentProject(), nullptr);
     EXPECT_FALSE(Parts().CurrentProject().open);
+}
+
+TEST_F(ProgramShellPartsTest, TheExampleProjectOpensAsTheCurrentProject)
+{
+    // A copy, so that the data store the project is given lies in a scratch folder.
+    testsupport::TemporaryFolder folder;
+    for (const char* file : {"trial.xml", "trial.csv"})
+        std::filesystem::copy_file(std::string(MIRELTA_SOURCE_DIR) + "/examples/single-environment/" + file,
+                                   folder.File(file));
+    const std::string example = folder.File("trial.xml");
+    Parts().InitAnalysisOptions();
+    ASSERT_EQ(Parts().OpenProjectFile(example), 0) << (host.Boxes().empty() ? "" : host.Boxes()[0].text);
+    const CProject* project = GetCurrentProject();
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->GetKind(), CProject::eSEA);
+    EXPECT_EQ(project->GetProjectFile(), example);
+    EXPECT_EQ(project->GetOutputFolder(), folder.Path());
+    EXPECT_EQ(project->GetDataStoreFile(), folder.Path() + "/Datastore.qsv");
+    EXPECT_TRUE(host.Boxes().empty());
+    Parts().CloseProject();
+    EXPECT_EQ(GetCurrentProject(), nullptr);
+}
+
+TEST_F(ProgramShellPartsTest, AFileThatIsNoProjectOpensNothing)
+{
+    const std::string data = std::string(MIRELTA_SOURCE_DIR) + "/examples/single-environment/trial.csv";
+    EXPECT_EQ(Parts().OpenProjectFile(data), 1);
+    EXPECT_EQ(GetCurrentProject(), nullptr);
+    EXPECT_TRUE(host.Boxes().empty());
 }
 
 TEST_F(ProgramShellPartsTest, EngineMessagesFromAnotherProcessThanTheServerAreIgnored)
