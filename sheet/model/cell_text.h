@@ -11,7 +11,7 @@
 // Cell texts are cut to this many characters; a longer long-text cell shows one fewer followed
 // by LONG_TEXT_MARK.
 constexpr int CELL_TEXT_CHARACTERS = 90;
-constexpr const char* LONG_TEXT_MARK = "\u00BD";
+constexpr const char* LONG_TEXT_MARK = "\xC2\xBD"; // U+00BD in UTF-8
 
 // The display text of the cell at a column position (0 = row-label column) and row. Numbers in
 // the column's display format and decimals ("*" when missing), factor cells as their level's

@@ -157,7 +157,7 @@ TEST_F(Cell_Text, EachKindOfColumn)
         {7, 1, ""},
         {8, 0, "abc"},
         {8, 1, accented.substr(0, 180)}, // 90 characters, none split
-        {9, 0, std::string(89, 'x') + "\u00bd"},
+        {9, 0, std::string(89, 'x') + "\xC2\xBD"},
         {9, 1, std::string(90, 'y')},
         {9, 2, ""},
     };
