@@ -2,9 +2,12 @@
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/spreadsheet_memory.h"
+#include "sheet/model/spreadsheet_shell.h"
 #include "sheet/model/undo_ring.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -174,4 +177,70 @@ void Update_Has_Cell_Colours(Sheet* sheet)
     for (const Column* column = sheet->first_column; column; column = column->next)
         if (column->colour_count > 0)
             sheet->has_cell_colours = 1;
+}
+
+int Clear_Cell_Colours(Sheet* sheet)
+{
+    if (!Is_Live_Sheet(sheet))
+        return 0;
+    int result = 1;
+    for (Column* column = sheet->first_column; column; column = column->next)
+    {
+        if (column->colour_count > 0 && !column->cell_colours)
+            result = 0;
+        for (int32_t i = 0; column->cell_colours && i < column->colour_count; ++i)
+            Record_Colour_Undo(column, 1, Entries(column)[i]);
+        Drop_Colours(column);
+        if (column->column_text_colour == 0 && column->column_background == 0)
+            continue;
+        Record_Undo(sheet, UNDO_COLUMN_COLOURS, column);
+        column->column_text_colour = 0;
+        column->column_background = 0;
+    }
+    sheet->has_cell_colours = 0;
+    if (!sheet->grid_not_ready)
+        Get_Spreadsheet_Shell().Redraw_Grid_List(sheet);
+    return result;
+}
+
+void Reorder_Cell_Colour_Rows(Sheet* sheet, const int32_t* order, int32_t* work)
+{
+    if (!Is_Live_Sheet(sheet) || !order || sheet->row_count <= 0)
+        return;
+    const int32_t rows = sheet->row_count;
+    std::vector<int32_t> own_work;
+    if (!work)
+    {
+        own_work.resize(static_cast<std::size_t>(rows));
+        work = own_work.data();
+    }
+    // A row that no place names (order is no permutation) loses its entries.
+    std::fill(work, work + rows, -1);
+    for (int32_t place = 0; place < rows; ++place)
+    {
+        if (order[place] < 0 || order[place] >= rows)
+            return;
+        work[order[place]] = place;
+    }
+    for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column;
+         column = column->next)
+    {
+        if (!column->cell_colours)
+            continue;
+        Cell_Colour* entries = Entries(column);
+        int32_t kept = 0;
+        for (int32_t i = 0; i < column->colour_count; ++i)
+        {
+            const int32_t old_row = entries[i].row;
+            if (old_row < 0 || old_row >= rows || work[old_row] < 0)
+                continue;
+            entries[kept] = entries[i];
+            entries[kept].row = work[old_row];
+            ++kept;
+        }
+        column->colour_count = kept;
+        std::sort(entries, entries + kept,
+                  [](const Cell_Colour& a, const Cell_Colour& b) { return a.row < b.row; });
+    }
+    Update_Has_Cell_Colours(sheet);
 }

@@ -33,5 +33,16 @@ void Delete_Cell_Colour_Row(Sheet* sheet, int32_t row);
 // Each column's entry at from_row is set again at to_row.
 void Copy_Cell_Colour_Row(Sheet* sheet, int32_t from_row, int32_t to_row);
 
+// Removes every cell colour and column colour of the sheet, the row-label column included, each
+// recorded for undo, and redraws the grid list unless it is not ready. 1 done; 0 when a column's
+// colour count had no array behind it (that column is cleared too).
+int Clear_Cell_Colours(Sheet* sheet);
+
+// After the rows were permuted (order[i] is the old row now at place i, row_count entries):
+// every entry of the columns after the row-label column moves to its row's new place, without
+// undo. work (row_count entries, or null) receives the new place of each old row. An order
+// value outside the rows leaves every entry where it was.
+void Reorder_Cell_Colour_Rows(Sheet* sheet, const int32_t* order, int32_t* work);
+
 // has_cell_colours = some column holds an entry.
 void Update_Has_Cell_Colours(Sheet* sheet);

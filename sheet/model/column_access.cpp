@@ -1,9 +1,11 @@
 #include "sheet/model/column_access.h"
 
 #include "sheet/model/spreadsheet_shell.h"
+#include "sheet/model/unloaded_cells.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace
@@ -189,6 +191,14 @@ int Is_Empty_Cell(Column* column, int32_t row)
         if (row < start)
             return 1;
         row -= start;
+    }
+    if (Has_Unloaded_Values(column))
+    {
+        std::string text;
+        Read_Unloaded_Cell_Text(column, row, &text);
+        if (text.empty())
+            return 1;
+        return text == "*" && !Is_Text_Column_Type(column->column_type) ? 1 : 0;
     }
     const Cell_Node* node = Get_Row_Pointer(column, row);
     if (!node)

@@ -4,7 +4,10 @@
 #include "sheet/model/dates.h"
 #include "sheet/model/number_format.h"
 #include "sheet/model/sheet_record.h"
+#include "sheet/model/sheet_saved_state.h"
 #include "sheet/model/spreadsheet_options.h"
+#include "sheet/model/spreadsheet_shell.h"
+#include "sheet/model/undo_ring.h"
 
 #include <cmath>
 
@@ -27,6 +30,13 @@ bool Has_Too_Long_Value(const Column* column, const Cell_Node* first, int32_t co
         if (node->value.number > missing && std::fabs(node->value.number) > limit)
             return true;
     return false;
+}
+
+bool Shows_Column_Icons(const Sheet* sheet)
+{
+    if (Is_Live_Sheet(sheet) && sheet->view_options)
+        return sheet->view_options->show_column_icons != 0;
+    return Get_Spreadsheet_Options()->show_column_icons != 0;
 }
 
 } // namespace
@@ -85,4 +95,41 @@ void Apply_Justification(const Column* column, uint32_t* word)
 int32_t Column_Heading_Icon(const Column* column)
 {
     return column != nullptr ? 6001 : 0;
+}
+
+int Set_Column_Justification(Column* column, int32_t justification)
+{
+    if (!Is_Live_Column(column))
+        return 0;
+    if (column->justification == justification)
+        return 1;
+    Sheet* sheet = Is_Live_Sheet(column->sheet) ? column->sheet : nullptr;
+    if (sheet)
+        Record_Undo(sheet, UNDO_ATTRIBUTES, column);
+    column->justification = justification;
+    if (sheet)
+        Set_Sheet_Saved(sheet, 0, 0);
+    return 1;
+}
+
+void Refresh_Column_Justification(Column* column)
+{
+    if (!Is_Live_Column(column))
+        return;
+    Spreadsheet_Shell& shell = Get_Spreadsheet_Shell();
+    uint32_t word = 0;
+    if (shell.Get_Grid_Column_Attributes(column, &word))
+    {
+        Apply_Justification(column, &word);
+        shell.Set_Grid_Column_Attributes(column, word);
+    }
+    shell.Set_Column_Text_Size(column);
+}
+
+void Set_Column_Heading_Icon(Column* column)
+{
+    if (!Is_Live_Column(column))
+        return;
+    const bool shown = column->column_type == COLUMN_ROW_LABEL || Shows_Column_Icons(column->sheet);
+    Get_Spreadsheet_Shell().Show_Heading_Icon(column, shown ? Column_Heading_Icon(column) : 0);
 }

@@ -16,5 +16,17 @@ void Set_Column_Format(Column* column, int32_t format, int warn);
 // 0 right for numbers and factors not showing labels, 1 left, 2 right, others unchanged.
 void Apply_Justification(const Column* column, uint32_t* word);
 
+// Sets the justification (0 default, 1 left, 2 right, 3 as the grid has it) with undo and
+// marks the sheet unsaved; nothing when it is unchanged. 1 done or unchanged, 0 for a bad column.
+int Set_Column_Justification(Column* column, int32_t justification);
+
+// Applies the column's justification to its grid column again and sets the grid's cell text
+// size for it anew.
+void Refresh_Column_Justification(Column* column);
+
+// Shows the heading icon on the row-label column and, while the sheet shows column icons (the
+// "Show Column Icons" option), on every column; no icon otherwise.
+void Set_Column_Heading_Icon(Column* column);
+
 // The icon of a column heading: 6001 for a column, 0 for none.
 int32_t Column_Heading_Icon(const Column* column);

@@ -39,6 +39,19 @@ void Apply_Date_Options()
     Set_Date_Message_Handler(&Send_To_Shell);
 }
 
+void Use_Column_Date_Settings(Column* column)
+{
+    if (!Is_Live_Column(column) || column->format != DISPLAY_DATE)
+        return;
+    if (column->date_format == 0) {
+        const Spreadsheet_Options* options = Get_Spreadsheet_Options();
+        column->date_base = options->gregorian_dates;
+        column->date_format = options->date_format;
+    }
+    Set_Date_Base(column->date_base);
+    Set_Date_Format(column->date_format);
+}
+
 void Format_Column_Number(std::string* out, Column* column, double x)
 {
     if (out == nullptr)
@@ -47,15 +60,7 @@ void Format_Column_Number(std::string* out, Column* column, double x)
         out->clear();
         return;
     }
-    if (column->format == DISPLAY_DATE) {
-        if (column->date_format == 0) {
-            const Spreadsheet_Options* options = Get_Spreadsheet_Options();
-            column->date_base = options->gregorian_dates;
-            column->date_format = options->date_format;
-        }
-        Set_Date_Base(column->date_base);
-        Set_Date_Format(column->date_format);
-    }
+    Use_Column_Date_Settings(column);
     const double missing = Is_Live_Sheet(column->sheet) ? column->sheet->missing_value : DATE_MISSING_VALUE;
     Format_Number(out, x, column->format, column->decimals, missing);
 }

@@ -13,6 +13,10 @@
 // settings and sends date and number messages to the spreadsheet shell as ShowMessage.
 void Apply_Date_Options();
 
+// For a date column (display format 5): a column without a date format first takes the default
+// date base and format of the options; then the current date base and format are the column's.
+void Use_Column_Date_Settings(Column* column);
+
 // Writes a number of the column with its display format and decimals and the sheet's missing
 // value. A date column first takes the default date base and format of the options when it has
 // no date format yet, then sets the current date base and format from itself.

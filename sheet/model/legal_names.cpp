@@ -2,6 +2,7 @@
 // dropped text suffix, trimming, name lists).
 
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/locale_free_numbers.h"
 #include "sheet/model/sheet_file_names.h"
 #include "sheet/model/spreadsheet_memory.h"
 #include "sheet/model/spreadsheet_options.h"
@@ -561,9 +562,10 @@ char** Split_Name_List(char* text, int count, int* all_numbers)
         if (*cursor)
             *cursor++ = '\0';
         items[i] = item;
-        char* end = nullptr;
-        std::strtod(item, &end);
-        if (end == item || *end)
+        double value = 0;
+        bool out_of_range = false;
+        const std::size_t used = Parse_Double(item, &value, &out_of_range);
+        if (used == 0 || item[used] != '\0')
             *all_numbers = 0;
     }
     return items;

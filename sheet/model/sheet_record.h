@@ -112,6 +112,13 @@ struct Sheet
     int32_t frozen_count;
     int32_t saved_restriction_count;
     int16_t calc_tracking; // calculations follow renamed columns
+    // Calculation marks of a vector sheet: one element per column after the row-label column
+    // (element k for position k + 1), calc_mark_count elements in use with room for one more.
+    int16_t* calc_has_formula; // the column has a calculation
+    int16_t* calc_used;        // some calculation names the column
+    int16_t* calc_third;       // moved along with the others; nothing sets it
+    int32_t calc_mark_count;
+    int16_t calc_cross; // some calculation names a column whose third mark is set
     int16_t grid_not_ready;
     int32_t page_index;
     int32_t tab_id;

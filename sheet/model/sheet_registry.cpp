@@ -2,6 +2,7 @@
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/book_list.h"
+#include "sheet/model/saved_calculations.h"
 #include "sheet/model/spreadsheet_memory.h"
 #include "sheet/model/spreadsheet_shell.h"
 #include "sheet/model/undo_ring.h"
@@ -150,6 +151,8 @@ void Deallocate_Sheet(Sheet* sheet, int close_book, int keep_grid)
     }
 
     sheet->closing = 1;
+    // A saved calculation must not outlive its sheet: a later sheet at the same address would take it.
+    Free_Saved_Calculations(sheet);
     const bool was_windowless = Is_Windowless_Build() != 0;
 
     if (sheet->interface_active)

@@ -80,6 +80,19 @@ public:
 
     // Shows a column's heading again after its name changed.
     virtual void Show_Column_Heading(Column*) {}
+
+    // Redraws the sheet's grid list.
+    virtual void Redraw_Grid_List(Sheet*) {}
+
+    // The attribute word of the column's grid column; false when it has none.
+    virtual bool Get_Grid_Column_Attributes(Column*, uint32_t*) { return false; }
+    virtual void Set_Grid_Column_Attributes(Column*, uint32_t) {}
+
+    // Sets the longest text a grid cell of the column takes, from its type and display format.
+    virtual void Set_Column_Text_Size(Column*) {}
+
+    // Shows an icon resource in the column's heading; 0 shows none.
+    virtual void Show_Heading_Icon(Column*, int32_t /*icon*/) {}
 };
 
 // Installs the shell (null goes back to the built-in one) and returns the one in use.

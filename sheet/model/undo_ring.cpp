@@ -3,6 +3,8 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/book_record.h"
 #include "sheet/model/column_access.h"
+#include "sheet/model/locale_free_numbers.h"
+#include "sheet/model/number_format.h"
 #include "sheet/model/sheet_file_names.h"
 #include "sheet/model/sheet_registry.h"
 #include "sheet/model/sheet_saved_state.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -112,23 +115,12 @@ bool Is_Group_Open(const Undo_Entry& entry)
     return entry.action == UNDO_GROUP_OPEN && entry.subject.code == 0;
 }
 
-// A number written as the general format with 18 decimals writes it.
+// A number as the general format with 18 decimals writes it, whatever the process locale.
 void Write_Precise_Number(char* out, std::size_t size, double value)
 {
-    const double magnitude = std::fabs(value);
-    const bool precise =
-        magnitude > 1e-12 && magnitude < 1e12 && std::fabs(std::trunc(std::log10(magnitude) + 1)) < 18;
-    std::snprintf(out, size, precise ? "%.18g" : "%g", value);
-    char* exponent = std::strchr(out, 'e');
-    if (!exponent)
-        return;
-    char* digits = exponent + 1;
-    if (*digits == '+' || *digits == '-')
-        ++digits;
-    char* first = digits;
-    while (*first == '0' && first[1])
-        ++first;
-    std::memmove(digits, first, std::strlen(first) + 1);
+    std::string text;
+    Format_Number(&text, value, DISPLAY_GENERAL, 18, -HUGE_VAL);
+    Copy_Bounded_String(out, size, text.c_str());
 }
 
 void Fill_Cell(Undo_Entry& entry, Column* column, int32_t row, void* ring_block)
@@ -157,7 +149,8 @@ void Fill_Cell(Undo_Entry& entry, Column* column, int32_t row, void* ring_block)
         if (value < 1)
             Copy_Bounded_String(entry.data.text, sizeof entry.data.text, "*");
         else
-            std::snprintf(entry.data.text, sizeof entry.data.text, "%g", value);
+            Copy_Bounded_String(entry.data.text, sizeof entry.data.text,
+                                Format_Double(value, std::chars_format::general, 6).c_str());
         return;
     }
     if (value <= column->sheet->missing_value)

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ public:
     bool make_windows = false;
     std::function<void(Sheet*)> on_release;
     std::vector<Book*> books_with_windows;
+    int grid_redraws = 0;
+    std::map<Column*, uint32_t> grid_attributes; // the grid columns there are, with their words
+    std::vector<Column*> text_size_columns;
+    std::map<Column*, int32_t> heading_icons;
 
     void ShowMessage(const char* text, int kind, Native_Window) override { messages.push_back({text, kind}); }
 
@@ -58,6 +63,19 @@ public:
         if (on_release)
             on_release(sheet);
     }
+
+    void Redraw_Grid_List(Sheet*) override { ++grid_redraws; }
+    bool Get_Grid_Column_Attributes(Column* column, uint32_t* word) override
+    {
+        const auto found = grid_attributes.find(column);
+        if (found == grid_attributes.end())
+            return false;
+        *word = found->second;
+        return true;
+    }
+    void Set_Grid_Column_Attributes(Column* column, uint32_t word) override { grid_attributes[column] = word; }
+    void Set_Column_Text_Size(Column* column) override { text_size_columns.push_back(column); }
+    void Show_Heading_Icon(Column* column, int32_t icon) override { heading_icons[column] = icon; }
 
     bool Saw_Message(const std::string& text) const
     {

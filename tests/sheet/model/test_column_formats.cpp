@@ -4,6 +4,7 @@
 #include "sheet/model/dates.h"
 #include "sheet/model/number_format.h"
 #include "sheet/model/spreadsheet_options.h"
+#include "sheet/model/undo_ring.h"
 #include "sheet_test_support.h"
 
 namespace
@@ -84,6 +85,70 @@ TEST_F(Column_Formats, Justification)
     EXPECT_EQ(word, 0x10u);
     EXPECT_EQ(Column_Heading_Icon(number), 6001);
     EXPECT_EQ(Column_Heading_Icon(nullptr), 0);
+}
+
+TEST_F(Column_Formats, JustificationIsSetWithUndo)
+{
+    Sheet* sheet = New_Window_Sheet(50);
+    ASSERT_NE(sheet, nullptr);
+    Column* column = Add_Column(sheet, COLUMN_VARIATE, "n", 2);
+    ASSERT_NE(column, nullptr);
+    sheet->saved = 1;
+    const int32_t before = sheet->undo_newest;
+
+    EXPECT_EQ(Set_Column_Justification(column, 2), 1);
+    EXPECT_EQ(column->justification, 2);
+    EXPECT_EQ(sheet->saved, 0);
+    ASSERT_EQ(sheet->undo_newest, before + 1);
+    const Undo_Entry& entry = sheet->undo_ring[sheet->undo_newest];
+    EXPECT_EQ(entry.action, UNDO_ATTRIBUTES);
+    EXPECT_EQ(entry.subject.column, column);
+    EXPECT_EQ(entry.data.attributes.justification, 0);
+
+    sheet->saved = 1;
+    EXPECT_EQ(Set_Column_Justification(column, 2), 1); // unchanged: nothing recorded
+    EXPECT_EQ(sheet->undo_newest, before + 1);
+    EXPECT_EQ(sheet->saved, 1);
+    EXPECT_EQ(Set_Column_Justification(nullptr, 1), 0);
+}
+
+TEST_F(Column_Formats, RefreshAppliesJustificationToTheGrid)
+{
+    Sheet* sheet = New_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    Column* number = Add_Column(sheet, COLUMN_VARIATE, "n", 2);
+    Column* text = Add_Column(sheet, COLUMN_TEXT, "t", 2);
+    ASSERT_TRUE(number && text);
+    shell.grid_attributes[number] = 0x1;
+    shell.grid_attributes[text] = 0x11;
+    Refresh_Column_Justification(number);
+    Refresh_Column_Justification(text);
+    EXPECT_EQ(shell.grid_attributes[number], 0x11u);
+    EXPECT_EQ(shell.grid_attributes[text], 0x1u);
+
+    // A column without a grid column still has its text size set.
+    Column* other = Add_Column(sheet, COLUMN_VARIATE, "o", 2);
+    Refresh_Column_Justification(other);
+    EXPECT_EQ(shell.grid_attributes.count(other), 0u);
+    EXPECT_EQ(shell.text_size_columns, (std::vector<Column*>{number, text, other}));
+}
+
+TEST_F(Column_Formats, HeadingIconsFollowTheOption)
+{
+    Sheet* sheet = New_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    Column* labels = sheet->first_column;
+    Column* number = Add_Column(sheet, COLUMN_VARIATE, "n", 2);
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(sheet->view_options, nullptr);
+    for (int16_t shown : {1, 0}) {
+        SCOPED_TRACE(shown);
+        sheet->view_options->show_column_icons = shown;
+        Set_Column_Heading_Icon(labels);
+        Set_Column_Heading_Icon(number);
+        EXPECT_EQ(shell.heading_icons[labels], 6001);
+        EXPECT_EQ(shell.heading_icons[number], shown ? 6001 : 0);
+    }
 }
 
 } // namespace

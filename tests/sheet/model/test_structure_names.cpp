@@ -6,6 +6,7 @@
 #include "sheet/model/undo_entry.h"
 #include "sheet_test_support.h"
 
+#include <clocale>
 #include <cstring>
 #include <string>
 
@@ -385,6 +386,21 @@ TEST(Name_Lists, SplitInPlace)
     EXPECT_EQ(Split_Name_List(numbers, 0, &all_numbers), nullptr);
     char empty[] = "";
     EXPECT_EQ(Split_Name_List(empty, 2, &all_numbers), nullptr);
+}
+
+// Under a comma-decimal locale (as the GUI toolkit may set it) numbers with a point still count.
+TEST(Name_Lists, NumbersIndependentOfTheProcessLocale)
+{
+    Spreadsheet_Root();
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    char numbers[] = "1 2.5,-3";
+    int all_numbers = -1;
+    char** items = Split_Name_List(numbers, 3, &all_numbers);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(all_numbers, 1);
+    platform::MemFree(items);
 }
 
 TEST(Trimmed_Copies, SqueezeBlanksAndKeepCharactersWhole)

@@ -6,6 +6,7 @@
 #include "sheet/model/value_storage.h"
 #include "sheet_test_support.h"
 
+#include <clocale>
 #include <cstring>
 #include <string>
 
@@ -179,6 +180,22 @@ TEST_F(Undo_Ring, CellEntriesKeepTheCellText)
     EXPECT_STREQ(Newest().data.text, "2");
     Record_Undo(sheet, 1, factor);
     EXPECT_STREQ(Newest().data.text, "*");
+}
+
+// Under a comma-decimal locale (as the GUI toolkit may set it) cell entries keep a point.
+TEST_F(Undo_Ring, CellTextIndependentOfTheProcessLocale)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    Get_Row_Pointer(column, 2)->value.number = 2.5e15;
+    Record_Undo(sheet, 0, column);
+    const std::string plain = Newest().data.text;
+    Record_Undo(sheet, 2, column);
+    const std::string exponent = Newest().data.text;
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(plain, "1.5");
+    EXPECT_EQ(exponent, "2.5e+15");
 }
 
 TEST_F(Undo_Ring, ColumnEntriesKeepTheirState)
