@@ -3,11 +3,16 @@
 
 #include "app/instance_link.h"
 #include "app/main_frame_hook.h"
+#include "app/program_parts.h"
+#include "pipeline/analysis_options.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
 #include "platform/endpoint_client.h"
 #include "platform/process.h"
 #include "tests/app/app_test_support.h"
 #include "toolkit/task_window.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
@@ -67,6 +72,25 @@ TEST_F(TwoInstancesTest, ASecondStartWithAProjectMakesTheFirstOpenIt)
     EXPECT_EQ(handedOver, std::vector<std::string>{"-project=\"" + project + "\""});
     EXPECT_EQ(parts.calls, std::vector<std::string>{"OpenProjectFile " + project});
     EXPECT_TRUE(host.Boxes().empty());
+}
+
+TEST_F(TwoInstancesTest, TheProgramsOwnPartsOpenAProjectHandedOverByASecondStart)
+{
+    ProgramShellParts program;
+    InstallShellParts(&program);
+    InitAnalysisOptions();
+    const std::string project = environment->Folder().File("trial.xml");
+    std::filesystem::copy_file(std::string(MIRELTA_SOURCE_DIR) + "/examples/single-environment/trial.xml",
+                               project);
+
+    EXPECT_EQ(RunSecondInstance({"-project=" + project}), 0);
+    const bool opened = WaitUntil([] { return GetCurrentProject() != nullptr; });
+    InstallShellParts(&parts);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(GetCurrentProject()->GetProjectFile(), project);
+    EXPECT_EQ(GetCurrentProject()->GetKind(), CProject::eSEA);
+    EXPECT_TRUE(host.Boxes().empty());
+    DeleteCurrentProject();
 }
 
 TEST_F(TwoInstancesTest, ASecondStartWithoutArgumentsOnlyRaisesTheFirst)
