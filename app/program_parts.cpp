@@ -61,14 +61,9 @@ toolkit::BoxIcon BoxIconOf(EEngineBoxIcon icon)
 // What the engine link asks of the shell. The engine's text windows, document tabs and the
 // pipeline diagram are not built yet, so those requests change nothing; boxes and the status bar
 // are the program's own.
-class ProgramShellParts::EngineShell : public CEngineShell, public IEngineConfigurationShell
+class ProgramShellParts::EngineShell : public CSilentEngineShell, public IEngineConfigurationShell
 {
 public:
-    void EchoToInputWindow(const std::string&) override {}
-    void AppendToInputWindow(const std::string&) override {}
-    void AppendServerOutput(const std::string&) override {}
-    void RecolourEngineWindows() override {}
-    void ShowBusyCursor() override {}
     int ShowMessage(const std::string& text, int kind) override { return ::ShowMessage(text, kind); }
     void ShowEngineMessageBox(EEngineBoxIcon icon, const std::string& caption,
                               const std::string& message) override
@@ -78,29 +73,12 @@ public:
         request.icon = BoxIconOf(icon);
         toolkit::ShowMessageBox(request);
     }
-    void ShowCommandErrorNotice(bool) override {}
     void SetStatusText(const std::string& text) override { ::SetStatusText(text); }
-    void ShowDocumentTab(const std::string&) override {}
-    void SetPipelineStage(std::int32_t) override {}
-    void StorePipelineStage(std::int32_t) override {}
-    void ShowReportPage(const std::string&) override {}
-    void ShowGraphsPage() override {}
-    void RefreshEnvironmentBranch() override {}
-    std::string GetResultsFolder(CProject*) override { return std::string(); }
-    void SaveResultsForUpload() override {}
-    void RemoveMissingTraits(const std::vector<std::string>&) override {}
     bool IsStartedFromTvx() override
     {
         const CProject* project = GetCurrentProject();
         return project != nullptr && project->IsTVXSession();
     }
-    bool LoadEnvironmentNames(CProject&) override { return false; }
-    void SetEngineWorkingFolder(const std::string&) override {}
-    void SendWorkingDirectory() override {}
-    void StoreMarkerStructures(const std::string&, CProject&) override {}
-    void CloseLoadingNotice() override {}
-    void UpdateQAReport(CProject&, const std::string&, const std::string&, bool, bool) override {}
-    void WriteQAReport(CProject&, const std::string&) override {}
 
     void ShowError(const std::string& text) override { ::ShowMessage(text, kMessageError); }
 };

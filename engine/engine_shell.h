@@ -83,6 +83,39 @@ public:
     virtual void WriteQAReport(CProject& project, const std::string& folder) = 0;
 };
 
+// Does nothing and gives every query its empty answer: what answers until a shell is installed,
+// and the base of a shell that has only some of the windows yet.
+class CSilentEngineShell : public CEngineShell
+{
+public:
+    void EchoToInputWindow(const std::string&) override {}
+    void AppendToInputWindow(const std::string&) override {}
+    void AppendServerOutput(const std::string&) override {}
+    void RecolourEngineWindows() override {}
+    void ShowBusyCursor() override {}
+    int ShowMessage(const std::string&, int) override { return 0; }
+    void ShowEngineMessageBox(EEngineBoxIcon, const std::string&, const std::string&) override {}
+    void ShowCommandErrorNotice(bool) override {}
+    void SetStatusText(const std::string&) override {}
+    void ShowDocumentTab(const std::string&) override {}
+    void SetPipelineStage(std::int32_t) override {}
+    void StorePipelineStage(std::int32_t) override {}
+    void ShowReportPage(const std::string&) override {}
+    void ShowGraphsPage() override {}
+    void RefreshEnvironmentBranch() override {}
+    std::string GetResultsFolder(CProject*) override { return std::string(); }
+    void SaveResultsForUpload() override {}
+    void RemoveMissingTraits(const std::vector<std::string>&) override {}
+    bool IsStartedFromTvx() override { return false; }
+    bool LoadEnvironmentNames(CProject&) override { return false; }
+    void SetEngineWorkingFolder(const std::string&) override {}
+    void SendWorkingDirectory() override {}
+    void StoreMarkerStructures(const std::string&, CProject&) override {}
+    void CloseLoadingNotice() override {}
+    void UpdateQAReport(CProject&, const std::string&, const std::string&, bool, bool) override {}
+    void WriteQAReport(CProject&, const std::string&) override {}
+};
+
 // Installs the shell (not owned; null restores the silent one).
 void SetEngineShell(CEngineShell* shell);
 // The installed shell, or the silent one.
