@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "core/path_helpers.h"
+#include "core/text_conversion.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -17,15 +18,6 @@ bool IsFolder(const std::string& path)
 {
     struct stat info;
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string NativePath(const std::string& path)
-{
-    std::string native = path;
-    for (char& c : native)
-        if (c == '\\')
-            c = '/';
-    return native;
 }
 
 // A deleted current folder would make every relative path fail; move somewhere that exists.
@@ -49,25 +41,25 @@ bool MakeFilePath(const std::string& folder, const std::string& name, std::strin
         path.clear();
         return false;
     }
-    path = AddTrailingSeparator(NativePath(folder)) + name;
+    path = AddTrailingSeparator(ToForwardSlashes(folder)) + name;
     return true;
 }
 
 bool MakeFolderPath(const std::string& folder, std::string& result)
 {
     RepairCurrentFolder();
-    result = AddTrailingSeparator(NativePath(folder));
+    result = AddTrailingSeparator(ToForwardSlashes(folder));
     return IsFolder(result);
 }
 
 bool SplitFilePath(const std::string& path, std::string& folder, std::string& name)
 {
-    const std::string native = NativePath(path);
+    const std::string native = ToForwardSlashes(path);
     const size_t slash = native.rfind('/');
     if (slash == std::string::npos)
     {
         name = native;
-        if (!IsFolder(NativePath(folder)))
+        if (!IsFolder(ToForwardSlashes(folder)))
         {
             std::string current;
             GetCurrentFolder(current);
@@ -87,7 +79,7 @@ bool SplitFilePath(const std::string& path, std::string& folder, std::string& na
 bool FolderExists(const std::string& folder)
 {
     const std::string saved = SaveCurrentFolder();
-    const bool moved = !folder.empty() && ::chdir(NativePath(folder).c_str()) == 0;
+    const bool moved = !folder.empty() && ::chdir(ToForwardSlashes(folder).c_str()) == 0;
     RestoreCurrentFolder(saved);
     return moved;
 }

@@ -21,39 +21,38 @@
 namespace
 {
 
-int MessageKindOf(EEngineBoxIcon icon)
+// An engine box with the engine's caption and icon; it sounds like the program's box of the
+// same weight, and information and question boxes are quiet.
+toolkit::MessageBoxRequest EngineBoxRequest(EEngineBoxIcon icon, const std::string& caption,
+                                            const std::string& message)
 {
-    switch (icon)
-    {
-    case EEngineBoxIcon::eWarning:
-        return kMessageWarning;
-    case EEngineBoxIcon::eError:
-        return kMessageError;
-    case EEngineBoxIcon::eInformation:
-    case EEngineBoxIcon::eQuestion:
-        return kMessageQuiet;
-    case EEngineBoxIcon::eNone:
-        break;
-    }
-    return -1;
-}
-
-toolkit::BoxIcon BoxIconOf(EEngineBoxIcon icon)
-{
+    int kind = -1;
+    toolkit::BoxIcon boxIcon = toolkit::BoxIcon::None;
     switch (icon)
     {
     case EEngineBoxIcon::eInformation:
-        return toolkit::BoxIcon::Information;
+        kind = kMessageQuiet;
+        boxIcon = toolkit::BoxIcon::Information;
+        break;
     case EEngineBoxIcon::eWarning:
-        return toolkit::BoxIcon::Warning;
+        kind = kMessageWarning;
+        boxIcon = toolkit::BoxIcon::Warning;
+        break;
     case EEngineBoxIcon::eError:
-        return toolkit::BoxIcon::Error;
+        kind = kMessageError;
+        boxIcon = toolkit::BoxIcon::Error;
+        break;
     case EEngineBoxIcon::eQuestion:
-        return toolkit::BoxIcon::Question;
+        kind = kMessageQuiet;
+        boxIcon = toolkit::BoxIcon::Question;
+        break;
     case EEngineBoxIcon::eNone:
         break;
     }
-    return toolkit::BoxIcon::None;
+    toolkit::MessageBoxRequest request = MakeMessageRequest(message, kind);
+    request.title = caption;
+    request.icon = boxIcon;
+    return request;
 }
 
 } // namespace
@@ -68,10 +67,7 @@ public:
     void ShowEngineMessageBox(EEngineBoxIcon icon, const std::string& caption,
                               const std::string& message) override
     {
-        toolkit::MessageBoxRequest request = MakeMessageRequest(message, MessageKindOf(icon));
-        request.title = caption;
-        request.icon = BoxIconOf(icon);
-        toolkit::ShowMessageBox(request);
+        toolkit::ShowMessageBox(EngineBoxRequest(icon, caption, message));
     }
     void SetStatusText(const std::string& text) override { ::SetStatusText(text); }
     bool IsStartedFromTvx() override

@@ -3,6 +3,7 @@
 #include "app/message_boxes.h"
 #include "core/format_string.h"
 #include "core/path_helpers.h"
+#include "core/text_conversion.h"
 
 #include <cerrno>
 #include <chrono>
@@ -19,16 +20,6 @@ namespace
 
 constexpr int kRenameTries = 100;
 constexpr auto kRenameWait = std::chrono::milliseconds(100);
-
-// The target may be given with either separator; the file system wants '/'.
-std::string NativePath(const std::string& path)
-{
-    std::string native = path;
-    for (char& c : native)
-        if (c == '\\')
-            c = '/';
-    return native;
-}
 
 bool FlushToDisk(const std::string& path)
 {
@@ -79,7 +70,7 @@ bool RenameWithRetries(const std::string& temporary, const std::string& target)
 int CheckFileWritable(const std::string& path)
 {
     int result = 1;
-    const std::string native = NativePath(path);
+    const std::string native = ToForwardSlashes(path);
     struct stat info;
     if (!native.empty() && ::stat(native.c_str(), &info) == 0)
     {
@@ -110,7 +101,7 @@ int CheckFileWritable(const std::string& path)
 int MakeSaveTempName(std::string& temporary, const std::string& target)
 {
     temporary.clear();
-    const std::string native = NativePath(target);
+    const std::string native = ToForwardSlashes(target);
     const std::string name = GetFileName(native);
     const size_t dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
@@ -162,8 +153,8 @@ void FinishSafeSave(const std::string& temporary, const std::string& target, boo
 void CommitTempSave(const std::string& temporary, const std::string& target, bool succeeded,
                     bool reportNotSaved)
 {
-    const std::string nativeTemporary = NativePath(temporary);
-    const std::string nativeTarget = NativePath(target);
+    const std::string nativeTemporary = ToForwardSlashes(temporary);
+    const std::string nativeTarget = ToForwardSlashes(target);
     if (succeeded)
     {
         CarryOverPermissions(nativeTemporary, nativeTarget);
