@@ -82,7 +82,8 @@ private:
     static void UnlockShare(void* handle, int data, void* session);
 
     std::string m_userAgent;
-    std::mutex m_shareMutex;
+    // libcurl may take the share's locks nested on one thread.
+    std::recursive_mutex m_shareMutex;
     void* m_handle = nullptr;
 };
 
