@@ -6,6 +6,7 @@
 #include "engine/r_installation_path.h"
 #include "engine/r_job_queue.h"
 #include "pipeline/project.h"
+#include "tests/outside_programs.h"
 
 #include <atomic>
 #include <chrono>
@@ -93,6 +94,8 @@ class RJobQueueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(HaveProgram(MIRELTA_R_FOLDER "/Rscript", "r-base-core"));
+        ASSERT_TRUE(HaveRPackage(MIRELTA_RLIB_DIR, "ZIRAD", "mirelta_zirad_rlib"));
         std::string pattern = (fs::temp_directory_path() / "mirelta-r-jobs-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_folder = pattern;
