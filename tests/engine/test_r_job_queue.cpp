@@ -311,6 +311,11 @@ TEST_F(RJobQueueTest, ScriptRunsUnderTheZiradStandIn)
               "\"\n"
               "init = ST.init(dname)\n"
               "setwd(dname)\n"
+              // The data store that the import would have saved; the stand-in reads it.
+              "data <- data.frame(env=\"E1\", Yield=c(5.1, 4.8), Height=c(80, 78))\n"
+              "save(data, file=\"" +
+              folder +
+              "/Datastore.rData\")\n"
               "ST.run.model(datname=\"" +
               folder +
               "/Datastore.rData\", trait=\"Yield\", "
