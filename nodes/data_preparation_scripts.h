@@ -1,0 +1,17 @@
+#pragma once
+
+// The scripts that bring the engine's copy of the trial data into the shape the node scripts
+// expect, and the check for imported traits without any value. Names of data structures arrive
+// bare, as the project's data configuration holds them.
+
+#include "core/column_spec.h"
+
+#include <string>
+#include <vector>
+
+// Finds the columns that are not factors and whose values are all missing (as many missing
+// values as the first named column has values) and sends their count and names back on the
+// status line "@qxst id= <count> <names>". With `useIsave` the names and columns are those the
+// import saved in the pointer isave; otherwise the named variates of the list. No checks.
+std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& columns, bool useIsave);
+
