@@ -30,3 +30,20 @@ std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& col
     defines += MakeDefine("FirstName", firstName);
     return ProcessNodeTemplate("BuildAllMissingTraitsCheckScript", defines, kAllMissingTraitsCheckTemplate);
 }
+
+std::string BuildGenotypeLabelsScript(const std::string& genotypeFactor, const std::string& entryFactor)
+{
+    RequireInputs({genotypeFactor, entryFactor});
+    std::string defines;
+    defines += MakeDefine("Genotypes", genotypeFactor);
+    defines += MakeDefine("Entry", entryFactor);
+    return ProcessNodeTemplate("BuildGenotypeLabelsScript", defines, kGenotypeLabelsTemplate);
+}
+
+std::string BuildEnvironmentCountsScript(const CGenotypes& genotypes, const CEnvironment& environment)
+{
+    std::string defines;
+    defines += MakeDefine("Genotypes", genotypes.GetName());
+    defines += MakeDefine("Environments", environment.GetName());
+    return ProcessNodeTemplate("BuildEnvironmentCountsScript", defines, kEnvironmentCountsTemplate);
+}

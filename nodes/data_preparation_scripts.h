@@ -5,6 +5,8 @@
 // bare, as the project's data configuration holds them.
 
 #include "core/column_spec.h"
+#include "core/environments.h"
+#include "core/genotypes.h"
 
 #include <string>
 #include <vector>
@@ -15,3 +17,13 @@
 // import saved in the pointer isave; otherwise the named variates of the list. No checks.
 std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& columns, bool useIsave);
 
+// Gives the genotype factor labels from its levels when it has none, then makes each genotype's
+// level its entry number. Throws CQXException "Invalid data" for an empty genotype or entry
+// factor name.
+std::string BuildGenotypeLabelsScript(const std::string& genotypeFactor, const std::string& entryFactor);
+
+// Makes the factor PlotNumber for a design without plot numbers: the units of each environment
+// numbered from 1, in data order; without an environment factor (the environment's name is the
+// factor's name, empty when there is none) all units from 1 to the number of genotype values.
+// No checks.
+std::string BuildEnvironmentCountsScript(const CGenotypes& genotypes, const CEnvironment& environment);

@@ -5,6 +5,7 @@
 // undefined but its optional defines.
 
 #include "core/exceptions.h"
+#include "corpus_support.h"
 #include "engine/script_formatter.h"
 #include "nodes/backing_store_scripts.h"
 #include "nodes/data_import_scripts.h"
@@ -14,9 +15,6 @@
 #include "nodes/script_text_utilities.h"
 
 #include <clocale>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -135,18 +133,12 @@ TEST(BuilderScripts, JobPreambleIsFixed)
     EXPECT_EQ(MakeJobPreamble(), "JOB\nPEN -1,-5,-12; SIZE=2(1.2),1.5\n");
 }
 
-// The formatter's corpus (formatted twice at several widths by the script text tests) holds
-// these scripts as the builders make them.
 TEST(BuilderScripts, TheFormatterCorpusHoldsTheScripts)
 {
-    std::ifstream file(std::filesystem::path(MIRELTA_FIXTURES_DIR) / "engine" / "formatter_corpus" /
-                           "job_store_and_files.script",
-                       std::ios::binary);
-    const std::string corpus((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(corpus.empty());
-    EXPECT_NE(corpus.find(MakeJobPreamble()), std::string::npos);
+    std::vector<std::pair<std::string, std::string>> scripts = {{"job preamble", MakeJobPreamble()}};
     for (const BuilderCase& c : BuilderCases())
-        EXPECT_NE(corpus.find(c.build()), std::string::npos) << c.label;
+        scripts.emplace_back(c.label, c.build());
+    ExpectInFormatterCorpus("job_store_and_files.script", scripts);
 }
 
 TEST(BuilderScripts, EmptyRequiredInputsAreRefusedBeforeAnythingIsBuilt)
