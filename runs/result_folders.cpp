@@ -71,8 +71,9 @@ std::string EnvironmentOutputFolder(const CProject* project, const std::string& 
 {
     if (project == nullptr)
         return std::string();
+    // Without any folder, results would land in the process's current folder.
     const std::string base = ToForwardSlashes(BaseFolder(*project));
-    if (!UsesEnvironmentFolders(*project))
+    if (base.empty() || !UsesEnvironmentFolders(*project))
         return base;
     const std::string folderName = MakeFolderName(label);
     if (folderName.empty())

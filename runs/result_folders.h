@@ -38,7 +38,7 @@ std::string MakeFolderName(const std::string& label);
 bool UsesEnvironmentFolders(const CProject& project);
 
 // The base folder, joined with the label's folder name when environment folders are used.
-// Empty without a project, and when the label cannot name a folder there.
+// Empty without a project or base folder, and when the label cannot name a folder there.
 std::string EnvironmentOutputFolder(const CProject* project, const std::string& label);
 
 // EnvironmentOutputFolder joined with the run time stamp. In a TVX session, or for a

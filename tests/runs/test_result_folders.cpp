@@ -131,6 +131,17 @@ TEST_F(ResultFoldersTest, EnvironmentFoldersByKindAndSession)
     EXPECT_TRUE(m_shell.messages.empty());
     EXPECT_EQ(ResultPath(nullptr, "North 2016"), "");
     EXPECT_EQ(EnvironmentOutputFolder(nullptr, "North 2016"), "");
+
+    // A project without any folder has no result folder: never one below the current folder.
+    for (const auto& environments : {std::vector<std::string>{"North 2016"}, {"North 2016", "South"}})
+    {
+        const auto project = MakeProject(CProject::eSEA, environments);
+        project->SetOutputFolder("");
+        EXPECT_EQ(EnvironmentOutputFolder(project.get(), "North 2016"), "");
+        EXPECT_EQ(ResultPath(project.get(), "North 2016"), "");
+        EXPECT_EQ(TraitResultFolder(project.get(), CEnvironment("North 2016", "", true)), "");
+    }
+    EXPECT_EQ(Messages(), (std::vector<std::string>{kCannotCreateTraitFolder, kCannotCreateTraitFolder}));
 }
 
 TEST_F(ResultFoldersTest, LabelsNeverLeaveTheBaseFolder)
