@@ -3,18 +3,18 @@
 # Without arguments it opens the single-environment example project, copied into the build
 # folder so that what the program writes beside the project stays out of the source tree.
 # Without a display (no DISPLAY and no WAYLAND_DISPLAY) it runs under a virtual X server.
-# BUILD_DIR names the build folder (default: build).
+# BUILD_DIR names the build folder (default: build-release, the release build of `make run`).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-program="$here/${BUILD_DIR:-build}/bin/mirelta"
+program="$here/${BUILD_DIR:-build-release}/bin/mirelta"
 
 if [[ ! -x "$program" ]]; then
-  echo "run.sh: $program is not built; run 'make build' first" >&2
+  echo "run.sh: $program is not built; run 'make run' instead" >&2
   exit 1
 fi
 
 if [[ $# -eq 0 ]]; then
-  example="$here/${BUILD_DIR:-build}/example-project"
+  example="$here/${BUILD_DIR:-build-release}/example-project"
   if [[ ! -f "$example/trial.xml" ]]; then
     mkdir -p "$example"
     cp "$here/examples/single-environment/trial.xml" "$here/examples/single-environment/trial.csv" "$example/"
