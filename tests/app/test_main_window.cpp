@@ -2,6 +2,7 @@
 #include "app/main_frame_hook.h"
 #include "app/menu_dispatch.h"
 #include "app/program_start.h"
+#include "app/task_events.h"
 #include "app/status_bar.h"
 #include "app/temp_names.h"
 #include "engine/server_temp_files.h"
@@ -454,4 +455,25 @@ TEST(ProgramStart, ASettingsLibraryOfAnotherProductEndsWithCode100)
     EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"File version incompatible with Registry library.\n"
                                                         "Current Registry Library is not for the Mirelta"});
     EXPECT_EQ(host.Boxes()[0].title, "Mirelta - Error");
+}
+
+TEST(ProgramStart, ATemporaryFolderThatCannotBeMadeNamesTheVariableItComesFrom)
+{
+    testsupport::ProgramEnvironment environment;
+    testsupport::RecordingModalHost host;
+    testsupport::RecordingShellParts parts;
+    // TMPDIR names a file, so no private folder can be made under it.
+    const std::string notAFolder = environment.Folder().File("plain-file");
+    std::ofstream(notAFolder) << "x";
+    ::setenv("TMPDIR", notAFolder.c_str(), 1);
+    ASSERT_EQ(StartInstance(), kContinueAsFirstInstance);
+    EXPECT_EQ(OpenMainWindow(), nullptr);
+    EXPECT_TRUE(StartFailed());
+    EXPECT_EQ(host.BoxTexts(),
+              std::vector<std::string>{"Could not create the temporary Quarnel directory\n" + notAFolder + "/mirelta-" +
+                                       std::to_string(::geteuid()) +
+                                       "\n\nYou need to set the TMPDIR environment variable\nto an existing "
+                                       "directory before running Quarnel."});
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    toolkit::Application::ProcessPendingEvents();
 }
