@@ -33,6 +33,24 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     exit 1
   fi
   echo "run.sh: no display; running under Xvfb"
-  exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" "$program" "$@"
+  # Ctrl+C in this terminal would reach the virtual X server too, which ends at once and takes
+  # the program's display with it before the program has cleaned up. So the server runs in a
+  # session of its own, and this script hands the terminal's signals on to the program alone.
+  pidfile=$(mktemp)
+  trap 'rm -f "$pidfile"' EXIT
+  forward() { if [[ -s $pidfile ]]; then kill "-$1" "$(<"$pidfile")" 2>/dev/null || true; fi; }
+  trap 'forward INT' INT
+  trap 'forward TERM' TERM
+  trap 'forward HUP' HUP
+  setsid xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+    bash -c 'echo $$ >"$0"; exec "$@"' "$pidfile" "$program" "$@" &
+  runner=$!
+  # A signal interrupts the wait; the program may still be ending, so wait until it has.
+  while :; do
+    status=0
+    wait "$runner" || status=$?
+    kill -0 "$runner" 2>/dev/null || break
+  done
+  exit "$status"
 fi
 exec "$program" "$@"
