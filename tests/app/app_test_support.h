@@ -91,6 +91,7 @@ public:
     }
     void PrepareExit() override { calls.push_back("PrepareExit"); }
     void CloseTextWindows() override { calls.push_back("CloseTextWindows"); }
+    void ClearTextWindows() override { calls.push_back("ClearTextWindows"); }
 };
 
 // Points the settings store, the runtime folder and the temporary folder at a fresh folder,
