@@ -1,5 +1,7 @@
 #include "app/pipeline_stage.h"
 
+#include "app/pipeline_diagram.h"
+
 namespace
 {
 
@@ -11,7 +13,7 @@ std::array<std::int16_t, kGxEModuleFlagCount> g_moduleFlags{};
 void SetPipelineStage(std::int32_t stage)
 {
     g_stage = stage;
-    // The diagram reads the stage whenever it draws; until it exists there is nothing to redraw.
+    RedrawPipelineArrows();
 }
 
 void StorePipelineStage(std::int32_t stage)

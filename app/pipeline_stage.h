@@ -12,7 +12,7 @@
 inline constexpr std::int32_t kPipelineComplete = 300;
 inline constexpr int kGxEModuleFlagCount = 5;
 
-// Stores the stage and redraws the diagram's arrows when there is a diagram.
+// Stores the stage and redraws the diagram's arrows (pipeline_diagram.h) when there is a diagram.
 void SetPipelineStage(std::int32_t stage);
 // Stores the stage without drawing.
 void StorePipelineStage(std::int32_t stage);

@@ -28,6 +28,7 @@ public:
     {
         return 0;
     }
+    void PipelineButtonMenu(int, int, int) override {}
     std::string FlapjackQtlFilePath(const CProject&) override { return std::string(); }
 };
 

@@ -46,6 +46,10 @@ public:
     virtual long SendResultFiles(CTVXInformation& record, const std::string& mainFile,
                                  const std::string& summaryFile, const std::string& outlierFile,
                                  long timeoutMs) = 0;
+    // The menu of a module button of the pipeline diagram (run the pipeline, run the module,
+    // settings), at a screen position.
+    virtual void PipelineButtonMenu(int buttonId, int screenX, int screenY) = 0;
+
     // The Flapjack QTL results file of a QTL project ("FJQTLfile.txt" of its results).
     virtual std::string FlapjackQtlFilePath(const CProject& project) = 0;
 };

@@ -21,50 +21,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class RecordingCommandParts : public CProjectCommandParts
-{
-public:
-    RecordingCommandParts() { SetProjectCommandParts(this); }
-    ~RecordingCommandParts() override { SetProjectCommandParts(nullptr); }
-
-    std::vector<std::string> calls;
-    std::string chosen; // empty: the chooser is cancelled
-    bool traitMeansChanged = false;
-    long uploadStatus = 200;
-    std::string uploadResponse;
-
-    bool ChooseProjectFile(bool save, const std::string& proposal, std::string& path) override
-    {
-        calls.push_back(std::string(save ? "Save " : "Open ") + proposal);
-        path = chosen;
-        return !chosen.empty();
-    }
-    void RunNewProjectDialog() override { calls.push_back("NewProject"); }
-    void RunPropertiesDialog(CProject&) override { calls.push_back("Properties"); }
-    void AddFieldTrialData() override { calls.push_back("AddFieldTrialData"); }
-    bool AddTraitMeansData() override
-    {
-        calls.push_back("AddTraitMeansData");
-        return traitMeansChanged;
-    }
-    void RunAddToProjectDialog() override { calls.push_back("AddToProject"); }
-    void RefreshTraitBranch() override { calls.push_back("Traits"); }
-    void RefreshEnvironmentBranch() override { calls.push_back("Environments"); }
-    void RefreshMegaEnvironmentBranch() override { calls.push_back("MegaEnvironments"); }
-    void CreateUploadPackage(CTVXInformation&, const std::string& main, const std::string& summary,
-                             const std::string& outlier, const std::string&) override
-    {
-        calls.push_back("Package " + main + "|" + summary + "|" + outlier);
-    }
-    long SendResultFiles(CTVXInformation&, const std::string& main, const std::string& summary,
-                         const std::string& outlier, long timeout) override
-    {
-        calls.push_back("Send " + main + "|" + summary + "|" + outlier + "|" + std::to_string(timeout));
-        return uploadStatus;
-    }
-    std::string FlapjackQtlFilePath(const CProject&) override { return "/results/FJQTLfile.txt"; }
-};
-
 // The project file code reports through the engine link's shell; its boxes are the program's.
 class BoxEngineShell : public CSilentEngineShell
 {
@@ -77,6 +33,8 @@ public:
 class ProjectCommandsTest : public ::testing::Test
 {
 protected:
+    // Nodes and the GxE report's settings point into the option table.
+    ProjectCommandsTest() { InitAnalysisOptions(); }
     ~ProjectCommandsTest() override
     {
         DeleteCurrentProject();
@@ -93,7 +51,7 @@ protected:
     testsupport::TemporaryFolder folder;
     testsupport::RecordingModalHost host;
     testsupport::RecordingShellParts shell;
-    RecordingCommandParts parts;
+    testsupport::RecordingCommandParts parts;
     BoxEngineShell engineShell;
 };
 

@@ -55,6 +55,15 @@ void CopyExample(const std::string& folder)
                                    folder + "/" + file);
 }
 
+// Whether the process's main thread sleeps in a timed wait (the hand-over's pause between looks).
+bool IsSleeping(pid_t process)
+{
+    std::ifstream wchan("/proc/" + std::to_string(process) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    return where.find("nanosleep") != std::string::npos;
+}
+
 QAction* MenuAction(toolkit::TaskWindow* frame, long id)
 {
     return frame->Frame()->menuBar()->findChild<QAction*>(QString::number(id));
@@ -149,7 +158,10 @@ TEST_F(TwoInstancesTest, ASecondStartEndsWithAFailureWhenTheFirstEndsWithoutList
     MainWindowEndpoint().Close();
     platform::Process second;
     ASSERT_TRUE(second.Start(ProgramOptions({"-project=/data/trial.xml"}, std::string()))) << second.Error();
-    WaitUntil([] { return false; }, 1000);
+    // Released before the second looked at the lock, the lock would make it the first instance;
+    // it sleeps between its looks for the endpoint only once it waits for the first.
+    ASSERT_TRUE(WaitUntil([&] { return IsSleeping(second.Id()); }, 30000)) << "the second start never waited";
+    WaitUntil([] { return false; }, 300);
     EXPECT_FALSE(second.WaitFor(std::chrono::milliseconds(0))) << "it waits while the first starts";
     ReleaseInstanceLock();
     ASSERT_TRUE(WaitUntil([&] { return second.WaitFor(std::chrono::milliseconds(0)); }, 10000));
