@@ -1,6 +1,7 @@
 #include "app/project_commands.h"
 
 #include "app/message_boxes.h"
+#include "app/pipeline_diagram.h"
 #include "app/pipeline_stage.h"
 #include "app/project_command_parts.h"
 #include "app/shell_parts.h"
@@ -199,6 +200,7 @@ void CloseProjectCommand()
         ::CloseProject();
     }
     SetPipelineStage(0);
+    ShowPipelineDiagram(4);
     Parts().ShowDocumentTab("Analysis Pipeline");
 }
 

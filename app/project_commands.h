@@ -42,7 +42,8 @@ void NewProjectCommand();
 void OpenProjectCommand();
 // Empties the Output and Input windows (also without a project); with a project, empties the
 // GxE report's sort trait of a GxE project, lets the windows go of the project and deletes it;
-// in every case sets the pipeline stage to 0 and shows the "Analysis Pipeline" tab.
+// in every case sets the pipeline stage to 0, clears the pipeline diagram and shows the
+// "Analysis Pipeline" tab.
 void CloseProjectCommand();
 // 1009 Save: to the project file, or Save As for a project never saved; 1010 Save As. Without a
 // project "Error saving project.".

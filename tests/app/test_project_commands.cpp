@@ -1,5 +1,6 @@
 // The project commands and services, with the dialogs, the tree and the TVX hand-over recorded.
 
+#include "app/pipeline_diagram.h"
 #include "app/pipeline_stage.h"
 #include "app/project_command_parts.h"
 #include "app/message_boxes.h"
@@ -96,7 +97,9 @@ TEST_F(ProjectCommandsTest, CloseEmptiesTheTextWindowsAndSetsStageZeroWithOrWith
             FindAnalysisSettings<GxEReportOptions>(7)->SortTrait.Set("yield");
         }
         SetPipelineStage(120);
+        ShowPipelineDiagram(withProject ? 1 : 0);
         CloseProjectCommand();
+        EXPECT_EQ(GetDiagramKind(), 4) << "no diagram is shown";
         EXPECT_EQ(shell.calls, (std::vector<std::string>{"ClearTextWindows", "ShowDocumentTab Analysis Pipeline"}))
             << withProject;
         EXPECT_EQ(GetPipelineStage(), 0);
