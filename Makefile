@@ -20,9 +20,15 @@ build: configure
 test: build
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
-# Builds and starts the program (under Xvfb when there is no display); ARGS go to the program.
-run: build
-	BUILD_DIR=$(BUILD_DIR) bash scripts/run.sh $(ARGS)
+# Builds the program as a release (optimised, no sanitizers, no tests) in a build folder of its
+# own and starts it (under Xvfb when there is no display); ARGS go to the program. `make test`
+# keeps the sanitizer build in $(BUILD_DIR).
+RUN_BUILD_DIR ?= build-release
+run: setup
+	cmake -S . -B $(RUN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRELTA_SANITIZE=OFF \
+	  -DMIRELTA_BUILD_TESTS=OFF -DMIRELTA_BUILD_BENCHMARKS=OFF
+	cmake --build $(RUN_BUILD_DIR) -j $(JOBS)
+	BUILD_DIR=$(RUN_BUILD_DIR) bash scripts/run.sh $(ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/menu_dispatch.h"
 #include "app/message_boxes.h"
 #include "app/shell_parts.h"
 #include "core/file_helpers.h"
@@ -95,13 +96,44 @@ void OpenNamedFile(const std::string& path, int& opened, bool& stop)
         stop = true;
         return;
     }
-    if (Parts().OpenProjectFile(path) == 4)
+    const int result = Parts().OpenProjectFile(path);
+    UpdateProjectCommands();
+    if (result == 4)
         ShowMessage("Unable to open project.\nCannot locate data within associated data file.\n",
                     kMessageError);
     opened = 1;
 }
 
+std::string AbsolutePath(const std::string& path, const std::string& folder)
+{
+    if (path.empty() || path.front() == '/' || folder.empty())
+        return path;
+    return folder.back() == '/' ? folder + path : folder + "/" + path;
+}
+
 } // namespace
+
+std::vector<std::string> MakeArgumentPathsAbsolute(const std::vector<std::string>& arguments,
+                                                   const std::string& folder)
+{
+    std::vector<std::string> result = arguments;
+    for (size_t i = 1; i < result.size(); ++i)
+    {
+        std::string& argument = result[i];
+        bool option = false;
+        for (const std::string& name : {kProjectOption, kFlapjackOption})
+        {
+            if (!StartsWithNoCase(argument, 0, name))
+                continue;
+            argument = argument.substr(0, name.size()) + AbsolutePath(argument.substr(name.size()), folder);
+            option = true;
+            break;
+        }
+        if (!option)
+            argument = AbsolutePath(argument, folder);
+    }
+    return result;
+}
 
 std::string MakeCommandLineText(const std::vector<std::string>& arguments)
 {
@@ -228,6 +260,8 @@ void ForwardedCommandLine(const std::string& text)
 
 void OpenDroppedFile(const std::vector<std::string>& files)
 {
-    if (!files.empty())
-        Parts().OpenProjectFile(files.front());
+    if (files.empty())
+        return;
+    Parts().OpenProjectFile(files.front());
+    UpdateProjectCommands();
 }

@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+// The arguments (the program name first) with every relative path made absolute against the
+// folder: plain arguments and the values of "-project=" and "-flapjack=" (option names compared
+// without case). The program changes its current folder during start-up, and a second start
+// hands its arguments to an instance that runs in another folder, so this is done first.
+// Empty arguments and empty values stay as they are.
+std::vector<std::string> MakeArgumentPathsAbsolute(const std::vector<std::string>& arguments,
+                                                   const std::string& folder);
+
 // The command line as one text: the program name and the arguments, separated by blanks. An
 // argument with a blank (or an empty one) is put in double quotes; for "-project=" and
 // "-flapjack=" only the value is quoted. A double quote inside an argument cannot be written.

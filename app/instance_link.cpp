@@ -18,7 +18,9 @@
 namespace
 {
 
-constexpr auto kFindEndpointFor = std::chrono::seconds(5);
+// The running instance opens its endpoint at the end of its start-up, which may hold a box that
+// waits for the user; the hand-over waits as long as that instance lives, up to this limit.
+constexpr auto kFindEndpointFor = std::chrono::minutes(5);
 constexpr auto kFindEndpointStep = std::chrono::milliseconds(100);
 constexpr auto kHandOverTimeout = std::chrono::milliseconds(1000);
 
@@ -30,6 +32,16 @@ std::string InstanceLockName()
     std::int32_t minor = 0;
     GetEngineServerVersion(&major, &minor);
     return FormatString("MutexOnQXStartup%ld.%ld", static_cast<long>(major), static_cast<long>(minor));
+}
+
+// The running instance holds the lock for as long as its process lives.
+bool RunningInstanceLives()
+{
+    platform::NamedLock lock(InstanceLockName());
+    if (lock.Lock(0) != platform::LockStatus::Acquired)
+        return true;
+    lock.Unlock();
+    return false;
 }
 
 } // namespace
@@ -174,7 +186,7 @@ bool HandOverToRunningInstance(const std::string& arguments)
                 return true;
             }
         }
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (!RunningInstanceLives() || std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(kFindEndpointStep);
     }

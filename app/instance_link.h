@@ -53,6 +53,7 @@ FrameEndpoint& MainWindowEndpoint();
 
 // The second start: hands its arguments (the text after the program name; empty for none) to the
 // running instance's main window, which comes to the front and opens what they name. The running
-// window may still be starting, so it is looked for during a few seconds. False when no running
-// window answered.
+// instance listens only once its start-up is over, so its window is looked for as long as it
+// holds the single-instance lock (at most five minutes). False when it ended, or never listened,
+// before the hand-over.
 bool HandOverToRunningInstance(const std::string& arguments);

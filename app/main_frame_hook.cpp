@@ -143,8 +143,6 @@ void SetActiveDocument(toolkit::Window* window, toolkit::Window** previousOut, s
     if (previousOut != nullptr && window != active.window)
         *previousOut = active.window;
     SetActiveWindowRecord(window, kind);
-    toolkit::TaskWindow* frame = GetMainWindow();
-    EnableMenuItems(frame != nullptr ? frame->MenuOwner() : nullptr);
-    UpdateToolbarButtons();
+    UpdateProjectCommands();
     SetStatusDetailText(false, std::string());
 }

@@ -4,6 +4,8 @@
 #include "app/message_boxes.h"
 #include "app/shell_parts.h"
 #include "app/termination.h"
+#include "app/toolbar.h"
+#include "toolkit/task_window.h"
 #include "toolkit/window.h"
 
 #include <QFile>
@@ -101,6 +103,8 @@ void DispatchMenuCommand(toolkit::Window* window, const toolkit::Event& event)
     {
         (void)window; // every window's commands are the program's
         RunMenuCommand(event.tag);
+        // A command may have opened, made or closed the project.
+        UpdateProjectCommands();
     }
     catch (...)
     {
@@ -120,6 +124,15 @@ void EnableMenuItems(toolkit::Window* window)
     window->EnableMenuItem(1013, false);
     window->EnableMenuItem(1014, false);
     window->UpdateMenuBar();
+}
+
+void UpdateProjectCommands()
+{
+    toolkit::TaskWindow* frame = GetMainWindow();
+    if (frame == nullptr || !toolkit::IsValidWindow(frame))
+        return;
+    EnableMenuItems(frame->MenuOwner());
+    UpdateToolbarButtons();
 }
 
 void SendCommandEvent(toolkit::Window* window, long tag, bool shift, bool control)

@@ -27,6 +27,11 @@ void DispatchMenuCommand(toolkit::Window* window, const toolkit::Event& event);
 // Enables the items of the window's menu bar for the current project and redraws the bar.
 void EnableMenuItems(toolkit::Window* window);
 
+// Enables the menus that the main window's bar shows and the tool bar buttons for the current
+// project. Whatever opens, creates or closes a project (a command, the command line, a second
+// start, a drop) calls it afterwards; nothing happens without a main window.
+void UpdateProjectCommands();
+
 // Sends a menu-command event to the window at once; nothing for no window.
 void SendCommandEvent(toolkit::Window* window, long tag, bool shift, bool control);
 

@@ -1,6 +1,8 @@
 #include "app/program_parts.h"
 
 #include "app/message_boxes.h"
+#include "app/pipeline_stage.h"
+#include "app/project_commands.h"
 #include "app/status_bar.h"
 #include "engine/engine_configuration.h"
 #include "engine/engine_messages.h"
@@ -58,8 +60,8 @@ toolkit::MessageBoxRequest EngineBoxRequest(EEngineBoxIcon icon, const std::stri
 } // namespace
 
 // What the engine link asks of the shell. The engine's text windows, document tabs and the
-// pipeline diagram are not built yet, so those requests change nothing; boxes and the status bar
-// are the program's own.
+// pipeline diagram are not built yet, so those requests change nothing; boxes, the status bar,
+// the pipeline stage and the project services are the program's own.
 class ProgramShellParts::EngineShell : public CSilentEngineShell, public IEngineConfigurationShell
 {
 public:
@@ -75,6 +77,13 @@ public:
         const CProject* project = GetCurrentProject();
         return project != nullptr && project->IsTVXSession();
     }
+
+    void SetPipelineStage(std::int32_t stage) override { ::SetPipelineStage(stage); }
+    void StorePipelineStage(std::int32_t stage) override { ::StorePipelineStage(stage); }
+    std::string GetResultsFolder(CProject* project) override { return ::GetResultsFolder(project); }
+    void SaveResultsForUpload() override { ::SaveResultsForUpload(); }
+    void RemoveMissingTraits(const std::vector<std::string>& names) override { ::RemoveMissingTraits(names); }
+    bool LoadEnvironmentNames(CProject& project) override { return ::LoadEnvironmentNames(project); }
 
     void ShowError(const std::string& text) override { ::ShowMessage(text, kMessageError); }
 };
@@ -148,9 +157,39 @@ int ProgramShellParts::OpenProjectFile(const std::string& path)
     return ::OpenProjectFile(path);
 }
 
+void ProgramShellParts::NewProjectCommand()
+{
+    ::NewProjectCommand();
+}
+
+void ProgramShellParts::OpenProjectCommand()
+{
+    ::OpenProjectCommand();
+}
+
 void ProgramShellParts::CloseProject()
 {
-    ::CloseProject();
+    CloseProjectCommand();
+}
+
+void ProgramShellParts::SaveProjectCommand(long commandId)
+{
+    ::SaveProjectCommand(commandId);
+}
+
+void ProgramShellParts::AddData()
+{
+    ::AddData();
+}
+
+void ProgramShellParts::ShowProjectProperties()
+{
+    ::ShowProjectProperties();
+}
+
+void ProgramShellParts::UploadResults()
+{
+    ::UploadResults();
 }
 
 bool ProgramShellParts::IsEngineServerProcess(long processId)
@@ -195,5 +234,6 @@ void ProgramShellParts::PostToEngineServer(int message, long wParam, long lParam
 
 void ProgramShellParts::PrepareExit()
 {
+    RemoveGraphListPage();
     SaveEngineConfiguration();
 }

@@ -23,7 +23,13 @@ public:
 
     ProjectState CurrentProject() override;
     int OpenProjectFile(const std::string& path) override;
+    void NewProjectCommand() override;
+    void OpenProjectCommand() override;
     void CloseProject() override;
+    void SaveProjectCommand(long commandId) override;
+    void AddData() override;
+    void ShowProjectProperties() override;
+    void UploadResults() override;
 
     bool IsEngineServerProcess(long processId) override;
     long DispatchEngineMessage(long sender, long code, const std::string& data) override;

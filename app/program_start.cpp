@@ -1,6 +1,7 @@
 #include "app/program_start.h"
 
 #include "app/command_line.h"
+#include "app/folder_paths.h"
 #include "app/instance_link.h"
 #include "app/menu_dispatch.h"
 #include "app/message_boxes.h"
@@ -13,6 +14,7 @@
 #include "toolkit/task_window.h"
 
 #include <QPointer>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,11 @@ int StartInstance()
     toolkit::InstallErrorHandler(ToolkitErrorHandler);
     if (IsAnotherInstanceRunning())
     {
-        HandOverToRunningInstance(ArgumentsAfterProgramName(GetProcessCommandLine()));
-        return 0;
+        if (HandOverToRunningInstance(ArgumentsAfterProgramName(GetProcessCommandLine())))
+            return 0;
+        // There is no window of this instance to show a box on.
+        std::fprintf(stderr, "mirelta: the running instance ended before it took this start's command line\n");
+        return kExitStartFailed;
     }
     return kContinueAsFirstInstance;
 }
@@ -57,8 +62,12 @@ toolkit::TaskWindow* OpenMainWindow()
 int RunProgram(int argc, char** argv)
 {
     toolkit::Application application(argc, argv, "Mirelta");
-    // After Qt has taken its own options (-platform and the like) out of the arguments.
-    SetProcessCommandLine(MakeCommandLineText(std::vector<std::string>(argv, argv + argc)));
+    // After Qt has taken its own options (-platform and the like) out of the arguments, and
+    // before anything moves the current folder away from the one the program was started in.
+    std::string startFolder;
+    GetCurrentFolder(startFolder);
+    SetProcessCommandLine(MakeCommandLineText(
+        MakeArgumentPathsAbsolute(std::vector<std::string>(argv, argv + argc), startFolder)));
     const int started = StartInstance();
     if (started != kContinueAsFirstInstance)
         return started;

@@ -9,7 +9,8 @@ class TaskWindow;
 }
 
 // Exit codes: 0 after a normal end and for a second instance that handed its command line over;
-// 100 when the settings library does not belong to this program; 1 when the start-up failed.
+// 100 when the settings library does not belong to this program; 1 when the start-up failed,
+// and for a second instance whose running instance ended before it took the command line.
 inline constexpr int kExitSettingsRefused = 100;
 inline constexpr int kExitStartFailed = 1;
 // What StartInstance answers when this is the first instance and the start goes on.
@@ -18,7 +19,8 @@ inline constexpr int kContinueAsFirstInstance = -1;
 // The steps before the main window, once the toolkit application exists: the settings check
 // (100 and "File version incompatible with Registry library.\nCurrent Registry Library is not
 // for the Mirelta" when it refuses), the toolkit's error handler, and the single-instance rule (a
-// second instance hands its command line to the first and gets 0).
+// second instance hands its command line to the first and gets 0, or 1 when the first ended
+// before it listened).
 int StartInstance();
 
 // The first instance: reads the Flapjack option, creates the task window, whose create event

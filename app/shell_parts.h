@@ -92,6 +92,8 @@ public:
     // store, saving the engine configuration), and closing the text windows.
     virtual void PrepareExit() {}
     virtual void CloseTextWindows() {}
+    // Empties the Output and Input windows (closing the project does it, with or without one).
+    virtual void ClearTextWindows() {}
 };
 
 // Does nothing at all: what runs before the program installs its own parts (app/program_parts.h).

@@ -106,8 +106,9 @@ bool InitApplication(toolkit::TaskWindow& frame)
     if (!MakeProgramTempFolder(tempFolder))
     {
         ShowMessage(
+            // The folder lies under $TMPDIR (else /tmp), so the advice names that variable.
             FormatString("Could not create the temporary Quarnel directory\n%.100s\n\nYou need to set the "
-                         "TMP environment variable\nto an existing directory before running Quarnel.",
+                         "TMPDIR environment variable\nto an existing directory before running Quarnel.",
                          tempFolder.c_str()),
             kMessageError, &frame);
         g_startFailed = true;
@@ -146,8 +147,7 @@ bool InitApplication(toolkit::TaskWindow& frame)
 
     // The pipeline tab sets the menus and the tool bar when it first gets the focus; until there
     // is one, the frame does it for itself.
-    EnableMenuItems(&frame);
-    UpdateToolbarButtons();
+    UpdateProjectCommands();
 
     frame.AcceptFileDrops(true);
     frame.Show();

@@ -1,6 +1,7 @@
 #include "app/toolbar.h"
 
 #include "app/app_state.h"
+#include "app/menu_dispatch.h"
 #include "app/message_boxes.h"
 #include "app/shell_parts.h"
 #include "toolkit/task_window.h"
@@ -67,8 +68,10 @@ long OnToolbarCommand(long id)
         parts.UploadResults();
         break;
     default:
-        break;
+        return 1;
     }
+    // A command may have opened, made or closed the project.
+    UpdateProjectCommands();
     return 1;
 }
 

@@ -3,8 +3,8 @@
 // The task window: the application's main frame with its menu bar, tool bar, status bar and the
 // client area that holds the document windows. A native hook sees the frame's messages first
 // (native_message.h); when the hook returns non-zero the task window goes on as the toolkit does.
-// The end of the session (the session manager's request, or SIGTERM or SIGHUP) reaches the hook
-// as kMessageEndSession.
+// The end of the session (the session manager's request, or SIGTERM, SIGHUP or SIGINT) reaches
+// the hook as kMessageEndSession.
 
 #include "toolkit/native_message.h"
 #include "toolkit/window.h"

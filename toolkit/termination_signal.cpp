@@ -39,8 +39,8 @@ void SetHandlers(void (*handler)(int))
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
+    for (const int signal : kSessionEndSignals)
+        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #pragma once
 
-// The end of the user's session as this system announces it to a program: SIGTERM (and SIGHUP
-// when the terminal goes). The signal is turned into a call from the event loop, where the
-// program can end the way it ends when the session ends.
+// The end of the user's session as this system announces it to a program: SIGTERM, SIGHUP when
+// the terminal goes, and SIGINT (Ctrl+C in the terminal that started the program). The signal is
+// turned into a call from the event loop, where the program can end the way it ends when the
+// session ends.
 
+#include <array>
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -12,7 +15,9 @@ namespace toolkit
 
 class FdWatcher;
 
-// While it exists, SIGTERM and SIGHUP call the callback from the event loop instead of ending
+inline constexpr std::array<int, 3> kSessionEndSignals{SIGTERM, SIGHUP, SIGINT};
+
+// While it exists, SIGTERM, SIGHUP and SIGINT call the callback from the event loop instead of ending
 // the process. One watcher at a time: a new one replaces the last.
 class TerminationSignalWatcher
 {

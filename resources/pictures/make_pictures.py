@@ -6,6 +6,11 @@ The pictures are simple shapes drawn here, so they can be read and changed as te
                      Add to Project, Save Project, Options, Upload to TVX
     button_6061.xpm  16 x 16: clear (a cross)
     button_6062.xpm  16 x 16: accept (a tick)
+    icon_<n>.xpm     32 x 32 module pictures of the pipeline diagram: 964 quality control,
+                     965 biplot, 966 stability, 967 QTL detection, 969 report, 970 analysis,
+                     971 export, 987 regression
+    picture_923.xpm  the diagram's 400 x 100 header; picture_779.xpm its 40 x 100 continuation,
+                     repeated to the right of it
 Run it from this folder: python3 make_pictures.py
 """
 
@@ -18,6 +23,9 @@ PALETTE = {
     'g': '#3C8D3C',   # plus, tick
     'r': '#B83A3A',   # cross
     's': '#9AA5B1',   # metal, shadow
+    'd': '#1F4E79',   # header, dark band
+    'l': '#5B9BD5',   # header, light band
+    'o': '#E07B39',   # marks
 }
 
 
@@ -136,6 +144,108 @@ def tick():
     return c
 
 
+def quality_control():
+    c = Canvas(32, 32)
+    page(c)
+    for top in (12, 17, 22):
+        c.line(10, top, 20, top, 'k')
+    c.line(17, 23, 20, 26, 'g', 2)
+    c.line(20, 26, 27, 16, 'g', 2)
+    return c
+
+
+def biplot():
+    c = Canvas(32, 32)
+    c.line(4, 16, 28, 16, 'k')
+    c.line(16, 4, 16, 28, 'k')
+    for x, y in ((8, 9), (22, 7), (11, 23), (24, 21), (19, 12)):
+        c.rect(x, y, x + 2, y + 2, 'o', outline=None)
+    c.line(16, 16, 25, 8, 'b', 2)
+    return c
+
+
+def stability():
+    c = Canvas(32, 32)
+    c.line(4, 27, 28, 27, 'k')
+    for left, height in ((6, 10), (12, 14), (18, 12), (24, 13)):
+        c.rect(left, 27 - height, left + 3, 27, 'b')
+    c.line(4, 12, 28, 12, 'o', 2)
+    return c
+
+
+def qtl_detection():
+    c = Canvas(32, 32)
+    c.line(4, 27, 28, 27, 'k')
+    points = [(4, 25), (9, 22), (13, 10), (16, 5), (19, 12), (23, 23), (28, 24)]
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        c.line(x0, y0, x1, y1, 'b', 2)
+    c.line(4, 15, 28, 15, 'r')
+    return c
+
+
+def report():
+    c = Canvas(32, 32)
+    page(c)
+    c.rect(10, 11, 20, 17, 'l')
+    for top in (20, 23, 26):
+        c.line(10, top, 21, top, 'k')
+    return c
+
+
+def analysis():
+    c = Canvas(32, 32)
+    for row in range(3):
+        for column in range(3):
+            left, top = 5 + 8 * column, 5 + 8 * row
+            c.rect(left, top, left + 6, top + 6, 'g' if (row + column) % 2 else 'w')
+    return c
+
+
+def export():
+    c = Canvas(32, 32)
+    page(c)
+    c.line(12, 18, 27, 18, 'b', 2)
+    for row in range(5):
+        c.line(27 - row, 14 + row, 27 - row, 22 - row, 'b')
+    return c
+
+
+def regression():
+    c = Canvas(32, 32)
+    c.line(4, 27, 28, 27, 'k')
+    c.line(4, 4, 4, 27, 'k')
+    for x, y in ((8, 22), (12, 20), (15, 15), (20, 13), (24, 8)):
+        c.rect(x, y, x + 2, y + 2, 'o', outline=None)
+    c.line(6, 25, 27, 6, 'b', 2)
+    return c
+
+
+def header_band(width):
+    c = Canvas(width, 100)
+    c.rect(0, 0, width - 1, 99, 'd', outline=None)
+    c.rect(0, 70, width - 1, 99, 'l', outline=None)
+    c.rect(0, 96, width - 1, 99, 'w', outline=None)
+    return c
+
+
+def header():
+    c = header_band(400)
+    # Three modules joined by arrows, the diagram in small.
+    for left in (30, 150, 270):
+        c.rect(left, 22, left + 30, 52, 'w')
+    for left in (64, 184):
+        c.line(left, 37, left + 80, 37, 'o', 3)
+        for row in range(6):
+            c.line(left + 80 - row, 32 + row, left + 80 - row, 42 - row, 'o')
+    return c
+
+
+DIAGRAM_ICONS = {
+    964: quality_control, 965: biplot, 966: stability, 967: qtl_detection,
+    969: report, 970: analysis, 971: export, 987: regression,
+}
+
+
 def main():
     strip = Canvas(32 * 6, 32)
     for index, draw in enumerate([new_project, open_project, add_to_project, save_project, options, upload]):
@@ -146,6 +256,13 @@ def main():
         out.write(cross().xpm('button_6061'))
     with open('button_6062.xpm', 'w') as out:
         out.write(tick().xpm('button_6062'))
+    for number, draw in DIAGRAM_ICONS.items():
+        with open(f'icon_{number}.xpm', 'w') as out:
+            out.write(draw().xpm(f'icon_{number}'))
+    with open('picture_923.xpm', 'w') as out:
+        out.write(header().xpm('picture_923'))
+    with open('picture_779.xpm', 'w') as out:
+        out.write(header_band(40).xpm('picture_779'))
 
 
 if __name__ == '__main__':

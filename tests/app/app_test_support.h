@@ -4,7 +4,9 @@
 // that gives each test its own settings, runtime and temporary folders and the program's main
 // window, started as the program starts it.
 
+#include "app/project_command_parts.h"
 #include "app/shell_parts.h"
+#include "core/tvx_information.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/task_window.h"
 
@@ -91,6 +93,53 @@ public:
     }
     void PrepareExit() override { calls.push_back("PrepareExit"); }
     void CloseTextWindows() override { calls.push_back("CloseTextWindows"); }
+    void ClearTextWindows() override { calls.push_back("ClearTextWindows"); }
+};
+
+// Records the project commands' dialogs, tree refreshes and TVX hand-over, one line a call.
+class RecordingCommandParts : public CProjectCommandParts
+{
+public:
+    RecordingCommandParts() { SetProjectCommandParts(this); }
+    ~RecordingCommandParts() override { SetProjectCommandParts(nullptr); }
+
+    std::vector<std::string> calls;
+    std::string chosen; // empty: the chooser is cancelled
+    bool traitMeansChanged = false;
+    long uploadStatus = 200;
+    std::string uploadResponse;
+
+    bool ChooseProjectFile(bool save, const std::string& proposal, std::string& path) override
+    {
+        calls.push_back(std::string(save ? "Save " : "Open ") + proposal);
+        path = chosen;
+        return !chosen.empty();
+    }
+    void RunNewProjectDialog() override { calls.push_back("NewProject"); }
+    void RunPropertiesDialog(CProject&) override { calls.push_back("Properties"); }
+    void AddFieldTrialData() override { calls.push_back("AddFieldTrialData"); }
+    bool AddTraitMeansData() override
+    {
+        calls.push_back("AddTraitMeansData");
+        return traitMeansChanged;
+    }
+    void RunAddToProjectDialog() override { calls.push_back("AddToProject"); }
+    void RefreshTraitBranch() override { calls.push_back("Traits"); }
+    void RefreshEnvironmentBranch() override { calls.push_back("Environments"); }
+    void RefreshMegaEnvironmentBranch() override { calls.push_back("MegaEnvironments"); }
+    void CreateUploadPackage(CTVXInformation&, const std::string& main, const std::string& summary,
+                             const std::string& outlier, const std::string&) override
+    {
+        calls.push_back("Package " + main + "|" + summary + "|" + outlier);
+    }
+    long SendResultFiles(CTVXInformation&, const std::string& main, const std::string& summary,
+                         const std::string& outlier, long timeout) override
+    {
+        calls.push_back("Send " + main + "|" + summary + "|" + outlier + "|" + std::to_string(timeout));
+        return uploadStatus;
+    }
+    void PipelineButtonMenu(int id, int, int) override { calls.push_back("Menu " + std::to_string(id)); }
+    std::string FlapjackQtlFilePath(const CProject&) override { return "/results/FJQTLfile.txt"; }
 };
 
 // Points the settings store, the runtime folder and the temporary folder at a fresh folder,

@@ -123,3 +123,30 @@ TEST(FlapjackOption, TheLastValueWinsWithoutQuotesAndTrailingSeparator)
     }
     SetProcessCommandLine("");
 }
+
+TEST(CommandLineArguments, RelativePathsAreMadeAbsoluteAgainstTheStartFolder)
+{
+    struct Case
+    {
+        std::string argument;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"trial.xml", "/home/ann/trials/trial.xml"},
+        {"../gxe/g.xml", "/home/ann/trials/../gxe/g.xml"},
+        {"/data/trial.xml", "/data/trial.xml"},
+        {"-project=sub dir/trial.xml", "-project=/home/ann/trials/sub dir/trial.xml"},
+        {"-PROJECT=trial.xml", "-PROJECT=/home/ann/trials/trial.xml"},
+        {"-project=/data/trial.xml", "-project=/data/trial.xml"},
+        {"-flapjack=fj", "-flapjack=/home/ann/trials/fj"},
+        {"-project=", "-project="},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<std::string> result =
+            MakeArgumentPathsAbsolute({"bin/mirelta", c.argument}, "/home/ann/trials");
+        EXPECT_EQ(result, (std::vector<std::string>{"bin/mirelta", c.expected})) << c.argument;
+    }
+    EXPECT_EQ(MakeArgumentPathsAbsolute({"mirelta", "a.xml"}, "/"), (std::vector<std::string>{"mirelta", "/a.xml"}));
+}

@@ -2,6 +2,7 @@
 #include "app/main_frame_hook.h"
 #include "app/menu_dispatch.h"
 #include "app/program_start.h"
+#include "app/task_events.h"
 #include "app/status_bar.h"
 #include "app/temp_names.h"
 #include "engine/server_temp_files.h"
@@ -13,7 +14,18 @@
 #include "toolkit/status_panes.h"
 #include "toolkit/tool_bar.h"
 
+#include "app/command_line.h"
+#include "app/program_parts.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
+
 #include <QAction>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QImage>
+#include <QMdiArea>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -100,8 +112,31 @@ TEST_F(MainWindowTest, OpensWithItsMenusTitleAndFurniture)
     GetStatusBar().SetText("Ready");
     toolkit::Application::ProcessPendingEvents();
     const std::string picture = testsupport::ScreenshotFolder() + "/main-window.png";
-    EXPECT_TRUE(toolkit::SaveScreenshot(*frame, picture));
-    EXPECT_GT(fs::file_size(picture), 1000u);
+    ASSERT_TRUE(toolkit::SaveScreenshot(*frame, picture));
+    const QImage image(QString::fromStdString(picture));
+    ASSERT_EQ(image.size(), QSize(1024, 640));
+
+    // The menu bar is a strip of its own height with its titles drawn on it.
+    const QMenuBar* bar = frame->Frame()->menuBar();
+    const QRect barRect = bar->geometry();
+    EXPECT_GE(barRect.height(), 15);
+    EXPECT_LT(barRect.height(), 60);
+    EXPECT_EQ(barRect.top(), 0);
+    const QRgb barBackground = image.pixel(barRect.right() - 2, barRect.center().y());
+    int drawn = 0;
+    for (int x = barRect.left(); x < barRect.left() + 200; ++x)
+        for (int y = barRect.top(); y <= barRect.bottom(); ++y)
+            drawn += image.pixel(x, y) != barBackground ? 1 : 0;
+    EXPECT_GT(drawn, 50) << "the menu titles are drawn";
+
+    // The client area below the bars is filled with its own background.
+    const QRect client(frame->ClientArea()->mapTo(frame->Frame(), QPoint(0, 0)), frame->ClientArea()->size());
+    EXPECT_GT(client.top(), barRect.bottom() + frame->Tools()->Height() - 1);
+    EXPECT_GT(client.height(), 300);
+    const QRgb clientColour = frame->ClientArea()->background().color().rgb();
+    EXPECT_NE(clientColour, barBackground);
+    for (const QPoint& point : {client.center(), client.topLeft() + QPoint(5, 5), client.bottomRight() - QPoint(5, 5)})
+        EXPECT_EQ(image.pixel(point), clientColour) << point.x() << "," << point.y();
 }
 
 TEST_F(MainWindowTest, StartMadeTheTemporaryFolderAndTheEngineServersSettings)
@@ -332,6 +367,84 @@ TEST_F(MainWindowTest, SizeEventsLayTheStatusBarOutAgain)
     EXPECT_EQ(before[0] - after[0], 200);
 }
 
+namespace
+{
+
+// The program's own parts, so that the project is really opened (from the command line, a drop or
+// the menu) and the menus and the tool bar have to follow it.
+class ProjectOpeningTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* file : {"trial.xml", "trial.csv"})
+            fs::copy_file(std::string(MIRELTA_SOURCE_DIR) + "/examples/single-environment/" + file,
+                          examples.File(file));
+        InstallShellParts(&program);
+        MainWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        DeleteCurrentProject();
+        SetProcessCommandLine(std::string());
+        MainWindowTest::TearDown();
+        InstallShellParts(&parts);
+    }
+
+    void ExpectProjectCommands(bool enabled)
+    {
+        for (long id : {1007L, 1009L, 1010L, 1026L, 1030L})
+            EXPECT_EQ(MenuAction(frame, id)->isEnabled(), enabled) << id;
+        EXPECT_EQ(frame->Tools()->IsButtonEnabled(kToolbarAddToProject), enabled);
+        EXPECT_EQ(frame->Tools()->IsButtonEnabled(kToolbarSaveProject), enabled);
+    }
+
+    testsupport::TemporaryFolder examples;
+    const std::string example = examples.File("trial.xml");
+    ProgramShellParts program;
+};
+
+// The command line is set before the window starts, as main sets it.
+class ProjectOnTheCommandLineTest : public ProjectOpeningTest
+{
+protected:
+    void SetUp() override
+    {
+        SetProcessCommandLine("mirelta -project=" + example);
+        ProjectOpeningTest::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectOnTheCommandLineTest, EnablesTheProjectsCommandsUntilItIsClosed)
+{
+    ASSERT_NE(GetCurrentProject(), nullptr);
+    EXPECT_EQ(GetCurrentProject()->GetProjectFile(), example);
+    ExpectProjectCommands(true);
+    EXPECT_TRUE(host.Boxes().empty()) << host.BoxTexts()[0];
+
+    Choose(frame, 1007);
+    EXPECT_EQ(GetCurrentProject(), nullptr);
+    ExpectProjectCommands(false);
+}
+
+TEST_F(ProjectOpeningTest, ADroppedProjectEnablesItsCommands)
+{
+    ExpectProjectCommands(false);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(example))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->Frame(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->Frame(), &drop);
+    ASSERT_NE(GetCurrentProject(), nullptr);
+    EXPECT_EQ(GetCurrentProject()->GetProjectFile(), example);
+    ExpectProjectCommands(true);
+    EXPECT_TRUE(host.Boxes().empty());
+}
+
 TEST(ProgramStart, ASettingsLibraryOfAnotherProductEndsWithCode100)
 {
     testsupport::ProgramEnvironment environment;
@@ -342,4 +455,25 @@ TEST(ProgramStart, ASettingsLibraryOfAnotherProductEndsWithCode100)
     EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"File version incompatible with Registry library.\n"
                                                         "Current Registry Library is not for the Mirelta"});
     EXPECT_EQ(host.Boxes()[0].title, "Mirelta - Error");
+}
+
+TEST(ProgramStart, ATemporaryFolderThatCannotBeMadeNamesTheVariableItComesFrom)
+{
+    testsupport::ProgramEnvironment environment;
+    testsupport::RecordingModalHost host;
+    testsupport::RecordingShellParts parts;
+    // TMPDIR names a file, so no private folder can be made under it.
+    const std::string notAFolder = environment.Folder().File("plain-file");
+    std::ofstream(notAFolder) << "x";
+    ::setenv("TMPDIR", notAFolder.c_str(), 1);
+    ASSERT_EQ(StartInstance(), kContinueAsFirstInstance);
+    EXPECT_EQ(OpenMainWindow(), nullptr);
+    EXPECT_TRUE(StartFailed());
+    EXPECT_EQ(host.BoxTexts(),
+              std::vector<std::string>{"Could not create the temporary Quarnel directory\n" + notAFolder + "/mirelta-" +
+                                       std::to_string(::geteuid()) +
+                                       "\n\nYou need to set the TMPDIR environment variable\nto an existing "
+                                       "directory before running Quarnel."});
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    toolkit::Application::ProcessPendingEvents();
 }

@@ -1,7 +1,12 @@
 // A second start of the program hands its command line to the running one: this test program
 // plays the running instance and starts the built program as the second.
 
+#include "app/command_line.h"
 #include "app/instance_link.h"
+#include "app/toolbar.h"
+#include "core/registry_settings.h"
+#include "engine/fault_counter.h"
+#include "engine/server_temp_files.h"
 #include "app/main_frame_hook.h"
 #include "app/program_parts.h"
 #include "pipeline/analysis_options.h"
@@ -11,11 +16,17 @@
 #include "platform/process.h"
 #include "tests/app/app_test_support.h"
 #include "toolkit/task_window.h"
+#include "toolkit/tool_bar.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <csignal>
 #include <unistd.h>
 
 using testsupport::MainWindowTest;
@@ -23,6 +34,40 @@ using testsupport::WaitUntil;
 
 namespace
 {
+
+// The built program with the test's folders, started in the folder (ours when empty).
+platform::ProcessOptions ProgramOptions(const std::vector<std::string>& arguments, const std::string& folder)
+{
+    platform::ProcessOptions options;
+    options.program = std::string(MIRELTA_BIN_DIR) + "/mirelta";
+    options.arguments = arguments;
+    options.workingFolder = folder;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
+        options.environment.emplace_back(name, std::getenv(name));
+    options.environment.emplace_back("QT_QPA_PLATFORM", "offscreen");
+    return options;
+}
+
+void CopyExample(const std::string& folder)
+{
+    for (const char* file : {"trial.xml", "trial.csv"})
+        std::filesystem::copy_file(std::string(MIRELTA_SOURCE_DIR) + "/examples/single-environment/" + file,
+                                   folder + "/" + file);
+}
+
+// Whether the process's main thread sleeps in a timed wait (the hand-over's pause between looks).
+bool IsSleeping(pid_t process)
+{
+    std::ifstream wchan("/proc/" + std::to_string(process) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    return where.find("nanosleep") != std::string::npos;
+}
+
+QAction* MenuAction(toolkit::TaskWindow* frame, long id)
+{
+    return frame->Frame()->menuBar()->findChild<QAction*>(QString::number(id));
+}
 
 class TwoInstancesTest : public MainWindowTest
 {
@@ -42,16 +87,10 @@ protected:
     }
 
     // Runs the built program with the arguments and the test's folders; its exit code.
-    int RunSecondInstance(const std::vector<std::string>& arguments)
+    int RunSecondInstance(const std::vector<std::string>& arguments, const std::string& folder = std::string())
     {
-        platform::ProcessOptions options;
-        options.program = std::string(MIRELTA_BIN_DIR) + "/mirelta";
-        options.arguments = arguments;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
-            options.environment.emplace_back(name, std::getenv(name));
-        options.environment.emplace_back("QT_QPA_PLATFORM", "offscreen");
         platform::Process second;
-        EXPECT_TRUE(second.Start(options)) << second.Error();
+        EXPECT_TRUE(second.Start(ProgramOptions(arguments, folder))) << second.Error();
         // The running instance must go on serving its endpoint meanwhile.
         EXPECT_TRUE(WaitUntil([&] { return second.WaitFor(std::chrono::milliseconds(0)); }, 30000));
         return second.ExitCode().value_or(-1);
@@ -79,27 +118,100 @@ TEST_F(TwoInstancesTest, TheProgramsOwnPartsOpenAProjectHandedOverByASecondStart
     ProgramShellParts program;
     InstallShellParts(&program);
     InitAnalysisOptions();
+    CopyExample(environment->Folder().Path());
     const std::string project = environment->Folder().File("trial.xml");
-    std::filesystem::copy_file(std::string(MIRELTA_SOURCE_DIR) + "/examples/single-environment/trial.xml",
-                               project);
+    for (long id : {1007L, 1009L, 1010L, 1026L, 1030L})
+        EXPECT_FALSE(MenuAction(frame, id)->isEnabled()) << id;
 
-    EXPECT_EQ(RunSecondInstance({"-project=" + project}), 0);
+    // A path relative to the folder the second start runs in.
+    EXPECT_EQ(RunSecondInstance({"-project=trial.xml"}, environment->Folder().Path()), 0);
     const bool opened = WaitUntil([] { return GetCurrentProject() != nullptr; });
-    InstallShellParts(&parts);
     ASSERT_TRUE(opened);
+    EXPECT_EQ(handedOver, std::vector<std::string>{"-project=" + project});
     EXPECT_EQ(GetCurrentProject()->GetProjectFile(), project);
     EXPECT_EQ(GetCurrentProject()->GetKind(), CProject::eSEA);
     EXPECT_TRUE(host.Boxes().empty());
+    // The menus and the tool bar follow the project the second start opened.
+    for (long id : {1007L, 1009L, 1010L, 1026L, 1030L})
+        EXPECT_TRUE(MenuAction(frame, id)->isEnabled()) << id;
+    EXPECT_TRUE(frame->Tools()->IsButtonEnabled(kToolbarSaveProject));
+    EXPECT_TRUE(frame->Tools()->IsButtonEnabled(kToolbarAddToProject));
     DeleteCurrentProject();
+    InstallShellParts(&parts);
 }
 
 TEST_F(TwoInstancesTest, ASecondStartWithoutArgumentsOnlyRaisesTheFirst)
 {
+    frame->Frame()->showMinimized();
+    ASSERT_TRUE(WaitUntil([&] { return frame->IsMinimized(); }));
     EXPECT_EQ(RunSecondInstance({}), 0);
     ASSERT_TRUE(WaitUntil([&] { return !handedOver.empty(); }));
     EXPECT_EQ(handedOver, std::vector<std::string>{""});
     EXPECT_TRUE(parts.calls.empty());
+    EXPECT_TRUE(WaitUntil([&] { return !frame->IsMinimized(); })) << "the first came back from the task bar";
     EXPECT_TRUE(frame->IsShown());
+}
+
+TEST_F(TwoInstancesTest, ASecondStartEndsWithAFailureWhenTheFirstEndsWithoutListening)
+{
+    // This process plays a first instance that holds the lock but has not opened its endpoint.
+    MainWindowEndpoint().Close();
+    platform::Process second;
+    ASSERT_TRUE(second.Start(ProgramOptions({"-project=/data/trial.xml"}, std::string()))) << second.Error();
+    // Released before the second looked at the lock, the lock would make it the first instance;
+    // it sleeps between its looks for the endpoint only once it waits for the first.
+    ASSERT_TRUE(WaitUntil([&] { return IsSleeping(second.Id()); }, 30000)) << "the second start never waited";
+    WaitUntil([] { return false; }, 300);
+    EXPECT_FALSE(second.WaitFor(std::chrono::milliseconds(0))) << "it waits while the first starts";
+    ReleaseInstanceLock();
+    ASSERT_TRUE(WaitUntil([&] { return second.WaitFor(std::chrono::milliseconds(0)); }, 10000));
+    EXPECT_EQ(second.ExitCode(), std::optional<int>(1));
+    EXPECT_TRUE(handedOver.empty());
+}
+
+namespace
+{
+
+// The first instance is held in a box during its start-up (its command line names a file that
+// is not there) while a second one starts.
+class StartUpBoxTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        project = std::string(MIRELTA_BIN_DIR) + "/../tests/startup-box-" + std::to_string(::getpid()) + ".xml";
+        std::ofstream(project) << "<MireltaProject/>";
+        SetProcessCommandLine("mirelta -project=/no/such/project.xml");
+        host.OnBox(
+            [this](const toolkit::MessageBoxRequest&)
+            {
+                EXPECT_TRUE(second.Start(ProgramOptions({"-project=" + project}, std::string()))) << second.Error();
+                WaitUntil([] { return false; }, 6000);
+                stillWaiting = !second.WaitFor(std::chrono::milliseconds(0));
+            });
+        MainWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SetProcessCommandLine(std::string());
+        MainWindowTest::TearDown();
+        std::filesystem::remove(project);
+    }
+
+    std::string project;
+    platform::Process second;
+    bool stillWaiting = false;
+};
+
+} // namespace
+
+TEST_F(StartUpBoxTest, ASecondStartWaitsUntilTheFirstListens)
+{
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Cannot find associated file /no/such/project.xml."});
+    EXPECT_TRUE(stillWaiting) << "the second start did not give up while the box was open";
+    ASSERT_TRUE(WaitUntil([&] { return second.WaitFor(std::chrono::milliseconds(0)); }, 30000));
+    EXPECT_EQ(second.ExitCode(), std::optional<int>(0));
+    ASSERT_TRUE(WaitUntil([&] { return parts.Called("OpenProjectFile " + project); }));
 }
 
 TEST_F(TwoInstancesTest, OnlyTheEngineServersPrivateMessagesArePostedToTheFrame)
@@ -134,4 +246,47 @@ TEST_F(TwoInstancesTest, OnlyTheEngineServersPrivateMessagesArePostedToTheFrame)
         });
     sender.join();
     EXPECT_EQ(answer, std::optional<int64_t>(1));
+}
+
+TEST(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC)
+{
+    testsupport::ProgramEnvironment environment;
+    ASSERT_EQ(InitRegistrySettings(kRegistryProgramMode), kRegistryOk);
+    const std::string start = environment.Folder().File("trials");
+    const std::string documents = environment.Folder().File("home") + "/Documents";
+    std::filesystem::create_directories(start);
+    std::filesystem::create_directories(documents);
+    CopyExample(start);
+
+    // The start-up moves into the documents folder before it reads the command line; a path
+    // taken as relative to that folder would hold the start-up in "Cannot find associated file".
+    platform::ProcessOptions options = ProgramOptions({"-project=trial.xml"}, start);
+    options.environment.emplace_back("HOME", environment.Folder().File("home"));
+    platform::Process program;
+    ASSERT_TRUE(program.Start(options)) << program.Error();
+    const bool listening = WaitUntil(
+        [&]
+        {
+            const std::optional<std::string> path = platform::FindEndpoint(MainWindowClassName(), kMainWindowTitle);
+            platform::EndpointClient client;
+            return path && client.Connect(*path) && client.PeerProcessId() == program.Id();
+        },
+        30000);
+    ASSERT_TRUE(listening) << "the program's start-up did not end";
+
+    // Ctrl+C ends it as the end of the session does: the engine's files go, the counter is reset.
+    const std::string leftOver = environment.ProgramTempFolder() + MakeTempPrefix('Q', "S") + "1f.TMP";
+    std::ofstream(leftOver) << "x";
+    std::int32_t record = 0;
+    ASSERT_EQ(SetFaultId(record, true), 1);
+    IncrementFaultId();
+    ASSERT_EQ(::kill(program.Id(), SIGINT), 0);
+    ASSERT_TRUE(program.WaitFor(std::chrono::seconds(30)));
+    EXPECT_EQ(program.ExitCode(), std::optional<int>(0));
+    EXPECT_FALSE(std::filesystem::exists(leftOver));
+    ASSERT_EQ(SetRegistryMode(kRegistryServerMode), kRegistryOk);
+    std::int32_t faultId = 0;
+    EXPECT_EQ(ReadRegistryInt("Options", "FaultId", 0, faultId), kRegistryOk);
+    SetRegistryMode(kRegistryProgramMode);
+    EXPECT_EQ(faultId, 1);
 }

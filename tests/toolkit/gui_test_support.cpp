@@ -55,6 +55,8 @@ RecordingModalHost::~RecordingModalHost()
 toolkit::BoxButton RecordingModalHost::ShowMessageBox(const toolkit::MessageBoxRequest& request)
 {
     m_boxes.push_back(request);
+    if (m_onBox)
+        m_onBox(request);
     if (m_answers.empty())
         return toolkit::BoxButton::Ok;
     const toolkit::BoxButton answer = m_answers.front();

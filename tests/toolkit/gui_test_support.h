@@ -27,6 +27,8 @@ public:
 
     void QueueAnswer(toolkit::BoxButton answer) { m_answers.push_back(answer); }
     void QueueDialog(std::function<int(toolkit::Dialog&)> run) { m_dialogs.push_back(std::move(run)); }
+    // Runs while each box is open, before it is answered (a box that holds the program up).
+    void OnBox(std::function<void(const toolkit::MessageBoxRequest&)> whileOpen) { m_onBox = std::move(whileOpen); }
 
     const std::vector<toolkit::MessageBoxRequest>& Boxes() const { return m_boxes; }
     std::vector<std::string> BoxTexts() const;
@@ -36,6 +38,7 @@ private:
     std::deque<toolkit::BoxButton> m_answers;
     std::deque<std::function<int(toolkit::Dialog&)>> m_dialogs;
     std::vector<toolkit::MessageBoxRequest> m_boxes;
+    std::function<void(const toolkit::MessageBoxRequest&)> m_onBox;
 };
 
 // A fresh folder under the system temporary folder, removed with everything in it.

@@ -273,10 +273,15 @@ TEST_F(TaskWindowTest, TheEndOfTheSessionReachesTheHook)
                 seen.push_back(message.message);
             return 0L; // handled: the test's event loop goes on
         });
-    ::raise(SIGTERM);
-    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
-    EXPECT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(IsValidWindow(frame)) << "the signal did not end the process";
+    // The session manager's way, the terminal going away, and Ctrl+C in it.
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+    {
+        seen.clear();
+        ::raise(signal);
+        ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); })) << signal;
+        EXPECT_EQ(seen.size(), 1u) << signal;
+        EXPECT_TRUE(IsValidWindow(frame)) << "signal " << signal << " did not end the process";
+    }
 }
 
 TEST_F(TaskWindowTest, TimersSendTheirIdUntilStopped)

@@ -1,0 +1,58 @@
+#pragma once
+
+// The commands that act on the current project as a whole (New, Open, Close, Save, Save As,
+// Add Data, Properties, the two TVX commands) and the project services that other parts call
+// (results folder, environment names written by the engine, removal of traits without data, the
+// next TVX output number). The dialogs, the tree and the TVX hand-over are reached through
+// CProjectCommandParts (project_command_parts.h).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CProject;
+
+// The project's output folder joined with its run time stamp, in forward slashes, created with
+// its parents. Empty for no project; "Cannot create folder." and empty when it cannot be made.
+std::string GetResultsFolder(CProject* project);
+
+// For a single-environment or QTL project: when "tenvnames.csv" lies in its output folder, the
+// environment list becomes its lines (a line that starts with a double quote gives the text up to
+// the line's last double quote; any other line is the name), each active with an empty trial, and
+// the file is deleted. False when there is no such file (the list is untouched), for other kinds,
+// and when the file cannot be read (it is deleted all the same).
+bool LoadEnvironmentNames(CProject& project);
+
+// For a single-environment project: removes the named traits and covariates and keeps the means
+// columns of the removed traits as the excluded-trait list of its TVX record.
+void RemoveMissingTraits(const std::vector<std::string>& names);
+
+// The serial for the next run of a TVX session: one above the stored serial (0xFFFF wraps to 0)
+// whose "TVXOutput_<project id>_<serial in hex>.csv" is not in the output directory; after 65536
+// tries the last one. 1 without a project or a session.
+std::uint32_t NextTvxOutputNumber(const CProject* project);
+
+// What Save As proposes: the output folder with a trailing separator and, for a named project,
+// the name with each of \ / : * ? " < > | replaced by "_" and ".xml" appended.
+std::string SaveAsProposal(const CProject& project);
+
+void NewProjectCommand();
+// Chooses a project file (Cancel ends), closes the project, opens the file and shows the
+// "Analysis Pipeline" tab.
+void OpenProjectCommand();
+// Empties the Output and Input windows (also without a project); with a project, empties the
+// GxE report's sort trait of a GxE project, lets the windows go of the project and deletes it;
+// in every case sets the pipeline stage to 0, clears the pipeline diagram and shows the
+// "Analysis Pipeline" tab.
+void CloseProjectCommand();
+// 1009 Save: to the project file, or Save As for a project never saved; 1010 Save As. Without a
+// project "Error saving project.".
+void SaveProjectCommand(long commandId);
+void SaveProjectAs(CProject& project);
+void AddData();
+void ShowProjectProperties();
+// The TVX commands, for single-environment and QTL projects of a completed pipeline.
+void SaveResultsForUpload();
+void UploadResults();
+// Exit's clean-up of the project before the question: its graph list page is deleted.
+void RemoveGraphListPage();
