@@ -3,17 +3,15 @@
 // The second half of the engines' double dispatch: calling a node's run operation for the
 // engine. RunNode of each engine is DispatchNodeRun with its operation.
 //
-// The run operations (RunQuarnel and RunR, each taking the project, the trait name, the run
-// index and the environment) are declared on CPipelineNode together with their bodies in the
-// node classes. Where a node type does not declare them, the node cannot run under that engine
-// and the dispatch reports it as not run (false), as a failed node does; once the operations
-// are declared, they are called here without any change to the engines.
+// The run operations of the node classes live above the engines (runs/node_runs.h), which
+// install them here through INodeRuns at start-up; without them every node reports that it did
+// not run (false), as a failed node does.
 
-#include <concepts>
 #include <cstdint>
 #include <string>
 
 class CEnvironment;
+class CPipelineNode;
 class CProject;
 
 enum class ENodeRunOperation
@@ -22,46 +20,24 @@ enum class ENodeRunOperation
     eR,
 };
 
-template <class Node>
-concept HasQuarnelRunOperation = requires(Node& node, CProject* project, const std::string& trait,
-                                          std::int32_t runIndex, const CEnvironment& environment)
+// The run operations of the node classes under either engine.
+class INodeRuns
 {
-    {
-        node.RunQuarnel(project, trait, runIndex, environment)
-        } -> std::convertible_to<bool>;
+public:
+    virtual ~INodeRuns() = default;
+    // The node's run under the engine of `operation` with the project, the trait name, the run
+    // index and the environment; true when its scripts were built and queued.
+    virtual bool Run(ENodeRunOperation operation, CProject& project, CPipelineNode& node, const std::string& trait,
+                     std::int32_t runIndex, const CEnvironment& environment) = 0;
 };
 
-template <class Node>
-concept HasRRunOperation = requires(Node& node, CProject* project, const std::string& trait,
-                                    std::int32_t runIndex, const CEnvironment& environment)
-{
-    {
-        node.RunR(project, trait, runIndex, environment)
-        } -> std::convertible_to<bool>;
-};
+// Installs the run operations (null removes them); not owned.
+void SetNodeRuns(INodeRuns* runs);
+INodeRuns* GetNodeRuns();
 
-// False at once for a null project, node or trait name; otherwise the trait name is copied
-// into a string and the node's operation is called with the project, the trait, the run index
-// and the environment, in that order, and its result returned.
-template <ENodeRunOperation Operation, class Node>
-bool DispatchNodeRun(CProject* project, Node* node, const char* traitName, std::int32_t runIndex,
-                     const CEnvironment& environment)
-{
-    if (project == nullptr || node == nullptr || traitName == nullptr)
-        return false;
-    const std::string trait(traitName);
-    if constexpr (Operation == ENodeRunOperation::eQuarnel)
-    {
-        if constexpr (HasQuarnelRunOperation<Node>)
-            return node->RunQuarnel(project, trait, runIndex, environment);
-        else
-            return false;
-    }
-    else
-    {
-        if constexpr (HasRRunOperation<Node>)
-            return node->RunR(project, trait, runIndex, environment);
-        else
-            return false;
-    }
-}
+// False at once for a null project, node or trait name, and when no run operations are
+// installed; otherwise the trait name is copied into a string and the node's operation is called
+// with the project, the trait, the run index and the environment, in that order, and its result
+// returned.
+bool DispatchNodeRun(ENodeRunOperation operation, CProject* project, CPipelineNode* node, const char* traitName,
+                     std::int32_t runIndex, const CEnvironment& environment);

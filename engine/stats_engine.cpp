@@ -56,7 +56,7 @@ std::unique_ptr<CStatsEngine>& CurrentEngine()
 bool CQuarnelStatsEngine::RunNode(CProject* project, CPipelineNode* node, const char* traitName,
                                   std::int32_t runIndex, const CEnvironment& environment) const
 {
-    return DispatchNodeRun<ENodeRunOperation::eQuarnel>(project, node, traitName, runIndex, environment);
+    return DispatchNodeRun(ENodeRunOperation::eQuarnel, project, node, traitName, runIndex, environment);
 }
 
 bool CQuarnelStatsEngine::IsValidIdentifier(std::string_view name) const
@@ -67,7 +67,7 @@ bool CQuarnelStatsEngine::IsValidIdentifier(std::string_view name) const
 bool CRStatsEngine::RunNode(CProject* project, CPipelineNode* node, const char* traitName,
                             std::int32_t runIndex, const CEnvironment& environment) const
 {
-    return DispatchNodeRun<ENodeRunOperation::eR>(project, node, traitName, runIndex, environment);
+    return DispatchNodeRun(ENodeRunOperation::eR, project, node, traitName, runIndex, environment);
 }
 
 bool CRStatsEngine::IsValidIdentifier(std::string_view name) const

@@ -2,11 +2,11 @@
 
 #include "core/exceptions.h"
 #include "core/xml_helpers.h"
-#include "pipeline/gxe_nodes.h"
-#include "pipeline/qtl_nodes.h"
-#include "pipeline/sea_nodes.h"
+#include "pipeline/node_classes.h"
 
+#include <array>
 #include <string>
+#include <type_traits>
 
 namespace
 {
@@ -17,36 +17,26 @@ struct NodeMaker
     std::unique_ptr<CPipelineNode> (*make)();
 };
 
-template <class Node> NodeMaker Maker()
-{
-    return {Node::kTypeName, [] { return std::unique_ptr<CPipelineNode>(std::make_unique<Node>()); }};
-}
-
 std::unique_ptr<CPipelineNode> MakeExportQTLResultsNode()
 {
     return std::make_unique<CExportQTLResultsNode>("", "", "", 0, 0, true);
 }
 
-const NodeMaker kMakers[] = {
-    Maker<CImportNode>(),
-    Maker<CQualityControlTraitNode>(),
-    Maker<CPhenotypicFieldTrialAnalysisNode>(),
-    Maker<CFieldTrialReportNode>(),
-    Maker<CExportFieldTrialResultsNode>(),
-    Maker<CExportForQTLAnalysisNode>(),
-    Maker<CMegaEnvironmentNode>(),
-    Maker<CSubsetDataForAnalysisNode>(),
-    Maker<CAMMINode>(),
-    Maker<CBiplotNode>(),
-    Maker<CFinlayWilkinsonNode>(),
-    Maker<CStabilityCoeffNode>(),
-    Maker<CVarCovarModellingNode>(),
-    Maker<CGxEReportNode>(),
-    Maker<CQualityControlMarkerNode>(),
-    Maker<CQTLScanNode>(),
-    Maker<CQTLReportNode>(),
-    {CExportQTLResultsNode::kTypeName, &MakeExportQTLResultsNode},
-};
+template <class Node> std::unique_ptr<CPipelineNode> MakeNode()
+{
+    if constexpr (std::is_same_v<Node, CExportQTLResultsNode>)
+        return MakeExportQTLResultsNode();
+    else
+        return std::make_unique<Node>();
+}
+
+template <class... Nodes> constexpr auto MakersOf(NodeClassList<Nodes...>)
+{
+    return std::array<NodeMaker, sizeof...(Nodes)>{NodeMaker{Nodes::kTypeName, &MakeNode<Nodes>}...};
+}
+
+// One maker for each class of the list, in its order.
+const auto kMakers = MakersOf(NodeClasses{});
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "engine/r_installation_path.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
+#include "pipeline/gxe_nodes.h"
 #include "tests/core/scratch_folder.h"
 #include "tests/core/unprivileged_child.h"
 
@@ -72,28 +73,26 @@ TEST(StatsEngine, EachEngineSaysWhatItIs)
     EXPECT_TRUE(CRStatsEngine().IsR());
 }
 
-// A node whose run operations record how they were called.
-struct RecordingNode
+// Run operations that record how they were called.
+struct RecordingNodeRuns final : INodeRuns
 {
     struct Call
     {
-        const char* operation;
+        ENodeRunOperation operation;
         CProject* project;
+        CPipelineNode* node;
         std::string trait;
         std::int32_t runIndex;
         std::string environment;
     };
 
-    bool RunQuarnel(CProject* project, const std::string& trait, std::int32_t runIndex,
-                    const CEnvironment& environment)
+    RecordingNodeRuns() { SetNodeRuns(this); }
+    ~RecordingNodeRuns() override { SetNodeRuns(nullptr); }
+
+    bool Run(ENodeRunOperation operation, CProject& project, CPipelineNode& node, const std::string& trait,
+             std::int32_t runIndex, const CEnvironment& environment) override
     {
-        calls.push_back({"RunQuarnel", project, trait, runIndex, environment.GetLabel()});
-        return result;
-    }
-    bool RunR(CProject* project, const std::string& trait, std::int32_t runIndex,
-              const CEnvironment& environment)
-    {
-        calls.push_back({"RunR", project, trait, runIndex, environment.GetLabel()});
+        calls.push_back({operation, &project, &node, trait, runIndex, environment.GetLabel()});
         return result;
     }
 
@@ -101,46 +100,45 @@ struct RecordingNode
     std::vector<Call> calls;
 };
 
-struct NodeWithoutRunOperations
-{
-};
-
 TEST(RunNode, CallsTheRunOperationOfTheEngineWithItsArguments)
 {
     CProject project(0, "p");
     const CEnvironment environment("Wageningen", "T1", true);
-    RecordingNode node;
+    RecordingNodeRuns runs;
+    CVarCovarModellingNode node;
     char trait[] = "Yield";
 
-    EXPECT_TRUE(DispatchNodeRun<ENodeRunOperation::eQuarnel>(&project, &node, trait, -7, environment));
-    trait[0] = 'F'; // The node got its own copy of the name.
-    node.result = false;
-    EXPECT_FALSE(DispatchNodeRun<ENodeRunOperation::eR>(&project, &node, "", 2147483647, environment));
+    EXPECT_TRUE(CQuarnelStatsEngine().RunNode(&project, &node, trait, -7, environment));
+    trait[0] = 'F'; // The run got its own copy of the name.
+    runs.result = false;
+    EXPECT_FALSE(CRStatsEngine().RunNode(&project, &node, "", 2147483647, environment));
 
-    ASSERT_EQ(node.calls.size(), 2u);
-    EXPECT_STREQ(node.calls[0].operation, "RunQuarnel");
-    EXPECT_EQ(node.calls[0].project, &project);
-    EXPECT_EQ(node.calls[0].trait, "Yield");
-    EXPECT_EQ(node.calls[0].runIndex, -7);
-    EXPECT_EQ(node.calls[0].environment, "Wageningen - T1");
-    EXPECT_STREQ(node.calls[1].operation, "RunR");
-    EXPECT_EQ(node.calls[1].trait, "");
-    EXPECT_EQ(node.calls[1].runIndex, 2147483647);
+    ASSERT_EQ(runs.calls.size(), 2u);
+    EXPECT_EQ(runs.calls[0].operation, ENodeRunOperation::eQuarnel);
+    EXPECT_EQ(runs.calls[0].project, &project);
+    EXPECT_EQ(runs.calls[0].node, &node);
+    EXPECT_EQ(runs.calls[0].trait, "Yield");
+    EXPECT_EQ(runs.calls[0].runIndex, -7);
+    EXPECT_EQ(runs.calls[0].environment, "Wageningen - T1");
+    EXPECT_EQ(runs.calls[1].operation, ENodeRunOperation::eR);
+    EXPECT_EQ(runs.calls[1].trait, "");
+    EXPECT_EQ(runs.calls[1].runIndex, 2147483647);
 }
 
-TEST(RunNode, RefusesMissingArgumentsWithoutCallingTheNode)
+TEST(RunNode, RefusesMissingArgumentsWithoutCallingTheRuns)
 {
     CProject project(0, "p");
     const CEnvironment environment("E", "", true);
-    RecordingNode node;
-    EXPECT_FALSE(DispatchNodeRun<ENodeRunOperation::eQuarnel>(nullptr, &node, "Yield", 1, environment));
-    EXPECT_FALSE(DispatchNodeRun<ENodeRunOperation::eR>(&project, &node, nullptr, 1, environment));
-    EXPECT_FALSE(DispatchNodeRun<ENodeRunOperation::eR>(&project, static_cast<RecordingNode*>(nullptr),
-                                                        "Yield", 1, environment));
-    EXPECT_TRUE(node.calls.empty());
-
-    NodeWithoutRunOperations inert;
-    EXPECT_FALSE(DispatchNodeRun<ENodeRunOperation::eQuarnel>(&project, &inert, "Yield", 1, environment));
+    CVarCovarModellingNode node;
+    {
+        RecordingNodeRuns runs;
+        EXPECT_FALSE(CQuarnelStatsEngine().RunNode(nullptr, &node, "Yield", 1, environment));
+        EXPECT_FALSE(CRStatsEngine().RunNode(&project, &node, nullptr, 1, environment));
+        EXPECT_FALSE(CRStatsEngine().RunNode(&project, nullptr, "Yield", 1, environment));
+        EXPECT_TRUE(runs.calls.empty());
+    }
+    // Without run operations installed no node runs.
+    EXPECT_FALSE(CQuarnelStatsEngine().RunNode(&project, &node, "Yield", 1, environment));
 }
 
 // The current engine and the data store

@@ -1,0 +1,64 @@
+#include "runs/node_run_calls.h"
+
+#include "engine/engine_requests.h"
+#include "engine/graph_files.h"
+#include "engine/script_dispatch.h"
+#include "nodes/data_import_scripts.h"
+#include "runs/result_folders.h"
+
+namespace
+{
+
+class CEngineNodeRunCalls final : public INodeRunCalls
+{
+public:
+    bool DispatchScript(const std::string& script, std::int32_t nodeType) override
+    {
+        return ::DispatchScript(script, false, nodeType);
+    }
+    void SaveEngineGraph(CProject* project, const std::string& prefix, const std::string& statements,
+                         const std::string& graphName, bool nameIsFile, bool announce) override
+    {
+        ::SaveEngineGraph(project, prefix, statements, graphName, nameIsFile, announce);
+    }
+    void RequestReportDisplay(const std::string& reportPath, bool skipWhenSeveral) override
+    {
+        ::RequestReportDisplay(reportPath, skipWhenSeveral);
+    }
+    // The hand-back of the field-trial graphs belongs to the result workbooks, which are not
+    // part of this library yet; the report itself is queued all the same.
+    void SendFieldTrialGraphs(CProject*, std::int32_t) override {}
+    // The TVX runtime folder comes with the R report scripts; until then the report gets none.
+    std::string GetTVXJavaHome(CProject*) override { return std::string(); }
+    std::string NextGraphFilePath(const std::string& name, const std::string& graphName) override
+    {
+        return ::NextGraphFilePath(name, graphName);
+    }
+    CNodeTraitStatements* GetNodeTraitStatements() override { return nullptr; }
+    CGxEReportStatements* GetGxEReportStatements() override { return nullptr; }
+    CModelSelectStatements* GetModelSelectStatements() override { return nullptr; }
+    CImportFollowUpScripts& GetImportFollowUp() override { return m_followUp; }
+
+private:
+    CImportFollowUpBuilders m_followUp;
+};
+
+INodeRunCalls*& InstalledCalls()
+{
+    static INodeRunCalls* calls = nullptr;
+    return calls;
+}
+
+} // namespace
+
+INodeRunCalls& GetNodeRunCalls()
+{
+    static CEngineNodeRunCalls engineCalls;
+    INodeRunCalls* installed = InstalledCalls();
+    return installed != nullptr ? *installed : engineCalls;
+}
+
+void SetNodeRunCalls(INodeRunCalls* calls)
+{
+    InstalledCalls() = calls;
+}

@@ -1,0 +1,39 @@
+#include "runs/node_run_support.h"
+
+#include "core/environments.h"
+#include "core/exceptions.h"
+#include "pipeline/project.h"
+#include "pipeline/sea_pipeline.h"
+#include "pipeline/seqtl_pipeline.h"
+
+namespace node_runs
+{
+
+void Dispatch(const std::string& script, std::int32_t nodeType)
+{
+    if (!GetNodeRunCalls().DispatchScript(script, nodeType))
+        throw CQXException("Failed to dispatch script");
+}
+
+void Graph(const NodeRunArguments& run, const std::string& script, const std::string& graphName, bool show)
+{
+    GetNodeRunCalls().SaveEngineGraph(&run.project, run.trait, script, graphName, false, show);
+}
+
+CEnvironment QtlEnvironment(const CEnvironment& environment)
+{
+    if (environment.GetName() != kSingleEnvironmentName)
+        return environment;
+    return CEnvironment("", "", true);
+}
+
+std::int32_t ActiveEnvironmentCount(const CProject& project)
+{
+    if (const CSEAPipeline* sea = project.GetSEAPipeline())
+        return sea->environments.CountActive();
+    if (const CSEQTLPipeline* seqtl = project.GetSEQTLPipeline())
+        return seqtl->environments.CountActive();
+    return 0;
+}
+
+} // namespace node_runs

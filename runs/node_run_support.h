@@ -1,0 +1,47 @@
+#pragma once
+
+// What the node runs under both engines share: the guarded frame, queueing with the dispatch
+// failure as an exception, and the environment and folder rules.
+
+#include "runs/node_run_calls.h"
+#include "runs/node_runs.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+class CEnvironment;
+class CProject;
+
+namespace node_runs
+{
+
+// Runs the steps; any std::exception they raise is discarded and gives false.
+template <class Steps> bool Guarded(Steps&& steps)
+{
+    try
+    {
+        steps();
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+// Queues the script with the node-type code; throws CQXException "Failed to dispatch script"
+// when it was not queued.
+void Dispatch(const std::string& script, std::int32_t nodeType);
+
+// SaveEngineGraph (project, trait, script, graph name, not a file name, show).
+void Graph(const NodeRunArguments& run, const std::string& script, const std::string& graphName, bool show = true);
+
+// The environment a QTL node works for: the argument, or an empty active one for
+// "Single environment".
+CEnvironment QtlEnvironment(const CEnvironment& environment);
+
+// The number of active environments of the project's single-environment or QTL pipeline.
+std::int32_t ActiveEnvironmentCount(const CProject& project);
+
+} // namespace node_runs
