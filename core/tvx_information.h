@@ -2,7 +2,8 @@
 
 // The record of a session started by the breeding database TVX: where its web service is,
 // where result files go and how they are named. A project holds one by value; a record whose
-// output directory is not empty marks a project that came from a session file.
+// output directory is not empty marks a project that came from a session file. Packing and
+// announcing the result files are in runs/tvx_handover.h.
 
 #include <cstdint>
 #include <string>
@@ -40,11 +41,15 @@ public:
     std::int32_t GetOutputSerial() const { return m_outputSerial; }
     // The pairs "&name=value" added so far, in order, unencoded.
     const std::string& GetQueryParameters() const { return m_queryParameters; }
+    // The same pairs one by one, name and value, unencoded.
+    const std::vector<std::pair<std::string, std::string>>& GetQueryPairs() const { return m_queryPairs; }
     // The same pairs as a request sends them: "&" + EncodeUrlComponent(name) + "=" +
     // EncodeUrlComponent(value) for each, in order. The raw text above cannot be split back
     // into its pairs once a name or value holds "&" or "=", so the pairs are kept apart too.
     std::string GetEncodedQueryParameters() const;
+    // The status or error text of the last announcement of result files made on this record.
     const std::string& GetResponseText() const { return m_responseText; }
+    void SetResponseText(std::string_view text) { m_responseText = text; }
     bool MayDefaultOutputDirectory() const { return m_mayDefaultOutputDirectory; }
 
     // Appends "&" + name + "=" + value to the extra query text; throws CQXException "Invalid "

@@ -14,13 +14,11 @@ int HexDigitValue(char c)
     return -1;
 }
 
-// The byte of the escape "%XY" starting at `percent`, or -1 when there is no valid escape
-// there. A zero byte counts as invalid: a NUL would cut the text wherever it is used as a
-// C string, so that a decoded name could match a different, shorter one.
+// The byte of the escape "%XY" starting at `percent`, or -1 when the two characters after it are
+// not both hexadecimal digits. A zero byte counts as invalid: a NUL would cut the text wherever
+// it is used as a C string, so that a decoded name could match a different, shorter one.
 int EscapedByte(std::string_view text, size_t percent)
 {
-    if (percent + 2 >= text.size())
-        return -1;
     const int high = HexDigitValue(text[percent + 1]);
     const int low = HexDigitValue(text[percent + 2]);
     if (high < 0 || low < 0)
@@ -44,6 +42,9 @@ std::string DecodeUrlComponent(std::string_view text)
         }
         if (c == '%')
         {
+            // Too short to be an escape: only the "%" goes.
+            if (i + 2 >= text.size())
+                continue;
             const int byte = EscapedByte(text, i);
             if (byte >= 0)
             {
@@ -59,7 +60,7 @@ std::string DecodeUrlComponent(std::string_view text)
 
 std::string EncodeUrlComponent(std::string_view text)
 {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    static constexpr char kHexDigits[] = "0123456789abcdef";
     std::string encoded;
     encoded.reserve(text.size());
     for (const char c : text)
@@ -70,6 +71,11 @@ std::string EncodeUrlComponent(std::string_view text)
         if (unreserved)
         {
             encoded += c;
+            continue;
+        }
+        if (c == ' ')
+        {
+            encoded += '+';
             continue;
         }
         encoded += '%';

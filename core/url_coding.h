@@ -7,13 +7,15 @@
 #include <string_view>
 
 // The text with each "+" turned into a blank and each "%" followed by two hexadecimal digits
-// ("0"-"9", "a"-"f", "A"-"F") turned into the byte they give. A "%" that is not followed by
-// two hexadecimal digits, and a "%00", are kept as they stand, so the result never holds a NUL
-// and never loses characters. All other characters are copied.
+// ("0"-"9", "a"-"f", "A"-"F") turned into the byte they give. A "%" with fewer than two
+// characters after it is dropped ("c%4" gives "c4"). A "%" followed by two characters that are
+// not both hexadecimal digits, and a "%00", are kept as they stand, so the result never holds a
+// NUL. All other characters are copied.
 std::string DecodeUrlComponent(std::string_view text);
 
-// The text with every byte other than the unreserved characters "A"-"Z", "a"-"z", "0"-"9",
-// "-", "_", "." and "~" written as "%" and two upper-case hexadecimal digits, so that a name
-// or value can hold "&", "=", "+", "%" or a blank without changing the query it goes into.
-// DecodeUrlComponent gives the text back unless it holds a NUL.
+// The text with each blank written "+" and every other byte except the unreserved characters
+// "A"-"Z", "a"-"z", "0"-"9", "-", "_", "." and "~" written as "%" and two lower-case hexadecimal
+// digits ("a b/c" gives "a+b%2fc"), so that a name or value can hold "&", "=", "+", "%" or a blank
+// without changing the query it goes into. DecodeUrlComponent gives the text back unless it holds
+// a NUL.
 std::string EncodeUrlComponent(std::string_view text);

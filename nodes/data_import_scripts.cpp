@@ -1,10 +1,11 @@
 #include "nodes/data_import_scripts.h"
 
-#include "core/exceptions.h"
 #include "core/string_helpers.h"
 #include "core/text_escaping.h"
 #include "engine/template_defines.h"
+#include "nodes/backing_store_scripts.h"
 #include "nodes/data_import_templates.h"
+#include "nodes/data_preparation_scripts.h"
 #include "nodes/script_values.h"
 
 namespace
@@ -51,11 +52,24 @@ std::string RDesignDefines(const CGenotypes& genotypes, const RImportDesignFacto
 
 void RequireFileAndColumns(const CImportNode& node)
 {
-    if (node.GetDataFileName().empty() || node.GetColumns().empty())
-        throw CQXException("Invalid data");
+    RequireInputs({node.GetDataFileName()});
+    RequireItems(node.GetColumns());
 }
 
 } // namespace
+
+std::string CImportFollowUpBuilders::BuildStoreScript(const std::string& dataStoreFile,
+                                                      const std::vector<std::string>& names,
+                                                      const std::string& testName)
+{
+    return ::BuildStoreScript(dataStoreFile, names, testName);
+}
+
+std::string CImportFollowUpBuilders::BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& columns,
+                                                                      bool useIsave)
+{
+    return ::BuildAllMissingTraitsCheckScript(columns, useIsave);
+}
 
 std::vector<CColumnSpec> GetEmptyCheckColumns(const CImportNode& node)
 {
@@ -87,7 +101,7 @@ std::string BuildSheetImportScript(const CImportNode& node, CImportFollowUpScrip
     defines += MakeDefine("FileName", EngineStringText(node.GetDataFileName()));
     defines += MakeDefine("SheetName", node.GetSheetName());
     return ProcessNodeTemplate("BuildSheetImportScript", defines, kSheetImportTemplate) +
-           followUp.BuildEmptyVariateCheckScript(GetEmptyCheckColumns(node), false);
+           followUp.BuildAllMissingTraitsCheckScript(GetEmptyCheckColumns(node), false);
 }
 
 std::string BuildUnitSheetImportScript(const CImportNode& node, const std::string& dataStoreFile,
@@ -111,22 +125,20 @@ std::string BuildUnitSheetImportScript(const CImportNode& node, const std::strin
     defines += MakeDefine("SheetName", node.GetSheetName());
     std::string script = ProcessNodeTemplate("BuildUnitSheetImportScript", defines, kUnitSheetImportTemplate);
     script += followUp.BuildStoreScript(dataStoreFile, structureNames, std::string());
-    script += followUp.BuildEmptyVariateCheckScript(GetEmptyCheckColumns(node), true);
+    script += followUp.BuildAllMissingTraitsCheckScript(GetEmptyCheckColumns(node), true);
     return script;
 }
 
 std::string BuildBackingStoreImportScript(const CImportNode& node)
 {
-    if (node.GetDataFileName().empty())
-        throw CQXException("Invalid data");
+    RequireInputs({node.GetDataFileName()});
     return ProcessNodeTemplate("BuildBackingStoreImportScript", MakeDefine("FileName", EngineStringText(node.GetDataFileName())),
                                kBackingStoreImportTemplate);
 }
 
 std::string BuildLoadDataScriptR(const CImportNode& node)
 {
-    if (node.GetDataFileName().empty())
-        throw CQXException("Invalid data");
+    RequireInputs({node.GetDataFileName()});
     return ProcessNodeTemplate("BuildLoadDataScriptR", MakeDefine("Filename", EscapeForR(node.GetDataFileName())), kLoadDataRTemplate);
 }
 
@@ -134,10 +146,8 @@ std::string BuildGxEImportScriptR(const CImportNode& node, const std::string& da
                                   const std::string& workFolder, const std::string& genotypeFactor,
                                   const std::string& environmentFactor, const std::string& megaEnvironmentList)
 {
-    if (dataStoreFile.empty())
-        throw CQXException("Invalid parameter");
-    if (node.GetDataFileName().empty())
-        throw CQXException("Invalid data");
+    RequireInputs({dataStoreFile}, "Invalid parameter");
+    RequireInputs({node.GetDataFileName()});
     std::vector<std::string> traits;
     for (const CColumnSpec& column : node.GetColumns())
     {
@@ -162,8 +172,7 @@ std::string BuildSheetImportScriptR(const CImportNode& node, const std::string& 
                                     const std::string& environmentFactor, const std::string& firstEnvironmentName,
                                     const std::string& missingTraitFile)
 {
-    if (dataStoreFile.empty())
-        throw CQXException("Invalid parameter");
+    RequireInputs({dataStoreFile}, "Invalid parameter");
     RequireFileAndColumns(node);
     const RColumnLists lists = MakeRColumnLists(node.GetColumns());
     std::string environment = environmentFactor;
@@ -191,8 +200,7 @@ std::string BuildUnitSheetImportScriptR(const CImportNode& node, const std::stri
                                         const std::string& covariateList, const RImportDesignFactors& design,
                                         const std::string& missingTraitFile)
 {
-    if (node.GetDataFileName().empty())
-        throw CQXException("Invalid data");
+    RequireInputs({node.GetDataFileName()});
     const RColumnLists lists = MakeRColumnLists(node.GetColumns());
 
     std::string defines;

@@ -12,15 +12,26 @@
 #include <string>
 #include <vector>
 
-// The statements that the engine imports of kinds 0 and 1 end with, built by the run side:
-// storing structures in the data store, and the check for variates without values.
+// The statements that the engine imports of kinds 0 and 1 end with: storing structures in the
+// data store, and the check for traits without values. A seam, so that tests of the import
+// scripts can see what was asked; runs pass CImportFollowUpBuilders.
 class CImportFollowUpScripts
 {
 public:
     virtual ~CImportFollowUpScripts() = default;
     virtual std::string BuildStoreScript(const std::string& dataStoreFile, const std::vector<std::string>& names,
                                          const std::string& testName) = 0;
-    virtual std::string BuildEmptyVariateCheckScript(const std::vector<CColumnSpec>& columns, bool useIsave) = 0;
+    virtual std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& columns, bool useIsave) = 0;
+};
+
+// The follow-up statements of the real builders (nodes/backing_store_scripts.h,
+// nodes/data_preparation_scripts.h).
+class CImportFollowUpBuilders final : public CImportFollowUpScripts
+{
+public:
+    std::string BuildStoreScript(const std::string& dataStoreFile, const std::vector<std::string>& names,
+                                 const std::string& testName) override;
+    std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& columns, bool useIsave) override;
 };
 
 // The design factor arguments of the single-environment R imports; empty ones become NA.

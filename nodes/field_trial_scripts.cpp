@@ -117,8 +117,7 @@ std::string BuildDisplayScript(const CPhenotypicFieldTrialAnalysisNode& node)
 std::string BuildHeritabilityScript(const CGenotypes& genotypes, const std::string& resultName, int traitIndex,
                                     bool print)
 {
-    if (resultName.empty())
-        throw CQXException("Invalid data");
+    RequireInputs({resultName});
     std::string defines;
     defines += MakeDefine("Genotypes", genotypes.GetName());
     defines += MakeDefine("H2", resultName);

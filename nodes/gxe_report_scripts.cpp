@@ -41,8 +41,7 @@ const GxEReportOptions& RequireSettings(const CGxEReportNode& node)
     const GxEReportOptions* settings = node.GetSettings();
     if (settings == nullptr)
         throw CQXException("Invalid member data");
-    if (node.GetTraitNames().empty())
-        throw CQXException("Invalid data");
+    RequireItems(node.GetTraitNames());
     return *settings;
 }
 
@@ -158,8 +157,7 @@ int ReportSortTraitPosition(const CGxEReportNode& node)
 std::string BuildTraitBoxplotScript(const std::string& trait, const std::string& dataStructure,
                                     const std::string& groupsStructure, int window, bool clear)
 {
-    if (trait.empty())
-        throw CQXException("Invalid data");
+    RequireInputs({trait});
 
     std::string defines;
     defines += MakeDefineChoice("Clear", clear, "1", "");

@@ -1,6 +1,5 @@
 #include "nodes/mega_environment_scripts.h"
 
-#include "core/exceptions.h"
 #include "core/string_helpers.h"
 #include "core/text_escaping.h"
 #include "engine/template_defines.h"
@@ -58,10 +57,9 @@ std::string RequireMegaEnvironmentChoice(const CMegaEnvironmentNode& node)
     const std::string choice = node.GetMegaEnvironments().GetFirstActiveName();
     if (choice.empty())
         return choice;
-    if (node.GetGenotypeFactor().empty() || node.GetEnvironments().GetEnvironmentFactor().empty())
-        throw CQXException("Invalid data");
-    if (choice == kGenerateMegaEnvironment && node.GetMegaEnvironments().GetTrait().empty())
-        throw CQXException("Invalid data");
+    RequireInputs({node.GetGenotypeFactor(), node.GetEnvironments().GetEnvironmentFactor()});
+    if (choice == kGenerateMegaEnvironment)
+        RequireInputs({node.GetMegaEnvironments().GetTrait()});
     return choice;
 }
 

@@ -1,6 +1,5 @@
 #include "nodes/qtl_report_scripts.h"
 
-#include "core/exceptions.h"
 #include "core/format_string.h"
 #include "core/path_helpers.h"
 #include "core/string_helpers.h"
@@ -75,8 +74,7 @@ std::string BuildQFlapjackStatement(const CExportQTLResultsNode& node, const std
                                     bool useSavedModel, const std::string& savedModel,
                                     const std::string& projectPath, bool noQtlFile)
 {
-    if (folder.empty() || projectPath.empty())
-        throw CQXException("Invalid data");
+    RequireInputs({folder, projectPath});
     const bool hasQtlFile = !node.GetQTLFile().empty();
 
     std::string defines;

@@ -2,32 +2,6 @@
 
 #include "core/string_helpers.h"
 #include "core/text_escaping.h"
-#include "engine/template_processor.h"
-
-namespace
-{
-CUndefinedPlaceholderLog* g_placeholderLog = nullptr;
-}
-
-CUndefinedPlaceholderLog::CUndefinedPlaceholderLog()
-{
-    g_placeholderLog = this;
-}
-
-CUndefinedPlaceholderLog::~CUndefinedPlaceholderLog()
-{
-    g_placeholderLog = nullptr;
-}
-
-std::string ProcessNodeTemplate(const char* builder, const std::string& defines, std::string_view templateText)
-{
-    CTemplate processor;
-    processor.SetStrictPlaceholders(g_placeholderLog != nullptr);
-    std::string script = processor.Process(defines + std::string(templateText), std::string(), kNodeScriptWidth);
-    if (g_placeholderLog != nullptr)
-        g_placeholderLog->Add(builder, processor.GetUndefinedPlaceholders());
-    return script;
-}
 
 std::string EngineStringText(std::string_view name)
 {

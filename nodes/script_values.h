@@ -1,47 +1,16 @@
 #pragma once
 
-// The small pieces every node script builder shares: running a template, and the forms in
-// which names from the user's data go into engine and R scripts. A name goes into an engine
-// string with its single quotes doubled and into an R string with its backslashes and quotes
-// escaped, so that no name can change the statement it is written into; names without those
-// characters come out unchanged.
+// The forms in which names from the user's data go into engine and R scripts. A name goes into
+// an engine string with its single quotes doubled and into an R string with its backslashes and
+// quotes escaped, so that no name can change the statement it is written into; names without
+// those characters come out unchanged. Every builder that writes these values also follows the
+// builder pattern, so this header brings it along.
 
-#include <set>
+#include "nodes/script_builder.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-// While one of these exists, every node template is expanded in strict placeholder mode and the
-// undefined placeholder names of each expansion are appended with the name of the builder that
-// expanded it, in the order the expansions finish. For tests: a mistyped define or placeholder
-// name shows up here.
-class CUndefinedPlaceholderLog
-{
-public:
-    CUndefinedPlaceholderLog();
-    ~CUndefinedPlaceholderLog();
-    CUndefinedPlaceholderLog(const CUndefinedPlaceholderLog&) = delete;
-    CUndefinedPlaceholderLog& operator=(const CUndefinedPlaceholderLog&) = delete;
-
-    struct Expansion
-    {
-        std::string builder;
-        std::set<std::string> undefined;
-    };
-    const std::vector<Expansion>& GetExpansions() const { return m_expansions; }
-    void Add(const std::string& builder, const std::set<std::string>& names) { m_expansions.push_back({builder, names}); }
-
-private:
-    std::vector<Expansion> m_expansions;
-};
-
-// The line width the node scripts are laid out to.
-inline constexpr int kNodeScriptWidth = 400;
-
-// Expands the define lines and the template with a fresh CTemplate (default template folder, no
-// include provider, empty path) at kNodeScriptWidth. builder names the calling builder for
-// CUndefinedPlaceholderLog.
-std::string ProcessNodeTemplate(const char* builder, const std::string& defines, std::string_view templateText);
 
 // The inside of an engine string: single quotes doubled.
 std::string EngineStringText(std::string_view name);

@@ -38,6 +38,8 @@ TEST(TVXInformation, ResultFilePaths)
         const char* expected;
     };
     const Case cases[] = {
+        {"/out", 42, 26, CTVXInformation::eSummary, 0, "/out/TVXSummary_42_1a.csv"},
+        {"/out", 42, 26, CTVXInformation::eSummary, 3, "/out/TVXSummary_E3_42_1a.csv"},
         {"D:\\out", 42, 26, CTVXInformation::eSummary, 0, "D:/out/TVXSummary_42_1a.csv"},
         {"D:\\out", 42, 26, CTVXInformation::eSummary, 3, "D:/out/TVXSummary_E3_42_1a.csv"},
         {"/out/", 42, 26, CTVXInformation::eOutput, 0, "/out/TVXOutput_42_1a.csv"},
@@ -74,7 +76,7 @@ TEST(TVXInformation, QueryParameters)
     }
     EXPECT_EQ(record.GetQueryParameters(), "&WorkbenchProjectId=12&user=a b&c");
     // A request gets each name and value encoded, so the "&" inside a value stays in it.
-    EXPECT_EQ(record.GetEncodedQueryParameters(), "&WorkbenchProjectId=12&user=a%20b%26c");
+    EXPECT_EQ(record.GetEncodedQueryParameters(), "&WorkbenchProjectId=12&user=a+b%26c");
 }
 
 TEST(TVXInformation, DefaultOutputDirectoryOnlyWhenEmptyAndAllowed)

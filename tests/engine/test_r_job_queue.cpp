@@ -6,6 +6,7 @@
 #include "engine/r_installation_path.h"
 #include "engine/r_job_queue.h"
 #include "pipeline/project.h"
+#include "tests/outside_programs.h"
 
 #include <atomic>
 #include <chrono>
@@ -93,6 +94,8 @@ class RJobQueueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(HaveProgram(MIRELTA_R_FOLDER "/Rscript", "r-base-core"));
+        ASSERT_TRUE(HaveRPackage(MIRELTA_RLIB_DIR, "ZIRAD", "mirelta_zirad_rlib"));
         std::string pattern = (fs::temp_directory_path() / "mirelta-r-jobs-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_folder = pattern;
@@ -308,6 +311,11 @@ TEST_F(RJobQueueTest, ScriptRunsUnderTheZiradStandIn)
               "\"\n"
               "init = ST.init(dname)\n"
               "setwd(dname)\n"
+              // The data store that the import would have saved; the stand-in reads it.
+              "data <- data.frame(env=\"E1\", Yield=c(5.1, 4.8), Height=c(80, 78))\n"
+              "save(data, file=\"" +
+              folder +
+              "/Datastore.rData\")\n"
               "ST.run.model(datname=\"" +
               folder +
               "/Datastore.rData\", trait=\"Yield\", "

@@ -94,7 +94,7 @@ single_environment_calls <- function(dname) {
   init = ST.init(dname)
   check(init$engine %in% c("pellix", "lme4"), "ST.init gives no engine")
   if (init$engine=='pellix'){
-    ST.run.model(datname=datname, trait="Yield", covariate=c("Height"), env="E1", design="rcbd", engine=init$engine, fname='ST_model_results1.RData', p1name='ResidualPlot1.png', maxiter=50, tryspatial=T, linextester=F)
+    ST.run.model(datname=datname, trait="Yield", covariate=c("Height"), env="E1", design="rcbd", engine=init$engine, fname='ST_model_results1.RData', p1name='ResidualPlot1.png', maxiter=50, tryspatial="always", linextester=F)
   }else{
     ST.run.model(datname=datname, trait="Yield", covariate=c("Height"), env="E1", design="rcbd", engine=init$engine, fname='ST_model_results1.RData', p1name='ResidualPlot1.png', linextester=F)
   }
@@ -120,6 +120,9 @@ single_environment_calls <- function(dname) {
   check_xlsx("trait_means.xlsx")
   ST.export.results.tvx(fname='E1.csv', datname=datname, TVXname="TVXOutput_7_1.csv", summaryname='summary.csv', TVXsummaryname="TVXSummary_7_1.csv", TVXoutliername="TVXOutlier_7_1.csv", file.missing.traits=paste0(dname, "/project.txt"), renaming=c(env="Env", entryno="Entry", genotype="Geno", plotno="PlotNo"))
   for (name in c("TVXOutput_7_1.csv", "TVXSummary_7_1.csv", "TVXOutlier_7_1.csv")) check_csv(name)
+  # The export files of a second environment, as its export nodes would have written them.
+  file.copy("E1.csv", "E2.csv")
+  file.copy("Results_for_qtl.csv", c("q1.csv", "q2.csv"))
   ST.combine2(envs=c("E1","E2"), timestamp="20240101_120000", projectname="Trial", predname=c("E1.csv","E2.csv"), bname=c("q1.csv","q2.csv"), summaryname="summary.csv", BLUPsForXLSXFile="trait_means.csv", fname="FieldTrial_report.html"
   , JAVA_HOME="/opt/jre"
   )
@@ -208,10 +211,17 @@ gxe_calls <- function(dname) {
     sorted="descending")
   check_png("Y1_stability_means1.png")
 
-  # Variance-covariance models and the GxE report (pellix is absent here, so the scripts
-  # would skip GE.VarComp and call GE.GxETable without maxiter; both forms are run)
-  object$VCOV.model[["Y1"]] <- GE.VarComp(object$megadata, trait="Y1", genotype="Variety", env="MegaEnvironments_",
-                                                   engine = "pellix", maxiter = 200, criterion = "AIC")
+  # Variance-covariance models and the GxE report. Without pellix the scripts skip GE.VarComp,
+  # which refuses to run then, and call GE.GxETable without maxiter; both forms of GE.GxETable
+  # are run.
+  refused <- try(GE.VarComp(object$megadata, trait="Y1", genotype="Variety", env="MegaEnvironments_",
+                            engine = "pellix", maxiter = 200, criterion = "AIC"), silent = TRUE)
+  if (requireNamespace("pellix", quietly = TRUE)) {
+    check(!inherits(refused, "try-error"), paste("GE.VarComp refused:", refused))
+  } else {
+    check(inherits(refused, "try-error") && grepl("pellix package cannot be loaded", refused),
+          "GE.VarComp runs without pellix")
+  }
   attr(object, "HasMega") <- "HasMega"
   GxEtable <- GE.GxETable(trait="Y1", genotype="Variety", env="Site", year=NULL, megaenv="MegaEnvironments_", data=object$data, maxiter=200)
   GxEtable <- GE.GxETable(trait="Y1", genotype="Variety", env="Site", year=NULL, megaenv="MegaEnvironments_", data=object$data)
@@ -230,7 +240,7 @@ gxe_calls <- function(dname) {
                      summaryTraitFile=NULL, boxplotFile=NULL,
                      FWscatterplotFile=NULL, GGEbiplotFile=NULL,
                      projectname="Trial", sortOrder="ascending",
-                     ammi=TRUE, gge=TRUE, fw=TRUE, varcov=FALSE,
+                     ammi=TRUE, gge=TRUE, fw=FALSE, varcov=FALSE,
                      NoGenoToDisplay=20,
                      sortBy=c("Y1","Y2")[1], JAVA_HOME=NA)
   check_html("GxE_report.html")

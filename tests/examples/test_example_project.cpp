@@ -3,6 +3,7 @@
 #include "pipeline/current_project.h"
 #include "project_files/project_files.h"
 #include "tests/core/scratch_folder.h"
+#include "tests/outside_programs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,6 +41,7 @@ TEST(ExampleProject, TheCheckedInProjectFileIsWhatTheProgramWrites)
     const std::string checkedIn = ScratchFolder::ReadBytes(kExample + "trial.xml");
     ASSERT_FALSE(checkedIn.empty());
     EXPECT_EQ(ScratchFolder::ReadBytes(written), checkedIn);
+    ASSERT_TRUE(HaveProgram("/usr/bin/xmllint", "libxml2-utils"));
     EXPECT_EQ(std::system(("/usr/bin/xmllint --noout '" + written + "'").c_str()), 0);
 }
 

@@ -39,7 +39,7 @@ public:
         storeTestName = testName;
         return "\"store statements\"\n";
     }
-    std::string BuildEmptyVariateCheckScript(const std::vector<CColumnSpec>& columns, bool useIsave) override
+    std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& columns, bool useIsave) override
     {
         checkColumns = columns;
         checkUsesIsave = useIsave;

@@ -4,6 +4,7 @@
 // and nodes made without settings.
 
 #include "pipeline/analysis_options.h"
+#include "tests/outside_programs.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -89,6 +90,7 @@ inline int RunProgram(std::vector<std::string> arguments, const std::filesystem:
 // of `scriptsToLabels`. Fails with R's messages when one does not parse.
 inline void ExpectEveryRScriptParses(const std::map<std::string, std::string>& scriptsToLabels)
 {
+    ASSERT_TRUE(HaveProgram("/usr/bin/Rscript", "r-base-core"));
     char folderTemplate[] = "/tmp/mirelta-r-scripts-XXXXXX";
     ASSERT_NE(mkdtemp(folderTemplate), nullptr);
     const std::filesystem::path folder(folderTemplate);

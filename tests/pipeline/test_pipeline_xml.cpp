@@ -3,6 +3,7 @@
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/sea_pipeline.h"
 #include "pipeline/seqtl_pipeline.h"
+#include "tests/outside_programs.h"
 #include "xml_test_support.h"
 
 #include <fstream>
@@ -91,14 +92,11 @@ std::string RawBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Well-formed for xmllint; where xmllint is not installed, for Python's XML parser.
+// Well-formed for xmllint.
 void ExpectWellFormed(const std::string& path)
 {
-    const bool haveXmllint = ::access("/usr/bin/xmllint", X_OK) == 0;
-    const std::string command =
-        haveXmllint ? "/usr/bin/xmllint --noout '" + path + "'"
-                    : "/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' '" +
-                          path + "'";
+    ASSERT_TRUE(HaveProgram("/usr/bin/xmllint", "libxml2-utils"));
+    const std::string command = "/usr/bin/xmllint --noout '" + path + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 

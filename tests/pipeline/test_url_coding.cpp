@@ -1,6 +1,7 @@
 #include "core/format_string.h"
 #include "core/url_coding.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -29,8 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"100%25", "100%"}, DecodeCase{"K%F6ln", "K\xF6ln"},
                     DecodeCase{"%25%32%35", "%25"},
                     // Invalid escapes stay as they stand; the characters after them decode.
-                    DecodeCase{"%zz+x", "%zz x"}, DecodeCase{"%4", "%4"}, DecodeCase{"a%", "a%"},
-                    DecodeCase{"%%41", "%A"}, DecodeCase{"%g1%41", "%g1A"},
+                    DecodeCase{"%zz+x", "%zz x"}, DecodeCase{"%%41", "%A"}, DecodeCase{"%g1%41", "%g1A"},
+                    // A "%" too near the end to start an escape is dropped.
+                    DecodeCase{"%4", "4"}, DecodeCase{"a%", "a"}, DecodeCase{"a+b%2Fc%4", "a b/c4"},
                     // A NUL would cut the name short wherever it is used as a C string.
                     DecodeCase{"a%00b", "a%00b"}));
 
@@ -49,11 +51,12 @@ TEST(EncodeUrlComponent, KeepsUnreservedCharactersAndEscapesEverythingElse)
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},
         {"Trial-7_a.b~", "Trial-7_a.b~"},
-        {"a b&c=d", "a%20b%26c%3Dd"},
-        {"1+1%", "1%2B1%25"},
-        {"/x?y#z", "%2Fx%3Fy%23z"},
-        {"K\xC3\xB6ln", "K%C3%B6ln"},
-        {"\x7F\x01", "%7F%01"},
+        {"a b/c", "a+b%2fc"},
+        {"a b&c=d", "a+b%26c%3dd"},
+        {"1+1%", "1%2b1%25"},
+        {"/x?y#z", "%2fx%3fy%23z"},
+        {"K\xC3\xB6ln", "K%c3%b6ln"},
+        {"\x7F\x01", "%7f%01"},
     };
     for (const auto& [text, encoded] : cases)
         EXPECT_EQ(EncodeUrlComponent(text), encoded) << text;
@@ -65,7 +68,9 @@ TEST(EncodeUrlComponent, EveryByteButNulDecodesBack)
     for (int byte = 1; byte < 256; ++byte)
         allBytes += static_cast<char>(byte);
     const std::string encoded = EncodeUrlComponent(allBytes);
-    EXPECT_EQ(encoded.find_first_of(" &=+/?#"), std::string::npos);
+    // The only "+" is the blank's.
+    EXPECT_EQ(encoded.find_first_of(" &=/?#"), std::string::npos);
+    EXPECT_EQ(std::count(encoded.begin(), encoded.end(), '+'), 1);
     EXPECT_EQ(DecodeUrlComponent(encoded), allBytes);
 }
 } // namespace

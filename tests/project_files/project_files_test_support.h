@@ -16,6 +16,7 @@
 #include "project_files/project_files.h"
 #include "project_files/project_xml.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/outside_programs.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -215,14 +216,11 @@ inline std::string SessionText(const std::string& projectElement, const std::str
            "</Session>\n";
 }
 
-// Well-formed for xmllint; where xmllint is not installed, for Python's XML parser.
+// Well-formed for xmllint.
 inline void ExpectWellFormed(const std::string& path)
 {
-    const bool haveXmllint = ::access("/usr/bin/xmllint", X_OK) == 0;
-    const std::string command =
-        haveXmllint ? "/usr/bin/xmllint --noout '" + path + "'"
-                    : "/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' '" +
-                          path + "'";
+    ASSERT_TRUE(HaveProgram("/usr/bin/xmllint", "libxml2-utils"));
+    const std::string command = "/usr/bin/xmllint --noout '" + path + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 

@@ -85,7 +85,7 @@ TEST_F(SessionFileTest, KorbAttributesFillTheSessionRecordInTheirOrder)
     EXPECT_EQ(record.GetOutputSerial(), 1);
     EXPECT_EQ(record.GetQueryParameters(), "&WorkbenchProjectId=42&Trial=7&Season=dry & hot");
     // The request carries the same pairs with their names and values encoded.
-    EXPECT_EQ(record.GetEncodedQueryParameters(), "&WorkbenchProjectId=42&Trial=7&Season=dry%20%26%20hot");
+    EXPECT_EQ(record.GetEncodedQueryParameters(), "&WorkbenchProjectId=42&Trial=7&Season=dry+%26+hot");
 
     // Without a project id the record keeps -1.
     ASSERT_EQ(ParseProjectFile(WriteSession("Trial=\"7\"", "<Datafile name=\"/D/trial.csv\" />")),

@@ -1,10 +1,31 @@
-# The ST. functions that the single-environment scripts call. Each one records its call and
-# writes the files its arguments name; none does any statistics.
+# The ST. functions that the single-environment scripts call. Each one records its call, refuses
+# what the real package would refuse (see checks.R), and writes the files its arguments name;
+# none does any statistics.
+
+# The R design codes of the design types.
+.zirad_design_codes <- c("rcbd", "ibd", "res.ibd", "rowcol", "res.rowcol", "p-rep")
+
+# The keys of the report's option lists.
+.zirad_report_options <- c("pred.BLUEs", "predSE.BLUEs", "SED", "LSD", "LSD.signif", "pred.BLUPs",
+                           "predSE.BLUPs", "sortMeans", "sortOrder", "N.genotypes.display")
+.zirad_blups_options <- c("sortTreat")
+
+.zirad_sort_orders <- c("ascending", "descending")
+
+# The summary statistics' flags, each TRUE or FALSE when given.
+.zirad_need_statistic_flags <- function(caller, frame, names) {
+  for (name in names) {
+    value <- get(name, envir = frame)
+    if (!is.null(value)) .zirad_need_flag(caller, name, value)
+  }
+}
 
 ST.init <- function(dname = NULL) {
   # Scripts call this before setwd(dname), so the log goes to the folder it is given.
   folder <- if (.zirad_is_text(dname) && dir.exists(dname)) dname else getwd()
   .zirad_record("ST.init", match.call(), environment(), folder)
+  .zirad_need_text("ST.init", "dname", dname)
+  if (!dir.exists(dname)) .zirad_fail("ST.init", "the work folder '", dname, "' does not exist")
   engine <- if (requireNamespace("pellix", quietly = TRUE)) "pellix" else "lme4"
   list(engine = engine)
 }
@@ -12,44 +33,86 @@ ST.init <- function(dname = NULL) {
 ST.run.model <- function(datname = NULL, trait = NULL, covariate = NULL, env = NULL, design = NULL,
                          engine = NULL, fname = NULL, p1name = NULL, maxiter = NULL,
                          tryspatial = NULL, linextester = NULL) {
-  .zirad_record("ST.run.model", match.call(), environment())
-  if (.zirad_is_text(fname)) {
-    results <- list(trait = trait, env = env, design = design, engine = engine,
-                    covariate = covariate)
-    save(results, file = fname)
+  caller <- "ST.run.model"
+  .zirad_record(caller, match.call(), environment())
+  data <- .zirad_need_store(caller, "datname", datname)
+  .zirad_need_text(caller, "trait", trait)
+  .zirad_need_columns(caller, "trait", trait, data)
+  .zirad_need_columns(caller, "covariate", covariate, data)
+  .zirad_need_text(caller, "env", env)
+  .zirad_need_choice(caller, "design", design, .zirad_design_codes)
+  .zirad_need_choice(caller, "engine", engine, c("pellix", "lme4"))
+  if (engine == "pellix" && !requireNamespace("pellix", quietly = TRUE)) {
+    .zirad_fail(caller, "the engine 'pellix' is asked for but the pellix package cannot be loaded")
   }
+  if (!is.null(maxiter)) .zirad_need_number(caller, "maxiter", maxiter)
+  if (!is.null(tryspatial) && !is.na(tryspatial)) .zirad_need_choice(caller, "tryspatial", tryspatial, "always")
+  .zirad_need_flag(caller, "linextester", linextester)
+  .zirad_need_output(caller, "fname", fname, ".RData")
+  .zirad_need_output(caller, "p1name", p1name, ".png")
+  results <- list(trait = trait, env = env, design = design, engine = engine, covariate = covariate)
+  save(results, file = fname)
   .zirad_write_png(p1name)
   invisible(NULL)
 }
 
 ST.generate.report <- function(fname = NULL, options = NULL, BLUPs.options = NULL, p1name = NULL,
                                hname = NULL, reportmode = NULL, sequential = NULL) {
-  .zirad_record("ST.generate.report", match.call(), environment())
-  .zirad_write_html(hname, "ST.generate.report")
+  caller <- "ST.generate.report"
+  .zirad_record(caller, match.call(), environment())
+  .zirad_need_results(caller, "fname", fname)
+  .zirad_need_keys(caller, "options", options, .zirad_report_options)
+  if (!is.null(options$sortOrder)) {
+    .zirad_need_choice(caller, "options$sortOrder", options$sortOrder, .zirad_sort_orders)
+  }
+  .zirad_need_keys(caller, "BLUPs.options", BLUPs.options, .zirad_blups_options)
+  .zirad_need_file(caller, "p1name", p1name)
+  .zirad_need_choice(caller, "reportmode", reportmode, c(0, 2))
+  .zirad_need_flag(caller, "sequential", sequential)
+  # A page of its own (mode 0) needs its name; the pages of several traits (mode 2) are
+  # combined later by ST.combine.
+  if (reportmode == 0) .zirad_need_output(caller, "hname", hname, ".html")
+  .zirad_write_html(hname, caller)
   invisible(NULL)
 }
 
 # Returns the traits among `traitnames` that have no value in the environment `envname`.
 ST.check.alltrtmissing <- function(datname = NULL, traitnames = NULL, envname = NULL) {
-  .zirad_record("ST.check.alltrtmissing", match.call(), environment())
-  data <- .zirad_load_data(datname)
-  if (is.null(data)) return(character(0))
-  if ("env" %in% names(data) && .zirad_is_text(envname) && envname %in% data$env) {
+  caller <- "ST.check.alltrtmissing"
+  .zirad_record(caller, match.call(), environment())
+  data <- .zirad_need_store(caller, "datname", datname)
+  .zirad_need(caller, "traitnames", traitnames)
+  .zirad_need_columns(caller, "traitnames", traitnames, data)
+  .zirad_need_text(caller, "envname", envname)
+  if ("env" %in% names(data) && envname %in% data$env) {
     data <- data[data$env == envname, , drop = FALSE]
   }
   traits <- as.character(traitnames)
-  traits[vapply(traits, function(trait) trait %in% names(data) && all(is.na(data[[trait]])),
-                logical(1))]
+  traits[vapply(traits, function(trait) all(is.na(data[[trait]])), logical(1))]
 }
 
 ST.HTML.report.missingTrait <- function(trait = NULL, env = NULL) {
-  .zirad_record("ST.HTML.report.missingTrait", match.call(), environment())
+  caller <- "ST.HTML.report.missingTrait"
+  .zirad_record(caller, match.call(), environment())
+  .zirad_need_text(caller, "trait", trait)
+  .zirad_need_text(caller, "env", env)
   invisible(NULL)
 }
 
 ST.set.missing.trait.values <- function(datname = NULL, missing.unitnumbers = NULL,
                                         missing.traitnames = NULL) {
-  .zirad_record("ST.set.missing.trait.values", match.call(), environment())
+  caller <- "ST.set.missing.trait.values"
+  .zirad_record(caller, match.call(), environment())
+  data <- .zirad_need_store(caller, "datname", datname)
+  if (!is.null(missing.unitnumbers) || !is.null(missing.traitnames)) {
+    if (!is.numeric(missing.unitnumbers)) {
+      .zirad_fail(caller, "the argument 'missing.unitnumbers' must hold unit numbers")
+    }
+    if (length(missing.traitnames) != length(missing.unitnumbers)) {
+      .zirad_fail(caller, "'missing.traitnames' must name one trait for each unit number")
+    }
+    .zirad_need_columns(caller, "missing.traitnames", missing.traitnames, data)
+  }
   invisible(NULL)
 }
 
@@ -61,7 +124,18 @@ ST.summary.trait <- function(datname = NULL, traitnames = NULL, envname = NULL,
                              SESkew = NULL, Kurt = NULL, SEKurt = NULL,
                              Boxplot = NULL, BoxplotFile = NULL, Histogram = NULL,
                              HistogramFile = NULL, QQplot = NULL, QQplotFile = NULL) {
-  .zirad_record("ST.summary.trait", match.call(), environment())
+  caller <- "ST.summary.trait"
+  .zirad_record(caller, match.call(), environment())
+  data <- .zirad_need_store(caller, "datname", datname)
+  .zirad_need(caller, "traitnames", traitnames)
+  .zirad_need_columns(caller, "traitnames", traitnames, data)
+  .zirad_need_text(caller, "envname", envname)
+  .zirad_need_statistic_flags(caller, environment(), c(
+    "NVals", "NObs", "NMiss", "Mean", "Median", "Min", "Max", "Range", "LowerQ", "UpperQ", "SD",
+    "SEMean", "Var", "SEVar", "CV", "Sum", "SumSq", "UncorSumSq", "Skew", "SESkew", "Kurt", "SEKurt"))
+  .zirad_need_plot(caller, "Boxplot", Boxplot, "BoxplotFile", BoxplotFile)
+  .zirad_need_plot(caller, "Histogram", Histogram, "HistogramFile", HistogramFile)
+  .zirad_need_plot(caller, "QQplot", QQplot, "QQplotFile", QQplotFile)
   .zirad_write_plot(Boxplot, BoxplotFile)
   .zirad_write_plot(Histogram, HistogramFile)
   .zirad_write_plot(QQplot, QQplotFile)
@@ -69,97 +143,175 @@ ST.summary.trait <- function(datname = NULL, traitnames = NULL, envname = NULL,
 }
 
 ST.outlier <- function(datname = NULL, trait = NULL, envname = NULL) {
-  .zirad_record("ST.outlier", match.call(), environment())
+  caller <- "ST.outlier"
+  .zirad_record(caller, match.call(), environment())
+  data <- .zirad_need_store(caller, "datname", datname)
+  .zirad_need_text(caller, "trait", trait)
+  .zirad_need_columns(caller, "trait", trait, data)
+  .zirad_need_text(caller, "envname", envname)
   invisible(NULL)
+}
+
+# `env` names the environment column; data without one have the environment's name there
+# instead, which the reader puts into a column `env` of its own.
+.zirad_add_environment <- function(data, env) {
+  if (!(env %in% names(data))) data[["env"]] <- factor(rep(env, nrow(data)))
+  data
 }
 
 ST.read.csv <- function(file = NULL, factor.names = NULL, numeric.names = NULL, env = NULL,
                         colSelect = NULL, file.missing.traits = NULL) {
-  .zirad_record("ST.read.csv", match.call(), environment())
-  data <- .zirad_read_table(file, factor.names, numeric.names, colSelect)
-  .zirad_write_missing_traits(data, numeric.names, file.missing.traits)
-  data
+  caller <- "ST.read.csv"
+  .zirad_record(caller, match.call(), environment())
+  .zirad_need(caller, "colSelect", colSelect)
+  .zirad_need_text(caller, "env", env)
+  data <- .zirad_read_table(caller, file, factor.names, numeric.names, colSelect)
+  .zirad_write_missing_traits(caller, data, numeric.names, file.missing.traits)
+  .zirad_add_environment(data, env)
 }
 
 ST.read.TVX.csv <- function(file = NULL, factor.names = NULL, env = NULL, numeric.names = NULL,
                             plotno = NULL, colSelect = NULL, file.missing.traits = NULL) {
-  .zirad_record("ST.read.TVX.csv", match.call(), environment())
-  data <- .zirad_read_table(file, factor.names, numeric.names, colSelect)
-  .zirad_write_missing_traits(data, numeric.names, file.missing.traits)
+  caller <- "ST.read.TVX.csv"
+  .zirad_record(caller, match.call(), environment())
+  .zirad_need(caller, "colSelect", colSelect)
+  .zirad_need_text(caller, "env", env)
+  data <- .zirad_read_table(caller, file, factor.names, numeric.names, colSelect)
+  # TVX files always carry their environment column.
+  .zirad_need_columns(caller, "env", env, data)
+  if (!.zirad_absent(plotno)) .zirad_need_columns(caller, "plotno", plotno, data)
+  .zirad_write_missing_traits(caller, data, numeric.names, file.missing.traits)
   data
 }
 
 # Adds, for each design role whose argument names a column, a copy of that column under the
 # role's name ("env", "genotype", ...), so that later calls find the columns by role. The
-# original columns stay, since two roles may name one column.
+# original columns stay, since two roles may name one column. NA names no column.
 ST.colnames.standardise <- function(X = NULL, env = NULL, genotype = NULL, line = NULL,
                                     tester = NULL, entryno = NULL, rep = NULL, subblock = NULL,
                                     row = NULL, col = NULL, rowcoordinates = NULL,
                                     colcoordinates = NULL, plotno = NULL) {
-  .zirad_record("ST.colnames.standardise", match.call(), environment())
+  caller <- "ST.colnames.standardise"
+  .zirad_record(caller, match.call(), environment())
+  .zirad_need_data(caller, "X", X)
+  .zirad_need_text(caller, "env", env)
+  .zirad_need_text(caller, "genotype", genotype)
   roles <- list(env = env, genotype = genotype, line = line, tester = tester, entryno = entryno,
                 rep = rep, subblock = subblock, row = row, col = col,
                 rowcoordinates = rowcoordinates, colcoordinates = colcoordinates, plotno = plotno)
   for (role in names(roles)) {
     column <- roles[[role]]
-    if (.zirad_is_text(column) && column %in% names(X)) X[[role]] <- X[[column]]
+    if (.zirad_absent(column)) next
+    .zirad_need_columns(caller, role, column, X)
+  }
+  for (role in names(roles)) {
+    column <- roles[[role]]
+    if (!.zirad_absent(column)) X[[role]] <- X[[column]]
   }
   X
 }
 
 ST.save.data <- function(X = NULL, checks = NULL, datname = NULL, numeric.names = NULL,
                          covariate.names = NULL) {
-  .zirad_record("ST.save.data", match.call(), environment())
-  if (.zirad_is_text(datname)) {
-    data <- X
-    save(data, file = datname)
-  }
+  caller <- "ST.save.data"
+  .zirad_record(caller, match.call(), environment())
+  .zirad_need_data(caller, "X", X)
+  .zirad_need_columns(caller, "numeric.names", numeric.names, X)
+  .zirad_need_columns(caller, "covariate.names", covariate.names, X)
+  .zirad_need_output(caller, "datname", datname, ".RData")
+  data <- X
+  save(data, file = datname)
   invisible(NULL)
 }
 
 ST.export.results <- function(fname = NULL, predname = NULL, summaryname = NULL,
                               save.summary.trt = NULL) {
-  .zirad_record("ST.export.results", match.call(), environment())
-  .zirad_write_csv(predname, "ST.export.results")
-  if (isTRUE(save.summary.trt)) .zirad_write_csv(summaryname, "ST.export.results")
+  caller <- "ST.export.results"
+  .zirad_record(caller, match.call(), environment())
+  .zirad_need_results(caller, "fname", fname)
+  .zirad_need_output(caller, "predname", predname, ".csv")
+  .zirad_need_flag(caller, "save.summary.trt", save.summary.trt)
+  if (save.summary.trt) .zirad_need_output(caller, "summaryname", summaryname, ".csv")
+  .zirad_write_csv(predname, caller)
+  if (save.summary.trt) .zirad_write_csv(summaryname, caller)
   invisible(NULL)
 }
 
 ST.export.results.qtl <- function(fname = NULL, bname = NULL) {
-  .zirad_record("ST.export.results.qtl", match.call(), environment())
-  .zirad_write_csv(bname, "ST.export.results.qtl")
+  caller <- "ST.export.results.qtl"
+  .zirad_record(caller, match.call(), environment())
+  .zirad_need_results(caller, "fname", fname)
+  .zirad_need_output(caller, "bname", bname, ".csv")
+  .zirad_write_csv(bname, caller)
   invisible(NULL)
 }
 
 ST.export.results.tvx <- function(fname = NULL, summaryname = NULL, datname = NULL, TVXname = NULL,
                                   TVXsummaryname = NULL, TVXoutliername = NULL,
                                   file.missing.traits = NULL, renaming = NULL) {
-  .zirad_record("ST.export.results.tvx", match.call(), environment())
-  .zirad_write_csv(TVXname, "ST.export.results.tvx")
-  .zirad_write_csv(TVXsummaryname, "ST.export.results.tvx")
-  .zirad_write_csv(TVXoutliername, "ST.export.results.tvx")
+  caller <- "ST.export.results.tvx"
+  .zirad_record(caller, match.call(), environment())
+  .zirad_need_file(caller, "fname", fname)
+  .zirad_need_file(caller, "summaryname", summaryname)
+  .zirad_need_store(caller, "datname", datname)
+  .zirad_need_output(caller, "TVXname", TVXname, ".csv")
+  .zirad_need_output(caller, "TVXsummaryname", TVXsummaryname, ".csv")
+  .zirad_need_output(caller, "TVXoutliername", TVXoutliername, ".csv")
+  .zirad_need_keys(caller, "renaming", as.list(renaming), c("env", "entryno", "genotype", "plotno"))
+  .zirad_write_csv(TVXname, caller)
+  .zirad_write_csv(TVXsummaryname, caller)
+  .zirad_write_csv(TVXoutliername, caller)
   invisible(NULL)
 }
 
+# Besides the page and the biplot, writes the three tables that the report script then turns
+# into the trait-means workbook with ST.csv2xlsx.
 ST.combine <- function(traits = NULL, envs = NULL, htmlname = NULL, bipname = NULL, scale = NULL) {
-  .zirad_record("ST.combine", match.call(), environment())
-  .zirad_write_html(htmlname, "ST.combine")
+  caller <- "ST.combine"
+  .zirad_record(caller, match.call(), environment())
+  .zirad_need(caller, "traits", traits)
+  .zirad_need(caller, "envs", envs)
+  .zirad_need_output(caller, "htmlname", htmlname, ".html")
+  .zirad_need_output(caller, "bipname", bipname, ".png")
+  if (!is.null(scale)) .zirad_need_flag(caller, "scale", scale)
+  .zirad_write_html(htmlname, caller)
   .zirad_write_png(bipname)
+  for (table in c("trait_means.csv", "summxlsx.csv", "rawstats.csv")) .zirad_write_csv(table, caller)
   invisible(NULL)
 }
 
 ST.combine2 <- function(envs = NULL, timestamp = NULL, projectname = NULL, predname = NULL,
                         bname = NULL, summaryname = NULL, BLUPsForXLSXFile = NULL, fname = NULL,
                         JAVA_HOME = NULL) {
-  .zirad_record("ST.combine2", match.call(), environment())
-  .zirad_write_csv(summaryname, "ST.combine2")
-  .zirad_write_csv(BLUPsForXLSXFile, "ST.combine2")
-  .zirad_write_html(fname, "ST.combine2")
+  caller <- "ST.combine2"
+  .zirad_record(caller, match.call(), environment())
+  .zirad_need(caller, "envs", envs)
+  .zirad_need_text(caller, "timestamp", timestamp)
+  for (argument in c("predname", "bname")) {
+    files <- get(argument)
+    if (length(files) != length(envs)) {
+      .zirad_fail(caller, "'", argument, "' must name one file for each environment")
+    }
+    for (path in files) .zirad_need_file(caller, argument, path)
+  }
+  .zirad_need_output(caller, "summaryname", summaryname, ".csv")
+  .zirad_need_output(caller, "BLUPsForXLSXFile", BLUPsForXLSXFile, ".csv")
+  .zirad_need_output(caller, "fname", fname, ".html")
+  .zirad_write_csv(summaryname, caller)
+  .zirad_write_csv(BLUPsForXLSXFile, caller)
+  .zirad_write_html(fname, caller)
   invisible(NULL)
 }
 
 ST.csv2xlsx <- function(filein = NULL, fileout = NULL, sheetName = NULL, JAVA_HOME = NULL) {
-  .zirad_record("ST.csv2xlsx", match.call(), environment())
+  caller <- "ST.csv2xlsx"
+  .zirad_record(caller, match.call(), environment())
+  .zirad_need(caller, "filein", filein)
+  for (path in filein) .zirad_need_file(caller, "filein", path)
+  if (length(sheetName) != length(filein)) {
+    .zirad_fail(caller, "'sheetName' must name one sheet for each file of 'filein'")
+  }
+  .zirad_need_output(caller, "fileout", fileout, ".xlsx")
   .zirad_write_xlsx(fileout)
   invisible(NULL)
 }

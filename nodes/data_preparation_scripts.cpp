@@ -1,0 +1,49 @@
+#include "nodes/data_preparation_scripts.h"
+
+#include "core/string_helpers.h"
+#include "engine/template_defines.h"
+#include "nodes/data_preparation_templates.h"
+#include "nodes/script_values.h"
+
+std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& columns, bool useIsave)
+{
+    std::string firstName;
+    std::vector<std::string> variates;
+    std::vector<std::string> quoted;
+    for (const CColumnSpec& column : columns)
+    {
+        const std::string& name = column.GetName();
+        if (name.empty())
+            continue;
+        if (firstName.empty())
+            firstName = name;
+        if (column.IsFactor())
+            continue;
+        variates.push_back(name);
+        quoted.push_back(EngineListItem(name));
+    }
+
+    std::string defines;
+    defines += MakeDefineChoice("UseISave", useIsave, "1", "");
+    defines += MakeDefine("QuotedNames", JoinStrings(quoted, ","));
+    defines += MakeDefine("ColumnNames", JoinStrings(variates, ","));
+    defines += MakeDefine("FirstName", firstName);
+    return ProcessNodeTemplate("BuildAllMissingTraitsCheckScript", defines, kAllMissingTraitsCheckTemplate);
+}
+
+std::string BuildGenotypeLabelsScript(const std::string& genotypeFactor, const std::string& entryFactor)
+{
+    RequireInputs({genotypeFactor, entryFactor});
+    std::string defines;
+    defines += MakeDefine("Genotypes", genotypeFactor);
+    defines += MakeDefine("Entry", entryFactor);
+    return ProcessNodeTemplate("BuildGenotypeLabelsScript", defines, kGenotypeLabelsTemplate);
+}
+
+std::string BuildEnvironmentCountsScript(const CGenotypes& genotypes, const CEnvironment& environment)
+{
+    std::string defines;
+    defines += MakeDefine("Genotypes", genotypes.GetName());
+    defines += MakeDefine("Environments", environment.GetName());
+    return ProcessNodeTemplate("BuildEnvironmentCountsScript", defines, kEnvironmentCountsTemplate);
+}

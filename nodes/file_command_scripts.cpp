@@ -1,0 +1,27 @@
+#include "nodes/file_command_scripts.h"
+
+#include "engine/template_defines.h"
+#include "nodes/script_builder.h"
+
+#include <string_view>
+
+namespace
+{
+constexpr std::string_view kDeleteFileTemplate = "FDELETE NAME=<Filename>\n";
+constexpr std::string_view kCopyFileTemplate = "FCOPY OLD=<Filename>; NEW=<ToFilename>; OVERWRITE=yes\n";
+} // namespace
+
+std::string BuildDeleteFileScript(const std::string& quotedPath)
+{
+    RequireInputs({quotedPath});
+    return ProcessNodeTemplate("BuildDeleteFileScript", MakeDefine("Filename", quotedPath), kDeleteFileTemplate);
+}
+
+std::string BuildCopyFileScript(const std::string& quotedSource, const std::string& quotedTarget)
+{
+    RequireInputs({quotedSource, quotedTarget});
+    std::string defines;
+    defines += MakeDefine("Filename", quotedSource);
+    defines += MakeDefine("ToFilename", quotedTarget);
+    return ProcessNodeTemplate("BuildCopyFileScript", defines, kCopyFileTemplate);
+}

@@ -1,0 +1,43 @@
+#include "nodes/script_builder.h"
+
+#include "core/exceptions.h"
+#include "engine/template_processor.h"
+
+namespace
+{
+CUndefinedPlaceholderLog* g_placeholderLog = nullptr;
+}
+
+void ThrowInvalidInput(const char* message)
+{
+    throw CQXException(message);
+}
+
+void RequireInputs(std::initializer_list<std::string_view> texts, const char* message)
+{
+    for (std::string_view text : texts)
+    {
+        if (text.empty())
+            ThrowInvalidInput(message);
+    }
+}
+
+CUndefinedPlaceholderLog::CUndefinedPlaceholderLog()
+{
+    g_placeholderLog = this;
+}
+
+CUndefinedPlaceholderLog::~CUndefinedPlaceholderLog()
+{
+    g_placeholderLog = nullptr;
+}
+
+std::string ProcessNodeTemplate(const char* builder, const std::string& defines, std::string_view templateText)
+{
+    CTemplate processor;
+    processor.SetStrictPlaceholders(g_placeholderLog != nullptr);
+    std::string script = processor.Process(defines + std::string(templateText), std::string(), kNodeScriptWidth);
+    if (g_placeholderLog != nullptr)
+        g_placeholderLog->Add(builder, processor.GetUndefinedPlaceholders());
+    return script;
+}

@@ -1,0 +1,146 @@
+# What the functions refuse before they do anything, as the real package would: a required
+# argument left out, an input file that no earlier step wrote, a column that is not in the data,
+# an option key or a choice the package does not know, no data at all, and an output file whose
+# name or folder is wrong. Each check stops with an R error that names the function and the
+# argument, so that a script's output says which call went wrong.
+
+.zirad_fail <- function(caller, ...) {
+  stop(caller, ": ", ..., call. = FALSE)
+}
+
+.zirad_quote <- function(values) {
+  paste0("'", values, "'", collapse = ", ")
+}
+
+# Whether an argument was left out: NULL, NA, empty, or only empty texts.
+.zirad_absent <- function(value) {
+  is.null(value) || length(value) == 0L || all(is.na(value)) ||
+    (is.character(value) && !any(nzchar(value)))
+}
+
+.zirad_need <- function(caller, name, value) {
+  if (.zirad_absent(value)) .zirad_fail(caller, "the argument '", name, "' is required")
+  invisible(value)
+}
+
+.zirad_need_text <- function(caller, name, value) {
+  .zirad_need(caller, name, value)
+  if (!.zirad_is_text(value)) .zirad_fail(caller, "the argument '", name, "' must be one text")
+  invisible(value)
+}
+
+.zirad_need_flag <- function(caller, name, value) {
+  if (!is.logical(value) || length(value) != 1L || is.na(value)) {
+    .zirad_fail(caller, "the argument '", name, "' must be TRUE or FALSE")
+  }
+  invisible(value)
+}
+
+.zirad_need_number <- function(caller, name, value) {
+  if (!is.numeric(value) || length(value) != 1L || is.na(value)) {
+    .zirad_fail(caller, "the argument '", name, "' must be one number")
+  }
+  invisible(value)
+}
+
+# A data argument must be a data frame; NULL (an element that no earlier step stored, such as
+# object$megadata before the mega-environments were formed) is refused by name.
+.zirad_need_data <- function(caller, name, value) {
+  if (is.null(value)) .zirad_fail(caller, "the data '", name, "' is NULL: there is no data to work on")
+  if (!is.data.frame(value)) .zirad_fail(caller, "the data '", name, "' is not a data frame")
+  invisible(value)
+}
+
+.zirad_need_file <- function(caller, name, path) {
+  .zirad_need_text(caller, name, path)
+  if (!file.exists(path)) {
+    .zirad_fail(caller, "the file '", path, "' named by '", name,
+                "' does not exist: no earlier step wrote it")
+  }
+  invisible(path)
+}
+
+# Every name in `columns` (NA and empty entries aside) is a column of `data`.
+.zirad_need_columns <- function(caller, name, columns, data) {
+  wanted <- as.character(columns)
+  wanted <- wanted[!is.na(wanted)]
+  missing <- setdiff(wanted, names(data))
+  if (length(missing) > 0L) {
+    .zirad_fail(caller, "the column ", .zirad_quote(missing), " named by '", name,
+                "' is not in the data (its columns: ", .zirad_quote(names(data)), ")")
+  }
+  invisible(columns)
+}
+
+.zirad_need_choice <- function(caller, name, value, known) {
+  .zirad_need(caller, name, value)
+  unknown <- setdiff(as.character(value), as.character(known))
+  if (length(unknown) > 0L) {
+    .zirad_fail(caller, "unknown value ", .zirad_quote(unknown), " of '", name,
+                "' (known: ", .zirad_quote(known), ")")
+  }
+  invisible(value)
+}
+
+# The keys of an option list must all be known; keys left out take the package's defaults.
+.zirad_need_keys <- function(caller, name, value, known) {
+  if (!is.list(value)) .zirad_fail(caller, "the argument '", name, "' must be a list")
+  keys <- names(value)
+  if (length(value) > 0L && (is.null(keys) || any(!nzchar(keys)))) {
+    .zirad_fail(caller, "every entry of '", name, "' must be named")
+  }
+  unknown <- setdiff(keys, known)
+  if (length(unknown) > 0L) {
+    .zirad_fail(caller, "unknown option key ", .zirad_quote(unknown), " in '", name,
+                "' (known: ", .zirad_quote(known), ")")
+  }
+  invisible(value)
+}
+
+# An output file: one text ending in the file kind's extension, in a folder that exists.
+.zirad_need_output <- function(caller, name, path, extension) {
+  .zirad_need_text(caller, name, path)
+  if (!endsWith(tolower(path), tolower(extension))) {
+    .zirad_fail(caller, "the output file '", path, "' named by '", name, "' must end in '",
+                extension, "'")
+  }
+  folder <- dirname(path)
+  if (!dir.exists(folder)) {
+    .zirad_fail(caller, "the folder '", folder, "' of the output file named by '", name,
+                "' does not exist")
+  }
+  invisible(path)
+}
+
+# A plot asked for by its flag needs its PNG file name; a plot not asked for needs nothing.
+.zirad_need_plot <- function(caller, flagName, flag, fileName, path) {
+  if (is.null(flag)) return(invisible())
+  .zirad_need_flag(caller, flagName, flag)
+  if (flag) .zirad_need_output(caller, fileName, path, ".png")
+  invisible()
+}
+
+# The single-environment data store: an R data file holding the data frame `data`.
+.zirad_need_store <- function(caller, name, datname) {
+  .zirad_need_file(caller, name, datname)
+  store <- new.env()
+  loaded <- tryCatch(suppressWarnings(load(datname, envir = store)), error = function(e) character(0))
+  data <- get0("data", envir = store, inherits = FALSE)
+  if (!("data" %in% loaded) || !is.data.frame(data)) {
+    .zirad_fail(caller, "the data store '", datname, "' named by '", name,
+                "' holds no data frame 'data'")
+  }
+  data
+}
+
+# The model results of the field trial analysis, read by the report and export functions.
+.zirad_need_results <- function(caller, name, fname) {
+  .zirad_need_file(caller, name, fname)
+  store <- new.env()
+  loaded <- tryCatch(suppressWarnings(load(fname, envir = store)), error = function(e) character(0))
+  if (!("results" %in% loaded)) {
+    .zirad_fail(caller, "the file '", fname, "' named by '", name,
+                "' holds no model results of the field trial analysis")
+  }
+  get("results", envir = store)
+}

@@ -1,0 +1,216 @@
+// The data subset scripts and the two data preparation scripts of a single-environment run:
+// numeric and text environment names, trial conditions, names with quotes, the refusals in
+// their order, and the mega-environment subset with and without a named factor. Expectations
+// are worked out by hand; every script is in the formatter's normal form.
+
+#include "core/exceptions.h"
+#include "corpus_support.h"
+#include "engine/script_formatter.h"
+#include "nodes/data_preparation_scripts.h"
+#include "nodes/data_subset_scripts.h"
+#include "nodes/script_builder.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const std::vector<std::string> kStructures = {"Geno", "Env", "Yield"};
+
+std::string NumericSubset(const std::string& environment)
+{
+    return "SCALAR IDENTIFIER=bHasLabels; VALUE=1\n"
+           "GETATTRIBUTE [ATTRIBUTE=stype] Env; SAVE=_envtype\n"
+           "IF _envtype['stype'].eqs.'variate'\n"
+           "  CALCULATE bHasLabels=0\n"
+           "ELSE\n"
+           "  GETATTRIBUTE [ATTRIBUTE=labels] Env; SAVE=_envlabels\n"
+           "  IF NVALUES(_envlabels['labels']).EQ.C('*')\n"
+           "    CALCULATE bHasLabels=0\n"
+           "  ENDIF\n"
+           "ENDIF\n"
+           "IF bHasLabels.EQ.1\n"
+           "  SUBSET [CONDITION=(Env.IN.'" +
+           environment +
+           "'); SETLEVELS=yes] OLDVECTOR=Geno,Env,Yield\n"
+           "ELSE\n"
+           "  SUBSET [CONDITION=(Env.IN." +
+           environment +
+           "); SETLEVELS=yes] OLDVECTOR=Geno,Env,Yield\n"
+           "ENDIF\n";
+}
+
+std::string TextSubset(const std::string& condition)
+{
+    return "SUBSET [CONDITION=" + condition + "; SETLEVELS=yes] OLDVECTOR=Geno,Env,Yield\n";
+}
+
+struct Case
+{
+    const char* label;
+    std::function<std::string()> build;
+    std::string expected;
+    std::set<std::string> optional;
+};
+
+const std::string kGenotypeLabels = "GETATTRIBUTE [ATTRIBUTES=levels,labels] STRUCTURE=Geno; SAVE=_labs\n"
+                                    "IF NVALUES(_labs['labels']).EQ.C('*')\n"
+                                    "  TXCONSTRUCT [TEXT=_txlabs] STRUCTURE=_labs['levels']\n"
+                                    "  FACTOR [LABELS=_txlabs; MODIFY=yes] IDENTIFIER=Geno\n"
+                                    "ENDIF\n"
+                                    "CALCULATE _genoorder=NEWLEVELS(Geno)\n"
+                                    "VARIATE [NVALUES=NLEVELS(Geno)] IDENTIFIER=_entrylevels\n"
+                                    "FOR [NTIMES=MAX(_genoorder); INDEX=i]\n"
+                                    "  RESTRICT VECTOR=Entry; CONDITION=_genoorder.eq.i\n"
+                                    "  DELETE [REDEFINE=yes] _unique\n"
+                                    "  CALCULATE _unique=UNIQUE(Entry)\n"
+                                    "  CALCULATE _entrylevels$[i]=_unique$[1]\n"
+                                    "  RESTRICT VECTOR=Entry\n"
+                                    "ENDFOR\n"
+                                    "FACTOR [LEVELS=_entrylevels; MODIFY=yes] IDENTIFIER=Geno\n";
+
+CGenotypes Genotypes()
+{
+    CGenotypes genotypes;
+    genotypes.SetName("Geno");
+    return genotypes;
+}
+
+const std::vector<Case>& Cases()
+{
+    static const std::vector<Case> cases = {
+        {"numeric environment", [] { return BuildSubsetScript(kStructures, "Env", "Trial", "12", "T1"); },
+         NumericSubset("12"), {"HasTrial"}},
+        {"exponent environment", [] { return BuildSubsetScript(kStructures, "Env", "", "1e3", ""); },
+         NumericSubset("1e3"), {"HasTrial"}},
+        {"name run into a number", [] { return BuildSubsetScript(kStructures, "Env", "", "12a", ""); },
+         TextSubset("(Env.IN.'12a')"), {"EnvIsNumber", "HasTrial"}},
+        {"exponent run into letters", [] { return BuildSubsetScript(kStructures, "Env", "", "1e3x", ""); },
+         TextSubset("(Env.IN.'1e3x')"), {"EnvIsNumber", "HasTrial"}},
+        {"QTL environment", [] { return BuildSubsetScript(kStructures, "Env", "", "Single environment", ""); },
+         TextSubset("(Env.IN.'Single environment')"), {"EnvIsNumber", "HasTrial"}},
+        {"trial factor without a trial name",
+         [] { return BuildSubsetScript(kStructures, "Env", "Trial", "North", ""); }, TextSubset("(Env.IN.'North')"),
+         {"EnvIsNumber", "HasTrial"}},
+        {"trial name without a trial factor",
+         [] { return BuildSubsetScript(kStructures, "Env", "", "North", "T1"); }, TextSubset("(Env.IN.'North')"),
+         {"EnvIsNumber", "HasTrial"}},
+        {"environment and trial", [] { return BuildSubsetScript(kStructures, "Env", "Trial", "North", "T1"); },
+         TextSubset("(Env.IN.'North').AND.(Trial.IN.'T1')"), {"EnvIsNumber"}},
+        {"numeric trial", [] { return BuildSubsetScript(kStructures, "Env", "Trial", "North", "2016"); },
+         TextSubset("(Env.IN.'North').AND.(Trial.IN.2016)"), {"EnvIsNumber"}},
+        {"names with quotes", [] { return BuildSubsetScript(kStructures, "Env", "Trial", "O'Hara", "it's"); },
+         TextSubset("(Env.IN.'O''Hara').AND.(Trial.IN.'it''s')"), {"EnvIsNumber"}},
+        {"mega-environment generated",
+         [] { return BuildMegaEnvironmentSubsetScript("Yield,Height", "Geno", "Env", "@Generate"); },
+         "IF NMV(Geno).GT.0.OR.NMV(Env).GT.0\n"
+         "  SUBSET [CONDITION=Geno.NE.C('*').AND.Env.NE.C('*'); SETLEVELS=yes] OLDVECTOR=Geno,Env,Yield,Height\n"
+         "ENDIF\n",
+         {}},
+        {"no mega-environment", [] { return BuildMegaEnvironmentSubsetScript("Yield", "Geno", "Env", ""); },
+         "IF NMV(Geno).GT.0.OR.NMV(Env).GT.0\n"
+         "  SUBSET [CONDITION=Geno.NE.C('*').AND.Env.NE.C('*'); SETLEVELS=yes] OLDVECTOR=Geno,Env,Yield\n"
+         "ENDIF\n",
+         {}},
+        {"named mega-environment",
+         [] { return BuildMegaEnvironmentSubsetScript("Yield,Height", "Geno", "Env", "@Generated"); },
+         "IF NMV(Geno).GT.0.OR.NMV(Env).GT.0\n"
+         "  SUBSET [CONDITION=Geno.NE.C('*').AND.Env.NE.C('*'); SETLEVELS=yes] "
+         "OLDVECTOR=Geno,Env,Yield,Height,@Generated\n"
+         "ENDIF\n",
+         {}},
+        {"genotype labels", [] { return BuildGenotypeLabelsScript("Geno", "Entry"); }, kGenotypeLabels, {}},
+        {"plot numbers per environment",
+         [] { return BuildEnvironmentCountsScript(Genotypes(), CEnvironment("Env", "", true)); },
+         "DELETE [REDEFINE=yes] PlotNumber,vNcounts\n"
+         "DELETE [REDEFINE=yes] fEnvType,_tNcounts\n"
+         "GETATTRIBUTE [ATTRIBUTE=stype] Env; SAVE=_atenvtype\n"
+         "IF _atenvtype['stype'].eqs.'factor'\n"
+         "  DUPLICATE Env; NEWSTRUCTURE=fEnvType\n"
+         "ELSE\n"
+         "  GROUPS VECTOR=Env; FACTOR=fEnvType\n"
+         "ENDIF\n"
+         "TABULATE [PRINT=*; CLASSIFICATION=fEnvType; COUNTS=_tNcounts]\n"
+         "VTABLE TABLE=_tNcounts; VARIATE=vNcounts\n"
+         "FOR [NTIMES=NVALUES(vNcounts); INDEX=i]\n"
+         "  CALCULATE _nplots=vNcounts$[i]\n"
+         "  CALCULATE _plotseq=!(1...#_nplots)\n"
+         "  IF i.EQ.1\n"
+         "    APPEND [NEWVECTOR=PlotNumber] OLDVECTOR=_plotseq\n"
+         "  ELSE\n"
+         "    APPEND [NEWVECTOR=PlotNumber] OLDVECTOR=PlotNumber,_plotseq\n"
+         "  ENDIF\n"
+         "ENDFOR\n"
+         "GROUPS [REDEFINE=yes] PlotNumber\n",
+         {}},
+        {"plot numbers without environments",
+         [] { return BuildEnvironmentCountsScript(Genotypes(), CEnvironment("", "", true)); },
+         "DELETE [REDEFINE=yes] PlotNumber,vNcounts\n"
+         "CALCULATE vNcounts=NVALUES(Geno)\n"
+         "FACTOR [LEVELS=!(1...#vNcounts)] IDENTIFIER=PlotNumber; VALUES=!(1...#vNcounts)\n",
+         {}},
+    };
+    return cases;
+}
+
+TEST(DataSubsetScripts, ExactTextInNormalFormWithOnlyOptionalDefinesUndefined)
+{
+    ::testing::internal::CaptureStdout();
+    for (const Case& c : Cases())
+    {
+        CUndefinedPlaceholderLog log;
+        const std::string script = c.build();
+        EXPECT_EQ(script, c.expected) << c.label;
+        EXPECT_EQ(FormatScript(script, kNodeScriptWidth, "    "), script) << c.label;
+        ASSERT_EQ(log.GetExpansions().size(), 1u) << c.label;
+        for (const std::string& name : log.GetExpansions()[0].undefined)
+            EXPECT_EQ(c.optional.count(name), 1u) << c.label << ": <" << name << "> is not defined";
+    }
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("Error while formatting"), std::string::npos) << printed;
+}
+
+TEST(DataSubsetScripts, TheFormatterCorpusHoldsTheScripts)
+{
+    std::vector<std::pair<std::string, std::string>> scripts;
+    for (const Case& c : Cases())
+        scripts.emplace_back(c.label, c.build());
+    ExpectInFormatterCorpus("data_subset_and_preparation.script", scripts);
+}
+
+TEST(DataSubsetScripts, RefusalsInTheirOrder)
+{
+    const std::vector<std::tuple<const char*, std::function<std::string()>, std::string>> refusals = {
+        {"no environment factor", [] { return BuildSubsetScript(kStructures, "", "", "North", ""); }, "Invalid data"},
+        {"no environment name before no structures", [] { return BuildSubsetScript({}, "Env", "", "", ""); },
+         "Invalid data"},
+        {"no structures", [] { return BuildSubsetScript({}, "Env", "", "North", ""); }, "No data selected to subset"},
+        {"only empty structure names", [] { return BuildSubsetScript({""}, "Env", "", "North", ""); },
+         "No data selected to subset"},
+        {"mega: no traits", [] { return BuildMegaEnvironmentSubsetScript("", "Geno", "Env", ""); }, "Invalid data"},
+        {"mega: no genotypes", [] { return BuildMegaEnvironmentSubsetScript("Yield", "", "Env", ""); },
+         "Invalid data"},
+        {"mega: no environments", [] { return BuildMegaEnvironmentSubsetScript("Yield", "Geno", "", "M"); },
+         "Invalid data"},
+        {"labels: no genotypes", [] { return BuildGenotypeLabelsScript("", "Entry"); }, "Invalid data"},
+        {"labels: no entry", [] { return BuildGenotypeLabelsScript("Geno", ""); }, "Invalid data"},
+    };
+    for (const auto& [label, build, text] : refusals)
+    {
+        try
+        {
+            build();
+            ADD_FAILURE() << label << " was built";
+        }
+        catch (const CQXException& error)
+        {
+            EXPECT_EQ(std::string(error.what()), text) << label;
+        }
+    }
+}
+
+} // namespace
