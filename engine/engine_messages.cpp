@@ -9,6 +9,7 @@
 #include "pipeline/current_project.h"
 
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,21 @@ int AddKeywords(std::string_view payload)
         return 0;
     const std::int32_t category = Int32At(payload, 0);
     const std::int32_t count = Int32At(payload, 4);
-    std::vector<std::string_view> names;
-    std::size_t offset = kKeywordHeaderBytes;
-    for (std::int32_t i = 0; i < count && offset < payload.size(); ++i)
-        names.push_back(TextAt(payload, offset, &offset));
-    if (GetKeywordLists().AddEngineKeywords(category, names))
-        GetEngineShell().RecolourEngineWindows();
+    // The name list itself takes memory too; running out of it ends this message, never the
+    // endpoint's handler.
+    try
+    {
+        std::vector<std::string_view> names;
+        std::size_t offset = kKeywordHeaderBytes;
+        for (std::int32_t i = 0; i < count && offset < payload.size(); ++i)
+            names.push_back(TextAt(payload, offset, &offset));
+        if (GetKeywordLists().AddEngineKeywords(category, names))
+            GetEngineShell().RecolourEngineWindows();
+    }
+    catch (const std::bad_alloc&)
+    {
+        GetEngineShell().ShowMessage("Error creating keyword list.", 2);
+    }
     return 1;
 }
 
