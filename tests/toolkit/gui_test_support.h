@@ -24,9 +24,13 @@ public:
 
     toolkit::BoxButton ShowMessageBox(const toolkit::MessageBoxRequest& request) override;
     int RunDialog(toolkit::Dialog& dialog) override;
+    // Records the menu and chooses the queued item id (0, none, when nothing is queued).
+    long TrackPopupMenu(const toolkit::PopupMenuRequest& request) override;
 
     void QueueAnswer(toolkit::BoxButton answer) { m_answers.push_back(answer); }
     void QueueDialog(std::function<int(toolkit::Dialog&)> run) { m_dialogs.push_back(std::move(run)); }
+    void QueueMenuChoice(long id) { m_menuChoices.push_back(id); }
+    const std::vector<toolkit::PopupMenuRequest>& Menus() const { return m_menus; }
 
     const std::vector<toolkit::MessageBoxRequest>& Boxes() const { return m_boxes; }
     std::vector<std::string> BoxTexts() const;
@@ -36,6 +40,8 @@ private:
     std::deque<toolkit::BoxButton> m_answers;
     std::deque<std::function<int(toolkit::Dialog&)>> m_dialogs;
     std::vector<toolkit::MessageBoxRequest> m_boxes;
+    std::deque<long> m_menuChoices;
+    std::vector<toolkit::PopupMenuRequest> m_menus;
 };
 
 // A fresh folder under the system temporary folder, removed with everything in it.
