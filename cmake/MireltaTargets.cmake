@@ -48,6 +48,11 @@ function(mirelta_add_test target)
     MIRELTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MIRELTA_BIN_DIR="${PROJECT_BINARY_DIR}/bin")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tests")
+  # Test code is compiled far more than it runs: in the Check build it is not optimised at
+  # all, while the libraries it calls keep the Check build's light optimisation.
+  if(CMAKE_BUILD_TYPE STREQUAL "Check")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   # One CTest entry per test program: a process per test case costs more than the cases
   # themselves under the sanitizers. GoogleTest's own output names any failing case.
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1
