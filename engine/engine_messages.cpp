@@ -198,14 +198,15 @@ int AppendServerOutputFile(std::uint32_t number)
     std::string path;
     if (!MakeTempFileName(number, path, MakeTempPrefix('Q', "S")))
         return 0;
-    GetEngineShell().AppendServerOutput(path);
-    return 1;
+    return GetEngineShell().AppendServerOutput(path) ? 1 : -1;
 }
 
-void TakeServerOutputFile(std::uint32_t number)
+bool TakeServerOutputFile(std::uint32_t number)
 {
-    AppendServerOutputFile(number);
+    if (AppendServerOutputFile(number) < 0)
+        return false;
     PostToEngineServer(eOutputFileTaken, 0, 0);
+    return true;
 }
 
 int HandleEngineServerPost(const platform::EndpointPeer& sender, std::uint32_t message, std::int64_t wParam,

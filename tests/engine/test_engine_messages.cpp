@@ -348,4 +348,25 @@ TEST_F(EngineMessagesTest, ServerOutputFilesAreAppendedAndAcknowledged)
     EXPECT_EQ(std::get<0>(m_server.messages[0]), eOutputFileTaken);
 }
 
+// The server deletes a file it is told was taken, so output that nobody saw is never confirmed;
+// a file that is gone is, so that the server's list of announced files stays in step.
+TEST_F(EngineMessagesTest, OnlyOutputThatWasShownOrIsGoneIsConfirmed)
+{
+    std::string path;
+    MakeTempFileName(0x2c, path, "Q221S");
+    engine_test::WriteFile(path, "Output nobody saw\n");
+    m_shell.showsOutput = false;
+    EXPECT_EQ(AppendServerOutputFile(0x2c), -1);
+    EXPECT_FALSE(TakeServerOutputFile(0x2c));
+    m_server.Pump();
+    EXPECT_TRUE(m_server.messages.empty());
+
+    EXPECT_TRUE(TakeServerOutputFile(0x2d)) << "a file that is not there";
+    m_shell.showsOutput = true;
+    EXPECT_TRUE(TakeServerOutputFile(0x2c));
+    EXPECT_EQ(m_shell.output, "Output nobody saw\n");
+    m_server.Pump();
+    EXPECT_EQ(m_server.messages.size(), 2u);
+}
+
 } // namespace
