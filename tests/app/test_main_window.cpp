@@ -312,6 +312,20 @@ TEST_F(MainWindowTest, TheHookTurnsEngineMessagesIntoUserEventsAndQueuesOutputFi
                                                      "AppendServerOutputFile 7", "PostToEngineServer 1026"}));
     EXPECT_EQ(PendingServerFileCount(), 0u);
 
+    // Output that could not be shown is not confirmed, so the server keeps the file; it is tried
+    // again first with the next announcement, so that the confirmations stay in order.
+    parts.Clear();
+    parts.serverOutputShown = false;
+    frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageServerOutputFile, 9));
+    EXPECT_EQ(parts.calls, std::vector<std::string>{"AppendServerOutputFile 9"});
+    EXPECT_EQ(PendingServerFileCount(), 1u);
+    parts.Clear();
+    parts.serverOutputShown = true;
+    frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageServerOutputFile, 11));
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"AppendServerOutputFile 9", "PostToEngineServer 1026",
+                                                     "AppendServerOutputFile 11", "PostToEngineServer 1026"}));
+    EXPECT_EQ(PendingServerFileCount(), 0u);
+
     parts.Clear();
     HandleUserEvent(GetAppState(), toolkit::MakeUserEvent(kUserEventServerOutputFile));
     EXPECT_TRUE(parts.calls.empty()) << "an empty queue takes nothing";
