@@ -1,0 +1,176 @@
+#include "runs/module_steps.h"
+
+#include "core/environments.h"
+#include "engine/script_dispatch.h"
+#include "engine/stats_engine.h"
+#include "nodes/backing_store_scripts.h"
+#include "nodes/data_preparation_scripts.h"
+#include "nodes/data_subset_scripts.h"
+#include "pipeline/analysis_options.h"
+#include "pipeline/project.h"
+#include "pipeline/qtl_nodes.h"
+#include "pipeline/sea_nodes.h"
+#include "pipeline/sea_pipeline.h"
+#include "runs/node_run_calls.h"
+#include "runs/result_folders.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace
+{
+
+bool RunModuleNode(CProject* project, CPipelineNode& node, const std::string& trait, int number,
+                   const CEnvironment& environment)
+{
+    return GetStatsEngine()->RunNode(project, &node, trait.c_str(), number, environment);
+}
+
+// 0, or, when at least two environments are active, 1 + the environment's position in the whole
+// list.
+std::int32_t EnvironmentNumber(const CEnvironments& environments, const CEnvironment& environment)
+{
+    if (environments.CountActive() < 2)
+        return 0;
+    return 1 + environments.FindEnvironment(environment.GetLabel(), false);
+}
+
+void RemoveIfPresent(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+void Queue(const std::string& script)
+{
+    GetNodeRunCalls().DispatchScript(script, kNoNodeType);
+}
+
+} // namespace
+
+bool RunQualityControlTraitNode(CProject* project, const std::string& trait, int number,
+                                const CEnvironment& environment)
+{
+    if (project == nullptr || project->GetSEAPipeline() == nullptr)
+        return false;
+    CQualityControlTraitNode node(1, project->GetSEAPipeline()->genotypes.GetName(), "", false, CMegaEnvironments());
+    return RunModuleNode(project, node, trait, number, environment);
+}
+
+bool RunFieldTrialAnalysisNode(CProject* project, const std::string& trait, int number,
+                               const CEnvironment& environment)
+{
+    CPhenotypicFieldTrialAnalysisNode node;
+    return RunModuleNode(project, node, trait, number, environment);
+}
+
+bool RunExportFieldTrialResultsNode(CProject* project, const std::string& trait, int number,
+                                    const CEnvironment& environment)
+{
+    if (project == nullptr || project->GetSEAPipeline() == nullptr)
+        return false;
+    const CSEAPipeline& sea = *project->GetSEAPipeline();
+    const std::string resultTable = ResultFilePath(project, "csv", false, environment);
+    const std::int32_t n = EnvironmentNumber(sea.environments, environment);
+    const CTVXInformation tvx = project->GetTVXInformation();
+    const bool session = project->IsTVXSession();
+    const std::string tvxOutput = tvx.GetResultFilePath(0, n);
+    const std::string summary = session ? tvx.GetResultFilePath(1, n) : SummaryTraitsPath(project, n);
+    if (number == 1)
+    {
+        RemoveIfPresent(summary);
+        if (session)
+            RemoveIfPresent(tvxOutput);
+    }
+    const FieldTrialReportOptions* report = FindAnalysisSettings<FieldTrialReportOptions>(8);
+    CExportFieldTrialResultsNode node(resultTable, sea.genotypes, environment.GetName(), tvxOutput, summary,
+                                      environment.GetName(), sea.environments.GetEnvironmentFactor(),
+                                      tvx.GetExcludedTraits(),
+                                      report != nullptr ? report->LSDSignificance
+                                                        : CExportFieldTrialResultsNode::kDefaultLsdLevel);
+    return RunModuleNode(project, node, trait, number, environment);
+}
+
+bool RunFieldTrialReportNode(CProject* project, const std::string& trait, int number,
+                             const CEnvironment& environment)
+{
+    if (project == nullptr || project->GetSEAPipeline() == nullptr)
+        return false;
+    const CSEAPipeline& sea = *project->GetSEAPipeline();
+    CheckReportSortTrait(sea.traits);
+    std::vector<std::string> activeTraits;
+    for (const CTrait* item = sea.traits.GetFirst(); item != nullptr; item = item->GetNext())
+    {
+        if (item->IsActive())
+            activeTraits.push_back(item->GetName());
+    }
+    CFieldTrialReportNode node(activeTraits, static_cast<std::int32_t>(activeTraits.size()),
+                               ResultFilePath(project, "xlsx", false, environment));
+    return RunModuleNode(project, node, trait, number, environment);
+}
+
+bool RunExportForQTLNode(CProject* project, const std::string& trait, int number, const CEnvironment& environment)
+{
+    if (project == nullptr || project->GetSEAPipeline() == nullptr)
+        return false;
+    CExportForQTLAnalysisNode node(ResultFilePath(project, "csv", true, environment),
+                                   project->GetSEAPipeline()->genotypes, environment.GetName());
+    return RunModuleNode(project, node, trait, number, environment);
+}
+
+bool PrepareEnvironmentData(CProject* project, const CEnvironment& environment)
+{
+    if (project == nullptr || project->GetSEAPipeline() == nullptr)
+        return false;
+    CSEAPipeline& sea = *project->GetSEAPipeline();
+    const std::string dataStore = project->GetDataStoreFile();
+    std::vector<std::string> names = sea.GetUsedColumnNames();
+    Queue(BuildRetrieveScript(dataStore, names, ""));
+    if (sea.design.GetPlotNo().empty())
+    {
+        sea.design.SetPlotNo("PlotNumber");
+        const CEnvironment byFactor(sea.environments.GetEnvironmentFactor(), "", true);
+        Queue(BuildEnvironmentCountsScript(sea.genotypes, byFactor) + BuildStoreScript(dataStore, {"PlotNumber"}, ""));
+        names.push_back("PlotNumber");
+    }
+    Queue("CALCULATE _nunits = NVALUES(" + sea.genotypes.GetName() + ")\n" +
+          "VARIATE _unitnumber; VALUES = !(1...#_nunits)\n");
+    if (!sea.environments.GetEnvironmentFactor().empty())
+    {
+        names.push_back("_unitnumber");
+        Queue(BuildSubsetScript(names, sea.environments.GetEnvironmentFactor(), sea.environments.GetTrialFactor(),
+                                environment.GetName(), environment.GetTrial()));
+    }
+    if (!sea.genotypes.GetEntry().empty())
+        Queue(BuildGenotypeLabelsScript(sea.genotypes.GetName(), sea.genotypes.GetEntry()));
+    return true;
+}
+
+void CheckReportSortTrait(const CTraits& traits)
+{
+    FieldTrialReportOptions* report = FindAnalysisSettings<FieldTrialReportOptions>(8);
+    if (report == nullptr)
+        return;
+    const std::string& sortTrait = report->SortTrait.Get();
+    if (sortTrait.empty())
+        return;
+    for (const CTrait* item = traits.GetFirst(); item != nullptr; item = item->GetNext())
+    {
+        if (item->IsActive() && item->GetName() == sortTrait)
+            return;
+    }
+    report->SortTrait.Clear();
+}
+
+bool HasFieldLayout(const CProject* project)
+{
+    if (project == nullptr || project->GetSEAPipeline() == nullptr)
+        return false;
+    const CDesign& design = project->GetSEAPipeline()->design;
+    if (design.GetType() == CDesign::eRowColumn || design.GetType() == CDesign::eResolvableRowColumn)
+        return true;
+    return !design.GetColPos().empty() && !design.GetRowPos().empty();
+}
