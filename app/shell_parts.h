@@ -35,6 +35,9 @@ public:
     virtual void OpenTabContainer() {}
     virtual void ShowProjectWindow() {}
     virtual void OpenOutputWindowTab() {}
+    // Opens the text window of the kind (0 Output, 1 Audit Trail) as a tab; "Show Audit Trail"
+    // reopens a hidden one this way.
+    virtual void OpenTextWindowTab(int /*kind*/) {}
     virtual void OpenAnalysisPipelineTab() {}
     // Sets the fault counter shared with the engine server to 1 (start and exit).
     virtual void ResetFaultId() {}

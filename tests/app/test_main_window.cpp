@@ -1,3 +1,5 @@
+#include "app/document_tabs.h"
+#include "app/pipeline_diagram.h"
 #include "app/app_state.h"
 #include "app/main_frame_hook.h"
 #include "app/menu_dispatch.h"
@@ -23,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTabWidget>
 #include <QUrl>
 #include <QImage>
 #include <QMdiArea>
@@ -423,6 +426,13 @@ TEST_F(ProjectOnTheCommandLineTest, EnablesTheProjectsCommandsUntilItIsClosed)
     EXPECT_EQ(GetCurrentProject()->GetProjectFile(), example);
     ExpectProjectCommands(true);
     EXPECT_TRUE(host.Boxes().empty()) << host.BoxTexts()[0];
+    // The program's start-up shows the diagram as the first tab of the tab container.
+    ASSERT_NE(GetTabContainer(), nullptr);
+    EXPECT_EQ(GetTabContainer()->tabText(0).toStdString(), "Analysis Pipeline");
+    ASSERT_NE(GetPipelineWindow(), nullptr);
+    EXPECT_EQ(GetTabWindow("Analysis Pipeline"), GetPipelineWindow());
+    EXPECT_TRUE(GetPipelineWindow()->Widget()->isVisible());
+    EXPECT_EQ(GetDiagramKind(), 4);
 
     Choose(frame, 1007);
     EXPECT_EQ(GetCurrentProject(), nullptr);
