@@ -1,6 +1,7 @@
 #include "app/document_tabs.h"
 
 #include "app/app_state.h"
+#include "app/document_windows.h"
 #include "app/html_pages.h"
 #include "app/main_frame_hook.h"
 #include "app/menu_dispatch.h"
@@ -334,7 +335,7 @@ long TabContainerEventHandler(toolkit::Window* window, const toolkit::Event& eve
             }
             if (document->Frame() != nullptr)
                 document->Frame()->ClientArea()->installEventFilter(Filter());
-            LayoutTabContainer();
+            FitWindowToClient(document, false);
             SetActiveWindowRecord(window, kWindowTabContainer);
             window->Show();
             break;
