@@ -96,7 +96,7 @@ protected:
             return true;
         }
         if (event->type() == QEvent::Resize && g_container && g_container->Frame() != nullptr &&
-            watched == g_container->Frame()->ClientArea())
+            watched == g_container->Frame()->ClientArea()->viewport())
             LayoutTabContainer();
         return false;
     }
@@ -334,7 +334,7 @@ long TabContainerEventHandler(toolkit::Window* window, const toolkit::Event& eve
                 QObject::connect(notebook, &QTabWidget::currentChanged, notebook, OnFrontPageChanged);
             }
             if (document->Frame() != nullptr)
-                document->Frame()->ClientArea()->installEventFilter(Filter());
+                document->Frame()->ClientArea()->viewport()->installEventFilter(Filter());
             FitWindowToClient(document, false);
             SetActiveWindowRecord(window, kWindowTabContainer);
             window->Show();

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -119,6 +120,12 @@ TEST_F(DocumentTabsTest, TheDiagramIsTheFirstTabOfTheContainer)
     EXPECT_EQ(GetTabWindow("Analysis Pipeline"), GetPipelineWindow());
     EXPECT_TRUE(GetPipelineWindow()->Widget()->isVisible());
     // The container fills the client area.
+    EXPECT_EQ(container->SubWindow()->geometry(), frame->ClientArea()->viewport()->rect());
+    // and goes on filling it when the frame changes its size.
+    const QSize before = frame->ClientArea()->viewport()->size();
+    frame->Frame()->resize(frame->Frame()->size() + QSize(120, 80));
+    toolkit::Application::ProcessPendingEvents();
+    ASSERT_NE(frame->ClientArea()->viewport()->size(), before);
     EXPECT_EQ(container->SubWindow()->geometry(), frame->ClientArea()->viewport()->rect());
     EXPECT_EQ(FindTabIndex(""), -1);
     EXPECT_FALSE(HasTab("Analysis pipeline"));
