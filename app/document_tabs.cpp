@@ -7,7 +7,7 @@
 #include "app/menu_dispatch.h"
 #include "app/message_boxes.h"
 #include "app/pipeline_diagram.h"
-#include "app/shell_parts.h"
+#include "app/text_windows.h"
 #include "toolkit/document_window.h"
 #include "toolkit/task_window.h"
 
@@ -108,6 +108,24 @@ ContainerFilter* Filter()
     return filter;
 }
 
+// The text windows' pages go on tabs of their titles at the end; a page's tab goes when its
+// window is destroyed.
+toolkit::Window* PutTextPageOnTab(const std::string& title, QWidget* page, toolkit::EventHandler handler)
+{
+    QTabWidget* notebook = GetTabContainer();
+    if (notebook == nullptr || page == nullptr)
+        return nullptr;
+    auto* window = new toolkit::Window(page,
+                                       [handler](toolkit::Window* self, const toolkit::Event& event) -> long
+                                       {
+                                           if (event.type == toolkit::EventType::Destroy)
+                                               RemoveTabOfWindow(self);
+                                           return handler ? handler(self, event) : 0;
+                                       });
+    InsertTabPage(title, window, notebook->count());
+    return window;
+}
+
 int TabPosition(int position)
 {
     return std::clamp(position, 0, g_notebook ? g_notebook->count() : 0);
@@ -132,6 +150,7 @@ toolkit::DocumentWindow* OpenTabContainer()
         g_notebook = notebook;
         g_container = container;
         container->SendCreate();
+        SetTextTabHost(PutTextPageOnTab);
     }
     else if (!g_container->IsShown())
     {
@@ -258,7 +277,7 @@ void ShowDocumentTab(const std::string& title)
     if (title == "Graphs")
         OpenGraphsTab();
     else if (title == "Audit Trail")
-        Parts().OpenTextWindowTab(1);
+        OpenTextWindowTab(kInputWindow);
     else if (title == "Quality Assurance")
         OpenQualityAssuranceTab();
 }
@@ -308,11 +327,11 @@ bool OffersHideAuditTrail()
 
 void HideAuditTrail()
 {
-    toolkit::Window* input = GetTabWindow("Audit Trail");
+    toolkit::Window* input = FindTextWindow(kInputWindow);
     if (!toolkit::IsValidWindow(input))
         return;
     ShowDocumentTab("Audit Trail");
-    // The text window's own close ends it and takes its tab away.
+    // The Input window's own close ends it; its tab goes with it.
     input->Dispatch(toolkit::MakeCloseEvent());
     ShowDocumentTab("Analysis Pipeline");
 }
@@ -349,6 +368,7 @@ long TabContainerEventHandler(toolkit::Window* window, const toolkit::Event& eve
                 if (page && page->IsValid())
                     toolkit::DestroyWindow(page.data());
             g_pages.clear();
+            SetTextTabHost(TextTabHost());
             break;
         case toolkit::EventType::Command:
             DispatchMenuCommand(window, event);

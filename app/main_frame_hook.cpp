@@ -118,12 +118,18 @@ void HandleUserEvent(AppState* state, const toolkit::Event& event)
     }
     if (event.userId == kUserEventServerOutputFile)
     {
-        if (state == nullptr || g_serverFiles.empty())
+        if (state == nullptr)
             return;
-        const long fileNumber = g_serverFiles.front();
-        g_serverFiles.pop_front();
-        Parts().AppendServerOutputFile(fileNumber);
-        Parts().PostToEngineServer(kMessageOutputFileTaken, 0, 0);
+        // 1026 makes the server delete its oldest announced file, so files are confirmed in order
+        // and only once shown: a file that cannot be shown stays first and is tried again with
+        // the next announcement, before the files behind it.
+        while (!g_serverFiles.empty())
+        {
+            if (!Parts().AppendServerOutputFile(g_serverFiles.front()))
+                return;
+            g_serverFiles.pop_front();
+            Parts().PostToEngineServer(kMessageOutputFileTaken, 0, 0);
+        }
     }
 }
 

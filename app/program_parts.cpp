@@ -1,11 +1,13 @@
 #include "app/program_parts.h"
 
+#include "app/app_state.h"
 #include "app/document_tabs.h"
 #include "app/html_pages.h"
 #include "app/message_boxes.h"
 #include "app/pipeline_stage.h"
 #include "app/project_commands.h"
 #include "app/status_bar.h"
+#include "app/text_windows.h"
 #include "engine/engine_configuration.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_server.h"
@@ -59,14 +61,41 @@ toolkit::MessageBoxRequest EngineBoxRequest(EEngineBoxIcon icon, const std::stri
     return request;
 }
 
+// The first `count` characters of a text, never splitting a UTF-8 character.
+std::string FirstCharacters(const std::string& text, std::size_t count)
+{
+    std::size_t end = 0;
+    for (std::size_t taken = 0; taken < count && end < text.size(); ++taken)
+    {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    return text.substr(0, end);
+}
+
 } // namespace
 
-// What the engine link asks of the shell. The engine's text windows are not built yet, so those
-// requests change nothing; boxes, the status bar, the document tabs, the pipeline stage and the
-// project services are the program's own.
+// What the engine link asks of the shell: the text windows, the document tabs, boxes, the status
+// bar, the pipeline stage and the project services are the program's own.
 class ProgramShellParts::EngineShell : public CSilentEngineShell, public IEngineConfigurationShell
 {
 public:
+    void EchoToInputWindow(const std::string& text) override { ::EchoToInputWindow(text); }
+    void AppendToInputWindow(const std::string& text) override
+    {
+        if (TextWindow* record = FindTextWindowRecord(kInputWindow))
+            AppendTextAndScroll(*record, text);
+    }
+    bool AppendServerOutput(const std::string& filePath) override { return ::AppendServerOutput(filePath); }
+    void RecolourEngineWindows() override { ::RecolourEngineWindows(); }
+    void ShowCommandErrorNotice(bool isFault) override { ::ShowCommandErrorNotice(isFault ? 1 : 0); }
+    void SetEngineWorkingFolder(const std::string& folder) override
+    {
+        if (AppState* state = GetAppState())
+            state->workingFolder = FirstCharacters(folder, 256);
+    }
+
     int ShowMessage(const std::string& text, int kind) override { return ::ShowMessage(text, kind); }
     void ShowEngineMessageBox(EEngineBoxIcon icon, const std::string& caption,
                               const std::string& message) override
@@ -238,11 +267,11 @@ void ProgramShellParts::OnEngineServerReady()
     ::OnEngineServerReady();
 }
 
-void ProgramShellParts::AppendServerOutputFile(long fileNumber)
+bool ProgramShellParts::AppendServerOutputFile(long fileNumber)
 {
     if (fileNumber < 0 || fileNumber > static_cast<long>(std::numeric_limits<std::uint32_t>::max()))
-        return;
-    ::AppendServerOutputFile(static_cast<std::uint32_t>(fileNumber));
+        return false;
+    return ::AppendServerOutputFile(static_cast<std::uint32_t>(fileNumber)) >= 0;
 }
 
 void ProgramShellParts::PostToEngineServer(int message, long wParam, long lParam)
@@ -250,6 +279,28 @@ void ProgramShellParts::PostToEngineServer(int message, long wParam, long lParam
     if (message < 0)
         return;
     ::PostToEngineServer(static_cast<std::uint32_t>(message), wParam, lParam);
+}
+
+void ProgramShellParts::OpenOutputWindowTab()
+{
+    OpenTextWindowTab(kOutputWindow);
+}
+
+void ProgramShellParts::UsePlainTextWindows()
+{
+    SetOutputRtfMode(false);
+    SetInputColouring(false);
+}
+
+void ProgramShellParts::CloseTextWindows()
+{
+    ::CloseTextWindows();
+}
+
+void ProgramShellParts::ClearTextWindows()
+{
+    ClearTextWindow(kOutputWindow);
+    ClearTextWindow(kInputWindow);
 }
 
 void ProgramShellParts::PrepareExit()

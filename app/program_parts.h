@@ -38,8 +38,13 @@ public:
     long DispatchEngineMessage(long sender, long code, const std::string& data) override;
     bool IsEngineStartRequested() override;
     void OnEngineServerReady() override;
-    void AppendServerOutputFile(long fileNumber) override;
+    bool AppendServerOutputFile(long fileNumber) override;
     void PostToEngineServer(int message, long wParam, long lParam) override;
+
+    void OpenOutputWindowTab() override;
+    void UsePlainTextWindows() override;
+    void CloseTextWindows() override;
+    void ClearTextWindows() override;
 
     void PrepareExit() override;
     void FreeKeywordLists() override;

@@ -11,6 +11,7 @@
 #include "core/file_helpers.h"
 #include "core/format_string.h"
 #include "core/path_helpers.h"
+#include "runs/tvx_handover.h"
 #include "core/text_conversion.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
@@ -27,7 +28,6 @@ namespace
 {
 
 constexpr std::int32_t kGxEReportOptionsId = 7;
-constexpr long kUploadTimeoutMs = 300000;
 
 CEnvironments* EnvironmentsOf(CProject& project)
 {
@@ -306,15 +306,13 @@ void UploadResults()
     const UploadFiles files = FilesForUpload(*project);
     CTVXInformation record = project->GetTVXInformation();
     const long status =
-        GetProjectCommandParts().SendResultFiles(record, files.main, files.summary, files.outlier, kUploadTimeoutMs);
+        GetProjectCommandParts().SendResultFiles(record, files.main, files.summary, files.outlier, kTVXUploadTimeoutMs);
     if (status == 200)
     {
         ShowMessage("Upload of results to TVX successful.", kMessageInformation);
         return;
     }
-    ShowMessage(FormatString("Upload of results to TVX failed.\nError code: %ld\n%s", status,
-                             record.GetResponseText().c_str()),
-                kMessageError);
+    ShowMessage(FormatUploadFailure(static_cast<std::int32_t>(status), record.GetResponseText()), kMessageError);
 }
 
 void RemoveGraphListPage()

@@ -35,9 +35,6 @@ public:
     virtual void OpenTabContainer() {}
     virtual void ShowProjectWindow() {}
     virtual void OpenOutputWindowTab() {}
-    // Opens the text window of the kind (0 Output, 1 Audit Trail) as a tab; "Show Audit Trail"
-    // reopens a hidden one this way.
-    virtual void OpenTextWindowTab(int /*kind*/) {}
     virtual void OpenAnalysisPipelineTab() {}
     // Sets the fault counter shared with the engine server to 1 (start and exit).
     virtual void ResetFaultId() {}
@@ -85,8 +82,9 @@ public:
     virtual bool IsEngineStartRequested() { return false; }
     // Message 1125: the engine server is ready.
     virtual void OnEngineServerReady() {}
-    // Appends the engine's output file of that number to the Output window.
-    virtual void AppendServerOutputFile(long /*fileNumber*/) {}
+    // Appends the engine's output file of that number to the Output window. True when the server
+    // may delete the file: its text is in the Output window, or the file is gone.
+    virtual bool AppendServerOutputFile(long /*fileNumber*/) { return false; }
     // Posts a message to the engine server's window when it runs (1026 taken, 1027 quit).
     virtual void PostToEngineServer(int /*message*/, long /*wParam*/, long /*lParam*/) {}
     virtual void SendWorkingDirectory(const std::string& /*folder*/) {}

@@ -1,5 +1,5 @@
-// Filling and reading back a numeric column row after row. The cursors make each step cost the
-// same at every size, and the value blocks keep memory near the 24 bytes of a cell node.
+// Filling and reading back a numeric column row after row, and appending rows one at a time. The cursors make
+// each step cost the same at every size, and the value blocks keep memory near the 24 bytes of a cell node.
 //
 // Two memory states: fresh memory, where every block comes new from the system (each page is
 // faulted in on first touch, as on a first load), and reused memory, where the C library hands
@@ -17,6 +17,7 @@
 #include "sheet/model/sheet_creation.h"
 #include "sheet/model/sheet_registry.h"
 #include "sheet/model/spreadsheet_options.h"
+#include "sheet/model/value_storage.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -109,6 +110,54 @@ void Reused_Memory(benchmark::State& state)
     Fill_And_Read_Column(state);
 }
 
+// Rows appended one at a time, as row operations and cell entry add them: the time per row must
+// stay flat as the column grows, and the memory near that of a bulk fill.
+void Append_Rows_One_At_A_Time(benchmark::State& state)
+{
+    const auto rows = static_cast<int32_t>(state.range(0));
+    Use_Reused_Memory();
+    Reset_Spreadsheet_Options();
+    Apply_Spreadsheet_Options();
+    Set_Windowless_Build(1);
+    double bytes_per_value = 0.0;
+    for (auto _ : state)
+    {
+        Set_Target_Book(nullptr);
+        Sheet* sheet = Create_Spreadsheet_Window();
+        Column* column = Create_Column_With_Values(sheet, COLUMN_VARIATE, "x", 0);
+        if (!column)
+        {
+            state.SkipWithError("no column");
+            break;
+        }
+        const std::size_t before = platform::MemBytesInUse();
+        for (int32_t row = 0; row < rows; ++row)
+        {
+            if (!Insert_Column_Rows(column, column->value_count, 1))
+            {
+                state.SkipWithError("no memory for a row");
+                break;
+            }
+            column->value_last->value.number = row;
+        }
+        benchmark::DoNotOptimize(column->value_last->value.number);
+        bytes_per_value = static_cast<double>(platform::MemBytesInUse() - before) / rows;
+        Deallocate_Sheet(sheet, 1, 0);
+    }
+    Set_Windowless_Build(0);
+    state.counters["ns_per_row"] =
+        benchmark::Counter(static_cast<double>(rows) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["bytes_per_value"] = bytes_per_value;
+    state.counters["memory_ratio"] = bytes_per_value / sizeof(Cell_Node);
+}
+
+BENCHMARK(Append_Rows_One_At_A_Time)
+    ->Arg(100000)
+    ->Arg(250000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Fresh_Memory)->Arg(1000000)->Arg(10000000)->Arg(50000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Reused_Memory)->Arg(1000000)->Arg(10000000)->Arg(50000000)->Unit(benchmark::kMillisecond);
 

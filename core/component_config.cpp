@@ -176,17 +176,17 @@ std::string CComponentList::GetActiveInstallationPath(std::string_view component
 
 std::string CComponentList::GetActiveEngineInstallationName() const
 {
-    // The same installation as GetActiveInstallationPath picks, so that the engine's name and
-    // its folder never come from two different installations.
-    std::string name;
+    // The first active installation in list order; GetActiveInstallationPath, by contrast, lets
+    // the last component of the name decide. The two differ only when the file holds the
+    // component twice.
     for (const CComponent& component : m_components)
     {
         if (component.GetName() != kStatisticalEngineComponent)
             continue;
         if (const CInstallation* active = component.FindActiveInstallation())
-            name = active->GetName();
+            return active->GetName();
     }
-    return name;
+    return std::string();
 }
 
 void CComponentList::EnsureDefaultComponents()

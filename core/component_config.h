@@ -129,8 +129,8 @@ public:
     // is none. When several components share the name, the last of them that has an active
     // installation gives the result.
     std::string GetActiveInstallationPath(std::string_view componentName) const;
-    // The name of the first active installation of "Statistical engine", found as
-    // GetActiveInstallationPath finds its installation; empty when there is none.
+    // The name of the first active installation, in list order, of the "Statistical engine"
+    // components; empty when there is none.
     std::string GetActiveEngineInstallationName() const;
 
     // Completes the configuration: a "Statistical engine" component when there is none, the

@@ -9,6 +9,7 @@
 #include "pipeline/current_project.h"
 
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,21 @@ int AddKeywords(std::string_view payload)
         return 0;
     const std::int32_t category = Int32At(payload, 0);
     const std::int32_t count = Int32At(payload, 4);
-    std::vector<std::string_view> names;
-    std::size_t offset = kKeywordHeaderBytes;
-    for (std::int32_t i = 0; i < count && offset < payload.size(); ++i)
-        names.push_back(TextAt(payload, offset, &offset));
-    if (GetKeywordLists().AddEngineKeywords(category, names))
-        GetEngineShell().RecolourEngineWindows();
+    // The name list itself takes memory too; running out of it ends this message, never the
+    // endpoint's handler.
+    try
+    {
+        std::vector<std::string_view> names;
+        std::size_t offset = kKeywordHeaderBytes;
+        for (std::int32_t i = 0; i < count && offset < payload.size(); ++i)
+            names.push_back(TextAt(payload, offset, &offset));
+        if (GetKeywordLists().AddEngineKeywords(category, names))
+            GetEngineShell().RecolourEngineWindows();
+    }
+    catch (const std::bad_alloc&)
+    {
+        GetEngineShell().ShowMessage("Error creating keyword list.", 2);
+    }
     return 1;
 }
 
@@ -188,14 +198,15 @@ int AppendServerOutputFile(std::uint32_t number)
     std::string path;
     if (!MakeTempFileName(number, path, MakeTempPrefix('Q', "S")))
         return 0;
-    GetEngineShell().AppendServerOutput(path);
-    return 1;
+    return GetEngineShell().AppendServerOutput(path) ? 1 : -1;
 }
 
-void TakeServerOutputFile(std::uint32_t number)
+bool TakeServerOutputFile(std::uint32_t number)
 {
-    AppendServerOutputFile(number);
+    if (AppendServerOutputFile(number) < 0)
+        return false;
     PostToEngineServer(eOutputFileTaken, 0, 0);
+    return true;
 }
 
 int HandleEngineServerPost(const platform::EndpointPeer& sender, std::uint32_t message, std::int64_t wParam,

@@ -39,12 +39,15 @@ void ShowEngineMessageBox(std::string_view payload);
 void OnEngineFault(std::string_view payload);
 
 // Streams the server output file of that number (prefix MakeTempPrefix('Q', "S")) into the Output
-// window; 1 when it was there, 0 when it does not exist.
+// window; 1 when its text is there, 0 when the file does not exist, -1 when it exists but could
+// not be shown.
 int AppendServerOutputFile(std::uint32_t number);
 
 // Message 1126 as the program handles it: appends the file, then tells the server with 1026 that
-// the file was taken.
-void TakeServerOutputFile(std::uint32_t number);
+// the file was taken, so that the server deletes it. A file that exists but could not be shown is
+// not confirmed and stays; a file that is gone is confirmed, so that the server's list of
+// announced files stays in step. Returns whether 1026 was sent.
+bool TakeServerOutputFile(std::uint32_t number);
 
 // The server's posted messages, for the program's endpoint: 1125 (ready) and 1126 (an output file
 // waits) from the engine server are acted on at once and give 1; anything else gives 0.

@@ -34,8 +34,9 @@ public:
     // end.
     virtual void AppendToInputWindow(const std::string& text) = 0;
     // Streams a server output file (plain text or RTF) into the Output window at its end, keeping
-    // the user's view and selection unless the caret stood on the last line.
-    virtual void AppendServerOutput(const std::string& filePath) = 0;
+    // the user's view and selection unless the caret stood on the last line. True once the file's
+    // text is in the window: only then may the server delete the file.
+    virtual bool AppendServerOutput(const std::string& filePath) = 0;
     // Recolours every engine text window after the engine's keywords changed.
     virtual void RecolourEngineWindows() = 0;
 
@@ -90,7 +91,7 @@ class CSilentEngineShell : public CEngineShell
 public:
     void EchoToInputWindow(const std::string&) override {}
     void AppendToInputWindow(const std::string&) override {}
-    void AppendServerOutput(const std::string&) override {}
+    bool AppendServerOutput(const std::string&) override { return false; }
     void RecolourEngineWindows() override {}
     void ShowBusyCursor() override {}
     int ShowMessage(const std::string&, int) override { return 0; }

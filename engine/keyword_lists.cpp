@@ -43,6 +43,25 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b)
                                               [](char x, char y) { return FoldCase(x) == FoldCase(y); });
 }
 
+long g_entry_failure_after = -1;
+
+// Whether the entry about to be stored is the one a test asked to fail.
+bool InjectedEntryFailure()
+{
+    if (g_entry_failure_after < 0)
+        return false;
+    if (g_entry_failure_after == 0)
+    {
+        g_entry_failure_after = -1;
+        return true;
+    }
+    --g_entry_failure_after;
+    return false;
+}
+
+constexpr const char* kKeywordListError = "Error creating keyword list.";
+constexpr int kErrorBox = 2;
+
 template <typename Predicate> void RemoveFrom(std::deque<KeywordEntry>& bucket, Predicate remove)
 {
     bucket.erase(std::remove_if(bucket.begin(), bucket.end(), remove), bucket.end());
@@ -95,16 +114,27 @@ bool CKeywordLists::AddEngineKeywords(std::int32_t category, const std::vector<s
         const int bucket = name.empty() ? -1 : KeywordBucket(name.front());
         if (bucket < 0)
             continue;
-        KeywordEntry entry = CreateKeywordEntry(name, category > 0 ? kKeyedCategory : category);
-        if (category > 0)
-            entry.key = category;
-        // Entries keep a shortened text, so the shortened texts are what make two names the same.
-        if (category == 0 &&
-            std::any_of(m_buckets[bucket].begin(), m_buckets[bucket].end(),
-                        [&entry](const KeywordEntry& existing)
-                        { return existing.category == 0 && EqualIgnoringCase(existing.text, entry.text); }))
-            continue;
-        m_buckets[bucket].push_front(std::move(entry));
+        // A name whose entry cannot be stored is skipped after the error box; the others still
+        // go in, and no allocation failure leaves the message handler.
+        try
+        {
+            KeywordEntry entry = CreateKeywordEntry(name, category > 0 ? kKeyedCategory : category);
+            if (category > 0)
+                entry.key = category;
+            // Entries keep a shortened text, so the shortened texts are what make two names the
+            // same.
+            const auto same = [&entry](const KeywordEntry& existing)
+            { return existing.category == 0 && EqualIgnoringCase(existing.text, entry.text); };
+            if (category == 0 && std::any_of(m_buckets[bucket].begin(), m_buckets[bucket].end(), same))
+                continue;
+            if (InjectedEntryFailure())
+                throw std::bad_alloc();
+            m_buckets[bucket].push_front(std::move(entry));
+        }
+        catch (const std::bad_alloc&)
+        {
+            GetEngineShell().ShowMessage(kKeywordListError, kErrorBox);
+        }
     }
     return true;
 }
@@ -184,13 +214,18 @@ void InitKeywordLists()
         }
         catch (const std::bad_alloc&)
         {
-            GetEngineShell().ShowMessage("Error creating keyword list.", 2);
+            GetEngineShell().ShowMessage(kKeywordListError, kErrorBox);
         }
     };
     for (const std::string_view name : EngineDirectiveNames())
         append(name);
     for (const std::string_view name : ClientDirectiveNames())
         append(name);
+}
+
+void FailKeywordEntriesAfter(long successes)
+{
+    g_entry_failure_after = successes;
 }
 
 void FreeKeywordLists()

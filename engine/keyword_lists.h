@@ -46,7 +46,9 @@ public:
     // read to at most kMaxEngineKeywordName characters; one whose first character is not a letter,
     // "%" or "_" is skipped. Category 0 adds a name only when its bucket holds no category-0 entry
     // of the same text without regard to case; new entries go to the front of their bucket, those
-    // of a positive category under category 1 with the category as key.
+    // of a positive category under category 1 with the category as key. A name whose entry
+    // cannot be stored (no memory) is skipped after the error box "Error creating keyword
+    // list."; std::bad_alloc never leaves this function.
     // Returns false when the category is outside -2..10 and the message is ignored.
     bool AddEngineKeywords(std::int32_t category, const std::vector<std::string_view>& names);
     // Message 9008: category 0 removes the category-0 entries of the name (without regard to
@@ -79,3 +81,7 @@ void ClearEngineKeywords();
 void InitKeywordLists();
 // At the program's end: empties the program's lists.
 void FreeKeywordLists();
+
+// For tests of the out-of-memory path: the next `successes` engine keyword entries are stored and
+// the one after fails as if memory had run out (once); -1 turns the failure off.
+void FailKeywordEntriesAfter(long successes);

@@ -177,11 +177,24 @@ void MemFreeChildren(void* block)
     }
 }
 
+// Whether `candidate` lies anywhere below `header`. Headers know no parent, so the subtree is
+// walked: siblings in a loop, children by recursion (block trees are a few levels deep).
+static bool IsBelow(const BlockHeader* header, const BlockHeader* candidate)
+{
+    for (const BlockHeader* child = header->first_child; child; child = child->next)
+        if (child == candidate || IsBelow(child, candidate))
+            return true;
+    return false;
+}
+
 bool MemMove(void* block, void* new_parent)
 {
     if (!block || block == new_parent)
         return false;
     BlockHeader* header = HeaderOf(block);
+    // Under one of its own descendants the block would hang below itself, cut off from the root.
+    if (new_parent && IsBelow(header, HeaderOf(new_parent)))
+        return false;
     Unlink(header);
     LinkFirst(header, ParentHeader(new_parent));
     return true;

@@ -34,8 +34,8 @@ void MemFree(void* block);
 void MemFreeChildren(void* block);
 
 // Moves a block, with its children, under a new parent (the root when new_parent is null).
-// Returns false for a null block or when new_parent is the block itself. The new parent must
-// not lie below the block.
+// Returns false, changing nothing, for a null block and when new_parent is the block itself or
+// lies below it.
 bool MemMove(void* block, void* new_parent);
 
 // The payload size of a block; 0 for null.

@@ -4,6 +4,7 @@
 #include "toolkit/window.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -99,6 +100,23 @@ public:
         const int result = box->exec();
         return dialog.HasEnded() ? dialog.Result() : result;
     }
+
+    long TrackPopupMenu(const PopupMenuRequest& request) override
+    {
+        QWidget* owner = IsValidWindow(request.owner) ? request.owner->Widget() : nullptr;
+        QMenu menu(owner);
+        for (const PopupMenuItem& item : request.items)
+        {
+            QAction* action = menu.addAction(QString::fromStdString(item.text));
+            action->setObjectName(QString::number(item.id));
+            action->setData(static_cast<qlonglong>(item.id));
+            action->setEnabled(item.enabled);
+        }
+        const QPoint at = owner != nullptr ? owner->mapToGlobal(QPoint(request.x, request.y))
+                                           : QPoint(request.x, request.y);
+        const QAction* chosen = menu.exec(at);
+        return chosen != nullptr ? static_cast<long>(chosen->data().toLongLong()) : 0;
+    }
 };
 
 QtModalHost& QtHost()
@@ -125,6 +143,11 @@ ModalHost& CurrentModalHost()
 BoxButton ShowMessageBox(const MessageBoxRequest& request)
 {
     return CurrentModalHost().ShowMessageBox(request);
+}
+
+long TrackPopupMenu(const PopupMenuRequest& request)
+{
+    return CurrentModalHost().TrackPopupMenu(request);
 }
 
 int RunModalDialog(Dialog& dialog)

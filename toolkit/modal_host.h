@@ -54,6 +54,23 @@ struct MessageBoxRequest
     Window* parent = nullptr; // null: the application's main window
 };
 
+// A popup menu of plain items, tracked at a point of a window until an item is chosen or the
+// menu is dismissed.
+struct PopupMenuItem
+{
+    long id = 0;
+    std::string text;
+    bool enabled = true;
+};
+
+struct PopupMenuRequest
+{
+    std::vector<PopupMenuItem> items;
+    Window* owner = nullptr; // the point is in this window's widget
+    int x = 0;
+    int y = 0;
+};
+
 class ModalHost
 {
 public:
@@ -62,6 +79,8 @@ public:
     virtual BoxButton ShowMessageBox(const MessageBoxRequest& request) = 0;
     // Runs the dialog until it ends and returns its result.
     virtual int RunDialog(Dialog& dialog) = 0;
+    // Tracks the popup menu; the chosen item's id, 0 when none was chosen.
+    virtual long TrackPopupMenu(const PopupMenuRequest& request) = 0;
 };
 
 // Installs the host that answers from now on; null puts the Qt host back. The caller keeps
@@ -70,6 +89,7 @@ void InstallModalHost(ModalHost* host);
 ModalHost& CurrentModalHost();
 
 BoxButton ShowMessageBox(const MessageBoxRequest& request);
+long TrackPopupMenu(const PopupMenuRequest& request);
 // Sends the dialog's create event when it has not had one, then runs it modally.
 int RunModalDialog(Dialog& dialog);
 

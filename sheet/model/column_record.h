@@ -28,6 +28,9 @@ enum Level_Display : int32_t
     LEVELS_LABELS = 2,
 };
 
+// Rules of a column's conditional format.
+constexpr int CONDITION_RULES = 3;
+
 struct Column
 {
     uint32_t marker; // COLUMN_MARKER while live, 0 once its sheet is closed
@@ -79,9 +82,34 @@ struct Column
     Column* colour_source;
     int32_t column_text_colour;
     int32_t column_background;
+
+    // Engine settings written with the column: IPRINT (0 none, 1 identifier, 2 extra) and
+    // CHARACTERS (0 unset).
+    int16_t iprint;
+    int16_t characters;
+
+    // Conditional format: three rules of a comparison kind, a value and a colour, with the flag
+    // that the column has them; the conditional background (a kind, a colour, three values); the
+    // colour scale (palette 0 none).
+    int16_t has_conditional_format;
+    int16_t condition_kinds[CONDITION_RULES];
+    double condition_values[CONDITION_RULES];
+    int32_t condition_colours[CONDITION_RULES];
+    int16_t background_kind;
+    int32_t background_colour;
+    double background_values[CONDITION_RULES];
+    int16_t scale_palette;
+    int16_t scale_reversed;
+    double scale_low;
+    double scale_high;
+    double scale_middle;
     Cell_Node* value_first;
     Cell_Node* value_last;
     Cell_Node* value_cursor;
+    // Nodes carved in advance for rows added later: an unlinked chain in the column's value
+    // blocks, so that rows added one at a time cost a block per quarter of the column.
+    Cell_Node* value_spare;
+    int32_t value_spare_count;
 
     // Factor part. In text columns nlevels holds the length of the longest text.
     int32_t nlevels;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -281,9 +283,38 @@ std::string Replace_Characters(const std::string& name, Replacement_State& state
     return out;
 }
 
-// With text suffixes allowed: every bracket pair gets its quoting whole.
+// Every bracket pair in order: a ']' followed by a '[' that no ']' follows before the next
+// bracket is a reversed pair, and the two swap places.
+void Order_Bracket_Pairs(std::string& name)
+{
+    std::vector<std::size_t> brackets;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (name[i] == '[' || name[i] == ']')
+            brackets.push_back(i);
+    for (std::size_t k = 0; k + 1 < brackets.size();)
+    {
+        const char first = name[brackets[k]];
+        const char second = name[brackets[k + 1]];
+        if (first == '[' && second == ']')
+        {
+            k += 2;
+            continue;
+        }
+        const bool closed_later = k + 2 < brackets.size() && name[brackets[k + 2]] == ']';
+        if (first == ']' && second == '[' && !closed_later)
+        {
+            std::swap(name[brackets[k]], name[brackets[k + 1]]);
+            k += 2;
+            continue;
+        }
+        ++k;
+    }
+}
+
+// With text suffixes allowed: every bracket pair is put in order and gets its quoting whole.
 void Complete_Text_Suffix_Quotes(std::string& name)
 {
+    Order_Bracket_Pairs(name);
     for (std::size_t open = name.find('['); open != std::string::npos; open = name.find('[', open + 1))
     {
         const std::size_t close = name.find(']', open);
@@ -367,6 +398,10 @@ void Tidy_Suffix_Contents(std::string& name)
     if (!contents.empty() && contents[0] == '\'')
     {
         if (contents.size() > 1 && contents.back() == '\'')
+            return;
+        // A whole quoted suffix followed by further bracket pairs.
+        const std::size_t own_close = name.find(']', open);
+        if (own_close > open + 2 && name[own_close - 1] == '\'')
             return;
         if (close < 58)
             name.insert(close, 1, '\'');

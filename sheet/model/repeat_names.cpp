@@ -101,22 +101,26 @@ bool Keep_Old_Name(Column* column, const char* old_name)
     return was_empty;
 }
 
-void Rename_In_Group(Sheet* sheet, const std::vector<std::pair<Column*, std::string>>& renames,
+// Renames the columns as one undo group; true when an empty description was filled with an
+// old name.
+bool Rename_In_Group(Sheet* sheet, const std::vector<std::pair<Column*, std::string>>& renames,
                      uintptr_t code, bool keep_old_names)
 {
     if (renames.empty())
-        return;
+        return false;
+    bool filled_empty = false;
     Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     for (const auto& [column, name] : renames)
     {
         Record_Undo(sheet, UNDO_ATTRIBUTES, column);
         char old_name[NAME_BUFFER_SIZE];
         Copy_Bounded_String(old_name, sizeof old_name, column->name);
-        if (keep_old_names)
-            Keep_Old_Name(column, old_name);
+        if (keep_old_names && Keep_Old_Name(column, old_name))
+            filled_empty = true;
         Rename_Column(column, name.c_str(), 0);
     }
     Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(code));
+    return filled_empty;
 }
 
 bool g_checking_repeats = false;
@@ -143,7 +147,10 @@ void Make_Column_Names_Unique(Sheet* sheet)
         }
         earlier.push_back(form);
     }
-    Rename_In_Group(sheet, renames, GROUP_UNIQUE_NAMES, true);
+    // A description that was empty may now need the heading's second line.
+    if (Rename_In_Group(sheet, renames, GROUP_UNIQUE_NAMES, true))
+        Get_Spreadsheet_Shell().Set_Heading_Lines(
+            sheet, sheet->view_options ? sheet->view_options->show_descriptions : 0);
 }
 
 int Check_Repeat_Names_in_Sheet(Sheet* sheet, int quiet)

@@ -131,6 +131,16 @@ struct Sheet
     int32_t hidden_columns;
     double last_sent;
     int16_t tables_in_columns;
+    // Table attributes that the book file keeps: the option byte beside the margins flag, the
+    // row factor's title with its kind, number and decimals (stored and given back unchanged),
+    // the table's title and the flag that it is a plain title.
+    int16_t table_option;
+    int16_t row_factor_kind;
+    int32_t row_factor_number;
+    int16_t row_factor_decimals;
+    int16_t title_is_plain;
+    char row_factor_name[NAME_LENGTH + 1];
+    char title_name[NAME_LENGTH + 1];
     double created;
     Window_Rect window_rect;
     Toolkit_Window aux_windows[2];

@@ -81,6 +81,10 @@ public:
     // Shows a column's heading again after its name changed.
     virtual void Show_Column_Heading(Column*) {}
 
+    // Sets the sheet's heading mode (1: descriptions shown under the names) and shows one or two
+    // heading lines accordingly.
+    virtual void Set_Heading_Lines(Sheet*, int /*mode*/) {}
+
     // Redraws the sheet's grid list.
     virtual void Redraw_Grid_List(Sheet*) {}
 

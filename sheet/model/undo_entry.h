@@ -83,9 +83,19 @@ struct Undo_Row
     int32_t margin_level;
 };
 
+// What Undo_Attributes.table_body says: a plain column keeps its name and bounds; a table body
+// column of a multi-way table not in columns keeps the level it stands for instead, as a text
+// (in name, table kinds 0 and 2) or a value (in level_value, table kinds 1 and 3).
+enum Undo_Table_Body : int16_t
+{
+    UNDO_PLAIN_COLUMN = 0,
+    UNDO_BODY_LEVEL_TEXT = 1,
+    UNDO_BODY_LEVEL_VALUE = 2,
+};
+
 struct Undo_Attributes
 {
-    char name[61];
+    char name[61]; // the name, or the level text of a table body column
     int8_t description_in_block;
     int16_t column_type;
     int16_t decimals;
@@ -95,9 +105,12 @@ struct Undo_Attributes
     int16_t date_code; // date_base * 64 + date_format
     int16_t level_display;
     int16_t reference_level;
-    double minimum;
+    int16_t iprint;
+    int16_t characters;
+    int16_t table_body; // Undo_Table_Body
+    double minimum;     // plain columns only
     double maximum;
-    double level_value;
+    double level_value; // table body columns of table kinds 1 and 3 only
     union
     {
         char text[41]; // up to 40 characters
@@ -125,13 +138,44 @@ struct Undo_Factor
     int32_t* level_colours;
 };
 
+// The sheet's table text (its title) is kept in the entry up to this length, else in a block.
+constexpr int UNDO_INLINE_TABLE_TEXT = 54;
+
 struct Undo_Table
 {
     int32_t table_kind;
     int16_t has_margins;
+    int16_t table_option; // the flag beside has_margins
     int16_t tables_in_columns;
+    int16_t row_factor_kind;
+    int32_t row_factor_number;
+    int16_t row_factor_decimals;
+    int16_t title_is_plain; // the table-named flag
     int32_t margin_level;
     int32_t table_ways;
+    char row_factor_name[61]; // the table title
+    int8_t text_in_block;
+    union
+    {
+        char text[UNDO_INLINE_TABLE_TEXT + 1];
+        char* block;
+    } table_text; // the sheet's title_name
+};
+
+struct Undo_Conditional_Format
+{
+    int16_t has_conditional_format;
+    int16_t kinds[3];
+    int16_t background_kind;
+    int16_t scale_palette;
+    int16_t scale_reversed;
+    int32_t colours[3];
+    int32_t background_colour;
+    double values[3];
+    double background_values[3];
+    double scale_low;
+    double scale_high;
+    double scale_middle;
 };
 
 struct Undo_Calculation
@@ -175,6 +219,7 @@ union Undo_Data
     Undo_Type type;
     Undo_Factor factor;
     Undo_Table table;
+    Undo_Conditional_Format conditional;
     Undo_Calculation calculation;
     Undo_Cell_Colour cell_colour;
     Undo_Tabbed_Table tabbed;
@@ -185,6 +230,8 @@ union Undo_Data
 };
 static_assert(sizeof(Undo_Attributes) <= UNDO_DATA_SIZE);
 static_assert(sizeof(Undo_Calculation) <= UNDO_DATA_SIZE);
+static_assert(sizeof(Undo_Table) <= UNDO_DATA_SIZE);
+static_assert(sizeof(Undo_Conditional_Format) <= UNDO_DATA_SIZE);
 
 union Undo_Subject
 {

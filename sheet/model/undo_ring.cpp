@@ -159,9 +159,22 @@ void Fill_Cell(Undo_Entry& entry, Column* column, int32_t row, void* ring_block)
         Write_Precise_Number(entry.data.text, sizeof entry.data.text, value);
 }
 
+// A table body column of a multi-way table that is not in columns stands for a level of the
+// last classifying factor: a text for table kinds 0 and 2, a value for 1 and 3.
+int16_t Table_Body_Kind(const Column* column)
+{
+    const Sheet* sheet = column->sheet;
+    if (column->column_type != COLUMN_TABLE_BODY || !sheet || sheet->table_ways <= 1 ||
+        sheet->tables_in_columns)
+        return UNDO_PLAIN_COLUMN;
+    return sheet->table_kind == 1 || sheet->table_kind == 3 ? UNDO_BODY_LEVEL_VALUE : UNDO_BODY_LEVEL_TEXT;
+}
+
 void Fill_Attributes(Undo_Attributes& data, const Column* column, void* ring_block)
 {
-    Copy_Bounded_String(data.name, sizeof data.name, column->name);
+    data.table_body = Table_Body_Kind(column);
+    if (data.table_body != UNDO_BODY_LEVEL_VALUE)
+        Copy_Bounded_String(data.name, sizeof data.name, column->name);
     data.column_type = static_cast<int16_t>(column->column_type);
     data.decimals = static_cast<int16_t>(column->decimals);
     data.width = static_cast<int16_t>(column->width);
@@ -173,9 +186,15 @@ void Fill_Attributes(Undo_Attributes& data, const Column* column, void* ring_blo
         data.level_display = static_cast<int16_t>(column->level_display);
         data.reference_level = static_cast<int16_t>(column->reference_level);
     }
-    data.minimum = column->minimum;
-    data.maximum = column->maximum;
-    data.level_value = column->level_value;
+    data.iprint = static_cast<int16_t>(column->iprint);
+    data.characters = static_cast<int16_t>(column->characters);
+    if (data.table_body == UNDO_PLAIN_COLUMN)
+    {
+        data.minimum = column->minimum;
+        data.maximum = column->maximum;
+    }
+    else if (data.table_body == UNDO_BODY_LEVEL_VALUE)
+        data.level_value = column->level_value;
     const std::size_t length = strnlen(column->description, sizeof column->description);
     if (length < sizeof data.description.text)
     {
@@ -244,6 +263,52 @@ void Fill_Factor(Undo_Factor& data, const Column* column, void* ring_block)
         if (Is_Live_Column(column->colour_source))
             data.colour_source_position = column->colour_source->position;
     }
+}
+
+void Fill_Table(Undo_Table& data, const Sheet* sheet, void* ring_block)
+{
+    data.table_kind = sheet->table_kind;
+    data.has_margins = sheet->has_margins;
+    data.table_option = sheet->table_option;
+    data.tables_in_columns = sheet->tables_in_columns;
+    data.row_factor_kind = sheet->row_factor_kind;
+    data.row_factor_number = sheet->row_factor_number;
+    data.row_factor_decimals = sheet->row_factor_decimals;
+    data.title_is_plain = sheet->title_is_plain;
+    data.margin_level = sheet->margin_level;
+    data.table_ways = sheet->table_ways;
+    Copy_Bounded_String(data.row_factor_name, sizeof data.row_factor_name, sheet->row_factor_name);
+    const std::size_t length = strnlen(sheet->title_name, sizeof sheet->title_name);
+    if (length <= UNDO_INLINE_TABLE_TEXT)
+    {
+        Copy_Bounded_String(data.table_text.text, sizeof data.table_text.text, sheet->title_name);
+        return;
+    }
+    auto* block = static_cast<char*>(Sheet_Alloc(length + 1, ring_block));
+    if (!block)
+        return;
+    std::memcpy(block, sheet->title_name, length);
+    data.table_text.block = block;
+    data.text_in_block = 1;
+}
+
+void Fill_Conditional_Format(Undo_Conditional_Format& data, const Column* column)
+{
+    data.has_conditional_format = column->has_conditional_format;
+    for (int rule = 0; rule < CONDITION_RULES; ++rule)
+    {
+        data.kinds[rule] = column->condition_kinds[rule];
+        data.values[rule] = column->condition_values[rule];
+        data.colours[rule] = column->condition_colours[rule];
+        data.background_values[rule] = column->background_values[rule];
+    }
+    data.background_kind = column->background_kind;
+    data.background_colour = column->background_colour;
+    data.scale_palette = column->scale_palette;
+    data.scale_reversed = column->scale_reversed;
+    data.scale_low = column->scale_low;
+    data.scale_high = column->scale_high;
+    data.scale_middle = column->scale_middle;
 }
 
 void Fill_Calculation(Undo_Calculation& data, const Column* column, void* ring_block)
@@ -376,8 +441,10 @@ void Fill_Entry(Undo_Entry& entry, Sheet* sheet, void* ring_block)
         entry.data.number = column->level_display;
         break;
     case UNDO_TABLE:
-        entry.data.table = {sheet->table_kind, sheet->has_margins, sheet->tables_in_columns,
-                            sheet->margin_level, sheet->table_ways};
+        Fill_Table(entry.data.table, sheet, ring_block);
+        break;
+    case UNDO_CONDITIONAL_FORMAT:
+        Fill_Conditional_Format(entry.data.conditional, column);
         break;
     case UNDO_CALCULATION:
         Fill_Calculation(entry.data.calculation, column, ring_block);
@@ -407,7 +474,7 @@ void Fill_Entry(Undo_Entry& entry, Sheet* sheet, void* ring_block)
     case UNDO_COLUMN_COLOURS:
         entry.data.colours = {column->column_text_colour, column->column_background};
         break;
-    default: // the column alone says it: deleted, added, pasted, sorted, conditional format
+    default: // the column alone says it: deleted, added, pasted, sorted
         break;
     }
 }
@@ -582,6 +649,10 @@ void Release_Entry(Sheet* sheet, Undo_Entry& entry)
         case UNDO_ATTRIBUTES:
             if (entry.data.attributes.description_in_block)
                 platform::MemFree(entry.data.attributes.description.block);
+            break;
+        case UNDO_TABLE:
+            if (entry.data.table.text_in_block)
+                platform::MemFree(entry.data.table.table_text.block);
             break;
         case UNDO_COLUMN_DELETED:
         case UNDO_SORT:

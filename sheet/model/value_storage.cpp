@@ -248,6 +248,52 @@ bool Fill_New_Values(Column* column, Cell_Node* first, int32_t count)
     return true;
 }
 
+// The smallest reserve of spare nodes a column takes when it runs out of them.
+constexpr int32_t SMALLEST_RESERVE = 16;
+
+// Spare nodes carved beyond the ones asked for: a quarter of the column, so that rows added one
+// at a time cost amortised constant time and memory stays within 1.25 times the nodes in use.
+int32_t Reserve_For(const Column* column)
+{
+    return std::clamp(column->value_count / 4, SMALLEST_RESERVE, NODES_PER_BLOCK);
+}
+
+// Takes `count` nodes (with their text slots) from the column's spare chain, carving more blocks
+// when it holds too few. The nodes come back unlinked at both ends.
+bool Take_Spare_Nodes(Column* column, int32_t count, Cell_Node** first, Cell_Node** last)
+{
+    if (column->value_spare_count < count)
+    {
+        const int32_t wanted = count - column->value_spare_count + Reserve_For(column);
+        void* head = nullptr;
+        void* tail = nullptr;
+        void** table = nullptr;
+        const int32_t entries =
+            Allocate_Column_Values(column, column->column_type, wanted, 1, &head, &tail, &table);
+        if (entries == 0 || !Adopt_Blocks(column, table, entries))
+            return false;
+        // The new nodes go in front of the old spare ones; their order does not matter.
+        auto* new_tail = static_cast<Cell_Node*>(tail);
+        new_tail->next = column->value_spare;
+        if (column->value_spare)
+            column->value_spare->previous = new_tail;
+        column->value_spare = static_cast<Cell_Node*>(head);
+        column->value_spare_count += wanted;
+    }
+    Cell_Node* taken_last = column->value_spare;
+    for (int32_t i = 1; i < count; ++i)
+        taken_last = taken_last->next;
+    *first = column->value_spare;
+    *last = taken_last;
+    column->value_spare = taken_last->next;
+    if (column->value_spare)
+        column->value_spare->previous = nullptr;
+    column->value_spare_count -= count;
+    taken_last->next = nullptr;
+    (*first)->previous = nullptr;
+    return true;
+}
+
 void Splice_Chain(Column* column, int32_t position, Cell_Node* first, Cell_Node* last)
 {
     if (!column->value_first)
@@ -358,6 +404,8 @@ void Free_Column_Values(Column* column, int32_t selector)
     column->value_first = nullptr;
     column->value_last = nullptr;
     column->value_cursor = nullptr;
+    column->value_spare = nullptr;
+    column->value_spare_count = 0;
     if (Is_Text_Column_Type(column->column_type))
     {
         column->text_pool_count = 0;
@@ -405,17 +453,11 @@ int Insert_Column_Rows(Column* column, int32_t position, int32_t count)
         return 1;
     }
 
-    void* first = nullptr;
-    void* last = nullptr;
-    void** table = nullptr;
-    const int32_t entries =
-        Allocate_Column_Values(column, column->column_type, count, 1, &first, &last, &table);
-    if (entries == 0 || !Adopt_Blocks(column, table, entries))
+    Cell_Node* head = nullptr;
+    Cell_Node* tail = nullptr;
+    if (!Take_Spare_Nodes(column, count, &head, &tail) || !Fill_New_Values(column, head, count))
         return 0;
-    auto* head = static_cast<Cell_Node*>(first);
-    if (!Fill_New_Values(column, head, count))
-        return 0;
-    Splice_Chain(column, std::max(position, 0), head, static_cast<Cell_Node*>(last));
+    Splice_Chain(column, std::max(position, 0), head, tail);
     column->value_cursor = nullptr;
     column->value_cursor_row = -1;
     column->value_count += count;

@@ -46,7 +46,9 @@ char* Allocate_Cell_Text(Column* column, char* old_text, int32_t length);
 // Inserts `count` empty values before row `position` (appending at or past value_count; a
 // negative position is 0): missing values, empty slots or empty long texts. 0 for a null
 // column, a count below 1, more than 33,554,432 rows (with a message), a scalar column or
-// failed memory.
+// failed memory. The nodes come from the column's spare chain; when it runs short, blocks for
+// the missing nodes and a reserve of a quarter of the column (at least 16) are carved, so that
+// rows added one at a time cost amortised constant time and at most 1.25 nodes per value.
 int Insert_Column_Rows(Column* column, int32_t position, int32_t count);
 
 // Takes row `row` out of the chain (a long text is freed); the value cursor then points at the

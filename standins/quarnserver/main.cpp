@@ -34,6 +34,9 @@ constexpr std::uint32_t kClientWindow = 1030;
 constexpr std::uint32_t kServerReady = 1125;
 constexpr std::uint32_t kOutputFileWaiting = 1126;
 constexpr std::uint64_t kStatusLine = 9013;
+constexpr std::uint64_t kWorkingDirectory = 5901;
+constexpr std::uint64_t kAddKeywords = 9007;
+constexpr std::uint64_t kRemoveKeywords = 9008;
 
 // How long a status line waits for the program to take it.
 constexpr auto kStatusLineTimeout = 60s;
@@ -122,6 +125,28 @@ public:
         FlushOutput();
         if (m_servingClient)
             m_client.SendData(kStatusLine, text + std::string(1, '\0'), kStatusLineTimeout);
+    }
+
+    void WorkingFolderChanged(const std::string& folder) override
+    {
+        FlushOutput();
+        if (m_servingClient)
+            m_client.SendData(kWorkingDirectory, folder, kStatusLineTimeout);
+    }
+
+    void KeywordChanged(const std::string& name, bool added) override
+    {
+        FlushOutput();
+        if (!m_servingClient)
+            return;
+        // Little-endian int32 category 0, then for 9007 the count 1 and the zero-ended name, for
+        // 9008 the name alone.
+        std::string payload(4, '\0');
+        if (added)
+            payload += std::string("\x01\0\0\0", 4) + name + std::string(1, '\0');
+        else
+            payload += name;
+        m_client.SendData(added ? kAddKeywords : kRemoveKeywords, payload, kStatusLineTimeout);
     }
 
     void GraphClosed(const std::string& path) override

@@ -86,6 +86,12 @@ void ScriptRunner::RunStatement(std::string_view statement, ScriptSink& sink)
         m_result = FirstEngineString(statement);
     else if (statement == "%SEND _result_")
         sink.StatusLine(m_result);
+    else if (statement.starts_with("%CD "))
+        sink.WorkingFolderChanged(FirstEngineString(statement));
+    else if (statement.starts_with("%KEYWORD "))
+        sink.KeywordChanged(FirstEngineString(statement), true);
+    else if (statement.starts_with("%UNKEYWORD "))
+        sink.KeywordChanged(FirstEngineString(statement), false);
     else if (statement.starts_with("SETDEVICE "))
         m_graphPath = FirstEngineString(statement);
     else if (statement.starts_with("CLOSE CHANNEL=_sdevice") &&

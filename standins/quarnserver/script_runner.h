@@ -20,6 +20,11 @@ public:
     virtual void StatusLine(const std::string& text) = 0;
     // "CLOSE CHANNEL=_sdevice; FILETYPE=graph" after "SETDEVICE '<path>'".
     virtual void GraphClosed(const std::string& path) = 0;
+    // "%CD '<folder>'": the engine's working folder changed (data message 5901).
+    virtual void WorkingFolderChanged(const std::string& folder) = 0;
+    // "%KEYWORD '<name>'" and "%UNKEYWORD '<name>'": the engine adds or removes a keyword of
+    // category 0 (data messages 9007 and 9008).
+    virtual void KeywordChanged(const std::string& name, bool added) = 0;
 };
 
 // The script with every continuation (a backslash at the end of a line) joined to the next line.

@@ -73,9 +73,11 @@ public:
                         data);
         return 1;
     }
-    void AppendServerOutputFile(long number) override
+    bool serverOutputShown = true;
+    bool AppendServerOutputFile(long number) override
     {
         calls.push_back("AppendServerOutputFile " + std::to_string(number));
+        return serverOutputShown;
     }
     void PostToEngineServer(int message, long, long) override
     {

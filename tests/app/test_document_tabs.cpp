@@ -7,6 +7,7 @@
 #include "app/html_pages.h"
 #include "app/pipeline_diagram.h"
 #include "app/project_commands.h"
+#include "app/text_windows.h"
 #include "pipeline/current_project.h"
 #include "pipeline/sea_pipeline.h"
 #include "tests/app/app_test_support.h"
@@ -35,18 +36,6 @@ using testsupport::WaitUntil;
 namespace
 {
 
-// A page as the text windows make theirs: a window of their own put under a tab, which closes
-// itself by taking its tab away.
-long TextPageHandler(toolkit::Window* window, const toolkit::Event& event)
-{
-    if (event.type == toolkit::EventType::Close)
-    {
-        RemoveTabOfWindow(window);
-        toolkit::DestroyWindow(window);
-    }
-    return 0;
-}
-
 class DocumentTabsTest : public testsupport::MainWindowTest
 {
 protected:
@@ -64,11 +53,12 @@ protected:
         EXPECT_EQ(GetTabContainer(), nullptr);
     }
 
+    // The engine's text windows, on their tabs.
     static toolkit::Window* AddTextPage(const std::string& title)
     {
-        auto* window = new toolkit::Window(new QWidget, TextPageHandler);
-        EXPECT_TRUE(InsertTabPage(title, window, GetTabContainer()->count()));
-        AddWindowToList(window, kWindowText, title);
+        toolkit::Window* window = OpenTextWindowTab(title == "Output" ? kOutputWindow : kInputWindow);
+        EXPECT_NE(window, nullptr);
+        EXPECT_EQ(GetTabWindow(title), window);
         return window;
     }
 

@@ -1,5 +1,6 @@
 #include "app/document_tabs.h"
 #include "app/pipeline_diagram.h"
+#include "app/text_windows.h"
 #include "app/app_state.h"
 #include "app/main_frame_hook.h"
 #include "app/menu_dispatch.h"
@@ -315,6 +316,20 @@ TEST_F(MainWindowTest, TheHookTurnsEngineMessagesIntoUserEventsAndQueuesOutputFi
                                                      "AppendServerOutputFile 7", "PostToEngineServer 1026"}));
     EXPECT_EQ(PendingServerFileCount(), 0u);
 
+    // Output that could not be shown is not confirmed, so the server keeps the file; it is tried
+    // again first with the next announcement, so that the confirmations stay in order.
+    parts.Clear();
+    parts.serverOutputShown = false;
+    frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageServerOutputFile, 9));
+    EXPECT_EQ(parts.calls, std::vector<std::string>{"AppendServerOutputFile 9"});
+    EXPECT_EQ(PendingServerFileCount(), 1u);
+    parts.Clear();
+    parts.serverOutputShown = true;
+    frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageServerOutputFile, 11));
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"AppendServerOutputFile 9", "PostToEngineServer 1026",
+                                                     "AppendServerOutputFile 11", "PostToEngineServer 1026"}));
+    EXPECT_EQ(PendingServerFileCount(), 0u);
+
     parts.Clear();
     HandleUserEvent(GetAppState(), toolkit::MakeUserEvent(kUserEventServerOutputFile));
     EXPECT_TRUE(parts.calls.empty()) << "an empty queue takes nothing";
@@ -426,9 +441,13 @@ TEST_F(ProjectOnTheCommandLineTest, EnablesTheProjectsCommandsUntilItIsClosed)
     EXPECT_EQ(GetCurrentProject()->GetProjectFile(), example);
     ExpectProjectCommands(true);
     EXPECT_TRUE(host.Boxes().empty()) << host.BoxTexts()[0];
-    // The program's start-up shows the diagram as the first tab of the tab container.
+    // The program's start-up shows the diagram as the first tab of the tab container, and the
+    // Output window on the tab after it.
     ASSERT_NE(GetTabContainer(), nullptr);
+    ASSERT_EQ(GetTabContainer()->count(), 2);
     EXPECT_EQ(GetTabContainer()->tabText(0).toStdString(), "Analysis Pipeline");
+    EXPECT_EQ(GetTabContainer()->tabText(1).toStdString(), "Output");
+    EXPECT_EQ(GetTabWindow("Output"), FindTextWindow(kOutputWindow));
     ASSERT_NE(GetPipelineWindow(), nullptr);
     EXPECT_EQ(GetTabWindow("Analysis Pipeline"), GetPipelineWindow());
     EXPECT_TRUE(GetPipelineWindow()->Widget()->isVisible());

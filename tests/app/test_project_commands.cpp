@@ -12,6 +12,7 @@
 #include "pipeline/sea_pipeline.h"
 #include "platform/process.h"
 #include "tests/app/app_test_support.h"
+#include "tests/platform/http_receiver.h"
 
 #include <filesystem>
 #include <fstream>
@@ -259,6 +260,21 @@ TEST_F(ProjectCommandsTest, UploadNeedsACompletedPipelineAndReportsTheOutcome)
     UploadResults();
     EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Upload of results to TVX failed.\nError code: 404\n"});
     EXPECT_EQ(host.Boxes()[0].title, "Mirelta - Error");
+}
+
+TEST_F(ProjectCommandsTest, TheProgramsOwnUploadAnnouncesTheFilesToTheSessionsService)
+{
+    SetProjectCommandParts(nullptr);
+    test_support::HttpReceiver receiver;
+    CProject& project = NewProject(CProject::eSEA);
+    project.SetTVXInformation(
+        CTVXInformation(receiver.BaseAddress() + "/status/404", folder.Path(), "", 3, 1, false));
+    StorePipelineStage(kPipelineComplete);
+    UploadResults();
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Upload of results to TVX failed.\nError code: 404\nNot Found"});
+    const std::vector<std::string> lines = receiver.LoggedLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("GET /status/404?mainOutputFilePath=", 0), 0u) << lines[0];
 }
 
 TEST(PipelineStage, KeepsTheStageAndOnlyTheFiveModuleFlags)

@@ -253,8 +253,9 @@ TEST(EnsureDefaultComponents, FindsTheBuiltInEngineInAnyEngineComponent)
 
     EXPECT_EQ(InstallationsOf(list, "Statistical engine"),
               std::vector<CInstallation>{CInstallation("R", "/r", true, 1)});
-    // The last component of the name with an active installation gives name and path.
-    EXPECT_EQ(list.GetActiveEngineInstallationName(), "Quarnel");
+    // The engine's name is the first active installation in list order; its path comes from
+    // the last component of the name that has an active installation.
+    EXPECT_EQ(list.GetActiveEngineInstallationName(), "R");
     EXPECT_EQ(list.GetActiveInstallationPath("Statistical engine"), "< Default installation >");
 }
 

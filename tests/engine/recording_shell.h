@@ -46,13 +46,17 @@ public:
 
     void EchoToInputWindow(const std::string& text) override { inputEcho += text; }
     void AppendToInputWindow(const std::string& text) override { inputAppended.push_back(text); }
-    void AppendServerOutput(const std::string& filePath) override
+    bool AppendServerOutput(const std::string& filePath) override
     {
+        if (!showsOutput)
+            return false;
         std::ifstream file(filePath, std::ios::binary);
         outputFiles.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         output += outputFiles.back();
+        return true;
     }
     void RecolourEngineWindows() override { ++recolourings; }
+    bool showsOutput = true; // false: the Output window cannot take the text
     void ShowBusyCursor() override { ++busyCursors; }
     int ShowMessage(const std::string& text, int kind) override
     {

@@ -138,6 +138,7 @@ struct KeywordCase
     std::string payload;
     std::size_t expectedEntries;
     bool recoloured;
+    long storedBeforeFailure = -1; // entries stored before one runs out of memory; -1 none does
 };
 
 class AddKeywordsTest : public EngineMessagesTest, public testing::WithParamInterface<KeywordCase>
@@ -146,9 +147,19 @@ class AddKeywordsTest : public EngineMessagesTest, public testing::WithParamInte
 
 TEST_P(AddKeywordsTest, AddsWhatTheCategoryAllows)
 {
+    FailKeywordEntriesAfter(GetParam().storedBeforeFailure);
     EXPECT_EQ(Dispatch(ENGMSG_ADD_KEYWORDS, GetParam().payload), 1);
+    FailKeywordEntriesAfter(-1);
     EXPECT_EQ(GetKeywordLists().CountEntries(), GetParam().expectedEntries);
     EXPECT_EQ(m_shell.recolourings, GetParam().recoloured ? 1 : 0);
+    if (GetParam().storedBeforeFailure < 0)
+    {
+        EXPECT_TRUE(m_shell.messages.empty());
+        return;
+    }
+    ASSERT_EQ(m_shell.messages.size(), 1u);
+    EXPECT_EQ(m_shell.messages[0].text, "Error creating keyword list.");
+    EXPECT_EQ(m_shell.messages[0].kind, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,7 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
                     KeywordCase{"CountZeroAddsNothing", AddKeywordsPayload(0, 0, {"alpha"}), 0, true},
                     KeywordCase{"CountBeyondThePayloadStopsAtItsEnd",
                                 AddKeywordsPayload(-2, 1000, {"alpha", "beta"}), 2, true},
-                    KeywordCase{"LastNameWithoutZeroByte", AddKeywordsPayload(0, 1, {}) + "gamma", 1, true}),
+                    KeywordCase{"LastNameWithoutZeroByte", AddKeywordsPayload(0, 1, {}) + "gamma", 1, true},
+                    // The second entry finds no memory: an error box, and that name alone is left out.
+                    KeywordCase{"NameWithoutMemoryIsSkipped",
+                                AddKeywordsPayload(0, 3, {"first", "second", "third"}), 2, true, 1}),
     engine_test::CaseName<KeywordCase>);
 
 TEST_F(EngineMessagesTest, StartFillsTheListsWithTheBuiltInDirectivesOnly)
@@ -332,6 +346,27 @@ TEST_F(EngineMessagesTest, ServerOutputFilesAreAppendedAndAcknowledged)
     m_server.Pump();
     ASSERT_EQ(m_server.messages.size(), 1u);
     EXPECT_EQ(std::get<0>(m_server.messages[0]), eOutputFileTaken);
+}
+
+// The server deletes a file it is told was taken, so output that nobody saw is never confirmed;
+// a file that is gone is, so that the server's list of announced files stays in step.
+TEST_F(EngineMessagesTest, OnlyOutputThatWasShownOrIsGoneIsConfirmed)
+{
+    std::string path;
+    MakeTempFileName(0x2c, path, "Q221S");
+    engine_test::WriteFile(path, "Output nobody saw\n");
+    m_shell.showsOutput = false;
+    EXPECT_EQ(AppendServerOutputFile(0x2c), -1);
+    EXPECT_FALSE(TakeServerOutputFile(0x2c));
+    m_server.Pump();
+    EXPECT_TRUE(m_server.messages.empty());
+
+    EXPECT_TRUE(TakeServerOutputFile(0x2d)) << "a file that is not there";
+    m_shell.showsOutput = true;
+    EXPECT_TRUE(TakeServerOutputFile(0x2c));
+    EXPECT_EQ(m_shell.output, "Output nobody saw\n");
+    m_server.Pump();
+    EXPECT_EQ(m_server.messages.size(), 2u);
 }
 
 } // namespace

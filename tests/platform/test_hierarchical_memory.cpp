@@ -136,9 +136,71 @@ TEST_F(HierarchicalMemory, MovedBlockOutlivesItsOldParent)
     std::memset(block, 3, 64);
     EXPECT_EQ(MemChildCount(new_parent), 1u);
     EXPECT_EQ(MemChildCount(block), 1u);
-    EXPECT_FALSE(MemMove(block, block));
-    EXPECT_FALSE(MemMove(nullptr, new_parent));
     MemFree(new_parent);
+}
+
+// Moves that must be refused and leave every block where it was: a block, its child and
+// grandchild, and a sibling subtree beside them.
+enum class MoveTarget
+{
+    kItself,
+    kChild,
+    kGrandchild,
+    kNullBlock,
+};
+
+struct RefusedMoveCase
+{
+    const char* name;
+    MoveTarget target;
+};
+
+class RefusedMoves : public HierarchicalMemory, public testing::WithParamInterface<RefusedMoveCase>
+{
+};
+
+TEST_P(RefusedMoves, ChangeNothing)
+{
+    void* parent = MemZalloc(16, nullptr);
+    void* block = MemZalloc(64, parent);
+    void* sibling = MemZalloc(8, parent);
+    void* child = MemZalloc(32, block);
+    MemZalloc(8, child);
+    void* grandchild = MemZalloc(24, child);
+    const std::size_t bytes = MemBytesInUse();
+
+    void* moved = GetParam().target == MoveTarget::kNullBlock ? nullptr : block;
+    void* target = GetParam().target == MoveTarget::kChild        ? child
+                   : GetParam().target == MoveTarget::kGrandchild ? grandchild
+                   : GetParam().target == MoveTarget::kItself     ? block
+                                                                  : sibling;
+    EXPECT_FALSE(MemMove(moved, target));
+    EXPECT_EQ(MemChildCount(parent), 2u);
+    EXPECT_EQ(MemChildCount(block), 1u);
+    EXPECT_EQ(MemChildCount(child), 2u);
+    EXPECT_EQ(MemChildCount(grandchild), 0u);
+    EXPECT_EQ(MemChildCount(sibling), 0u);
+    EXPECT_EQ(MemBytesInUse(), bytes);
+    // Still reachable: freeing the parent gives every byte back (the fixture checks the total).
+    MemFree(parent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedMoves,
+                         testing::Values(RefusedMoveCase{"IntoItself", MoveTarget::kItself},
+                                         RefusedMoveCase{"IntoItsChild", MoveTarget::kChild},
+                                         RefusedMoveCase{"IntoItsGrandchild", MoveTarget::kGrandchild},
+                                         RefusedMoveCase{"NullBlock", MoveTarget::kNullBlock}),
+                         [](const testing::TestParamInfo<RefusedMoveCase>& c) { return c.param.name; });
+
+TEST_F(HierarchicalMemory, MoveUnderASiblingsDescendantIsAllowed)
+{
+    void* parent = MemZalloc(16, nullptr);
+    void* block = MemZalloc(64, parent);
+    void* nephew = MemZalloc(8, MemZalloc(8, parent));
+    ASSERT_TRUE(MemMove(block, nephew));
+    EXPECT_EQ(MemChildCount(parent), 1u);
+    EXPECT_EQ(MemChildCount(nephew), 1u);
+    MemFree(parent);
 }
 
 TEST_F(HierarchicalMemory, FailedAllocationCallsTheCallbackAndReturnsNull)

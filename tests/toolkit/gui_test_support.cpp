@@ -73,6 +73,16 @@ int RecordingModalHost::RunDialog(toolkit::Dialog& dialog)
     return run(dialog);
 }
 
+long RecordingModalHost::TrackPopupMenu(const toolkit::PopupMenuRequest& request)
+{
+    m_menus.push_back(request);
+    if (m_menuChoices.empty())
+        return 0;
+    const long id = m_menuChoices.front();
+    m_menuChoices.pop_front();
+    return id;
+}
+
 std::vector<std::string> RecordingModalHost::BoxTexts() const
 {
     std::vector<std::string> texts;

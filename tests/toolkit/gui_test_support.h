@@ -24,11 +24,15 @@ public:
 
     toolkit::BoxButton ShowMessageBox(const toolkit::MessageBoxRequest& request) override;
     int RunDialog(toolkit::Dialog& dialog) override;
+    // Records the menu and chooses the queued item id (0, none, when nothing is queued).
+    long TrackPopupMenu(const toolkit::PopupMenuRequest& request) override;
 
     void QueueAnswer(toolkit::BoxButton answer) { m_answers.push_back(answer); }
     void QueueDialog(std::function<int(toolkit::Dialog&)> run) { m_dialogs.push_back(std::move(run)); }
     // Runs while each box is open, before it is answered (a box that holds the program up).
     void OnBox(std::function<void(const toolkit::MessageBoxRequest&)> whileOpen) { m_onBox = std::move(whileOpen); }
+    void QueueMenuChoice(long id) { m_menuChoices.push_back(id); }
+    const std::vector<toolkit::PopupMenuRequest>& Menus() const { return m_menus; }
 
     const std::vector<toolkit::MessageBoxRequest>& Boxes() const { return m_boxes; }
     std::vector<std::string> BoxTexts() const;
@@ -39,6 +43,8 @@ private:
     std::deque<std::function<int(toolkit::Dialog&)>> m_dialogs;
     std::vector<toolkit::MessageBoxRequest> m_boxes;
     std::function<void(const toolkit::MessageBoxRequest&)> m_onBox;
+    std::deque<long> m_menuChoices;
+    std::vector<toolkit::PopupMenuRequest> m_menus;
 };
 
 // A fresh folder under the system temporary folder, removed with everything in it.

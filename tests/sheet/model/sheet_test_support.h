@@ -41,6 +41,7 @@ public:
     std::map<Column*, uint32_t> grid_attributes; // the grid columns there are, with their words
     std::vector<Column*> text_size_columns;
     std::map<Column*, int32_t> heading_icons;
+    std::vector<std::pair<Sheet*, int>> heading_lines; // Set_Heading_Lines calls: sheet, mode
 
     void ShowMessage(const char* text, int kind, Native_Window) override { messages.push_back({text, kind}); }
 
@@ -76,6 +77,7 @@ public:
     void Set_Grid_Column_Attributes(Column* column, uint32_t word) override { grid_attributes[column] = word; }
     void Set_Column_Text_Size(Column* column) override { text_size_columns.push_back(column); }
     void Show_Heading_Icon(Column* column, int32_t icon) override { heading_icons[column] = icon; }
+    void Set_Heading_Lines(Sheet* sheet, int mode) override { heading_lines.emplace_back(sheet, mode); }
 
     bool Saw_Message(const std::string& text) const
     {

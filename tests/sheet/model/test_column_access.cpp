@@ -6,6 +6,7 @@
 #include "sheet/model/value_storage.h"
 #include "sheet_test_support.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -213,6 +214,48 @@ TEST_F(Column_Access, InsertAndDeleteRows)
     Column* scalar = Add_Column(sheet, COLUMN_SCALAR, "s", 1);
     EXPECT_EQ(Insert_Column_Rows(scalar, 0, 1), 0);
     EXPECT_EQ(Delete_Column_Row(scalar, 0), 0);
+}
+
+// Rows added one at a time take nodes carved in advance: a block per quarter of the column, not
+// one block and one table entry per row.
+TEST_F(Column_Access, AppendedRowsShareTheirBlocks)
+{
+    constexpr int32_t rows = 20000;
+    Sheet* sheet = New_Sheet();
+    Column* numbers = Add_Column(sheet, COLUMN_VARIATE, "x", 0);
+    const std::size_t before = platform::MemBytesInUse();
+    for (int32_t row = 0; row < rows; ++row)
+    {
+        ASSERT_EQ(Insert_Column_Rows(numbers, numbers->value_count, 1), 1);
+        numbers->value_last->value.number = row;
+    }
+    EXPECT_LT(numbers->value_block_count, 40);
+    EXPECT_LE(static_cast<double>(platform::MemBytesInUse() - before) / rows, 1.5 * sizeof(Cell_Node));
+    ASSERT_EQ(numbers->value_count, rows);
+    int32_t forward = 0;
+    for (const Cell_Node* node = numbers->value_first; node; node = node->next, ++forward)
+        ASSERT_EQ(node->value.number, forward);
+    int32_t backward = 0;
+    for (const Cell_Node* node = numbers->value_last; node; node = node->previous)
+        ++backward;
+    EXPECT_EQ(forward, rows);
+    EXPECT_EQ(backward, rows);
+    ASSERT_EQ(Insert_Column_Rows(numbers, 0, 1), 1) << "an insert in front takes a spare node too";
+    EXPECT_EQ(numbers->value_first->value.number, -1e307);
+    EXPECT_EQ(numbers->value_first->next->value.number, 0);
+
+    Column* texts = Add_Column(sheet, COLUMN_TEXT, "t", 0);
+    for (int32_t row = 0; row < 500; ++row)
+    {
+        ASSERT_EQ(Insert_Column_Rows(texts, texts->value_count, 1), 1);
+        char* slot = texts->value_last->value.text;
+        ASSERT_NE(slot, nullptr);
+        ASSERT_EQ(slot[0], '\0') << "row " << row << " gets an unused slot";
+        std::snprintf(slot, TEXT_SLOT_SIZE, "t%d", static_cast<int>(row));
+    }
+    EXPECT_STREQ(Get_Row_Pointer(texts, 0)->value.text, "t0");
+    EXPECT_STREQ(Get_Row_Pointer(texts, 499)->value.text, "t499");
+    EXPECT_LT(texts->value_block_count, 40);
 }
 
 TEST_F(Column_Access, LongTextRowsGetTheirOwnTexts)

@@ -49,8 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
         Legal_Case{"x[1a2]", 1, "x[12]"}, Legal_Case{"x[]", 1, "x"}, Legal_Case{"x[2][1]", 1, "x[2][1]"},
         Legal_Case{"x]", 1, "x_"}, Legal_Case{"x[3", 1, "x[3]"},
         Legal_Case{"yield['Means']", 1, "yield['Means']"}, Legal_Case{"yield['Means]", 1, "yield['Means']"},
-        Legal_Case{"yield['Means']", 0, "yield[2]"}, Legal_Case{"v['Roots']", 0, "v[2]"},
-        Legal_Case{"t['tr']", 0, "t[3]"}, Legal_Case{"p['Lags']", 0, "p[3]"},
+        // With text suffixes a reversed pair after the first is put in order too.
+        Legal_Case{"v['a']]2[", 1, "v['a'][2]"}, Legal_Case{"yield['Means']", 0, "yield[2]"},
+        Legal_Case{"v['Roots']", 0, "v[2]"}, Legal_Case{"t['tr']", 0, "t[3]"},
+        Legal_Case{"p['Lags']", 0, "p[3]"},
         // Inside a quoted suffix a quote, ';' or ':' would end or break engine text.
         Legal_Case{"y['a;b:c'd']", 1, "y['a_b_c_d']"}, Legal_Case{"hauteur été", 1, "hauteur_ete"},
         Legal_Case{"Größe", 1, "GroBe"}, Legal_Case{"été", 1, "%ete"}, Legal_Case{"x€y", 1, "xey"},
@@ -307,13 +309,31 @@ TEST_F(Repeat_Names, RepeatsAreRenamedWithTheirOldNameKept)
     std::strcpy(third->name, "a");
     std::strcpy(third->description, "second copy");
     sheet->name_check_pending = 1;
+    ASSERT_NE(sheet->view_options, nullptr);
+    sheet->view_options->show_descriptions = 1;
     EXPECT_EQ(Check_Repeat_Names_in_Sheet(sheet, 0), 0);
     EXPECT_STREQ(second->name, "a_1");
     EXPECT_STREQ(third->name, "a_2");
     EXPECT_STREQ(second->description, " a");
     EXPECT_STREQ(third->description, " a: second copy");
     EXPECT_EQ(sheet->name_check_pending, 0);
+    // The filled empty description needs the heading lines again, in the sheet's heading mode.
+    EXPECT_EQ(shell.heading_lines, (std::vector<std::pair<Sheet*, int>>{{sheet, 1}}));
     EXPECT_EQ(Check_Repeat_Names_in_Sheet(sheet, 1), 0);
+    EXPECT_EQ(shell.heading_lines.size(), 1u) << "nothing renamed, nothing to show again";
+}
+
+TEST_F(Repeat_Names, DescriptionsThatWereNotEmptyLeaveTheHeadingsAlone)
+{
+    Sheet* sheet = New_Sheet();
+    Add_Column(sheet, COLUMN_VARIATE, "a", 1);
+    Column* second = Add_Column(sheet, COLUMN_VARIATE, "b", 1);
+    std::strcpy(second->name, "a");
+    std::strcpy(second->description, "copy");
+    Make_Column_Names_Unique(sheet);
+    EXPECT_STREQ(second->name, "a_1");
+    EXPECT_STREQ(second->description, " a: copy");
+    EXPECT_TRUE(shell.heading_lines.empty());
 }
 
 TEST_F(Repeat_Names, RenamingIsOneUndoGroup)

@@ -3,10 +3,12 @@
 #include "sheet/model/book_record.h"
 #include "sheet/model/column_access.h"
 #include "sheet/model/row_record.h"
+#include "sheet/model/undo_restore.h"
 #include "sheet/model/value_storage.h"
 #include "sheet_test_support.h"
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -392,6 +394,263 @@ TEST_F(Undo_Ring, ReleasedEntryFreesTheColumnItKeeps)
     Free_Undo_Entry(sheet, sheet->undo_newest, 0);
     EXPECT_EQ(platform::MemBytesInUse(), linked) << "a column still in the sheet is never freed";
     EXPECT_EQ(column->marker, COLUMN_MARKER);
+}
+
+} // namespace
+
+namespace
+{
+
+// Record, change, undo: the sheet and the column equal their copies from before the change;
+// redo: they equal the changed copies. One case per kind of entry that holds settings, so a
+// setting the entry forgets shows up as a difference after the undo.
+enum class Subject
+{
+    variate,
+    factor,
+    first_column, // entries about the sheet name its first column
+    table_body,
+};
+
+struct Restore_Case
+{
+    const char* name;
+    int32_t action;
+    Subject subject;
+    void (*prepare)(Sheet*, Column*); // the state before the change, away from the defaults
+    void (*change)(Sheet*, Column*);  // changes everything the entry holds
+};
+
+void PrintTo(const Restore_Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const std::string kLongTitle(58, 't');       // past the 54 characters kept inline
+const std::string kLongDescription(60, 'd'); // past the 40 characters kept inline
+
+void Set_Attributes(Column* column, const char* description, int decimals, int format, int iprint)
+{
+    std::memset(column->description, 0, sizeof column->description);
+    std::strcpy(column->description, description);
+    column->decimals = decimals;
+    column->width = 8 + decimals;
+    column->format = format;
+    column->justification = decimals % 3;
+    column->date_base = static_cast<int16_t>(decimals % 2);
+    column->date_format = 7 + decimals;
+    column->iprint = static_cast<int16_t>(iprint);
+    column->characters = static_cast<int16_t>(10 * iprint);
+}
+
+void Make_Table(Sheet* sheet, int32_t table_kind)
+{
+    sheet->sheet_type = SHEET_TABLE;
+    sheet->table_ways = 2;
+    sheet->table_kind = table_kind;
+}
+
+void Set_Table(Sheet* sheet, int32_t seed, const std::string& title)
+{
+    sheet->table_kind = seed % 4;
+    sheet->has_margins = static_cast<int16_t>(seed % 2);
+    sheet->table_option = static_cast<int16_t>(seed + 1);
+    sheet->tables_in_columns = static_cast<int16_t>((seed + 1) % 2);
+    sheet->row_factor_kind = static_cast<int16_t>(seed + 2);
+    sheet->row_factor_number = -seed;
+    sheet->row_factor_decimals = static_cast<int16_t>(seed + 3);
+    sheet->title_is_plain = static_cast<int16_t>(seed % 2);
+    sheet->margin_level = 10 * seed;
+    sheet->table_ways = seed + 1;
+    std::memset(sheet->row_factor_name, 0, sizeof sheet->row_factor_name);
+    std::snprintf(sheet->row_factor_name, sizeof sheet->row_factor_name, "rows%d", static_cast<int>(seed));
+    std::memset(sheet->title_name, 0, sizeof sheet->title_name);
+    std::strcpy(sheet->title_name, title.c_str());
+}
+
+void Set_Conditions(Column* column, int seed)
+{
+    column->has_conditional_format = static_cast<int16_t>(seed % 2);
+    for (int rule = 0; rule < CONDITION_RULES; ++rule)
+    {
+        column->condition_kinds[rule] = static_cast<int16_t>(seed + rule);
+        column->condition_values[rule] = seed * 1.5 + rule;
+        column->condition_colours[rule] = 0x100 * seed + rule;
+        column->background_values[rule] = -seed - rule;
+    }
+    column->background_kind = static_cast<int16_t>(seed + 4);
+    column->background_colour = 0x10000 * seed;
+    column->scale_palette = static_cast<int16_t>(seed);
+    column->scale_reversed = static_cast<int16_t>((seed + 1) % 2);
+    column->scale_low = seed;
+    column->scale_high = seed * 10.0;
+    column->scale_middle = seed * 5.0;
+}
+
+const Restore_Case kRestoreCases[] = {
+    {"Width", UNDO_WIDTH, Subject::variate, [](Sheet*, Column* c) { c->width = 12; },
+     [](Sheet*, Column* c) { c->width = 30; }},
+    {"Attributes", UNDO_ATTRIBUTES, Subject::variate,
+     [](Sheet*, Column* c)
+     {
+         Set_Attributes(c, "short", 2, FORMAT_FIXED, 1);
+         c->minimum = 0;
+         c->maximum = 10;
+     },
+     [](Sheet*, Column* c)
+     {
+         std::strcpy(c->name, "renamed");
+         Set_Attributes(c, kLongDescription.c_str(), 5, FORMAT_EXPONENT, 2);
+         c->minimum = -5;
+         c->maximum = 50;
+     }},
+    {"AttributesWithALongDescription", UNDO_ATTRIBUTES, Subject::variate,
+     [](Sheet*, Column* c) { Set_Attributes(c, kLongDescription.c_str(), 1, FORMAT_DATE, 2); },
+     [](Sheet*, Column* c) { Set_Attributes(c, "", 4, FORMAT_GENERAL, 0); }},
+    {"FactorAttributes", UNDO_ATTRIBUTES, Subject::factor,
+     [](Sheet*, Column* c)
+     {
+         c->level_display = LEVELS_LABELS;
+         c->reference_level = 2;
+         c->characters = 8;
+     },
+     [](Sheet*, Column* c)
+     {
+         c->level_display = LEVELS_VALUES;
+         c->reference_level = 1;
+         c->characters = 20;
+         c->iprint = 1;
+     }},
+    {"TableBodyLevelValue", UNDO_ATTRIBUTES, Subject::table_body,
+     [](Sheet* s, Column* c)
+     {
+         Make_Table(s, 1);
+         c->level_value = 3.5;
+         Set_Attributes(c, "body", 1, FORMAT_FIXED, 0);
+     },
+     [](Sheet*, Column* c)
+     {
+         c->level_value = 7;
+         Set_Attributes(c, "changed body", 3, FORMAT_GENERAL, 1);
+     }},
+    {"TableBodyLevelText", UNDO_ATTRIBUTES, Subject::table_body,
+     [](Sheet* s, Column* c)
+     {
+         Make_Table(s, 2);
+         std::memset(c->name, 0, sizeof c->name);
+         std::strcpy(c->name, "level one");
+     },
+     [](Sheet*, Column* c)
+     {
+         std::strcpy(c->name, "level two");
+         c->decimals = 4;
+     }},
+    {"ShowRestricted", UNDO_SHOW_RESTRICTED, Subject::first_column,
+     [](Sheet* s, Column*) { s->show_restricted = 1; }, [](Sheet* s, Column*) { s->show_restricted = 0; }},
+    {"LevelDisplay", UNDO_LEVEL_DISPLAY, Subject::factor, [](Sheet*, Column* c) { c->level_display = 2; },
+     [](Sheet*, Column* c) { c->level_display = 1; }},
+    {"TableAttributes", UNDO_TABLE, Subject::first_column,
+     [](Sheet* s, Column*) { Set_Table(s, 1, "Yield by site"); },
+     [](Sheet* s, Column*) { Set_Table(s, 2, kLongTitle); }},
+    {"TableAttributesWithALongTitle", UNDO_TABLE, Subject::first_column,
+     [](Sheet* s, Column*) { Set_Table(s, 3, kLongTitle); }, [](Sheet* s, Column*) { Set_Table(s, 0, ""); }},
+    {"DateBase", UNDO_DATE_BASE, Subject::variate, [](Sheet*, Column* c) { c->date_base = 1; },
+     [](Sheet*, Column* c) { c->date_base = 0; }},
+    {"ConditionalFormat", UNDO_CONDITIONAL_FORMAT, Subject::variate,
+     [](Sheet*, Column* c) { Set_Conditions(c, 1); }, [](Sheet*, Column* c) { Set_Conditions(c, 2); }},
+    {"ColumnColours", UNDO_COLUMN_COLOURS, Subject::variate,
+     [](Sheet*, Column* c)
+     {
+         c->column_text_colour = 0xff;
+         c->column_background = 0xff00;
+     },
+     [](Sheet*, Column* c)
+     {
+         c->column_text_colour = 0;
+         c->column_background = 0xff0000;
+     }},
+};
+
+// The sheet's own fields, without the ring bookkeeping that every entry moves.
+Sheet Without_Rings(const Sheet& sheet)
+{
+    Sheet copy;
+    std::memcpy(&copy, &sheet, sizeof copy);
+    copy.undo_capacity = 0;
+    copy.undo_oldest = 0;
+    copy.undo_newest = 0;
+    copy.redo_oldest = 0;
+    copy.redo_newest = 0;
+    copy.undo_ring = nullptr;
+    copy.redo_ring = nullptr;
+    return copy;
+}
+
+bool Same_Bytes(const void* a, const void* b, std::size_t size)
+{
+    return std::memcmp(a, b, size) == 0;
+}
+
+class Undo_Restore : public Sheet_Test, public ::testing::WithParamInterface<Restore_Case>
+{
+};
+
+TEST_P(Undo_Restore, UndoGivesTheSheetBackAndRedoTheChange)
+{
+    const Restore_Case& c = GetParam();
+    Sheet* sheet = New_Window_Sheet(50, true);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->redo_ring, nullptr);
+    Column* variate = Add_Column(sheet, COLUMN_VARIATE, "x", 3, {1, 2, 3});
+    Column* factor = Add_Column(sheet, COLUMN_FACTOR, "f", 3, {1, 2, 1});
+    Column* body = Add_Column(sheet, COLUMN_TABLE_BODY, "b", 3);
+    Column* column = c.subject == Subject::variate      ? variate
+                     : c.subject == Subject::factor     ? factor
+                     : c.subject == Subject::table_body ? body
+                                                        : sheet->first_column;
+    c.prepare(sheet, column);
+    sheet->saved = 0; // the first entry would clear it, and rebuild the title with it
+
+    const Sheet sheet_before = Without_Rings(*sheet);
+    Column column_before;
+    std::memcpy(&column_before, column, sizeof column_before);
+    Record_Undo(sheet, c.action, column);
+    c.change(sheet, column);
+    const Sheet sheet_changed = Without_Rings(*sheet);
+    Column column_changed;
+    std::memcpy(&column_changed, column, sizeof column_changed);
+    ASSERT_FALSE(Same_Bytes(&sheet_before, &sheet_changed, sizeof(Sheet)) &&
+                 Same_Bytes(&column_before, &column_changed, sizeof(Column)))
+        << "the change must change something";
+
+    ASSERT_EQ(Undo_Newest_Entry(sheet), 1);
+    const Sheet sheet_undone = Without_Rings(*sheet);
+    EXPECT_TRUE(Same_Bytes(&sheet_undone, &sheet_before, sizeof(Sheet))) << "the sheet after the undo";
+    EXPECT_TRUE(Same_Bytes(column, &column_before, sizeof(Column))) << "the column after the undo";
+    EXPECT_EQ(sheet->undo_newest, sheet->undo_oldest) << "the entry is used up";
+
+    ASSERT_EQ(Redo_Newest_Entry(sheet), 1);
+    const Sheet sheet_redone = Without_Rings(*sheet);
+    EXPECT_TRUE(Same_Bytes(&sheet_redone, &sheet_changed, sizeof(Sheet))) << "the sheet after the redo";
+    EXPECT_TRUE(Same_Bytes(column, &column_changed, sizeof(Column))) << "the column after the redo";
+    EXPECT_EQ(sheet->redo_newest, sheet->redo_oldest);
+    EXPECT_EQ(Undo_Newest_Entry(sheet), 1) << "the redo left an undo entry behind";
+    EXPECT_TRUE(Same_Bytes(column, &column_before, sizeof(Column)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Undo_Restore, ::testing::ValuesIn(kRestoreCases),
+                         [](const ::testing::TestParamInfo<Restore_Case>& c) { return c.param.name; });
+
+TEST_F(Undo_Ring, EntriesThatAreNotRestoredHereAreLeftAlone)
+{
+    Record_Undo(sheet, 0, column); // a cell
+    const int32_t newest = sheet->undo_newest;
+    EXPECT_EQ(Undo_Newest_Entry(sheet), 0);
+    EXPECT_EQ(sheet->undo_newest, newest);
+    EXPECT_EQ(Newest().action, 0);
+    EXPECT_EQ(Redo_Newest_Entry(sheet), 0) << "no redo ring";
+    Clear_Undo(sheet, 0);
+    EXPECT_EQ(Undo_Newest_Entry(sheet), 0) << "an empty ring";
 }
 
 } // namespace
