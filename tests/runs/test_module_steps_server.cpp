@@ -1,0 +1,148 @@
+// The environment preparation of a single-environment run against the stand-in engine server
+// QUARNSERVER, started by the program's own code: the server lists every statement it receives,
+// so its output shows which scripts reached the engine and in which order.
+
+#include "core/environments.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
+#include "pipeline/sea_pipeline.h"
+#include "runs/module_steps.h"
+
+#include "core/registry_settings.h"
+#include "engine/engine_messages.h"
+#include "engine/engine_requests.h"
+#include "engine/engine_server.h"
+#include "engine/engine_windows.h"
+#include "engine/fault_counter.h"
+#include "engine/graph_files.h"
+#include "engine/script_dispatch.h"
+#include "platform/endpoint_client.h"
+#include "platform/endpoint_server.h"
+#include "platform/settings_store.h"
+#include "tests/engine/engine_test_support.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using engine_test::EngineLinkEnvironment;
+
+// Whether the process has ended (a zombie that nobody collected has ended too).
+bool ProcessEnded(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return errno == ESRCH;
+    const std::string stat = engine_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+bool WaitForEnd(pid_t pid, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!ProcessEnded(pid))
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Stops every server process a test started, even when the test failed: first with the quit
+// message, then by force.
+class ServerStopper
+{
+public:
+    ~ServerStopper() { Stop(); }
+
+    void Stop()
+    {
+        std::vector<pid_t> servers;
+        for (const pid_t pid : {EngineServerProcessId(), GetStartedEngineServerId()})
+            if (pid > 0 && pid != ::getpid() &&
+                std::find(servers.begin(), servers.end(), pid) == servers.end())
+                servers.push_back(pid);
+        PostToEngineServer(eProgramEnds, 0, 0);
+        for (const pid_t pid : servers)
+        {
+            if (!WaitForEnd(pid, 3s))
+            {
+                ADD_FAILURE() << "the engine server " << pid << " did not quit on message 1027";
+                ::kill(pid, SIGKILL);
+                WaitForEnd(pid, 2s);
+            }
+        }
+        ForgetEngineServer();
+    }
+};
+
+
+TEST(ModuleStepsWithTheEngineServer, ThePreparationReachesTheServerInOrder)
+{
+    EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::CRecordingShell& shell = environment.shell();
+    platform::EndpointServer client(platform::EndpointHandlers{
+        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
+        { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
+        [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
+        { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }});
+    ServerStopper stopper;
+    ASSERT_TRUE(std::filesystem::exists(GetEngineServerPath())) << GetEngineServerPath();
+    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        << client.Error();
+    const std::string results = environment.scratch() / "results";
+    std::filesystem::create_directory(results);
+    shell.resultsFolder = results;
+
+    CProject* project = CreateCurrentProject(CProject::eSEA);
+    project->SetDataStoreFile(environment.scratch() / "store.gsh");
+    CSEAPipeline& sea = *project->GetSEAPipeline();
+    sea.genotypes.SetName("Geno");
+    sea.genotypes.SetEntry("Entry");
+    sea.design.SetType(CDesign::eRandomizedBlock);
+    sea.design.SetReplicates("Rep");
+    sea.traits.Append("Yield", true);
+    sea.environments.SetEnvironmentFactor("Env");
+    sea.environments.Add(CEnvironment("North", "", true));
+
+    ASSERT_TRUE(PrepareEnvironmentData(project, CEnvironment("North", "", true)));
+    SendStatusRequest("qxp", "77");
+    FlushPendingScript();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77) == shell.stagesSet.end() &&
+           std::chrono::steady_clock::now() < deadline)
+        client.ProcessPending(20ms);
+    ASSERT_NE(std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77), shell.stagesSet.end()) << shell.output;
+
+    // The retrieval, the plot numbers and their store, the unit numbering, the subset and the
+    // genotype labels, in that order.
+    const std::string& output = shell.output;
+    const std::size_t retrieval = output.find("store.gsh");
+    const std::size_t plotNumbers = output.find("PlotNumber");
+    const std::size_t units = output.find("CALCULATE _nunits = NVALUES(Geno)");
+    const std::size_t subset = output.find("'North'", units == std::string::npos ? 0 : units);
+    const std::size_t labels = output.find("Entry", subset == std::string::npos ? 0 : subset);
+    ASSERT_NE(retrieval, std::string::npos) << output;
+    ASSERT_NE(plotNumbers, std::string::npos) << output;
+    ASSERT_NE(units, std::string::npos) << output;
+    ASSERT_NE(subset, std::string::npos) << output;
+    ASSERT_NE(labels, std::string::npos) << output;
+    EXPECT_LT(retrieval, plotNumbers);
+    EXPECT_LT(plotNumbers, units);
+    EXPECT_LT(units, subset);
+    EXPECT_LT(subset, labels);
+}
+
+} // namespace
