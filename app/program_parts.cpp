@@ -20,6 +20,7 @@
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "project_files/project_files.h"
+#include "runs/node_runs.h"
 
 #include <limits>
 #include <unistd.h>
@@ -127,6 +128,8 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
     SetEngineShell(m_engineShell.get());
     SetEngineConfigurationShell(m_engineShell.get());
     SetProjectDataServices(&m_dataServices);
+    // The engines run the nodes through these from the first command on.
+    InstallNodeRuns();
 }
 
 ProgramShellParts::~ProgramShellParts()

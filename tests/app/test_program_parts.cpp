@@ -1,8 +1,10 @@
 #include "app/program_parts.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_shell.h"
+#include "engine/node_run_dispatch.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
+#include "project_files/project_data_services.h"
 #include "tests/toolkit/gui_test_support.h"
 
 #include <filesystem>
@@ -63,6 +65,14 @@ TEST_F(ProgramShellPartsTest, TheExampleProjectOpensAsTheCurrentProject)
     EXPECT_TRUE(host.Boxes().empty());
     Parts().CloseProject();
     EXPECT_EQ(GetCurrentProject(), nullptr);
+}
+
+// Without them every node would report that it did not run, and an opened project would draw no
+// diagram.
+TEST_F(ProgramShellPartsTest, TheProgramsPartsInstallTheNodeRunsAndTheProjectDataServices)
+{
+    EXPECT_NE(GetNodeRuns(), nullptr);
+    EXPECT_NE(dynamic_cast<ProgramDataServices*>(&GetProjectDataServices()), nullptr);
 }
 
 TEST_F(ProgramShellPartsTest, AFileThatIsNoProjectOpensNothing)
