@@ -20,6 +20,9 @@ public:
     void ResetFaultId() override;
     void GreetRunningEngineServer() override;
     bool IsREngine() override;
+    void OpenTabContainer() override;
+    void OpenAnalysisPipelineTab() override;
+    void ShowDocumentTab(const std::string& name) override;
 
     ProjectState CurrentProject() override;
     int OpenProjectFile(const std::string& path) override;

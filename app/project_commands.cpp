@@ -1,5 +1,7 @@
 #include "app/project_commands.h"
 
+#include "app/document_tabs.h"
+#include "app/html_pages.h"
 #include "app/message_boxes.h"
 #include "app/pipeline_diagram.h"
 #include "app/pipeline_stage.h"
@@ -199,6 +201,10 @@ void CloseProjectCommand()
         // The graph list page goes with the project.
         ::CloseProject();
     }
+    // The pages of the project's results go with it; the diagram and the text tabs stay.
+    RemoveTab(GetReportPage(), "Report");
+    RemoveTab(GetGraphsPage(), "Graphs");
+    RemoveTab(GetQualityAssurancePage(), "Quality Assurance");
     SetPipelineStage(0);
     ShowPipelineDiagram(4);
     Parts().ShowDocumentTab("Analysis Pipeline");
@@ -319,4 +325,5 @@ void RemoveGraphListPage()
     if (GetFileName(page) != page)
         RemoveFile(page);
     project->ClearGraphs();
+    RemoveTab(GetGraphsPage(), "Graphs");
 }

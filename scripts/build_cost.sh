@@ -5,7 +5,8 @@
 #
 #   scripts/build_cost.sh [cmake flags...]     default: the flags of `make test`
 #
-# JOBS sets the parallelism (default: all cores). The clone is removed afterwards unless
+# JOBS sets the parallelism (default: all cores); REV measures another commit than HEAD (to
+# compare before and after a change in one session). The clone is removed afterwards unless
 # KEEP_CLONE=1.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,6 +21,9 @@ cleanup() { [[ "${KEEP_CLONE:-0}" == 1 ]] || rm -rf "$work"; }
 trap cleanup EXIT
 
 git clone --quiet "$repo" "$work/src"
+if [[ -n "${REV:-}" ]]; then
+  git -C "$work/src" checkout --quiet "$REV"
+fi
 export CCACHE_DISABLE=1
 cmake -S "$work/src" -B "$work/build" -G Ninja "${flags[@]}" > "$work/configure.log"
 
@@ -42,6 +46,7 @@ total_s=$(awk -v u="$user_s" -v s="$sys_s" 'BEGIN { printf "%.1f", u + s }')
 lines=$(cd "$work/src" && git ls-files -z -- '*.cpp' '*.h' '*.cc' '*.hpp' | xargs -0 cat | wc -l)
 per_kloc=$(awk -v t="$total_s" -v l="$lines" 'BEGIN { printf "%.1f", t / (l / 1000) }')
 
+echo "commit:                $(git -C "$work/src" rev-parse --short HEAD)"
 echo "flags:                 ${flags[*]}"
 echo "CPU seconds:           $total_s (user $user_s, system $sys_s) on $jobs jobs"
 echo "lines of C++:          $lines"
