@@ -9,6 +9,7 @@
 #include "toolkit/dialog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -103,6 +104,41 @@ TEST_F(GxEOptionDialogTest, AmmiRefusesBiplotDimensionsBeyondTheScoresOrEqual)
     EXPECT_EQ(options, before);
 }
 
+TEST_F(GxEOptionDialogTest, AFailedCheckPutsTheFocusOnTheOffendingField)
+{
+    std::vector<std::string> focused;
+    auto focusedId = []()
+    {
+        QWidget* widget = QApplication::focusWidget();
+        return widget != nullptr ? widget->objectName().toStdString() : std::string("none");
+    };
+    for (int dialogId : {980, 976})
+    {
+        if (dialogId == 976)
+            host.QueueAnswer(toolkit::BoxButton::No);
+        Run(dialogId,
+            [&](Dialog& dialog)
+            {
+                dialog.Box()->show();
+                dialog.Box()->activateWindow();
+                EXPECT_TRUE(testsupport::WaitUntil([&] { return dialog.Box()->isActiveWindow(); })) << dialogId;
+                dialog.FindControl(kCancel)->setFocus();
+                if (dialogId == 980)
+                    Type(dialog, 3241, "9");
+                else
+                {
+                    Tick(dialog, 2374, false);
+                    Tick(dialog, 3198, false);
+                }
+                Press(dialog, kOk);
+                focused.push_back(focusedId());
+                Press(dialog, kCancel);
+                dialog.Box()->hide();
+            });
+    }
+    EXPECT_EQ(focused, (std::vector<std::string>{"3241", "2374"}));
+}
+
 TEST_F(GxEOptionDialogTest, AmmiChecksTheScoresFirstAndTakesDimensionsOfPlotsThatAreOff)
 {
     AMMIOptions& options = *FindAnalysisSettings<AMMIOptions>(5);
@@ -143,6 +179,11 @@ TEST_F(GxEOptionDialogTest, AmmiChecksTheMeansPlotDimensionAgainstTheScores)
     texts.biplot = true;
     texts.y = "";
     EXPECT_EQ(CheckAmmiDimensions(texts, result), (OptionFieldFailure{3142, "Invalid value for dimension."}));
+    texts.y = "1";
+    EXPECT_EQ(CheckAmmiDimensions(texts, result),
+              (OptionFieldFailure{3241, "The x- and y-dimensions should be different for the biplot."}))
+        << "the focus goes to the x-dimension";
+    EXPECT_EQ(result.scores, 0) << "nothing is given back on a failure";
     texts.y = "3";
     ASSERT_EQ(CheckAmmiDimensions(texts, result), std::nullopt);
     EXPECT_EQ(result.scores, 3);
