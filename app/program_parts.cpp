@@ -126,10 +126,12 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
 {
     SetEngineShell(m_engineShell.get());
     SetEngineConfigurationShell(m_engineShell.get());
+    SetProjectDataServices(&m_dataServices);
 }
 
 ProgramShellParts::~ProgramShellParts()
 {
+    SetProjectDataServices(nullptr);
     SetEngineConfigurationShell(nullptr);
     SetEngineShell(nullptr);
 }

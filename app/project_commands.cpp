@@ -11,7 +11,6 @@
 #include "core/file_helpers.h"
 #include "core/format_string.h"
 #include "core/path_helpers.h"
-#include "runs/tvx_handover.h"
 #include "core/text_conversion.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
@@ -19,6 +18,7 @@
 #include "pipeline/sea_pipeline.h"
 #include "pipeline/seqtl_pipeline.h"
 #include "project_files/project_files.h"
+#include "runs/tvx_handover.h"
 
 #include <filesystem>
 #include <fstream>

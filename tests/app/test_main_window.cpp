@@ -451,11 +451,12 @@ TEST_F(ProjectOnTheCommandLineTest, EnablesTheProjectsCommandsUntilItIsClosed)
     ASSERT_NE(GetPipelineWindow(), nullptr);
     EXPECT_EQ(GetTabWindow("Analysis Pipeline"), GetPipelineWindow());
     EXPECT_TRUE(GetPipelineWindow()->Widget()->isVisible());
-    EXPECT_EQ(GetDiagramKind(), 4);
+    EXPECT_EQ(GetDiagramKind(), CProject::eSEA) << "the opened project's diagram is drawn";
 
     Choose(frame, 1007);
     EXPECT_EQ(GetCurrentProject(), nullptr);
     ExpectProjectCommands(false);
+    EXPECT_EQ(GetDiagramKind(), 4);
 }
 
 TEST_F(ProjectOpeningTest, ADroppedProjectEnablesItsCommands)
