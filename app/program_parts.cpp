@@ -1,6 +1,8 @@
 #include "app/program_parts.h"
 
 #include "app/app_state.h"
+#include "app/document_tabs.h"
+#include "app/html_pages.h"
 #include "app/message_boxes.h"
 #include "app/pipeline_stage.h"
 #include "app/project_commands.h"
@@ -74,9 +76,8 @@ std::string FirstCharacters(const std::string& text, std::size_t count)
 
 } // namespace
 
-// What the engine link asks of the shell. The document tabs are not built yet, so those requests
-// change nothing; the text windows, boxes, the status bar, the pipeline stage and the project
-// services are the program's own.
+// What the engine link asks of the shell: the text windows, the document tabs, boxes, the status
+// bar, the pipeline stage and the project services are the program's own.
 class ProgramShellParts::EngineShell : public CSilentEngineShell, public IEngineConfigurationShell
 {
 public:
@@ -108,6 +109,9 @@ public:
         return project != nullptr && project->IsTVXSession();
     }
 
+    void ShowDocumentTab(const std::string& tabName) override { ::ShowDocumentTab(tabName); }
+    void ShowReportPage(const std::string& reportPath) override { ::ShowReportPage(reportPath); }
+    void ShowGraphsPage() override { ::ShowGraphsPage(); }
     void SetPipelineStage(std::int32_t stage) override { ::SetPipelineStage(stage); }
     void StorePipelineStage(std::int32_t stage) override { ::StorePipelineStage(stage); }
     std::string GetResultsFolder(CProject* project) override { return ::GetResultsFolder(project); }
@@ -122,10 +126,12 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
 {
     SetEngineShell(m_engineShell.get());
     SetEngineConfigurationShell(m_engineShell.get());
+    SetProjectDataServices(&m_dataServices);
 }
 
 ProgramShellParts::~ProgramShellParts()
 {
+    SetProjectDataServices(nullptr);
     SetEngineConfigurationShell(nullptr);
     SetEngineShell(nullptr);
 }
@@ -162,6 +168,21 @@ void ProgramShellParts::GreetRunningEngineServer()
         return;
     ::PostToEngineServer(eClientHello, kClientHelloWParam, kClientHelloLParam);
     ::PostToEngineServer(eClientWindow, ::getpid(), 0);
+}
+
+void ProgramShellParts::OpenTabContainer()
+{
+    ::OpenTabContainer();
+}
+
+void ProgramShellParts::OpenAnalysisPipelineTab()
+{
+    ::OpenAnalysisPipelineTab();
+}
+
+void ProgramShellParts::ShowDocumentTab(const std::string& name)
+{
+    ::ShowDocumentTab(name);
 }
 
 bool ProgramShellParts::IsREngine()

@@ -4,6 +4,7 @@
 // the engine link, the engine choice and the current project through this implementation. main
 // installs it for the whole run; the parts that are not built yet keep the defaults of ShellParts.
 
+#include "app/program_data_services.h"
 #include "app/shell_parts.h"
 
 #include <memory>
@@ -20,6 +21,9 @@ public:
     void ResetFaultId() override;
     void GreetRunningEngineServer() override;
     bool IsREngine() override;
+    void OpenTabContainer() override;
+    void OpenAnalysisPipelineTab() override;
+    void ShowDocumentTab(const std::string& name) override;
 
     ProjectState CurrentProject() override;
     int OpenProjectFile(const std::string& path) override;
@@ -49,4 +53,5 @@ public:
 private:
     class EngineShell;
     std::unique_ptr<EngineShell> m_engineShell;
+    ProgramDataServices m_dataServices;
 };

@@ -1,5 +1,7 @@
 #include "app/project_commands.h"
 
+#include "app/document_tabs.h"
+#include "app/html_pages.h"
 #include "app/message_boxes.h"
 #include "app/pipeline_diagram.h"
 #include "app/pipeline_stage.h"
@@ -9,7 +11,6 @@
 #include "core/file_helpers.h"
 #include "core/format_string.h"
 #include "core/path_helpers.h"
-#include "runs/tvx_handover.h"
 #include "core/text_conversion.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
@@ -17,6 +18,7 @@
 #include "pipeline/sea_pipeline.h"
 #include "pipeline/seqtl_pipeline.h"
 #include "project_files/project_files.h"
+#include "runs/tvx_handover.h"
 
 #include <filesystem>
 #include <fstream>
@@ -199,6 +201,10 @@ void CloseProjectCommand()
         // The graph list page goes with the project.
         ::CloseProject();
     }
+    // The pages of the project's results go with it; the diagram and the text tabs stay.
+    RemoveTab(GetReportPage(), "Report");
+    RemoveTab(GetGraphsPage(), "Graphs");
+    RemoveTab(GetQualityAssurancePage(), "Quality Assurance");
     SetPipelineStage(0);
     ShowPipelineDiagram(4);
     Parts().ShowDocumentTab("Analysis Pipeline");
@@ -319,4 +325,5 @@ void RemoveGraphListPage()
     if (GetFileName(page) != page)
         RemoveFile(page);
     project->ClearGraphs();
+    RemoveTab(GetGraphsPage(), "Graphs");
 }

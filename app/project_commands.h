@@ -54,5 +54,6 @@ void ShowProjectProperties();
 // The TVX commands, for single-environment and QTL projects of a completed pipeline.
 void SaveResultsForUpload();
 void UploadResults();
-// Exit's clean-up of the project before the question: its graph list page is deleted.
+// Exit's clean-up of the project: its graph list page is deleted, the list emptied and the
+// "Graphs" tab removed.
 void RemoveGraphListPage();

@@ -58,6 +58,39 @@ public:
     virtual void CloseProjectWindows() = 0;
 };
 
+// Answers every call silently. The shell derives its implementation from it and overrides what
+// it has, so the parts that are not built yet keep these answers.
+class CSilentProjectDataServices : public CProjectDataServices
+{
+public:
+    bool ImportPhenotypicData(CProject&) override { return false; }
+    bool ImportFieldTrialData(CProject&) override { return false; }
+    bool ImportGxEData(CProject&) override { return false; }
+    bool ImportQtlPhenotypicData(CProject&) override { return false; }
+    bool ImportGxESummaryStatistics(CProject&) override { return false; }
+    bool RetrieveBlueSummary(const std::string&, CProject&) override { return false; }
+    bool ImportMarkerData(const std::string&, const std::string&, int, const CQTLPopulation&, char, char,
+                          const std::string&, int) override
+    {
+        return false;
+    }
+    void ShowLoadingNotice(bool) override {}
+    void CopyDataStoreToProject(const std::string&, CProject&) override {}
+    void CopyRDataStoreToProject(CProject&, const std::string&, int) override {}
+    std::string BuildStoreScript(const std::string&, const std::vector<std::string>&,
+                                 const std::string&) override
+    {
+        return std::string();
+    }
+    std::string BuildMarkerDataCheckScript(const std::string&) override { return std::string(); }
+    void FillProjectTree(CProject&) override {}
+    void RefreshTraitBranch() override {}
+    void RefreshEnvironmentBranch() override {}
+    void ShowPipelineDiagram(int) override {}
+    void SetEngineWorkingDirectory(const std::string&) override {}
+    void CloseProjectWindows() override {}
+};
+
 // Installs the services (not owned; null restores the silent ones).
 void SetProjectDataServices(CProjectDataServices* services);
 // The installed services, or the silent ones.

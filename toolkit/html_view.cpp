@@ -20,7 +20,8 @@ protected:
     {
         if (!isMainFrame || handler == nullptr)
             return true;
-        return !handler->OnBeforeNavigate(url.toString().toStdString());
+        // Fully encoded, so that a form's query reaches the handler as the page sent it.
+        return !handler->OnBeforeNavigate(url.toString(QUrl::FullyEncoded).toStdString());
     }
 };
 
@@ -66,7 +67,7 @@ void HtmlView::SetHtml(const std::string& html, const std::string& baseUrl)
 
 std::string HtmlView::CurrentUrl() const
 {
-    return m_view->url().toString().toStdString();
+    return m_view->url().toString(QUrl::FullyEncoded).toStdString();
 }
 
 } // namespace toolkit

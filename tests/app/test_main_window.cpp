@@ -1,3 +1,6 @@
+#include "app/document_tabs.h"
+#include "app/pipeline_diagram.h"
+#include "app/text_windows.h"
 #include "app/app_state.h"
 #include "app/main_frame_hook.h"
 #include "app/menu_dispatch.h"
@@ -23,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTabWidget>
 #include <QUrl>
 #include <QImage>
 #include <QMdiArea>
@@ -437,10 +441,22 @@ TEST_F(ProjectOnTheCommandLineTest, EnablesTheProjectsCommandsUntilItIsClosed)
     EXPECT_EQ(GetCurrentProject()->GetProjectFile(), example);
     ExpectProjectCommands(true);
     EXPECT_TRUE(host.Boxes().empty()) << host.BoxTexts()[0];
+    // The program's start-up shows the diagram as the first tab of the tab container, and the
+    // Output window on the tab after it.
+    ASSERT_NE(GetTabContainer(), nullptr);
+    ASSERT_EQ(GetTabContainer()->count(), 2);
+    EXPECT_EQ(GetTabContainer()->tabText(0).toStdString(), "Analysis Pipeline");
+    EXPECT_EQ(GetTabContainer()->tabText(1).toStdString(), "Output");
+    EXPECT_EQ(GetTabWindow("Output"), FindTextWindow(kOutputWindow));
+    ASSERT_NE(GetPipelineWindow(), nullptr);
+    EXPECT_EQ(GetTabWindow("Analysis Pipeline"), GetPipelineWindow());
+    EXPECT_TRUE(GetPipelineWindow()->Widget()->isVisible());
+    EXPECT_EQ(GetDiagramKind(), CProject::eSEA) << "the opened project's diagram is drawn";
 
     Choose(frame, 1007);
     EXPECT_EQ(GetCurrentProject(), nullptr);
     ExpectProjectCommands(false);
+    EXPECT_EQ(GetDiagramKind(), 4);
 }
 
 TEST_F(ProjectOpeningTest, ADroppedProjectEnablesItsCommands)

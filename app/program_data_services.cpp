@@ -1,0 +1,23 @@
+#include "app/program_data_services.h"
+
+#include "app/document_tabs.h"
+#include "app/html_pages.h"
+#include "app/pipeline_diagram.h"
+#include "app/shell_parts.h"
+
+void ProgramDataServices::ShowPipelineDiagram(int kind)
+{
+    ::ShowPipelineDiagram(kind);
+}
+
+// Closing through a project file (opening another one, or a file that fails to read) takes the
+// same windows away as the Close command.
+void ProgramDataServices::CloseProjectWindows()
+{
+    Parts().ClearTextWindows();
+    RemoveTab(GetReportPage(), "Report");
+    RemoveTab(GetGraphsPage(), "Graphs");
+    RemoveTab(GetQualityAssurancePage(), "Quality Assurance");
+    ::ShowPipelineDiagram(4);
+    Parts().ShowDocumentTab("Analysis Pipeline");
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// The shell's side of opening and closing a project file: the pipeline diagram of the project's
+// kind, and the windows that go with a closed project. The data imports, the data store copies
+// and scripts, the project tree and the engine's working directory keep the silent answers
+// until their parts are built.
+
+#include "project_files/project_data_services.h"
+
+class ProgramDataServices final : public CSilentProjectDataServices
+{
+public:
+    void ShowPipelineDiagram(int kind) override;
+    void CloseProjectWindows() override;
+};
