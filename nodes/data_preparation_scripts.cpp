@@ -1,5 +1,6 @@
 #include "nodes/data_preparation_scripts.h"
 
+#include "core/mega_environments.h"
 #include "core/string_helpers.h"
 #include "engine/template_defines.h"
 #include "nodes/data_preparation_templates.h"
@@ -46,4 +47,45 @@ std::string BuildEnvironmentCountsScript(const CGenotypes& genotypes, const CEnv
     defines += MakeDefine("Genotypes", genotypes.GetName());
     defines += MakeDefine("Environments", environment.GetName());
     return ProcessNodeTemplate("BuildEnvironmentCountsScript", defines, kEnvironmentCountsTemplate);
+}
+
+std::string BuildLineTesterFactorScript(const CGenotypes& genotypes)
+{
+    std::string defines;
+    defines += MakeDefine("Genotype", genotypes.GetName());
+    defines += MakeDefine("Line", genotypes.GetLine());
+    defines += MakeDefine("Tester", genotypes.GetTester());
+    return ProcessNodeTemplate("BuildLineTesterFactorScript", defines, kLineTesterFactorTemplate);
+}
+
+std::string BuildEnvironmentNamesScript(const std::string& quotedPath, const std::string& environmentFactor)
+{
+    RequireInputs({quotedPath, environmentFactor});
+    std::string defines;
+    defines += MakeDefine("Environments", environmentFactor);
+    defines += MakeDefine("Filename", quotedPath);
+    return ProcessNodeTemplate("BuildEnvironmentNamesScript", defines, kEnvironmentNamesTemplate);
+}
+
+std::string BuildMegaEnvironmentScript(const std::string& traits, const std::string& genotypeFactor,
+                                       const std::string& environmentFactor, const std::string& megaEnvironment)
+{
+    RequireInputs({traits, genotypeFactor, environmentFactor});
+    std::string defines;
+    defines += MakeDefine("Trait", traits);
+    defines += MakeDefine("Genotypes", genotypeFactor);
+    defines += MakeDefine("Environments", environmentFactor);
+    defines += MakeDefine("MegaName", megaEnvironment == kGenerateMegaEnvironment ? std::string() : megaEnvironment);
+    return ProcessNodeTemplate("BuildMegaEnvironmentScript", defines, kMegaEnvironmentTemplate);
+}
+
+std::string BuildMissingValueEstimationScript(const std::string& trait, const std::string& genotypeFactor,
+                                              const std::string& environmentFactor)
+{
+    RequireInputs({trait, genotypeFactor, environmentFactor});
+    std::string defines;
+    defines += MakeDefine("Trait", trait);
+    defines += MakeDefine("Genotypes", genotypeFactor);
+    defines += MakeDefine("Environments", environmentFactor);
+    return ProcessNodeTemplate("BuildMissingValueEstimationScript", defines, kMissingValueEstimationTemplate);
 }

@@ -1,13 +1,15 @@
-// The data subset scripts and the two data preparation scripts of a single-environment run:
-// numeric and text environment names, trial conditions, names with quotes, the refusals in
-// their order, and the mega-environment subset with and without a named factor. Expectations
-// are worked out by hand; every script is in the formatter's normal form.
+// The data subset scripts and the data preparation scripts: numeric and text environment names,
+// trial conditions, names with quotes, the refusals in their order, the mega-environment subset
+// and the completion to a full grid with and without a named factor, and the line-by-tester
+// prediction procedure. Expectations are worked out by hand; every script is in the formatter's
+// normal form.
 
 #include "core/exceptions.h"
 #include "corpus_support.h"
 #include "engine/script_formatter.h"
 #include "nodes/data_preparation_scripts.h"
 #include "nodes/data_subset_scripts.h"
+#include "nodes/line_tester_prediction_procedure.h"
 #include "nodes/script_builder.h"
 
 #include <functional>
@@ -79,6 +81,90 @@ CGenotypes Genotypes()
     genotypes.SetName("Geno");
     return genotypes;
 }
+
+CGenotypes LineTesterGenotypes()
+{
+    CGenotypes genotypes;
+    genotypes.SetName("LxTCombinations");
+    genotypes.SetLine("Line");
+    genotypes.SetTester("Tester");
+    return genotypes;
+}
+
+const std::string kEnvironmentNames =
+    "GETATTRIBUTE [ATTRIBUTE=stype] Env; SAVE=_atenv\n"
+    "IF _atenv['stype'].eqs.'factor'\n"
+    "  DUMMY IDENTIFIER=_f_environments; VALUE=Env\n"
+    "ELSE\n"
+    "  GROUPS VECTOR=Env; FACTOR=_f_environments\n"
+    "ENDIF\n"
+    "GETATTRIBUTE [ATTRIBUTES=labels,levels] STRUCTURE=_f_environments; SAVE=env_names\n"
+    "IF NVAL(env_names['labels']).ne.C('*')\n"
+    "  TXCONSTRUCT [TEXT=tenvnames] STRUCTURE=env_names['labels']\n"
+    "ELSE\n"
+    "  TXCONSTRUCT [TEXT=tenvnames] STRUCTURE=env_names['levels']\n"
+    "ENDIF\n"
+    "EXPORT [PRINT=*; OUTFILE='/p/O''Hara/tenvnames.csv'; METHOD=overwrite; PLAINNAMES=yes; NONAMES=yes; "
+    "CSVOPTIONS=pack,noquotes] DATA=tenvnames\n"
+    "TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxel id=1'\n"
+    "%SEND _result_\n";
+
+const std::string kCompletedGrid = "IF NLEVELS(Geno)*NLEVELS(Env).NE.NVALUES(Geno)\n"
+                                   "  FREGULAR [ROWS=Geno; COLUMNS=Env; NEWROWS=Geno; NEWCOLUMNS=Env] "
+                                   "OLDVECTOR=Yield,Height\n"
+                                   "ENDIF\n";
+
+std::string CompletedGridWithMegaEnvironment(const std::string& mega)
+{
+    return "IF NLEVELS(Geno)*NLEVELS(Env).NE.NVALUES(Geno)\n"
+           "  FREGULAR [ROWS=Geno; COLUMNS=Env; NEWROWS=Geno; NEWCOLUMNS=Env] OLDVECTOR=Yield,Height," +
+           mega +
+           "\n"
+           "  TABULATE [PRINT=*; CLASSIFICATION=" +
+           mega +
+           ",Env; COUNTS=_expandtable]\n"
+           "  VTABLE TABLE=_expandtable; VARIATE=_vexpandlist; CLASSIFICATION=_pclassexpand\n"
+           "  SUBSET [CONDITION=_vexpandlist.gt.0] OLDVECTOR=_vexpandlist,_pclassexpand[]\n"
+           "  CALCULATE wheremv=WHERE(" +
+           mega +
+           ".EQ.C('*'))\n"
+           "  FOR [NTIMES=NVALUES(wheremv); INDEX=i]\n"
+           "    CALCULATE poswhere=WHERE(_pclassexpand[2].IN.Env$[#wheremv$[i]])\n"
+           "    CALCULATE " +
+           mega +
+           "$[#wheremv$[i]]=_pclassexpand[1]$[poswhere]\n"
+           "  ENDFOR\n"
+           "  DELETE [REDEFINE=yes] wheremv,_expandtable\n"
+           "ENDIF\n";
+}
+
+const std::string kMissingValueEstimation =
+    "SCALAR IDENTIFIER=_estimated; VALUE=0\n"
+    "IF NMV(_subYield).GT.0\n"
+    "  CALCULATE _ngeno=NLEVELS(Geno)\n"
+    "  CALCULATE _nenv=NLEVELS(Env)\n"
+    "  CALCULATE _nunits=NVALUES(_subYield)\n"
+    "  CALCULATE _unitindex=!(1...#_nunits)\n"
+    "  DELETE [REDEFINE=yes] _yp,_ip,_newYield,_newindex\n"
+    "  UNSTACK [DATASET=Env; IDSTACKED=Geno] V=_subYield,_unitindex; UNSTACKEDVECTORS=_yp,_ip\n"
+    "  VARIATE [NVALUES=_nenv] IDENTIFIER=_nmvenv\n"
+    "  FOR [NTIMES=_nenv; INDEX=i]\n"
+    "    CALCULATE _nmvenv$[i]=NMV(_yp[i])\n"
+    "  ENDFOR\n"
+    "  CALCULATE envsuffix=!(1...#_nenv)\n"
+    "  SUBSET [CONDITION=_nmvenv.LT._ngeno] OLDVECTOR=envsuffix,_nmvenv\n"
+    "  IF SUM(_nmvenv.GT.0).GT.0\n"
+    "    MULTMISSING DATA=!P(_yp[#envsuffix])\n"
+    "    STACK V=_newYield,_newindex; V1=_yp[#envsuffix],_ip[#envsuffix]\n"
+    "    SORT [INDEX=_newindex] _newYield\n"
+    "    DUMMY IDENTIFIER=_nodeYield; VALUE=_newYield\n"
+    "    CAPTION 'The data contain missing observations. The missing values will be estimated.'; STYLE=minor\n"
+    "    CALCULATE _estimated=1\n"
+    "  ENDIF\n"
+    "ENDIF\n"
+    "IF _estimated.EQ.0\n"
+    "  DUMMY IDENTIFIER=_nodeYield; VALUE=_subYield\n"
+    "ENDIF\n";
 
 const std::vector<Case>& Cases()
 {
@@ -153,6 +239,23 @@ const std::vector<Case>& Cases()
          "CALCULATE vNcounts=NVALUES(Geno)\n"
          "FACTOR [LEVELS=!(1...#vNcounts)] IDENTIFIER=PlotNumber; VALUES=!(1...#vNcounts)\n",
          {}},
+        {"line by tester genotypes", [] { return BuildLineTesterFactorScript(LineTesterGenotypes()); },
+         "FACCOMBINATIONS [SEPARATOR='x'] !p(Line,Tester); FACTOR=LxTCombinations\n", {}},
+        {"environment names", [] { return BuildEnvironmentNamesScript("'/p/O''Hara/tenvnames.csv'", "Env"); },
+         kEnvironmentNames, {}},
+        {"full grid, generated mega-environments",
+         [] { return BuildMegaEnvironmentScript("Yield,Height", "Geno", "Env", "@Generate"); }, kCompletedGrid,
+         {"MegaName"}},
+        {"full grid, no mega-environments", [] { return BuildMegaEnvironmentScript("Yield,Height", "Geno", "Env", ""); },
+         kCompletedGrid, {"MegaName"}},
+        {"full grid, mega-environment factor",
+         [] { return BuildMegaEnvironmentScript("Yield,Height", "Geno", "Env", "Mega"); },
+         CompletedGridWithMegaEnvironment("Mega"), {}},
+        {"full grid, factor named like the generated choice",
+         [] { return BuildMegaEnvironmentScript("Yield,Height", "Geno", "Env", "@Generated"); },
+         CompletedGridWithMegaEnvironment("@Generated"), {}},
+        {"missing value estimation", [] { return BuildMissingValueEstimationScript("Yield", "Geno", "Env"); },
+         kMissingValueEstimation, {}},
     };
     return cases;
 }
@@ -198,6 +301,17 @@ TEST(DataSubsetScripts, RefusalsInTheirOrder)
          "Invalid data"},
         {"labels: no genotypes", [] { return BuildGenotypeLabelsScript("", "Entry"); }, "Invalid data"},
         {"labels: no entry", [] { return BuildGenotypeLabelsScript("Geno", ""); }, "Invalid data"},
+        {"names: no path", [] { return BuildEnvironmentNamesScript("", "Env"); }, "Invalid data"},
+        {"names: no environments", [] { return BuildEnvironmentNamesScript("'/p/e.csv'", ""); }, "Invalid data"},
+        {"grid: no traits", [] { return BuildMegaEnvironmentScript("", "Geno", "Env", "M"); }, "Invalid data"},
+        {"grid: no genotypes", [] { return BuildMegaEnvironmentScript("Yield", "", "Env", "M"); }, "Invalid data"},
+        {"grid: no environments", [] { return BuildMegaEnvironmentScript("Yield", "Geno", "", "M"); },
+         "Invalid data"},
+        {"estimation: no trait", [] { return BuildMissingValueEstimationScript("", "Geno", "Env"); }, "Invalid data"},
+        {"estimation: no genotypes", [] { return BuildMissingValueEstimationScript("Yield", "", "Env"); },
+         "Invalid data"},
+        {"estimation: no environments", [] { return BuildMissingValueEstimationScript("Yield", "Geno", ""); },
+         "Invalid data"},
     };
     for (const auto& [label, build, text] : refusals)
     {
@@ -211,6 +325,26 @@ TEST(DataSubsetScripts, RefusalsInTheirOrder)
             EXPECT_EQ(std::string(error.what()), text) << label;
         }
     }
+}
+
+TEST(LineTesterPrediction, TheProcedureIsDeclaredAsCalledAndInNormalForm)
+{
+    const std::string procedure = QxLtPredictProcedure();
+    EXPECT_TRUE(procedure.starts_with(
+        "PROCEDURE [RESTORE=case; WORDLENGTH=long] 'QXLTPREDICT'\n"
+        "OPTION NAME='LABEL','SAVE'; MODE=t,p; SET=no; LIST=no; TYPE='text','vsave'; DECLARED=yes; PRESENT=yes; "
+        "VALUES=*; DEFAULT=*\n"
+        "PARAMETER NAME='GENOTYPES','LINES','TESTERS','PREDICTIONS','SE','SED','UNITERROR','ENVIRONMENT',"
+        "'OGENOTYPES'; MODE=p; SET=3(yes),6(no); "
+        "TYPE=3(!t(factor)),2(!t(scalar,table,variate)),!t(symmetricmatrix),!t(variate),2(!t(factor))\n"))
+        << procedure;
+    EXPECT_TRUE(procedure.ends_with("\nENDPROCEDURE\n")) << procedure;
+    EXPECT_NE(procedure.find("'No REML save structure available.'"), std::string::npos);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(FormatScript(procedure, kNodeScriptWidth, "    "), procedure);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("Error while formatting"), std::string::npos) << printed;
+    ExpectInFormatterCorpus("line_tester_prediction.script", {{"QXLTPREDICT", procedure}});
 }
 
 } // namespace
