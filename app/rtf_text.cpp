@@ -1,5 +1,6 @@
 #include "app/rtf_text.h"
 
+#include "core/string_helpers.h"
 #include "core/text_conversion.h"
 
 #include <cstdint>
@@ -11,17 +12,6 @@ namespace
 bool IsLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void AppendCodePoint(std::string& out, std::uint32_t point)
@@ -134,9 +124,9 @@ std::string RtfToText(std::string_view rtf)
             ++i;
             if (symbol == '\'')
             {
-                if (i + 1 < rtf.size() && HexValue(rtf[i]) >= 0 && HexValue(rtf[i + 1]) >= 0)
+                if (i + 1 < rtf.size() && HexDigitValue(rtf[i]) >= 0 && HexDigitValue(rtf[i + 1]) >= 0)
                 {
-                    const char byte = static_cast<char>(HexValue(rtf[i]) * 16 + HexValue(rtf[i + 1]));
+                    const char byte = static_cast<char>(HexDigitValue(rtf[i]) * 16 + HexDigitValue(rtf[i + 1]));
                     i += 2;
                     if (pendingSkip > 0)
                         --pendingSkip;

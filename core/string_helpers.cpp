@@ -2,6 +2,17 @@
 
 #include <cstring>
 
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 bool IsEmptyText(const char* text)
 {
     return text == nullptr || text[0] == '\0';

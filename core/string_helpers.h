@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int HexDigitValue(char c);
+
 // True when the pointer is null or the text is empty.
 bool IsEmptyText(const char* text);
 

@@ -1,19 +1,9 @@
 #include "core/url_coding.h"
 
+#include "core/string_helpers.h"
+
 namespace
 {
-// The value of a hexadecimal digit, or -1 for any other character.
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The byte of the escape "%XY" starting at `percent`, or -1 when the two characters after it are
 // not both hexadecimal digits. A zero byte counts as invalid: a NUL would cut the text wherever
 // it is used as a C string, so that a decoded name could match a different, shorter one.
