@@ -11,9 +11,9 @@ std::unique_ptr<AppState> g_state;
 QPointer<toolkit::TaskWindow> g_mainWindow;
 ActiveWindowRecord g_activeWindow;
 
-FontSpec CourierNew10()
+FontSetting CourierNew10()
 {
-    FontSpec font;
+    FontSetting font;
     font.face = "Courier New";
     font.size = 10;
     font.style = 0;

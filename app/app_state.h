@@ -16,7 +16,7 @@ class Window;
 } // namespace toolkit
 
 // A font: face name, size in points, style bits (1 bold, 2 italic).
-struct FontSpec
+struct FontSetting
 {
     std::string face;
     std::int32_t size = 0;
@@ -56,9 +56,9 @@ struct PageMargins
 struct AppState
 {
     std::list<WindowListEntry> windowList; // in insertion order
-    FontSpec outputFont;
-    FontSpec auditTrailFont;
-    FontSpec newTextWindowFont;
+    FontSetting outputFont;
+    FontSetting auditTrailFont;
+    FontSetting newTextWindowFont;
     std::string workingFolder;
     PageMargins margins;
     std::string headerTemplate;

@@ -78,7 +78,7 @@ bool ButtonBitmapsLoaded()
     return g_buttonPictures && !g_buttonPictures->first.isNull() && !g_buttonPictures->second.isNull();
 }
 
-bool CheckFontFamily(FontSpec& font)
+bool CheckFontFamily(FontSetting& font)
 {
     for (const std::string& family : toolkit::FontFamilies(kMaxFontFamilies))
         if (::strcasecmp(family.c_str(), font.face.c_str()) == 0)

@@ -10,7 +10,7 @@ namespace toolkit
 class Dialog;
 }
 
-struct FontSpec;
+struct FontSetting;
 
 // Reads the field's text into `text`; true when it is not empty. An empty field with a field
 // name shows "Please enter the %s." over the dialog and puts the focus into the field.
@@ -26,4 +26,4 @@ bool ButtonBitmapsLoaded();
 
 // True when the font's face is one of the toolkit's font families (case ignored, at most 160
 // families asked for); otherwise the face becomes "courier" and the result is false.
-bool CheckFontFamily(FontSpec& font);
+bool CheckFontFamily(FontSetting& font);

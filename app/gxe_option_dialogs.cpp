@@ -107,9 +107,9 @@ bool RunAmmiDialog(toolkit::Window* parent)
     AMMIOptions* options = FindAnalysisSettings<AMMIOptions>(5);
     if (options == nullptr)
         return false;
-    OptionDialogSpec spec;
-    spec.title = "AMMI";
-    spec.controls = {
+    OptionDialogDefinition definition;
+    definition.title = "AMMI";
+    definition.controls = {
         CheckRow(kFirstCheck, "&Analysis of variance table"),
         CheckRow(kSecondCheck, "&Genotype estimates"),
         CheckRow(kFifthCheck, "AMMI stability values (AS&V)"),
@@ -121,7 +121,7 @@ bool RunAmmiDialog(toolkit::Window* parent)
         ListRow(kList, "&Scaling:", kScalingEntries),
         EditRow(kScoresField, "&Number of IPCA scores:"),
     };
-    spec.open = [options](toolkit::Dialog& dialog)
+    definition.open = [options](toolkit::Dialog& dialog)
     {
         Tick(dialog, kFirstCheck, options->AovTable);
         Tick(dialog, kSecondCheck, options->Estimates);
@@ -134,7 +134,7 @@ bool RunAmmiDialog(toolkit::Window* parent)
         ShowUnsigned(dialog, kScoresField, options->NumberOfScores);
         SelectListPosition(dialog, kList, options->Scaling);
     };
-    spec.accept = [options](toolkit::Dialog& dialog)
+    definition.accept = [options](toolkit::Dialog& dialog)
     {
         AmmiDimensionTexts texts;
         texts.meanPlot = dialog.IsControlChecked(kThirdCheck);
@@ -158,7 +158,7 @@ bool RunAmmiDialog(toolkit::Window* parent)
         options->Dimension = static_cast<std::int32_t>(dimensions.dimension);
         return true;
     };
-    return RunOptionDialog(spec, DiagramOr(parent));
+    return RunOptionDialog(definition, DiagramOr(parent));
 }
 
 void EnableScatterParts(toolkit::Dialog& dialog)
@@ -174,9 +174,9 @@ bool RunGgeBiplotDialog(toolkit::Window* parent)
     BiplotOptions* options = FindAnalysisSettings<BiplotOptions>(6);
     if (options == nullptr)
         return false;
-    OptionDialogSpec spec;
-    spec.title = "GGE Biplot";
-    spec.controls = {
+    OptionDialogDefinition definition;
+    definition.title = "GGE Biplot";
+    definition.controls = {
         CheckRow(kFirstCheck, "Scatter plot &connecting environment scores with origin"),
         CheckRow(kSixthCheck, "Sc&atter plot displaying:"),
         CheckRow(kSecondCheck, "Convex &hull around genotype scores"),
@@ -185,7 +185,7 @@ bool RunGgeBiplotDialog(toolkit::Window* parent)
         ListRow(kList, "&Scaling:", kScalingEntries),
         CheckRow(kFifthCheck, "&Normalize data"),
     };
-    spec.open = [options](toolkit::Dialog& dialog)
+    definition.open = [options](toolkit::Dialog& dialog)
     {
         Tick(dialog, kFirstCheck, options->ScatterOrigin);
         Tick(dialog, kSixthCheck, options->ScatterPlot);
@@ -196,12 +196,12 @@ bool RunGgeBiplotDialog(toolkit::Window* parent)
         EnableScatterParts(dialog);
         SelectListPosition(dialog, kList, options->Scaling);
     };
-    spec.changed = [](toolkit::Dialog& dialog, int controlId)
+    definition.changed = [](toolkit::Dialog& dialog, int controlId)
     {
         if (controlId == kSixthCheck)
             EnableScatterParts(dialog);
     };
-    spec.accept = [options](toolkit::Dialog& dialog)
+    definition.accept = [options](toolkit::Dialog& dialog)
     {
         if (!dialog.IsControlChecked(kFirstCheck) && !dialog.IsControlChecked(kSixthCheck) &&
             AskQuestion("No graphs have been selected to display.\nDo you want to continue?", kQuestionYesNo,
@@ -219,7 +219,7 @@ bool RunGgeBiplotDialog(toolkit::Window* parent)
         options->Scaling = ListPosition(dialog, kList);
         return true;
     };
-    return RunOptionDialog(spec, DiagramOr(parent));
+    return RunOptionDialog(definition, DiagramOr(parent));
 }
 
 bool RunFinlayWilkinsonDialog(toolkit::Window* parent)
@@ -227,9 +227,9 @@ bool RunFinlayWilkinsonDialog(toolkit::Window* parent)
     FinlayWilkinsonOptions* options = FindAnalysisSettings<FinlayWilkinsonOptions>(4);
     if (options == nullptr)
         return false;
-    OptionDialogSpec spec;
-    spec.title = "Finlay and Wilkinson";
-    spec.controls = {
+    OptionDialogDefinition definition;
+    definition.title = "Finlay and Wilkinson";
+    definition.controls = {
         CheckRow(kFirstCheck, "&Model"),
         CheckRow(kSecondCheck, "&Summary"),
         CheckRow(kThirdCheck, "&Estimates"),
@@ -240,7 +240,7 @@ bool RunFinlayWilkinsonDialog(toolkit::Window* parent)
         CheckRow(kSixthCheck, "Fitted lines on same graph"),
         CheckRow(kSeventhCheck, "Fitted lines in a trellis plot (max 64 genotypes)"),
     };
-    spec.open = [options](toolkit::Dialog& dialog)
+    definition.open = [options](toolkit::Dialog& dialog)
     {
         Tick(dialog, kFirstCheck, options->Model);
         Tick(dialog, kSecondCheck, options->Summary);
@@ -252,7 +252,7 @@ bool RunFinlayWilkinsonDialog(toolkit::Window* parent)
         ShowCount(dialog, kNumberField, options->NumberBest);
         SelectRadioPair(dialog, kFirstRadio, kSecondRadio, options->SortAscending != 0);
     };
-    spec.accept = [options](toolkit::Dialog& dialog)
+    definition.accept = [options](toolkit::Dialog& dialog)
     {
         options->Model = Flag(dialog, kFirstCheck);
         options->Summary = Flag(dialog, kSecondCheck);
@@ -265,7 +265,7 @@ bool RunFinlayWilkinsonDialog(toolkit::Window* parent)
         StoreCount(dialog, kNumberField, options->NumberBest);
         return true;
     };
-    return RunOptionDialog(spec, DiagramOr(parent));
+    return RunOptionDialog(definition, DiagramOr(parent));
 }
 
 bool RunStabilityDialog(toolkit::Window* parent)
@@ -273,9 +273,9 @@ bool RunStabilityDialog(toolkit::Window* parent)
     StabilityCoeffOptions* options = FindAnalysisSettings<StabilityCoeffOptions>(3);
     if (options == nullptr)
         return false;
-    OptionDialogSpec spec;
-    spec.title = "Stability Coefficients";
-    spec.controls = {
+    OptionDialogDefinition definition;
+    definition.title = "Stability Coefficients";
+    definition.controls = {
         CheckRow(kFirstCheck, "&Superiorty performance (Lin && Binns)"),
         CheckRow(kSecondCheck, "S&tatic stability coefficient"),
         CheckRow(kThirdCheck, "&Wricke's ecovalence"),
@@ -284,7 +284,7 @@ bool RunStabilityDialog(toolkit::Window* parent)
         RadioPairRow("", kThirdRadio, "&Ascending", kFourthRadio, "&Descending"),
         EditRow(kNumberField, "&Number of genotypes to display:"),
     };
-    spec.open = [options](toolkit::Dialog& dialog)
+    definition.open = [options](toolkit::Dialog& dialog)
     {
         SelectRadioPair(dialog, kFirstRadio, kSecondRadio, options->BestIsMaximum != 0);
         SelectRadioPair(dialog, kThirdRadio, kFourthRadio, options->SortAscending != 0);
@@ -294,7 +294,7 @@ bool RunStabilityDialog(toolkit::Window* parent)
         Tick(dialog, kFourthCheck, options->PlotStability);
         ShowCount(dialog, kNumberField, options->NumberBest);
     };
-    spec.accept = [options](toolkit::Dialog& dialog)
+    definition.accept = [options](toolkit::Dialog& dialog)
     {
         options->Superiority = Flag(dialog, kFirstCheck);
         options->Static = Flag(dialog, kSecondCheck);
@@ -305,24 +305,24 @@ bool RunStabilityDialog(toolkit::Window* parent)
         StoreCount(dialog, kNumberField, options->NumberBest);
         return true;
     };
-    return RunOptionDialog(spec, DiagramOr(parent));
+    return RunOptionDialog(definition, DiagramOr(parent));
 }
 
 bool RunVarCovarDialog(toolkit::Window* parent)
 {
-    OptionDialogSpec spec;
-    spec.title = "Variance-covariance Modelling";
-    spec.controls = {
+    OptionDialogDefinition definition;
+    definition.title = "Variance-covariance Modelling";
+    definition.controls = {
         RadioPairRow("Select best model based on", kFirstRadio, "&Akaike Information Criterion (AIC)",
                      kSecondRadio, "&Schwarz (Bayesian) Information Criterion (BIC or SIC)"),
     };
-    spec.open = [](toolkit::Dialog& dialog) { SelectRadioPair(dialog, kFirstRadio, kSecondRadio, VarCovarUseAIC); };
-    spec.accept = [](toolkit::Dialog& dialog)
+    definition.open = [](toolkit::Dialog& dialog) { SelectRadioPair(dialog, kFirstRadio, kSecondRadio, VarCovarUseAIC); };
+    definition.accept = [](toolkit::Dialog& dialog)
     {
         VarCovarUseAIC = dialog.IsControlChecked(kFirstRadio);
         return true;
     };
-    return RunOptionDialog(spec, DiagramOr(parent));
+    return RunOptionDialog(definition, DiagramOr(parent));
 }
 
 bool RunGxEReportDialog(toolkit::Window* parent)
@@ -331,9 +331,9 @@ bool RunGxEReportDialog(toolkit::Window* parent)
     CGxEPipeline* pipeline = CurrentGxEPipeline();
     // Without the record and the project's GxE pipeline nothing is set up, and nothing is stored.
     const bool ready = options != nullptr && pipeline != nullptr;
-    OptionDialogSpec spec;
-    spec.title = "Report Options";
-    spec.controls = {
+    OptionDialogDefinition definition;
+    definition.title = "Report Options";
+    definition.controls = {
         TextRow("Stability coefficients"),
         CheckRow(kFirstCheck, "&Superiority performance"),
         CheckRow(kSecondCheck, "S&tatic stability coefficient"),
@@ -347,7 +347,7 @@ bool RunGxEReportDialog(toolkit::Window* parent)
         CheckRow(kSeventhCheck, "&GGE biplot"),
         CheckRow(kFourthCheck, "&Variance-covariance modelling"),
     };
-    spec.open = [options, pipeline, ready](toolkit::Dialog& dialog)
+    definition.open = [options, pipeline, ready](toolkit::Dialog& dialog)
     {
         if (!ready)
             return;
@@ -363,7 +363,7 @@ bool RunGxEReportDialog(toolkit::Window* parent)
         FillList(dialog, kList, ActiveTraitNames(*pipeline));
         SelectListText(dialog, kList, options->SortTrait.Get());
     };
-    spec.accept = [options, ready](toolkit::Dialog& dialog)
+    definition.accept = [options, ready](toolkit::Dialog& dialog)
     {
         if (!ready)
             return true;
@@ -379,7 +379,7 @@ bool RunGxEReportDialog(toolkit::Window* parent)
         options->VarianceCovariance = Flag(dialog, kFourthCheck);
         return true;
     };
-    return RunOptionDialog(spec, DiagramOr(parent));
+    return RunOptionDialog(definition, DiagramOr(parent));
 }
 
 } // namespace
@@ -423,20 +423,20 @@ std::optional<OptionFieldFailure> CheckAmmiDimensions(const AmmiDimensionTexts& 
 bool RunSelectTargetTraitDialog(CProject* project, toolkit::Window* parent)
 {
     CGxEPipeline* pipeline = project != nullptr ? project->GetGxEPipeline() : nullptr;
-    OptionDialogSpec spec;
-    spec.title = "Select Target Trait";
-    spec.controls = {
+    OptionDialogDefinition definition;
+    definition.title = "Select Target Trait";
+    definition.controls = {
         TextRow("Select the target trait to use to form the mega environments:"),
         ListRow(kList, "", {}),
     };
-    spec.open = [pipeline](toolkit::Dialog& dialog)
+    definition.open = [pipeline](toolkit::Dialog& dialog)
     {
         if (pipeline == nullptr)
             return;
         FillList(dialog, kList, ActiveTraitNames(*pipeline));
         SelectListText(dialog, kList, pipeline->megaEnvironments.GetTrait());
     };
-    spec.accept = [pipeline](toolkit::Dialog& dialog)
+    definition.accept = [pipeline](toolkit::Dialog& dialog)
     {
         if (pipeline == nullptr)
             return true;
@@ -447,7 +447,7 @@ bool RunSelectTargetTraitDialog(CProject* project, toolkit::Window* parent)
         pipeline->megaEnvironments.SetTrait(trait);
         return true;
     };
-    return RunOptionDialog(spec, parent);
+    return RunOptionDialog(definition, parent);
 }
 
 bool ResolveTargetTrait(CProject* project)

@@ -130,16 +130,16 @@ void LayOut(toolkit::Dialog& dialog, const std::vector<OptionControl>& controls)
 
 } // namespace
 
-bool RunOptionDialog(const OptionDialogSpec& spec, toolkit::Window* parent)
+bool RunOptionDialog(const OptionDialogDefinition& definition, toolkit::Window* parent)
 {
-    auto handler = [&spec](toolkit::Window* window, const toolkit::Event& event) -> long
+    auto handler = [&definition](toolkit::Window* window, const toolkit::Event& event) -> long
     {
         auto& dialog = static_cast<toolkit::Dialog&>(*window);
         switch (event.type)
         {
         case toolkit::EventType::Create:
-            if (spec.open)
-                spec.open(dialog);
+            if (definition.open)
+                definition.open(dialog);
             return 0;
         case toolkit::EventType::Close:
             dialog.EndDialog(kOptionCancelButton);
@@ -147,24 +147,24 @@ bool RunOptionDialog(const OptionDialogSpec& spec, toolkit::Window* parent)
         case toolkit::EventType::Control:
             if (event.controlId == kOptionOkButton)
             {
-                if (!spec.accept || spec.accept(dialog))
+                if (!definition.accept || definition.accept(dialog))
                     dialog.EndDialog(kOptionOkButton);
             }
             else if (event.controlId == kOptionCancelButton)
             {
                 dialog.EndDialog(kOptionCancelButton);
             }
-            else if (spec.changed)
+            else if (definition.changed)
             {
-                spec.changed(dialog, event.controlId);
+                definition.changed(dialog, event.controlId);
             }
             return 0;
         default:
             return 1;
         }
     };
-    auto* dialog = new toolkit::Dialog(spec.title, handler, parent);
-    LayOut(*dialog, spec.controls);
+    auto* dialog = new toolkit::Dialog(definition.title, handler, parent);
+    LayOut(*dialog, definition.controls);
     const int result = toolkit::RunModalDialog(*dialog);
     toolkit::DestroyWindow(dialog);
     return result == kOptionOkButton;

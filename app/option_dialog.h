@@ -45,7 +45,7 @@ OptionControl ListRow(int id, std::string label, std::vector<std::string> items)
 OptionControl RadioPairRow(std::string group, int firstId, std::string first, int secondId, std::string second);
 OptionControl TextRow(std::string text);
 
-struct OptionDialogSpec
+struct OptionDialogDefinition
 {
     std::string title;
     std::vector<OptionControl> controls;
@@ -59,7 +59,7 @@ struct OptionDialogSpec
 
 // Runs the dialog modally over the parent (through the modal host) and destroys it; true when
 // it ended with OK.
-bool RunOptionDialog(const OptionDialogSpec& spec, toolkit::Window* parent);
+bool RunOptionDialog(const OptionDialogDefinition& definition, toolkit::Window* parent);
 
 // Selects the first radio button of a pair when the flag is set, else the second.
 void SelectRadioPair(toolkit::Dialog& dialog, int firstId, int secondId, bool first);

@@ -215,18 +215,18 @@ void ShowPipelineDiagram(int kind)
     }
     for (std::size_t i = 0; i < buttons.size(); ++i)
     {
-        const DiagramButton& spec = buttons[i];
+        const DiagramButton& place = buttons[i];
         QToolButton* button = ButtonAt(i, widget);
-        button->setObjectName(QString::number(spec.id));
-        button->setGeometry(spec.left, spec.top, kDiagramButtonSize, kDiagramButtonSize);
-        button->setIcon(ModuleIcon(spec.icon));
+        button->setObjectName(QString::number(place.id));
+        button->setGeometry(place.left, place.top, kDiagramButtonSize, kDiagramButtonSize);
+        button->setIcon(ModuleIcon(place.icon));
         button->setIconSize(QSize(32, 32));
-        button->setToolTip(spec.caption);
+        button->setToolTip(place.caption);
         button->show();
         QLabel* label = LabelAt(i, widget);
-        label->setObjectName(QString::number(spec.id + 1));
-        label->setText(spec.caption);
-        label->setGeometry(spec.left + spec.captionLeft, spec.top + 65, spec.captionWidth, spec.captionHeight);
+        label->setObjectName(QString::number(place.id + 1));
+        label->setText(place.caption);
+        label->setGeometry(place.left + place.captionLeft, place.top + 65, place.captionWidth, place.captionHeight);
         label->show();
     }
     // A diagram with fewer buttons than the last leaves the rest hidden.

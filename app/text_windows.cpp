@@ -58,10 +58,10 @@ std::uint32_t Rgb(std::uint32_t toolkitColour)
     return toolkitColour & 0xFFFFFF;
 }
 
-QFont FontOf(const FontSpec& spec)
+QFont FontOf(const FontSetting& setting)
 {
-    QFont font = toolkit::MakeFont(spec.face.empty() ? "Courier New" : spec.face, spec.size > 0 ? spec.size : 10,
-                                   spec.style);
+    QFont font = toolkit::MakeFont(setting.face.empty() ? "Courier New" : setting.face,
+                                   setting.size > 0 ? setting.size : 10, setting.style);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;

@@ -140,7 +140,7 @@ TEST(DialogUtilities, ButtonPicturesAreLoadedOnceAndGivenToTheNamedButtons)
 
 TEST(DialogUtilities, AFaceThatIsNoFontFamilyBecomesCourier)
 {
-    FontSpec unknown{"No Such Face 123", 10, 0};
+    FontSetting unknown{"No Such Face 123", 10, 0};
     EXPECT_FALSE(CheckFontFamily(unknown));
     EXPECT_EQ(unknown.face, "courier");
     const std::vector<std::string> families = toolkit::FontFamilies(1);
@@ -149,7 +149,7 @@ TEST(DialogUtilities, AFaceThatIsNoFontFamilyBecomesCourier)
     std::string upper = families[0];
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    FontSpec known{upper, 10, 0};
+    FontSetting known{upper, 10, 0};
     EXPECT_TRUE(CheckFontFamily(known));
     EXPECT_EQ(known.face, upper);
 }
