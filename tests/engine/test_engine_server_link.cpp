@@ -13,6 +13,7 @@
 #include "platform/endpoint_server.h"
 #include "platform/settings_store.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/engine/server_stopper.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,9 @@
 namespace
 {
 
+using engine_test::ServerStopper;
+using engine_test::WaitForEnd;
+
 using namespace std::chrono_literals;
 using engine_test::EngineLinkEnvironment;
 
@@ -36,55 +40,6 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-// Whether the process has ended (a zombie that nobody collected has ended too).
-bool ProcessEnded(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return errno == ESRCH;
-    const std::string stat = engine_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-}
-
-bool WaitForEnd(pid_t pid, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!ProcessEnded(pid))
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
-// Stops every server process a test started, even when the test failed: first with the quit
-// message, then by force.
-class ServerStopper
-{
-public:
-    ~ServerStopper() { Stop(); }
-
-    void Stop()
-    {
-        std::vector<pid_t> servers;
-        for (const pid_t pid : {EngineServerProcessId(), GetStartedEngineServerId()})
-            if (pid > 0 && pid != ::getpid() &&
-                std::find(servers.begin(), servers.end(), pid) == servers.end())
-                servers.push_back(pid);
-        PostToEngineServer(eProgramEnds, 0, 0);
-        for (const pid_t pid : servers)
-        {
-            if (!WaitForEnd(pid, 3s))
-            {
-                ADD_FAILURE() << "the engine server " << pid << " did not quit on message 1027";
-                ::kill(pid, SIGKILL);
-                WaitForEnd(pid, 2s);
-            }
-        }
-        ForgetEngineServer();
-    }
-};
 
 class EngineServerLinkTest : public testing::Test
 {
