@@ -24,14 +24,7 @@
 namespace
 {
 
-struct BuilderCase
-{
-    const char* label;
-    std::function<std::string()> build;
-    std::string expected;
-    // The defines the builder may leave undefined in this case.
-    std::set<std::string> optional;
-};
+using BuilderCase = BuilderScriptCase;
 
 const std::string kStoreOpen = "SCALAR IDENTIFIER=_ch_\n"
                                "OPEN NAME='/p/Datastore.qsv'; CHANNEL=_ch_; FILETYPE=backingstore\n";
@@ -113,19 +106,7 @@ const std::vector<BuilderCase>& BuilderCases()
 
 TEST(BuilderScripts, ExactTextInNormalFormWithOnlyOptionalDefinesUndefined)
 {
-    ::testing::internal::CaptureStdout();
-    for (const BuilderCase& c : BuilderCases())
-    {
-        CUndefinedPlaceholderLog log;
-        const std::string script = c.build();
-        EXPECT_EQ(script, c.expected) << c.label;
-        EXPECT_EQ(FormatScript(script, kNodeScriptWidth, "    "), script) << c.label;
-        ASSERT_EQ(log.GetExpansions().size(), 1u) << c.label;
-        for (const std::string& name : log.GetExpansions()[0].undefined)
-            EXPECT_EQ(c.optional.count(name), 1u) << c.label << ": <" << name << "> is not defined";
-    }
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed.find("Error while formatting"), std::string::npos) << printed;
+    ExpectExactScriptsInNormalForm(BuilderCases());
 }
 
 TEST(BuilderScripts, JobPreambleIsFixed)

@@ -51,13 +51,7 @@ std::string TextSubset(const std::string& condition)
     return "SUBSET [CONDITION=" + condition + "; SETLEVELS=yes] OLDVECTOR=Geno,Env,Yield\n";
 }
 
-struct Case
-{
-    const char* label;
-    std::function<std::string()> build;
-    std::string expected;
-    std::set<std::string> optional;
-};
+using Case = BuilderScriptCase;
 
 const std::string kGenotypeLabels = "GETATTRIBUTE [ATTRIBUTES=levels,labels] STRUCTURE=Geno; SAVE=_labs\n"
                                     "IF NVALUES(_labs['labels']).EQ.C('*')\n"
@@ -262,19 +256,7 @@ const std::vector<Case>& Cases()
 
 TEST(DataSubsetScripts, ExactTextInNormalFormWithOnlyOptionalDefinesUndefined)
 {
-    ::testing::internal::CaptureStdout();
-    for (const Case& c : Cases())
-    {
-        CUndefinedPlaceholderLog log;
-        const std::string script = c.build();
-        EXPECT_EQ(script, c.expected) << c.label;
-        EXPECT_EQ(FormatScript(script, kNodeScriptWidth, "    "), script) << c.label;
-        ASSERT_EQ(log.GetExpansions().size(), 1u) << c.label;
-        for (const std::string& name : log.GetExpansions()[0].undefined)
-            EXPECT_EQ(c.optional.count(name), 1u) << c.label << ": <" << name << "> is not defined";
-    }
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed.find("Error while formatting"), std::string::npos) << printed;
+    ExpectExactScriptsInNormalForm(Cases());
 }
 
 TEST(DataSubsetScripts, TheFormatterCorpusHoldsTheScripts)
