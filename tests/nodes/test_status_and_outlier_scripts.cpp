@@ -264,6 +264,10 @@ TEST(StatusAndOutlierScripts, TheFormatterCorpusHoldsTheScripts)
         scripts.emplace_back(c.label, c.build());
     for (const GoldenCase& c : GoldenCases())
         scripts.emplace_back(c.file, c.build());
+    scripts.emplace_back("summary page",
+                         BuildSummaryPageScript("/r/Combined/t/Report.htm",
+                                                {"/r/North 2016/t/Report.htm", "/r/a<b & O'Hara/t/Report.htm"}, kStamp,
+                                                "Wheat"));
     ExpectInFormatterCorpus("status_and_outliers.script", scripts);
 }
 
