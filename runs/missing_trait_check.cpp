@@ -103,6 +103,7 @@ void CheckMissingTraits(CProject* project)
     if (shell.IsStartedFromTvx())
         return;
     shell.ShowMessage("The following data structures containing missing values for all observations:\n" +
-                          JoinStrings(names, ",") + "\n\nThe data structures will be removed from the project.",
+                          JoinStrings(names, ",") +
+                          "\n\nThe data structures will be removed from the project.",
                       kWarningBox);
 }

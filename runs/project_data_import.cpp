@@ -72,13 +72,13 @@ std::vector<CColumnSpec> SelectedColumns(const CProject& project, const Book_She
         const Book_Sheet_Column& column = page.columns[j];
         if (!column.chosen)
         {
-            columns.emplace_back(FormatString("_C%ld", static_cast<long>(j + 1)), CColumnSpec::eVariate, false);
+            columns.emplace_back(FormatString("_C%ld", static_cast<long>(j + 1)), CColumnSpec::eVariate,
+                                 false);
             continue;
         }
         const std::string_view name = FieldText(column.name, sizeof column.name);
-        const bool factor = singleEnvironment
-                                ? IsFactorColumn(name, project.GetSEAPipeline(), IsREngine())
-                                : column.column_type == COLUMN_FACTOR;
+        const bool factor = singleEnvironment ? IsFactorColumn(name, project.GetSEAPipeline(), IsREngine())
+                                              : column.column_type == COLUMN_FACTOR;
         columns.emplace_back(name, factor ? CColumnSpec::eFactor : CColumnSpec::eVariate, true);
     }
     return columns;

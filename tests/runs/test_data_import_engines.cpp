@@ -66,7 +66,8 @@ TEST(DataImportWithTheEngineServer, APathWithAQuoteArrivesWithTheQuoteDoubled)
     engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
     engine_test::CRecordingShell& shell = environment.shell();
     platform::EndpointServer client(platform::EndpointHandlers{
-        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
+        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam,
+           std::int64_t lParam)
         { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
         [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
         { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }});
@@ -103,9 +104,11 @@ TEST(DataImportWithTheEngineServer, APathWithAQuoteArrivesWithTheQuoteDoubled)
     while (std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77) == shell.stagesSet.end() &&
            std::chrono::steady_clock::now() < deadline)
         client.ProcessPending(20ms);
-    ASSERT_NE(std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77), shell.stagesSet.end()) << shell.output;
+    ASSERT_NE(std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77), shell.stagesSet.end())
+        << shell.output;
 
-    const std::string quoted = "FILE='" + (fs::path(environment.scratch() / "O''Hara") / "trial.csv").string() + "'";
+    const std::string quoted =
+        "FILE='" + (fs::path(environment.scratch() / "O''Hara") / "trial.csv").string() + "'";
     const std::size_t first = shell.output.find(quoted);
     ASSERT_NE(first, std::string::npos) << shell.output;
     EXPECT_NE(shell.output.find(quoted, first + 1), std::string::npos) << "the selected columns' import\n"
@@ -154,7 +157,10 @@ protected:
     }
 
     fs::path Scratch() const { return m_environment.scratch().path(); }
-    std::string ROutput() const { return engine_test::ReadFile(fs::path(m_services.resultsFolder) / "output.txt"); }
+    std::string ROutput() const
+    {
+        return engine_test::ReadFile(fs::path(m_services.resultsFolder) / "output.txt");
+    }
     std::string CallLog() const { return engine_test::ReadFile(Scratch() / "out" / "ZIRAD_calls.log"); }
 
     // A single-environment project of the data file: genotype and replicate factors, the traits
@@ -196,7 +202,8 @@ TEST_F(DataImportUnderR, PathsWithQuotesAndBackslashesReachTheReaderAsTheyAre)
     const std::vector<Case> cases = {
         // A backslash is a plain character of a file name here.
         {"the selected columns", Scratch() / "O\"Brien\\2021.csv",
-         [](CProject& project, const std::string& file) {
+         [](CProject& project, const std::string& file)
+         {
              Book_Sheet_List* sheets = MakeSheetList("Sheet1", {"Env", "Geno", "Rep", "Yield", "Height"});
              const bool imported = ImportSelectedColumns(&project, file, 4, sheets, 0);
              platform::MemFree(sheets);
@@ -204,7 +211,8 @@ TEST_F(DataImportUnderR, PathsWithQuotesAndBackslashesReachTheReaderAsTheyAre)
          },
          "ST.read.csv(file="},
         {"the session's field-trial data", Scratch() / "say \"cheese\"" / "trial.csv",
-         [](CProject& project, const std::string&) { return ImportFieldTrialData(&project); }, "ST.read.TVX.csv(file="},
+         [](CProject& project, const std::string&) { return ImportFieldTrialData(&project); },
+         "ST.read.TVX.csv(file="},
     };
     for (const Case& c : cases)
     {
@@ -218,7 +226,8 @@ TEST_F(DataImportUnderR, PathsWithQuotesAndBackslashesReachTheReaderAsTheyAre)
         // The job runs at once: nothing stays queued.
         EXPECT_TRUE(c.import(project, c.dataFile.string())) << c.label << "\n" << ROutput();
         EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u) << c.label;
-        EXPECT_EQ(m_services.finished, (std::vector<std::pair<int, int>>{{0, 0}})) << c.label << "\n" << ROutput();
+        EXPECT_EQ(m_services.finished, (std::vector<std::pair<int, int>>{{0, 0}})) << c.label << "\n"
+                                                                                   << ROutput();
 
         // R's deparse writes the text back with its own escapes: the same path, not a changed one.
         std::string deparsed;
@@ -253,10 +262,11 @@ TEST_F(DataImportUnderR, AListThatRsWriteTableMadeNamesItsTraits)
     // The list as R writes a table of names and counts: each name quoted, more after it.
     const fs::path list = Scratch() / "trial.txt";
     const fs::path script = Scratch() / "write_list.R";
-    engine_test::WriteFile(script.string(),
-                           "args <- commandArgs(trailingOnly=TRUE)\n"
-                           "write.table(data.frame(trait=c(\"Yield\", \"Height\"), values=c(0L, 0L)), file=args[1],"
-                           " row.names=FALSE, col.names=FALSE)\n");
+    engine_test::WriteFile(
+        script.string(),
+        "args <- commandArgs(trailingOnly=TRUE)\n"
+        "write.table(data.frame(trait=c(\"Yield\", \"Height\"), values=c(0L, 0L)), file=args[1],"
+        " row.names=FALSE, col.names=FALSE)\n");
     platform::Process r;
     platform::ProcessOptions options;
     options.program = MIRELTA_R_FOLDER "/Rscript";
@@ -269,9 +279,10 @@ TEST_F(DataImportUnderR, AListThatRsWriteTableMadeNamesItsTraits)
     CheckMissingTraits(&Project((Scratch() / "unused.csv").string()));
     EXPECT_EQ(m_environment.shell().missingTraits, (std::vector<Strings>{{"Yield", "Height"}}));
     ASSERT_EQ(m_environment.shell().messages.size(), 1u);
-    EXPECT_EQ(m_environment.shell().messages[0].text,
-              "The following data structures containing missing values for all observations:\nYield,Height\n\n"
-              "The data structures will be removed from the project.");
+    EXPECT_EQ(
+        m_environment.shell().messages[0].text,
+        "The following data structures containing missing values for all observations:\nYield,Height\n\n"
+        "The data structures will be removed from the project.");
     EXPECT_TRUE(fs::exists(list));
 }
 

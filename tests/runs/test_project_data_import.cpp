@@ -56,7 +56,8 @@ public:
         const auto* import = dynamic_cast<const CImportNode*>(&node);
         EXPECT_NE(import, nullptr) << "an import ran a node that is not an import";
         if (import != nullptr)
-            runs.push_back({operation, *import, trait, runIndex, environment.GetName(), environment.IsActive()});
+            runs.push_back(
+                {operation, *import, trait, runIndex, environment.GetName(), environment.IsActive()});
         return result;
     }
 
@@ -146,30 +147,70 @@ TEST_F(ProjectDataImportTest, EachImportRunsTheColumnsOfItsKindInOrder)
     const std::vector<ProjectImportCase> cases = {
         // The covariate that is a trait comes once, as a trait; the entry factor, being the
         // genotype factor, does not come again.
-        {"phenotypic data", false, configured, ImportPhenotypicData,
+        {"phenotypic data",
+         false,
+         configured,
+         ImportPhenotypicData,
          {"Rep!", "Geno!", "Yield", "Height", "Tester!", "Line!", "Stand", "Env", "Trial"},
-         CImportNode::eColumnsWithUnits, "Env", "Trial", ""},
+         CImportNode::eColumnsWithUnits,
+         "Env",
+         "Trial",
+         ""},
         // The covariate that is a trait comes twice, as covariate and as trait.
-        {"field-trial data", true, configured, ImportFieldTrialData,
+        {"field-trial data",
+         true,
+         configured,
+         ImportFieldTrialData,
          {"Rep!", "Geno!", "Stand", "Height", "Yield", "Height", "Tester!", "Line!"},
-         CImportNode::eColumnsWithUnits, "Env", "Trial", "Geno"},
-        {"field-trial data without an entry factor", true,
-         [this]() -> CProject& { return SingleEnvironmentProject([](CSEAPipeline& p) { p.genotypes.SetEntry(""); }); },
-         ImportFieldTrialData, {"Rep!", "Geno!", "Stand", "Height", "Yield", "Height", "Tester!", "Line!"},
-         CImportNode::eColumnsWithUnits, "Env", "Trial", "ENTRYNO"},
-        {"field-trial data without an entry or an environment factor", true,
-         [this]() -> CProject& {
-             return SingleEnvironmentProject([](CSEAPipeline& p) {
-                 p.genotypes.SetEntry("");
-                 p.environments.SetEnvironmentFactor("");
-             });
+         CImportNode::eColumnsWithUnits,
+         "Env",
+         "Trial",
+         "Geno"},
+        {"field-trial data without an entry factor",
+         true,
+         [this]() -> CProject&
+         { return SingleEnvironmentProject([](CSEAPipeline& p) { p.genotypes.SetEntry(""); }); },
+         ImportFieldTrialData,
+         {"Rep!", "Geno!", "Stand", "Height", "Yield", "Height", "Tester!", "Line!"},
+         CImportNode::eColumnsWithUnits,
+         "Env",
+         "Trial",
+         "ENTRYNO"},
+        {"field-trial data without an entry or an environment factor",
+         true,
+         [this]() -> CProject&
+         {
+             return SingleEnvironmentProject(
+                 [](CSEAPipeline& p)
+                 {
+                     p.genotypes.SetEntry("");
+                     p.environments.SetEnvironmentFactor("");
+                 });
          },
-         ImportFieldTrialData, {"Rep!", "Geno!", "Stand", "Height", "Yield", "Height", "Tester!", "Line!"},
-         CImportNode::eColumnsWithUnits, "", "", ""},
-        {"GxE data under the engine", false, gxe, ImportGxEData, {"Env!", "Geno!", "Yield", "Height", "Region!"},
-         CImportNode::eColumns, "", "", ""},
-        {"GxE data under R", true, gxe, ImportGxEData, {"Env!", "Geno!", "Yield", "Height", "Region!"},
-         CImportNode::eColumns, "", "", ""},
+         ImportFieldTrialData,
+         {"Rep!", "Geno!", "Stand", "Height", "Yield", "Height", "Tester!", "Line!"},
+         CImportNode::eColumnsWithUnits,
+         "",
+         "",
+         ""},
+        {"GxE data under the engine",
+         false,
+         gxe,
+         ImportGxEData,
+         {"Env!", "Geno!", "Yield", "Height", "Region!"},
+         CImportNode::eColumns,
+         "",
+         "",
+         ""},
+        {"GxE data under R",
+         true,
+         gxe,
+         ImportGxEData,
+         {"Env!", "Geno!", "Yield", "Height", "Region!"},
+         CImportNode::eColumns,
+         "",
+         "",
+         ""},
     };
     for (const ProjectImportCase& c : cases)
     {
@@ -218,20 +259,23 @@ TEST_F(ProjectDataImportTest, AnImportThatCannotRunRunsNoNode)
     const std::vector<Case> cases = {
         {"no project", [] { return nullptr; }},
         {"no data file",
-         [this] {
+         [this]
+         {
              CProject* project = &SingleEnvironmentProject();
              project->SetDataFile("");
              return project;
          }},
         {"a data file that is not there",
-         [this] {
+         [this]
+         {
              CProject* project = &SingleEnvironmentProject();
              project->SetDataFile(m_environment.scratch() / "gone.csv");
              return project;
          }},
         {"a project of the other kind", [this] { return &GxEProject(); }},
         {"a project without a single pipeline",
-         [this] {
+         [this]
+         {
              CProject* project = CreateCurrentProject(CProject::eNoSinglePipeline);
              project->SetDataFile(DataFile());
              return project;
@@ -288,7 +332,9 @@ public:
             page.sheet_type = SHEET_VECTOR;
             std::strncpy(page.name, pages[p].first, LISTED_PAGE_NAME_LENGTH);
             const std::vector<Column>& columns = pages[p].second;
-            EXPECT_EQ(Allocate_Page_Columns(m_list, static_cast<std::int32_t>(p), static_cast<std::int32_t>(columns.size())), 1);
+            EXPECT_EQ(Allocate_Page_Columns(m_list, static_cast<std::int32_t>(p),
+                                            static_cast<std::int32_t>(columns.size())),
+                      1);
             for (std::size_t c = 0; c < columns.size(); ++c)
             {
                 Book_Sheet_Column& column = page.columns[c];
@@ -333,26 +379,53 @@ TEST_F(ProjectDataImportTest, TheSelectedColumnsKeepTheirPlaces)
     const std::vector<Case> cases = {
         // Single-environment projects ask the design: Rep and Geno are factors whatever their
         // type, Env only under R.
-        {"single environment, a workbook", false, CProject::eSEA, kExcelWorkbookDataFileKind, sheets,
-         {"Rep!", "Yield", "_C3 (not selected)", "Geno!", "Env", "_C6 (not selected)"}, "'Data'"},
-        {"single environment under R, a book", true, CProject::eSEA, 4, sheets,
-         {"Rep!", "Yield", "_C3 (not selected)", "Geno!", "Env!", "_C6 (not selected)"}, ""},
+        {"single environment, a workbook",
+         false,
+         CProject::eSEA,
+         kExcelWorkbookDataFileKind,
+         sheets,
+         {"Rep!", "Yield", "_C3 (not selected)", "Geno!", "Env", "_C6 (not selected)"},
+         "'Data'"},
+        {"single environment under R, a book",
+         true,
+         CProject::eSEA,
+         4,
+         sheets,
+         {"Rep!", "Yield", "_C3 (not selected)", "Geno!", "Env!", "_C6 (not selected)"},
+         ""},
         // The other kinds go by the column's type.
-        {"GxE, a workbook", false, CProject::eGxE, kExcelWorkbookDataFileKind, sheets,
-         {"Rep", "Yield", "_C3 (not selected)", "Geno", "Env!", "_C6 (not selected)"}, "'Data'"},
-        {"QTL, a CSV file", false, CProject::eSEQTL, 3, sheets,
-         {"Rep", "Yield", "_C3 (not selected)", "Geno", "Env!", "_C6 (not selected)"}, ""},
+        {"GxE, a workbook",
+         false,
+         CProject::eGxE,
+         kExcelWorkbookDataFileKind,
+         sheets,
+         {"Rep", "Yield", "_C3 (not selected)", "Geno", "Env!", "_C6 (not selected)"},
+         "'Data'"},
+        {"QTL, a CSV file",
+         false,
+         CProject::eSEQTL,
+         3,
+         sheets,
+         {"Rep", "Yield", "_C3 (not selected)", "Geno", "Env!", "_C6 (not selected)"},
+         ""},
         // A quote in a sheet name cannot end the engine string early.
-        {"a workbook sheet with a quote", false, CProject::eGxE, kExcelWorkbookDataFileKind, quoted, {"Yield"},
+        {"a workbook sheet with a quote",
+         false,
+         CProject::eGxE,
+         kExcelWorkbookDataFileKind,
+         quoted,
+         {"Yield"},
          "'O''Brien'"},
     };
     for (const Case& c : cases)
     {
         m_runs.runs.clear();
         UseEngine(c.underR);
-        CProject* project = c.kind == CProject::eSEA ? &SingleEnvironmentProject() : CreateCurrentProject(c.kind);
+        CProject* project =
+            c.kind == CProject::eSEA ? &SingleEnvironmentProject() : CreateCurrentProject(c.kind);
         const std::int32_t chosen = c.sheets.get()->page_count - 1;
-        EXPECT_TRUE(ImportSelectedColumns(project, "/data/trial.qwb", c.fileKind, c.sheets.get(), chosen)) << c.label;
+        EXPECT_TRUE(ImportSelectedColumns(project, "/data/trial.qwb", c.fileKind, c.sheets.get(), chosen))
+            << c.label;
         ASSERT_EQ(m_runs.runs.size(), 1u) << c.label;
         const RecordedRun& run = m_runs.runs.front();
         EXPECT_EQ(run.operation, c.underR ? ENodeRunOperation::eR : ENodeRunOperation::eQuarnel) << c.label;
