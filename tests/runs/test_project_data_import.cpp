@@ -13,7 +13,7 @@
 #include "pipeline/sea_nodes.h"
 #include "pipeline/sea_pipeline.h"
 #include "platform/hierarchical_memory.h"
-#include "runs/node_runs.h"
+#include "project_files/project_data_preparation.h"
 #include "runs/project_data_import.h"
 #include "sheet/files/book_sheet_list.h"
 #include "tests/engine/engine_test_support.h"
@@ -22,7 +22,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -295,19 +294,39 @@ TEST_F(ProjectDataImportTest, AnImportThatCannotRunRunsNoNode)
 
 TEST_F(ProjectDataImportTest, OpeningASessionRunsTheRealImports)
 {
-    // The run side's data services, as the shell installs them.
+    // The run side's data services, as the shell installs them, and the data preparation that
+    // opening a session makes.
     CRunProjectDataServices services;
     SetProjectDataServices(&services);
-    CProject& project = SingleEnvironmentProject();
-    EXPECT_TRUE(GetProjectDataServices().ImportPhenotypicData(project));
-    EXPECT_TRUE(GetProjectDataServices().ImportGxEData(GxEProject()));
-    UseEngine(true);
-    EXPECT_TRUE(GetProjectDataServices().ImportFieldTrialData(SingleEnvironmentProject()));
+    struct Case
+    {
+        const char* label;
+        bool underR;
+        std::function<CProject&()> project;
+        ENodeRunOperation operation;
+        std::int32_t dataType;
+    };
+    const std::vector<Case> cases = {
+        {"single environment", false, [this]() -> CProject& { return SingleEnvironmentProject(); },
+         ENodeRunOperation::eQuarnel, CImportNode::eColumnsWithUnits},
+        {"single environment under R", true, [this]() -> CProject& { return SingleEnvironmentProject(); },
+         ENodeRunOperation::eR, CImportNode::eColumnsWithUnits},
+        {"GxE", false, [this]() -> CProject& { return GxEProject(); }, ENodeRunOperation::eQuarnel,
+         CImportNode::eColumns},
+        {"GxE under R", true, [this]() -> CProject& { return GxEProject(); }, ENodeRunOperation::eR,
+         CImportNode::eColumns},
+    };
+    for (const Case& c : cases)
+    {
+        m_runs.runs.clear();
+        UseEngine(c.underR);
+        PrepareProjectData(&c.project());
+        ASSERT_EQ(m_runs.runs.size(), 1u) << c.label;
+        EXPECT_EQ(m_runs.runs[0].operation, c.operation) << c.label;
+        EXPECT_EQ(m_runs.runs[0].node.GetDataType(), c.dataType) << c.label;
+        EXPECT_EQ(m_runs.runs[0].node.GetDataFileName(), DataFile()) << c.label;
+    }
     SetProjectDataServices(nullptr);
-    ASSERT_EQ(m_runs.runs.size(), 3u);
-    EXPECT_EQ(m_runs.runs[0].node.GetColumns().size(), 9u);
-    EXPECT_EQ(m_runs.runs[1].node.GetDataType(), CImportNode::eColumns);
-    EXPECT_EQ(m_runs.runs[2].operation, ENodeRunOperation::eR);
 }
 
 // A sheet list built in memory as the book file reader builds it; freed with the test.
@@ -349,6 +368,7 @@ public:
     SheetList& operator=(const SheetList&) = delete;
 
     const Book_Sheet_List* get() const { return m_list; }
+    Book_Sheet_List* get() { return m_list; }
 
 private:
     Book_Sheet_List* m_list;
@@ -459,7 +479,7 @@ TEST_F(ProjectDataImportTest, ANameThatFillsItsFieldIsReadNoFurther)
 {
     // A reader that filled a name field to its last byte left no terminator.
     SheetList sheets({{"Data", {{"Yield", COLUMN_VARIATE, true}}}});
-    Book_Sheet_Column& column = const_cast<Book_Sheet_List*>(sheets.get())->pages[0].columns[0];
+    Book_Sheet_Column& column = sheets.get()->pages[0].columns[0];
     std::memset(column.name, 'A', sizeof column.name);
     EXPECT_TRUE(ImportSelectedColumns(&GxEProject(), "/data/trial.qwb", 4, sheets.get(), 0));
     ASSERT_EQ(m_runs.runs.size(), 1u);
