@@ -15,6 +15,7 @@
 #include "engine/stats_engine.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
+#include "pipeline/gxe_pipeline.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
 #include "platform/endpoint_server.h"
@@ -163,15 +164,24 @@ protected:
     }
     std::string CallLog() const { return engine_test::ReadFile(Scratch() / "out" / "ZIRAD_calls.log"); }
 
-    // A single-environment project of the data file: genotype and replicate factors, the traits
-    // Yield and Height, the environment factor Env; the genotypes are the entries.
-    CProject& Project(const std::string& dataFile)
+    // A project of the data file with the traits Yield and Height, the environment factor Env
+    // and the genotype factor Geno; a single-environment one also with the replicate factor Rep,
+    // the genotypes being the entries.
+    CProject& Project(const std::string& dataFile, CProject::EKind kind = CProject::eSEA)
     {
-        CProject& project = *CreateCurrentProject(CProject::eSEA);
+        CProject& project = *CreateCurrentProject(kind);
         project.SetDataFile(dataFile);
         project.SetOutputFolder((Scratch() / "out").string());
         project.SetDataStoreFile((Scratch() / "out" / "Datastore.rData").string());
         project.SetProjectFile((Scratch() / "trial.mirp").string());
+        if (CGxEPipeline* gxe = project.GetGxEPipeline())
+        {
+            gxe->environments.SetEnvironmentFactor("Env");
+            gxe->genotypes.SetName("Geno");
+            gxe->traits.Append("Yield", true);
+            gxe->traits.Append("Height", true);
+            return project;
+        }
         CSEAPipeline& sea = *project.GetSEAPipeline();
         sea.genotypes = CGenotypes("Geno", "Geno", "", "");
         sea.design = CDesign(CDesign::eRandomizedBlock, "Rep", "", "", "", "", "", "");
@@ -196,12 +206,17 @@ TEST_F(DataImportUnderR, PathsWithQuotesAndBackslashesReachTheReaderAsTheyAre)
     {
         const char* label;
         fs::path dataFile;
+        CProject::EKind kind;
         std::function<bool(CProject&, const std::string&)> import;
         std::string reader;
+        // What the import lists as traits without values (only single-environment imports).
+        std::vector<Strings> missing;
     };
     const std::vector<Case> cases = {
         // A backslash is a plain character of a file name here.
-        {"the selected columns", Scratch() / "O\"Brien\\2021.csv",
+        {"the selected columns",
+         Scratch() / "O\"Brien\\2021.csv",
+         CProject::eSEA,
          [](CProject& project, const std::string& file)
          {
              Book_Sheet_List* sheets = MakeSheetList("Sheet1", {"Env", "Geno", "Rep", "Yield", "Height"});
@@ -209,10 +224,20 @@ TEST_F(DataImportUnderR, PathsWithQuotesAndBackslashesReachTheReaderAsTheyAre)
              platform::MemFree(sheets);
              return imported;
          },
-         "ST.read.csv(file="},
-        {"the session's field-trial data", Scratch() / "say \"cheese\"" / "trial.csv",
+         "ST.read.csv(file=",
+         {{"Height"}}},
+        {"the session's field-trial data",
+         Scratch() / "say \"cheese\"" / "trial.csv",
+         CProject::eSEA,
          [](CProject& project, const std::string&) { return ImportFieldTrialData(&project); },
-         "ST.read.TVX.csv(file="},
+         "ST.read.TVX.csv(file=",
+         {{"Height"}}},
+        {"the session's GxE data",
+         Scratch() / "say \"cheese\"" / "trial.csv",
+         CProject::eGxE,
+         [](CProject& project, const std::string&) { return ImportGxEData(&project); },
+         "GE.read.csv(file=",
+         {}},
     };
     for (const Case& c : cases)
     {
@@ -221,7 +246,7 @@ TEST_F(DataImportUnderR, PathsWithQuotesAndBackslashesReachTheReaderAsTheyAre)
         fs::remove(Scratch() / "out" / "ZIRAD_calls.log");
         fs::remove(Scratch() / "trial.txt");
         m_services.finished.clear();
-        CProject& project = Project(c.dataFile.string());
+        CProject& project = Project(c.dataFile.string(), c.kind);
 
         // The job runs at once: nothing stays queued.
         EXPECT_TRUE(c.import(project, c.dataFile.string())) << c.label << "\n" << ROutput();
@@ -239,7 +264,7 @@ TEST_F(DataImportUnderR, PathsWithQuotesAndBackslashesReachTheReaderAsTheyAre)
         // The trait without values is found and removed.
         m_environment.shell().missingTraits.clear();
         CheckMissingTraits(&project);
-        EXPECT_EQ(m_environment.shell().missingTraits, (std::vector<Strings>{{"Height"}})) << c.label;
+        EXPECT_EQ(m_environment.shell().missingTraits, c.missing) << c.label;
     }
 }
 
