@@ -1,7 +1,7 @@
 #include "sheet/files/book_sheet_list.h"
 
 #include "platform/hierarchical_memory.h"
-#include "sheet/model/spreadsheet_memory.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
 
 #include <cstddef>
 

@@ -8,7 +8,7 @@
 // page array and every page's column array (with any labels and level values) are blocks below
 // it, so freeing the list (platform::MemFree) frees everything.
 
-#include "sheet/model/sheet_types.h"
+#include "sheet/model/records/sheet_types.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/book_sheet_list.h"
-#include "sheet/model/spreadsheet_memory.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
 
 #include <cstddef>
 #include <gtest/gtest.h>
