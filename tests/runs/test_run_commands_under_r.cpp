@@ -129,6 +129,9 @@ TEST_F(RunCommandsUnderR, EveryJobEndingWellMovesTheDiagramOnAndListsTheGraphs)
                                                        "caption B 2 Ede", "environment summary Ede all",
                                                        "report page "}));
     EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
+    // Under R the status line is shown at once, trait by trait.
+    EXPECT_EQ(shell.statusTexts, (std::vector<std::string>{"Running: environment=Ede, trait=A",
+                                                           "Running: environment=Ede, trait=B"}));
 }
 
 TEST_F(RunCommandsUnderR, ATraitWithoutValuesStopsItsJobsQuietly)
