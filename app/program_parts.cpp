@@ -23,6 +23,7 @@
 #include "engine/r_job_queue.h"
 #include "runs/node_completion.h"
 #include "runs/node_runs.h"
+#include "runs/run_step_builders.h"
 
 #include <limits>
 #include <unistd.h>
@@ -135,10 +136,12 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
     // writes its scripts into the run's results folder and reports each finished job.
     InstallNodeRuns();
     InstallRJobServices();
+    InstallRunSteps();
 }
 
 ProgramShellParts::~ProgramShellParts()
 {
+    SetRunSteps(nullptr);
     SetRJobServices(nullptr);
     SetRunShell(nullptr);
     SetProjectDataServices(nullptr);
