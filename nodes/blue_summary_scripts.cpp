@@ -165,7 +165,8 @@ std::string QxMxlsxFileProcedure()
     return ProcessNodeTemplate("QxMxlsxFileProcedure", std::string(), kQxMxlsxFile);
 }
 
-std::string BuildBlueSummaryXlsxScript(const std::string& workbook, const std::string& bluesCsv, bool hasEntry)
+std::string BuildBlueSummaryXlsxScript(const std::string& workbook, const std::string& bluesCsv,
+                                       bool hasEntry)
 {
     RequireInputs({workbook, bluesCsv});
     std::string defines;

@@ -26,7 +26,8 @@ std::string QxMxlsxFileProcedure();
 // statistics (all but 'CV' and 'Wald p-value'), and the call of 'QXMXLSXFILE' for the workbook
 // and the BLUE CSV file, with [HASENTRYNO=yes] when the genotypes have entry numbers. Throws
 // CQXException "Invalid data" when a path is empty.
-std::string BuildBlueSummaryXlsxScript(const std::string& workbook, const std::string& bluesCsv, bool hasEntry);
+std::string BuildBlueSummaryXlsxScript(const std::string& workbook, const std::string& bluesCsv,
+                                       bool hasEntry);
 
 // The summary sheets of an environment's workbook, guarded so that they are written only when at
 // least one trait has values and still has exit code 0 (the engine's bTraitVal and _exit): the

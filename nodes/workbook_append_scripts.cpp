@@ -47,13 +47,14 @@ ENDPROCEDURE
 constexpr std::string_view kAddSheet =
     "QXAPPENDFILE [METHOD=add] FILENAME=<Filename>; APPENDFILENAME=<AppendFile>; SHEETNAME=<SheetName>\n";
 
-constexpr std::string_view kAppendFile = "QXAPPENDFILE [METHOD=<Method>; FINDSTRING=<Find>; HASENTRY=<HasEntry>] "
-                                         "FILENAME=<Filename>; APPENDFILENAME=<AppendFile>; SHEETNAME=<SheetName>\n";
+constexpr std::string_view kAppendFile =
+    "QXAPPENDFILE [METHOD=<Method>; FINDSTRING=<Find>; HASENTRY=<HasEntry>] "
+    "FILENAME=<Filename>; APPENDFILENAME=<AppendFile>; SHEETNAME=<SheetName>\n";
 
 // The calls of one list: the first overwrites the target, the rest append; with the delete flag
 // each source is deleted through a define named from the prefix and its number.
-std::string CombineList(const std::vector<std::string>& sources, const std::string& target, bool deleteSources,
-                        bool second)
+std::string CombineList(const std::vector<std::string>& sources, const std::string& target,
+                        bool deleteSources, bool second)
 {
     std::string text;
     long i = 0;
@@ -78,7 +79,8 @@ std::string QxAppendFileProcedure()
     return ProcessNodeTemplate("QxAppendFileProcedure", std::string(), kQxAppendFile);
 }
 
-std::string BuildAddSheetScript(const std::string& source, const std::string& target, const std::string& sheetName)
+std::string BuildAddSheetScript(const std::string& source, const std::string& target,
+                                const std::string& sheetName)
 {
     RequireInputs({source, target, sheetName});
     std::string defines;
@@ -102,9 +104,10 @@ std::string BuildAppendFileScript(const std::string& source, const std::string& 
     return ProcessNodeTemplate("BuildAppendFileScript", defines, kAppendFile);
 }
 
-std::string BuildCombineFilesScript(const std::vector<std::string>& firstSources, const std::string& firstTarget,
-                                    const std::vector<std::string>& secondSources, const std::string& secondTarget,
-                                    bool deleteSources)
+std::string BuildCombineFilesScript(const std::vector<std::string>& firstSources,
+                                    const std::string& firstTarget,
+                                    const std::vector<std::string>& secondSources,
+                                    const std::string& secondTarget, bool deleteSources)
 {
     if (firstTarget.empty() && secondTarget.empty())
         ThrowInvalidInput(kInvalidData);

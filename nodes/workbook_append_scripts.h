@@ -21,7 +21,8 @@ std::string QxAppendFileProcedure();
 
 // "QXAPPENDFILE [METHOD=add] ...": the source becomes the named sheet of the target workbook.
 // Throws CQXException "Invalid data" when any input is empty.
-std::string BuildAddSheetScript(const std::string& source, const std::string& target, const std::string& sheetName);
+std::string BuildAddSheetScript(const std::string& source, const std::string& target,
+                                const std::string& sheetName);
 
 // One call that overwrites the target (overwrite set) or appends to it, into the sheet when one is
 // named, keeping only the key columns and those whose name holds the search text when one is
@@ -35,6 +36,7 @@ std::string BuildAppendFileScript(const std::string& source, const std::string& 
 // A list whose target is empty is skipped. With the delete flag each source is deleted after its
 // call (FDELETE through the defines File<i> and SFile<i>). Throws CQXException "Invalid data" when
 // both targets are empty.
-std::string BuildCombineFilesScript(const std::vector<std::string>& firstSources, const std::string& firstTarget,
-                                    const std::vector<std::string>& secondSources, const std::string& secondTarget,
-                                    bool deleteSources);
+std::string BuildCombineFilesScript(const std::vector<std::string>& firstSources,
+                                    const std::string& firstTarget,
+                                    const std::vector<std::string>& secondSources,
+                                    const std::string& secondTarget, bool deleteSources);

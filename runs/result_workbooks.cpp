@@ -100,7 +100,8 @@ CombinationSources CollectSources(const CProject& project, const CSEAPipeline& s
             continue;
         sources.qtlMeans.push_back(
             Quoted(MakeScriptPath(folder, ResultFileName(&project, "csv", true, environment), "")));
-        sources.means.push_back(Quoted(MakeScriptPath(folder, ResultFileName(&project, "csv", false, environment), "")));
+        sources.means.push_back(
+            Quoted(MakeScriptPath(folder, ResultFileName(&project, "csv", false, environment), "")));
         sources.blupWorkbooks.push_back(QuotedIn(folder, "BLUPsToCombine.xlsx"));
         sources.rawSummaries.push_back(QuotedIn(folder, "SummaryRaw.csv"));
         sources.geneticSummaries.push_back(QuotedIn(folder, "SummaryGenetic.csv"));
@@ -122,10 +123,9 @@ void SendBlueSummaryWorkbookScript(const CEnvironment& environment)
     // Without a folder every path is empty and the builder refuses them.
     const auto inFolder = [&](const std::string& fileName)
     { return folder.empty() ? std::string() : Quoted(MakeScriptPath(folder, fileName, "")); };
-    QueueEchoed(BuildBlueSummaryWorkbookScript(inFolder(ResultFileName(project, "xlsx", false, environment)),
-                                               inFolder("BLUPsToCombine.xlsx"),
-                                               inFolder(ResultFileName(project, "csv", false, environment)),
-                                               HasEntryFactor(*sea)));
+    QueueEchoed(BuildBlueSummaryWorkbookScript(
+        inFolder(ResultFileName(project, "xlsx", false, environment)), inFolder("BLUPsToCombine.xlsx"),
+        inFolder(ResultFileName(project, "csv", false, environment)), HasEntryFactor(*sea)));
 }
 
 std::string CombineEnvironmentResults(CProject* project)
@@ -144,7 +144,8 @@ std::string CombineEnvironmentResults(CProject* project)
     DeleteFile(tvxOutput);
 
     const CombinationSources sources = CollectSources(*project, *sea, !tvxOutput.empty());
-    script += BuildCombineFilesScript(sources.tvxOutputs, Quoted(tvxOutput), sources.summaries, Quoted(summary), true);
+    script += BuildCombineFilesScript(sources.tvxOutputs, Quoted(tvxOutput), sources.summaries,
+                                      Quoted(summary), true);
 
     const std::string combined = ResultPath(project, kCombinedLabel);
     if (combined.empty() || !CreateFolderPath(combined))
@@ -153,7 +154,8 @@ std::string CombineEnvironmentResults(CProject* project)
     const std::string blues = QuotedIn(combined, "Results_blues.csv");
     const std::string genetic = QuotedIn(combined, "SummaryGenetic.csv");
 
-    script += BuildCombineFilesScript(sources.qtlMeans, QuotedIn(combined, "Results_trait_means_for_qtl_analysis.csv"),
+    script += BuildCombineFilesScript(sources.qtlMeans,
+                                      QuotedIn(combined, "Results_trait_means_for_qtl_analysis.csv"),
                                       sources.means, QuotedIn(combined, "Results_trait_means.csv"), false);
     bool first = true;
     for (const std::string& blupWorkbook : sources.blupWorkbooks)
@@ -191,7 +193,8 @@ void SendCombinedFieldTrialReport()
     const std::string page = MakeScriptPath(ResultPath(project, kCombinedLabel), kReportPage, "");
     const std::string summary = project->IsTVXSession() ? project->GetTVXInformation().GetResultFilePath(1, 0)
                                                         : SummaryTraitsPath(project, 0);
-    QueueEchoed(BuildFieldTrialReportPageScript(summary, page, pages, project->GetTimeStamp(), project->GetName()));
+    QueueEchoed(
+        BuildFieldTrialReportPageScript(summary, page, pages, project->GetTimeStamp(), project->GetName()));
     RequestReportDisplay(page, false);
 }
 
@@ -225,5 +228,6 @@ void SendFieldTrialGraphs(CProject* project, std::int32_t traitCount)
     if (traitCount > 2)
         RequestEngineEcho("qxg", MakeScriptPath(folder, "Traits_blups_biplot.png", ""));
     for (std::int32_t i = 1; i <= traitCount; ++i)
-        RequestEngineEcho("qxg", MakeScriptPath(folder, FormatString("ResidualPlot%ld.png", static_cast<long>(i)), ""));
+        RequestEngineEcho(
+            "qxg", MakeScriptPath(folder, FormatString("ResidualPlot%ld.png", static_cast<long>(i)), ""));
 }

@@ -30,10 +30,10 @@ const std::string kStamp = "2016-05-01T10-00-00";
 std::string SummaryXlsxLines(const std::string& options, const std::string& indent = "")
 {
     return indent + "GETATTRIBUTE [ATTRIBUTES=labels] STRUCTURE=BlueSummary; SAVE=_BSlab\n" + indent +
-           "POINTER [NVALUES=_BSlab[1]$[!(1,2,3,4,5,6,7,8,9,11,12)]; VALUES=BlueSummary[1,2,3,4,5,6,7,8,9,11,12]] "
+           "POINTER [NVALUES=_BSlab[1]$[!(1,2,3,4,5,6,7,8,9,11,12)]; "
+           "VALUES=BlueSummary[1,2,3,4,5,6,7,8,9,11,12]] "
            "IDENTIFIER=_BlueSummary\n" +
-           indent + "QXMXLSXFILE " +
-           options + "XLSXFILENAME=" + kWorkbook + "; CSVBLUEFILENAME=" + kBlues +
+           indent + "QXMXLSXFILE " + options + "XLSXFILENAME=" + kWorkbook + "; CSVBLUEFILENAME=" + kBlues +
            "; BLUPSUMMARYSTATISTICS=_blup_stats; BLUESUMMARYSTATISTICS=_BlueSummary\n";
 }
 
@@ -54,14 +54,19 @@ const std::vector<BuilderScriptCase>& ShortCases()
          "QXAPPENDFILE [METHOD=overwrite] FILENAME=" + kCopy + "; APPENDFILENAME=" + kWorkbook +
              "; SHEETNAME='BLUPs'\n",
          {"HasEntry"}},
-        {"sheet added", [] { return BuildAddSheetScript(kTarget, kWorkbook, "'Summary BLUPs'"); },
+        {"sheet added",
+         [] { return BuildAddSheetScript(kTarget, kWorkbook, "'Summary BLUPs'"); },
          "QXAPPENDFILE [METHOD=add] FILENAME=" + kTarget + "; APPENDFILENAME=" + kWorkbook +
              "; SHEETNAME='Summary BLUPs'\n",
          {}},
-        {"summary sheets without entry numbers", [] { return BuildBlueSummaryXlsxScript(kWorkbook, kBlues, false); },
-         SummaryXlsxLines(""), {"HasEntryNumbers"}},
-        {"summary sheets with entry numbers", [] { return BuildBlueSummaryXlsxScript(kWorkbook, kBlues, true); },
-         SummaryXlsxLines("[HASENTRYNO=yes] "), {}},
+        {"summary sheets without entry numbers",
+         [] { return BuildBlueSummaryXlsxScript(kWorkbook, kBlues, false); },
+         SummaryXlsxLines(""),
+         {"HasEntryNumbers"}},
+        {"summary sheets with entry numbers",
+         [] { return BuildBlueSummaryXlsxScript(kWorkbook, kBlues, true); },
+         SummaryXlsxLines("[HASENTRYNO=yes] "),
+         {}},
     };
     return cases;
 }
@@ -93,29 +98,33 @@ TEST(ResultWorkbookScripts, CombinationsAndTheGuardedWorkbookBlock)
     };
     const std::vector<Case> cases = {
         {"two sources for the first target, none for the second, deleted",
-         [&] { return BuildCombineFilesScript({s1, s3}, all, {}, "'/r/other.csv'", true); },
-         Call("overwrite", s1, all) + "FDELETE NAME=" + s1 + "\n" + Call("append", s3, all) + "FDELETE NAME=" + s3 +
-             "\n"},
+         [&] {
+             return BuildCombineFilesScript({s1, s3}, all, {}, "'/r/other.csv'", true);
+         },
+         Call("overwrite", s1, all) + "FDELETE NAME=" + s1 + "\n" + Call("append", s3, all) +
+             "FDELETE NAME=" + s3 + "\n"},
         {"two sources kept",
-         [&] { return BuildCombineFilesScript({s1, s3}, all, {}, "", false); },
+         [&] {
+             return BuildCombineFilesScript({s1, s3}, all, {}, "", false);
+         },
          Call("overwrite", s1, all) + Call("append", s3, all)},
         {"both lists, the first without target",
-         [&] { return BuildCombineFilesScript({t1}, "", {s1, s3}, all, true); },
-         Call("overwrite", s1, all) + "FDELETE NAME=" + s1 + "\n" + Call("append", s3, all) + "FDELETE NAME=" + s3 +
-             "\n"},
-        {"both lists with targets",
-         [&] { return BuildCombineFilesScript({t1}, tvx, {s1}, all, false); },
+         [&] {
+             return BuildCombineFilesScript({t1}, "", {s1, s3}, all, true);
+         },
+         Call("overwrite", s1, all) + "FDELETE NAME=" + s1 + "\n" + Call("append", s3, all) +
+             "FDELETE NAME=" + s3 + "\n"},
+        {"both lists with targets", [&] { return BuildCombineFilesScript({t1}, tvx, {s1}, all, false); },
          Call("overwrite", t1, tvx) + Call("overwrite", s1, all)},
-        {"workbook block",
-         [] { return BuildBlueSummaryWorkbookScript(kWorkbook, kCopy, kBlues, true); },
+        {"workbook block", [] { return BuildBlueSummaryWorkbookScript(kWorkbook, kCopy, kBlues, true); },
          "DELETE [REDEFINE=yes] _nexitt\n"
          "CALCULATE _nexitt=NVALUES(bTraitVal)\n"
          "VARIATE [NVALUES=_nexitt] traitexit\n"
          "CALCULATE traitexit$[1...#_nexitt]=bTraitVal[1...#_nexitt].AND.(_exit[1...#_nexitt].EQ.0)\n"
          "IF SUM(traitexit).NE.0\n"
          "  FCOPY OLD=" +
-             kWorkbook + "; NEW=" + kCopy + "; OVERWRITE=yes\n" + SummaryXlsxLines("[HASENTRYNO=yes] ", "  ") +
-             "ENDIF\n"},
+             kWorkbook + "; NEW=" + kCopy + "; OVERWRITE=yes\n" +
+             SummaryXlsxLines("[HASENTRYNO=yes] ", "  ") + "ENDIF\n"},
     };
     ::testing::internal::CaptureStdout();
     for (const Case& c : cases)
@@ -137,29 +146,36 @@ TEST(ResultWorkbookScripts, EmptyRequiredInputsAreRefusedWithTheirTexts)
         const char* text;
     };
     const std::vector<Case> cases = {
-        {"add sheet without sheet", [] { return BuildAddSheetScript(kSource, kWorkbook, ""); }, "Invalid data"},
-        {"add sheet without source", [] { return BuildAddSheetScript("", kWorkbook, "'BLUEs'"); }, "Invalid data"},
-        {"add sheet without target", [] { return BuildAddSheetScript(kSource, "", "'BLUEs'"); }, "Invalid data"},
+        {"add sheet without sheet", [] { return BuildAddSheetScript(kSource, kWorkbook, ""); },
+         "Invalid data"},
+        {"add sheet without source", [] { return BuildAddSheetScript("", kWorkbook, "'BLUEs'"); },
+         "Invalid data"},
+        {"add sheet without target", [] { return BuildAddSheetScript(kSource, "", "'BLUEs'"); },
+         "Invalid data"},
         {"append without source", [] { return BuildAppendFileScript("", kTarget, true, "", "", false); },
          "Invalid data"},
         {"append without target", [] { return BuildAppendFileScript(kSource, "", true, "", "", false); },
          "Invalid data"},
-        {"combination without targets", [] { return BuildCombineFilesScript({kSource}, "", {kSource}, "", true); },
-         "Invalid data"},
-        {"combination with an empty source", [] { return BuildCombineFilesScript({""}, kTarget, {}, "", true); },
-         "Invalid data"},
+        {"combination without targets",
+         [] { return BuildCombineFilesScript({kSource}, "", {kSource}, "", true); }, "Invalid data"},
+        {"combination with an empty source",
+         [] { return BuildCombineFilesScript({""}, kTarget, {}, "", true); }, "Invalid data"},
         {"summary sheets without workbook", [] { return BuildBlueSummaryXlsxScript("", kBlues, false); },
          "Invalid data"},
         {"summary sheets without CSV file", [] { return BuildBlueSummaryXlsxScript(kWorkbook, "", false); },
          "Invalid data"},
-        {"workbook block without copy", [] { return BuildBlueSummaryWorkbookScript(kWorkbook, "", kBlues, false); },
-         "Invalid file names"},
-        {"workbook block without workbook", [] { return BuildBlueSummaryWorkbookScript("", kCopy, kBlues, false); },
-         "Invalid file names"},
-        {"workbook block without CSV file", [] { return BuildBlueSummaryWorkbookScript(kWorkbook, kCopy, "", false); },
-         "Invalid file names"},
+        {"workbook block without copy",
+         [] { return BuildBlueSummaryWorkbookScript(kWorkbook, "", kBlues, false); }, "Invalid file names"},
+        {"workbook block without workbook",
+         [] { return BuildBlueSummaryWorkbookScript("", kCopy, kBlues, false); }, "Invalid file names"},
+        {"workbook block without CSV file",
+         [] { return BuildBlueSummaryWorkbookScript(kWorkbook, kCopy, "", false); }, "Invalid file names"},
         {"page with an empty environment page",
-         [] { return BuildFieldTrialReportPageScript("/r/S.csv", "/r/Combined/t/FieldTrial_report.htm", {""}, kStamp, "W"); },
+         []
+         {
+             return BuildFieldTrialReportPageScript("/r/S.csv", "/r/Combined/t/FieldTrial_report.htm", {""},
+                                                    kStamp, "W");
+         },
          "Invalid data"},
     };
     for (const Case& c : cases)
@@ -195,7 +211,11 @@ const std::vector<GoldenCase>& GoldenCases()
         {"qxbluesummarystatistics_procedure.txt", [] { return QxBlueSummaryStatisticsProcedure(); }},
         {"qxmxlsxfile_procedure.txt", [] { return QxMxlsxFileProcedure(); }},
         {"field_trial_page_two_environments.txt",
-         [] { return BuildFieldTrialReportPageScript("/r/Summary_traits.csv", kCombinedPage, kPages, kStamp, "O'Hara & Sons"); }},
+         []
+         {
+             return BuildFieldTrialReportPageScript("/r/Summary_traits.csv", kCombinedPage, kPages, kStamp,
+                                                    "O'Hara & Sons");
+         }},
     };
     return cases;
 }
@@ -221,12 +241,14 @@ TEST(ResultWorkbookScripts, ProceduresAndThePageMatchTheirGoldenFilesAndFormatTw
 
 TEST(FieldTrialReportPageScript, NamesAreEscapedForTheEngineStringAndThePage)
 {
-    const std::string page =
-        BuildFieldTrialReportPageScript("/r/It's/Summary_traits.csv", "/r/It's/Combined/t/FieldTrial_report.htm",
-                                        {"/r/It's/a<b & \"c\"/t/FieldTrial_report.htm"}, kStamp, "O'Hara <&>");
+    const std::string page = BuildFieldTrialReportPageScript(
+        "/r/It's/Summary_traits.csv", "/r/It's/Combined/t/FieldTrial_report.htm",
+        {"/r/It's/a<b & \"c\"/t/FieldTrial_report.htm"}, kStamp, "O'Hara <&>");
     EXPECT_TRUE(ContainsText(page, "NAME='/r/It''s/Summary_traits.csv'; EXIST=Found\n")) << page;
-    EXPECT_TRUE(ContainsText(page, "OPEN NAME='/r/It''s/Combined/t/FieldTrial_report.htm'; CHANNEL=_chan")) << page;
-    EXPECT_TRUE(ContainsText(page, "NAME='/r/It''s/Combined/t/Results_trait_means.xlsx'; EXIST=Found\n")) << page;
+    EXPECT_TRUE(ContainsText(page, "OPEN NAME='/r/It''s/Combined/t/FieldTrial_report.htm'; CHANNEL=_chan"))
+        << page;
+    EXPECT_TRUE(ContainsText(page, "NAME='/r/It''s/Combined/t/Results_trait_means.xlsx'; EXIST=Found\n"))
+        << page;
     EXPECT_TRUE(ContainsText(page, "CAPTION TEXT='Project: O''Hara &lt;&amp;&gt;'; STYLE=minor\n")) << page;
     EXPECT_TRUE(ContainsText(page, "STRUCTURE='a&lt;b &amp; &quot;c&quot;: ',_tfilelink\n")) << page;
 }
@@ -255,7 +277,8 @@ TEST(ResultWorkbookScripts, TheFormatterCorpusHoldsTheScripts)
         scripts.emplace_back(c.label, c.build());
     for (const GoldenCase& c : GoldenCases())
         scripts.emplace_back(c.file, c.build());
-    scripts.emplace_back("combination", BuildCombineFilesScript({kSource, kBlues}, kTarget, {kCopy}, kWorkbook, true));
+    scripts.emplace_back("combination",
+                         BuildCombineFilesScript({kSource, kBlues}, kTarget, {kCopy}, kWorkbook, true));
     scripts.emplace_back("workbook block", BuildBlueSummaryWorkbookScript(kWorkbook, kCopy, kBlues, false));
     ExpectInFormatterCorpus("result_workbooks.script", scripts);
 }

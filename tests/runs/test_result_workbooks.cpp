@@ -181,11 +181,11 @@ TEST_F(ResultWorkbooksTest, InATvxSessionTheTvxOutputsAreCombinedTooAndEntryNumb
     ASSERT_GE(lines.size(), 8u);
     const std::vector<std::string> tvxLines(lines.begin(), lines.begin() + 8);
     const auto q = [&](std::int32_t kind, std::int32_t n) { return Q(tvx.GetResultFilePath(kind, n)); };
-    EXPECT_EQ(tvxLines, (std::vector<std::string>{
-                            Call("METHOD=overwrite", q(0, 1), q(0, 0)), "FDELETE NAME=" + q(0, 1),
-                            Call("METHOD=append", q(0, 3), q(0, 0)), "FDELETE NAME=" + q(0, 3),
-                            Call("METHOD=overwrite", q(1, 1), q(1, 0)), "FDELETE NAME=" + q(1, 1),
-                            Call("METHOD=append", q(1, 3), q(1, 0)), "FDELETE NAME=" + q(1, 3)}));
+    EXPECT_EQ(tvxLines,
+              (std::vector<std::string>{Call("METHOD=overwrite", q(0, 1), q(0, 0)), "FDELETE NAME=" + q(0, 1),
+                                        Call("METHOD=append", q(0, 3), q(0, 0)), "FDELETE NAME=" + q(0, 3),
+                                        Call("METHOD=overwrite", q(1, 1), q(1, 0)), "FDELETE NAME=" + q(1, 1),
+                                        Call("METHOD=append", q(1, 3), q(1, 0)), "FDELETE NAME=" + q(1, 3)}));
     // The environments' folders lie in the TVX output directory.
     const std::string blues = Q(m_tvxFolder + "/Combined/" + m_stamp + "/Results_blues.csv");
     const std::string means = Q(m_tvxFolder + "/North/" + m_stamp + "/Results_North_trait_means.csv");
@@ -201,9 +201,9 @@ TEST_F(ResultWorkbooksTest, TheEnvironmentWorkbookGetsItsSummarySheetsAfterItsCo
     SendBlueSummaryWorkbookScript(CEnvironment("O'Brien", "", true));
     const std::string o = Folder("O'Brien") + "/";
     EXPECT_EQ(Pending(), Queued({QxAppendFileProcedure(), QxMxlsxFileProcedure(),
-                                 BuildBlueSummaryWorkbookScript(Q(o + "Results_O'Brien_trait_means.xlsx"),
-                                                                Q(o + "BLUPsToCombine.xlsx"),
-                                                                Q(o + "Results_O'Brien_trait_means.csv"), true)}));
+                                 BuildBlueSummaryWorkbookScript(
+                                     Q(o + "Results_O'Brien_trait_means.xlsx"), Q(o + "BLUPsToCombine.xlsx"),
+                                     Q(o + "Results_O'Brien_trait_means.csv"), true)}));
     // The echo went to the Input window.
     EXPECT_NE(m_shell.inputEcho.find("QXMXLSXFILE [HASENTRYNO=yes] XLSXFILENAME="), std::string::npos);
 }
@@ -212,14 +212,12 @@ TEST_F(ResultWorkbooksTest, TheCombinedPageLinksTheActiveEnvironmentsAndIsReques
 {
     SendCombinedFieldTrialReport();
     const std::string page = m_base + "/Combined/" + m_stamp + "/FieldTrial_report.htm";
-    const std::string script =
-        BuildFieldTrialReportPageScript(m_base + "/Summary_traits.csv", page,
-                                        {Folder("North") + "/FieldTrial_report.htm",
-                                         Folder("O'Brien") + "/FieldTrial_report.htm"},
-                                        m_stamp, "Wheat");
+    const std::string script = BuildFieldTrialReportPageScript(
+        m_base + "/Summary_traits.csv", page,
+        {Folder("North") + "/FieldTrial_report.htm", Folder("O'Brien") + "/FieldTrial_report.htm"}, m_stamp,
+        "Wheat");
     const std::string pending = Pending();
-    EXPECT_TRUE(pending.starts_with(Queued({script})))
-        << pending;
+    EXPECT_TRUE(pending.starts_with(Queued({script}))) << pending;
     EXPECT_NE(pending.find("'@qxr id="), std::string::npos) << pending;
     EXPECT_EQ(GetReportPath(), page);
 
@@ -228,7 +226,8 @@ TEST_F(ResultWorkbooksTest, TheCombinedPageLinksTheActiveEnvironmentsAndIsReques
     StartTvxSession();
     SendCombinedFieldTrialReport();
     EXPECT_TRUE(Pending().starts_with("ENQUIRE CHANNEL=-1; NAME='" +
-                                      m_project->GetTVXInformation().GetResultFilePath(1, 0) + "'; EXIST=Found\n"))
+                                      m_project->GetTVXInformation().GetResultFilePath(1, 0) +
+                                      "'; EXIST=Found\n"))
         << Pending();
 }
 
@@ -241,8 +240,10 @@ TEST_F(ResultWorkbooksTest, TheTvxOutlierFileIsRewrittenOnlyInASession)
     SendTVXOutlierFileScript(m_project);
     const CSEAPipeline& sea = *m_project->GetSEAPipeline();
     const std::string expected =
-        QxOutlierFileProcedure() + BuildRetrieveScript(m_base + "/Datastore.qsv", sea.GetUsedColumnNames(), "") +
-        BuildOutlierFileScript(m_project->GetTVXInformation().GetResultFilePath(2, 0), "Env", "Plot", "Yield,Height");
+        QxOutlierFileProcedure() +
+        BuildRetrieveScript(m_base + "/Datastore.qsv", sea.GetUsedColumnNames(), "") +
+        BuildOutlierFileScript(m_project->GetTVXInformation().GetResultFilePath(2, 0), "Env", "Plot",
+                               "Yield,Height");
     EXPECT_EQ(Pending(), Queued({expected}));
 }
 
@@ -274,7 +275,8 @@ TEST_F(ResultWorkbooksTest, GraphRequestsFollowTheTraitCount)
         const std::string pending = Pending();
         const std::string echo = "TXCONSTRUCT [TEXT=_result_] '@qxg =''" + m_shell.resultsFolder + "/";
         EXPECT_EQ(pending.find(echo + "Traits_blups_biplot.png'''") != std::string::npos, c.biplot)
-            << c.traits << "\n" << pending;
+            << c.traits << "\n"
+            << pending;
         std::int32_t plots = 0;
         for (std::size_t at = pending.find(echo + "ResidualPlot"); at != std::string::npos;
              at = pending.find(echo + "ResidualPlot", at + 1))
@@ -282,7 +284,8 @@ TEST_F(ResultWorkbooksTest, GraphRequestsFollowTheTraitCount)
         EXPECT_EQ(plots, c.traits) << pending;
         if (c.traits > 0)
         {
-            EXPECT_NE(pending.find(echo + "ResidualPlot" + std::to_string(c.traits) + ".png'''"), std::string::npos)
+            EXPECT_NE(pending.find(echo + "ResidualPlot" + std::to_string(c.traits) + ".png'''"),
+                      std::string::npos)
                 << pending;
         }
     }
