@@ -11,13 +11,13 @@
 // resident set while the column is filled (fresh memory only: reused pages are resident already).
 
 #include "platform/hierarchical_memory.h"
-#include "sheet/model/book_list.h"
-#include "sheet/model/cell_node.h"
-#include "sheet/model/column_access.h"
-#include "sheet/model/sheet_creation.h"
-#include "sheet/model/sheet_registry.h"
-#include "sheet/model/spreadsheet_options.h"
-#include "sheet/model/value_storage.h"
+#include "sheet/model/records/cell_node.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/value_storage.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sheet/model/dates.h"
-#include "sheet/model/number_format.h"
+#include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/dates_numbers/number_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "sheet_test_support.h"
 
-#include "sheet/model/book_record.h"
-#include "sheet/model/sheet_record.h"
-#include "sheet/model/value_storage.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/storage/value_storage.h"
 
 bool Recording_Shell::Create_Sheet_Window(Sheet* sheet)
 {

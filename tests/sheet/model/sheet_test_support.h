@@ -5,13 +5,13 @@
 // the spreadsheet as it found it.
 
 #include "platform/hierarchical_memory.h"
-#include "sheet/model/book_list.h"
-#include "sheet/model/sheet_creation.h"
-#include "sheet/model/sheet_registry.h"
-#include "sheet/model/spreadsheet_memory.h"
-#include "sheet/model/spreadsheet_options.h"
-#include "sheet/model/spreadsheet_shell.h"
-#include "sheet/model/undo_ring.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
+#include "sheet/model/undo/undo_ring.h"
 
 #include <deque>
 #include <functional>

@@ -1,9 +1,9 @@
 // Calculation marks kept in step with the columns, and calculations saved across a column's
 // replacement.
 
-#include "sheet/model/calculation_marks.h"
-#include "sheet/model/column_access.h"
-#include "sheet/model/saved_calculations.h"
+#include "sheet/model/marks/calculation_marks.h"
+#include "sheet/model/marks/saved_calculations.h"
+#include "sheet/model/storage/column_access.h"
 #include "sheet_test_support.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // Sparse cell colours: one entry per row, kept sorted and in step with row operations, with undo.
 
-#include "sheet/model/cell_colours.h"
+#include "sheet/model/marks/cell_colours.h"
 #include "sheet_test_support.h"
 
 #include <vector>

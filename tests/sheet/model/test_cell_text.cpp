@@ -1,11 +1,11 @@
 // The display text, number and range of cells, and the labels of factor levels.
 
-#include "sheet/model/cell_text.h"
-#include "sheet/model/column_access.h"
-#include "sheet/model/dates.h"
-#include "sheet/model/number_format.h"
-#include "sheet/model/unloaded_cells.h"
-#include "sheet/model/value_storage.h"
+#include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/dates_numbers/number_format.h"
+#include "sheet/model/storage/cell_text.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/unloaded_cells.h"
+#include "sheet/model/storage/value_storage.h"
 #include "sheet_test_support.h"
 
 #include <clocale>

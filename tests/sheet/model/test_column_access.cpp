@@ -1,9 +1,9 @@
 // Walking the column, row and value chains, the block storage behind them, text slots and
 // pools, and the cell queries.
 
-#include "sheet/model/column_access.h"
-#include "sheet/model/row_record.h"
-#include "sheet/model/value_storage.h"
+#include "sheet/model/records/row_record.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/value_storage.h"
 #include "sheet_test_support.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
 // Column display formats and justification.
 
-#include "sheet/model/column_formats.h"
-#include "sheet/model/dates.h"
-#include "sheet/model/number_format.h"
-#include "sheet/model/spreadsheet_options.h"
-#include "sheet/model/undo_ring.h"
+#include "sheet/model/columns/column_formats.h"
+#include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/dates_numbers/number_format.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/undo/undo_ring.h"
 #include "sheet_test_support.h"
 
 namespace

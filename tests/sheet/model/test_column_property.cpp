@@ -1,8 +1,8 @@
 // Random lookups, inserts and deletes on a column, checked step by step against a plain vector
 // of the values the column should hold.
 
-#include "sheet/model/column_access.h"
-#include "sheet/model/value_storage.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/value_storage.h"
 #include "sheet_test_support.h"
 
 #include <random>

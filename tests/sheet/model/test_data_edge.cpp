@@ -1,8 +1,8 @@
 // Jumps to the edges of blocks of data across a row and down a column.
 
-#include "sheet/model/column_access.h"
-#include "sheet/model/data_edge.h"
-#include "sheet/model/value_storage.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/data_edge.h"
+#include "sheet/model/storage/value_storage.h"
 #include "sheet_test_support.h"
 
 #include <vector>

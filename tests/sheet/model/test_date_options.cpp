@@ -1,9 +1,9 @@
 // The date routines under the spreadsheet options, the shell and a column's formats.
 
-#include "sheet/model/date_options.h"
-#include "sheet/model/dates.h"
-#include "sheet/model/number_format.h"
-#include "sheet/model/spreadsheet_options.h"
+#include "sheet/model/dates_numbers/date_options.h"
+#include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/dates_numbers/number_format.h"
+#include "sheet/model/records/spreadsheet_options.h"
 #include "sheet_test_support.h"
 
 #include <cstring>

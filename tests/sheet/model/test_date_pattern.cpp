@@ -1,6 +1,6 @@
 // The user-defined date pattern.
 
-#include "sheet/model/date_pattern.h"
+#include "sheet/model/dates_numbers/date_pattern.h"
 #include "tests/sheet/model/date_test_support.h"
 
 namespace {

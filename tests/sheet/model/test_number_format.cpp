@@ -1,6 +1,6 @@
 // Number formats, the tolerant number reader and their independence of the process locale.
 
-#include "sheet/model/locale_free_numbers.h"
+#include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "tests/sheet/model/date_test_support.h"
 
 #include <clocale>

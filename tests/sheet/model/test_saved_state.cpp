@@ -1,12 +1,12 @@
 // Changed columns and their Modified_List, saved and modified marks, the save question,
 // window titles and the repair of a sheet's column chain.
 
-#include "sheet/model/book_record.h"
-#include "sheet/model/sheet_file_names.h"
-#include "sheet/model/sheet_record.h"
-#include "sheet/model/sheet_saved_state.h"
-#include "sheet/model/sheet_structure.h"
-#include "sheet/model/sheet_title.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/sheet_file_names.h"
+#include "sheet/model/registry/sheet_saved_state.h"
+#include "sheet/model/registry/sheet_structure.h"
+#include "sheet/model/registry/sheet_title.h"
 #include "sheet_test_support.h"
 
 namespace

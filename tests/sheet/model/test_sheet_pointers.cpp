@@ -1,7 +1,7 @@
 // Sheet pointers, the protection gate and margin rows.
 
-#include "sheet/model/column_access.h"
-#include "sheet/model/sheet_pointers.h"
+#include "sheet/model/columns/sheet_pointers.h"
+#include "sheet/model/storage/column_access.h"
 #include "sheet_test_support.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 // Type codes, missing values and the marker words of the spreadsheet records.
 
-#include "sheet/model/column_access.h"
-#include "sheet/model/sheet_record.h"
-#include "sheet/model/sheet_types.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/sheet_types.h"
+#include "sheet/model/storage/column_access.h"
 #include "sheet_test_support.h"
 
 #include <cstring>

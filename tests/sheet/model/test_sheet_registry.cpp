@@ -1,11 +1,11 @@
 // The open-sheet list, running numbers, creation without windows and the closing of sheets.
 
-#include "sheet/model/book_record.h"
-#include "sheet/model/column_access.h"
-#include "sheet/model/sheet_file_names.h"
-#include "sheet/model/sheet_record.h"
-#include "sheet/model/sheet_structure.h"
-#include "sheet/model/undo_entry.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/sheet_file_names.h"
+#include "sheet/model/registry/sheet_structure.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/undo/undo_entry.h"
 #include "sheet_test_support.h"
 
 #include <cstring>

@@ -1,9 +1,9 @@
 // Legal, unique, default and copy names, type markers, and the repeat and underscore checks.
 
-#include "sheet/model/column_access.h"
-#include "sheet/model/sheet_record.h"
-#include "sheet/model/structure_names.h"
-#include "sheet/model/undo_entry.h"
+#include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/undo/undo_entry.h"
 #include "sheet_test_support.h"
 
 #include <clocale>

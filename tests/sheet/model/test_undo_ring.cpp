@@ -1,10 +1,10 @@
 // The undo and redo rings: slots, groups, growth, the entry checks and what entries own.
 
-#include "sheet/model/book_record.h"
-#include "sheet/model/column_access.h"
-#include "sheet/model/row_record.h"
-#include "sheet/model/undo_restore.h"
-#include "sheet/model/value_storage.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/row_record.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/value_storage.h"
+#include "sheet/model/undo/undo_restore.h"
 #include "sheet_test_support.h"
 
 #include <clocale>

@@ -1,0 +1,183 @@
+#include "sheet/model/names/column_rename.h"
+
+#include "sheet/model/columns/sheet_pointer.h"
+#include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/registry/sheet_file_names.h"
+#include "sheet/model/registry/sheet_saved_state.h"
+#include "sheet/model/registry/sheet_title.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/storage/column_access.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+bool Has_Named_Column_Structures(const Sheet* sheet)
+{
+    switch (sheet->sheet_type)
+    {
+    case SHEET_VECTOR:
+    case SHEET_DIAGONAL_MATRIX:
+    case SHEET_SCALARS:
+        return true;
+    case SHEET_TABLE:
+        return sheet->table_ways == 1 || sheet->tables_in_columns;
+    default:
+        return false;
+    }
+}
+
+bool Is_Text_Suffix(const char* open_bracket)
+{
+    return open_bracket[1] == '\'';
+}
+
+// A pointer's members carry either numeric or text suffixes, never both.
+bool Suffix_Kind_Conflicts(const Column* column, const char* name)
+{
+    const char* open = std::strchr(name, '[');
+    if (!open)
+        return false;
+    const std::size_t base_length = static_cast<std::size_t>(open - name) + 1;
+    for (const Column* other = column->sheet->first_column; other; other = other->next)
+    {
+        if (other == column || std::strncmp(other->name, name, base_length) != 0)
+            continue;
+        const bool new_text = Is_Text_Suffix(open);
+        if (Is_Text_Suffix(other->name + base_length - 1) == new_text)
+            continue;
+        const std::string pointer(name, base_length - 1);
+        std::string suffix(open + 1);
+        if (!suffix.empty() && suffix.back() == ']')
+            suffix.pop_back();
+        const char* text =
+            new_text
+                ? "Pointer %s has numeric suffixes and so the text suffix %s is illegal.\nUse the Spread | "
+                  "Column | Rename to change all the names together,\nif you want text suffixes for this "
+                  "pointer."
+                : "Pointer %s has text suffixes and so the numeric suffix %s is illegal.\nUse the Spread | "
+                  "Column | Rename to change all the names together,\nif you want numerical suffixes for "
+                  "this pointer.";
+        char message[300];
+        std::snprintf(message, sizeof message, text, pointer.c_str(), suffix.c_str());
+        Show_Sheet_Message(message, MESSAGE_WARNING);
+        return true;
+    }
+    return false;
+}
+
+bool Pointer_Has_Name(const Sheet* sheet, const char* name)
+{
+    for (int32_t i = 0; sheet->pointers && i < sheet->pointer_count; ++i)
+        if (std::strcmp(sheet->pointers[i].name, name) == 0)
+            return true;
+    return false;
+}
+
+void Rename_Pointer_Members(Sheet* sheet, const char* old_name, const char* new_name)
+{
+    for (int32_t i = 0; sheet->pointers && i < sheet->pointer_count; ++i)
+    {
+        Sheet_Pointer& pointer = sheet->pointers[i];
+        if (pointer.kind != POINTER_MEMBERS || !pointer.members)
+            continue;
+        for (int32_t m = 0; m < pointer.member_count; ++m)
+        {
+            char* member = pointer.members + static_cast<std::size_t>(m) * POINTER_MEMBER_SIZE;
+            if (std::strcmp(member, old_name) == 0)
+                Copy_Bounded_String(member, POINTER_MEMBER_SIZE, new_name);
+        }
+    }
+}
+
+void Copy_Name_To_Pages(Column* column)
+{
+    Book* book = column->sheet->book;
+    if (!Is_Live_Book(book) || !book->single_structure)
+        return;
+    for (int32_t i = 0; i < book->page_count; ++i)
+    {
+        Sheet* page = book->pages[i];
+        if (!Is_Live_Sheet(page) || page == column->sheet)
+            continue;
+        Column* same = Get_Column_Pointer(page, column->position);
+        if (!same)
+            continue;
+        Copy_Bounded_String(same->name, sizeof same->name, column->name);
+        Get_Spreadsheet_Shell().Show_Column_Heading(same);
+    }
+}
+
+} // namespace
+
+void Rename_Column(Column* column, const char* new_name, int check_suffixes)
+{
+    if (!column || !new_name)
+    {
+        Show_Internal_Error("Null pointer in Rename_Column.");
+        return;
+    }
+    Sheet* sheet = column->sheet;
+    if (!Is_Live_Sheet(sheet))
+    {
+        Show_Internal_Error("Null sheet in Rename_Column.");
+        return;
+    }
+    if ((sheet->is_protected || column->is_protected) && !sheet->dde_receiving)
+        return;
+
+    char name[NAME_BUFFER_SIZE];
+    Copy_Bounded_String(name, sizeof name, new_name);
+    const bool named_structures = Has_Named_Column_Structures(sheet);
+    if (named_structures && check_suffixes && Suffix_Kind_Conflicts(column, name))
+        return;
+    const bool unit_column =
+        column->column_type == COLUMN_UNIT_TEXT || column->column_type == COLUMN_UNIT_NUMBER;
+    if (unit_column || column->column_type == COLUMN_FACTOR || named_structures)
+    {
+        Make_Legal_Name(name);
+        Append_Dropped_Suffix(column->description);
+    }
+    if (sheet->sheet_type == SHEET_VECTOR && Pointer_Has_Name(sheet, name))
+    {
+        char question[300];
+        std::snprintf(
+            question, sizeof question,
+            "A pointer called %.32s already exists in the spreadsheet.\n This will cause this column's data "
+            "to be overwritten in the server.\n Are you sure you want to use this name?",
+            name);
+        if (Ask_Sheet_Question(question, QUESTION_YES_NO, 2) != ANSWER_YES)
+            return;
+    }
+    if (column->column_type == COLUMN_SCALAR)
+    {
+        Copy_Bounded_String(sheet->structure_name, sizeof sheet->structure_name, name);
+        Make_Legal_Name(sheet->structure_name);
+        Update_Sheet_Title(sheet);
+    }
+    if (std::strcmp(column->name, name) == 0 && column->column_type != COLUMN_MARGIN)
+        return;
+
+    if (sheet->sheet_type == SHEET_VECTOR)
+        Rename_Pointer_Members(sheet, column->name, name);
+    Copy_Bounded_String(column->name, sizeof column->name, name);
+    if (column->column_type == COLUMN_MARGIN)
+        Copy_Bounded_String(sheet->margin_name, sizeof sheet->margin_name, name);
+    Get_Spreadsheet_Shell().Show_Column_Heading(column);
+    Set_Column_Changed(column, 1);
+
+    if ((sheet->sheet_type == SHEET_MATRIX || sheet->sheet_type == SHEET_SYMMETRIC_MATRIX) &&
+        sheet->table_kind != 2)
+    {
+        char number[16];
+        std::snprintf(number, sizeof number, "%ld",
+                      static_cast<long>(column->position - sheet->label_column_count + 1));
+        if (std::strcmp(number, name) != 0)
+            sheet->table_kind = 2;
+    }
+    Copy_Name_To_Pages(column);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// Book: one book window with its pages (Sheets) in tab order. A Book hangs under the
+// spreadsheet's root block and owns its page array and its Sheets.
+
+#include "sheet/model/records/sheet_types.h"
+
+#include <cstdio>
+
+struct Column;
+struct Sheet;
+
+struct Book
+{
+    uint32_t marker; // BOOK_MARKER while live, 0 while being closed
+    uint32_t book_id;
+    Native_Window native_window;
+    Sheet** pages; // room for the page limit + 1 entries
+    Toolkit_Window window;
+    Grid_Object grid_interface;
+    Grid_Object grid_interface_object;
+    int32_t page_count;
+    int32_t current_page;
+    int32_t next_object_id;
+    int32_t next_property_id; // INT_MAX when exhausted
+    double created;
+    int16_t no_redraw;
+    int16_t closing;
+    int16_t saved;
+    int16_t modified;
+    char title[PATH_SIZE]; // the book file path, or "Book;%li" for a new book
+    int16_t view_only;
+    FILE* view_file;
+    char view_file_name[PATH_SIZE];
+    int16_t single_structure; // the pages are the slices of one tabbed table
+    int16_t margins_tab;      // the last page of the tabbed table holds its margins
+    char* table_name;
+    Column* tab_factor;
+    int16_t tab_title_plain;
+    int16_t windowless;
+    int16_t genotype_score_book;
+    int16_t loading; // a reader is filling the book: new sheets join it
+    Window_Rect window_rect;
+    Book* next_open; // the list of open Books
+};
+
+inline bool Is_Live_Book(const Book* book)
+{
+    return book && book->marker == BOOK_MARKER;
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+// Sheet: one page of a Book, with its column list, its row chain, its missing value, its undo
+// and redo rings and its state marks. Everything the sheet owns hangs under its memory block,
+// so one free releases it.
+
+#include "sheet/model/records/column_record.h"
+#include "sheet/model/records/row_record.h"
+#include "sheet/model/records/sheet_types.h"
+
+struct Book;
+struct Sheet_Pointer;
+struct Sheet_View_Options;
+struct Undo_Entry;
+
+constexpr int SHEET_TITLE_SIZE = 418;
+constexpr int PAGE_NAME_SIZE = 41;
+
+// Sheet.selection_mode
+enum Selection_Mode : int32_t
+{
+    SELECT_NONE = 0,
+    SELECT_CELL_RANGE = 1,
+    SELECT_COLUMNS = 2,
+    SELECT_ROWS = 3,
+};
+
+struct Sheet
+{
+    uint32_t marker; // SHEET_MARKER while live, 0 once closed
+    uint32_t sheet_id;
+    Native_Window native_window;
+    Toolkit_Window window;
+    int32_t sheet_type;
+    Grid_Object grid_interface;
+    Grid_Object grid_list;
+    Grid_Object grid_interface_object;
+    Grid_Object grid_list_object;
+    int32_t list_id;
+    Column* first_column; // the row-label column
+    Column* last_column;
+    Column* column_cursor;
+    Row_Record* first_row;
+    Row_Record* last_row;
+    Row_Record* row_cursor;
+    Sheet_View_Options* view_options;
+    int32_t selection_mode;
+    int32_t table_kind;
+    char title_text[SHEET_TITLE_SIZE];
+    char structure_name[NAME_LENGTH + 1];
+    char file_name[PATH_SIZE];
+    char folder[PATH_SIZE];
+    char margin_name[NAME_LENGTH + 1];
+    int32_t column_count; // columns after the row-label column
+    int32_t row_count;
+    int32_t restricted_count;
+    int32_t font_height;
+    int32_t label_column_count;
+    int32_t first_displayed_row;
+    int32_t last_displayed_row;
+    int32_t displayed_row_count;
+    int32_t focus_column;
+    int32_t focus_position;
+    int32_t focus_row;
+    int32_t anchor_row;
+    int32_t range_rows[3];    // anchor, first, last; -1 when none
+    int32_t range_columns[3]; // anchor, first, last; -1 when none
+    int32_t table_ways;
+    int32_t column_cursor_index; // -1 when none
+    int32_t row_cursor_index;    // -1 when none
+    int32_t margin_level;
+    int16_t interface_active;
+    int16_t restriction_active;
+    int16_t modified; // data changed since the last update to the engine
+    int16_t saved;
+    int16_t sent;
+    int16_t closing;
+    int16_t released;
+    int16_t show_restricted;
+    int16_t edit_in_progress;
+    int16_t file_ask_save;
+    int16_t has_margins;
+    int16_t restriction_changed;
+    int16_t in_dialog;
+    int16_t is_protected;
+    int16_t has_protected_columns;
+    int16_t windowless;
+    int16_t name_check_pending;
+
+    // Undo and redo rings: arrays of undo_capacity + 1 entries, child blocks of the sheet.
+    int32_t undo_size;
+    int32_t undo_capacity;
+    int32_t undo_oldest;
+    int32_t undo_newest;
+    int32_t redo_oldest;
+    int32_t redo_newest;
+    Undo_Entry* undo_ring;
+    Undo_Entry* redo_ring;
+
+    double missing_value;
+    int32_t file_type;
+    int32_t pointer_count;
+    Sheet_Pointer* pointers;
+    int16_t verifying;
+    int16_t auto_update;
+    int16_t update_due;
+    int16_t update_in_progress; // an engine update runs; the next change clears it
+    int16_t dde_active;
+    int16_t dde_linked;
+    int16_t dde_receiving; // the link code or a cell paste is writing data into the sheet
+    int16_t frozen;
+    int32_t frozen_count;
+    int32_t saved_restriction_count;
+    int16_t calc_tracking; // calculations follow renamed columns
+    // Calculation marks of a vector sheet: one element per column after the row-label column
+    // (element k for position k + 1), calc_mark_count elements in use with room for one more.
+    int16_t* calc_has_formula; // the column has a calculation
+    int16_t* calc_used;        // some calculation names the column
+    int16_t* calc_third;       // moved along with the others; nothing sets it
+    int32_t calc_mark_count;
+    int16_t calc_cross; // some calculation names a column whose third mark is set
+    int16_t grid_not_ready;
+    int32_t page_index;
+    int32_t tab_id;
+    Book* book;
+    char page_name[PAGE_NAME_SIZE];
+    int16_t view_only;
+    int16_t has_cell_colours;
+    int16_t has_level_colours;
+    int16_t has_cell_notes;
+    int32_t hidden_columns;
+    double last_sent;
+    int16_t tables_in_columns;
+    // Table attributes that the book file keeps: the option byte beside the margins flag, the
+    // row factor's title with its kind, number and decimals (stored and given back unchanged),
+    // the table's title and the flag that it is a plain title.
+    int16_t table_option;
+    int16_t row_factor_kind;
+    int32_t row_factor_number;
+    int16_t row_factor_decimals;
+    int16_t title_is_plain;
+    char row_factor_name[NAME_LENGTH + 1];
+    char title_name[NAME_LENGTH + 1];
+    double created;
+    Window_Rect window_rect;
+    Toolkit_Window aux_windows[2];
+
+    // The row indices that the grid list holds, in display order, kept by the window layer.
+    int32_t* grid_rows;
+    int32_t grid_row_count;
+};
+
+inline bool Is_Live_Sheet(const Sheet* sheet)
+{
+    return sheet && sheet->marker == SHEET_MARKER;
+}
+
+// 1 when each column is a structure of its own: vector and scalar sheets, one-way tables and
+// tables in columns; 0 for the matrix kinds, multi-way tables and a null or dead sheet.
+int Has_Column_Structures(const Sheet* sheet);
+
+// 1 for a live sheet of type 2, 3 or 4.
+int Is_Matrix_Sheet(const Sheet* sheet);
+
+// 1 when no column after the row-label column is a text column; with skip_first set the first
+// text column is not looked at. 0 for a dead sheet.
+int Has_No_Text_Columns(const Sheet* sheet, int skip_first);

@@ -1,0 +1,389 @@
+#include "sheet/model/registry/sheet_creation.h"
+
+#include "platform/hierarchical_memory.h"
+#include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_clock.h"
+#include "sheet/model/registry/sheet_file_names.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/registry/sheet_saved_state.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
+#include "sheet/model/storage/value_storage.h"
+#include "sheet/model/undo/undo_ring.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+constexpr int32_t NUMBER_ENTRY_LENGTH = 65;
+
+bool Book_Can_Take_Page(const Book* book)
+{
+    if (!Is_Live_Book(book) || book->closing)
+        return false;
+    if (book->loading)
+        return true;
+    return !Is_Windowless_Build() && Is_Open_Book(book);
+}
+
+bool Page_Name_Taken(const Book* book, const Sheet* sheet, const char* name)
+{
+    for (int32_t i = 0; i < book->page_count; ++i)
+    {
+        const Sheet* page = book->pages[i];
+        if (page && page != sheet && std::strcmp(page->page_name, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// "Sheet%li" by the page count, made unique in the Book, marked automatic by an 'A' just after
+// its terminating zero.
+void Give_Default_Page_Name(Sheet* sheet)
+{
+    const Book* book = sheet->book;
+    for (long number = book->page_count;; ++number)
+    {
+        std::snprintf(sheet->page_name, sizeof sheet->page_name, "Sheet%li", number);
+        if (!Page_Name_Taken(book, sheet, sheet->page_name))
+            break;
+    }
+    const std::size_t length = std::strlen(sheet->page_name);
+    if (length + 1 < sizeof sheet->page_name)
+        sheet->page_name[length + 1] = 'A';
+}
+
+void Set_New_Sheet_Defaults(Sheet* sheet, Book* book)
+{
+    sheet->marker = SHEET_MARKER;
+    sheet->sheet_id = Next_Sheet_Id();
+    sheet->book = book;
+    sheet->sheet_type = SHEET_VECTOR;
+    sheet->missing_value = DEFAULT_MISSING_VALUE;
+    Copy_Bounded_String(sheet->margin_name, sizeof sheet->margin_name, "Margin");
+    Copy_Bounded_String(sheet->title_text, sizeof sheet->title_text, "Spreadsheet");
+    sheet->created = Sheet_Time_Now();
+    sheet->file_type = Get_Spreadsheet_Options()->default_file_type;
+    sheet->windowless = book->windowless;
+    sheet->view_only = book->view_only;
+    sheet->margin_level = INT_MAX;
+    sheet->column_cursor_index = -1;
+    sheet->row_cursor_index = -1;
+    for (int i = 0; i < 3; ++i)
+    {
+        sheet->range_rows[i] = -1;
+        sheet->range_columns[i] = -1;
+    }
+}
+
+// Takes a half-made sheet out again; a Book made for it goes with it.
+void Undo_New_Page(Sheet* sheet, Book* book, bool new_book)
+{
+    sheet->marker = 0;
+    if (book->page_count > 0 && book->pages[book->page_count - 1] == sheet)
+        book->pages[--book->page_count] = nullptr;
+    platform::MemFree(sheet);
+    if (new_book)
+        Close_Book(book, 0);
+}
+
+bool Diagonal_Sheet_Refuses(const Sheet* sheet, int32_t column_type)
+{
+    if (sheet->sheet_type != SHEET_DIAGONAL_MATRIX || sheet->column_count < 1)
+        return false;
+    const bool unit = column_type == COLUMN_UNIT_TEXT || column_type == COLUMN_UNIT_NUMBER;
+    if (sheet->column_count == 1 && sheet->label_column_count <= 1)
+        return !unit;
+    switch (column_type)
+    {
+    case COLUMN_DIAGONAL:
+    case COLUMN_TEXT:
+    case COLUMN_UNIT_TEXT:
+    case COLUMN_UNIT_NUMBER:
+    case COLUMN_SCALAR:
+    case COLUMN_TABLE_BODY:
+    case COLUMN_LONG_TEXT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Keeps_Raw_Name(int32_t column_type)
+{
+    return column_type == COLUMN_MATRIX || column_type == COLUMN_SYMMETRIC ||
+           column_type == COLUMN_TABLE_BODY || column_type == COLUMN_MARGIN;
+}
+
+bool Is_Label_Column(const Sheet* sheet, int32_t column_type)
+{
+    return column_type == COLUMN_ROW_LABEL || column_type == COLUMN_UNIT_TEXT ||
+           column_type == COLUMN_UNIT_NUMBER ||
+           (column_type == COLUMN_FACTOR && sheet->sheet_type == SHEET_TABLE);
+}
+
+void Renumber_Columns(Sheet* sheet)
+{
+    int32_t position = 0;
+    for (Column* column = sheet->first_column; column; column = column->next)
+        column->position = position++;
+    sheet->column_cursor = nullptr;
+    sheet->column_cursor_index = -1;
+}
+
+void Unlink(Sheet* sheet, Column* column)
+{
+    if (column->previous)
+        column->previous->next = column->next;
+    else
+        sheet->first_column = column->next;
+    if (column->next)
+        column->next->previous = column->previous;
+    else
+        sheet->last_column = column->previous;
+    column->next = nullptr;
+    column->previous = nullptr;
+}
+
+// Links the column in after `after` (at the head for null).
+void Link_After(Sheet* sheet, Column* column, Column* after)
+{
+    column->previous = after;
+    column->next = after ? after->next : sheet->first_column;
+    if (column->next)
+        column->next->previous = column;
+    else
+        sheet->last_column = column;
+    if (after)
+        after->next = column;
+    else
+        sheet->first_column = column;
+}
+
+void Discard_Column(Sheet* sheet, Column* column)
+{
+    Unlink(sheet, column);
+    if (column->column_type != COLUMN_ROW_LABEL)
+        --sheet->column_count;
+    if (Is_Label_Column(sheet, column->column_type))
+        --sheet->label_column_count;
+    Renumber_Columns(sheet);
+    column->marker = 0;
+    platform::MemFree(column);
+}
+
+// A unit column names the rows: it stands with the label columns at the left.
+void Move_To_Label_Columns(Sheet* sheet, Column* column)
+{
+    Column* after = sheet->first_column;
+    for (int32_t i = 1; after && after->next && after->next != column && i < sheet->label_column_count - 1;
+         ++i)
+        after = after->next;
+    if (after == column || after == column->previous)
+        return;
+    Unlink(sheet, column);
+    Link_After(sheet, column, after);
+    Renumber_Columns(sheet);
+}
+
+bool Allowed_Value_Type(int32_t column_type)
+{
+    switch (column_type)
+    {
+    case COLUMN_SCALAR:
+    case COLUMN_FACTOR:
+    case COLUMN_TEXT:
+    case COLUMN_VARIATE:
+    case COLUMN_MATRIX:
+    case COLUMN_DIAGONAL:
+    case COLUMN_SYMMETRIC:
+    case COLUMN_TABLE_BODY:
+    case COLUMN_MARGIN:
+    case COLUMN_LONG_TEXT:
+    case COLUMN_UNIT_TEXT:
+    case COLUMN_UNIT_NUMBER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+Sheet* Create_Spreadsheet_Window()
+{
+    Book* book = Get_Target_Book();
+    bool new_book = false;
+    const bool candidate_full =
+        Book_Can_Take_Page(book) && book->page_count >= Get_Spreadsheet_Limits().max_pages;
+    if (!Book_Can_Take_Page(book) || candidate_full)
+    {
+        book = Allocate_Book();
+        if (!book)
+            return nullptr;
+        new_book = true;
+        if (candidate_full)
+            Set_Target_Book(book);
+    }
+
+    auto* sheet = static_cast<Sheet*>(Sheet_Alloc(sizeof(Sheet), book));
+    if (!sheet)
+    {
+        if (new_book)
+            Close_Book(book, 0);
+        return nullptr;
+    }
+    sheet->page_index = book->page_count;
+    book->pages[book->page_count++] = sheet;
+    Set_New_Sheet_Defaults(sheet, book);
+    sheet->view_options = static_cast<Sheet_View_Options*>(Sheet_Alloc(sizeof(Sheet_View_Options), sheet));
+    if (!sheet->view_options)
+    {
+        Undo_New_Page(sheet, book, new_book);
+        return nullptr;
+    }
+    Copy_View_Options(sheet->view_options);
+
+    if (!Is_Windowless_Build() && !Get_Spreadsheet_Shell().Create_Sheet_Window(sheet))
+    {
+        Show_Internal_Error(
+            "Create Spreadsheet Window - cannot create window for spreadsheet.\nUser resources may be "
+            "low, try closing some currently opened windows.");
+        Undo_New_Page(sheet, book, new_book);
+        return nullptr;
+    }
+    Give_Default_Page_Name(sheet);
+
+    const Spreadsheet_Options* options = Get_Spreadsheet_Options();
+    const bool no_undo = book->view_only || Is_Windowless_Build() || options->undo_limit <= 0;
+    Allocate_Undo_Rings(sheet, no_undo ? 0 : options->undo_limit, sheet->view_options->enable_redo);
+
+    Column* row_label = Create_Column(sheet, COLUMN_ROW_LABEL, "Row", NUMBER_ENTRY_LENGTH);
+    if (!row_label)
+    {
+        Undo_New_Page(sheet, book, new_book);
+        return nullptr;
+    }
+    row_label->width = 4;
+    Set_Current_Sheet(sheet);
+    Set_Current_Book(book);
+    return sheet;
+}
+
+Column* Create_Column(Sheet* sheet, int32_t column_type, const char* name, int32_t text_limit)
+{
+    if (!Is_Live_Sheet(sheet) || !Is_Live_Book(sheet->book))
+    {
+        Show_Internal_Error("Internal Spreadsheet Error: NULL sheet pointer in Create_Column.");
+        return nullptr;
+    }
+    if (sheet->column_count >= Get_Spreadsheet_Limits().max_columns)
+        return nullptr;
+    Book* book = sheet->book;
+    const bool with_grid = !Is_Windowless_Build() && sheet->grid_list;
+    if (with_grid && book->next_property_id == INT_MAX)
+    {
+        Show_Internal_Error(
+            "Internal Spreadsheet Error: Property ID overflow in Create Column.\nClose the sheet and "
+            "reopen before continuing it to reinitialize the Property IDs");
+        return nullptr;
+    }
+    if (Diagonal_Sheet_Refuses(sheet, column_type))
+        return nullptr;
+
+    auto* column = static_cast<Column*>(Sheet_Alloc(sizeof(Column), sheet));
+    if (!column)
+        return nullptr;
+    column->marker = COLUMN_MARKER;
+    column->column_type = column_type;
+    column->sheet = sheet;
+    Copy_Bounded_String(column->name, sizeof column->name, name);
+    if (!Keeps_Raw_Name(column_type))
+        Make_Legal_Name(column->name);
+    column->changed = 1;
+    column->format = FORMAT_GENERAL;
+    column->decimals = -1;
+    if (column_type == COLUMN_ROW_LABEL)
+    {
+        column->format = FORMAT_FIXED;
+        column->decimals = 0;
+    }
+    else if (Is_Text_Column_Type(column_type))
+        column->format = FORMAT_TEXT;
+    column->date_format = sheet->view_options ? sheet->view_options->default_date_format : 1;
+    column->date_base = sheet->view_options ? sheet->view_options->default_date_base : 0;
+    column->level_value = sheet->missing_value;
+    column->minimum = sheet->missing_value;
+    column->maximum = sheet->missing_value;
+    column->text_limit = text_limit;
+    column->created = Sheet_Time_Now();
+    column->max_text_length = INT_MAX;
+    column->value_cursor_row = -1;
+    column->width = with_grid ? 80 : 8;
+    if (with_grid)
+        column->property_id = book->next_property_id++;
+
+    Link_After(sheet, column, sheet->last_column);
+    column->position = column->previous ? column->previous->position + 1 : 0;
+    if (column_type != COLUMN_ROW_LABEL)
+        ++sheet->column_count;
+    if (Is_Label_Column(sheet, column_type))
+        ++sheet->label_column_count;
+    if (sheet->restriction_active)
+    {
+        sheet->restriction_changed = 1;
+        Set_Sheet_Modified(sheet, 1);
+    }
+    return column;
+}
+
+Column* Create_Column_With_Values(Sheet* sheet, int32_t column_type, const char* name, int32_t rows)
+{
+    if (!Is_Live_Sheet(sheet) || !name || !Allowed_Value_Type(column_type) || rows < 0)
+        return nullptr;
+    const bool text = Is_Text_Column_Type(column_type) != 0;
+    Column* column = Create_Column(sheet, column_type, name, text ? TEXT_CELL_LENGTH : NUMBER_ENTRY_LENGTH);
+    if (!column)
+        return nullptr;
+    if (rows > 0)
+    {
+        void* first = nullptr;
+        void* last = nullptr;
+        void** table = nullptr;
+        const int32_t entries =
+            Allocate_Column_Values(column, column_type, rows, text ? 1 : 0, &first, &last, &table);
+        if (entries == 0)
+        {
+            Discard_Column(sheet, column);
+            return nullptr;
+        }
+        column->value_first = static_cast<Cell_Node*>(first);
+        column->value_last = static_cast<Cell_Node*>(last);
+        column->value_blocks = table;
+        column->value_block_count = entries;
+        column->value_count = rows;
+    }
+    if (text)
+    {
+        column->decimals = 0;
+        column->nlevels = 0;
+        column->width = static_cast<int32_t>(std::strlen(column->name)) + 2;
+    }
+    else
+    {
+        for (Cell_Node* node = column->value_first; node; node = node->next)
+            node->value.number = sheet->missing_value;
+        if (column_type == COLUMN_FACTOR)
+            column->nlevels = 2;
+        column->width = 6;
+        column->decimals = -1;
+    }
+    if (column_type == COLUMN_UNIT_TEXT || column_type == COLUMN_UNIT_NUMBER)
+        Move_To_Label_Columns(sheet, column);
+    return column;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// The services of the application shell and the window layer that the spreadsheet model calls.
+// The program installs its implementation at start-up; tests install a recording one. Without
+// one, messages go to standard error, questions are answered Cancel (3) and there are no
+// windows.
+
+#include "sheet/model/records/sheet_types.h"
+
+struct Sheet;
+struct Column;
+
+// Kinds of ShowMessage.
+enum Message_Kind : int
+{
+    MESSAGE_INFORMATION = 0,
+    MESSAGE_WARNING = 1,
+    MESSAGE_ERROR = 2,
+    MESSAGE_QUIET_INFORMATION = 3,
+};
+
+// Styles and answers of AskQuestion.
+enum Question_Style : int
+{
+    QUESTION_OK_CANCEL = 1,
+    QUESTION_YES_NO_CANCEL = 3,
+    QUESTION_YES_NO = 4,
+};
+enum Question_Answer : int
+{
+    ANSWER_CANCEL = 3,
+    ANSWER_OK = 6,
+    ANSWER_YES = 7,
+    ANSWER_NO = 8,
+};
+
+class Spreadsheet_Shell
+{
+public:
+    virtual ~Spreadsheet_Shell() = default;
+
+    // A modal message box: kind 0 information, 1 warning, 2 error, 3 information without beep.
+    virtual void ShowMessage(const char* text, int kind, Native_Window parent) = 0;
+
+    // A question box titled "Mirelta"; returns 6 OK, 3 Cancel (also when closed), 7 Yes, 8 No.
+    virtual int AskQuestion(const char* text, int style, int default_button, Native_Window parent) = 0;
+
+    // The native window that owns the spreadsheet's question boxes, or null.
+    virtual Native_Window Get_Message_Owner() { return nullptr; }
+
+    // Makes the book window (when the sheet's Book has none yet) and the sheet's grid, and
+    // stores them in the sheet and its Book; false when they cannot be made.
+    virtual bool Create_Sheet_Window(Sheet*) { return false; }
+
+    // Whether a toolkit window still exists.
+    virtual bool Is_Valid_Window(Toolkit_Window) { return false; }
+
+    virtual void Set_Window_Title(Toolkit_Window, const char*) {}
+    virtual void Destroy_Window(Toolkit_Window) {}
+
+    // The Book record whose grid a toolkit window shows, or null (also for the task window).
+    virtual void* Get_Window_Book_Data(Toolkit_Window) { return nullptr; }
+
+    // The window's rectangle in screen coordinates; false when there is none.
+    virtual bool Get_Window_Screen_Rect(Toolkit_Window, Window_Rect*) { return false; }
+
+    // The active sheet of the spreadsheet windows, or null.
+    virtual Sheet* Get_Active_Sheet_Window() { return nullptr; }
+
+    // Rewrites the sheet's status-bar text.
+    virtual void Update_Sheet_Status_Text(Sheet*, int) {}
+
+    // Enables or disables the save item of the sheet's window when it is the current
+    // spreadsheet window.
+    virtual void Enable_Save_Item(Sheet*, bool) {}
+
+    // Releases what the window layer made for a sheet that closes: its grid list (unless
+    // keep_grid), its fonts and its auxiliary windows.
+    virtual void Release_Sheet_Window_Objects(Sheet*, bool /*keep_grid*/) {}
+
+    // Shows a column's heading again after its name changed.
+    virtual void Show_Column_Heading(Column*) {}
+
+    // Sets the sheet's heading mode (1: descriptions shown under the names) and shows one or two
+    // heading lines accordingly.
+    virtual void Set_Heading_Lines(Sheet*, int /*mode*/) {}
+
+    // Redraws the sheet's grid list.
+    virtual void Redraw_Grid_List(Sheet*) {}
+
+    // The attribute word of the column's grid column; false when it has none.
+    virtual bool Get_Grid_Column_Attributes(Column*, uint32_t*) { return false; }
+    virtual void Set_Grid_Column_Attributes(Column*, uint32_t) {}
+
+    // Sets the longest text a grid cell of the column takes, from its type and display format.
+    virtual void Set_Column_Text_Size(Column*) {}
+
+    // Shows an icon resource in the column's heading; 0 shows none.
+    virtual void Show_Heading_Icon(Column*, int32_t /*icon*/) {}
+};
+
+// Installs the shell (null goes back to the built-in one) and returns the one in use.
+void Set_Spreadsheet_Shell(Spreadsheet_Shell* shell);
+Spreadsheet_Shell& Get_Spreadsheet_Shell();
+
+// Shorthands for the model's messages, owned by the main window.
+void Show_Sheet_Message(const char* text, int kind);
+void Show_Internal_Error(const char* text);
+int Ask_Sheet_Question(const char* text, int style, int default_button);

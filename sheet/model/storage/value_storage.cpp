@@ -1,0 +1,503 @@
+#include "sheet/model/storage/value_storage.h"
+
+#include "platform/hierarchical_memory.h"
+#include "sheet/model/records/row_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+enum class Chain_Kind
+{
+    numbers,
+    texts,
+    rows,
+    invalid,
+};
+
+Chain_Kind Chain_Kind_Of(int32_t kind)
+{
+    switch (kind)
+    {
+    case COLUMN_ROW_LABEL:
+    case COLUMN_SCALAR:
+    case COLUMN_FACTOR:
+    case COLUMN_VARIATE:
+    case COLUMN_MATRIX:
+    case COLUMN_DIAGONAL:
+    case COLUMN_SYMMETRIC:
+    case COLUMN_TABLE_BODY:
+    case COLUMN_MARGIN:
+    case COLUMN_UNIT_NUMBER:
+    case COLUMN_LONG_TEXT: // its texts come later from Allocate_Cell_Text
+    case STORAGE_LEVEL_VALUES:
+        return Chain_Kind::numbers;
+    case COLUMN_TEXT:
+    case COLUMN_UNIT_TEXT:
+    case STORAGE_LABELS:
+        return Chain_Kind::texts;
+    case STORAGE_ROW_RECORDS:
+        return Chain_Kind::rows;
+    default:
+        return Chain_Kind::invalid;
+    }
+}
+
+// A growing block table: always room for the entries and the null end.
+struct Block_Table
+{
+    void* parent;
+    void** entries = nullptr;
+    int32_t count = 0;
+
+    bool Add(void* block)
+    {
+        const std::size_t size = sizeof(void*) * (count + 2);
+        auto* grown =
+            static_cast<void**>(entries ? platform::MemRealloc(entries, size) : Sheet_Alloc(size, parent));
+        if (!grown)
+            return false;
+        entries = grown;
+        entries[count++] = block;
+        entries[count] = nullptr;
+        return true;
+    }
+};
+
+// Links `count` consecutive records of a block to each other and to the chain built so far.
+template <typename Node> void Link_Block(Node* nodes, int32_t count, Node*& first, Node*& last)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Node* node = nodes + i;
+        node->previous = last;
+        node->next = nullptr;
+        if (last)
+            last->next = node;
+        else
+            first = node;
+        last = node;
+    }
+}
+
+template <typename Node>
+bool Allocate_Plain_Chain(void* parent, int32_t count, int32_t per_block, Block_Table& table, Node*& first,
+                          Node*& last)
+{
+    for (int32_t remaining = count; remaining > 0;)
+    {
+        const int32_t nodes = std::min(remaining, per_block);
+        auto* block = static_cast<Node*>(Sheet_Alloc(sizeof(Node) * (nodes + 1), parent));
+        if (!block || !table.Add(block))
+            return false;
+        Link_Block(block, nodes, first, last);
+        remaining -= nodes;
+    }
+    return true;
+}
+
+bool Allocate_Text_Chain(void* parent, int32_t count, int32_t slot_size, Block_Table& table,
+                         Cell_Node*& first, Cell_Node*& last)
+{
+    const int32_t slots_per_block = Slots_Per_Block(slot_size);
+    for (int32_t remaining = count; remaining > 0;)
+    {
+        const int32_t nodes = std::min(remaining, NODES_PER_BLOCK);
+        auto* block = static_cast<Cell_Node*>(Sheet_Alloc(sizeof(Cell_Node) * (nodes + 1), parent));
+        if (!block || !table.Add(block))
+            return false;
+        Link_Block(block, nodes, first, last);
+        char* slot = nullptr;
+        int32_t slots_left = 0;
+        for (int32_t i = 0; i < nodes; ++i)
+        {
+            if (slots_left == 0)
+            {
+                slots_left = std::min(nodes - i, slots_per_block);
+                slot = static_cast<char*>(
+                    Sheet_Alloc(static_cast<std::size_t>(slot_size) * (slots_left + 1), parent));
+                if (!slot || !table.Add(slot))
+                    return false;
+            }
+            block[i].value.text = slot;
+            slot += slot_size;
+            --slots_left;
+        }
+        remaining -= nodes;
+    }
+    return true;
+}
+
+void Free_Block_Table(void** table)
+{
+    if (!table)
+        return;
+    for (void** entry = table; *entry; ++entry)
+        platform::MemFree(*entry);
+    platform::MemFree(table);
+}
+
+// A text inside one of the column's slot blocks is no block of its own: it can neither grow
+// nor be freed on its own.
+bool Is_Slot_Text(const Column* column, const char* text)
+{
+    if (!column->value_blocks)
+        return false;
+    for (void** entry = column->value_blocks; *entry; ++entry)
+    {
+        const char* begin = static_cast<const char*>(*entry);
+        if (text >= begin && text < begin + platform::MemSize(*entry))
+            return true;
+    }
+    return false;
+}
+
+bool Grow_Pool_Table(Column* column)
+{
+    const int32_t count = column->text_pool_count + 10;
+    const std::size_t size = sizeof(void*) * (count + 2);
+    void* owner = column->value_blocks && column->value_blocks[0] ? column->value_blocks[0] : column;
+    auto* pools = static_cast<void**>(column->text_pools ? platform::MemRealloc(column->text_pools, size)
+                                                         : Sheet_Alloc(size, owner));
+    if (!pools)
+        return false;
+    column->text_pools = pools;
+    for (int32_t i = column->text_pool_count; i < count; ++i)
+    {
+        pools[i] = Sheet_Alloc(8, pools);
+        if (!pools[i])
+            return false;
+        column->text_pool_count = i + 1;
+    }
+    pools[count] = nullptr;
+    return true;
+}
+
+// The pool the next new text goes under: TEXTS_PER_POOL texts a pool.
+void* Next_Text_Pool(Column* column)
+{
+    if (!column->text_pools)
+    {
+        column->text_pool_count = 0;
+        column->text_pool_current = 0;
+        column->text_pool_fill = 0;
+        if (!Grow_Pool_Table(column))
+            return nullptr;
+    }
+    if (column->text_pool_fill >= TEXTS_PER_POOL)
+    {
+        ++column->text_pool_current;
+        column->text_pool_fill = 0;
+        if (column->text_pool_current >= column->text_pool_count && !Grow_Pool_Table(column))
+        {
+            --column->text_pool_current;
+            column->text_pool_fill = TEXTS_PER_POOL;
+            return nullptr;
+        }
+    }
+    ++column->text_pool_fill;
+    return column->text_pools[column->text_pool_current];
+}
+
+double Column_Missing_Value(const Column* column)
+{
+    return column->sheet ? column->sheet->missing_value : DEFAULT_MISSING_VALUE;
+}
+
+// Fills the new nodes and appends the new blocks to the column's table.
+bool Adopt_Blocks(Column* column, void** table, int32_t entries)
+{
+    const int32_t total = column->value_block_count + entries;
+    const std::size_t size = sizeof(void*) * (total + 1);
+    auto* grown = static_cast<void**>(column->value_blocks ? platform::MemRealloc(column->value_blocks, size)
+                                                           : Sheet_Alloc(size, column));
+    if (!grown)
+        return false;
+    std::memcpy(grown + column->value_block_count, table, sizeof(void*) * entries);
+    grown[total] = nullptr;
+    column->value_blocks = grown;
+    column->value_block_count = total;
+    platform::MemFree(table);
+    return true;
+}
+
+bool Fill_New_Values(Column* column, Cell_Node* first, int32_t count)
+{
+    Cell_Node* node = first;
+    const double missing = Column_Missing_Value(column);
+    for (int32_t i = 0; i < count; ++i, node = node->next)
+    {
+        if (column->column_type == COLUMN_LONG_TEXT)
+        {
+            node->value.text = Allocate_Cell_Text(column, nullptr, TEXT_CELL_LENGTH);
+            if (!node->value.text)
+                return false;
+        }
+        else if (!Is_Text_Column_Type(column->column_type))
+        {
+            node->value.number = missing;
+        }
+    }
+    return true;
+}
+
+// The smallest reserve of spare nodes a column takes when it runs out of them.
+constexpr int32_t SMALLEST_RESERVE = 16;
+
+// Spare nodes carved beyond the ones asked for: a quarter of the column, so that rows added one
+// at a time cost amortised constant time and memory stays within 1.25 times the nodes in use.
+int32_t Reserve_For(const Column* column)
+{
+    return std::clamp(column->value_count / 4, SMALLEST_RESERVE, NODES_PER_BLOCK);
+}
+
+// Takes `count` nodes (with their text slots) from the column's spare chain, carving more blocks
+// when it holds too few. The nodes come back unlinked at both ends.
+bool Take_Spare_Nodes(Column* column, int32_t count, Cell_Node** first, Cell_Node** last)
+{
+    if (column->value_spare_count < count)
+    {
+        const int32_t wanted = count - column->value_spare_count + Reserve_For(column);
+        void* head = nullptr;
+        void* tail = nullptr;
+        void** table = nullptr;
+        const int32_t entries =
+            Allocate_Column_Values(column, column->column_type, wanted, 1, &head, &tail, &table);
+        if (entries == 0 || !Adopt_Blocks(column, table, entries))
+            return false;
+        // The new nodes go in front of the old spare ones; their order does not matter.
+        auto* new_tail = static_cast<Cell_Node*>(tail);
+        new_tail->next = column->value_spare;
+        if (column->value_spare)
+            column->value_spare->previous = new_tail;
+        column->value_spare = static_cast<Cell_Node*>(head);
+        column->value_spare_count += wanted;
+    }
+    Cell_Node* taken_last = column->value_spare;
+    for (int32_t i = 1; i < count; ++i)
+        taken_last = taken_last->next;
+    *first = column->value_spare;
+    *last = taken_last;
+    column->value_spare = taken_last->next;
+    if (column->value_spare)
+        column->value_spare->previous = nullptr;
+    column->value_spare_count -= count;
+    taken_last->next = nullptr;
+    (*first)->previous = nullptr;
+    return true;
+}
+
+void Splice_Chain(Column* column, int32_t position, Cell_Node* first, Cell_Node* last)
+{
+    if (!column->value_first)
+    {
+        column->value_first = first;
+        column->value_last = last;
+        return;
+    }
+    if (position >= column->value_count)
+    {
+        column->value_last->next = first;
+        first->previous = column->value_last;
+        column->value_last = last;
+        return;
+    }
+    Cell_Node* at = Get_Row_Pointer(column, position);
+    last->next = at;
+    first->previous = at->previous;
+    if (at->previous)
+        at->previous->next = first;
+    else
+        column->value_first = first;
+    at->previous = last;
+}
+
+} // namespace
+
+int32_t Allocate_Column_Values(void* parent, int32_t kind, int32_t count, int text_flag, void** first,
+                               void** last, void*** table)
+{
+    if (first)
+        *first = nullptr;
+    if (last)
+        *last = nullptr;
+    if (table)
+        *table = nullptr;
+    const Chain_Kind chain = Chain_Kind_Of(kind);
+    if (chain == Chain_Kind::invalid || count < 1 || !first || !last || !table)
+        return 0;
+
+    Block_Table blocks{parent};
+    bool done = false;
+    if (chain == Chain_Kind::rows)
+    {
+        Row_Record* head = nullptr;
+        Row_Record* tail = nullptr;
+        done = Allocate_Plain_Chain(parent, count, ROW_RECORDS_PER_BLOCK, blocks, head, tail);
+        *first = head;
+        *last = tail;
+    }
+    else
+    {
+        Cell_Node* head = nullptr;
+        Cell_Node* tail = nullptr;
+        if (chain == Chain_Kind::numbers)
+        {
+            done = Allocate_Plain_Chain(parent, count, NODES_PER_BLOCK, blocks, head, tail);
+        }
+        else
+        {
+            if (!text_flag)
+                Show_Internal_Error("Internal Spreadsheet Error: Null text length allocation requested.");
+            const int32_t slot_size = kind == STORAGE_LABELS ? LABEL_SLOT_SIZE : TEXT_SLOT_SIZE;
+            done = Allocate_Text_Chain(parent, count, slot_size, blocks, head, tail);
+        }
+        *first = head;
+        *last = tail;
+    }
+    if (!done)
+    {
+        *first = nullptr;
+        *last = nullptr;
+        return 0;
+    }
+    *table = blocks.entries;
+    return blocks.count;
+}
+
+void Free_Column_Values(Column* column, int32_t selector)
+{
+    if (!column)
+        return;
+    if (selector == STORAGE_LEVEL_VALUES)
+    {
+        Free_Block_Table(column->level_block_table);
+        column->level_block_table = nullptr;
+        column->level_blocks = 0;
+        column->levels = nullptr;
+        column->nlevel_values = 0;
+        return;
+    }
+    if (selector == STORAGE_LABELS)
+    {
+        Free_Block_Table(column->label_block_table);
+        column->label_block_table = nullptr;
+        column->label_blocks = 0;
+        column->labels = nullptr;
+        column->nlabels = 0;
+        return;
+    }
+    platform::MemFree(column->text_pools);
+    column->text_pools = nullptr;
+    Free_Block_Table(column->value_blocks);
+    column->value_blocks = nullptr;
+    column->value_block_count = 0;
+    column->value_count = 0;
+    column->value_cursor_row = -1;
+    column->value_first = nullptr;
+    column->value_last = nullptr;
+    column->value_cursor = nullptr;
+    column->value_spare = nullptr;
+    column->value_spare_count = 0;
+    if (Is_Text_Column_Type(column->column_type))
+    {
+        column->text_pool_count = 0;
+        column->text_pool_current = 0;
+        column->text_pool_fill = 0;
+        column->nlevels = 0;
+    }
+}
+
+char* Allocate_Cell_Text(Column* column, char* old_text, int32_t length)
+{
+    if (!column || length < 0)
+        return nullptr;
+    if (old_text && length <= TEXT_CELL_LENGTH)
+        return old_text;
+    if (old_text && !Is_Slot_Text(column, old_text))
+        return static_cast<char*>(platform::MemRealloc(old_text, static_cast<std::size_t>(length) + 1));
+
+    length = std::min(length, Get_Spreadsheet_Options()->maximum_text_length);
+    void* pool = Next_Text_Pool(column);
+    if (!pool)
+        return nullptr;
+    const std::size_t size =
+        length <= TEXT_CELL_LENGTH ? TEXT_SLOT_SIZE : static_cast<std::size_t>(length) + 1;
+    auto* text = static_cast<char*>(Sheet_Alloc(size, pool));
+    if (text && old_text)
+        std::memcpy(text, old_text, strnlen(old_text, TEXT_CELL_LENGTH));
+    return text;
+}
+
+int Insert_Column_Rows(Column* column, int32_t position, int32_t count)
+{
+    if (!column || count <= 0)
+        return 0;
+    if (count > MAX_ROWS_PER_INSERT)
+    {
+        Show_Internal_Error("Too many rows to insert.\nAt most 33 million rows can be added at one time.");
+        return 0;
+    }
+    if (column->column_type == COLUMN_SCALAR)
+        return 0;
+    if (!Is_Numeric_Column_Type(column->column_type) && !Is_Text_Column_Type(column->column_type))
+    {
+        column->value_count += count;
+        return 1;
+    }
+
+    Cell_Node* head = nullptr;
+    Cell_Node* tail = nullptr;
+    if (!Take_Spare_Nodes(column, count, &head, &tail) || !Fill_New_Values(column, head, count))
+        return 0;
+    Splice_Chain(column, std::max(position, 0), head, tail);
+    column->value_cursor = nullptr;
+    column->value_cursor_row = -1;
+    column->value_count += count;
+    return 1;
+}
+
+int Delete_Column_Row(Column* column, int32_t row)
+{
+    if (!column || column->value_count < 1 || column->column_type == COLUMN_SCALAR)
+        return 0;
+    Cell_Node* node = Get_Row_Pointer(column, row);
+    if (!node)
+        return 0;
+    if (node->previous)
+        node->previous->next = node->next;
+    else
+        column->value_first = node->next;
+    if (node->next)
+        node->next->previous = node->previous;
+    else
+        column->value_last = node->previous;
+
+    if (node->next)
+    {
+        column->value_cursor = node->next;
+        column->value_cursor_row = row;
+    }
+    else
+    {
+        column->value_cursor = node->previous;
+        column->value_cursor_row = node->previous ? row - 1 : -1;
+    }
+    if (column->column_type == COLUMN_LONG_TEXT && node->value.text &&
+        !Is_Slot_Text(column, node->value.text))
+        platform::MemFree(node->value.text);
+    node->next = nullptr;
+    node->previous = nullptr;
+    node->value.text = nullptr;
+
+    if (--column->value_count == 0)
+        Free_Column_Values(column, 0);
+    return 1;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// The block storage behind value chains. Nodes come in blocks of at most 1,333,331 Cell_Nodes
+// (799,998 Row_Records) with one spare, so that no block reaches 32,000,000 bytes; the last node
+// of a block is linked to the first of the next. Text cells of 90 characters (labels of 60)
+// point into slot blocks carved the same way; longer texts hang under small pool blocks, so
+// that one free releases them all.
+
+#include "sheet/model/records/column_record.h"
+
+#include <cstdint>
+
+constexpr int32_t NODES_PER_BLOCK = 1333331;
+constexpr int32_t ROW_RECORDS_PER_BLOCK = 799998;
+constexpr int32_t TEXT_SLOT_SIZE = TEXT_CELL_LENGTH + 1;
+constexpr int32_t LABEL_SLOT_SIZE = LABEL_LENGTH + 1;
+constexpr int32_t BLOCK_BYTE_LIMIT = 32000000;
+constexpr int32_t TEXTS_PER_POOL = 800;
+constexpr int32_t MAX_ROWS_PER_INSERT = 0x2000000;
+
+// Slots of one slot block: 351,646 of 91 bytes, 524,588 of 61 bytes.
+constexpr int32_t Slots_Per_Block(int32_t slot_size)
+{
+    return BLOCK_BYTE_LIMIT / slot_size - 2;
+}
+
+// Builds a linked chain of `count` nodes under `parent`: Cell_Nodes for the numeric kinds (0 to
+// 2, 4 to 8, 22, 33, 90, -4), Cell_Nodes with text slots for 3, -3 (90 characters) and 91 (60
+// characters), Row_Records for 92. *first, *last and *table receive the chain's ends and its
+// block table (null-ended, a child of parent). Returns the number of table entries; 0 for
+// another kind, a count below 1, or failed memory (blocks already made stay under parent).
+int32_t Allocate_Column_Values(void* parent, int32_t kind, int32_t count, int text_flag, void** first,
+                               void** last, void*** table);
+
+// Frees one storage of a column: selector 90 the level values, 91 the labels, any other the
+// values (with the text pools of a text column).
+void Free_Column_Values(Column* column, int32_t selector);
+
+// Storage for a cell text of `length` characters. With an old text of a short length the old
+// text itself; longer, the old text grown (a text in a slot is moved into a pool block, since a
+// slot cannot grow). Without one, a new zeroed text under the column's current pool (800 texts a
+// pool), of 91 bytes or length + 1, the length held to the "Maximum Text Length" option. Null
+// for a null column, a negative length or failed memory.
+char* Allocate_Cell_Text(Column* column, char* old_text, int32_t length);
+
+// Inserts `count` empty values before row `position` (appending at or past value_count; a
+// negative position is 0): missing values, empty slots or empty long texts. 0 for a null
+// column, a count below 1, more than 33,554,432 rows (with a message), a scalar column or
+// failed memory. The nodes come from the column's spare chain; when it runs short, blocks for
+// the missing nodes and a reserve of a quarter of the column (at least 16) are carved, so that
+// rows added one at a time cost amortised constant time and at most 1.25 nodes per value.
+int Insert_Column_Rows(Column* column, int32_t position, int32_t count);
+
+// Takes row `row` out of the chain (a long text is freed); the value cursor then points at the
+// node that took the row. A column left empty frees its value blocks. 0 for a column without
+// values, a row without node or a scalar column.
+int Delete_Column_Row(Column* column, int32_t row);
