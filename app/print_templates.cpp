@@ -39,12 +39,24 @@ std::string ActiveFileName()
     return record->folder + (record->folder.back() == '/' ? "" : "/") + record->fileName;
 }
 
+// The first `count` characters of a UTF-8 text.
+std::string FirstCharacters(const std::string& text, std::size_t count)
+{
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size(); ++end)
+    {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == count)
+            break;
+    }
+    return text.substr(0, end);
+}
+
 std::string ActiveTitle()
 {
     const ActiveWindowRecord active = GetActiveWindowRecord();
     if (!toolkit::IsValidWindow(active.window))
         return std::string();
-    return active.window->Title().substr(0, 255);
+    return FirstCharacters(active.window->Title(), 255);
 }
 
 // The longest start of the text of at most `size` bytes that ends between two characters.

@@ -164,6 +164,19 @@ TEST_F(TextPrintingTest, TemplatesExpandTheirPlaceholders)
     EXPECT_EQ(header.substr(header.size() - 8), Today());
     EXPECT_TRUE(std::regex_match(ExpandPrintTemplate("&T", 399, 1, 1), std::regex("\\d\\d:\\d\\d:\\d\\d ")));
 
+    // The title counts characters, not bytes.
+    std::string longTitle;
+    std::string cutTitle;
+    for (int i = 0; i < 300; ++i)
+    {
+        longTitle += "\xC3\xA9";
+        if (i < 255)
+            cutTitle += "\xC3\xA9";
+    }
+    output->window->SetTitle(longTitle);
+    EXPECT_EQ(ExpandPrintTemplate("&W", 1000, 1, 1), cutTitle);
+    output->window->SetTitle("Output");
+
     // The Audit Trail by its name; a window that is no text window has none.
     SetActiveWindowRecord(OpenTextWindowTab(kInputWindow), kWindowText);
     EXPECT_EQ(ExpandPrintTemplate("&F", 399, 1, 1), "Audit Trail");
