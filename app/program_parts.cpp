@@ -1,5 +1,6 @@
 #include "app/program_parts.h"
 
+#include "app/about_box.h"
 #include "app/app_state.h"
 #include "app/document_tabs.h"
 #include "app/html_pages.h"
@@ -7,6 +8,7 @@
 #include "app/pipeline_stage.h"
 #include "app/project_commands.h"
 #include "app/status_bar.h"
+#include "app/text_printing.h"
 #include "app/text_windows.h"
 #include "engine/engine_configuration.h"
 #include "engine/engine_messages.h"
@@ -251,6 +253,26 @@ void ProgramShellParts::ShowProjectProperties()
 void ProgramShellParts::UploadResults()
 {
     ::UploadResults();
+}
+
+void ProgramShellParts::InitPrintSetup()
+{
+    ::InitPrintSetup();
+}
+
+void ProgramShellParts::PrintOutput(toolkit::Window* textWindow)
+{
+    ::PrintOutput(textWindow, kWindowText);
+}
+
+void ProgramShellParts::PrinterSetup()
+{
+    ShowPrinterSetup();
+}
+
+void ProgramShellParts::ShowAboutBox()
+{
+    ::ShowAboutBox();
 }
 
 bool ProgramShellParts::IsEngineServerProcess(long processId)

@@ -35,6 +35,10 @@ public:
     void AddData() override;
     void ShowProjectProperties() override;
     void UploadResults() override;
+    void InitPrintSetup() override;
+    void PrintOutput(toolkit::Window* textWindow) override;
+    void PrinterSetup() override;
+    void ShowAboutBox() override;
 
     bool IsEngineServerProcess(long processId) override;
     long DispatchEngineMessage(long sender, long code, const std::string& data) override;
