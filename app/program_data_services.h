@@ -1,13 +1,13 @@
 #pragma once
 
 // The shell's side of opening and closing a project file: the pipeline diagram of the project's
-// kind, and the windows that go with a closed project. The data imports, the data store copies
-// and scripts, the project tree and the engine's working directory keep the silent answers
-// until their parts are built.
+// kind, and the windows that go with a closed project. The data imports come from the run side
+// (runs/project_data_import.h); the data store copies and scripts, the project tree and the
+// engine's working directory keep the silent answers until their parts are built.
 
-#include "project_files/project_data_services.h"
+#include "runs/project_data_import.h"
 
-class ProgramDataServices final : public CSilentProjectDataServices
+class ProgramDataServices final : public CRunProjectDataServices
 {
 public:
     void ShowPipelineDiagram(int kind) override;

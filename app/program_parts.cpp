@@ -20,6 +20,8 @@
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "project_files/project_files.h"
+#include "engine/r_job_queue.h"
+#include "runs/node_completion.h"
 #include "runs/node_runs.h"
 
 #include <limits>
@@ -128,12 +130,17 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
     SetEngineShell(m_engineShell.get());
     SetEngineConfigurationShell(m_engineShell.get());
     SetProjectDataServices(&m_dataServices);
-    // The engines run the nodes through these from the first command on.
+    SetRunShell(&m_runShell);
+    // The engines run the nodes through these from the first command on, and the R job queue
+    // writes its scripts into the run's results folder and reports each finished job.
     InstallNodeRuns();
+    InstallRJobServices();
 }
 
 ProgramShellParts::~ProgramShellParts()
 {
+    SetRJobServices(nullptr);
+    SetRunShell(nullptr);
     SetProjectDataServices(nullptr);
     SetEngineConfigurationShell(nullptr);
     SetEngineShell(nullptr);

@@ -5,6 +5,7 @@
 // installs it for the whole run; the parts that are not built yet keep the defaults of ShellParts.
 
 #include "app/program_data_services.h"
+#include "app/program_run_shell.h"
 #include "app/shell_parts.h"
 
 #include <memory>
@@ -54,4 +55,5 @@ private:
     class EngineShell;
     std::unique_ptr<EngineShell> m_engineShell;
     ProgramDataServices m_dataServices;
+    ProgramRunShell m_runShell;
 };

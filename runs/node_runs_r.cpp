@@ -19,6 +19,7 @@
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
+#include "runs/missing_trait_check.h"
 #include "runs/node_run_support.h"
 #include "runs/node_type_codes.h"
 #include "runs/result_folders.h"
@@ -97,19 +98,6 @@ RImportDesignFactors ImportDesignFactors(const CDesign& design)
     factors.columnPositions = design.GetColPos();
     factors.plotNumber = design.GetPlotNo();
     return factors;
-}
-
-// The file in which the import lists the traits without values: the project file with the
-// extension "txt", never the project file itself; empty before the project has a file.
-std::string MissingTraitFile(const CProject& project)
-{
-    const std::string projectFile = project.GetProjectFile();
-    if (projectFile.empty())
-        return std::string();
-    std::string path = ChangeExtension(projectFile, "txt");
-    if (path == projectFile)
-        path = RemoveExtension(projectFile) + "_missing.txt";
-    return ToForwardSlashes(path);
 }
 
 std::string BuildImportScriptR(CImportNode& node, const CProject& project)

@@ -1,13 +1,15 @@
 // QUARNSERVER, the stand-in engine server. It registers the engine server's endpoint, takes the
 // program's start-up messages, reads each script the program announces, answers the status and
-// echo requests in it with status lines, writes a small PNG for each graph a script saves, lists
-// every script in its output files, and quits when the program tells it to or has gone.
+// echo requests and program messages in it with status lines, writes a small PNG for each graph a
+// script saves and the files a test's scenario provides for its exports, lists every script in its
+// output files, and quits when the program tells it to or has gone.
 
 #include "platform/endpoint_client.h"
 #include "platform/endpoint_server.h"
 #include "platform/special_folders.h"
 #include "platform/version_file.h"
 #include "standins/quarnserver/output_files.h"
+#include "standins/quarnserver/scenario_files.h"
 #include "standins/quarnserver/script_runner.h"
 
 #include <chrono>
@@ -149,6 +151,13 @@ public:
         m_client.SendData(added ? kAddKeywords : kRemoveKeywords, payload, kStatusLineTimeout);
     }
 
+    // Only files the scenario provides are written; other exports are only listed.
+    void FileExported(const std::string& path) override
+    {
+        if (ScenarioFileFor(m_scenario, path) && !WriteScenarioFile(m_scenario, path))
+            m_output += "Cannot write the exported file " + path + "\n";
+    }
+
     void GraphClosed(const std::string& path) override
     {
         if (!quarnserver::WriteGraphFile(path))
@@ -244,6 +253,7 @@ private:
     }
 
     Version m_version;
+    std::string m_scenario = ScenarioFolder();
     platform::EndpointServer m_endpoint;
     platform::EndpointClient m_client;
     bool m_servingClient = false;

@@ -1,5 +1,8 @@
 #include "standins/quarnserver/script_runner.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace quarnserver
 {
 namespace
@@ -17,7 +20,129 @@ std::string_view TrimRight(std::string_view text)
     return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
+// The statement's name: its first word, up to a blank or "[".
+std::string_view StatementName(std::string_view statement)
+{
+    const std::size_t end = statement.find_first_of(" [");
+    return end == std::string_view::npos ? statement : statement.substr(0, end);
+}
+
+// Where the option list's closing "]" is, quotes taken into account; npos without a list.
+std::size_t OptionListEnd(std::string_view statement)
+{
+    const std::size_t name = StatementName(statement).size();
+    const std::size_t open = statement.find_first_not_of(' ', name);
+    if (open == std::string_view::npos || statement[open] != '[')
+        return std::string_view::npos;
+    bool quoted = false;
+    for (std::size_t i = open + 1; i < statement.size(); ++i)
+    {
+        if (statement[i] == '\'')
+            quoted = !quoted;
+        else if (!quoted && statement[i] == ']')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// The engine string that starts at `open` (a quote), its doubled quotes read as one; `end` is set
+// after its closing quote. Nothing when it is not closed.
+std::optional<std::string> ReadEngineString(std::string_view text, std::size_t open, std::size_t& end)
+{
+    std::string value;
+    for (std::size_t i = open + 1; i < text.size(); ++i)
+    {
+        if (text[i] != '\'')
+        {
+            value += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '\'')
+        {
+            value += '\'';
+            ++i;
+            continue;
+        }
+        end = i + 1;
+        return value;
+    }
+    return std::nullopt;
+}
+
+// "QXPMESSAGE CODE='<code>'; ID='<id>'": the line the procedure sends.
+std::string ProgramMessage(std::string_view statement)
+{
+    std::string code;
+    std::string id;
+    for (const auto& [name, target] : {std::pair<std::string_view, std::string*>{"CODE=", &code}, {"ID=", &id}})
+    {
+        const std::size_t at = statement.find(name);
+        if (at == std::string_view::npos)
+            continue;
+        std::size_t end = 0;
+        const std::size_t open = at + name.size();
+        if (open < statement.size() && statement[open] == '\'')
+            *target = ReadEngineString(statement, open, end).value_or(std::string());
+    }
+    return "@" + code + " id=" + id;
+}
+
 } // namespace
+
+std::optional<std::string> LiteralText(std::string_view parameters)
+{
+    std::string text;
+    bool any = false;
+    std::size_t i = 0;
+    while (i < parameters.size())
+    {
+        const char c = parameters[i];
+        if (c == ' ' || c == ',' || c == '+')
+        {
+            ++i;
+            continue;
+        }
+        if (c != '\'')
+            return std::nullopt;
+        std::size_t end = 0;
+        const std::optional<std::string> part = ReadEngineString(parameters, i, end);
+        if (!part)
+            return std::nullopt;
+        text += *part;
+        any = true;
+        i = end;
+    }
+    if (!any)
+        return std::nullopt;
+    return text;
+}
+
+std::string OptionValue(std::string_view statement, std::string_view option)
+{
+    const std::size_t close = OptionListEnd(statement);
+    if (close == std::string_view::npos)
+        return std::string();
+    const std::size_t open = statement.find('[');
+    std::string_view list = statement.substr(open + 1, close - open - 1);
+    while (!list.empty())
+    {
+        std::size_t end = 0;
+        bool quoted = false;
+        for (; end < list.size(); ++end)
+        {
+            if (list[end] == '\'')
+                quoted = !quoted;
+            else if (!quoted && list[end] == ';')
+                break;
+        }
+        const std::string_view item = TrimRight(TrimLeft(list.substr(0, end)));
+        const std::size_t equals = item.find('=');
+        if (equals != std::string_view::npos && TrimRight(item.substr(0, equals)) == option)
+            return std::string(TrimRight(TrimLeft(item.substr(equals + 1))));
+        list = end < list.size() ? list.substr(end + 1) : std::string_view();
+    }
+    return std::string();
+}
 
 std::string JoinContinuationLines(std::string_view script)
 {
@@ -82,7 +207,56 @@ void ScriptRunner::Run(std::string_view script, ScriptSink& sink)
 
 void ScriptRunner::RunStatement(std::string_view statement, ScriptSink& sink)
 {
-    if (statement.starts_with("PRINT [ch=_result_") || statement.starts_with("TXCONSTRUCT [TEXT=_result_]"))
+    const std::string_view name = StatementName(statement);
+    if (!m_definingProcedure.empty())
+    {
+        if (name == "ENDPROCEDURE")
+        {
+            m_procedures.insert(m_definingProcedure);
+            m_definingProcedure.clear();
+        }
+        return;
+    }
+    if (name == "PROCEDURE")
+    {
+        const std::string defined = FirstEngineString(statement);
+        m_definingProcedure = defined.empty() ? std::string("?") : defined;
+        return;
+    }
+    if (name == "QXPMESSAGE")
+    {
+        if (m_procedures.count("QXPMESSAGE") != 0)
+            sink.StatusLine(ProgramMessage(statement));
+        else
+            sink.Listing("QXPMESSAGE has not been defined");
+        return;
+    }
+    if (name == "TXCONSTRUCT" && OptionValue(statement, "TEXT") == "_result_")
+    {
+        std::string_view parameters = TrimLeft(statement.substr(OptionListEnd(statement) + 1));
+        if (parameters.starts_with("STRUCTURE="))
+            parameters.remove_prefix(10);
+        // A text built from structures is beyond the stand-in; the plain request form keeps its
+        // first string.
+        if (std::optional<std::string> literal = LiteralText(parameters))
+            m_result = *literal;
+        else if (statement.starts_with("TXCONSTRUCT [TEXT=_result_]"))
+            m_result = FirstEngineString(parameters);
+        return;
+    }
+    if (name == "EXPORT")
+    {
+        const std::string outfile = OptionValue(statement, "OUTFILE");
+        if (outfile.starts_with('\''))
+        {
+            std::size_t end = 0;
+            const std::optional<std::string> path = ReadEngineString(outfile, 0, end);
+            if (path && !path->empty())
+                sink.FileExported(*path);
+        }
+        return;
+    }
+    if (statement.starts_with("PRINT [ch=_result_"))
         m_result = FirstEngineString(statement);
     else if (statement == "%SEND _result_")
         sink.StatusLine(m_result);

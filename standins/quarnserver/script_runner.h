@@ -1,9 +1,13 @@
 #pragma once
 
 // The few statements the stand-in engine server carries out: the status and echo requests that
-// the program appends to its scripts, and the graph device around a graph's statements. Every
-// other statement is only listed in the output.
+// the program appends to its scripts, the literal texts built into _result_ and sent, the calls
+// of the program's message procedure 'QXPMESSAGE', the graph device around a graph's statements,
+// and exports to files that the test's scenario provides. Every other statement is only listed
+// in the output; the statements of a procedure definition are listed and not carried out.
 
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,6 +29,8 @@ public:
     // "%KEYWORD '<name>'" and "%UNKEYWORD '<name>'": the engine adds or removes a keyword of
     // category 0 (data messages 9007 and 9008).
     virtual void KeywordChanged(const std::string& name, bool added) = 0;
+    // "EXPORT [... OUTFILE='<path>' ...]": the engine writes the file.
+    virtual void FileExported(const std::string& path) = 0;
 };
 
 // The script with every continuation (a backslash at the end of a line) joined to the next line.
@@ -33,6 +39,15 @@ std::string JoinContinuationLines(std::string_view script);
 // The text of the first engine string of the statement, its doubled quotes read as one; empty when
 // the statement holds no complete string.
 std::string FirstEngineString(std::string_view statement);
+
+// The text of a parameter list made only of engine strings (separated by commas, blanks or the
+// "+" with which long strings are continued), each with its doubled quotes read as one, joined;
+// nothing when the list holds anything else or no string.
+std::optional<std::string> LiteralText(std::string_view parameters);
+
+// The value of the option in the statement's option list ("[...]" after the name), without the
+// blanks around it; empty when the statement has no such option.
+std::string OptionValue(std::string_view statement, std::string_view option);
 
 // Carries out a script's statements in order.
 class ScriptRunner
@@ -45,6 +60,8 @@ private:
 
     std::string m_result; // the text structure _result_
     std::string m_graphPath;
+    std::string m_definingProcedure; // the procedure whose definition is being read
+    std::set<std::string> m_procedures; // the procedures defined so far
 };
 
 } // namespace quarnserver

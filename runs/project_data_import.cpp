@@ -1,0 +1,146 @@
+#include "runs/project_data_import.h"
+
+#include "core/environments.h"
+#include "core/exceptions.h"
+#include "core/file_helpers.h"
+#include "core/format_string.h"
+#include "engine/engine_shell.h"
+#include "engine/r_job_queue.h"
+#include "engine/script_dispatch.h"
+#include "engine/stats_engine.h"
+#include "nodes/project_import_nodes.h"
+#include "nodes/script_values.h"
+#include "pipeline/project.h"
+#include "sheet/files/book_sheet_list.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+
+// The message box kind of an error (CEngineShell::ShowMessage).
+constexpr int kErrorBox = 2;
+
+// Runs the R jobs that the import queued. A job that failed shows the queue's text in an error
+// box, as after the steps of a run, and gives false.
+bool RunImportJobs()
+{
+    try
+    {
+        GetDispatchQueue().RunAll();
+        return true;
+    }
+    catch (const CHLCException& error)
+    {
+        GetEngineShell().ShowMessage(error.what(), kErrorBox);
+        return false;
+    }
+}
+
+// Runs the node and, under R, the job queue at once.
+bool RunImport(CProject& project, CImportNode& node)
+{
+    const CEnvironment noEnvironment("", "", true);
+    const bool ran = GetStatsEngine()->RunNode(&project, &node, "", 0, noEnvironment);
+    if (!IsREngine())
+        return ran;
+    const bool jobsRan = RunImportJobs();
+    return ran && jobsRan;
+}
+
+// Whether the project's data file can be imported for a project of `kind`.
+bool CanImportDataFile(const CProject* project, std::int32_t kind)
+{
+    return project != nullptr && project->GetKind() == kind && !project->GetDataFile().empty() &&
+           FileExists(project->GetDataFile());
+}
+
+// A name field of the sheet list, which a reader filled from a file: never read past its end.
+std::string_view FieldText(const char* field, std::size_t size)
+{
+    return std::string_view(field, strnlen(field, size));
+}
+
+std::vector<CColumnSpec> SelectedColumns(const CProject& project, const Book_Sheet_Page& page)
+{
+    std::vector<CColumnSpec> columns;
+    const bool singleEnvironment = project.GetKind() == CProject::eSEA;
+    for (std::int32_t j = 0; j < page.column_count; ++j)
+    {
+        const Book_Sheet_Column& column = page.columns[j];
+        if (!column.chosen)
+        {
+            columns.emplace_back(FormatString("_C%ld", static_cast<long>(j + 1)), CColumnSpec::eVariate,
+                                 false);
+            continue;
+        }
+        const std::string_view name = FieldText(column.name, sizeof column.name);
+        const bool factor = singleEnvironment ? IsFactorColumn(name, project.GetSEAPipeline(), IsREngine())
+                                              : column.column_type == COLUMN_FACTOR;
+        columns.emplace_back(name, factor ? CColumnSpec::eFactor : CColumnSpec::eVariate, true);
+    }
+    return columns;
+}
+
+} // namespace
+
+bool ImportPhenotypicData(CProject* project)
+{
+    if (!CanImportDataFile(project, CProject::eSEA) || project->GetSEAPipeline() == nullptr)
+        return false;
+    CImportNode node = MakePhenotypicImportNode(*project->GetSEAPipeline(), project->GetDataFile());
+    return RunImport(*project, node);
+}
+
+bool ImportFieldTrialData(CProject* project)
+{
+    if (!CanImportDataFile(project, CProject::eSEA) || project->GetSEAPipeline() == nullptr)
+        return false;
+    CImportNode node = MakeFieldTrialImportNode(*project->GetSEAPipeline(), project->GetDataFile());
+    return RunImport(*project, node);
+}
+
+bool ImportGxEData(CProject* project)
+{
+    if (!CanImportDataFile(project, CProject::eGxE) || project->GetGxEPipeline() == nullptr)
+        return false;
+    CImportNode node = MakeGxEImportNode(*project->GetGxEPipeline(), project->GetDataFile());
+    return RunImport(*project, node);
+}
+
+bool ImportSelectedColumns(CProject* project, const std::string& dataFile, std::int32_t fileKind,
+                           const Book_Sheet_List* sheets, std::int32_t chosenSheet)
+{
+    if (project == nullptr || dataFile.empty() || sheets == nullptr || sheets->pages == nullptr ||
+        chosenSheet < 0 || chosenSheet >= sheets->page_count)
+        return false;
+    const Book_Sheet_Page& page = sheets->pages[chosenSheet];
+    if (page.columns == nullptr && page.column_count > 0)
+        return false;
+
+    std::string sheetName;
+    if (fileKind == kExcelWorkbookDataFileKind)
+        sheetName = "'" + EngineStringText(FieldText(page.name, sizeof page.name)) + "'";
+    CImportNode node(dataFile, sheetName, SelectedColumns(*project, page));
+    const bool imported = RunImport(*project, node);
+    if (!IsREngine())
+        FlushPendingScript();
+    return imported;
+}
+
+bool CRunProjectDataServices::ImportPhenotypicData(CProject& project)
+{
+    return ::ImportPhenotypicData(&project);
+}
+
+bool CRunProjectDataServices::ImportFieldTrialData(CProject& project)
+{
+    return ::ImportFieldTrialData(&project);
+}
+
+bool CRunProjectDataServices::ImportGxEData(CProject& project)
+{
+    return ::ImportGxEData(&project);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The imports of a project's data into the current engine: the data file of an opened project
+// or session, and the columns that the user picked in the data-selection dialogs. Each builds
+// an import node (nodes/project_import_nodes.h), runs it through the current engine (RunNode
+// with no trait, run index 0 and an empty active environment) and drops it. Under R the job
+// queue then runs at once: a job that fails shows the queue's text in an error box ("Failed to
+// run the data import node.") and makes the import false. The imports show no message of their
+// own; the node's failures come back as false.
+
+#include "project_files/project_data_services.h"
+
+#include <cstdint>
+#include <string>
+
+class CProject;
+struct Book_Sheet_List;
+
+// The data-selection dialogs' file-kind code of an Excel workbook: its import names the sheet.
+inline constexpr std::int32_t kExcelWorkbookDataFileKind = 9;
+
+// The imports of the project's data file (CProject::GetDataFile). Each gives false, running
+// nothing, for a null project, an empty data file name, a project of another kind or without
+// that kind's pipeline, and a data file that does not exist.
+//
+// A single-environment project under the engine language (MakePhenotypicImportNode).
+bool ImportPhenotypicData(CProject* project);
+// A single-environment project under R (MakeFieldTrialImportNode).
+bool ImportFieldTrialData(CProject* project);
+// A GxE project under either engine (MakeGxEImportNode).
+bool ImportGxEData(CProject* project);
+
+// Imports the chosen sheet (an index into the list from 0) of a data file with the columns the
+// user chose. Every column of the sheet keeps its place in the import: a chosen one under its
+// name, in single-environment projects a factor when IsFactorColumn says so and in the other
+// kinds when its type is a factor (2); a column left out as "_C<its position from 1>", a
+// variate, not selected. An Excel workbook (kExcelWorkbookDataFileKind) names the sheet, in
+// single quotes with its own quotes doubled; any other kind of file names none. Under the engine
+// language the pending engine input is flushed, so that the import runs at once. False, running
+// nothing, for a null project, an empty file name, a null list or a sheet outside it.
+bool ImportSelectedColumns(CProject* project, const std::string& dataFile, std::int32_t fileKind,
+                           const Book_Sheet_List* sheets, std::int32_t chosenSheet);
+
+// The data services of the run side: the imports that opening a project or session makes run
+// the imports above; what the run side does not provide yet keeps the silent answers. The
+// shell derives its services from this class.
+class CRunProjectDataServices : public CSilentProjectDataServices
+{
+public:
+    bool ImportPhenotypicData(CProject& project) override;
+    bool ImportFieldTrialData(CProject& project) override;
+    bool ImportGxEData(CProject& project) override;
+};

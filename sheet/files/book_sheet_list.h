@@ -1,0 +1,68 @@
+#pragma once
+
+// Book_Sheet_List: the pages and column headings of a book file or a single-sheet file, read
+// without building Sheets. The data-selection dialogs list what a file holds from it and mark the
+// columns to import; sending a Book's pages takes its page and column choices in the same shape.
+//
+// The list is a block of the spreadsheet's hierarchical memory under the spreadsheet root; its
+// page array and every page's column array (with any labels and level values) are blocks below
+// it, so freeing the list (platform::MemFree) frees everything.
+
+#include "sheet/model/records/sheet_types.h"
+
+#include <cstdint>
+
+// Characters of a page name in the list.
+constexpr int LISTED_PAGE_NAME_LENGTH = 32;
+
+// Book_Sheet_List.kind: the File_Type_Code of what the file holds.
+enum Book_Sheet_List_Kind : int32_t
+{
+    LISTED_SHEET_FILE = 9,
+    LISTED_BOOK_FILE = 72,
+};
+
+struct Book_Sheet_Column
+{
+    int32_t column_type; // Column_Type_Code: 2 factor, 3 text, 4 numeric, 33 long text, ...
+    int32_t value_count;
+    int32_t level_count; // factors read with factor details
+    char name[NAME_LENGTH + 1];
+    // Factors with labels, read with factor details: one pointer per level into a block of
+    // LABEL_LENGTH + 1 character slots.
+    char** labels;
+    double* level_values; // factors with level values, read with factor details: one per level
+    int16_t chosen;       // set by a caller that chooses the columns to import or send
+};
+
+struct Book_Sheet_Page
+{
+    int32_t sheet_type;   // Sheet_Type_Code
+    int32_t column_count; // data columns listed in `columns`
+    int32_t row_count;
+    char name[LISTED_PAGE_NAME_LENGTH + 1]; // a single-sheet file's one page is "Sheet1"
+    // The structure name of the page (a diagonal matrix in a single-sheet file: the name of its
+    // last column).
+    char structure_name[NAME_LENGTH + 1];
+    Book_Sheet_Column* columns;
+    int16_t whole_page_chosen; // set by a caller that chooses whole pages
+};
+
+struct Book_Sheet_List
+{
+    int32_t kind;       // Book_Sheet_List_Kind
+    int32_t compressed; // 1 when the file was read through a temporary uncompressed copy
+    int32_t page_count;
+    Book_Sheet_Page* pages;
+};
+
+// A zero-filled list with `page_count` zero-filled pages, under the spreadsheet root. Null for a
+// negative count, and when memory cannot be had (after the memory failure callback; nothing is
+// left allocated then).
+Book_Sheet_List* Allocate_Book_Sheet_List(int32_t page_count);
+
+// Gives the page `page` of the list `column_count` zero-filled column entries, below the list,
+// and sets its column count. Returns 1; 0, changing nothing, for a null list, a page outside the
+// list, a page that already has its columns or a negative count, and when memory cannot be had
+// (after the memory failure callback).
+int16_t Allocate_Page_Columns(Book_Sheet_List* list, int32_t page, int32_t column_count);

@@ -1,0 +1,19 @@
+#pragma once
+
+// The files a test's scenario provides for the engine to write. The scenario is a folder named
+// by the environment variable QUARNSERVER_SCENARIO when the server starts. An export to a path
+// takes the scenario's file of the same name from the sub-folder named like the nearest folder of
+// the path that the scenario holds ("<scenario>/North/QAReport.csv" for
+// ".../North/2016-05-01T10-00-00/QAReport.csv"), else from the scenario folder itself.
+
+#include <optional>
+#include <string>
+
+// The scenario folder, or empty when none is set.
+std::string ScenarioFolder();
+
+// The scenario's file for an export to the target path; nothing when the scenario holds none.
+std::optional<std::string> ScenarioFileFor(const std::string& scenarioFolder, const std::string& target);
+
+// Copies the scenario's file over the target; false when there is none or it cannot be copied.
+bool WriteScenarioFile(const std::string& scenarioFolder, const std::string& target);

@@ -1,0 +1,314 @@
+// The imports of a project's data against the engines themselves: the stand-in engine server
+// QUARNSERVER, started by the program's own code, lists every statement it receives; real
+// Rscript with the ZIRAD stand-in logs every call with its arguments as R read them. Paths and
+// names with quote characters must arrive as the same text, and a list of traits without values
+// that R itself wrote must be understood.
+
+#include "core/environments.h"
+#include "engine/engine_messages.h"
+#include "engine/engine_requests.h"
+#include "engine/engine_server.h"
+#include "engine/engine_windows.h"
+#include "engine/r_installation_path.h"
+#include "engine/r_job_queue.h"
+#include "engine/script_dispatch.h"
+#include "engine/stats_engine.h"
+#include "pipeline/analysis_options.h"
+#include "pipeline/current_project.h"
+#include "pipeline/gxe_pipeline.h"
+#include "pipeline/project.h"
+#include "pipeline/sea_pipeline.h"
+#include "platform/endpoint_server.h"
+#include "platform/hierarchical_memory.h"
+#include "platform/process.h"
+#include "runs/missing_trait_check.h"
+#include "runs/node_runs.h"
+#include "runs/project_data_import.h"
+#include "sheet/files/book_sheet_list.h"
+#include "tests/engine/engine_test_support.h"
+#include "tests/engine/server_stopper.h"
+#include "tests/outside_programs.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+
+// A one-page sheet list of the columns, each chosen unless its name is in `left`.
+Book_Sheet_List* MakeSheetList(const char* page, const Strings& columns, const Strings& left = {})
+{
+    Book_Sheet_List* list = Allocate_Book_Sheet_List(1);
+    EXPECT_NE(list, nullptr);
+    std::strncpy(list->pages[0].name, page, LISTED_PAGE_NAME_LENGTH);
+    EXPECT_EQ(Allocate_Page_Columns(list, 0, static_cast<std::int32_t>(columns.size())), 1);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+    {
+        Book_Sheet_Column& column = list->pages[0].columns[c];
+        std::strncpy(column.name, columns[c].c_str(), NAME_LENGTH);
+        column.column_type = COLUMN_VARIATE;
+        column.chosen = std::find(left.begin(), left.end(), columns[c]) == left.end() ? 1 : 0;
+    }
+    return list;
+}
+
+TEST(DataImportWithTheEngineServer, APathWithAQuoteArrivesWithTheQuoteDoubled)
+{
+    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::CRecordingShell& shell = environment.shell();
+    platform::EndpointServer client(platform::EndpointHandlers{
+        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam,
+           std::int64_t lParam)
+        { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
+        [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
+        { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }});
+    engine_test::ServerStopper stopper;
+    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
+    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        << client.Error();
+    InitAnalysisOptions();
+    InstallNodeRuns();
+
+    const fs::path folder = environment.scratch() / "O'Hara";
+    fs::create_directory(folder);
+    const std::string dataFile = (folder / "trial.csv").string();
+    engine_test::WriteFile(dataFile, "Geno,Rep,Yield\n");
+    CProject* project = CreateCurrentProject(CProject::eSEA);
+    project->SetDataFile(dataFile);
+    project->SetDataStoreFile(environment.scratch() / "Datastore.qsv");
+    CSEAPipeline& sea = *project->GetSEAPipeline();
+    sea.genotypes.SetName("Geno");
+    sea.design = CDesign(CDesign::eRandomizedBlock, "Rep", "", "", "", "", "", "");
+    sea.traits.Append("Yield", true);
+
+    // The session's import waits for the next flush; the data-selection import flushes itself.
+    ASSERT_TRUE(ImportPhenotypicData(project));
+    FlushPendingScript();
+    Book_Sheet_List* sheets = MakeSheetList("Jo's sheet", {"Geno", "Rep", "Yield"});
+    EXPECT_TRUE(ImportSelectedColumns(project, dataFile, kExcelWorkbookDataFileKind, sheets, 0));
+    platform::MemFree(sheets);
+    EXPECT_TRUE(GetPendingScript().empty());
+
+    SendStatusRequest("qxp", "77");
+    FlushPendingScript();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77) == shell.stagesSet.end() &&
+           std::chrono::steady_clock::now() < deadline)
+        client.ProcessPending(20ms);
+    ASSERT_NE(std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77), shell.stagesSet.end())
+        << shell.output;
+
+    const std::string quoted =
+        "FILE='" + (fs::path(environment.scratch() / "O''Hara") / "trial.csv").string() + "'";
+    const std::size_t first = shell.output.find(quoted);
+    ASSERT_NE(first, std::string::npos) << shell.output;
+    EXPECT_NE(shell.output.find(quoted, first + 1), std::string::npos) << "the selected columns' import\n"
+                                                                       << shell.output;
+    EXPECT_NE(shell.output.find("SHEETNAME='Jo''s sheet'"), std::string::npos) << shell.output;
+    EXPECT_EQ(shell.output.find("O'Hara"), std::string::npos) << shell.output;
+}
+
+// As the program's node-completion hook answers: the exit code, which stops the queue when it is
+// above 0.
+class JobServices final : public IRJobServices
+{
+public:
+    std::string GetResultsFolder(CProject*) override { return resultsFolder; }
+    void EchoToInputWindow(const std::string&) override {}
+    int OnNodeFinished(int exitCode, int nodeType) override
+    {
+        finished.emplace_back(exitCode, nodeType);
+        return exitCode;
+    }
+    std::string resultsFolder;
+    std::vector<std::pair<int, int>> finished;
+};
+
+class DataImportUnderR : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(HaveProgram(MIRELTA_R_FOLDER "/Rscript", "r-base-core"));
+        ASSERT_TRUE(HaveRPackage(MIRELTA_RLIB_DIR, "ZIRAD", "mirelta_zirad_rlib"));
+        setenv("R_LIBS", MIRELTA_RLIB_DIR, 1);
+        SetRInstallationPath(MIRELTA_R_FOLDER);
+        m_services.resultsFolder = Scratch() / "results";
+        fs::create_directories(m_services.resultsFolder);
+        fs::create_directories(Scratch() / "out");
+        SetRJobServices(&m_services);
+        InitAnalysisOptions();
+        InstallNodeRuns();
+        SetStatsEngine(std::make_unique<CRStatsEngine>());
+    }
+    void TearDown() override
+    {
+        SetRJobServices(nullptr);
+        SetRInstallationPath("");
+    }
+
+    fs::path Scratch() const { return m_environment.scratch().path(); }
+    std::string ROutput() const
+    {
+        return engine_test::ReadFile(fs::path(m_services.resultsFolder) / "output.txt");
+    }
+    std::string CallLog() const { return engine_test::ReadFile(Scratch() / "out" / "ZIRAD_calls.log"); }
+
+    // A project of the data file with the traits Yield and Height, the environment factor Env
+    // and the genotype factor Geno; a single-environment one also with the replicate factor Rep,
+    // the genotypes being the entries.
+    CProject& Project(const std::string& dataFile, CProject::EKind kind = CProject::eSEA)
+    {
+        CProject& project = *CreateCurrentProject(kind);
+        project.SetDataFile(dataFile);
+        project.SetOutputFolder((Scratch() / "out").string());
+        project.SetDataStoreFile((Scratch() / "out" / "Datastore.rData").string());
+        project.SetProjectFile((Scratch() / "trial.mirp").string());
+        if (CGxEPipeline* gxe = project.GetGxEPipeline())
+        {
+            gxe->environments.SetEnvironmentFactor("Env");
+            gxe->genotypes.SetName("Geno");
+            gxe->traits.Append("Yield", true);
+            gxe->traits.Append("Height", true);
+            return project;
+        }
+        CSEAPipeline& sea = *project.GetSEAPipeline();
+        sea.genotypes = CGenotypes("Geno", "Geno", "", "");
+        sea.design = CDesign(CDesign::eRandomizedBlock, "Rep", "", "", "", "", "", "");
+        sea.traits.Append("Yield", true);
+        sea.traits.Append("Height", true);
+        sea.environments.SetEnvironmentFactor("Env");
+        sea.environments.Add(CEnvironment("North", "", true));
+        return project;
+    }
+
+    engine_test::EngineLinkEnvironment m_environment;
+    JobServices m_services;
+};
+
+// Height has no value in the data, so the import lists it in the file beside the project.
+const char* const kTrialData = "Env,Geno,Rep,Yield,Height\n"
+                               "North,G1,1,5.1,\nNorth,G2,1,4.8,\nNorth,G1,2,5.3,\nNorth,G2,2,4.9,\n";
+
+TEST_F(DataImportUnderR, PathsWithQuotesAndBackslashesReachTheReaderAsTheyAre)
+{
+    struct Case
+    {
+        const char* label;
+        fs::path dataFile;
+        CProject::EKind kind;
+        std::function<bool(CProject&, const std::string&)> import;
+        std::string reader;
+        // What the import lists as traits without values (only single-environment imports).
+        std::vector<Strings> missing;
+    };
+    const std::vector<Case> cases = {
+        // A backslash is a plain character of a file name here.
+        {"the selected columns",
+         Scratch() / "O\"Brien\\2021.csv",
+         CProject::eSEA,
+         [](CProject& project, const std::string& file)
+         {
+             Book_Sheet_List* sheets = MakeSheetList("Sheet1", {"Env", "Geno", "Rep", "Yield", "Height"});
+             const bool imported = ImportSelectedColumns(&project, file, 4, sheets, 0);
+             platform::MemFree(sheets);
+             return imported;
+         },
+         "ST.read.csv(file=",
+         {{"Height"}}},
+        {"the session's field-trial data",
+         Scratch() / "say \"cheese\"" / "trial.csv",
+         CProject::eSEA,
+         [](CProject& project, const std::string&) { return ImportFieldTrialData(&project); },
+         "ST.read.TVX.csv(file=",
+         {{"Height"}}},
+        {"the session's GxE data",
+         Scratch() / "say \"cheese\"" / "trial.csv",
+         CProject::eGxE,
+         [](CProject& project, const std::string&) { return ImportGxEData(&project); },
+         "GE.read.csv(file=",
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        fs::create_directories(c.dataFile.parent_path());
+        engine_test::WriteFile(c.dataFile.string(), kTrialData);
+        fs::remove(Scratch() / "out" / "ZIRAD_calls.log");
+        fs::remove(Scratch() / "trial.txt");
+        m_services.finished.clear();
+        CProject& project = Project(c.dataFile.string(), c.kind);
+
+        // The job runs at once: nothing stays queued.
+        EXPECT_TRUE(c.import(project, c.dataFile.string())) << c.label << "\n" << ROutput();
+        EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u) << c.label;
+        EXPECT_EQ(m_services.finished, (std::vector<std::pair<int, int>>{{0, 0}})) << c.label << "\n"
+                                                                                   << ROutput();
+
+        // R's deparse writes the text back with its own escapes: the same path, not a changed one.
+        std::string deparsed;
+        for (const char ch : c.dataFile.string())
+            deparsed += (ch == '"' || ch == '\\') ? std::string{'\\', ch} : std::string{ch};
+        const std::string log = CallLog();
+        EXPECT_NE(log.find(c.reader + "\"" + deparsed + "\""), std::string::npos) << c.label << "\n" << log;
+
+        // The trait without values is found and removed.
+        m_environment.shell().missingTraits.clear();
+        CheckMissingTraits(&project);
+        EXPECT_EQ(m_environment.shell().missingTraits, c.missing) << c.label;
+    }
+}
+
+TEST_F(DataImportUnderR, AJobThatFailsShowsTheQueuesTextAndFailsTheImport)
+{
+    // The data file lacks the Height column that the project names.
+    const fs::path dataFile = Scratch() / "short.csv";
+    engine_test::WriteFile(dataFile.string(), "Env,Geno,Rep,Yield\nNorth,G1,1,5.1\n");
+    CProject& project = Project(dataFile.string());
+    EXPECT_FALSE(ImportFieldTrialData(&project)) << ROutput();
+    EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
+    const std::vector<engine_test::MessageBoxCall>& messages = m_environment.shell().messages;
+    ASSERT_EQ(messages.size(), 1u) << ROutput();
+    EXPECT_EQ(messages[0].text, "Failed to run the data import node.");
+    EXPECT_EQ(messages[0].kind, 2);
+}
+
+TEST_F(DataImportUnderR, AListThatRsWriteTableMadeNamesItsTraits)
+{
+    // The list as R writes a table of names and counts: each name quoted, more after it.
+    const fs::path list = Scratch() / "trial.txt";
+    const fs::path script = Scratch() / "write_list.R";
+    engine_test::WriteFile(
+        script.string(),
+        "args <- commandArgs(trailingOnly=TRUE)\n"
+        "write.table(data.frame(trait=c(\"Yield\", \"Height\"), values=c(0L, 0L)), file=args[1],"
+        " row.names=FALSE, col.names=FALSE)\n");
+    platform::Process r;
+    platform::ProcessOptions options;
+    options.program = MIRELTA_R_FOLDER "/Rscript";
+    options.arguments = {script.string(), list.string()};
+    ASSERT_TRUE(r.Start(options)) << r.Error();
+    ASSERT_TRUE(r.WaitFor(60s));
+    ASSERT_EQ(r.ExitCode(), std::optional<int>(0));
+    ASSERT_EQ(engine_test::ReadFile(list.string()), "\"Yield\" 0\n\"Height\" 0\n");
+
+    CheckMissingTraits(&Project((Scratch() / "unused.csv").string()));
+    EXPECT_EQ(m_environment.shell().missingTraits, (std::vector<Strings>{{"Yield", "Height"}}));
+    ASSERT_EQ(m_environment.shell().messages.size(), 1u);
+    EXPECT_EQ(
+        m_environment.shell().messages[0].text,
+        "The following data structures containing missing values for all observations:\nYield,Height\n\n"
+        "The data structures will be removed from the project.");
+    EXPECT_TRUE(fs::exists(list));
+}
+
+} // namespace
