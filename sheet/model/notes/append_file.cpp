@@ -31,8 +31,9 @@ int64_t Copy_Into(std::FILE* to, std::FILE* from)
         return -1;
     if (failed || std::fflush(to) != 0)
     {
-        Show_Sheet_Message("File write error while packing session file.\nOut of disk space in TEMP directory?",
-                           MESSAGE_ERROR);
+        Show_Sheet_Message(
+            "File write error while packing session file.\nOut of disk space in TEMP directory?",
+            MESSAGE_ERROR);
         return -1;
     }
     return total;
@@ -52,8 +53,9 @@ int64_t Append_File(const char* target, const char* source, int remove_source)
             result = Copy_Into(to, from);
         if (to && std::fclose(to) != 0 && result >= 0)
         {
-            Show_Sheet_Message("File write error while packing session file.\nOut of disk space in TEMP directory?",
-                               MESSAGE_ERROR);
+            Show_Sheet_Message(
+                "File write error while packing session file.\nOut of disk space in TEMP directory?",
+                MESSAGE_ERROR);
             result = -1;
         }
         if (from)

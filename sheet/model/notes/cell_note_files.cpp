@@ -20,14 +20,16 @@ bool Read_Record(Byte_Source& source, bool swapped, Cell_Note* note)
 {
     int32_t text_kind = 0;
     if (!Read_Int32(source, swapped, &note->row) || !Read_Int32(source, swapped, &note->column) ||
-        !Read_Int16(source, swapped, &note->window_rect.top) || !Read_Int16(source, swapped, &note->window_rect.left) ||
+        !Read_Int16(source, swapped, &note->window_rect.top) ||
+        !Read_Int16(source, swapped, &note->window_rect.left) ||
         !Read_Int16(source, swapped, &note->window_rect.bottom) ||
         !Read_Int16(source, swapped, &note->window_rect.right) || !Read_Int32(source, swapped, &text_kind))
         return false;
     if (text_kind <= 0)
         return true;
     int32_t length = 0;
-    if (!Read_Int32(source, swapped, &length) || length < 0 || static_cast<std::uint64_t>(length) > source.Remaining())
+    if (!Read_Int32(source, swapped, &length) || length < 0 ||
+        static_cast<std::uint64_t>(length) > source.Remaining())
         return false;
     if (length == 0)
         return true;
@@ -145,8 +147,8 @@ int Read_Book_Cell_Note(Book* book, Byte_Source& source, bool swapped)
     if (!Read_Record(source, swapped, &note))
         return 1;
     Sheet* sheet = page >= 0 && page < book->page_count ? book->pages[page] : nullptr;
-    const bool fits = Is_Live_Sheet(sheet) && note.row >= 0 && note.row < sheet->row_count && note.column >= 0 &&
-                      note.column <= sheet->column_count;
+    const bool fits = Is_Live_Sheet(sheet) && note.row >= 0 && note.row < sheet->row_count &&
+                      note.column >= 0 && note.column <= sheet->column_count;
     if (windowless || !fits)
     {
         platform::MemFree(note.text);

@@ -87,7 +87,8 @@ void Release_Note(Cell_Note& note)
         {
             const auto packed = static_cast<uint32_t>(note.column) << 24 | static_cast<uint32_t>(note.row);
             if (note.row >= 0 && note.row < PACKED_ROW_LIMIT && packed != 0)
-                Record_Undo(sheet, UNDO_TEMP_MISSING, reinterpret_cast<const void*>(static_cast<uintptr_t>(packed)));
+                Record_Undo(sheet, UNDO_TEMP_MISSING,
+                            reinterpret_cast<const void*>(static_cast<uintptr_t>(packed)));
             if (Column* column = Get_Column_Pointer(sheet, note.column))
                 Mark_Row_Modified(column, note.row);
         }
@@ -111,8 +112,7 @@ void Remove_Entry(int32_t index)
 }
 
 // Runs `change` on every note of the page and deletes those for which it answers true.
-template <typename Change>
-void For_Notes_Of(Toolkit_Window window, int32_t page, int redraw, Change change)
+template <typename Change> void For_Notes_Of(Toolkit_Window window, int32_t page, int redraw, Change change)
 {
     for (int32_t i = 0; i < g_list.count;)
     {
@@ -124,8 +124,7 @@ void For_Notes_Of(Toolkit_Window window, int32_t page, int redraw, Change change
 }
 
 // The same over every page of a book's window.
-template <typename Change>
-void For_Notes_Of_Book(Toolkit_Window window, Change change)
+template <typename Change> void For_Notes_Of_Book(Toolkit_Window window, Change change)
 {
     for (int32_t i = 0; i < g_list.count;)
     {
@@ -211,7 +210,8 @@ int Find_Cell_Note(Toolkit_Window book_window, int32_t page, int32_t row, int32_
     for (int32_t i = 0; i < Get_Cell_Note_Count(); ++i)
     {
         const Cell_Note& note = g_list.notes[i];
-        if (Of_Page(note, book_window, page) && note.row == row && (note.column == column || note.kind == NOTE_ROW))
+        if (Of_Page(note, book_window, page) && note.row == row &&
+            (note.column == column || note.kind == NOTE_ROW))
         {
             g_list.current = i;
             return 1;
@@ -225,7 +225,8 @@ int Has_Cell_Note(const Sheet* sheet, int32_t row, int32_t column)
     if (!Is_Live_Sheet(sheet))
         return 0;
     for (int32_t i = 0; i < Get_Cell_Note_Count(); ++i)
-        if (Of_Sheet(g_list.notes[i], sheet) && g_list.notes[i].row == row && g_list.notes[i].column == column)
+        if (Of_Sheet(g_list.notes[i], sheet) && g_list.notes[i].row == row &&
+            g_list.notes[i].column == column)
             return 1;
     return 0;
 }
@@ -260,7 +261,8 @@ int Get_Temp_Missing_Rows(Toolkit_Window book_window, int32_t page, int32_t colu
         {
             room += TEMP_MISSING_STEP;
             const std::size_t bytes = sizeof(int32_t) * static_cast<std::size_t>(room + 1);
-            auto* grown = static_cast<int32_t*>(found ? platform::MemRealloc(found, bytes) : Sheet_Alloc(bytes, nullptr));
+            auto* grown = static_cast<int32_t*>(found ? platform::MemRealloc(found, bytes)
+                                                      : Sheet_Alloc(bytes, nullptr));
             if (!grown)
             {
                 platform::MemFree(found);
@@ -320,7 +322,8 @@ void Remove_Duplicate_Cell_Notes()
         {
             const Cell_Note& first = g_list.notes[i];
             const Cell_Note& later = g_list.notes[j];
-            const bool covered = first.column == later.column || first.kind == NOTE_EMPTY || first.kind == NOTE_ROW;
+            const bool covered =
+                first.column == later.column || first.kind == NOTE_EMPTY || first.kind == NOTE_ROW;
             if (Of_Page(later, first.book_window, first.page) && first.row == later.row && covered)
                 Delete_Cell_Note(j, 0);
             else
@@ -333,74 +336,86 @@ void Insert_Cell_Note_Column(Sheet* sheet, int32_t position)
 {
     if (!Is_Live_Sheet(sheet))
         return;
-    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 0, [&](Cell_Note& note) {
-        if (note.column >= position)
-            ++note.column;
-        return false;
-    });
+    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 0,
+                 [&](Cell_Note& note)
+                 {
+                     if (note.column >= position)
+                         ++note.column;
+                     return false;
+                 });
 }
 
 void Delete_Cell_Note_Column(Sheet* sheet, int32_t position)
 {
     if (!Is_Live_Sheet(sheet))
         return;
-    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 1, [&](Cell_Note& note) {
-        if (note.column == position)
-            return true;
-        if (note.column > position)
-            --note.column;
-        return false;
-    });
+    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 1,
+                 [&](Cell_Note& note)
+                 {
+                     if (note.column == position)
+                         return true;
+                     if (note.column > position)
+                         --note.column;
+                     return false;
+                 });
 }
 
 void Move_Cell_Note_Column(Sheet* sheet, int32_t from, int32_t to)
 {
     if (!Is_Live_Sheet(sheet) || from == to)
         return;
-    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 0, [&](Cell_Note& note) {
-        if (note.column == from)
-            note.column = to;
-        else if (from < to && note.column > from && note.column <= to)
-            --note.column;
-        else if (to < from && note.column >= to && note.column < from)
-            ++note.column;
-        return false;
-    });
+    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 0,
+                 [&](Cell_Note& note)
+                 {
+                     if (note.column == from)
+                         note.column = to;
+                     else if (from < to && note.column > from && note.column <= to)
+                         --note.column;
+                     else if (to < from && note.column >= to && note.column < from)
+                         ++note.column;
+                     return false;
+                 });
 }
 
 void Insert_Cell_Note_Rows(Sheet* sheet, int32_t row, int32_t count)
 {
     if (!Is_Live_Sheet(sheet) || count < 1)
         return;
-    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 0, [&](Cell_Note& note) {
-        if (note.row >= row)
-            note.row += count;
-        return false;
-    });
+    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 0,
+                 [&](Cell_Note& note)
+                 {
+                     if (note.row >= row)
+                         note.row += count;
+                     return false;
+                 });
 }
 
 void Delete_Cell_Note_Row(Sheet* sheet, int32_t row)
 {
     if (!Is_Live_Sheet(sheet))
         return;
-    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 1, [&](Cell_Note& note) {
-        if (note.row == row)
-            return true;
-        if (note.row > row)
-            --note.row;
-        return false;
-    });
+    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 1,
+                 [&](Cell_Note& note)
+                 {
+                     if (note.row == row)
+                         return true;
+                     if (note.row > row)
+                         --note.row;
+                     return false;
+                 });
 }
 
 void Move_Cell_Note_Row(Sheet* sheet, int32_t from, int32_t to)
 {
     if (!Is_Live_Sheet(sheet))
         return;
-    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 0, [&](Cell_Note& note) {
-        if (note.row == from)
-            note.row = to;
-        return false;
-    });
+    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 0,
+                 [&](Cell_Note& note)
+                 {
+                     if (note.row == from)
+                         note.row = to;
+                     return false;
+                 });
 }
 
 void Reorder_Cell_Note_Rows(Sheet* sheet, const int32_t* new_order, int32_t* work)
@@ -414,36 +429,42 @@ void Reorder_Cell_Note_Rows(Sheet* sheet, const int32_t* new_order, int32_t* wor
     std::fill(work, work + rows, -1);
     for (int32_t j = 0; j < rows; ++j)
         work[new_order[j]] = j;
-    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 1, [&](Cell_Note& note) {
-        if (note.row < 0 || note.row >= rows || work[note.row] < 0)
-            return true;
-        note.row = work[note.row];
-        return false;
-    });
+    For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 1,
+                 [&](Cell_Note& note)
+                 {
+                     if (note.row < 0 || note.row >= rows || work[note.row] < 0)
+                         return true;
+                     note.row = work[note.row];
+                     return false;
+                 });
 }
 
 void Shift_Cell_Note_Pages(Book* book, int32_t page)
 {
     if (!Is_Live_Book(book) || !book->window)
         return;
-    For_Notes_Of_Book(book->window, [&](Cell_Note& note) {
-        if (note.page >= page)
-            ++note.page;
-        return false;
-    });
+    For_Notes_Of_Book(book->window,
+                      [&](Cell_Note& note)
+                      {
+                          if (note.page >= page)
+                              ++note.page;
+                          return false;
+                      });
 }
 
 void Delete_Cell_Note_Page(Book* book, int32_t page)
 {
     if (!Is_Live_Book(book) || !book->window)
         return;
-    For_Notes_Of_Book(book->window, [&](Cell_Note& note) {
-        if (note.page == page)
-            return true;
-        if (note.page > page)
-            --note.page;
-        return false;
-    });
+    For_Notes_Of_Book(book->window,
+                      [&](Cell_Note& note)
+                      {
+                          if (note.page == page)
+                              return true;
+                          if (note.page > page)
+                              --note.page;
+                          return false;
+                      });
 }
 
 void Reorder_Cell_Note_Pages(Book* book, const int32_t* new_order)
@@ -454,17 +475,20 @@ void Reorder_Cell_Note_Pages(Book* book, const int32_t* new_order)
     for (int32_t j = 0; j < pages; ++j)
         if (new_order[j] < 0 || new_order[j] >= pages)
             return;
-    auto* work = static_cast<int32_t*>(Sheet_Alloc(sizeof(int32_t) * static_cast<std::size_t>(pages + 2), nullptr));
+    auto* work =
+        static_cast<int32_t*>(Sheet_Alloc(sizeof(int32_t) * static_cast<std::size_t>(pages + 2), nullptr));
     if (!work)
         return;
     std::fill(work, work + pages, -1);
     for (int32_t j = 0; j < pages; ++j)
         work[new_order[j]] = j;
-    For_Notes_Of_Book(book->window, [&](Cell_Note& note) {
-        if (note.page < 0 || note.page >= pages || work[note.page] < 0)
-            return true;
-        note.page = work[note.page];
-        return false;
-    });
+    For_Notes_Of_Book(book->window,
+                      [&](Cell_Note& note)
+                      {
+                          if (note.page < 0 || note.page >= pages || work[note.page] < 0)
+                              return true;
+                          note.page = work[note.page];
+                          return false;
+                      });
     platform::MemFree(work);
 }

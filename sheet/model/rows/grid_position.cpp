@@ -26,8 +26,7 @@ bool Is_Restricted_Row(Sheet* sheet, int32_t row)
 
 // Runs a grid call with the sheet's page made its book's current page, as the grid draws the
 // current page only.
-template <typename Call>
-void With_Sheet_Page(Sheet* sheet, Call call)
+template <typename Call> void With_Sheet_Page(Sheet* sheet, Call call)
 {
     Book* book = sheet->book;
     const int32_t saved = book ? book->current_page : 0;
@@ -66,7 +65,8 @@ void Set_Displayed_Row_Range(Sheet* sheet)
     int32_t first = -1;
     int32_t last = -1;
     int32_t row = 0;
-    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count; record = record->next, ++row)
+    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count;
+         record = record->next, ++row)
     {
         if (record->restricted)
             continue;
@@ -88,7 +88,8 @@ int32_t Count_Shown_Rows(Sheet* sheet, int32_t first, int32_t limit)
         return sheet->row_count - first;
     int32_t count = 0;
     Row_Record* record = Get_Row_Record(sheet, first);
-    for (int32_t row = first; record && row < sheet->row_count && count <= limit; ++row, record = record->next)
+    for (int32_t row = first; record && row < sheet->row_count && count <= limit;
+         ++row, record = record->next)
         if (!record->restricted)
             ++count;
     return count;
@@ -103,8 +104,10 @@ void Go_To_Row(Sheet* sheet, int32_t* row, int force)
     if (!force && sheet->displayed_row_count <= held)
         return;
 
-    sheet->focus_column = std::max(std::min(sheet->focus_column, sheet->column_count), sheet->label_column_count);
-    int32_t target = std::clamp(*row, sheet->first_displayed_row, std::max(sheet->last_displayed_row, sheet->first_displayed_row));
+    sheet->focus_column =
+        std::max(std::min(sheet->focus_column, sheet->column_count), sheet->label_column_count);
+    int32_t target = std::clamp(*row, sheet->first_displayed_row,
+                                std::max(sheet->last_displayed_row, sheet->first_displayed_row));
     if (Hides_Restricted(sheet) && !Previous_Unrestricted_Row(sheet, &target))
         target = -1;
     *row = target;
@@ -115,9 +118,9 @@ void Go_To_Row(Sheet* sheet, int32_t* row, int force)
     else if (Count_Shown_Rows(sheet, target, held) > held)
     {
         const Row_Record* record = Get_Row_Record(sheet, target);
-        With_Sheet_Page(sheet, [&] {
-            grid.Scroll_To_Row(sheet, target, record ? record->height : 0, record && record->selected);
-        });
+        With_Sheet_Page(
+            sheet, [&]
+            { grid.Scroll_To_Row(sheet, target, record ? record->height : 0, record && record->selected); });
     }
     else
         grid.Scroll_To_End(sheet);
@@ -261,7 +264,8 @@ int Is_Column_Visible(Sheet* sheet, int32_t position)
     int32_t left = 0;
     int32_t list_left = 0;
     int32_t client_right = 0;
-    if (!grid.Get_Column_Left(sheet, position, &left) || !grid.Get_List_Span(sheet, &list_left, &client_right))
+    if (!grid.Get_Column_Left(sheet, position, &left) ||
+        !grid.Get_List_Span(sheet, &list_left, &client_right))
         return 1;
     return left >= list_left && client_right - left >= VISIBLE_COLUMN_PIXELS ? 0 : 1;
 }
@@ -277,7 +281,8 @@ int Is_First_Data_Column_Visible(Sheet* sheet)
     int32_t left = 0;
     int32_t list_left = 0;
     int32_t client_right = 0;
-    if (!grid.Get_Column_Left(sheet, column->position, &left) || !grid.Get_List_Span(sheet, &list_left, &client_right))
+    if (!grid.Get_Column_Left(sheet, column->position, &left) ||
+        !grid.Get_List_Span(sheet, &list_left, &client_right))
         return 1;
     return left >= list_left ? 0 : 1;
 }
@@ -302,7 +307,8 @@ void Scroll_To_Column(Sheet* sheet, int32_t position)
     if (first_visible < 0)
         return;
     // Hidden columns have no grid column, so they take no scrolling step.
-    auto shown_between = [&](int32_t from, int32_t to) {
+    auto shown_between = [&](int32_t from, int32_t to)
+    {
         int32_t count = 0;
         for (int32_t at = from; at <= to; ++at)
         {
@@ -342,7 +348,8 @@ void Redraw_Cell(Sheet* sheet, int32_t place, int32_t position)
 void Show_Focus_Cell(Sheet* sheet)
 {
     static bool running = false;
-    if (running || !Has_Ready_Grid(sheet) || sheet->closing || sheet->row_count < 1 || sheet->column_count < 1)
+    if (running || !Has_Ready_Grid(sheet) || sheet->closing || sheet->row_count < 1 ||
+        sheet->column_count < 1)
         return;
     running = true;
 
@@ -375,7 +382,8 @@ void Show_Focus_Cell(Sheet* sheet)
     }
     if (has_column && sheet->displayed_row_count > 0)
     {
-        sheet->focus_column = std::max(std::min(sheet->focus_column, sheet->column_count), sheet->label_column_count);
+        sheet->focus_column =
+            std::max(std::min(sheet->focus_column, sheet->column_count), sheet->label_column_count);
         const int32_t first = sheet->first_displayed_row;
         const int32_t last = std::max(sheet->last_displayed_row, first);
         sheet->focus_row = std::clamp(sheet->focus_row, first, last);

@@ -42,7 +42,8 @@ bool Has_Table_Value(Sheet* sheet, int32_t row)
 bool Is_Empty_Margin_Row(Sheet* sheet, int32_t row)
 {
     bool margin = false;
-    for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column; column = column->next)
+    for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column;
+         column = column->next)
     {
         if (column->column_type == COLUMN_FACTOR && Cell_Number(column, row) > column->nlevels)
             margin = true;
@@ -52,7 +53,8 @@ bool Is_Empty_Margin_Row(Sheet* sheet, int32_t row)
     return margin;
 }
 
-int16_t New_Flag(Sheet* sheet, int code, const Row_Record* record, int32_t row, const unsigned char* row_flags)
+int16_t New_Flag(Sheet* sheet, int code, const Row_Record* record, int32_t row,
+                 const unsigned char* row_flags)
 {
     const int16_t pending = record->selected ? 1 : 0;
     const int16_t restricted = record->restricted ? 1 : 0;
@@ -154,7 +156,8 @@ int Add_Restriction(Sheet* sheet, int code, const unsigned char* row_flags)
         return 0;
     if (code < RESTRICT_ADD_PENDING || code > RESTRICT_ADD_EMPTY_MARGINS)
     {
-        Show_Internal_Error("Internal Spreadsheet Error: in Add_Restriction - unknown restriction type code.");
+        Show_Internal_Error(
+            "Internal Spreadsheet Error: in Add_Restriction - unknown restriction type code.");
         return 0;
     }
     if (code == RESTRICT_BY_ROW_FLAGS && !row_flags)
@@ -163,7 +166,8 @@ int Add_Restriction(Sheet* sheet, int code, const unsigned char* row_flags)
     bool recorded = false;
     int32_t restricted = 0;
     int32_t row = 0;
-    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count; record = record->next, ++row)
+    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count;
+         record = record->next, ++row)
     {
         const int16_t flag = New_Flag(sheet, code, record, row, row_flags);
         if (flag != (record->restricted ? 1 : 0) && !recorded)
@@ -195,7 +199,8 @@ void Check_Restricted_Rows(Sheet* sheet, int redraw)
     }
     int32_t restricted = 0;
     int32_t row = 0;
-    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count; record = record->next, ++row)
+    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count;
+         record = record->next, ++row)
     {
         Colour_Row(sheet, record);
         if (record->restricted)

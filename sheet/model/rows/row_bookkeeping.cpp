@@ -145,7 +145,8 @@ int Fill_Column_Values(Column* column, int32_t column_type, int32_t rows, int32_
     void* first = nullptr;
     void* last = nullptr;
     void** table = nullptr;
-    const int32_t entries = Allocate_Column_Values(column, column_type, rows, text_kind ? 1 : 0, &first, &last, &table);
+    const int32_t entries =
+        Allocate_Column_Values(column, column_type, rows, text_kind ? 1 : 0, &first, &last, &table);
     if (entries == 0)
         return 0;
     column->value_first = static_cast<Cell_Node*>(first);
@@ -174,7 +175,8 @@ int Fill_Column_Values(Column* column, int32_t column_type, int32_t rows, int32_
         column->text_pool_fill = 0;
         for (Cell_Node* node = column->value_first; node; node = node->next)
         {
-            char* cell = Allocate_Cell_Text(column, nullptr, std::max(length, static_cast<int32_t>(TEXT_CELL_LENGTH)));
+            char* cell =
+                Allocate_Cell_Text(column, nullptr, std::max(length, static_cast<int32_t>(TEXT_CELL_LENGTH)));
             if (!cell)
                 return 0;
             std::memcpy(cell, value_text, static_cast<std::size_t>(length));

@@ -31,10 +31,12 @@ int Add_Saved_Restriction(Sheet* sheet, const char* name, int32_t rows, const un
 {
     if (!Is_Live_Sheet(sheet) || rows < 0)
         return 0;
-    const std::size_t bytes = sizeof(Saved_Restriction) * static_cast<std::size_t>(sheet->saved_restriction_count + 1);
-    Saved_Restriction* entries = sheet->saved_restrictions
-                                     ? static_cast<Saved_Restriction*>(platform::MemRealloc(sheet->saved_restrictions, bytes))
-                                     : static_cast<Saved_Restriction*>(Sheet_Alloc(bytes, sheet));
+    const std::size_t bytes =
+        sizeof(Saved_Restriction) * static_cast<std::size_t>(sheet->saved_restriction_count + 1);
+    Saved_Restriction* entries =
+        sheet->saved_restrictions
+            ? static_cast<Saved_Restriction*>(platform::MemRealloc(sheet->saved_restrictions, bytes))
+            : static_cast<Saved_Restriction*>(Sheet_Alloc(bytes, sheet));
     if (!entries)
         return 0;
     sheet->saved_restrictions = entries;
@@ -68,10 +70,12 @@ int Insert_Saved_Restriction_Rows(Sheet* sheet, int32_t position, int32_t count)
     for (Saved_Restriction* entry = Begin(sheet); entry != End(sheet); ++entry)
     {
         const int32_t rows = entry->row_count + count;
-        auto* flags = static_cast<unsigned char*>(platform::MemRealloc(entry->flags, static_cast<std::size_t>(rows) + 2));
+        auto* flags = static_cast<unsigned char*>(
+            platform::MemRealloc(entry->flags, static_cast<std::size_t>(rows) + 2));
         if (!flags)
             return 0;
-        std::memmove(flags + position + count, flags + position, static_cast<std::size_t>(entry->row_count - position));
+        std::memmove(flags + position + count, flags + position,
+                     static_cast<std::size_t>(entry->row_count - position));
         std::memset(flags + position, 0, static_cast<std::size_t>(count));
         flags[rows] = 0;
         flags[rows + 1] = 0;
@@ -92,7 +96,8 @@ int Delete_Saved_Restriction_Row(Sheet* sheet, int32_t row)
             return 0;
     for (Saved_Restriction* entry = Begin(sheet); entry != End(sheet); ++entry)
     {
-        std::memmove(entry->flags + row, entry->flags + row + 1, static_cast<std::size_t>(entry->row_count - row - 1));
+        std::memmove(entry->flags + row, entry->flags + row + 1,
+                     static_cast<std::size_t>(entry->row_count - row - 1));
         --entry->row_count;
         entry->flags[entry->row_count] = 0;
     }

@@ -59,8 +59,9 @@ bool Read_Int32(Byte_Source& source, bool swapped, int32_t* value)
     unsigned char bytes[4];
     if (!source.Read(bytes, sizeof bytes))
         return false;
-    const uint32_t word = swapped ? (uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3])
-                                  : (uint32_t{bytes[3]} << 24 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[1]} << 8 | bytes[0]);
+    const uint32_t word =
+        swapped ? (uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3])
+                : (uint32_t{bytes[3]} << 24 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[1]} << 8 | bytes[0]);
     *value = static_cast<int32_t>(word);
     return true;
 }
@@ -70,7 +71,8 @@ bool Read_Int16(Byte_Source& source, bool swapped, int16_t* value)
     unsigned char bytes[2];
     if (!source.Read(bytes, sizeof bytes))
         return false;
-    const auto word = static_cast<uint16_t>(swapped ? (bytes[0] << 8 | bytes[1]) : (bytes[1] << 8 | bytes[0]));
+    const auto word =
+        static_cast<uint16_t>(swapped ? (bytes[0] << 8 | bytes[1]) : (bytes[1] << 8 | bytes[0]));
     *value = static_cast<int16_t>(word);
     return true;
 }
@@ -79,7 +81,8 @@ bool Write_Int32(Byte_Sink& sink, int32_t value)
 {
     const auto word = static_cast<uint32_t>(value);
     const unsigned char bytes[4] = {static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
-                                    static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
+                                    static_cast<unsigned char>(word >> 16),
+                                    static_cast<unsigned char>(word >> 24)};
     return sink.Write(bytes, sizeof bytes);
 }
 

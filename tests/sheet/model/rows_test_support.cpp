@@ -18,8 +18,8 @@ void Recording_Grid::Hold_Rows_From(Sheet* sheet, int32_t first)
 {
     m_rows.clear();
     const bool hide = sheet->restriction_active && !sheet->show_restricted;
-    for (int32_t row = std::max(first, 0); row < sheet->row_count && static_cast<int32_t>(m_rows.size()) < rows_held;
-         ++row)
+    for (int32_t row = std::max(first, 0);
+         row < sheet->row_count && static_cast<int32_t>(m_rows.size()) < rows_held; ++row)
     {
         const Row_Record* record = Get_Row_Record(sheet, row);
         if (!(hide && record && record->restricted))
@@ -143,7 +143,8 @@ std::vector<int> Rows_Test::Restricted_Flags(Sheet* sheet)
 {
     std::vector<int> flags;
     int32_t row = 0;
-    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count; record = record->next, ++row)
+    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count;
+         record = record->next, ++row)
         flags.push_back(record->restricted);
     return flags;
 }

@@ -30,7 +30,10 @@ public:
     void Scroll_To_End(Sheet* sheet) override;
     void Scroll_Rows(Sheet* sheet, int32_t count) override;
     void Scroll_To_Row(Sheet* sheet, int32_t row, int32_t height, bool selected) override;
-    void Scroll_Columns(Sheet*, int32_t count) override { calls.push_back("columns " + std::to_string(count)); }
+    void Scroll_Columns(Sheet*, int32_t count) override
+    {
+        calls.push_back("columns " + std::to_string(count));
+    }
     bool Get_Column_Left(Sheet*, int32_t position, int32_t* left) override;
     bool Get_List_Span(Sheet*, int32_t* left, int32_t* right) override
     {

@@ -42,7 +42,7 @@ public:
     std::vector<Column*> text_size_columns;
     std::map<Column*, int32_t> heading_icons;
     std::vector<std::pair<Sheet*, int>> heading_lines; // Set_Heading_Lines calls: sheet, mode
-    std::map<Toolkit_Window, void*> window_books;       // what Get_Window_Book_Data answers
+    std::map<Toolkit_Window, void*> window_books;      // what Get_Window_Book_Data answers
     std::vector<Column*> shown_headings;
     std::vector<Sheet*> status_updates;
     Sheet* active_sheet = nullptr;

@@ -85,7 +85,8 @@ protected:
     {
         std::vector<std::tuple<int32_t, int32_t, int32_t>> places;
         for (int32_t i = 0; i < Get_Cell_Note_Count(); ++i)
-            places.emplace_back(Get_Cell_Notes()[i].page, Get_Cell_Notes()[i].row, Get_Cell_Notes()[i].column);
+            places.emplace_back(Get_Cell_Notes()[i].page, Get_Cell_Notes()[i].row,
+                                Get_Cell_Notes()[i].column);
         return places;
     }
 
@@ -315,8 +316,9 @@ TEST_F(Cell_Notes, SectionsRoundTripAndAnEmptyTextIsWrittenWithoutText)
 
     Memory_Byte_Sink sink;
     ASSERT_EQ(Write_Cell_Notes(sheet, sink), 1);
-    const std::string expected = Le32(2) + Le32(1) + Le32(2) + Bytes({10, 0, 20, 0, 110, 0, 220, 0}) + Le32(1) +
-                                 Le32(8) + "dry plot" + Le32(3) + Le32(1) + std::string(8, '\0') + Le32(0);
+    const std::string expected = Le32(2) + Le32(1) + Le32(2) + Bytes({10, 0, 20, 0, 110, 0, 220, 0}) +
+                                 Le32(1) + Le32(8) + "dry plot" + Le32(3) + Le32(1) + std::string(8, '\0') +
+                                 Le32(0);
     EXPECT_EQ(sink.Bytes(), expected);
 
     Free_Cell_Note_List();
@@ -388,25 +390,24 @@ const std::string good_record = Le32(0) + Le32(1) + std::string(8, '\0') + Le32(
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Bad_Sections,
-    ::testing::Values(Bad_Section_Case{"NoCount", Bytes({1, 0}), 0},
-                      Bad_Section_Case{"NegativeCount", Le32(-1), 0},
-                      Bad_Section_Case{"CountBeyondTheBytes", Le32(1000000) + good_record, 0},
-                      Bad_Section_Case{"TextLongerThanTheBytes",
-                                       Le32(1) + Le32(0) + Le32(1) + std::string(8, '\0') + Le32(1) +
-                                           Le32(0x7fffffff) + "abc",
-                                       0},
-                      Bad_Section_Case{"NegativeTextLength",
-                                       Le32(1) + Le32(0) + Le32(1) + std::string(8, '\0') + Le32(1) + Le32(-5),
-                                       0},
-                      Bad_Section_Case{"SecondRecordCut",
-                                       Le32(2) + good_record + Le32(1) + Le32(2) + std::string(8, '\0') +
-                                           Le32(1) + Le32(30) + std::string(30 - 21, 'x'),
-                                       1}),
+    ::testing::Values(
+        Bad_Section_Case{"NoCount", Bytes({1, 0}), 0}, Bad_Section_Case{"NegativeCount", Le32(-1), 0},
+        Bad_Section_Case{"CountBeyondTheBytes", Le32(1000000) + good_record, 0},
+        Bad_Section_Case{
+            "TextLongerThanTheBytes",
+            Le32(1) + Le32(0) + Le32(1) + std::string(8, '\0') + Le32(1) + Le32(0x7fffffff) + "abc", 0},
+        Bad_Section_Case{"NegativeTextLength",
+                         Le32(1) + Le32(0) + Le32(1) + std::string(8, '\0') + Le32(1) + Le32(-5), 0},
+        Bad_Section_Case{"SecondRecordCut",
+                         Le32(2) + good_record + Le32(1) + Le32(2) + std::string(8, '\0') + Le32(1) +
+                             Le32(30) + std::string(30 - 21, 'x'),
+                         1}),
     [](const ::testing::TestParamInfo<Bad_Section_Case>& param_info) { return param_info.param.name; });
 
 TEST_F(Cell_Notes, WindowlessReadingPassesOverTheNotes)
 {
-    const std::string section = Le32(1) + Le32(0) + Le32(1) + std::string(8, '\0') + Le32(1) + Le32(2) + "hi" + "tail";
+    const std::string section =
+        Le32(1) + Le32(0) + Le32(1) + std::string(8, '\0') + Le32(1) + Le32(2) + "hi" + "tail";
     Memory_Byte_Source source(section.data(), section.size());
     Set_Windowless_Build(1);
     ASSERT_EQ(Read_Cell_Notes(book->window, 0, source, 0, false), 1);
@@ -418,9 +419,8 @@ TEST_F(Cell_Notes, BookRecordsAreKeptOnlyInsideTheirPage)
 {
     Sheet* sheet = Page(4, 2);
     Set_Windowless_Build(0);
-    auto record = [](int32_t page, int32_t row, int32_t column) {
-        return Le32(page) + Le32(row) + Le32(column) + std::string(8, '\0') + Le32(1) + Le32(1) + "n";
-    };
+    auto record = [](int32_t page, int32_t row, int32_t column)
+    { return Le32(page) + Le32(row) + Le32(column) + std::string(8, '\0') + Le32(1) + Le32(1) + "n"; };
     const std::string records = record(0, 3, 2) + record(1, 0, 1) + record(0, 4, 1) + record(0, 0, 3);
     Memory_Byte_Source source(records.data(), records.size());
     for (int i = 0; i < 4; ++i)
@@ -448,7 +448,10 @@ protected:
         std::filesystem::remove_all(folder);
     }
     std::string Path(const char* name) const { return folder + "/" + name; }
-    static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    static void Write(const std::string& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
     static std::string Read(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -493,7 +496,8 @@ TEST_F(Append_Files, AFullDiskShowsTheMessageAndKeepsTheSource)
         FAIL() << "/dev/full is needed to test a failed write";
     Write(Path("source"), std::string(9000, 'z'));
     EXPECT_EQ(Append_File("/dev/full", Path("source").c_str(), 1), -1);
-    EXPECT_TRUE(shell.Saw_Message("File write error while packing session file.\nOut of disk space in TEMP directory?"));
+    EXPECT_TRUE(shell.Saw_Message(
+        "File write error while packing session file.\nOut of disk space in TEMP directory?"));
     EXPECT_TRUE(std::filesystem::exists(Path("source")));
 }
 

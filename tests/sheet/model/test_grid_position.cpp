@@ -37,14 +37,14 @@ TEST_P(Displayed_Rows, FollowTheRestrictionAndItsDisplay)
     EXPECT_EQ(sheet->displayed_row_count, c.count);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Displayed_Rows,
-    ::testing::Values(Displayed_Case{"FirstTwoHidden", 5, {0, 1}, 0, 2, 4, 3},
-                      Displayed_Case{"AllHidden", 5, {0, 1, 2, 3, 4}, 0, 0, -1, 0},
-                      Displayed_Case{"FirstTwoShown", 5, {0, 1}, 1, 0, 4, 5},
-                      Displayed_Case{"MiddleAndLastHidden", 6, {2, 5}, 0, 0, 4, 4},
-                      Displayed_Case{"NoRows", 0, {}, 0, -1, -1, 0}),
-    [](const ::testing::TestParamInfo<Displayed_Case>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Displayed_Rows,
+                         ::testing::Values(Displayed_Case{"FirstTwoHidden", 5, {0, 1}, 0, 2, 4, 3},
+                                           Displayed_Case{"AllHidden", 5, {0, 1, 2, 3, 4}, 0, 0, -1, 0},
+                                           Displayed_Case{"FirstTwoShown", 5, {0, 1}, 1, 0, 4, 5},
+                                           Displayed_Case{"MiddleAndLastHidden", 6, {2, 5}, 0, 0, 4, 4},
+                                           Displayed_Case{"NoRows", 0, {}, 0, -1, -1, 0}),
+                         [](const ::testing::TestParamInfo<Displayed_Case>& param_info)
+                         { return param_info.param.name; });
 
 using Grid_Position = Rows_Test;
 

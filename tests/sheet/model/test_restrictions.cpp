@@ -161,11 +161,14 @@ TEST_F(Restrictions, RefusalsAndTheirMessages)
     EXPECT_EQ(Add_Restriction(sheet, RESTRICT_ADD_EMPTY_TABLE_ROWS), 0);
     EXPECT_TRUE(shell.messages.empty());
     EXPECT_EQ(Add_Restriction(sheet, 15), 0);
-    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: in Add_Restriction - unknown restriction type code."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Internal Spreadsheet Error: in Add_Restriction - unknown restriction type code."));
     EXPECT_EQ(Add_Restriction(nullptr, 0), 0);
-    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: Null sheet pointer in Select Restricted Rows."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Internal Spreadsheet Error: Null sheet pointer in Select Restricted Rows."));
     Check_Restricted_Rows(nullptr, 1);
-    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: Null sheet pointer in Check Restricted Rows."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Internal Spreadsheet Error: Null sheet pointer in Check Restricted Rows."));
 }
 
 TEST_F(Restrictions, CheckOnAnUnrestrictedMatrixOnlyClearsTheChangedMark)
