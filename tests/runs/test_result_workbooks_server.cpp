@@ -1,7 +1,7 @@
 // A whole single-environment run against the stand-in engine server QUARNSERVER, with the real
-// node runs and the real run steps: the server lists every statement it receives, so its output
-// shows the result collection that the run queued, and its answers to the status requests reach
-// the shell. Three environments, the middle one inactive; outside a TVX session with two active
+// node runs and the program's run steps: the server lists every statement it receives, so its
+// output shows the result collection that the run queued, and its answers to the status requests
+// reach the shell. Three environments, the middle one inactive; outside a TVX session with two active
 // traits and in a session with three.
 
 #include "core/environments.h"
@@ -16,8 +16,8 @@
 #include "pipeline/sea_pipeline.h"
 #include "platform/endpoint_server.h"
 #include "runs/node_runs.h"
+#include "runs/program_run_steps.h"
 #include "runs/run_commands.h"
-#include "runs/run_step_builders.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
 #include "tests/runs/run_test_support.h"
@@ -47,13 +47,15 @@ protected:
     ResultCollectionWithTheEngineServer()
     {
         InstallNodeRuns();
-        InstallRunSteps();
+        SetRunSteps(&m_steps);
     }
     ~ResultCollectionWithTheEngineServer() override
     {
         SetRunSteps(nullptr);
         SetNodeRuns(nullptr);
     }
+
+    CProgramRunSteps m_steps;
 };
 
 std::size_t CountOf(const std::string& text, const std::string& part)
