@@ -147,9 +147,12 @@ std::string CombineEnvironmentResults(CProject* project)
     script += BuildCombineFilesScript(sources.tvxOutputs, Quoted(tvxOutput), sources.summaries,
                                       Quoted(summary), true);
 
+    // Without a base folder the combined files would be named in the engine's current folder.
     const std::string combined = ResultPath(project, kCombinedLabel);
-    if (combined.empty() || !CreateFolderPath(combined))
+    if (combined.empty())
         ThrowInvalidInput(kInvalidData);
+    // A folder that cannot be made leaves the engine's writes to fail; the script goes on.
+    CreateFolderPath(combined);
     const std::string workbook = QuotedIn(combined, "Results_trait_means.xlsx");
     const std::string blues = QuotedIn(combined, "Results_blues.csv");
     const std::string genetic = QuotedIn(combined, "SummaryGenetic.csv");

@@ -28,8 +28,9 @@ void SendBlueSummaryWorkbookScript(const CEnvironment& environment);
 // which it creates; the environments' "BLUPsToCombine.xlsx" into the sheet 'BLUPs' of
 // "Results_trait_means.xlsx" (deleted once appended), the '_Means_BLUEs' columns of the means
 // tables into its sheet 'BLUEs' and the combined genetic summary into 'Summary BLUPs'. Empty
-// without a single-environment project; CQXException "Invalid data" when the combined files
-// have no folder.
+// without a single-environment project; CQXException "Invalid data" when the project has no
+// base folder for the combined files. Failures of its own deletions and of the folder creation
+// are ignored.
 std::string CombineEnvironmentResults(CProject* project);
 
 // Queues with echo the combined page "FieldTrial_report.htm" of the current project's "Combined"

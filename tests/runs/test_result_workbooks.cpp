@@ -4,6 +4,7 @@
 // continuations are joined before it is read; no server is started.
 
 #include "core/environments.h"
+#include "core/exceptions.h"
 #include "core/tvx_information.h"
 #include "engine/engine_requests.h"
 #include "engine/script_dispatch.h"
@@ -258,6 +259,13 @@ TEST_F(ResultWorkbooksTest, OtherProjectsGetNothing)
     SendCombinedFieldTrialReport();
     SendBlueSummaryWorkbookScript(CEnvironment("North", "", true));
     EXPECT_EQ(GetPendingScript(), "");
+}
+
+TEST_F(ResultWorkbooksTest, WithoutAnyFolderTheCombinationIsRefused)
+{
+    m_project->SetOutputFolder("");
+    m_project->SetRunOutputFolder("");
+    EXPECT_THROW(CombineEnvironmentResults(m_project), CQXException);
 }
 
 TEST_F(ResultWorkbooksTest, GraphRequestsFollowTheTraitCount)
