@@ -10,6 +10,7 @@
 #include "engine/stats_engine.h"
 #include "nodes/project_import_nodes.h"
 #include "nodes/script_values.h"
+#include "runs/data_store.h"
 #include "pipeline/project.h"
 #include "sheet/files/book_sheet_list.h"
 
@@ -143,4 +144,14 @@ bool CRunProjectDataServices::ImportFieldTrialData(CProject& project)
 bool CRunProjectDataServices::ImportGxEData(CProject& project)
 {
     return ::ImportGxEData(&project);
+}
+
+bool CRunProjectDataServices::ImportGxESummaryStatistics(CProject& project)
+{
+    return ::ImportGxESummaryStatistics(&project);
+}
+
+bool CRunProjectDataServices::RetrieveBlueSummary(const std::string& savedDataStore, CProject& project)
+{
+    return ::RetrieveBlueSummary(savedDataStore, &project);
 }
