@@ -184,8 +184,8 @@ void CDispatchQueue::RunAll()
         RunScope& operator=(const RunScope&) = delete;
     } scope(*this);
 
-    bool ranAny = false;
     int failingNodeType = kNoNodeType;
+    bool failed = false;
     std::string failure;
     for (CDispatchEvent& job : m_jobs)
     {
@@ -193,30 +193,47 @@ void CDispatchQueue::RunAll()
             continue;
         job.m_thread->Resume();
         job.m_thread->Join();
-        ranAny = true;
         job.m_thread.reset();
         job.m_event.reset();
 
-        const int result = Services().OnNodeFinished(g_lastExitCode, job.m_nodeType);
+        const int exitCode = g_lastExitCode;
+        const int result = Services().OnNodeFinished(exitCode, job.m_nodeType);
         if (!job.m_failure.empty())
         {
             failingNodeType = job.m_nodeType;
             failure = job.m_failure;
             break;
         }
-        if (result > 0)
+        // A code other than 0 and 3 is a failure whatever the hook answered: the run must not go
+        // on as if the step had given its results.
+        if (exitCode != 0 && exitCode != 3)
         {
             failingNodeType = job.m_nodeType;
+            failed = true;
             break;
         }
+        if (result > 0)
+            break;
     }
     DiscardAll();
 
     if (!failure.empty())
         throw CQXException(FailureText(failingNodeType) + "\n" + failure);
-    const int lastExitCode = g_lastExitCode;
-    if (ranAny && (lastExitCode == 1 || lastExitCode == 2))
+    if (failed)
         throw CQXException(FailureText(failingNodeType));
+}
+
+void CDispatchQueue::DiscardJobsAfter(size_t count)
+{
+    if (m_running || m_jobs.size() <= count)
+        return;
+    std::list<CDispatchEvent> later;
+    later.splice(later.begin(), m_jobs, std::next(m_jobs.begin(), static_cast<long>(count)), m_jobs.end());
+    for (const CDispatchEvent& job : later)
+    {
+        if (job.m_thread != nullptr)
+            RemoveFile(job.m_command.scriptPath);
+    }
 }
 
 CDispatchQueue& GetDispatchQueue()

@@ -103,12 +103,17 @@ public:
 
     // Runs the jobs in queue order and always leaves the queue empty. After each job it calls
     // OnNodeFinished; a result above 0 stops the queue and the remaining jobs are discarded
-    // without being run. Throws CQXException "Failed to run the <node type name> node." when the
-    // last exit code is 1 or 2 after at least one job ran in this call, and that text followed
-    // by a line with the reason when a job's Rscript could not be started or was ended by a
-    // signal (which also stops the queue). Exit code 3 and other positive codes stop it silently.
-    // Called again while it runs (from OnNodeFinished), it returns at once.
+    // without being run. Only the exit codes 0 and 3 (a trait without values, which stops the
+    // queue quietly) let the run end normally: any other exit code of a job that ran throws
+    // CQXException "Failed to run the <node type name> node.", and a job whose Rscript could not
+    // be started or was ended by a signal throws that text followed by a line with the reason
+    // (both also stop the queue). Called again while it runs (from OnNodeFinished), it returns
+    // at once.
     void RunAll();
+
+    // Discards the jobs after the first `count`, as DiscardAll does: a run that ends early takes
+    // back the jobs it queued.
+    void DiscardJobsAfter(size_t count);
 
     size_t GetJobCount() const { return m_jobs.size(); }
 

@@ -132,3 +132,9 @@ const std::string& GetPendingScript()
 {
     return g_pendingScript;
 }
+
+void TruncatePendingScript(std::size_t length)
+{
+    if (g_pendingScript.size() > length)
+        g_pendingScript.resize(length);
+}

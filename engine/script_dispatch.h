@@ -27,6 +27,9 @@ bool DispatchScriptNow(std::string_view script, bool quiet, std::int32_t nodeTyp
 void FlushPendingScript();
 // The text waiting in the pending buffer.
 const std::string& GetPendingScript();
+// Cuts the pending buffer back to its first `length` bytes (nothing when it is not longer), so
+// that a run which ends early takes back what it queued since it began.
+void TruncatePendingScript(std::size_t length);
 
 // The text with continuations (a backslash and a newline) inserted so that lines of the engine
 // language stay short: a text of fewer than `minimumLength` characters comes back unchanged.

@@ -200,7 +200,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ExitCodeCase{"SecondOfThreeExitsWith2", {{0, 3}, {2, 6}, {0, 7}}, 2, "Failed to run the AMMI node."},
         ExitCodeCase{"ScriptOfNoNodeExitsWith1", {{1, kNoNodeType}}, 1, "Failed to run the  node."},
-        ExitCodeCase{"TraitWithoutValuesStopsSilently", {{3, 2}, {0, 3}}, 1, std::nullopt}),
+        ExitCodeCase{"TraitWithoutValuesStopsSilently", {{3, 2}, {0, 3}}, 1, std::nullopt},
+        // Only 0 and 3 end a job normally: any other code fails the run.
+        ExitCodeCase{"OtherPositiveCodeFails", {{4, 2}, {0, 3}}, 1, "Failed to run the quality control node."},
+        ExitCodeCase{"LargeCodeAfterSuccessFails", {{0, 2}, {255, 3}, {0, 4}}, 2,
+                     "Failed to run the field trial analysis node."}),
     [](const ::testing::TestParamInfo<ExitCodeCase>& caseInfo) { return caseInfo.param.name; });
 
 TEST_F(RJobQueueTest, ScriptsGoToNumberedFilesAndTheirOutputToOutputTxt)

@@ -24,5 +24,26 @@
   }, character(1), USE.NAMES = FALSE)
   line <- paste0(name, "(", paste(parts, collapse = ", "), ")")
   cat(line, "\n", sep = "", file = file.path(folder, .zirad_log_file), append = TRUE)
+  .zirad_exit_if_told(name, folder)
   invisible(line)
+}
+
+# The exit control: when the work folder, or the folder above it, holds "ZIRAD_exit_codes.txt",
+# each of its lines names a function and an exit code ("ST.summary.trait 1"), and a call of that
+# function ends the R process with that code once it is logged, as a failing analysis would.
+# Tests use it to make a chosen job of a run fail; the folder above is the output folder, whose
+# time-stamped result folders a run makes only as it starts.
+.zirad_exit_file <- "ZIRAD_exit_codes.txt"
+
+.zirad_exit_if_told <- function(name, folder) {
+  paths <- file.path(c(folder, dirname(normalizePath(folder, mustWork = FALSE))), .zirad_exit_file)
+  paths <- paths[file.exists(paths)]
+  if (length(paths) == 0L) return(invisible(NULL))
+  path <- paths[1]
+  for (entry in strsplit(trimws(readLines(path, warn = FALSE)), "[[:space:]]+")) {
+    if (length(entry) == 2L && identical(entry[1], name)) {
+      quit(save = "no", status = as.integer(entry[2]))
+    }
+  }
+  invisible(NULL)
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+// The program's side of what a run asks of the shell (runs/run_shell.h): the pipeline stage and
+// the GxE module flags of pipeline_stage.h, the Graphs page, the Input window's colouring, the
+// next TVX output serial, the Output window, the event loop and the
+// Quality Assurance page.
+
+#include "runs/run_shell.h"
+
+class ProgramRunShell final : public IRunShell
+{
+public:
+    std::int32_t GetPipelineStage() override;
+    void SetStageButtonState(std::int16_t value, int index) override;
+    void ResetGraphsPage(CProject* project) override;
+    void SetInputColouring(bool on) override;
+    std::uint32_t NextTvxOutputNumber(const CProject* project) override;
+    void AppendToOutput(const std::string& text) override;
+    void InsertFileIntoOutput(const std::string& path) override;
+    void ProcessPendingEvents() override;
+    void LoadQualityAssurancePage(const std::string& path) override;
+};

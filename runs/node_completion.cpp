@@ -1,0 +1,367 @@
+#include "runs/node_completion.h"
+
+#include "core/environments.h"
+#include "core/exceptions.h"
+#include "core/format_string.h"
+#include "core/text_conversion.h"
+#include "core/traits.h"
+#include "engine/engine_shell.h"
+#include "engine/r_job_queue.h"
+#include "pipeline/analysis_options.h"
+#include "pipeline/current_project.h"
+#include "pipeline/gxe_pipeline.h"
+#include "pipeline/project.h"
+#include "pipeline/sea_pipeline.h"
+#include "runs/result_folders.h"
+#include "runs/run_shell.h"
+#include "runs/run_state.h"
+#include "runs/run_steps.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+
+constexpr int kMessageError = 2;
+
+constexpr int kDataImportNode = 0;
+constexpr int kQualityControlNode = 2;
+constexpr int kFieldTrialAnalysisNode = 3;
+constexpr int kExportResultsNode = 4;
+constexpr int kFinlayWilkinsonNode = 5;
+constexpr int kAmmiNode = 6;
+constexpr int kGgeBiplotNode = 7;
+constexpr int kVarianceCovarianceNode = 8;
+constexpr int kStabilityNode = 9;
+constexpr int kReportNode = 10;
+constexpr int kExportForQtlNode = 11;
+
+const char* const kNoPellixText = "\nModelling genetic variance and covariance\n\nCannot perform variance-covariance "
+                                  "modelling as unable to locate the pellix engine.\n\n";
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ignored;
+    return !path.empty() && std::filesystem::exists(path, ignored);
+}
+
+// The graph page is drawn at once, before the next job runs.
+void RefreshGraphs()
+{
+    GetEngineShell().ShowGraphsPage();
+    GetRunShell().ProcessPendingEvents();
+}
+
+std::int32_t EnvironmentPosition()
+{
+    const std::int32_t position = RunEnvironmentIndex();
+    return position < 0 ? 0 : position;
+}
+
+std::string ActiveTraitName(const CTraits& traits)
+{
+    const CTrait* trait = traits.GetActive(RunTraitIndex());
+    return trait != nullptr ? trait->GetName() : std::string();
+}
+
+long GraphNumber()
+{
+    return static_cast<long>(RunTraitIndex()) + 1;
+}
+
+class CRunJobServices final : public IRJobServices
+{
+public:
+    std::string GetResultsFolder(CProject* project) override { return GetEngineShell().GetResultsFolder(project); }
+    void EchoToInputWindow(const std::string& text) override { GetEngineShell().EchoToInputWindow(text); }
+    int OnNodeFinished(int exitCode, int nodeType) override { return ::OnNodeFinished(exitCode, nodeType); }
+};
+
+} // namespace
+
+bool RunDispatchList()
+{
+    try
+    {
+        GetDispatchQueue().RunAll();
+    }
+    catch (const CHLCException& failure)
+    {
+        GetEngineShell().ShowMessage(failure.what(), kMessageError);
+        return false;
+    }
+    return true;
+}
+
+int OnNodeFinished(int exitCode, int nodeType)
+{
+    CProject* project = GetCurrentProject();
+    if (exitCode == 0 && project != nullptr)
+    {
+        if (project->GetKind() == CProject::eGxE)
+            ShowGxENodeResults(*project, nodeType);
+        else if (project->GetKind() == CProject::eSEA)
+            ShowSingleEnvironmentNodeResults(*project, nodeType);
+    }
+    else if (exitCode == 3)
+    {
+        ReportTraitWithoutValues();
+    }
+    return exitCode;
+}
+
+void ShowGxENodeResults(CProject& project, int nodeType)
+{
+    const CGxEPipeline* gxe = project.GetGxEPipeline();
+    if (gxe == nullptr)
+        return;
+    CEngineShell& shell = GetEngineShell();
+    IRunShell& runShell = GetRunShell();
+    const std::string folder = GetEnvironmentResultFolder(&project, 0);
+    const std::string trait = ActiveTraitName(gxe->traits);
+    const long n = GraphNumber();
+
+    switch (nodeType)
+    {
+    case kQualityControlNode:
+    {
+        const std::string grouping = folder + "/GE_grouping.txt";
+        if (FileExists(grouping))
+        {
+            runShell.InsertFileIntoOutput(grouping);
+            std::error_code ignored;
+            std::filesystem::remove(grouping, ignored);
+        }
+        for (int button = 0; button <= 4; ++button)
+            runShell.SetStageButtonState(1, button);
+        shell.SetPipelineStage(1);
+        runShell.InsertFileIntoOutput(MakeResultTextPath(folder, "/GE_summary_statistics_", trait));
+        if (const auto* options = FindAnalysisSettings<QualityControlTraitOptions>(0))
+        {
+            const std::pair<OptionFlag, const char*> graphs[] = {{options->CorrelationPlot, "heatmap"},
+                                                                 {options->ScatterMatrix, "scatterplot"},
+                                                                 {options->Boxplot, "boxplot"},
+                                                                 {options->Histogram, "histogram"},
+                                                                 {options->NormalPlot, "normalplot"}};
+            bool any = false;
+            for (const auto& [flag, name] : graphs)
+            {
+                if (flag == 0)
+                    continue;
+                AddRunGraph(project, trait, name, folder, n);
+                any = true;
+            }
+            if (any)
+                RefreshGraphs();
+        }
+        break;
+    }
+    case kFinlayWilkinsonNode:
+    {
+        runShell.SetStageButtonState(1, 0);
+        shell.SetPipelineStage(2);
+        ShowTextFileIfPresent(MakeResultTextPath(folder, "/GE_FW_", trait));
+        if (const auto* options = FindAnalysisSettings<FinlayWilkinsonOptions>(4))
+        {
+            const std::pair<OptionFlag, const char*> graphs[] = {{options->SensitivityPlot, "sensitivities"},
+                                                                 {options->FittedLines, "fittedLines"},
+                                                                 {options->TrellisFittedLines, "fwtrellis"}};
+            bool any = false;
+            for (const auto& [flag, name] : graphs)
+            {
+                if (flag == 0)
+                    continue;
+                AddRunGraph(project, trait, name, folder, n);
+                any = true;
+            }
+            if (any)
+                RefreshGraphs();
+        }
+        break;
+    }
+    case kAmmiNode:
+    {
+        runShell.SetStageButtonState(1, 1);
+        shell.SetPipelineStage(2);
+        ShowTextFileIfPresent(MakeResultTextPath(folder, "/GE_ammi_", trait));
+        if (const auto* options = FindAnalysisSettings<AMMIOptions>(5))
+        {
+            if (options->MeanPlot != 0)
+                AddRunGraph(project, trait, "ammi1_biplot", folder, n);
+            if (options->AmmiBiplot != 0)
+                AddRunGraph(project, trait, "ammi2_biplot", folder, n);
+            if (options->MeanPlot != 0 || options->AmmiBiplot != 0)
+                RefreshGraphs();
+        }
+        break;
+    }
+    case kGgeBiplotNode:
+    {
+        runShell.SetStageButtonState(1, 2);
+        shell.SetPipelineStage(2);
+        if (const auto* options = FindAnalysisSettings<BiplotOptions>(6))
+        {
+            if (options->ScatterOrigin != 0)
+                AddRunGraph(project, trait, "GGEbiplot", folder, n);
+            if (options->ScatterOrigin != 0 || options->ScatterPlot != 0)
+                RefreshGraphs();
+        }
+        break;
+    }
+    case kVarianceCovarianceNode:
+    {
+        runShell.SetStageButtonState(1, 3);
+        shell.SetPipelineStage(2);
+        const std::string path = MakeResultTextPath(folder, "/GE_vcov_", trait);
+        if (FileExists(path))
+            runShell.InsertFileIntoOutput(path);
+        else
+            runShell.AppendToOutput(kNoPellixText);
+        break;
+    }
+    case kStabilityNode:
+    {
+        runShell.SetStageButtonState(1, 4);
+        shell.SetPipelineStage(5);
+        ShowTextFileIfPresent(MakeResultTextPath(folder, "/GE_stability_", trait));
+        if (const auto* options = FindAnalysisSettings<StabilityCoeffOptions>(3))
+        {
+            if (options->PlotStability != 0)
+            {
+                AddRunGraph(project, trait, "stability_means", folder, n);
+                runShell.ProcessPendingEvents();
+            }
+        }
+        break;
+    }
+    case kReportNode:
+    {
+        shell.SetPipelineStage(6);
+        const std::string path = ToForwardSlashes(ResultPath(&project, "")) + "/GxE_report.html";
+        if (FileExists(path))
+            shell.ShowReportPage(path);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ShowSingleEnvironmentNodeResults(CProject& project, int nodeType)
+{
+    const CSEAPipeline* sea = project.GetSEAPipeline();
+    if (sea == nullptr)
+        return;
+    CEngineShell& shell = GetEngineShell();
+    IRunShell& runShell = GetRunShell();
+    const std::string folder = GetEnvironmentResultFolder(&project, EnvironmentPosition());
+    const std::string trait = ActiveTraitName(sea->traits);
+    const long n = GraphNumber();
+    const CEnvironment current = sea->environments.GetEnvironment(EnvironmentPosition(), true);
+
+    switch (nodeType)
+    {
+    case kDataImportNode:
+        GetRunSteps().CheckMissingTraits(project);
+        if (!shell.IsStartedFromTvx() && shell.LoadEnvironmentNames(project))
+            shell.RefreshEnvironmentBranch();
+        break;
+    case kQualityControlNode:
+    {
+        shell.SetPipelineStage(1);
+        runShell.InsertFileIntoOutput(MakeResultTextPath(folder, "/summary_statistics_", trait));
+        const auto* options = FindAnalysisSettings<QualityControlTraitOptions>(0);
+        if (options == nullptr)
+            break;
+        if (options->Boxplot != 0)
+            AddRunGraph(project, trait, "boxplot", folder, n);
+        if (options->Histogram != 0)
+            AddRunGraph(project, trait, "histogram", folder, n);
+        if (options->NormalPlot != 0)
+            AddRunGraph(project, trait, "normalplot", folder, n);
+        if (options->Boxplot != 0 || options->Histogram != 0 || options->NormalPlot != 0 ||
+            options->ScatterMatrix != 0 || options->CorrelationPlot != 0)
+            RefreshGraphs();
+        shell.UpdateQAReport(project, folder, current.GetLabel(), true, false);
+        break;
+    }
+    case kFieldTrialAnalysisNode:
+    {
+        shell.SetPipelineStage(2);
+        // With one environment outside a session the files carry the list's first environment,
+        // whatever position the run state holds.
+        const std::string environmentName = UsesEnvironmentFolders(project)
+                                                ? current.GetName()
+                                                : sea->environments.GetEnvironment(0, false).GetName();
+        const std::string name = trait + "_" + environmentName;
+        runShell.InsertFileIntoOutput(MakeResultTextPath(folder, "/summary_model_random_", name));
+        runShell.InsertFileIntoOutput(MakeResultTextPath(folder, "/summary_model_fixed_", name));
+        const std::string residualPlot = folder + FormatString("/ResidualPlot%ld.png", n);
+        if (FileExists(residualPlot))
+        {
+            project.AddGraph(residualPlot);
+            RefreshGraphs();
+        }
+        shell.UpdateQAReport(project, folder, current.GetLabel(), false, true);
+        break;
+    }
+    case kExportResultsNode:
+        shell.SetPipelineStage(4);
+        break;
+    case kReportNode:
+        shell.SetPipelineStage(5);
+        break;
+    case kExportForQtlNode:
+        shell.SetPipelineStage(3);
+        break;
+    default:
+        break;
+    }
+}
+
+void ReportTraitWithoutValues()
+{
+    GetRunShell().AppendToOutput("Trait does not contain any values.\n\n");
+    CProject* project = GetCurrentProject();
+    if (project == nullptr || project->GetKind() != CProject::eSEA || project->GetSEAPipeline() == nullptr)
+        return;
+    const std::string folder = GetEnvironmentResultFolder(project, EnvironmentPosition());
+    const CEnvironment current = project->GetSEAPipeline()->environments.GetEnvironment(EnvironmentPosition(), true);
+    GetEngineShell().UpdateQAReport(*project, folder, current.GetLabel(), true, false);
+}
+
+void AddRunGraph(CProject& project, const std::string& trait, const std::string& graphName,
+                 const std::string& folder, long n)
+{
+    project.AddGraph(folder + FormatString("/%s_%s%ld.png", trait.c_str(), graphName.c_str(), n));
+}
+
+std::string MakeResultTextPath(const std::string& folder, const std::string& prefix, const std::string& name)
+{
+    return folder + prefix + name + ".txt";
+}
+
+std::string GetEnvironmentResultFolder(const CProject* project, std::int32_t position)
+{
+    if (project == nullptr || project->GetKind() == CProject::eSEQTL || project->GetKind() == 3)
+        return {};
+    if (position < 0)
+        position = 0;
+    const CSEAPipeline* sea = project->GetSEAPipeline();
+    if (project->GetKind() == CProject::eSEA && sea != nullptr && UsesEnvironmentFolders(*project))
+        return ToForwardSlashes(ResultPath(project, sea->environments.GetEnvironment(position, true).GetLabel()));
+    return ToForwardSlashes(ResultPath(project, ""));
+}
+
+void ShowTextFileIfPresent(const std::string& path)
+{
+    if (FileExists(path))
+        GetRunShell().InsertFileIntoOutput(path);
+}
+
+void InstallRJobServices()
+{
+    static CRunJobServices services;
+    SetRJobServices(&services);
+}

@@ -1,0 +1,122 @@
+// The run command of the running program under R: the program's own parts give the R job queue
+// its results folder and its completion hook, so "Run pipeline" of a single-environment project
+// reaches the real Rscript with the ZIRAD stand-in, offscreen.
+
+#include "app/pipeline_stage.h"
+#include "app/program_parts.h"
+#include "core/environments.h"
+#include "engine/r_installation_path.h"
+#include "engine/r_job_queue.h"
+#include "engine/stats_engine.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
+#include "pipeline/sea_nodes.h"
+#include "pipeline/sea_pipeline.h"
+#include "runs/node_completion.h"
+#include "runs/run_commands.h"
+#include "tests/outside_programs.h"
+#include "tests/toolkit/gui_test_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class ProgramRunUnderR : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(HaveProgram(MIRELTA_R_FOLDER "/Rscript", "r-base-core"));
+        ASSERT_TRUE(HaveRPackage(MIRELTA_RLIB_DIR, "ZIRAD", "mirelta_zirad_rlib"));
+        setenv("R_LIBS", MIRELTA_RLIB_DIR, 1);
+        InstallShellParts(&m_parts);
+        m_parts.InitAnalysisOptions();
+        SetRInstallationPath(MIRELTA_R_FOLDER);
+        SetStatsEngine(std::make_unique<CRStatsEngine>());
+        SetPipelineStage(0);
+
+        m_output = m_folder.File("out");
+        fs::create_directories(m_output);
+        std::ofstream(m_folder.File("trial.csv"))
+            << "Geno,Rep,A\nG1,1,5.1\nG2,1,4.8\nG1,2,5.3\nG2,2,4.9\nG3,1,4.4\nG3,2,4.6\n";
+        CProject& project = *CreateCurrentProject(CProject::eSEA);
+        project.SetOutputFolder(m_output);
+        project.SetDataStoreFile(m_folder.File("store.RData"));
+        project.SetProjectFile(m_folder.File("trial.mirp"));
+        project.MakeTimeStamp();
+        CSEAPipeline& sea = *project.GetSEAPipeline();
+        sea.genotypes.SetName("Geno");
+        sea.design.SetType(CDesign::eRandomizedBlock);
+        sea.design.SetReplicates("Rep");
+        sea.traits.Append("A", true);
+        sea.environments.Add(CEnvironment("Ede", "", true));
+        CImportNode import(m_folder.File("trial.csv"), "",
+                           {CColumnSpec("Geno!", 1, true), CColumnSpec("Rep!", 1, true), CColumnSpec("A", 0, true)});
+        ASSERT_TRUE(GetStatsEngine()->RunNode(&project, &import, "", 0, CEnvironment("Ede", "", true)));
+        ASSERT_TRUE(RunDispatchList());
+        m_host.Clear();
+    }
+
+    void TearDown() override
+    {
+        DeleteCurrentProject();
+        SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
+        SetRInstallationPath("");
+        SetPipelineStage(0);
+        InstallShellParts(nullptr);
+    }
+
+    std::vector<std::string> Boxes() const { return m_host.BoxTexts(); }
+    std::string RunLog() const
+    {
+        return ReadText(m_output + "/" + GetCurrentProject()->GetTimeStamp() + "/ZIRAD_calls.log");
+    }
+
+    testsupport::RecordingModalHost m_host;
+    testsupport::TemporaryFolder m_folder;
+    ProgramShellParts m_parts;
+    std::string m_output;
+};
+
+TEST_F(ProgramRunUnderR, RunPipelineReachesRscriptAndCompletes)
+{
+    RunPipelineFromButton(0);
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Pipeline complete."), 1) << RunLog();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Failed to run the quality control node."), 0);
+    EXPECT_EQ(GetPipelineStage(), kPipelineComplete);
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("ST.summary.trait("), std::string::npos) << log;
+    EXPECT_NE(log.find("ST.run.model("), std::string::npos) << log;
+    EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
+}
+
+TEST_F(ProgramRunUnderR, AFailingJobShowsItsNodeOnceAndTheRunDoesNotComplete)
+{
+    std::ofstream(m_output + "/ZIRAD_exit_codes.txt") << "ST.summary.trait 1\n";
+    RunPipelineFromButton(0);
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Failed to run the quality control node."), 1);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Pipeline complete."), 0);
+    EXPECT_NE(GetPipelineStage(), kPipelineComplete);
+    EXPECT_EQ(RunLog().find("ST.run.model("), std::string::npos);
+    EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
+}
+
+} // namespace

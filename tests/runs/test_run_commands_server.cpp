@@ -1,0 +1,98 @@
+// A whole single-environment run against the stand-in engine server QUARNSERVER, started by the
+// program's own code. The module steps' nodes and the steps other parts bring queue markers; the
+// server lists every statement it receives and answers the status requests, so its output shows
+// the run in order and its answer to the pipeline-complete request reaches the shell.
+
+#include "core/environments.h"
+#include "engine/engine_messages.h"
+#include "engine/engine_server.h"
+#include "engine/engine_windows.h"
+#include "pipeline/analysis_options.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
+#include "pipeline/sea_pipeline.h"
+#include "platform/endpoint_server.h"
+#include "runs/run_commands.h"
+#include "tests/engine/engine_test_support.h"
+#include "tests/engine/server_stopper.h"
+#include "tests/runs/run_test_support.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+TEST(RunCommandsWithTheEngineServer, AWholeRunEndsWithOnePipelineCompleteNotice)
+{
+    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::CRecordingShell& shell = environment.shell();
+    run_test::RecordingRunSteps steps;
+    run_test::RecordingNodeRuns nodes;
+    run_test::RecordingRunShell runShell;
+    platform::EndpointServer client(platform::EndpointHandlers{
+        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
+        { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
+        [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
+        { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }});
+    engine_test::ServerStopper stopper;
+    ASSERT_TRUE(std::filesystem::exists(GetEngineServerPath())) << GetEngineServerPath();
+    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        << client.Error();
+    InitAnalysisOptions();
+
+    const std::string output = environment.scratch() / "out";
+    std::filesystem::create_directories(output);
+    CProject* project = CreateCurrentProject(CProject::eSEA);
+    project->SetOutputFolder(output);
+    project->SetDataStoreFile(environment.scratch() / "store.gsh");
+    CSEAPipeline& sea = *project->GetSEAPipeline();
+    sea.genotypes.SetName("Geno");
+    sea.design.SetType(CDesign::eRandomizedBlock);
+    sea.design.SetReplicates("Rep");
+    sea.traits.Append("Yield", true);
+    sea.traits.Append("Height", false);
+    sea.traits.Append("Moist", true);
+    sea.environments.SetEnvironmentFactor("Env");
+    sea.environments.Add(CEnvironment("North", "", true));
+    sea.environments.Add(CEnvironment("South", "", true));
+
+    ASSERT_TRUE(RunSingleEnvironmentPipeline());
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto completed = [&] {
+        return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) != shell.stagesStored.end();
+    };
+    while (!completed() && std::chrono::steady_clock::now() < deadline)
+        client.ProcessPending(20ms);
+    ASSERT_TRUE(completed()) << shell.output;
+    // Whatever else the server still sends adds no second notice.
+    for (int round = 0; round < 10; ++round)
+        client.ProcessPending(20ms);
+
+    const auto notices = std::count_if(shell.messages.begin(), shell.messages.end(),
+                                       [](const engine_test::MessageBoxCall& box)
+                                       { return box.text == "Pipeline complete." && box.kind == 0; });
+    EXPECT_EQ(notices, 1) << shell.output;
+    EXPECT_EQ(shell.stagesStored, std::vector<std::int32_t>{300});
+
+    // The server saw the environments and traits in order, the active traits numbered 1 and 2.
+    const std::string seen = engine_test::JoinContinuations(shell.output);
+    std::size_t from = 0;
+    for (const std::string label : {"North", "South"})
+        for (const std::string part : {"quality control Yield 1 ", "export for qtl Yield 1 ",
+                                       "quality control Moist 2 ", "export for qtl Moist 2 ", "report  3 "})
+        {
+            const std::size_t at = seen.find(part + label, from);
+            ASSERT_NE(at, std::string::npos) << part << label << " after " << from << "\n" << seen;
+            from = at;
+        }
+    EXPECT_NE(seen.find("combine results", from), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("Height 2"), std::string::npos) << seen;
+}
+
+} // namespace
