@@ -3,11 +3,17 @@
 #include "app/document_tabs.h"
 #include "app/html_pages.h"
 #include "app/pipeline_diagram.h"
+#include "app/project_commands.h"
 #include "app/shell_parts.h"
 
 void ProgramDataServices::ShowPipelineDiagram(int kind)
 {
     ::ShowPipelineDiagram(kind);
+}
+
+void ProgramDataServices::SetEngineWorkingDirectory(const std::string& folder)
+{
+    ::SetEngineWorkingDirectory(folder);
 }
 
 // Closing through a project file (opening another one, or a file that fails to read) takes the
@@ -20,4 +26,5 @@ void ProgramDataServices::CloseProjectWindows()
     RemoveTab(GetQualityAssurancePage(), "Quality Assurance");
     ::ShowPipelineDiagram(4);
     Parts().ShowDocumentTab("Analysis Pipeline");
+    StartFreshEngineJob();
 }
