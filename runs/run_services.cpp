@@ -1,4 +1,5 @@
 #include "runs/run_shell.h"
+#include "runs/run_side_steps.h"
 #include "runs/run_state.h"
 #include "runs/run_steps.h"
 
@@ -30,8 +31,8 @@ void SetRunSteps(IRunSteps* steps)
 
 IRunSteps& GetRunSteps()
 {
-    static CSilentRunSteps silent;
-    return g_steps != nullptr ? *g_steps : silent;
+    static CRunSideSteps runSide;
+    return g_steps != nullptr ? *g_steps : runSide;
 }
 
 void SetRunTraitIndex(std::int32_t position)
