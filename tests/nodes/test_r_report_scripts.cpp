@@ -260,4 +260,37 @@ TEST(RReportScripts, TheCombinedScriptHandsTheStandInTheNamesUnchanged)
     fs::remove_all(scratch);
 }
 
+// The workbook that the stand-in's ST.csv2xlsx writes from the report's three tables, read back
+// by openpyxl: one sheet per table, named as asked, texts and numbers in their cells.
+TEST(RReportScripts, TheStandInWorkbookOfTheReportOpensInOpenpyxl)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/Rscript", "r-base-core"));
+    ASSERT_TRUE(HaveRPackage(MIRELTA_RLIB_DIR, "ZIRAD", "mirelta_zirad_rlib"));
+    ASSERT_TRUE(HavePythonModule("openpyxl", "python3-openpyxl"));
+    char folderTemplate[] = "/tmp/mirelta-r-workbook-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const fs::path folder(folderTemplate);
+    std::ofstream(folder / "trait_means.csv") << "Genotype,Yield\n\"G<1> & \"\"x\"\"\",5.25\nG2,-1e3\n";
+    std::ofstream(folder / "summxlsx.csv") << "Trait,Mean\nYield,4.5\n";
+    std::ofstream(folder / "rawstats.csv") << "Statistic\nN\n";
+    const std::string script = "library(ZIRAD); setwd(commandArgs(trailingOnly=TRUE)[1]); " +
+                               std::string(kWorkbookCall) + ")";
+    setenv("R_LIBS", MIRELTA_RLIB_DIR, 1);
+    ASSERT_EQ(RunProgram({"/usr/bin/Rscript", "--vanilla", "-e", script, folder.string()}, folder / "r.txt"), 0)
+        << ReadWholeFile(folder / "r.txt");
+    const std::string reader = "import sys, openpyxl\n"
+                               "book = openpyxl.load_workbook(sys.argv[1])\n"
+                               "for sheet in book.worksheets:\n"
+                               "    print(sheet.title, [[c.value for c in row] for row in sheet.iter_rows()])\n";
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", reader, (folder / "trait_means.xlsx").string()},
+                         folder / "python.txt"),
+              0)
+        << ReadWholeFile(folder / "python.txt");
+    EXPECT_EQ(ReadWholeFile(folder / "python.txt"),
+              "BLUPs [['Genotype', 'Yield'], ['G<1> & \"x\"', 5.25], ['G2', -1000]]\n"
+              "Summary [['Trait', 'Mean'], ['Yield', 4.5]]\n"
+              "Raw Summary Stats [['Statistic'], ['N']]\n");
+    fs::remove_all(folder);
+}
+
 } // namespace
