@@ -1,5 +1,6 @@
 #include "app/program_parts.h"
 
+#include "app/about_box.h"
 #include "app/app_state.h"
 #include "app/document_tabs.h"
 #include "app/html_pages.h"
@@ -7,6 +8,7 @@
 #include "app/pipeline_stage.h"
 #include "app/project_commands.h"
 #include "app/status_bar.h"
+#include "app/text_printing.h"
 #include "app/text_windows.h"
 #include "engine/engine_configuration.h"
 #include "engine/engine_messages.h"
@@ -23,6 +25,7 @@
 #include "engine/r_job_queue.h"
 #include "runs/node_completion.h"
 #include "runs/node_runs.h"
+#include "runs/qa_collection.h"
 
 #include <limits>
 #include <unistd.h>
@@ -123,6 +126,16 @@ public:
     bool LoadEnvironmentNames(CProject& project) override { return ::LoadEnvironmentNames(project); }
 
     void ShowError(const std::string& text) override { ::ShowMessage(text, kMessageError); }
+
+    void UpdateQAReport(CProject& project, const std::string& folder, const std::string& environmentLabel,
+                        bool mergeOutliers, bool mergeResiduals) override
+    {
+        ::UpdateQAReport(&project, folder, environmentLabel, mergeOutliers, mergeResiduals);
+    }
+    void WriteQAReport(CProject& project, const std::string& folder) override
+    {
+        ::WriteCombinedQAReport(&project, folder);
+    }
 };
 
 ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineShell>())
@@ -131,6 +144,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
     SetEngineConfigurationShell(m_engineShell.get());
     SetProjectDataServices(&m_dataServices);
     SetRunShell(&m_runShell);
+    SetRunSteps(&m_runSteps);
     // The engines run the nodes through these from the first command on, and the R job queue
     // writes its scripts into the run's results folder and reports each finished job.
     InstallNodeRuns();
@@ -140,6 +154,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
 ProgramShellParts::~ProgramShellParts()
 {
     SetRJobServices(nullptr);
+    SetRunSteps(nullptr);
     SetRunShell(nullptr);
     SetProjectDataServices(nullptr);
     SetEngineConfigurationShell(nullptr);
@@ -251,6 +266,26 @@ void ProgramShellParts::ShowProjectProperties()
 void ProgramShellParts::UploadResults()
 {
     ::UploadResults();
+}
+
+void ProgramShellParts::InitPrintSetup()
+{
+    ::InitPrintSetup();
+}
+
+void ProgramShellParts::PrintOutput(toolkit::Window* textWindow)
+{
+    ::PrintOutput(textWindow, kWindowText);
+}
+
+void ProgramShellParts::PrinterSetup()
+{
+    ShowPrinterSetup();
+}
+
+void ProgramShellParts::ShowAboutBox()
+{
+    ::ShowAboutBox();
 }
 
 bool ProgramShellParts::IsEngineServerProcess(long processId)

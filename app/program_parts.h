@@ -7,6 +7,7 @@
 #include "app/program_data_services.h"
 #include "app/program_run_shell.h"
 #include "app/shell_parts.h"
+#include "runs/program_run_steps.h"
 
 #include <memory>
 
@@ -35,6 +36,10 @@ public:
     void AddData() override;
     void ShowProjectProperties() override;
     void UploadResults() override;
+    void InitPrintSetup() override;
+    void PrintOutput(toolkit::Window* textWindow) override;
+    void PrinterSetup() override;
+    void ShowAboutBox() override;
 
     bool IsEngineServerProcess(long processId) override;
     long DispatchEngineMessage(long sender, long code, const std::string& data) override;
@@ -56,4 +61,5 @@ private:
     std::unique_ptr<EngineShell> m_engineShell;
     ProgramDataServices m_dataServices;
     ProgramRunShell m_runShell;
+    CProgramRunSteps m_runSteps;
 };

@@ -1,12 +1,14 @@
 #include "toolkit/modal_host.h"
 
 #include "toolkit/dialog.h"
+#include "toolkit/print_dialog.h"
 #include "toolkit/window.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPushButton>
 
 namespace toolkit
@@ -116,6 +118,26 @@ public:
                                            : QPoint(request.x, request.y);
         const QAction* chosen = menu.exec(at);
         return chosen != nullptr ? static_cast<long>(chosen->data().toLongLong()) : 0;
+    }
+
+    bool RunPrintDialog(PrintDialogRequest& request) override
+    {
+        QPrintDialog dialog(request.printer, ParentWidgetFor(request.parent));
+        if (request.setup)
+            dialog.setWindowTitle("Printer Setup");
+        // Printing to a PDF file stays offered: on this platform it is often the only printer.
+        QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintToFile |
+                                                           QAbstractPrintDialog::PrintCollateCopies |
+                                                           QAbstractPrintDialog::PrintShowPageSize;
+        if (request.offerSelection)
+            options |= QAbstractPrintDialog::PrintSelection;
+        dialog.setOptions(options);
+        dialog.setPrintRange(request.selection ? QAbstractPrintDialog::Selection
+                                               : QAbstractPrintDialog::AllPages);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        request.selection = accepted && dialog.printRange() == QAbstractPrintDialog::Selection;
+        return accepted;
     }
 };
 

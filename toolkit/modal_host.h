@@ -11,6 +11,7 @@ namespace toolkit
 
 class Dialog;
 class Window;
+struct PrintDialogRequest; // toolkit/printing.h
 
 enum class BoxButton
 {
@@ -81,6 +82,8 @@ public:
     virtual int RunDialog(Dialog& dialog) = 0;
     // Tracks the popup menu; the chosen item's id, 0 when none was chosen.
     virtual long TrackPopupMenu(const PopupMenuRequest& request) = 0;
+    // Shows the print (or printer setup) dialog over the request's printer; true when accepted.
+    virtual bool RunPrintDialog(PrintDialogRequest& request) = 0;
 };
 
 // Installs the host that answers from now on; null puts the Qt host back. The caller keeps

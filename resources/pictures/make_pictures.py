@@ -11,6 +11,9 @@ The pictures are simple shapes drawn here, so they can be read and changed as te
                      971 export, 987 regression
     picture_923.xpm  the diagram's 400 x 100 header; picture_779.xpm its 40 x 100 continuation,
                      repeated to the right of it
+    about_854.xpm    the About box's 150 x 220 picture, a trial field under the sky; the program
+                     keeps it as the JPG picture_854.jpg (converted with Qt:
+                     QImage("about_854.xpm").save("picture_854.jpg", "JPG", 90))
 Run it from this folder: python3 make_pictures.py
 """
 
@@ -26,6 +29,11 @@ PALETTE = {
     'd': '#1F4E79',   # header, dark band
     'l': '#5B9BD5',   # header, light band
     'o': '#E07B39',   # marks
+    'c': '#CFE6F5',   # sky
+    'e': '#7FB86A',   # plots, light green
+    'f': '#4E8F3A',   # plots, mid green
+    'h': '#2F6B2A',   # plots, dark green
+    'n': '#A4825A',   # soil
 }
 
 
@@ -240,6 +248,29 @@ def header():
     return c
 
 
+def about():
+    c = Canvas(150, 220)
+    c.rect(0, 0, 149, 219, 'c', outline=None)
+    c.rect(0, 70, 149, 219, 'n', outline=None)
+    # Rows of trial plots, nearer rows taller, in the greens of their genotypes.
+    greens = 'efhfehfe'
+    top = 76
+    for row in range(6):
+        height = 10 + 3 * row
+        for column in range(5):
+            colour = greens[(row * 3 + column) % len(greens)]
+            c.rect(4 + column * 29, top, 4 + column * 29 + 25, top + height, colour, outline=None)
+        top += height + 5
+    # The sun and a band of the program's header colours.
+    for y in range(12, 40):
+        for x in range(100, 140):
+            if (x - 120) ** 2 + (y - 26) ** 2 <= 144:
+                c.put(x, y, 'o')
+    c.rect(0, 0, 149, 5, 'd', outline=None)
+    c.rect(0, 6, 149, 8, 'l', outline=None)
+    return c
+
+
 DIAGRAM_ICONS = {
     964: quality_control, 965: biplot, 966: stability, 967: qtl_detection,
     969: report, 970: analysis, 971: export, 987: regression,
@@ -263,6 +294,8 @@ def main():
         out.write(header().xpm('picture_923'))
     with open('picture_779.xpm', 'w') as out:
         out.write(header_band(40).xpm('picture_779'))
+    with open('about_854.xpm', 'w') as out:
+        out.write(about().xpm('about_854'))
 
 
 if __name__ == '__main__':

@@ -73,6 +73,16 @@ int RecordingModalHost::RunDialog(toolkit::Dialog& dialog)
     return run(dialog);
 }
 
+bool RecordingModalHost::RunPrintDialog(toolkit::PrintDialogRequest& request)
+{
+    m_printRequests.push_back(request);
+    if (m_printDialogs.empty())
+        return false;
+    auto answer = std::move(m_printDialogs.front());
+    m_printDialogs.pop_front();
+    return answer(request);
+}
+
 long RecordingModalHost::TrackPopupMenu(const toolkit::PopupMenuRequest& request)
 {
     m_menus.push_back(request);

@@ -5,6 +5,7 @@
 // shown, and a temporary folder that removes itself.
 
 #include "toolkit/modal_host.h"
+#include "toolkit/print_dialog.h"
 
 #include <deque>
 #include <functional>
@@ -26,6 +27,8 @@ public:
     int RunDialog(toolkit::Dialog& dialog) override;
     // Records the menu and chooses the queued item id (0, none, when nothing is queued).
     long TrackPopupMenu(const toolkit::PopupMenuRequest& request) override;
+    // Records the request and answers through the queued function (cancelled when none is queued).
+    bool RunPrintDialog(toolkit::PrintDialogRequest& request) override;
 
     void QueueAnswer(toolkit::BoxButton answer) { m_answers.push_back(answer); }
     void QueueDialog(std::function<int(toolkit::Dialog&)> run) { m_dialogs.push_back(std::move(run)); }
@@ -33,6 +36,12 @@ public:
     void OnBox(std::function<void(const toolkit::MessageBoxRequest&)> whileOpen) { m_onBox = std::move(whileOpen); }
     void QueueMenuChoice(long id) { m_menuChoices.push_back(id); }
     const std::vector<toolkit::PopupMenuRequest>& Menus() const { return m_menus; }
+    void QueuePrintDialog(std::function<bool(toolkit::PrintDialogRequest&)> answer)
+    {
+        m_printDialogs.push_back(std::move(answer));
+    }
+    // The print dialogs as they were asked for, before they were answered.
+    const std::vector<toolkit::PrintDialogRequest>& PrintDialogs() const { return m_printRequests; }
 
     const std::vector<toolkit::MessageBoxRequest>& Boxes() const { return m_boxes; }
     std::vector<std::string> BoxTexts() const;
@@ -45,6 +54,8 @@ private:
     std::function<void(const toolkit::MessageBoxRequest&)> m_onBox;
     std::deque<long> m_menuChoices;
     std::vector<toolkit::PopupMenuRequest> m_menus;
+    std::deque<std::function<bool(toolkit::PrintDialogRequest&)>> m_printDialogs;
+    std::vector<toolkit::PrintDialogRequest> m_printRequests;
 };
 
 // A fresh folder under the system temporary folder, removed with everything in it.
