@@ -8,6 +8,7 @@
 #include "runs/missing_trait_check.h"
 #include "runs/module_steps.h"
 #include "runs/qa_collection.h"
+#include "runs/r_reports.h"
 
 std::string CProgramRunSteps::VFWaldDisplayProcedure()
 {
@@ -68,6 +69,26 @@ void CProgramRunSteps::RequestQAEcho(CProject& project, const std::string& label
                                      const std::string& code)
 {
     ::RequestQAEcho(&project, label, environmentCount, code);
+}
+
+void CProgramRunSteps::SendEnvironmentSummaryR(CProject& project, const CEnvironment& environment, bool severalTraits)
+{
+    ::SendEnvironmentSummaryR(project, environment, severalTraits);
+}
+
+void CProgramRunSteps::SendCombinedResultsR(CProject& project)
+{
+    ::SendCombinedResultsR(project);
+}
+
+void CProgramRunSteps::ShowFieldTrialReportPage(CProject& project, const std::string& environmentName)
+{
+    ::ShowFieldTrialReportPage(project, environmentName);
+}
+
+void CProgramRunSteps::ShowCombinedFieldTrialResults(CProject& project, int environmentPosition)
+{
+    ::ShowCombinedFieldTrialResults(project, environmentPosition);
 }
 
 void CProgramRunSteps::CheckMissingTraits(CProject& project)

@@ -29,5 +29,11 @@ public:
     void RequestQAEcho(CProject& project, const std::string& label, int environmentCount,
                        const std::string& code) override;
 
+    // The reports and combined results under R (r_reports.h).
+    void SendEnvironmentSummaryR(CProject& project, const CEnvironment& environment, bool severalTraits) override;
+    void SendCombinedResultsR(CProject& project) override;
+    void ShowFieldTrialReportPage(CProject& project, const std::string& environmentName) override;
+    void ShowCombinedFieldTrialResults(CProject& project, int environmentPosition) override;
+
     void CheckMissingTraits(CProject& project) override;
 };

@@ -1,5 +1,4 @@
 #include "runs/run_shell.h"
-#include "runs/run_side_steps.h"
 #include "runs/run_state.h"
 #include "runs/run_steps.h"
 
@@ -31,8 +30,8 @@ void SetRunSteps(IRunSteps* steps)
 
 IRunSteps& GetRunSteps()
 {
-    static CRunSideSteps runSide;
-    return g_steps != nullptr ? *g_steps : runSide;
+    static CSilentRunSteps silent;
+    return g_steps != nullptr ? *g_steps : silent;
 }
 
 void SetRunTraitIndex(std::int32_t position)

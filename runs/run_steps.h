@@ -7,10 +7,9 @@
 // The run commands (run_commands.h) and the node completion (node_completion.h) call them
 // through the installed IRunSteps, so that tests see the calls and their order.
 //
-// Until a program or a test installs its own, GetRunSteps answers with the steps this library
-// has built (run_side_steps.h) and the silent ones for the rest: builders give the empty script
-// (which the run does not queue), the caption succeeds without doing anything, and the GxE and
-// QTL runs run nothing.
+// Until the parts that build them install their own, the silent steps answer: builders give the
+// empty script (which the run does not queue), the caption and the report pages succeed without
+// doing anything, and the GxE and QTL runs run nothing.
 
 #include <cstdint>
 #include <string>
@@ -114,6 +113,6 @@ public:
     void RunQtlStage(int, bool) override {}
 };
 
-// Installs the steps (not owned; null restores the run side's own, run_side_steps.h).
+// Installs the steps (not owned; null restores the silent ones).
 void SetRunSteps(IRunSteps* steps);
 IRunSteps& GetRunSteps();

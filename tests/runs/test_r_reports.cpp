@@ -15,9 +15,11 @@
 #include "pipeline/sea_pipeline.h"
 #include "runs/node_completion.h"
 #include "runs/node_runs.h"
+#include "runs/program_run_steps.h"
 #include "runs/r_reports.h"
 #include "runs/result_folders.h"
 #include "runs/run_commands.h"
+#include "runs/run_steps.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/outside_programs.h"
 
@@ -219,7 +221,7 @@ TEST_F(RReportSteps, TheEndOfARunShowsTheCombinedPagesOnlyWithSeveralActiveEnvir
     EXPECT_TRUE(fs::exists(combined + "/QAReport.html"));
 }
 
-// Whole runs with the real Rscript and the ZIRAD stand-in: the run steps are the run side's own.
+// Whole runs with the real Rscript and the ZIRAD stand-in, with the program's run steps.
 class RReportsUnderR : public testing::Test
 {
 protected:
@@ -232,6 +234,7 @@ protected:
         InitAnalysisOptions();
         InstallNodeRuns();
         InstallRJobServices();
+        SetRunSteps(&m_steps);
         SetStatsEngine(std::make_unique<CRStatsEngine>());
 
         m_scratch = m_environment.scratch().path();
@@ -247,15 +250,19 @@ protected:
     {
         DeleteCurrentProject();
         SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
+        SetRunSteps(nullptr);
         SetRJobServices(nullptr);
         SetRInstallationPath("");
     }
 
-    // Imports the data into a project whose environments E1 and E2 are active as asked.
-    void MakeProject(bool secondActive)
+    // Imports the data into a project whose environments E1 and E2 are active as asked, in a TVX
+    // session (project 7) whose output directory is the output folder when asked.
+    void MakeProject(bool secondActive, bool tvx = false)
     {
         CProject& project = *CreateCurrentProject(CProject::eSEA);
         project.SetOutputFolder(m_output);
+        if (tvx)
+            project.SetTVXInformation(CTVXInformation("http://tvx/api", m_output, "", 7, 1, false));
         project.SetDataStoreFile((m_scratch / "store.RData").string());
         project.SetProjectFile((m_scratch / "trial.mirp").string());
         project.MakeTimeStamp();
@@ -264,8 +271,9 @@ protected:
         sea.environments.SetEnvironmentFactor("Env");
         sea.design.SetType(CDesign::eRandomizedBlock);
         sea.design.SetReplicates("Rep");
+        // One active trait keeps the runs short; the last trait's summary covers all traits.
         sea.traits.Append("A", true);
-        sea.traits.Append("B", true);
+        sea.traits.Append("B", false);
         sea.environments.Add(CEnvironment("E1", "", true));
         sea.environments.Add(CEnvironment("E2", "", secondActive));
         CImportNode import((m_scratch / "trial.csv").string(), "",
@@ -291,6 +299,7 @@ protected:
     }
 
     engine_test::EngineLinkEnvironment m_environment;
+    CProgramRunSteps m_steps;
     fs::path m_scratch;
     std::string m_output;
 };
@@ -328,12 +337,32 @@ TEST_F(RReportsUnderR, OneActiveEnvironmentShowsItsOwnPageAndNoCombinedQualityPa
     EXPECT_EQ(Log(m_output).find("ST.combine2("), std::string::npos);
 }
 
+TEST_F(RReportsUnderR, ATvxSessionWithOneEnvironmentExportsTheTvxFilesWithTheRuntimeFolder)
+{
+    fs::create_directories(m_scratch / "A" / "jre");
+    SetJreProgramPath((m_scratch / "A/B/C/D/prog").string());
+    MakeProject(false, true);
+    const bool ran = RunSingleEnvironmentPipeline();
+    SetJreProgramPath("");
+    const std::string folder = m_output + "/E1/" + Stamp();
+    ASSERT_TRUE(ran) << Messages() << Log(folder);
+    for (const char* name : {"TVXOutput_7_1.csv", "TVXSummary_7_1.csv", "TVXOutlier_7_1.csv"})
+        EXPECT_TRUE(fs::exists(m_output + "/" + name)) << name << "\n" << Log(folder);
+    const std::string log = Log(folder);
+    EXPECT_NE(log.find("JAVA_HOME=\"" + (m_scratch / "A" / "jre").string() + "\")"), std::string::npos) << log;
+    EXPECT_NE(log.find("ST.export.results.tvx(fname=\"" + folder + "/E1_A_means_for_qtl_analysis.csv\""),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(m_environment.shell().reportPages, std::vector<std::string>{folder + "/FieldTrial_Report.html"});
+}
+
 TEST_F(RReportsUnderR, AFailedReportJobLeavesThePageAbsentAndShowsOnlyTheRunsError)
 {
     MakeProject(true);
     std::ofstream(m_output + "/ZIRAD_exit_codes.txt") << "ST.combine2 1\n";
     EXPECT_FALSE(RunSingleEnvironmentPipeline());
-    EXPECT_EQ(m_environment.shell().messages.size(), 1u) << Messages();
+    ASSERT_EQ(m_environment.shell().messages.size(), 1u) << Messages();
+    EXPECT_EQ(m_environment.shell().messages[0].kind, 2);
     EXPECT_TRUE(m_environment.shell().reportPages.empty());
     EXPECT_FALSE(fs::exists(m_output + "/Combined/" + Stamp() + "/FieldTrial_Report.html"));
     EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
