@@ -85,9 +85,9 @@ std::string BuildFieldTrialReportScriptR(const CProject& project, const std::str
 
 std::string BuildCombinedReportScriptR(const CProject& project, const std::string& workingFolder,
                                        const std::string& fileName, const std::string& summaryFileName,
-                                       const std::string& predictionFileNames, const std::string& qtlFileNames,
-                                       const RReportTVXFiles& tvx, const std::string& javaHome,
-                                       const std::string& missingTraitsFile)
+                                       const std::string& predictionFileNames,
+                                       const std::string& qtlFileNames, const RReportTVXFiles& tvx,
+                                       const std::string& javaHome, const std::string& missingTraitsFile)
 {
     const CSEAPipeline& sea = RequirePipeline(project);
 

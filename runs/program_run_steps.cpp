@@ -71,7 +71,8 @@ void CProgramRunSteps::RequestQAEcho(CProject& project, const std::string& label
     ::RequestQAEcho(&project, label, environmentCount, code);
 }
 
-void CProgramRunSteps::SendEnvironmentSummaryR(CProject& project, const CEnvironment& environment, bool severalTraits)
+void CProgramRunSteps::SendEnvironmentSummaryR(CProject& project, const CEnvironment& environment,
+                                               bool severalTraits)
 {
     ::SendEnvironmentSummaryR(project, environment, severalTraits);
 }

@@ -30,7 +30,8 @@ public:
                        const std::string& code) override;
 
     // The reports and combined results under R (r_reports.h).
-    void SendEnvironmentSummaryR(CProject& project, const CEnvironment& environment, bool severalTraits) override;
+    void SendEnvironmentSummaryR(CProject& project, const CEnvironment& environment,
+                                 bool severalTraits) override;
     void SendCombinedResultsR(CProject& project) override;
     void ShowFieldTrialReportPage(CProject& project, const std::string& environmentName) override;
     void ShowCombinedFieldTrialResults(CProject& project, int environmentPosition) override;

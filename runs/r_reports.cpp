@@ -124,9 +124,9 @@ void SendCombinedResultsR(CProject& project)
         summaryName = CombinePath(combined, "summary.csv");
         tvx = SessionFiles(project);
     }
-    SendNow(BuildCombinedReportScriptR(project, workingFolder, fileName, summaryName, FormatRNameList(predictions),
-                                       FormatRNameList(qtlFiles), tvx, GetTVXJavaHome(&project),
-                                       MissingTraitsFileOf(project)));
+    SendNow(BuildCombinedReportScriptR(project, workingFolder, fileName, summaryName,
+                                       FormatRNameList(predictions), FormatRNameList(qtlFiles), tvx,
+                                       GetTVXJavaHome(&project), MissingTraitsFileOf(project)));
 }
 
 void ShowFieldTrialReportPage(CProject& project, const std::string& environmentName)
@@ -152,8 +152,12 @@ void ShowCombinedFieldTrialResults(CProject& project, int environmentPosition)
         environment = sea->environments.GetEnvironment(environmentPosition, true);
     const int active = sea->environments.CountActive();
     ShowFieldTrialReportPage(project, active == 1 ? environment.GetName() : std::string(kCombinedLabel));
-    if (active > 1)
-        WriteCombinedQAReport(&project, ToForwardSlashes(ResultPath(&project, kCombinedLabel)));
+    if (active < 2)
+        return;
+    // ResultPath makes the "Combined" folder, so it is asked only when there is a combination.
+    const std::string combined = ToForwardSlashes(ResultPath(&project, kCombinedLabel));
+    if (!combined.empty())
+        WriteCombinedQAReport(&project, combined);
 }
 
 std::string GetTVXJavaHome(const CProject* project)

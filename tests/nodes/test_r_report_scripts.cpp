@@ -17,8 +17,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,9 +27,9 @@ namespace
 
 namespace fs = std::filesystem;
 
-constexpr const char* kWorkbookCall =
-    "ST.csv2xlsx(filein=c(\"trait_means.csv\",\"summxlsx.csv\",\"rawstats.csv\"), fileout=\"trait_means.xlsx\", "
-    "sheetName=c(\"BLUPs\",\"Summary\",\"Raw Summary Stats\")";
+constexpr const char* kWorkbookCall = "ST.csv2xlsx(filein=c(\"trait_means.csv\",\"summxlsx.csv\",\"rawstats."
+                                      "csv\"), fileout=\"trait_means.xlsx\", "
+                                      "sheetName=c(\"BLUPs\",\"Summary\",\"Raw Summary Stats\")";
 
 // A single-environment project: factors Geno, Entry and Env, traits Yield and Height (and the
 // inactive Weight), environments E1 and E2 as asked, a TVX session when asked.
@@ -58,20 +58,23 @@ std::unique_ptr<CProject> MakeProject(bool tvx, bool secondActive, const std::st
 const RReportTVXFiles kTvxFiles{"/tvx/out/TVXOutput_7_1.csv", "/tvx/out/TVXSummary_7_1.csv",
                                 "/tvx/out/TVXOutlier_7_1.csv"};
 
-std::string FieldTrialScript(const CProject& project, bool tvx, const std::string& javaHome, bool multipleTraits)
+std::string FieldTrialScript(const CProject& project, bool tvx, const std::string& javaHome,
+                             bool multipleTraits)
 {
-    return BuildFieldTrialReportScriptR(project, "/res/E1/T", tvx ? "/res/E1/T/E1_trait_means_for_qtl_analysis.csv" : "",
+    return BuildFieldTrialReportScriptR(project, "/res/E1/T",
+                                        tvx ? "/res/E1/T/E1_trait_means_for_qtl_analysis.csv" : "",
                                         tvx ? kTvxFiles : RReportTVXFiles{}, javaHome, "/p/trial.txt",
                                         CEnvironment("E1", "", true), multipleTraits);
 }
 
 std::string CombinedScript(const CProject& project, bool tvx, const std::string& javaHome)
 {
-    return BuildCombinedReportScriptR(project, "/res", tvx ? "/res/Combined/T/Results_trait_means_for_qtl_analysis.csv" : "",
-                                      tvx ? "/res/Combined/T/summary.csv" : "",
-                                      "\"Results_E1_trait_means.csv\",\"Results_E2_trait_means.csv\"",
-                                      "\"E1_trait_means_for_qtl_analysis.csv\",\"E2_trait_means_for_qtl_analysis.csv\"",
-                                      tvx ? kTvxFiles : RReportTVXFiles{}, javaHome, "/p/trial.txt");
+    return BuildCombinedReportScriptR(
+        project, "/res", tvx ? "/res/Combined/T/Results_trait_means_for_qtl_analysis.csv" : "",
+        tvx ? "/res/Combined/T/summary.csv" : "",
+        "\"Results_E1_trait_means.csv\",\"Results_E2_trait_means.csv\"",
+        "\"E1_trait_means_for_qtl_analysis.csv\",\"E2_trait_means_for_qtl_analysis.csv\"",
+        tvx ? kTvxFiles : RReportTVXFiles{}, javaHome, "/p/trial.txt");
 }
 
 const std::string kPreamble = "require(ZIRAD, quietly=T)\ndname = \"/res/E1/T\"\nsetwd(dname)\n";
@@ -87,7 +90,8 @@ TEST(FieldTrialReportScriptR, OutsideATvxSessionSummarisesAndWritesTheWorkbookWi
                   "# Trait-means workbook\n" +
                   std::string(kWorkbookCall) + ")\n");
     // A runtime folder outside a session changes nothing.
-    EXPECT_EQ(FieldTrialScript(*project, false, "/opt/jre", true), FieldTrialScript(*project, false, "", true));
+    EXPECT_EQ(FieldTrialScript(*project, false, "/opt/jre", true),
+              FieldTrialScript(*project, false, "", true));
 }
 
 TEST(FieldTrialReportScriptR, OneTraitOnlyLoadsThePackageAndSetsTheFolder)
@@ -100,8 +104,10 @@ TEST(FieldTrialReportScriptR, OneTraitOnlyLoadsThePackageAndSetsTheFolder)
 }
 
 const std::string kExportCall =
-    "ST.export.results.tvx(fname='/res/E1/T/E1_trait_means_for_qtl_analysis.csv', datname=\"/res/Datastore.rData\", "
-    "TVXname=\"/tvx/out/TVXOutput_7_1.csv\", summaryname='summary.csv', TVXsummaryname=\"/tvx/out/TVXSummary_7_1.csv\", "
+    "ST.export.results.tvx(fname='/res/E1/T/E1_trait_means_for_qtl_analysis.csv', "
+    "datname=\"/res/Datastore.rData\", "
+    "TVXname=\"/tvx/out/TVXOutput_7_1.csv\", summaryname='summary.csv', "
+    "TVXsummaryname=\"/tvx/out/TVXSummary_7_1.csv\", "
     "TVXoutliername=\"/tvx/out/TVXOutlier_7_1.csv\", file.missing.traits=\"/p/trial.txt\", "
     "renaming=c(env=\"Env\", entryno=\"Entry\", genotype=\"Geno\", plotno=\"Plot\"))\n";
 
@@ -128,12 +134,15 @@ TEST_P(FieldTrialReportTvx, ExportsWithOneActiveEnvironmentAndPassesTheRuntimeFo
     EXPECT_EQ(ContainsText(script, "ST.export.results.tvx("), c.exports) << script;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FieldTrialReportTvx,
-    testing::Values(FieldTrialTvxCase{"OneEnvironmentWithRuntime", false, "/opt/jre", ", JAVA_HOME=\"/opt/jre\")", true},
-                    FieldTrialTvxCase{"OneEnvironmentWithoutRuntime", false, "", ")", true},
-                    FieldTrialTvxCase{"TwoEnvironments", true, "/opt/jre", ", JAVA_HOME=\"/opt/jre\")", false}),
-    [](const testing::TestParamInfo<FieldTrialTvxCase>& caseInfo) { return std::string(caseInfo.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, FieldTrialReportTvx,
+                         testing::Values(FieldTrialTvxCase{"OneEnvironmentWithRuntime", false, "/opt/jre",
+                                                           ", JAVA_HOME=\"/opt/jre\")", true},
+                                         FieldTrialTvxCase{"OneEnvironmentWithoutRuntime", false, "", ")",
+                                                           true},
+                                         FieldTrialTvxCase{"TwoEnvironments", true, "/opt/jre",
+                                                           ", JAVA_HOME=\"/opt/jre\")", false}),
+                         [](const testing::TestParamInfo<FieldTrialTvxCase>& caseInfo)
+                         { return std::string(caseInfo.param.label); });
 
 std::string CombinedOpening(const CProject& project)
 {
@@ -141,9 +150,11 @@ std::string CombinedOpening(const CProject& project)
            "require(ZIRAD, quietly=T)\ndname = \"/res\"\nsetwd(dname)\n# Combine environment results\n"
            "ST.combine2(envs=c(\"E1\",\"E2\"), timestamp=\"" +
            project.GetTimeStamp() +
-           "\", projectname=\"Trial\", predname=c(\"Results_E1_trait_means.csv\",\"Results_E2_trait_means.csv\"), "
+           "\", projectname=\"Trial\", "
+           "predname=c(\"Results_E1_trait_means.csv\",\"Results_E2_trait_means.csv\"), "
            "bname=c(\"E1_trait_means_for_qtl_analysis.csv\",\"E2_trait_means_for_qtl_analysis.csv\"), "
-           "summaryname=\"summary.csv\", BLUPsForXLSXFile=\"trait_means.csv\", fname=\"FieldTrial_Report.html\"\n";
+           "summaryname=\"summary.csv\", BLUPsForXLSXFile=\"trait_means.csv\", "
+           "fname=\"FieldTrial_Report.html\"\n";
 }
 
 const std::string kCombinedExport =
@@ -218,10 +229,12 @@ TEST(RReportScripts, EveryVariantParsesWithNamesThatNeedEscaping)
         const RReportTVXFiles files{folder + "/o.csv", folder + "/s.csv", folder + "/x.csv"};
         for (const std::string javaHome : {"", "/opt/j\\re"})
         {
-            scripts[BuildFieldTrialReportScriptR(*project, folder, folder + "/f.csv", files, javaHome, folder + "/m.txt",
-                                                 CEnvironment("E'1\\", "T\"", true), true)] = "field trial";
-            scripts[BuildCombinedReportScriptR(*project, folder, folder + "/f.csv", folder + "/s.csv", "\"a\\\\b.csv\"",
-                                               "\"q.csv\"", files, javaHome, folder + "/m.txt")] = "combined";
+            scripts[BuildFieldTrialReportScriptR(*project, folder, folder + "/f.csv", files, javaHome,
+                                                 folder + "/m.txt", CEnvironment("E'1\\", "T\"", true),
+                                                 true)] = "field trial";
+            scripts[BuildCombinedReportScriptR(*project, folder, folder + "/f.csv", folder + "/s.csv",
+                                               "\"a\\\\b.csv\"", "\"q.csv\"", files, javaHome,
+                                               folder + "/m.txt")] = "combined";
         }
     }
     ExpectEveryRScriptParses(scripts);
@@ -241,17 +254,20 @@ TEST(RReportScripts, TheCombinedScriptHandsTheStandInTheNamesUnchanged)
     for (const char* environment : {"E1", "E2"})
     {
         fs::create_directories(base / environment / stamp);
-        std::ofstream(base / environment / stamp / (std::string(environment) + ".csv")) << "Geno,Yield\nG1,1\n";
-        std::ofstream(base / environment / stamp / (std::string("q") + environment + ".csv")) << "Geno,Yield\nG1,1\n";
+        std::ofstream(base / environment / stamp / (std::string(environment) + ".csv"))
+            << "Geno,Yield\nG1,1\n";
+        std::ofstream(base / environment / stamp / (std::string("q") + environment + ".csv"))
+            << "Geno,Yield\nG1,1\n";
     }
     fs::create_directories(base / "Combined" / stamp);
-    const std::string script = BuildCombinedReportScriptR(*project, base.string(), "", "", "\"E1.csv\",\"E2.csv\"",
-                                                          "\"qE1.csv\",\"qE2.csv\"", {}, "", "");
+    const std::string script = BuildCombinedReportScriptR(
+        *project, base.string(), "", "", "\"E1.csv\",\"E2.csv\"", "\"qE1.csv\",\"qE2.csv\"", {}, "", "");
     const fs::path scriptFile = scratch / "combined.r";
     std::ofstream(scriptFile) << script;
 
     setenv("R_LIBS", MIRELTA_RLIB_DIR, 1);
-    const int status = RunProgram({"/usr/bin/Rscript", "--vanilla", scriptFile.string()}, scratch / "output.txt");
+    const int status =
+        RunProgram({"/usr/bin/Rscript", "--vanilla", scriptFile.string()}, scratch / "output.txt");
     const std::string log = ReadWholeFile(base / "ZIRAD_calls.log");
     EXPECT_EQ(status, 0) << ReadWholeFile(scratch / "output.txt");
     // R's own form of the texts: the escapes read back to the original characters.
@@ -273,15 +289,17 @@ TEST(RReportScripts, TheStandInWorkbookOfTheReportOpensInOpenpyxl)
     std::ofstream(folder / "trait_means.csv") << "Genotype,Yield\n\"G<1> & \"\"x\"\"\",5.25\nG2,-1e3\n";
     std::ofstream(folder / "summxlsx.csv") << "Trait,Mean\nYield,4.5\n";
     std::ofstream(folder / "rawstats.csv") << "Statistic\nN\n";
-    const std::string script = "library(ZIRAD); setwd(commandArgs(trailingOnly=TRUE)[1]); " +
-                               std::string(kWorkbookCall) + ")";
+    const std::string script =
+        "library(ZIRAD); setwd(commandArgs(trailingOnly=TRUE)[1]); " + std::string(kWorkbookCall) + ")";
     setenv("R_LIBS", MIRELTA_RLIB_DIR, 1);
-    ASSERT_EQ(RunProgram({"/usr/bin/Rscript", "--vanilla", "-e", script, folder.string()}, folder / "r.txt"), 0)
+    ASSERT_EQ(RunProgram({"/usr/bin/Rscript", "--vanilla", "-e", script, folder.string()}, folder / "r.txt"),
+              0)
         << ReadWholeFile(folder / "r.txt");
-    const std::string reader = "import sys, openpyxl\n"
-                               "book = openpyxl.load_workbook(sys.argv[1])\n"
-                               "for sheet in book.worksheets:\n"
-                               "    print(sheet.title, [[c.value for c in row] for row in sheet.iter_rows()])\n";
+    const std::string reader =
+        "import sys, openpyxl\n"
+        "book = openpyxl.load_workbook(sys.argv[1])\n"
+        "for sheet in book.worksheets:\n"
+        "    print(sheet.title, [[c.value for c in row] for row in sheet.iter_rows()])\n";
     ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", reader, (folder / "trait_means.xlsx").string()},
                          folder / "python.txt"),
               0)

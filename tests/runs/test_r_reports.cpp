@@ -53,8 +53,9 @@ TEST_P(JreFolder, IsThreeLevelsAboveTheProgramsFolder)
 
 INSTANTIATE_TEST_SUITE_P(Programs, JreFolder,
                          testing::Values(JreCase{"/A/B/C/D/prog", "/A/jre"}, JreCase{"/B/prog", ""},
-                                         JreCase{"/B/C/D/prog", "/jre"}, JreCase{"C:\\A\\B\\C\\D\\prog.exe", "C:/A/jre"},
-                                         JreCase{"prog", ""}, JreCase{"", ""}));
+                                         JreCase{"/B/C/D/prog", "/jre"},
+                                         JreCase{"C:\\A\\B\\C\\D\\prog.exe", "C:/A/jre"}, JreCase{"prog", ""},
+                                         JreCase{"", ""}));
 
 // The R engine with the job queue writing into a scratch results folder; a single-environment
 // project with an output folder, two traits and the environments asked for.
@@ -127,8 +128,9 @@ TEST_F(RReportSteps, TheCombinedStepMakesTheCombinedFolderAndWorksInTheBaseFolde
     ASSERT_EQ(GetDispatchQueue().GetJobCount(), 1u);
     EXPECT_NE(Sent().find("dname = \"" + m_output + "\"\n"), std::string::npos) << Sent();
     EXPECT_NE(Sent().find("envs=c(\"E1\",\"E3\")"), std::string::npos) << Sent();
-    EXPECT_NE(Sent().find("predname=c(\"Results_E1_trait_means.csv\",\"Results_E3_trait_means.csv\"), "
-                          "bname=c(\"E1_trait_means_for_qtl_analysis.csv\",\"E3_trait_means_for_qtl_analysis.csv\")"),
+    EXPECT_NE(Sent().find(
+                  "predname=c(\"Results_E1_trait_means.csv\",\"Results_E3_trait_means.csv\"), "
+                  "bname=c(\"E1_trait_means_for_qtl_analysis.csv\",\"E3_trait_means_for_qtl_analysis.csv\")"),
               std::string::npos)
         << Sent();
     EXPECT_EQ(Sent().find("ST.export.results.tvx"), std::string::npos);
@@ -141,12 +143,13 @@ TEST_F(RReportSteps, InATvxSessionTheCombinedStepExportsFromTheCombinedFolder)
     const std::string combined = m_output + "/Combined/" + Stamp();
     EXPECT_NE(Sent().find("ST.export.results.tvx(fname=\"" + combined +
                           "/Results_trait_means_for_qtl_analysis.csv\", summaryname=\"" + combined +
-                          "/summary.csv\", datname=\"" + m_output + "/Datastore.rData\", TVXname=\"" + m_output +
-                          "/TVXOutput_7_1.csv\""),
+                          "/summary.csv\", datname=\"" + m_output + "/Datastore.rData\", TVXname=\"" +
+                          m_output + "/TVXOutput_7_1.csv\""),
               std::string::npos)
         << Sent();
     // The file the import listed the traits without values in, beside the project file.
-    EXPECT_NE(Sent().find("file.missing.traits=\"" + (m_scratch / "trial.txt").string() + "\""), std::string::npos);
+    EXPECT_NE(Sent().find("file.missing.traits=\"" + (m_scratch / "trial.txt").string() + "\""),
+              std::string::npos);
 }
 
 struct SummaryCase
@@ -170,8 +173,8 @@ TEST_P(EnvironmentSummary, WorksInTheEnvironmentsFolderAndExportsOnlyForOneEnvir
     ASSERT_EQ(GetDispatchQueue().GetJobCount(), 1u);
     const std::string folder = m_output + c.folder + Stamp();
     EXPECT_NE(Sent().find("dname = \"" + folder + "\"\n"), std::string::npos) << Sent();
-    EXPECT_EQ(Sent().find("ST.export.results.tvx(fname='" + folder + "/E1_trait_means_for_qtl_analysis.csv'") !=
-                  std::string::npos,
+    EXPECT_EQ(Sent().find("ST.export.results.tvx(fname='" + folder +
+                          "/E1_trait_means_for_qtl_analysis.csv'") != std::string::npos,
               c.exports)
         << Sent();
     EXPECT_EQ(Sent().find("ST.export.results.tvx(") != std::string::npos, c.exports);
@@ -217,7 +220,8 @@ TEST_F(RReportSteps, TheEndOfARunShowsTheCombinedPagesOnlyWithSeveralActiveEnvir
     m_environment.shell().reportPages.clear();
     ShowCombinedFieldTrialResults(two, 1);
     const std::string combined = m_output + "/Combined/" + Stamp();
-    EXPECT_EQ(m_environment.shell().reportPages, std::vector<std::string>{combined + "/FieldTrial_Report.html"});
+    EXPECT_EQ(m_environment.shell().reportPages,
+              std::vector<std::string>{combined + "/FieldTrial_Report.html"});
     EXPECT_TRUE(fs::exists(combined + "/QAReport.html"));
 }
 
@@ -241,9 +245,10 @@ protected:
         m_output = (m_scratch / "out").string();
         fs::create_directories(m_output);
         m_environment.shell().resultsFolder = (m_scratch / "jobs").string();
-        std::ofstream(m_scratch / "trial.csv") << "Geno,Env,Rep,A,B\n"
-                                                  "G1,E1,1,5.1,10\nG2,E1,1,4.8,11\nG1,E1,2,5.3,12\nG2,E1,2,4.9,9\n"
-                                                  "G1,E2,1,6.1,14\nG2,E2,1,5.8,12\nG1,E2,2,6.3,15\nG2,E2,2,5.9,13\n";
+        std::ofstream(m_scratch / "trial.csv")
+            << "Geno,Env,Rep,A,B\n"
+               "G1,E1,1,5.1,10\nG2,E1,1,4.8,11\nG1,E1,2,5.3,12\nG2,E1,2,4.9,9\n"
+               "G1,E2,1,6.1,14\nG2,E2,1,5.8,12\nG1,E2,2,6.3,15\nG2,E2,2,5.9,13\n";
     }
 
     void TearDown() override
@@ -277,8 +282,9 @@ protected:
         sea.environments.Add(CEnvironment("E1", "", true));
         sea.environments.Add(CEnvironment("E2", "", secondActive));
         CImportNode import((m_scratch / "trial.csv").string(), "",
-                           {CColumnSpec("Geno!", 1, true), CColumnSpec("Env!", 1, true), CColumnSpec("Rep!", 1, true),
-                            CColumnSpec("A", 0, true), CColumnSpec("B", 0, true)});
+                           {CColumnSpec("Geno!", 1, true), CColumnSpec("Env!", 1, true),
+                            CColumnSpec("Rep!", 1, true), CColumnSpec("A", 0, true),
+                            CColumnSpec("B", 0, true)});
         ASSERT_TRUE(GetStatsEngine()->RunNode(&project, &import, "", 0, CEnvironment("E1", "", true)));
         ASSERT_TRUE(RunDispatchList()) << m_environment.shell().output;
         m_environment.shell().messages.clear();
@@ -312,8 +318,11 @@ TEST_F(RReportsUnderR, TwoEnvironmentsAreCombinedInTheBaseFolderAndTheCombinedPa
     EXPECT_TRUE(fs::is_directory(combined));
     // The combining call ran in the base folder, which holds the environments' folders.
     const std::string log = Log(m_output);
-    EXPECT_NE(log.find("ST.combine2(envs=c(\"E1\", \"E2\"), timestamp=\"" + Stamp() + "\""), std::string::npos) << log;
-    EXPECT_EQ(m_environment.shell().reportPages, std::vector<std::string>{combined + "/FieldTrial_Report.html"});
+    EXPECT_NE(log.find("ST.combine2(envs=c(\"E1\", \"E2\"), timestamp=\"" + Stamp() + "\""),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(m_environment.shell().reportPages,
+              std::vector<std::string>{combined + "/FieldTrial_Report.html"});
     EXPECT_TRUE(fs::exists(combined + "/FieldTrial_Report.html"));
     EXPECT_TRUE(fs::exists(combined + "/QAReport.html"));
     // Each environment's summary wrote its page and its workbook in its own folder.
@@ -349,11 +358,13 @@ TEST_F(RReportsUnderR, ATvxSessionWithOneEnvironmentExportsTheTvxFilesWithTheRun
     for (const char* name : {"TVXOutput_7_1.csv", "TVXSummary_7_1.csv", "TVXOutlier_7_1.csv"})
         EXPECT_TRUE(fs::exists(m_output + "/" + name)) << name << "\n" << Log(folder);
     const std::string log = Log(folder);
-    EXPECT_NE(log.find("JAVA_HOME=\"" + (m_scratch / "A" / "jre").string() + "\")"), std::string::npos) << log;
+    EXPECT_NE(log.find("JAVA_HOME=\"" + (m_scratch / "A" / "jre").string() + "\")"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("ST.export.results.tvx(fname=\"" + folder + "/E1_A_means_for_qtl_analysis.csv\""),
               std::string::npos)
         << log;
-    EXPECT_EQ(m_environment.shell().reportPages, std::vector<std::string>{folder + "/FieldTrial_Report.html"});
+    EXPECT_EQ(m_environment.shell().reportPages,
+              std::vector<std::string>{folder + "/FieldTrial_Report.html"});
 }
 
 TEST_F(RReportsUnderR, AFailedReportJobLeavesThePageAbsentAndShowsOnlyTheRunsError)
