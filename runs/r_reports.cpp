@@ -52,7 +52,8 @@ RReportTVXFiles SessionFiles(const CProject& project)
 }
 
 // The folder with its last two components removed; a trailing separator ends an empty
-// component. The folder itself when it has fewer than two separators.
+// component. The folder itself when it has fewer than two separators; the root when only the
+// root is left.
 std::string WithoutLastTwoComponents(const std::string& folder)
 {
     const std::size_t last = folder.find_last_of("/\\");
@@ -61,7 +62,7 @@ std::string WithoutLastTwoComponents(const std::string& folder)
     const std::size_t before = folder.find_last_of("/\\", last - 1);
     if (before == std::string::npos)
         return folder;
-    return folder.substr(0, before);
+    return before == 0 ? folder.substr(0, 1) : folder.substr(0, before);
 }
 
 bool SendNow(const std::string& script)
