@@ -7,6 +7,7 @@
 #include "engine/stats_engine.h"
 #include "nodes/project_import_nodes.h"
 #include "nodes/script_values.h"
+#include "runs/data_store.h"
 #include "pipeline/project.h"
 #include "runs/node_completion.h"
 #include "sheet/files/book_sheet_list.h"
@@ -123,4 +124,14 @@ bool CRunProjectDataServices::ImportFieldTrialData(CProject& project)
 bool CRunProjectDataServices::ImportGxEData(CProject& project)
 {
     return ::ImportGxEData(&project);
+}
+
+bool CRunProjectDataServices::ImportGxESummaryStatistics(CProject& project)
+{
+    return ::ImportGxESummaryStatistics(&project);
+}
+
+bool CRunProjectDataServices::RetrieveBlueSummary(const std::string& savedDataStore, CProject& project)
+{
+    return ::RetrieveBlueSummary(savedDataStore, &project);
 }

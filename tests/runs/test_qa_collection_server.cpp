@@ -57,7 +57,7 @@ public:
     }
 };
 
-const std::vector<std::string> kEnvironments = {"North", "South 2016"};
+const std::vector<std::string> kEnvironments = {"North", "O'Brien 2016"};
 
 // The outlier files the engine would write for an environment: genotype G1<n> for the raw data,
 // G2<n> for the residuals.
@@ -165,7 +165,7 @@ TEST_F(QACollectionWithServer, AWholeRunReportsItsStagesAndMakesEveryEnvironment
 
     EXPECT_EQ(m_shell.stagesSet, (std::vector<std::int32_t>{1, 2, 99}));
     EXPECT_EQ(m_shell.statusTexts, (std::vector<std::string>{"Running: environment=North, trait=Yield",
-                                                              "Running: environment=South 2016, trait=It's"}));
+                                                              "Running: environment=O'Brien 2016, trait=It's"}));
     for (std::size_t i = 0; i < kEnvironments.size(); ++i)
     {
         SCOPED_TRACE(kEnvironments[i]);
@@ -181,7 +181,7 @@ TEST_F(QACollectionWithServer, AWholeRunReportsItsStagesAndMakesEveryEnvironment
     }
     const std::string combined = Folder("Combined") + "/QAReport.html";
     const std::string page = ReadFile(combined);
-    for (const char* link : {"North/", "South 2016/"})
+    for (const char* link : {"North/", "O'Brien 2016/"})
         EXPECT_NE(page.find(link + m_project->GetTimeStamp() + "/QAReport.html"), std::string::npos) << page;
     EXPECT_EQ(m_project->GetSEAPipeline()->GetQAReportPath(), combined);
     ASSERT_FALSE(m_shell.tabsShown.empty());
@@ -227,7 +227,7 @@ TEST_F(QACollectionWithServer, TheRunCommandWithTheProgramsStepsCollectsEveryEnv
         EXPECT_NE(page.find("G2" + std::to_string(i)), std::string::npos) << page;
     }
     const std::string combined = ReadFile(Folder("Combined") + "/QAReport.html");
-    for (const char* link : {"North/", "South 2016/"})
+    for (const char* link : {"North/", "O'Brien 2016/"})
         EXPECT_NE(combined.find(link + m_project->GetTimeStamp() + "/QAReport.html"), std::string::npos) << combined;
 }
 
