@@ -3,11 +3,27 @@
 #include "app/document_tabs.h"
 #include "app/html_pages.h"
 #include "app/pipeline_diagram.h"
+#include "app/project_tree.h"
 #include "app/shell_parts.h"
 
 void ProgramDataServices::ShowPipelineDiagram(int kind)
 {
     ::ShowPipelineDiagram(kind);
+}
+
+void ProgramDataServices::FillProjectTree(CProject& project)
+{
+    ::FillProjectTree(&project);
+}
+
+void ProgramDataServices::RefreshTraitBranch()
+{
+    ::RefreshTraitBranch();
+}
+
+void ProgramDataServices::RefreshEnvironmentBranch()
+{
+    ::RefreshEnvironmentBranch();
 }
 
 // Closing through a project file (opening another one, or a file that fails to read) takes the
@@ -18,6 +34,7 @@ void ProgramDataServices::CloseProjectWindows()
     RemoveTab(GetReportPage(), "Report");
     RemoveTab(GetGraphsPage(), "Graphs");
     RemoveTab(GetQualityAssurancePage(), "Quality Assurance");
+    ClearProjectTree();
     ::ShowPipelineDiagram(4);
     Parts().ShowDocumentTab("Analysis Pipeline");
 }
