@@ -39,13 +39,15 @@ constexpr int kTreeBitmaps[] = {417, 522, 520, 521, 523, 524};
 class DockWindow : public QWidget
 {
 public:
-    explicit DockWindow(QWidget* parent) : QWidget(parent)
+    // A child of the frame laid over the client area's left strip, not a child of the client
+    // area: the client area takes Ctrl+Tab from every widget inside it for its own windows.
+    DockWindow(QWidget* frame, QWidget* clientArea) : QWidget(frame), m_clientArea(clientArea)
     {
         setObjectName("DockWindow");
         setMouseTracking(true);
         setAutoFillBackground(true);
         setBackgroundRole(QPalette::Button);
-        parent->installEventFilter(this);
+        clientArea->installEventFilter(this);
     }
     ~DockWindow() override;
 
@@ -72,7 +74,7 @@ protected:
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == parent() && event->type() == QEvent::Resize)
+        if (watched == m_clientArea && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
             LayoutDockWindow();
         else if (event->type() == QEvent::KeyPress && watched == GetProjectTreeState().tabControl)
         {
@@ -82,6 +84,9 @@ protected:
         }
         return QWidget::eventFilter(watched, event);
     }
+
+private:
+    QPointer<QWidget> m_clientArea;
 };
 
 ProjectTreeState g_state;
@@ -201,9 +206,11 @@ void CreateDockWindow()
     QMdiArea* area = ClientArea();
     if (g_state.dockWindow != nullptr || app == nullptr || area == nullptr)
         return;
-    auto* dock = new DockWindow(area);
+    auto* dock = new DockWindow(GetMainWindow()->Frame(), area);
     g_state.dockWindow = dock;
-    dock->setGeometry(0, 0, app->dockWidth, area->height());
+    // At the client area's left edge, below the tool bar, as high as the client area.
+    const QRect client = area->geometry();
+    dock->setGeometry(0, client.top(), app->dockWidth, client.height());
 
     auto* tabs = new QTabBar(dock);
     tabs->setObjectName("DockTabs");
@@ -313,7 +320,8 @@ void LayoutDockWindow()
     QMdiArea* area = ClientArea();
     if (dock == nullptr || area == nullptr)
         return;
-    dock->setGeometry(dock->x(), dock->y(), dock->width(), area->height());
+    const QRect client = area->geometry();
+    dock->setGeometry(dock->x(), client.top(), dock->width(), client.height());
 }
 
 int FindTabByName(const QTabBar* tabControl, const std::string& name)
@@ -405,7 +413,7 @@ void EndDockResize()
     dock->releaseMouse();
     if (AppState* app = GetAppState())
         app->dockWidth = width;
-    dock->setGeometry(0, 0, width, dock->height());
+    dock->setGeometry(0, dock->y(), width, dock->height());
 }
 
 bool HandleDockKey(int key, int modifiers)
