@@ -26,6 +26,7 @@
 #include "engine/r_job_queue.h"
 #include "runs/node_completion.h"
 #include "runs/node_runs.h"
+#include "runs/qa_collection.h"
 
 #include <limits>
 #include <unistd.h>
@@ -127,6 +128,16 @@ public:
     void RefreshEnvironmentBranch() override { ::RefreshEnvironmentBranch(); }
 
     void ShowError(const std::string& text) override { ::ShowMessage(text, kMessageError); }
+
+    void UpdateQAReport(CProject& project, const std::string& folder, const std::string& environmentLabel,
+                        bool mergeOutliers, bool mergeResiduals) override
+    {
+        ::UpdateQAReport(&project, folder, environmentLabel, mergeOutliers, mergeResiduals);
+    }
+    void WriteQAReport(CProject& project, const std::string& folder) override
+    {
+        ::WriteCombinedQAReport(&project, folder);
+    }
 };
 
 ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineShell>())
@@ -135,6 +146,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
     SetEngineConfigurationShell(m_engineShell.get());
     SetProjectDataServices(&m_dataServices);
     SetRunShell(&m_runShell);
+    SetRunSteps(&m_runSteps);
     // The engines run the nodes through these from the first command on, and the R job queue
     // writes its scripts into the run's results folder and reports each finished job.
     InstallNodeRuns();
@@ -144,6 +156,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
 ProgramShellParts::~ProgramShellParts()
 {
     SetRJobServices(nullptr);
+    SetRunSteps(nullptr);
     SetRunShell(nullptr);
     SetProjectDataServices(nullptr);
     SetEngineConfigurationShell(nullptr);

@@ -7,6 +7,7 @@
 #include "app/program_data_services.h"
 #include "app/program_run_shell.h"
 #include "app/shell_parts.h"
+#include "runs/program_run_steps.h"
 
 #include <memory>
 
@@ -62,4 +63,5 @@ private:
     std::unique_ptr<EngineShell> m_engineShell;
     ProgramDataServices m_dataServices;
     ProgramRunShell m_runShell;
+    CProgramRunSteps m_runSteps;
 };

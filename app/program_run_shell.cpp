@@ -45,3 +45,9 @@ void ProgramRunShell::ProcessPendingEvents()
 {
     toolkit::Application::ProcessPendingEvents();
 }
+
+void ProgramRunShell::LoadQualityAssurancePage(const std::string& path)
+{
+    if (!path.empty())
+        ShowQualityAssurancePage(FileUrlOfPath(path));
+}

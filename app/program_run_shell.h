@@ -2,7 +2,8 @@
 
 // The program's side of what a run asks of the shell (runs/run_shell.h): the pipeline stage and
 // the GxE module flags of pipeline_stage.h, the Graphs page, the Input window's colouring, the
-// next TVX output serial, the Output window and the event loop.
+// next TVX output serial, the Output window, the event loop and the
+// Quality Assurance page.
 
 #include "runs/run_shell.h"
 
@@ -17,4 +18,5 @@ public:
     void AppendToOutput(const std::string& text) override;
     void InsertFileIntoOutput(const std::string& path) override;
     void ProcessPendingEvents() override;
+    void LoadQualityAssurancePage(const std::string& path) override;
 };

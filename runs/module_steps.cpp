@@ -1,8 +1,11 @@
 #include "runs/module_steps.h"
 
+#include "core/covariates.h"
 #include "core/environments.h"
+#include "core/exceptions.h"
 #include "engine/script_dispatch.h"
 #include "engine/stats_engine.h"
+#include "nodes/analysis_caption_scripts.h"
 #include "nodes/backing_store_scripts.h"
 #include "nodes/data_preparation_scripts.h"
 #include "nodes/data_subset_scripts.h"
@@ -13,6 +16,7 @@
 #include "pipeline/sea_pipeline.h"
 #include "runs/node_run_calls.h"
 #include "runs/result_folders.h"
+#include "runs/run_shell.h"
 
 #include <filesystem>
 #include <system_error>
@@ -44,9 +48,9 @@ void RemoveIfPresent(const std::string& path)
     std::filesystem::remove(path, ignored);
 }
 
-void Queue(const std::string& script)
+bool Queue(const std::string& script)
 {
-    GetNodeRunCalls().DispatchScript(script, kNoNodeType);
+    return GetNodeRunCalls().DispatchScript(script, kNoNodeType);
 }
 
 } // namespace
@@ -173,4 +177,31 @@ bool HasFieldLayout(const CProject* project)
     if (design.GetType() == CDesign::eRowColumn || design.GetType() == CDesign::eResolvableRowColumn)
         return true;
     return !design.GetColPos().empty() && !design.GetRowPos().empty();
+}
+
+bool WriteAnalysisCaption(const std::string& trait, int number, const CEnvironment& environment, bool gxe,
+                          const CCovariates& covariates)
+{
+    if (trait.empty())
+        return false;
+    if (!IsREngine())
+    {
+        try
+        {
+            return Queue(BuildAnalysisCaptionScript(trait, number, environment, covariates, gxe));
+        }
+        catch (const CHLCException&)
+        {
+            return false;
+        }
+    }
+    std::string text = "Analysis for pipeline";
+    if (!environment.GetLabel().empty())
+        text += "\nEnvironment: " + environment.GetLabel();
+    text += "\nTrait: " + trait;
+    if (!covariates.IsEmpty())
+        text += "\nCovariates: " + covariates.FormatActiveExcept(trait);
+    text += "\n\n";
+    GetRunShell().AppendToOutput(text);
+    return true;
 }

@@ -9,6 +9,7 @@
 
 #include <string>
 
+class CCovariates;
 class CEnvironment;
 class CProject;
 class CTraits;
@@ -33,6 +34,12 @@ bool RunExportForQTLNode(CProject* project, const std::string& trait, int number
 // there is an environment factor; the genotype labels when there is an entry factor. False
 // without a project or single-environment pipeline.
 bool PrepareEnvironmentData(CProject* project, const CEnvironment& environment);
+
+// The heading block before a trait's analysis: under the engine the caption script is queued
+// with echo (false when it cannot be built or queued); under R the same headings go as text to
+// the end of the Output window. False for an empty trait name.
+bool WriteAnalysisCaption(const std::string& trait, int number, const CEnvironment& environment, bool gxe,
+                          const CCovariates& covariates);
 
 // Clears the field trial report's sort trait unless an active trait has exactly that name.
 // Nothing without the report's settings.

@@ -36,7 +36,6 @@ public:
     }
     CNodeTraitStatements* GetNodeTraitStatements() override { return nullptr; }
     CGxEReportStatements* GetGxEReportStatements() override { return nullptr; }
-    CModelSelectStatements* GetModelSelectStatements() override { return nullptr; }
     CImportFollowUpScripts& GetImportFollowUp() override { return m_followUp; }
 
 private:

@@ -14,6 +14,7 @@
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
 #include "runs/result_folders.h"
+#include "runs/run_shell.h"
 
 #include <vector>
 
@@ -150,6 +151,7 @@ void ShowQAReport()
         return;
     g_shownQAReportPath = pipeline->GetQAReportPath();
     GetEngineShell().ShowDocumentTab(kQualityAssuranceTab);
+    GetRunShell().LoadQualityAssurancePage(g_shownQAReportPath);
 }
 
 const std::string& GetShownQAReportPath()

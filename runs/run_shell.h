@@ -33,6 +33,8 @@ public:
     virtual void InsertFileIntoOutput(const std::string& path) = 0;
     // Lets the event loop draw what is waiting (a page just shown) before the next job runs.
     virtual void ProcessPendingEvents() = 0;
+    // Loads the quality-assurance page at the path into the Quality Assurance tab.
+    virtual void LoadQualityAssurancePage(const std::string& path) = 0;
 };
 
 class CSilentRunShell : public IRunShell
@@ -46,6 +48,7 @@ public:
     void AppendToOutput(const std::string&) override {}
     void InsertFileIntoOutput(const std::string&) override {}
     void ProcessPendingEvents() override {}
+    void LoadQualityAssurancePage(const std::string&) override {}
 };
 
 // Installs the shell (not owned; null restores the silent one).

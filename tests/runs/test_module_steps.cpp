@@ -1,6 +1,7 @@
 // The single-environment module steps and the environment's data preparation, with the runs
 // installed and a recording set of calls in place of the engine link.
 
+#include "core/covariates.h"
 #include "core/environments.h"
 #include "engine/stats_engine.h"
 #include "nodes/data_subset_scripts.h"
@@ -12,6 +13,7 @@
 #include "runs/node_runs.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/runs/node_run_recorder.h"
+#include "tests/runs/run_test_support.h"
 
 #include <filesystem>
 #include <fstream>
@@ -171,6 +173,62 @@ TEST_F(ModuleStepsTest, AFieldLayoutComesFromRowColumnDesignsOrBothPositions)
         EXPECT_EQ(HasFieldLayout(m_project), item.layout) << item.type << " " << item.rowPos << item.colPos;
     }
     EXPECT_FALSE(HasFieldLayout(nullptr));
+}
+
+} // namespace
+
+namespace
+{
+
+CCovariates CovariatesOf(std::initializer_list<std::pair<const char*, bool>> items)
+{
+    CCovariates covariates;
+    for (const auto& [name, active] : items)
+        covariates.Add(CCovariate(name, active));
+    return covariates;
+}
+
+TEST_F(ModuleStepsTest, TheCaptionIsQueuedWithEchoUnderTheEngineAndRefusedWithoutATrait)
+{
+    const CEnvironment north("North", "", true);
+    EXPECT_FALSE(WriteAnalysisCaption("", 1, north, false, CCovariates()));
+    EXPECT_TRUE(m_calls.calls.empty());
+
+    ASSERT_TRUE(WriteAnalysisCaption("Yield", 2, north, false, CovariatesOf({{"Stand", true}})));
+    const std::vector<std::string> scripts = Scripts();
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_NE(scripts[0].find("Analysis for pipeline"), std::string::npos) << scripts[0];
+    EXPECT_NE(scripts[0].find("Stand"), std::string::npos) << scripts[0];
+
+    m_calls.dispatchSucceeds = false;
+    EXPECT_FALSE(WriteAnalysisCaption("Yield", 2, north, false, CCovariates()));
+}
+
+TEST_F(ModuleStepsTest, UnderRTheCaptionGoesAsTextToTheOutputWindow)
+{
+    SetStatsEngine(std::make_unique<CRStatsEngine>());
+    run_test::RecordingRunShell shell;
+    struct Case
+    {
+        const char* environmentName;
+        CCovariates covariates;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"North", CovariatesOf({{"Stand", true}, {"Yield", true}}),
+         "Analysis for pipeline\nEnvironment: North\nTrait: Yield\nCovariates: Stand\n\n"},
+        // Covariates but none active: the line stays, with nothing after it.
+        {"North", CovariatesOf({{"Stand", false}}),
+         "Analysis for pipeline\nEnvironment: North\nTrait: Yield\nCovariates: \n\n"},
+        {"", CCovariates(), "Analysis for pipeline\nTrait: Yield\n\n"},
+    };
+    for (const Case& c : cases)
+    {
+        shell.output.clear();
+        EXPECT_TRUE(WriteAnalysisCaption("Yield", 1, CEnvironment(c.environmentName, "", true), false, c.covariates));
+        EXPECT_EQ(shell.output, c.expected);
+    }
+    EXPECT_TRUE(m_calls.calls.empty());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "sheet/model/records/sheet_types.h"
 
 struct Book;
+struct Saved_Restriction;
 struct Sheet_Pointer;
 struct Sheet_View_Options;
 struct Undo_Entry;
@@ -111,6 +112,8 @@ struct Sheet
     int16_t frozen;
     int32_t frozen_count;
     int32_t saved_restriction_count;
+    // An array under the sheet, with the flag arrays under it.
+    Saved_Restriction* saved_restrictions;
     int16_t calc_tracking; // calculations follow renamed columns
     // Calculation marks of a vector sheet: one element per column after the row-label column
     // (element k for position k + 1), calc_mark_count elements in use with room for one more.

@@ -9,6 +9,7 @@
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/row_bookkeeping.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_ring.h"
@@ -125,15 +126,6 @@ bool Is_Label_Column(const Sheet* sheet, int32_t column_type)
     return column_type == COLUMN_ROW_LABEL || column_type == COLUMN_UNIT_TEXT ||
            column_type == COLUMN_UNIT_NUMBER ||
            (column_type == COLUMN_FACTOR && sheet->sheet_type == SHEET_TABLE);
-}
-
-void Renumber_Columns(Sheet* sheet)
-{
-    int32_t position = 0;
-    for (Column* column = sheet->first_column; column; column = column->next)
-        column->position = position++;
-    sheet->column_cursor = nullptr;
-    sheet->column_cursor_index = -1;
 }
 
 void Unlink(Sheet* sheet, Column* column)

@@ -42,6 +42,10 @@ public:
     std::vector<Column*> text_size_columns;
     std::map<Column*, int32_t> heading_icons;
     std::vector<std::pair<Sheet*, int>> heading_lines; // Set_Heading_Lines calls: sheet, mode
+    std::map<Toolkit_Window, void*> window_books;      // what Get_Window_Book_Data answers
+    std::vector<Column*> shown_headings;
+    std::vector<Sheet*> status_updates;
+    Sheet* active_sheet = nullptr;
 
     void ShowMessage(const char* text, int kind, Native_Window) override { messages.push_back({text, kind}); }
 
@@ -78,6 +82,14 @@ public:
     void Set_Column_Text_Size(Column* column) override { text_size_columns.push_back(column); }
     void Show_Heading_Icon(Column* column, int32_t icon) override { heading_icons[column] = icon; }
     void Set_Heading_Lines(Sheet* sheet, int mode) override { heading_lines.emplace_back(sheet, mode); }
+    void* Get_Window_Book_Data(Toolkit_Window window) override
+    {
+        const auto found = window_books.find(window);
+        return found == window_books.end() ? nullptr : found->second;
+    }
+    void Show_Column_Heading(Column* column) override { shown_headings.push_back(column); }
+    Sheet* Get_Active_Sheet_Window() override { return active_sheet; }
+    void Update_Sheet_Status_Text(Sheet* sheet, int) override { status_updates.push_back(sheet); }
 
     bool Saw_Message(const std::string& text) const
     {

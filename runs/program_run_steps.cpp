@@ -1,0 +1,76 @@
+#include "runs/program_run_steps.h"
+
+#include "nodes/analysis_caption_scripts.h"
+#include "nodes/outlier_scripts.h"
+#include "nodes/program_message_scripts.h"
+#include "pipeline/project.h"
+#include "pipeline/sea_pipeline.h"
+#include "runs/missing_trait_check.h"
+#include "runs/module_steps.h"
+#include "runs/qa_collection.h"
+
+std::string CProgramRunSteps::VFWaldDisplayProcedure()
+{
+    return ::VFWaldDisplayProcedure();
+}
+
+std::string CProgramRunSteps::QxPMessageProcedure()
+{
+    return ::QxPMessageProcedure();
+}
+
+std::string CProgramRunSteps::BuildQxPMessageCallScript(const std::string& code, const std::string& id)
+{
+    return ::BuildQxPMessageCallScript(code, id);
+}
+
+std::string CProgramRunSteps::BuildSendCodeMessageScript(const std::string& code, const std::string& text)
+{
+    return ::BuildSendCodeMessageScript(code, text);
+}
+
+bool CProgramRunSteps::WriteAnalysisCaption(const std::string& trait, int number, const CEnvironment& environment,
+                                            bool gxe, const CCovariates& covariates)
+{
+    return ::WriteAnalysisCaption(trait, number, environment, gxe, covariates);
+}
+
+std::string CProgramRunSteps::BuildOutlierUnitsExportScript(const std::string& outlierFile,
+                                                            const std::string& environmentFactor,
+                                                            const CEnvironment& environment, const std::string& trait,
+                                                            const std::string& plotNumberFactor,
+                                                            const std::string& units)
+{
+    return ::BuildOutlierUnitsExportScript(outlierFile, environmentFactor, environment, trait, plotNumberFactor,
+                                           units);
+}
+
+std::string CProgramRunSteps::BuildMissingValueListScript(CProject& project, const std::string& trait, int number,
+                                                          const std::string& units)
+{
+    const CSEAPipeline* sea = project.GetSEAPipeline();
+    if (sea == nullptr)
+        return {};
+    return ::BuildMissingValueListScript(trait, number, units, sea->design, sea->genotypes);
+}
+
+void CProgramRunSteps::SendOutlierDetectionScript(const std::string& trait, int number, const CEnvironment& environment)
+{
+    ::SendOutlierDetectionScript(trait, number, environment);
+}
+
+void CProgramRunSteps::SendResidualOutlierScript(const std::string& trait, int number, const CEnvironment& environment)
+{
+    ::SendResidualOutlierScript(trait, number, environment);
+}
+
+void CProgramRunSteps::RequestQAEcho(CProject& project, const std::string& label, int environmentCount,
+                                     const std::string& code)
+{
+    ::RequestQAEcho(&project, label, environmentCount, code);
+}
+
+void CProgramRunSteps::CheckMissingTraits(CProject& project)
+{
+    ::CheckMissingTraits(&project);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// The run steps of the running program: each entry of IRunSteps calls the builder or the run-side
+// routine that does its work. Entries whose work is not built yet keep the silent answer of
+// CSilentRunSteps. app/ installs one at start-up (SetRunSteps).
+
+#include "runs/run_steps.h"
+
+class CProgramRunSteps : public CSilentRunSteps
+{
+public:
+    std::string VFWaldDisplayProcedure() override;
+    std::string QxPMessageProcedure() override;
+    std::string BuildQxPMessageCallScript(const std::string& code, const std::string& id) override;
+    std::string BuildSendCodeMessageScript(const std::string& code, const std::string& text) override;
+
+    bool WriteAnalysisCaption(const std::string& trait, int number, const CEnvironment& environment, bool gxe,
+                              const CCovariates& covariates) override;
+
+    std::string BuildOutlierUnitsExportScript(const std::string& outlierFile, const std::string& environmentFactor,
+                                              const CEnvironment& environment, const std::string& trait,
+                                              const std::string& plotNumberFactor,
+                                              const std::string& units) override;
+    std::string BuildMissingValueListScript(CProject& project, const std::string& trait, int number,
+                                            const std::string& units) override;
+
+    void SendOutlierDetectionScript(const std::string& trait, int number, const CEnvironment& environment) override;
+    void SendResidualOutlierScript(const std::string& trait, int number, const CEnvironment& environment) override;
+    void RequestQAEcho(CProject& project, const std::string& label, int environmentCount,
+                       const std::string& code) override;
+
+    void CheckMissingTraits(CProject& project) override;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+// The grid list that shows a sheet, as the model drives it: scrolling, focus, redraw, the
+// selection modes and the geometry of its columns. The spreadsheet window installs its
+// implementation; tests install a recording one. Without one nothing is shown, the grid holds no
+// rows and no column has a place on screen.
+//
+// Rows are named by their place among the rows the grid list holds (Sheet.grid_rows, kept by
+// the implementation), columns by their position in the sheet (0 = row-label column).
+
+#include <cstdint>
+
+struct Sheet;
+
+class Sheet_Grid
+{
+public:
+    virtual ~Sheet_Grid() = default;
+
+    // Gives the grid list the focus and clears its current-column and current-row marks.
+    virtual void Clear_Current_Marks(Sheet*) {}
+
+    // Sets or clears the heading mark of a column position or of a row place.
+    virtual void Mark_Current_Column(Sheet*, int32_t /*position*/, bool /*on*/) {}
+    virtual void Mark_Current_Row(Sheet*, int32_t /*place*/, bool /*on*/) {}
+
+    // Clears every kind of selection of the sheet; the implementation sets selection_mode to 0.
+    virtual void Clear_Selection(Sheet*) {}
+
+    // Switch the grid between single and multiple column (row) selection to match the sheet.
+    virtual void Set_Multi_Column_Mode(Sheet*) {}
+    virtual void Set_Multi_Row_Mode(Sheet*) {}
+
+    // How many rows the grid list holds at once.
+    virtual int32_t Rows_Held(Sheet*) { return 0; }
+
+    virtual void Scroll_To_Top(Sheet*) {}
+    virtual void Scroll_To_End(Sheet*) {}
+    // Scrolls by a number of rows, down for a positive count.
+    virtual void Scroll_Rows(Sheet*, int32_t /*count*/) {}
+    // Scrolls so that a row comes first, giving the grid its height and selected attribute.
+    virtual void Scroll_To_Row(Sheet*, int32_t /*row*/, int32_t /*height*/, bool /*selected*/) {}
+    // Scrolls sideways by a number of columns, right for a positive count.
+    virtual void Scroll_Columns(Sheet*, int32_t /*count*/) {}
+
+    // The left edge of a column's grid column in the list's coordinates; false when the column
+    // has no grid column.
+    virtual bool Get_Column_Left(Sheet*, int32_t /*position*/, int32_t* /*left*/) { return false; }
+    // The list's own left edge and the right edge of the window's client area, in the same
+    // coordinates; false without a list.
+    virtual bool Get_List_Span(Sheet*, int32_t* /*list_left*/, int32_t* /*client_right*/) { return false; }
+
+    // Makes the cell at a row place and column position the grid's focus cell.
+    virtual void Focus_Cell(Sheet*, int32_t /*place*/, int32_t /*position*/) {}
+    virtual void Redraw_Cell(Sheet*, int32_t /*place*/, int32_t /*position*/) {}
+
+    // Whether the grid keeps a saved scroll state, and building the grid list anew from the
+    // sheet's displayed rows.
+    virtual bool Has_Saved_Scroll_State(Sheet*) { return false; }
+    virtual void Rebuild_Grid(Sheet*) {}
+
+    // The check mark of the "show restricted rows" menu item of the sheet's book window, when
+    // the spreadsheet menus are up.
+    virtual void Check_Show_Restricted_Item(Sheet*, bool /*checked*/) {}
+
+    // Rebuilds the tooltip areas of the sheet's book window.
+    virtual void Update_Sheet_Tooltips(Sheet*) {}
+};
+
+// Installs the grid (null goes back to the silent one) and returns the one in use.
+void Set_Sheet_Grid(Sheet_Grid* grid);
+Sheet_Grid& Get_Sheet_Grid();
