@@ -28,7 +28,6 @@ enum ProjectTreeImage : int
 };
 
 inline constexpr int kProjectTreeId = 1002;
-inline constexpr int kDefaultDockWidth = 200;
 
 // The project window's state, one for the process. Every stored item handle names an existing
 // item or is null.

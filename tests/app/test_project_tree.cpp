@@ -3,7 +3,9 @@
 
 #include "app/app_state.h"
 #include "app/project_commands.h"
+#include "app/program_parts.h"
 #include "app/project_tree_items.h"
+#include "engine/status_lines.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "project_files/project_files.h"
@@ -15,6 +17,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QTabBar>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace
@@ -128,6 +131,17 @@ TEST_F(ProjectTreeTest, ANewSingleEnvironmentProjectShowsItsFirstEnvironmentUnti
     project.GetSEAPipeline()->environments.Add(CEnvironment("West", "", false));
     AddData();
     EXPECT_EQ(Shape(state.environmentItem), (Texts{"North 5", "South 4", "East 5", "West 4"}));
+}
+
+TEST_F(ProjectTreeTest, TheEnginesEnvironmentNamesRefreshTheBranchThroughTheProgramsShell)
+{
+    ProgramShellParts program; // its engine shell is the engine link's from here on
+    CProject& project = NewSingleEnvironmentProject({{"Placeholder", true}}, {{"Yield", true}});
+    project.SetOutputFolder(environment->Folder().Path());
+    FillProjectTree(&project);
+    std::ofstream(environment->Folder().File("tenvnames.csv")) << "\"Wag 1\"\nLel\n";
+    OnEngineStatusLine("@qxel id=1");
+    EXPECT_EQ(Shape(GetProjectTreeState().environmentItem), (Texts{"Wag 1 5", "Lel 5"}));
 }
 
 TEST_F(ProjectTreeTest, AQtlProjectShowsItsPopulationAgainAfterItsPropertiesChange)
