@@ -4,6 +4,7 @@
 #include "app/html_pages.h"
 #include "app/pipeline_diagram.h"
 #include "app/project_commands.h"
+#include "app/project_tree.h"
 #include "app/shell_parts.h"
 
 void ProgramDataServices::ShowPipelineDiagram(int kind)
@@ -16,6 +17,21 @@ void ProgramDataServices::SetEngineWorkingDirectory(const std::string& folder)
     ::SetEngineWorkingDirectory(folder);
 }
 
+void ProgramDataServices::FillProjectTree(CProject& project)
+{
+    ::FillProjectTree(&project);
+}
+
+void ProgramDataServices::RefreshTraitBranch()
+{
+    ::RefreshTraitBranch();
+}
+
+void ProgramDataServices::RefreshEnvironmentBranch()
+{
+    ::RefreshEnvironmentBranch();
+}
+
 // Closing through a project file (opening another one, or a file that fails to read) takes the
 // same windows away as the Close command.
 void ProgramDataServices::CloseProjectWindows()
@@ -24,6 +40,7 @@ void ProgramDataServices::CloseProjectWindows()
     RemoveTab(GetReportPage(), "Report");
     RemoveTab(GetGraphsPage(), "Graphs");
     RemoveTab(GetQualityAssurancePage(), "Quality Assurance");
+    ClearProjectTree();
     ::ShowPipelineDiagram(4);
     Parts().ShowDocumentTab("Analysis Pipeline");
     StartFreshEngineJob();
