@@ -1,6 +1,6 @@
 #include "app/pipeline_button_menu.h"
 
-#include "app/message_boxes.h"
+#include "app/qtl_option_dialogs.h"
 #include "app/settings_dialogs.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
@@ -54,23 +54,12 @@ bool HasNoSettings(std::int32_t kind, int buttonId)
     return (IsQtlKind(kind) && buttonId == 109) || (kind == CProject::eSEA && buttonId == 105);
 }
 
-void EditExportQtlResultsSettings(CProject& project, toolkit::Window* window)
-{
-    CExportQTLResultsNode* node = FindOrAddExportQtlResultsNode(project);
-    if (node == nullptr)
-    {
-        ShowMessage("Cannot create export qtl results node.", kMessageError, window);
-        return;
-    }
-    GetSettingsDialogs().EditExportQtlResults(node->GetExportOptions(), window);
-}
-
 void OpenModuleSettings(CProject& project, int buttonId, toolkit::Window* window)
 {
     const std::int32_t kind = project.GetKind();
     if (IsQtlKind(kind) && buttonId == 107)
     {
-        EditExportQtlResultsSettings(project, window);
+        EditExportQtlResultsSettings(&project, window, window);
         return;
     }
     const int dialog = ModuleSettingsDialog(kind, buttonId);

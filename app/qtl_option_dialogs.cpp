@@ -3,7 +3,9 @@
 #include "app/message_boxes.h"
 #include "app/number_fields.h"
 #include "app/option_dialog.h"
+#include "app/pipeline_button_menu.h"
 #include "app/qtl_step_size.h"
+#include "app/settings_dialogs.h"
 #include "core/qtl_population.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/project.h"
@@ -366,18 +368,14 @@ bool ShowExportQtlResultsDialog(CFlapjackExportOptions& settings, toolkit::Windo
 
 bool EditExportQtlResultsSettings(CProject* project, toolkit::Window* parent, toolkit::Window* errorParent)
 {
-    CSEQTLPipeline* pipeline = project != nullptr ? project->GetSEQTLPipeline() : nullptr;
-    if (pipeline == nullptr)
+    if (project == nullptr || project->GetSEQTLPipeline() == nullptr)
         return false;
-    if (pipeline->GetNode(0) == nullptr)
-        pipeline->AddDefaultNode(CPipeline::kExportQTLResultsNodeKind);
-    CPipelineNode* front = pipeline->GetNode(0);
-    if (front == nullptr)
+    // The settings live on the pipeline's export node, whatever node comes first in its list.
+    CExportQTLResultsNode* node = FindOrAddExportQtlResultsNode(*project);
+    if (node == nullptr)
     {
         ShowMessage("Cannot create export qtl results node.", kMessageError, errorParent);
         return false;
     }
-    // A pipeline read from a file may hold another node at the front; it has no such settings.
-    auto* node = dynamic_cast<CExportQTLResultsNode*>(front);
-    return node != nullptr && ShowExportQtlResultsDialog(node->GetExportOptions(), parent);
+    return GetSettingsDialogs().EditExportQtlResults(node->GetExportOptions(), parent);
 }

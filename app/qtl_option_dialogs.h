@@ -32,8 +32,8 @@ bool RunMarkerQualityOptionsDialog(toolkit::Window* parent);
 // OK stores the three; true then.
 bool ShowExportQtlResultsDialog(CFlapjackExportOptions& settings, toolkit::Window* parent);
 
-// Dialog 960 on the export node at the front of the project's QTL pipeline, added when the
-// pipeline has none. Without a QTL pipeline, or with another kind of node at the front, nothing
-// opens; when no node can be added, the error "Cannot create export qtl results node." is shown
-// over the error parent. True when it ended with OK.
+// Dialog 960 (through the settings dialogs) on the first export node of the project's QTL
+// pipeline, added when the pipeline has none. Without a QTL pipeline nothing opens; when no node
+// can be added, the error "Cannot create export qtl results node." is shown over the error
+// parent. True when it ended with OK.
 bool EditExportQtlResultsSettings(CProject* project, toolkit::Window* parent, toolkit::Window* errorParent);

@@ -1,6 +1,7 @@
 #include "app/settings_dialogs.h"
 
 #include "app/gxe_option_dialogs.h"
+#include "app/qtl_option_dialogs.h"
 
 namespace
 {
@@ -14,10 +15,9 @@ bool CSettingsDialogs::ShowSettingsDialog(int dialogId, toolkit::Window* parent,
     return ShowAnalysisSettingsDialog(dialogId, parent);
 }
 
-bool CSettingsDialogs::EditExportQtlResults(CFlapjackExportOptions&, toolkit::Window*)
+bool CSettingsDialogs::EditExportQtlResults(CFlapjackExportOptions& options, toolkit::Window* parent)
 {
-    // The dialog comes with the QTL option dialogs; until then the choices stay as they are.
-    return false;
+    return ShowExportQtlResultsDialog(options, parent);
 }
 
 void SetSettingsDialogs(CSettingsDialogs* dialogs)
