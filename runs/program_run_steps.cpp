@@ -5,6 +5,7 @@
 #include "nodes/program_message_scripts.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
+#include "runs/gxe_run.h"
 #include "runs/missing_trait_check.h"
 #include "runs/module_steps.h"
 #include "runs/qa_collection.h"
@@ -73,4 +74,14 @@ void CProgramRunSteps::RequestQAEcho(CProject& project, const std::string& label
 void CProgramRunSteps::CheckMissingTraits(CProject& project)
 {
     ::CheckMissingTraits(&project);
+}
+
+bool CProgramRunSteps::RunGxEPipeline()
+{
+    return ::RunGxEPipeline();
+}
+
+void CProgramRunSteps::RunGxEStage(int stage, bool moduleOnly)
+{
+    ::RunGxEStage(stage, moduleOnly);
 }

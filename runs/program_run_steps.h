@@ -30,4 +30,7 @@ public:
                        const std::string& code) override;
 
     void CheckMissingTraits(CProject& project) override;
+
+    bool RunGxEPipeline() override;
+    void RunGxEStage(int stage, bool moduleOnly) override;
 };
