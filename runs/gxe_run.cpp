@@ -18,6 +18,7 @@
 #include "pipeline/project.h"
 #include "pipeline/sea_nodes.h"
 #include "runs/node_completion.h"
+#include "runs/result_folders.h"
 #include "runs/run_commands.h"
 #include "runs/run_shell.h"
 #include "runs/run_state.h"
@@ -259,6 +260,10 @@ void BuildGxEPipeline(int stage, const std::string& trait, int number, bool sing
         {
             shell.ResetGraphsPage(project);
             project->MakeTimeStamp();
+            // The scripts work in the run's result folder, which no other step makes; without it
+            // the run stops here as the single-environment stage run does.
+            if (!CreateFolderPath(ResultPath(project, "")))
+                return;
             if (engine)
                 SendMegaEnvironmentScripts(project);
         }
