@@ -6,6 +6,7 @@
 #include "nodes/data_import_scripts.h"
 #include "nodes/gxe_report_table_scripts.h"
 #include "runs/result_folders.h"
+#include "runs/result_workbooks.h"
 
 namespace
 {
@@ -26,9 +27,10 @@ public:
     {
         ::RequestReportDisplay(reportPath, skipWhenSeveral);
     }
-    // The hand-back of the field-trial graphs belongs to the result workbooks, which are not
-    // part of this library yet; the report itself is queued all the same.
-    void SendFieldTrialGraphs(CProject*, std::int32_t) override {}
+    void SendFieldTrialGraphs(CProject* project, std::int32_t traitCount) override
+    {
+        ::SendFieldTrialGraphs(project, traitCount);
+    }
     // The TVX runtime folder comes with the R report scripts; until then the report gets none.
     std::string GetTVXJavaHome(CProject*) override { return std::string(); }
     std::string NextGraphFilePath(const std::string& name, const std::string& graphName) override
