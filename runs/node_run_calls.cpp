@@ -3,6 +3,7 @@
 #include "engine/engine_requests.h"
 #include "engine/graph_files.h"
 #include "engine/script_dispatch.h"
+#include "nodes/ammi_gge_scripts.h"
 #include "nodes/data_import_scripts.h"
 #include "nodes/gxe_report_table_scripts.h"
 #include "runs/r_reports.h"
@@ -37,13 +38,14 @@ public:
     {
         return ::NextGraphFilePath(name, graphName);
     }
-    CNodeTraitStatements* GetNodeTraitStatements() override { return nullptr; }
+    CNodeTraitStatements* GetNodeTraitStatements() override { return &m_traitStatements; }
     CGxEReportStatements* GetGxEReportStatements() override { return &m_reportTables; }
     CImportFollowUpScripts& GetImportFollowUp() override { return m_followUp; }
 
 private:
     CImportFollowUpBuilders m_followUp;
     CGxEReportTableBuilders m_reportTables;
+    CNodeTraitBuilders m_traitStatements;
 };
 
 INodeRunCalls*& InstalledCalls()
