@@ -62,14 +62,14 @@ bool Distinct_Texts::Equal(std::string_view a, std::string_view b) const
 
 void Distinct_Texts::Rehash()
 {
-    std::vector<int32_t> table(m_table.empty() ? 1024 : m_table.size() * 2, 0);
+    std::vector<Slot> table(m_table.empty() ? 1024 : m_table.size() * 2, Slot{0, 0});
     const std::size_t mask = table.size() - 1;
     for (std::size_t i = 0; i < m_items.size(); ++i)
     {
         std::size_t slot = m_hashes[i] & mask;
-        while (table[slot] != 0)
+        while (table[slot].index != 0)
             slot = (slot + 1) & mask;
-        table[slot] = static_cast<int32_t>(i) + 1;
+        table[slot] = Slot{static_cast<uint32_t>(m_hashes[i] >> 32), static_cast<int32_t>(i) + 1};
     }
     m_table.swap(table);
 }
@@ -79,12 +79,15 @@ int32_t Distinct_Texts::Find_Or_Add(std::string_view text, int64_t row, int64_t 
     if (m_table.empty())
         Rehash();
     const std::size_t hash = Hash(text);
+    const auto tag = static_cast<uint32_t>(hash >> 32);
     const std::size_t mask = m_table.size() - 1;
     std::size_t slot = hash & mask;
-    for (; m_table[slot] != 0; slot = (slot + 1) & mask)
+    for (; m_table[slot].index != 0; slot = (slot + 1) & mask)
     {
-        const auto index = static_cast<std::size_t>(m_table[slot] - 1);
-        if (m_hashes[index] == hash && Equal(m_items[index], text))
+        if (m_table[slot].tag != tag)
+            continue;
+        const auto index = static_cast<std::size_t>(m_table[slot].index - 1);
+        if (Equal(m_items[index], text))
             return static_cast<int32_t>(index);
     }
     if (!m_capacity.Make_Room(m_items.size(), row, rows))
@@ -92,7 +95,7 @@ int32_t Distinct_Texts::Find_Or_Add(std::string_view text, int64_t row, int64_t 
     m_items.emplace_back(text);
     m_hashes.push_back(hash);
     const auto index = static_cast<int32_t>(m_items.size() - 1);
-    m_table[slot] = index + 1;
+    m_table[slot] = Slot{tag, index + 1};
     if (m_items.size() * 2 > m_table.size())
         Rehash();
     return index;

@@ -40,10 +40,18 @@ private:
     bool Equal(std::string_view a, std::string_view b) const;
     void Rehash();
 
+    // A slot holds part of the item's hash beside its index + 1 (0 empty), so that a lookup
+    // reads the item itself only when the hashes agree.
+    struct Slot
+    {
+        uint32_t tag;
+        int32_t index;
+    };
+
     bool m_ignore_case;
     std::vector<std::string> m_items;
     std::vector<std::size_t> m_hashes;
-    std::vector<int32_t> m_table; // item index + 1, 0 empty; a power of two long
+    std::vector<Slot> m_table; // a power of two long
     Distinct_Capacity m_capacity;
 };
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -40,59 +41,46 @@ bool Is_Blank(unsigned char c)
 
 // Leading blanks and control characters dropped, each run of them made one blank, a trailing
 // blank dropped.
-std::string Squeeze(const char* text)
+void Squeeze(const char* text, std::string* out)
 {
-    std::string out;
+    out->clear();
     bool pending = false;
     for (const char* p = text; *p; ++p)
     {
         if (Is_Blank(static_cast<unsigned char>(*p)))
         {
-            pending = !out.empty();
+            pending = !out->empty();
             continue;
         }
         if (pending)
-            out += ' ';
+            *out += ' ';
         pending = false;
-        out += *p;
+        *out += *p;
     }
-    return out;
 }
 
 // The level text of a cell: squeezed with ignore_blanks, then cut to 60 bytes at a character.
-std::string Level_Text(const char* text, bool ignore_blanks)
+std::string_view Level_Text(const char* text, bool ignore_blanks, std::string* buffer)
 {
-    std::string out = ignore_blanks ? Squeeze(text) : std::string(text);
-    out.resize(Cut_At_Character(out.c_str(), out.size(), LABEL_LENGTH));
-    return out;
-}
-
-int Fold(int c)
-{
-    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-}
-
-// stricmp, and strncmp over 90 bytes.
-int Compare_Labels(const std::string& a, const std::string& b, bool ignore_case)
-{
-    const std::size_t n = std::min({a.size(), b.size(), static_cast<std::size_t>(TEXT_CELL_LENGTH)});
-    for (std::size_t i = 0; i < n; ++i)
+    if (ignore_blanks)
     {
-        int x = static_cast<unsigned char>(a[i]);
-        int y = static_cast<unsigned char>(b[i]);
-        if (ignore_case)
-        {
-            x = Fold(x);
-            y = Fold(y);
-        }
-        if (x != y)
-            return x - y;
+        Squeeze(text, buffer);
+        return std::string_view(*buffer).substr(0, Cut_At_Character(buffer->c_str(), buffer->size(), LABEL_LENGTH));
     }
-    const std::size_t la =
-        ignore_case ? a.size() : std::min(a.size(), static_cast<std::size_t>(TEXT_CELL_LENGTH));
-    const std::size_t lb =
-        ignore_case ? b.size() : std::min(b.size(), static_cast<std::size_t>(TEXT_CELL_LENGTH));
-    return la < lb ? -1 : la > lb ? 1 : 0;
+    const std::size_t length = std::strlen(text);
+    return std::string_view(text, Cut_At_Character(text, length, LABEL_LENGTH));
+}
+
+// The key a label sorts by: its letters folded as stricmp folds them, or the label itself
+// (strncmp over 90 bytes: labels are shorter).
+std::string Sort_Key(const std::string& label, bool ignore_case)
+{
+    std::string key = label;
+    if (ignore_case)
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+    return key;
 }
 
 // A numeric chain of `count` values under the column; false when memory fails.
@@ -150,12 +138,13 @@ int Text_to_Factor(Column* column, int16_t ignore_case, int16_t ignore_blanks, i
     // Each cell's item index, -1 for an empty text.
     Distinct_Texts distinct(ignore_case != 0);
     std::vector<int32_t> codes(static_cast<std::size_t>(rows), -1);
+    std::string buffer;
     int32_t row = 0;
     for (const Cell_Node* node = column->value_first; node && row < rows; node = node->next, ++row)
     {
         if (!node->value.text || !node->value.text[0])
             continue;
-        const std::string text = Level_Text(node->value.text, ignore_blanks != 0);
+        const std::string_view text = Level_Text(node->value.text, ignore_blanks != 0, &buffer);
         if (text.empty())
             continue;
         const int32_t index = distinct.Find_Or_Add(text, row, rows);
@@ -176,13 +165,16 @@ int Text_to_Factor(Column* column, int16_t ignore_case, int16_t ignore_blanks, i
     std::vector<int32_t> order(items.size());
     std::iota(order.begin(), order.end(), 0);
     if (sort_levels)
-        std::sort(order.begin(), order.end(),
-                  [&](int32_t a, int32_t b)
-                  {
-                      const int c = Compare_Labels(items[static_cast<std::size_t>(a)],
-                                                   items[static_cast<std::size_t>(b)], ignore_case != 0);
-                      return c != 0 ? c < 0 : a < b;
-                  });
+    {
+        std::vector<std::string> keys;
+        keys.reserve(items.size());
+        for (const std::string& item : items)
+            keys.push_back(Sort_Key(item, ignore_case != 0));
+        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            const int c = keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
+            return c != 0 ? c < 0 : a < b;
+        });
+    }
     std::vector<int32_t> level_of(items.size());
     std::vector<std::string> labels;
     labels.reserve(items.size());
@@ -232,6 +224,7 @@ int Text_to_Factor(Column* column, int16_t ignore_case, int16_t ignore_blanks, i
         column->format = FORMAT_GENERAL;
         column->max_label_length = 0;
     }
+    Drop_Calculation(column);
     Set_Column_Changed(column, 1);
     Refresh_Factor_Grid(column);
 

@@ -1,9 +1,12 @@
 #include "sheet/model/factors/level_lists.h"
 
+#include "platform/hierarchical_memory.h"
+#include "sheet/model/marks/calculation_marks.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
+#include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
 #include <cstring>
@@ -144,4 +147,14 @@ int Is_Factor_Column(const Column* column)
 {
     return Is_Live_Column(column) && column->column_type == COLUMN_FACTOR && Is_Live_Sheet(column->sheet) ? 1
                                                                                                           : 0;
+}
+
+void Drop_Calculation(Column* column)
+{
+    if (!Is_Live_Column(column) || !column->calculation)
+        return;
+    Record_Undo(column->sheet, UNDO_CALCULATION, column);
+    platform::MemFree(column->calculation);
+    column->calculation = nullptr;
+    Clear_Calculation_Mark(column->sheet, column->position);
 }

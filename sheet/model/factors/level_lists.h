@@ -39,3 +39,6 @@ int Has_Margin_Level(const Column* column);
 
 // 1 for a live factor column with a live sheet.
 int Is_Factor_Column(const Column* column);
+
+// A text column that becomes numeric drops its calculation, with undo (-20) and its mark.
+void Drop_Calculation(Column* column);

@@ -5,6 +5,7 @@
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/dates_numbers/number_format.h"
+#include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_saved_state.h"
@@ -274,6 +275,7 @@ int Text_to_Variate(Column* column, int16_t as_dates, int32_t date_format)
     column->decimals = -1;
     column->column_type = COLUMN_VARIATE;
     column->nlevels = 0;
+    Drop_Calculation(column);
     Set_Column_Changed(column, 1);
     Refresh_Column_Justification(column);
     Set_Column_Heading_Icon(column);

@@ -6,6 +6,7 @@
 #include "sheet/model/factors/text_reading.h"
 #include "sheet/model/records/spreadsheet_options.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,10 @@ TEST_F(Factor_Test, LongTextColumnsBecomeFactorsToo)
     Sheet* sheet = New_Sheet();
     const std::string long_text(300, 'w');
     Column* column = Make_Texts(sheet, {long_text, "short", long_text}, COLUMN_LONG_TEXT);
+    column->calculation = static_cast<char*>(Sheet_Alloc(8, column));
+    std::strcpy(column->calculation, "T//2");
     ASSERT_EQ(Text_to_Factor(column, 0, 0, 0, 0), 1);
+    EXPECT_EQ(column->calculation, nullptr); // a calculation of texts does not make levels
     EXPECT_EQ(Labels(column), (Strings{std::string(60, 'w'), "short"}));
     EXPECT_EQ(Cells(column), (std::vector<double>{1, 2, 1}));
 }
