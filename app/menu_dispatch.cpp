@@ -121,8 +121,11 @@ void EnableMenuItems(toolkit::Window* window)
     const bool projectOpen = Parts().CurrentProject().open;
     for (long id : {1007L, 1009L, 1010L, 1026L, 1030L})
         window->EnableMenuItem(id, projectOpen);
-    window->EnableMenuItem(1013, false);
-    window->EnableMenuItem(1014, false);
+    // Print and Printer Setup print the active text window, so they are offered while the Output
+    // or the Input window has the focus; disabling them always would leave printing unreachable.
+    const bool textWindowActive = GetActiveWindowRecord().kind == kWindowText;
+    window->EnableMenuItem(1013, textWindowActive);
+    window->EnableMenuItem(1014, textWindowActive);
     window->UpdateMenuBar();
 }
 

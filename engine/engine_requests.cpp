@@ -69,7 +69,8 @@ void RequestEngineEchoWithFolder(std::string_view code, std::string_view text, s
 {
     if (code.empty() || text.empty() || folder.empty())
         return;
-    DispatchEcho(code, InQuotes(text) + ", Work=" + InQuotes(ToForwardSlashes(folder)));
+    // The label and the folder come back as quoted fields, so their own quotes are doubled.
+    DispatchEcho(code, QuoteForEngine(text) + ", Work=" + QuoteForEngine(ToForwardSlashes(folder)));
 }
 
 void RequestPipelineCompleteNotice(std::uint32_t number)

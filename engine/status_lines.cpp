@@ -36,17 +36,28 @@ struct Arguments
     }
 };
 
-std::optional<std::string_view> QuotedField(std::string_view text, std::size_t& position)
+std::optional<std::string> QuotedField(std::string_view text, std::size_t& position)
 {
     const std::size_t open = text.find('\'', position);
-    const std::size_t close = open == std::string_view::npos ? open : text.find('\'', open + 1);
-    if (close == std::string_view::npos)
+    if (open != std::string_view::npos)
     {
-        position = 0;
-        return std::nullopt;
+        // A doubled quote inside the field is one quote of the text, as in every engine string.
+        std::string field;
+        for (std::size_t i = open + 1; i < text.size(); ++i)
+        {
+            if (text[i] != '\'')
+                field += text[i];
+            else if (i + 1 < text.size() && text[i + 1] == '\'')
+                field += text[i++];
+            else
+            {
+                position = i;
+                return field;
+            }
+        }
     }
-    position = close;
-    return text.substr(open + 1, close - open - 1);
+    position = 0;
+    return std::nullopt;
 }
 
 // A decimal number as atoi reads it (leading blanks, a sign, digits), saturated to 32 bits; empty
@@ -200,15 +211,15 @@ bool QualityFields(const Arguments& arguments, std::string& label, std::string& 
 {
     const std::string_view text = arguments.From(1);
     std::size_t position = 0;
-    const std::optional<std::string_view> first = QuotedField(text, position);
+    const std::optional<std::string> first = QuotedField(text, position);
     if (!first)
         return false;
     ++position;
-    const std::optional<std::string_view> second = QuotedField(text, position);
+    const std::optional<std::string> second = QuotedField(text, position);
     if (!second)
         return false;
-    label = std::string(*first);
-    folder = std::string(*second);
+    label = *first;
+    folder = *second;
     return true;
 }
 
@@ -278,6 +289,5 @@ void OnEngineStatusLine(std::string_view line)
 
 std::string ExtractQuotedField(std::string_view text, std::size_t& position)
 {
-    const std::optional<std::string_view> field = QuotedField(text, position);
-    return field ? std::string(*field) : std::string();
+    return QuotedField(text, position).value_or(std::string());
 }

@@ -5,6 +5,7 @@
 #include "core/text_escaping.h"
 #include "engine/template_defines.h"
 #include "nodes/finlay_wilkinson_scripts.h"
+#include "nodes/gxe_selection_scripts.h"
 #include "nodes/script_values.h"
 #include "nodes/varcomp_templates.h"
 
@@ -18,8 +19,7 @@ std::string SubsetName(const char* base, int index)
 
 } // namespace
 
-std::string BuildVarCovarScript(const CVarCovarModellingNode& node, CModelSelectStatements& statements,
-                                const std::string& trait, int index)
+std::string BuildVarCovarScript(const CVarCovarModellingNode& node, const std::string& trait, int index)
 {
     const std::string selectedModel = SubsetName("_selmodel", index);
     const std::string savedModel = SubsetName("_remlmodel", index);
@@ -27,8 +27,8 @@ std::string BuildVarCovarScript(const CVarCovarModellingNode& node, CModelSelect
     const std::string genotypes = FormatString("_dumGeno[%ld]", static_cast<long>(index));
     const std::string traitValues = FormatString("_dumTrait[%ld]", static_cast<long>(index));
     auto selection = [&](int modelSet) {
-        return IndentLines(statements.BuildVcModelSelectScript(traitValues, genotypes, environments, savedModel,
-                                                               selectedModel, modelSet, node.UsesAIC()),
+        return IndentLines(BuildModelSelectScript(traitValues, genotypes, environments, savedModel, selectedModel,
+                                                  modelSet, node.UsesAIC()),
                            "  ");
     };
     const std::string allModels = selection(2);

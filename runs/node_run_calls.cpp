@@ -5,6 +5,7 @@
 #include "engine/script_dispatch.h"
 #include "nodes/data_import_scripts.h"
 #include "runs/result_folders.h"
+#include "runs/result_workbooks.h"
 
 namespace
 {
@@ -25,9 +26,10 @@ public:
     {
         ::RequestReportDisplay(reportPath, skipWhenSeveral);
     }
-    // The hand-back of the field-trial graphs belongs to the result workbooks, which are not
-    // part of this library yet; the report itself is queued all the same.
-    void SendFieldTrialGraphs(CProject*, std::int32_t) override {}
+    void SendFieldTrialGraphs(CProject* project, std::int32_t traitCount) override
+    {
+        ::SendFieldTrialGraphs(project, traitCount);
+    }
     // The TVX runtime folder comes with the R report scripts; until then the report gets none.
     std::string GetTVXJavaHome(CProject*) override { return std::string(); }
     std::string NextGraphFilePath(const std::string& name, const std::string& graphName) override
@@ -36,7 +38,6 @@ public:
     }
     CNodeTraitStatements* GetNodeTraitStatements() override { return nullptr; }
     CGxEReportStatements* GetGxEReportStatements() override { return nullptr; }
-    CModelSelectStatements* GetModelSelectStatements() override { return nullptr; }
     CImportFollowUpScripts& GetImportFollowUp() override { return m_followUp; }
 
 private:

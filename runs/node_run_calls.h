@@ -11,7 +11,6 @@
 
 class CGxEReportStatements;
 class CImportFollowUpScripts;
-class CModelSelectStatements;
 class CNodeTraitStatements;
 class CProject;
 
@@ -35,7 +34,6 @@ public:
     // the node that needs them fail (false).
     virtual CNodeTraitStatements* GetNodeTraitStatements() = 0;
     virtual CGxEReportStatements* GetGxEReportStatements() = 0;
-    virtual CModelSelectStatements* GetModelSelectStatements() = 0;
     virtual CImportFollowUpScripts& GetImportFollowUp() = 0;
 };
 

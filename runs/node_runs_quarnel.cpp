@@ -315,8 +315,5 @@ bool RunQuarnel(CSubsetDataForAnalysisNode& node, const NodeRunArguments& run)
 
 bool RunQuarnel(CVarCovarModellingNode& node, const NodeRunArguments& run)
 {
-    return Guarded([&] {
-        CModelSelectStatements& statements = Required(GetNodeRunCalls().GetModelSelectStatements());
-        DispatchEngine(BuildVarCovarScript(node, statements, run.trait, run.index));
-    });
+    return Guarded([&] { DispatchEngine(BuildVarCovarScript(node, run.trait, run.index)); });
 }

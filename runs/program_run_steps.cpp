@@ -1,13 +1,22 @@
 #include "runs/program_run_steps.h"
 
+#include "engine/script_dispatch.h"
 #include "nodes/analysis_caption_scripts.h"
+#include "nodes/blue_summary_scripts.h"
 #include "nodes/outlier_scripts.h"
 #include "nodes/program_message_scripts.h"
+#include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
 #include "runs/missing_trait_check.h"
 #include "runs/module_steps.h"
 #include "runs/qa_collection.h"
+#include "runs/result_workbooks.h"
+
+std::string CProgramRunSteps::QxBlueSummaryStatisticsProcedure()
+{
+    return ::QxBlueSummaryStatisticsProcedure();
+}
 
 std::string CProgramRunSteps::VFWaldDisplayProcedure()
 {
@@ -68,6 +77,28 @@ void CProgramRunSteps::RequestQAEcho(CProject& project, const std::string& label
                                      const std::string& code)
 {
     ::RequestQAEcho(&project, label, environmentCount, code);
+}
+
+void CProgramRunSteps::SendBlueSummaryWorkbookScript(const CEnvironment& environment)
+{
+    ::SendBlueSummaryWorkbookScript(environment);
+}
+
+void CProgramRunSteps::CombineEnvironmentResults()
+{
+    const std::string script = ::CombineEnvironmentResults(GetCurrentProject());
+    if (!script.empty())
+        DispatchScript(script, false, kNoNodeType);
+}
+
+void CProgramRunSteps::SendCombinedFieldTrialReport()
+{
+    ::SendCombinedFieldTrialReport();
+}
+
+void CProgramRunSteps::SendTVXOutlierFileScript()
+{
+    ::SendTVXOutlierFileScript(GetCurrentProject());
 }
 
 void CProgramRunSteps::CheckMissingTraits(CProject& project)

@@ -9,6 +9,7 @@
 class CProgramRunSteps : public CSilentRunSteps
 {
 public:
+    std::string QxBlueSummaryStatisticsProcedure() override;
     std::string VFWaldDisplayProcedure() override;
     std::string QxPMessageProcedure() override;
     std::string BuildQxPMessageCallScript(const std::string& code, const std::string& id) override;
@@ -28,6 +29,12 @@ public:
     void SendResidualOutlierScript(const std::string& trait, int number, const CEnvironment& environment) override;
     void RequestQAEcho(CProject& project, const std::string& label, int environmentCount,
                        const std::string& code) override;
+
+    void SendBlueSummaryWorkbookScript(const CEnvironment& environment) override;
+    // Queues the combination of the current project's environments with echo.
+    void CombineEnvironmentResults() override;
+    void SendCombinedFieldTrialReport() override;
+    void SendTVXOutlierFileScript() override;
 
     void CheckMissingTraits(CProject& project) override;
 };

@@ -1,16 +1,15 @@
 #include "runs/project_data_import.h"
 
 #include "core/environments.h"
-#include "core/exceptions.h"
 #include "core/file_helpers.h"
 #include "core/format_string.h"
-#include "engine/engine_shell.h"
-#include "engine/r_job_queue.h"
 #include "engine/script_dispatch.h"
 #include "engine/stats_engine.h"
 #include "nodes/project_import_nodes.h"
 #include "nodes/script_values.h"
+#include "runs/data_store.h"
 #include "pipeline/project.h"
+#include "runs/node_completion.h"
 #include "sheet/files/book_sheet_list.h"
 
 #include <cstring>
@@ -20,25 +19,6 @@
 namespace
 {
 
-// The message box kind of an error (CEngineShell::ShowMessage).
-constexpr int kErrorBox = 2;
-
-// Runs the R jobs that the import queued. A job that failed shows the queue's text in an error
-// box, as after the steps of a run, and gives false.
-bool RunImportJobs()
-{
-    try
-    {
-        GetDispatchQueue().RunAll();
-        return true;
-    }
-    catch (const CHLCException& error)
-    {
-        GetEngineShell().ShowMessage(error.what(), kErrorBox);
-        return false;
-    }
-}
-
 // Runs the node and, under R, the job queue at once.
 bool RunImport(CProject& project, CImportNode& node)
 {
@@ -46,7 +26,8 @@ bool RunImport(CProject& project, CImportNode& node)
     const bool ran = GetStatsEngine()->RunNode(&project, &node, "", 0, noEnvironment);
     if (!IsREngine())
         return ran;
-    const bool jobsRan = RunImportJobs();
+    // A failed job shows the queue's text in an error box, as after the steps of a run.
+    const bool jobsRan = RunDispatchList();
     return ran && jobsRan;
 }
 
@@ -143,4 +124,14 @@ bool CRunProjectDataServices::ImportFieldTrialData(CProject& project)
 bool CRunProjectDataServices::ImportGxEData(CProject& project)
 {
     return ::ImportGxEData(&project);
+}
+
+bool CRunProjectDataServices::ImportGxESummaryStatistics(CProject& project)
+{
+    return ::ImportGxESummaryStatistics(&project);
+}
+
+bool CRunProjectDataServices::RetrieveBlueSummary(const std::string& savedDataStore, CProject& project)
+{
+    return ::RetrieveBlueSummary(savedDataStore, &project);
 }

@@ -197,6 +197,12 @@ TEST_F(MainWindowTest, WithoutAProjectOnlyNewAndOpenAreEnabled)
         EXPECT_TRUE(MenuAction(frame, id)->isEnabled()) << id;
     EXPECT_FALSE(MenuAction(frame, 1013)->isEnabled());
     EXPECT_TRUE(tools->IsButtonEnabled(kToolbarSaveProject));
+    // A text window with the focus offers printing; leaving it for the frame withdraws it.
+    SetActiveDocument(frame, nullptr, kWindowText);
+    EXPECT_TRUE(MenuAction(frame, 1013)->isEnabled());
+    EXPECT_TRUE(MenuAction(frame, 1014)->isEnabled());
+    SetActiveDocument(frame, nullptr, kWindowTask);
+    EXPECT_FALSE(MenuAction(frame, 1014)->isEnabled());
     EXPECT_FALSE(tools->IsButtonEnabled(kToolbarUpload)) << "a GxE project uploads nothing";
 }
 

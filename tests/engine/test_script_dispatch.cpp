@@ -195,6 +195,15 @@ TEST_F(ScriptDispatchTest, EchoRequests)
     FlushPendingScript();
     server.TakeScripts();
 
+    // A quote in the label or the folder comes back doubled inside its field.
+    RequestEngineEchoWithFolder("qxqb", "O'Brien", "/r/O'Brien");
+    EXPECT_NE(GetPendingScript().find("TXCONSTRUCT [TEXT=_result_] '@qxqb =''O''''Brien'', Work=''/r/O''''Brien'''\n"
+                                      "%SEND _result_\n"),
+              std::string::npos)
+        << GetPendingScript();
+    FlushPendingScript();
+    server.TakeScripts();
+
     RequestEngineEcho("qxg", "");
     RequestEngineEcho("", "x");
     RequestEngineEchoWithFolder("qxqa", "Env", "");

@@ -241,6 +241,18 @@ TEST(ExtractQuotedFieldTest, FieldsAndPositions)
     position = 3;
     EXPECT_EQ(ExtractQuotedField("'only one", position), "");
     EXPECT_EQ(position, 0u);
+
+    // A doubled quote is one quote of the field; the position is the real closing quote.
+    const std::string quoted = "='O''Brien', Work='/qa/O''Brien'";
+    position = 0;
+    EXPECT_EQ(ExtractQuotedField(quoted, position), "O'Brien");
+    EXPECT_EQ(position, 10u);
+    ++position;
+    EXPECT_EQ(ExtractQuotedField(quoted, position), "/qa/O'Brien");
+    EXPECT_EQ(position, quoted.size() - 1);
+    position = 0;
+    EXPECT_EQ(ExtractQuotedField("='', Work='/qa'", position), "");
+    EXPECT_EQ(position, 2u);
 }
 
 } // namespace

@@ -54,20 +54,6 @@ public:
     std::vector<std::string> calls;
 };
 
-class RecordingModelSelect : public CModelSelectStatements
-{
-public:
-    std::string BuildVcModelSelectScript(const std::string& trait, const std::string& genotypes,
-                                         const std::string& environments, const std::string& saveName,
-                                         const std::string& selectedModelName, int modelSet, bool useAIC) override
-    {
-        calls.push_back(trait + " " + genotypes + " " + environments + " " + saveName + " " + selectedModelName +
-                        " set " + std::to_string(modelSet) + (useAIC ? " aic" : " sic"));
-        return "\"model selection " + calls.back() + "\"\n";
-    }
-    std::vector<std::string> calls;
-};
-
 class RecordingReportStatements : public CGxEReportStatements
 {
 public:

@@ -124,14 +124,13 @@ void CollectFinlayAndStability(std::vector<BuiltScript>& scripts)
 
 void CollectVarCovar(std::vector<BuiltScript>& scripts)
 {
-    RecordingModelSelect select;
     for (bool aic : {false, true})
         for (bool mega : {false, true})
         {
             const CVarCovarModellingNode node(aic, "Geno", "Env", SampleMegaEnvironments(mega));
             const std::string label = std::string(aic ? " aic" : " sic") + (mega ? " mega" : "");
             Add(scripts, "varcov" + label, false,
-                [&] { return BuildVarCovarScript(node, select, "Yield", 4); });
+                [&] { return BuildVarCovarScript(node, "Yield", 4); });
             Add(scripts, "varcov R" + label, true,
                 [&] { return BuildVarCovarScriptR(node, "Yield", "/out", "/data/s.RData"); });
         }
@@ -221,6 +220,7 @@ const std::map<std::string, std::set<std::string>>& OptionalDefines()
           "trellislines"}},
         {"BuildStabilityScript", {"graph", "direction", "NBest"}},
         {"BuildStabilityScriptR", {"graph", "NBestTest"}},
+        {"BuildModelSelectScript", {"FA", "FA2"}},
         {"BuildVarCovarScript", {}},
         {"BuildVarCovarScriptR", {}},
         {"BuildTraitBoxplotScript", {"Clear", "PrefixTitle"}},

@@ -6,33 +6,32 @@
 namespace
 {
 
-TEST(VarCovarScript, MatchesItsGoldenFileWithTheModelSetsByColumnCount)
+// The model selection of each branch, as BuildModelSelectScript makes it for the trait's subset
+// structures and indented inside its branch.
+std::string Selection(const std::string& models, const std::string& criterion)
 {
-    RecordingModelSelect select;
-    const CVarCovarModellingNode node(false, "Geno", "Env", SampleMegaEnvironments(false));
-    const std::string script = BuildVarCovarScript(node, select, "Yield", 3);
-    ExpectGolden("varcov.txt", script);
-    const std::string common = "_dumTrait[3] _dumGeno[3] _dumEnv[3] _remlmodel[3] _selmodel[3] set ";
-    EXPECT_EQ(select.calls, (std::vector<std::string>{common + "2 sic", common + "1 sic", common + "0 sic"}));
-    // More than 4 columns: set 2; 3 or 4: set 1; otherwise set 0, each indented inside its branch.
-    const size_t more = script.find("IF _nenv.GT.4\n  \"model selection _dumTrait[3]");
-    const size_t some = script.find("ELSIF _nenv.GT.2\n  \"model selection ");
-    const size_t none = script.find("ELSE\n  \"model selection ");
-    ASSERT_NE(more, std::string::npos);
-    ASSERT_NE(some, std::string::npos);
-    ASSERT_NE(none, std::string::npos);
-    EXPECT_TRUE(ContainsText(script.substr(more, some - more), "set 2"));
-    EXPECT_TRUE(ContainsText(script.substr(some, none - some), "set 1"));
-    EXPECT_TRUE(ContainsText(script.substr(none), "set 0"));
+    return "  VGESELECT [PRINT=summary,best; VCMODELS=identity,diagonal,cs,hcs,outside,unstructured" + models +
+           "; CRITERION=" + criterion +
+           "] TRAIT=_dumTrait[3]; GENOTYPES=_dumGeno[3]; ENVIRONMENTS=_dumEnv[3]; SELECTEDMODEL=_selmodel[3]; "
+           "SAVE=_remlmodel[3]\n";
 }
 
-TEST(VarCovarScript, CriterionFlagReachesTheModelSelection)
+TEST(VarCovarScript, MatchesItsGoldenFileWithTheModelSetsByColumnCount)
 {
-    RecordingModelSelect select;
-    BuildVarCovarScript(CVarCovarModellingNode(true, "Geno", "Env", SampleMegaEnvironments(false)), select, "Yield", 1);
-    ASSERT_EQ(select.calls.size(), 3u);
-    for (const std::string& call : select.calls)
-        EXPECT_TRUE(call.ends_with(" aic")) << call;
+    for (const bool aic : {false, true})
+    {
+        const CVarCovarModellingNode node(aic, "Geno", "Env", SampleMegaEnvironments(false));
+        const std::string script = BuildVarCovarScript(node, "Yield", 3);
+        if (!aic)
+            ExpectGolden("varcov.txt", script);
+        // More than 4 columns: fa and fa2; 3 or 4: fa only; otherwise neither, each selection
+        // indented inside its branch and by the node's criterion.
+        const std::string criterion = aic ? "aic" : "sic";
+        const std::string branches = "IF _nenv.GT.4\n" + Selection(",fa,fa2", criterion) + "ELSIF _nenv.GT.2\n" +
+                                     Selection(",fa", criterion) + "ELSE\n" + Selection("", criterion) + "ENDIF\n";
+        EXPECT_TRUE(ContainsText(script, branches)) << script;
+        EXPECT_FALSE(ContainsText(script, aic ? "sic" : "aic")) << script;
+    }
 }
 
 TEST(VarCovarScriptR, MegaEnvironmentsChooseTheDataAndTheMark)

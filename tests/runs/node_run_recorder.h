@@ -39,16 +39,6 @@ public:
     int failAt = 0;
 };
 
-class ModelSelectStatements final : public CModelSelectStatements
-{
-public:
-    std::string BuildVcModelSelectScript(const std::string& trait, const std::string&, const std::string&,
-                                         const std::string&, const std::string&, int, bool) override
-    {
-        return "\"model selection " + trait + "\"\n";
-    }
-};
-
 class ReportStatements final : public CGxEReportStatements
 {
 public:
@@ -99,7 +89,6 @@ public:
     }
     CNodeTraitStatements* GetNodeTraitStatements() override { return &nodeTrait; }
     CGxEReportStatements* GetGxEReportStatements() override { return &report; }
-    CModelSelectStatements* GetModelSelectStatements() override { return &modelSelect; }
     CImportFollowUpScripts& GetImportFollowUp() override { return followUp; }
 
     // What was called, as "what name" texts, in order.
@@ -116,7 +105,6 @@ public:
     std::string graphPath = "/results";
     std::string javaHome;
     NodeTraitStatements nodeTrait;
-    ModelSelectStatements modelSelect;
     ReportStatements report;
     CImportFollowUpBuilders followUp;
 };

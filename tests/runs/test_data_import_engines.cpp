@@ -21,6 +21,7 @@
 #include "platform/endpoint_server.h"
 #include "platform/hierarchical_memory.h"
 #include "platform/process.h"
+#include "project_files/project_files.h"
 #include "runs/missing_trait_check.h"
 #include "runs/node_runs.h"
 #include "runs/project_data_import.h"
@@ -28,6 +29,7 @@
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
 #include "tests/outside_programs.h"
+#include "tests/project_files/project_files_test_support.h"
 
 #include <algorithm>
 #include <chrono>
@@ -116,6 +118,79 @@ TEST(DataImportWithTheEngineServer, APathWithAQuoteArrivesWithTheQuoteDoubled)
                                                                        << shell.output;
     EXPECT_NE(shell.output.find("SHEETNAME='Jo''s sheet'"), std::string::npos) << shell.output;
     EXPECT_EQ(shell.output.find("O'Hara"), std::string::npos) << shell.output;
+}
+
+TEST(DataImportWithTheEngineServer, AGxESessionSendsItsSummaryStatisticsImportAtOnceWhenTheFileExists)
+{
+    for (const bool summaryExists : {true, false})
+    {
+        SCOPED_TRACE(summaryExists ? "with the summary statistics file" : "without it");
+        engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+        engine_test::CRecordingShell& shell = environment.shell();
+        platform::EndpointServer client(platform::EndpointHandlers{
+            [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam,
+               std::int64_t lParam) { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
+            [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
+            { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }});
+        engine_test::ServerStopper stopper;
+        ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
+        ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+            << client.Error();
+        InitAnalysisOptions();
+        InstallNodeRuns();
+        CRunProjectDataServices services;
+        SetProjectDataServices(&services);
+
+        const fs::path folder = environment.scratch() / "O'Hara";
+        fs::create_directories(folder / "out");
+        engine_test::WriteFile((folder / "trial.csv").string(), "Variety,Site,Yield\n");
+        if (summaryExists)
+            engine_test::WriteFile((folder / "summary.csv").string(), "Site,Trait,Mean\nE1,Yield,5.1\n");
+        const std::string session = (folder / "session.xml").string();
+        engine_test::WriteFile(
+            session, project_files_test::SessionText(
+                         project_files_test::ProjectElementText(CProject::eGxE, "Session"),
+                         "OutputDirectory=\"" + (folder / "out").string() + "\"",
+                         "<Datafile name=\"" + (folder / "trial.csv").string() + "\" summarystats=\"" +
+                             (folder / "summary.csv").string() + "\" />"));
+
+        ASSERT_EQ(OpenProjectFile(session), eProjectFileRead);
+        SetProjectDataServices(nullptr);
+        const CProject* project = GetCurrentProject();
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(project->GetGxEPipeline()->IsSummaryImported(), summaryExists);
+        // With the file the data import went with the summary import; without it the data import
+        // still waits for the next flush and nothing has been sent.
+        const std::string doubled = environment.scratch() / "O''Hara";
+        EXPECT_EQ(GetPendingScript().find(doubled + "/trial.csv") == std::string::npos, summaryExists)
+            << GetPendingScript();
+        EXPECT_EQ(GetPendingScript().find("GXEIMPORTSUMMARYSTATISTICS"), std::string::npos);
+
+        SendStatusRequest("qxp", "77");
+        FlushPendingScript();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77) == shell.stagesSet.end() &&
+               std::chrono::steady_clock::now() < deadline)
+            client.ProcessPending(20ms);
+        ASSERT_NE(std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77), shell.stagesSet.end())
+            << shell.output;
+
+        const std::size_t data = shell.output.find(doubled + "/trial.csv");
+        const std::size_t procedure = shell.output.find("PROCEDURE [WORDLENGTH=long] 'GXEIMPORTSUMMARYSTATISTICS'");
+        const std::size_t import = shell.output.find("GXEIMPORTSUMMARYSTATISTICS '" + doubled +
+                                                     "/summary.csv'; SUMMARYSTATISTICS=BlueSummary");
+        EXPECT_NE(data, std::string::npos) << shell.output;
+        if (!summaryExists)
+        {
+            EXPECT_EQ(shell.output.find("GXEIMPORTSUMMARYSTATISTICS"), std::string::npos) << shell.output;
+            continue;
+        }
+        ASSERT_NE(procedure, std::string::npos) << shell.output;
+        ASSERT_NE(import, std::string::npos) << shell.output;
+        EXPECT_LT(data, procedure);
+        EXPECT_LT(procedure, import);
+        EXPECT_NE(shell.output.find("ENDPROCEDURE", procedure), std::string::npos);
+    }
 }
 
 // As the program's node-completion hook answers: the exit code, which stops the queue when it is

@@ -15,10 +15,14 @@
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
 #include "platform/endpoint_server.h"
+#include "pipeline/analysis_options.h"
+#include "runs/program_run_steps.h"
 #include "runs/qa_collection.h"
 #include "runs/result_folders.h"
+#include "runs/run_commands.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
+#include "tests/runs/run_test_support.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,7 +57,7 @@ public:
     }
 };
 
-const std::vector<std::string> kEnvironments = {"North", "South 2016"};
+const std::vector<std::string> kEnvironments = {"North", "O'Brien 2016"};
 
 // The outlier files the engine would write for an environment: genotype G1<n> for the raw data,
 // G2<n> for the residuals.
@@ -161,7 +165,7 @@ TEST_F(QACollectionWithServer, AWholeRunReportsItsStagesAndMakesEveryEnvironment
 
     EXPECT_EQ(m_shell.stagesSet, (std::vector<std::int32_t>{1, 2, 99}));
     EXPECT_EQ(m_shell.statusTexts, (std::vector<std::string>{"Running: environment=North, trait=Yield",
-                                                              "Running: environment=South 2016, trait=It's"}));
+                                                              "Running: environment=O'Brien 2016, trait=It's"}));
     for (std::size_t i = 0; i < kEnvironments.size(); ++i)
     {
         SCOPED_TRACE(kEnvironments[i]);
@@ -177,12 +181,54 @@ TEST_F(QACollectionWithServer, AWholeRunReportsItsStagesAndMakesEveryEnvironment
     }
     const std::string combined = Folder("Combined") + "/QAReport.html";
     const std::string page = ReadFile(combined);
-    for (const char* link : {"North/", "South 2016/"})
+    for (const char* link : {"North/", "O'Brien 2016/"})
         EXPECT_NE(page.find(link + m_project->GetTimeStamp() + "/QAReport.html"), std::string::npos) << page;
     EXPECT_EQ(m_project->GetSEAPipeline()->GetQAReportPath(), combined);
     ASSERT_FALSE(m_shell.tabsShown.empty());
     EXPECT_EQ(m_shell.tabsShown.back(), "Quality Assurance");
     EXPECT_EQ(GetShownQAReportPath(), combined);
+}
+
+// The run command itself with the program's run steps (the nodes only queue markers): the stages
+// reach the shell through the stand-in, and every environment's page and the combined page are
+// made from the files the server exported.
+TEST_F(QACollectionWithServer, TheRunCommandWithTheProgramsStepsCollectsEveryEnvironmentsPage)
+{
+    InitAnalysisOptions();
+    CProgramRunSteps steps;
+    SetRunSteps(&steps);
+    run_test::RecordingNodeRuns nodes;
+    run_test::RecordingRunShell runShell;
+    m_project->SetDataStoreFile(m_environment.scratch() / "store.gsh");
+    m_project->GetSEAPipeline()->design.SetType(CDesign::eRandomizedBlock);
+
+    const bool ran = RunSingleEnvironmentPipeline();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto completed = [&]
+    { return std::find(m_shell.stagesStored.begin(), m_shell.stagesStored.end(), 300) != m_shell.stagesStored.end(); };
+    while (ran && !completed() && std::chrono::steady_clock::now() < deadline)
+        m_client.ProcessPending(20ms);
+    SetRunSteps(nullptr);
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(completed()) << m_shell.output;
+
+    // The diagram moved through the module stages of the messages the run sent.
+    for (const std::int32_t stage : {1, 2, 3})
+        EXPECT_NE(std::find(m_shell.stagesSet.begin(), m_shell.stagesSet.end(), stage), m_shell.stagesSet.end())
+            << stage;
+    for (std::size_t i = 0; i < kEnvironments.size(); ++i)
+    {
+        SCOPED_TRACE(kEnvironments[i]);
+        const std::string folder = Folder(kEnvironments[i]);
+        EXPECT_FALSE(fs::exists(folder + "/QAReport.csv"));
+        EXPECT_FALSE(fs::exists(folder + "/QAReportResidual.csv"));
+        const std::string page = ReadFile(folder + "/QAReport.html");
+        EXPECT_NE(page.find("G1" + std::to_string(i)), std::string::npos) << page;
+        EXPECT_NE(page.find("G2" + std::to_string(i)), std::string::npos) << page;
+    }
+    const std::string combined = ReadFile(Folder("Combined") + "/QAReport.html");
+    for (const char* link : {"North/", "O'Brien 2016/"})
+        EXPECT_NE(combined.find(link + m_project->GetTimeStamp() + "/QAReport.html"), std::string::npos) << combined;
 }
 
 // A stage run of the quality control alone reads the raw-data file only: a residual file in the

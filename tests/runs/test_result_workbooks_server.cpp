@@ -1,0 +1,219 @@
+// A whole single-environment run against the stand-in engine server QUARNSERVER, with the real
+// node runs and the program's run steps: the server lists every statement it receives, so its
+// output shows the result collection that the run queued, and its answers to the status requests
+// reach the shell. Three environments, the middle one inactive; outside a TVX session with two active
+// traits and in a session with three.
+
+#include "core/environments.h"
+#include "core/tvx_information.h"
+#include "engine/engine_messages.h"
+#include "engine/engine_server.h"
+#include "engine/engine_windows.h"
+#include "engine/node_run_dispatch.h"
+#include "pipeline/analysis_options.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
+#include "pipeline/sea_pipeline.h"
+#include "platform/endpoint_server.h"
+#include "runs/node_runs.h"
+#include "runs/program_run_steps.h"
+#include "runs/run_commands.h"
+#include "tests/engine/engine_test_support.h"
+#include "tests/engine/server_stopper.h"
+#include "tests/runs/run_test_support.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct WholeRunCase
+{
+    const char* name;
+    bool tvxSession;
+    int activeTraits;
+};
+
+class ResultCollectionWithTheEngineServer : public testing::TestWithParam<WholeRunCase>
+{
+protected:
+    ResultCollectionWithTheEngineServer()
+    {
+        InstallNodeRuns();
+        SetRunSteps(&m_steps);
+    }
+    ~ResultCollectionWithTheEngineServer() override
+    {
+        SetRunSteps(nullptr);
+        SetNodeRuns(nullptr);
+    }
+
+    CProgramRunSteps m_steps;
+};
+
+std::size_t CountOf(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_P(ResultCollectionWithTheEngineServer, TheRunCombinesTheActiveEnvironmentsAndRequestsTheirGraphsAndPage)
+{
+    const WholeRunCase& c = GetParam();
+    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::CRecordingShell& shell = environment.shell();
+    run_test::RecordingRunShell runShell;
+    platform::EndpointServer client(platform::EndpointHandlers{
+        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam,
+           std::int64_t lParam)
+        { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
+        [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
+        { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }});
+    engine_test::ServerStopper stopper;
+    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
+    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        << client.Error();
+    InitAnalysisOptions();
+
+    const std::string output = environment.scratch() / "out";
+    const std::string tvxFolder = environment.scratch() / "tvx";
+    fs::create_directories(output);
+    fs::create_directories(tvxFolder);
+    shell.resultsFolder = output + "/results";
+    fs::create_directories(shell.resultsFolder);
+    CProject* project = CreateCurrentProject(CProject::eSEA);
+    project->SetName("O'Hara's wheat");
+    project->SetOutputFolder(output);
+    project->SetDataStoreFile(output + "/Datastore.qsv");
+    if (c.tvxSession)
+        project->SetTVXInformation(CTVXInformation("http://tvx.test/api", tvxFolder, "", 7, 0, false));
+    CSEAPipeline& sea = *project->GetSEAPipeline();
+    sea.genotypes.SetName("Geno");
+    sea.design.SetType(CDesign::eRandomizedBlock);
+    sea.design.SetReplicates("Rep");
+    sea.design.SetPlotNo("Plot");
+    sea.traits.Append("Yield", true);
+    sea.traits.Append("Height", c.activeTraits > 2);
+    sea.traits.Append("Moist", true);
+    sea.environments.SetEnvironmentFactor("Env");
+    sea.environments.Add(CEnvironment("North", "", true));
+    sea.environments.Add(CEnvironment("Mid", "", false));
+    sea.environments.Add(CEnvironment("O'Brien", "", true));
+
+    ASSERT_TRUE(RunSingleEnvironmentPipeline());
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto completed = [&] {
+        return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) !=
+               shell.stagesStored.end();
+    };
+    while (!completed() && std::chrono::steady_clock::now() < deadline)
+        client.ProcessPending(20ms);
+    ASSERT_TRUE(completed()) << shell.output;
+    for (int round = 0; round < 10; ++round)
+        client.ProcessPending(20ms);
+    const std::string seen = engine_test::JoinContinuations(shell.output);
+
+    // The procedures a run defines at its start reached the engine before the first environment.
+    const std::size_t firstRetrieval = seen.find("Datastore.qsv");
+    for (const std::string procedure : {"'QXBLUESUMMARYSTATISTICS'", "'VFWALDDISPLAY'", "'QXPMESSAGE'"})
+    {
+        const std::size_t at = seen.find(procedure);
+        ASSERT_NE(at, std::string::npos) << procedure << "\n" << seen;
+        EXPECT_LT(at, firstRetrieval) << procedure;
+    }
+
+    // Each environment's summary workbook.
+    const std::string stamp = project->GetTimeStamp();
+    const std::string base = c.tvxSession ? tvxFolder : output;
+    for (const std::string label : {"North", "O''Brien"})
+        EXPECT_NE(seen.find("FCOPY OLD='" + base + "/" + label + "/" + stamp + "/Results_" + label +
+                            "_trait_means.xlsx'; NEW='" + base + "/" + label + "/" + stamp +
+                            "/BLUPsToCombine.xlsx'; OVERWRITE=yes"),
+                  std::string::npos)
+            << label << "\n"
+            << seen;
+
+    // The combination takes the summaries of environments 1 and 3, and in a session their TVX
+    // outputs too.
+    const auto call = [](const std::string& method, const std::string& source, const std::string& target) {
+        return "QXAPPENDFILE [METHOD=" + method + "] FILENAME='" + source + "'; APPENDFILENAME='" + target +
+               "'";
+    };
+    const CTVXInformation tvx = project->GetTVXInformation();
+    const auto summary = [&](long n)
+    {
+        return c.tvxSession ? tvx.GetResultFilePath(1, n)
+                            : output + (n == 0 ? std::string("/Summary_traits.csv")
+                                               : "/Summary_traits_" + std::to_string(n) + ".csv");
+    };
+    EXPECT_NE(seen.find(call("overwrite", summary(1), summary(0))), std::string::npos) << seen;
+    EXPECT_NE(seen.find(call("append", summary(3), summary(0))), std::string::npos) << seen;
+    EXPECT_EQ(seen.find(summary(2)), std::string::npos) << seen;
+    if (c.tvxSession)
+    {
+        EXPECT_NE(seen.find(call("overwrite", tvx.GetResultFilePath(0, 1), tvx.GetResultFilePath(0, 0))),
+                  std::string::npos)
+            << seen;
+        EXPECT_NE(seen.find(call("append", tvx.GetResultFilePath(0, 3), tvx.GetResultFilePath(0, 0))),
+                  std::string::npos)
+            << seen;
+        EXPECT_EQ(seen.find(tvx.GetResultFilePath(0, 2)), std::string::npos) << seen;
+        EXPECT_NE(seen.find("QXOUTLIERFILE ENVIRONMENTS=Env; PLOTNUMBER=Plot; TRAITS=!p(Yield,Height,Moist); "
+                            "OUTLIERFILENAME='" +
+                            tvx.GetResultFilePath(2, 0) + "'"),
+                  std::string::npos)
+            << seen;
+    }
+    else
+    {
+        EXPECT_EQ(seen.find("TVXOutput"), std::string::npos) << seen;
+        EXPECT_EQ(seen.find("QXOUTLIERFILE ENVIRONMENTS"), std::string::npos) << seen;
+    }
+    const std::string combined = base + "/Combined/" + stamp;
+    EXPECT_TRUE(fs::is_directory(combined)) << combined;
+    EXPECT_NE(seen.find("QXAPPENDFILE [METHOD=add] FILENAME='" + combined +
+                        "/SummaryGenetic.csv'; APPENDFILENAME='" + combined +
+                        "/Results_trait_means.xlsx'; SHEETNAME='Summary BLUPs'"),
+              std::string::npos)
+        << seen;
+
+    // After each environment's report page its graphs are requested, the biplot only with more
+    // than two traits; then the summary workbook follows. (The analysis announces each residual
+    // plot once more as it writes it.)
+    const auto request = [&](const std::string& file)
+    {
+        return "SET [IN=*]\nTXCONSTRUCT [TEXT=_result_] '@qxg =''" + shell.resultsFolder + "/" + file +
+               "'''\n%SEND _result_\n";
+    };
+    std::string requests = "CLOSE CHANNEL=_chan; FILETYPE=output\n";
+    if (c.activeTraits > 2)
+        requests += request("Traits_blups_biplot.png");
+    for (int i = 1; i <= c.activeTraits; ++i)
+        requests += request("ResidualPlot" + std::to_string(i) + ".png");
+    requests += "PROCEDURE 'QXAPPENDFILE'\n";
+    EXPECT_EQ(CountOf(seen, requests), 2u) << requests << "\n" << seen;
+    EXPECT_EQ(CountOf(seen, "'@qxg =''" + shell.resultsFolder + "/Traits_blups_biplot.png"),
+              c.activeTraits > 2 ? 2u : 0u)
+        << seen;
+
+    // The combined page, with the project name escaped, is shown once the engine has written it.
+    EXPECT_NE(seen.find("CAPTION TEXT='Project: O''Hara''s wheat'; STYLE=minor"), std::string::npos) << seen;
+    EXPECT_EQ(shell.reportPages, std::vector<std::string>{combined + "/FieldTrial_report.htm"}) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ResultCollectionWithTheEngineServer,
+                         testing::Values(WholeRunCase{"TwoTraits", false, 2},
+                                         WholeRunCase{"TvxThreeTraits", true, 3}),
+                         [](const testing::TestParamInfo<WholeRunCase>& caseInfo)
+                         { return std::string(caseInfo.param.name); });
+
+} // namespace
