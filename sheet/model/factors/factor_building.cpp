@@ -65,7 +65,8 @@ std::string_view Level_Text(const char* text, bool ignore_blanks, std::string* b
     if (ignore_blanks)
     {
         Squeeze(text, buffer);
-        return std::string_view(*buffer).substr(0, Cut_At_Character(buffer->c_str(), buffer->size(), LABEL_LENGTH));
+        return std::string_view(*buffer).substr(
+            0, Cut_At_Character(buffer->c_str(), buffer->size(), LABEL_LENGTH));
     }
     const std::size_t length = std::strlen(text);
     return std::string_view(text, Cut_At_Character(text, length, LABEL_LENGTH));
@@ -170,10 +171,13 @@ int Text_to_Factor(Column* column, int16_t ignore_case, int16_t ignore_blanks, i
         keys.reserve(items.size());
         for (const std::string& item : items)
             keys.push_back(Sort_Key(item, ignore_case != 0));
-        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-            const int c = keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
-            return c != 0 ? c < 0 : a < b;
-        });
+        std::sort(order.begin(), order.end(),
+                  [&](int32_t a, int32_t b)
+                  {
+                      const int c =
+                          keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
+                      return c != 0 ? c < 0 : a < b;
+                  });
     }
     std::vector<int32_t> level_of(items.size());
     std::vector<std::string> labels;

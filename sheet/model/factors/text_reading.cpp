@@ -1,7 +1,6 @@
 #include "sheet/model/factors/text_reading.h"
 
 #include "sheet/model/columns/column_formats.h"
-#include "sheet/model/dates_numbers/date_options.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/dates_numbers/number_format.h"
@@ -136,7 +135,6 @@ int Text_to_Variate(Column* column, int16_t as_dates, int32_t date_format)
         }
         column->date_format = format;
     }
-    Apply_Date_Options();
     Set_Decimal_Comma(1);
 
     std::vector<double> values(static_cast<std::size_t>(std::max(rows, 0)), missing);
