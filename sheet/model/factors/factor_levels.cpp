@@ -195,8 +195,6 @@ int Add_Level_Here(Column* column, const char* text, int16_t text_is_level)
     if (has_labels)
     {
         labels.push_back(label);
-        if (!Install_Labels(column, labels))
-            return 0;
     }
     if (has_values)
     {
@@ -222,9 +220,18 @@ int Add_Level_Here(Column* column, const char* text, int16_t text_is_level)
              ++tries)
             v += 1;
         values.push_back(v);
-        if (!Install_Level_Values(column, values))
-            return 0;
     }
+    // The colour array grows first, so that nothing can fail once the lists are in.
+    if (column->level_colours)
+    {
+        auto* colours = static_cast<int32_t*>(platform::MemRealloc(
+            column->level_colours, sizeof(int32_t) * (static_cast<std::size_t>(old_levels) + 2)));
+        if (!colours)
+            return 0;
+        column->level_colours = colours;
+    }
+    if (!Install_Lists(column, has_values ? &values : nullptr, has_labels ? &labels : nullptr))
+        return 0;
     if (column->level_colours)
         Insert_Level_Colour(column, n - 1);
     if (!has_labels && !has_values)
@@ -245,7 +252,19 @@ int Delete_Level_Here(Column* column, int32_t k)
     const int32_t n = column->nlevels;
     if (n == 1 || k < 1 || k > n)
         return 0;
+    std::vector<std::string> labels = Read_Labels(column);
+    std::vector<double> values = Read_Level_Values(column);
+    const bool has_labels = column->labels && column->nlabels > 0;
+    const bool has_values = column->levels && column->nlevel_values > 0;
+    Erase_At(labels, k - 1);
+    Erase_At(values, k - 1);
     Open_Group(sheet);
+    Record_Undo(sheet, UNDO_FACTOR, column);
+    if (!Install_Lists(column, has_values ? &values : nullptr, has_labels ? &labels : nullptr))
+    {
+        Close_Group(sheet, GROUP_DELETE_LEVEL);
+        return 0;
+    }
     // Each changed cell is recorded as it changes, so that the cells come back one by one.
     int32_t row = 0;
     for (Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
@@ -255,20 +274,6 @@ int Delete_Level_Here(Column* column, int32_t k)
             continue;
         Record_Undo(sheet, row, column);
         node->value.number = std::fabs(v - k) < 0.5 ? sheet->missing_value : v - 1;
-    }
-    Record_Undo(sheet, UNDO_FACTOR, column);
-
-    if (column->labels && column->nlabels > 0)
-    {
-        std::vector<std::string> labels = Read_Labels(column);
-        Erase_At(labels, k - 1);
-        Install_Labels(column, labels);
-    }
-    if (column->levels && column->nlevel_values > 0)
-    {
-        std::vector<double> values = Read_Level_Values(column);
-        Erase_At(values, k - 1);
-        Install_Level_Values(column, values);
     }
     if (column->level_colours)
         Remove_Level_Colour(column, k - 1);
@@ -323,26 +328,38 @@ int Reorder_Levels_Here(Column* column, const int32_t* order)
     if (identity)
         return 1;
 
+    // A column with neither level values nor labels gets the values 1..n in their new order,
+    // so that its levels stay visible as they were.
+    const bool plain =
+        !(column->levels && column->nlevel_values > 0) && !(column->labels && column->nlabels > 0);
+    const std::vector<double> old_values = Read_Level_Values(column);
+    const std::vector<std::string> old_labels = Read_Labels(column);
+    std::vector<double> values;
+    std::vector<std::string> labels;
+    for (int32_t k = 0; k < n; ++k)
+    {
+        const auto from = static_cast<std::size_t>(order[k]);
+        if (plain)
+            values.push_back(order[k] + 1);
+        else if (from < old_values.size())
+            values.push_back(old_values[from]);
+        if (from < old_labels.size())
+            labels.push_back(old_labels[from]);
+    }
     Open_Group(sheet);
     Record_Column_Copy(column, NO_UNDO_WARNING);
-    if (!(column->levels && column->nlevel_values > 0) && !(column->labels && column->nlabels > 0))
-        Set_Factor_Levels(column, nullptr);
-
-    if (column->levels && column->nlevel_values > 0)
+    if (!Install_Lists(column, plain || !old_values.empty() ? &values : nullptr,
+                       old_labels.empty() ? nullptr : &labels))
     {
-        const std::vector<double> old = Read_Level_Values(column);
-        std::vector<double> values;
-        for (int32_t k = 0; k < n && static_cast<std::size_t>(order[k]) < old.size(); ++k)
-            values.push_back(old[static_cast<std::size_t>(order[k])]);
-        Install_Level_Values(column, values);
+        Close_Group(sheet, GROUP_REORDER);
+        return 0;
     }
-    if (column->labels && column->nlabels > 0)
+    if (plain)
     {
-        const std::vector<std::string> old = Read_Labels(column);
-        std::vector<std::string> labels;
-        for (int32_t k = 0; k < n && static_cast<std::size_t>(order[k]) < old.size(); ++k)
-            labels.push_back(old[static_cast<std::size_t>(order[k])]);
-        Install_Labels(column, labels);
+        column->level_display = LEVELS_VALUES;
+        column->level_format = FORMAT_GENERAL;
+        column->format = FORMAT_GENERAL;
+        Show_Right_Aligned(column);
     }
     if (column->level_colours)
         Reorder_Level_Colours(column, order);
@@ -530,44 +547,34 @@ int Setup_Factor_Data(Factor_Data* data)
     else if (data->values || data->labels)
         Record_Undo(sheet, UNDO_FACTOR, column);
 
+    // The colour array only grows here, before the lists change, so that nothing fails later.
     if (new_levels != old_levels && column->level_colours)
     {
-        const std::size_t words = static_cast<std::size_t>(std::max(new_levels, 0)) + 1;
-        auto* colours =
-            static_cast<int32_t*>(platform::MemRealloc(column->level_colours, sizeof(int32_t) * words));
-        if (!colours)
-            return 0;
-        for (int32_t i = std::max(old_levels, 0); i < new_levels; ++i)
-            colours[i] = Default_Level_Colour(sheet);
-        colours[words - 1] = LEVEL_COLOUR_END;
-        column->level_colours = colours;
-        column->levels_checked = 0;
+        const std::size_t words = static_cast<std::size_t>(std::max({new_levels, old_levels, 0})) + 1;
+        if (platform::MemSize(column->level_colours) < sizeof(int32_t) * words)
+        {
+            auto* colours =
+                static_cast<int32_t*>(platform::MemRealloc(column->level_colours, sizeof(int32_t) * words));
+            if (!colours)
+                return 0;
+            column->level_colours = colours;
+        }
     }
 
-    if (data->values)
+    std::vector<double> values;
+    if (data->values && data->nvalues > 0)
+        values.assign(data->values, data->values + data->nvalues);
+    std::vector<std::string> labels;
+    for (int32_t i = 0; data->labels && i < data->nlabels; ++i)
+        labels.emplace_back(data->labels[i] ? data->labels[i] : "");
+    if (!Install_Lists(column, data->values ? &values : nullptr, data->labels ? &labels : nullptr))
+        return 0;
+    if (new_levels != old_levels && column->level_colours)
     {
-        if (data->nvalues > 0 && data->nvalues == column->nlevel_values && column->levels)
-        {
-            Cell_Node* node = column->levels;
-            for (int32_t i = 0; node && i < data->nvalues; ++i, node = node->next)
-                node->value.number = data->values[i];
-        }
-        else if (data->nvalues > 0)
-        {
-            if (!Install_Level_Values(column,
-                                      std::vector<double>(data->values, data->values + data->nvalues)))
-                return 0;
-        }
-        else
-            Free_Column_Values(column, STORAGE_LEVEL_VALUES);
-    }
-    if (data->labels)
-    {
-        std::vector<std::string> labels;
-        for (int32_t i = 0; i < data->nlabels; ++i)
-            labels.emplace_back(data->labels[i] ? data->labels[i] : "");
-        if (!Install_Labels(column, labels))
-            return 0;
+        for (int32_t i = std::max(old_levels, 0); i < new_levels; ++i)
+            column->level_colours[i] = Default_Level_Colour(sheet);
+        column->level_colours[std::max(new_levels, 0)] = LEVEL_COLOUR_END;
+        column->levels_checked = 0;
     }
     column->nlevels = new_levels;
 
@@ -673,10 +680,11 @@ int Delete_Level_By_Text(Column* column, const char* text)
     Erase_At(labels, found - 1);
     if (labels.size() > static_cast<std::size_t>(n - 1))
         labels.resize(static_cast<std::size_t>(n - 1));
-    if (had_values)
-        Install_Level_Values(column, values);
-    if (column->labels)
-        Install_Labels(column, labels);
+    if (!Install_Lists(column, had_values ? &values : nullptr, column->labels ? &labels : nullptr))
+    {
+        Close_Group(sheet, GROUP_DELETE_LEVEL);
+        return 0;
+    }
     if (column->level_colours)
         Remove_Level_Colour(column, found - 1);
     column->nlevels = n - 1;
@@ -800,10 +808,8 @@ int Remove_Unused_Levels(Column* column, int16_t* check_once, int16_t* group_pen
             kept_colours.push_back(column->level_colours[index]);
     }
     const bool had_values = !old_values.empty();
-    if (!Install_Level_Values(column, values))
+    if (!Install_Lists(column, &values, old_labels.empty() ? nullptr : &labels))
         return 0;
-    if (!old_labels.empty())
-        Install_Labels(column, labels);
     if (column->level_colours)
     {
         for (std::size_t k = 0; k < kept_colours.size(); ++k)

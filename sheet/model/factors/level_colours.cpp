@@ -24,8 +24,11 @@ int Insert_Level_Colour(Column* column, int32_t index)
     if (!Is_Live_Column(column) || !column->level_colours || index < 0 || index > column->nlevels)
         return 0;
     const int32_t n = column->nlevels;
-    auto* grown =
-        static_cast<int32_t*>(platform::MemRealloc(column->level_colours, sizeof(int32_t) * (n + 2)));
+    const std::size_t size = sizeof(int32_t) * (n + 2);
+    // An array grown ahead (so that a later step cannot fail) is used as it is.
+    auto* grown = platform::MemSize(column->level_colours) >= size
+                      ? column->level_colours
+                      : static_cast<int32_t*>(platform::MemRealloc(column->level_colours, size));
     if (!grown)
         return 0;
     std::memmove(grown + index + 1, grown + index, sizeof(int32_t) * (n - index));

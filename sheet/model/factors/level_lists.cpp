@@ -40,64 +40,113 @@ std::size_t Cut_At_Character(const char* text, std::size_t length, std::size_t l
     return cut;
 }
 
-int Install_Level_Values(Column* column, const std::vector<double>& values)
+namespace
 {
-    if (values.empty())
-    {
-        Free_Column_Values(column, STORAGE_LEVEL_VALUES);
-        return 1;
-    }
-    void* first = nullptr;
-    void* last = nullptr;
+
+// A list built and not yet installed.
+struct Built_List
+{
+    Cell_Node* first = nullptr;
     void** table = nullptr;
-    const auto count = static_cast<int32_t>(values.size());
-    const int32_t blocks =
-        Allocate_Column_Values(column, STORAGE_LEVEL_VALUES, count, 0, &first, &last, &table);
-    if (blocks == 0)
-        return 0;
-    auto* node = static_cast<Cell_Node*>(first);
-    for (int32_t i = 0; node && i < count; ++i, node = node->next)
-        node->value.number = values[static_cast<std::size_t>(i)];
-    Free_Column_Values(column, STORAGE_LEVEL_VALUES);
-    column->levels = static_cast<Cell_Node*>(first);
-    column->level_blocks = blocks;
-    column->level_block_table = table;
-    column->nlevel_values = count;
-    return 1;
+    int32_t blocks = 0;
+    int32_t count = 0;
+    int32_t longest = 0;
+};
+
+void Discard(Built_List& list)
+{
+    if (list.table)
+    {
+        for (void** block = list.table; *block; ++block)
+            platform::MemFree(*block);
+        platform::MemFree(list.table);
+    }
+    list = Built_List{};
 }
 
-int Install_Labels(Column* column, const std::vector<std::string>& labels)
+bool Build_Values(Column* column, const std::vector<double>& values, Built_List* list)
 {
-    if (labels.empty())
-    {
-        Free_Column_Values(column, STORAGE_LABELS);
-        column->max_label_length = 0;
-        return 1;
-    }
+    if (values.empty())
+        return true;
     void* first = nullptr;
     void* last = nullptr;
-    void** table = nullptr;
-    const auto count = static_cast<int32_t>(labels.size());
-    const int32_t blocks = Allocate_Column_Values(column, STORAGE_LABELS, count, 1, &first, &last, &table);
-    if (blocks == 0)
-        return 0;
-    int32_t longest = 0;
-    auto* node = static_cast<Cell_Node*>(first);
-    for (int32_t i = 0; node && i < count; ++i, node = node->next)
+    list->count = static_cast<int32_t>(values.size());
+    list->blocks =
+        Allocate_Column_Values(column, STORAGE_LEVEL_VALUES, list->count, 0, &first, &last, &list->table);
+    if (list->blocks == 0)
+        return false;
+    list->first = static_cast<Cell_Node*>(first);
+    auto* node = list->first;
+    for (int32_t i = 0; node && i < list->count; ++i, node = node->next)
+        node->value.number = values[static_cast<std::size_t>(i)];
+    return true;
+}
+
+bool Build_Labels(Column* column, const std::vector<std::string>& labels, Built_List* list)
+{
+    if (labels.empty())
+        return true;
+    void* first = nullptr;
+    void* last = nullptr;
+    list->count = static_cast<int32_t>(labels.size());
+    list->blocks =
+        Allocate_Column_Values(column, STORAGE_LABELS, list->count, 1, &first, &last, &list->table);
+    if (list->blocks == 0)
+        return false;
+    list->first = static_cast<Cell_Node*>(first);
+    auto* node = list->first;
+    for (int32_t i = 0; node && i < list->count; ++i, node = node->next)
     {
         const std::string& label = labels[static_cast<std::size_t>(i)];
         const std::size_t length = Cut_At_Character(label.c_str(), label.size(), LABEL_LENGTH);
         std::memcpy(node->value.text, label.data(), length);
         node->value.text[length] = '\0';
-        longest = std::max(longest, static_cast<int32_t>(std::strlen(node->value.text)));
+        list->longest = std::max(list->longest, static_cast<int32_t>(std::strlen(node->value.text)));
     }
-    Free_Column_Values(column, STORAGE_LABELS);
-    column->labels = static_cast<Cell_Node*>(first);
-    column->label_blocks = blocks;
-    column->label_block_table = table;
-    column->nlabels = count;
-    column->max_label_length = longest;
+    return true;
+}
+
+} // namespace
+
+int Install_Lists(Column* column, const std::vector<double>* values, const std::vector<std::string>* labels)
+{
+    Built_List new_values;
+    Built_List new_labels;
+    if ((values && !Build_Values(column, *values, &new_values)) ||
+        (labels && !Build_Labels(column, *labels, &new_labels)))
+    {
+        Discard(new_values);
+        Discard(new_labels);
+        return 0;
+    }
+    if (values)
+    {
+        Free_Column_Values(column, STORAGE_LEVEL_VALUES);
+        column->levels = new_values.first;
+        column->level_blocks = new_values.blocks;
+        column->level_block_table = new_values.table;
+        column->nlevel_values = new_values.count;
+    }
+    if (labels)
+    {
+        Free_Column_Values(column, STORAGE_LABELS);
+        column->labels = new_labels.first;
+        column->label_blocks = new_labels.blocks;
+        column->label_block_table = new_labels.table;
+        column->nlabels = new_labels.count;
+        column->max_label_length = new_labels.longest;
+    }
     return 1;
+}
+
+int Install_Level_Values(Column* column, const std::vector<double>& values)
+{
+    return Install_Lists(column, &values, nullptr);
+}
+
+int Install_Labels(Column* column, const std::vector<std::string>& labels)
+{
+    return Install_Lists(column, nullptr, &labels);
 }
 
 int32_t Longest_Label(const Column* column)

@@ -21,6 +21,10 @@ std::vector<std::string> Read_Labels(const Column* column);
 int Install_Level_Values(Column* column, const std::vector<double>& values);
 int Install_Labels(Column* column, const std::vector<std::string>& labels);
 
+// Both at once: each new list is built before either old one goes, so that a failure leaves
+// both old lists in place. A null array leaves its list alone.
+int Install_Lists(Column* column, const std::vector<double>* values, const std::vector<std::string>* labels);
+
 // The length of the longest label, 0 without labels.
 int32_t Longest_Label(const Column* column);
 

@@ -287,3 +287,52 @@ TEST_F(Factor_Test, TextToVariateRefusesOtherColumns)
 }
 
 } // namespace
+
+namespace
+{
+
+// A conversion that runs out of memory at any allocation fails and leaves the column as it was.
+struct Memory_Case
+{
+    const char* what;
+    bool texts;
+    int (*convert)(Column*);
+};
+
+class Conversion_Memory_Test : public Factor_Test, public ::testing::WithParamInterface<Memory_Case>
+{
+};
+
+TEST_P(Conversion_Memory_Test, FailureLeavesTheColumnAlone)
+{
+    const Memory_Case& c = GetParam();
+    int failures = 0;
+    for (long successes = 0; successes < 60; ++successes)
+    {
+        Sheet* sheet = New_Sheet();
+        Column* column = c.texts ? Make_Texts(sheet, {"b", "a", "1,5", "b", "x y"})
+                                 : Add_Column(sheet, COLUMN_VARIATE, "V", 4, {3, 1.5, 3, 2});
+        const Column_Snapshot before = Snapshot(column);
+        platform::MemFailAfter(successes);
+        const int done = c.convert(column);
+        platform::MemFailAfter(-1);
+        if (!done)
+        {
+            ++failures;
+            EXPECT_EQ(Snapshot(column), before) << "after " << successes << " allocations";
+        }
+        Deallocate_Sheet(sheet, 1, 0);
+    }
+    EXPECT_GT(failures, 0) << "no allocation of the conversion was made to fail";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, Conversion_Memory_Test,
+    ::testing::Values(
+        Memory_Case{"text_to_factor", true, [](Column* c) { return Text_to_Factor(c, 1, 1, 1, 0); }},
+        Memory_Case{"variate_to_factor", false, [](Column* c) { return Variate_to_Factor(c, 1, 1, 0, 0); }},
+        Memory_Case{"text_to_variate", true, [](Column* c) { return Text_to_Variate(c, 0, 0); }}),
+    [](const ::testing::TestParamInfo<Memory_Case>& param_info)
+    { return std::string(param_info.param.what); });
+
+} // namespace

@@ -532,3 +532,58 @@ TEST_F(Factor_Levels_Test, WholeCopyUndoesAndRedoes)
 }
 
 } // namespace
+
+namespace
+{
+
+// An operation that runs out of memory at any allocation either is done or leaves the column as
+// it was; never half of it.
+struct Level_Memory_Case
+{
+    const char* what;
+    int (*change)(Column*);
+};
+
+class Level_Memory_Test : public Factor_Test, public ::testing::WithParamInterface<Level_Memory_Case>
+{
+};
+
+TEST_P(Level_Memory_Test, FailureLeavesTheColumnAlone)
+{
+    int failures = 0;
+    for (long successes = 0; successes < 40; ++successes)
+    {
+        Sheet* sheet = New_Sheet();
+        Column* factor = Make_Factor(sheet, {1, 3, 3, 0}, 3, {10, 20, 30}, {"a", "b", "c"});
+        const Column_Snapshot before = Snapshot(factor);
+        platform::MemFailAfter(successes);
+        const int done = GetParam().change(factor);
+        platform::MemFailAfter(-1);
+        if (!done)
+        {
+            ++failures;
+            EXPECT_EQ(Snapshot(factor), before) << "after " << successes << " allocations";
+        }
+        Deallocate_Sheet(sheet, 1, 0);
+    }
+    EXPECT_GT(failures, 0) << "no allocation of the operation was made to fail";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, Level_Memory_Test,
+    ::testing::Values(Level_Memory_Case{"reorder",
+                                        [](Column* c)
+                                        {
+                                            const int32_t order[] = {2, 1, 0};
+                                            return Reorder_Factor_Levels(c, order);
+                                        }},
+                      Level_Memory_Case{"remove_unused", [](Column* c)
+                                        { return Remove_Unused_Levels(c, nullptr, nullptr, nullptr); }},
+                      Level_Memory_Case{"delete", [](Column* c) { return Delete_Factor_Level(c, 2); }},
+                      Level_Memory_Case{"add", [](Column* c)
+                                        { return static_cast<int>(Add_Factor_Level(c, "d", 1)); }},
+                      Level_Memory_Case{"labels", [](Column* c) { return Make_Default_Labels(c); }}),
+    [](const ::testing::TestParamInfo<Level_Memory_Case>& param_info)
+    { return std::string(param_info.param.what); });
+
+} // namespace
