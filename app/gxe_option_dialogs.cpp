@@ -1,10 +1,13 @@
 #include "app/gxe_option_dialogs.h"
 
 #include "app/app_state.h"
+#include "app/field_trial_option_dialogs.h"
 #include "app/message_boxes.h"
 #include "app/number_fields.h"
 #include "app/option_dialog.h"
 #include "app/pipeline_diagram.h"
+#include "app/qtl_option_dialogs.h"
+#include "app/summary_statistics_dialogs.h"
 #include "core/format_string.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
@@ -492,6 +495,27 @@ bool ShowAnalysisSettingsDialog(int dialogId, toolkit::Window* parent)
         return RunGxEReportDialog(parent);
     case kSelectTargetTraitDialog:
         return RunSelectTargetTraitDialog(GetCurrentProject(), parent != nullptr ? parent : GetMainWindow());
+    case kSummaryStatisticsDialog:
+    case kGxESummaryStatisticsDialog:
+        return RunSummaryStatisticsDialog(dialogId == kGxESummaryStatisticsDialog, DiagramOr(parent));
+    case kMoreStatisticsDialog:
+    {
+        QualityControlTraitOptions* options = FindAnalysisSettings<QualityControlTraitOptions>(0);
+        return options != nullptr && RunMoreStatisticsDialog(*options, DiagramOr(parent));
+    }
+    case kFieldAnalysisOptionsDialog:
+        return RunFieldAnalysisOptionsDialog(GetCurrentProject(), DiagramOr(parent));
+    case kFieldTrialReportOptionsDialog:
+        return RunFieldTrialReportOptionsDialog(GetCurrentProject(), DiagramOr(parent));
+    case kExportMeansOptionsDialog:
+        return RunExportMeansOptionsDialog(GetCurrentProject(), DiagramOr(parent));
+    case kQtlScanOptionsDialog:
+        return RunQtlScanOptionsDialog(GetCurrentProject(), DiagramOr(parent));
+    case kMarkerQualityOptionsDialog:
+        return RunMarkerQualityOptionsDialog(DiagramOr(parent));
+    case kExportQtlResultsDialog:
+        return EditExportQtlResultsSettings(GetCurrentProject(), parent != nullptr ? parent : GetMainWindow(),
+                                            DiagramOr(parent));
     default:
         return false;
     }

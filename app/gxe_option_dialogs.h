@@ -58,9 +58,12 @@ struct OptionFieldFailure
 std::optional<OptionFieldFailure> CheckAmmiDimensions(const AmmiDimensionTexts& texts, AmmiDimensions& result);
 
 // Runs the dialog with that number modally; the project tree's "Settings..." commands call it.
-// Without a parent the module dialogs sit on the pipeline diagram and the target trait dialog on
-// the main window. True when the dialog ended with OK; false for an unknown number or when its
-// record or project is missing.
+// Besides the dialogs above it opens those of the summary statistics, the field trial options and
+// the QTL options (app/summary_statistics_dialogs.h, app/field_trial_option_dialogs.h,
+// app/qtl_option_dialogs.h), the QTL results export on the export node of the current project's
+// QTL pipeline. Without a parent the module dialogs sit on the pipeline diagram and the target
+// trait and QTL results export dialogs on the main window. True when the dialog ended with OK;
+// false for an unknown number or when its record or project is missing.
 bool ShowAnalysisSettingsDialog(int dialogId, toolkit::Window* parent = nullptr);
 
 // Dialog 986 on the project's GxE pipeline: the active traits to choose the target trait from.

@@ -65,6 +65,32 @@ std::optional<unsigned long> UnsignedFieldValue(const std::string& text)
     return value;
 }
 
+std::optional<long> SignedFieldValue(const std::string& text)
+{
+    size_t position = 0;
+    while (position < text.size() && (text[position] == ' ' || text[position] == '\t'))
+        ++position;
+    const bool negative = position < text.size() && text[position] == '-';
+    if (negative)
+        ++position;
+    if (position == text.size())
+        return std::nullopt;
+    // Counted as a magnitude so that the lowest 32-bit value still fits.
+    const long long highest = negative ? -static_cast<long long>(std::numeric_limits<std::int32_t>::min())
+                                       : std::numeric_limits<std::int32_t>::max();
+    long long magnitude = 0;
+    for (; position < text.size(); ++position)
+    {
+        const char c = text[position];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > highest)
+            return std::nullopt;
+    }
+    return static_cast<long>(negative ? -magnitude : magnitude);
+}
+
 std::optional<std::string> DimensionFieldError(const std::string& text, long lowest, long highest,
                                                const char* name, long& value)
 {
@@ -124,4 +150,9 @@ bool CheckDimensionField(toolkit::Dialog& dialog, int fieldId, long* value, long
 std::optional<unsigned long> GetUnsignedField(const toolkit::Dialog& dialog, int fieldId)
 {
     return UnsignedFieldValue(dialog.ControlText(fieldId));
+}
+
+std::optional<long> GetSignedField(const toolkit::Dialog& dialog, int fieldId)
+{
+    return SignedFieldValue(dialog.ControlText(fieldId));
 }

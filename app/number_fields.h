@@ -25,6 +25,9 @@ std::string NumberFieldText(double value);
 // An unsigned integer field's value: optional leading blanks, then only digits that fit; no
 // value otherwise (a sign, letters, an empty text or an overflow).
 std::optional<unsigned long> UnsignedFieldValue(const std::string& text);
+// A signed integer field's value: optional leading blanks, an optional "-", then only digits,
+// within the 32-bit signed range; no value otherwise.
+std::optional<long> SignedFieldValue(const std::string& text);
 // The message a dimension field's text earns against its bounds, or none when the value is in
 // range (then stored in `value`).
 std::optional<std::string> DimensionFieldError(const std::string& text, long lowest, long highest,
@@ -42,3 +45,5 @@ bool CheckDimensionField(toolkit::Dialog& dialog, int fieldId, long* value, long
                          const char* name);
 // The field's unsigned value when it translates.
 std::optional<unsigned long> GetUnsignedField(const toolkit::Dialog& dialog, int fieldId);
+// The field's signed value when it translates.
+std::optional<long> GetSignedField(const toolkit::Dialog& dialog, int fieldId);

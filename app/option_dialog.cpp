@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,12 +25,13 @@ OptionControl CheckRow(int id, std::string caption)
     return row;
 }
 
-OptionControl EditRow(int id, std::string label)
+OptionControl EditRow(int id, std::string label, int labelId)
 {
     OptionControl row;
     row.kind = OptionControl::Kind::Edit;
     row.id = id;
     row.caption = std::move(label);
+    row.labelId = labelId;
     return row;
 }
 
@@ -60,6 +62,23 @@ OptionControl TextRow(std::string text)
     OptionControl row;
     row.kind = OptionControl::Kind::Text;
     row.caption = std::move(text);
+    return row;
+}
+
+OptionControl ButtonRow(int id, std::string caption)
+{
+    OptionControl row;
+    row.kind = OptionControl::Kind::Button;
+    row.id = id;
+    row.caption = std::move(caption);
+    return row;
+}
+
+OptionControl SeparatorRow(int id)
+{
+    OptionControl row;
+    row.kind = OptionControl::Kind::Separator;
+    row.id = id;
     return row;
 }
 
@@ -99,6 +118,8 @@ void LayOut(toolkit::Dialog& dialog, const std::vector<OptionControl>& controls)
                 field = list;
             }
             label->setBuddy(field);
+            if (row.labelId != 0)
+                dialog.AttachControl(row.labelId, label);
             line->addWidget(label);
             line->addWidget(dialog.AttachControl(row.id, field));
             layout->addLayout(line);
@@ -117,6 +138,26 @@ void LayOut(toolkit::Dialog& dialog, const std::vector<OptionControl>& controls)
         case OptionControl::Kind::Text:
             layout->addWidget(new QLabel(Caption(row.caption)));
             break;
+        case OptionControl::Kind::Button:
+        {
+            auto* line = new QHBoxLayout;
+            auto* button = new QPushButton(Caption(row.caption));
+            // Enter in the dialog presses OK, never this button.
+            button->setAutoDefault(false);
+            line->addWidget(dialog.AttachControl(row.id, button));
+            line->addStretch();
+            layout->addLayout(line);
+            break;
+        }
+        case OptionControl::Kind::Separator:
+        {
+            auto* separator = new QFrame;
+            separator->setFrameShape(QFrame::HLine);
+            separator->setFrameShadow(QFrame::Sunken);
+            separator->setFixedHeight(2);
+            layout->addWidget(dialog.AttachControl(row.id, separator));
+            break;
+        }
         }
     }
     auto* buttons = new QHBoxLayout;

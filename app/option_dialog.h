@@ -29,10 +29,14 @@ struct OptionControl
         List,      // a drop-down list after a label with the caption, holding the items
         RadioPair, // a group titled with the caption holding the buttons id and secondId
         Text,      // a line of text
+        Button,    // a push button with the caption, reported like any other control
+        Separator, // a thin horizontal line
     };
     Kind kind = Kind::Check;
     int id = 0;
     std::string caption;
+    // The label of an edit field or list, when the dialog relabels or disables it.
+    int labelId = 0;
     int secondId = 0;
     std::string firstCaption;
     std::string secondCaption;
@@ -40,10 +44,12 @@ struct OptionControl
 };
 
 OptionControl CheckRow(int id, std::string caption);
-OptionControl EditRow(int id, std::string label);
+OptionControl EditRow(int id, std::string label, int labelId = 0);
 OptionControl ListRow(int id, std::string label, std::vector<std::string> items);
 OptionControl RadioPairRow(std::string group, int firstId, std::string first, int secondId, std::string second);
 OptionControl TextRow(std::string text);
+OptionControl ButtonRow(int id, std::string caption);
+OptionControl SeparatorRow(int id);
 
 struct OptionDialogDefinition
 {

@@ -3,11 +3,33 @@
 #include "app/document_tabs.h"
 #include "app/html_pages.h"
 #include "app/pipeline_diagram.h"
+#include "app/project_commands.h"
+#include "app/project_tree.h"
 #include "app/shell_parts.h"
 
 void ProgramDataServices::ShowPipelineDiagram(int kind)
 {
     ::ShowPipelineDiagram(kind);
+}
+
+void ProgramDataServices::SetEngineWorkingDirectory(const std::string& folder)
+{
+    ::SetEngineWorkingDirectory(folder);
+}
+
+void ProgramDataServices::FillProjectTree(CProject& project)
+{
+    ::FillProjectTree(&project);
+}
+
+void ProgramDataServices::RefreshTraitBranch()
+{
+    ::RefreshTraitBranch();
+}
+
+void ProgramDataServices::RefreshEnvironmentBranch()
+{
+    ::RefreshEnvironmentBranch();
 }
 
 // Closing through a project file (opening another one, or a file that fails to read) takes the
@@ -18,6 +40,8 @@ void ProgramDataServices::CloseProjectWindows()
     RemoveTab(GetReportPage(), "Report");
     RemoveTab(GetGraphsPage(), "Graphs");
     RemoveTab(GetQualityAssurancePage(), "Quality Assurance");
+    ClearProjectTree();
     ::ShowPipelineDiagram(4);
     Parts().ShowDocumentTab("Analysis Pipeline");
+    StartFreshEngineJob();
 }

@@ -2,8 +2,8 @@
 
 // The shell's side of opening and closing a project file: the pipeline diagram of the project's
 // kind, and the windows that go with a closed project. The data imports come from the run side
-// (runs/project_data_import.h); the data store copies and scripts, the project tree and the
-// engine's working directory keep the silent answers until their parts are built.
+// (runs/project_data_import.h); the project tree is the program's (project_tree.h); the data
+// store copies and scripts keep the silent answers until their parts are built.
 
 #include "runs/project_data_import.h"
 
@@ -11,5 +11,9 @@ class ProgramDataServices final : public CRunProjectDataServices
 {
 public:
     void ShowPipelineDiagram(int kind) override;
+    void SetEngineWorkingDirectory(const std::string& folder) override;
+    void FillProjectTree(CProject& project) override;
+    void RefreshTraitBranch() override;
+    void RefreshEnvironmentBranch() override;
     void CloseProjectWindows() override;
 };

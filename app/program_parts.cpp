@@ -7,6 +7,7 @@
 #include "app/message_boxes.h"
 #include "app/pipeline_stage.h"
 #include "app/project_commands.h"
+#include "app/project_tree.h"
 #include "app/status_bar.h"
 #include "app/text_printing.h"
 #include "app/text_windows.h"
@@ -124,6 +125,7 @@ public:
     void SaveResultsForUpload() override { ::SaveResultsForUpload(); }
     void RemoveMissingTraits(const std::vector<std::string>& names) override { ::RemoveMissingTraits(names); }
     bool LoadEnvironmentNames(CProject& project) override { return ::LoadEnvironmentNames(project); }
+    void RefreshEnvironmentBranch() override { ::RefreshEnvironmentBranch(); }
 
     void ShowError(const std::string& text) override { ::ShowMessage(text, kMessageError); }
 
@@ -203,6 +205,16 @@ void ProgramShellParts::OpenTabContainer()
 void ProgramShellParts::OpenAnalysisPipelineTab()
 {
     ::OpenAnalysisPipelineTab();
+}
+
+void ProgramShellParts::ShowProjectWindow()
+{
+    ::ShowProjectWindow();
+}
+
+void ProgramShellParts::LayoutDockWindow()
+{
+    ::LayoutDockWindow();
 }
 
 void ProgramShellParts::ShowDocumentTab(const std::string& name)

@@ -25,6 +25,8 @@ public:
     bool IsREngine() override;
     void OpenTabContainer() override;
     void OpenAnalysisPipelineTab() override;
+    void ShowProjectWindow() override;
+    void LayoutDockWindow() override;
     void ShowDocumentTab(const std::string& name) override;
 
     ProjectState CurrentProject() override;

@@ -1,5 +1,9 @@
 #include "app/project_command_parts.h"
 
+#include "app/pipeline_button_menu.h"
+#include "app/pipeline_diagram.h"
+#include "app/project_tree.h"
+
 #include "pipeline/project.h"
 #include "runs/result_folders.h"
 #include "runs/tvx_handover.h"
@@ -7,8 +11,8 @@
 namespace
 {
 
-// Dialogs and tree branches answer as cancelled and unchanged until their parts are installed;
-// the TVX hand-over and the result file names are the real ones.
+// Dialogs answer as cancelled until their parts are installed; the project tree's branches, the
+// diagram's button menu, the TVX hand-over and the result file names are the real ones.
 class CSilentProjectCommandParts final : public CProjectCommandParts
 {
 public:
@@ -22,9 +26,9 @@ public:
     void AddFieldTrialData() override {}
     bool AddTraitMeansData() override { return false; }
     void RunAddToProjectDialog() override {}
-    void RefreshTraitBranch() override {}
-    void RefreshEnvironmentBranch() override {}
-    void RefreshMegaEnvironmentBranch() override {}
+    void RefreshTraitBranch() override { ::RefreshTraitBranch(); }
+    void RefreshEnvironmentBranch() override { ::RefreshEnvironmentBranch(); }
+    void RefreshMegaEnvironmentBranch() override { ::RefreshMegaEnvironmentBranch(); }
     void CreateUploadPackage(CTVXInformation& record, const std::string& mainFile, const std::string& summaryFile,
                              const std::string& outlierFile, const std::string& timeStamp) override
     {
@@ -35,7 +39,10 @@ public:
     {
         return ::SendResultFiles(record, mainFile, summaryFile, outlierFile, static_cast<std::int32_t>(timeoutMs));
     }
-    void PipelineButtonMenu(int, int, int) override {}
+    void PipelineButtonMenu(int buttonId, int screenX, int screenY) override
+    {
+        ::PipelineButtonMenu(GetPipelineWindow(), screenX, screenY, buttonId);
+    }
     std::string FlapjackQtlFilePath(const CProject& project) override
     {
         return ::FlapjackQtlFilePath(const_cast<CProject*>(&project));

@@ -12,6 +12,10 @@
 #include "core/format_string.h"
 #include "core/path_helpers.h"
 #include "core/text_conversion.h"
+#include "engine/engine_windows.h"
+#include "engine/script_dispatch.h"
+#include "engine/stats_engine.h"
+#include "nodes/backing_store_scripts.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_pipeline.h"
@@ -190,9 +194,34 @@ void OpenProjectCommand()
     Parts().ShowDocumentTab("Analysis Pipeline");
 }
 
+namespace
+{
+
+// Opening or closing a project never starts the engine server: a server started later begins in
+// a fresh job, and every run sets its own working folder.
+bool EngineServerRunning()
+{
+    return IsQuarnelEngine() && !FindEngineWindow(eEngineServerWindow).empty();
+}
+
+} // namespace
+
+void SetEngineWorkingDirectory(const std::string& folder)
+{
+    if (EngineServerRunning() && !folder.empty())
+        DispatchScriptNow(BuildSetWorkingDirectoryScript(folder), false, kNoNodeType);
+}
+
+void StartFreshEngineJob()
+{
+    if (EngineServerRunning())
+        DispatchScriptNow(MakeJobPreamble(), false, kNoNodeType);
+}
+
 void CloseProjectCommand()
 {
     Parts().ClearTextWindows();
+    const bool hadProject = GetCurrentProject() != nullptr;
     if (CProject* project = GetCurrentProject())
     {
         if (project->GetKind() == CProject::eGxE)
@@ -208,6 +237,8 @@ void CloseProjectCommand()
     SetPipelineStage(0);
     ShowPipelineDiagram(4);
     Parts().ShowDocumentTab("Analysis Pipeline");
+    if (hadProject)
+        StartFreshEngineJob();
 }
 
 void SaveProjectCommand(long commandId)

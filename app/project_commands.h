@@ -36,6 +36,13 @@ std::uint32_t NextTvxOutputNumber(const CProject* project);
 // the name with each of \ / : * ? " < > | replaced by "_" and ".xml" appended.
 std::string SaveAsProposal(const CProject& project);
 
+// Under the engine language and for a non-empty folder, sends a running engine server at once the
+// statement that makes the folder its working directory; otherwise nothing.
+void SetEngineWorkingDirectory(const std::string& folder);
+// Under the engine language, sends a running engine server the job preamble at once, so that it
+// starts a fresh job after a project has gone; otherwise nothing.
+void StartFreshEngineJob();
+
 void NewProjectCommand();
 // Chooses a project file (Cancel ends), closes the project, opens the file and shows the
 // "Analysis Pipeline" tab.
@@ -43,7 +50,7 @@ void OpenProjectCommand();
 // Empties the Output and Input windows (also without a project); with a project, empties the
 // GxE report's sort trait of a GxE project, lets the windows go of the project and deletes it;
 // in every case sets the pipeline stage to 0, clears the pipeline diagram and shows the
-// "Analysis Pipeline" tab.
+// "Analysis Pipeline" tab; when a project went, the engine starts a fresh job.
 void CloseProjectCommand();
 // 1009 Save: to the project file, or Save As for a project never saved; 1010 Save As. Without a
 // project "Error saving project.".

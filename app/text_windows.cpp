@@ -518,7 +518,7 @@ void ShowCopyMenu(TextWindow& record, int x, int y)
         record.edit->SetSelection(position, position);
     }
     toolkit::PopupMenuRequest request;
-    request.items.push_back(toolkit::PopupMenuItem{kCopyMenuItem, "Copy", true});
+    request.items.push_back(toolkit::PopupMenuItem{kCopyMenuItem, "Copy", true, {}});
     request.owner = record.window;
     request.x = x;
     request.y = y;

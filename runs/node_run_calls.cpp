@@ -4,6 +4,7 @@
 #include "engine/graph_files.h"
 #include "engine/script_dispatch.h"
 #include "nodes/data_import_scripts.h"
+#include "runs/r_reports.h"
 #include "runs/result_folders.h"
 #include "runs/result_workbooks.h"
 
@@ -30,8 +31,7 @@ public:
     {
         ::SendFieldTrialGraphs(project, traitCount);
     }
-    // The TVX runtime folder comes with the R report scripts; until then the report gets none.
-    std::string GetTVXJavaHome(CProject*) override { return std::string(); }
+    std::string GetTVXJavaHome(CProject* project) override { return ::GetTVXJavaHome(project); }
     std::string NextGraphFilePath(const std::string& name, const std::string& graphName) override
     {
         return ::NextGraphFilePath(name, graphName);

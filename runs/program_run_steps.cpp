@@ -11,6 +11,7 @@
 #include "runs/missing_trait_check.h"
 #include "runs/module_steps.h"
 #include "runs/qa_collection.h"
+#include "runs/r_reports.h"
 #include "runs/result_workbooks.h"
 
 std::string CProgramRunSteps::QxBlueSummaryStatisticsProcedure()
@@ -99,6 +100,27 @@ void CProgramRunSteps::SendCombinedFieldTrialReport()
 void CProgramRunSteps::SendTVXOutlierFileScript()
 {
     ::SendTVXOutlierFileScript(GetCurrentProject());
+}
+
+void CProgramRunSteps::SendEnvironmentSummaryR(CProject& project, const CEnvironment& environment,
+                                               bool severalTraits)
+{
+    ::SendEnvironmentSummaryR(project, environment, severalTraits);
+}
+
+void CProgramRunSteps::SendCombinedResultsR(CProject& project)
+{
+    ::SendCombinedResultsR(project);
+}
+
+void CProgramRunSteps::ShowFieldTrialReportPage(CProject& project, const std::string& environmentName)
+{
+    ::ShowFieldTrialReportPage(project, environmentName);
+}
+
+void CProgramRunSteps::ShowCombinedFieldTrialResults(CProject& project, int environmentPosition)
+{
+    ::ShowCombinedFieldTrialResults(project, environmentPosition);
 }
 
 void CProgramRunSteps::CheckMissingTraits(CProject& project)

@@ -36,5 +36,12 @@ public:
     void SendCombinedFieldTrialReport() override;
     void SendTVXOutlierFileScript() override;
 
+    // The reports and combined results under R (r_reports.h).
+    void SendEnvironmentSummaryR(CProject& project, const CEnvironment& environment,
+                                 bool severalTraits) override;
+    void SendCombinedResultsR(CProject& project) override;
+    void ShowFieldTrialReportPage(CProject& project, const std::string& environmentName) override;
+    void ShowCombinedFieldTrialResults(CProject& project, int environmentPosition) override;
+
     void CheckMissingTraits(CProject& project) override;
 };

@@ -63,6 +63,32 @@ QWidget* ParentWidgetFor(Window* parent)
     return IsValidWindow(parent) ? parent->Widget() : nullptr;
 }
 
+void AddPopupItems(QMenu& menu, const std::vector<PopupMenuItem>& items)
+{
+    for (const PopupMenuItem& item : items)
+    {
+        if (item.text.empty())
+        {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = nullptr;
+        if (!item.submenu.empty())
+        {
+            QMenu* submenu = menu.addMenu(QString::fromStdString(item.text));
+            AddPopupItems(*submenu, item.submenu);
+            action = submenu->menuAction();
+        }
+        else
+        {
+            action = menu.addAction(QString::fromStdString(item.text));
+            action->setData(static_cast<qlonglong>(item.id));
+        }
+        action->setObjectName(QString::number(item.id));
+        action->setEnabled(item.enabled);
+    }
+}
+
 // Shows real boxes and dialogs, application-modal and in front.
 class QtModalHost : public ModalHost
 {
@@ -107,13 +133,7 @@ public:
     {
         QWidget* owner = IsValidWindow(request.owner) ? request.owner->Widget() : nullptr;
         QMenu menu(owner);
-        for (const PopupMenuItem& item : request.items)
-        {
-            QAction* action = menu.addAction(QString::fromStdString(item.text));
-            action->setObjectName(QString::number(item.id));
-            action->setData(static_cast<qlonglong>(item.id));
-            action->setEnabled(item.enabled);
-        }
+        AddPopupItems(menu, request.items);
         const QPoint at = owner != nullptr ? owner->mapToGlobal(QPoint(request.x, request.y))
                                            : QPoint(request.x, request.y);
         const QAction* chosen = menu.exec(at);

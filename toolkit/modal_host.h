@@ -56,18 +56,19 @@ struct MessageBoxRequest
 };
 
 // A popup menu of plain items, tracked at a point of a window until an item is chosen or the
-// menu is dismissed.
+// menu is dismissed. An item without text is a separator; an item with a submenu opens it.
 struct PopupMenuItem
 {
     long id = 0;
     std::string text;
     bool enabled = true;
+    std::vector<PopupMenuItem> submenu;
 };
 
 struct PopupMenuRequest
 {
     std::vector<PopupMenuItem> items;
-    Window* owner = nullptr; // the point is in this window's widget
+    Window* owner = nullptr; // the point is in this window's widget; null: a point of the screen
     int x = 0;
     int y = 0;
 };

@@ -36,6 +36,14 @@ std::vector<std::string> LocalFiles(const QMimeData* mime)
     return files;
 }
 
+// The client area, whose viewport margins keep the document windows out of a docked strip.
+class ClientAreaWidget : public QMdiArea
+{
+public:
+    explicit ClientAreaWidget(QWidget* parent) : QMdiArea(parent) {}
+    void SetLeftMargin(int pixels) { setViewportMargins(pixels, 0, 0, 0); }
+};
+
 } // namespace
 
 TaskWindow::TaskWindow(const std::string& title, MenuResource menus, EventHandler handler)
@@ -43,7 +51,7 @@ TaskWindow::TaskWindow(const std::string& title, MenuResource menus, EventHandle
 {
     QMainWindow* frame = Frame();
     frame->setObjectName("TaskWindow");
-    m_clientArea = new QMdiArea(frame);
+    m_clientArea = new ClientAreaWidget(frame);
     m_clientArea->setObjectName("ClientArea");
     m_clientArea->setBackground(frame->palette().brush(QPalette::Dark));
     frame->setCentralWidget(m_clientArea);
@@ -91,6 +99,12 @@ long TaskWindow::DeliverNativeMessage(const NativeMessage& message)
         break;
     }
     return 1;
+}
+
+void TaskWindow::SetClientLeftInset(int pixels)
+{
+    m_leftInset = pixels > 0 ? pixels : 0;
+    static_cast<ClientAreaWidget*>(m_clientArea)->SetLeftMargin(m_leftInset);
 }
 
 StatusPanes* TaskWindow::CreateStatusBar()

@@ -37,6 +37,10 @@ public:
     QMainWindow* Frame() const;
     // The area that holds the document windows.
     QMdiArea* ClientArea() const { return m_clientArea; }
+    // Keeps the document windows clear of a strip at the client area's left edge, where a docked
+    // window lies (a child of the client area placed in the strip); 0 removes the strip.
+    void SetClientLeftInset(int pixels);
+    int ClientLeftInset() const { return m_leftInset; }
 
     // Returns 0 to stop the message, non-zero to let the task window handle it.
     using NativeHook = std::function<long(TaskWindow* frame, const NativeMessage& message)>;
@@ -82,6 +86,7 @@ private:
     void OnSubWindowActivated(QMdiSubWindow* subWindow);
 
     QMdiArea* m_clientArea = nullptr;
+    int m_leftInset = 0;
     StatusPanes* m_statusPanes = nullptr;
     std::unique_ptr<ToolBar> m_toolBar;
     std::unique_ptr<TerminationSignalWatcher> m_sessionEnd;

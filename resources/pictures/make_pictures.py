@@ -11,6 +11,8 @@ The pictures are simple shapes drawn here, so they can be read and changed as te
                      971 export, 987 regression
     picture_923.xpm  the diagram's 400 x 100 header; picture_779.xpm its 40 x 100 continuation,
                      repeated to the right of it
+    bitmap_<n>.xpm   16 x 16 item pictures of the project tree: 417 open folder, 522 information
+                     sign, 520 check mark, 521 grey stack, 523 globe, 524 globe with check mark
     about_854.xpm    the About box's 150 x 220 picture, a trial field under the sky; the program
                      keeps it as the JPG picture_854.jpg (converted with Qt:
                      QImage("about_854.xpm").save("picture_854.jpg", "JPG", 90))
@@ -271,6 +273,72 @@ def about():
     return c
 
 
+def open_folder():
+    c = Canvas(16, 16)
+    c.rect(1, 3, 6, 5, 'y')
+    c.rect(1, 5, 13, 13, 'y')
+    # The open lid, drawn in front of the folder.
+    for row in range(5):
+        c.line(3 + row // 2, 8 + row, 15 - row // 2, 8 + row, 'y')
+    c.line(3, 8, 15, 8, 'k')
+    c.line(15, 8, 13, 13, 'k')
+    return c
+
+
+def disc(c, cx, cy, radius, fill, outline):
+    for y in range(16):
+        for x in range(16):
+            d = (x - cx) ** 2 + (y - cy) ** 2
+            if d <= radius ** 2:
+                c.put(x, y, outline if d > (radius - 1) ** 2 else fill)
+
+
+def information():
+    c = Canvas(16, 16)
+    disc(c, 7.5, 7.5, 7, 'l', 'b')
+    c.rect(7, 3, 8, 4, 'w', outline=None)
+    c.rect(7, 6, 8, 12, 'w', outline=None)
+    c.line(6, 12, 9, 12, 'w')
+    return c
+
+
+def check_mark():
+    c = Canvas(16, 16)
+    c.line(1, 8, 5, 12, 'g', 3)
+    c.line(5, 12, 13, 2, 'g', 3)
+    return c
+
+
+def grey_stack():
+    c = Canvas(16, 16)
+    for top in (10, 6, 2):
+        c.rect(2 + (10 - top) // 2, top, 11 + (10 - top) // 2, top + 4, 's')
+    return c
+
+
+def globe():
+    c = Canvas(16, 16)
+    disc(c, 7.5, 7.5, 7, 'c', 'b')
+    # Land and the lines of latitude and longitude.
+    for x, y in ((4, 4), (5, 4), (4, 5), (5, 5), (6, 5), (9, 9), (10, 9), (9, 10), (10, 10), (11, 10), (4, 10)):
+        c.put(x, y, 'f')
+    c.line(1, 7, 14, 7, 'b')
+    c.line(7, 1, 7, 14, 'b')
+    return c
+
+
+def globe_with_check():
+    c = globe()
+    c.line(6, 11, 8, 13, 'g', 2)
+    c.line(8, 13, 14, 6, 'g', 2)
+    return c
+
+
+TREE_PICTURES = {
+    417: open_folder, 522: information, 520: check_mark, 521: grey_stack, 523: globe, 524: globe_with_check,
+}
+
+
 DIAGRAM_ICONS = {
     964: quality_control, 965: biplot, 966: stability, 967: qtl_detection,
     969: report, 970: analysis, 971: export, 987: regression,
@@ -290,6 +358,9 @@ def main():
     for number, draw in DIAGRAM_ICONS.items():
         with open(f'icon_{number}.xpm', 'w') as out:
             out.write(draw().xpm(f'icon_{number}'))
+    for number, draw in TREE_PICTURES.items():
+        with open(f'bitmap_{number}.xpm', 'w') as out:
+            out.write(draw().xpm(f'bitmap_{number}'))
     with open('picture_923.xpm', 'w') as out:
         out.write(header().xpm('picture_923'))
     with open('picture_779.xpm', 'w') as out:

@@ -365,7 +365,7 @@ TEST_F(GxEOptionDialogTest, AnUnknownDialogNumberOpensNothing)
             opened = true;
             return kOk;
         });
-    EXPECT_FALSE(ShowAnalysisSettingsDialog(959)) << "not one of these dialogs";
+    EXPECT_FALSE(ShowAnalysisSettingsDialog(999)) << "no settings dialog has that number";
     EXPECT_FALSE(opened);
 }
 

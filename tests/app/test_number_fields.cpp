@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace
@@ -44,6 +45,31 @@ TEST(NumberFieldText, UsesTwelveSignificantDigitsAndAStarForTheMissingValue)
     EXPECT_EQ(NumberFieldText(-1e308), "*") << "below the missing value is missing too";
     EXPECT_EQ(NumberFieldText(-1e306), "-1e+306");
 }
+
+struct SignedTextCase
+{
+    const char* text;
+    std::optional<long> expected;
+};
+
+class SignedFieldValueTest : public testing::TestWithParam<SignedTextCase>
+{
+};
+
+TEST_P(SignedFieldValueTest, TakesOnlyAWholeSignedNumberInThe32BitRange)
+{
+    EXPECT_EQ(SignedFieldValue(GetParam().text), GetParam().expected) << "text «" << GetParam().text << "»";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SignedFieldValueTest,
+                         testing::Values(SignedTextCase{"50", 50L}, SignedTextCase{"  -3", -3L},
+                                         SignedTextCase{"0", 0L}, SignedTextCase{"2147483647", 2147483647L},
+                                         SignedTextCase{"-2147483648", -2147483648L},
+                                         SignedTextCase{"2147483648", std::nullopt},
+                                         SignedTextCase{"-2147483649", std::nullopt},
+                                         SignedTextCase{"12abc", std::nullopt}, SignedTextCase{"", std::nullopt},
+                                         SignedTextCase{"-", std::nullopt}, SignedTextCase{"+4", std::nullopt},
+                                         SignedTextCase{"1.5", std::nullopt}));
 
 struct DimensionCase
 {

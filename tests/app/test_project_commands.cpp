@@ -6,12 +6,16 @@
 #include "app/message_boxes.h"
 #include "app/project_commands.h"
 #include "engine/engine_shell.h"
+#include "engine/engine_windows.h"
+#include "engine/stats_engine.h"
+#include "nodes/backing_store_scripts.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/sea_pipeline.h"
 #include "platform/process.h"
 #include "tests/app/app_test_support.h"
+#include "tests/engine/engine_test_support.h"
 #include "tests/platform/http_receiver.h"
 
 #include <filesystem>
@@ -290,4 +294,35 @@ TEST(PipelineStage, KeepsTheStageAndOnlyTheFiveModuleFlags)
     SetStageButtonState(1, -1);
     EXPECT_EQ(GetStageButtonStates(), (std::array<std::int16_t, 5>{0, 1, 0, 0, 0}));
     StorePipelineStage(0);
+}
+
+// Closing a project starts a fresh engine job and opening one tells the engine its working
+// directory, but only a running engine server hears either: neither starts a server.
+TEST(ProjectEngineJobTest, OnlyARunningEngineServerGetsTheFreshJobAndTheWorkingDirectory)
+{
+    engine_test::EngineLinkEnvironment environment;
+    testsupport::RecordingShellParts shell;
+    testsupport::RecordingCommandParts parts;
+    InitAnalysisOptions();
+
+    CreateCurrentProject(CProject::eSEA);
+    CloseProjectCommand();
+    SetEngineWorkingDirectory("/data/trial 1");
+    EXPECT_TRUE(FindEngineWindow(eEngineServerWindow).empty()) << "no server was started";
+
+    engine_test::FakeEngineServer server;
+    ASSERT_TRUE(server.listening);
+    SetEngineWorkingDirectory("");
+    SetEngineWorkingDirectory("/data/trial 1");
+    CreateCurrentProject(CProject::eSEA);
+    CloseProjectCommand();
+    CloseProjectCommand(); // no project: no second job
+    EXPECT_EQ(server.TakeScripts(), (std::vector<std::string>{BuildSetWorkingDirectoryScript("/data/trial 1"),
+                                                              MakeJobPreamble()}));
+
+    SetStatsEngine(std::make_unique<CRStatsEngine>());
+    SetEngineWorkingDirectory("/data/trial 1");
+    CreateCurrentProject(CProject::eSEA);
+    CloseProjectCommand();
+    EXPECT_TRUE(server.TakeScripts().empty()) << "under R nothing goes to the engine server";
 }

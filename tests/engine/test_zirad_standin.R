@@ -120,14 +120,21 @@ single_environment_calls <- function(dname) {
   check_xlsx("trait_means.xlsx")
   ST.export.results.tvx(fname='E1.csv', datname=datname, TVXname="TVXOutput_7_1.csv", summaryname='summary.csv', TVXsummaryname="TVXSummary_7_1.csv", TVXoutliername="TVXOutlier_7_1.csv", file.missing.traits=paste0(dname, "/project.txt"), renaming=c(env="Env", entryno="Entry", genotype="Geno", plotno="PlotNo"))
   for (name in c("TVXOutput_7_1.csv", "TVXSummary_7_1.csv", "TVXOutlier_7_1.csv")) check_csv(name)
-  # The export files of a second environment, as its export nodes would have written them.
-  file.copy("E1.csv", "E2.csv")
-  file.copy("Results_for_qtl.csv", c("q1.csv", "q2.csv"))
-  ST.combine2(envs=c("E1","E2"), timestamp="20240101_120000", projectname="Trial", predname=c("E1.csv","E2.csv"), bname=c("q1.csv","q2.csv"), summaryname="summary.csv", BLUPsForXLSXFile="trait_means.csv", fname="FieldTrial_report.html"
+  # The export files of two environments where their runs wrote them: "<env>/<timestamp>/".
+  for (env in c("E1", "E2")) {
+    dir.create(file.path(env, "20240101_120000"), recursive = TRUE)
+    file.copy("E1.csv", file.path(env, "20240101_120000", paste0(env, ".csv")))
+    file.copy("Results_for_qtl.csv", file.path(env, "20240101_120000", paste0("q", env, ".csv")))
+  }
+  dir.create(file.path("Combined", "20240101_120000"), recursive = TRUE)
+  ST.combine2(envs=c("E1","E2"), timestamp="20240101_120000", projectname="Trial", predname=c("E1.csv","E2.csv"), bname=c("qE1.csv","qE2.csv"), summaryname="summary.csv", BLUPsForXLSXFile="trait_means.csv", fname="FieldTrial_Report.html"
   , JAVA_HOME="/opt/jre"
   )
-  check_html("FieldTrial_report.html")
-  check_csv("trait_means.csv")
+  combined <- file.path("Combined", "20240101_120000")
+  check_html(file.path(combined, "FieldTrial_Report.html"))
+  for (name in c("trait_means.csv", "summary.csv", "Results_trait_means_for_qtl_analysis.csv")) {
+    check_csv(file.path(combined, name))
+  }
 }
 
 gxe_calls <- function(dname) {

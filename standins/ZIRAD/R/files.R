@@ -51,9 +51,16 @@
   if (.zirad_is_text(path)) writeLines(paste("Written by the ZIRAD stand-in:", caller), path)
 }
 
-# R alone cannot write zip packages, so workbooks are copies of one fixed small workbook.
+# Workbooks that stand for results the stand-in does not compute are copies of one fixed small
+# workbook; ST.csv2xlsx writes its tables into a workbook of their own (workbook.R).
 .zirad_write_xlsx <- function(path) {
   if (!.zirad_is_text(path)) return(invisible())
   workbook <- system.file("extdata", "standin.xlsx", package = "ZIRAD", mustWork = TRUE)
   if (!file.copy(workbook, path, overwrite = TRUE)) stop("cannot write ", path)
+}
+
+# The paths as given when absolute, else inside the folders (one folder, or one per path).
+.zirad_in_folder <- function(folders, paths) {
+  absolute <- grepl("^(/|[A-Za-z]:[/\\\\])", paths)
+  ifelse(absolute, paths, file.path(folders, paths))
 }

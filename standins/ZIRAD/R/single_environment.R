@@ -280,6 +280,10 @@ ST.combine <- function(traits = NULL, envs = NULL, htmlname = NULL, bipname = NU
   invisible(NULL)
 }
 
+# Runs in the folder that holds the environments' result folders: each environment's files are
+# read from "<env>/<timestamp>/" and the combined files are written to "Combined/<timestamp>/",
+# among them the environments' means for QTL analysis one after another, under the name that the
+# TVX export of the combined results reads ("Results_trait_means_for_qtl_analysis.csv").
 ST.combine2 <- function(envs = NULL, timestamp = NULL, projectname = NULL, predname = NULL,
                         bname = NULL, summaryname = NULL, BLUPsForXLSXFile = NULL, fname = NULL,
                         JAVA_HOME = NULL) {
@@ -287,19 +291,28 @@ ST.combine2 <- function(envs = NULL, timestamp = NULL, projectname = NULL, predn
   .zirad_record(caller, match.call(), environment())
   .zirad_need(caller, "envs", envs)
   .zirad_need_text(caller, "timestamp", timestamp)
+  inputs <- list()
   for (argument in c("predname", "bname")) {
     files <- get(argument)
     if (length(files) != length(envs)) {
       .zirad_fail(caller, "'", argument, "' must name one file for each environment")
     }
-    for (path in files) .zirad_need_file(caller, argument, path)
+    inputs[[argument]] <- .zirad_in_folder(file.path(envs, timestamp), files)
+    for (path in inputs[[argument]]) .zirad_need_file(caller, argument, path)
   }
-  .zirad_need_output(caller, "summaryname", summaryname, ".csv")
-  .zirad_need_output(caller, "BLUPsForXLSXFile", BLUPsForXLSXFile, ".csv")
-  .zirad_need_output(caller, "fname", fname, ".html")
-  .zirad_write_csv(summaryname, caller)
-  .zirad_write_csv(BLUPsForXLSXFile, caller)
-  .zirad_write_html(fname, caller)
+  combined <- file.path("Combined", timestamp)
+  outputs <- list(summaryname = summaryname, BLUPsForXLSXFile = BLUPsForXLSXFile, fname = fname)
+  extensions <- c(summaryname = ".csv", BLUPsForXLSXFile = ".csv", fname = ".html")
+  for (argument in names(extensions)) {
+    .zirad_need_text(caller, argument, outputs[[argument]])
+    outputs[[argument]] <- .zirad_in_folder(combined, outputs[[argument]])
+    .zirad_need_output(caller, argument, outputs[[argument]], extensions[[argument]])
+  }
+  .zirad_write_csv(outputs$summaryname, caller)
+  .zirad_write_csv(outputs$BLUPsForXLSXFile, caller)
+  .zirad_write_html(outputs$fname, caller)
+  qtl <- do.call(rbind, lapply(inputs$bname, utils::read.csv, check.names = FALSE))
+  utils::write.csv(qtl, file.path(combined, "Results_trait_means_for_qtl_analysis.csv"), row.names = FALSE)
   invisible(NULL)
 }
 
@@ -312,6 +325,6 @@ ST.csv2xlsx <- function(filein = NULL, fileout = NULL, sheetName = NULL, JAVA_HO
     .zirad_fail(caller, "'sheetName' must name one sheet for each file of 'filein'")
   }
   .zirad_need_output(caller, "fileout", fileout, ".xlsx")
-  .zirad_write_xlsx(fileout)
+  .zirad_write_workbook(fileout, filein, sheetName)
   invisible(NULL)
 }

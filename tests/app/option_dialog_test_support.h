@@ -1,0 +1,107 @@
+#pragma once
+
+// What the option dialog tests share: a fixture that puts the analysis option table back to its
+// start values and runs a settings dialog by its number through the recording modal host, and
+// the hands that press, tick, type and choose in the running dialog by control id.
+
+#include "app/gxe_option_dialogs.h"
+#include "pipeline/analysis_options.h"
+#include "pipeline/current_project.h"
+#include "tests/toolkit/gui_test_support.h"
+#include "toolkit/dialog.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace testsupport
+{
+
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+
+inline void Press(toolkit::Dialog& dialog, int id)
+{
+    auto* button = dialog.FindControlAs<QAbstractButton>(id);
+    ASSERT_NE(button, nullptr) << "no button " << id;
+    button->click();
+}
+
+inline void Tick(toolkit::Dialog& dialog, int id, bool on)
+{
+    auto* button = dialog.FindControlAs<QAbstractButton>(id);
+    ASSERT_NE(button, nullptr) << "no check box " << id;
+    if (button->isChecked() != on)
+        button->click();
+}
+
+inline void Type(toolkit::Dialog& dialog, int id, const std::string& text)
+{
+    ASSERT_NE(dialog.FindControlAs<QLineEdit>(id), nullptr) << "no field " << id;
+    dialog.SetControlText(id, text);
+}
+
+inline void Choose(toolkit::Dialog& dialog, int listId, int position)
+{
+    auto* list = dialog.FindControlAs<QComboBox>(listId);
+    ASSERT_NE(list, nullptr) << "no list " << listId;
+    list->setCurrentIndex(position);
+}
+
+// The ids of the dialog's check boxes (checkable buttons that are not radio buttons).
+inline std::vector<int> CheckBoxIds(const toolkit::Dialog& dialog)
+{
+    std::vector<int> ids;
+    for (QAbstractButton* button : dialog.Box()->findChildren<QAbstractButton*>())
+    {
+        if (button->isCheckable() && qobject_cast<QRadioButton*>(button) == nullptr)
+            ids.push_back(button->objectName().toInt());
+    }
+    return ids;
+}
+
+// Changes every check box, radio button, field and list of the running dialog.
+inline void ChangeEveryControl(toolkit::Dialog& dialog)
+{
+    for (QAbstractButton* button : dialog.Box()->findChildren<QAbstractButton*>())
+    {
+        const int id = button->objectName().toInt();
+        if (id == kOk || id == kCancel || !button->isCheckable())
+            continue;
+        if (qobject_cast<QRadioButton*>(button) == nullptr || !button->isChecked())
+            button->click();
+    }
+    for (QLineEdit* field : dialog.Box()->findChildren<QLineEdit*>())
+        field->setText("7");
+    for (QComboBox* list : dialog.Box()->findChildren<QComboBox*>())
+        list->setCurrentIndex(list->count() > 1 ? (list->currentIndex() + 1) % list->count() : -1);
+}
+
+class OptionDialogTest : public testing::Test
+{
+protected:
+    void SetUp() override { InitAnalysisOptions(); }
+    void TearDown() override { DeleteCurrentProject(); }
+
+    // Runs the settings dialog with the steps; the steps see the running dialog. Steps that do
+    // not end the dialog leave it cancelled.
+    bool Run(int dialogId, std::function<void(toolkit::Dialog&)> steps)
+    {
+        host.QueueDialog(
+            [steps](toolkit::Dialog& running)
+            {
+                steps(running);
+                return running.HasEnded() ? running.Result() : kCancel;
+            });
+        return ShowAnalysisSettingsDialog(dialogId);
+    }
+
+    RecordingModalHost host;
+};
+
+} // namespace testsupport
