@@ -134,6 +134,8 @@ struct Sheet
     int32_t hidden_columns;
     double last_sent;
     int16_t tables_in_columns;
+    // A unit column was unmade: the next update to the engine must reset the engine's units.
+    int16_t units_reset_due;
     // Table attributes that the book file keeps: the option byte beside the margins flag, the
     // row factor's title with its kind, number and decimals (stored and given back unchanged),
     // the table's title and the flag that it is a plain title.

@@ -1,7 +1,9 @@
 #include "sheet/model/undo/column_copy.h"
 
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
@@ -125,14 +127,15 @@ bool Copy_Storage(Column* to, void* parent, const Column* from)
 
 } // namespace
 
-Column* Copy_Column_For_Undo(Column* column)
+Column* Copy_Column(Sheet* sheet, Column* column, int unique_name)
 {
-    if (!Is_Live_Column(column) || !Is_Live_Sheet(column->sheet))
+    if (!Is_Live_Column(column) || !Is_Live_Sheet(sheet))
         return nullptr;
-    auto* copy = static_cast<Column*>(Sheet_Alloc(sizeof(Column), column->sheet));
+    auto* copy = static_cast<Column*>(Sheet_Alloc(sizeof(Column), sheet));
     if (!copy)
         return nullptr;
     *copy = *column;
+    copy->sheet = sheet;
     copy->next = copy->previous = nullptr;
     copy->calculation = nullptr;
     copy->modified_rows = nullptr;
@@ -141,11 +144,31 @@ Column* Copy_Column_For_Undo(Column* column)
     copy->cell_colours = nullptr;
     copy->colour_count = 0;
     copy->grid_column = nullptr;
+    copy->property_id = 0;
+    copy->selected = 0;
+    copy->whole_changed = 1;
+    copy->changed = 1;
+    if (column->colour_source == column)
+        copy->colour_source = copy;
     if (!Copy_Storage(copy, copy, column))
     {
         platform::MemFree(copy);
         return nullptr;
     }
+    if (column->calculation)
+    {
+        const std::size_t size = std::strlen(column->calculation) + 1;
+        copy->calculation = static_cast<char*>(Sheet_Alloc(size, copy));
+        if (!copy->calculation)
+        {
+            platform::MemFree(copy);
+            return nullptr;
+        }
+        std::memcpy(copy->calculation, column->calculation, size);
+    }
+    if (unique_name)
+        Make_Name_Unique(sheet, copy, copy->name, sheet->book);
+    Set_Sheet_Modified(sheet, 1);
     return copy;
 }
 
@@ -154,7 +177,7 @@ int Record_Column_Copy(Column* column, const char* warning)
     Sheet* sheet = column->sheet;
     if (sheet->undo_size < 1 || !sheet->undo_ring)
         return 1;
-    Column* copy = Copy_Column_For_Undo(column);
+    Column* copy = Copy_Column(sheet, column, 0);
     if (!copy)
     {
         Show_Sheet_Message(warning, MESSAGE_WARNING);

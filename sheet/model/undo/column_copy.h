@@ -7,8 +7,11 @@
 
 #include "sheet/model/records/column_record.h"
 
-// A copy of the column for undo, or null when memory fails (nothing is left behind).
-Column* Copy_Column_For_Undo(Column* column);
+// A standalone copy of the column as a child block of `sheet`: the record, its values, its factor
+// part and its calculation text, outside the column list (no links, no grid column, no property
+// id, not selected, marked changed) and with a name made unique among the open sheets with
+// unique_name. Marks the sheet modified. Null when memory fails (nothing is left behind).
+Column* Copy_Column(Sheet* sheet, Column* column, int unique_name);
 
 // Records undo action -10 with a fresh copy of the column. 1 recorded (or the sheet keeps no
 // undo); 0 when the copy could not be made, after the warning `warning` (the callers' texts

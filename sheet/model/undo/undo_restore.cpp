@@ -206,7 +206,7 @@ void Record_Counter_Entry(Sheet* sheet, const Undo_Entry& entry)
         Record_Undo(sheet, entry.action, entry.subject.column);
         return;
     }
-    Column* copy = Copy_Column_For_Undo(Copied_Column(sheet, entry));
+    Column* copy = Copy_Column(sheet, Copied_Column(sheet, entry), 0);
     if (!copy)
         return;
     Undo_Entry* before = Get_Undo_Globals().undoing ? sheet->redo_ring : sheet->undo_ring;

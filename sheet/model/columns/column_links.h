@@ -1,0 +1,25 @@
+#pragma once
+
+// Keeping a sheet's column list in order: linking a column in at a position, taking it out, and
+// moving a column to another position with the rules of label columns, cell notes and
+// calculation marks.
+
+#include "sheet/model/records/sheet_record.h"
+
+#include <cstdint>
+
+// Links the column into the sheet's list at `position` (1..column_count + 1; past the end it is
+// appended) and renumbers the positions. 0 for a dead sheet or column, the row-label column, or a
+// column still in a list.
+int Link_Column(Sheet* sheet, Column* column, int32_t position);
+
+// Takes the column out of its sheet's list and renumbers the others; the column keeps its sheet.
+// 0 for a dead column or sheet, or the row-label column.
+int Unlink_Column(Column* column);
+
+// Moves the column at position `from` to position `to` (both 1 or more) with undo (-7), moving its
+// cell notes and calculation marks along. Unit columns only go to position 1 (where they count
+// as a label column); other columns never go before the label columns, and a table margin stays
+// where it is ("You cannot move a Table margin"). A column from another sheet (`foreign`) is not
+// taken yet: 0. 1 done, 0 refused.
+int move_column(Sheet* sheet, int32_t from, int32_t to, Column* foreign);
