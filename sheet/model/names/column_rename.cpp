@@ -1,5 +1,6 @@
 #include "sheet/model/names/column_rename.h"
 
+#include "platform/hierarchical_memory.h"
 #include "sheet/model/columns/sheet_pointer.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/book_record.h"
@@ -94,6 +95,70 @@ void Rename_Pointer_Members(Sheet* sheet, const char* old_name, const char* new_
     }
 }
 
+constexpr int MAX_REPLACEMENTS = 999;
+
+// The characters that end a name inside a calculation.
+bool Is_Name_Delimiter(char c)
+{
+    return c != '\0' && std::strchr("+-*/ )!#&.,;:$=<>'\"?~`@^\n", c) != nullptr;
+}
+
+// The text with the old name replaced where it stands as a whole word: after the start, an
+// opening parenthesis or a delimiter, and before the end or a delimiter; at most `limit` times.
+std::string Replace_Whole_Words(const char* text, const char* old_name, const char* new_name, int limit)
+{
+    std::string result;
+    const std::size_t length = std::strlen(old_name);
+    int replaced = 0;
+    const char* at = text;
+    while (*at)
+    {
+        const bool starts = at == text || at[-1] == '(' || Is_Name_Delimiter(at[-1]);
+        if (length > 0 && replaced < limit && starts && std::strncmp(at, old_name, length) == 0 &&
+            (at[length] == '\0' || Is_Name_Delimiter(at[length])))
+        {
+            result += new_name;
+            at += length;
+            ++replaced;
+            continue;
+        }
+        result += *at++;
+    }
+    return result;
+}
+
+void Set_Calculation_Text(Column* column, const std::string& text)
+{
+    if (text == column->calculation)
+        return;
+    auto* grown = static_cast<char*>(platform::MemRealloc(column->calculation, text.size() + 1));
+    if (!grown)
+        return; // the memory message is shown; the calculation keeps the old name
+    std::memcpy(grown, text.c_str(), text.size() + 1);
+    column->calculation = grown;
+}
+
+// The calculations that name the column follow it to its new name.
+void Rename_In_Calculations(Column* column, const char* old_name, const char* new_name)
+{
+    Sheet* sheet = column->sheet;
+    if (column->calculation && column->calculation_mode == 1)
+    {
+        std::string text = column->calculation;
+        if (const std::size_t found = text.find(old_name); found != std::string::npos && old_name[0])
+        {
+            text.replace(found, std::strlen(old_name), new_name);
+            Set_Calculation_Text(column, text);
+        }
+    }
+    if (!sheet->calc_tracking)
+        return;
+    for (Column* other = sheet->first_column; other; other = other->next)
+        if (other->calculation)
+            Set_Calculation_Text(other, Replace_Whole_Words(other->calculation, old_name, new_name,
+                                                            MAX_REPLACEMENTS));
+}
+
 void Copy_Name_To_Pages(Column* column)
 {
     Book* book = column->sheet->book;
@@ -162,6 +227,7 @@ void Rename_Column(Column* column, const char* new_name, int check_suffixes)
     if (std::strcmp(column->name, name) == 0 && column->column_type != COLUMN_MARGIN)
         return;
 
+    Rename_In_Calculations(column, column->name, name);
     if (sheet->sheet_type == SHEET_VECTOR)
         Rename_Pointer_Members(sheet, column->name, name);
     Copy_Bounded_String(column->name, sizeof column->name, name);
