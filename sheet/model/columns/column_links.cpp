@@ -31,37 +31,61 @@ bool Is_Unit_Type(int32_t type)
 
 int Link_Column(Sheet* sheet, Column* column, int32_t position)
 {
-    if (!Is_Live_Sheet(sheet) || !Is_Live_Column(column) || column->column_type == COLUMN_ROW_LABEL ||
-        column->next || column->previous || sheet->first_column == column || !sheet->first_column)
+    if (!Is_Live_Sheet(sheet) || !Is_Live_Column(column) || column->next || column->previous ||
+        sheet->first_column == column)
         return 0;
-    Column* after = sheet->first_column;
-    for (int32_t at = 1; at < position && after->next; ++at)
-        after = after->next;
-    column->previous = after;
-    column->next = after->next;
-    if (after->next)
-        after->next->previous = column;
+    if (position <= 0 || !sheet->first_column)
+    {
+        column->previous = nullptr;
+        column->next = sheet->first_column;
+        if (sheet->first_column)
+            sheet->first_column->previous = column;
+        else
+            sheet->last_column = column;
+        sheet->first_column = column;
+    }
     else
-        sheet->last_column = column;
-    after->next = column;
+    {
+        // Before the column at the position, or after the last one.
+        Column* after = sheet->first_column;
+        for (int32_t at = 1; at < position && after->next; ++at)
+            after = after->next;
+        column->previous = after;
+        column->next = after->next;
+        if (after->next)
+            after->next->previous = column;
+        else
+            sheet->last_column = column;
+        after->next = column;
+    }
     column->sheet = sheet;
     ++sheet->column_count;
+    if (column->cell_colours)
+        sheet->has_cell_colours = 1;
     Renumber_Columns(sheet);
     return 1;
 }
 
 int Unlink_Column(Column* column)
 {
-    if (!Is_Live_Column(column) || !Is_Live_Sheet(column->sheet) || column->column_type == COLUMN_ROW_LABEL)
+    if (!Is_Live_Column(column) || !Is_Live_Sheet(column->sheet))
         return 0;
     Sheet* sheet = column->sheet;
-    if (!column->previous)
-        return 0; // not in the list: only the row-label column stands first
-    column->previous->next = column->next;
+    if (!column->previous && sheet->first_column != column)
+        return 0; // not in the list
+    if (column->previous)
+        column->previous->next = column->next;
+    else
+        sheet->first_column = column->next;
     if (column->next)
         column->next->previous = column->previous;
     else
         sheet->last_column = column->previous;
+    if (column->hidden)
+    {
+        column->hidden = 0;
+        sheet->hidden_columns = std::max(sheet->hidden_columns - 1, 0);
+    }
     column->next = column->previous = nullptr;
     --sheet->column_count;
     Renumber_Columns(sheet);

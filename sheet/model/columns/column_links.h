@@ -8,13 +8,13 @@
 
 #include <cstdint>
 
-// Links the column into the sheet's list at `position` (1..column_count + 1; past the end it is
-// appended) and renumbers the positions. 0 for a dead sheet or column, the row-label column, or a
-// column still in a list.
+// Links the column into the sheet's list before the column at `position` (0 or less: at the head;
+// past the end: appended), sets its sheet and renumbers the positions. 0 for a dead sheet or
+// column, or a column still in a list.
 int Link_Column(Sheet* sheet, Column* column, int32_t position);
 
-// Takes the column out of its sheet's list and renumbers the others; the column keeps its sheet.
-// 0 for a dead column or sheet, or the row-label column.
+// Takes the column out of its sheet's list (a hidden column is shown again) and renumbers the
+// others; the column keeps its sheet. 0 for a dead column or sheet, or one not in the list.
 int Unlink_Column(Column* column);
 
 // Moves the column at position `from` to position `to` (both 1 or more) with undo (-7), moving its
