@@ -344,7 +344,10 @@ int32_t DetectFileKind(const char* folder, const char* name)
         return FILE_UNKNOWN;
     unsigned char bytes[PREFIX_SIZE] = {};
     const std::size_t count = std::fread(bytes, 1, PREFIX_SIZE, file);
+    const bool failed = count == 0 && std::ferror(file); // a folder, a device that refuses
     std::fclose(file);
+    if (failed)
+        return FILE_UNKNOWN;
     struct stat status;
     const long blocks = ::stat(path.c_str(), &status) == 0 ? static_cast<long>(status.st_size / 512) : 0;
 
