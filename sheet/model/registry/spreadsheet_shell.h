@@ -101,6 +101,10 @@ public:
 
     // Shows an icon resource in the column's heading; 0 shows none.
     virtual void Show_Heading_Icon(Column*, int32_t /*icon*/) {}
+
+    // Appends text to the engine's Output window (the text windows); `final` ends a report and
+    // brings the window up to date. false when there is no Output window to take it.
+    virtual bool Append_Output_Text(const char* /*text*/, bool /*final*/) { return false; }
 };
 
 // Installs the shell (null goes back to the built-in one) and returns the one in use.
@@ -111,3 +115,4 @@ Spreadsheet_Shell& Get_Spreadsheet_Shell();
 void Show_Sheet_Message(const char* text, int kind);
 void Show_Internal_Error(const char* text);
 int Ask_Sheet_Question(const char* text, int style, int default_button);
+bool Append_Output_Window_Text(const char* text, bool final);
