@@ -19,6 +19,7 @@
 #include "runs/project_data_import.h"
 #include "runs/result_folders.h"
 #include "tests/core/scratch_folder.h"
+#include "tests/examples/csv_header.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/outside_programs.h"
 #include "tests/runs/run_test_support.h"
@@ -38,20 +39,6 @@ namespace fs = std::filesystem;
 
 const std::string kExample = std::string(MIRELTA_SOURCE_DIR) + "/examples/gxe/";
 const std::vector<std::string> kTraits = {"yield", "height", "flowering"};
-
-std::vector<std::string> CsvHeader(const std::string& path)
-{
-    std::string text;
-    EXPECT_TRUE(ReadTextFile(text, path));
-    std::istringstream lines(text);
-    std::string header;
-    std::getline(lines, header);
-    std::vector<std::string> names;
-    std::istringstream fields(header);
-    for (std::string name; std::getline(fields, name, ',');)
-        names.push_back(name);
-    return names;
-}
 
 TEST(GxEExampleProject, TheCheckedInProjectFileIsWhatTheProgramWrites)
 {

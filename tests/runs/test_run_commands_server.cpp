@@ -38,11 +38,7 @@ TEST(RunCommandsWithTheEngineServer, AWholeRunEndsWithOnePipelineCompleteNotice)
     run_test::RecordingRunSteps steps;
     run_test::RecordingNodeRuns nodes;
     run_test::RecordingRunShell runShell;
-    platform::EndpointServer client(platform::EndpointHandlers{
-        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
-        { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
-        [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
-        { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }});
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
     engine_test::ServerStopper stopper;
     ASSERT_TRUE(std::filesystem::exists(GetEngineServerPath())) << GetEngineServerPath();
     ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
@@ -108,11 +104,7 @@ TEST(RunCommandsWithTheEngineServer, AWholeGxERunFollowsTheServersProgressLines)
     SetRunSteps(&steps);
     run_test::RecordingNodeRuns nodes;
     run_test::RecordingRunShell runShell;
-    platform::EndpointServer client(platform::EndpointHandlers{
-        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
-        { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
-        [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
-        { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }});
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
     engine_test::ServerStopper stopper;
     ASSERT_TRUE(std::filesystem::exists(GetEngineServerPath())) << GetEngineServerPath();
     ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))

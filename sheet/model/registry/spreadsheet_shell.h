@@ -45,6 +45,10 @@ public:
     // A question box titled "Mirelta"; returns 6 OK, 3 Cancel (also when closed), 7 Yes, 8 No.
     virtual int AskQuestion(const char* text, int style, int default_button, Native_Window parent) = 0;
 
+    // The application's working folder with its trailing separator in `buffer` (size bytes);
+    // false when there is none.
+    virtual bool Get_Working_Folder(char* /*buffer*/, int /*size*/) { return false; }
+
     // The native window that owns the spreadsheet's question boxes, or null.
     virtual Native_Window Get_Message_Owner() { return nullptr; }
 
