@@ -1,0 +1,104 @@
+#include "factor_test_support.h"
+#include "sheet/model/columns/column_adding.h"
+#include "sheet/model/storage/column_access.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class Column_Adding : public Factor_Test
+{
+protected:
+    static New_Column_Spec Spec(Sheet* sheet, int32_t type, const char* name)
+    {
+        New_Column_Spec spec{};
+        spec.sheet = sheet;
+        spec.type = type;
+        std::strcpy(spec.name, name);
+        std::strcpy(spec.fill_text, "*");
+        spec.decimals = -1;
+        return spec;
+    }
+};
+
+TEST_F(Column_Adding, ATextColumnOfAMatrixIsAMatrixColumnNamedByPosition)
+{
+    Sheet* sheet = New_Sheet();
+    sheet->sheet_type = SHEET_MATRIX;
+    sheet->table_kind = 0;
+    Add_Column(sheet, COLUMN_MATRIX, "1", 2);
+    const New_Column_Spec spec = Spec(sheet, COLUMN_TEXT, "words");
+    ASSERT_EQ(::Add_Column(&spec, 9, 2, 0, 0), 1);
+    Column* added = Get_Column_Pointer(sheet, 2);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->column_type, COLUMN_MATRIX);
+    EXPECT_STREQ(added->name, "2");
+    EXPECT_EQ(added->text_limit, 65);
+    EXPECT_EQ(Cells(added), (std::vector<double>{0, 0}));
+}
+
+TEST_F(Column_Adding, VectorSheetsRefuseOtherTypesAndPlaceTheColumn)
+{
+    Sheet* sheet = New_Window_Sheet();
+    Add_Column(sheet, COLUMN_VARIATE, "a", 2);
+    Add_Column(sheet, COLUMN_VARIATE, "b", 2);
+    const New_Column_Spec matrix = Spec(sheet, COLUMN_MATRIX, "m");
+    EXPECT_EQ(::Add_Column(&matrix, 1, 2, 1, 0), 0);
+    EXPECT_TRUE(shell.Saw_Message("You cannot add row of that type to this spreadsheet."));
+
+    New_Column_Spec text = Spec(sheet, COLUMN_TEXT, "notes here");
+    std::strcpy(text.fill_text, "a longer fill text");
+    const int32_t newest = sheet->undo_newest;
+    ASSERT_EQ(::Add_Column(&text, 2, 2, 1, 0), 1);
+    Column* added = Get_Column_Pointer(sheet, 2);
+    EXPECT_STREQ(added->name, "notes_here");
+    EXPECT_EQ(added->width, static_cast<int32_t>(std::strlen("a longer fill text")) + 1);
+    EXPECT_EQ(added->text_limit, 90);
+    EXPECT_STREQ(Get_Column_Pointer(sheet, 3)->name, "b");
+    EXPECT_NE(sheet->undo_newest, newest);
+    EXPECT_EQ(sheet->undo_ring[sheet->undo_newest].action, UNDO_COLUMN_ADDED);
+
+    New_Column_Spec fixed = Spec(sheet, COLUMN_VARIATE, "d");
+    fixed.decimals = 2;
+    ASSERT_EQ(::Add_Column(&fixed, 99, 2, 0, 0), 1);
+    EXPECT_EQ(sheet->last_column->format, FORMAT_FIXED);
+    EXPECT_EQ(sheet->last_column->decimals, 2);
+}
+
+struct Width_Case
+{
+    std::vector<double> values;
+    int32_t at_least;
+};
+
+class Factor_Width : public Column_Adding, public ::testing::WithParamInterface<Width_Case>
+{
+};
+
+TEST_P(Factor_Width, LevelValuesWidenTheColumn)
+{
+    Sheet* sheet = New_Sheet();
+    std::vector<double> values = GetParam().values;
+    Factor_Data factor{};
+    factor.nlevels = static_cast<int32_t>(values.size());
+    factor.nvalues = factor.nlevels;
+    factor.values = values.data();
+    New_Column_Spec spec = Spec(sheet, COLUMN_FACTOR, "f");
+    spec.factor = &factor;
+    spec.nlevels = factor.nlevels;
+    ASSERT_EQ(::Add_Column(&spec, 1, 3, 0, 0), 1);
+    Column* added = Get_Column_Pointer(sheet, 1);
+    EXPECT_EQ(added->column_type, COLUMN_FACTOR);
+    EXPECT_EQ(added->level_display, LEVELS_VALUES);
+    EXPECT_EQ(Level_Values(added), values);
+    EXPECT_GE(added->width, GetParam().at_least);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Factor_Width,
+                         ::testing::Values(Width_Case{{0.5, 12345}, 5}, Width_Case{{1e12}, 12},
+                                           Width_Case{{3e-12, 1}, 12}));
+
+} // namespace
