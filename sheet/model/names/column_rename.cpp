@@ -159,24 +159,6 @@ void Rename_In_Calculations(Column* column, const char* old_name, const char* ne
                                                             MAX_REPLACEMENTS));
 }
 
-void Copy_Name_To_Pages(Column* column)
-{
-    Book* book = column->sheet->book;
-    if (!Is_Live_Book(book) || !book->single_structure)
-        return;
-    for (int32_t i = 0; i < book->page_count; ++i)
-    {
-        Sheet* page = book->pages[i];
-        if (!Is_Live_Sheet(page) || page == column->sheet)
-            continue;
-        Column* same = Get_Column_Pointer(page, column->position);
-        if (!same)
-            continue;
-        Copy_Bounded_String(same->name, sizeof same->name, column->name);
-        Get_Spreadsheet_Shell().Show_Column_Heading(same);
-    }
-}
-
 } // namespace
 
 void Rename_Column(Column* column, const char* new_name, int check_suffixes)
@@ -246,4 +228,25 @@ void Rename_Column(Column* column, const char* new_name, int check_suffixes)
             sheet->table_kind = 2;
     }
     Copy_Name_To_Pages(column);
+}
+
+int Copy_Name_To_Pages(Column* column)
+{
+    if (!Is_Live_Column(column) || !Is_Live_Sheet(column->sheet))
+        return 1;
+    Book* book = column->sheet->book;
+    if (!Is_Live_Book(book) || !book->single_structure)
+        return 1;
+    for (int32_t i = 0; i < book->page_count; ++i)
+    {
+        Sheet* page = book->pages[i];
+        if (!Is_Live_Sheet(page) || page == column->sheet)
+            continue;
+        Column* same = Get_Column_Pointer(page, column->position);
+        if (!same)
+            continue;
+        Copy_Bounded_String(same->name, sizeof same->name, column->name);
+        Get_Spreadsheet_Shell().Show_Column_Heading(same);
+    }
+    return 1;
 }
