@@ -3,6 +3,7 @@
 #include "app/file_choosers.h"
 #include "app/pipeline_button_menu.h"
 #include "app/pipeline_diagram.h"
+#include "app/project_dialogs.h"
 #include "app/project_tree.h"
 
 #include "pipeline/project.h"
@@ -40,9 +41,9 @@ bool ChooseProjectFileWithDialog(bool save, const std::string& proposal, std::st
     return true;
 }
 
-// Dialogs answer as cancelled until their parts are installed; the project file chooser, the
-// project tree's branches, the diagram's button menu, the TVX hand-over and the result file
-// names are the real ones.
+// Dialogs not built yet answer as cancelled; the project file chooser, the New Project and
+// Properties dialogs, the project tree's branches, the diagram's button menu, the TVX hand-over
+// and the result file names are the real ones.
 class CSilentProjectCommandParts final : public CProjectCommandParts
 {
 public:
@@ -50,8 +51,8 @@ public:
     {
         return ChooseProjectFileWithDialog(save, proposal, chosen);
     }
-    void RunNewProjectDialog() override {}
-    void RunPropertiesDialog(CProject&) override {}
+    void RunNewProjectDialog() override { ::RunNewProjectDialog(); }
+    void RunPropertiesDialog(CProject& project) override { ::RunPropertiesDialog(&project); }
     void AddFieldTrialData() override {}
     bool AddTraitMeansData() override { return false; }
     void RunAddToProjectDialog() override {}
