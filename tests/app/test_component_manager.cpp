@@ -4,12 +4,15 @@
 
 #include "app/component_manager.h"
 #include "core/component_config.h"
+#include "engine/engine_server.h"
+#include "engine/engine_windows.h"
 #include "engine/r_installation_path.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/option_dialog_test_support.h"
+#include "tests/engine/server_stopper.h"
 #include "toolkit/dialog.h"
 
 #include <QTreeWidget>
@@ -208,6 +211,25 @@ TEST_F(ComponentManagerTest, OkSwitchesTheEngineAndClosesTheProject)
         });
     EXPECT_TRUE(IsQuarnelEngine());
     EXPECT_EQ(GetCurrentProject(), nullptr);
+}
+
+TEST_F(ComponentManagerTest, ChangingToRMakesTheRunningEngineServerQuit)
+{
+    engine_test::ServerStopper stopper;
+    ASSERT_EQ(RequestEngineServer(), 1) << "the stand-in engine server did not start from " << MIRELTA_BIN_DIR;
+    const pid_t server = EngineServerProcessId();
+    ASSERT_GT(server, 0);
+    CreateCurrentProject(CProject::eSEA);
+    Run(
+        [&](Dialog& dialog)
+        {
+            Check(dialog, 1);
+            Press(dialog, kOk);
+        });
+    EXPECT_TRUE(engine_test::WaitForEnd(server, std::chrono::seconds(3))) << "the server got no quit message";
+    EXPECT_TRUE(IsREngine());
+    EXPECT_EQ(GetCurrentProject(), nullptr);
+    EXPECT_EQ(GetRInstallationPath(), m_scratch.Path());
 }
 
 } // namespace
