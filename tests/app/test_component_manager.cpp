@@ -2,7 +2,9 @@
 // one checked row, the built-in engine's row kept, duplicate names refused, and OK switching the
 // engine while Cancel leaves the saved configuration and its file as they were.
 
+#include "app/app_state.h"
 #include "app/component_manager.h"
+#include "app/text_windows.h"
 #include "core/component_config.h"
 #include "engine/engine_server.h"
 #include "engine/engine_windows.h"
@@ -44,6 +46,9 @@ class ComponentManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        m_savedBefore = GetSavedComponentConfig();
+        if (const AppState* state = GetAppState())
+            m_rtfBefore = state->rtfOutput != 0;
         SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
         SetRInstallationPath("");
         CComponentList& saved = GetSavedComponentConfig();
@@ -52,11 +57,15 @@ protected:
         saved.AddInstallationToComponent(kStatisticalEngineComponent,
                                          CInstallation("R 4.3", m_scratch.Path(), false, CInstallation::kREngine));
     }
+    // The engine, the configurations and the Output mode are the program's: they go back.
     void TearDown() override
     {
         DeleteCurrentProject();
         SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
         SetRInstallationPath("");
+        GetSavedComponentConfig() = m_savedBefore;
+        GetWorkingComponentConfig() = m_savedBefore;
+        SetOutputRtfMode(m_rtfBefore);
     }
 
     static QTreeWidget& List(Dialog& dialog) { return *dialog.FindControlAs<QTreeWidget>(kInstallationList); }
@@ -100,6 +109,8 @@ protected:
             });
     }
 
+    CComponentList m_savedBefore;
+    bool m_rtfBefore = true;
     testsupport::ProgramEnvironment m_environment;
     testsupport::RecordingModalHost m_host;
     testsupport::TemporaryFolder m_scratch;
