@@ -1,5 +1,6 @@
 #include "app/program_run_shell.h"
 
+#include "app/gxe_option_dialogs.h"
 #include "app/html_pages.h"
 #include "app/pipeline_stage.h"
 #include "app/project_commands.h"
@@ -14,6 +15,18 @@ std::int32_t ProgramRunShell::GetPipelineStage()
 void ProgramRunShell::SetStageButtonState(std::int16_t value, int index)
 {
     ::SetStageButtonState(value, index);
+}
+
+std::int16_t ProgramRunShell::GetStageButtonState(int index)
+{
+    if (index < 0 || index >= kGxEModuleFlagCount)
+        return 0;
+    return ::GetStageButtonStates()[static_cast<std::size_t>(index)];
+}
+
+bool ProgramRunShell::ResolveTargetTrait(CProject* project)
+{
+    return ::ResolveTargetTrait(project);
 }
 
 void ProgramRunShell::ResetGraphsPage(CProject* project)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's side of what a run asks of the shell (runs/run_shell.h): the pipeline stage and
-// the GxE module flags of pipeline_stage.h, the Graphs page, the Input window's colouring, the
+// the GxE module flags of pipeline_stage.h, the target trait of gxe_option_dialogs.h, the Graphs page, the Input window's colouring, the
 // next TVX output serial, the Output window, the event loop and the
 // Quality Assurance page.
 
@@ -12,6 +12,8 @@ class ProgramRunShell final : public IRunShell
 public:
     std::int32_t GetPipelineStage() override;
     void SetStageButtonState(std::int16_t value, int index) override;
+    std::int16_t GetStageButtonState(int index) override;
+    bool ResolveTargetTrait(CProject* project) override;
     void ResetGraphsPage(CProject* project) override;
     void SetInputColouring(bool on) override;
     std::uint32_t NextTvxOutputNumber(const CProject* project) override;

@@ -1,17 +1,22 @@
-// Writes the project file of the single-environment example (examples/single-environment):
-// the data configuration of trial.csv and a single-environment pipeline, with the analysis
-// settings at their start values.
+// Writes the project files of the examples, with the analysis settings at their start values:
+// the single-environment example (examples/single-environment), the data configuration of
+// trial.csv and a single-environment pipeline; with --gxe the GxE example (examples/gxe), the
+// data configuration of trials.csv and a GxE pipeline.
 //
 //     write_example_project <project file>
+//     write_example_project --gxe <project file>
 
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
+#include "pipeline/gxe_nodes.h"
+#include "pipeline/gxe_pipeline.h"
 #include "pipeline/sea_nodes.h"
 #include "project_files/project_files.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -39,22 +44,56 @@ std::unique_ptr<CSEAPipeline> MakeSingleEnvironmentPipeline()
     return pipeline;
 }
 
+// The columns of trials.csv: 12 genotypes in four environments (one value of each trait per
+// genotype and environment) and three traits, run through every GxE module.
+std::unique_ptr<CGxEPipeline> MakeGxEPipeline()
+{
+    auto pipeline = std::make_unique<CGxEPipeline>();
+    pipeline->AddNode(CImportNode());
+    pipeline->AddNode(CQualityControlTraitNode());
+    pipeline->AddNode(CFinlayWilkinsonNode());
+    pipeline->AddNode(CAMMINode());
+    pipeline->AddNode(CBiplotNode());
+    pipeline->AddNode(CVarCovarModellingNode());
+    pipeline->AddNode(CStabilityCoeffNode());
+    pipeline->AddNode(CGxEReportNode());
+
+    pipeline->genotypes = CGenotypes("genotype", "", "", "");
+    pipeline->environments = CEnvironments("", "environment");
+    for (const char* name : {"NOR24", "SOU24", "EAS24", "WES24"})
+        pipeline->environments.Add(CEnvironment(name, "", true));
+    pipeline->traits.Append("yield", true);
+    pipeline->traits.Append("height", true);
+    pipeline->traits.Append("flowering", true);
+    return pipeline;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const bool gxe = argc == 3 && std::string_view(argv[1]) == "--gxe";
+    if (argc != 2 && !gxe)
     {
-        std::fprintf(stderr, "usage: %s <project file>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--gxe] <project file>\n", argv[0]);
         return 2;
     }
+    const char* file = argv[argc - 1];
     InitAnalysisOptions();
     CProject* project = CreateCurrentProject(CProject::eNoSinglePipeline);
-    project->SetName("Single-environment example");
-    project->SetPipeline(MakeSingleEnvironmentPipeline());
-    if (!WriteProjectFile(argv[1]))
+    if (gxe)
     {
-        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
+        project->SetName("GxE example");
+        project->SetPipeline(MakeGxEPipeline());
+    }
+    else
+    {
+        project->SetName("Single-environment example");
+        project->SetPipeline(MakeSingleEnvironmentPipeline());
+    }
+    if (!WriteProjectFile(file))
+    {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], file);
         return 1;
     }
     DeleteCurrentProject();

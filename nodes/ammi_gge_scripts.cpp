@@ -7,6 +7,7 @@
 #include "engine/template_defines.h"
 #include "nodes/ammi_gge_templates.h"
 #include "nodes/script_values.h"
+#include "nodes/data_preparation_scripts.h"
 
 #include <array>
 
@@ -175,4 +176,10 @@ std::string BuildGgeBiplotScriptR(const CBiplotNode& node, const std::string& tr
     defines += MakeDefineIndexed("scaling", settings.Scaling, kScalingNames, kScalingCount);
     defines += MakeDefineChoice("normalize", settings.Normalize != 0, "T", "F");
     return ProcessNodeTemplate("BuildGgeBiplotScriptR", defines, kGgeBiplotRTemplate);
+}
+
+std::string CNodeTraitBuilders::BuildNodeTraitScript(const std::string& trait, const std::string& genotypeSubset,
+                                                     const std::string& environmentSubset)
+{
+    return BuildMissingValueEstimationScript(trait, genotypeSubset, environmentSubset);
 }

@@ -27,6 +27,16 @@ public:
                                              const std::string& environmentSubset) = 0;
 };
 
+// The program's statements: "_node<Trait>" is "_sub<Trait>", or a copy with its missing cells
+// estimated when some environment lacks some but not all of its values
+// (BuildMissingValueEstimationScript of data_preparation_scripts.h, on the subset factors).
+class CNodeTraitBuilders final : public CNodeTraitStatements
+{
+public:
+    std::string BuildNodeTraitScript(const std::string& trait, const std::string& genotypeSubset,
+                                     const std::string& environmentSubset) override;
+};
+
 // "genotype", "environment", "symmetric" for the codes 0, 1, 2; empty for any other code.
 std::string ScalingName(std::int32_t code);
 // The code whose name is exactly the text (case-sensitive, whole text); otherwise the default.

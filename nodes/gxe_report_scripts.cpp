@@ -198,7 +198,7 @@ std::string BuildGxEReportScript(const CGxEReportNode& node, CGxEReportStatement
     text += statements.BuildStabilityTableScript("Static stability measure coefficients", "_wstatic", sortPosition,
                                                  traitCount, ascending, settings.NumberBest);
     text += kGxEReportWrickeOpening;
-    text += statements.BuildStabilityTableScript("Wricke''s ecovalence stability coefficients", "_wricke",
+    text += statements.BuildStabilityTableScript("Wricke's ecovalence stability coefficients", "_wricke",
                                                  sortPosition, traitCount, ascending, settings.NumberBest);
     text += kGxEReportTraitSections;
     return ProcessNodeTemplate("BuildGxEReportScript", std::string(), text);

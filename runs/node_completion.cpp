@@ -53,6 +53,24 @@ void RefreshGraphs()
     GetRunShell().ProcessPendingEvents();
 }
 
+// The graphs whose option flag is set, in the order given; the page is drawn once when any was
+// added.
+template <std::size_t N>
+void AddChosenGraphs(CProject& project, const std::string& trait,
+                     const std::pair<OptionFlag, const char*> (&graphs)[N], const std::string& folder, int n)
+{
+    bool any = false;
+    for (const auto& [flag, name] : graphs)
+    {
+        if (flag == 0)
+            continue;
+        AddRunGraph(project, trait, name, folder, n);
+        any = true;
+    }
+    if (any)
+        RefreshGraphs();
+}
+
 std::int32_t EnvironmentPosition()
 {
     const std::int32_t position = RunEnvironmentIndex();
@@ -144,16 +162,7 @@ void ShowGxENodeResults(CProject& project, int nodeType)
                                                                  {options->Boxplot, "boxplot"},
                                                                  {options->Histogram, "histogram"},
                                                                  {options->NormalPlot, "normalplot"}};
-            bool any = false;
-            for (const auto& [flag, name] : graphs)
-            {
-                if (flag == 0)
-                    continue;
-                AddRunGraph(project, trait, name, folder, n);
-                any = true;
-            }
-            if (any)
-                RefreshGraphs();
+            AddChosenGraphs(project, trait, graphs, folder, n);
         }
         break;
     }
@@ -167,16 +176,7 @@ void ShowGxENodeResults(CProject& project, int nodeType)
             const std::pair<OptionFlag, const char*> graphs[] = {{options->SensitivityPlot, "sensitivities"},
                                                                  {options->FittedLines, "fittedLines"},
                                                                  {options->TrellisFittedLines, "fwtrellis"}};
-            bool any = false;
-            for (const auto& [flag, name] : graphs)
-            {
-                if (flag == 0)
-                    continue;
-                AddRunGraph(project, trait, name, folder, n);
-                any = true;
-            }
-            if (any)
-                RefreshGraphs();
+            AddChosenGraphs(project, trait, graphs, folder, n);
         }
         break;
     }

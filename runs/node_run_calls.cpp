@@ -3,7 +3,9 @@
 #include "engine/engine_requests.h"
 #include "engine/graph_files.h"
 #include "engine/script_dispatch.h"
+#include "nodes/ammi_gge_scripts.h"
 #include "nodes/data_import_scripts.h"
+#include "nodes/gxe_report_table_scripts.h"
 #include "runs/r_reports.h"
 #include "runs/result_folders.h"
 #include "runs/result_workbooks.h"
@@ -36,12 +38,14 @@ public:
     {
         return ::NextGraphFilePath(name, graphName);
     }
-    CNodeTraitStatements* GetNodeTraitStatements() override { return nullptr; }
-    CGxEReportStatements* GetGxEReportStatements() override { return nullptr; }
+    CNodeTraitStatements* GetNodeTraitStatements() override { return &m_traitStatements; }
+    CGxEReportStatements* GetGxEReportStatements() override { return &m_reportTables; }
     CImportFollowUpScripts& GetImportFollowUp() override { return m_followUp; }
 
 private:
     CImportFollowUpBuilders m_followUp;
+    CGxEReportTableBuilders m_reportTables;
+    CNodeTraitBuilders m_traitStatements;
 };
 
 INodeRunCalls*& InstalledCalls()

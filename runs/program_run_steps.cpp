@@ -8,6 +8,7 @@
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
+#include "runs/gxe_run.h"
 #include "runs/missing_trait_check.h"
 #include "runs/module_steps.h"
 #include "runs/qa_collection.h"
@@ -126,4 +127,14 @@ void CProgramRunSteps::ShowCombinedFieldTrialResults(CProject& project, int envi
 void CProgramRunSteps::CheckMissingTraits(CProject& project)
 {
     ::CheckMissingTraits(&project);
+}
+
+bool CProgramRunSteps::RunGxEPipeline()
+{
+    return ::RunGxEPipeline();
+}
+
+void CProgramRunSteps::RunGxEStage(int stage, bool moduleOnly)
+{
+    ::RunGxEStage(stage, moduleOnly);
 }

@@ -44,4 +44,7 @@ public:
     void ShowCombinedFieldTrialResults(CProject& project, int environmentPosition) override;
 
     void CheckMissingTraits(CProject& project) override;
+
+    bool RunGxEPipeline() override;
+    void RunGxEStage(int stage, bool moduleOnly) override;
 };

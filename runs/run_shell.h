@@ -1,9 +1,10 @@
 #pragma once
 
 // What a run asks of the application shell beyond the engine link's shell (engine/engine_shell.h):
-// the pipeline stage it tests, the GxE module flags, the Graphs page reset, the Input window's
+// the pipeline stage it tests, the GxE module flags and target trait, the Graphs page reset, the Input window's
 // colouring, the next TVX output serial, the Output window and the event loop. app/ installs the
-// program's implementation; until then the silent one answers (stage 0, serial 1, nothing shown),
+// program's implementation; until then the silent one answers (stage 0, flags clear, the target
+// trait as it stands, serial 1, nothing shown),
 // and tests install a recording one.
 
 #include <cstdint>
@@ -20,6 +21,10 @@ public:
     virtual std::int32_t GetPipelineStage() = 0;
     // The flag of the GxE module at index 0 to 4.
     virtual void SetStageButtonState(std::int16_t value, int index) = 0;
+    virtual std::int16_t GetStageButtonState(int index) = 0;
+    // Settles the target trait of a GxE run that forms its mega-environments, asking the user
+    // when needed; false when none was chosen, which stops the run.
+    virtual bool ResolveTargetTrait(CProject* project) = 0;
     // With an open Graphs tab: empties the project's graph list and shows the page again.
     virtual void ResetGraphsPage(CProject* project) = 0;
     // The engine Input window's syntax colouring, off while a pipeline runs under the engine.
@@ -42,6 +47,8 @@ class CSilentRunShell : public IRunShell
 public:
     std::int32_t GetPipelineStage() override { return 0; }
     void SetStageButtonState(std::int16_t, int) override {}
+    std::int16_t GetStageButtonState(int) override { return 0; }
+    bool ResolveTargetTrait(CProject*) override { return true; }
     void ResetGraphsPage(CProject*) override {}
     void SetInputColouring(bool) override {}
     std::uint32_t NextTvxOutputNumber(const CProject*) override { return 1; }

@@ -8,6 +8,7 @@
 // page array and every page's column array (with any labels and level values) are blocks below
 // it, so freeing the list (platform::MemFree) frees everything.
 
+#include "sheet/files/file_type_codes.h"
 #include "sheet/model/records/sheet_types.h"
 
 #include <cstdint>
@@ -18,8 +19,8 @@ constexpr int LISTED_PAGE_NAME_LENGTH = 32;
 // Book_Sheet_List.kind: the File_Type_Code of what the file holds.
 enum Book_Sheet_List_Kind : int32_t
 {
-    LISTED_SHEET_FILE = 9,
-    LISTED_BOOK_FILE = 72,
+    LISTED_SHEET_FILE = FILE_SHEET,
+    LISTED_BOOK_FILE = FILE_BOOK,
 };
 
 struct Book_Sheet_Column

@@ -5,6 +5,7 @@
 #include "engine/engine_messages.h"
 #include "engine/engine_server.h"
 #include "engine/engine_windows.h"
+#include "platform/endpoint_server.h"
 #include "tests/engine/engine_test_support.h"
 
 #include <algorithm>
@@ -21,6 +22,17 @@ namespace engine_test
 {
 
 using namespace std::chrono_literals;
+
+// What the program's own endpoint does with what the engine server sends: posts go to the
+// server-post handler, messages to the engine message dispatch.
+inline platform::EndpointHandlers EngineClientHandlers()
+{
+    return platform::EndpointHandlers{
+        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
+        { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
+        [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
+        { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }};
+}
 
 // Whether the process has ended (a zombie that nobody collected has ended too).
 inline bool ProcessEnded(pid_t pid)

@@ -3,6 +3,7 @@
 #include "pipeline/current_project.h"
 #include "project_files/project_files.h"
 #include "tests/core/scratch_folder.h"
+#include "tests/examples/csv_header.h"
 #include "tests/outside_programs.h"
 
 #include <algorithm>
@@ -16,20 +17,6 @@ namespace
 {
 
 const std::string kExample = std::string(MIRELTA_SOURCE_DIR) + "/examples/single-environment/";
-
-std::vector<std::string> CsvHeader(const std::string& path)
-{
-    std::string text;
-    EXPECT_TRUE(ReadTextFile(text, path));
-    std::istringstream lines(text);
-    std::string header;
-    std::getline(lines, header);
-    std::vector<std::string> names;
-    std::istringstream fields(header);
-    for (std::string name; std::getline(fields, name, ',');)
-        names.push_back(name);
-    return names;
-}
 
 TEST(ExampleProject, TheCheckedInProjectFileIsWhatTheProgramWrites)
 {

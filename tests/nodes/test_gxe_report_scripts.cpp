@@ -34,7 +34,7 @@ TEST_F(GxEReportScript, FiveTraitsMatchTheGoldenFile)
     EXPECT_EQ(statements.calls.front(), "summary _savesummary 5 _tsenvironlab");
     EXPECT_EQ(statements.calls.at(1), "best models _selmodel 5");
     EXPECT_EQ(statements.calls.at(4),
-              "stability table Wricke''s ecovalence stability coefficients _wricke position 1 of 5 ascending best 20");
+              "stability table Wricke's ecovalence stability coefficients _wricke position 1 of 5 ascending best 20");
 }
 
 TEST_F(GxEReportScript, FiveTraitsGiveTwoBoxPlotPages)

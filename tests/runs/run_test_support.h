@@ -8,11 +8,13 @@
 #include "core/environments.h"
 #include "engine/node_run_dispatch.h"
 #include "engine/script_dispatch.h"
+#include "pipeline/gxe_nodes.h"
 #include "pipeline/qtl_nodes.h"
 #include "pipeline/sea_nodes.h"
 #include "runs/run_shell.h"
 #include "runs/run_steps.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -154,6 +156,22 @@ public:
             return "report";
         if (dynamic_cast<const CExportForQTLAnalysisNode*>(&node) != nullptr)
             return "export for qtl";
+        if (dynamic_cast<const CMegaEnvironmentNode*>(&node) != nullptr)
+            return "mega-environments";
+        if (const auto* subset = dynamic_cast<const CSubsetDataForAnalysisNode*>(&node))
+            return "subset[" + subset->GetMegaEnvironmentName() + "]";
+        if (dynamic_cast<const CFinlayWilkinsonNode*>(&node) != nullptr)
+            return "finlay-wilkinson";
+        if (dynamic_cast<const CAMMINode*>(&node) != nullptr)
+            return "ammi";
+        if (dynamic_cast<const CBiplotNode*>(&node) != nullptr)
+            return "gge biplot";
+        if (dynamic_cast<const CVarCovarModellingNode*>(&node) != nullptr)
+            return "varcov";
+        if (dynamic_cast<const CStabilityCoeffNode*>(&node) != nullptr)
+            return "stability";
+        if (dynamic_cast<const CGxEReportNode*>(&node) != nullptr)
+            return "gxe report";
         return "other";
     }
 
@@ -173,6 +191,17 @@ public:
     void SetStageButtonState(std::int16_t value, int index) override
     {
         buttonStates.push_back({value, index});
+        if (index >= 0 && index < 5)
+            flags[static_cast<std::size_t>(index)] = value;
+    }
+    std::int16_t GetStageButtonState(int index) override
+    {
+        return index >= 0 && index < 5 ? flags[static_cast<std::size_t>(index)] : std::int16_t(0);
+    }
+    bool ResolveTargetTrait(CProject*) override
+    {
+        ++targetTraitQuestions;
+        return targetTraitResult;
     }
     void ResetGraphsPage(CProject*) override { ++graphResets; }
     void SetInputColouring(bool on) override { colouring.push_back(on); }
@@ -181,6 +210,9 @@ public:
 
     std::int32_t stage = 0;
     std::vector<std::pair<int, int>> buttonStates;
+    std::array<std::int16_t, 5> flags{};
+    bool targetTraitResult = true;
+    int targetTraitQuestions = 0;
     int graphResets = 0;
     std::vector<bool> colouring;
     std::string output;

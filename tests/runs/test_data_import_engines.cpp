@@ -68,12 +68,7 @@ TEST(DataImportWithTheEngineServer, APathWithAQuoteArrivesWithTheQuoteDoubled)
 {
     engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
     engine_test::CRecordingShell& shell = environment.shell();
-    platform::EndpointServer client(platform::EndpointHandlers{
-        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam,
-           std::int64_t lParam)
-        { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
-        [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
-        { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }});
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
     engine_test::ServerStopper stopper;
     ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
     ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
@@ -127,11 +122,7 @@ TEST(DataImportWithTheEngineServer, AGxESessionSendsItsSummaryStatisticsImportAt
         SCOPED_TRACE(summaryExists ? "with the summary statistics file" : "without it");
         engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
         engine_test::CRecordingShell& shell = environment.shell();
-        platform::EndpointServer client(platform::EndpointHandlers{
-            [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam,
-               std::int64_t lParam) { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
-            [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
-            { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }});
+        platform::EndpointServer client(engine_test::EngineClientHandlers());
         engine_test::ServerStopper stopper;
         ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
         ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))

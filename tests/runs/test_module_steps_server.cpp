@@ -47,11 +47,7 @@ TEST(ModuleStepsWithTheEngineServer, ThePreparationReachesTheServerInOrder)
 {
     EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
     engine_test::CRecordingShell& shell = environment.shell();
-    platform::EndpointServer client(platform::EndpointHandlers{
-        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
-        { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
-        [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
-        { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }});
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
     ServerStopper stopper;
     ASSERT_TRUE(std::filesystem::exists(GetEngineServerPath())) << GetEngineServerPath();
     ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))

@@ -7,6 +7,7 @@
 #include "core/path_helpers.h"
 #include "engine/engine_requests.h"
 #include "engine/node_run_dispatch.h"
+#include "engine/script_dispatch.h"
 #include "engine/stats_engine.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
@@ -188,6 +189,28 @@ TEST_F(NodeRunsTest, TheAmmiAnalysisComesBeforeItsBiplotsAndAFailureKeepsWhatWas
     m_calls.nodeTrait.failAt = 3;
     EXPECT_FALSE(Run(node));
     EXPECT_EQ(m_calls.Summary(), (Strings{"dispatch 12", "graph Yield ammi1biplot shown"}));
+}
+
+// With the engine link's own calls, the AMMI and stability scripts start from the node's copy of
+// the trait data, "_node<Trait>", made from the trait's subset.
+TEST_F(NodeRunsTest, TheEngineLinksOwnCallsGiveTheNodeTraitStatements)
+{
+    MakeProject(CProject::eGxE);
+    SetNodeRunCalls(nullptr);
+    SettingsScope<AMMIOptions> ammiSettings(5);
+    CAMMINode ammi("Genotype", "Env", CMegaEnvironments());
+    SettingsScope<StabilityCoeffOptions> stabilitySettings(3);
+    stabilitySettings->Superiority = 1;
+    CStabilityCoeffNode stability("Genotype", "Env", CMegaEnvironments());
+    for (CPipelineNode* node : std::initializer_list<CPipelineNode*>{&ammi, &stability})
+    {
+        FlushPendingScript(); // no server here: what was pending goes nowhere
+        EXPECT_TRUE(Run(*node));
+        const std::string queued = GetPendingScript();
+        EXPECT_NE(queued.find("DUMMY IDENTIFIER=_nodeYield; VALUE=_subYield"), std::string::npos) << queued;
+        EXPECT_NE(queued.find("The missing values will be estimated."), std::string::npos) << queued;
+    }
+    SetNodeRunCalls(&m_calls);
 }
 
 TEST_F(NodeRunsTest, AScriptThatCannotBeQueuedEndsTheRunWithFalse)

@@ -79,11 +79,7 @@ class QACollectionWithServer : public testing::Test
 {
 protected:
     QACollectionWithServer()
-        : m_client(platform::EndpointHandlers{
-              [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
-              { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
-              [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
-              { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }})
+        : m_client(engine_test::EngineClientHandlers())
     {
         const std::string scenario = m_environment.scratch() / "scenario";
         for (std::size_t i = 0; i < kEnvironments.size(); ++i)

@@ -10,8 +10,11 @@
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
+#include "pipeline/gxe_pipeline.h"
 #include "pipeline/sea_pipeline.h"
 #include "platform/endpoint_server.h"
+#include "runs/gxe_run.h"
+#include "runs/program_run_steps.h"
 #include "runs/run_commands.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
@@ -35,11 +38,7 @@ TEST(RunCommandsWithTheEngineServer, AWholeRunEndsWithOnePipelineCompleteNotice)
     run_test::RecordingRunSteps steps;
     run_test::RecordingNodeRuns nodes;
     run_test::RecordingRunShell runShell;
-    platform::EndpointServer client(platform::EndpointHandlers{
-        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
-        { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
-        [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
-        { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }});
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
     engine_test::ServerStopper stopper;
     ASSERT_TRUE(std::filesystem::exists(GetEngineServerPath())) << GetEngineServerPath();
     ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
@@ -93,6 +92,91 @@ TEST(RunCommandsWithTheEngineServer, AWholeRunEndsWithOnePipelineCompleteNotice)
         }
     EXPECT_NE(seen.find("combine results", from), std::string::npos) << seen;
     EXPECT_EQ(seen.find("Height 2"), std::string::npos) << seen;
+}
+
+// A whole GxE run with the program's run steps: the server defines the message procedure, so its
+// progress lines move the diagram trait by trait, and its answer to the notice ends the run.
+TEST(RunCommandsWithTheEngineServer, AWholeGxERunFollowsTheServersProgressLines)
+{
+    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::CRecordingShell& shell = environment.shell();
+    CProgramRunSteps steps;
+    SetRunSteps(&steps);
+    run_test::RecordingNodeRuns nodes;
+    run_test::RecordingRunShell runShell;
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
+    engine_test::ServerStopper stopper;
+    ASSERT_TRUE(std::filesystem::exists(GetEngineServerPath())) << GetEngineServerPath();
+    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        << client.Error();
+    InitAnalysisOptions();
+
+    const std::string output = environment.scratch() / "out";
+    std::filesystem::create_directories(output);
+    CProject* project = CreateCurrentProject(CProject::eGxE);
+    project->SetOutputFolder(output);
+    project->SetDataStoreFile(environment.scratch() / "store.gsh");
+    CGxEPipeline& gxe = *project->GetGxEPipeline();
+    gxe.genotypes.SetName("Geno");
+    gxe.environments.SetEnvironmentFactor("Env");
+    for (const char* trait : {"Yield", "Moist", "Tillers"})
+        gxe.traits.Append(trait, true);
+    for (const char* name : {"North", "South", "East"})
+        gxe.environments.Add(CEnvironment(name, "", true));
+    gxe.megaEnvironments.AddGenerate(true);
+    gxe.megaEnvironments.Add(CMegaEnvironment("M1", true));
+    gxe.megaEnvironments.SetTrait("Yield");
+
+    const bool ran = RunGxEPipeline();
+    SetRunSteps(nullptr);
+    ASSERT_TRUE(ran);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto completed = [&] {
+        return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) != shell.stagesStored.end();
+    };
+    while (!completed() && std::chrono::steady_clock::now() < deadline)
+        client.ProcessPending(20ms);
+    ASSERT_TRUE(completed()) << shell.output;
+    for (int round = 0; round < 10; ++round)
+        client.ProcessPending(20ms);
+
+    const auto notices = std::count_if(shell.messages.begin(), shell.messages.end(),
+                                       [](const engine_test::MessageBoxCall& box)
+                                       { return box.text == "Pipeline complete." && box.kind == 0; });
+    EXPECT_EQ(notices, 1) << shell.output;
+    // Quality control, the four modules, the stability coefficients: trait by trait.
+    std::vector<std::int32_t> stages;
+    for (int trait = 0; trait < 3; ++trait)
+        stages.insert(stages.end(), {1, 2, 2, 2, 2, 6});
+    EXPECT_EQ(shell.stagesSet, stages) << shell.output;
+    // The status lines come back as the server reaches them; the notice ends them with "Ready".
+    EXPECT_EQ(shell.statusTexts, (std::vector<std::string>{"Running: trait=Yield", "Running: trait=Moist",
+                                                           "Running: trait=Tillers", "Ready"}));
+    std::vector<std::pair<int, int>> flags;
+    for (int trait = 0; trait < 3; ++trait)
+        for (int k = 0; k < 5; ++k)
+            flags.emplace_back(1, k);
+    EXPECT_EQ(runShell.buttonStates, flags);
+
+    // The server saw each trait's chain in order, then the report once for all three traits.
+    const std::string seen = engine_test::JoinContinuations(shell.output);
+    std::size_t from = 0;
+    int number = 0;
+    for (const std::string trait : {"Yield", "Moist", "Tillers"})
+    {
+        const std::string n = " " + std::to_string(++number) + " ";
+        for (const std::string node : {"mega-environments", "subset[_MegaEnvironments]", "quality control",
+                                       "finlay-wilkinson", "ammi", "gge biplot", "varcov", "stability"})
+        {
+            const std::size_t at = seen.find("\"" + node + " " + trait + n + "\"", from);
+            ASSERT_NE(at, std::string::npos) << node << " " << trait << " after " << from << "\n" << seen;
+            from = at;
+        }
+    }
+    const std::size_t procedure = seen.find("PROCEDURE [WORDLENGTH=long] 'AGXEMEANTABLES'", from);
+    ASSERT_NE(procedure, std::string::npos) << seen;
+    EXPECT_NE(seen.find("\"gxe report  3 \"", procedure), std::string::npos) << seen;
+    EXPECT_EQ(std::count(nodes.runs.begin(), nodes.runs.end(), "gxe report  3 "), 1);
 }
 
 } // namespace

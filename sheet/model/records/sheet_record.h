@@ -99,7 +99,16 @@ struct Sheet
     Undo_Entry* redo_ring;
 
     double missing_value;
-    int32_t file_type;
+    int32_t file_type;      // the File_Type_Code the sheet is saved as
+    int32_t read_file_type; // the File_Type_Code of the file it was read from
+    // The running number of a default source name ("New Data;3"); 0 until it is first shown.
+    int32_t loaded_number;
+    // The description: lines one after another, each ended by a NUL, one more NUL after the
+    // last, in a child block of the sheet; description_length is the used length of the block.
+    char* description_lines;
+    int32_t description_line_count;
+    int32_t description_length;
+    int16_t description_cleared; // set by a clear, cleared when a line is added
     int32_t pointer_count;
     Sheet_Pointer* pointers;
     int16_t verifying;

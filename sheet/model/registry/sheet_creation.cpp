@@ -70,6 +70,7 @@ void Set_New_Sheet_Defaults(Sheet* sheet, Book* book)
     Copy_Bounded_String(sheet->title_text, sizeof sheet->title_text, "Spreadsheet");
     sheet->created = Sheet_Time_Now();
     sheet->file_type = Get_Spreadsheet_Options()->default_file_type;
+    sheet->read_file_type = sheet->file_type;
     sheet->windowless = book->windowless;
     sheet->view_only = book->view_only;
     sheet->margin_level = INT_MAX;

@@ -15,6 +15,11 @@ public:
         std::fprintf(stderr, "Mirelta (%d): %s\n", kind, text ? text : "");
     }
     int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_CANCEL; }
+    bool Append_Output_Text(const char* text, bool) override
+    {
+        std::fputs(text ? text : "", stderr);
+        return false; // there is no Output window: the callers show their summary as a message
+    }
 };
 
 Console_Shell g_console_shell;
@@ -40,6 +45,11 @@ void Show_Sheet_Message(const char* text, int kind)
 void Show_Internal_Error(const char* text)
 {
     g_shell->ShowMessage(text, MESSAGE_ERROR, nullptr);
+}
+
+bool Append_Output_Window_Text(const char* text, bool final)
+{
+    return g_shell->Append_Output_Text(text, final);
 }
 
 int Ask_Sheet_Question(const char* text, int style, int default_button)

@@ -45,6 +45,10 @@ public:
     // A question box titled "Mirelta"; returns 6 OK, 3 Cancel (also when closed), 7 Yes, 8 No.
     virtual int AskQuestion(const char* text, int style, int default_button, Native_Window parent) = 0;
 
+    // The application's working folder with its trailing separator in `buffer` (size bytes);
+    // false when there is none.
+    virtual bool Get_Working_Folder(char* /*buffer*/, int /*size*/) { return false; }
+
     // The native window that owns the spreadsheet's question boxes, or null.
     virtual Native_Window Get_Message_Owner() { return nullptr; }
 
@@ -97,6 +101,10 @@ public:
 
     // Shows an icon resource in the column's heading; 0 shows none.
     virtual void Show_Heading_Icon(Column*, int32_t /*icon*/) {}
+
+    // Appends text to the engine's Output window (the text windows); `final` ends a report and
+    // brings the window up to date. false when there is no Output window to take it.
+    virtual bool Append_Output_Text(const char* /*text*/, bool /*final*/) { return false; }
 };
 
 // Installs the shell (null goes back to the built-in one) and returns the one in use.
@@ -107,3 +115,4 @@ Spreadsheet_Shell& Get_Spreadsheet_Shell();
 void Show_Sheet_Message(const char* text, int kind);
 void Show_Internal_Error(const char* text);
 int Ask_Sheet_Question(const char* text, int style, int default_button);
+bool Append_Output_Window_Text(const char* text, bool final);

@@ -130,8 +130,10 @@ struct Undo_Factor
 {
     int32_t nlevels;
     int32_t level_display;
-    int32_t format;
+    int32_t format; // the level format
     int32_t max_label_length;
+    int32_t column_format; // the column's display format, which showing levels or labels sets
+    int32_t reference_level;
     int32_t colour_source_position; // -1 when none or without level colours
     double* level_values;           // copies, blocks of the ring, null when absent
     char* labels;                   // nlevels labels of 61 bytes

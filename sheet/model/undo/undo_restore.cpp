@@ -1,11 +1,21 @@
 #include "sheet/model/undo/undo_restore.h"
 
+#include "platform/hierarchical_memory.h"
+#include "sheet/model/dates_numbers/locale_free_numbers.h"
+#include "sheet/model/factors/level_lists.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
+#include "sheet/model/storage/value_storage.h"
+#include "sheet/model/undo/column_copy.h"
 #include "sheet/model/undo/undo_ring.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -32,10 +42,87 @@ bool Is_Restorable_Action(int32_t action)
     case UNDO_DATE_BASE:
     case UNDO_CONDITIONAL_FORMAT:
     case UNDO_COLUMN_COLOURS:
+    case UNDO_FACTOR:
+    case UNDO_COLUMN_COPY:
         return true;
     default:
-        return false;
+        return action >= 0; // a cell
     }
+}
+
+// The live column that a whole copy (-10) was taken of: the column at the position it names.
+Column* Copied_Column(Sheet* sheet, const Undo_Entry& entry)
+{
+    const Column* copy = entry.subject.column;
+    if (!Is_Live_Column(copy) || copy->sheet != sheet)
+        return nullptr;
+    Column* target =
+        Get_Column_Pointer(sheet, static_cast<int32_t>(std::strtol(entry.data.text, nullptr, 10)));
+    return target && target != copy ? target : nullptr;
+}
+
+void Restore_Factor(Column* column, const Undo_Factor& data)
+{
+    const auto levels = static_cast<std::size_t>(data.nlevels);
+    std::vector<double> values;
+    if (data.level_values)
+        values.assign(data.level_values, data.level_values + levels);
+    std::vector<std::string> labels;
+    if (data.labels)
+        for (std::size_t i = 0; i < levels; ++i)
+            labels.emplace_back(data.labels + i * LABEL_SLOT_SIZE);
+    int32_t* colours = nullptr;
+    if (data.level_colours)
+    {
+        const std::size_t size = sizeof(int32_t) * (levels + 1);
+        colours = static_cast<int32_t*>(Sheet_Alloc(size, column));
+        if (!colours)
+            return;
+        std::memcpy(colours, data.level_colours, size);
+    }
+    if (!Install_Level_Values(column, values) || !Install_Labels(column, labels))
+    {
+        platform::MemFree(colours);
+        return;
+    }
+    platform::MemFree(column->level_colours);
+    column->level_colours = colours;
+    column->nlevels = data.nlevels;
+    column->level_display = data.level_display;
+    column->level_format = data.format;
+    column->max_label_length = data.max_label_length;
+    column->format = data.column_format;
+    column->reference_level = data.reference_level;
+}
+
+void Restore_Cell(Column* column, int32_t row, const Undo_Entry& entry)
+{
+    Cell_Node* node = Get_Row_Pointer(column, row);
+    if (!node)
+        return;
+    if (!Is_Text_Column_Type(column->column_type))
+    {
+        double value = column->sheet->missing_value;
+        if (std::strcmp(entry.data.text, "*") != 0)
+        {
+            bool out_of_range = false;
+            if (Parse_Double(entry.data.text, &value, &out_of_range) == 0)
+                value = column->sheet->missing_value;
+        }
+        node->value.number = value;
+        return;
+    }
+    const bool in_block = entry.data.long_text.mark_1 == UNDO_LONG_TEXT_MARK_1 &&
+                          entry.data.long_text.mark_2 == UNDO_LONG_TEXT_MARK_2;
+    const char* text = in_block ? entry.data.long_text.block : entry.data.text;
+    const auto length = static_cast<int32_t>(std::strlen(text));
+    char* storage = column->column_type == COLUMN_LONG_TEXT || length > TEXT_CELL_LENGTH || !node->value.text
+                        ? Allocate_Cell_Text(column, node->value.text, length)
+                        : node->value.text;
+    if (!storage)
+        return;
+    std::memcpy(storage, text, static_cast<std::size_t>(length) + 1);
+    node->value.text = storage;
 }
 
 // A fixed text field takes the text with the rest of the field zeroed, as a fresh record has it.
@@ -110,6 +197,27 @@ void Restore_Conditional_Format(Column* column, const Undo_Conditional_Format& d
     column->scale_middle = data.scale_middle;
 }
 
+// The entry that undoes putting `entry` back: the same action on the same subject, except for a
+// whole copy, whose counter-entry is a new copy of the column as it is now.
+void Record_Counter_Entry(Sheet* sheet, const Undo_Entry& entry)
+{
+    if (entry.action != UNDO_COLUMN_COPY)
+    {
+        Record_Undo(sheet, entry.action, entry.subject.column);
+        return;
+    }
+    Column* copy = Copy_Column_For_Undo(Copied_Column(sheet, entry));
+    if (!copy)
+        return;
+    Undo_Entry* before = Get_Undo_Globals().undoing ? sheet->redo_ring : sheet->undo_ring;
+    const int32_t newest = Get_Undo_Globals().undoing ? sheet->redo_newest : sheet->undo_newest;
+    Record_Undo(sheet, UNDO_COLUMN_COPY, copy);
+    Undo_Entry* ring = Get_Undo_Globals().undoing ? sheet->redo_ring : sheet->undo_ring;
+    const int32_t now = Get_Undo_Globals().undoing ? sheet->redo_newest : sheet->undo_newest;
+    if (!ring || (ring == before && now == newest) || ring[now].subject.column != copy)
+        platform::MemFree(copy); // the ring did not take it
+}
+
 int32_t Step_Back(int32_t index, int32_t size)
 {
     return index == 0 ? size - 1 : index - 1;
@@ -121,6 +229,11 @@ int Is_Restorable_Undo_Entry(const Sheet* sheet, const Undo_Entry& entry)
 {
     if (!Is_Live_Sheet(sheet) || !Is_Restorable_Action(entry.action))
         return 0;
+    if (entry.action == UNDO_COLUMN_COPY)
+        return entry.subject.code >= SMALL_SUBJECT_LIMIT && entry.subject.code != UNDO_FORGOTTEN_COLUMN &&
+                       Copied_Column(const_cast<Sheet*>(sheet), entry)
+                   ? 1
+                   : 0;
     return entry.subject.code >= SMALL_SUBJECT_LIMIT && entry.subject.code != UNDO_FORGOTTEN_COLUMN &&
                    Is_Column_Of(sheet, entry.subject.column)
                ? 1
@@ -132,8 +245,24 @@ int Restore_Undo_Entry(Sheet* sheet, const Undo_Entry& entry)
     if (!Is_Restorable_Undo_Entry(sheet, entry))
         return 0;
     Column* column = entry.subject.column;
+    if (entry.action >= 0)
+    {
+        Restore_Cell(column, entry.action, entry);
+        Set_Column_Changed(column, 1);
+        return 1;
+    }
     switch (entry.action)
     {
+    case UNDO_FACTOR:
+        Restore_Factor(column, entry.data.factor);
+        Set_Column_Changed(column, 1);
+        break;
+    case UNDO_COLUMN_COPY:
+        column = Copied_Column(sheet, entry);
+        if (!Restore_Column_Copy(column, entry.subject.column))
+            return 0;
+        Set_Column_Changed(column, 1);
+        break;
     case UNDO_WIDTH:
         column->width = entry.data.bytes[0];
         break;
@@ -179,7 +308,7 @@ int Undo_Newest_Entry(Sheet* sheet)
         return 0;
     Undo_Globals& globals = Get_Undo_Globals();
     globals.undoing = 1;
-    Record_Undo(sheet, entry.action, entry.subject.column);
+    Record_Counter_Entry(sheet, entry);
     globals.undoing = 0;
     Restore_Undo_Entry(sheet, entry);
     if (sheet->undo_size < 1) // growing the rings failed and turned undo off
@@ -200,7 +329,7 @@ int Redo_Newest_Entry(Sheet* sheet)
         return 0;
     Undo_Globals& globals = Get_Undo_Globals();
     globals.redoing = 1;
-    Record_Undo(sheet, entry.action, entry.subject.column);
+    Record_Counter_Entry(sheet, entry);
     globals.redoing = 0;
     if (!sheet->redo_ring) // recording ran out of memory and turned redo off
         return 0;

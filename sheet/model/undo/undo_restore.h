@@ -1,11 +1,12 @@
 #pragma once
 
 // Putting back the state that an undo entry holds, and the Undo and Redo steps for entries of
-// that kind. Only entries that record a column's or the sheet's own settings are put back here:
-// width (-4), name and attributes (-5), show_restricted (-15), level_display (-16), the table
+// that kind. Entries that record a column's or the sheet's own settings or data are put back
+// here: cells (action 0 or more), width (-4), name and attributes (-5), the whole copy of a
+// column (-10), the factor part (-13), show_restricted (-15), level_display (-16), the table
 // attributes (-17), date_base (-21), the conditional format (-22) and the whole-column colours
-// (-29). Cells, rows, columns, groups, sorts, restrictions, factor data and the other settings
-// (whose undo reaches beyond their record) are left to the spreadsheet window's commands.
+// (-29). Rows, columns, groups, sorts, restrictions, type changes and the other settings (whose
+// undo reaches beyond their record) are left to the spreadsheet window's commands.
 
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/undo/undo_entry.h"

@@ -237,6 +237,8 @@ void Fill_Factor(Undo_Factor& data, const Column* column, void* ring_block)
     data.level_display = column->level_display;
     data.format = column->level_format;
     data.max_label_length = column->max_label_length;
+    data.column_format = column->format;
+    data.reference_level = column->reference_level;
     data.colour_source_position = -1;
     if (column->levels && levels > 0)
     {

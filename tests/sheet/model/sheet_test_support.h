@@ -46,6 +46,8 @@ public:
     std::vector<Column*> shown_headings;
     std::vector<Sheet*> status_updates;
     Sheet* active_sheet = nullptr;
+    std::string output_text; // what went to the Output window
+    int output_flushes = 0;
 
     void ShowMessage(const char* text, int kind, Native_Window) override { messages.push_back({text, kind}); }
 
@@ -90,6 +92,12 @@ public:
     void Show_Column_Heading(Column* column) override { shown_headings.push_back(column); }
     Sheet* Get_Active_Sheet_Window() override { return active_sheet; }
     void Update_Sheet_Status_Text(Sheet* sheet, int) override { status_updates.push_back(sheet); }
+    bool Append_Output_Text(const char* text, bool final) override
+    {
+        output_text += text;
+        output_flushes += final ? 1 : 0;
+        return true;
+    }
 
     bool Saw_Message(const std::string& text) const
     {

@@ -1,0 +1,74 @@
+// Building a factor from a text column: the distinct labels are found through a hash in order
+// of first appearance, then sorted, and every cell is coded. The time per row must stay about
+// flat as the rows grow and grow at most slightly with the number of distinct labels.
+//
+// Arguments: rows, distinct labels. Counter ns_per_row: one conversion divided by the rows
+// (filling the text column is not timed).
+
+#include "sheet/model/factors/factor_building.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/sheet_registry.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace
+{
+
+void Text_To_Factor(benchmark::State& state)
+{
+    const auto rows = static_cast<int32_t>(state.range(0));
+    const auto labels = static_cast<int32_t>(state.range(1));
+    Reset_Spreadsheet_Options();
+    Apply_Spreadsheet_Options();
+    Set_Windowless_Build(1);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Set_Target_Book(nullptr);
+        Sheet* sheet = Create_Spreadsheet_Window();
+        Column* column = sheet ? Create_Column_With_Values(sheet, COLUMN_TEXT, "Genotype", rows) : nullptr;
+        if (!column)
+        {
+            state.SkipWithError("no memory for the column");
+            break;
+        }
+        int32_t row = 0;
+        for (Cell_Node* node = column->value_first; node; node = node->next, ++row)
+        {
+            // Labels spread over the rows, so that new ones keep appearing throughout.
+            const long label = (static_cast<long>(row) * 7919) % labels;
+            std::snprintf(node->value.text, TEXT_CELL_LENGTH + 1, "Line %06ld", label);
+        }
+        state.ResumeTiming();
+
+        if (!Text_to_Factor(column, 1, 1, 1, 0))
+            state.SkipWithError("the conversion failed");
+        benchmark::DoNotOptimize(column->nlevels);
+
+        state.PauseTiming();
+        if (column->nlevels != labels)
+            state.SkipWithError("wrong number of levels");
+        Deallocate_Sheet(sheet, 1, 0);
+        state.ResumeTiming();
+    }
+    Set_Windowless_Build(0);
+    state.counters["ns_per_row"] =
+        benchmark::Counter(static_cast<double>(rows) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(Text_To_Factor)
+    ->Args({250000, 10})
+    ->Args({1000000, 10})
+    ->Args({1000000, 1000})
+    ->Args({250000, 100000})
+    ->Args({1000000, 100000})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,21 @@
+#pragma once
+
+// The whole copy of a column that an undo entry -10 keeps: the column's record, its values and
+// its factor part (level values, labels, level colours), in blocks of a Column of its own that
+// hangs under the sheet without being linked into its column list. Putting it back makes the
+// column equal to what it was when the copy was taken.
+
+#include "sheet/model/records/column_record.h"
+
+// A copy of the column for undo, or null when memory fails (nothing is left behind).
+Column* Copy_Column_For_Undo(Column* column);
+
+// Records undo action -10 with a fresh copy of the column. 1 recorded (or the sheet keeps no
+// undo); 0 when the copy could not be made, after the warning `warning` (the callers' texts
+// differ by a full stop).
+int Record_Column_Copy(Column* column, const char* warning);
+
+// Puts the copy's record, values and factor part into `target` (the live column the copy was
+// taken of); its links, name in the grid, position, calculation and cell colours stay. 0 when
+// memory fails, with the target unchanged.
+int Restore_Column_Copy(Column* target, const Column* copy);

@@ -1,0 +1,143 @@
+#include "factor_test_support.h"
+
+#include "sheet/model/factors/level_lists.h"
+#include "sheet/model/storage/value_storage.h"
+#include "sheet/model/undo/undo_restore.h"
+
+#include <cstring>
+
+std::ostream& operator<<(std::ostream& out, const Column_Snapshot& s)
+{
+    out << "{type " << s.column_type << ", levels " << s.nlevels << ", display " << s.level_display
+        << ", format " << s.format << "/" << s.level_format << ", ref " << s.reference_level << ", cells";
+    for (const double v : s.numbers)
+        out << " " << v;
+    for (const std::string& t : s.texts)
+        out << " '" << t << "'";
+    out << ", values";
+    for (const double v : s.level_values)
+        out << " " << v;
+    out << ", labels";
+    for (const std::string& t : s.labels)
+        out << " '" << t << "'";
+    return out << "}";
+}
+
+Column_Snapshot Snapshot(const Column* column)
+{
+    Column_Snapshot s;
+    s.column_type = column->column_type;
+    s.nlevels = column->nlevels;
+    s.level_display = column->level_display;
+    s.format = column->format;
+    s.level_format = column->level_format;
+    s.reference_level = column->reference_level;
+    s.max_label_length = column->max_label_length;
+    s.date_format = column->date_format;
+    s.date_base = column->date_base;
+    s.decimals = column->decimals;
+    s.text_limit = column->text_limit;
+    const bool text = Is_Text_Column_Type(column->column_type) != 0;
+    int32_t row = 0;
+    for (const Cell_Node* node = column->value_first; node && row < column->value_count;
+         node = node->next, ++row)
+    {
+        if (text)
+            s.texts.emplace_back(node->value.text ? node->value.text : "");
+        else
+            s.numbers.push_back(node->value.number);
+    }
+    if (!text)
+    {
+        s.level_values = Read_Level_Values(column);
+        s.labels = Read_Labels(column);
+        if (column->level_colours)
+            s.colours.assign(column->level_colours, column->level_colours + column->nlevels + 1);
+    }
+    return s;
+}
+
+int Undo_Newest_Operation(Sheet* sheet)
+{
+    if (sheet->undo_size < 1 || sheet->undo_newest == sheet->undo_oldest)
+        return 0;
+    const int32_t size = sheet->undo_size;
+    int restored = 0;
+    int depth = 0;
+    // Newest first, through the groups that end at the newest entry; each entry is released
+    // once it is put back, as the Undo command does.
+    do
+    {
+        const int32_t index = sheet->undo_newest;
+        const Undo_Entry entry = sheet->undo_ring[index];
+        if (entry.action == UNDO_GROUP_CLOSE && entry.subject.code >= 3 && entry.subject.code < 64)
+            ++depth;
+        else if (entry.action == UNDO_GROUP_OPEN && entry.subject.code == 0)
+            --depth;
+        else
+            restored += Restore_Undo_Entry(sheet, entry);
+        Free_Undo_Entry(sheet, index, 0);
+        sheet->undo_newest = index == 0 ? size - 1 : index - 1;
+    } while (depth > 0 && sheet->undo_newest != sheet->undo_oldest);
+    return restored;
+}
+
+Column* Factor_Test::Make_Factor(Sheet* sheet, const std::vector<double>& cells, int32_t levels,
+                                 const std::vector<double>& values, const std::vector<std::string>& labels)
+{
+    std::vector<double> numbers;
+    for (const double v : cells)
+        numbers.push_back(v == 0 ? sheet->missing_value : v);
+    Column* column = Add_Column(sheet, COLUMN_FACTOR, "F", static_cast<int32_t>(cells.size()), numbers);
+    if (!column)
+        return nullptr;
+    column->nlevels = levels;
+    if (!values.empty())
+    {
+        EXPECT_EQ(Install_Level_Values(column, values), 1);
+        column->level_display = LEVELS_VALUES;
+    }
+    if (!labels.empty())
+    {
+        EXPECT_EQ(Install_Labels(column, labels), 1);
+        column->level_display = LEVELS_LABELS;
+        column->format = FORMAT_TEXT;
+    }
+    return column;
+}
+
+Column* Factor_Test::Make_Texts(Sheet* sheet, const std::vector<std::string>& texts, int32_t type)
+{
+    Column* column = Add_Column(sheet, type, "T", static_cast<int32_t>(texts.size()));
+    if (!column)
+        return nullptr;
+    Cell_Node* node = column->value_first;
+    for (std::size_t i = 0; node && i < texts.size(); ++i, node = node->next)
+    {
+        const auto length = static_cast<int32_t>(texts[i].size());
+        char* storage = type == COLUMN_LONG_TEXT || length > TEXT_CELL_LENGTH
+                            ? Allocate_Cell_Text(column, node->value.text, length)
+                            : node->value.text;
+        std::memcpy(storage, texts[i].c_str(), texts[i].size() + 1);
+        node->value.text = storage;
+    }
+    return column;
+}
+
+std::vector<double> Factor_Test::Cells(const Column* column)
+{
+    std::vector<double> cells;
+    for (const Cell_Node* node = column->value_first; node; node = node->next)
+        cells.push_back(node->value.number <= column->sheet->missing_value ? 0 : node->value.number);
+    return cells;
+}
+
+std::vector<std::string> Factor_Test::Labels(const Column* column)
+{
+    return Read_Labels(column);
+}
+
+std::vector<double> Factor_Test::Level_Values(const Column* column)
+{
+    return Read_Level_Values(column);
+}
