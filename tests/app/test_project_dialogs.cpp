@@ -123,12 +123,18 @@ TEST_F(ProjectDialogTest, RefusalsLeaveTheDialogAndTheOldProjectOpen)
         {"uncreatable folder",
          [](Dialog& d, const std::string& folder) { Type(d, kLocationField, folder + "/plain/sub"); },
          "Cannot create project location folder.", kProjectNameField},
+        {"missing folder kept",
+         [](Dialog& d, const std::string& folder) { Type(d, kLocationField, folder + "/missing"); },
+         "The project location folder does not exist.\nDo you want to create this?", kLocationField},
     };
     for (const Refusal& refusal : refusals)
     {
         m_host.Clear();
+        // The question about creating the folder: Yes, except where the user keeps it missing.
         if (std::string(refusal.what) == "uncreatable folder")
-            m_host.QueueAnswer(toolkit::BoxButton::Yes); // the question about creating the folder
+            m_host.QueueAnswer(toolkit::BoxButton::Yes);
+        if (std::string(refusal.what) == "missing folder kept")
+            m_host.QueueAnswer(toolkit::BoxButton::No);
         int focus = -1;
         const bool ended = RunNew(
             [&](Dialog& dialog)
@@ -149,6 +155,7 @@ TEST_F(ProjectDialogTest, RefusalsLeaveTheDialogAndTheOldProjectOpen)
         EXPECT_EQ(GetCurrentProject(), m_old) << refusal.what;
         EXPECT_EQ(m_old->GetName(), "old");
     }
+    EXPECT_FALSE(std::filesystem::exists(m_folder.File("missing"))) << "No creates nothing";
 }
 
 TEST_F(ProjectDialogTest, KindsShowTheirDetailsAndMakeTheirProjects)
