@@ -1,9 +1,9 @@
 #include "app/field_trial_option_dialogs.h"
 
+#include "app/file_choosers.h"
 #include "app/message_boxes.h"
 #include "app/number_fields.h"
 #include "app/option_dialog.h"
-#include "app/project_command_parts.h"
 #include "core/environments.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/project.h"
@@ -268,16 +268,25 @@ void StoreExportMeansFileName(CProject* project, const std::string& fileName)
 
 bool BrowseExportMeansFile(toolkit::Dialog& dialog, int fieldId)
 {
-    // The program's one file chooser so far is the project file chooser; it is asked for a file
-    // name to save, starting from the field's text.
-    std::string chosen;
-    if (!GetProjectCommandParts().ChooseProjectFile(true, dialog.ControlText(fieldId), chosen) ||
-        chosen.empty())
+    using namespace std::string_view_literals;
+    // The chooser starts from the field's text and remembers the folder of the last choice.
+    static FileLocation location;
+    const std::string current = dialog.ControlText(fieldId);
+    if (!current.empty())
+    {
+        const std::size_t slash = current.find_last_of("/\\");
+        if (slash != std::string::npos)
+            location.folder = current.substr(0, slash + 1);
+        location.fileName = slash == std::string::npos ? current : current.substr(slash + 1);
+    }
+    FileDialogOptions options;
+    if (ShowFileDialog(location, "Export Means", "Comma-separated values files (*.csv)\0*.csv\0"sv, options,
+                       kFileDialogSave) == 0)
     {
         dialog.FocusControl(fieldId);
         return false;
     }
-    dialog.SetControlText(fieldId, chosen.substr(0, kFileNameLength));
+    dialog.SetControlText(fieldId, (location.folder + location.fileName).substr(0, kFileNameLength));
     dialog.FocusControl(fieldId);
     return true;
 }

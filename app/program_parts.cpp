@@ -1,3 +1,4 @@
+#include "app/component_manager.h"
 #include "app/program_parts.h"
 
 #include "app/about_box.h"
@@ -293,6 +294,11 @@ void ProgramShellParts::PrintOutput(toolkit::Window* textWindow)
 void ProgramShellParts::PrinterSetup()
 {
     ShowPrinterSetup();
+}
+
+void ProgramShellParts::ShowComponentManager()
+{
+    ::ShowComponentManager();
 }
 
 void ProgramShellParts::ShowAboutBox()

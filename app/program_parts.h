@@ -42,6 +42,7 @@ public:
     void PrintOutput(toolkit::Window* textWindow) override;
     void PrinterSetup() override;
     void ShowAboutBox() override;
+    void ShowComponentManager() override;
 
     bool IsEngineServerProcess(long processId) override;
     long DispatchEngineMessage(long sender, long code, const std::string& data) override;

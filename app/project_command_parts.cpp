@@ -1,7 +1,9 @@
 #include "app/project_command_parts.h"
 
+#include "app/file_choosers.h"
 #include "app/pipeline_button_menu.h"
 #include "app/pipeline_diagram.h"
+#include "app/project_dialogs.h"
 #include "app/project_tree.h"
 
 #include "pipeline/project.h"
@@ -11,18 +13,46 @@
 namespace
 {
 
-// Dialogs answer as cancelled until their parts are installed; the project tree's branches, the
-// diagram's button menu, the TVX hand-over and the result file names are the real ones.
+using namespace std::string_view_literals;
+
+// The project file chooser remembers where its last choice was made.
+FileLocation& ProjectFileLocation()
+{
+    static FileLocation location;
+    return location;
+}
+
+bool ChooseProjectFileWithDialog(bool save, const std::string& proposal, std::string& chosen)
+{
+    chosen.clear();
+    FileLocation& location = ProjectFileLocation();
+    if (!proposal.empty())
+    {
+        const std::size_t slash = proposal.find_last_of("/\\");
+        if (slash != std::string::npos)
+            location.folder = proposal.substr(0, slash + 1);
+        location.fileName = slash == std::string::npos ? proposal : proposal.substr(slash + 1);
+    }
+    FileDialogOptions options;
+    if (ShowFileDialog(location, save ? "Save Project As" : "Open Project", "Mirelta project (*.xml)\0*.xml\0"sv,
+                       options, save ? kFileDialogSave : kFileDialogOpen) == 0)
+        return false;
+    chosen = location.folder + location.fileName;
+    return true;
+}
+
+// Dialogs not built yet answer as cancelled; the project file chooser, the New Project and
+// Properties dialogs, the project tree's branches, the diagram's button menu, the TVX hand-over
+// and the result file names are the real ones.
 class CSilentProjectCommandParts final : public CProjectCommandParts
 {
 public:
-    bool ChooseProjectFile(bool, const std::string&, std::string& chosen) override
+    bool ChooseProjectFile(bool save, const std::string& proposal, std::string& chosen) override
     {
-        chosen.clear();
-        return false;
+        return ChooseProjectFileWithDialog(save, proposal, chosen);
     }
-    void RunNewProjectDialog() override {}
-    void RunPropertiesDialog(CProject&) override {}
+    void RunNewProjectDialog() override { ::RunNewProjectDialog(); }
+    void RunPropertiesDialog(CProject& project) override { ::RunPropertiesDialog(&project); }
     void AddFieldTrialData() override {}
     bool AddTraitMeansData() override { return false; }
     void RunAddToProjectDialog() override {}

@@ -1,10 +1,12 @@
 #include "toolkit/modal_host.h"
 
 #include "toolkit/dialog.h"
+#include "toolkit/file_dialog.h"
 #include "toolkit/print_dialog.h"
 #include "toolkit/window.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -158,6 +160,11 @@ public:
         const bool accepted = dialog.exec() == QDialog::Accepted;
         request.selection = accepted && dialog.printRange() == QAbstractPrintDialog::Selection;
         return accepted;
+    }
+
+    bool RunFileDialog(QFileDialog& dialog, const FileDialogRequest&) override
+    {
+        return dialog.exec() == QDialog::Accepted;
     }
 };
 

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
+
 namespace toolkit
 {
 
 class Dialog;
 class Window;
 struct PrintDialogRequest; // toolkit/printing.h
+struct FileDialogRequest;  // toolkit/file_dialog.h
 
 enum class BoxButton
 {
@@ -85,6 +88,9 @@ public:
     virtual long TrackPopupMenu(const PopupMenuRequest& request) = 0;
     // Shows the print (or printer setup) dialog over the request's printer; true when accepted.
     virtual bool RunPrintDialog(PrintDialogRequest& request) = 0;
+    // Runs the file or folder chooser, set up from the request; true when it was accepted (the
+    // chosen paths are then read from the dialog).
+    virtual bool RunFileDialog(QFileDialog& dialog, const FileDialogRequest& request) = 0;
 };
 
 // Installs the host that answers from now on; null puts the Qt host back. The caller keeps

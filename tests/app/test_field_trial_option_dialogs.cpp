@@ -7,6 +7,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/app/option_dialog_test_support.h"
 
+#include <QFileDialog>
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
@@ -271,23 +272,34 @@ TEST_F(ExportMeansDialogTest, TheDefaultPathInAnotherLetterCaseClearsTheExportFi
 
 TEST_F(ExportMeansDialogTest, TheBrowseButtonPutsTheChosenFileIntoTheField)
 {
-    testsupport::RecordingCommandParts parts;
-    parts.chosen = "/data/chosen.csv";
+    const testsupport::TemporaryFolder scratch;
+    const std::string start = scratch.File("start.csv");
+    const std::string chosen = scratch.File("chosen.csv");
+    host.QueueFileDialog(
+        [&](QFileDialog& chooser, const toolkit::FileDialogRequest&)
+        {
+            chooser.selectFile(QString::fromStdString(chosen));
+            return true;
+        });
     std::vector<std::string> texts;
     EXPECT_FALSE(Run(961,
                      [&](Dialog& dialog)
                      {
-                         Type(dialog, 2846, "/data/start.csv");
+                         Type(dialog, 2846, start);
                          Press(dialog, 3170);
                          texts.push_back(dialog.ControlText(2846));
-                         parts.chosen.clear();
-                         Press(dialog, 3170);
+                         Press(dialog, 3170); // nothing queued: cancelled
                          texts.push_back(dialog.ControlText(2846));
                          EXPECT_FALSE(dialog.HasEnded());
                      }));
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"Save /data/start.csv", "Save /data/chosen.csv"}));
-    EXPECT_EQ(texts, (std::vector<std::string>{"/data/chosen.csv", "/data/chosen.csv"}))
-        << "a cancelled chooser leaves the field";
+    ASSERT_EQ(host.FileDialogs().size(), 2u);
+    const toolkit::FileDialogRequest& first = host.FileDialogs()[0];
+    EXPECT_EQ(first.mode, toolkit::FileDialogMode::Save);
+    EXPECT_EQ(first.folder, scratch.Path() + "/");
+    EXPECT_EQ(first.fileName, "start.csv");
+    EXPECT_EQ(first.defaultSuffix, "csv");
+    EXPECT_EQ(host.FileDialogs()[1].fileName, "chosen.csv") << "the next choice starts from the last";
+    EXPECT_EQ(texts, (std::vector<std::string>{chosen, chosen})) << "a cancelled chooser leaves the field";
     EXPECT_EQ(Pipeline().GetExportFileName(), "") << "nothing is stored before OK";
 }
 

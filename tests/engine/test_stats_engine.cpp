@@ -258,8 +258,23 @@ TEST_F(CurrentEngine, DataConfigurationNamesAreCheckedByTheCurrentEnginesRule)
     SetStatsEngine(std::make_unique<CRStatsEngine>());
     EXPECT_NO_THROW(ValidateStructureName("plant.height", "trait"));
     EXPECT_NO_THROW(ValidateStructureName(longName, "trait"));
+    EXPECT_NO_THROW(ValidateStructureName("a.b", "trait"));
+    try
+    {
+        ValidateStructureName("a%", "trait");
+        ADD_FAILURE() << "R names take no '%'";
+    }
+    catch (const CQXException& e)
+    {
+        EXPECT_STREQ(e.what(), "Illegal characters in trait data structure name: a%\n\n"
+                               "A name must start with a non-numeric character.\n"
+                               "It can include alpha-numeric characters plus the '_' and '.' characters.");
+    }
 
     SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
+    EXPECT_THROW(ValidateStructureName(std::string(33, 'a'), "trait"), CQXException);
+    EXPECT_THROW(ValidateStructureName("1abc", "genotype"), CQXException);
+    EXPECT_NO_THROW(ValidateStructureName(std::string(32, 'a'), "trait"));
     EXPECT_THROW(ValidateStructureName("plant.height", "trait"), CQXException);
     EXPECT_THROW(ValidateStructureName(longName, "trait"), CQXException);
     EXPECT_NO_THROW(ValidateStructureName("plant_height", "trait"));

@@ -83,6 +83,16 @@ bool RecordingModalHost::RunPrintDialog(toolkit::PrintDialogRequest& request)
     return answer(request);
 }
 
+bool RecordingModalHost::RunFileDialog(QFileDialog& dialog, const toolkit::FileDialogRequest& request)
+{
+    m_fileRequests.push_back(request);
+    if (m_fileDialogs.empty())
+        return false;
+    auto answer = std::move(m_fileDialogs.front());
+    m_fileDialogs.pop_front();
+    return answer(dialog, request);
+}
+
 long RecordingModalHost::TrackPopupMenu(const toolkit::PopupMenuRequest& request)
 {
     m_menus.push_back(request);

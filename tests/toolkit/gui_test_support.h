@@ -4,6 +4,7 @@
 // test runs), a modal host that answers boxes and dialogs from a script and records what was
 // shown, and a temporary folder that removes itself.
 
+#include "toolkit/file_dialog.h"
 #include "toolkit/modal_host.h"
 #include "toolkit/print_dialog.h"
 
@@ -29,6 +30,9 @@ public:
     long TrackPopupMenu(const toolkit::PopupMenuRequest& request) override;
     // Records the request and answers through the queued function (cancelled when none is queued).
     bool RunPrintDialog(toolkit::PrintDialogRequest& request) override;
+    // Records the request and answers through the queued function, which sees the chooser set
+    // up as the user would and selects in it (cancelled when none is queued).
+    bool RunFileDialog(QFileDialog& dialog, const toolkit::FileDialogRequest& request) override;
 
     void QueueAnswer(toolkit::BoxButton answer) { m_answers.push_back(answer); }
     void QueueDialog(std::function<int(toolkit::Dialog&)> run) { m_dialogs.push_back(std::move(run)); }
@@ -43,6 +47,13 @@ public:
     // The print dialogs as they were asked for, before they were answered.
     const std::vector<toolkit::PrintDialogRequest>& PrintDialogs() const { return m_printRequests; }
 
+    void QueueFileDialog(std::function<bool(QFileDialog&, const toolkit::FileDialogRequest&)> answer)
+    {
+        m_fileDialogs.push_back(std::move(answer));
+    }
+    // The file and folder choosers as they were asked for.
+    const std::vector<toolkit::FileDialogRequest>& FileDialogs() const { return m_fileRequests; }
+
     const std::vector<toolkit::MessageBoxRequest>& Boxes() const { return m_boxes; }
     std::vector<std::string> BoxTexts() const;
     void Clear() { m_boxes.clear(); }
@@ -56,6 +67,8 @@ private:
     std::vector<toolkit::PopupMenuRequest> m_menus;
     std::deque<std::function<bool(toolkit::PrintDialogRequest&)>> m_printDialogs;
     std::vector<toolkit::PrintDialogRequest> m_printRequests;
+    std::deque<std::function<bool(QFileDialog&, const toolkit::FileDialogRequest&)>> m_fileDialogs;
+    std::vector<toolkit::FileDialogRequest> m_fileRequests;
 };
 
 // A fresh folder under the system temporary folder, removed with everything in it.

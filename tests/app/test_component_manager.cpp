@@ -1,0 +1,246 @@
+// The Component Manager and its Add Installation dialog, run through the recording modal host:
+// one checked row, the built-in engine's row kept, duplicate names refused, and OK switching the
+// engine while Cancel leaves the saved configuration and its file as they were.
+
+#include "app/app_state.h"
+#include "app/component_manager.h"
+#include "app/text_windows.h"
+#include "core/component_config.h"
+#include "engine/engine_server.h"
+#include "engine/engine_windows.h"
+#include "engine/r_installation_path.h"
+#include "engine/stats_engine.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/option_dialog_test_support.h"
+#include "tests/engine/server_stopper.h"
+#include "toolkit/dialog.h"
+
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace
+{
+
+using testsupport::Press;
+using testsupport::Type;
+using toolkit::Dialog;
+
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ComponentManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedBefore = GetSavedComponentConfig();
+        if (const AppState* state = GetAppState())
+            m_rtfBefore = state->rtfOutput != 0;
+        SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
+        SetRInstallationPath("");
+        CComponentList& saved = GetSavedComponentConfig();
+        saved.Clear();
+        saved.EnsureDefaultComponents();
+        saved.AddInstallationToComponent(kStatisticalEngineComponent,
+                                         CInstallation("R 4.3", m_scratch.Path(), false, CInstallation::kREngine));
+    }
+    // The engine, the configurations and the Output mode are the program's: they go back.
+    void TearDown() override
+    {
+        DeleteCurrentProject();
+        SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
+        SetRInstallationPath("");
+        GetSavedComponentConfig() = m_savedBefore;
+        GetWorkingComponentConfig() = m_savedBefore;
+        SetOutputRtfMode(m_rtfBefore);
+    }
+
+    static QTreeWidget& List(Dialog& dialog) { return *dialog.FindControlAs<QTreeWidget>(kInstallationList); }
+    static std::vector<std::string> Rows(Dialog& dialog)
+    {
+        std::vector<std::string> rows;
+        for (int row = 0; row < List(dialog).topLevelItemCount(); ++row)
+        {
+            QTreeWidgetItem* item = List(dialog).topLevelItem(row);
+            rows.push_back(item->text(0).toStdString() + (item->checkState(0) == Qt::Checked ? " [x]" : " [ ]"));
+        }
+        return rows;
+    }
+    static void Check(Dialog& dialog, int row) { List(dialog).topLevelItem(row)->setCheckState(0, Qt::Checked); }
+    static void Select(Dialog& dialog, int row) { List(dialog).setCurrentItem(List(dialog).topLevelItem(row)); }
+
+    // Runs the Component Manager with the steps; each "Add..." then adds the next name.
+    void Run(const std::function<void(Dialog&)>& steps, const std::vector<std::string>& added = {})
+    {
+        m_host.QueueDialog(
+            [steps](Dialog& dialog)
+            {
+                steps(dialog);
+                return dialog.HasEnded() ? dialog.Result() : kCancel;
+            });
+        for (const std::string& name : added)
+            QueueAdd(name);
+        ShowComponentManager();
+    }
+
+    // Queues the Add Installation dialog with a name and an existing location.
+    void QueueAdd(const std::string& name)
+    {
+        m_host.QueueDialog(
+            [this, name](Dialog& dialog)
+            {
+                Type(dialog, kInstallationNameField, name);
+                Type(dialog, kInstallationLocationField, m_scratch.Path());
+                Press(dialog, kOk);
+                return dialog.Result();
+            });
+    }
+
+    CComponentList m_savedBefore;
+    bool m_rtfBefore = true;
+    testsupport::ProgramEnvironment m_environment;
+    testsupport::RecordingModalHost m_host;
+    testsupport::TemporaryFolder m_scratch;
+};
+
+TEST_F(ComponentManagerTest, OneRowIsCheckedAndTheFirstEngineRowStays)
+{
+    std::vector<std::string> opened, checked, afterDelete;
+    Run(
+        [&](Dialog& dialog)
+        {
+            opened = Rows(dialog);
+            Check(dialog, 1);
+            checked = Rows(dialog);
+            Check(dialog, 0);
+            Select(dialog, 0);
+            Press(dialog, kDeleteInstallationButton);
+            afterDelete = Rows(dialog);
+        });
+    EXPECT_EQ(opened, (std::vector<std::string>{"Quarnel [x]", "R 4.3 [ ]"}));
+    EXPECT_EQ(checked, (std::vector<std::string>{"Quarnel [ ]", "R 4.3 [x]"})) << "checking a row unchecks the other";
+    EXPECT_EQ(afterDelete, (std::vector<std::string>{"Quarnel [x]", "R 4.3 [ ]"})) << "the built-in engine stays";
+}
+
+TEST_F(ComponentManagerTest, RefusalsKeepTheDialogAndItsList)
+{
+    std::vector<std::string> afterFlapjack;
+    bool engineRadio = false;
+    Run(
+        [&](Dialog& dialog)
+        {
+            Press(dialog, kAddInstallationButton);
+            List(dialog).topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+            Press(dialog, kFlapjackRadio);
+            afterFlapjack = Rows(dialog);
+            engineRadio = dialog.IsControlChecked(kEngineRadio);
+            Press(dialog, kOk);
+            EXPECT_FALSE(dialog.HasEnded()) << "OK without an engine row stays open";
+        },
+        {"quarnel"});
+    const std::vector<std::string> texts = m_host.BoxTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "The component installation 'quarnel' already exists.");
+    EXPECT_EQ(texts[1], "One installation must be selected.");
+    EXPECT_EQ(m_host.Boxes()[1].title, "Mirelta");
+    EXPECT_EQ(afterFlapjack, (std::vector<std::string>{"Quarnel [ ]", "R 4.3 [ ]"}));
+    EXPECT_TRUE(engineRadio);
+    EXPECT_EQ(GetSavedComponentConfig().GetActiveEngineInstallationName(), "Quarnel");
+}
+
+TEST_F(ComponentManagerTest, CancelLeavesTheSavedConfigurationAndItsFile)
+{
+    const std::string file = m_scratch.File("QXConfig.xml");
+    ASSERT_EQ(SaveComponentConfig(file), 0);
+    const std::string before = ReadBytes(file);
+    const CComponentList saved = GetSavedComponentConfig();
+    std::vector<std::string> rows;
+    Run(
+        [&](Dialog& dialog)
+        {
+            Press(dialog, kAddInstallationButton);
+            Select(dialog, 1);
+            Press(dialog, kDeleteInstallationButton);
+            rows = Rows(dialog);
+            Press(dialog, kCancel);
+        },
+        {"R 4.4"});
+    EXPECT_EQ(rows, (std::vector<std::string>{"Quarnel [x]", "R 4.4 [ ]"}));
+    EXPECT_TRUE(GetSavedComponentConfig() == saved);
+    ASSERT_EQ(SaveComponentConfig(file), 0);
+    EXPECT_EQ(ReadBytes(file), before);
+}
+
+TEST_F(ComponentManagerTest, OkSwitchesTheEngineAndClosesTheProject)
+{
+    CreateCurrentProject(CProject::eSEA);
+    Run(
+        [&](Dialog& dialog)
+        {
+            Check(dialog, 1);
+            Press(dialog, kOk);
+        });
+    EXPECT_TRUE(IsREngine());
+    EXPECT_EQ(GetCurrentProject(), nullptr) << "the engine change closes the project";
+    EXPECT_EQ(GetRInstallationPath(), m_scratch.Path());
+    EXPECT_EQ(GetSavedComponentConfig().GetActiveEngineInstallationName(), "R 4.3");
+
+    // Another R installation only changes the R path; the project stays.
+    const std::string other = m_scratch.File("other");
+    std::filesystem::create_directories(other);
+    GetSavedComponentConfig().AddInstallationToComponent(kStatisticalEngineComponent,
+                                                         CInstallation("R 4.4", other, false, CInstallation::kREngine));
+    CProject* project = CreateCurrentProject(CProject::eSEA);
+    Run(
+        [&](Dialog& dialog)
+        {
+            Check(dialog, 2);
+            Press(dialog, kOk);
+        });
+    EXPECT_EQ(GetCurrentProject(), project);
+    EXPECT_EQ(GetRInstallationPath(), other);
+
+    // Back to the engine language.
+    Run(
+        [&](Dialog& dialog)
+        {
+            Check(dialog, 0);
+            Press(dialog, kOk);
+        });
+    EXPECT_TRUE(IsQuarnelEngine());
+    EXPECT_EQ(GetCurrentProject(), nullptr);
+}
+
+TEST_F(ComponentManagerTest, ChangingToRMakesTheRunningEngineServerQuit)
+{
+    engine_test::ServerStopper stopper;
+    ASSERT_EQ(RequestEngineServer(), 1) << "the stand-in engine server did not start from " << MIRELTA_BIN_DIR;
+    const pid_t server = EngineServerProcessId();
+    ASSERT_GT(server, 0);
+    CreateCurrentProject(CProject::eSEA);
+    Run(
+        [&](Dialog& dialog)
+        {
+            Check(dialog, 1);
+            Press(dialog, kOk);
+        });
+    EXPECT_TRUE(engine_test::WaitForEnd(server, std::chrono::seconds(3))) << "the server got no quit message";
+    EXPECT_TRUE(IsREngine());
+    EXPECT_EQ(GetCurrentProject(), nullptr);
+    EXPECT_EQ(GetRInstallationPath(), m_scratch.Path());
+}
+
+} // namespace
