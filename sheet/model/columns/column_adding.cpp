@@ -89,11 +89,11 @@ int32_t Level_Value_Width(const double* values, int32_t count)
     return width;
 }
 
-bool Give_Factor_Part(Column* column, const New_Column_Spec& spec)
+bool Give_Factor_Part(Column* column, const New_Column_Spec& wanted)
 {
     column->level_display = LEVELS_ORDINALS;
-    column->nlevels = spec.nlevels;
-    const Factor_Data* factor = spec.factor;
+    column->nlevels = wanted.nlevels;
+    const Factor_Data* factor = wanted.factor;
     if (!factor)
         return true;
     if (factor->values && factor->nvalues > 0)
@@ -116,7 +116,7 @@ bool Give_Factor_Part(Column* column, const New_Column_Spec& spec)
     }
     if (factor->colours)
     {
-        const std::size_t size = sizeof(int32_t) * static_cast<std::size_t>(spec.nlevels + 1);
+        const std::size_t size = sizeof(int32_t) * static_cast<std::size_t>(wanted.nlevels + 1);
         column->level_colours = static_cast<int32_t*>(Sheet_Alloc(size, column));
         if (!column->level_colours)
             return false;
@@ -138,16 +138,16 @@ void Drop_New_Column(Column* column)
 
 } // namespace
 
-int Add_Column(const New_Column_Spec* spec, int32_t position, int32_t rows, int16_t record_undo, int16_t redraw)
+int Add_Column(const New_Column_Spec* wanted, int32_t position, int32_t rows, int16_t record_undo, int16_t redraw)
 {
-    if (!spec || !Is_Live_Sheet(spec->sheet))
+    if (!wanted || !Is_Live_Sheet(wanted->sheet))
         return 0;
-    Sheet* sheet = spec->sheet;
+    Sheet* sheet = wanted->sheet;
     if (sheet->is_protected || sheet->dde_active)
         return 0;
     if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && Check_Sheet_Protection(sheet))
         return 0;
-    const int32_t type = Created_Type(sheet, spec->type, position);
+    const int32_t type = Created_Type(sheet, wanted->type, position);
     if (type == 0)
     {
         if (sheet->sheet_type == SHEET_VECTOR)
@@ -166,7 +166,7 @@ int Add_Column(const New_Column_Spec* spec, int32_t position, int32_t rows, int1
     };
 
     char name[NAME_BUFFER_SIZE];
-    Copy_Bounded_String(name, sizeof name, spec->name);
+    Copy_Bounded_String(name, sizeof name, wanted->name);
     if (sheet->sheet_type == SHEET_VECTOR || sheet->sheet_type == SHEET_SCALARS)
         Make_Legal_Name(name);
     const int32_t cells = type == COLUMN_SCALAR ? 1 : rows;
@@ -180,14 +180,14 @@ int Add_Column(const New_Column_Spec* spec, int32_t position, int32_t rows, int1
     column->text_limit = limit;
     int32_t width = static_cast<int32_t>(std::strlen(column->name)) + 1;
     if (sheet->sheet_type == SHEET_VECTOR)
-        width = static_cast<int32_t>(std::max(std::strlen(column->name), std::strlen(spec->fill_text))) + 1;
+        width = static_cast<int32_t>(std::max(std::strlen(column->name), std::strlen(wanted->fill_text))) + 1;
     else if (Is_Unit(type) && sheet->sheet_type == SHEET_MATRIX)
         width += 2;
     column->width = width;
-    if (spec->decimals != -1 && !Is_Text_Kind(type))
+    if (wanted->decimals != -1 && !Is_Text_Kind(type))
     {
         column->format = FORMAT_FIXED;
-        column->decimals = spec->decimals;
+        column->decimals = wanted->decimals;
     }
     // The column was appended; it moves to its place.
     const int32_t target = Is_Unit(type) ? 1 : position;
@@ -196,15 +196,15 @@ int Add_Column(const New_Column_Spec* spec, int32_t position, int32_t rows, int1
         Unlink_Column(column);
         Link_Column(sheet, column, target);
     }
-    if ((type == COLUMN_FACTOR && !Give_Factor_Part(column, *spec)) ||
-        !Fill_Column_Values(column, type, cells, spec->nlevels, spec->fill_text))
+    if ((type == COLUMN_FACTOR && !Give_Factor_Part(column, *wanted)) ||
+        !Fill_Column_Values(column, type, cells, wanted->nlevels, wanted->fill_text))
     {
         Drop_New_Column(column);
         close_group();
         return 0;
     }
     if (type == COLUMN_FACTOR)
-        column->nlevels = spec->nlevels;
+        column->nlevels = wanted->nlevels;
     Insert_Cell_Note_Column(sheet, column->position);
     Insert_Calculation_Mark(sheet, column->position);
     if ((sheet->sheet_type == SHEET_MATRIX || sheet->sheet_type == SHEET_SYMMETRIC_MATRIX) && sheet->table_kind == 0)

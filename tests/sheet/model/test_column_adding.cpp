@@ -14,13 +14,13 @@ class Column_Adding : public Factor_Test
 protected:
     static New_Column_Spec Spec(Sheet* sheet, int32_t type, const char* name)
     {
-        New_Column_Spec spec{};
-        spec.sheet = sheet;
-        spec.type = type;
-        std::strcpy(spec.name, name);
-        std::strcpy(spec.fill_text, "*");
-        spec.decimals = -1;
-        return spec;
+        New_Column_Spec wanted{};
+        wanted.sheet = sheet;
+        wanted.type = type;
+        std::strcpy(wanted.name, name);
+        std::strcpy(wanted.fill_text, "*");
+        wanted.decimals = -1;
+        return wanted;
     }
 };
 
@@ -30,8 +30,8 @@ TEST_F(Column_Adding, ATextColumnOfAMatrixIsAMatrixColumnNamedByPosition)
     sheet->sheet_type = SHEET_MATRIX;
     sheet->table_kind = 0;
     Add_Column(sheet, COLUMN_MATRIX, "1", 2);
-    const New_Column_Spec spec = Spec(sheet, COLUMN_TEXT, "words");
-    ASSERT_EQ(::Add_Column(&spec, 9, 2, 0, 0), 1);
+    const New_Column_Spec wanted = Spec(sheet, COLUMN_TEXT, "words");
+    ASSERT_EQ(::Add_Column(&wanted, 9, 2, 0, 0), 1);
     Column* added = Get_Column_Pointer(sheet, 2);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->column_type, COLUMN_MATRIX);
@@ -86,10 +86,10 @@ TEST_P(Factor_Width, LevelValuesWidenTheColumn)
     factor.nlevels = static_cast<int32_t>(values.size());
     factor.nvalues = factor.nlevels;
     factor.values = values.data();
-    New_Column_Spec spec = Spec(sheet, COLUMN_FACTOR, "f");
-    spec.factor = &factor;
-    spec.nlevels = factor.nlevels;
-    ASSERT_EQ(::Add_Column(&spec, 1, 3, 0, 0), 1);
+    New_Column_Spec wanted = Spec(sheet, COLUMN_FACTOR, "f");
+    wanted.factor = &factor;
+    wanted.nlevels = factor.nlevels;
+    ASSERT_EQ(::Add_Column(&wanted, 1, 3, 0, 0), 1);
     Column* added = Get_Column_Pointer(sheet, 1);
     EXPECT_EQ(added->column_type, COLUMN_FACTOR);
     EXPECT_EQ(added->level_display, LEVELS_VALUES);
