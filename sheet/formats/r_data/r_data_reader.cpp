@@ -1250,6 +1250,11 @@ bool R_Reader::Read_Matrix(Sheet* sheet, int32_t flags)
         }
     }
 
+    // Names that did not read whole, or that do not fit the dimensions, are not used.
+    if (static_cast<int32_t>(row_names.size()) != matrix_rows)
+        row_names.clear();
+    if (static_cast<int32_t>(column_names.size()) != matrix_columns)
+        column_names.clear();
     if (!Make_Target(nullptr, matrix_rows, matrix_columns))
         return false;
     m_sheet->sheet_type = SHEET_MATRIX;
