@@ -22,6 +22,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -951,13 +956,27 @@ bool R_Reader::Read_Row_Names()
         return false;
     if (count != m_rows)
         return true;
+    // Compared in place first: the plain row numbers, the usual case, make no column.
+    const std::size_t strings = m_source.Position();
+    std::string text;
+    bool plain = true;
+    char number[16];
+    for (int32_t i = 0; i < count && plain; ++i)
+    {
+        int32_t element = 0;
+        if (!Word(&element) || (Tagged(element) & 0xFFF) != R_STRING ||
+            Read_R_String(&text, m_text_limit, m_source, element))
+            return Invalid();
+        const int length = std::snprintf(number, sizeof number, "%ld", static_cast<long>(i) + 1);
+        plain = text.size() == static_cast<std::size_t>(length) && std::memcmp(text.data(), number, text.size()) == 0;
+    }
+    if (plain)
+        return true;
+    m_source.Seek(strings);
     std::vector<std::string> names;
     if (!Strings(count, &names, nullptr, m_text_limit))
         return Invalid();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] != std::to_string(i + 1))
-            return Fill_Unit_Texts(names, LABEL_LENGTH);
-    return true;
+    return Fill_Unit_Texts(names, LABEL_LENGTH);
 }
 
 // Where the columns go: the given vector sheet when it has the file's rows, else a new sheet.
@@ -1361,34 +1380,34 @@ int Read_R_Data_Bytes(Sheet* sheet, const char* path, const unsigned char* data,
 
 int Read_R_Data_File(Sheet* sheet, const char* path, int ascii)
 {
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file)
+    const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    struct stat status
     {
+    };
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        if (fd >= 0)
+            ::close(fd);
         char text[160];
         std::snprintf(text, sizeof text, "R data file %.100s not found.", path ? path : "");
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
-    std::string bytes;
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-    {
-        const long size = std::ftell(file);
-        if (size > 0)
-            bytes.reserve(static_cast<std::size_t>(size));
-        std::fseek(file, 0, SEEK_SET);
-    }
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
+    // The file is mapped whole, its pages read in at once; the reader goes back and forth in it.
+    const std::size_t size = static_cast<std::size_t>(status.st_size);
+    void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
+    ::close(fd);
+    if (size > 0 && mapped == MAP_FAILED)
     {
         char text[160];
         std::snprintf(text, sizeof text, "Cannot read R data file %.80s", path);
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
-    return Read_R_Data_Bytes(sheet, path, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), ascii);
+    static const unsigned char nothing = 0;
+    const int result =
+        Read_R_Data_Bytes(sheet, path, size > 0 ? static_cast<const unsigned char*>(mapped) : &nothing, size, ascii);
+    if (size > 0)
+        ::munmap(mapped, size);
+    return result;
 }

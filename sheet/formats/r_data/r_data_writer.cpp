@@ -14,6 +14,7 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -209,17 +210,26 @@ void Write_Texts(Column* column, const Output_Rows& rows, Symbol_Table& symbols,
     Write_R_Integer(R_INTEGER_OBJECT, sink);
     Write_R_Integer(rows.kept, sink);
     std::unordered_map<std::string_view, int32_t> codes;
+    codes.reserve(1024);
     std::vector<std::string_view> levels;
+    std::string_view previous;
+    int32_t previous_code = 0;
     const Cell_Node* node = column->value_first;
     for (int32_t r = 0; r < rows.row_count; ++r, node = node ? node->next : nullptr)
     {
         if (!rows.Keep(r))
             continue;
         const std::string_view text = node && node->value.text ? std::string_view(node->value.text) : std::string_view();
-        const auto [found, added] = codes.try_emplace(text, static_cast<int32_t>(levels.size() + 1));
-        if (added)
-            levels.push_back(text);
-        Write_R_Integer(found->second, sink);
+        // Runs of one text (blocks, empty comments) are common: they cost no lookup.
+        if (previous_code == 0 || text != previous)
+        {
+            const auto [found, added] = codes.try_emplace(text, static_cast<int32_t>(levels.size() + 1));
+            if (added)
+                levels.push_back(text);
+            previous = text;
+            previous_code = found->second;
+        }
+        Write_R_Integer(previous_code, sink);
     }
     Write_Levels(levels, symbols, sink);
 }
@@ -241,8 +251,9 @@ std::string Row_Name(const Column* label_column, const Cell_Node* node, int32_t 
 
 } // namespace
 
-int Write_R_Data_File(Sheet* sheet, const char* path, int selection_only, int ascii)
+int Encode_R_Data_Frame(Sheet* sheet, const char* path, int selection_only, R_Item_Sink& sink)
 {
+    const int ascii = sink.Is_Ascii() ? 1 : 0;
     if (!Is_Live_Sheet(sheet) || !path)
         return 0;
     if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
@@ -293,8 +304,9 @@ int Write_R_Data_File(Sheet* sheet, const char* path, int selection_only, int as
     }
 
     const double missing = sheet->missing_value;
-    R_Item_Sink sink(ascii != 0);
-    sink.Bytes().reserve(static_cast<std::size_t>(kept_rows) * (columns.size() + 1) * (ascii ? 12 : 8) + 4096);
+    // Room for the numbers of every column and the row names at once, so that the buffer is made
+    // once (texts add a code each and their levels).
+    sink.Reserve(static_cast<std::size_t>(kept_rows) * (columns.size() * (ascii ? 12 : 8) + 16) + (1 << 16));
     sink.Append(ascii ? R_ASCII_HEADER : R_BINARY_HEADER);
     Write_R_Integer(R_FORMAT_VERSION, sink);
     Write_R_Integer(R_WRITER_VERSION, sink);
@@ -347,7 +359,19 @@ int Write_R_Data_File(Sheet* sheet, const char* path, int selection_only, int as
             Write_Element(Row_Name(label_column, label, r, missing), sink);
     Write_R_Integer(R_END_OF_LIST, sink);
     Write_R_Integer(R_END_OF_LIST, sink);
+    if (sink.Failed())
+    {
+        Report_Memory_Failure();
+        return 0;
+    }
+    return 1;
+}
 
+int Write_R_Data_File(Sheet* sheet, const char* path, int selection_only, int ascii)
+{
+    R_Item_Sink sink(ascii != 0);
+    if (!Encode_R_Data_Frame(sheet, path, selection_only, sink))
+        return 0;
     const platform::FileResult saved = platform::SaveFileReplacing(path, sink.Bytes());
     if (!saved.Succeeded())
     {

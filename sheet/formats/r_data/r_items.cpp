@@ -3,24 +3,29 @@
 #include "sheet/formats/missing_values.h"
 #include "sheet/model/records/spreadsheet_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace
 {
 
-void Append_Big_Endian32(std::string& bytes, uint32_t value)
+void Append_Big_Endian32(R_Item_Sink& bytes, uint32_t value)
 {
     const char word[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
                           static_cast<char>(value)};
-    bytes.append(word, 4);
+    bytes.Append(word, 4);
 }
 
-void Append_Big_Endian64(std::string& bytes, uint64_t value)
+void Append_Big_Endian64(R_Item_Sink& bytes, uint64_t value)
 {
-    Append_Big_Endian32(bytes, static_cast<uint32_t>(value >> 32));
-    Append_Big_Endian32(bytes, static_cast<uint32_t>(value));
+    const char word[8] = {static_cast<char>(value >> 56), static_cast<char>(value >> 48),
+                          static_cast<char>(value >> 40), static_cast<char>(value >> 32),
+                          static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                          static_cast<char>(value >> 8),  static_cast<char>(value)};
+    bytes.Append(word, 8);
 }
 
 uint32_t Big_Endian32(const unsigned char* p)
@@ -129,49 +134,92 @@ std::string Unescape(const std::string& line)
 
 } // namespace
 
+R_Item_Sink::~R_Item_Sink()
+{
+    if (m_data)
+        ::munmap(m_data, m_capacity);
+}
+
+bool R_Item_Sink::Reserve(std::size_t capacity)
+{
+    if (capacity <= m_capacity)
+        return !m_failed;
+    // Whole huge pages where the system offers them, made present in one call: a fault per
+    // small page costs more than the writing itself.
+    constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
+    capacity = (capacity + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void* memory = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+    {
+        m_failed = true;
+        return false;
+    }
+#ifdef MADV_HUGEPAGE
+    ::madvise(memory, capacity, MADV_HUGEPAGE);
+#endif
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    ::madvise(memory, capacity, MADV_POPULATE_WRITE); // older kernels refuse it: pages then come on use
+    if (m_data)
+    {
+        std::memcpy(memory, m_data, m_size);
+        ::munmap(m_data, m_capacity);
+    }
+    m_data = static_cast<char*>(memory);
+    m_capacity = capacity;
+    return !m_failed;
+}
+
+bool R_Item_Sink::Grow(std::size_t more)
+{
+    if (m_failed)
+        return false;
+    const std::size_t wanted = m_size + more;
+    return Reserve(std::max<std::size_t>({wanted, m_capacity * 2, 1 << 16}));
+}
+
 int Write_R_Integer(int32_t value, R_Item_Sink& sink)
 {
-    std::string& bytes = sink.Bytes();
     if (!sink.Is_Ascii())
     {
-        Append_Big_Endian32(bytes, static_cast<uint32_t>(value));
-        return 0;
+        Append_Big_Endian32(sink, static_cast<uint32_t>(value));
+        return sink.Failed() ? 1 : 0;
     }
     if (value == R_NA_INTEGER)
     {
-        bytes.append("NA\n");
-        return 0;
+        sink.Append("NA\n", 3);
+        return sink.Failed() ? 1 : 0;
     }
     char text[16];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    bytes.append(text, static_cast<std::size_t>(end - text));
-    bytes += '\n';
-    return 0;
+    char* end = std::to_chars(text, text + sizeof text - 1, value).ptr;
+    *end++ = '\n';
+    sink.Append(text, static_cast<std::size_t>(end - text));
+    return sink.Failed() ? 1 : 0;
 }
 
 int Write_R_Double(double value, double missing_value, R_Item_Sink& sink)
 {
-    std::string& bytes = sink.Bytes();
     const bool missing = Is_Missing_Value(value, missing_value) != 0;
     if (!sink.Is_Ascii())
     {
         uint64_t bits = R_NA_DOUBLE_BITS;
         if (!missing)
             std::memcpy(&bits, &value, sizeof bits);
-        Append_Big_Endian64(bytes, bits);
-        return 0;
+        Append_Big_Endian64(sink, bits);
+        return sink.Failed() ? 1 : 0;
     }
     if (missing)
     {
-        bytes.append("NA\n");
-        return 0;
+        sink.Append("NA\n", 3);
+        return sink.Failed() ? 1 : 0;
     }
     // "%.15g" in the C locale, whatever locale the process runs under.
     char text[40];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15).ptr;
-    bytes.append(text, static_cast<std::size_t>(end - text));
-    bytes += '\n';
-    return 0;
+    char* end = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 15).ptr;
+    *end++ = '\n';
+    sink.Append(text, static_cast<std::size_t>(end - text));
+    return sink.Failed() ? 1 : 0;
 }
 
 int Write_R_String(std::string_view text, R_Item_Sink& sink)
@@ -179,28 +227,30 @@ int Write_R_String(std::string_view text, R_Item_Sink& sink)
     if (text.size() > static_cast<std::size_t>(INT32_MAX))
         return 1;
     Write_R_Integer(static_cast<int32_t>(text.size()), sink);
-    std::string& bytes = sink.Bytes();
     if (!sink.Is_Ascii())
     {
-        bytes.append(text);
-        return 0;
+        sink.Append(text);
+        return sink.Failed() ? 1 : 0;
     }
+    std::string line;
+    line.reserve(text.size() + 8);
     for (const char ch : text)
     {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c == '\\')
-            bytes.append("\\\\");
+            line.append("\\\\");
         else if (c <= 32 || c == 127)
         {
             const char escape[4] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
                                     static_cast<char>('0' + (c & 7))};
-            bytes.append(escape, 4);
+            line.append(escape, 4);
         }
         else
-            bytes += ch;
+            line += ch;
     }
-    bytes += '\n';
-    return 0;
+    line += '\n';
+    sink.Append(line);
+    return sink.Failed() ? 1 : 0;
 }
 
 bool R_Item_Source::Read_Bytes(void* buffer, std::size_t size)
@@ -335,18 +385,17 @@ int Read_R_String(std::string* text, std::size_t size, R_Item_Source& source, in
     const std::size_t count = static_cast<std::size_t>(length);
     if (!source.Is_Ascii())
     {
-        if (count > source.Remaining())
+        const unsigned char* bytes = source.Take(count);
+        if (!bytes)
             return 1;
-        std::string bytes(count < size ? count : size, '\0');
-        source.Read_Bytes(bytes.data(), bytes.size());
-        source.Skip_Bytes(count - bytes.size());
+        const std::size_t kept = count < size ? count : size;
         if (flags & R_LATIN1_MARK)
         {
-            for (const char c : bytes)
-                Append_Latin1_As_Utf8(text, static_cast<unsigned char>(c));
+            for (std::size_t i = 0; i < kept; ++i)
+                Append_Latin1_As_Utf8(text, bytes[i]);
         }
         else
-            *text = std::move(bytes);
+            text->assign(reinterpret_cast<const char*>(bytes), kept);
         return 0;
     }
     // The rest of the length line, then the text on a line of its own.

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -66,21 +67,43 @@ constexpr double R_MISSING = -1e307;
 constexpr double R_LARGEST_NUMBER = 9.99999e307;
 constexpr double R_NEGATIVE_INFINITY = -9.99999e307;
 
-// Where the writer puts its items: a growing buffer in one of the two forms.
+// Where the writer puts its items: a growing buffer in one of the two forms. Its memory is
+// mapped with its pages made present at once: a file of a million rows is over 100 MB, and
+// touching fresh pages one fault at a time costs more than writing them.
 class R_Item_Sink
 {
 public:
     explicit R_Item_Sink(bool ascii) : m_ascii(ascii) {}
+    ~R_Item_Sink();
+    R_Item_Sink(const R_Item_Sink&) = delete;
+    R_Item_Sink& operator=(const R_Item_Sink&) = delete;
+
     bool Is_Ascii() const { return m_ascii; }
-    std::string& Bytes() { return m_bytes; }
-    void Append(std::string_view bytes) { m_bytes.append(bytes); }
+    // Room for `capacity` bytes in all; false (and the sink failed) when memory runs out.
+    bool Reserve(std::size_t capacity);
+    void Append(const char* data, std::size_t size)
+    {
+        if (m_capacity - m_size < size && !Grow(size))
+            return;
+        std::memcpy(m_data + m_size, data, size);
+        m_size += size;
+    }
+    void Append(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
+    // Memory ran out at some point: the bytes are incomplete.
+    bool Failed() const { return m_failed; }
+    std::string_view Bytes() const { return {m_data ? m_data : "", m_size}; }
 
 private:
+    bool Grow(std::size_t more);
+
     bool m_ascii;
-    std::string m_bytes;
+    bool m_failed = false;
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
 };
 
-// One item each; 0 on success, 1 on failure (memory), as the writer's steps count them.
+// One item each; 0 on success, 1 when the sink has failed (memory), as the writer's steps count them.
 // Write_R_Double writes NA for a value Is_Missing_Value calls missing for `missing_value`.
 // Write_R_String writes a text's byte length and its bytes; in ASCII every blank is written
 // "\040", a backslash "\\" and a control character as its octal escape, so that R reads back
@@ -102,6 +125,19 @@ public:
     // Exactly `size` bytes; false when fewer are left.
     bool Read_Bytes(void* buffer, std::size_t size);
     bool Skip_Bytes(std::size_t size);
+    // The next `size` bytes in place, passed over; null (and the source at its end) when fewer
+    // are left.
+    const unsigned char* Take(std::size_t size)
+    {
+        if (size > Remaining())
+        {
+            m_offset = m_size;
+            return nullptr;
+        }
+        const unsigned char* at = m_data + m_offset;
+        m_offset += size;
+        return at;
+    }
     // The next line without its line end (at most `limit` bytes kept, the rest skipped); false at
     // the end of the bytes.
     bool Read_Line(std::string* line, std::size_t limit);

@@ -19,7 +19,7 @@ std::string Bytes(std::initializer_list<int> values)
     return bytes;
 }
 
-R_Item_Source Source_Of(const std::string& bytes, bool ascii)
+R_Item_Source Source_Of(std::string_view bytes, bool ascii)
 {
     return R_Item_Source(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), ascii);
 }
