@@ -32,7 +32,11 @@ grid <- matrix(c(1, 2, 3, 4, 5, 6), nrow = 2, dimnames = list(c("a", "b"), c("A"
 cube <- array(as.numeric(1:8), dim = c(2, 2, 2))
 zoned <- data.frame(t = .POSIXct(c(0, 60), tz = "UTC"))
 short <- data.frame(f = structure(c(1L, 5L), levels = c("a", "b", "c", "d"), class = "factor"))
-for (name in c("frame", "named", "monthly", "grid", "cube", "zoned", "short")) {
+lone <- factor(c("b", "a", "b"))
+words <- c("u", "v w")
+latin <- data.frame(s = iconv("H\u00f6he", "UTF-8", "latin1"), stringsAsFactors = FALSE)
+stopifnot(Encoding(latin$s) == "latin1")
+for (name in c("frame", "named", "monthly", "grid", "cube", "zoned", "short", "lone", "words", "latin")) {
   save(list = name, file = file.path(folder, paste0(name, ".bin")), version = 2, compress = FALSE)
   save(list = name, file = file.path(folder, paste0(name, ".asc")), version = 2, ascii = TRUE)
 }
@@ -126,7 +130,7 @@ TEST_F(R_Data_Reader, Data_Frames_That_R_Writes)
     }
 }
 
-TEST_F(R_Data_Reader, Row_Names_Series_And_Matrices)
+TEST_F(R_Data_Reader, Other_Objects_That_R_Writes)
 {
     Make_R_Files();
     for (const char* form : {"bin", "asc"})
@@ -161,6 +165,20 @@ TEST_F(R_Data_Reader, Row_Names_Series_And_Matrices)
         EXPECT_TRUE(shell.Saw_Message(
             "R matrix has too many dimensions for a spreadsheet\nand will be read into a single column"));
         EXPECT_EQ(Numbers_Of(Column_Named(cube, "cube")), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+        Sheet* lone = Read(std::string("lone.") + form, ascii);
+        ASSERT_EQ(last_result, 1);
+        EXPECT_EQ(Numbers_Of(Column_Named(lone, "lone")), (std::vector<double>{2, 1, 2}));
+        EXPECT_EQ(Labels_Of(Column_Named(lone, "lone")), (std::vector<std::string>{"a", "b"}));
+
+        Sheet* words = Read(std::string("words.") + form, ascii);
+        ASSERT_EQ(last_result, 1);
+        EXPECT_EQ(Texts_Of(Column_Named(words, "words")), (std::vector<std::string>{"u", "v w"}));
+
+        Sheet* latin = Read(std::string("latin.") + form, ascii);
+        ASSERT_EQ(last_result, 1);
+        EXPECT_EQ(Texts_Of(Column_Named(latin, "s")), (std::vector<std::string>{"H\xC3\xB6he"}))
+            << "Latin-1 text is made UTF-8";
     }
 }
 
