@@ -90,7 +90,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-        ASSERT_TRUE(m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        ASSERT_TRUE(
+            m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
             << m_client.Error();
     }
 

@@ -4,12 +4,14 @@
 #include "core/component_config.h"
 #include "core/environments.h"
 #include "engine/node_run_dispatch.h"
+#include "engine/script_dispatch.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "pipeline/qtl_nodes.h"
 #include "pipeline/seqtl_pipeline.h"
 #include "platform/process.h"
 #include "runs/flapjack_export.h"
+#include "runs/node_runs.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/runs/run_test_support.h"
 
@@ -57,8 +59,8 @@ public:
     ExportNodeRuns(const ExportNodeRuns&) = delete;
     ExportNodeRuns& operator=(const ExportNodeRuns&) = delete;
 
-    bool Run(ENodeRunOperation, CProject&, CPipelineNode& node, const std::string& trait, std::int32_t runIndex,
-             const CEnvironment& environment) override
+    bool Run(ENodeRunOperation, CProject&, CPipelineNode& node, const std::string& trait,
+             std::int32_t runIndex, const CEnvironment& environment) override
     {
         ExportRun run;
         run.node = &node;
@@ -131,11 +133,18 @@ TEST_F(FlapjackExportTest, TheFirstFolderHoldingTheProjectMakerWins)
     };
     const std::vector<Case> cases = {
         {"the option's folder", kStandInFolder, {empty}, program, kStandInFolder},
-        {"an option's folder without it lets the search go on", empty, {lookalike, kStandInFolder}, program,
+        {"an option's folder without it lets the search go on",
+         empty,
+         {lookalike, kStandInFolder},
+         program,
          kStandInFolder},
         {"a folder named like the maker is not one", lookalike, {lookalike}, "", ""},
         {"the folder three levels above the program's", empty, {empty}, program, nextToProgram},
-        {"none", "", {empty, Scratch() / "absent"}, (Scratch() / "elsewhere" / "a" / "b" / "mirelta").string(), ""},
+        {"none",
+         "",
+         {empty, Scratch() / "absent"},
+         (Scratch() / "elsewhere" / "a" / "b" / "mirelta").string(),
+         ""},
         {"a program path too short for a root", "", {}, "/mirelta", ""},
     };
     for (const Case& c : cases)
@@ -183,7 +192,8 @@ TEST_F(FlapjackExportTest, TheExportRunsThroughAnExportNodeWhateverNodeComesFirs
     AddComponent(kFlapjackComponent);
     AddInstallationToComponent(kFlapjackComponent, CInstallation("Flapjack", configured, true, 0));
     nodeRuns.answer = false;
-    EXPECT_FALSE(RunFlapjackExport(project, "alltraits", "", "/r/FJTraitFile.txt", CEnvironment("", "", true), false));
+    EXPECT_FALSE(
+        RunFlapjackExport(project, "alltraits", "", "/r/FJTraitFile.txt", CEnvironment("", "", true), false));
     EXPECT_EQ(qtl.GetNodeCount(), 2);
     ASSERT_EQ(nodeRuns.runs.size(), 2u);
     EXPECT_EQ(nodeRuns.runs[1].node, qtl.GetNode(1));
@@ -196,6 +206,29 @@ TEST_F(FlapjackExportTest, TheExportRunsThroughAnExportNodeWhateverNodeComesFirs
     EXPECT_FALSE(RunFlapjackExport(sea, "Yield", "", "", north, true));
     EXPECT_FALSE(RunFlapjackExport(nullptr, "Yield", "", "", north, true));
     EXPECT_EQ(nodeRuns.runs.size(), 2u);
+}
+
+// With the program's node runs the export node's statement names the folder and the two files.
+TEST_F(FlapjackExportTest, TheEngineStatementNamesTheFoundFolderAndTheFiles)
+{
+    InstallNodeRuns();
+    CProject* project = CreateCurrentProject(CProject::eSEQTL);
+    project->SetOutputFolder((Scratch() / "out").string());
+    CSEQTLPipeline& qtl = *project->GetSEQTLPipeline();
+    qtl.population = CQTLPopulation(CQTLPopulation::eDH1, 0);
+    // As a project file gives it: the export node of the factory, which exports.
+    qtl.AddNode(CExportQTLResultsNode("", "", "", 0, 0, true));
+    m_shell.option = kStandInFolder;
+
+    const std::size_t before = GetPendingScript().size();
+    EXPECT_TRUE(RunFlapjackExport(project, "Yield", "/r/FJQTLfile.txt", "/r/FJTraitFile.txt",
+                                  CEnvironment("", "", true), true));
+    SetNodeRuns(nullptr);
+    const std::string script = engine_test::JoinContinuations(GetPendingScript().substr(before));
+    TruncatePendingScript(before);
+    EXPECT_NE(script.find("QFLAPJACK [FJPATH='" + kStandInFolder + "'"), std::string::npos) << script;
+    EXPECT_NE(script.find("FJTRAITFILENAME='/r/FJTraitFile.txt'"), std::string::npos) << script;
+    EXPECT_NE(script.find("FJQTLFILENAME='/r/FJQTLfile.txt'"), std::string::npos) << script;
 }
 
 std::optional<int> RunProjectMaker(const std::vector<std::string>& arguments)
@@ -219,14 +252,16 @@ TEST_F(FlapjackExportTest, TheStandInProjectMakerWritesTheProjectItIsAskedFor)
 
     EXPECT_EQ(RunProjectMaker({"--genotypes", genotypes, "--map", map, "--project", project}),
               std::optional<int>(0));
-    EXPECT_EQ(engine_test::ReadFile(project), "Flapjack stand-in project\ngenotypes=" + genotypes +
-                                                  " 4\nmap=" + map + " 2\n");
+    EXPECT_EQ(engine_test::ReadFile(project),
+              "Flapjack stand-in project\ngenotypes=" + genotypes + " 4\nmap=" + map + " 2\n");
 
     EXPECT_EQ(RunProjectMaker({"--genotypes", genotypes, "--project", project}), std::optional<int>(1));
-    EXPECT_EQ(RunProjectMaker({"--genotypes", genotypes, "--map", Scratch() / "absent.txt", "--project", project}),
-              std::optional<int>(1));
-    EXPECT_EQ(RunProjectMaker({"--genotypes", genotypes, "--map", map, "--project", Scratch() / "no" / "p.fj"}),
-              std::optional<int>(2));
+    EXPECT_EQ(
+        RunProjectMaker({"--genotypes", genotypes, "--map", Scratch() / "absent.txt", "--project", project}),
+        std::optional<int>(1));
+    EXPECT_EQ(
+        RunProjectMaker({"--genotypes", genotypes, "--map", map, "--project", Scratch() / "no" / "p.fj"}),
+        std::optional<int>(2));
 }
 
 } // namespace
