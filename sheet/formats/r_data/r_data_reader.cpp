@@ -1077,6 +1077,10 @@ bool R_Reader::Read_Frame(Sheet* sheet, bool top_factor)
         if (m_short || !Word(&end))
             return Invalid();
     }
+    // Every cell of a frame R writes takes at least two bytes of the file; a frame of short
+    // columns beside a long one would make far more cells than the file holds.
+    if (static_cast<uint64_t>(n) * static_cast<uint64_t>(rows) > m_size)
+        return Invalid();
     if (!m_names_found)
     {
         m_names.assign(static_cast<std::size_t>(n), std::string());

@@ -7,6 +7,7 @@
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/r_data/r_data_reader.h"
 #include "sheet/formats/r_data/r_data_writer.h"
+#include "sheet/formats/r_data/r_items.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/sheet_registry.h"
@@ -307,4 +308,34 @@ TEST_F(R_Data_Reader, Damaged_Files_Fail_Without_Harm)
                   0);
         EXPECT_TRUE(shell.Saw_Message("long is not a valid R XDR V2 data.frame"));
     }
+}
+
+TEST_F(R_Data_Reader, A_Frame_Of_More_Cells_Than_The_File_Holds_Is_Refused)
+{
+    // One long column beside many empty ones: the sheet would need a cell for every row of
+    // every column, far beyond what the bytes can stand for.
+    R_Item_Sink sink(false);
+    sink.Append(R_BINARY_HEADER);
+    for (const int32_t word : {R_FORMAT_VERSION, R_WRITER_VERSION, R_OLDEST_READER, int32_t(R_TAGGED_PAIR),
+                               int32_t(R_SYMBOL), int32_t(R_SYMBOL_NAME)})
+        Write_R_Integer(word, sink);
+    Write_R_String("x", sink);
+    Write_R_Integer(R_LIST_OBJECT, sink);
+    Write_R_Integer(201, sink);
+    Write_R_Integer(R_NUMERIC, sink);
+    Write_R_Integer(1000, sink);
+    for (int i = 0; i < 1000; ++i)
+        Write_R_Double(i, DEFAULT_MISSING_VALUE, sink);
+    for (int i = 0; i < 200; ++i)
+    {
+        Write_R_Integer(R_NUMERIC, sink);
+        Write_R_Integer(0, sink);
+    }
+    Write_R_Integer(R_END_OF_LIST, sink);
+    Write_R_Integer(R_END_OF_LIST, sink);
+    const std::string_view bytes = sink.Bytes();
+    EXPECT_EQ(Read_R_Data_Bytes(nullptr, "wide", reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0),
+              0);
+    EXPECT_TRUE(shell.Saw_Message("wide is not a valid R XDR V2 data.frame"));
+    EXPECT_EQ(Get_Current_Sheet(), nullptr) << "refused before a sheet is made";
 }
