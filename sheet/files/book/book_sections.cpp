@@ -290,7 +290,7 @@ int Write_Restrictions(Book_Sink& sink, Sheet* sheet, const Book_Page_Layout& la
 int Write_Book_Cell_Notes(Book_Sink& sink, const Sheet* sheet, int32_t page)
 {
     const Toolkit_Window window = Cell_Note_Window(sheet);
-    if (!window || !sheet->has_cell_notes)
+    if (!window)
         return 0;
     bool started = false;
     for (int32_t i = 0; i < Get_Cell_Note_Count();)

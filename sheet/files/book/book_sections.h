@@ -42,6 +42,6 @@ int Write_Sheet_Pointers(Book_Sink& sink, const Sheet* sheet);
 int Write_Restrictions(Book_Sink& sink, Sheet* sheet, const Book_Page_Layout& layout);
 
 // REC_NOTES_START, a REC_CELL_NOTE per note of the sheet's page (carrying `page`, the page's
-// index in the file) and REC_NOTES_END, when the sheet has a window and notes. A note outside
-// the page's rows or columns is deleted instead.
+// index in the file) and REC_NOTES_END, when the sheet has a window and its page has notes. A
+// note outside the page's rows or columns is deleted instead.
 int Write_Book_Cell_Notes(Book_Sink& sink, const Sheet* sheet, int32_t page);

@@ -11,6 +11,8 @@
 #include "sheet/files/internal_save.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/marks/cell_colours.h"
+#include "sheet/model/notes/cell_note.h"
+#include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/rows/saved_restrictions.h"
@@ -333,6 +335,45 @@ INSTANTIATE_TEST_SUITE_P(
                                              node->value.number = s->missing_value;
                                  },
                                  1}));
+
+TEST_F(Book_Writer_Test, The_Notes_Of_A_Page_Are_Written_And_Those_Outside_It_Deleted)
+{
+    Sheet* sheet = New_Window_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    Give_Empty_Row_And_Column(sheet);
+    const auto add_note = [&](int32_t row, int32_t column, const char* text)
+    {
+        Cell_Note* note = Append_Cell_Note();
+        ASSERT_NE(note, nullptr);
+        note->book_window = sheet->book->window;
+        note->kind = NOTE_CELL;
+        note->page = 0;
+        note->row = row;
+        note->column = column;
+        note->window_rect = Window_Rect{1, 2, 3, 4};
+        if (!text)
+            return;
+        const auto length = static_cast<int32_t>(std::strlen(text));
+        note->text = Allocate_Cell_Note_Text(length);
+        std::memcpy(note->text, text, static_cast<std::size_t>(length) + 1);
+        note->text_kind = length + 1;
+        note->text_length = length;
+    };
+    add_note(1, 2, "check plot");
+    add_note(9, 1, "beyond the rows");
+    add_note(3, 3, nullptr);
+    add_note(0, 4, "beyond the columns");
+    const Decoded_Book decoded = Save_And_Decode(sheet->book, "notes.qwb");
+    ASSERT_EQ(decoded.status, 0) << decoded.output;
+    // Notes keep every row and column: nothing is dropped from a page with notes.
+    EXPECT_TRUE(Has_Line(decoded, "page \"Sheet1\" type=1 columns=3 rows=4 missing=* flags=0000"))
+        << decoded.output;
+    EXPECT_TRUE(Has_Line(decoded, "note page=0 row=1 column=2 check plot")) << decoded.output;
+    EXPECT_TRUE(Has_Line(decoded, "note page=0 row=3 column=3 ")) << decoded.output;
+    EXPECT_EQ(decoded.output.find("beyond"), std::string::npos) << decoded.output;
+    EXPECT_EQ(Get_Cell_Note_Count(), 2);
+    Free_Cell_Note_List();
+}
 
 TEST_F(Book_Writer_Test, Factor_Decimals_Above_18_Are_Saved_And_Kept_As_18)
 {
