@@ -9,12 +9,14 @@
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/internal_save.h"
+#include "sheet/model/columns/sheet_pointers.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/notes/cell_note.h"
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/rows/saved_restrictions.h"
 #include "tests/outside_programs.h"
 
@@ -373,6 +375,84 @@ TEST_F(Book_Writer_Test, The_Notes_Of_A_Page_Are_Written_And_Those_Outside_It_De
     EXPECT_EQ(decoded.output.find("beyond"), std::string::npos) << decoded.output;
     EXPECT_EQ(Get_Cell_Note_Count(), 2);
     Free_Cell_Note_List();
+}
+
+TEST_F(Book_Writer_Test, The_Page_Settings_Decode_With_Their_Lengths)
+{
+    Sheet* sheet = Drop_Sheet();
+    Get_Spreadsheet_Options()->auto_ignore_empty = 0;
+    sheet->first_column->next->selected = 1; // A
+    ASSERT_EQ(Set_Sheet_Pointer(sheet, "Picked", POINTER_MEMBERS), 1);
+    ASSERT_EQ(Set_Sheet_Pointer(sheet, "Numbers", POINTER_VARIATES), 1);
+    char line[] = "From the trial\nSecond line\n";
+    Append_Sheet_Description(sheet, line);
+    sheet->frozen = 1;
+    sheet->frozen_count = 7; // more than the columns written
+    sheet->iprint = 2;
+    sheet->colours_off = 1;
+    sheet->colour_text = 1;
+    char texts[] = "North\0South";
+    sheet->title_texts = texts;
+    sheet->title_text_count = 2;
+    std::snprintf(sheet->title_name, sizeof sheet->title_name, "%s", "Yield table");
+    const Decoded_Book decoded = Save_And_Decode(sheet->book, "settings.qwb");
+    sheet->title_texts = nullptr;
+    ASSERT_EQ(decoded.status, 0) << decoded.output;
+    for (const std::string& expected :
+         {std::string("pointer \"Picked\" kind=0 A"), std::string("pointer \"Numbers\" kind=1 "),
+          std::string("description 2 [b'From the trial', b'Second line']"), std::string("frozen 3"),
+          std::string("page iprint 2"), std::string("title \"-Yield table\" 2 0")})
+        EXPECT_TRUE(Has_Line(decoded, expected)) << "missing line: " << expected << "\n" << decoded.output;
+    // The title in memory is a legal structure name afterwards.
+    EXPECT_STREQ(sheet->title_name, "Yield_table");
+}
+
+TEST_F(Book_Writer_Test, A_Table_Keeps_Its_Structure_Records)
+{
+    Sheet* sheet = Drop_Sheet();
+    sheet->sheet_type = SHEET_TABLE;
+    sheet->table_ways = 2;
+    sheet->has_margins = 1;
+    sheet->table_option = 5;
+    sheet->table_kind = 1;
+    sheet->row_factor_kind = 3;
+    sheet->row_factor_number = -2;   // stored as 66
+    sheet->row_factor_decimals = 25; // stored as 19
+    std::snprintf(sheet->row_factor_name, sizeof sheet->row_factor_name, "%s", "Site");
+    std::snprintf(sheet->margin_name, sizeof sheet->margin_name, "%s", "Total");
+    std::snprintf(sheet->structure_name, sizeof sheet->structure_name, "%s", "Means");
+    std::string path = folder.Path("table.qwb");
+    ASSERT_EQ(Save_Book(sheet->book, path, 0, nullptr, 0, 0), 1);
+    const Decoded_Book decoded = Decode_Book(path);
+    ASSERT_EQ(decoded.status, 0) << decoded.output;
+    EXPECT_TRUE(Has_Line(decoded, "table ways=2 margins=1 option=5")) << decoded.output;
+    EXPECT_TRUE(Has_Line(decoded, "structure \"Means\" kind=1")) << decoded.output;
+    const std::string bytes = Read_File(path);
+    // Record 21: kind 3, number 64 - (-2), "Site", decimals 19; record 22: "Total".
+    EXPECT_NE(bytes.find(std::string("\x15\x00\x08\x00\x00\x00\x03\x42\x04Site\x13", 14)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("\x16\x00\x06\x00\x00\x00\x05Total", 12)), std::string::npos);
+}
+
+TEST_F(Book_Writer_Test, A_Date_Column_Of_Times_Only_Is_Saved_In_The_Engine_Base)
+{
+    Sheet* sheet = New_Sheet();
+    Column* times = Add_Column(sheet, COLUMN_VARIATE, "Clock", 3, {0.25, 0.5, 0.75});
+    times->format = FORMAT_DATE;
+    times->date_format = 36;
+    times->date_base = 0;
+    Column* dates = Add_Column(sheet, COLUMN_VARIATE, "Day", 3, {45000, 45001, 45002});
+    dates->format = FORMAT_DATE;
+    dates->date_format = 36;
+    dates->date_base = 0;
+    Give_Rows(sheet, 3);
+    const Decoded_Book decoded = Save_And_Decode(sheet->book, "times.qwb");
+    ASSERT_EQ(decoded.status, 0) << decoded.output;
+    EXPECT_EQ(times->date_base, 1);
+    EXPECT_EQ(times->changed, 1);
+    EXPECT_EQ(dates->date_base, 0);
+    EXPECT_NE(decoded.output.find("column \"Clock\" type=4 values=3 format=5 width=6 just=0 date=36 base=1"),
+              std::string::npos)
+        << decoded.output;
 }
 
 TEST_F(Book_Writer_Test, Factor_Decimals_Above_18_Are_Saved_And_Kept_As_18)
