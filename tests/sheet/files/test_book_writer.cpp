@@ -290,14 +290,50 @@ TEST_F(Book_Writer_Test, Empty_Rows_And_Columns_Are_Left_Out_With_Every_Count_Ag
     EXPECT_EQ(decoded.output.find("column \"B\""), std::string::npos) << decoded.output;
 }
 
-TEST_F(Book_Writer_Test, Without_The_Option_Nothing_Is_Dropped)
+TEST_F(Book_Writer_Test, Without_The_Option_Nothing_Is_Dropped_And_A_Nameless_Page_Becomes_Sheet1)
 {
     Get_Spreadsheet_Options()->auto_ignore_empty = 0;
     Sheet* sheet = Drop_Sheet();
+    sheet->page_name[0] = '\0';
     const Decoded_Book decoded = Save_And_Decode(sheet->book, "whole.qwb");
     ASSERT_EQ(decoded.status, 0) << decoded.output;
     EXPECT_TRUE(Has_Line(decoded, "page \"Sheet1\" type=1 columns=3 rows=4 missing=* flags=0000"))
         << decoded.output;
+    EXPECT_STREQ(sheet->page_name, "Sheet1");
+}
+
+// A sink that takes `limit` bytes and refuses the rest.
+class Short_Sink : public Memory_Book_Sink
+{
+public:
+    explicit Short_Sink(std::size_t limit) : m_limit(limit) {}
+    bool Write(const void* data, std::size_t size) override
+    {
+        if (Position() + size > m_limit)
+            return false;
+        return Memory_Book_Sink::Write(data, size);
+    }
+
+private:
+    std::size_t m_limit;
+};
+
+TEST_F(Book_Writer_Test, The_Walk_Stops_At_The_First_Refused_Write)
+{
+    Get_Spreadsheet_Options()->auto_ignore_empty = 0;
+    Book* book = Make_Fixture_Book();
+    ASSERT_NE(book, nullptr);
+    const std::vector<Sheet*> pages(book->pages, book->pages + book->page_count);
+    Memory_Book_Sink whole;
+    ASSERT_EQ(Write_Book_File(whole, pages, book, book, false), 0);
+    EXPECT_EQ(whole.Bytes(), Read_File(GOLDEN));
+    const std::size_t size = whole.Bytes().size();
+    for (std::size_t limit : {std::size_t{0}, std::size_t{11}, std::size_t{100}, size / 2, size - 1})
+    {
+        Short_Sink sink(limit);
+        EXPECT_EQ(Write_Book_File(sink, pages, book, book, false), 1) << "a sink of " << limit << " bytes";
+        EXPECT_LE(sink.Bytes().size(), limit);
+    }
 }
 
 struct Whole_Case
