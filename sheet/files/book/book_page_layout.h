@@ -32,11 +32,19 @@ struct Book_Page_Layout
     }
     bool Drops_Rows() const { return !keep_rows.empty(); }
 
+    // Counts the written rows and columns and indexes their places in the file; called once the
+    // keep lists are set.
+    void Index();
+
     // The place in the file of a sheet row: the number of written rows before it.
     int32_t File_Row(int32_t row) const;
     // The place in the file of a column position: the number of written data columns up to it
     // and including it (so a written column keeps its 1-based number among those written).
     int32_t File_Column(int32_t position) const;
+
+private:
+    std::vector<int32_t> m_row_places;    // written rows before each row, and after the last
+    std::vector<int32_t> m_column_places; // written data columns up to each position
 };
 
 // Every row and data column of the sheet.

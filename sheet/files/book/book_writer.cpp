@@ -72,14 +72,6 @@ std::vector<Column*> Written_Columns(const Sheet* sheet, const Book_Page_Layout&
     return columns;
 }
 
-int32_t Count_Kept(const std::vector<unsigned char>& keep)
-{
-    int32_t count = 0;
-    for (unsigned char k : keep)
-        count += k ? 1 : 0;
-    return count;
-}
-
 // Normal form: the empty rows and columns go when the drop option is on, except in symmetric
 // matrices and tables, on pages with notes, and when nothing or everything is empty.
 Book_Page_Layout Normal_Layout(Sheet* sheet, bool drop)
@@ -107,8 +99,8 @@ Book_Page_Layout Normal_Layout(Sheet* sheet, bool drop)
              record = record->next, ++row)
             if (record->empty_mark)
                 layout.keep_rows[static_cast<std::size_t>(row)] = 0;
-        layout.rows_written = Count_Kept(layout.keep_rows);
     }
+    layout.Index();
     return layout;
 }
 
@@ -132,10 +124,10 @@ Book_Page_Layout Engine_Layout(Sheet* sheet)
             layout.keep_rows.assign(static_cast<std::size_t>(std::max(sheet->row_count, 0)), 0);
             for (int32_t r = 0; r < sheet->row_count; ++r)
                 layout.keep_rows[static_cast<std::size_t>(r)] = row_mask[r] ? 1 : 0;
-            layout.rows_written = Count_Kept(layout.keep_rows);
         }
     }
     Free_Row_Column_Masks(&column_mask, &row_mask);
+    layout.Index();
     return layout;
 }
 
