@@ -3,6 +3,7 @@
 
 #include "fuzz/marker_fuzz_files.h"
 #include "runs/marker_file_checks.h"
+#include "sheet/model/storage/byte_source.h"
 
 namespace
 {
@@ -20,10 +21,12 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto [map, genotypes] = marker_fuzz::Split(data, size);
-    const std::string mapFile = marker_fuzz::WriteFile("map.txt", map);
-    const std::string genotypeFile = marker_fuzz::WriteFile("geno.txt", genotypes);
     QuietMessages messages;
     for (const char separator : {'\t', ',', ' '})
-        CheckFlapjackFiles(genotypeFile, mapFile, messages, separator);
+    {
+        Memory_Byte_Source mapBytes(map.data(), map.size());
+        Memory_Byte_Source genotypeBytes(genotypes.data(), genotypes.size());
+        CheckFlapjackFiles(genotypeBytes, mapBytes, messages, separator);
+    }
     return 0;
 }

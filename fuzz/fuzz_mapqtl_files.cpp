@@ -3,6 +3,7 @@
 
 #include "fuzz/marker_fuzz_files.h"
 #include "runs/marker_file_checks.h"
+#include "sheet/model/storage/byte_source.h"
 
 namespace
 {
@@ -20,10 +21,10 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto [locus, map] = marker_fuzz::Split(data, size);
-    const std::string locusFile = marker_fuzz::WriteFile("pop.loc", locus);
-    const std::string mapFile = marker_fuzz::WriteFile("pop.map", map);
+    Memory_Byte_Source locusBytes(locus.data(), locus.size());
+    Memory_Byte_Source mapBytes(map.data(), map.size());
     QuietMessages messages;
     bool names = false;
-    CheckMapQtlFiles(locusFile, mapFile, messages, names);
+    CheckMapQtlFiles(locusBytes, mapBytes, "pop.loc", messages, names);
     return 0;
 }

@@ -27,11 +27,11 @@ constexpr std::size_t kHeaderLinePiece = 398;
 constexpr int kHeaderLines = 20;
 constexpr std::size_t kPopulationValueLength = 100;
 
-// A regular file read byte by byte through a Byte_Source, a block at a time.
-class CMarkerFileBytes
+// A regular file opened for reading, as a Byte_Source; nothing for any other kind of file.
+class COpenedMarkerFile
 {
 public:
-    explicit CMarkerFileBytes(const std::string& path)
+    explicit COpenedMarkerFile(const std::string& path)
     {
         std::error_code error;
         if (path.empty() || !std::filesystem::is_regular_file(path, error))
@@ -40,15 +40,29 @@ public:
         if (m_file != nullptr)
             m_source = std::make_unique<File_Byte_Source>(m_file);
     }
-    ~CMarkerFileBytes()
+    ~COpenedMarkerFile()
     {
         if (m_file != nullptr)
             std::fclose(m_file);
     }
-    CMarkerFileBytes(const CMarkerFileBytes&) = delete;
-    CMarkerFileBytes& operator=(const CMarkerFileBytes&) = delete;
+    COpenedMarkerFile(const COpenedMarkerFile&) = delete;
+    COpenedMarkerFile& operator=(const COpenedMarkerFile&) = delete;
 
     bool IsOpen() const { return m_source != nullptr; }
+    Byte_Source& Source() { return *m_source; }
+
+private:
+    std::FILE* m_file = nullptr;
+    std::unique_ptr<File_Byte_Source> m_source;
+};
+
+// The bytes of a source one at a time, taken a block at a time.
+class CMarkerBytes
+{
+public:
+    explicit CMarkerBytes(Byte_Source& source) : m_source(source) {}
+    CMarkerBytes(const CMarkerBytes&) = delete;
+    CMarkerBytes& operator=(const CMarkerBytes&) = delete;
 
     // The next byte, or -1 at the end.
     int Get()
@@ -114,14 +128,12 @@ public:
 private:
     bool Fill()
     {
-        if (m_source == nullptr)
-            return false;
-        const std::uint64_t left = m_source->Remaining();
+        const std::uint64_t left = m_source.Remaining();
         if (left == 0)
             return false;
         m_length = left < sizeof m_buffer ? static_cast<std::size_t>(left) : sizeof m_buffer;
         m_position = 0;
-        if (!m_source->Read(m_buffer, m_length))
+        if (!m_source.Read(m_buffer, m_length))
         {
             m_length = 0;
             return false;
@@ -129,8 +141,7 @@ private:
         return true;
     }
 
-    std::FILE* m_file = nullptr;
-    std::unique_ptr<File_Byte_Source> m_source;
+    Byte_Source& m_source;
     char m_buffer[4096];
     std::size_t m_position = 0;
     std::size_t m_length = 0;
@@ -186,7 +197,7 @@ std::string FlapjackMapName(std::string_view line)
 }
 
 // Reads the names; on a repeat shows the duplicate message and fails.
-bool ReadFlapjackMap(CMarkerFileBytes& file, MapMarkers& markers, IMarkerCheckMessages& messages)
+bool ReadFlapjackMap(CMarkerBytes& file, MapMarkers& markers, IMarkerCheckMessages& messages)
 {
     std::string line;
     while (file.ReadLine(line, kLinePiece))
@@ -209,7 +220,7 @@ bool ReadFlapjackMap(CMarkerFileBytes& file, MapMarkers& markers, IMarkerCheckMe
 
 // A MapQTL map line: a comment after ';' removed; "group" and "chrom" lines start a linkage
 // group; any other line of at least three characters is "%128s %lf", of which the name counts.
-bool ReadMapQtlMap(CMarkerFileBytes& file, MapMarkers& markers, IMarkerCheckMessages& messages)
+bool ReadMapQtlMap(CMarkerBytes& file, MapMarkers& markers, IMarkerCheckMessages& messages)
 {
     std::string line;
     while (file.ReadLine(line, kLinePiece))
@@ -400,32 +411,10 @@ bool IsIndividualNamesLine(std::string_view text)
     return Lower(text.substr(start)).starts_with("individual names:");
 }
 
-} // namespace
-
-bool CheckFlapjackFiles(const std::string& genotypeFile, const std::string& mapFile, IMarkerCheckMessages& messages,
-                        char separator)
+// The Flapjack genotype file's header against the map's markers.
+bool CompareFlapjackHeader(CMarkerBytes& genotypes, const MapMarkers& markers, IMarkerCheckMessages& messages,
+                           char separator)
 {
-    if (genotypeFile.empty() || mapFile.empty())
-        return false;
-    MapMarkers markers;
-    {
-        CMarkerFileBytes map(mapFile);
-        if (!map.IsOpen())
-        {
-            messages.Show(FormatString("Could not open map file: %s", mapFile.c_str()), kMarkerCheckError, false);
-            return false;
-        }
-        if (!ReadFlapjackMap(map, markers, messages))
-            return false;
-    }
-    CMarkerFileBytes genotypes(genotypeFile);
-    if (!genotypes.IsOpen())
-    {
-        messages.Show(FormatString("Could not open Flapjack text genotype file: %s", genotypeFile.c_str()),
-                      kMarkerCheckError, false);
-        return false;
-    }
-
     // Comment lines before the header.
     int c = genotypes.Get();
     while (c == '#')
@@ -492,31 +481,10 @@ bool CheckFlapjackFiles(const std::string& genotypeFile, const std::string& mapF
     return true;
 }
 
-bool CheckMapQtlFiles(const std::string& locusFile, const std::string& mapFile, IMarkerCheckMessages& messages,
-                      bool& individualNames)
+// The MapQTL locus file's header and loci against the map's markers.
+bool CheckLoci(CMarkerBytes& locus, const MapMarkers& markers, const std::string& locusFile,
+               IMarkerCheckMessages& messages, bool& individualNames)
 {
-    if (locusFile.empty() || mapFile.empty())
-        return false;
-    CMarkerFileBytes locus(locusFile);
-    if (!locus.IsOpen())
-    {
-        messages.Show(FormatString("Could not open MapQTL locus file in %s", locusFile.c_str()), kMarkerCheckError,
-                      false);
-        return false;
-    }
-    MapMarkers markers;
-    {
-        CMarkerFileBytes map(mapFile);
-        if (!map.IsOpen())
-        {
-            messages.Show(FormatString("Could not open MapQTL map file in %s", mapFile.c_str()), kMarkerCheckError,
-                          false);
-            return false;
-        }
-        if (!ReadMapQtlMap(map, markers, messages))
-            return false;
-    }
-
     std::string piece;
     bool continued = false;
     LocusHeader header;
@@ -625,11 +593,8 @@ bool CheckMapQtlFiles(const std::string& locusFile, const std::string& mapFile, 
     return true;
 }
 
-int ReadMapQtlLocusHeader(const std::string& locusFile, long& loci, long& individuals, CQTLPopulation& population)
+int ReadLocusHeader(CMarkerBytes& file, long& loci, long& individuals, CQTLPopulation& population)
 {
-    CMarkerFileBytes file(locusFile);
-    if (!file.IsOpen())
-        return kLocusHeaderUnreadable;
     std::string piece;
     bool continued = false;
     int items = 0;
@@ -662,32 +627,42 @@ int ReadMapQtlLocusHeader(const std::string& locusFile, long& loci, long& indivi
     return populationGiven ? kLocusHeaderRead : kLocusHeaderUnreadable;
 }
 
-int CheckRqtlCsvFile(const std::string& csvFile, long& count)
+// One pass: the layout from lines 2 and 3, the line feeds, and the header's commas before and
+// after its first named field.
+int ReadRqtlLayout(CMarkerBytes& file, long& count)
 {
     bool digits = false;
     long lineFeeds = 0;
+    long line = 1;
+    long lineCommas = 0;
+    long headerCommas = 0;
+    long before = 0;
+    bool headerEnded = false;
+    for (int c = file.Get(); c >= 0; c = file.Get())
     {
-        CMarkerFileBytes file(csvFile);
-        if (!file.IsOpen())
-            return kRqtlFileUnreadable;
-        int line = 1;
-        int commas = 0;
-        for (int c = file.Get(); c >= 0; c = file.Get())
+        if (c == '\n')
         {
-            if (c == '\n')
-            {
-                ++lineFeeds;
-                ++line;
-                commas = 0;
-                continue;
-            }
-            if (line == 2 || line == 3)
-            {
-                if (c == ',')
-                    ++commas;
-                else if (commas >= 6 && std::isdigit(c))
-                    digits = true;
-            }
+            ++lineFeeds;
+            ++line;
+            lineCommas = 0;
+            headerEnded = true;
+            continue;
+        }
+        if (c == '\r')
+            headerEnded = true;
+        if (!headerEnded)
+        {
+            if (c == ',')
+                ++headerCommas;
+            else if (c != ' ' && c != '\t' && headerCommas > 0 && before == 0)
+                before = headerCommas - 1;
+        }
+        if (line == 2 || line == 3)
+        {
+            if (c == ',')
+                ++lineCommas;
+            else if (lineCommas >= 6 && std::isdigit(c))
+                digits = true;
         }
     }
     if (digits)
@@ -695,22 +670,109 @@ int CheckRqtlCsvFile(const std::string& csvFile, long& count)
         count = lineFeeds - 3;
         return kRqtlFileRead;
     }
-
     // Markers in columns: the header's commas, less those before its first named field.
-    CMarkerFileBytes file(csvFile);
+    if (headerCommas - before <= 0)
+        return kRqtlFileMalformed;
+    count = headerCommas - before;
+    return kRqtlFileRead;
+}
+
+} // namespace
+
+bool CheckFlapjackFiles(const std::string& genotypeFile, const std::string& mapFile, IMarkerCheckMessages& messages,
+                        char separator)
+{
+    if (genotypeFile.empty() || mapFile.empty())
+        return false;
+    MapMarkers markers;
+    {
+        COpenedMarkerFile map(mapFile);
+        if (!map.IsOpen())
+        {
+            messages.Show(FormatString("Could not open map file: %s", mapFile.c_str()), kMarkerCheckError, false);
+            return false;
+        }
+        CMarkerBytes bytes(map.Source());
+        if (!ReadFlapjackMap(bytes, markers, messages))
+            return false;
+    }
+    COpenedMarkerFile genotypes(genotypeFile);
+    if (!genotypes.IsOpen())
+    {
+        messages.Show(FormatString("Could not open Flapjack text genotype file: %s", genotypeFile.c_str()),
+                      kMarkerCheckError, false);
+        return false;
+    }
+    CMarkerBytes bytes(genotypes.Source());
+    return CompareFlapjackHeader(bytes, markers, messages, separator);
+}
+
+bool CheckFlapjackFiles(Byte_Source& genotypes, Byte_Source& map, IMarkerCheckMessages& messages, char separator)
+{
+    MapMarkers markers;
+    CMarkerBytes mapBytes(map);
+    if (!ReadFlapjackMap(mapBytes, markers, messages))
+        return false;
+    CMarkerBytes genotypeBytes(genotypes);
+    return CompareFlapjackHeader(genotypeBytes, markers, messages, separator);
+}
+
+bool CheckMapQtlFiles(const std::string& locusFile, const std::string& mapFile, IMarkerCheckMessages& messages,
+                      bool& individualNames)
+{
+    if (locusFile.empty() || mapFile.empty())
+        return false;
+    COpenedMarkerFile locus(locusFile);
+    if (!locus.IsOpen())
+    {
+        messages.Show(FormatString("Could not open MapQTL locus file in %s", locusFile.c_str()), kMarkerCheckError,
+                      false);
+        return false;
+    }
+    COpenedMarkerFile map(mapFile);
+    if (!map.IsOpen())
+    {
+        messages.Show(FormatString("Could not open MapQTL map file in %s", mapFile.c_str()), kMarkerCheckError, false);
+        return false;
+    }
+    return CheckMapQtlFiles(locus.Source(), map.Source(), locusFile, messages, individualNames);
+}
+
+bool CheckMapQtlFiles(Byte_Source& locus, Byte_Source& map, const std::string& locusFile,
+                      IMarkerCheckMessages& messages, bool& individualNames)
+{
+    MapMarkers markers;
+    CMarkerBytes mapBytes(map);
+    if (!ReadMapQtlMap(mapBytes, markers, messages))
+        return false;
+    CMarkerBytes locusBytes(locus);
+    return CheckLoci(locusBytes, markers, locusFile, messages, individualNames);
+}
+
+int ReadMapQtlLocusHeader(const std::string& locusFile, long& loci, long& individuals, CQTLPopulation& population)
+{
+    COpenedMarkerFile file(locusFile);
+    if (!file.IsOpen())
+        return kLocusHeaderUnreadable;
+    return ReadMapQtlLocusHeader(file.Source(), loci, individuals, population);
+}
+
+int ReadMapQtlLocusHeader(Byte_Source& locus, long& loci, long& individuals, CQTLPopulation& population)
+{
+    CMarkerBytes bytes(locus);
+    return ReadLocusHeader(bytes, loci, individuals, population);
+}
+
+int CheckRqtlCsvFile(const std::string& csvFile, long& count)
+{
+    COpenedMarkerFile file(csvFile);
     if (!file.IsOpen())
         return kRqtlFileUnreadable;
-    long commas = 0;
-    long before = 0;
-    for (int c = file.Get(); c >= 0 && c != '\n' && c != '\r'; c = file.Get())
-    {
-        if (c == ',')
-            ++commas;
-        else if (c != ' ' && c != '\t' && commas > 0 && before == 0)
-            before = commas - 1;
-    }
-    if (commas - before <= 0)
-        return kRqtlFileMalformed;
-    count = commas - before;
-    return kRqtlFileRead;
+    return CheckRqtlCsvFile(file.Source(), count);
+}
+
+int CheckRqtlCsvFile(Byte_Source& csv, long& count)
+{
+    CMarkerBytes bytes(csv);
+    return ReadRqtlLayout(bytes, count);
 }

@@ -4,11 +4,15 @@
 // imports them: Flapjack genotype and map files, MapQTL locus and map files, and R/qtl
 // comma-separated files. They read marker names and counts, report what does not agree in
 // message boxes and answer pass or fail; they build nothing for the analyses. Files are read as
-// bytes through a Byte_Source: only regular files, every line and name bounded, so that no file
-// can make a check read past its end or hold more than a few pieces of it at once.
+// bytes through a Byte_Source (sheet/model/storage/byte_source.h): only regular files, every line
+// and name bounded, so that no file can make a check read past its end or hold more than a few
+// pieces of it at once. Each check also takes sources directly (the named files' versions open
+// the files, report the ones that cannot be opened, and go on with their sources), so that tests
+// and fuzz targets run in memory.
 
 #include <string>
 
+class Byte_Source;
 class CQTLPopulation;
 
 // Where the checks show their messages: the dialog answers with its message boxes, tests record.
@@ -33,12 +37,16 @@ inline constexpr std::size_t kMarkerNameLength = 128;
 // share are imported. Fails without a message when either name is empty.
 bool CheckFlapjackFiles(const std::string& genotypeFile, const std::string& mapFile, IMarkerCheckMessages& messages,
                         char separator);
+bool CheckFlapjackFiles(Byte_Source& genotypes, Byte_Source& map, IMarkerCheckMessages& messages, char separator);
 
 // The MapQTL locus file's header ("nind", "nloc", "popt") and loci are checked against the map
 // file's markers; individualNames tells whether the locus file has an "individual names:"
 // section. Fails without a message when either name is empty.
 bool CheckMapQtlFiles(const std::string& locusFile, const std::string& mapFile, IMarkerCheckMessages& messages,
                       bool& individualNames);
+// locusFile names the locus file in the messages.
+bool CheckMapQtlFiles(Byte_Source& locus, Byte_Source& map, const std::string& locusFile,
+                      IMarkerCheckMessages& messages, bool& individualNames);
 
 // Reads "popt", "nloc" and "nind" from the first 20 lines of the locus file into the population
 // and the counts. 0: unreadable or no population given; 1: read; 3: a HAP population, which is
@@ -47,6 +55,7 @@ inline constexpr int kLocusHeaderUnreadable = 0;
 inline constexpr int kLocusHeaderRead = 1;
 inline constexpr int kLocusHeaderHaploid = 3;
 int ReadMapQtlLocusHeader(const std::string& locusFile, long& loci, long& individuals, CQTLPopulation& population);
+int ReadMapQtlLocusHeader(Byte_Source& locus, long& loci, long& individuals, CQTLPopulation& population);
 
 // Reads the layout of an R/qtl CSV file: when its lines 2 and 3 hold no digit after their sixth
 // comma the markers run in columns and count is taken from the header's commas, otherwise they
@@ -57,3 +66,4 @@ inline constexpr int kRqtlFileUnreadable = 0;
 inline constexpr int kRqtlFileRead = 1;
 inline constexpr int kRqtlFileMalformed = 2;
 int CheckRqtlCsvFile(const std::string& csvFile, long& count);
+int CheckRqtlCsvFile(Byte_Source& csv, long& count);

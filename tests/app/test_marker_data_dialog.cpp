@@ -19,8 +19,10 @@
 #include "tests/engine/server_stopper.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
+#include "toolkit/file_dialog.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QWidget>
 #include <chrono>
 #include <fstream>
@@ -237,6 +239,45 @@ TEST_F(MarkerDataDialogTest, MapQtlFilesWithoutAMapGetGeneratedLabels)
                                                           "notice 1"}));
     ASSERT_EQ(m_host.Boxes().size(), 1u);
     EXPECT_EQ(m_host.Boxes()[0].text.rfind("No labels for the genotypes have been supplied.", 0), 0u);
+}
+
+TEST_F(MarkerDataDialogTest, BrowsingStartsInTheWorkingFolderThenInTheLastFolderWithTheKindsFilter)
+{
+    testsupport::TemporaryFolder other;
+    const std::string chosenGeno = other.File("g.txt");
+    WriteText(chosenGeno, "x");
+    WriteText(other.File("m.map"), "x");
+    std::vector<toolkit::FileDialogRequest> requests;
+    auto answer = [&](const std::string& path)
+    {
+        return [&, path](QFileDialog& chooser, const toolkit::FileDialogRequest& request)
+        {
+            requests.push_back(request);
+            chooser.selectFile(QString::fromStdString(path));
+            return true;
+        };
+    };
+    m_host.QueueFileDialog(answer(chosenGeno));
+    m_host.QueueFileDialog(answer(other.File("m.map")));
+    Run(
+        [&](Dialog& dialog)
+        {
+            Press(dialog, kMarkerFirstFileBrowse);
+            EXPECT_EQ(dialog.ControlText(kMarkerFirstFileField), chosenGeno);
+            Choose(dialog, kMarkerFileTypeList, 2);
+            Press(dialog, kMarkerMapBrowse);
+            EXPECT_EQ(dialog.ControlText(kMarkerMapField), other.File("m.map"));
+            std::string chosen;
+            EXPECT_FALSE(BrowseMarkerDataFile(dialog, kMarkerMapField, 1, &chosen, 5)) << "kind 5 has no filter";
+        });
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].folder.rfind(m_folder.Path(), 0), 0u) << requests[0].folder;
+    ASSERT_EQ(requests[0].filters.size(), 1u);
+    EXPECT_EQ(requests[0].filters[0].description, "Flapjack genotype file (*.txt)");
+    EXPECT_EQ(requests[1].folder.rfind(other.Path(), 0), 0u) << "the last folder once a file was chosen";
+    ASSERT_EQ(requests[1].filters.size(), 1u);
+    EXPECT_EQ(requests[1].filters[0].description, "MapQTL Map file (*.map)");
+    EXPECT_EQ(requests[1].filters[0].patterns, "*.map");
 }
 
 // What the program's shell does when the engine's echo arrives: the notice goes.
