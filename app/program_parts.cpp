@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/document_tabs.h"
 #include "app/html_pages.h"
+#include "app/marker_loading_notice.h"
 #include "app/message_boxes.h"
 #include "app/pipeline_stage.h"
 #include "app/project_commands.h"
@@ -133,6 +134,7 @@ public:
     void RemoveMissingTraits(const std::vector<std::string>& names) override { ::RemoveMissingTraits(names); }
     bool LoadEnvironmentNames(CProject& project) override { return ::LoadEnvironmentNames(project); }
     void RefreshEnvironmentBranch() override { ::RefreshEnvironmentBranch(); }
+    void CloseLoadingNotice() override { ::CloseLoadingNotice(); }
 
     void ShowError(const std::string& text) override { ::ShowMessage(text, kMessageError); }
 
