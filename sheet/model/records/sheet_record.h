@@ -145,6 +145,10 @@ struct Sheet
     int16_t tables_in_columns;
     // A unit column was unmade: the next update to the engine must reset the engine's units.
     int16_t units_reset_due;
+    // Updates to the engine send only the unrestricted rows, instead of a restriction.
+    int16_t subset_on_update;
+    // IPRINT of the sheet's whole-sheet structures: 0 none, 1 identifier, 2 extra.
+    int16_t iprint;
     // Table attributes that the book file keeps: the option byte beside the margins flag, the
     // row factor's title with its kind, number and decimals (stored and given back unchanged),
     // the table's title and the flag that it is a plain title.
