@@ -72,6 +72,8 @@ std::vector<Walked_Name> Names_To_Walk(Sheet* sheet)
             break;
         names.push_back({column, column->name, sizeof column->name});
     }
+    if (table)
+        names.push_back({nullptr, sheet->row_factor_name, sizeof sheet->row_factor_name}); // the column factor
     if (table && Is_Live_Book(sheet->book) && sheet->book->single_structure && sheet->book->table_name)
         names.push_back({nullptr, sheet->book->table_name, std::strlen(sheet->book->table_name) + 1});
     else if (table || matrix)
