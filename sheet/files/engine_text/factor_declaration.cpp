@@ -71,8 +71,9 @@ std::vector<std::string> Labels(Column* column, int32_t count)
 void Declare_Levels(const Sheet* sheet, const std::vector<double>& values, Command_Target target)
 {
     Put_Statement("DELETE [REDEFINE=yes] _levels_\nVARIATE [NVALUES=", target);
-    Put_Statement(std::to_string(values.size()) +
-                      (Prints_Data_Summary(sheet) ? "] _levels_\nREAD _levels_\n" : "] _levels_\nREAD [PRINT=*] _levels_\n"),
+    Put_Statement(std::to_string(values.size()) + (Prints_Data_Summary(sheet)
+                                                       ? "] _levels_\nREAD _levels_\n"
+                                                       : "] _levels_\nREAD [PRINT=*] _levels_\n"),
                   target);
     for (double value : values)
         Put_Number(value, sheet->missing_value, false, false, target);
@@ -82,8 +83,9 @@ void Declare_Levels(const Sheet* sheet, const std::vector<double>& values, Comma
 void Declare_Labels(const Sheet* sheet, const std::vector<std::string>& labels, Command_Target target)
 {
     Put_Statement("DELETE [REDEFINE=yes] _labels_\nTEXT [NVALUES=", target);
-    Put_Statement(std::to_string(labels.size()) +
-                      (Prints_Data_Summary(sheet) ? "] _labels_\nREAD _labels_\n" : "] _labels_\nREAD [PRINT=*] _labels_\n"),
+    Put_Statement(std::to_string(labels.size()) + (Prints_Data_Summary(sheet)
+                                                       ? "] _labels_\nREAD _labels_\n"
+                                                       : "] _labels_\nREAD [PRINT=*] _labels_\n"),
                   target);
     for (const std::string& label : labels)
         Put_Data(Quoted(label) + " ", target);
@@ -139,9 +141,10 @@ int Write_Factor_Declaration(Column* column, int32_t nvalues, Command_Target tar
     const int32_t limit = Inline_Limit(held_values > 0, held_labels > 0, 1000000);
     const std::vector<double> values = Level_Values(column, held_values, sheet->missing_value);
     const std::vector<std::string> labels = Labels(column, held_labels);
-    const std::string count_option = sheet->sheet_type == SHEET_TABLE
-                                         ? std::string()
-                                         : (nvalues > 0 ? "; NVALUES=" + std::to_string(nvalues) : "; NVALUES=*");
+    const std::string count_option =
+        sheet->sheet_type == SHEET_TABLE
+            ? std::string()
+            : (nvalues > 0 ? "; NVALUES=" + std::to_string(nvalues) : "; NVALUES=*");
     if (limit < levels)
     {
         if (held_values)
@@ -164,14 +167,17 @@ int Write_Factor_Declaration(Column* column, int32_t nvalues, Command_Target tar
         if (held_labels)
             Put_Label_List(labels, target);
     }
-    const int32_t reference = column->reference_level >= 1 && column->reference_level <= levels ? column->reference_level : 1;
-    Put_Statement(Iprint_Option(column->iprint) + "; REFERENCE=" + std::to_string(reference) + "] " + Name_Part(column),
+    const int32_t reference =
+        column->reference_level >= 1 && column->reference_level <= levels ? column->reference_level : 1;
+    Put_Statement(Iprint_Option(column->iprint) + "; REFERENCE=" + std::to_string(reference) + "] " +
+                      Name_Part(column),
                   target);
     Put_Statement(Trailing_Options(column), target);
     return 1;
 }
 
-int Write_Subset_Factor(Column* column, Command_Target target, int32_t /*dropped_rows*/, const int32_t* row_mask)
+int Write_Subset_Factor(Column* column, Command_Target target, int32_t /*dropped_rows*/,
+                        const int32_t* row_mask)
 {
     if (!Is_Live_Column(column) || !Is_Live_Sheet(column->sheet) || !row_mask)
         return 0;
@@ -198,7 +204,8 @@ int Write_Subset_Factor(Column* column, Command_Target target, int32_t /*dropped
 
     // NVALUES counts the rows actually written, which are the rows of the mask.
     const int32_t written = row_mask[sheet->row_count];
-    const std::string count_option = column->value_count > 0 ? "; NVALUES=" + std::to_string(written) : "; NVALUES=*";
+    const std::string count_option =
+        column->value_count > 0 ? "; NVALUES=" + std::to_string(written) : "; NVALUES=*";
     if (kept == 0)
         Put_Statement("FACTOR [NVALUES=" + std::to_string(written) + "; LEVELS=1", target);
     else
@@ -206,7 +213,8 @@ int Write_Subset_Factor(Column* column, Command_Target target, int32_t /*dropped
         const bool with_values = column->nlevel_values > 0;
         const bool with_labels = column->nlabels > 0;
         const std::vector<double> all_values = Level_Values(column, levels, sheet->missing_value);
-        const std::vector<std::string> all_labels = with_labels ? Labels(column, levels) : std::vector<std::string>();
+        const std::vector<std::string> all_labels =
+            with_labels ? Labels(column, levels) : std::vector<std::string>();
         std::vector<double> values;
         std::vector<std::string> labels;
         for (int32_t level = 1; level <= levels; ++level)
@@ -241,9 +249,10 @@ int Write_Subset_Factor(Column* column, Command_Target target, int32_t /*dropped
     else if (column->iprint == 1)
         iprint = "; IPRINT=identifier";
     const int32_t old_reference = column->reference_level;
-    const int32_t reference = old_reference >= 1 && old_reference <= levels && used[static_cast<std::size_t>(old_reference)]
-                                  ? renumbered[static_cast<std::size_t>(old_reference)]
-                                  : 1;
+    const int32_t reference =
+        old_reference >= 1 && old_reference <= levels && used[static_cast<std::size_t>(old_reference)]
+            ? renumbered[static_cast<std::size_t>(old_reference)]
+            : 1;
     Put_Statement(iprint + "; REFERENCE=" + std::to_string(reference) + "] " + Name_Part(column), target);
     Put_Statement(Trailing_Options(column), target);
 
@@ -259,7 +268,8 @@ int Write_Subset_Factor(Column* column, Command_Target target, int32_t /*dropped
             Put_Data("* ", target);
             continue;
         }
-        const std::string number = std::to_string(renumbered[static_cast<std::size_t>(std::lround(level))]) + " ";
+        const std::string number =
+            std::to_string(renumbered[static_cast<std::size_t>(std::lround(level))]) + " ";
         Put_Data(Is_Temp_Missing_Cell(column, row) ? "*" + number : number, target);
     }
     Put_Data(":\n", target);

@@ -96,7 +96,9 @@ std::string Write_Row_Labels(Sheet* sheet, Command_Target target, const int32_t*
 
     const std::string iprint = Iprint_Option(label->iprint);
     if (numeric)
-        Put_Statement("VARIATE [NVALUES=" + std::to_string(rows) + iprint + "] " + name + Structure_Options(label), target);
+        Put_Statement("VARIATE [NVALUES=" + std::to_string(rows) + iprint + "] " + name +
+                          Structure_Options(label),
+                      target);
     else
         Put_Statement("TEXT [NVALUES=" + std::to_string(rows) + iprint + "] " + name + Extra_Option(label) +
                           (label->characters > 0 ? "; CHARACTERS=" + std::to_string(label->characters) : ""),
@@ -166,8 +168,8 @@ int Write_Matrix(Sheet* sheet, Command_Target target, int16_t selection_only)
     }
     const std::string rows_option = Write_Row_Labels(sheet, target, row_mask);
     Column* first = values.front();
-    Put_Statement("MATRIX [ROWS=" + rows_option + "; COLUMNS=" + columns_option + Matrix_Iprint(first->iprint) +
-                      sheet->structure_name + Structure_Options(first),
+    Put_Statement("MATRIX [ROWS=" + rows_option + "; COLUMNS=" + columns_option +
+                      Matrix_Iprint(first->iprint) + sheet->structure_name + Structure_Options(first),
                   target);
     Put_Statement(Read_Form(sheet, sheet->structure_name), target);
 
@@ -186,8 +188,8 @@ int Write_Matrix(Sheet* sheet, Command_Target target, int16_t selection_only)
                 break;
             }
             if (written)
-                Put_Number(cursors[c]->value.number, sheet->missing_value, convert && values[c]->format == FORMAT_DATE,
-                           false, target);
+                Put_Number(cursors[c]->value.number, sheet->missing_value,
+                           convert && values[c]->format == FORMAT_DATE, false, target);
             cursors[c] = cursors[c]->next;
         }
     }
@@ -214,7 +216,8 @@ int Write_Symmetric_Matrix(Sheet* sheet, Command_Target target)
         iprint = "; IPRINT=extra] ";
     else if (first->iprint == 1)
         iprint = "; IPRINT=identifier] ";
-    Put_Statement("SYMMETRICMATRIX [ROWS=" + rows_option + iprint + sheet->structure_name + Structure_Options(first),
+    Put_Statement("SYMMETRICMATRIX [ROWS=" + rows_option + iprint + sheet->structure_name +
+                      Structure_Options(first),
                   target);
     Put_Statement(Read_Form(sheet, sheet->structure_name), target);
 
@@ -255,8 +258,8 @@ int Write_Diagonal_Matrix(Sheet* sheet, Command_Target target)
     if (sheet->row_count < 1)
         return 1;
     const std::string rows_option = Write_Row_Labels(sheet, target, nullptr);
-    Put_Statement("DIAGONALMATRIX [ROWS=" + rows_option + Matrix_Iprint(diagonal->iprint) + sheet->structure_name +
-                      Structure_Options(diagonal),
+    Put_Statement("DIAGONALMATRIX [ROWS=" + rows_option + Matrix_Iprint(diagonal->iprint) +
+                      sheet->structure_name + Structure_Options(diagonal),
                   target);
     Put_Statement(Read_Form(sheet, sheet->structure_name), target);
     const bool convert = Converts_Structure_Dates(diagonal);
@@ -282,7 +285,8 @@ int Write_Scalars(Sheet* sheet, Command_Target target)
             iprint = "[IPRINT=extra] ";
         else if (column->iprint == 1)
             iprint = "[IPRINT=identifier] ";
-        Put_Statement("DELETE [REDEFINE=yes] " + std::string(column->name) + "\nSCALAR " + iprint + column->name + "; ",
+        Put_Statement("DELETE [REDEFINE=yes] " + std::string(column->name) + "\nSCALAR " + iprint +
+                          column->name + "; ",
                       target);
         double value = column->value_first ? column->value_first->value.number : sheet->missing_value;
         const bool convert = column->format == FORMAT_DATE && column->date_base == 0;

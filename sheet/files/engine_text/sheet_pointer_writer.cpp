@@ -60,7 +60,8 @@ bool In_Class(const Column* column, int32_t kind)
 // columns are the pointer's elements, which a DELETE would take away.
 std::string Opening(Sheet* sheet, const char* name)
 {
-    return Has_Suffix_Prefix(sheet, name) ? std::string() : "DELETE [REDEFINE=yes] " + std::string(name) + "\n";
+    return Has_Suffix_Prefix(sheet, name) ? std::string()
+                                          : "DELETE [REDEFINE=yes] " + std::string(name) + "\n";
 }
 
 void Write_Name_List(const std::vector<Column*>& members, Command_Target target)
@@ -78,12 +79,14 @@ void Write_Name_Data(const char* name, const std::vector<Column*>& members, Comm
     Data(":\n", target);
 }
 
-void Write_Member_Pointer(Sheet* sheet, const Sheet_Pointer& pointer, int16_t ignore_empty, Command_Target target)
+void Write_Member_Pointer(Sheet* sheet, const Sheet_Pointer& pointer, int16_t ignore_empty,
+                          Command_Target target)
 {
     std::vector<Column*> found;
     for (int32_t i = 0; i < pointer.member_count && pointer.members; ++i)
     {
-        Column* column = Find_Column_By_Name(sheet, pointer.members + static_cast<std::size_t>(i) * POINTER_MEMBER_SIZE);
+        Column* column =
+            Find_Column_By_Name(sheet, pointer.members + static_cast<std::size_t>(i) * POINTER_MEMBER_SIZE);
         if (column && !(ignore_empty && column->empty_mark))
             found.push_back(column);
     }
@@ -126,12 +129,15 @@ void Write_Member_Pointer(Sheet* sheet, const Sheet_Pointer& pointer, int16_t ig
         option = "[SUFFIXES=!(#_index_)] ";
     }
     else
-        option = "[NVALUES=" + std::to_string(found.empty() ? pointer.member_count : static_cast<int32_t>(found.size())) + "] ";
+        option = "[NVALUES=" +
+                 std::to_string(found.empty() ? pointer.member_count : static_cast<int32_t>(found.size())) +
+                 "] ";
     Statement(Opening(sheet, pointer.name) + "POINTER " + option, target);
     Write_Name_Data(pointer.name, found, target);
 }
 
-void Write_Class_Pointer(Sheet* sheet, const Sheet_Pointer& pointer, int16_t ignore_empty, Command_Target target)
+void Write_Class_Pointer(Sheet* sheet, const Sheet_Pointer& pointer, int16_t ignore_empty,
+                         Command_Target target)
 {
     std::vector<Column*> members;
     for (Column* column = sheet->first_column; column; column = column->next)
@@ -145,7 +151,8 @@ void Write_Class_Pointer(Sheet* sheet, const Sheet_Pointer& pointer, int16_t ign
         Write_Name_List(members, target);
         return;
     }
-    Statement(Opening(sheet, pointer.name) + "POINTER [NVALUES=" + std::to_string(members.size()) + "] ", target);
+    Statement(Opening(sheet, pointer.name) + "POINTER [NVALUES=" + std::to_string(members.size()) + "] ",
+              target);
     Write_Name_Data(pointer.name, members, target);
 }
 

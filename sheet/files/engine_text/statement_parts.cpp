@@ -26,8 +26,8 @@ void Put_Data(const std::string& text, Command_Target target)
 
 bool Is_File_Target(Command_Target target)
 {
-    return target != COMMAND_TARGET_ENGINE && target != COMMAND_TARGET_OUTPUT && target != COMMAND_TARGET_NOWHERE &&
-           target != -3;
+    return target != COMMAND_TARGET_ENGINE && target != COMMAND_TARGET_OUTPUT &&
+           target != COMMAND_TARGET_NOWHERE && target != -3;
 }
 
 std::string Iprint_Option(int32_t iprint)

@@ -138,7 +138,8 @@ void Write_Column_Values(Sheet* sheet, Column* column, Command_Target target)
 void Declare_Column_Factor(Sheet* sheet, const std::string& name, const std::vector<Column*>& values,
                            bool heading_options, Command_Target target)
 {
-    const int32_t levels = static_cast<int32_t>(values.size()) - (sheet->has_margins && !values.empty() ? 1 : 0);
+    const int32_t levels =
+        static_cast<int32_t>(values.size()) - (sheet->has_margins && !values.empty() ? 1 : 0);
     const bool with_values = sheet->table_kind == 1 || sheet->table_kind == 3;
     const bool with_labels = sheet->table_kind == 2 || sheet->table_kind == 3;
     int32_t limit = 1000000;
@@ -166,7 +167,8 @@ void Declare_Column_Factor(Sheet* sheet, const std::string& name, const std::vec
         if (with_values)
         {
             Put_Statement("DELETE [REDEFINE=yes] _levels_\nVARIATE [NVALUES=" + std::to_string(levels) +
-                              (Prints_Data_Summary(sheet) ? "] _levels_\nREAD _levels_\n" : "] _levels_\nREAD [PRINT=*] _levels_\n"),
+                              (Prints_Data_Summary(sheet) ? "] _levels_\nREAD _levels_\n"
+                                                          : "] _levels_\nREAD [PRINT=*] _levels_\n"),
                           target);
             for (double value : level_values)
                 Put_Number(value, sheet->missing_value, false, false, target);
@@ -264,7 +266,8 @@ void Delete_Changed_Tables(Sheet* sheet, Command_Target target)
 
 } // namespace
 
-int Write_Table_Column(Sheet* sheet, Column* column, int16_t first, Command_Target target, int16_t /*selection_only*/)
+int Write_Table_Column(Sheet* sheet, Column* column, int16_t first, Command_Target target,
+                       int16_t /*selection_only*/)
 {
     if (!Is_Live_Sheet(sheet) || !Is_Live_Column(column))
         return 0;
@@ -279,8 +282,8 @@ int Write_Table_Column(Sheet* sheet, Column* column, int16_t first, Command_Targ
         {
             generated = Generated_Name(sheet, "%tfc_", &g_class_factor_number);
             // The option list takes its separator before LEVELS.
-            Put_Statement("FACTOR [MODIFY=no" + Iprint_Option(sheet->iprint) + "; LEVELS=" +
-                              std::to_string(sheet->row_count) + "] " + generated + "\n",
+            Put_Statement("FACTOR [MODIFY=no" + Iprint_Option(sheet->iprint) +
+                              "; LEVELS=" + std::to_string(sheet->row_count) + "] " + generated + "\n",
                           target);
         }
     }
@@ -296,7 +299,8 @@ int Write_Table_Column(Sheet* sheet, Column* column, int16_t first, Command_Targ
     const std::string iprint = own_factor ? Table_Iprint(factor->iprint) : std::string();
     std::string options = column->decimals >= 0 ? " ; DECIMALS=" + std::to_string(column->decimals) : "";
     options += Extra_Option(column) + Bounds_Options(column) + Date_Option(column);
-    Put_Statement("TABLE [CLASS=" + factor_name + iprint + Margins(sheet) + Legal(column->name) + options, target);
+    Put_Statement("TABLE [CLASS=" + factor_name + iprint + Margins(sheet) + Legal(column->name) + options,
+                  target);
     Put_Statement(Read_Form(sheet, Legal(column->name).c_str()), target);
     Write_Column_Values(sheet, column, target);
     return 1;
@@ -321,15 +325,16 @@ int Write_Two_Way_Table(Sheet* sheet, Command_Target target, int16_t /*selection
             iprint = "; IPRINT=extra] ";
         else if (sheet->iprint == 1)
             iprint = "; IPRINT=identifier] ";
-        Put_Statement("FACTOR [LEVELS=" + std::to_string(sheet->row_count) + iprint + row_factor + "\n", target);
+        Put_Statement("FACTOR [LEVELS=" + std::to_string(sheet->row_count) + iprint + row_factor + "\n",
+                      target);
     }
     const std::string column_factor = Legal(sheet->row_factor_name);
     Declare_Column_Factor(sheet, column_factor, layout.values, true, target);
     if (layout.values.empty())
         return 1;
     Column* first = layout.values.front();
-    Put_Statement("TABLE [CLASS=" + row_factor + "," + column_factor + Table_Iprint(first->iprint) + Margins(sheet) +
-                      sheet->structure_name + Structure_Options(first),
+    Put_Statement("TABLE [CLASS=" + row_factor + "," + column_factor + Table_Iprint(first->iprint) +
+                      Margins(sheet) + sheet->structure_name + Structure_Options(first),
                   target);
     Put_Statement(Read_Form(sheet, sheet->structure_name), target);
     Write_Values_By_Row(sheet, layout.values, target);
@@ -343,7 +348,8 @@ int Write_Table(Sheet* sheet, Command_Target target, int16_t /*selection_only*/)
     const Table_Layout layout = Layout_Of(sheet);
     if (layout.factors.empty() || layout.factors.front()->position != 1)
     {
-        Show_Internal_Error("Internal Spreadsheet Error: This Multi-way Table is missing its classifying margins.");
+        Show_Internal_Error(
+            "Internal Spreadsheet Error: This Multi-way Table is missing its classifying margins.");
         return 0;
     }
     Make_Legal_Name(sheet->structure_name);
@@ -356,8 +362,9 @@ int Write_Table(Sheet* sheet, Command_Target target, int16_t /*selection_only*/)
     std::string classes;
     for (const Column* factor : layout.factors)
         classes += (classes.empty() ? "" : ",") + std::string(factor->name);
-    Put_Statement("TABLE [CLASS=" + classes + "," + column_factor + Iprint_Option(sheet->iprint) + Margins(sheet) +
-                      sheet->structure_name + (layout.values.empty() ? "" : Structure_Options(layout.values.front())),
+    Put_Statement("TABLE [CLASS=" + classes + "," + column_factor + Iprint_Option(sheet->iprint) +
+                      Margins(sheet) + sheet->structure_name +
+                      (layout.values.empty() ? "" : Structure_Options(layout.values.front())),
                   target);
     Put_Statement(Read_Form(sheet, sheet->structure_name), target);
     Write_Values_By_Row(sheet, layout.values, target);

@@ -18,7 +18,8 @@ int Write_Table_Sheet(Sheet* sheet, Command_Target target, int16_t selection_onl
 
 // One column of a sheet of one-way tables in columns; with first set the classifying factor is
 // declared first (the first column, or a factor "%tfc_n" of one level per row).
-int Write_Table_Column(Sheet* sheet, Column* column, int16_t first, Command_Target target, int16_t selection_only);
+int Write_Table_Column(Sheet* sheet, Column* column, int16_t first, Command_Target target,
+                       int16_t selection_only);
 
 // A two-way table: the row factor (the first column, or a factor "%tf1_n" of one level per row
 // when the first column is a body column), the column factor and the TABLE.

@@ -27,7 +27,8 @@ constexpr int32_t RESTRICT_NAMES = 250;
 
 bool Is_Written_Type(int32_t type)
 {
-    return type == COLUMN_FACTOR || type == COLUMN_VARIATE || type == COLUMN_UNIT_NUMBER || Is_Text_Column_Type(type);
+    return type == COLUMN_FACTOR || type == COLUMN_VARIATE || type == COLUMN_UNIT_NUMBER ||
+           Is_Text_Column_Type(type);
 }
 
 bool Has_Changed(const Column* column)
@@ -57,7 +58,8 @@ struct Row_Choice
             return row < sheet->row_count && row_mask[row] != 0;
         if (!ignore_empty)
             return true;
-        return row >= static_cast<int32_t>(records.size()) || !records[static_cast<std::size_t>(row)]->empty_mark;
+        return row >= static_cast<int32_t>(records.size()) ||
+               !records[static_cast<std::size_t>(row)]->empty_mark;
     }
 };
 
@@ -91,13 +93,13 @@ void Write_Variate(Column* column, int32_t n, const Row_Choice& rows, Command_Ta
     const std::string options = Bounds_Options(column) + Date_Option(column);
     if (n == 0)
     {
-        Put_Statement("VARIATE [VALUES=*" + Iprint_Option(column->iprint) + "] " + column->name + Extra_Option(column) +
-                          options + "\n",
+        Put_Statement("VARIATE [VALUES=*" + Iprint_Option(column->iprint) + "] " + column->name +
+                          Extra_Option(column) + options + "\n",
                       target);
         return;
     }
-    Put_Statement("VARIATE [NVALUES=" + std::to_string(n) + Iprint_Option(column->iprint) + "] " + column->name +
-                      Decimals_Option(column) + Extra_Option(column) + options,
+    Put_Statement("VARIATE [NVALUES=" + std::to_string(n) + Iprint_Option(column->iprint) + "] " +
+                      column->name + Decimals_Option(column) + Extra_Option(column) + options,
                   target);
     Put_Statement(Read_Form(sheet, column->name), target);
     const bool convert = Converts_Dates(column);
@@ -125,11 +127,12 @@ bool Write_Long_Text(const char* text, bool last, Command_Target target)
 void Write_Text(Column* column, int32_t n, const Row_Choice& rows, Command_Target target)
 {
     const Sheet* sheet = column->sheet;
-    const std::string characters = column->characters > 0 ? "; CHARACTERS=" + std::to_string(column->characters) : "";
+    const std::string characters =
+        column->characters > 0 ? "; CHARACTERS=" + std::to_string(column->characters) : "";
     if (n == 0)
     {
-        Put_Statement("TEXT [VALUES=*" + Iprint_Option(column->iprint) + "] " + column->name + Extra_Option(column) +
-                          characters + "\n",
+        Put_Statement("TEXT [VALUES=*" + Iprint_Option(column->iprint) + "] " + column->name +
+                          Extra_Option(column) + characters + "\n",
                       target);
         return;
     }
@@ -165,8 +168,8 @@ void Write_Text(Column* column, int32_t n, const Row_Choice& rows, Command_Targe
 
 } // namespace
 
-int Write_Column(Column* column, Command_Target target, int16_t use_masks, int16_t ignore_empty, int32_t dropped_rows,
-                 const int32_t* row_mask)
+int Write_Column(Column* column, Command_Target target, int16_t use_masks, int16_t ignore_empty,
+                 int32_t dropped_rows, const int32_t* row_mask)
 {
     if (!Is_Live_Column(column) || !Is_Live_Sheet(column->sheet))
         return 0;
@@ -242,7 +245,8 @@ int Write_Restriction(Sheet* sheet, Command_Target target, int16_t use_masks, in
     {
         if (column->position < 1 || !Is_Written_Type(column->column_type))
             continue;
-        if (use_masks && column_mask && column->position <= sheet->column_count && !column_mask[column->position - 1])
+        if (use_masks && column_mask && column->position <= sheet->column_count &&
+            !column_mask[column->position - 1])
             continue;
         if (ignore_empty && column->empty_mark && column->column_type != COLUMN_FACTOR)
             continue;
@@ -282,8 +286,9 @@ int16_t Write_Vector_Sheet(Sheet* sheet, Command_Target target, int16_t selectio
     {
         if (sheet->restricted_count >= sheet->row_count)
         {
-            Show_Sheet_Message("All rows are restricted out:\nUnable to write columns with Subset on Update enabled",
-                               MESSAGE_WARNING);
+            Show_Sheet_Message(
+                "All rows are restricted out:\nUnable to write columns with Subset on Update enabled",
+                MESSAGE_WARNING);
             return 0;
         }
         if (!Get_Unrestricted_Row_Mask(sheet, &column_mask, &row_mask))
@@ -307,7 +312,8 @@ int16_t Write_Vector_Sheet(Sheet* sheet, Command_Target target, int16_t selectio
     {
         if (column->position < 1 || !Is_Written_Type(column->column_type))
             continue;
-        if (use_masks && column_mask && column->position <= sheet->column_count && !column_mask[column->position - 1])
+        if (use_masks && column_mask && column->position <= sheet->column_count &&
+            !column_mask[column->position - 1])
             continue;
         if (ignore_empty && column->empty_mark && column->column_type != COLUMN_FACTOR)
             continue;
@@ -336,7 +342,8 @@ int16_t Write_Vector_Sheet(Sheet* sheet, Command_Target target, int16_t selectio
     if (subset)
         sheet->restriction_changed = 0;
     else
-        ok = Write_Restriction(sheet, target, use_masks ? 1 : 0, ignore_empty, row_mask, column_mask, 0) && ok;
+        ok =
+            Write_Restriction(sheet, target, use_masks ? 1 : 0, ignore_empty, row_mask, column_mask, 0) && ok;
     if (sheet->label_column_count > 1)
         sheet->units_reset_due = 0;
     if (sheet->units_reset_due)

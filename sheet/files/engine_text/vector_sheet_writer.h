@@ -19,8 +19,8 @@ int16_t Write_Vector_Sheet(Sheet* sheet, Command_Target target, int16_t selectio
 // except the empty-marked ones when ignore_empty (dropped_rows of them). For the engine target an
 // unchanged column writes nothing. 1 done (also when nothing was to be written), 0 for a bad
 // column.
-int Write_Column(Column* column, Command_Target target, int16_t use_masks, int16_t ignore_empty, int32_t dropped_rows,
-                 const int32_t* row_mask);
+int Write_Column(Column* column, Command_Target target, int16_t use_masks, int16_t ignore_empty,
+                 int32_t dropped_rows, const int32_t* row_mask);
 
 // When the restriction changed, or for a file: the _rest_ variate of the restricted rows (when
 // a restriction is active) and RESTRICT statements of at most 250 names each over the written

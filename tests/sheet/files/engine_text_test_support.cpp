@@ -52,7 +52,8 @@ std::string Without_Data_Lists(const std::string& script)
         }
         statements += line + "\n";
         if (!continued)
-            read_statement = line.rfind("READ", 0) == 0 && (line.size() == 4 || line[4] == ' ' || line[4] == '[');
+            read_statement =
+                line.rfind("READ", 0) == 0 && (line.size() == 4 || line[4] == ' ' || line[4] == '[');
         continued = !line.empty() && line.back() == '\\';
         if (!continued && read_statement)
             in_data = true;

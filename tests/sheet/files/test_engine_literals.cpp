@@ -5,8 +5,8 @@
 #include "sheet/model/records/spreadsheet_options.h"
 
 #include <clocale>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,7 +25,8 @@ TEST(Engine_Literals, QuotedTexts)
     };
     const Case cases[] = {
         {"plain", "Yield", 200, "Yield", "Yield"},
-        {"quotes and a tab", "Farmer's \"best\"\tplot", 200, "Farmer''s \"\"best\"\" plot", "Farmer''s \"best\"plot"},
+        {"quotes and a tab", "Farmer's \"best\"\tplot", 200, "Farmer''s \"\"best\"\" plot",
+         "Farmer''s \"best\"plot"},
         {"backslash and backquote", "a\\b`c", 200, "a\\\\b``c", "a\\b``c"},
         {"cut at max", "abcdef", 4, "abcd", "abcd"},
         {"a doubled quote may reach max", "abc'def", 4, "abc''", "abc''"},
@@ -36,9 +37,11 @@ TEST(Engine_Literals, QuotedTexts)
     {
         SCOPED_TRACE(test.label);
         std::vector<char> dest(static_cast<std::size_t>(test.max) + 2, '#');
-        EXPECT_EQ(Quote_Engine_Text(dest.data(), test.text, test.max), static_cast<int32_t>(std::strlen(test.engine)));
+        EXPECT_EQ(Quote_Engine_Text(dest.data(), test.text, test.max),
+                  static_cast<int32_t>(std::strlen(test.engine)));
         EXPECT_STREQ(dest.data(), test.engine);
-        EXPECT_EQ(Quote_Title_Text(dest.data(), test.text, test.max), static_cast<int32_t>(std::strlen(test.title)));
+        EXPECT_EQ(Quote_Title_Text(dest.data(), test.text, test.max),
+                  static_cast<int32_t>(std::strlen(test.title)));
         EXPECT_STREQ(dest.data(), test.title);
     }
     char same[] = "it's";
@@ -81,7 +84,8 @@ TEST(Engine_Literals, NumbersOfDataLists)
     {
         SCOPED_TRACE(test.text);
         char dest[40];
-        EXPECT_EQ(Format_Engine_Number(dest, test.value, DEFAULT_MISSING_VALUE), static_cast<int32_t>(std::strlen(test.text)));
+        EXPECT_EQ(Format_Engine_Number(dest, test.value, DEFAULT_MISSING_VALUE),
+                  static_cast<int32_t>(std::strlen(test.text)));
         EXPECT_STREQ(dest, test.text);
     }
     char dest[40];
@@ -114,8 +118,8 @@ TEST_F(Date_Representation, PatternCodesBecomeThePicture)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.pattern);
-        std::snprintf(Get_Spreadsheet_Options()->user_date_format, sizeof Get_Spreadsheet_Options()->user_date_format,
-                      "%s", test.pattern);
+        std::snprintf(Get_Spreadsheet_Options()->user_date_format,
+                      sizeof Get_Spreadsheet_Options()->user_date_format, "%s", test.pattern);
         std::string drep = "old";
         Write_Date_Representation(&drep);
         EXPECT_EQ(drep, test.drep);

@@ -17,8 +17,8 @@ constexpr double M = DEFAULT_MISSING_VALUE;
 class Matrix_Writer : public Sheet_Test
 {
 protected:
-    Sheet* Matrix(int32_t type, const char* name, int32_t rows, const std::vector<std::vector<double>>& columns,
-                  int32_t column_type = COLUMN_MATRIX)
+    Sheet* Matrix(int32_t type, const char* name, int32_t rows,
+                  const std::vector<std::vector<double>>& columns, int32_t column_type = COLUMN_MATRIX)
     {
         Sheet* sheet = New_Sheet();
         if (!sheet)
@@ -60,7 +60,8 @@ TEST_F(Matrix_Writer, TheWorkedMatrixMatchesItsGoldenFiles)
 
     int index = 0;
     for (Column* column = sheet->first_column->next; column; column = column->next)
-        std::snprintf(column->name, sizeof column->name, "%s", std::string(1, static_cast<char>('A' + index++)).c_str());
+        std::snprintf(column->name, sizeof column->name, "%s",
+                      std::string(1, static_cast<char>('A' + index++)).c_str());
     sheet->table_kind = 2;
     EXPECT_EQ(Written([&](Command_Target t) { return Write_Matrix(sheet, t, 0); }),
               Read_Fixture("engine_text/matrix_m_text_columns.txt"));
@@ -72,7 +73,8 @@ TEST_F(Matrix_Writer, RowsColumnsAndLabels)
     ASSERT_NE(sheet, nullptr);
     Set_Print_Summary(sheet, false);
     EXPECT_EQ(Written([&](Command_Target t) { return Write_Matrix(sheet, t, 0); }),
-              "MATRIX [ROWS=3; COLUMNS=4] Q\nREAD [PRINT=*] Q\n1 4 7 10 2 5 8 11 3 6 9 12 :\n\nRETURN [CLOSE=yes]\n");
+              "MATRIX [ROWS=3; COLUMNS=4] Q\nREAD [PRINT=*] Q\n1 4 7 10 2 5 8 11 3 6 9 12 :\n\nRETURN "
+              "[CLOSE=yes]\n");
 
     // Numbered column labels, and text row labels quoted for the engine.
     Sheet* labelled = New_Sheet();
@@ -88,10 +90,11 @@ TEST_F(Matrix_Writer, RowsColumnsAndLabels)
     labelled->table_kind = 1;
     labelled->iprint = 1;
     Set_Print_Summary(labelled, true);
-    EXPECT_EQ(Written([&](Command_Target t) { return Write_Matrix(labelled, t, 0); }),
-              "DELETE [REDEFINE=yes] _cols_\nVARIATE [NVALUES=2;IPRINT=identifier] _cols_\nREAD _cols_\n10 20 :\n"
-              "TEXT [NVALUES=2] Site\nREAD Site\n'Farmer''s' 'North' :\n"
-              "MATRIX [ROWS=Site; COLUMNS=!(#_cols_)] L\nREAD L\n1.5 * 2.5 3 :\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(
+        Written([&](Command_Target t) { return Write_Matrix(labelled, t, 0); }),
+        "DELETE [REDEFINE=yes] _cols_\nVARIATE [NVALUES=2;IPRINT=identifier] _cols_\nREAD _cols_\n10 20 :\n"
+        "TEXT [NVALUES=2] Site\nREAD Site\n'Farmer''s' 'North' :\n"
+        "MATRIX [ROWS=Site; COLUMNS=!(#_cols_)] L\nREAD L\n1.5 * 2.5 3 :\n\nRETURN [CLOSE=yes]\n");
 }
 
 TEST_F(Matrix_Writer, EmptyAndRowlessMatrices)
@@ -102,7 +105,8 @@ TEST_F(Matrix_Writer, EmptyAndRowlessMatrices)
 
     Sheet* rowless = Matrix(SHEET_MATRIX, "R", 0, {{}, {}});
     ASSERT_NE(rowless, nullptr);
-    EXPECT_EQ(Written([&](Command_Target t) { return Write_Matrix(rowless, t, 0); }), "MATRIX R\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(Written([&](Command_Target t) { return Write_Matrix(rowless, t, 0); }),
+              "MATRIX R\n\nRETURN [CLOSE=yes]\n");
 }
 
 TEST_F(Matrix_Writer, SymmetricMatrixWritesItsLowerTriangle)
@@ -125,8 +129,9 @@ TEST_F(Matrix_Writer, DiagonalMatrixTakesItsLastColumnsName)
     diagonal->decimals = 1;
     Give_Rows(sheet, 3);
     Set_Print_Summary(sheet, true);
-    EXPECT_EQ(Written([&](Command_Target t) { return Write_Diagonal_Matrix(sheet, t); }),
-              "DIAGONALMATRIX [ROWS=3; IPRINT=extra] Dg; DECIMALS=1\nREAD Dg\n7 8 9 :\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(
+        Written([&](Command_Target t) { return Write_Diagonal_Matrix(sheet, t); }),
+        "DIAGONALMATRIX [ROWS=3; IPRINT=extra] Dg; DECIMALS=1\nREAD Dg\n7 8 9 :\n\nRETURN [CLOSE=yes]\n");
     EXPECT_STREQ(sheet->structure_name, "Dg");
 }
 

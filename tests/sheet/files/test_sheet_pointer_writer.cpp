@@ -69,7 +69,8 @@ TEST_F(Pointer_Writer, ExplicitMembersInlineOrReadAsData)
 {
     const std::vector<Column*> hundred = Columns("A", 100);
     Pointer_Of("Few", hundred);
-    EXPECT_EQ(Written(), "DELETE [REDEFINE=yes] Few\nPOINTER Few; !p(" + Names("A", 100, ",") + ")\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(Written(), "DELETE [REDEFINE=yes] Few\nPOINTER Few; !p(" + Names("A", 100, ",") +
+                             ")\n\nRETURN [CLOSE=yes]\n");
 
     const std::vector<Column*> more = Columns("B", 30);
     std::vector<Column*> members = hundred;
@@ -89,7 +90,8 @@ TEST_F(Pointer_Writer, MembersWithNumericSuffixesNameThem)
                                           Add_Column(sheet, COLUMN_VARIATE, "Y[7]", 1)};
     ASSERT_STREQ(members[1]->name, "Y[7]");
     Pointer_Of("Q", members);
-    EXPECT_EQ(Written(), "DELETE [REDEFINE=yes] Q\nPOINTER [SUFFIXES=!(3,7)] Q; !p(Y[3],Y[7])\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(Written(),
+              "DELETE [REDEFINE=yes] Q\nPOINTER [SUFFIXES=!(3,7)] Q; !p(Y[3],Y[7])\n\nRETURN [CLOSE=yes]\n");
 }
 
 TEST_F(Pointer_Writer, ByColumnClass)
@@ -101,7 +103,8 @@ TEST_F(Pointer_Writer, ByColumnClass)
     ASSERT_EQ(Set_Sheet_Pointer(sheet, "Facs", POINTER_FACTORS), 1);
     const std::string text = Written();
     EXPECT_EQ(text, "DELETE [REDEFINE=yes] All_V\nPOINTER [NVALUES=200] All_V\nREAD All_V\n" +
-                        std::string(text.substr(text.find("READ All_V\n") + 11, text.find(":\n") - text.find("READ All_V\n") - 11)) +
+                        std::string(text.substr(text.find("READ All_V\n") + 11,
+                                                text.find(":\n") - text.find("READ All_V\n") - 11)) +
                         ":\nDELETE [REDEFINE=yes] Facs\nPOINTER Facs; !p(F1,F2)\n\nRETURN [CLOSE=yes]\n");
     // The 200 names as data, one blank after each, on lines below 78 columns.
     std::string data = text.substr(text.find("READ All_V\n") + 11);

@@ -58,9 +58,10 @@ TEST_F(Table_Writer, TwoWayTableWithItsRowFactor)
     Add_Column(sheet, COLUMN_TABLE_BODY, "Y2019", 2, {1.5, 2.5});
     Add_Column(sheet, COLUMN_TABLE_BODY, "Y2020", 2, {3, 4});
     Give_Rows(sheet, 2);
-    EXPECT_EQ(Written(), "FACTOR [MODIFY=no; LEVELS=2; LABELS=!t('North','South'); REFERENCE=1] Site\n"
-                         "FACTOR [MODIFY=no; LEVELS=2; LABELS=!t('Y2019','Y2020')] Year\n"
-                         "TABLE [CLASS=Site,Year; MARGINS=no] Means\nREAD Means\n1.5 3 2.5 4 :\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(Written(),
+              "FACTOR [MODIFY=no; LEVELS=2; LABELS=!t('North','South'); REFERENCE=1] Site\n"
+              "FACTOR [MODIFY=no; LEVELS=2; LABELS=!t('Y2019','Y2020')] Year\n"
+              "TABLE [CLASS=Site,Year; MARGINS=no] Means\nREAD Means\n1.5 3 2.5 4 :\n\nRETURN [CLOSE=yes]\n");
 }
 
 TEST_F(Table_Writer, ABodyColumnFirstMakesARowFactor)
@@ -82,7 +83,8 @@ TEST_F(Table_Writer, ABodyColumnFirstMakesARowFactor)
     const std::string name = text.substr(18, text.find('\n') - 18);
     EXPECT_EQ(text.substr(text.find('\n') + 1),
               "FACTOR [MODIFY=no; LEVELS=!(0.5,2)] Dose; DECIMALS=1\n"
-              "TABLE [CLASS=" + name + ",Dose; MARGINS=no] T\nREAD T\n1 4 2 5 3 6 :\n\nRETURN [CLOSE=yes]\n");
+              "TABLE [CLASS=" +
+                  name + ",Dose; MARGINS=no] T\nREAD T\n1 4 2 5 3 6 :\n\nRETURN [CLOSE=yes]\n");
     EXPECT_EQ(high->level_value, 2);
 }
 
@@ -119,10 +121,12 @@ TEST_F(Table_Writer, TablesWithoutTheirClassifyingFactorsAreRefused)
     Add_Column(sheet, COLUMN_TABLE_BODY, "A", 1, {1});
     Give_Rows(sheet, 1);
     Written(0);
-    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: This Multi-way Table is missing its classifying margins."));
+    EXPECT_TRUE(shell.Saw_Message(
+        "Internal Spreadsheet Error: This Multi-way Table is missing its classifying margins."));
     sheet->tables_in_columns = 1;
     Written(0);
-    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: This table is missing its classifying margins."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Internal Spreadsheet Error: This table is missing its classifying margins."));
 }
 
 TEST_F(Table_Writer, MultiWayTablesInColumns)
@@ -136,8 +140,9 @@ TEST_F(Table_Writer, MultiWayTablesInColumns)
     b->nlevels = 1;
     Add_Column(sheet, COLUMN_TABLE_BODY, "Y", 2, {7, 8});
     Give_Rows(sheet, 2);
-    EXPECT_EQ(Written(), "FACTOR [MODIFY=no; LEVELS=2; REFERENCE=1] A\nFACTOR [MODIFY=no; LEVELS=1; REFERENCE=1] B\n"
-                         "TABLE [CLASS=A,B; MARGINS=no] Y\nREAD Y\n7 8 :\n:\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(Written(),
+              "FACTOR [MODIFY=no; LEVELS=2; REFERENCE=1] A\nFACTOR [MODIFY=no; LEVELS=1; REFERENCE=1] B\n"
+              "TABLE [CLASS=A,B; MARGINS=no] Y\nREAD Y\n7 8 :\n:\n\nRETURN [CLOSE=yes]\n");
     EXPECT_EQ(sheet->modified, 0);
 }
 

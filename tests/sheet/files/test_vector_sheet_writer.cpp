@@ -8,9 +8,8 @@
 #include "sheet/files/engine_text/vector_sheet_writer.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/spreadsheet_options.h"
-#include "sheet/model/storage/column_access.h"
-
 #include "sheet/model/registry/sheet_saved_state.h"
+#include "sheet/model/storage/column_access.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -103,16 +102,19 @@ TEST_F(Vector_Writer, FactorDeclarations)
 {
     Column* plain = Factor("A", 5, 3);
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(Declared(plain, 5), "FACTOR [MODIFY=no; NVALUES=5; LEVELS=3; REFERENCE=1] A\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(Declared(plain, 5),
+              "FACTOR [MODIFY=no; NVALUES=5; LEVELS=3; REFERENCE=1] A\n\nRETURN [CLOSE=yes]\n");
     plain->reference_level = 4; // above the levels
-    EXPECT_EQ(Declared(plain, 0), "FACTOR [MODIFY=no; NVALUES=*; LEVELS=3; REFERENCE=1] A\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(Declared(plain, 0),
+              "FACTOR [MODIFY=no; NVALUES=*; LEVELS=3; REFERENCE=1] A\n\nRETURN [CLOSE=yes]\n");
     plain->reference_level = 2;
     plain->iprint = 2;
     plain->decimals = 1;
     std::snprintf(plain->description, sizeof plain->description, "Farmer's choice");
-    EXPECT_EQ(Joined(Declared(plain, 5)),
-              "FACTOR [MODIFY=no; NVALUES=5; LEVELS=3;IPRINT=extra; REFERENCE=2] A; DECIMALS=1; EXTRA='Farmer''s "
-              "choice'\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(
+        Joined(Declared(plain, 5)),
+        "FACTOR [MODIFY=no; NVALUES=5; LEVELS=3;IPRINT=extra; REFERENCE=2] A; DECIMALS=1; EXTRA='Farmer''s "
+        "choice'\n\nRETURN [CLOSE=yes]\n");
 
     // Level values and labels inline; the label Farmer's doubled; an empty third label written,
     // and kept, as <3>.
@@ -120,9 +122,10 @@ TEST_F(Vector_Writer, FactorDeclarations)
     ASSERT_NE(small, nullptr);
     ASSERT_EQ(Install_Level_Values(small, {10, 20, 30}), 1);
     ASSERT_EQ(Install_Labels(small, {"Farmer's", "x", ""}), 1);
-    EXPECT_EQ(Joined(Declared(small, 2)),
-              "FACTOR [MODIFY=no; NVALUES=2; LEVELS=!(10,20,30); LABELS=!t('Farmer''s','x','<3>'); REFERENCE=1] "
-              "B\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(
+        Joined(Declared(small, 2)),
+        "FACTOR [MODIFY=no; NVALUES=2; LEVELS=!(10,20,30); LABELS=!t('Farmer''s','x','<3>'); REFERENCE=1] "
+        "B\n\nRETURN [CLOSE=yes]\n");
     EXPECT_EQ(Read_Labels(small)[2], "<3>");
 }
 
@@ -141,15 +144,27 @@ TEST_F(Vector_Writer, LongLevelListsGoToAuxiliaryStructures)
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        {"40 levels with values and labels", 40, true, true,
-         {"DELETE [REDEFINE=yes] _levels_\nVARIATE [NVALUES=40] _levels_\nREAD [PRINT=*] _levels_\n1.5 3 4.5 ",
+        {"40 levels with values and labels",
+         40,
+         true,
+         true,
+         {"DELETE [REDEFINE=yes] _levels_\nVARIATE [NVALUES=40] _levels_\nREAD [PRINT=*] _levels_\n1.5 3 "
+          "4.5 ",
           "DELETE [REDEFINE=yes] _labels_\nTEXT [NVALUES=40] _labels_\nREAD [PRINT=*] _labels_\n'L1' 'L2' ",
           "FACTOR [MODIFY=no; NVALUES=9; LEVELS=!(#_levels_); LABELS=!t(#_labels_); REFERENCE=1] F\n"},
          {}},
-        {"40 labelled levels inline", 40, false, true, {"; LEVELS=40; LABELS=!t('L1','L2',", "'L40'); REFERENCE=1] F\n"},
+        {"40 labelled levels inline",
+         40,
+         false,
+         true,
+         {"; LEVELS=40; LABELS=!t('L1','L2',", "'L40'); REFERENCE=1] F\n"},
          {"_labels_", "_levels_"}},
-        {"70 labelled levels", 70, false, true,
-         {"TEXT [NVALUES=70] _labels_", "FACTOR [MODIFY=no; NVALUES=9; LABELS=!t(#_labels_); REFERENCE=1] F\n"},
+        {"70 labelled levels",
+         70,
+         false,
+         true,
+         {"TEXT [NVALUES=70] _labels_",
+          "FACTOR [MODIFY=no; NVALUES=9; LABELS=!t(#_labels_); REFERENCE=1] F\n"},
          {"LEVELS", "_levels_"}},
         {"57 valued levels inline", 57, true, false, {"; LEVELS=!(1.5,3,"}, {"_levels_"}},
         {"58 valued levels", 58, true, false, {"LEVELS=!(#_levels_); REFERENCE=1] F"}, {"_labels_"}},
@@ -161,7 +176,9 @@ TEST_F(Vector_Writer, LongLevelListsGoToAuxiliaryStructures)
         ASSERT_NE(column, nullptr);
         if (test.values)
         {
-            ASSERT_EQ(Install_Level_Values(column, std::vector<double>(values.begin(), values.begin() + test.levels)), 1);
+            ASSERT_EQ(Install_Level_Values(column,
+                                           std::vector<double>(values.begin(), values.begin() + test.levels)),
+                      1);
         }
         if (test.labels)
         {
@@ -183,10 +200,11 @@ TEST_F(Vector_Writer, UnitsAndTextValues)
     Set_Texts(text, {"it's", "say \"hi\"", ""});
     Give_Rows(sheet, 3);
     text->characters = 12;
-    EXPECT_EQ(Written(), "UNITS [NVALUES=*]\n"
-                         "VARIATE [NVALUES=3] X\nREAD [PRINT=*] X\n1 * 2.000000000000000e+10 :\n"
-                         "TEXT [NVALUES=3] Name; CHARACTERS=12\nREAD [PRINT=*] Name\n'it''s' 'say \"\"hi\"\"' '':\n"
-                         "RESTRICT X,Name\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(Written(),
+              "UNITS [NVALUES=*]\n"
+              "VARIATE [NVALUES=3] X\nREAD [PRINT=*] X\n1 * 2.000000000000000e+10 :\n"
+              "TEXT [NVALUES=3] Name; CHARACTERS=12\nREAD [PRINT=*] Name\n'it''s' 'say \"\"hi\"\"' '':\n"
+              "RESTRICT X,Name\n\nRETURN [CLOSE=yes]\n");
 }
 
 TEST_F(Vector_Writer, ALongTextValueIsOneDataLine)
@@ -207,8 +225,9 @@ TEST_F(Vector_Writer, EmptyColumnsAndRowsAreLeftOut)
     Add_Column(sheet, COLUMN_VARIATE, "A", 3, {1, M, 3});
     Add_Column(sheet, COLUMN_VARIATE, "Gone", 3, {M, M, M});
     Give_Rows(sheet, 3);
-    EXPECT_EQ(Written(), "UNITS [NVALUES=*]\nVARIATE [NVALUES=2] A\nREAD [PRINT=*] A\n1 3 :\nRESTRICT A\n\nRETURN "
-                         "[CLOSE=yes]\n");
+    EXPECT_EQ(Written(),
+              "UNITS [NVALUES=*]\nVARIATE [NVALUES=2] A\nREAD [PRINT=*] A\n1 3 :\nRESTRICT A\n\nRETURN "
+              "[CLOSE=yes]\n");
 }
 
 TEST_F(Vector_Writer, SixHundredRestrictedColumnsTakeThreeRestricts)
@@ -220,7 +239,8 @@ TEST_F(Vector_Writer, SixHundredRestrictedColumnsTakeThreeRestricts)
     sheet->restricted_count = 1;
     sheet->restriction_active = 1;
     const std::string text = Joined(Written());
-    EXPECT_NE(text.find("DELETE [REDEFINE=yes] _rest_\nREAD [PRINT=*; SETNVALUES=y] _rest_\n1 0 :\n"), std::string::npos);
+    EXPECT_NE(text.find("DELETE [REDEFINE=yes] _rest_\nREAD [PRINT=*; SETNVALUES=y] _rest_\n1 0 :\n"),
+              std::string::npos);
     std::vector<std::string> restricts;
     for (const std::string& line : Split_Lines(text))
         if (line.rfind("RESTRICT ", 0) == 0)
@@ -261,8 +281,9 @@ TEST_F(Vector_Writer, ASubsetUpdateSendsTheUnrestrictedRowsWithTheLevelsUsed)
     EXPECT_EQ(Write_Subset_Factor(factor, file.Target(), 0, rows), 1);
     Append_Command_Text(nullptr, 1, 1, file.Target());
     Free_Row_Column_Masks(&columns, &rows);
-    EXPECT_EQ(Joined(file.Text()), "FACTOR [MODIFY=no; NVALUES=3; LEVELS=!(1,3); LABELS=!t('a','c'); REFERENCE=2] T\n"
-                                   "READ [PRINT=*] T; FREPRESENTATION=ordinal\n1 2 2 :\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(Joined(file.Text()),
+              "FACTOR [MODIFY=no; NVALUES=3; LEVELS=!(1,3); LABELS=!t('a','c'); REFERENCE=2] T\n"
+              "READ [PRINT=*] T; FREPRESENTATION=ordinal\n1 2 2 :\n\nRETURN [CLOSE=yes]\n");
     EXPECT_EQ(Formatter_Complaints(file.Text()), "");
 
     // The engine target has no consumer, but the update still clears the restriction mark.
@@ -275,7 +296,8 @@ TEST_F(Vector_Writer, ASubsetUpdateSendsTheUnrestrictedRowsWithTheLevelsUsed)
     Get_Row_Record(sheet, 2)->restricted = 1;
     sheet->restricted_count = 4;
     EXPECT_EQ(Write_Vector_Sheet(sheet, COMMAND_TARGET_ENGINE, 0), 0);
-    EXPECT_TRUE(shell.Saw_Message("All rows are restricted out:\nUnable to write columns with Subset on Update enabled"));
+    EXPECT_TRUE(shell.Saw_Message(
+        "All rows are restricted out:\nUnable to write columns with Subset on Update enabled"));
 }
 
 } // namespace
