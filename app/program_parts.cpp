@@ -103,6 +103,12 @@ public:
         if (AppState* state = GetAppState())
             state->workingFolder = FirstCharacters(folder, 256);
     }
+    // A server the program has just started is told the folder the last one reported.
+    void SendWorkingDirectory() override
+    {
+        if (const AppState* state = GetAppState())
+            ::SetEngineWorkingDirectory(state->workingFolder);
+    }
 
     int ShowMessage(const std::string& text, int kind) override { return ::ShowMessage(text, kind); }
     void ShowEngineMessageBox(EEngineBoxIcon icon, const std::string& caption,
@@ -344,6 +350,11 @@ void ProgramShellParts::PostToEngineServer(int message, long wParam, long lParam
     if (message < 0)
         return;
     ::PostToEngineServer(static_cast<std::uint32_t>(message), wParam, lParam);
+}
+
+void ProgramShellParts::SendWorkingDirectory(const std::string& folder)
+{
+    ::SetEngineWorkingDirectory(folder);
 }
 
 void ProgramShellParts::OpenOutputWindowTab()

@@ -50,6 +50,7 @@ public:
     void OnEngineServerReady() override;
     bool AppendServerOutputFile(long fileNumber) override;
     void PostToEngineServer(int message, long wParam, long lParam) override;
+    void SendWorkingDirectory(const std::string& folder) override;
 
     void OpenOutputWindowTab() override;
     void UsePlainTextWindows() override;

@@ -87,6 +87,8 @@ public:
     virtual bool AppendServerOutputFile(long /*fileNumber*/) { return false; }
     // Posts a message to the engine server's window when it runs (1026 taken, 1027 quit).
     virtual void PostToEngineServer(int /*message*/, long /*wParam*/, long /*lParam*/) {}
+    // Tells a running engine server the working folder (a server that another program started
+    // and that greets this one).
     virtual void SendWorkingDirectory(const std::string& /*folder*/) {}
 
     // Exit: the clean-up before the program ends (graph list page of the project, temporary data

@@ -3,10 +3,9 @@
 // The node-type codes that travel with every dispatched script, and the names by which a failed
 // R job names its node.
 
-#include <string>
+#include "engine/script_dispatch.h" // kNoNodeType
 
-// The code of scripts that belong to no node (engine requests, reports of the run code).
-constexpr int kNoNodeType = 12;
+#include <string>
 
 // "data import" for 0, "create mega-environment" for 1, ... "export results for QTL analysis"
 // for 11; the empty text for 12 and for every code outside the table.

@@ -1,10 +1,13 @@
 #include "app/program_parts.h"
+#include "app/app_state.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_shell.h"
 #include "engine/node_run_dispatch.h"
+#include "nodes/backing_store_scripts.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "project_files/project_data_services.h"
+#include "tests/engine/engine_test_support.h"
 #include "tests/toolkit/gui_test_support.h"
 
 #include <filesystem>
@@ -103,4 +106,33 @@ TEST_F(ProgramShellPartsTest, TheEngineLinksBoxesAreTheProgramsBoxes)
     EXPECT_EQ(host.Boxes()[1].title, "Quarnel fault");
     EXPECT_EQ(host.Boxes()[1].text, "Stopped");
     EXPECT_EQ(host.Boxes()[1].buttons, std::vector<toolkit::BoxButton>{toolkit::BoxButton::Ok});
+}
+
+// The engine link asks the shell to send the remembered working folder when the program has just
+// started a server, and the frame's hook when a server started elsewhere greets the program.
+TEST(ProgramShellPartsWorkingFolder, TheRememberedFolderReachesARunningServer)
+{
+    engine_test::EngineLinkEnvironment environment;
+    testsupport::RecordingModalHost host;
+    ProgramShellParts parts;
+    InstallShellParts(&parts);
+    AppState* state = CreateAppState();
+
+    state->workingFolder = "/data/O'Hara trial";
+    GetEngineShell().SendWorkingDirectory();
+    Parts().SendWorkingDirectory("/data/other");
+    EXPECT_TRUE(FindEngineWindow(eEngineServerWindow).empty()) << "no server is started for it";
+
+    engine_test::FakeEngineServer server;
+    ASSERT_TRUE(server.listening);
+    GetEngineShell().SendWorkingDirectory();
+    Parts().SendWorkingDirectory("/data/other");
+    state->workingFolder.clear();
+    GetEngineShell().SendWorkingDirectory();
+    EXPECT_EQ(server.TakeScripts(),
+              (std::vector<std::string>{BuildSetWorkingDirectoryScript("/data/O'Hara trial"),
+                                        BuildSetWorkingDirectoryScript("/data/other")}));
+
+    ReleaseAppState();
+    InstallShellParts(nullptr);
 }
