@@ -87,9 +87,11 @@ void Flush(const char* text, int32_t n, int16_t continuation, int16_t final, Com
         g_buffer.column = 0;
         return;
     }
-    // A block that stops inside a statement continues it on the next line, so that each block
-    // reads as whole lines.
-    if (!final && continuation && (n == 0 || text[n - 1] != '\n') && Make_Room(2))
+    const bool to_file = target != COMMAND_TARGET_ENGINE && target != COMMAND_TARGET_OUTPUT &&
+                         target != COMMAND_TARGET_NOWHERE && target != -3;
+    // A block written to a file in the middle of a statement continues it on the next line, so
+    // that each block reads as whole lines. (The Output window keeps its text in one block.)
+    if (to_file && !final && continuation && (n == 0 || text[n - 1] != '\n') && Make_Room(2))
     {
         Put("\\\n", 2);
         g_buffer.column = 0;

@@ -146,6 +146,30 @@ TEST_F(Command_Buffer_Test, TheOutputWindowGetsOneReportAndTheEngineNothing)
     EXPECT_EQ(shell.output_flushes, 1);
 }
 
+TEST_F(Command_Buffer_Test, TheOutputWindowsTextIsNotCutWhereTheBufferGrows)
+{
+    // Statement pieces beyond one block: only the 78-column breaks are added.
+    std::string pieces;
+    for (int piece = 0; piece < 20000; ++piece)
+    {
+        pieces += "abcdefghi,";
+        Append_Command_Text("abcdefghi,", 1, 0, COMMAND_TARGET_OUTPUT);
+    }
+    Append_Command_Text(nullptr, 1, 1, COMMAND_TARGET_OUTPUT);
+    const std::vector<std::string> lines = Split_Lines(shell.output_text);
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        if (i + 1 < lines.size())
+        {
+            ASSERT_EQ(lines[i].size(), 71u) << "line " << i;
+            ASSERT_EQ(lines[i].back(), '\\');
+        }
+        joined += i + 1 < lines.size() ? lines[i].substr(0, lines[i].size() - 1) : lines[i];
+    }
+    EXPECT_EQ(joined, pieces);
+}
+
 TEST_F(Command_Buffer_Test, AFailedWriteIsReportedAndTheBufferReleased)
 {
     FILE* read_only = std::fopen("/dev/null", "r");
