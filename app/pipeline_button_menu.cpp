@@ -5,7 +5,6 @@
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
-#include "pipeline/qtl_nodes.h"
 #include "runs/run_commands.h"
 #include "toolkit/popup_menu.h"
 
@@ -132,26 +131,6 @@ int ModuleSettingsDialog(int kind, int buttonId)
     default:
         return 0;
     }
-}
-
-CExportQTLResultsNode* FindOrAddExportQtlResultsNode(CProject& project)
-{
-    CSEQTLPipeline* pipeline = project.GetSEQTLPipeline();
-    if (pipeline == nullptr)
-        return nullptr;
-    // Only a node of the export class holds the export's settings; a node of another class at
-    // the front of the list is never taken for it.
-    auto find = [pipeline]() -> CExportQTLResultsNode*
-    {
-        for (std::int32_t i = 0; i < pipeline->GetNodeCount(); ++i)
-            if (auto* node = dynamic_cast<CExportQTLResultsNode*>(pipeline->GetNode(i)))
-                return node;
-        return nullptr;
-    };
-    if (CExportQTLResultsNode* node = find())
-        return node;
-    pipeline->AddDefaultNode(CPipeline::kExportQTLResultsNodeKind);
-    return find();
 }
 
 std::int16_t PipelineButtonMenu(toolkit::Window* window, int screenX, int screenY, int buttonId)

@@ -7,9 +7,6 @@
 
 #include <cstdint>
 
-class CExportQTLResultsNode;
-class CProject;
-
 namespace toolkit
 {
 class Window;
@@ -27,7 +24,3 @@ std::int16_t PipelineButtonMenu(toolkit::Window* window, int screenX, int screen
 // The settings dialog number of a module button for a project kind; 0 for the modules without
 // settings and for the export of QTL results, which has the node's own settings.
 int ModuleSettingsDialog(int kind, int buttonId);
-
-// The QTL pipeline's first node of class CExportQTLResultsNode, added when it has none; null
-// when the project has no QTL pipeline.
-CExportQTLResultsNode* FindOrAddExportQtlResultsNode(CProject& project);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The shell's side of opening and closing a project file: the pipeline diagram of the project's
-// kind, and the windows that go with a closed project. The data imports come from the run side
-// (runs/project_data_import.h); the project tree is the program's (project_tree.h); the data
-// store copies and scripts keep the silent answers until their parts are built.
+// kind, and the windows that go with a closed project. The data imports and the data store
+// copies beside a saved project come from the run side (runs/project_data_import.h); the project
+// tree is the program's (project_tree.h); the scripts keep the silent answers until their parts
+// are built.
 
 #include "runs/project_data_import.h"
 

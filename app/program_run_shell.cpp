@@ -1,5 +1,6 @@
 #include "app/program_run_shell.h"
 
+#include "app/command_line.h"
 #include "app/gxe_option_dialogs.h"
 #include "app/html_pages.h"
 #include "app/pipeline_stage.h"
@@ -63,4 +64,9 @@ void ProgramRunShell::LoadQualityAssurancePage(const std::string& path)
 {
     if (!path.empty())
         ShowQualityAssurancePage(FileUrlOfPath(path));
+}
+
+std::string ProgramRunShell::GetFlapjackOption()
+{
+    return ::GetFlapjackOption();
 }

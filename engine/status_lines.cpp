@@ -143,12 +143,15 @@ void OnReportReady(const Arguments& arguments)
         GetEngineShell().ShowReportPage(GetReportPath());
 }
 
+// Two forms name the graph: "@qxg ='<file>'" from the program's own echo requests and
+// "@qxg id='<file>' ref=1" from the plots of a QTL scan. The engine puts the file name between the
+// quotes as it is, so a quote inside the name is a single one: the name ends at the last quote.
 void OnGraphWritten(const Arguments& arguments)
 {
     if (arguments.After(1) != '\'')
         return;
     const std::string_view rest = arguments.From(2);
-    const std::size_t close = rest.find('\'');
+    const std::size_t close = rest.rfind('\'');
     CProject* project = GetCurrentProject();
     if (close == std::string_view::npos || project == nullptr)
         return;

@@ -42,14 +42,17 @@ bool ImportSelectedColumns(CProject* project, const std::string& dataFile, std::
                            const Book_Sheet_List* sheets, std::int32_t chosenSheet);
 
 // The data services of the run side: the imports that opening a project or session makes run
-// the imports above and those of runs/data_store.h; what the run side does not provide yet keeps
-// the silent answers. The shell derives its services from this class.
+// the imports above and those of runs/data_store.h, and saving a project copies the data store
+// beside it (runs/data_store_copy.h, which defines those two); what the run side does not provide
+// yet keeps the silent answers. The shell derives its services from this class.
 class CRunProjectDataServices : public CSilentProjectDataServices
 {
 public:
     bool ImportPhenotypicData(CProject& project) override;
     bool ImportFieldTrialData(CProject& project) override;
     bool ImportGxEData(CProject& project) override;
+    void CopyDataStoreToProject(const std::string& projectFile, CProject& project) override;
+    void CopyRDataStoreToProject(CProject& project, const std::string& projectFile, int restore) override;
     bool ImportGxESummaryStatistics(CProject& project) override;
     bool RetrieveBlueSummary(const std::string& savedDataStore, CProject& project) override;
 };

@@ -180,6 +180,12 @@ std::string GetJreFolder()
 
 std::string JreFolderOfProgram(const std::string& programPath)
 {
+    const std::string root = ProgramRootFolderOf(programPath);
+    return root.empty() ? root : root + "jre";
+}
+
+std::string ProgramRootFolderOf(const std::string& programPath)
+{
     std::size_t end = programPath.size();
     for (int found = 0; found < 4; ++found)
     {
@@ -190,7 +196,7 @@ std::string JreFolderOfProgram(const std::string& programPath)
             return std::string();
         end = at - 1;
     }
-    return ToForwardSlashes(programPath.substr(0, end)) + "/jre";
+    return ToForwardSlashes(programPath.substr(0, end)) + "/";
 }
 
 void SetJreProgramPath(const std::string& programPath)

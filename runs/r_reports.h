@@ -52,6 +52,12 @@ std::string GetJreFolder();
 // The same for the program at programPath ("\" counts as a separator).
 std::string JreFolderOfProgram(const std::string& programPath);
 
+// The folder three levels above the folder of the program at programPath, with forward slashes
+// and a trailing "/" ("/A/" for "/A/B/C/D/prog", "/" for "/B/C/D/prog"; "\" counts as a
+// separator), under which the outside programs shipped with the program live; empty when the
+// path has fewer than four separators.
+std::string ProgramRootFolderOf(const std::string& programPath);
+
 // Makes GetJreFolder read this path instead of the running program's; empty restores it. For
 // tests, which cannot put a runtime folder above their own program.
 void SetJreProgramPath(const std::string& programPath);

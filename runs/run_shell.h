@@ -2,9 +2,10 @@
 
 // What a run asks of the application shell beyond the engine link's shell (engine/engine_shell.h):
 // the pipeline stage it tests, the GxE module flags and target trait, the Graphs page reset, the Input window's
-// colouring, the next TVX output serial, the Output window and the event loop. app/ installs the
-// program's implementation; until then the silent one answers (stage 0, flags clear, the target
-// trait as it stands, serial 1, nothing shown),
+// colouring, the next TVX output serial, the Output window, the event loop and the Flapjack folder
+// of the command line. app/ installs the program's implementation; until then the silent one
+// answers (stage 0, flags clear, the target trait as it stands, serial 1, nothing shown, no
+// Flapjack folder),
 // and tests install a recording one.
 
 #include <cstdint>
@@ -40,6 +41,8 @@ public:
     virtual void ProcessPendingEvents() = 0;
     // Loads the quality-assurance page at the path into the Quality Assurance tab.
     virtual void LoadQualityAssurancePage(const std::string& path) = 0;
+    // The folder given with the start option "-flapjack=", or the empty text.
+    virtual std::string GetFlapjackOption() = 0;
 };
 
 class CSilentRunShell : public IRunShell
@@ -56,6 +59,7 @@ public:
     void InsertFileIntoOutput(const std::string&) override {}
     void ProcessPendingEvents() override {}
     void LoadQualityAssurancePage(const std::string&) override {}
+    std::string GetFlapjackOption() override { return std::string(); }
 };
 
 // Installs the shell (not owned; null restores the silent one).

@@ -10,6 +10,7 @@
 #include "pipeline/qtl_nodes.h"
 #include "pipeline/sea_nodes.h"
 #include "project_files/project_files.h"
+#include "runs/flapjack_export.h"
 #include "tests/app/project_tree_test_support.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/runs/run_test_support.h"

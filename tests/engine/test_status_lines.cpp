@@ -90,6 +90,38 @@ TEST_F(StatusLinesTest, GraphsThatExistJoinTheGraphList)
     EXPECT_EQ(m_shell.graphPagesShown, 2);
 }
 
+// The plots of a QTL scan name their file as "id='<file>' ref=1"; the engine writes a quote of the
+// file name into the line as it is, in both forms.
+TEST_F(StatusLinesTest, ScanPlotsAndNamesWithQuotesJoinTheGraphList)
+{
+    CProject* project = CreateCurrentProject(CProject::eSEQTL);
+    const std::string scan = m_environment.scratch() / "Yield_qtl_profile001.png";
+    const std::string quoted = m_environment.scratch() / "O'Hara's_boxplot001.png";
+    engine_test::WriteFile(scan, "png");
+    engine_test::WriteFile(quoted, "png");
+    struct Case
+    {
+        std::string line;
+        std::vector<std::string> graphs;
+    };
+    const std::vector<Case> cases = {
+        {"@qxg id='" + scan + "' ref=1", {scan}},
+        {"@qxg id='" + quoted + "' ref=1", {quoted}},
+        {"@qxg ='" + quoted + "'", {quoted}},
+        {"@qxg id='" + scan + " ref=1", {}},
+        {"@qxg id=" + scan + " ref=1", {}},
+        {"@qxg id='" + std::string(m_environment.scratch() / "missing.png") + "' ref=1", {}},
+    };
+    for (const Case& c : cases)
+    {
+        project->ClearGraphs();
+        m_shell.graphPagesShown = 0;
+        OnEngineStatusLine(c.line);
+        EXPECT_EQ(project->GetGraphList().GetPaths(), c.graphs) << c.line;
+        EXPECT_EQ(m_shell.graphPagesShown, c.graphs.empty() ? 0 : 1) << c.line;
+    }
+}
+
 TEST_F(StatusLinesTest, TraitsWithoutValues)
 {
     OnEngineStatusLine("@qxst id= 2 Yield Height");
