@@ -1,9 +1,10 @@
 #include "sheet/formats/r_data/r_data_writer.h"
 
-#include "platform/temp_files.h"
+#include "sheet/files/engine_text/row_column_masks.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/files/internal_save.h"
+#include "sheet/files/saved_files.h"
 #include "sheet/formats/r_data/r_items.h"
-#include "sheet/formats/row_column_masks.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/names/structure_names.h"
@@ -14,8 +15,8 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
-#include "sheet/model/storage/spreadsheet_memory.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -149,10 +150,26 @@ void Write_Levels(const std::vector<std::string_view>& levels, Symbol_Table& sym
 
 struct Output_Rows
 {
-    const std::vector<int32_t>* mask; // null: every row
-    int32_t row_count;
-    int32_t kept;
-    bool Keep(int32_t row) const { return !mask || (*mask)[static_cast<std::size_t>(row)]; }
+    const int32_t* mask = nullptr; // null: every row
+    int32_t row_count = 0;
+    int32_t kept = 0;
+    bool Keep(int32_t row) const { return !mask || mask[row]; }
+};
+
+// What is written: the rows, the data columns and the column naming the rows.
+struct Frame_Plan
+{
+    Sheet* sheet = nullptr;
+    int32_t* column_mask = nullptr;
+    int32_t* row_mask = nullptr;
+    Output_Rows rows;
+    Column* label_column = nullptr;
+    std::vector<Column*> columns;
+
+    Frame_Plan() = default;
+    Frame_Plan(const Frame_Plan&) = delete;
+    Frame_Plan& operator=(const Frame_Plan&) = delete;
+    ~Frame_Plan() { Free_Row_Column_Masks(&column_mask, &row_mask); }
 };
 
 void Write_Numbers(Column* column, const Output_Rows& rows, double missing, R_Item_Sink& sink)
@@ -249,64 +266,67 @@ std::string Row_Name(const Column* label_column, const Cell_Node* node, int32_t 
     return std::to_string(static_cast<long>(row) + 1);
 }
 
-} // namespace
-
-int Encode_R_Data_Frame(Sheet* sheet, const char* path, int selection_only, R_Item_Sink& sink)
+// Chooses the rows and columns; 0 (after the message, unless quiet) when nothing is written.
+int Plan_Frame(Sheet* sheet, int selection_only, bool quiet, Frame_Plan* plan)
 {
-    const int ascii = sink.Is_Ascii() ? 1 : 0;
-    if (!Is_Live_Sheet(sheet) || !path)
+    if (!Is_Live_Sheet(sheet))
         return 0;
     if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
     {
-        Show_Sheet_Message("Write R File - cannot export symmetric matrix to R data.frame.", MESSAGE_ERROR);
+        if (!quiet)
+            Show_Sheet_Message("Write R File - cannot export symmetric matrix to R data.frame.", MESSAGE_ERROR);
         return 0;
     }
     if (sheet->row_count < 1 || sheet->column_count < 1 || !sheet->first_column)
         return 0;
-
-    std::vector<int32_t> column_mask;
-    std::vector<int32_t> row_mask;
+    plan->sheet = sheet;
     if (selection_only)
-        Get_Row_Column_Masks(sheet, &column_mask, &row_mask, MASKS_OF_SELECTION);
+        Get_Row_Column_Masks(sheet, &plan->column_mask, &plan->row_mask, 0);
     else if (Get_Spreadsheet_Options()->auto_ignore_empty)
-        Get_Row_Column_Masks(sheet, &column_mask, &row_mask, MASKS_WITHOUT_EMPTY);
-    const int32_t kept_columns = column_mask.empty() ? sheet->column_count : column_mask.back();
-    const int32_t kept_rows = row_mask.empty() ? sheet->row_count : row_mask.back();
+        Get_Row_Column_Masks(sheet, &plan->column_mask, &plan->row_mask, 1);
+    const int32_t kept_columns = plan->column_mask ? plan->column_mask[sheet->column_count] : sheet->column_count;
+    const int32_t kept_rows = plan->row_mask ? plan->row_mask[sheet->row_count] : sheet->row_count;
     if (kept_rows < 1 || kept_columns < 1)
     {
-        Show_Sheet_Message("The Remove empty rows and columns on save option is selected and there no data in the "
-                           "spreadsheet to save.",
-                           MESSAGE_WARNING);
+        if (!quiet)
+            Show_Sheet_Message("The Remove empty rows and columns on save option is selected and there no data in "
+                               "the spreadsheet to save.",
+                               MESSAGE_WARNING);
         return 0;
     }
-    if (!row_mask.empty())
-        row_mask.pop_back();
-    const Output_Rows rows{row_mask.empty() ? nullptr : &row_mask, sheet->row_count, kept_rows};
+    plan->rows = Output_Rows{plan->row_mask, sheet->row_count, kept_rows};
 
     // The data columns follow the label columns; a unit column besides the row index names the
     // rows instead.
-    Column* label_column = nullptr;
-    std::vector<Column*> columns;
     for (Column* column = sheet->first_column; column; column = column->next)
     {
         if (column->position < 1)
             continue;
         if (column->position < sheet->label_column_count)
         {
-            if (!label_column && (column->column_type == COLUMN_UNIT_TEXT || column->column_type == COLUMN_UNIT_NUMBER))
-                label_column = column;
+            if (!plan->label_column &&
+                (column->column_type == COLUMN_UNIT_TEXT || column->column_type == COLUMN_UNIT_NUMBER))
+                plan->label_column = column;
             continue;
         }
-        const bool kept = column_mask.empty() || column_mask[static_cast<std::size_t>(column->position - 1)];
+        const bool kept = !plan->column_mask || plan->column_mask[column->position - 1];
         // A column of a kind R has no vector for is left out altogether, from the names too.
         if (kept && Kind_Of(column) != Written_As::NOTHING)
-            columns.push_back(column);
+            plan->columns.push_back(column);
     }
+    return 1;
+}
 
+// The items of the file; false when a write failed.
+bool Write_Frame(const Frame_Plan& plan, const char* path, R_Item_Sink& sink)
+{
+    const bool ascii = sink.Is_Ascii();
+    Sheet* sheet = plan.sheet;
+    const Output_Rows& rows = plan.rows;
+    const std::vector<Column*>& columns = plan.columns;
+    Column* label_column = plan.label_column;
+    const int32_t kept_rows = rows.kept;
     const double missing = sheet->missing_value;
-    // Room for the numbers of every column and the row names at once, so that the buffer is made
-    // once (texts add a code each and their levels).
-    sink.Reserve(static_cast<std::size_t>(kept_rows) * (columns.size() * (ascii ? 12 : 8) + 16) + (1 << 16));
     sink.Append(ascii ? R_ASCII_HEADER : R_BINARY_HEADER);
     Write_R_Integer(R_FORMAT_VERSION, sink);
     Write_R_Integer(R_WRITER_VERSION, sink);
@@ -359,28 +379,66 @@ int Encode_R_Data_Frame(Sheet* sheet, const char* path, int selection_only, R_It
             Write_Element(Row_Name(label_column, label, r, missing), sink);
     Write_R_Integer(R_END_OF_LIST, sink);
     Write_R_Integer(R_END_OF_LIST, sink);
-    if (sink.Failed())
-    {
-        Report_Memory_Failure();
+    return sink.Flush();
+}
+
+void Show_Open_Failure(const char* path)
+{
+    char message[160];
+    std::snprintf(message, sizeof message, "Writing R File - could not open file: %.100s", path);
+    Show_Sheet_Message(message, MESSAGE_ERROR);
+}
+
+} // namespace
+
+int Encode_R_Data_Frame(Sheet* sheet, const char* path, int selection_only, R_Item_Sink& sink)
+{
+    Frame_Plan plan;
+    if (!path || !Plan_Frame(sheet, selection_only, Is_Internal_Save() != 0, &plan))
         return 0;
-    }
-    return 1;
+    return Write_Frame(plan, path, sink) ? 1 : 0;
 }
 
 int Write_R_Data_File(Sheet* sheet, const char* path, int selection_only, int ascii)
 {
-    R_Item_Sink sink(ascii != 0);
-    if (!Encode_R_Data_Frame(sheet, path, selection_only, sink))
+    const bool quiet = Is_Internal_Save() != 0;
+    Frame_Plan plan;
+    if (!path || !Plan_Frame(sheet, selection_only, quiet, &plan))
         return 0;
-    const platform::FileResult saved = platform::SaveFileReplacing(path, sink.Bytes());
-    if (!saved.Succeeded())
+    if (!Save_Target_Writable(path))
     {
-        char message[160];
-        std::snprintf(message, sizeof message, "Writing R File - could not open file: %.100s", path);
-        Show_Sheet_Message(message, MESSAGE_ERROR);
+        if (!quiet)
+            Show_Sheet_Message("Document not saved.\nFile is read-only.", MESSAGE_ERROR);
+        errno = 0;
         return 0;
     }
-    if (!selection_only)
+    // The file is written beside the target and replaces it only when it is complete.
+    const std::string scratch = Make_Save_Scratch_File(path);
+    std::FILE* file = scratch.empty() ? nullptr : std::fopen(scratch.c_str(), "wb");
+    if (!file)
+    {
+        if (!scratch.empty())
+            std::remove(scratch.c_str());
+        if (!quiet)
+            Show_Open_Failure(path);
+        errno = 0;
+        return 0;
+    }
+    R_Item_Sink sink(ascii != 0, file);
+    bool written = Write_Frame(plan, path, sink);
+    if (std::fclose(file) != 0)
+        written = false;
+    if (!written)
+        std::remove(scratch.c_str());
+    if (!written || !Commit_Scratch_File(scratch, path))
+    {
+        if (!quiet)
+            Show_Sheet_Message("Document not saved.", MESSAGE_ERROR);
+        errno = 0;
+        return 0;
+    }
+    errno = 0;
+    if (!selection_only && !quiet)
     {
         Set_Sheet_File_Path(sheet, path);
         sheet->file_type = ascii ? FILE_R_DATA_ASCII : FILE_R_DATA_XDR;

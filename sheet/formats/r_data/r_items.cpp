@@ -1,13 +1,12 @@
 #include "sheet/formats/r_data/r_items.h"
 
-#include "sheet/formats/missing_values.h"
+#include "sheet/files/missing_values.h"
 #include "sheet/model/records/spreadsheet_options.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <sys/mman.h>
 
 namespace
 {
@@ -134,49 +133,13 @@ std::string Unescape(const std::string& line)
 
 } // namespace
 
-R_Item_Sink::~R_Item_Sink()
+void R_Item_Sink::Drain()
 {
-    if (m_data)
-        ::munmap(m_data, m_capacity);
-}
-
-bool R_Item_Sink::Reserve(std::size_t capacity)
-{
-    if (capacity <= m_capacity)
-        return !m_failed;
-    // Whole huge pages where the system offers them, made present in one call: a fault per
-    // small page costs more than the writing itself.
-    constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
-    capacity = (capacity + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    void* memory = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
-    {
+    if (!m_file || m_bytes.empty())
+        return;
+    if (!m_failed && std::fwrite(m_bytes.data(), 1, m_bytes.size(), m_file) != m_bytes.size())
         m_failed = true;
-        return false;
-    }
-#ifdef MADV_HUGEPAGE
-    ::madvise(memory, capacity, MADV_HUGEPAGE);
-#endif
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-    ::madvise(memory, capacity, MADV_POPULATE_WRITE); // older kernels refuse it: pages then come on use
-    if (m_data)
-    {
-        std::memcpy(memory, m_data, m_size);
-        ::munmap(m_data, m_capacity);
-    }
-    m_data = static_cast<char*>(memory);
-    m_capacity = capacity;
-    return !m_failed;
-}
-
-bool R_Item_Sink::Grow(std::size_t more)
-{
-    if (m_failed)
-        return false;
-    const std::size_t wanted = m_size + more;
-    return Reserve(std::max<std::size_t>({wanted, m_capacity * 2, 1 << 16}));
+    m_bytes.clear();
 }
 
 int Write_R_Integer(int32_t value, R_Item_Sink& sink)

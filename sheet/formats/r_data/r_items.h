@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -67,43 +68,48 @@ constexpr double R_MISSING = -1e307;
 constexpr double R_LARGEST_NUMBER = 9.99999e307;
 constexpr double R_NEGATIVE_INFINITY = -9.99999e307;
 
-// Where the writer puts its items: a growing buffer in one of the two forms. Its memory is
-// mapped with its pages made present at once: a file of a million rows is over 100 MB, and
-// touching fresh pages one fault at a time costs more than writing them.
+// Where the writer puts its items: an open file, written through a buffer of a fixed size (a
+// file of a million rows is over 100 MB, which is never held in memory), or a block of memory.
 class R_Item_Sink
 {
 public:
     explicit R_Item_Sink(bool ascii) : m_ascii(ascii) {}
-    ~R_Item_Sink();
+    // Written from the file's current offset; the file is not closed by the sink.
+    R_Item_Sink(bool ascii, std::FILE* file) : m_ascii(ascii), m_file(file) { m_bytes.reserve(BUFFER_SIZE); }
     R_Item_Sink(const R_Item_Sink&) = delete;
     R_Item_Sink& operator=(const R_Item_Sink&) = delete;
 
     bool Is_Ascii() const { return m_ascii; }
-    // Room for `capacity` bytes in all; false (and the sink failed) when memory runs out.
-    bool Reserve(std::size_t capacity);
     void Append(const char* data, std::size_t size)
     {
-        if (m_capacity - m_size < size && !Grow(size))
-            return;
-        std::memcpy(m_data + m_size, data, size);
-        m_size += size;
+        if (m_file && m_bytes.size() + size > BUFFER_SIZE)
+            Drain();
+        m_bytes.append(data, size);
     }
     void Append(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
-    // Memory ran out at some point: the bytes are incomplete.
+    // Writes what the buffer holds to the file; false when any write failed.
+    bool Flush()
+    {
+        Drain();
+        return !m_failed;
+    }
+    // A write to the file failed at some point: the file is incomplete.
     bool Failed() const { return m_failed; }
-    std::string_view Bytes() const { return {m_data ? m_data : "", m_size}; }
+    // The bytes of a sink in memory.
+    std::string_view Bytes() const { return m_bytes; }
 
 private:
-    bool Grow(std::size_t more);
+    static constexpr std::size_t BUFFER_SIZE = std::size_t(1) << 20;
+    void Drain();
 
     bool m_ascii;
+    std::FILE* m_file = nullptr;
     bool m_failed = false;
-    char* m_data = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
+    std::string m_bytes;
 };
 
-// One item each; 0 on success, 1 when the sink has failed (memory), as the writer's steps count them.
+// One item each; 0 on success, 1 when a write to the sink's file has failed, as the writer's
+// steps count them.
 // Write_R_Double writes NA for a value Is_Missing_Value calls missing for `missing_value`.
 // Write_R_String writes a text's byte length and its bytes; in ASCII every blank is written
 // "\040", a backslash "\\" and a control character as its octal escape, so that R reads back

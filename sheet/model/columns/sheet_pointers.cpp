@@ -34,15 +34,6 @@ Sheet_Pointer* Find_Pointer(Sheet* sheet, const char* name)
     return nullptr;
 }
 
-bool Is_Base_Of_Suffixed_Column(const Sheet* sheet, const char* name)
-{
-    const std::size_t length = std::strlen(name);
-    for (const Column* column = sheet->first_column; column; column = column->next)
-        if (std::strncmp(column->name, name, length) == 0 && column->name[length] == '[')
-            return true;
-    return false;
-}
-
 char* Member_Name(const Sheet_Pointer& pointer, int32_t index)
 {
     return pointer.members + static_cast<std::size_t>(index) * POINTER_MEMBER_SIZE;
@@ -112,11 +103,22 @@ bool Take_Selected_Members(Sheet* sheet, Sheet_Pointer& pointer)
 
 } // namespace
 
+int Has_Suffix_Prefix(const Sheet* sheet, const char* name)
+{
+    if (!Is_Live_Sheet(sheet) || !name)
+        return 0;
+    const std::size_t length = std::strlen(name);
+    for (const Column* column = sheet->first_column; column; column = column->next)
+        if (std::strncmp(column->name, name, length) == 0 && column->name[length] == '[')
+            return 1;
+    return 0;
+}
+
 int Set_Sheet_Pointer(Sheet* sheet, const char* name, int32_t kind)
 {
     if (!Is_Live_Sheet(sheet) || !name || kind < POINTER_MEMBERS || kind > POINTER_DELETE)
         return 0;
-    if (kind != POINTER_DELETE && Is_Base_Of_Suffixed_Column(sheet, name))
+    if (kind != POINTER_DELETE && Has_Suffix_Prefix(sheet, name))
         return 0;
     Set_Sheet_Modified(sheet, 1);
     Set_Sheet_Saved(sheet, 0, 0);

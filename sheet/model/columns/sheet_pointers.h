@@ -12,6 +12,10 @@
 // does not exist, or failed memory (the array then stays as it was).
 int Set_Sheet_Pointer(Sheet* sheet, const char* name, int32_t kind);
 
+// 1 when some column of the sheet carries a bracket suffix and its name before the '[' is
+// `name`; 0 otherwise and for a bad sheet or null name.
+int Has_Suffix_Prefix(const Sheet* sheet, const char* name);
+
 // Takes the column out of every explicit pointer; a pointer left without members goes.
 void Remove_Column_From_Pointers(Sheet* sheet, const Column* column);
 

@@ -42,6 +42,13 @@ struct Book
     int16_t loading; // a reader is filling the book: new sheets join it
     Window_Rect window_rect;
     Book* next_open; // the list of open Books
+
+    // Flags the book file keeps: duplicate column names are left alone, the pages share their
+    // rows, the book is saved gzip-compressed, and the byte a reader found in an import record.
+    int16_t keep_duplicate_names;
+    int16_t pages_linked;
+    int16_t compressed;
+    int16_t import_kind;
 };
 
 inline bool Is_Live_Book(const Book* book)

@@ -135,6 +135,9 @@ struct Column
     int32_t text_pool_count;
     int32_t text_pool_current;
     int32_t text_pool_fill;
+
+    // Kept by the book file and given back unchanged; an update from the engine reads it as 0.
+    int16_t locked_in_update;
 };
 
 inline bool Is_Live_Column(const Column* column)

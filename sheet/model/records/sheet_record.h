@@ -162,6 +162,23 @@ struct Sheet
     // The row indices that the grid list holds, in display order, kept by the window layer.
     int32_t* grid_rows;
     int32_t grid_row_count;
+
+    // Settings the book file keeps with a page: descriptions shown under the column names, an
+    // update from the engine that subsets the rows, the engine IPRINT of the unit identifiers
+    // (0 none, 1 identifier, 2 extra), conditional colouring switched off or applied to the text.
+    int16_t heading_lines;
+    int16_t subset_on_update;
+    int16_t iprint;
+    int16_t colours_off;
+    int16_t colour_text;
+    // The two text lists of the title block: NUL-ended texts one after another in child blocks
+    // of the sheet, with their counts and byte lengths; null when absent.
+    char* title_texts;
+    int32_t title_text_count;
+    int32_t title_texts_length;
+    char* title_labels;
+    int32_t title_label_count;
+    int32_t title_labels_length;
 };
 
 inline bool Is_Live_Sheet(const Sheet* sheet)

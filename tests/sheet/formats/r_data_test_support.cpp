@@ -4,6 +4,7 @@
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/storage/value_storage.h"
 
 #include <array>
 #include <cstdio>
@@ -66,7 +67,23 @@ Sheet* R_Data_Test::Fixture_Sheet()
     const double epoch = Make_Date(1, 1, 1970);
     Set_Date_Base(0);
     Add_Dates(sheet, "Sown", {sown, DEFAULT_MISSING_VALUE, epoch, sown + 1}, 1);
+    Give_Row_Records(sheet);
     return sheet;
+}
+
+void Give_Row_Records(Sheet* sheet)
+{
+    if (sheet->first_row || sheet->row_count < 1)
+        return;
+    void* first = nullptr;
+    void* last = nullptr;
+    void** table = nullptr;
+    ASSERT_GT(Allocate_Column_Values(sheet, STORAGE_ROW_RECORDS, sheet->row_count, 0, &first, &last, &table), 0);
+    sheet->first_row = static_cast<Row_Record*>(first);
+    sheet->last_row = static_cast<Row_Record*>(last);
+    int32_t position = 0;
+    for (Row_Record* record = sheet->first_row; record; record = record->next)
+        record->position = position++;
 }
 
 std::string File_Bytes(const std::filesystem::path& path)

@@ -28,6 +28,9 @@ protected:
     std::filesystem::path folder;
 };
 
+// Gives the sheet the row records of its rows (the keep-masks follow their marks), once.
+void Give_Row_Records(Sheet* sheet);
+
 // The bytes of a file ("" when it cannot be read).
 std::string File_Bytes(const std::filesystem::path& path);
 

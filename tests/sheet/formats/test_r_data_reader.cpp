@@ -248,6 +248,7 @@ TEST_F(R_Data_Reader, Our_Files_Read_Back_Into_The_Same_Columns)
     Add_Texts(labelled, "Plot", {"p1", "p2", "p3"})->column_type = COLUMN_UNIT_TEXT;
     labelled->label_column_count = 2;
     Add_Column(labelled, COLUMN_VARIATE, "X", 3, {1, 2, 3});
+    Give_Row_Records(labelled);
     ASSERT_EQ(Write_R_Data_File(labelled, Path("labelled.RData").c_str(), 1, 0), 1);
     Sheet* sheet = Read("labelled.RData", 0);
     ASSERT_EQ(last_result, 1);

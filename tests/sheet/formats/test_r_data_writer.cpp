@@ -6,6 +6,7 @@
 
 #include "../../outside_programs.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/files/internal_save.h"
 #include "sheet/formats/r_data/r_data_writer.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/names/structure_names.h"
@@ -54,6 +55,7 @@ protected:
     std::string Write(Sheet* sheet, const std::string& name, int ascii, int selection_only = 0)
     {
         const std::filesystem::path path = folder / name;
+        Give_Row_Records(sheet);
         EXPECT_EQ(Write_R_Data_File(sheet, path.c_str(), selection_only, ascii), 1);
         return File_Bytes(path);
     }
@@ -156,9 +158,21 @@ TEST_F(R_Data_Writer, Refusals_And_Failures)
     symmetric->sheet_type = SHEET_SYMMETRIC_MATRIX;
     EXPECT_EQ(Write_R_Data_File(symmetric, (folder / "s.RData").c_str(), 0, 0), 0);
     EXPECT_TRUE(shell.Saw_Message("Write R File - cannot export symmetric matrix to R data.frame."));
+    {
+        // The spreadsheet's own saves of temporary files show nothing and change no sheet.
+        const Internal_Save_Scope internal;
+        shell.messages.clear();
+        EXPECT_EQ(Write_R_Data_File(symmetric, (folder / "s.RData").c_str(), 0, 0), 0);
+        Sheet* quiet = Fixture_Sheet();
+        EXPECT_EQ(Write_R_Data_File(quiet, (folder / "quiet.RData").c_str(), 0, 0), 1);
+        EXPECT_TRUE(shell.messages.empty());
+        EXPECT_STREQ(quiet->file_name, "");
+        EXPECT_TRUE(std::filesystem::exists(folder / "quiet.RData"));
+    }
 
     Sheet* empty = New_Sheet();
     Add_Column(empty, COLUMN_VARIATE, "X", 2);
+    Give_Row_Records(empty);
     EXPECT_EQ(Write_R_Data_File(empty, (folder / "e.RData").c_str(), 0, 0), 0);
     EXPECT_TRUE(shell.Saw_Message("The Remove empty rows and columns on save option is selected and there no data "
                                   "in the spreadsheet to save."));

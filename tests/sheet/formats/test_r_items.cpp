@@ -1,7 +1,6 @@
 // The items of R's serialization format: both forms written and read back, the NA patterns,
 // the escapes of the ASCII form and the encoding marks.
 
-#include "sheet/formats/missing_values.h"
 #include "sheet/formats/r_data/r_items.h"
 
 #include <cmath>
@@ -153,15 +152,4 @@ TEST(R_Items, Latin1_Is_Made_Utf8_And_Long_Texts_Are_Cut)
     const std::string too_long = Bytes({0, 0, 0x10, 0, 'a'});
     R_Item_Source short_source = Source_Of(too_long, false);
     EXPECT_EQ(Read_R_String(&text, 100, short_source), 1) << "a length beyond the bytes left";
-}
-
-TEST(Missing_Values, What_Writers_Write_As_Missing)
-{
-    EXPECT_EQ(Is_Missing_Value(std::nan(""), -1e307), 1);
-    EXPECT_EQ(Is_Missing_Value(-std::numeric_limits<double>::infinity(), -1e307), 1);
-    EXPECT_EQ(Is_Missing_Value(-1e307, -1e307), 1);
-    EXPECT_EQ(Is_Missing_Value(-2e307, -1e307), 1);
-    EXPECT_EQ(Is_Missing_Value(-99, -99), 0) << "values from -1e36 upwards are never missing";
-    EXPECT_EQ(Is_Missing_Value(-1e300, -1e307), 0);
-    EXPECT_EQ(Is_Missing_Value(0, -1e307), 0);
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+// How the spreadsheet's file writers replace a file the user keeps: the bytes go to a scratch
+// file beside the target, made exclusively, which is flushed to the disk and renamed over the
+// target only when it is complete. The target is never written directly, so a failed save
+// leaves it byte-identical. (The shell's own documents use app/safe_save.h, which the
+// spreadsheet's libraries cannot reach; this is the same scheme without its message boxes.)
+
+#include <string>
+
+// A new empty scratch file ".<target name>.XXXXXX.tmp" in the target's folder, made with
+// O_EXCL and mode 0600; its path, or an empty text when none can be made (errno says why).
+std::string Make_Save_Scratch_File(const std::string& target);
+
+// 1 when the target may be replaced: it does not exist, or it is a file the user may write.
+int Save_Target_Writable(const std::string& target);
+
+// Flushes the finished scratch file to the disk, gives it the permission bits of the file it
+// replaces (those of a new file when there is none) and renames it over the target. 1 done;
+// 0 when any step failed, and the scratch file is then removed and the target left as it was.
+int Commit_Scratch_File(const std::string& scratch, const std::string& target);
