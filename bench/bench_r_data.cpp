@@ -6,12 +6,10 @@
 //
 // Argument: rows. Counters: our write and read seconds, R's save and load seconds, the ratios
 // (target: at most 1.5) and our peak resident memory. The write is a safe save (the bytes are
-// flushed to the disk before the file replaces the old one), which R's save is not; the time to
-// make the bytes in memory is given apart (our_encode_s, encode_ratio).
+// flushed to the disk before the file replaces the old one), which R's save is not.
 
 #include "sheet/formats/r_data/r_data_reader.h"
 #include "sheet/formats/r_data/r_data_writer.h"
-#include "sheet/formats/r_data/r_items.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/sheet_record.h"
@@ -233,20 +231,12 @@ void R_Data_Against_R(benchmark::State& state)
             break;
         }
         std::vector<double> writes;
-        std::vector<double> encodes;
         std::vector<double> reads;
         std::vector<double> saves;
         std::vector<double> loads;
         for (int round = 0; round < ROUNDS; ++round)
         {
             auto start = std::chrono::steady_clock::now();
-            {
-                R_Item_Sink sink(false);
-                if (Encode_R_Data_Frame(sheet, file.c_str(), 1, sink) != 1)
-                    state.SkipWithError("the encoding failed");
-                encodes.push_back(Seconds_Since(start));
-            }
-            start = std::chrono::steady_clock::now();
             if (Write_R_Data_File(sheet, file.c_str(), 1, 0) != 1)
                 state.SkipWithError("the write failed");
             writes.push_back(Seconds_Since(start));
@@ -269,8 +259,6 @@ void R_Data_Against_R(benchmark::State& state)
         const double read = Median(reads);
         state.SetIterationTime(write + read);
         state.counters["our_write_s"] = write;
-        state.counters["our_encode_s"] = Median(encodes);
-        state.counters["encode_ratio"] = Median(encodes) / std::max(1e-9, Median(saves));
         state.counters["r_save_s"] = Median(saves);
         state.counters["write_ratio"] = write / std::max(1e-9, Median(saves));
         state.counters["our_read_s"] = read;
