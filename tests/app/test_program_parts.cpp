@@ -7,10 +7,20 @@
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "project_files/project_data_services.h"
+#include "sheet/files/file_type_codes.h"
+#include "sheet/files/save_as/save_spreadsheet_as.h"
+#include "sheet/model/records/cell_node.h"
+#include "sheet/model/records/column_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/sheet_registry.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/toolkit/gui_test_support.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -135,4 +145,48 @@ TEST(ProgramShellPartsWorkingFolder, TheRememberedFolderReachesARunningServer)
 
     ReleaseAppState();
     InstallShellParts(nullptr);
+}
+
+// Saving a sheet as an R data file reaches the R data writer only through what the program
+// installs; without it the save is refused with a message.
+TEST(ProgramShellPartsSheetWriters, SaveAsReachesTheRDataWriter)
+{
+    testsupport::RecordingModalHost host;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("mirelta-sheet-writers-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    Set_Windowless_Build(1);
+    Set_Target_Book(nullptr);
+    Sheet* sheet = Create_Spreadsheet_Window();
+    ASSERT_NE(sheet, nullptr);
+    Column* yield = Create_Column_With_Values(sheet, COLUMN_VARIATE, "Yield", 2);
+    ASSERT_NE(yield, nullptr);
+    yield->value_first->value.number = 1.5;
+    yield->value_first->next->value.number = 2.5;
+    sheet->row_count = 2;
+
+    const std::string binary = (folder / "trial.RData").string();
+    const std::string ascii = (folder / "trial_ascii.RData").string();
+    EXPECT_EQ(Save_Spreadsheet_As(sheet, binary.c_str(), FILE_R_DATA_XDR, 1), 0);
+    EXPECT_FALSE(std::filesystem::exists(binary));
+    {
+        ProgramShellParts parts;
+        EXPECT_NE(Save_Spreadsheet_As(sheet, binary.c_str(), FILE_R_DATA_XDR, 1), 0);
+        EXPECT_NE(Save_Spreadsheet_As(sheet, ascii.c_str(), FILE_R_DATA_ASCII, 1), 0);
+    }
+    const auto head = [](const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return text.substr(0, 5);
+    };
+    EXPECT_EQ(head(binary), "RDX2\n");
+    EXPECT_EQ(head(ascii), "RDA2\n");
+    EXPECT_EQ(Save_Spreadsheet_As(sheet, (folder / "again.RData").string().c_str(), FILE_R_DATA_XDR, 1), 0)
+        << "the program's writers leave with its parts";
+    EXPECT_FALSE(std::filesystem::exists(folder / "again.RData"));
+
+    Deallocate_Sheet(sheet, 1, 0);
+    Set_Windowless_Build(0);
+    std::filesystem::remove_all(folder);
 }

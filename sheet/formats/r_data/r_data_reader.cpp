@@ -14,6 +14,7 @@
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/registry/sheet_title.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/row_index.h"
 #include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
@@ -1008,6 +1009,8 @@ bool R_Reader::Make_Target(Sheet* sheet, int32_t rows, int32_t columns)
         m_sheet->sheet_type = SHEET_VECTOR;
         m_sheet->row_count = rows;
         m_sheet->missing_value = DEFAULT_MISSING_VALUE;
+        if (rows > 0 && !Create_Row_Index(m_sheet))
+            return false;
         char name[NAME_LENGTH + 1] = {};
         std::memcpy(name, m_object_name.data(), Cut_At_Character(m_object_name.c_str(), m_object_name.size(), NAME_LENGTH));
         Make_Legal_Name(name);

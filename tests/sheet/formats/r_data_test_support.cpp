@@ -1,6 +1,7 @@
 #include "r_data_test_support.h"
 
 #include "platform/temp_files.h"
+#include "sheet/model/rows/row_index.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/sheet_record.h"
@@ -73,17 +74,10 @@ Sheet* R_Data_Test::Fixture_Sheet()
 
 void Give_Row_Records(Sheet* sheet)
 {
-    if (sheet->first_row || sheet->row_count < 1)
-        return;
-    void* first = nullptr;
-    void* last = nullptr;
-    void** table = nullptr;
-    ASSERT_GT(Allocate_Column_Values(sheet, STORAGE_ROW_RECORDS, sheet->row_count, 0, &first, &last, &table), 0);
-    sheet->first_row = static_cast<Row_Record*>(first);
-    sheet->last_row = static_cast<Row_Record*>(last);
-    int32_t position = 0;
-    for (Row_Record* record = sheet->first_row; record; record = record->next)
-        record->position = position++;
+    if (sheet->row_count > 0)
+    {
+        ASSERT_EQ(Create_Row_Index(sheet), 1);
+    }
 }
 
 std::string File_Bytes(const std::filesystem::path& path)

@@ -4,6 +4,7 @@
 #include "r_data_test_support.h"
 
 #include "../../outside_programs.h"
+#include "sheet/model/records/row_record.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/r_data/r_data_reader.h"
 #include "sheet/formats/r_data/r_data_writer.h"
@@ -241,6 +242,12 @@ TEST_F(R_Data_Reader, Our_Files_Read_Back_Into_The_Same_Columns)
         EXPECT_EQ(Numbers_Of(place), (std::vector<double>{1, 2, 3, 1}));
         EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Sown")), Numbers_Of(Column_Named(original, "Sown")));
         EXPECT_EQ(Column_Named(sheet, "RowName"), nullptr);
+        // The sheet has its rows, so that a save that leaves out empty rows keeps these.
+        int32_t rows = 0;
+        for (const Row_Record* row = sheet->first_row; row; row = row->next)
+            EXPECT_EQ(row->position, rows++);
+        EXPECT_EQ(rows, 4);
+        EXPECT_EQ(Numbers_Of(sheet->first_column), (std::vector<double>{1, 2, 3, 4}));
     }
 
     // A label column names the rows; they come back as a RowName column.
