@@ -28,8 +28,11 @@ namespace
 
 // The presentation of the old column moves to the new one. False when the calculation cannot
 // be copied.
-bool Take_Presentation(Column* column, const Column* old)
+bool Take_Presentation(Column* column, Column* old)
 {
+    uint32_t word = 0;
+    if (column->grid_column && old->grid_column && Get_Spreadsheet_Shell().Get_Grid_Column_Attributes(old, &word))
+        Get_Spreadsheet_Shell().Set_Grid_Column_Attributes(column, word);
     if (column->column_type == COLUMN_FACTOR && old->column_type == COLUMN_FACTOR)
     {
         int32_t display = old->level_display;
