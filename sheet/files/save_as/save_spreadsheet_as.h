@@ -3,9 +3,9 @@
 // Save_Spreadsheet_As: writes a Sheet, or the Book it belongs to, to a path in the file kind
 // of a File_Type_Code, through the writer of that kind.
 //
-// The writers of most kinds live in libraries above this one (the foreign formats) or are not
-// built yet, so they are reached through a table of entry points that the program installs at
-// start-up. A kind whose writer is not installed is refused with a message that says so; it is
+// The book file and the single-sheet file are written here (kinds 72, 9 and 40). The writers of
+// most other kinds live in libraries above this one (the foreign formats) or are not built yet,
+// so they are reached through a table of entry points that the program installs at start-up. A kind whose writer is not installed is refused with a message that says so; it is
 // never reported as saved.
 
 #include <cstdint>
@@ -19,8 +19,6 @@ struct Sheet_Writers
     int16_t (*write_sheet_text)(Sheet* sheet, const char* path, int16_t copy) = nullptr;
     // 8: engine commands (the whole Book with the verb "Save" when it has several pages).
     int16_t (*write_engine_commands)(Sheet* sheet, const char* path, int16_t copy) = nullptr;
-    // 9 and 40: the single-sheet file.
-    int16_t (*save_sheet)(Sheet* sheet, const char* path, int16_t copy) = nullptr;
     // 12: an Excel 2-97 worksheet of the selected columns with copy set; append adds it to the
     // file as one more worksheet.
     int16_t (*write_xls)(Sheet* sheet, const char* path, int16_t copy, int16_t append) = nullptr;

@@ -179,6 +179,15 @@ struct Sheet
     char* title_labels;
     int32_t title_label_count;
     int32_t title_labels_length;
+
+    // The single-sheet file version or save format the sheet was last read or saved with (0
+    // none), which "Save same QSH version" saves again.
+    int16_t save_format;
+    // Read from a temporary engine file; the engine already holds its data; brought in line
+    // with the engine.
+    int16_t from_server;
+    int16_t engine_has_data;
+    int16_t engine_updated;
 };
 
 inline bool Is_Live_Sheet(const Sheet* sheet)
