@@ -15,6 +15,7 @@
 #include "pipeline/seqtl_pipeline.h"
 #include "runs/flapjack_export.h"
 #include "runs/program_run_steps.h"
+#include "runs/project_data_import.h"
 #include "runs/qtl_run.h"
 #include "runs/qtl_steps.h"
 #include "runs/run_commands.h"
@@ -386,6 +387,54 @@ TEST_F(QtlRunTest, AFailingStepEndsOnlyItsTrait)
     EXPECT_NE(GetPendingScript().find("qxp 0"), std::string::npos);
     EXPECT_EQ(m_runShell.colouring, (std::vector<bool>{false}));
     TruncatePendingScript(0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(QtlRunTest, ThePhenotypicImportNeedsADataFileThatExists)
+{
+    EXPECT_FALSE(ImportQtlPhenotypicData(&Project()));
+    Project().SetDataFile(m_output + "/absent.csv");
+    EXPECT_FALSE(ImportQtlPhenotypicData(&Project()));
+    EXPECT_TRUE(m_nodes.runs.empty());
+    engine_test::WriteFile(m_output + "/phenotypes.csv", "Geno,Yield,Height,Moist\n");
+    Project().SetDataFile(m_output + "/phenotypes.csv");
+    EXPECT_TRUE(ImportQtlPhenotypicData(&Project()));
+    EXPECT_EQ(m_nodes.runs, std::vector<std::string>{"import  0 "});
+    EXPECT_FALSE(ImportQtlPhenotypicData(nullptr));
+}
+
+TEST_F(QtlRunTest, TheAllTraitsFileLiesBesideTheDataStoreAndIsNeverTheStoreItself)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/p/out/Datastore.qsv", "/p/out/Fjtraitsall.csv"},
+        {"\\p\\out\\Datastore.qsv", "/p/out/Fjtraitsall.csv"},
+        {"/p/out/Datastore.rData", "/p/out/Fjtraitsall.csv"},
+        {"Datastore.qsv", "Fjtraitsall.csv"},
+        {"", ""},
+    };
+    for (const auto& [store, expected] : cases)
+    {
+        Project().SetDataStoreFile(store);
+        EXPECT_EQ(TraitsAllCsvPath(&Project()), expected) << store;
+    }
+    EXPECT_EQ(TraitsAllCsvPath(nullptr), "");
+}
+
+TEST_F(QtlRunTest, TheMarkerStructuresAreStoredAtOnceInTheirOrder)
+{
+    StoreMarkerStructures(m_output + "/Datastore.qsv", Project());
+    const std::string seen = Seen();
+    EXPECT_NE(seen.find("OPEN NAME='" + m_output + "/Datastore.qsv'"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("IDENTIFIER=m_linkage,m_positions,m_names,m_scores,m_id,m_parent,m_parentid\n"),
+              std::string::npos)
+        << seen;
+    EXPECT_EQ(GetPendingScript(), "");
+    StoreMarkerStructures("", Project());
+    EXPECT_TRUE(m_server.TakeScripts().empty());
 }
 
 } // namespace
