@@ -161,6 +161,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
     SetProjectDataServices(&m_dataServices);
     SetRunShell(&m_runShell);
     SetRunSteps(&m_runSteps);
+    Set_Spreadsheet_Shell(&m_spreadsheetShell);
     // The engines run the nodes through these from the first command on, and the R job queue
     // writes its scripts into the run's results folder and reports each finished job.
     InstallNodeRuns();
@@ -170,6 +171,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
 ProgramShellParts::~ProgramShellParts()
 {
     SetRJobServices(nullptr);
+    Set_Spreadsheet_Shell(nullptr);
     SetRunSteps(nullptr);
     SetRunShell(nullptr);
     SetProjectDataServices(nullptr);
