@@ -93,8 +93,8 @@ bool PrepareTraitData(CProject& project, int stage, const std::string& trait, in
         throw CQXException(kCannotInitiateDataText);
     if (!SortTraitsToMarkerScores(&project))
         return false;
-    if (stage == 0 && !GetRunSteps().WriteAnalysisCaption(trait, number, CEnvironment("", "", true), false,
-                                                          CCovariates()))
+    if (stage == 0 &&
+        !GetRunSteps().WriteAnalysisCaption(trait, number, CEnvironment("", "", true), false, CCovariates()))
         return false;
     if (!IsQuarnelEngine() || !firstTrait)
         return true;
@@ -109,8 +109,8 @@ bool PrepareTraitData(CProject& project, int stage, const std::string& trait, in
 }
 
 // One step of a trait, with the progress code it sends; false ends the trait's steps.
-bool RunStep(CProject& project, int step, const std::string& trait, int number, const CEnvironment& environment,
-             bool single)
+bool RunStep(CProject& project, int step, const std::string& trait, int number,
+             const CEnvironment& environment, bool single)
 {
     switch (step)
     {
@@ -133,8 +133,8 @@ bool RunStep(CProject& project, int step, const std::string& trait, int number, 
         SendStageProgress(3);
         return true;
     case 3:
-        if (!RunFlapjackExport(&project, trait, FlapjackQtlFilePath(&project), FlapjackTraitFilePath(&project),
-                               environment, single))
+        if (!RunFlapjackExport(&project, trait, FlapjackQtlFilePath(&project),
+                               FlapjackTraitFilePath(&project), environment, single))
             return false;
         SendStageProgress(5);
         return true;

@@ -134,8 +134,8 @@ bool RunQtlScanStep(CProject* project, const std::string& trait, int number, con
     if (qtl == nullptr)
         return false;
     qtl->SetQTLSaveName(CSEQTLPipeline::kQTLSaveName);
-    CQTLScanNode node(PopulationCode(qtl->population), qtl->population.GetGenerations(), qtl->genotypes.GetName(),
-                      true);
+    CQTLScanNode node(PopulationCode(qtl->population), qtl->population.GetGenerations(),
+                      qtl->genotypes.GetName(), true);
     return RunStepNode(project, node, trait, number, environment);
 }
 
@@ -155,7 +155,11 @@ bool SortTraitsToMarkerScores(CProject* project)
     if (qtl == nullptr || qtl->genotypes.GetName().empty() || qtl->traits.IsEmpty())
         return false;
     return QueueBuilt(
-        [&] { return BuildMarkerScoresSortScript("m_scores", qtl->genotypes.GetName(), "m_id", AllTraitNames(qtl->traits)); });
+        [&]
+        {
+            return BuildMarkerScoresSortScript("m_scores", qtl->genotypes.GetName(), "m_id",
+                                               AllTraitNames(qtl->traits));
+        });
 }
 
 bool ExportFlapjackTraitFile(CProject* project, const std::string& path)
@@ -163,10 +167,12 @@ bool ExportFlapjackTraitFile(CProject* project, const std::string& path)
     CSEQTLPipeline* qtl = QtlOf(project);
     if (qtl == nullptr)
         return false;
-    return QueueBuilt([&] {
-        return BuildFlapjackExportScript(ToForwardSlashes(path), qtl->genotypes.GetName(),
-                                         qtl->traits.FormatActiveList(true, false), "");
-    });
+    return QueueBuilt(
+        [&]
+        {
+            return BuildFlapjackExportScript(ToForwardSlashes(path), qtl->genotypes.GetName(),
+                                             qtl->traits.FormatActiveList(true, false), "");
+        });
 }
 
 bool ExportEnvironmentTraitValues(CProject* project, const CEnvironment& environment)
@@ -177,13 +183,16 @@ bool ExportEnvironmentTraitValues(CProject* project, const CEnvironment& environ
     const std::int32_t first = qtl->environments.GetFirstActiveIndex();
     const bool isFirst =
         first >= 0 && qtl->environments.GetEnvironment(first, false).GetLabel() == environment.GetLabel();
-    return QueueBuilt([&] {
-        return BuildExportCsvScript(TraitsAllCsvPath(project), qtl->genotypes.GetName(), environment.GetName(),
-                                    qtl->traits, !isFirst);
-    });
+    return QueueBuilt(
+        [&]
+        {
+            return BuildExportCsvScript(TraitsAllCsvPath(project), qtl->genotypes.GetName(),
+                                        environment.GetName(), qtl->traits, !isFirst);
+        });
 }
 
-bool AppendFlapjackQtlResults(CProject* project, const std::string& path, int index, const CEnvironment& environment)
+bool AppendFlapjackQtlResults(CProject* project, const std::string& path, int index,
+                              const CEnvironment& environment)
 {
     CSEQTLPipeline* qtl = QtlOf(project);
     if (qtl == nullptr)
@@ -191,7 +200,8 @@ bool AppendFlapjackQtlResults(CProject* project, const std::string& path, int in
     const std::string name =
         environment.GetName() == kSingleEnvironmentName ? std::string() : environment.GetName();
     return QueueBuilt(
-        [&] { return BuildFlapjackQtlAppendScript(ToForwardSlashes(path), qtl->GetQTLSaveName(), index, name); });
+        [&]
+        { return BuildFlapjackQtlAppendScript(ToForwardSlashes(path), qtl->GetQTLSaveName(), index, name); });
 }
 
 void StoreMarkerStructures(const std::string& dataStorePath, CProject& project)
@@ -207,7 +217,8 @@ bool RetrieveDataStore(const std::string& dataStorePath, CProject* project, bool
     if (dataStorePath.empty() || QtlOf(project) == nullptr)
         return false;
     const std::string script = BuildRetrieveScript(ToForwardSlashes(dataStorePath), {}, "");
-    return queued ? DispatchScript(script, false, kNoNodeType) : DispatchScriptNow(script, false, kNoNodeType);
+    return queued ? DispatchScript(script, false, kNoNodeType)
+                  : DispatchScriptNow(script, false, kNoNodeType);
 }
 
 bool CombineQtlResults(CProject* project)
@@ -257,8 +268,8 @@ bool RunCombinedFlapjackExport(CProject* project)
     RetrieveDataStore(project->GetDataStoreFile(), project, true);
     const std::string combined = ResultPath(project, kCombinedLabel);
     return RunFlapjackExport(project, kCombinedLabel, MakeScriptPath(combined, kQtlFileName, ""),
-                             MakeScriptPath(combined, kCombinedTraitsName, ""), CEnvironment(kCombinedLabel, "", true),
-                             true);
+                             MakeScriptPath(combined, kCombinedTraitsName, ""),
+                             CEnvironment(kCombinedLabel, "", true), true);
 }
 
 bool WriteCombinedQtlReport(CProject* project)
@@ -273,7 +284,8 @@ bool WriteCombinedQtlReport(CProject* project)
     if (combined.empty() || !CreateFolderPath(combined))
         return false;
     const std::string page = MakeScriptPath(combined, kReportName, "");
-    if (!QueueBuilt([&] { return BuildSummaryPageScript(page, pages, project->GetTimeStamp(), project->GetName()); }))
+    if (!QueueBuilt(
+            [&] { return BuildSummaryPageScript(page, pages, project->GetTimeStamp(), project->GetName()); }))
         return false;
     RequestReportDisplay(page, false);
     return true;

@@ -56,7 +56,8 @@ TEST(QtlExampleProject, TheCheckedInProjectFileIsWhatTheProgramWrites)
 {
     const ScratchFolder scratch;
     const std::string written = scratch.PathOf("mapping.xml");
-    const std::string command = std::string("'") + MIRELTA_BIN_DIR + "/write_example_project' --qtl '" + written + "'";
+    const std::string command =
+        std::string("'") + MIRELTA_BIN_DIR + "/write_example_project' --qtl '" + written + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::string checkedIn = ScratchFolder::ReadBytes(kExample + "mapping.xml");
     ASSERT_FALSE(checkedIn.empty());
@@ -103,13 +104,15 @@ TEST(QtlExampleProject, TheWholePipelineRunsAgainstTheEngineServer)
         << client.Error();
     InitAnalysisOptions();
     SetFlapjackSearchPlaces({MIRELTA_FLAPJACK_DIR}, "");
-    const auto cleanUp = [] {
+    const auto cleanUp = []
+    {
         ResetFlapjackSearchPlaces();
         SetRunSteps(nullptr);
         SetNodeRuns(nullptr);
         SetProjectDataServices(nullptr);
     };
-    const auto waitFor = [&](const std::function<bool()>& done) {
+    const auto waitFor = [&](const std::function<bool()>& done)
+    {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (!done() && std::chrono::steady_clock::now() < deadline)
             client.ProcessPending(20ms);
@@ -143,9 +146,11 @@ TEST(QtlExampleProject, TheWholePipelineRunsAgainstTheEngineServer)
 
     RunPipelineFromButton(0);
     EXPECT_TRUE(shell.messages.empty());
-    const bool completed = waitFor([&] {
-        return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) != shell.stagesStored.end();
-    });
+    const bool completed = waitFor(
+        [&] {
+            return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) !=
+                   shell.stagesStored.end();
+        });
     cleanUp();
     ASSERT_TRUE(completed) << shell.output;
     for (int round = 0; round < 10; ++round)
@@ -156,7 +161,8 @@ TEST(QtlExampleProject, TheWholePipelineRunsAgainstTheEngineServer)
     // the marker structures stored once the engine had read them.
     const std::size_t markers = seen.find("QIMPORT");
     const std::size_t import = seen.find("FILE='" + kExample + "phenotypes.csv'");
-    const std::size_t stored = seen.find("IDENTIFIER=m_linkage,m_positions,m_names,m_scores,m_id,m_parent,m_parentid");
+    const std::size_t stored =
+        seen.find("IDENTIFIER=m_linkage,m_positions,m_names,m_scores,m_id,m_parent,m_parentid");
     const std::size_t scan = seen.find("QSQTLSCAN");
     ASSERT_NE(import, std::string::npos) << seen;
     ASSERT_NE(markers, std::string::npos) << seen;
@@ -186,8 +192,9 @@ TEST(QtlExampleProject, TheWholePipelineRunsAgainstTheEngineServer)
     for (const std::string trait : {"yield", "height"})
     {
         const std::string path = shell.resultsFolder + "/" + trait + "_scan001.png";
-        EXPECT_NE(std::find(graphs.begin(), graphs.end(), path), graphs.end()) << path << "\n"
-                                                                              << project.WriteGraphList(false);
+        EXPECT_NE(std::find(graphs.begin(), graphs.end(), path), graphs.end())
+            << path << "\n"
+            << project.WriteGraphList(false);
     }
     EXPECT_NE(project.WriteGraphList(false).find("yield_scan001.png"), std::string::npos);
     DeleteCurrentProject();

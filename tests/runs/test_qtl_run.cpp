@@ -55,8 +55,9 @@ public:
     bool WriteAnalysisCaption(const std::string& trait, int number, const CEnvironment& environment, bool,
                               const CCovariates&) override
     {
-        DispatchScript(Marker("caption " + trait + " " + std::to_string(number) + " [" + environment.GetLabel() + "]"),
-                       true, kNoNodeType);
+        DispatchScript(
+            Marker("caption " + trait + " " + std::to_string(number) + " [" + environment.GetLabel() + "]"),
+            true, kNoNodeType);
         return true;
     }
 };
@@ -183,12 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"NoTraits", [](CProject&, CSEQTLPipeline& q) { q.traits.Clear(); }, kInvalidDataText,
                   kDataNotImportedText},
         GuardCase{"NoActiveTrait",
-                  [](CProject&, CSEQTLPipeline& q) {
+                  [](CProject&, CSEQTLPipeline& q)
+                  {
                       q.traits.Find("Yield")->SetActive(false);
                       q.traits.Find("Moist")->SetActive(false);
                   },
                   kNoTraitsSelectedText, kNoTraitsSelectedText},
-        GuardCase{"NoActiveEnvironment", [](CProject&, CSEQTLPipeline& q) { q.environments.SetAllActive(false); },
+        GuardCase{"NoActiveEnvironment",
+                  [](CProject&, CSEQTLPipeline& q) { q.environments.SetAllActive(false); },
                   kNoEnvironmentsSelectedText, kNothingThrown},
         GuardCase{"MarkerDataNotLoaded", [](CProject&, CSEQTLPipeline& q) { q.SetMarkerDataLoaded(false); },
                   kMarkerDataNotLoadedText, kMarkerDataNotLoadedText},
@@ -228,8 +231,9 @@ TEST_P(QtlStageGuardTest, AStageNeedsTheEarlierModulesCompleted)
 
 INSTANTIATE_TEST_SUITE_P(QtlRun, QtlStageGuardTest,
                          testing::Values(StageCase{0, 0, true}, StageCase{1, 0, false}, StageCase{1, 1, true},
-                                         StageCase{2, 1, false}, StageCase{2, 2, true}, StageCase{3, 2, false},
-                                         StageCase{3, 3, true}, StageCase{4, 2, false}, StageCase{4, 3, true},
+                                         StageCase{2, 1, false}, StageCase{2, 2, true},
+                                         StageCase{3, 2, false}, StageCase{3, 3, true},
+                                         StageCase{4, 2, false}, StageCase{4, 3, true},
                                          StageCase{4, 300, true}),
                          [](const testing::TestParamInfo<StageCase>& param) {
                              return "Stage" + std::to_string(param.param.stage) + "At" +
@@ -242,19 +246,40 @@ TEST_F(QtlRunTest, TheSingleEnvironmentRunsWithoutEnvironmentFolderOrName)
     EXPECT_TRUE(m_environment.shell().messages.empty());
     const std::string seen = Seen();
     EXPECT_EQ(GetPendingScript(), "");
-    EXPECT_EQ(m_nodes.runs, (std::vector<std::string>{"marker qc Yield 1 ", "quality control Yield 1 ", "qtl scan Yield 1 ",
-                                                       "marker qc Moist 2 ", "quality control Moist 2 ", "qtl scan Moist 2 ",
-                                                       "qtl report alltraits 2 ", "flapjack export alltraits 1 "}));
+    EXPECT_EQ(m_nodes.runs,
+              (std::vector<std::string>{"marker qc Yield 1 ", "quality control Yield 1 ", "qtl scan Yield 1 ",
+                                        "marker qc Moist 2 ", "quality control Moist 2 ", "qtl scan Moist 2 ",
+                                        "qtl report alltraits 2 ", "flapjack export alltraits 1 "}));
     const std::string results = m_output + "/results";
-    ExpectInOrder(seen, {"JOB\nPEN", "message procedure", "OPEN NAME='" + m_output + "/Datastore.qsv'",
-                         "RETRIEVE [CHANNEL=_ch_; LIST=all", "message procedure", "qxsb Running: trait=Yield", "qxp 0",
-                         "m_scores", "caption Yield 1 []", "QFLAPJACK TRAITS=!p(Yield,Moist); GENOTYPES=Geno;",
+    ExpectInOrder(seen, {"JOB\nPEN",
+                         "message procedure",
+                         "OPEN NAME='" + m_output + "/Datastore.qsv'",
+                         "RETRIEVE [CHANNEL=_ch_; LIST=all",
+                         "message procedure",
+                         "qxsb Running: trait=Yield",
+                         "qxp 0",
+                         "m_scores",
+                         "caption Yield 1 []",
+                         "QFLAPJACK TRAITS=!p(Yield,Moist); GENOTYPES=Geno;",
                          "FJTRAITFILENAME='" + results + "/FJTraitFile.txt'",
-                         "marker qc Yield 1 ", "qxp 1", "quality control Yield 1 ", "qxp 2", "qtl scan Yield 1 ",
-                         "%FJQTLEXPORT [METHOD=append] FJQTLFILENAME='" + results + "/FJQTLfile.txt'; QSAVE=_qtl_save[1]",
-                         "qxp 3", "qxsb Running: trait=Moist", "qxp 0", "marker qc Moist 2 ", "qtl scan Moist 2 ",
-                         "_qtl_save[2]", "qtl report alltraits 2 ", "flapjack export alltraits 1 ", "qxp 5",
-                         "SET [WORKINGDIRECTORY='" + m_output + "']", "@qxe id=1"});
+                         "marker qc Yield 1 ",
+                         "qxp 1",
+                         "quality control Yield 1 ",
+                         "qxp 2",
+                         "qtl scan Yield 1 ",
+                         "%FJQTLEXPORT [METHOD=append] FJQTLFILENAME='" + results +
+                             "/FJQTLfile.txt'; QSAVE=_qtl_save[1]",
+                         "qxp 3",
+                         "qxsb Running: trait=Moist",
+                         "qxp 0",
+                         "marker qc Moist 2 ",
+                         "qtl scan Moist 2 ",
+                         "_qtl_save[2]",
+                         "qtl report alltraits 2 ",
+                         "flapjack export alltraits 1 ",
+                         "qxp 5",
+                         "SET [WORKINGDIRECTORY='" + m_output + "']",
+                         "@qxe id=1"});
     // The pseudo-environment is no environment: no name in the status lines or the QTL file, no
     // subset, no folder, no combined results.
     EXPECT_EQ(seen.find("environment="), std::string::npos) << seen;
@@ -284,11 +309,12 @@ TEST_F(QtlRunTest, AStageRunShowsThePseudoEnvironmentAsNone)
     const std::string seen = Seen();
     // One trait and one environment: the button runs from the stage, the first active trait with
     // its number among the active ones, and the report and Flapjack export of that trait.
-    EXPECT_EQ(m_nodes.runs, (std::vector<std::string>{"marker qc Moist 1 ", "quality control Moist 1 ", "qtl scan Moist 1 ",
-                                                       "flapjack export Moist 1 ", "qtl report Moist 1 "}));
-    ExpectInOrder(seen, {"qxsb Running: trait=Moist", "message procedure", "RETRIEVE", "m_scores", "caption Moist 1 []",
-                         "marker qc Moist 1 ", "qxp 1", "qxp 2", "qxp 3", "flapjack export Moist 1 ", "qxp 5",
-                         "qtl report Moist 1 ", "qxp 5", "@qxe id=1"});
+    EXPECT_EQ(m_nodes.runs,
+              (std::vector<std::string>{"marker qc Moist 1 ", "quality control Moist 1 ", "qtl scan Moist 1 ",
+                                        "flapjack export Moist 1 ", "qtl report Moist 1 "}));
+    ExpectInOrder(seen, {"qxsb Running: trait=Moist", "message procedure", "RETRIEVE", "m_scores",
+                         "caption Moist 1 []", "marker qc Moist 1 ", "qxp 1", "qxp 2", "qxp 3",
+                         "flapjack export Moist 1 ", "qxp 5", "qtl report Moist 1 ", "qxp 5", "@qxe id=1"});
     EXPECT_EQ(seen.find("environment="), std::string::npos) << seen;
 }
 
@@ -344,27 +370,38 @@ TEST_F(QtlRunTest, SeveralEnvironmentsRunInTheirFoldersAndAreCombinedAfterTheLas
     EXPECT_TRUE(fs::is_directory(combined));
     EXPECT_EQ(Project().GetOutputFolder(), m_output);
 
-    ExpectInOrder(
-        seen,
-        {"SUBSET [CONDITION=(Env.IN.'North')", "qxsb Running: environment=North, trait=Yield",
-         "EXPORT [PRINT=*; OUTFILE='" + traitsAll + "'; METHOD=overwrite", "qtl scan Yield 1 North",
-         "%FJQTLEXPORT", "qtl report alltraits 2 North", "flapjack export alltraits 1 North",
-         "'South'", "qxsb Running: environment=South, trait=Yield",
-         "EXPORT [PRINT=*; OUTFILE='" + traitsAll + "'; METHOD=append", "qtl report alltraits 2 South",
-         "SET [WORKINGDIRECTORY='" + m_output + "']", "PROCEDURE 'QXAPPENDFILE'",
-         "QXAPPENDFILE [METHOD=overwrite] FILENAME='" + m_output + "/North/" + stamp +
-             "/QTLPredictions.csv'; APPENDFILENAME='" + combined + "/QTLPredictions.csv'",
-         "QXAPPENDFILE [METHOD=append] FILENAME='" + m_output + "/South/" + stamp +
-             "/QTLPredictions.csv'; APPENDFILENAME='" + combined + "/QTLPredictions.csv'",
-         "QXAPPENDFILE [METHOD=overwrite] FILENAME='" + m_output + "/North/" + stamp +
-             "/FJQTLfile.txt'; APPENDFILENAME='" + combined + "/FJQTLfile.tab'",
-         "QXAPPENDFILE [METHOD=append] FILENAME='" + m_output + "/South/" + stamp + "/FJQTLfile.txt'; APPENDFILENAME='" +
-             combined + "/FJQTLfile.tab'",
-         "FRENAME '" + combined + "/FJQTLfile.tab'; NEW='" + combined + "/FJQTLfile.txt'",
-         "IMPORT [PRINT=*] FILE='" + traitsAll + "'",
-         "FJTRAITFILENAME='" + combined + "/FJTraitsfile.txt'", "RETRIEVE", "flapjack export Combined 1 Combined",
-         "OPEN NAME='" + combined + "/Report.htm'", "CAPTION TEXT='Project: Mapping'",
-         "North: ", "South: ", "@qxr id=", "@qxe id=1"});
+    ExpectInOrder(seen, {"SUBSET [CONDITION=(Env.IN.'North')",
+                         "qxsb Running: environment=North, trait=Yield",
+                         "EXPORT [PRINT=*; OUTFILE='" + traitsAll + "'; METHOD=overwrite",
+                         "qtl scan Yield 1 North",
+                         "%FJQTLEXPORT",
+                         "qtl report alltraits 2 North",
+                         "flapjack export alltraits 1 North",
+                         "'South'",
+                         "qxsb Running: environment=South, trait=Yield",
+                         "EXPORT [PRINT=*; OUTFILE='" + traitsAll + "'; METHOD=append",
+                         "qtl report alltraits 2 South",
+                         "SET [WORKINGDIRECTORY='" + m_output + "']",
+                         "PROCEDURE 'QXAPPENDFILE'",
+                         "QXAPPENDFILE [METHOD=overwrite] FILENAME='" + m_output + "/North/" + stamp +
+                             "/QTLPredictions.csv'; APPENDFILENAME='" + combined + "/QTLPredictions.csv'",
+                         "QXAPPENDFILE [METHOD=append] FILENAME='" + m_output + "/South/" + stamp +
+                             "/QTLPredictions.csv'; APPENDFILENAME='" + combined + "/QTLPredictions.csv'",
+                         "QXAPPENDFILE [METHOD=overwrite] FILENAME='" + m_output + "/North/" + stamp +
+                             "/FJQTLfile.txt'; APPENDFILENAME='" + combined + "/FJQTLfile.tab'",
+                         "QXAPPENDFILE [METHOD=append] FILENAME='" + m_output + "/South/" + stamp +
+                             "/FJQTLfile.txt'; APPENDFILENAME='" + combined + "/FJQTLfile.tab'",
+                         "FRENAME '" + combined + "/FJQTLfile.tab'; NEW='" + combined + "/FJQTLfile.txt'",
+                         "IMPORT [PRINT=*] FILE='" + traitsAll + "'",
+                         "FJTRAITFILENAME='" + combined + "/FJTraitsfile.txt'",
+                         "RETRIEVE",
+                         "flapjack export Combined 1 Combined",
+                         "OPEN NAME='" + combined + "/Report.htm'",
+                         "CAPTION TEXT='Project: Mapping'",
+                         "North: ",
+                         "South: ",
+                         "@qxr id=",
+                         "@qxe id=1"});
     EXPECT_EQ(GetReportPath(), combined + "/Report.htm");
     // The inactive environment takes part in nothing; the time stamp is the run's one.
     EXPECT_EQ(seen.find("East"), std::string::npos) << seen;
@@ -379,9 +416,10 @@ TEST_F(QtlRunTest, AFailingStepEndsOnlyItsTrait)
     m_nodes.failAt = 1;
     // Every node fails: the marker check ends each trait's steps, the report throws.
     EXPECT_EQ(Thrown([] { RunQtlPipeline(); }), kFailedToReportText);
-    EXPECT_EQ(m_nodes.runs, (std::vector<std::string>{"marker qc Yield 1 ", "quality control Yield 1 ", "qtl scan Yield 1 ",
-                                                       "marker qc Moist 2 ", "quality control Moist 2 ", "qtl scan Moist 2 ",
-                                                       "qtl report alltraits 2 "}));
+    EXPECT_EQ(m_nodes.runs,
+              (std::vector<std::string>{"marker qc Yield 1 ", "quality control Yield 1 ", "qtl scan Yield 1 ",
+                                        "marker qc Moist 2 ", "quality control Moist 2 ", "qtl scan Moist 2 ",
+                                        "qtl report alltraits 2 "}));
     // A run that throws queues no completion notice; what was queued stays.
     EXPECT_EQ(GetPendingScript().find("@qxe"), std::string::npos);
     EXPECT_NE(GetPendingScript().find("qxp 0"), std::string::npos);

@@ -81,7 +81,8 @@ TEST(QtlRunWithTheEngineServer, TwoEnvironmentsAreCombinedAndTheScanGraphsListed
     EXPECT_TRUE(shell.messages.empty());
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     const auto completed = [&] {
-        return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) != shell.stagesStored.end();
+        return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) !=
+               shell.stagesStored.end();
     };
     while (!completed() && std::chrono::steady_clock::now() < deadline)
         client.ProcessPending(20ms);
@@ -96,7 +97,8 @@ TEST(QtlRunWithTheEngineServer, TwoEnvironmentsAreCombinedAndTheScanGraphsListed
     const std::string stamp = project->GetTimeStamp();
     const std::string combined = output + "/Combined/" + stamp;
     const auto append = [](const std::string& method, const std::string& source, const std::string& target) {
-        return "QXAPPENDFILE [METHOD=" + method + "] FILENAME='" + source + "'; APPENDFILENAME='" + target + "'";
+        return "QXAPPENDFILE [METHOD=" + method + "] FILENAME='" + source + "'; APPENDFILENAME='" + target +
+               "'";
     };
     // The predictions: the first environment's overwrite the combined file, the second's follow.
     const std::string predictions = combined + "/QTLPredictions.csv";
@@ -111,10 +113,11 @@ TEST(QtlRunWithTheEngineServer, TwoEnvironmentsAreCombinedAndTheScanGraphsListed
     // The scans wrote their predictions where the combination takes them.
     EXPECT_NE(seen.find("'" + output + "/North/" + stamp + "/QTLPredictions.csv'"), std::string::npos);
     // The QTL files are gathered in a ".tab" file that then gets the extension "txt".
-    const std::size_t rename = seen.find("FRENAME '" + combined + "/FJQTLfile.tab'; NEW='" + combined +
-                                         "/FJQTLfile.txt'");
+    const std::size_t rename =
+        seen.find("FRENAME '" + combined + "/FJQTLfile.tab'; NEW='" + combined + "/FJQTLfile.txt'");
     ASSERT_NE(rename, std::string::npos) << seen;
-    EXPECT_LT(seen.find(append("append", output + "/South/" + stamp + "/FJQTLfile.txt", combined + "/FJQTLfile.tab")),
+    EXPECT_LT(seen.find(append("append", output + "/South/" + stamp + "/FJQTLfile.txt",
+                               combined + "/FJQTLfile.tab")),
               rename);
     EXPECT_GT(seen.find("FJTRAITFILENAME='" + combined + "/FJTraitsfile.txt'"), rename);
     EXPECT_TRUE(fs::is_directory(combined));
@@ -123,7 +126,8 @@ TEST(QtlRunWithTheEngineServer, TwoEnvironmentsAreCombinedAndTheScanGraphsListed
     // holds them, and the combined report page is shown.
     const std::string scanGraph = shell.resultsFolder + "/Yield_scan001.png";
     EXPECT_TRUE(fs::exists(scanGraph));
-    EXPECT_GE(CountOf(seen, "TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxg id=''',_dfilename,''' ref=1'"), 4u) << seen;
+    EXPECT_GE(CountOf(seen, "TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxg id=''',_dfilename,''' ref=1'"), 4u)
+        << seen;
     const std::string page = project->WriteGraphList(false);
     EXPECT_NE(page.find("Yield_scan001.png"), std::string::npos) << page;
     EXPECT_NE(page.find("Height_scan001.png"), std::string::npos) << page;
