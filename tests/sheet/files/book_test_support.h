@@ -57,3 +57,7 @@ class Book_File_Test : public Sheet_Test
 protected:
     Temp_Folder folder;
 };
+
+// Runs decode_book.py to write the other-byte-order twin of a book file (kind "twin") or a
+// damaged copy (a kind of its DAMAGES) to `out`. The tool's exit status: 0 when written.
+int Make_Book_Variant(const std::string& kind, const std::string& in, const std::string& out);
