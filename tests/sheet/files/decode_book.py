@@ -427,8 +427,9 @@ def damage(kind, data):
         at = first(walk, 16)[0]
         return bytes(out[:at] + struct.pack("<hi", 200, 3) + b"new" + out[at:])
     if kind == "cut-in-page":
-        at = first(walk, 64, 1)[0]
-        return bytes(out[:at + 3])
+        # Inside the ninth column of the first page, past its start.
+        at = first(walk, 64, 8)[0]
+        return bytes(out[:at + 9])
     if kind == "bad-magic":
         out[1] = ord("X")
         return bytes(out)
@@ -440,8 +441,13 @@ def damage(kind, data):
         struct.pack_into("<I", out, at, 0x80000000 if kind == "rows-2g" else 0x7fffffff)
         return bytes(out)
     if kind == "factor-length":
+        # A length that no code width gives for the record's values and levels.
         at, _, length = first(walk, 96)
-        struct.pack_into("<i", out, at + 2, length + 1)
+        m, levels = struct.unpack_from("<ii", data, at + 6)
+        wrong = length + 1
+        while any(fits(w, levels) and stored_length(w, m) == wrong for w in (2, 4, 8, 16, 32)):
+            wrong += 1
+        struct.pack_into("<i", out, at + 2, wrong)
         return bytes(out)
     if kind == "cut-after-second-page":
         ends = [record for record in walk.records if record[1] == 17]

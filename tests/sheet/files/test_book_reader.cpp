@@ -15,9 +15,13 @@
 #include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/columns/sheet_pointers.h"
+#include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/unloaded_cells.h"
+#include "sheet/model/storage/value_storage.h"
+#include "tests/outside_programs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -81,12 +85,12 @@ std::string Describe_Book(Book* book)
                 << " description=" << column->description << " characters=" << column->characters
                 << " iprint=" << column->iprint << " colours=" << column->column_text_colour << ","
                 << column->column_background << " scale=" << column->scale_palette
-                << " bounds=" << column->minimum << "," << column->maximum << "\n";
+                << " bounds=" << column->minimum << "," << column->maximum
+                << " source=" << (column->colour_source ? column->colour_source->name : "-") << "\n";
             if (column->column_type == COLUMN_FACTOR)
             {
                 out << "  levels=" << column->nlevels << " display=" << column->level_display
-                    << " reference=" << column->reference_level << " checked=" << column->levels_checked
-                    << " source=" << (column->colour_source ? column->colour_source->name : "-");
+                    << " reference=" << column->reference_level << " checked=" << column->levels_checked;
                 for (const std::string& label : Read_Labels(column))
                     out << " [" << label << "]";
                 for (const double value : Read_Level_Values(column))
@@ -112,6 +116,27 @@ std::string Describe_Book(Book* book)
         }
     }
     return out.str();
+}
+
+// What a read settles in a Book saved from memory: a focus on the row-label column moves into
+// the first data column, a factor showing labels without a justification of its own is
+// left-justified, and a factor with level colours is its own colour source.
+void Settle_As_Read(Book* book)
+{
+    for (int32_t p = 0; p < book->page_count; ++p)
+    {
+        Sheet* sheet = book->pages[p];
+        sheet->focus_column = std::max(sheet->focus_column, 1);
+        for (Column* column = sheet->first_column->next; column; column = column->next)
+        {
+            if (column->column_type != COLUMN_FACTOR)
+                continue;
+            if (column->level_display == LEVELS_LABELS && column->justification == 0)
+                column->justification = 1;
+            if (column->level_colours)
+                column->colour_source = column;
+        }
+    }
 }
 
 class Book_Reader_Test : public Book_File_Test
@@ -165,17 +190,7 @@ TEST_F(Book_Reader_Test, GoldenFileAndItsTwinReadBackToTheSavedBook)
     ASSERT_NE(book, nullptr);
     const std::string saved = Save(book, "fixture.qwb");
     ASSERT_EQ(Read_File(saved), Read_File(GOLDEN)) << "the golden file is not what the fixture saves";
-    // What a read settles: a focus on the row-label column moves into the first data column,
-    // and a factor showing labels without a justification of its own is left-justified.
-    for (int32_t p = 0; p < book->page_count; ++p)
-    {
-        Sheet* sheet = book->pages[p];
-        sheet->focus_column = std::max(sheet->focus_column, 1);
-        for (Column* column = sheet->first_column->next; column; column = column->next)
-            if (column->column_type == COLUMN_FACTOR && column->level_display == LEVELS_LABELS &&
-                column->justification == 0)
-                column->justification = 1;
-    }
+    Settle_As_Read(book);
     const std::string expected = Describe_Book(book);
     Close_All();
 
@@ -194,5 +209,206 @@ TEST_F(Book_Reader_Test, GoldenFileAndItsTwinReadBackToTheSavedBook)
         Close_All();
     }
 }
+
+
+// A page with everything a page keeps beside its values: restrictions (current and saved),
+// pointers, a description and title, focus, frozen and hidden columns, colours of cells,
+// columns and levels, a colour source, a calculation, bounds, a colour scale and rules.
+Sheet* Make_Rich_Page(Sheet* sheet)
+{
+    const int32_t rows = 5;
+    Column* yield = Create_Column_With_Values(sheet, COLUMN_VARIATE, "Yield", rows);
+    Column* block = Add_Factor(sheet, "Block", rows, 3, {1, 2, 3, 1, 2}, {"North", "South", "East"});
+    Column* note = Create_Column_With_Values(sheet, COLUMN_TEXT, "Note", rows);
+    Set_Texts(note, {"a", "bb", "", "dddd", "e"});
+    Give_Rows(sheet, rows);
+    int32_t row = 0;
+    for (Cell_Node* node = yield->value_first; node; node = node->next, ++row)
+        node->value.number = row == 2 ? sheet->missing_value : 1.25 * row;
+    yield->decimals = 3;
+    yield->minimum = 0;
+    yield->maximum = 9;
+    yield->scale_palette = 2;
+    yield->scale_low = 1;
+    yield->scale_high = 5;
+    yield->scale_middle = 3;
+    yield->column_text_colour = 0x112233;
+    yield->characters = 0;
+    yield->iprint = 0;
+    yield->is_protected = 1;
+    static char calculation[] = "Block*2";
+    yield->calculation = calculation;
+    yield->calculation_mode = 1;
+    yield->colour_source = block;
+    static int32_t level_colours[4] = {0xff0000, 0x00ff00, 0x0000ff, 0};
+    block->level_colours = level_colours;
+    block->reference_level = 2;
+    block->levels_checked = 1;
+    block->characters = 12;
+    block->iprint = 1;
+    note->hidden = 1;
+    sheet->hidden_columns = 1;
+    EXPECT_EQ(Set_Cell_Colour(note, 3, 7, 8), 1);
+    row = 0;
+    for (Row_Record* record = sheet->first_row; record; record = record->next, ++row)
+        record->restricted = row == 1 || row == 4;
+    sheet->restriction_active = 1;
+    sheet->restricted_count = 2;
+    const unsigned char saved[] = {1, 0, 0, 0, 1};
+    EXPECT_EQ(Add_Saved_Restriction(sheet, "Ends", rows, saved), 1);
+    yield->selected = 1;
+    EXPECT_EQ(Set_Sheet_Pointer(sheet, "Picked", POINTER_MEMBERS), 1);
+    yield->selected = 0;
+    EXPECT_EQ(Set_Sheet_Pointer(sheet, "Numbers", POINTER_VARIATES), 1);
+    char line[] = "From the trial\nSecond line\n";
+    Append_Sheet_Description(sheet, line);
+    sheet->focus_column = 2;
+    sheet->focus_row = 3;
+    sheet->frozen = 1;
+    sheet->frozen_count = 2;
+    sheet->iprint = 1;
+    sheet->is_protected = 1;
+    sheet->show_restricted = 1;
+    std::snprintf(sheet->page_name, sizeof sheet->page_name, "%s", "Rich");
+    return sheet;
+}
+
+TEST_F(Book_Reader_Test, EverythingAPageKeepsSurvivesASaveAndARead)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/python3", "python3"));
+    Sheet* sheet = Make_Rich_Page(New_Sheet());
+    Book* book = sheet->book;
+    book->keep_duplicate_names = 1;
+    book->pages_linked = 1;
+    const std::string path = Save(book, "rich.qwb");
+    Settle_As_Read(book);
+    // The pointers, calculation and level colours in memory are the test's own: drop them
+    // from the Book before it goes, keeping what was described.
+    const std::string expected = Describe_Book(book);
+    sheet->first_column->next->calculation = nullptr;
+    sheet->first_column->next->next->level_colours = nullptr;
+    Close_All();
+
+    const std::string twin = folder.Path("rich-twin.qwb");
+    ASSERT_EQ(Make_Book_Variant("twin", path, twin), 0);
+    for (const std::string& file : {path, twin})
+    {
+        Book* read = Read(file);
+        ASSERT_NE(read, nullptr) << file;
+        EXPECT_EQ(Describe_Book(read), expected) << file;
+        EXPECT_EQ(read->pages[0]->calc_tracking, 1);
+        EXPECT_EQ(read->pages[0]->has_level_colours, 1);
+        Close_All();
+    }
+}
+
+TEST_F(Book_Reader_Test, ASymmetricMatrixPageKeepsEachColumnsLowerTriangle)
+{
+    Sheet* first = New_Sheet();
+    Column* plain = Create_Column_With_Values(first, COLUMN_VARIATE, "X", 2);
+    plain->value_first->value.number = 1;
+    Give_Rows(first, 2);
+    Set_Target_Book(first->book);
+    first->book->loading = 1;
+    Sheet* matrix = Create_Spreadsheet_Window();
+    first->book->loading = 0;
+    ASSERT_NE(matrix, nullptr);
+    matrix->sheet_type = SHEET_SYMMETRIC_MATRIX;
+    const int32_t rows = 3;
+    const int32_t labels = matrix->label_column_count;
+    for (int32_t p = 1; p <= rows; ++p)
+    {
+        const int32_t count = labels + rows - p;
+        Column* column = Create_Column_With_Values(matrix, COLUMN_SYMMETRIC, std::to_string(p).c_str(), count);
+        ASSERT_NE(column, nullptr);
+        int32_t i = 0;
+        for (Cell_Node* node = column->value_first; node; node = node->next)
+            node->value.number = 10.0 * p + i++;
+    }
+    Give_Rows(matrix, rows);
+    std::snprintf(matrix->structure_name, sizeof matrix->structure_name, "%s", "Distances");
+    const std::string path = Save(first->book, "matrix.qwb");
+    std::vector<int32_t> counts;
+    for (Column* column = matrix->first_column->next; column; column = column->next)
+        counts.push_back(column->value_count);
+    Close_All();
+
+    Book* read = Read(path);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->page_count, 2);
+    Sheet* page = read->pages[1];
+    EXPECT_EQ(page->sheet_type, SHEET_SYMMETRIC_MATRIX);
+    EXPECT_STREQ(page->structure_name, "Distances");
+    std::vector<int32_t> read_counts;
+    for (Column* column = page->first_column->next; column; column = column->next)
+        read_counts.push_back(column->value_count);
+    EXPECT_EQ(read_counts, counts);
+    EXPECT_EQ(read_counts, (std::vector<int32_t>{labels + 2, labels + 1, labels}));
+    EXPECT_EQ(page->first_column->next->next->value_first->value.number, 20.0);
+}
+
+// The fault table: each damaged copy of the golden file and what the read must show.
+struct Fault_Case
+{
+    const char* damage;
+    const char* message_start; // the message shown, from its start; %s stands for the path
+    bool reads;                // the rest of the book is read
+};
+
+class Book_Reader_Fault_Test : public Book_Reader_Test, public testing::WithParamInterface<Fault_Case>
+{
+};
+
+TEST_P(Book_Reader_Fault_Test, ShowsItsMessageOnceAndLeavesNoBookBehindAFault)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/python3", "python3"));
+    const Fault_Case& fault = GetParam();
+    const std::string path = folder.Path(std::string(fault.damage) + ".qwb");
+    ASSERT_EQ(Make_Book_Variant(fault.damage, GOLDEN, path), 0);
+    const std::size_t baseline = platform::MemBytesInUse();
+    const int16_t result = Read_Book(path.c_str(), nullptr, 0);
+    EXPECT_EQ(result, fault.reads ? 1 : 0);
+    ASSERT_EQ(shell.messages.size(), 1u) << shell.messages.back().text;
+    std::string start = fault.message_start;
+    if (const std::size_t at = start.find("%s"); at != std::string::npos)
+        start.replace(at, 2, path);
+    EXPECT_EQ(shell.messages[0].text.rfind(start, 0), 0u) << shell.messages[0].text;
+    EXPECT_EQ(shell.messages[0].kind, MESSAGE_ERROR);
+    if (fault.reads)
+    {
+        ASSERT_EQ(Open_Book_Count(), 1);
+        EXPECT_EQ(Get_Open_Book(1)->page_count, 2);
+        EXPECT_EQ(Get_Open_Book(1)->pages[0]->column_count, 11);
+    }
+    else
+    {
+        EXPECT_EQ(Open_Book_Count(), 0);
+        EXPECT_EQ(Get_Current_Sheet(), nullptr);
+        EXPECT_EQ(platform::MemBytesInUse(), baseline) << "the failed read left memory behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, Book_Reader_Fault_Test,
+    testing::Values(
+        Fault_Case{"unknown-record",
+                   "Unknown Record type 200 ignored in QuarNel Book:\n %s.\n(record number 5, length 3, at offset "
+                   "64)\nThis is probably due to reading a QWB file\nproduced by a newer version of QuarNel",
+                   true},
+        Fault_Case{"cut-in-page", "End of File found too soon in %s\nQuarNel Book file is incomplete\nLast read record at Offset ",
+                   false},
+        Fault_Case{"cut-after-second-page", "End of File found too soon in %s\nQuarNel Book file is incomplete\n", false},
+        Fault_Case{"bad-magic", "%s is not a valid QuarNel Book.", false},
+        Fault_Case{"bad-mark", "%s is not a valid QuarNel Book.", false},
+        Fault_Case{"rows-2g", "Corrupt record found in QuarNel Book:\n%s at Offset 40\nat Record Number 5, Type 16, Length 27", false},
+        Fault_Case{"rows-max", "Corrupt record found in QuarNel Book:\n%s at Offset 40\nat Record Number 5, Type 16, Length 27", false},
+        Fault_Case{"factor-length", "Corrupt record found in QuarNel Book:\n%s at Offset ", false}),
+    [](const testing::TestParamInfo<Fault_Case>& each)
+    {
+        std::string name = each.param.damage;
+        for (char& c : name)
+            c = c == '-' ? '_' : c;
+        return name;
+    });
 
 } // namespace
