@@ -268,7 +268,10 @@ int16_t Unload_Column_Data(Sheet* sheet)
     {
         if (column->position < 1 || !column->value_first)
             continue;
+        // The count stays: it says how many values the file holds for the next load.
+        const int32_t count = column->value_count;
         Free_Column_Values(column, 0);
+        column->value_count = count;
         column->value_first = nullptr;
         column->value_last = nullptr;
         column->value_cursor = nullptr;

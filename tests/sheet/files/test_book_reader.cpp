@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -410,5 +411,161 @@ INSTANTIATE_TEST_SUITE_P(
             c = c == '-' ? '_' : c;
         return name;
     });
+
+TEST_F(Book_Reader_Test, ALongTextCellReadsAsItsFirst90CharactersWithTheTextLimitWarning)
+{
+    Sheet* sheet = New_Sheet();
+    Column* note = Create_Column_With_Values(sheet, COLUMN_TEXT, "Note", 2);
+    const std::string long_text(120, 'k');
+    Set_Texts(note, {long_text, "short"});
+    Give_Rows(sheet, 2);
+    const std::string path = Save(sheet->book, "long.qwb");
+    Close_All();
+    shell.messages.clear();
+
+    Book* read = Read(path);
+    ASSERT_NE(read, nullptr);
+    std::string text;
+    Get_Cell_Text(read->pages[0], 1, 0, &text);
+    EXPECT_EQ(text, long_text.substr(0, 90));
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, "Text limits were exceeded in " + path + ":\nFault: Text column truncated");
+    EXPECT_EQ(shell.messages[0].kind, MESSAGE_WARNING);
+}
+
+TEST_F(Book_Reader_Test, ASavedRestrictionOfAnotherLengthIsDroppedAndTheRestRead)
+{
+    // Older writers wrote a saved restriction by its own row count.
+    Sheet* sheet = New_Sheet();
+    Create_Column_With_Values(sheet, COLUMN_VARIATE, "A", 4);
+    Give_Rows(sheet, 4);
+    const std::string path = Save(sheet->book, "short-restriction.qwb");
+    Close_All();
+    std::string bytes = Read_File(path);
+    // A saved restriction of 3 rows before the page end (the last record before Record 2).
+    const std::size_t page_end = bytes.size() - 2 * BOOK_RECORD_HEADER_SIZE;
+    std::string record;
+    const int16_t type = REC_RESTRICTION;
+    const int32_t length = 5 + 3 + 1;
+    record.append(reinterpret_cast<const char*>(&type), 2).append(reinterpret_cast<const char*>(&length), 4);
+    record += '\x03';
+    record += "Old";
+    const int32_t rows = 3;
+    record.append(reinterpret_cast<const char*>(&rows), 4);
+    record += '\x05';
+    bytes.insert(page_end, record);
+    Write_File(path, bytes);
+
+    Book* read = Read(path);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->pages[0]->saved_restriction_count, 0);
+    EXPECT_EQ(read->pages[0]->column_count, 1);
+    EXPECT_TRUE(shell.Saw_Message("Restriction does not match sheet length"));
+}
+
+// A view-only Book of two pages: a text column of ten rows on the first.
+class Book_View_Only_Test : public Book_Reader_Test
+{
+protected:
+    std::string Make_File()
+    {
+        Sheet* first = New_Sheet();
+        Column* texts = Create_Column_With_Values(first, COLUMN_TEXT, "Name", 10);
+        std::vector<std::string> names;
+        for (int i = 0; i < 10; ++i)
+            names.push_back("name" + std::to_string(i) + std::string(static_cast<std::size_t>(i), '+'));
+        Set_Texts(texts, names);
+        Add_Factor(first, "Block", 10, 3, {1, 2, 3, 1, 2, 3, 1, 2, 3, 0}, {"I", "II", "III"});
+        Column* numbers = Create_Column_With_Values(first, COLUMN_VARIATE, "Yield", 10);
+        int i = 0;
+        for (Cell_Node* node = numbers->value_first; node; node = node->next)
+            node->value.number = 0.5 * i++;
+        numbers->decimals = 1;
+        Give_Rows(first, 10);
+        Set_Target_Book(first->book);
+        first->book->loading = 1;
+        Sheet* second = Create_Spreadsheet_Window();
+        first->book->loading = 0;
+        Column* story = Create_Column_With_Values(second, COLUMN_LONG_TEXT, "Story", 2);
+        Set_Texts(story, {std::string(100, 's'), "end"});
+        Give_Rows(second, 2);
+        const std::string path = Save(first->book, "view.qwb");
+        Close_All();
+        return path;
+    }
+
+    std::string Cell(Sheet* sheet, int32_t position, int32_t row)
+    {
+        std::string text;
+        Get_Cell_Text(sheet, position, row, &text);
+        return text;
+    }
+};
+
+TEST_F(Book_View_Only_Test, CellsAreReadFromTheFileForwardAndBackAgain)
+{
+    const std::string path = Make_File();
+    Book* read = Read(path, READ_MODE_VIEW_ONLY);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->view_only, 1);
+    ASSERT_NE(read->view_file, nullptr);
+    Sheet* page = read->pages[0];
+    EXPECT_EQ(page->view_only, 1);
+    Column* texts = page->first_column->next;
+    EXPECT_EQ(texts->value_first, nullptr);
+    EXPECT_GT(texts->data_offset, 0);
+
+    EXPECT_EQ(Cell(page, 1, 5), "name5+++++");
+    EXPECT_EQ(Cell(page, 1, 6), "name6++++++");
+    EXPECT_EQ(Cell(page, 1, 7), "name7+++++++");
+    EXPECT_EQ(texts->text_cursor_row, 7);
+    EXPECT_EQ(Cell(page, 1, 2), "name2++");
+    EXPECT_EQ(Cell(page, 2, 1), "II");
+    EXPECT_EQ(Cell(page, 2, 9), "");
+    EXPECT_EQ(Cell(page, 3, 3), "1.5");
+    EXPECT_EQ(Cell(read->pages[1], 1, 0), std::string(89, 's') + LONG_TEXT_MARK);
+    // A page in memory is not touched: loading it is a success that changes nothing.
+    Sheet* other = New_Sheet();
+    EXPECT_EQ(Load_Column_Data(other, 0, 0), 1);
+}
+
+TEST_F(Book_View_Only_Test, LoadingTheLastPageClosesTheFileAndDeletesTheCopy)
+{
+    const std::string path = Make_File();
+    Book* plain = Read(path);
+    ASSERT_NE(plain, nullptr);
+    const std::string expected = Describe_Book(plain);
+    Close_All();
+
+    // The Book reads a temporary uncompressed copy, which goes when its last page is loaded.
+    const std::string copy = folder.Path("copy.qwb");
+    Write_File(copy, Read_File(path));
+    Book* read = Read(copy, READ_MODE_VIEW_ONLY);
+    ASSERT_NE(read, nullptr);
+    std::snprintf(read->view_file_name, sizeof read->view_file_name, "%s", copy.c_str());
+
+    EXPECT_EQ(Load_Column_Data(read->pages[0], 1, 0), 1);
+    EXPECT_NE(read->pages[0]->first_column->next->value_first, nullptr);
+    EXPECT_EQ(read->pages[0]->view_only, 1) << "kept view-only";
+    EXPECT_NE(read->view_file, nullptr);
+    EXPECT_EQ(Unload_Column_Data(read->pages[0]), 1);
+    EXPECT_EQ(read->pages[0]->first_column->next->value_first, nullptr);
+
+    EXPECT_EQ(Load_Book_Data(read, 1), 1);
+    EXPECT_NE(read->view_file, nullptr) << "keep_view_only keeps the file";
+    EXPECT_EQ(Read_File(copy).empty(), false) << "and the copy";
+
+    EXPECT_EQ(Load_Column_Data(read->pages[0], 0, 0), 1);
+    EXPECT_EQ(read->pages[0]->view_only, 0);
+    EXPECT_NE(read->view_file, nullptr) << "a page of the Book is still view-only";
+    EXPECT_EQ(Load_Book_Data(read, 0), 1);
+    EXPECT_EQ(read->view_only, 0);
+    EXPECT_EQ(read->view_file, nullptr);
+    EXPECT_EQ(read->view_file_name[0], '\0');
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    // Loaded, the Book is the one a plain read gives.
+    std::string loaded = Describe_Book(read);
+    EXPECT_EQ(loaded, expected);
+}
 
 } // namespace
