@@ -1,6 +1,7 @@
 #include "sheet/files/book/book_reader.h"
 
 #include "sheet/files/book/book_format.h"
+#include "sheet/files/book/book_page_removal.h"
 #include "sheet/files/book/book_read_state.h"
 #include "sheet/files/book/book_view_only.h"
 #include "sheet/files/data_source_note.h"
@@ -306,8 +307,7 @@ void Clean_Up(Book_Read& read)
     else
     {
         for (Sheet* sheet : read.pages_read)
-            if (Is_Live_Sheet(sheet))
-                Deallocate_Sheet(sheet, 0, 0);
+            Remove_Book_Page(sheet);
         book->no_redraw = 0;
     }
     Set_Target_Book(nullptr);

@@ -150,39 +150,6 @@ protected:
         Install_Book_Cell_Reader();
     }
 
-    // Saves the Book to `name` in the folder; the Book as the save left it.
-    std::string Save(Book* book, const std::string& name)
-    {
-        std::string path = folder.Path(name);
-        EXPECT_EQ(Save_Book(book, path, 0, nullptr, 0, 0), 1);
-        return path;
-    }
-
-    void Close_All()
-    {
-        while (Book* book = Get_Open_Book(1))
-            Close_Book(book, 0);
-        Set_Target_Book(nullptr);
-        Set_Current_Sheet(nullptr);
-    }
-
-    // Reads the file into a new Book; null when the read failed.
-    Book* Read(const std::string& path, const char* mode = nullptr)
-    {
-        Set_Target_Book(nullptr);
-        if (!Read_Book(path.c_str(), mode, 0))
-            return nullptr;
-        Sheet* current = Get_Current_Sheet();
-        return current ? current->book : nullptr;
-    }
-
-    int Open_Book_Count()
-    {
-        int n = 0;
-        while (Get_Open_Book(n + 1))
-            ++n;
-        return n;
-    }
 };
 
 TEST_F(Book_Reader_Test, GoldenFileAndItsTwinReadBackToTheSavedBook)
