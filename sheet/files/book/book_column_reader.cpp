@@ -602,6 +602,9 @@ bool Read_Column_End(Book_Read& read)
     if (read.length != 0)
         return Corrupt(read);
     Column* column = read.column;
+    // A factor whose codes never came has no levels to stand for.
+    if (column->column_type == COLUMN_FACTOR && column->nlevels < 1)
+        return Corrupt(read, "Number of Factor levels are not positive");
     if (column->width < 2)
         column->width = std::max(6, static_cast<int32_t>(std::strlen(column->name)) + 2);
     if (read.from_server)
