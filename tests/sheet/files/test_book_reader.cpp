@@ -13,6 +13,8 @@
 #include "sheet/model/columns/sheet_pointer.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/marks/cell_colours.h"
+#include "sheet/model/notes/cell_note.h"
+#include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/columns/sheet_pointers.h"
@@ -533,6 +535,56 @@ TEST_F(Book_View_Only_Test, LoadingTheLastPageClosesTheFileAndDeletesTheCopy)
     // Loaded, the Book is the one a plain read gives.
     std::string loaded = Describe_Book(read);
     EXPECT_EQ(loaded, expected);
+}
+
+TEST_F(Book_Reader_Test, TheNotesOfAPageComeBackToItsWindow)
+{
+    Sheet* sheet = New_Window_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    Column* column = Create_Column_With_Values(sheet, COLUMN_VARIATE, "A", 3);
+    ASSERT_NE(column, nullptr);
+    Give_Rows(sheet, 3);
+    const auto add_note = [&](int32_t row, const char* text)
+    {
+        Cell_Note* note = Append_Cell_Note();
+        ASSERT_NE(note, nullptr);
+        note->book_window = sheet->book->window;
+        note->kind = NOTE_CELL;
+        note->row = row;
+        note->column = 1;
+        note->window_rect = Window_Rect{1, 2, 3, 4};
+        const auto length = static_cast<int32_t>(std::strlen(text));
+        note->text = Allocate_Cell_Note_Text(length);
+        std::memcpy(note->text, text, static_cast<std::size_t>(length) + 1);
+        note->text_kind = length + 1;
+        note->text_length = length;
+    };
+    add_note(0, "first");
+    add_note(2, "third row");
+    const std::string path = Save(sheet->book, "notes.qwb");
+    Free_Cell_Note_List();
+    // The pages read get windows of their own, as the spreadsheet shows them.
+    shell.make_windows = true;
+    Set_Windowless_Build(0);
+    Book* read = Read(path);
+    Set_Windowless_Build(1);
+    shell.make_windows = false;
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->window, nullptr);
+    ASSERT_EQ(Get_Cell_Note_Count(), 2);
+    const Cell_Note* notes = Get_Cell_Notes();
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(notes[i].book_window, read->window);
+        EXPECT_EQ(notes[i].page, 0);
+        EXPECT_EQ(notes[i].column, 1);
+    }
+    EXPECT_EQ(notes[0].row, 0);
+    EXPECT_STREQ(notes[0].text, "first");
+    EXPECT_EQ(notes[1].row, 2);
+    EXPECT_STREQ(notes[1].text, "third row");
+    EXPECT_EQ(read->pages[0]->has_cell_notes, 1);
+    Free_Cell_Note_List();
 }
 
 } // namespace
