@@ -2,6 +2,7 @@
 
 #include "app/document_tabs.h"
 #include "app/html_pages.h"
+#include "app/marker_loading_notice.h"
 #include "app/pipeline_diagram.h"
 #include "app/project_commands.h"
 #include "app/project_tree.h"
@@ -44,4 +45,9 @@ void ProgramDataServices::CloseProjectWindows()
     ::ShowPipelineDiagram(4);
     Parts().ShowDocumentTab("Analysis Pipeline");
     StartFreshEngineJob();
+}
+
+void ProgramDataServices::ShowLoadingNotice(bool flag)
+{
+    ::ShowLoadingNotice(flag);
 }

@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/document_tabs.h"
 #include "app/html_pages.h"
+#include "app/marker_loading_notice.h"
 #include "app/message_boxes.h"
 #include "app/pipeline_stage.h"
 #include "app/project_commands.h"
@@ -133,6 +134,7 @@ public:
     void RemoveMissingTraits(const std::vector<std::string>& names) override { ::RemoveMissingTraits(names); }
     bool LoadEnvironmentNames(CProject& project) override { return ::LoadEnvironmentNames(project); }
     void RefreshEnvironmentBranch() override { ::RefreshEnvironmentBranch(); }
+    void CloseLoadingNotice() override { ::CloseLoadingNotice(); }
 
     void ShowError(const std::string& text) override { ::ShowMessage(text, kMessageError); }
 
@@ -154,6 +156,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
     SetProjectDataServices(&m_dataServices);
     SetRunShell(&m_runShell);
     SetRunSteps(&m_runSteps);
+    Set_Spreadsheet_Shell(&m_spreadsheetShell);
     // The engines run the nodes through these from the first command on, and the R job queue
     // writes its scripts into the run's results folder and reports each finished job.
     InstallNodeRuns();
@@ -163,6 +166,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
 ProgramShellParts::~ProgramShellParts()
 {
     SetRJobServices(nullptr);
+    Set_Spreadsheet_Shell(nullptr);
     SetRunSteps(nullptr);
     SetRunShell(nullptr);
     SetProjectDataServices(nullptr);

@@ -6,6 +6,7 @@
 
 #include "app/program_data_services.h"
 #include "app/program_run_shell.h"
+#include "app/program_spreadsheet_shell.h"
 #include "app/shell_parts.h"
 #include "runs/program_run_steps.h"
 
@@ -66,4 +67,5 @@ private:
     ProgramDataServices m_dataServices;
     ProgramRunShell m_runShell;
     CProgramRunSteps m_runSteps;
+    ProgramSpreadsheetShell m_spreadsheetShell;
 };

@@ -4,6 +4,7 @@
 #include "core/string_helpers.h"
 #include "engine/keyword_table.h"
 #include "engine/template_defines.h"
+#include "nodes/marker_import_scripts.h"
 #include "nodes/marker_qc_templates.h"
 #include "nodes/qtl_scan_scripts.h"
 #include "nodes/script_values.h"
@@ -34,12 +35,6 @@ std::string SortDirection(std::int32_t direction)
     return StarText(1);
 }
 
-bool IsNumberList(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || c == ',' || c == ' '; });
-}
-
 // The chromosome selection comes from the project file and is written into the plot statement
 // unquoted, so only the characters of chromosome names and list separators may pass.
 std::string RequireChromosomeList(const QualityControlMarkerOptions& settings)
@@ -54,17 +49,10 @@ std::string RequireChromosomeList(const QualityControlMarkerOptions& settings)
                                    });
     if (!plain)
         throw CQXException("Invalid data");
-    return ChromosomeListText(text);
+    return FormatListValue(text);
 }
 
 } // namespace
-
-std::string ChromosomeListText(const std::string& text)
-{
-    if (text.empty() || text.find(',') == std::string::npos)
-        return text;
-    return (IsNumberList(text) ? "!(" : "!T(") + text + ")";
-}
 
 std::string BuildMarkerDiagnosticsScript(const CQualityControlMarkerNode& node, const std::string& trait)
 {

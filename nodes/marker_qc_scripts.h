@@ -9,11 +9,6 @@
 #include <cstdint>
 #include <string>
 
-// The chromosome selection as an engine list: the empty text stays empty, a text without a
-// comma is returned unchanged, a comma-separated text becomes "!(" + text + ")" when it holds
-// only digits, commas and blanks, else "!T(" + text + ")".
-std::string ChromosomeListText(const std::string& text);
-
 // Each throws CQXException "Invalid member data" when the node has no settings. The plots throw
 // "Invalid data" when the chromosome selection ("Subset groups") holds anything but letters,
 // digits, blanks, commas, dots and underscores, since it is written into the statement as a list.

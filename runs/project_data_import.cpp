@@ -5,9 +5,12 @@
 #include "core/format_string.h"
 #include "engine/script_dispatch.h"
 #include "engine/stats_engine.h"
+#include "core/exceptions.h"
+#include "nodes/marker_data_scripts.h"
 #include "nodes/project_import_nodes.h"
 #include "nodes/script_values.h"
 #include "runs/data_store.h"
+#include "runs/marker_import.h"
 #include "pipeline/project.h"
 #include "runs/node_completion.h"
 #include "sheet/files/book_sheet_list.h"
@@ -134,4 +137,24 @@ bool CRunProjectDataServices::ImportGxESummaryStatistics(CProject& project)
 bool CRunProjectDataServices::RetrieveBlueSummary(const std::string& savedDataStore, CProject& project)
 {
     return ::RetrieveBlueSummary(savedDataStore, &project);
+}
+
+bool CRunProjectDataServices::ImportMarkerData(const std::string& genotypeFile, const std::string& mapFile,
+                                               int fileKind, const CQTLPopulation& population, char missingValue,
+                                               char columnSeparator, const std::string& alleleSeparator, int flag)
+{
+    return ::ImportMarkerData(genotypeFile, mapFile, fileKind, population, missingValue, columnSeparator,
+                              alleleSeparator, flag != 0);
+}
+
+std::string CRunProjectDataServices::BuildMarkerDataCheckScript(const std::string& dataStoreFile)
+{
+    try
+    {
+        return ::BuildMarkerDataCheckScript(dataStoreFile);
+    }
+    catch (const CHLCException&)
+    {
+        return std::string();
+    }
 }

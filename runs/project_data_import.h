@@ -42,9 +42,11 @@ bool ImportSelectedColumns(CProject* project, const std::string& dataFile, std::
                            const Book_Sheet_List* sheets, std::int32_t chosenSheet);
 
 // The data services of the run side: the imports that opening a project or session makes run
-// the imports above and those of runs/data_store.h, and saving a project copies the data store
-// beside it (runs/data_store_copy.h, which defines those two); what the run side does not provide
-// yet keeps the silent answers. The shell derives its services from this class.
+// the imports above, those of runs/data_store.h and the marker import (runs/marker_import.h),
+// and saving a project copies the data store beside it (runs/data_store_copy.h, which defines
+// those two); the marker data check is the builder's (nodes/marker_data_scripts.h). What the run
+// side does not provide yet keeps the silent answers. The shell derives its services from this
+// class and adds the loading notice.
 class CRunProjectDataServices : public CSilentProjectDataServices
 {
 public:
@@ -55,4 +57,8 @@ public:
     void CopyRDataStoreToProject(CProject& project, const std::string& projectFile, int restore) override;
     bool ImportGxESummaryStatistics(CProject& project) override;
     bool RetrieveBlueSummary(const std::string& savedDataStore, CProject& project) override;
+    bool ImportMarkerData(const std::string& genotypeFile, const std::string& mapFile, int fileKind,
+                          const CQTLPopulation& population, char missingValue, char columnSeparator,
+                          const std::string& alleleSeparator, int flag) override;
+    std::string BuildMarkerDataCheckScript(const std::string& dataStoreFile) override;
 };

@@ -16,6 +16,7 @@
 #include "engine/keyword_lists.h"
 #include "engine/script_dispatch.h"
 #include "engine/server_temp_files.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "tests/app/app_test_support.h"
@@ -177,6 +178,36 @@ TEST_F(TextWindowsTest, TheOutputWindowIsThereFromTheStartAndAppendsLineByLine)
     EXPECT_FALSE(output.edit->IsWrapping());
     EXPECT_EQ(GetAppState()->rtfOutput, 0);
     EXPECT_EQ(output.edit->Text(), "kept");
+}
+
+// The spreadsheet's reports come in pieces; they reach the Output window as one text at the final
+// piece. Its messages and questions are the program's boxes.
+TEST_F(TextWindowsTest, TheSpreadsheetReportsToTheOutputWindowAndAsksThroughTheProgramsBoxes)
+{
+    TextWindow& output = Output();
+    AppendToOutput("before");
+    EXPECT_TRUE(Append_Output_Window_Text("Column Date:\n", false));
+    EXPECT_TRUE(Append_Output_Window_Text("    Row 3: '12/13/2020' set to 44178\n", false));
+    EXPECT_EQ(output.edit->Text(), "before") << "nothing is shown before the report ends";
+    EXPECT_TRUE(Append_Output_Window_Text("", true));
+    EXPECT_EQ(output.edit->Text(), "before\nColumn Date:\n    Row 3: '12/13/2020' set to 44178\n");
+    EXPECT_TRUE(Append_Output_Window_Text("", true));
+    EXPECT_EQ(output.edit->Text(), "before\nColumn Date:\n    Row 3: '12/13/2020' set to 44178\n");
+
+    Show_Sheet_Message("Column Yield is protected.", MESSAGE_WARNING);
+    host.QueueAnswer(toolkit::BoxButton::No);
+    EXPECT_EQ(Ask_Sheet_Question("Replace the column?", QUESTION_YES_NO, 1), ANSWER_NO);
+    ASSERT_EQ(host.Boxes().size(), 2u);
+    EXPECT_EQ(host.Boxes()[0].title, "Mirelta - Warning");
+    EXPECT_EQ(host.Boxes()[0].text, "Column Yield is protected.");
+    EXPECT_EQ(host.Boxes()[1].text, "Replace the column?");
+
+    char folder[16];
+    GetAppState()->workingFolder = "/data/trial";
+    ASSERT_TRUE(Get_Spreadsheet_Shell().Get_Working_Folder(folder, sizeof folder));
+    EXPECT_STREQ(folder, "/data/trial/");
+    GetAppState()->workingFolder = "/data/a-longer-trial";
+    EXPECT_FALSE(Get_Spreadsheet_Shell().Get_Working_Folder(folder, sizeof folder)) << "never cut short";
 }
 
 TEST_F(TextWindowsTest, ClosingEmptiesBothWindowsEvenWithoutAProject)

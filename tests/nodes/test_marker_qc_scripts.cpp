@@ -2,6 +2,7 @@
 // and the population choose, refusals and golden files.
 
 #include "core/exceptions.h"
+#include "nodes/marker_import_scripts.h"
 #include "nodes/marker_qc_scripts.h"
 #include "qtl_script_support.h"
 
@@ -14,13 +15,14 @@ protected:
     SettingsGuard<QualityControlMarkerOptions> settings{9};
 };
 
-TEST(MarkerChromosomeLists, Forms)
+TEST(ListValues, Forms)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"1, 3, 5", "!(1, 3, 5)"}, {"1A,2B", "!T(1A,2B)"}, {"2", "2"}, {"", ""}, {"X", "X"},
-        {"1,X", "!T(1,X)"}};
+        {"1, 3, 5", "!(1, 3, 5)"}, {"1, 2,3", "!(1, 2,3)"}, {"1A,2B", "!T(1A,2B)"}, {"1A,2", "!T(1A,2)"},
+        {"2", "2"},                {"7", "7"},             {"", ""},               {"X", "X"},
+        {"1,X", "!T(1,X)"},        {" ,", "!( ,)"}};
     for (const auto& [text, list] : cases)
-        EXPECT_EQ(ChromosomeListText(text), list) << text;
+        EXPECT_EQ(FormatListValue(text), list) << text;
 }
 
 TEST_F(MarkerQualityControlScripts, PrintOptions)

@@ -52,7 +52,8 @@ bool Make_Room(int32_t more)
     int32_t capacity = g_buffer.capacity;
     while (g_buffer.length + more > capacity)
         capacity += BLOCK_CAPACITY;
-    auto* grown = static_cast<char*>(platform::MemRealloc(g_buffer.text, static_cast<std::size_t>(capacity) + 2));
+    auto* grown =
+        static_cast<char*>(platform::MemRealloc(g_buffer.text, static_cast<std::size_t>(capacity) + 2));
     if (!grown)
         return false;
     g_buffer.text = grown;
@@ -86,9 +87,11 @@ void Flush(const char* text, int32_t n, int16_t continuation, int16_t final, Com
         g_buffer.column = 0;
         return;
     }
-    // A block that stops inside a statement continues it on the next line, so that each block
-    // reads as whole lines.
-    if (!final && continuation && (n == 0 || text[n - 1] != '\n') && Make_Room(2))
+    const bool to_file = target != COMMAND_TARGET_ENGINE && target != COMMAND_TARGET_OUTPUT &&
+                         target != COMMAND_TARGET_NOWHERE && target != -3;
+    // A block written to a file in the middle of a statement continues it on the next line, so
+    // that each block reads as whole lines. (The Output window keeps its text in one block.)
+    if (to_file && !final && continuation && (n == 0 || text[n - 1] != '\n') && Make_Room(2))
     {
         Put("\\\n", 2);
         g_buffer.column = 0;
@@ -109,8 +112,8 @@ void Flush(const char* text, int32_t n, int16_t continuation, int16_t final, Com
             return;
         }
         // Shown at the final call in one piece: the block grows instead.
-        auto* grown = static_cast<char*>(
-            platform::MemRealloc(g_buffer.text, static_cast<std::size_t>(g_buffer.capacity) + BLOCK_CAPACITY + 2));
+        auto* grown = static_cast<char*>(platform::MemRealloc(
+            g_buffer.text, static_cast<std::size_t>(g_buffer.capacity) + BLOCK_CAPACITY + 2));
         if (!grown)
         {
             Release_Block();
@@ -219,7 +222,8 @@ void Append_Command_Text(const char* text, int16_t continuation, int16_t final, 
         if (g_buffer.data_mode)
             flush = g_buffer.length + 20000 > g_buffer.capacity && std::strcmp(text, "'\n") == 0;
         else
-            flush = g_buffer.length + 4096 > g_buffer.capacity && (continuation == 0 || inserted_continuation);
+            flush =
+                g_buffer.length + 4096 > g_buffer.capacity && (continuation == 0 || inserted_continuation);
     }
     if (flush)
         Flush(text, n, continuation, final, target);

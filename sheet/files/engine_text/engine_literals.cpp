@@ -49,8 +49,9 @@ int32_t Quote(char* dest, const char* text, int32_t max, Quote_Rule rule)
             ++in;
             continue;
         }
-        const bool doubled = rule == Quote_Rule::ENGINE_TEXT ? (c == '"' || c == '\'' || c == '\\' || c == '`')
-                                                              : (c == '\'' || c == '`');
+        const bool doubled = rule == Quote_Rule::ENGINE_TEXT
+                                 ? (c == '"' || c == '\'' || c == '\\' || c == '`')
+                                 : (c == '\'' || c == '`');
         if (doubled)
         {
             dest[out++] = static_cast<char>(c);
@@ -144,20 +145,47 @@ void Write_Date_Representation(std::string* dest)
         const char* code = nullptr;
         switch (*++p)
         {
-        case 'D': code = "dd"; break;
-        case 'd': code = "d"; break;
-        case 'M': code = "mm"; break;
-        case 'm': code = "m"; break;
-        case 'N': code = "mmmm"; break;
-        case 'n': code = "mmm"; break;
-        case 'W': code = "weekday"; break;
-        case 'w': code = "wday"; break;
-        case 'Y': code = "yyyy"; break;
-        case 'y': code = "yy"; break;
-        case 'E': code = "minutes"; break;
-        case 'e': code = "hours"; break;
-        case 'H': code = "m"; break;
-        default: break;
+        case 'D':
+            code = "dd";
+            break;
+        case 'd':
+            code = "d";
+            break;
+        case 'M':
+            code = "mm";
+            break;
+        case 'm':
+            code = "m";
+            break;
+        case 'N':
+            code = "mmmm";
+            break;
+        case 'n':
+            code = "mmm";
+            break;
+        case 'W':
+            code = "weekday";
+            break;
+        case 'w':
+            code = "wday";
+            break;
+        case 'Y':
+            code = "yyyy";
+            break;
+        case 'y':
+            code = "yy";
+            break;
+        case 'E':
+            code = "minutes";
+            break;
+        case 'e':
+            code = "hours";
+            break;
+        case 'H':
+            code = "m";
+            break;
+        default:
+            break;
         }
         if (code)
         {

@@ -17,7 +17,8 @@ namespace
 // them and one spare entry more.
 int32_t* Make_Mask(Sheet* sheet, int32_t count, const std::function<bool(int32_t)>& keep)
 {
-    auto* mask = static_cast<int32_t*>(Sheet_Alloc(sizeof(int32_t) * static_cast<std::size_t>(count + 2), sheet));
+    auto* mask =
+        static_cast<int32_t*>(Sheet_Alloc(sizeof(int32_t) * static_cast<std::size_t>(count + 2), sheet));
     if (!mask)
         return nullptr;
     int32_t kept = 0;
@@ -36,16 +37,18 @@ std::function<bool(int32_t)> Row_Flags(Sheet* sheet, int16_t Row_Record::*field,
     auto rows = std::make_shared<std::vector<bool>>();
     for (const Row_Record* row = sheet->first_row; row; row = row->next)
         rows->push_back((row->*field != 0) == keep_when_set);
-    return [rows](int32_t i) { return i < static_cast<int32_t>(rows->size()) && (*rows)[static_cast<std::size_t>(i)]; };
+    return [rows](int32_t i)
+    { return i < static_cast<int32_t>(rows->size()) && (*rows)[static_cast<std::size_t>(i)]; };
 }
 
 std::function<bool(int32_t)> Column_Flags(Sheet* sheet, int16_t Column::*field, bool keep_when_set)
 {
-    auto columns = std::make_shared<std::vector<bool>>(static_cast<std::size_t>(std::max(sheet->column_count, 0)),
-                                                       !keep_when_set);
+    auto columns = std::make_shared<std::vector<bool>>(
+        static_cast<std::size_t>(std::max(sheet->column_count, 0)), !keep_when_set);
     for (const Column* column = sheet->first_column; column; column = column->next)
         if (column->position >= 1 && column->position <= sheet->column_count)
-            (*columns)[static_cast<std::size_t>(column->position - 1)] = (column->*field != 0) == keep_when_set;
+            (*columns)[static_cast<std::size_t>(column->position - 1)] =
+                (column->*field != 0) == keep_when_set;
     return [columns](int32_t i) { return (*columns)[static_cast<std::size_t>(i)]; };
 }
 
@@ -55,8 +58,8 @@ bool Keep_All(int32_t)
 }
 
 // Makes both masks, or neither: a column mask is only made where one is asked for.
-int Make_Masks(Sheet* sheet, int32_t** column_mask, int32_t** row_mask, const std::function<bool(int32_t)>& keep_column,
-               const std::function<bool(int32_t)>& keep_row)
+int Make_Masks(Sheet* sheet, int32_t** column_mask, int32_t** row_mask,
+               const std::function<bool(int32_t)>& keep_column, const std::function<bool(int32_t)>& keep_row)
 {
     int32_t* columns = nullptr;
     if (column_mask)
@@ -106,9 +109,11 @@ int Get_Row_Column_Masks(Sheet* sheet, int32_t** column_mask, int32_t** row_mask
             [=](int32_t i) { return i >= first_row && i <= last_row; });
     }
     case SELECT_COLUMNS:
-        return Make_Masks(sheet, column_mask, row_mask, Column_Flags(sheet, &Column::selected, true), Keep_All);
+        return Make_Masks(sheet, column_mask, row_mask, Column_Flags(sheet, &Column::selected, true),
+                          Keep_All);
     case SELECT_ROWS:
-        return Make_Masks(sheet, column_mask, row_mask, Keep_All, Row_Flags(sheet, &Row_Record::selected, true));
+        return Make_Masks(sheet, column_mask, row_mask, Keep_All,
+                          Row_Flags(sheet, &Row_Record::selected, true));
     default:
         if (!column_mask)
             return 0;
@@ -120,7 +125,8 @@ int Get_Unrestricted_Row_Mask(Sheet* sheet, int32_t** column_mask, int32_t** row
 {
     if (!Is_Live_Sheet(sheet) || !row_mask)
         return 0;
-    return Make_Masks(sheet, column_mask, row_mask, Keep_All, Row_Flags(sheet, &Row_Record::restricted, false));
+    return Make_Masks(sheet, column_mask, row_mask, Keep_All,
+                      Row_Flags(sheet, &Row_Record::restricted, false));
 }
 
 void Free_Row_Column_Masks(int32_t** column_mask, int32_t** row_mask)

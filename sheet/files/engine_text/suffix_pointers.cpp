@@ -72,6 +72,9 @@ std::vector<Walked_Name> Names_To_Walk(Sheet* sheet)
             break;
         names.push_back({column, column->name, sizeof column->name});
     }
+    if (table)
+        names.push_back(
+            {nullptr, sheet->row_factor_name, sizeof sheet->row_factor_name}); // the column factor
     if (table && Is_Live_Book(sheet->book) && sheet->book->single_structure && sheet->book->table_name)
         names.push_back({nullptr, sheet->book->table_name, std::strlen(sheet->book->table_name) + 1});
     else if (table || matrix)
@@ -188,8 +191,8 @@ void Write_Bracket_Deletes(Sheet* sheet, Command_Target target)
             continue;
         Set_Column_Changed(column, 0);
         // An empty prefix names nothing the engine could delete.
-        const std::string prefix(column->name, std::min<std::size_t>(static_cast<std::size_t>(open - column->name),
-                                                                      NAME_LENGTH));
+        const std::string prefix(
+            column->name, std::min<std::size_t>(static_cast<std::size_t>(open - column->name), NAME_LENGTH));
         if (!prefix.empty() && !Holds(prefixes, prefix))
             prefixes.push_back(prefix);
     }

@@ -10,11 +10,11 @@
 
 // Does nothing and answers 1 unless the option "Allow Text Suffixes" is on. Otherwise gathers
 // the text suffixes of the column names (up to the first body column of a multi-way table or
-// matrix sheet), of the structure name of a matrix or multi-way table sheet and of a tabbed
-// table's name; gives each numbered name of a prefix that has text suffixes the text form of its
-// number (raised while that text is taken), renaming the column or changing the structure name
-// in place; and, with write set, writes one
-// "POINTER [NVALUE=!T('a','b');EXTEND=yes] prefix" statement per prefix. 1 done, 0 for a bad
+// matrix sheet), of the structure name of a matrix or multi-way table sheet, of a multi-way
+// table's column factor (row_factor_name) and of a tabbed table's name; gives each numbered name
+// of a prefix that has text suffixes the text form of its number (raised while that text is
+// taken), renaming the column or changing the structure name in place; and, with write set,
+// writes one POINTER [NVALUE=!T('a','b');EXTEND=yes] statement per prefix. 1 done, 0 for a bad
 // sheet.
 int Build_Suffix_Pointers(Sheet* sheet, Command_Target target, int16_t write);
 

@@ -54,9 +54,11 @@ int16_t Is_Time_Column(Column* column)
     // A column without values says nothing against being a time column.
     double smallest = 0.0;
     double largest = 0.0;
-    if (Get_Column_Range(column, &smallest, &largest) && largest > Get_Spreadsheet_Options()->small_time_limit)
+    if (Get_Column_Range(column, &smallest, &largest) &&
+        largest > Get_Spreadsheet_Options()->small_time_limit)
         return 0;
-    if (column->date_format == USER_DATE_FORMAT && !Pattern_Is_Time_Only(Get_Spreadsheet_Options()->user_date_format))
+    if (column->date_format == USER_DATE_FORMAT &&
+        !Pattern_Is_Time_Only(Get_Spreadsheet_Options()->user_date_format))
         return 0;
     return 1;
 }

@@ -53,8 +53,9 @@ int32_t Mark_Empty_Rows(Sheet* sheet, int16_t with_columns)
     {
         if (column->position < 1 || column->position > sheet->column_count)
             continue;
-        const int32_t first_row =
-            symmetric && column->column_type == COLUMN_SYMMETRIC ? column->position - sheet->label_column_count : 0;
+        const int32_t first_row = symmetric && column->column_type == COLUMN_SYMMETRIC
+                                      ? column->position - sheet->label_column_count
+                                      : 0;
         walks.push_back({column, first_row, column->value_first, Has_Unloaded_Values(column) != 0});
     }
 

@@ -35,10 +35,36 @@ void Set_Texts(Column* column, const std::vector<std::string>& texts)
     }
 }
 
+std::string Without_Data_Lists(const std::string& script)
+{
+    std::string statements;
+    bool in_data = false;
+    bool continued = false; // the line before ended in a continuation
+    bool read_statement = false;
+    for (const std::string& line : Split_Lines(script))
+    {
+        if (in_data)
+        {
+            const std::size_t end = line.find_last_not_of(' ');
+            if (end != std::string::npos && line[end] == ':')
+                in_data = false;
+            continue;
+        }
+        statements += line + "\n";
+        if (!continued)
+            read_statement =
+                line.rfind("READ", 0) == 0 && (line.size() == 4 || line[4] == ' ' || line[4] == '[');
+        continued = !line.empty() && line.back() == '\\';
+        if (!continued && read_statement)
+            in_data = true;
+    }
+    return statements;
+}
+
 std::string Formatter_Complaints(const std::string& script)
 {
     testing::internal::CaptureStdout();
-    FormatScript(script, 400, "    ");
+    FormatScript(Without_Data_Lists(script), 400, "    ");
     return testing::internal::GetCapturedStdout();
 }
 
@@ -72,4 +98,20 @@ void Give_Rows(Sheet* sheet, int32_t rows)
     int32_t position = 0;
     for (Row_Record* record = sheet->first_row; record; record = record->next)
         record->position = position++;
+}
+
+std::string Read_Fixture(const std::string& relative_path)
+{
+    const std::string path = std::string(MIRELTA_FIXTURES_DIR) + "/" + relative_path;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(file, nullptr) << "cannot read " << path;
+    if (!file)
+        return std::string();
+    std::string text;
+    char block[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+        text.append(block, got);
+    std::fclose(file);
+    return text;
 }

@@ -34,11 +34,20 @@ private:
 // Gives the first cells of a text column these texts.
 void Set_Texts(Column* column, const std::vector<std::string>& texts);
 
-// The messages of formatting the script; empty when every statement parsed.
+// The messages of formatting the statements of a command file; empty when every statement
+// parsed. The data lists that follow READ statements (up to the line that ends with ':') are
+// left out first: the formatter reads every line as a statement, and a line of quoted texts is
+// none.
 std::string Formatter_Complaints(const std::string& script);
+
+// The command file without the data lists of its READ statements.
+std::string Without_Data_Lists(const std::string& script);
 
 // The lines of a text, without their newlines; a text ending in a newline has no empty last line.
 std::vector<std::string> Split_Lines(const std::string& text);
 
 // Gives the sheet `rows` Row_Records (the columns keep their values).
 void Give_Rows(Sheet* sheet, int32_t rows);
+
+// The bytes of a file of tests/fixtures (empty, and a test failure, when it cannot be read).
+std::string Read_Fixture(const std::string& relative_path);

@@ -51,8 +51,8 @@ TEST_F(Time_Columns, FormatCodeLimitAndPatternDecide)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.label);
-        std::snprintf(Get_Spreadsheet_Options()->user_date_format, sizeof Get_Spreadsheet_Options()->user_date_format,
-                      "%s", test.pattern);
+        std::snprintf(Get_Spreadsheet_Options()->user_date_format,
+                      sizeof Get_Spreadsheet_Options()->user_date_format, "%s", test.pattern);
         Column* column = Date_Column(sheet, "T", test.code, test.largest);
         ASSERT_NE(column, nullptr);
         column->format = test.format;

@@ -1,0 +1,93 @@
+#include "app/marker_loading_notice.h"
+
+#include "app/app_state.h"
+#include "engine/engine_requests.h"
+#include "toolkit/dialog.h"
+#include "toolkit/task_window.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace
+{
+
+// The notice's window and whether a close request may end it: a close from the window manager is
+// honoured only once the timer or the engine's echo has made it closable.
+toolkit::Dialog* g_notice = nullptr;
+bool g_closable = false;
+long g_timer = 0;
+
+void EndNotice(toolkit::Dialog& notice)
+{
+    g_closable = true;
+    if (g_timer != 0)
+        notice.StopTimer(g_timer);
+    g_timer = 0;
+    toolkit::DestroyWindow(&notice);
+}
+
+long NoticeEvents(toolkit::Window* window, const toolkit::Event& event)
+{
+    auto& notice = static_cast<toolkit::Dialog&>(*window);
+    switch (event.type)
+    {
+    case toolkit::EventType::Timer:
+        EndNotice(notice);
+        return 0;
+    case toolkit::EventType::Close:
+        if (g_closable)
+            toolkit::DestroyWindow(&notice);
+        return 0;
+    case toolkit::EventType::Destroy:
+        if (g_notice == &notice)
+            g_notice = nullptr;
+        g_timer = 0;
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
+void ShowLoadingNotice(bool mapGiven)
+{
+    SendStatusRequest("qld", mapGiven ? "0" : "1");
+    if (g_notice != nullptr)
+        return;
+    g_closable = false;
+    auto* notice = new toolkit::Dialog("Mirelta", NoticeEvents, GetMainWindow());
+    auto* icon = new QLabel;
+    icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    notice->AttachControl(kLoadingNoticeIcon, icon);
+    auto* text = new QLabel("Loading genotypic data.");
+    notice->AttachControl(kLoadingNoticeText, text);
+    auto* detail = new QLabel("Please wait...");
+    notice->AttachControl(kLoadingNoticeDetail, detail);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(text);
+    texts->addWidget(detail);
+    auto* layout = new QHBoxLayout(notice->Box());
+    layout->addWidget(icon);
+    layout->addLayout(texts);
+    notice->SendCreate();
+    notice->Box()->setModal(false);
+    notice->Box()->show();
+    g_notice = notice;
+    g_timer = notice->StartTimer(kLoadingNoticeMilliseconds);
+}
+
+void CloseLoadingNotice()
+{
+    if (g_notice != nullptr)
+        EndNotice(*g_notice);
+}
+
+toolkit::Dialog* GetLoadingNotice()
+{
+    return g_notice;
+}

@@ -1,0 +1,51 @@
+#include "app/program_spreadsheet_shell.h"
+
+#include "app/app_state.h"
+#include "app/message_boxes.h"
+#include "app/text_windows.h"
+
+#include <cstring>
+
+void ProgramSpreadsheetShell::ShowMessage(const char* text, int kind, Native_Window)
+{
+    ::ShowMessage(text != nullptr ? text : "", kind);
+}
+
+int ProgramSpreadsheetShell::AskQuestion(const char* text, int style, int default_button, Native_Window)
+{
+    return ::AskQuestion(text != nullptr ? text : "", style, default_button);
+}
+
+bool ProgramSpreadsheetShell::Get_Working_Folder(char* buffer, int size)
+{
+    const AppState* state = GetAppState();
+    if (state == nullptr || state->workingFolder.empty() || buffer == nullptr || size <= 0)
+        return false;
+    std::string folder = state->workingFolder;
+    if (folder.back() != '/')
+        folder += '/';
+    // A folder cut short would name another folder.
+    if (folder.size() >= static_cast<std::size_t>(size))
+        return false;
+    std::memcpy(buffer, folder.c_str(), folder.size() + 1);
+    return true;
+}
+
+bool ProgramSpreadsheetShell::Append_Output_Text(const char* text, bool final)
+{
+    TextWindow* output = FindTextWindowRecord(kOutputWindow);
+    if (output == nullptr)
+    {
+        m_report.clear();
+        return false;
+    }
+    if (text != nullptr)
+        m_report += text;
+    if (final)
+    {
+        if (!m_report.empty())
+            AppendTextAndScroll(*output, m_report);
+        m_report.clear();
+    }
+    return true;
+}

@@ -1,0 +1,281 @@
+// R data files against R itself: the trial data set (docs: the shared benchmark description)
+// as a sheet of 17 columns is written with Write_R_Data_File and read back with
+// Read_R_Data_File, and in the same run R loads that file and times its own
+// save(version = 2, compress = FALSE) and load() of the same data frame, in process (R's start-up
+// is not timed). Each side is timed three times, alternating, and the medians are compared.
+//
+// Argument: rows. Counters: our write and read seconds, R's save and load seconds, the ratios
+// (target: at most 1.5) and our peak resident memory. The write is a safe save (the bytes are
+// flushed to the disk before the file replaces the old one), which R's save is not.
+
+#include "sheet/formats/r_data/r_data_reader.h"
+#include "sheet/formats/r_data/r_data_writer.h"
+#include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/factors/level_lists.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+
+#include <algorithm>
+#include <array>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+// A deterministic generator, so that every run builds the same trial.
+struct Random
+{
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    uint64_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+    double Uniform() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+};
+
+Column* Numbers(Sheet* sheet, const char* name, int32_t rows)
+{
+    return Create_Column_With_Values(sheet, COLUMN_VARIATE, name, rows);
+}
+
+void Set_Text(Cell_Node* node, const std::string& text)
+{
+    std::snprintf(node->value.text, TEXT_CELL_LENGTH + 1, "%s", text.c_str());
+}
+
+// The trial: 20 environments of equal size, 4 replicates in each, blocks of 25 plots, 2,500
+// genotypes, a field 25 columns wide, 8 traits with about 2 % missing, an observation date and
+// a comment on about a fifth of the plots.
+Sheet* Trial_Sheet(int32_t rows)
+{
+    Set_Target_Book(nullptr);
+    Sheet* sheet = Create_Spreadsheet_Window();
+    if (!sheet)
+        return nullptr;
+    sheet->row_count = rows;
+    Column* env = Create_Column_With_Values(sheet, COLUMN_FACTOR, "Env", rows);
+    Column* rep = Numbers(sheet, "Rep", rows);
+    Column* block = Create_Column_With_Values(sheet, COLUMN_TEXT, "Block", rows);
+    Column* genotype = Create_Column_With_Values(sheet, COLUMN_TEXT, "Genotype", rows);
+    Column* field_row = Numbers(sheet, "Row", rows);
+    Column* field_column = Numbers(sheet, "Column", rows);
+    Column* plot = Numbers(sheet, "PlotNo", rows);
+    const char* trait_names[8] = {"Yield", "PlantHeight", "DaysToHeading", "GrainMoisture",
+                                  "TGW", "Protein", "Lodging", "NDVI"};
+    const double trait_means[8] = {6.5, 95, 150, 14, 42, 12, 2, 0.7};
+    const int trait_decimals[8] = {2, 1, 0, 1, 2, 2, 0, 4};
+    Column* traits[8];
+    for (int t = 0; t < 8; ++t)
+        traits[t] = Numbers(sheet, trait_names[t], rows);
+    Column* date = Numbers(sheet, "ObsDate", rows);
+    Column* comment = Create_Column_With_Values(sheet, COLUMN_TEXT, "Comment", rows);
+    if (!comment)
+        return nullptr;
+    std::vector<std::string> env_labels;
+    char label[16];
+    for (int e = 1; e <= 20; ++e)
+    {
+        std::snprintf(label, sizeof label, "E%02d", e);
+        env_labels.emplace_back(label);
+    }
+    Install_Labels(env, env_labels);
+    env->nlevels = 20;
+    env->level_display = LEVELS_LABELS;
+    date->format = FORMAT_DATE;
+    date->date_base = 1;
+    Set_Date_Base(1);
+    const double first_day = Make_Date(1, 6, 2024);
+    Set_Date_Base(0);
+    const char* remarks[] = {"lodged after storm", "bird damage, netted", "re-sown \"late\"", "Hagel, Schäden",
+                             "border plot", "flooded; partly", "Łąka edge", "check plot"};
+
+    Random random;
+    const int32_t per_env = std::max(1, rows / 20);
+    Cell_Node* cells[17] = {env->value_first, rep->value_first, block->value_first, genotype->value_first,
+                            field_row->value_first, field_column->value_first, plot->value_first,
+                            traits[0]->value_first, traits[1]->value_first, traits[2]->value_first,
+                            traits[3]->value_first, traits[4]->value_first, traits[5]->value_first,
+                            traits[6]->value_first, traits[7]->value_first, date->value_first,
+                            comment->value_first};
+    for (int32_t r = 0; r < rows; ++r)
+    {
+        const int32_t e = std::min(19, r / per_env);
+        const int32_t in_env = r - e * per_env;
+        const int32_t per_rep = std::max(1, per_env / 4);
+        cells[0]->value.number = e + 1;
+        cells[1]->value.number = std::min(4, in_env / per_rep + 1);
+        std::snprintf(label, sizeof label, "B%03d", (in_env % per_rep) / 25 + 1);
+        Set_Text(cells[2], label);
+        std::snprintf(label, sizeof label, "G%04d", random.Below(2500) + 1);
+        Set_Text(cells[3], label);
+        cells[4]->value.number = in_env / 25 + 1;
+        cells[5]->value.number = in_env % 25 + 1;
+        cells[6]->value.number = in_env + 1;
+        for (int t = 0; t < 8; ++t)
+        {
+            const double scale = std::pow(10.0, trait_decimals[t]);
+            const double v = trait_means[t] * (0.7 + 0.6 * random.Uniform());
+            cells[7 + t]->value.number =
+                random.Below(50) == 0 ? DEFAULT_MISSING_VALUE : std::round(v * scale) / scale;
+        }
+        cells[15]->value.number = first_day + e * 3 + random.Below(10);
+        if (random.Below(5) == 0)
+            Set_Text(cells[16], std::string(remarks[random.Below(8)]) + " " + std::to_string(r % 97));
+        for (Cell_Node*& cell : cells)
+            cell = cell->next;
+    }
+    return sheet;
+}
+
+double Seconds_Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Peak_Resident_Mb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+class Quiet_Shell : public Spreadsheet_Shell
+{
+public:
+    void ShowMessage(const char* text, int, Native_Window) override { std::fprintf(stderr, "%s\n", text); }
+    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_CANCEL; }
+};
+
+// R's own save and load of the data frame in our file, timed in process: the medians in seconds.
+bool Time_R(const std::filesystem::path& folder, const std::filesystem::path& ours, int rounds, double* save,
+            double* load)
+{
+    const std::filesystem::path script = folder / "peer.R";
+    const std::filesystem::path own = folder / "r_own.RData";
+    {
+        std::ofstream out(script);
+        out << "e <- new.env(); name <- load('" << ours.string() << "', envir = e)\n"
+            << "trial <- get(name, envir = e)\n"
+            << "attr(trial, 'row.names') <- .set_row_names(nrow(trial))  # R's usual compact row names\n"
+            << "s <- numeric(0); l <- numeric(0)\n"
+            << "for (i in seq_len(" << rounds << ")) {\n"
+            << "  s <- c(s, system.time(save(trial, file = '" << own.string()
+            << "', version = 2, compress = FALSE))[['elapsed']])\n"
+            << "  f <- new.env(); l <- c(l, system.time(load('" << own.string()
+            << "', envir = f))[['elapsed']]); rm(f); invisible(gc())\n"
+            << "}\n"
+            << "cat(median(s), median(l), '\\n')\n";
+    }
+    const std::string command = "Rscript --vanilla '" + script.string() + "' 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    std::array<char, 4096> buffer{};
+    std::string output;
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), got);
+    if (::pclose(pipe) != 0)
+    {
+        std::fprintf(stderr, "%s", output.c_str());
+        return false;
+    }
+    std::istringstream in(output);
+    return static_cast<bool>(in >> *save >> *load);
+}
+
+void R_Data_Against_R(benchmark::State& state)
+{
+    const auto rows = static_cast<int32_t>(state.range(0));
+    constexpr int ROUNDS = 3;
+    static Quiet_Shell shell;
+    Set_Spreadsheet_Shell(&shell);
+    Reset_Spreadsheet_Options();
+    Apply_Spreadsheet_Options();
+    Set_Windowless_Build(1);
+    char pattern[] = "/tmp/mirelta-bench-r-XXXXXX";
+    const std::filesystem::path folder = ::mkdtemp(pattern);
+    const std::filesystem::path file = folder / "trial.RData";
+
+    for (auto _ : state)
+    {
+        Sheet* sheet = Trial_Sheet(rows);
+        if (!sheet)
+        {
+            state.SkipWithError("no memory for the trial");
+            break;
+        }
+        std::vector<double> writes;
+        std::vector<double> reads;
+        std::vector<double> saves;
+        std::vector<double> loads;
+        for (int round = 0; round < ROUNDS; ++round)
+        {
+            auto start = std::chrono::steady_clock::now();
+            if (Write_R_Data_File(sheet, file.c_str(), 1, 0) != 1)
+                state.SkipWithError("the write failed");
+            writes.push_back(Seconds_Since(start));
+            start = std::chrono::steady_clock::now();
+            if (Read_R_Data_File(nullptr, file.c_str(), 0) != 1)
+                state.SkipWithError("the read failed");
+            reads.push_back(Seconds_Since(start));
+            Sheet* read = Get_Current_Sheet();
+            if (read && read != sheet)
+                Deallocate_Sheet(read, 1, 0);
+            double save = 0;
+            double load = 0;
+            if (!Time_R(folder, file, 1, &save, &load))
+                state.SkipWithError("Rscript failed (install r-base-core)");
+            saves.push_back(save);
+            loads.push_back(load);
+        }
+        Deallocate_Sheet(sheet, 1, 0);
+        const double write = Median(writes);
+        const double read = Median(reads);
+        state.SetIterationTime(write + read);
+        state.counters["our_write_s"] = write;
+        state.counters["r_save_s"] = Median(saves);
+        state.counters["write_ratio"] = write / std::max(1e-9, Median(saves));
+        state.counters["our_read_s"] = read;
+        state.counters["r_load_s"] = Median(loads);
+        state.counters["read_ratio"] = read / std::max(1e-9, Median(loads));
+        state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+    }
+    state.counters["peak_rss_mb"] = Peak_Resident_Mb();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    Set_Windowless_Build(0);
+    Set_Spreadsheet_Shell(nullptr);
+}
+
+BENCHMARK(R_Data_Against_R)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

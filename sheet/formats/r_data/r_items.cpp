@@ -1,0 +1,388 @@
+#include "sheet/formats/r_data/r_items.h"
+
+#include "sheet/files/missing_values.h"
+#include "sheet/model/records/spreadsheet_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+void Append_Big_Endian32(R_Item_Sink& bytes, uint32_t value)
+{
+    const char word[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                          static_cast<char>(value)};
+    bytes.Append(word, 4);
+}
+
+void Append_Big_Endian64(R_Item_Sink& bytes, uint64_t value)
+{
+    const char word[8] = {static_cast<char>(value >> 56), static_cast<char>(value >> 48),
+                          static_cast<char>(value >> 40), static_cast<char>(value >> 32),
+                          static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                          static_cast<char>(value >> 8),  static_cast<char>(value)};
+    bytes.Append(word, 8);
+}
+
+uint32_t Big_Endian32(const unsigned char* p)
+{
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+
+bool Is_Space(unsigned char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v';
+}
+
+// The next white-space separated word of the ASCII form (at most 90 characters kept).
+bool Read_Word(R_Item_Source& source, char (&word)[91])
+{
+    source.Skip_Space();
+    std::size_t length = 0;
+    unsigned char c = 0;
+    while (source.Remaining() > 0)
+    {
+        const std::size_t at = source.Position();
+        source.Read_Bytes(&c, 1);
+        if (Is_Space(c))
+        {
+            source.Seek(at);
+            break;
+        }
+        if (length < 90)
+            word[length++] = static_cast<char>(c);
+    }
+    word[length] = '\0';
+    return length > 0;
+}
+
+void Append_Latin1_As_Utf8(std::string* text, unsigned char c)
+{
+    if (c < 0x80)
+        *text += static_cast<char>(c);
+    else
+    {
+        *text += static_cast<char>(0xC0 | (c >> 6));
+        *text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool Is_Octal(unsigned char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+// Undoes the escapes of an ASCII text line.
+std::string Unescape(const std::string& line)
+{
+    std::string out;
+    out.reserve(line.size());
+    for (std::size_t i = 0; i < line.size(); ++i)
+    {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == '\\' && i + 1 < line.size())
+        {
+            const unsigned char next = static_cast<unsigned char>(line[i + 1]);
+            if (Is_Octal(next))
+            {
+                // Up to three octal digits give one byte: R writes blanks, control characters
+                // and every byte beyond ASCII this way.
+                unsigned value = 0;
+                std::size_t digits = 0;
+                while (digits < 3 && i + 1 + digits < line.size() &&
+                       Is_Octal(static_cast<unsigned char>(line[i + 1 + digits])))
+                {
+                    value = value * 8 + static_cast<unsigned>(line[i + 1 + digits] - '0');
+                    ++digits;
+                }
+                i += digits;
+                c = static_cast<unsigned char>(value & 0xFF);
+                if (c == ' ' || c >= 32)
+                    out += static_cast<char>(c);
+                continue;
+            }
+            ++i;
+            switch (next)
+            {
+            case 'n':
+            case 't':
+            case 'f':
+                out += ' ';
+                break;
+            case 'b':
+            case 'r':
+            case 'v':
+            case 'a':
+                break;
+            default:
+                if (next >= 32)
+                    out += static_cast<char>(next);
+                break;
+            }
+            continue;
+        }
+        if (c >= 32)
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+} // namespace
+
+void R_Item_Sink::Drain()
+{
+    if (!m_file || m_bytes.empty())
+        return;
+    if (!m_failed && std::fwrite(m_bytes.data(), 1, m_bytes.size(), m_file) != m_bytes.size())
+        m_failed = true;
+    m_bytes.clear();
+}
+
+int Write_R_Integer(int32_t value, R_Item_Sink& sink)
+{
+    if (!sink.Is_Ascii())
+    {
+        Append_Big_Endian32(sink, static_cast<uint32_t>(value));
+        return sink.Failed() ? 1 : 0;
+    }
+    if (value == R_NA_INTEGER)
+    {
+        sink.Append("NA\n", 3);
+        return sink.Failed() ? 1 : 0;
+    }
+    char text[16];
+    char* end = std::to_chars(text, text + sizeof text - 1, value).ptr;
+    *end++ = '\n';
+    sink.Append(text, static_cast<std::size_t>(end - text));
+    return sink.Failed() ? 1 : 0;
+}
+
+int Write_R_Double(double value, double missing_value, R_Item_Sink& sink)
+{
+    const bool missing = Is_Missing_Value(value, missing_value) != 0;
+    if (!sink.Is_Ascii())
+    {
+        uint64_t bits = R_NA_DOUBLE_BITS;
+        if (!missing)
+            std::memcpy(&bits, &value, sizeof bits);
+        Append_Big_Endian64(sink, bits);
+        return sink.Failed() ? 1 : 0;
+    }
+    if (missing)
+    {
+        sink.Append("NA\n", 3);
+        return sink.Failed() ? 1 : 0;
+    }
+    // "%.15g" in the C locale, whatever locale the process runs under.
+    char text[40];
+    char* end = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 15).ptr;
+    *end++ = '\n';
+    sink.Append(text, static_cast<std::size_t>(end - text));
+    return sink.Failed() ? 1 : 0;
+}
+
+int Write_R_String(std::string_view text, R_Item_Sink& sink)
+{
+    if (text.size() > static_cast<std::size_t>(INT32_MAX))
+        return 1;
+    Write_R_Integer(static_cast<int32_t>(text.size()), sink);
+    if (!sink.Is_Ascii())
+    {
+        sink.Append(text);
+        return sink.Failed() ? 1 : 0;
+    }
+    std::string line;
+    line.reserve(text.size() + 8);
+    for (const char ch : text)
+    {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\\')
+            line.append("\\\\");
+        else if (c <= 32 || c == 127)
+        {
+            const char escape[4] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                                    static_cast<char>('0' + (c & 7))};
+            line.append(escape, 4);
+        }
+        else
+            line += ch;
+    }
+    line += '\n';
+    sink.Append(line);
+    return sink.Failed() ? 1 : 0;
+}
+
+bool R_Item_Source::Read_Bytes(void* buffer, std::size_t size)
+{
+    if (size > Remaining())
+    {
+        m_offset = m_size;
+        return false;
+    }
+    if (size > 0)
+        std::memcpy(buffer, m_data + m_offset, size);
+    m_offset += size;
+    return true;
+}
+
+bool R_Item_Source::Skip_Bytes(std::size_t size)
+{
+    if (size > Remaining())
+    {
+        m_offset = m_size;
+        return false;
+    }
+    m_offset += size;
+    return true;
+}
+
+bool R_Item_Source::Read_Line(std::string* line, std::size_t limit)
+{
+    line->clear();
+    if (m_offset >= m_size)
+        return false;
+    const void* found = std::memchr(m_data + m_offset, '\n', m_size - m_offset);
+    const std::size_t end = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - m_data) : m_size;
+    std::size_t length = end - m_offset;
+    if (length > 0 && m_data[m_offset + length - 1] == '\r')
+        --length;
+    line->assign(reinterpret_cast<const char*>(m_data + m_offset), length < limit ? length : limit);
+    m_offset = found ? end + 1 : m_size;
+    return true;
+}
+
+void R_Item_Source::Skip_Space()
+{
+    while (m_offset < m_size && Is_Space(m_data[m_offset]))
+        ++m_offset;
+}
+
+bool R_Item_Source::Skip_Lines(std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        Skip_Space();
+        if (m_offset >= m_size)
+            return false;
+        const void* found = std::memchr(m_data + m_offset, '\n', m_size - m_offset);
+        m_offset = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - m_data) + 1 : m_size;
+    }
+    return true;
+}
+
+int Read_R_Integer(int32_t* result, R_Item_Source& source)
+{
+    if (!source.Is_Ascii())
+    {
+        unsigned char word[4];
+        if (!source.Read_Bytes(word, 4))
+            return 1;
+        *result = static_cast<int32_t>(Big_Endian32(word));
+        return 0;
+    }
+    char word[91];
+    if (!Read_Word(source, word))
+        return 1;
+    if (word[0] == 'N')
+    {
+        *result = R_NA_INTEGER;
+        return 0;
+    }
+    long value = 0;
+    const auto parsed = std::from_chars(word, word + std::strlen(word), value);
+    if (parsed.ec != std::errc() || value < INT32_MIN || value > INT32_MAX)
+        value = 0;
+    *result = static_cast<int32_t>(value);
+    return 0;
+}
+
+int Read_R_Double(double* result, R_Item_Source& source)
+{
+    if (!source.Is_Ascii())
+    {
+        unsigned char bytes[8];
+        if (!source.Read_Bytes(bytes, 8))
+            return 1;
+        const uint64_t bits = (static_cast<uint64_t>(Big_Endian32(bytes)) << 32) | Big_Endian32(bytes + 4);
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        *result = std::isnan(value) ? R_MISSING : value;
+        return 0;
+    }
+    char word[91];
+    if (!Read_Word(source, word))
+        return 1;
+    if (word[0] == '-' && word[1] == 'I')
+        *result = R_NEGATIVE_INFINITY;
+    else if (word[0] == 'N')
+        *result = R_MISSING;
+    else
+    {
+        double value = 0;
+        const char* text = word;
+        const char* end = word + std::strlen(word);
+        if (*text == '+')
+            ++text;
+        const auto parsed = std::from_chars(text, end, value);
+        if (parsed.ec == std::errc::result_out_of_range)
+            value = text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+        else if (parsed.ec != std::errc())
+            value = 0;
+        *result = std::isnan(value) ? R_MISSING : value;
+    }
+    return 0;
+}
+
+int Read_R_String(std::string* text, std::size_t size, R_Item_Source& source, int32_t flags)
+{
+    text->clear();
+    int32_t length = 0;
+    if (Read_R_Integer(&length, source))
+        return 1;
+    if (length < 0)
+        return 0;
+    const std::size_t count = static_cast<std::size_t>(length);
+    if (!source.Is_Ascii())
+    {
+        const unsigned char* bytes = source.Take(count);
+        if (!bytes)
+            return 1;
+        const std::size_t kept = count < size ? count : size;
+        if (flags & R_LATIN1_MARK)
+        {
+            for (std::size_t i = 0; i < kept; ++i)
+                Append_Latin1_As_Utf8(text, bytes[i]);
+        }
+        else
+            text->assign(reinterpret_cast<const char*>(bytes), kept);
+        return 0;
+    }
+    // The rest of the length line, then the text on a line of its own.
+    std::string line;
+    if (!source.Read_Line(&line, 0))
+        return 1;
+    if (!source.Read_Line(&line, count * 4 + 4))
+        return count == 0 ? 0 : 1;
+    std::string plain = Unescape(line);
+    if (plain.size() > size)
+        plain.resize(size);
+    if (flags & R_LATIN1_MARK)
+    {
+        for (const char c : plain)
+            Append_Latin1_As_Utf8(text, static_cast<unsigned char>(c));
+    }
+    else
+        *text = std::move(plain);
+    return 0;
+}
+
+void Default_R_Column_Names(std::string* names, int32_t n)
+{
+    const char* prefix = Get_Spreadsheet_Options()->def_col_prefix;
+    for (int32_t i = 0; i < n; ++i)
+        names[i] = std::string(prefix) + std::to_string(i + 1);
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+// The items of R's serialization format version 2 that R data files are made of, in their two
+// forms: binary, with every number in XDR (big-endian) order after the header "RDX2\nX\n", and
+// ASCII, one item a line after "RDA2\nA\n". The writer and the reader of R data files share them.
+//
+// An item opens with a flags word: bits 0-7 the type, 0x100 the object bit, 0x200 the attribute
+// bit, 0x400 the tag bit, bits 12 and up the "levels" field (for strings the encoding marks).
+// A reference word (low byte 255) names an entry of the file's symbol table: symbols are
+// numbered from 1 in the order they are first written in full.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+// Header of the two forms (7 bytes each).
+constexpr std::string_view R_BINARY_HEADER{"RDX2\nX\n", 7};
+constexpr std::string_view R_ASCII_HEADER{"RDA2\nA\n", 7};
+
+// Words after the header: the format version, the writer's version (1.6.0) and the oldest
+// version of R that reads the file (1.4.0; R itself writes 2.3.0).
+constexpr int32_t R_FORMAT_VERSION = 2;
+constexpr int32_t R_WRITER_VERSION = 0x10600;
+constexpr int32_t R_OLDEST_READER = 0x10400;
+constexpr int32_t R_OLDEST_READER_NEWER = 0x20300;
+
+// Flags words.
+enum R_Flags : int32_t
+{
+    R_SYMBOL = 0x001,             // SYMSXP, followed by its print name
+    R_TAGGED_PAIR = 0x402,        // LISTSXP node with a tag
+    R_SYMBOL_NAME = 0x1409,       // CHARSXP of a symbol's print name
+    R_STRING = 0x409,             // CHARSXP element of a character vector
+    R_UTF8_STRING = 0x8409,       // the same, its bytes marked UTF-8
+    R_NUMERIC = 0x40E,            // REALSXP
+    R_NUMERIC_OBJECT = 0x70E,     // REALSXP with object and attribute bits (dates, time series)
+    R_INTEGER_OBJECT = 0x70D,     // INTSXP with object and attribute bits (factors)
+    R_CHARACTER = 0x410,          // STRSXP
+    R_LIST_OBJECT = 0x713,        // VECSXP with object and attribute bits (a data frame)
+    R_END_OF_LIST = 0xFE,         // NILVALUE_SXP
+};
+
+// The parts of a flags word.
+constexpr int32_t R_TYPE_BITS = 0xFF;
+constexpr int32_t R_OBJECT_BIT = 0x100;
+constexpr int32_t R_ATTRIBUTE_BIT = 0x200;
+constexpr int32_t R_TAG_BIT = 0x400;
+constexpr int32_t R_LATIN1_MARK = 0x4000;
+constexpr int32_t R_UTF8_MARK = 0x8000;
+constexpr int32_t R_REFERENCE_TYPE = 0xFF;
+
+// The reference word of symbol table entry `index`.
+constexpr int32_t R_Reference_Word(int32_t index)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(index) << 8) | R_REFERENCE_TYPE;
+}
+
+// The integer NA and the bytes of the double NA (a quiet NaN with the low word 1954).
+constexpr int32_t R_NA_INTEGER = INT32_MIN;
+constexpr uint64_t R_NA_DOUBLE_BITS = 0x7FF80000000007A2ull;
+
+// The default missing value of the spreadsheet, given for R's NA, NaN and -Inf; and the largest
+// number kept (a larger one, +Inf, is cut to it).
+constexpr double R_MISSING = -1e307;
+constexpr double R_LARGEST_NUMBER = 9.99999e307;
+constexpr double R_NEGATIVE_INFINITY = -9.99999e307;
+
+// Where the writer puts its items: an open file, written through a buffer of a fixed size (a
+// file of a million rows is over 100 MB, which is never held in memory), or a block of memory.
+class R_Item_Sink
+{
+public:
+    explicit R_Item_Sink(bool ascii) : m_ascii(ascii) {}
+    // Written from the file's current offset; the file is not closed by the sink.
+    R_Item_Sink(bool ascii, std::FILE* file) : m_ascii(ascii), m_file(file) { m_bytes.reserve(BUFFER_SIZE); }
+    R_Item_Sink(const R_Item_Sink&) = delete;
+    R_Item_Sink& operator=(const R_Item_Sink&) = delete;
+
+    bool Is_Ascii() const { return m_ascii; }
+    void Append(const char* data, std::size_t size)
+    {
+        if (m_file && m_bytes.size() + size > BUFFER_SIZE)
+            Drain();
+        m_bytes.append(data, size);
+    }
+    void Append(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
+    // Writes what the buffer holds to the file; false when any write failed.
+    bool Flush()
+    {
+        Drain();
+        return !m_failed;
+    }
+    // A write to the file failed at some point: the file is incomplete.
+    bool Failed() const { return m_failed; }
+    // The bytes of a sink in memory.
+    std::string_view Bytes() const { return m_bytes; }
+
+private:
+    static constexpr std::size_t BUFFER_SIZE = std::size_t(1) << 20;
+    void Drain();
+
+    bool m_ascii;
+    std::FILE* m_file = nullptr;
+    bool m_failed = false;
+    std::string m_bytes;
+};
+
+// One item each; 0 on success, 1 when a write to the sink's file has failed, as the writer's
+// steps count them.
+// Write_R_Double writes NA for a value Is_Missing_Value calls missing for `missing_value`.
+// Write_R_String writes a text's byte length and its bytes; in ASCII every blank is written
+// "\040", a backslash "\\" and a control character as its octal escape, so that R reads back
+// the same bytes, while the length line gives the length of the unescaped text.
+int Write_R_Integer(int32_t value, R_Item_Sink& sink);
+int Write_R_Double(double value, double missing_value, R_Item_Sink& sink);
+int Write_R_String(std::string_view text, R_Item_Sink& sink);
+
+// Where the reader takes its items from: the bytes of a whole file, with the position that the
+// reader goes back to. Every count read is checked against Remaining() before it is used.
+class R_Item_Source
+{
+public:
+    R_Item_Source(const unsigned char* data, std::size_t size, bool ascii) : m_data(data), m_size(size), m_ascii(ascii) {}
+    bool Is_Ascii() const { return m_ascii; }
+    std::size_t Position() const { return m_offset; }
+    void Seek(std::size_t position) { m_offset = position < m_size ? position : m_size; }
+    std::size_t Remaining() const { return m_size - m_offset; }
+    // Exactly `size` bytes; false when fewer are left.
+    bool Read_Bytes(void* buffer, std::size_t size);
+    bool Skip_Bytes(std::size_t size);
+    // The next `size` bytes in place, passed over; null (and the source at its end) when fewer
+    // are left.
+    const unsigned char* Take(std::size_t size)
+    {
+        if (size > Remaining())
+        {
+            m_offset = m_size;
+            return nullptr;
+        }
+        const unsigned char* at = m_data + m_offset;
+        m_offset += size;
+        return at;
+    }
+    // The next line without its line end (at most `limit` bytes kept, the rest skipped); false at
+    // the end of the bytes.
+    bool Read_Line(std::string* line, std::size_t limit);
+    // Skips white space (ASCII form: items are separated by line ends).
+    void Skip_Space();
+    // Passes over `count` ASCII items (lines); false when they run out.
+    bool Skip_Lines(std::size_t count);
+
+private:
+    const unsigned char* m_data;
+    std::size_t m_size;
+    std::size_t m_offset = 0;
+    bool m_ascii;
+};
+
+// Each 0, or 1 when the bytes run out or an item is malformed.
+// Read_R_Integer: binary 4 bytes; ASCII a line, "N..." giving the NA integer.
+// Read_R_Double: binary 8 bytes, any NaN (NA included) giving R_MISSING; ASCII a line: "-I..."
+// gives R_NEGATIVE_INFINITY, "N..." R_MISSING, anything else its number (+Inf included).
+// Read_R_String: the length word, then at most `size` bytes of the text into `text` (the rest
+// is skipped); a negative length (R's NA string) gives the empty text. ASCII texts have their
+// escapes undone: octal escapes give their byte, a backslash before a quote or an apostrophe is
+// dropped, two give one, \n, \t and \f give a blank, \b, \r and \v go, before any other
+// character the backslash alone goes; control characters are dropped. `flags` (optional) is the
+// string's flags word when it is known, for its encoding mark: Latin-1 text is made UTF-8.
+int Read_R_Integer(int32_t* result, R_Item_Source& source);
+int Read_R_Double(double* result, R_Item_Source& source);
+int Read_R_String(std::string* text, std::size_t size, R_Item_Source& source, int32_t flags = 0);
+
+// n default column names: the "DefColPrefix" option followed by 1 .. n.
+void Default_R_Column_Names(std::string* names, int32_t n);

@@ -1,0 +1,342 @@
+// Reading R data files: files that R itself writes (made by Rscript in the test, in both
+// forms), our own files read back, and damaged files.
+
+#include "r_data_test_support.h"
+
+#include "../../outside_programs.h"
+#include "sheet/files/file_type_codes.h"
+#include "sheet/formats/r_data/r_data_reader.h"
+#include "sheet/formats/r_data/r_data_writer.h"
+#include "sheet/formats/r_data/r_items.h"
+#include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/sheet_registry.h"
+
+#include <cmath>
+
+namespace
+{
+
+// The objects R saves for the reader, each in a file <name>.bin and <name>.asc.
+const char* const R_OBJECTS = R"(
+frame <- data.frame(num = c(1.5, NA, Inf, -Inf, NaN), int = c(1L, NA, 3L, 4L, 5L),
+                    lgl = c(TRUE, FALSE, NA, TRUE, TRUE),
+                    fac = factor(c("x", "y", "x", NA, "y")),
+                    chr = c("p", "q", "H\u00f6he", "", "a b"),
+                    day = as.Date(c("1970-01-01", "2000-03-01", NA, "1969-12-31", "2024-02-29")),
+                    stringsAsFactors = FALSE)
+frame$when <- structure(c(0, 86400, NA, 3600, 0), class = c("POSIXct", "POSIXt"))
+frame$z <- complex(real = 1:5, imaginary = c(0.5, -1, 2, 0, 0))
+named <- data.frame(v = c(10, 20, 30), row.names = c("r1", "r2", "r3"))
+monthly <- ts(c(5, 6, 7, 8), start = 2000, frequency = 12)
+grid <- matrix(c(1, 2, 3, 4, 5, 6), nrow = 2, dimnames = list(c("a", "b"), c("A", "B", "C")))
+cube <- array(as.numeric(1:8), dim = c(2, 2, 2))
+zoned <- data.frame(t = .POSIXct(c(0, 60), tz = "UTC"))
+short <- data.frame(f = structure(c(1L, 5L), levels = c("a", "b", "c", "d"), class = "factor"))
+lone <- factor(c("b", "a", "b"))
+words <- c("u", "v w")
+latin <- data.frame(s = iconv("H\u00f6he", "UTF-8", "latin1"), stringsAsFactors = FALSE)
+stopifnot(Encoding(latin$s) == "latin1")
+for (name in c("frame", "named", "monthly", "grid", "cube", "zoned", "short", "lone", "words", "latin")) {
+  save(list = name, file = file.path(folder, paste0(name, ".bin")), version = 2, compress = FALSE)
+  save(list = name, file = file.path(folder, paste0(name, ".asc")), version = 2, ascii = TRUE)
+}
+save(frame, file = file.path(folder, "gzip.bin"))
+save(frame, file = file.path(folder, "v3.bin"), version = 3, compress = FALSE)
+cat("made\n")
+)";
+
+} // namespace
+
+class R_Data_Reader : public R_Data_Test
+{
+protected:
+    void Make_R_Files()
+    {
+        ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+        int status = 0;
+        const std::string output =
+            Run_R(folder, "folder <- '" + folder.string() + "'\n" + R_OBJECTS, &status);
+        ASSERT_EQ(status, 0) << output;
+        ASSERT_EQ(output, "made\n");
+    }
+
+    Sheet* Read(const std::string& file, int ascii, Sheet* into = nullptr)
+    {
+        const std::string path = (folder / file).string();
+        last_result = Read_R_Data_File(into, path.c_str(), ascii);
+        return Get_Current_Sheet();
+    }
+
+    std::string Path(const std::string& file) const { return (folder / file).string(); }
+
+    double Day(int day, int month, int year)
+    {
+        Set_Date_Base(1);
+        const double x = Make_Date(day, month, year);
+        Set_Date_Base(0);
+        return x;
+    }
+
+    int last_result = 0;
+};
+
+TEST_F(R_Data_Reader, Data_Frames_That_R_Writes)
+{
+    Make_R_Files();
+    for (const char* form : {"bin", "asc"})
+    {
+        SCOPED_TRACE(form);
+        shell.messages.clear();
+        Sheet* sheet = Read(std::string("frame.") + form, form[0] == 'a');
+        ASSERT_EQ(last_result, 1);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->row_count, 5);
+        EXPECT_STREQ(sheet->structure_name, "frame");
+        const double m = DEFAULT_MISSING_VALUE;
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "num")), (std::vector<double>{1.5, m, 9.99999e307, m, m}));
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "int")), (std::vector<double>{1, m, 3, 4, 5}));
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "lgl")), (std::vector<double>{1, 0, m, 1, 1}));
+        Column* factor = Column_Named(sheet, "fac");
+        ASSERT_NE(factor, nullptr);
+        EXPECT_EQ(factor->column_type, COLUMN_FACTOR);
+        EXPECT_EQ(Numbers_Of(factor), (std::vector<double>{1, 2, 1, m, 2}));
+        EXPECT_EQ(Labels_Of(factor), (std::vector<std::string>{"x", "y"}));
+        Column* text = Column_Named(sheet, "chr");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->column_type, COLUMN_TEXT);
+        EXPECT_EQ(Texts_Of(text), (std::vector<std::string>{"p", "q", "H\xC3\xB6he", "", "a b"}));
+        Column* day = Column_Named(sheet, "day");
+        ASSERT_NE(day, nullptr);
+        EXPECT_EQ(day->format, FORMAT_DATE);
+        EXPECT_EQ(day->date_base, 1);
+        const double epoch = Day(1, 1, 1970);
+        EXPECT_EQ(Numbers_Of(day), (std::vector<double>{epoch, Day(1, 3, 2000), m, epoch - 1, Day(29, 2, 2024)}));
+        Column* when = Column_Named(sheet, "when");
+        ASSERT_NE(when, nullptr);
+        EXPECT_EQ(when->date_format, 33);
+        const std::vector<double> times = Numbers_Of(when);
+        ASSERT_EQ(times.size(), 5u);
+        EXPECT_DOUBLE_EQ(times[0], epoch + 13.0 / 24);
+        EXPECT_DOUBLE_EQ(times[1], epoch + 1 + 13.0 / 24);
+        EXPECT_EQ(times[2], m);
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "z")), (std::vector<double>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "z_i")), (std::vector<double>{0.5, -1, 2, 0, 0}));
+        EXPECT_EQ(Column_Named(sheet, "RowName"), nullptr) << "compact row names make no column";
+        EXPECT_TRUE(shell.Saw_Message("Numbers in " + Path(std::string("frame.") + form) +
+                                      " greater than 9.99999E+307 have been set to this value."));
+        EXPECT_TRUE(shell.Saw_Message("R Read Warning: Complex columns are not supported in QuarNel.\nThese fields "
+                                      "are split into two columns, the imaginary part ending with _i."));
+        EXPECT_EQ(sheet->read_file_type, form[0] == 'a' ? FILE_R_DATA_ASCII : FILE_R_DATA_XDR);
+    }
+}
+
+TEST_F(R_Data_Reader, Other_Objects_That_R_Writes)
+{
+    Make_R_Files();
+    for (const char* form : {"bin", "asc"})
+    {
+        SCOPED_TRACE(form);
+        const int ascii = form[0] == 'a';
+        Sheet* named = Read(std::string("named.") + form, ascii);
+        ASSERT_EQ(last_result, 1);
+        EXPECT_EQ(Texts_Of(Column_Named(named, "RowName")), (std::vector<std::string>{"r1", "r2", "r3"}));
+        EXPECT_EQ(Numbers_Of(Column_Named(named, "v")), (std::vector<double>{10, 20, 30}));
+
+        Sheet* series = Read(std::string("monthly.") + form, ascii);
+        ASSERT_EQ(last_result, 1);
+        const std::vector<double> time = Numbers_Of(Column_Named(series, "Time"));
+        ASSERT_EQ(time.size(), 4u);
+        EXPECT_DOUBLE_EQ(time[0], 2000);
+        EXPECT_DOUBLE_EQ(time[1], 2000 + 1.0 / 12);
+        EXPECT_DOUBLE_EQ(time[3], 2000 + 3.0 / 12);
+        EXPECT_EQ(Numbers_Of(Column_Named(series, "monthly")), (std::vector<double>{5, 6, 7, 8}));
+
+        Sheet* grid = Read(std::string("grid.") + form, ascii);
+        ASSERT_EQ(last_result, 1);
+        EXPECT_EQ(grid->sheet_type, SHEET_MATRIX);
+        EXPECT_EQ(Texts_Of(Column_Named(grid, "RowName")), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(Numbers_Of(Column_Named(grid, "A")), (std::vector<double>{1, 2}));
+        EXPECT_EQ(Numbers_Of(Column_Named(grid, "C")), (std::vector<double>{5, 6}));
+        EXPECT_EQ(Column_Named(grid, "C")->column_type, COLUMN_MATRIX);
+
+        shell.messages.clear();
+        Sheet* cube = Read(std::string("cube.") + form, ascii);
+        ASSERT_EQ(last_result, 1);
+        EXPECT_TRUE(shell.Saw_Message(
+            "R matrix has too many dimensions for a spreadsheet\nand will be read into a single column"));
+        EXPECT_EQ(Numbers_Of(Column_Named(cube, "cube")), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+        Sheet* lone = Read(std::string("lone.") + form, ascii);
+        ASSERT_EQ(last_result, 1);
+        EXPECT_EQ(Numbers_Of(Column_Named(lone, "lone")), (std::vector<double>{2, 1, 2}));
+        EXPECT_EQ(Labels_Of(Column_Named(lone, "lone")), (std::vector<std::string>{"a", "b"}));
+
+        Sheet* words = Read(std::string("words.") + form, ascii);
+        ASSERT_EQ(last_result, 1);
+        EXPECT_EQ(Texts_Of(Column_Named(words, "words")), (std::vector<std::string>{"u", "v w"}));
+
+        Sheet* latin = Read(std::string("latin.") + form, ascii);
+        ASSERT_EQ(last_result, 1);
+        EXPECT_EQ(Texts_Of(Column_Named(latin, "s")), (std::vector<std::string>{"H\xC3\xB6he"}))
+            << "Latin-1 text is made UTF-8";
+    }
+}
+
+TEST_F(R_Data_Reader, Files_It_Refuses)
+{
+    Make_R_Files();
+    struct Case
+    {
+        const char* file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"gzip.bin", "%s is not a R Data file."},
+        {"v3.bin", "%s is not a R Data file."},
+        {"zoned.bin", "%s Date structure not as expected in R XDR V2 data.frame"},
+        {"zoned.asc", "%s Date structure not as expected in R XDR V2 data.frame"},
+        {"short.bin", "R Factor structure f has too few labels!"},
+        {"short.asc", "R Factor structure f has too few labels!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        shell.messages.clear();
+        Read(c.file, 0);
+        EXPECT_EQ(last_result, 0);
+        std::string expected = c.message;
+        const std::size_t at = expected.find("%s");
+        if (at != std::string::npos)
+            expected.replace(at, 2, Path(c.file));
+        EXPECT_TRUE(shell.Saw_Message(expected)) << (shell.messages.empty() ? "" : shell.messages[0].text);
+        EXPECT_TRUE(shell.Saw_Message("Cannot read R data file " + Path(c.file)));
+    }
+    shell.messages.clear();
+    EXPECT_EQ(Read_R_Data_File(nullptr, Path("absent.RData").c_str(), 0), 0);
+    EXPECT_TRUE(shell.Saw_Message("R data file " + Path("absent.RData") + " not found."));
+}
+
+TEST_F(R_Data_Reader, Our_Files_Read_Back_Into_The_Same_Columns)
+{
+    Sheet* original = Fixture_Sheet();
+    for (const int ascii : {0, 1})
+    {
+        SCOPED_TRACE(ascii);
+        const std::string path = Path(ascii ? "back.rda" : "back.RData");
+        ASSERT_EQ(Write_R_Data_File(original, path.c_str(), 1, ascii), 1);
+        Sheet* sheet = Read(ascii ? "back.rda" : "back.RData", ascii);
+        ASSERT_EQ(last_result, 1);
+        ASSERT_NE(sheet, original);
+        const double m = DEFAULT_MISSING_VALUE;
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")), (std::vector<double>{1.5, m, -2.25, 1e-3}));
+        Column* env = Column_Named(sheet, "Env");
+        EXPECT_EQ(Numbers_Of(env), (std::vector<double>{1, 2, m, 3}));
+        EXPECT_EQ(Labels_Of(env), (std::vector<std::string>{"North", "<NA>", "South"}))
+            << "an empty label shows <NA>";
+        Column* place = Column_Named(sheet, "Place");
+        EXPECT_EQ(place->column_type, COLUMN_FACTOR) << "texts come back as the factor they were written as";
+        EXPECT_EQ(Labels_Of(place),
+                  (std::vector<std::string>{"H\xC3\xB6he", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "a b"}));
+        EXPECT_EQ(Numbers_Of(place), (std::vector<double>{1, 2, 3, 1}));
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Sown")), Numbers_Of(Column_Named(original, "Sown")));
+        EXPECT_EQ(Column_Named(sheet, "RowName"), nullptr);
+    }
+
+    // A label column names the rows; they come back as a RowName column.
+    Sheet* labelled = New_Sheet();
+    Add_Texts(labelled, "Plot", {"p1", "p2", "p3"})->column_type = COLUMN_UNIT_TEXT;
+    labelled->label_column_count = 2;
+    Add_Column(labelled, COLUMN_VARIATE, "X", 3, {1, 2, 3});
+    Give_Row_Records(labelled);
+    ASSERT_EQ(Write_R_Data_File(labelled, Path("labelled.RData").c_str(), 1, 0), 1);
+    Sheet* sheet = Read("labelled.RData", 0);
+    ASSERT_EQ(last_result, 1);
+    Column* names = Column_Named(sheet, "RowName");
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->column_type, COLUMN_UNIT_TEXT);
+    EXPECT_EQ(Texts_Of(names), (std::vector<std::string>{"p1", "p2", "p3"}));
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "X")), (std::vector<double>{1, 2, 3}));
+}
+
+TEST_F(R_Data_Reader, Adding_To_A_Sheet)
+{
+    Sheet* original = Fixture_Sheet();
+    const std::string path = Path("add.RData");
+    ASSERT_EQ(Write_R_Data_File(original, path.c_str(), 1, 0), 1);
+
+    Sheet* target = New_Window_Sheet();
+    Add_Column(target, COLUMN_VARIATE, "Own", 4, {1, 2, 3, 4});
+    ASSERT_EQ(Read_R_Data_File(target, path.c_str(), 0), 1);
+    EXPECT_EQ(target->column_count, 5);
+    EXPECT_NE(Column_Named(target, "Yield"), nullptr);
+
+    Sheet* longer = New_Window_Sheet();
+    Add_Column(longer, COLUMN_VARIATE, "Own", 12);
+    ASSERT_EQ(Read_R_Data_File(longer, path.c_str(), 0), 1);
+    EXPECT_TRUE(shell.Saw_Message("Cannot add R file - Number of rows do not match."));
+    EXPECT_EQ(longer->column_count, 1);
+    EXPECT_NE(Get_Current_Sheet(), longer);
+}
+
+TEST_F(R_Data_Reader, Damaged_Files_Fail_Without_Harm)
+{
+    Sheet* original = Fixture_Sheet();
+    const std::string path = Path("whole.RData");
+    ASSERT_EQ(Write_R_Data_File(original, path.c_str(), 1, 0), 1);
+    const std::string whole = File_Bytes(path);
+
+    // Every cut of the file fails cleanly.
+    for (std::size_t size = 0; size < whole.size(); size += 7)
+    {
+        shell.messages.clear();
+        EXPECT_EQ(Read_R_Data_Bytes(nullptr, "cut", reinterpret_cast<const unsigned char*>(whole.data()), size, 0), 0)
+            << size;
+        EXPECT_TRUE(shell.Saw_Message("Cannot read R data file cut")) << size;
+    }
+
+    // A long vector (length -1) and a length beyond the bytes are refused before any allocation.
+    for (const uint32_t length : {0xFFFFFFFFu, 0x7FFFFFFFu})
+    {
+        std::string damaged = whole;
+        const std::size_t at = damaged.find(std::string("\x00\x00\x04\x0E", 4));
+        ASSERT_NE(at, std::string::npos);
+        for (int i = 0; i < 4; ++i)
+            damaged[at + 4 + static_cast<std::size_t>(i)] = static_cast<char>(length >> (24 - 8 * i));
+        shell.messages.clear();
+        EXPECT_EQ(Read_R_Data_Bytes(nullptr, "long", reinterpret_cast<const unsigned char*>(damaged.data()),
+                                    damaged.size(), 0),
+                  0);
+        EXPECT_TRUE(shell.Saw_Message("long is not a valid R XDR V2 data.frame"));
+    }
+}
+
+TEST_F(R_Data_Reader, A_Frame_Of_More_Cells_Than_The_File_Holds_Is_Refused)
+{
+    // One long column beside many empty ones: the sheet would need a cell for every row of
+    // every column, far beyond what the bytes can stand for.
+    R_Item_Sink sink(false);
+    sink.Append(R_BINARY_HEADER);
+    for (const int32_t word : {R_FORMAT_VERSION, R_WRITER_VERSION, R_OLDEST_READER, int32_t(R_TAGGED_PAIR),
+                               int32_t(R_SYMBOL), int32_t(R_SYMBOL_NAME)})
+        Write_R_Integer(word, sink);
+    Write_R_String("x", sink);
+    Write_R_Integer(R_LIST_OBJECT, sink);
+    Write_R_Integer(201, sink);
+    Write_R_Integer(R_NUMERIC, sink);
+    Write_R_Integer(1000, sink);
+    for (int i = 0; i < 1000; ++i)
+        Write_R_Double(i, DEFAULT_MISSING_VALUE, sink);
+    for (int i = 0; i < 200; ++i)
+    {
+        Write_R_Integer(R_NUMERIC, sink);
+        Write_R_Integer(0, sink);
+    }
+    Write_R_Integer(R_END_OF_LIST, sink);
+    Write_R_Integer(R_END_OF_LIST, sink);
+    const std::string_view bytes = sink.Bytes();
+    EXPECT_EQ(Read_R_Data_Bytes(nullptr, "wide", reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0),
+              0);
+    EXPECT_TRUE(shell.Saw_Message("wide is not a valid R XDR V2 data.frame"));
+    EXPECT_EQ(Get_Current_Sheet(), nullptr) << "refused before a sheet is made";
+}
