@@ -587,4 +587,33 @@ TEST_F(Book_Reader_Test, TheNotesOfAPageComeBackToItsWindow)
     Free_Cell_Note_List();
 }
 
+TEST_F(Book_Reader_Test, AReceivingBookTakesThePagesAndLosesOnlyThoseOfAFailedRead)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/python3", "python3"));
+    Sheet* own = New_Sheet();
+    Create_Column_With_Values(own, COLUMN_VARIATE, "Own", 1);
+    Give_Rows(own, 1);
+    Book* book = own->book;
+    Set_Target_Book(book);
+    ASSERT_EQ(Read_Book(GOLDEN.c_str(), READ_MODE_COLLECTING, 0), 1);
+    ASSERT_EQ(book->page_count, 3);
+    EXPECT_STREQ(book->pages[1]->page_name, "Trial");
+    EXPECT_EQ(Get_Current_Sheet()->book, book);
+
+    const std::string cut = folder.Path("cut.qwb");
+    ASSERT_EQ(Make_Book_Variant("cut-in-page", GOLDEN, cut), 0);
+    const std::size_t baseline = platform::MemBytesInUse();
+    Set_Target_Book(book);
+    EXPECT_EQ(Read_Book(cut.c_str(), READ_MODE_COLLECTING, 0), 0);
+    EXPECT_EQ(Open_Book_Count(), 1);
+    ASSERT_EQ(book->page_count, 3);
+    for (int32_t p = 0; p < 3; ++p)
+    {
+        ASSERT_NE(book->pages[p], nullptr);
+        EXPECT_EQ(book->pages[p]->page_index, p);
+    }
+    EXPECT_EQ(book->pages[3], nullptr);
+    EXPECT_EQ(platform::MemBytesInUse(), baseline) << "the pages of the failed read stayed";
+}
+
 } // namespace
