@@ -616,4 +616,41 @@ TEST_F(Book_Reader_Test, AReceivingBookTakesThePagesAndLosesOnlyThoseOfAFailedRe
     EXPECT_EQ(platform::MemBytesInUse(), baseline) << "the pages of the failed read stayed";
 }
 
+TEST_F(Book_View_Only_Test, AFactorOfThreeLevelsInATableWithMarginsIsUnpackedAtFourBits)
+{
+    // The margin row is the fourth code: 2 bits would not hold it.
+    Sheet* sheet = New_Sheet();
+    sheet->sheet_type = SHEET_TABLE;
+    sheet->has_margins = 1;
+    sheet->table_ways = 1;
+    Add_Factor(sheet, "Site", 5, 3, {1, 2, 3, 4, 2}, {"A", "B", "C"});
+    Column* body = Create_Column_With_Values(sheet, COLUMN_TABLE_BODY, "Mean", 5);
+    ASSERT_NE(body, nullptr);
+    Give_Rows(sheet, 5);
+    std::snprintf(sheet->structure_name, sizeof sheet->structure_name, "%s", "Means");
+    const std::string path = Save(sheet->book, "table.qwb");
+    const Decoded_Book decoded = Decode_Book(path);
+    ASSERT_EQ(decoded.status, 0) << decoded.output;
+    EXPECT_NE(decoded.output.find("codes width=4 levels=3 kind=2: 1 2 3 4 2"), std::string::npos) << decoded.output;
+    Close_All();
+
+    for (const char* mode : {static_cast<const char*>(nullptr), READ_MODE_VIEW_ONLY})
+    {
+        Book* read = Read(path, mode);
+        ASSERT_NE(read, nullptr);
+        Sheet* page = read->pages[0];
+        EXPECT_EQ(page->has_margins, 1);
+        std::vector<double> codes;
+        if (mode)
+        {
+            EXPECT_EQ(Cell(page, 1, 1), "B");
+            ASSERT_EQ(Load_Column_Data(page, 0, 0), 1);
+        }
+        for (Cell_Node* node = page->first_column->next->value_first; node; node = node->next)
+            codes.push_back(node->value.number);
+        EXPECT_EQ(codes, (std::vector<double>{1, 2, 3, 4, 2})) << (mode ? mode : "plain");
+        Close_All();
+    }
+}
+
 } // namespace
