@@ -6,6 +6,7 @@
 #include "sheet/files/book/book_page_layout.h"
 #include "sheet/files/book/book_records.h"
 #include "sheet/files/book/book_sections.h"
+#include "sheet/files/book/book_view_only.h"
 #include "sheet/files/compressed_files.h"
 #include "sheet/files/engine_text/row_column_masks.h"
 #include "sheet/files/engine_text/suffix_pointers.h"
@@ -448,16 +449,16 @@ int16_t Save_Book(Book* book, std::string& path, int16_t all_books, Sheet** shee
     if (pages.empty())
         return 0;
     int64_t columns = 0;
-    for (const Sheet* sheet : pages)
+    for (Sheet* sheet : pages)
     {
         if (!Is_Live_Sheet(sheet))
         {
             Show_Internal_Error("Internal Spreadsheet Error: Null BOOK in Save book.");
             return 0;
         }
-        // The values of a view-only page are still in its file, which cannot be loaded here;
-        // saving it would write the page without them.
-        if (sheet->view_only || (sheet->book && sheet->book->view_only))
+        // The values of a view-only page are still in its file: they are loaded, which ends the
+        // page's view-only state, and a page that cannot be loaded is not saved.
+        if (sheet->view_only && !Load_Column_Data(sheet, 0, 1))
         {
             if (!quiet)
                 Show_Not_Saved(path);
