@@ -5,8 +5,10 @@ message on the first thing that does not add up: an unknown magic or sheet type,
 of an unknown type, a count that runs past the end, or bytes left over after the last section.
 
     decode_sheet.py FILE
+    decode_sheet.py FILE --twin OUT   also writes the file in the other byte order to OUT
 """
 
+import re
 import struct
 import sys
 
@@ -24,6 +26,15 @@ class Reader:
     def __init__(self, data):
         self.data = data
         self.pos = 0
+        self.numbers = []  # (offset, size) of every number read, for the twin
+
+    def note(self, fmt):
+        pos = self.pos
+        for repeat, code in re.findall(r"(\d*)([a-zA-Z])", fmt):
+            size = struct.calcsize("<" + code)
+            for _ in range(int(repeat or 1)):
+                self.numbers.append((pos, size))
+                pos += size
 
     def take(self, fmt):
         fmt = "<" + fmt
@@ -31,6 +42,7 @@ class Reader:
         if self.pos + size > len(self.data):
             raise Fault("read past the end at offset %d" % self.pos)
         values = struct.unpack_from(fmt, self.data, self.pos)
+        self.note(fmt[1:])
         self.pos += size
         return values if len(values) > 1 else values[0]
 
@@ -44,6 +56,7 @@ class Reader:
         return n
 
     def double(self):
+        self.note("d")
         raw = self.raw(8)
         if raw == MISSING_BYTES:
             return None
@@ -212,8 +225,8 @@ def decode_section(r, out, bit):
 out_kinds = {}
 
 
-def decode(data):
-    r = Reader(data)
+def decode(data, reader=None):
+    r = reader or Reader(data)
     out = []
     first = r.int()
     if first not in MAGICS:
@@ -281,12 +294,19 @@ def decode(data):
 def main():
     with open(sys.argv[1], "rb") as f:
         data = f.read()
+    reader = Reader(data)
     try:
-        lines = decode(data)
+        lines = decode(data, reader)
     except Fault as fault:
         print("FAULT: %s" % fault)
         return 1
     print("\n".join(lines))
+    if len(sys.argv) == 4 and sys.argv[2] == "--twin":
+        twin = bytearray(data)
+        for pos, size in reader.numbers:
+            twin[pos:pos + size] = data[pos:pos + size][::-1]
+        with open(sys.argv[3], "wb") as f:
+            f.write(bytes(twin))
     return 0
 
 

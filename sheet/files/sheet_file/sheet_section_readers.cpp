@@ -1,0 +1,457 @@
+#include "sheet/files/sheet_file/sheet_section_readers.h"
+
+#include "platform/hierarchical_memory.h"
+#include "sheet/files/missing_values.h"
+#include "sheet/files/sheet_file/sheet_file_format.h"
+#include "sheet/model/names/structure_names.h"
+#include "sheet/model/notes/cell_note_files.h"
+#include "sheet/model/notes/cell_notes.h"
+#include "sheet/model/records/column_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/sheet_source.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/saved_restrictions.h"
+#include "sheet/model/storage/column_access.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int32_t SECTION_TEXT_LIMIT = 2000000;
+
+void Error(const char* text)
+{
+    Show_Sheet_Message(text, MESSAGE_ERROR);
+}
+
+// The column of a section's column number, or null when there is none.
+Column* Section_Column(Sheet_File_Read& read, Sheet* sheet, int32_t number)
+{
+    const int64_t position = int64_t{number} + read.existing_columns - read.replaced_columns;
+    if (number < 1 || position < 1 || position > sheet->column_count)
+        return nullptr;
+    return Get_Column_Pointer(sheet, static_cast<int32_t>(position));
+}
+
+double Stored_Value(Sheet_File_Read& read, const Sheet* sheet, double value)
+{
+    return Is_Missing_Value(value, read.file_missing) || Is_Missing_Value(value, sheet->missing_value)
+               ? sheet->missing_value
+               : value;
+}
+
+// A text of at most `limit` bytes kept, the rest passed over; false when cut short or negative.
+bool Section_Text(Book_Source& source, std::string* out, int32_t limit, int32_t* length = nullptr)
+{
+    int32_t n = 0;
+    if (!source.Int32(&n) || n < 0 || static_cast<std::uint64_t>(n) > source.Remaining())
+        return false;
+    if (length)
+        *length = n;
+    const int32_t kept = std::min(n, limit);
+    out->assign(static_cast<std::size_t>(kept), '\0');
+    return (kept == 0 || source.Bytes(out->data(), static_cast<std::size_t>(kept))) &&
+           source.Skip(static_cast<std::uint64_t>(n - kept));
+}
+
+bool Has(int32_t flags, Sheet_File_Flag bit)
+{
+    return (flags & Sheet_Flag_Mask(bit)) != 0;
+}
+
+int Read_Frozen(Sheet_File_Read& read, Sheet* sheet)
+{
+    int32_t count = 0;
+    if (!read.source.Int32(&count))
+        return 0;
+    if (!read.add && !read.update && count > sheet->label_column_count && count <= sheet->column_count)
+    {
+        sheet->frozen = 1;
+        sheet->frozen_count = count;
+    }
+    return 1;
+}
+
+int Read_Page_Name(Sheet_File_Read& read, Sheet* sheet)
+{
+    std::string name;
+    if (!Section_Text(read.source, &name, 32))
+    {
+        Error("Spreadsheet Read Error: Invalid Sheet pagename.");
+        return 0;
+    }
+    std::snprintf(sheet->page_name, sizeof sheet->page_name, "%s", name.c_str());
+    return 1;
+}
+
+int Read_Reference_Levels(Sheet_File_Read& read, Sheet* sheet)
+{
+    int32_t count = 0;
+    if (!read.source.Int32(&count) || count < 0 || static_cast<std::uint64_t>(count) > read.source.Remaining() / 8)
+        return 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t number = 0;
+        int32_t level = 0;
+        if (!read.source.Int32(&number) || !read.source.Int32(&level) || number < 0 || level < 0)
+            return 0;
+        Column* column = Section_Column(read, sheet, number);
+        if (column && column->column_type == COLUMN_FACTOR)
+            column->reference_level = std::min(level, column->nlevels);
+    }
+    return 1;
+}
+
+} // namespace
+
+int Read_Description_Section(Sheet_File_Read& read, Sheet* sheet, bool append)
+{
+    Book_Source& source = read.source;
+    int32_t total = 0;
+    if (!source.Int32(&total))
+        return 0;
+    if (total > SECTION_TEXT_LIMIT || total < 0)
+    {
+        Error("Invalid title length in QSH file.");
+        return 0;
+    }
+    if (total == 0)
+        return 1;
+    int32_t lines = 0;
+    if (!source.Int32(&lines) || lines < 0 || static_cast<std::uint64_t>(lines) > source.Remaining() / 4)
+    {
+        Error("Corrupt Description in QSH file.");
+        return 0;
+    }
+    // The lines with one NUL each; an empty line keeps its place.
+    std::string block;
+    int64_t used = 0;
+    std::vector<char> line;
+    for (int32_t i = 0; i < lines; ++i)
+    {
+        if (used > total)
+        {
+            Error("Title lines longer than specified length in QSH file.");
+            return 0;
+        }
+        int32_t n = 0;
+        if (!source.Int32(&n))
+            return 0;
+        if (n < 0 || used + n + 1 > int64_t{total} + 1 || static_cast<std::uint64_t>(n) > source.Remaining())
+        {
+            Error("Corrupt Description in QSH file.");
+            return 0;
+        }
+        line.assign(static_cast<std::size_t>(n) + 1, '\0');
+        if (n > 0 && !source.Bytes(line.data(), static_cast<std::size_t>(n)))
+            return 0;
+        block.append(line.data(), static_cast<std::size_t>(n) + 1);
+        used += n + 1;
+    }
+    if (!append)
+        Clear_Sheet_Description(sheet);
+    const std::size_t old = sheet->description_lines ? static_cast<std::size_t>(sheet->description_length) : 0;
+    auto* lines_block =
+        static_cast<char*>(sheet->description_lines ? platform::MemRealloc(sheet->description_lines, old + block.size() + 10)
+                                                    : platform::MemZalloc(block.size() + 10, sheet));
+    if (!lines_block)
+        return 0;
+    std::memcpy(lines_block + old, block.data(), block.size());
+    std::memset(lines_block + old + block.size(), 0, 10);
+    sheet->description_lines = lines_block;
+    sheet->description_length = static_cast<int32_t>(old + block.size());
+    sheet->description_line_count += lines;
+    sheet->description_cleared = 0;
+    return 1;
+}
+
+int Read_Focus_Cell(Sheet_File_Read& read, Sheet* sheet)
+{
+    int32_t column = 0;
+    int32_t row = 0;
+    if (!read.source.Int32(&column) || !read.source.Int32(&row))
+        return 0;
+    sheet->focus_column = std::clamp(column, 1, std::max(sheet->column_count, 1));
+    sheet->focus_row = std::clamp(row, 1, std::max(sheet->row_count, 1)) - 1;
+    return 1;
+}
+
+int Read_Bounds_Section(Sheet_File_Read& read, Sheet* sheet)
+{
+    Book_Source& source = read.source;
+    int32_t count = 0;
+    if (!source.Int32(&count))
+        return 0;
+    if (count <= 0)
+        return 1;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t number = 0;
+        double low = 0;
+        double high = 0;
+        if (!source.Int32(&number))
+            return 0;
+        const int64_t position = int64_t{number} + read.existing_columns;
+        if (number < 1 || position > sheet->column_count)
+        {
+            Error("Spreadsheet Read Error: Minimum/Maximum restriction object contains bad data.");
+            return 0;
+        }
+        if (!source.Double(&low) || !source.Double(&high))
+            return 0;
+        Column* column = Get_Column_Pointer(sheet, static_cast<int32_t>(position));
+        if (!column)
+            return 0;
+        column->minimum = Stored_Value(read, sheet, low);
+        column->maximum = Stored_Value(read, sheet, high);
+    }
+    return 1;
+}
+
+int Read_Creation_Dates(Sheet_File_Read& read, Sheet* sheet)
+{
+    Book_Source& source = read.source;
+    double created = 0;
+    int32_t count = 0;
+    if (!source.Double(&created) || !source.Int32(&count))
+        return 0;
+    if (created > 0 && read.existing_columns == 0)
+        sheet->created = created;
+    if (count == 0)
+        return 1;
+    if (count > 50000 || count < 0 || static_cast<std::uint64_t>(count) > source.Remaining() / 8)
+    {
+        Error("Spreadsheet creation date information is corrupt.");
+        return 1;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        double date = 0;
+        if (!source.Double(&date))
+            return 0;
+        Column* column = Get_Column_Pointer(sheet, read.existing_columns + 1 + i);
+        if (column && date > 0 && read.existing_columns + 1 + i <= sheet->column_count)
+            column->created = date;
+    }
+    return 1;
+}
+
+int Read_Saved_Restrictions(Sheet_File_Read& read, Sheet* sheet)
+{
+    Book_Source& source = read.source;
+    int32_t count = 0;
+    if (!source.Int32(&count))
+        return 0;
+    if (count < 0)
+    {
+        Error("Invalid saved restriction count in QSH File.");
+        return 0;
+    }
+    // Each entry takes at least a name length, a row count and one byte of flags.
+    if (static_cast<std::uint64_t>(count) > source.Remaining() / 9)
+        return 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        std::string name;
+        int32_t length = 0;
+        if (!source.Int32(&length) || length < 0 || length > 90)
+        {
+            Error("Invalid Saved Restriction Name length in QSH File.");
+            return 0;
+        }
+        name.assign(static_cast<std::size_t>(length), '\0');
+        if (length > 0 && !source.Bytes(name.data(), static_cast<std::size_t>(length)))
+            return 0;
+        // The name field of a saved restriction holds 64 characters.
+        name.resize(std::min<std::size_t>(name.size(), SAVED_RESTRICTION_NAME_SIZE - 1));
+        std::vector<char> legal(name.begin(), name.end());
+        legal.push_back('\0');
+        if (legal[0])
+            Make_Legal_Name(legal.data());
+        int32_t rows = 0;
+        if (!source.Int32(&rows) || rows != sheet->row_count)
+        {
+            Error("Invalid Saved Restriction row count in QSH File.");
+            return 0;
+        }
+        std::vector<unsigned char> packed(static_cast<std::size_t>(rows) / 8 + 1);
+        if (packed.size() > source.Remaining() || !source.Bytes(packed.data(), packed.size()))
+            return 0;
+        std::vector<unsigned char> flags(static_cast<std::size_t>(rows));
+        for (int32_t row = 0; row < rows; ++row)
+            flags[static_cast<std::size_t>(row)] = (packed[static_cast<std::size_t>(row) / 8] >> (row % 8)) & 1;
+        if (!Add_Saved_Restriction(sheet, legal.data(), rows, flags.data()))
+            return 0;
+    }
+    return 1;
+}
+
+int Read_IPRINT_Settings(Sheet_File_Read& read, Sheet* sheet)
+{
+    Book_Source& source = read.source;
+    int32_t setting = 0;
+    int32_t count = 0;
+    if (!source.Int32(&setting) || !source.Int32(&count))
+        return 0;
+    sheet->iprint = static_cast<int16_t>(std::clamp(setting, 0, 2));
+    if (count <= 0)
+        return 1;
+    if (static_cast<std::uint64_t>(count) > source.Remaining() / 8)
+        return 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t number = 0;
+        if (!source.Int32(&number) || !source.Int32(&setting) || number < 0 || setting < 0)
+            return 0;
+        if (number < read.replaced_columns)
+            continue;
+        if (Column* column = Section_Column(read, sheet, number))
+            column->iprint = static_cast<int16_t>(std::clamp(setting, 0, 2));
+    }
+    return 1;
+}
+
+int Read_Hidden_Columns(Sheet_File_Read& read, Sheet* sheet)
+{
+    Book_Source& source = read.source;
+    int32_t count = 0;
+    if (!source.Int32(&count))
+        return 0;
+    if (count <= 0)
+        return 1;
+    if (static_cast<std::uint64_t>(count) > source.Remaining() / 4)
+        return 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t number = 0;
+        if (!source.Int32(&number))
+            return 0;
+        if (number < read.replaced_columns)
+            continue;
+        Column* column = Section_Column(read, sheet, number);
+        // Every column hidden would leave nothing to show: the last one stays.
+        if (column && !column->hidden && sheet->hidden_columns + 1 < sheet->column_count)
+        {
+            column->hidden = 1;
+            ++sheet->hidden_columns;
+        }
+    }
+    return 1;
+}
+
+int Read_Column_Colours(Sheet_File_Read& read, Sheet* sheet)
+{
+    Book_Source& source = read.source;
+    int32_t count = 0;
+    if (!source.Int32(&count))
+        return 0;
+    if (count <= 0)
+        return 1;
+    if (static_cast<std::uint64_t>(count) > source.Remaining() / 12)
+        return 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t number = 0;
+        int32_t text = 0;
+        int32_t background = 0;
+        if (!source.Int32(&number) || !source.Int32(&text) || !source.Int32(&background))
+            return 0;
+        if (number < read.replaced_columns)
+            continue;
+        Column* column = Section_Column(read, sheet, number);
+        if (!column)
+            return 0;
+        column->column_text_colour = text;
+        column->column_background = background;
+    }
+    return 1;
+}
+
+int Read_Trailing_Sections(Sheet_File_Read& read, Sheet* sheet, bool* finish)
+{
+    *finish = true;
+    const int32_t flags = read.flags;
+    // Bit 0: the creation dates are the only section read.
+    const bool only_dates = (flags & 1) != 0;
+    static const Sheet_File_Flag order[] = {
+        SHEET_BIT_CELL_NOTES,   SHEET_BIT_ANALYSIS,         SHEET_BIT_DESCRIPTION,     SHEET_BIT_FOCUS,
+        SHEET_BIT_POINTERS,     SHEET_BIT_WINDOW,           SHEET_BIT_CONDITIONAL_FORMATS, SHEET_BIT_BOUNDS,
+        SHEET_BIT_CONDITIONAL_BACKGROUND, SHEET_BIT_CREATION_DATES, SHEET_BIT_FROZEN,  SHEET_BIT_SAVED_RESTRICTIONS,
+        SHEET_BIT_PAGE_NAME,    SHEET_BIT_COLUMN_FACTOR,    SHEET_BIT_REFERENCE_LEVELS, SHEET_BIT_CELL_COLOURS,
+        SHEET_BIT_IPRINT,       SHEET_BIT_HIDDEN_COLUMNS,   SHEET_BIT_FACTOR_COLOURS,  SHEET_BIT_COLUMN_COLOURS,
+    };
+    for (const Sheet_File_Flag bit : order)
+    {
+        if (!Has(flags, bit) || (only_dates && bit != SHEET_BIT_CREATION_DATES))
+            continue;
+        int done = 0;
+        switch (bit)
+        {
+        case SHEET_BIT_CELL_NOTES:
+            done = Read_Cell_Notes(Cell_Note_Window(sheet), sheet->page_index, read.source.Source(),
+                                   read.existing_columns, read.source.swapped);
+            break;
+        case SHEET_BIT_DESCRIPTION:
+            if (!Read_Description_Section(read, sheet, read.add || read.update))
+            {
+                *finish = false;
+                return 0;
+            }
+            continue;
+        case SHEET_BIT_FOCUS:
+            done = Read_Focus_Cell(read, sheet);
+            break;
+        case SHEET_BIT_BOUNDS:
+            done = Read_Bounds_Section(read, sheet);
+            break;
+        case SHEET_BIT_CREATION_DATES:
+            done = Read_Creation_Dates(read, sheet);
+            break;
+        case SHEET_BIT_FROZEN:
+            done = Read_Frozen(read, sheet);
+            break;
+        case SHEET_BIT_SAVED_RESTRICTIONS:
+            if (!Read_Saved_Restrictions(read, sheet))
+                return 1;
+            continue;
+        case SHEET_BIT_PAGE_NAME:
+            done = Read_Page_Name(read, sheet);
+            break;
+        case SHEET_BIT_REFERENCE_LEVELS:
+            done = Read_Reference_Levels(read, sheet);
+            break;
+        case SHEET_BIT_IPRINT:
+        case SHEET_BIT_HIDDEN_COLUMNS:
+        case SHEET_BIT_COLUMN_COLOURS:
+        {
+            const int ok = bit == SHEET_BIT_IPRINT           ? Read_IPRINT_Settings(read, sheet)
+                           : bit == SHEET_BIT_HIDDEN_COLUMNS ? Read_Hidden_Columns(read, sheet)
+                                                             : Read_Column_Colours(read, sheet);
+            if (!ok)
+            {
+                const char* what = bit == SHEET_BIT_IPRINT           ? "QSH file %s has corrupt IPRINT settings"
+                                   : bit == SHEET_BIT_HIDDEN_COLUMNS ? "QSH file %s has corrupt hidden columns"
+                                                                     : "QSH file %s has corrupt column colours";
+                char text[300];
+                std::snprintf(text, sizeof text, what, read.path.c_str());
+                Show_Sheet_Message(text, MESSAGE_WARNING);
+                return 1;
+            }
+            continue;
+        }
+        default:
+            // Sections this reader does not take apart yet: what follows cannot be found, so the
+            // read fails rather than read the rest of the file as something it is not.
+            done = 0;
+            break;
+        }
+        if (!done)
+            return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,423 @@
+// Read_Sheet_File: the golden files of the writer read back and written again byte for byte,
+// in both byte orders; the oldest layout; the faults of the header and the column records;
+// adding a file to an open sheet; the sections it reads.
+
+#include "book_test_support.h"
+#include "sheet/files/book/book_sink.h"
+#include "sheet/files/file_type_codes.h"
+#include "sheet/files/missing_values.h"
+#include "sheet/files/sheet_file/save_sheet.h"
+#include "sheet/files/sheet_file/sheet_column_reader.h"
+#include "sheet/files/sheet_file/sheet_file_format.h"
+#include "sheet/files/sheet_file/sheet_file_reader.h"
+#include "sheet/model/factors/level_lists.h"
+#include "sheet/model/records/column_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/storage/column_access.h"
+#include "tests/outside_programs.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace
+{
+
+std::string Golden(const std::string& name)
+{
+    return MIRELTA_FIXTURES_DIR "/sheet_files/" + name;
+}
+
+// A single-sheet file built field by field, little-endian.
+class Bytes
+{
+public:
+    Bytes& Int(int32_t value)
+    {
+        m_bytes.append(reinterpret_cast<const char*>(&value), 4);
+        return *this;
+    }
+    Bytes& Real(double value)
+    {
+        m_bytes.append(reinterpret_cast<const char*>(&value), 8);
+        return *this;
+    }
+    Bytes& Text(const std::string& text)
+    {
+        Int(static_cast<int32_t>(text.size()));
+        m_bytes += text;
+        return *this;
+    }
+    const std::string& Get() const { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
+// The version-3 header of a vector sheet, without sections.
+Bytes Header_V3(int32_t columns, int32_t rows, int32_t flags = 0)
+{
+    Bytes bytes;
+    bytes.Int(SHEET_FILE_MAGIC_V3).Int(SHEET_VECTOR).Int(columns).Int(rows).Real(-1e307);
+    bytes.Int(0).Int(0).Int(flags).Int(0).Int(0);
+    return bytes;
+}
+
+// The heading of a version-3 column record: type, length, name, description, format, width,
+// justification, date word, attribute word, calculation.
+Bytes& Heading_V3(Bytes& bytes, int32_t type, int32_t length, const std::string& name, int32_t format = 1)
+{
+    return bytes.Int(type).Int(length).Text(name).Text("").Int(format).Int(8).Int(0).Int(0).Int(0).Text("");
+}
+
+class Sheet_Reader_Test : public Book_File_Test
+{
+protected:
+    void SetUp() override
+    {
+        Book_File_Test::SetUp();
+        Get_Spreadsheet_Options()->auto_ignore_empty = 0;
+    }
+
+    // Reads the file into a new sheet; null when the read failed.
+    Sheet* Load(const std::string& path, int16_t expected = 1)
+    {
+        Set_Target_Book(nullptr);
+        Set_Current_Sheet(nullptr);
+        EXPECT_EQ(Read_Sheet_File(nullptr, path.c_str(), 0), expected) << path;
+        return expected ? Get_Current_Sheet() : nullptr;
+    }
+
+    Sheet* Load_Bytes(const std::string& bytes, int16_t expected = 1)
+    {
+        const std::string path = folder.Path("made.qsh");
+        Write_File(path, bytes);
+        return Load(path, expected);
+    }
+
+    // The file the writer makes of the sheet in a version.
+    static std::string Written(Sheet* sheet, int version)
+    {
+        Memory_Book_Sink sink;
+        EXPECT_EQ(Write_Sheet_File(sink, sheet, version, Plan_Sheet_File(sheet, false, false)), 0);
+        return sink.Bytes();
+    }
+
+    std::string Twin(const std::string& path)
+    {
+        const std::string out = folder.Path("twin.qsh");
+        const std::string command = "/usr/bin/python3 '" MIRELTA_SOURCE_DIR "/tests/sheet/files/decode_sheet.py' '" +
+                                    path + "' --twin '" + out + "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "decode_sheet.py could not make the twin";
+        return out;
+    }
+
+    int Count_Messages(const std::string& text) const
+    {
+        int n = 0;
+        for (const Recorded_Message& message : shell.messages)
+            n += message.text == text ? 1 : 0;
+        return n;
+    }
+};
+
+struct Golden_Case
+{
+    const char* name;
+    int version;
+    bool twin;
+};
+
+class Golden_Files : public Sheet_Reader_Test, public ::testing::WithParamInterface<Golden_Case>
+{
+};
+
+// Written again, the sheet read from a golden file gives the golden file: every field came back.
+TEST_P(Golden_Files, Read_Back_To_The_Sheet_That_Was_Written)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/python3", "python3"));
+    const Golden_Case& c = GetParam();
+    const std::string golden = Read_File(Golden(c.name));
+    const std::string path = c.twin ? Twin(Golden(c.name)) : Golden(c.name);
+    if (c.twin)
+    {
+        ASSERT_NE(Read_File(path), golden);
+    }
+    Sheet* sheet = Load(path);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->column_count, 7);
+    EXPECT_EQ(sheet->row_count, 4);
+    EXPECT_EQ(sheet->save_format, c.version);
+    for (const Recorded_Message& message : shell.messages)
+        ADD_FAILURE() << "message: " << message.text;
+    Column* yield = Get_Column_Pointer(sheet, 2);
+    ASSERT_NE(yield, nullptr);
+    EXPECT_STREQ(yield->name, "Yield");
+    EXPECT_TRUE(Is_Missing_Value(yield->value_first->next->value.number, sheet->missing_value));
+    if (c.version == 3)
+    {
+        // A file width of 91 is read into the 2..90 a column holds; the writer raises 90 back.
+        EXPECT_EQ(yield->width, 90);
+        yield->width = 91;
+        EXPECT_EQ(sheet->created, 155000.5);
+        // The focus column is brought into the columns; the file held the writer's 0.
+        EXPECT_EQ(sheet->focus_column, 1);
+        sheet->focus_column = 0;
+        EXPECT_EQ(sheet->description_line_count, 1);
+        EXPECT_STREQ(sheet->description_lines, "Fixture sheet");
+    }
+    // A page without a page-name section is named after its file.
+    EXPECT_STREQ(sheet->page_name, c.twin ? "twin" : std::string(c.name).substr(0, std::strlen(c.name) - 4).c_str());
+    std::snprintf(sheet->page_name, sizeof sheet->page_name, "%s", "Sheet1");
+    EXPECT_EQ(Written(sheet, c.version), golden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Golden_Files,
+                         ::testing::Values(Golden_Case{"fixture_v1.qsh", 1, false},
+                                           Golden_Case{"fixture_v2.qsh", 2, false},
+                                           Golden_Case{"fixture_v3.qsh", 3, false},
+                                           Golden_Case{"fixture_v1.qsh", 1, true},
+                                           Golden_Case{"fixture_v2.qsh", 2, true},
+                                           Golden_Case{"fixture_v3.qsh", 3, true}));
+
+TEST_F(Sheet_Reader_Test, The_Oldest_Layout_Reads_With_General_Format_Automatic_Width_And_No_Justification)
+{
+    Bytes bytes;
+    bytes.Int(SHEET_VECTOR).Int(1).Int(2).Real(-1e307);
+    bytes.Int(COLUMN_VARIATE).Int(2).Text("x").Int(2).Real(1.5).Real(-1e307);
+    Sheet* sheet = Load_Bytes(bytes.Get());
+    ASSERT_NE(sheet, nullptr);
+    Column* x = Get_Column_Pointer(sheet, 1);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->format, FORMAT_GENERAL);
+    EXPECT_EQ(x->width, 0);
+    EXPECT_EQ(x->justification, 0);
+    EXPECT_EQ(x->decimals, 2);
+    EXPECT_EQ(x->value_first->value.number, 1.5);
+    EXPECT_EQ(x->value_first->next->value.number, sheet->missing_value);
+    EXPECT_EQ(sheet->save_format, 0);
+}
+
+struct Fault_Case
+{
+    const char* what;
+    std::string bytes;
+    const char* message; // the message the read shows, or null
+};
+
+class Header_Faults : public Sheet_Reader_Test, public ::testing::WithParamInterface<Fault_Case>
+{
+};
+
+TEST_P(Header_Faults, End_The_Read_With_Their_Message_And_No_Sheet)
+{
+    const Fault_Case& c = GetParam();
+    Load_Bytes(c.bytes, 0);
+    if (c.message)
+    {
+        EXPECT_TRUE(shell.Saw_Message(c.message)) << c.what;
+    }
+    EXPECT_EQ(Get_Open_Sheet(1), nullptr) << c.what;
+}
+
+// One record of a type after a version-3 header of one row; `tail` follows its heading.
+std::string One_Record(int32_t type, const Bytes& tail = Bytes())
+{
+    Bytes bytes = Header_V3(1, 1);
+    Heading_V3(bytes, type, 1, "x");
+    return bytes.Get() + tail.Get();
+}
+
+std::string Cut(const std::string& bytes, std::size_t keep)
+{
+    return bytes.substr(0, keep);
+}
+
+Bytes One_Variate(int32_t rows, int32_t length)
+{
+    Bytes bytes = Header_V3(1, rows);
+    Heading_V3(bytes, COLUMN_VARIATE, length, "x").Int(-1);
+    for (int32_t i = 0; i < length; ++i)
+        bytes.Real(i);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Header_Faults,
+    ::testing::Values(
+        Fault_Case{"no magic", Bytes().Int(7).Int(1).Get(), "Spreadsheet Read Error: This file is not a QuarNel spreadsheet."},
+        Fault_Case{"bad sheet type", Bytes().Int(SHEET_FILE_MAGIC_V2).Int(9).Get(),
+                   "Spreadsheet Read Error: Unknown sheet type.\nCheck this is a QuarNel spreadsheet."},
+        Fault_Case{"no columns", Header_V3(0, 3).Get(), "Spreadsheet Read Error: Number of columns should be positive."},
+        Fault_Case{"negative rows", Header_V3(1, -1).Get(), "Spreadsheet Read Error: Number of rows should be positive."},
+        Fault_Case{"more columns than bytes", Header_V3(1000000, 1).Get(), nullptr},
+        Fault_Case{"a column longer than the sheet", One_Variate(2, 3).Get(),
+                   "Spreadsheet Read Error: Column longer than sheet length."},
+        Fault_Case{"a record cut short", Cut(One_Variate(3, 3).Get(), One_Variate(3, 3).Get().size() - 1), nullptr},
+        Fault_Case{"a bad column type", One_Record(99),
+                   "Spreadsheet Read Error: Invalid Column type."},
+        Fault_Case{"a scalar column in a vector sheet", One_Record(COLUMN_SCALAR, Bytes().Int(0).Real(1)),
+                   "Spreadsheet Read Error: Column type not allowed in Vector sheet."}));
+
+TEST_F(Sheet_Reader_Test, A_File_Without_Rows_Reads)
+{
+    Sheet* sheet = Load_Bytes(One_Variate(0, 0).Get());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_count, 0);
+    EXPECT_EQ(sheet->column_count, 1);
+}
+
+TEST_F(Sheet_Reader_Test, Factor_Values_That_Are_No_Level_Read_As_Missing_With_One_Warning)
+{
+    Bytes bytes = Header_V3(1, 4);
+    // Three levels, no level values or labels, ordinal format.
+    Heading_V3(bytes, COLUMN_FACTOR, 4, "f").Int(3).Int(0).Int(0).Int(0);
+    bytes.Real(2.5).Real(4).Real(3).Real(-1e307);
+    Sheet* sheet = Load_Bytes(bytes.Get());
+    ASSERT_NE(sheet, nullptr);
+    Column* f = Get_Column_Pointer(sheet, 1);
+    ASSERT_NE(f, nullptr);
+    const double m = sheet->missing_value;
+    const Cell_Node* node = f->value_first;
+    EXPECT_EQ(node->value.number, m);
+    EXPECT_EQ(node->next->value.number, m);
+    EXPECT_EQ(node->next->next->value.number, 3);
+    EXPECT_EQ(node->next->next->next->value.number, m);
+    EXPECT_EQ(Count_Messages("Spreadsheet Read Error: Factor level out of bounds in f at row 1."), 1);
+    EXPECT_EQ(shell.messages.size(), 1u);
+}
+
+TEST_F(Sheet_Reader_Test, Level_Values_One_To_N_Are_Dropped_And_A_Label_Count_Mismatch_Takes_The_Level_Count)
+{
+    Bytes bytes = Header_V3(1, 1);
+    Heading_V3(bytes, COLUMN_FACTOR, 1, "f").Int(2).Int(2).Int(3).Int(1).Int(0).Int(1);
+    bytes.Real(1).Real(2).Text("a").Text("b").Real(2);
+    Sheet* sheet = Load_Bytes(bytes.Get());
+    ASSERT_NE(sheet, nullptr);
+    Column* f = Get_Column_Pointer(sheet, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(shell.Saw_Message("Spreadsheet Read Error: factor label mismatch."));
+    EXPECT_EQ(f->nlevel_values, 0);
+    EXPECT_EQ(f->level_display, LEVELS_ORDINALS);
+    EXPECT_EQ(Read_Labels(f), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(Sheet_Reader_Test, A_Text_Record_Longer_Than_90_Makes_A_Long_Text_Column)
+{
+    const std::string long_text(120, 'z');
+    Bytes bytes = Header_V3(1, 2);
+    Heading_V3(bytes, COLUMN_TEXT, 2, "t", 4).Int(120).Text(long_text).Text("");
+    Sheet* sheet = Load_Bytes(bytes.Get());
+    ASSERT_NE(sheet, nullptr);
+    Column* t = Get_Column_Pointer(sheet, 1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->column_type, COLUMN_LONG_TEXT);
+    EXPECT_EQ(std::string(t->value_first->value.text), long_text);
+}
+
+TEST_F(Sheet_Reader_Test, More_Columns_Than_The_Limit_Load_The_Limit_Warn_And_Still_Read_The_Sections)
+{
+    Get_Spreadsheet_Limits().max_columns = 3;
+    Bytes bytes = Header_V3(6, 1, Sheet_Flag_Mask(SHEET_BIT_FOCUS));
+    for (int i = 1; i <= 6; ++i)
+        Heading_V3(bytes, COLUMN_VARIATE, 1, "v" + std::to_string(i)).Int(-1).Real(i);
+    bytes.Int(2).Int(1);
+    Sheet* sheet = Load_Bytes(bytes.Get());
+    Get_Spreadsheet_Limits().max_columns = 1600;
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->column_count, 3);
+    EXPECT_EQ(sheet->focus_column, 2);
+    EXPECT_TRUE(shell.Saw_Message("Maximum number of columns (3) exceeded, ignoring extra columns.\nThe column limit "
+                                  "can be increased in the Spreadsheet options."));
+}
+
+TEST_F(Sheet_Reader_Test, Skip_Column_Record_Passes_A_Record_Of_Each_Version)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/python3", "python3"));
+    for (int version = 1; version <= 3; ++version)
+    {
+        const std::string bytes = Read_File(Golden("fixture_v" + std::to_string(version) + ".qsh"));
+        Memory_Byte_Source memory(bytes.data(), bytes.size());
+        Book_Source source(memory, 0, false);
+        // The header: magic, type, columns, rows, missing, then the version's flags.
+        const std::size_t header = 4 + 12 + 8 + (version >= 2 ? 4 : 0) + (version >= 3 ? 16 : 0);
+        ASSERT_TRUE(source.Skip(header));
+        for (int i = 0; i < 7; ++i)
+            ASSERT_EQ(Skip_Column_Record(source, version, 0, 0, false), 1) << version << " record " << i;
+        // What is left are the trailing sections (version 3) or nothing.
+        if (version < 3)
+            EXPECT_EQ(source.Remaining(), 0u) << version;
+        else
+            EXPECT_GT(source.Remaining(), 0u);
+    }
+}
+
+TEST_F(Sheet_Reader_Test, Adding_A_File_Of_Another_Row_Count_Leaves_The_Sheet_Unchanged)
+{
+    Sheet* sheet = New_Window_Sheet();
+    Add_Column(sheet, COLUMN_VARIATE, "a", 3, {1, 2, 3});
+    Give_Rows(sheet, 3);
+    const std::string path = folder.Path("add.qsh");
+    Write_File(path, One_Variate(2, 2).Get());
+    EXPECT_EQ(Read_Sheet_File(sheet, path.c_str(), 0), 0);
+    EXPECT_TRUE(shell.Saw_Message("Spreadsheet Add Error: Number of rows do not match."));
+    EXPECT_EQ(sheet->column_count, 1);
+}
+
+TEST_F(Sheet_Reader_Test, Adding_Appends_The_Columns_And_A_Failing_Record_Ends_The_Add_With_0)
+{
+    Sheet* sheet = New_Window_Sheet();
+    Add_Column(sheet, COLUMN_VARIATE, "a", 2, {1, 2});
+    Give_Rows(sheet, 2);
+    const std::string path = folder.Path("add.qsh");
+    Write_File(path, One_Variate(2, 2).Get());
+    EXPECT_EQ(Read_Sheet_File(sheet, path.c_str(), 0), 1);
+    ASSERT_EQ(sheet->column_count, 2);
+    EXPECT_EQ(Get_Column_Pointer(sheet, 2)->value_first->next->value.number, 1.0);
+
+    Bytes bad = Header_V3(2, 2);
+    Heading_V3(bad, COLUMN_VARIATE, 2, "b").Int(-1).Real(5).Real(6);
+    Heading_V3(bad, COLUMN_VARIATE, 3, "c");
+    Write_File(path, bad.Get());
+    EXPECT_EQ(Read_Sheet_File(sheet, path.c_str(), 0), 0);
+    EXPECT_EQ(sheet->column_count, 3); // "b" was read and stays
+}
+
+TEST_F(Sheet_Reader_Test, Description_Lines_Come_Back_In_Order_Empty_Ones_Kept)
+{
+    Bytes with = Header_V3(1, 1, Sheet_Flag_Mask(SHEET_BIT_DESCRIPTION));
+    Heading_V3(with, COLUMN_VARIATE, 1, "x").Int(-1).Real(0);
+    with.Int(6).Int(3).Text("a").Text("").Text("b");
+    Sheet* sheet = Load_Bytes(with.Get());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->description_line_count, 3);
+    const char* line = sheet->description_lines;
+    EXPECT_STREQ(line, "a");
+    line += std::strlen(line) + 1;
+    EXPECT_STREQ(line, "");
+    line += std::strlen(line) + 1;
+    EXPECT_STREQ(line, "b");
+}
+
+TEST_F(Sheet_Reader_Test, A_Bounds_Section_Naming_A_Column_That_Is_Not_There_Fails)
+{
+    Bytes bytes = Header_V3(1, 1, Sheet_Flag_Mask(SHEET_BIT_BOUNDS));
+    Heading_V3(bytes, COLUMN_VARIATE, 1, "x").Int(-1).Real(0);
+    bytes.Int(1).Int(2).Real(0).Real(1);
+    Load_Bytes(bytes.Get(), 0);
+    EXPECT_TRUE(shell.Saw_Message("Spreadsheet Read Error: Minimum/Maximum restriction object contains bad data."));
+}
+
+TEST_F(Sheet_Reader_Test, A_Book_Given_The_Single_Sheet_Extension_Opens_Through_The_Book_Reader)
+{
+    const std::string path = folder.Path("book.qsh");
+    Write_File(path, Read_File(Golden("fixture_book.qwb")));
+    Set_Target_Book(nullptr);
+    EXPECT_EQ(Read_Sheet_File(nullptr, path.c_str(), 0), 1);
+    ASSERT_NE(Get_Current_Sheet(), nullptr);
+    EXPECT_GE(Open_Book_Count(), 1);
+}
+
+} // namespace
