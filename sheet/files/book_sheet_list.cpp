@@ -3,10 +3,14 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_source.h"
+#include "sheet/files/sheet_file/sheet_column_reader.h"
+#include "sheet/files/sheet_file/sheet_file_format.h"
+#include "sheet/model/records/column_record.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/storage/byte_source.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -230,6 +234,124 @@ bool Walk_Records(Book_Source& source, Book_Sheet_List** list, bool details)
     }
 }
 
+int32_t Sheet_Text(Book_Source& source, char* out, std::size_t size)
+{
+    int32_t n = 0;
+    if (!source.Int32(&n) || n < 0 || static_cast<std::uint64_t>(n) > source.Remaining())
+        return -1;
+    const auto kept = std::min<std::size_t>(static_cast<std::size_t>(n), size - 1);
+    if (out)
+    {
+        if (kept > 0 && !source.Bytes(out, kept))
+            return -1;
+        out[kept] = '\0';
+    }
+    else if (!source.Skip(kept))
+        return -1;
+    return source.Skip(static_cast<std::uint64_t>(n) - kept) ? n : -1;
+}
+
+// A single-sheet file, from after its first word: one page "Sheet1" with the header's type and
+// counts and a column entry per record but the restriction column.
+bool List_Sheet_File(Book_Source& source, int32_t first, Book_Sheet_List** list, bool details)
+{
+    int version = 0;
+    int32_t type = first;
+    if (first < 1 || first > 6)
+    {
+        bool swapped = false;
+        version = Sheet_File_Version_Of(first, &swapped);
+        source.swapped = swapped;
+        if (version < 1 || !source.Int32(&type))
+            return false;
+    }
+    int32_t columns = 0;
+    int32_t rows = 0;
+    double missing = 0;
+    if (type < 1 || type > 6 || !source.Int32(&columns) || !source.Int32(&rows) || !source.Double(&missing) ||
+        columns < 0 || rows < 0 || static_cast<std::uint64_t>(columns) > source.Remaining() / 8)
+        return false;
+    int32_t flags = 0;
+    int32_t word = 0;
+    if (version >= 2 && !source.Int32(&word))
+        return false;
+    if (version >= 3 && (!source.Int32(&word) || !source.Int32(&flags) || !source.Int32(&word) ||
+                         !source.Int32(&word) || word < 0 || !source.Skip(static_cast<std::uint64_t>(word))))
+        return false;
+    const bool in_columns = (flags & Sheet_Flag_Mask(SHEET_BIT_TABLES_IN_COLUMNS)) != 0;
+    char structure[NAME_LENGTH + 1] = {};
+    int32_t kind = 0;
+    int32_t ways = 0;
+    if (type == SHEET_MATRIX || type == SHEET_SYMMETRIC_MATRIX)
+    {
+        if (Sheet_Text(source, structure, sizeof structure) < 0 || !source.Int32(&kind))
+            return false;
+    }
+    else if (type == SHEET_TABLE)
+    {
+        if (!source.Int32(&ways))
+            return false;
+        if (version >= 3 && !source.Skip(ways >= 2 ? 8 : 4))
+            return false;
+        if (ways >= 2 && !in_columns &&
+            (Sheet_Text(source, structure, sizeof structure) < 0 || !source.Int32(&kind) ||
+             Sheet_Text(source, nullptr, 1) < 0))
+            return false;
+    }
+    *list = Allocate_Book_Sheet_List(1);
+    if (!*list || !Allocate_Page_Columns(*list, 0, columns))
+        return false;
+    (*list)->kind = LISTED_SHEET_FILE;
+    Book_Sheet_Page& page = (*list)->pages[0];
+    page.sheet_type = type;
+    page.row_count = rows;
+    Copy_Field_Text(page.name, sizeof page.name, "Sheet1");
+    Copy_Field_Text(page.structure_name, sizeof page.structure_name, structure);
+    int32_t listed = 0;
+    for (int32_t i = 0; i < columns; ++i)
+    {
+        Skipped_Column seen;
+        seen.factor_details = details;
+        if (!Skip_Column_Record(source, version, kind, ways, in_columns, &seen))
+            return false;
+        if (seen.type == COLUMN_RESTRICTION)
+            continue;
+        Book_Sheet_Column& entry = page.columns[listed++];
+        entry.column_type = seen.type;
+        entry.value_count = seen.length;
+        Copy_Field_Text(entry.name, sizeof entry.name, seen.name.c_str());
+        if (type == SHEET_DIAGONAL_MATRIX)
+            Copy_Field_Text(page.structure_name, sizeof page.structure_name, seen.name.c_str());
+        if (!details || seen.type != COLUMN_FACTOR)
+            continue;
+        entry.level_count = seen.level_count;
+        const auto n = static_cast<std::size_t>(std::max(seen.level_count, 0));
+        if (!seen.level_values.empty() && seen.level_values.size() == n)
+        {
+            auto* values = static_cast<double*>(Sheet_Alloc(n * sizeof(double), *list));
+            if (!values)
+                return false;
+            std::copy(seen.level_values.begin(), seen.level_values.end(), values);
+            entry.level_values = values;
+        }
+        if (!seen.labels.empty() && seen.labels.size() == n)
+        {
+            auto* pointers = static_cast<char**>(Sheet_Alloc(n * sizeof(char*), *list));
+            auto* slots = static_cast<char*>(Sheet_Alloc(n * (LABEL_LENGTH + 1), *list));
+            if (!pointers || !slots)
+                return false;
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                pointers[k] = slots + k * (LABEL_LENGTH + 1);
+                Copy_Field_Text(pointers[k], LABEL_LENGTH + 1, seen.labels[k].c_str());
+            }
+            entry.labels = pointers;
+        }
+    }
+    page.column_count = listed;
+    return true;
+}
+
 } // namespace
 
 int32_t Read_Book_Sheet_List_Bytes(Byte_Source& bytes, const char* path, Book_Sheet_List** result,
@@ -242,7 +364,29 @@ int32_t Read_Book_Sheet_List_Bytes(Byte_Source& bytes, const char* path, Book_Sh
         return 0;
     Book_Source source(bytes, 0, false);
     unsigned char magic[sizeof BOOK_MAGIC];
-    if (!source.Bytes(magic, sizeof magic) || std::memcmp(magic, BOOK_MAGIC, sizeof magic) != 0)
+    if (!source.Bytes(magic, 4))
+        return 0;
+    if (std::memcmp(magic, BOOK_MAGIC, 4) != 0)
+    {
+        int32_t first = 0;
+        std::memcpy(&first, magic, 4);
+        bool swapped = false;
+        if ((first < 1 || first > 6) && Sheet_File_Version_Of(first, &swapped) < 1)
+        {
+            Show_Sheet_Message("Spreadsheet Read Error: This file is not a QuarNel spreadsheet.", MESSAGE_ERROR);
+            return 0;
+        }
+        Book_Sheet_List* list = nullptr;
+        if (!List_Sheet_File(source, first, &list, factor_details != 0))
+        {
+            if (list)
+                platform::MemFree(list);
+            return 0;
+        }
+        *result = list;
+        return 1;
+    }
+    if (!source.Bytes(magic + 4, sizeof magic - 4) || std::memcmp(magic, BOOK_MAGIC, sizeof magic) != 0)
         return 0;
     int16_t mark = 0;
     int16_t books = 0;

@@ -70,13 +70,15 @@ int16_t Allocate_Page_Columns(Book_Sheet_List* list, int32_t page, int32_t colum
 
 class Byte_Source;
 
-// Reads the pages and column headings of the book file at `path` into a new list in *result
+// Reads the pages and column headings of the book file or single-sheet file (any version, either
+// byte order; its one page "Sheet1", the restriction column not listed) at `path` into a new list in *result
 // (freed by the caller), without building Sheets: per page its type, counts, name and structure
 // name; per column its type, value count and name, and with `factor_details` a factor's level
 // count, level values and labels. 1 with the list; 0 with null in *result for a null or empty
 // path or result, a file that cannot be opened ("Quarnel Book file %s not found."), one that is
 // not a book file ("%s is not a valid QuarNel Book." when it starts like one but its byte
-// order mark is wrong; nothing for other files, whose readers are not part of this list), and
+// order mark is wrong; "Spreadsheet Read Error: This file is not a QuarNel spreadsheet." for a
+// file that is neither), and
 // a file that ends, or holds a record out of its place, before its book end. Every count is
 // held against the bytes left before anything is allocated.
 int32_t Read_Book_Sheet_List(const char* path, Book_Sheet_List** result, int16_t factor_details);

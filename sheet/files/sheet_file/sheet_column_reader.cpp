@@ -613,11 +613,11 @@ namespace
 
 // A record after its type and length.
 int Skip_Record_Rest(Book_Source& source, int version, int32_t type, int32_t length, int32_t table_kind,
-                     int32_t table_ways, bool tables_in_columns)
+                     int32_t table_ways, bool tables_in_columns, Skipped_Column* seen)
 {
     if (length < 0)
         return 0;
-    if (Read_Text(source, nullptr, 0) < 0)
+    if (Read_Text(source, seen ? &seen->name : nullptr, SHEET_FILE_NAME_LIMIT) < 0)
         return 0;
     if (version >= 3 && Read_Text(source, nullptr, 0) < 0)
         return 0;
@@ -627,6 +627,7 @@ int Skip_Record_Rest(Book_Source& source, int version, int32_t type, int32_t len
     if (version >= 3 && Read_Text(source, nullptr, 0) < 0)
         return 0;
     const auto values = static_cast<std::uint64_t>(length);
+    const bool details = seen && seen->factor_details;
     switch (type)
     {
     case COLUMN_FACTOR:
@@ -635,26 +636,41 @@ int Skip_Record_Rest(Book_Source& source, int version, int32_t type, int32_t len
         int32_t value_count = 0;
         int32_t label_count = 0;
         if (!source.Int32(&levels) || !source.Int32(&value_count) || !source.Int32(&label_count) ||
-            value_count < 0 || label_count < 0)
+            levels < 0 || value_count < 0 || label_count < 0)
             return 0;
+        if (static_cast<std::uint64_t>(value_count) > source.Remaining() / 8 ||
+            static_cast<std::uint64_t>(label_count) > source.Remaining() / 4)
+            return 0;
+        if (seen)
+            seen->level_count = levels;
         if (version >= 2 && !source.Skip(4))
             return 0;
-        if (value_count > 0 && !source.Skip(4 + 8 * static_cast<std::uint64_t>(value_count)))
+        if (value_count > 0 && !source.Skip(4))
             return 0;
-        if (label_count > 0)
+        if (label_count > 0 && !source.Skip(4))
+            return 0;
+        for (int32_t i = 0; i < value_count; ++i)
         {
-            if (!source.Skip(4))
+            double value = 0;
+            if (!source.Double(&value))
                 return 0;
-            for (int32_t i = 0; i < label_count; ++i)
-                if (Read_Text(source, nullptr, 0) < 0)
-                    return 0;
+            if (details)
+                seen->level_values.push_back(value);
+        }
+        for (int32_t i = 0; i < label_count; ++i)
+        {
+            std::string label;
+            if (Read_Text(source, details ? &label : nullptr, LABEL_LIMIT) < 0)
+                return 0;
+            if (details)
+                seen->labels.push_back(label);
         }
         return source.Skip(8 * values) ? 1 : 0;
     }
     case COLUMN_TEXT:
     case COLUMN_LONG_TEXT:
     case COLUMN_UNIT_TEXT:
-        if (!source.Skip(4))
+        if (!source.Skip(4) || values > source.Remaining() / 4)
             return 0;
         for (int32_t i = 0; i < length; ++i)
             if (Read_Text(source, nullptr, 0) < 0)
@@ -672,13 +688,18 @@ int Skip_Record_Rest(Book_Source& source, int version, int32_t type, int32_t len
 } // namespace
 
 int Skip_Column_Record(Book_Source& source, int version, int32_t table_kind, int32_t table_ways,
-                       bool tables_in_columns)
+                       bool tables_in_columns, Skipped_Column* seen)
 {
     int32_t type = 0;
     int32_t length = 0;
     if (!source.Int32(&type) || !source.Int32(&length))
         return 0;
-    return Skip_Record_Rest(source, version, type, length, table_kind, table_ways, tables_in_columns);
+    if (seen)
+    {
+        seen->type = type;
+        seen->length = length;
+    }
+    return Skip_Record_Rest(source, version, type, length, table_kind, table_ways, tables_in_columns, seen);
 }
 
 int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number)
@@ -710,7 +731,7 @@ int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number)
                       static_cast<long>(limits.max_columns));
         Warning(text);
         return Skip_Record_Rest(source, read.version, type, length, sheet->table_kind, sheet->table_ways,
-                                sheet->tables_in_columns != 0);
+                                sheet->tables_in_columns != 0, nullptr);
     }
     Heading heading;
     if (!Read_Heading(read, sheet, type, number, &heading))

@@ -9,6 +9,8 @@
 #include "sheet/files/sheet_file/sheet_read_state.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct Column;
 struct Sheet;
@@ -23,7 +25,20 @@ int Read_Column_Values(Sheet_File_Read& read, Column* column, int32_t column_typ
 // The values of a restriction column for the sheet's rows: 1 restricts a row, 0 frees it. 1 or 0.
 int Read_Restriction_Column(Sheet_File_Read& read, Sheet* sheet, int32_t count);
 
+// What a skipped record held, for the sheet list: its type, value count and name, and, when
+// `factor_details` is asked, a factor's level count, level values and labels.
+struct Skipped_Column
+{
+    bool factor_details = false;
+    int32_t type = 0;
+    int32_t length = 0;
+    std::string name;
+    int32_t level_count = 0;
+    std::vector<double> level_values;
+    std::vector<std::string> labels;
+};
+
 // Moves past one column record of a file of `version` (0 to 3), as the table settings of its
-// sheet block say. 1 or 0 (cut short or a bad count).
+// sheet block say, filling `seen` when given. 1 or 0 (cut short or a bad count).
 int Skip_Column_Record(Book_Source& source, int version, int32_t table_kind, int32_t table_ways,
-                       bool tables_in_columns);
+                       bool tables_in_columns, Skipped_Column* seen = nullptr);

@@ -3,7 +3,9 @@
 // adding a file to an open sheet; the sections it reads.
 
 #include "book_test_support.h"
+#include "platform/hierarchical_memory.h"
 #include "sheet/files/book/book_sink.h"
+#include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/missing_values.h"
 #include "sheet/files/sheet_file/save_sheet.h"
@@ -418,6 +420,77 @@ TEST_F(Sheet_Reader_Test, A_Book_Given_The_Single_Sheet_Extension_Opens_Through_
     EXPECT_EQ(Read_Sheet_File(nullptr, path.c_str(), 0), 1);
     ASSERT_NE(Get_Current_Sheet(), nullptr);
     EXPECT_GE(Open_Book_Count(), 1);
+}
+
+} // namespace
+
+namespace
+{
+
+class Sheet_Lists : public Sheet_Reader_Test, public ::testing::WithParamInterface<const char*>
+{
+};
+
+// The list names the columns of each version's layout, and with details a factor's labels and
+// level values, without building a sheet.
+TEST_P(Sheet_Lists, Name_The_Columns_Of_Every_Version)
+{
+    Book_Sheet_List* list = nullptr;
+    ASSERT_EQ(Read_Book_Sheet_List(Golden(GetParam()).c_str(), &list, 1), 1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->kind, LISTED_SHEET_FILE);
+    ASSERT_EQ(list->page_count, 1);
+    const Book_Sheet_Page& page = list->pages[0];
+    EXPECT_STREQ(page.name, "Sheet1");
+    EXPECT_EQ(page.sheet_type, SHEET_VECTOR);
+    EXPECT_EQ(page.row_count, 4);
+    ASSERT_EQ(page.column_count, 7);
+    const char* names[] = {"Plot_id", "Yield", "Sown", "Block", "Dose", "Remark", "Odd"};
+    const int32_t types[] = {COLUMN_UNIT_TEXT, COLUMN_VARIATE, COLUMN_VARIATE, COLUMN_FACTOR,
+                             COLUMN_FACTOR,    COLUMN_TEXT,    COLUMN_VARIATE};
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_STREQ(page.columns[i].name, names[i]);
+        EXPECT_EQ(page.columns[i].column_type, types[i]) << names[i];
+        EXPECT_EQ(page.columns[i].value_count, 4) << names[i];
+    }
+    const Book_Sheet_Column& block = page.columns[3];
+    EXPECT_EQ(block.level_count, 3);
+    ASSERT_NE(block.labels, nullptr);
+    EXPECT_STREQ(block.labels[2], "<3>");
+    const Book_Sheet_Column& dose = page.columns[4];
+    ASSERT_NE(dose.level_values, nullptr);
+    EXPECT_EQ(dose.level_values[1], 1.5);
+    EXPECT_EQ(Get_Open_Sheet(1), nullptr);
+    platform::MemFree(list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Sheet_Lists, ::testing::Values("fixture_v1.qsh", "fixture_v2.qsh", "fixture_v3.qsh"));
+
+TEST_F(Sheet_Reader_Test, The_List_Leaves_Out_The_Restriction_Column_And_Refuses_Other_Files)
+{
+    Bytes bytes = One_Variate(2, 2);
+    Heading_V3(bytes, COLUMN_RESTRICTION, 2, "").Int(1).Int(0);
+    std::string file = bytes.Get();
+    file[8] = 2; // two records
+    const std::string path = folder.Path("restricted.qsh");
+    Write_File(path, file);
+    Book_Sheet_List* list = nullptr;
+    ASSERT_EQ(Read_Book_Sheet_List(path.c_str(), &list, 0), 1);
+    EXPECT_EQ(list->pages[0].column_count, 1);
+    platform::MemFree(list);
+
+    // The same file read as a sheet restricts its first row.
+    Sheet* sheet = Load(path);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->restricted_count, 1);
+    EXPECT_EQ(sheet->restriction_active, 1);
+    EXPECT_EQ(sheet->first_row->restricted, 1);
+
+    Write_File(path, "not a sheet at all");
+    EXPECT_EQ(Read_Book_Sheet_List(path.c_str(), &list, 0), 0);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_TRUE(shell.Saw_Message("Spreadsheet Read Error: This file is not a QuarNel spreadsheet."));
 }
 
 } // namespace

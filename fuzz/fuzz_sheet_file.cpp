@@ -1,0 +1,82 @@
+// Single-sheet files come from users and from the engine. A file that reads must write to bytes
+// that read again to a sheet of the same type, rows and columns; a read of any bytes must end
+// without a fault of memory or a read past its end.
+
+#include "sheet/files/book/book_sink.h"
+#include "sheet/files/internal_save.h"
+#include "sheet/files/sheet_file/save_sheet.h"
+#include "sheet/files/sheet_file/sheet_file_reader.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/column_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/storage/byte_source.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class Quiet_Shell : public Spreadsheet_Shell
+{
+public:
+    void ShowMessage(const char*, int, Native_Window) override {}
+    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_NO; }
+};
+
+std::vector<int64_t> Shape(const Sheet* sheet)
+{
+    std::vector<int64_t> shape{sheet->sheet_type, sheet->row_count};
+    for (const Column* column = sheet->first_column->next; column; column = column->next)
+        shape.push_back(column->column_type * 1000003LL + column->value_count);
+    return shape;
+}
+
+void Close_Books()
+{
+    while (Book* book = Get_Open_Book(1))
+        Close_Book(book, 0);
+    Set_Target_Book(nullptr);
+    Set_Current_Sheet(nullptr);
+}
+
+Sheet* Read(const void* data, std::size_t size)
+{
+    Memory_Byte_Source source(data, size);
+    Set_Target_Book(nullptr);
+    Set_Current_Sheet(nullptr);
+    if (!Read_Sheet_File_Bytes(source, nullptr, "fuzz.qsh", 0))
+        return nullptr;
+    return Get_Current_Sheet();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Quiet_Shell shell;
+    Set_Spreadsheet_Shell(&shell);
+    Set_Windowless_Build(1);
+    Sheet* sheet = Read(data, size);
+    if (sheet && sheet->column_count > 0)
+    {
+        const std::vector<int64_t> shape = Shape(sheet);
+        Memory_Book_Sink sink;
+        {
+            Internal_Save_Scope quiet;
+            if (Write_Sheet_File(sink, sheet, 3, Plan_Sheet_File(sheet, false, false)) != 0)
+                std::abort();
+        }
+        Close_Books();
+        Sheet* again = Read(sink.Bytes().data(), sink.Bytes().size());
+        if (!again || Shape(again) != shape)
+            std::abort();
+    }
+    Close_Books();
+    return 0;
+}
