@@ -356,7 +356,7 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
         Set_Sheet_Pointer(sheet, pointer_name, 4);
     }
     if (read.flags & Sheet_Flag_Mask(SHEET_BIT_TWO_HEADINGS))
-        sheet->heading_lines = 2;
+        sheet->heading_lines = 1;
     if (read.flags & Sheet_Flag_Mask(SHEET_BIT_SUBSET_ON_UPDATE))
         sheet->subset_on_update = 1;
     if (read.flags & Sheet_Flag_Mask(SHEET_BIT_COLOUR_TEXT))

@@ -12,6 +12,9 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
+#include "sheet/model/columns/sheet_pointer.h"
+#include "sheet/model/marks/cell_colours.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,7 +110,310 @@ int Read_Reference_Levels(Sheet_File_Read& read, Sheet* sheet)
     return 1;
 }
 
+// A section's column number for the readers that map it without the replaced count.
+Column* Added_Column(Sheet_File_Read& read, Sheet* sheet, int32_t number)
+{
+    const int64_t position = int64_t{number} + read.existing_columns;
+    if (number < 1 || position > sheet->column_count)
+        return nullptr;
+    return Get_Column_Pointer(sheet, static_cast<int32_t>(position));
+}
+
 } // namespace
+
+int Read_Pointer_Section(Sheet_File_Read& read, Sheet* sheet)
+{
+    Book_Source& source = read.source;
+    const char* bad = "Bad pointer object in QSH file.";
+    int32_t count = 0;
+    if (!source.Int32(&count))
+        return 0;
+    // Each pointer takes at least its kind and its name's length.
+    if (count < 0 || static_cast<std::uint64_t>(count) > source.Remaining() / 8)
+    {
+        Error(bad);
+        return 0;
+    }
+    auto* pointers =
+        static_cast<Sheet_Pointer*>(Sheet_Alloc((static_cast<std::size_t>(count) + 1) * sizeof(Sheet_Pointer), sheet));
+    if (!pointers)
+        return 0;
+    sheet->pointers = pointers;
+    sheet->pointer_count = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Sheet_Pointer& pointer = pointers[i];
+        std::string name;
+        if (!source.Int32(&pointer.kind))
+            return 0;
+        if (pointer.kind < 0 || pointer.kind > 7)
+        {
+            Error(bad);
+            return 0;
+        }
+        if (!Section_Text(source, &name, SHEET_FILE_NAME_LIMIT))
+            return 0;
+        std::snprintf(pointer.name, sizeof pointer.name, "%s", name.c_str());
+        if (!Is_Name_Unique(pointer.name, sheet, nullptr, nullptr))
+            Make_Name_Unique(sheet, nullptr, pointer.name, nullptr);
+        if (pointer.kind == POINTER_MEMBERS)
+        {
+            int32_t members = 0;
+            if (!source.Int32(&members))
+                return 0;
+            if (members < 0 || static_cast<std::uint64_t>(members) > source.Remaining() / 4)
+            {
+                Error(bad);
+                return 0;
+            }
+            auto* slots = static_cast<char*>(
+                Sheet_Alloc(static_cast<std::size_t>(members) * POINTER_MEMBER_SIZE + 1, pointers));
+            if (!slots)
+                return 0;
+            pointer.members = slots;
+            for (int32_t m = 0; m < members; ++m)
+            {
+                std::string member;
+                if (!Section_Text(source, &member, SHEET_FILE_NAME_LIMIT))
+                {
+                    Error(bad);
+                    return 0;
+                }
+                std::snprintf(slots + static_cast<std::size_t>(m) * POINTER_MEMBER_SIZE, POINTER_MEMBER_SIZE, "%s",
+                              member.c_str());
+                pointer.member_count = m + 1;
+            }
+        }
+        sheet->pointer_count = i + 1;
+    }
+    return 1;
+}
+
+int Read_Window_Rect(Sheet_File_Read& read, Sheet* sheet)
+{
+    int32_t top = 0;
+    int32_t left = 0;
+    int32_t bottom = 0;
+    int32_t right = 0;
+    if (!read.source.Int32(&top) || !read.source.Int32(&left) || !read.source.Int32(&bottom) ||
+        !read.source.Int32(&right))
+        return 0;
+    // Placed inside the screen when the window is made; here only kept to a usable size.
+    if (top != 0 || bottom != 0)
+    {
+        if (bottom - top < 50)
+            bottom = top + 50;
+        if (right - left < 120)
+            right = left + 120;
+    }
+    sheet->window_rect.top = top;
+    sheet->window_rect.left = left;
+    sheet->window_rect.bottom = bottom;
+    sheet->window_rect.right = right;
+    return 1;
+}
+
+int Read_Conditional_Formats(Sheet_File_Read& read, Sheet* sheet)
+{
+    Book_Source& source = read.source;
+    const char* bad = "Spreadsheet Read Error: Conditional formatting object contains bad data.";
+    int32_t setting = 0;
+    int32_t count = 0;
+    if (!source.Int32(&setting) || !source.Int32(&count))
+        return 0;
+    sheet->colours_off = static_cast<int16_t>(setting);
+    if (count == 0)
+        return 1;
+    if (count < 0 || count > sheet->column_count)
+    {
+        Error(bad);
+        return 0;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t number = 0;
+        if (!source.Int32(&number))
+            return 0;
+        Column* column = Added_Column(read, sheet, number);
+        if (!column)
+        {
+            Error(bad);
+            return 0;
+        }
+        for (int rule = 0; rule < CONDITION_RULES; ++rule)
+        {
+            int32_t kind = 0;
+            double value = 0;
+            int32_t colour = 0;
+            if (!source.Int32(&kind) || !source.Double(&value) || !source.Int32(&colour))
+                return 0;
+            column->condition_kinds[rule] = static_cast<int16_t>(kind);
+            column->condition_values[rule] = Stored_Value(read, sheet, value);
+            column->condition_colours[rule] = colour;
+        }
+        column->has_conditional_format = 1;
+    }
+    return 1;
+}
+
+int Read_Conditional_Background(Sheet_File_Read& read, Sheet* sheet)
+{
+    Book_Source& source = read.source;
+    const char* bad = "Spreadsheet Read Error: Conditional background formatting object contains bad data.";
+    int32_t count = 0;
+    if (!source.Int32(&count))
+        return 0;
+    if (count == 0)
+        return 1;
+    if (count < 0 || count > sheet->column_count)
+    {
+        Error(bad);
+        return 0;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t number = 0;
+        int32_t kind = 0;
+        int32_t colour = 0;
+        if (!source.Int32(&number))
+            return 0;
+        Column* column = Added_Column(read, sheet, number);
+        if (!column)
+        {
+            Error(bad);
+            return 0;
+        }
+        if (!source.Int32(&kind) || !source.Int32(&colour))
+            return 0;
+        column->background_kind = static_cast<int16_t>(kind);
+        column->background_colour = colour;
+        for (int rule = 0; rule < CONDITION_RULES; ++rule)
+        {
+            double value = 0;
+            if (!source.Double(&value))
+                return 0;
+            column->background_values[rule] = Stored_Value(read, sheet, value);
+        }
+    }
+    return 1;
+}
+
+int Read_Cell_Colours(Sheet_File_Read& read, Sheet* sheet)
+{
+    Book_Source& source = read.source;
+    int32_t count = 0;
+    if (!source.Int32(&count))
+        return 0;
+    if (count <= 0)
+        return 1;
+    if (static_cast<std::uint64_t>(count) > source.Remaining() / 8)
+        return 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t number = 0;
+        int32_t entries = 0;
+        if (!source.Int32(&number) || !source.Int32(&entries) || entries < 0 ||
+            static_cast<std::uint64_t>(entries) > source.Remaining() / 12)
+            return 0;
+        Column* column = number < read.replaced_columns ? nullptr : Section_Column(read, sheet, number);
+        if (!column)
+        {
+            if (number < read.replaced_columns && source.Skip(12 * static_cast<std::uint64_t>(entries)))
+                continue;
+            return 0;
+        }
+        auto* list = static_cast<Cell_Colour*>(
+            Sheet_Alloc((static_cast<std::size_t>(entries) + 1) * sizeof(Cell_Colour), column));
+        if (!list)
+            return 0;
+        int32_t kept = 0;
+        bool same = true;
+        for (int32_t e = 0; e < entries; ++e)
+        {
+            Cell_Colour entry{};
+            if (!source.Int32(&entry.row) || !source.Int32(&entry.text_colour) || !source.Int32(&entry.background))
+                return 0;
+            if (entry.background == 0)
+                entry.background = 65793;
+            if (kept > 0 && (entry.text_colour != list[0].text_colour || entry.background != list[0].background))
+                same = false;
+            if (entry.row >= 0 && entry.row < column->value_count)
+                list[kept++] = entry;
+        }
+        // Every row of the column in the same two colours: they are the column's colours.
+        if (same && kept > 0 && entries == column->value_count)
+        {
+            column->column_text_colour = list[0].text_colour;
+            column->column_background = list[0].background;
+            platform::MemFree(list);
+            continue;
+        }
+        std::stable_sort(list, list + kept, [](const Cell_Colour& a, const Cell_Colour& b) { return a.row < b.row; });
+        int32_t unique = 0;
+        for (int32_t e = 0; e < kept; ++e)
+        {
+            if (unique > 0 && list[unique - 1].row == list[e].row)
+                list[unique - 1] = list[e];
+            else
+                list[unique++] = list[e];
+        }
+        column->cell_colours = list;
+        column->colour_count = unique;
+    }
+    sheet->has_cell_colours = 1;
+    return 1;
+}
+
+int Read_Factor_Colours(Sheet_File_Read& read, Sheet* sheet)
+{
+    Book_Source& source = read.source;
+    int32_t count = 0;
+    if (!source.Int32(&count))
+        return 0;
+    if (count <= 0)
+        return 1;
+    if (static_cast<std::uint64_t>(count) > source.Remaining() / 8)
+        return 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t number = 0;
+        int32_t source_number = 0;
+        if (!source.Int32(&number) || !source.Int32(&source_number))
+            return 0;
+        Column* column = Section_Column(read, sheet, number);
+        if (!column)
+            return 0;
+        if (source_number > 0)
+        {
+            Column* colouring = Section_Column(read, sheet, source_number);
+            if (colouring && colouring->column_type == COLUMN_FACTOR)
+                column->colour_source = colouring;
+        }
+        if (column->column_type != COLUMN_FACTOR)
+            continue;
+        int32_t colours = 0;
+        if (!source.Int32(&colours) || colours < 0 || static_cast<std::uint64_t>(colours) > source.Remaining() / 4)
+            return 0;
+        if (colours == 0)
+            continue;
+        if (colours > column->nlevels)
+        {
+            if (!source.Skip(4 * static_cast<std::uint64_t>(colours)))
+                return 0;
+            continue;
+        }
+        auto* list = static_cast<int32_t*>(
+            Sheet_Alloc((static_cast<std::size_t>(column->nlevels) + 1) * sizeof(int32_t), column));
+        if (!list)
+            return 0;
+        for (int32_t c = 0; c < colours; ++c)
+            if (!source.Int32(&list[c]))
+                return 0;
+        column->level_colours = list;
+        sheet->has_level_colours = 1;
+    }
+    return 1;
+}
 
 int Read_Description_Section(Sheet_File_Read& read, Sheet* sheet, bool append)
 {
@@ -406,6 +712,18 @@ int Read_Trailing_Sections(Sheet_File_Read& read, Sheet* sheet, bool* finish)
         case SHEET_BIT_FOCUS:
             done = Read_Focus_Cell(read, sheet);
             break;
+        case SHEET_BIT_POINTERS:
+            done = Read_Pointer_Section(read, sheet);
+            break;
+        case SHEET_BIT_WINDOW:
+            done = Read_Window_Rect(read, sheet);
+            break;
+        case SHEET_BIT_CONDITIONAL_FORMATS:
+            done = Read_Conditional_Formats(read, sheet);
+            break;
+        case SHEET_BIT_CONDITIONAL_BACKGROUND:
+            done = Read_Conditional_Background(read, sheet);
+            break;
         case SHEET_BIT_BOUNDS:
             done = Read_Bounds_Section(read, sheet);
             break;
@@ -425,18 +743,39 @@ int Read_Trailing_Sections(Sheet_File_Read& read, Sheet* sheet, bool* finish)
         case SHEET_BIT_REFERENCE_LEVELS:
             done = Read_Reference_Levels(read, sheet);
             break;
+        case SHEET_BIT_CELL_COLOURS:
         case SHEET_BIT_IPRINT:
         case SHEET_BIT_HIDDEN_COLUMNS:
+        case SHEET_BIT_FACTOR_COLOURS:
         case SHEET_BIT_COLUMN_COLOURS:
         {
-            const int ok = bit == SHEET_BIT_IPRINT           ? Read_IPRINT_Settings(read, sheet)
-                           : bit == SHEET_BIT_HIDDEN_COLUMNS ? Read_Hidden_Columns(read, sheet)
-                                                             : Read_Column_Colours(read, sheet);
+            int ok = 0;
+            const char* what = nullptr;
+            switch (bit)
+            {
+            case SHEET_BIT_CELL_COLOURS:
+                ok = Read_Cell_Colours(read, sheet);
+                what = "QSH file %s has corrupt cell colours";
+                break;
+            case SHEET_BIT_IPRINT:
+                ok = Read_IPRINT_Settings(read, sheet);
+                what = "QSH file %s has corrupt IPRINT settings";
+                break;
+            case SHEET_BIT_HIDDEN_COLUMNS:
+                ok = Read_Hidden_Columns(read, sheet);
+                what = "QSH file %s has corrupt hidden columns";
+                break;
+            case SHEET_BIT_FACTOR_COLOURS:
+                ok = Read_Factor_Colours(read, sheet);
+                what = "QSH file %s has corrupt factor colours";
+                break;
+            default:
+                ok = Read_Column_Colours(read, sheet);
+                what = "QSH file %s has corrupt column colours";
+                break;
+            }
             if (!ok)
             {
-                const char* what = bit == SHEET_BIT_IPRINT           ? "QSH file %s has corrupt IPRINT settings"
-                                   : bit == SHEET_BIT_HIDDEN_COLUMNS ? "QSH file %s has corrupt hidden columns"
-                                                                     : "QSH file %s has corrupt column colours";
                 char text[300];
                 std::snprintf(text, sizeof text, what, read.path.c_str());
                 Show_Sheet_Message(text, MESSAGE_WARNING);

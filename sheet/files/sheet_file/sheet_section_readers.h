@@ -12,6 +12,12 @@ struct Sheet;
 
 int Read_Description_Section(Sheet_File_Read& read, Sheet* sheet, bool append);
 int Read_Focus_Cell(Sheet_File_Read& read, Sheet* sheet);
+int Read_Pointer_Section(Sheet_File_Read& read, Sheet* sheet);
+int Read_Window_Rect(Sheet_File_Read& read, Sheet* sheet);
+int Read_Conditional_Formats(Sheet_File_Read& read, Sheet* sheet);
+int Read_Conditional_Background(Sheet_File_Read& read, Sheet* sheet);
+int Read_Cell_Colours(Sheet_File_Read& read, Sheet* sheet);
+int Read_Factor_Colours(Sheet_File_Read& read, Sheet* sheet);
 int Read_Bounds_Section(Sheet_File_Read& read, Sheet* sheet);
 int Read_Creation_Dates(Sheet_File_Read& read, Sheet* sheet);
 int Read_Saved_Restrictions(Sheet_File_Read& read, Sheet* sheet);

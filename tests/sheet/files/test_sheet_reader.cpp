@@ -12,7 +12,11 @@
 #include "sheet/files/sheet_file/sheet_column_reader.h"
 #include "sheet/files/sheet_file/sheet_file_format.h"
 #include "sheet/files/sheet_file/sheet_file_reader.h"
+#include "sheet/model/columns/sheet_pointer.h"
 #include "sheet/model/factors/level_lists.h"
+#include "sheet/model/notes/cell_notes.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/sheet_registry.h"
@@ -87,7 +91,8 @@ protected:
     {
         Set_Target_Book(nullptr);
         Set_Current_Sheet(nullptr);
-        EXPECT_EQ(Read_Sheet_File(nullptr, path.c_str(), 0), expected) << path;
+        EXPECT_EQ(Read_Sheet_File(nullptr, path.c_str(), 0), expected)
+            << path << (shell.messages.empty() ? "" : ": " + shell.messages.back().text);
         return expected ? Get_Current_Sheet() : nullptr;
     }
 
@@ -491,6 +496,60 @@ TEST_F(Sheet_Reader_Test, The_List_Leaves_Out_The_Restriction_Column_And_Refuses
     EXPECT_EQ(Read_Book_Sheet_List(path.c_str(), &list, 0), 0);
     EXPECT_EQ(list, nullptr);
     EXPECT_TRUE(shell.Saw_Message("Spreadsheet Read Error: This file is not a QuarNel spreadsheet."));
+}
+
+} // namespace
+
+namespace
+{
+
+// The writer's file of every section read back: each section lands where it came from, and the
+// sheet written again gives the same bytes but for what the reader settles by rule.
+TEST_F(Sheet_Reader_Test, Every_Section_Of_The_Writer_Comes_Back)
+{
+    const std::string golden = Read_File(Golden("fixture_sections.qsh"));
+    // With windows, so that the notes and the window have somewhere to go.
+    Set_Windowless_Build(0);
+    shell.make_windows = true;
+    Sheet* sheet = Load(Golden("fixture_sections.qsh"));
+    shell.make_windows = false;
+    Set_Windowless_Build(1);
+    ASSERT_NE(sheet, nullptr);
+    for (const Recorded_Message& message : shell.messages)
+        ADD_FAILURE() << "message: " << message.text;
+    EXPECT_STREQ(sheet->page_name, "Trial");
+    ASSERT_EQ(sheet->pointer_count, 1);
+    EXPECT_STREQ(sheet->pointers[0].name, "Numbers");
+    EXPECT_EQ(sheet->window_rect.bottom, 300);
+    EXPECT_EQ(sheet->saved_restriction_count, 1);
+    EXPECT_EQ(sheet->frozen, 1);
+    EXPECT_EQ(sheet->iprint, 1);
+    EXPECT_EQ(sheet->colour_text, 1);
+    EXPECT_EQ(sheet->subset_on_update, 1);
+    Column* yield = Get_Column_Pointer(sheet, 2);
+    ASSERT_NE(yield, nullptr);
+    EXPECT_EQ(yield->has_conditional_format, 1);
+    EXPECT_EQ(yield->condition_colours[0], 255);
+    EXPECT_EQ(yield->minimum, 0);
+    EXPECT_EQ(yield->background_colour, 65280);
+    EXPECT_EQ(yield->iprint, 2);
+    EXPECT_EQ(yield->column_text_colour, 7);
+    EXPECT_EQ(yield->colour_count, 1);
+    Column* block = Get_Column_Pointer(sheet, 4);
+    EXPECT_EQ(yield->colour_source, block);
+    EXPECT_EQ(block->reference_level, 2);
+    ASSERT_NE(block->level_colours, nullptr);
+    EXPECT_EQ(block->level_colours[2], 0x333333);
+    EXPECT_EQ(Get_Column_Pointer(sheet, 5)->hidden, 1);
+
+    // Settled by rule: the widest width, and the link, which only a live link sets.
+    yield->width = 91;
+    sheet->dde_linked = 1;
+    // A saved restriction's name is made legal as it is read.
+    EXPECT_STREQ(sheet->saved_restrictions[0].name, "Odd_rows");
+    std::snprintf(sheet->saved_restrictions[0].name, sizeof sheet->saved_restrictions[0].name, "%s", "Odd rows");
+    EXPECT_EQ(Written(sheet, 3), golden);
+    Free_Cell_Note_List();
 }
 
 } // namespace
