@@ -32,8 +32,13 @@ public:
 std::vector<int64_t> Shape(const Sheet* sheet)
 {
     std::vector<int64_t> shape{sheet->sheet_type, sheet->row_count};
+    // A text column is long when the file's maximum length said so, and the writer writes the
+    // longest text it holds: the two text kinds are one here.
     for (const Column* column = sheet->first_column->next; column; column = column->next)
-        shape.push_back(column->column_type * 1000003LL + column->value_count);
+    {
+        const int64_t type = column->column_type == COLUMN_LONG_TEXT ? COLUMN_TEXT : column->column_type;
+        shape.push_back(type * 1000003LL + column->value_count);
+    }
     return shape;
 }
 

@@ -9,6 +9,7 @@
 #include "sheet/files/sheet_file/sheet_column_reader.h"
 #include "sheet/files/sheet_file/sheet_file_format.h"
 #include "sheet/files/sheet_file/sheet_section_readers.h"
+#include "sheet/files/sheet_file/text_suffixes.h"
 #include "sheet/files/sheet_update/column_value_bases.h"
 #include "sheet/model/columns/sheet_pointers.h"
 #include "sheet/model/names/structure_names.h"
@@ -263,8 +264,13 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
         Error("Spreadsheet Read Error: Symmetric Matrix is not symmetric.");
         return 0;
     }
-    // Every record takes at least its type and length: a count beyond the bytes is no file.
-    if (static_cast<std::uint64_t>(columns) > source.Remaining() / 8)
+    // Every record takes at least its type and length, and the rows are those of the records:
+    // every value takes at least 4 bytes, and a vector sheet's columns, which may be shorter
+    // than the sheet, hold at least a byte a row between them. Counts beyond the bytes are no
+    // file, and nothing is allocated for them.
+    const std::uint64_t left = source.Remaining();
+    if (static_cast<std::uint64_t>(columns) > left / 8 ||
+        static_cast<std::uint64_t>(rows) > (sheet_type == SHEET_VECTOR ? left : left / 4))
         return 0;
     read.rows = rows;
     if (add)
@@ -419,8 +425,11 @@ int16_t Read_Sheet_File_Bytes(Byte_Source& bytes, Sheet* sheet, const char* path
     Spreadsheet_Options* options = Get_Spreadsheet_Options();
     const int16_t suffixes = options->allow_text_suffixes;
     options->allow_text_suffixes = 1;
-    const int16_t result = Read_From(bytes, sheet, path, update);
+    int16_t result = Read_From(bytes, sheet, path, update);
     options->allow_text_suffixes = suffixes;
+    Sheet* read = sheet && Is_Valid_Sheet(sheet) && !update ? sheet : Get_Current_Sheet();
+    if (result && !suffixes && read && !Number_Text_Suffixes(read))
+        result = 0;
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "sheet/files/sheet_file/sheet_column_reader.h"
 #include "sheet/files/sheet_file/sheet_file_format.h"
 #include "sheet/files/sheet_file/sheet_file_reader.h"
+#include "sheet/files/sheet_file/text_suffixes.h"
 #include "sheet/model/columns/sheet_pointer.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/notes/cell_notes.h"
@@ -550,6 +551,64 @@ TEST_F(Sheet_Reader_Test, Every_Section_Of_The_Writer_Comes_Back)
     std::snprintf(sheet->saved_restrictions[0].name, sizeof sheet->saved_restrictions[0].name, "%s", "Odd rows");
     EXPECT_EQ(Written(sheet, 3), golden);
     Free_Cell_Note_List();
+}
+
+} // namespace
+
+namespace
+{
+
+struct Suffix_Case
+{
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<std::string> expected;
+    bool warned;
+};
+
+class Text_Suffixes : public Sheet_Reader_Test, public ::testing::WithParamInterface<Suffix_Case>
+{
+};
+
+TEST_P(Text_Suffixes, Become_The_Smallest_Free_Numbers_Of_Their_Group)
+{
+    const Suffix_Case& c = GetParam();
+    Sheet* sheet = New_Sheet();
+    std::vector<Column*> columns;
+    for (const std::string& name : c.names)
+    {
+        Column* column = Add_Column(sheet, COLUMN_VARIATE, "v", 1);
+        std::snprintf(column->name, sizeof column->name, "%s", name.c_str());
+        columns.push_back(column);
+    }
+    EXPECT_EQ(Number_Text_Suffixes(sheet), 1);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        EXPECT_STREQ(columns[i]->name, c.expected[i].c_str()) << c.what;
+    EXPECT_EQ(shell.Saw_Message("Too many nested pointers (maximum of 6 levels of nesting allowed)."), c.warned)
+        << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Text_Suffixes,
+    ::testing::Values(
+        Suffix_Case{"equal texts share a number", {"x['low']", "x['high']", "x['low']"}, {"x[1]", "x[2]", "x[1]"}, false},
+        Suffix_Case{"a number in use is passed over", {"x[1]", "x['low']"}, {"x[1]", "x[2]"}, false},
+        Suffix_Case{"groups are by base, case aside", {"x['a']", "X['B']", "y['b']"}, {"x[1]", "X[2]", "y[1]"}, false},
+        Suffix_Case{"a deeper level counts within its parent",
+                    {"x['a']['p']", "x['a']['q']", "x['b']['p']"},
+                    {"x[1][1]", "x[1][2]", "x[2][1]"},
+                    false},
+        Suffix_Case{"seven levels keep six", {"x['a'][1][2][3][4][5][6]"}, {"x[1][1][2][3][4][5]"}, true},
+        Suffix_Case{"names without a quoted first suffix stay", {"x[1]", "y"}, {"x[1]", "y"}, false}));
+
+TEST_F(Sheet_Reader_Test, Suffixed_Names_Keep_What_They_Were_In_Their_Description)
+{
+    Sheet* sheet = New_Sheet();
+    Column* column = Add_Column(sheet, COLUMN_VARIATE, "v", 1);
+    std::snprintf(column->name, sizeof column->name, "%s", "x['low'][2]");
+    ASSERT_EQ(Number_Text_Suffixes(sheet), 1);
+    EXPECT_STREQ(column->name, "x[1][2]");
+    EXPECT_STREQ(column->description, "['low'][2]");
 }
 
 } // namespace
