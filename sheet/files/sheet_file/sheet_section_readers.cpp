@@ -198,7 +198,13 @@ int Read_Window_Rect(Sheet_File_Read& read, Sheet* sheet)
     if (!read.source.Int32(&top) || !read.source.Int32(&left) || !read.source.Int32(&bottom) ||
         !read.source.Int32(&right))
         return 0;
-    // Placed inside the screen when the window is made; here only kept to a usable size.
+    // Placed inside the screen when the window is made; here only held to coordinates a screen
+    // can have and to a usable size.
+    constexpr int32_t far = 100000;
+    top = std::clamp(top, -far, far);
+    left = std::clamp(left, -far, far);
+    bottom = std::clamp(bottom, -far, far);
+    right = std::clamp(right, -far, far);
     if (top != 0 || bottom != 0)
     {
         if (bottom - top < 50)
@@ -575,10 +581,12 @@ int Read_Saved_Restrictions(Sheet_File_Read& read, Sheet* sheet)
             return 0;
         // The name field of a saved restriction holds 64 characters.
         name.resize(std::min<std::size_t>(name.size(), SAVED_RESTRICTION_NAME_SIZE - 1));
-        std::vector<char> legal(name.begin(), name.end());
-        legal.push_back('\0');
+        // Making a name legal may put a default name of a column's length in its place.
+        char legal[SAVED_RESTRICTION_NAME_SIZE + NAME_LENGTH + 1] = {};
+        std::memcpy(legal, name.data(), name.size());
         if (legal[0])
-            Make_Legal_Name(legal.data());
+            Make_Legal_Name(legal);
+        legal[SAVED_RESTRICTION_NAME_SIZE - 1] = '\0';
         int32_t rows = 0;
         if (!source.Int32(&rows) || rows != sheet->row_count)
         {
@@ -591,7 +599,7 @@ int Read_Saved_Restrictions(Sheet_File_Read& read, Sheet* sheet)
         std::vector<unsigned char> flags(static_cast<std::size_t>(rows));
         for (int32_t row = 0; row < rows; ++row)
             flags[static_cast<std::size_t>(row)] = (packed[static_cast<std::size_t>(row) / 8] >> (row % 8)) & 1;
-        if (!Add_Saved_Restriction(sheet, legal.data(), rows, flags.data()))
+        if (!Add_Saved_Restriction(sheet, legal, rows, flags.data()))
             return 0;
     }
     return 1;
