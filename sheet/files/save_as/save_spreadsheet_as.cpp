@@ -2,6 +2,7 @@
 
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/files/read_only_guard.h"
 #include "sheet/files/sheet_file/save_sheet.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
@@ -219,6 +220,10 @@ int16_t Save_Spreadsheet_As(Sheet* sheet, const char* path, int32_t kind, int16_
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
+    // A view-only sheet must be loaded before it can be written; protection alone does not stop
+    // a save.
+    if (Check_Read_Only(sheet, 1))
+        return 0;
     const int16_t status = Dispatch(sheet, path, kind, copy);
     if (status && !copy)
         Set_Sheet_Saved(sheet, 1, 1);
