@@ -1,5 +1,6 @@
 #include "sheet/files/sheet_file/save_sheet.h"
 
+#include "sheet/files/book/book_view_only.h"
 #include "sheet/files/book/book_records.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/data_source_note.h"
@@ -304,9 +305,9 @@ int16_t Save_Sheet(Sheet* sheet, std::string& path, int16_t drop_empty)
         auto_ignore = Get_Spreadsheet_Options()->auto_ignore_empty != 0;
         Check_Unused_Levels(sheet, 1, 0, nullptr);
     }
-    // The values of a view-only sheet are still in its file, which cannot be loaded here;
-    // saving it would write the sheet without them.
-    if (sheet->view_only || (sheet->book && sheet->book->view_only))
+    // The values of a view-only sheet are still in its file: they are loaded, which ends its
+    // view-only state, and a sheet that cannot be loaded is not saved.
+    if (sheet->view_only && !Load_Column_Data(sheet, 0, 1))
     {
         if (!quiet)
             Show_Not_Saved(path);
