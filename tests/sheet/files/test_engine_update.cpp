@@ -182,6 +182,20 @@ TEST_F(Engine_Update, WithoutASingleSheetWriterTheSploadUpdateFails)
     EXPECT_EQ(sheet->update_in_progress, 0);
 }
 
+TEST_F(Engine_Update, AViewOnlySheetLoadsItsOwnFileWithSpload)
+{
+    Sheet* sheet = Plot_Block_Yield();
+    Set_Sheet_File_Path(sheet, "/data/trial's.qsh");
+    sheet->view_only = 1;
+    const std::string path = folder.Path("view.qrn");
+    ASSERT_EQ(Update_Sheet_To_Server(sheet, path.c_str(), 0), 1);
+    const std::string text = Read_File(path);
+    EXPECT_EQ(text, "\"Updating /data/trial's.qsh to server via SPLOAD\"\nSPLOAD [REDEFINE=yes] "
+                    "'/data/trial''s.qsh'\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(Formatter_Complaints(text), "");
+    EXPECT_TRUE(g_saves.empty());
+}
+
 TEST_F(Engine_Update, AMatrixWithoutAStructureNameGetsADefaultOne)
 {
     Sheet* sheet = New_Sheet();
