@@ -30,6 +30,7 @@
 #include "runs/node_completion.h"
 #include "runs/node_runs.h"
 #include "runs/qa_collection.h"
+#include "runs/qtl_steps.h"
 
 #include <limits>
 #include <unistd.h>
@@ -136,6 +137,10 @@ public:
     bool LoadEnvironmentNames(CProject& project) override { return ::LoadEnvironmentNames(project); }
     void RefreshEnvironmentBranch() override { ::RefreshEnvironmentBranch(); }
     void CloseLoadingNotice() override { ::CloseLoadingNotice(); }
+    void StoreMarkerStructures(const std::string& dataStoreFile, CProject& project) override
+    {
+        ::StoreMarkerStructures(dataStoreFile, project);
+    }
 
     void ShowError(const std::string& text) override { ::ShowMessage(text, kMessageError); }
 

@@ -1,16 +1,20 @@
 // Writes the project files of the examples, with the analysis settings at their start values:
 // the single-environment example (examples/single-environment), the data configuration of
 // trial.csv and a single-environment pipeline; with --gxe the GxE example (examples/gxe), the
-// data configuration of trials.csv and a GxE pipeline.
+// data configuration of trials.csv and a GxE pipeline; with --qtl the QTL example (examples/qtl),
+// the data configuration of phenotypes.csv with the population of genotypes.txt and map.txt and
+// a QTL pipeline.
 //
 //     write_example_project <project file>
 //     write_example_project --gxe <project file>
+//     write_example_project --qtl <project file>
 
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_nodes.h"
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/sea_nodes.h"
+#include "pipeline/seqtl_pipeline.h"
 #include "project_files/project_files.h"
 
 #include <cstdio>
@@ -68,14 +72,28 @@ std::unique_ptr<CGxEPipeline> MakeGxEPipeline()
     return pipeline;
 }
 
+// The columns of phenotypes.csv: 40 doubled-haploid lines of one trial, one mean per line of two
+// traits, with no environment factor; the marker scores and the map are imported beside them.
+std::unique_ptr<CSEQTLPipeline> MakeQtlPipeline()
+{
+    auto pipeline = std::make_unique<CSEQTLPipeline>();
+    pipeline->genotypes = CGenotypes("genotype", "", "", "");
+    pipeline->population = CQTLPopulation(CQTLPopulation::eDH1, 0);
+    pipeline->environments.Add(CEnvironment("Single environment", "", true));
+    pipeline->traits.Append("yield", true);
+    pipeline->traits.Append("height", true);
+    return pipeline;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool gxe = argc == 3 && std::string_view(argv[1]) == "--gxe";
-    if (argc != 2 && !gxe)
+    const bool qtl = argc == 3 && std::string_view(argv[1]) == "--qtl";
+    if (argc != 2 && !gxe && !qtl)
     {
-        std::fprintf(stderr, "usage: %s [--gxe] <project file>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--gxe | --qtl] <project file>\n", argv[0]);
         return 2;
     }
     const char* file = argv[argc - 1];
@@ -85,6 +103,11 @@ int main(int argc, char** argv)
     {
         project->SetName("GxE example");
         project->SetPipeline(MakeGxEPipeline());
+    }
+    else if (qtl)
+    {
+        project->SetName("QTL example");
+        project->SetPipeline(MakeQtlPipeline());
     }
     else
     {

@@ -9,6 +9,7 @@ namespace
 {
 constexpr std::string_view kDeleteFileTemplate = "FDELETE NAME=<Filename>\n";
 constexpr std::string_view kCopyFileTemplate = "FCOPY OLD=<Filename>; NEW=<ToFilename>; OVERWRITE=yes\n";
+constexpr std::string_view kRenameFileTemplate = "FRENAME <Filename>; NEW=<ToFilename>\n";
 } // namespace
 
 std::string BuildDeleteFileScript(const std::string& quotedPath)
@@ -24,4 +25,13 @@ std::string BuildCopyFileScript(const std::string& quotedSource, const std::stri
     defines += MakeDefine("Filename", quotedSource);
     defines += MakeDefine("ToFilename", quotedTarget);
     return ProcessNodeTemplate("BuildCopyFileScript", defines, kCopyFileTemplate);
+}
+
+std::string BuildRenameFileScript(const std::string& quotedPath, const std::string& quotedNewPath)
+{
+    RequireInputs({quotedPath, quotedNewPath});
+    std::string defines;
+    defines += MakeDefine("Filename", quotedPath);
+    defines += MakeDefine("ToFilename", quotedNewPath);
+    return ProcessNodeTemplate("BuildRenameFileScript", defines, kRenameFileTemplate);
 }

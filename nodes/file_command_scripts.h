@@ -13,3 +13,7 @@ std::string BuildDeleteFileScript(const std::string& quotedPath);
 // "FCOPY OLD=<source>; NEW=<target>; OVERWRITE=yes": the engine copies the file over an existing
 // target. Throws CQXException "Invalid data" when either path is empty.
 std::string BuildCopyFileScript(const std::string& quotedSource, const std::string& quotedTarget);
+
+// "FRENAME <old>; NEW=<new>": the engine gives the file its new name. Throws CQXException
+// "Invalid data" when either path is empty.
+std::string BuildRenameFileScript(const std::string& quotedPath, const std::string& quotedNewPath);

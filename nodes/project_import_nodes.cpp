@@ -95,6 +95,15 @@ CImportNode MakeGxEImportNode(const CGxEPipeline& pipeline, std::string_view dat
     return CImportNode(ToForwardSlashes(dataFile), "", columns);
 }
 
+CImportNode MakeQtlPhenotypicImportNode(const CSEQTLPipeline& pipeline, std::string_view dataFile)
+{
+    std::vector<CColumnSpec> columns;
+    AppendColumnSpec(columns, pipeline.environments.GetEnvironmentFactor(), true);
+    AppendColumnSpec(columns, pipeline.genotypes.GetName(), true);
+    AppendVariates(columns, TraitNames(pipeline.traits));
+    return CImportNode(ToForwardSlashes(dataFile), "", columns);
+}
+
 bool IsFactorColumn(std::string_view name, const CSEAPipeline* pipeline, bool underR)
 {
     if (name.empty() || pipeline == nullptr)

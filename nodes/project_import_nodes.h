@@ -10,6 +10,7 @@
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/sea_nodes.h"
 #include "pipeline/sea_pipeline.h"
+#include "pipeline/seqtl_pipeline.h"
 
 #include <string_view>
 
@@ -30,6 +31,11 @@ CImportNode MakeFieldTrialImportNode(const CSEAPipeline& pipeline, std::string_v
 // The import of a GxE project (both engines): a sheet import of the environment and genotype
 // factors, every trait and every mega-environment factor except "@Generate".
 CImportNode MakeGxEImportNode(const CGxEPipeline& pipeline, std::string_view dataFile);
+
+// The phenotypic import of a QTL project (engine language): a sheet import of the environment
+// factor (when named) and the genotype factor (when named) as factors, then every trait of the
+// chain, in order, as a variate.
+CImportNode MakeQtlPhenotypicImportNode(const CSEQTLPipeline& pipeline, std::string_view dataFile);
 
 // Whether the named column of a single-environment data set is a factor: the design's
 // replicates, blocks, rows, columns or plot numbers, the genotype, tester or line factor, and

@@ -8,6 +8,7 @@
 #include "pipeline/project.h"
 #include "pipeline/qtl_nodes.h"
 #include "pipeline/seqtl_pipeline.h"
+#include "runs/marker_import.h"
 #include "runs/r_reports.h"
 #include "runs/run_shell.h"
 
@@ -104,8 +105,7 @@ bool RunFlapjackExport(CProject* project, const std::string& trait, const std::s
         return false;
     const CQTLPopulation& population = project->GetSEQTLPipeline()->population;
     node->SetFlapjackFolder(folder);
-    // The population type's values are the population codes of the engine (F2 1 ... AMP 6).
-    node->SetPopulationType(population.GetType());
+    node->SetPopulationType(PopulationCode(population));
     node->SetGenerations(population.GetGenerations());
     node->SetTraitsFile(traitsFile);
     node->SetQTLFile(qtlFile);

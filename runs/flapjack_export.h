@@ -35,9 +35,9 @@ CExportQTLResultsNode* FindOrAddExportQtlResultsNode(CProject& project);
 // The export step of a trait: the Flapjack folder is the path of the active installation of the
 // component "Flapjack", else FindFlapjackFolder; without one the export is skipped and the step
 // answers true. Otherwise the pipeline's export node (FindOrAddExportQtlResultsNode) gets the
-// folder, the population's type and generations, the traits file, the QTL file and "open
-// allowed" := single, and runs through the current engine with the trait, run index 1 and the
-// environment; the engine's answer is returned. False for a null project or one without a QTL
+// folder, the population code (PopulationCode) and generations, the traits file, the QTL file
+// and "open allowed" := single, and runs through the current engine with the trait, run index 1
+// and the environment; the engine's answer is returned. False for a null project or one without a QTL
 // pipeline.
 bool RunFlapjackExport(CProject* project, const std::string& trait, const std::string& qtlFile,
                        const std::string& traitsFile, const CEnvironment& environment, bool single);

@@ -12,6 +12,7 @@
 #include "runs/missing_trait_check.h"
 #include "runs/module_steps.h"
 #include "runs/qa_collection.h"
+#include "runs/qtl_run.h"
 #include "runs/r_reports.h"
 #include "runs/result_workbooks.h"
 
@@ -137,4 +138,14 @@ bool CProgramRunSteps::RunGxEPipeline()
 void CProgramRunSteps::RunGxEStage(int stage, bool moduleOnly)
 {
     ::RunGxEStage(stage, moduleOnly);
+}
+
+void CProgramRunSteps::RunQtlPipeline()
+{
+    ::RunQtlPipeline();
+}
+
+void CProgramRunSteps::RunQtlStage(int stage, bool moduleOnly)
+{
+    ::RunQtlStage(stage, moduleOnly);
 }

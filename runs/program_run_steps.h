@@ -47,4 +47,7 @@ public:
 
     bool RunGxEPipeline() override;
     void RunGxEStage(int stage, bool moduleOnly) override;
+    // The QTL runs (qtl_run.h).
+    void RunQtlPipeline() override;
+    void RunQtlStage(int stage, bool moduleOnly) override;
 };

@@ -94,6 +94,14 @@ bool ImportGxEData(CProject* project)
     return RunImport(*project, node);
 }
 
+bool ImportQtlPhenotypicData(CProject* project)
+{
+    if (!CanImportDataFile(project, CProject::eSEQTL) || project->GetSEQTLPipeline() == nullptr)
+        return false;
+    CImportNode node = MakeQtlPhenotypicImportNode(*project->GetSEQTLPipeline(), project->GetDataFile());
+    return RunImport(*project, node);
+}
+
 bool ImportSelectedColumns(CProject* project, const std::string& dataFile, std::int32_t fileKind,
                            const Book_Sheet_List* sheets, std::int32_t chosenSheet)
 {
@@ -127,6 +135,11 @@ bool CRunProjectDataServices::ImportFieldTrialData(CProject& project)
 bool CRunProjectDataServices::ImportGxEData(CProject& project)
 {
     return ::ImportGxEData(&project);
+}
+
+bool CRunProjectDataServices::ImportQtlPhenotypicData(CProject& project)
+{
+    return ::ImportQtlPhenotypicData(&project);
 }
 
 bool CRunProjectDataServices::ImportGxESummaryStatistics(CProject& project)

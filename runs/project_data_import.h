@@ -29,6 +29,8 @@ bool ImportPhenotypicData(CProject* project);
 bool ImportFieldTrialData(CProject* project);
 // A GxE project under either engine (MakeGxEImportNode).
 bool ImportGxEData(CProject* project);
+// The phenotypic data of a QTL project (MakeQtlPhenotypicImportNode).
+bool ImportQtlPhenotypicData(CProject* project);
 
 // Imports the chosen sheet (an index into the list from 0) of a data file with the columns the
 // user chose. Every column of the sheet keeps its place in the import: a chosen one under its
@@ -53,6 +55,7 @@ public:
     bool ImportPhenotypicData(CProject& project) override;
     bool ImportFieldTrialData(CProject& project) override;
     bool ImportGxEData(CProject& project) override;
+    bool ImportQtlPhenotypicData(CProject& project) override;
     void CopyDataStoreToProject(const std::string& projectFile, CProject& project) override;
     void CopyRDataStoreToProject(CProject& project, const std::string& projectFile, int restore) override;
     bool ImportGxESummaryStatistics(CProject& project) override;

@@ -87,9 +87,30 @@ std::string ProgramMessage(std::string_view statement)
     return "@" + code + " id=" + id;
 }
 
+bool IsNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// "SETDEVICE FILENAME=<text structure>; ..." names the file by a text the script built.
+std::string DeviceFileName(std::string_view statement, const TextStructures& texts)
+{
+    constexpr std::string_view kByName = "SETDEVICE FILENAME=";
+    if (!statement.starts_with(kByName))
+        return FirstEngineString(statement);
+    std::string_view rest = statement.substr(kByName.size());
+    if (rest.starts_with('\''))
+        return FirstEngineString(rest);
+    std::size_t end = 0;
+    while (end < rest.size() && IsNameCharacter(rest[end]))
+        ++end;
+    const auto known = texts.find(std::string(rest.substr(0, end)));
+    return known == texts.end() ? std::string() : known->second;
+}
+
 } // namespace
 
-std::optional<std::string> LiteralText(std::string_view parameters)
+std::optional<std::string> LiteralText(std::string_view parameters, const TextStructures* texts)
 {
     std::string text;
     bool any = false;
@@ -100,6 +121,19 @@ std::optional<std::string> LiteralText(std::string_view parameters)
         if (c == ' ' || c == ',' || c == '+')
         {
             ++i;
+            continue;
+        }
+        if (c != '\'' && texts != nullptr && IsNameCharacter(c))
+        {
+            std::size_t end = i;
+            while (end < parameters.size() && IsNameCharacter(parameters[end]))
+                ++end;
+            const auto known = texts->find(std::string(parameters.substr(i, end - i)));
+            if (known == texts->end())
+                return std::nullopt;
+            text += known->second;
+            any = true;
+            i = end;
             continue;
         }
         if (c != '\'')
@@ -231,17 +265,24 @@ void ScriptRunner::RunStatement(std::string_view statement, ScriptSink& sink)
             sink.Listing("QXPMESSAGE has not been defined");
         return;
     }
-    if (name == "TXCONSTRUCT" && OptionValue(statement, "TEXT") == "_result_")
+    if (name == "TXCONSTRUCT" && OptionListEnd(statement) != std::string_view::npos)
     {
+        const std::string target = OptionValue(statement, "TEXT");
         std::string_view parameters = TrimLeft(statement.substr(OptionListEnd(statement) + 1));
         if (parameters.starts_with("STRUCTURE="))
             parameters.remove_prefix(10);
-        // A text built from structures is beyond the stand-in; the plain request form keeps its
-        // first string.
-        if (std::optional<std::string> literal = LiteralText(parameters))
-            m_result = *literal;
-        else if (statement.starts_with("TXCONSTRUCT [TEXT=_result_]"))
-            m_result = FirstEngineString(parameters);
+        // Strings and the texts built so far are joined; a text built from other structures is
+        // beyond the stand-in, and the plain request form keeps its first string.
+        const std::optional<std::string> literal = LiteralText(parameters, &m_texts);
+        if (target == "_result_")
+        {
+            if (literal)
+                m_result = *literal;
+            else if (statement.starts_with("TXCONSTRUCT [TEXT=_result_]"))
+                m_result = FirstEngineString(parameters);
+        }
+        else if (!target.empty() && literal)
+            m_texts[target] = *literal;
         return;
     }
     if (name == "EXPORT")
@@ -267,7 +308,7 @@ void ScriptRunner::RunStatement(std::string_view statement, ScriptSink& sink)
     else if (statement.starts_with("%UNKEYWORD "))
         sink.KeywordChanged(FirstEngineString(statement), false);
     else if (statement.starts_with("SETDEVICE "))
-        m_graphPath = FirstEngineString(statement);
+        m_graphPath = DeviceFileName(statement, m_texts);
     else if (statement.starts_with("CLOSE CHANNEL=_sdevice") &&
              statement.find("FILETYPE=graph") != std::string_view::npos)
     {

@@ -6,6 +6,7 @@
 // and exports to files that the test's scenario provides. Every other statement is only listed
 // in the output; the statements of a procedure definition are listed and not carried out.
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,10 +41,14 @@ std::string JoinContinuationLines(std::string_view script);
 // the statement holds no complete string.
 std::string FirstEngineString(std::string_view statement);
 
+// The text structures that literal TXCONSTRUCT statements built, by name.
+using TextStructures = std::map<std::string, std::string>;
+
 // The text of a parameter list made only of engine strings (separated by commas, blanks or the
-// "+" with which long strings are continued), each with its doubled quotes read as one, joined;
-// nothing when the list holds anything else or no string.
-std::optional<std::string> LiteralText(std::string_view parameters);
+// "+" with which long strings are continued), each with its doubled quotes read as one, and, when
+// `texts` is given, of the names of texts built before, joined; nothing when the list holds
+// anything else or no string.
+std::optional<std::string> LiteralText(std::string_view parameters, const TextStructures* texts = nullptr);
 
 // The value of the option in the statement's option list ("[...]" after the name), without the
 // blanks around it; empty when the statement has no such option.
@@ -59,6 +64,7 @@ private:
     void RunStatement(std::string_view statement, ScriptSink& sink);
 
     std::string m_result; // the text structure _result_
+    TextStructures m_texts; // the other text structures built from strings
     std::string m_graphPath;
     std::string m_definingProcedure; // the procedure whose definition is being read
     std::set<std::string> m_procedures; // the procedures defined so far

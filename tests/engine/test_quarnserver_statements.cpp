@@ -60,6 +60,26 @@ TEST(StandInStatements, LiteralTextsAreSentWithTheirDoubledQuotesUndone)
               std::vector<std::string>{"b"});
 }
 
+TEST(StandInStatements, AGraphNamedByATextStructureIsWrittenAndAnnounced)
+{
+    // The QTL scan's plot: its file name is a text built first, which the announcement joins.
+    RecordingSink sink;
+    quarnserver::ScriptRunner runner;
+    runner.Run("TXCONSTRUCT [TEXT=_dfilename] STRUCTURE='/r/O''Hara/Yield_scan001.png'\n"
+               "SETDEVICE FILENAME=_dfilename; NUMBER=_sdevice; ACTION=synchronous\n"
+               "CLOSE CHANNEL=_sdevice; FILETYPE=graphics\n"
+               "TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxg id=''',_dfilename,''' ref=1'\n"
+               "%SEND _result_\n"
+               "TXCONSTRUCT [TEXT=_dfilename] STRUCTURE=_cimgraphs$[i]\n"
+               "TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxg id=''',_unknown,''' ref=1'\n"
+               "%SEND _result_\n",
+               sink);
+    EXPECT_EQ(sink.graphs, std::vector<std::string>{"/r/O'Hara/Yield_scan001.png"});
+    // A text built from other structures keeps the last string-built value; an unknown name
+    // leaves the first string only.
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"@qxg id='/r/O'Hara/Yield_scan001.png' ref=1", "@qxg id='"}));
+}
+
 TEST(StandInStatements, ProgramMessagesOnceTheProcedureIsDefined)
 {
     const std::string definition = "PROCEDURE [RESTORE=case; WORDLENGTH=long] 'QXPMESSAGE'\n"

@@ -172,6 +172,16 @@ public:
             return "stability";
         if (dynamic_cast<const CGxEReportNode*>(&node) != nullptr)
             return "gxe report";
+        if (dynamic_cast<const CQualityControlMarkerNode*>(&node) != nullptr)
+            return "marker qc";
+        if (dynamic_cast<const CQTLScanNode*>(&node) != nullptr)
+            return "qtl scan";
+        if (dynamic_cast<const CQTLReportNode*>(&node) != nullptr)
+            return "qtl report";
+        if (dynamic_cast<const CExportQTLResultsNode*>(&node) != nullptr)
+            return "flapjack export";
+        if (dynamic_cast<const CImportNode*>(&node) != nullptr)
+            return "import";
         return "other";
     }
 

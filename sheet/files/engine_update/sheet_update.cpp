@@ -16,7 +16,8 @@
 #include "sheet/files/engine_update/engine_update_marks.h"
 #include "sheet/files/engine_update/command_file.h"
 #include "sheet/files/file_type_codes.h"
-#include "sheet/files/save_as/save_spreadsheet_as.h"
+#include "sheet/files/internal_save.h"
+#include "sheet/files/sheet_file/save_sheet.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/names/structure_names.h"
@@ -226,15 +227,17 @@ bool Write_Spload(Sheet* sheet, Command_Target target, bool engine)
     {
         std::string temporary;
         const platform::FileResult made = platform::CreateTempFile(MakeTempPrefix('Q', "D"), ".QSH", temporary);
-        const auto save_sheet = Get_Sheet_Writers().save_sheet;
         int16_t saved = 0;
-        if (made.Succeeded() && save_sheet)
+        if (made.Succeeded())
         {
+            // A save for the engine: no questions, and the sheet's own file and saved mark stay.
+            Internal_Save_Scope internal;
             const int16_t old_update = Get_Engine_Update_Mark();
             const int16_t old_transfer = Get_Engine_Transfer_Mark();
             Set_Engine_Update_Mark(1);
             Set_Engine_Transfer_Mark(1);
-            saved = save_sheet(sheet, temporary.c_str(), 1);
+            std::string sheet_file = temporary;
+            saved = Save_Sheet(sheet, sheet_file, 1);
             Set_Engine_Update_Mark(old_update);
             Set_Engine_Transfer_Mark(old_transfer);
         }

@@ -7,6 +7,7 @@
 #include "sheet/files/engine_update/sheet_update.h"
 #include "sheet/files/text_output/sheet_text_writer.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/files/sheet_file/save_sheet.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -16,6 +17,7 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -165,7 +167,24 @@ int16_t Dispatch(Sheet* sheet, const char* path, int32_t kind, int16_t copy)
         return Write_Engine_Commands(sheet, path, copy);
     case FILE_SHEET:
     case FILE_PLOTRUN:
-        return g_writers.save_sheet ? g_writers.save_sheet(sheet, path, copy) : Writer_Missing(kind);
+    {
+        // A copy writes the file and leaves the sheet's file name and saved mark alone.
+        std::string target = path;
+        if (!copy)
+            return Save_Sheet(sheet, target, 0);
+        char file_name[PATH_SIZE];
+        char folder[PATH_SIZE];
+        std::memcpy(file_name, sheet->file_name, sizeof file_name);
+        std::memcpy(folder, sheet->folder, sizeof folder);
+        const int32_t file_type = sheet->file_type;
+        const int16_t saved = sheet->saved;
+        const int16_t status = Save_Sheet(sheet, target, 0);
+        std::memcpy(sheet->file_name, file_name, sizeof file_name);
+        std::memcpy(sheet->folder, folder, sizeof folder);
+        sheet->file_type = file_type;
+        sheet->saved = saved;
+        return status;
+    }
     case FILE_EXCEL:
         return Write_Excel(sheet, path, copy);
     case FILE_CSV_TEXT:

@@ -3,11 +3,11 @@
 // Save_Spreadsheet_As: writes a Sheet, or the Book it belongs to, to a path in the file kind
 // of a File_Type_Code, through the writer of that kind.
 //
-// The text kinds (6, 41, 38), the engine command file (8) and the book file (72) are written
-// here. The writers of the other kinds live in libraries above this one (the foreign formats) or
-// are not built yet, so they are reached through a table of entry points that the program
-// installs at start-up. A kind whose writer is not installed is refused with a message that says
-// so; it is never reported as saved.
+// The text kinds (6, 41, 38), the engine command file (8), the single-sheet file (9, 40) and the
+// book file (72) are written here. The writers of the other kinds live in libraries above this
+// one (the foreign formats) or are not built yet, so they are reached through a table of entry
+// points that the program installs at start-up. A kind whose writer is not installed is refused
+// with a message that says so; it is never reported as saved.
 
 #include <cstdint>
 
@@ -16,8 +16,6 @@ struct Sheet;
 
 struct Sheet_Writers
 {
-    // 9 and 40: the single-sheet file.
-    int16_t (*save_sheet)(Sheet* sheet, const char* path, int16_t copy) = nullptr;
     // 12: an Excel 2-97 worksheet of the selected columns with copy set; append adds it to the
     // file as one more worksheet.
     int16_t (*write_xls)(Sheet* sheet, const char* path, int16_t copy, int16_t append) = nullptr;

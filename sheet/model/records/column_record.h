@@ -138,6 +138,9 @@ struct Column
 
     // Kept by the book file and given back unchanged; an update from the engine reads it as 0.
     int16_t locked_in_update;
+    // Made by the update that is being read; a second file column of its name finds no column.
+    // Mark_Sheet_Loaded clears it.
+    int16_t loaded_in_update;
 };
 
 inline bool Is_Live_Column(const Column* column)

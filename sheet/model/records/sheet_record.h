@@ -115,12 +115,9 @@ struct Sheet
     int16_t auto_update;
     int16_t update_due;
     int16_t update_in_progress; // an engine update runs; the next change clears it
-    // Engine update bookkeeping: the engine holds the sheet's structures (set by a successful
-    // update), it holds its data (cleared when the data change), an update has written the sheet
-    // since its data last changed (the time is last_sent), and the user declined to overwrite the
-    // engine's structures (asked again once an update goes on to write).
-    int16_t engine_updated;
-    int16_t engine_has_data;
+    // Engine update bookkeeping (with engine_updated and engine_has_data below): an update has
+    // written the sheet since its data last changed (the time is last_sent), and the user
+    // declined to overwrite the engine's structures (asked again once an update goes on to write).
     int16_t updated;
     int16_t overwrite_answered;
     int16_t dde_active;
@@ -187,6 +184,15 @@ struct Sheet
     char* title_labels;
     int32_t title_label_count;
     int32_t title_labels_length;
+
+    // The single-sheet file version or save format the sheet was last read or saved with (0
+    // none), which "Save same QSH version" saves again.
+    int16_t save_format;
+    // Read from a temporary engine file; the engine already holds its data; brought in line
+    // with the engine.
+    int16_t from_server;
+    int16_t engine_has_data;
+    int16_t engine_updated;
 };
 
 inline bool Is_Live_Sheet(const Sheet* sheet)

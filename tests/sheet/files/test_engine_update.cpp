@@ -3,6 +3,8 @@
 // update and its SPLOAD form, the default name of a matrix, and the pages of a Book in one file.
 
 #include "book_test_support.h"
+#include "engine/server_temp_files.h"
+#include "platform/special_folders.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/engine_update/book_pages.h"
 #include "sheet/files/engine_update/engine_update_marks.h"
@@ -17,6 +19,7 @@
 #include "sheet/model/registry/sheet_source.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -24,20 +27,15 @@
 namespace
 {
 
-struct Recorded_Save
+// The files of the private temporary folder whose names begin with the engine's prefix.
+std::vector<std::string> Private_Temp_Files()
 {
-    std::string path;
-    int16_t copy;
-    int16_t update_mark;
-    int16_t transfer_mark;
-};
-std::vector<Recorded_Save> g_saves;
-
-int16_t Record_Save_Sheet(Sheet*, const char* path, int16_t copy)
-{
-    g_saves.push_back({path, copy, Get_Engine_Update_Mark(), Get_Engine_Transfer_Mark()});
-    Write_File(path, "test single-sheet file");
-    return 1;
+    std::vector<std::string> names;
+    const std::string prefix = MakeTempPrefix('Q', "D");
+    for (const auto& entry : std::filesystem::directory_iterator(platform::PrivateTempFolder()))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            names.push_back(entry.path().filename().string());
+    return names;
 }
 
 class Engine_Update : public Book_File_Test
@@ -46,14 +44,7 @@ protected:
     void SetUp() override
     {
         Book_File_Test::SetUp();
-        g_saves.clear();
-        Get_Sheet_Writers() = Sheet_Writers();
         Set_Print_Summary(false);
-    }
-    void TearDown() override
-    {
-        Get_Sheet_Writers() = Sheet_Writers();
-        Book_File_Test::TearDown();
     }
 
     static void Set_Print_Summary(bool on) { Get_Spreadsheet_Options()->print_data_summary = on ? 1 : 0; }
@@ -131,23 +122,21 @@ TEST_F(Engine_Update, ALongTextTooLongForALineIsRefusedAndTheOldFileKept)
 
 TEST_F(Engine_Update, ASecondEngineUpdateWithoutAChangeWritesNothing)
 {
-    Get_Sheet_Writers().save_sheet = Record_Save_Sheet;
     Get_Spreadsheet_Options()->spload_server_limit = 0; // every modified sheet goes by SPLOAD
     Sheet* sheet = Plot_Block_Yield();
-    Set_Sheet_Changed(sheet, 1, 0);
+    Set_Sheet_File_Path(sheet, "/data/trial.qsh");
     for (Column* column = sheet->first_column->next; column; column = column->next)
         column->whole_changed = 1;
     Set_Sheet_Modified(sheet, 1);
+    const std::vector<std::string> before = Private_Temp_Files();
 
     ASSERT_EQ(Update_Sheet_To_Server(sheet, TO_SERVER, 0), 1);
-    ASSERT_EQ(g_saves.size(), 1u);
-    EXPECT_EQ(g_saves[0].copy, 1);
-    EXPECT_EQ(g_saves[0].update_mark, 1);
-    EXPECT_EQ(g_saves[0].transfer_mark, 1);
+    EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
     EXPECT_EQ(Get_Engine_Transfer_Mark(), 0);
-    // The temporary file was private and is gone once its text was composed.
-    EXPECT_EQ(g_saves[0].path.find(folder.Folder()), std::string::npos);
-    EXPECT_FALSE(std::fopen(g_saves[0].path.c_str(), "r"));
+    EXPECT_EQ(Get_Engine_Update_Mark(), 0);
+    // The sheet's own file stays; the temporary file was private and is gone again.
+    EXPECT_STREQ(sheet->file_name, "trial.qsh");
+    EXPECT_EQ(Private_Temp_Files(), before);
     EXPECT_EQ(sheet->engine_updated, 1);
     EXPECT_EQ(sheet->engine_has_data, 1);
     EXPECT_EQ(sheet->updated, 1);
@@ -157,8 +146,12 @@ TEST_F(Engine_Update, ASecondEngineUpdateWithoutAChangeWritesNothing)
     for (Column* column = sheet->first_column->next; column; column = column->next)
         EXPECT_EQ(column->changed + column->whole_changed, 0) << column->name;
 
+    // The second update answers at once: it clears no mark and takes no time.
+    sheet->last_column->changed = 1;
+    const double sent = sheet->last_sent;
     EXPECT_EQ(Update_Sheet_To_Server(sheet, nullptr, 0), 1);
-    EXPECT_EQ(g_saves.size(), 1u);
+    EXPECT_EQ(sheet->last_column->changed, 1);
+    EXPECT_EQ(sheet->last_sent, sent);
 
     // A change of the data clears the mark: the next update writes again.
     Set_Column_Changed(sheet->last_column, 1);
@@ -166,20 +159,8 @@ TEST_F(Engine_Update, ASecondEngineUpdateWithoutAChangeWritesNothing)
     Set_Sheet_Modified(sheet, 1);
     EXPECT_EQ(sheet->update_in_progress, 0);
     EXPECT_EQ(Update_Sheet_To_Server(sheet, TO_SERVER, 0), 1);
-    EXPECT_EQ(g_saves.size(), 2u);
-}
-
-TEST_F(Engine_Update, WithoutASingleSheetWriterTheSploadUpdateFails)
-{
-    Get_Spreadsheet_Options()->spload_server_limit = 0;
-    Sheet* sheet = Plot_Block_Yield();
-    sheet->sheet_type = SHEET_MATRIX; // any modified sheet but a vector goes by SPLOAD
-    Set_Sheet_File_Path(sheet, "/data/trial.qsh");
-    Set_Sheet_Modified(sheet, 1);
-    EXPECT_EQ(Update_Sheet_To_Server(sheet, TO_SERVER, 0), 0);
-    EXPECT_TRUE(shell.Saw_Message("Could not save /data/trial.qsh to server"));
-    EXPECT_EQ(sheet->engine_updated, 0);
-    EXPECT_EQ(sheet->update_in_progress, 0);
+    EXPECT_EQ(sheet->last_column->changed + sheet->last_column->whole_changed, 0);
+    EXPECT_EQ(sheet->update_in_progress, 1);
 }
 
 TEST_F(Engine_Update, AViewOnlySheetLoadsItsOwnFileWithSpload)
@@ -193,7 +174,6 @@ TEST_F(Engine_Update, AViewOnlySheetLoadsItsOwnFileWithSpload)
     EXPECT_EQ(text, "\"Updating /data/trial's.qsh to server via SPLOAD\"\nSPLOAD [REDEFINE=yes] "
                     "'/data/trial''s.qsh'\n\nRETURN [CLOSE=yes]\n");
     EXPECT_EQ(Formatter_Complaints(text), "");
-    EXPECT_TRUE(g_saves.empty());
 }
 
 TEST_F(Engine_Update, AMatrixWithoutAStructureNameGetsADefaultOne)

@@ -1,0 +1,345 @@
+#include "runs/qtl_run.h"
+
+#include "core/covariates.h"
+#include "core/environments.h"
+#include "core/exceptions.h"
+#include "core/file_helpers.h"
+#include "core/traits.h"
+#include "engine/engine_requests.h"
+#include "engine/script_dispatch.h"
+#include "engine/stats_engine.h"
+#include "nodes/backing_store_scripts.h"
+#include "nodes/data_subset_scripts.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
+#include "pipeline/seqtl_pipeline.h"
+#include "runs/flapjack_export.h"
+#include "runs/node_runs.h"
+#include "runs/qtl_steps.h"
+#include "runs/result_folders.h"
+#include "runs/run_commands.h"
+#include "runs/run_shell.h"
+#include "runs/run_state.h"
+#include "runs/run_steps.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+namespace
+{
+
+constexpr int kReportStage = 4;
+constexpr const char* kAllTraits = "alltraits";
+
+void QueueEchoed(const std::string& script)
+{
+    if (!script.empty())
+        DispatchScript(script, false, kNoNodeType);
+}
+
+void QueueQuiet(const std::string& script)
+{
+    if (!script.empty())
+        DispatchScript(script, true, kNoNodeType);
+}
+
+CSEQTLPipeline* QtlOf(CProject* project)
+{
+    return project != nullptr ? project->GetSEQTLPipeline() : nullptr;
+}
+
+bool IsPseudoEnvironment(const CEnvironment& environment)
+{
+    return environment.GetName() == kSingleEnvironmentName;
+}
+
+// The guards that a stage run and each environment of a whole run share, in their order.
+void CheckDataGuards(CProject* project, const CSEQTLPipeline& qtl)
+{
+    if (IsQuarnelEngine() && IsUncOutputFolder(project))
+        throw CQXException(kUncOutputFolderText);
+    if (!qtl.IsMarkerDataLoaded())
+        throw CQXException(kMarkerDataNotLoadedText);
+    if (!qtl.IsPhenotypicDataLoaded())
+        throw CQXException(kDataNotImportedText);
+    if (qtl.traits.CountActive() == 0)
+        throw CQXException(kNoTraitsSelectedText);
+}
+
+// A stage after the first needs the pipeline stage reached; the report needs only the export's.
+bool PassesStageGuard(int stage)
+{
+    static constexpr std::int32_t kNeeded[] = {0, 1, 2, 3, 3};
+    if (stage < 0 || stage > kReportStage)
+        return true;
+    return GetRunShell().GetPipelineStage() >= kNeeded[stage];
+}
+
+void DeleteIfPresent(const std::string& path)
+{
+    if (!path.empty() && FileExists(path))
+        RemoveFile(path);
+}
+
+// Cuts the data down to the environment and lines the marker scores up with them; before the
+// first stage also the caption, and under the engine at the first trait the Flapjack work files
+// made afresh. False ends the trait's steps quietly.
+bool PrepareTraitData(CProject& project, int stage, const std::string& trait, int number, bool firstTrait,
+                      const CEnvironment& environment, bool several)
+{
+    if (!SubsetQtlEnvironment(&project, environment))
+        throw CQXException(kCannotInitiateDataText);
+    if (!SortTraitsToMarkerScores(&project))
+        return false;
+    if (stage == 0 &&
+        !GetRunSteps().WriteAnalysisCaption(trait, number, CEnvironment("", "", true), false, CCovariates()))
+        return false;
+    if (!IsQuarnelEngine() || !firstTrait)
+        return true;
+    const std::string traitFile = FlapjackTraitFilePath(&project);
+    DeleteIfPresent(traitFile);
+    if (!ExportFlapjackTraitFile(&project, traitFile))
+        return false;
+    if (several && !ExportEnvironmentTraitValues(&project, environment))
+        return false;
+    DeleteIfPresent(FlapjackQtlFilePath(&project));
+    return true;
+}
+
+// One step of a trait, with the progress code it sends; false ends the trait's steps.
+bool RunStep(CProject& project, int step, const std::string& trait, int number,
+             const CEnvironment& environment, bool single)
+{
+    switch (step)
+    {
+    case 0:
+        if (!RunMarkerQualityControlStep(&project, trait, number))
+            return false;
+        SendStageProgress(1);
+        return true;
+    case 1:
+        if (!RunTraitQualityControlStep(&project, trait, number))
+            return false;
+        SendStageProgress(2);
+        return true;
+    case 2:
+        if (!RunQtlScanStep(&project, trait, number, environment))
+            return false;
+        if (IsQuarnelEngine() &&
+            !AppendFlapjackQtlResults(&project, FlapjackQtlFilePath(&project), number, environment))
+            return false;
+        SendStageProgress(3);
+        return true;
+    case 3:
+        if (!RunFlapjackExport(&project, trait, FlapjackQtlFilePath(&project),
+                               FlapjackTraitFilePath(&project), environment, single))
+            return false;
+        SendStageProgress(5);
+        return true;
+    default:
+        if (!RunQtlReportStep(&project, trait, number, true, environment))
+            return false;
+        SendStageProgress(5);
+        return true;
+    }
+}
+
+} // namespace
+
+void RunQtlPipeline()
+{
+    CProject* project = GetCurrentProject();
+    CSEQTLPipeline* qtl = QtlOf(project);
+    if (qtl == nullptr || qtl->traits.IsEmpty())
+        throw CQXException(kInvalidDataText);
+    if (qtl->traits.CountActive() == 0)
+        throw CQXException(kNoTraitsSelectedText);
+    if (qtl->environments.CountActive() == 0)
+        throw CQXException(kNoEnvironmentsSelectedText);
+
+    IRunShell& shell = GetRunShell();
+    IRunSteps& steps = GetRunSteps();
+    const bool engine = IsQuarnelEngine();
+    shell.ResetGraphsPage(project);
+    project->MakeTimeStamp();
+    std::string base;
+    if (project->IsTVXSession())
+    {
+        project->SetTVXOutputSerial(static_cast<std::int32_t>(shell.NextTvxOutputNumber(project)));
+        base = project->GetTVXInformation().GetOutputDirectory();
+    }
+    else
+    {
+        base = project->GetOutputFolder();
+        project->SetRunOutputFolder(base);
+    }
+    DeleteIfPresent(TraitsAllCsvPath(project));
+    shell.SetInputColouring(false);
+
+    const int listed = qtl->environments.GetCount();
+    const int active = qtl->environments.CountActive();
+    // Copied: a step may change the project's environment list.
+    const std::vector<CEnvironment> environments = qtl->environments.GetAll();
+    int n = 0;
+    for (const CEnvironment& listedEnvironment : environments)
+    {
+        if (!listedEnvironment.IsActive())
+            continue;
+        SetRunEnvironmentIndex(n++);
+        const CEnvironment environment = listed == 1 && listedEnvironment.GetLabel() == kSingleEnvironmentName
+                                             ? CEnvironment("", "", true)
+                                             : listedEnvironment;
+        if (engine)
+        {
+            QueueEchoed(MakeJobPreamble());
+            QueueQuiet(steps.QxPMessageProcedure());
+            if (!SubsetQtlEnvironment(project, environment))
+                throw CQXException(kFailedToSubsetText);
+        }
+        if (!project->IsTVXSession() && listed < 2)
+            project->SetRunOutputFolder(base);
+        else
+            SwitchToOutputSubfolder(project, base, environment.GetLabel());
+        RunQtlEnvironment(environment, active > 1, active == 1);
+    }
+
+    if (!project->IsTVXSession() && engine)
+    {
+        project->SetOutputFolder(base);
+        QueueEchoed(BuildSetWorkingDirectoryScript(base));
+    }
+    if (engine && active > 1)
+    {
+        CombineQtlResults(project);
+        RunCombinedFlapjackExport(project);
+        WriteCombinedQtlReport(project);
+    }
+    RequestPipelineCompleteNotice(1);
+    shell.SetInputColouring(true);
+    if (engine)
+        FlushPendingScript();
+}
+
+void RunQtlStage(int stage, bool moduleOnly)
+{
+    CProject* project = GetCurrentProject();
+    CSEQTLPipeline* qtl = QtlOf(project);
+    if (qtl == nullptr)
+    {
+        if (IsQuarnelEngine() && IsUncOutputFolder(project))
+            throw CQXException(kUncOutputFolderText);
+        throw CQXException(kInvalidDataText);
+    }
+    CheckDataGuards(project, *qtl);
+    if (!PassesStageGuard(stage))
+        throw CQXException(kPreviousModulesText);
+
+    const CTrait* first = qtl->traits.GetFirstActive();
+    const std::string trait = first->GetName();
+    const int number = qtl->traits.GetActiveIndex(trait) + 1;
+    if (stage == 0 && !moduleOnly)
+    {
+        ShowRunStatus("", trait);
+        if (IsQuarnelEngine())
+            QueueQuiet(GetRunSteps().QxPMessageProcedure());
+    }
+    CEnvironment environment("", "", true);
+    if (const std::int32_t index = qtl->environments.GetFirstActiveIndex(); index >= 0)
+    {
+        environment = qtl->environments.GetEnvironment(index, false);
+        if (IsPseudoEnvironment(environment))
+            environment = CEnvironment("", "", true);
+    }
+    SetRunEnvironmentIndex(0);
+    SetRunTraitIndex(number - 1);
+    RunQtlSteps(stage, trait, number, moduleOnly, true, environment, false, true);
+    if (IsQuarnelEngine())
+        FlushPendingScript();
+}
+
+void RunQtlEnvironment(const CEnvironment& environment, bool several, bool single)
+{
+    CProject* project = GetCurrentProject();
+    CSEQTLPipeline* qtl = QtlOf(project);
+    if (qtl == nullptr || qtl->traits.IsEmpty())
+        return;
+    CheckDataGuards(project, *qtl);
+    if (IsQuarnelEngine())
+        QueueQuiet(GetRunSteps().QxPMessageProcedure());
+
+    // Copied: a step may change the trait chain.
+    std::vector<std::string> traits;
+    for (const CTrait* chain = qtl->traits.GetFirst(); chain != nullptr; chain = chain->GetNext())
+        if (chain->IsActive())
+            traits.push_back(chain->GetName());
+    int number = 0;
+    for (const std::string& trait : traits)
+    {
+        ++number;
+        SetRunTraitIndex(number - 1);
+        ShowRunStatus(environment.GetLabel(), trait);
+        SendStageProgress(0);
+        for (int stage = 0; stage <= 2; ++stage)
+            RunQtlSteps(stage, trait, number, true, number == 1, environment, several, true);
+    }
+
+    const int count = static_cast<int>(traits.size());
+    if (!RunQtlReportStep(project, kAllTraits, count, false, environment))
+        throw CQXException(kFailedToReportText);
+    RunQtlSteps(3, kAllTraits, count, true, false, environment, false, single);
+}
+
+void RunQtlSteps(int stage, const std::string& trait, int number, bool moduleOnly, bool firstTrait,
+                 const CEnvironment& environment, bool several, bool single)
+{
+    CProject* project = GetCurrentProject();
+    CSEQTLPipeline* qtl = QtlOf(project);
+    if (trait.empty() || qtl == nullptr || qtl->traits.IsEmpty())
+        return;
+    IRunShell& shell = GetRunShell();
+
+    if (stage == 0 && number == 1 && firstTrait)
+    {
+        shell.ResetGraphsPage(project);
+        if (!several && (environment.GetName().empty() || IsPseudoEnvironment(environment) ||
+                         qtl->environments.GetCount() == 1))
+            project->MakeTimeStamp();
+        if (project->IsTVXSession())
+            project->SetTVXOutputSerial(static_cast<std::int32_t>(shell.NextTvxOutputNumber(project)));
+    }
+    // A phenotype check run again after later stages works on the data afresh.
+    if ((stage == 0 || (stage == 1 && shell.GetPipelineStage() > 1)) &&
+        !PrepareTraitData(*project, stage, trait, number, firstTrait, environment, several))
+        return;
+
+    for (int step = std::max(stage, 0); step <= kReportStage; ++step)
+    {
+        if (!RunStep(*project, step, trait, number, environment, single))
+            return;
+        if (moduleOnly)
+            return;
+    }
+    RequestPipelineCompleteNotice(1);
+}
+
+bool SubsetQtlEnvironment(CProject* project, const CEnvironment& environment)
+{
+    CSEQTLPipeline* qtl = QtlOf(project);
+    if (qtl == nullptr || !RetrieveDataStore(project->GetDataStoreFile(), project, true))
+        return false;
+    const std::string& factor = qtl->environments.GetEnvironmentFactor();
+    if (factor.empty())
+        return true;
+    std::string script;
+    try
+    {
+        script = BuildSubsetScript(qtl->GetUsedColumnNames(), factor, "", environment.GetName(), "");
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+    return DispatchScript(script, false, kNoNodeType);
+}
