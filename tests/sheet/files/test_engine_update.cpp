@@ -18,7 +18,9 @@
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/sheet_source.h"
 
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <filesystem>
 
 #include <string>
@@ -161,6 +163,30 @@ TEST_F(Engine_Update, ASecondEngineUpdateWithoutAChangeWritesNothing)
     EXPECT_EQ(Update_Sheet_To_Server(sheet, TO_SERVER, 0), 1);
     EXPECT_EQ(sheet->last_column->changed + sheet->last_column->whole_changed, 0);
     EXPECT_EQ(sheet->update_in_progress, 1);
+}
+
+TEST_F(Engine_Update, ASheetThatCannotBeSavedForSploadFailsTheUpdate)
+{
+    Get_Spreadsheet_Options()->spload_server_limit = 0;
+    Sheet* sheet = Plot_Block_Yield();
+    Set_Sheet_File_Path(sheet, "/data/trial.qsh");
+    sheet->sheet_type = SHEET_MATRIX; // any modified sheet but a vector goes by SPLOAD
+    Set_Sheet_Modified(sheet, 1);
+    const std::vector<std::string> before = Private_Temp_Files();
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 16; // the single-sheet file cannot be written
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int16_t result = Update_Sheet_To_Server(sheet, TO_SERVER, 0);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(shell.Saw_Message("Could not save /data/trial.qsh to server"));
+    EXPECT_EQ(sheet->engine_updated, 0);
+    EXPECT_EQ(sheet->modified, 1);
+    EXPECT_EQ(sheet->update_in_progress, 0); // the next update tries again
+    EXPECT_EQ(Private_Temp_Files(), before);
 }
 
 TEST_F(Engine_Update, AViewOnlySheetLoadsItsOwnFileWithSpload)
