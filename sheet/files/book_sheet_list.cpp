@@ -1,9 +1,16 @@
 #include "sheet/files/book_sheet_list.h"
 
 #include "platform/hierarchical_memory.h"
+#include "sheet/files/book/book_format.h"
+#include "sheet/files/book/book_source.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/storage/byte_source.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 
 Book_Sheet_List* Allocate_Book_Sheet_List(int32_t page_count)
 {
@@ -37,4 +44,242 @@ int16_t Allocate_Page_Columns(Book_Sheet_List* list, int32_t page, int32_t colum
         return 0;
     entry.column_count = column_count;
     return 1;
+}
+
+namespace
+{
+
+enum List_Level
+{
+    LIST_OUTSIDE,
+    LIST_BOOK,
+    LIST_PAGE,
+    LIST_COLUMN,
+};
+
+void Show_List_Message(const char* pattern, const char* path)
+{
+    char text[PATH_SIZE + 80];
+    std::snprintf(text, sizeof text, pattern, path);
+    Show_Sheet_Message(text, MESSAGE_ERROR);
+}
+
+// The walk of the first book's records. true when its book end was reached.
+bool Walk_Records(Book_Source& source, Book_Sheet_List** list, bool details)
+{
+    List_Level level = LIST_OUTSIDE;
+    int32_t page = -1;     // the page being read
+    int32_t pages_read = 0;
+    int32_t column = -1;   // the column being read
+    int32_t columns_read = 0;
+    char text[NAME_LENGTH + 1];
+    for (;;)
+    {
+        int16_t type = 0;
+        int32_t length = 0;
+        if (!source.Int16(&type) || !source.Int32(&length) || type <= 0 || length < 0)
+            return false;
+        const std::uint64_t end = source.Position() + static_cast<std::uint64_t>(length);
+        bool positioned = false;
+        Book_Sheet_Page* entry = page >= 0 ? &(*list)->pages[page] : nullptr;
+        Book_Sheet_Column* listed = entry && column >= 0 ? &entry->columns[column] : nullptr;
+        switch (type)
+        {
+        case REC_BOOK_START:
+        {
+            int32_t pages = 0;
+            int32_t file_length = 0;
+            if (level != LIST_OUTSIDE || *list || length != 8 || !source.Int32(&pages) ||
+                !source.Int32(&file_length) || pages < 0 || static_cast<std::uint64_t>(pages) > source.Remaining() / 34)
+                return false;
+            *list = Allocate_Book_Sheet_List(pages);
+            if (!*list)
+                return false;
+            (*list)->kind = LISTED_BOOK_FILE;
+            level = LIST_BOOK;
+            break;
+        }
+        case REC_BOOK_END:
+            return level == LIST_BOOK && length == 0 && pages_read == (*list)->page_count;
+        case REC_PAGE_START:
+        {
+            int sheet_type = 0;
+            int32_t columns = 0;
+            int32_t rows = 0;
+            if (level != LIST_BOOK || length < 22 || pages_read >= (*list)->page_count ||
+                !source.Byte(&sheet_type) || !source.Int32(&columns) || !source.Int32(&rows) ||
+                !source.Skip(8 + 4) || columns < 0 || rows < 0 ||
+                static_cast<std::uint64_t>(columns) > source.Remaining() / 19)
+                return false;
+            page = pages_read;
+            entry = &(*list)->pages[page];
+            char name[BOOK_PAGE_NAME_LIMIT + 1];
+            if (Read_Short_Text(name, source, BOOK_PAGE_NAME_LIMIT) < 0 ||
+                !Allocate_Page_Columns(*list, page, columns + 1))
+                return false;
+            Copy_Field_Text(entry->name, sizeof entry->name, name);
+            entry->sheet_type = sheet_type;
+            entry->column_count = columns;
+            entry->row_count = rows;
+            columns_read = 0;
+            level = LIST_PAGE;
+            break;
+        }
+        case REC_PAGE_END:
+            if (level != LIST_PAGE || length != 0 || columns_read != entry->column_count)
+                return false;
+            ++pages_read;
+            page = -1;
+            level = LIST_BOOK;
+            break;
+        case REC_STRUCTURE:
+            if (level != LIST_PAGE || Read_Short_Text(text, source, NAME_LENGTH) < 0)
+                return false;
+            Copy_Field_Text(entry->structure_name, sizeof entry->structure_name, text);
+            break;
+        case REC_COLUMN_START:
+        {
+            int column_type = 0;
+            int32_t count = 0;
+            if (level != LIST_PAGE || length <= 12 || columns_read >= entry->column_count ||
+                !source.Signed_Byte(&column_type) || !source.Int32(&count) ||
+                Read_Short_Text(text, source, NAME_LENGTH) < 0)
+                return false;
+            column = columns_read;
+            listed = &entry->columns[column];
+            listed->column_type = column_type;
+            listed->value_count = count;
+            Copy_Field_Text(listed->name, sizeof listed->name, text);
+            level = LIST_COLUMN;
+            break;
+        }
+        case REC_COLUMN_END:
+            if (level != LIST_COLUMN || length != 0)
+                return false;
+            ++columns_read;
+            column = -1;
+            level = LIST_PAGE;
+            break;
+        case REC_FACTOR_CODES:
+        {
+            int32_t count = 0;
+            int32_t levels = 0;
+            int kind = 0;
+            if (level != LIST_COLUMN || length < 9 || !source.Int32(&count) || !source.Int32(&levels) ||
+                !source.Byte(&kind) || (details && count != entry->row_count))
+                return false;
+            if (details)
+                listed->level_count = levels;
+            // A packed record of no values states one byte more than it holds: it ends here.
+            positioned = count == 0;
+            break;
+        }
+        case REC_LEVEL_VALUES:
+        {
+            if (!details)
+                break;
+            int32_t count = 0;
+            int format = 0;
+            if (level != LIST_COLUMN || !source.Int32(&count) || !source.Byte(&format) || count < 1 ||
+                count != listed->level_count || static_cast<std::uint64_t>(count) > source.Remaining() / 8)
+                return false;
+            auto* values = static_cast<double*>(Sheet_Alloc(static_cast<std::size_t>(count) * sizeof(double), *list));
+            if (!values || !source.Doubles(values, static_cast<std::size_t>(count)))
+                return false;
+            listed->level_values = values;
+            break;
+        }
+        case REC_LABELS:
+        {
+            if (!details)
+                break;
+            int32_t count = 0;
+            int longest = 0;
+            if (level != LIST_COLUMN || !source.Int32(&count) || !source.Byte(&longest) || count < 1 ||
+                count != listed->level_count || static_cast<std::uint64_t>(count) > source.Remaining())
+                return false;
+            const auto n = static_cast<std::size_t>(count);
+            auto* pointers = static_cast<char**>(Sheet_Alloc(n * sizeof(char*), *list));
+            auto* slots = static_cast<char*>(Sheet_Alloc(n * (LABEL_LENGTH + 1), *list));
+            if (!pointers || !slots)
+                return false;
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                char* slot = slots + i * (LABEL_LENGTH + 1);
+                if (Read_Short_Text(text, source, LABEL_LENGTH) < 0)
+                    return false;
+                if (text[0])
+                    Copy_Field_Text(slot, LABEL_LENGTH + 1, text);
+                else
+                    std::snprintf(slot, LABEL_LENGTH + 1, "<%li>", static_cast<long>(i + 1));
+                pointers[i] = slot;
+            }
+            listed->labels = pointers;
+            break;
+        }
+        default:
+            break;
+        }
+        // The rest of each record is skipped by its length.
+        if (!positioned)
+        {
+            const std::uint64_t here = source.Position();
+            if (here > end || !source.Skip(end - here))
+                return false;
+        }
+    }
+}
+
+} // namespace
+
+int32_t Read_Book_Sheet_List_Bytes(Byte_Source& bytes, const char* path, Book_Sheet_List** result,
+                                   int16_t factor_details)
+{
+    if (!result)
+        return 0;
+    *result = nullptr;
+    if (!path || !path[0])
+        return 0;
+    Book_Source source(bytes, 0, false);
+    unsigned char magic[sizeof BOOK_MAGIC];
+    if (!source.Bytes(magic, sizeof magic) || std::memcmp(magic, BOOK_MAGIC, sizeof magic) != 0)
+        return 0;
+    int16_t mark = 0;
+    int16_t books = 0;
+    if (!source.Int16(&mark) || (mark != BOOK_BYTE_ORDER_MARK && mark != BOOK_SWAPPED_BYTE_ORDER_MARK))
+    {
+        Show_List_Message("%s is not a valid QuarNel Book.", path);
+        return 0;
+    }
+    source.swapped = mark == BOOK_SWAPPED_BYTE_ORDER_MARK;
+    Book_Sheet_List* list = nullptr;
+    if (!source.Int16(&books) || books < 1 || !Walk_Records(source, &list, factor_details != 0))
+    {
+        if (list)
+            platform::MemFree(list);
+        return 0;
+    }
+    *result = list;
+    return 1;
+}
+
+int32_t Read_Book_Sheet_List(const char* path, Book_Sheet_List** result, int16_t factor_details)
+{
+    if (!result)
+        return 0;
+    *result = nullptr;
+    if (!path || !path[0])
+        return 0;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+    {
+        Show_List_Message("Quarnel Book file %s not found.", path);
+        errno = 0;
+        return 0;
+    }
+    File_Byte_Source bytes(file);
+    const int32_t listed = Read_Book_Sheet_List_Bytes(bytes, path, result, factor_details);
+    std::fclose(file);
+    errno = 0;
+    return listed;
 }

@@ -67,3 +67,20 @@ Book_Sheet_List* Allocate_Book_Sheet_List(int32_t page_count);
 // list, a page that already has its columns or a negative count, and when memory cannot be had
 // (after the memory failure callback).
 int16_t Allocate_Page_Columns(Book_Sheet_List* list, int32_t page, int32_t column_count);
+
+class Byte_Source;
+
+// Reads the pages and column headings of the book file at `path` into a new list in *result
+// (freed by the caller), without building Sheets: per page its type, counts, name and structure
+// name; per column its type, value count and name, and with `factor_details` a factor's level
+// count, level values and labels. 1 with the list; 0 with null in *result for a null or empty
+// path or result, a file that cannot be opened ("Quarnel Book file %s not found."), one that is
+// not a book file ("%s is not a valid QuarNel Book." when it starts like one but its byte
+// order mark is wrong; nothing for other files, whose readers are not part of this list), and
+// a file that ends, or holds a record out of its place, before its book end. Every count is
+// held against the bytes left before anything is allocated.
+int32_t Read_Book_Sheet_List(const char* path, Book_Sheet_List** result, int16_t factor_details);
+
+// The same over bytes at hand (tests, fuzzing); `path` names them in messages.
+int32_t Read_Book_Sheet_List_Bytes(Byte_Source& source, const char* path, Book_Sheet_List** result,
+                                   int16_t factor_details);

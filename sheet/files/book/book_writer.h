@@ -23,6 +23,9 @@ struct Sheet;
 // `path`, Cancel ends the save. 1 when the file was written and committed; 0 otherwise, and the
 // target is then as it was and no scratch file is left.
 //
+// The values of a view-only page are loaded first, which ends its view-only state; a page
+// whose values cannot be loaded is not saved (0).
+//
 // After a save that is neither internal nor in the engine form, each page written records the
 // path, file type 72 and its saved mark; a single Book also takes the path as its title.
 int16_t Save_Book(Book* book, std::string& path, int16_t all_books, Sheet** sheets, int16_t engine_form,

@@ -31,6 +31,7 @@ struct Book
     char title[PATH_SIZE]; // the book file path, or "Book;%li" for a new book
     int16_t view_only;
     FILE* view_file;
+    int16_t byte_swapped; // the view file holds its numbers in the other byte order
     char view_file_name[PATH_SIZE];
     int16_t single_structure; // the pages are the slices of one tabbed table
     int16_t margins_tab;      // the last page of the tabbed table holds its margins

@@ -141,6 +141,13 @@ struct Column
     // Made by the update that is being read; a second file column of its name finds no column.
     // Mark_Sheet_Loaded clears it.
     int16_t loaded_in_update;
+
+    // A column of a view-only page whose values are still in the file: the offset of its first
+    // value there (0: none), and the offset and row of the last text read from it, so that rows
+    // shown in order read the file forward once.
+    int64_t data_offset;
+    int64_t text_cursor_offset;
+    int32_t text_cursor_row;
 };
 
 inline bool Is_Live_Column(const Column* column)

@@ -142,6 +142,7 @@ struct Sheet
     Book* book;
     char page_name[PAGE_NAME_SIZE];
     int16_t view_only;
+    int32_t view_file_type; // File_Type_Code of the file a view-only page's values are in
     int16_t has_cell_colours;
     int16_t has_level_colours;
     int16_t has_cell_notes;

@@ -6,6 +6,9 @@
 #include "../model/sheet_test_support.h"
 #include "engine_text_test_support.h"
 
+#include "sheet/files/book/book_reader.h"
+#include "sheet/files/book/book_writer.h"
+
 #include <string>
 #include <vector>
 
@@ -56,4 +59,42 @@ class Book_File_Test : public Sheet_Test
 {
 protected:
     Temp_Folder folder;
+
+    // Saves the Book to `name` in the folder; the Book as the save left it.
+    std::string Save(Book* book, const std::string& name)
+    {
+        std::string path = folder.Path(name);
+        EXPECT_EQ(Save_Book(book, path, 0, nullptr, 0, 0), 1);
+        return path;
+    }
+
+    void Close_All()
+    {
+        while (Book* book = Get_Open_Book(1))
+            Close_Book(book, 0);
+        Set_Target_Book(nullptr);
+        Set_Current_Sheet(nullptr);
+    }
+
+    // Reads the file into a new Book; null when the read failed.
+    Book* Read(const std::string& path, const char* mode = nullptr)
+    {
+        Set_Target_Book(nullptr);
+        if (!Read_Book(path.c_str(), mode, 0))
+            return nullptr;
+        Sheet* current = Get_Current_Sheet();
+        return current ? current->book : nullptr;
+    }
+
+    int Open_Book_Count()
+    {
+        int n = 0;
+        while (Get_Open_Book(n + 1))
+            ++n;
+        return n;
+    }
 };
+
+// Runs decode_book.py to write the other-byte-order twin of a book file (kind "twin") or a
+// damaged copy (a kind of its DAMAGES) to `out`. The tool's exit status: 0 when written.
+int Make_Book_Variant(const std::string& kind, const std::string& in, const std::string& out);

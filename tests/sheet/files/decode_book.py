@@ -6,6 +6,12 @@ fields, a file length, page directory or column directory that points anywhere b
 should.
 
     decode_book.py FILE
+    decode_book.py --twin FILE OUT           the same book in the other byte order
+    decode_book.py --damage KIND FILE OUT    a damaged copy (see DAMAGES)
+
+The twin is made from the decoder's own walk: every int16, int32 and double it read is
+reversed in place, so a field the walk does not read would stay unswapped and the twin would
+not read back.
 """
 
 import struct
@@ -24,13 +30,20 @@ class Reader:
         self.data = data
         self.order = order
         self.pos = 0
+        self.numbers = []  # (offset, size) of every number of more than one byte read
+        self.records = []  # (offset, type, length) of every record
 
     def take(self, fmt):
-        fmt = self.order + fmt
-        size = struct.calcsize(fmt)
+        size = struct.calcsize(self.order + fmt)
         if self.pos + size > len(self.data):
             raise Fault("read past the end at offset %d" % self.pos)
-        values = struct.unpack_from(fmt, self.data, self.pos)
+        values = struct.unpack_from(self.order + fmt, self.data, self.pos)
+        at = self.pos
+        for code in fmt:
+            width = struct.calcsize(self.order + code)
+            if width > 1:
+                self.numbers.append((at, width))
+            at += width
         self.pos += size
         return values if len(values) > 1 else values[0]
 
@@ -93,6 +106,7 @@ def decode(data, out):
     else:
         raise Fault("bad byte-order mark %d" % mark)
     r = Reader(data, order)
+    r.numbers.append((8, 2))
     r.pos = 10
     books = r.take("h")
     out.append("books %d" % books)
@@ -110,6 +124,7 @@ def decode(data, out):
     while r.pos < len(data):
         at = r.pos
         rtype, length = r.take("h"), r.take("i")
+        r.records.append((at, rtype, length))
         if rtype <= 0 or length < 0:
             raise Fault("corrupt record header at %d" % at)
         start = r.pos
@@ -209,7 +224,10 @@ def decode(data, out):
                     raise Fault("factor codes of length %d match no width" % length)
                 if m != column["count"]:
                     raise Fault("factor codes count %d for a column of %d values" % (m, column["count"]))
-                values = unpack_codes(r.raw(code_bytes(width, m)), width, m, order)
+                if width in (16, 32):
+                    values = [r.take("H" if width == 16 else "i") for _ in range(m)]
+                else:
+                    values = unpack_codes(r.raw(code_bytes(width, m)), width, m, order)
                 out.append("  codes width=%d levels=%d kind=%d: %s"
                            % (width, levels, kind, " ".join(map(str, values[:12]))))
                 end = r.pos
@@ -229,6 +247,7 @@ def decode(data, out):
     if page_directory != page_starts:
         raise Fault("page directory %s does not point at the page starts %s" % (page_directory, page_starts))
     out.append("ok")
+    return r
 
 
 def check(length, fields, rtype):
@@ -359,6 +378,23 @@ def decode_column_record(r, rtype, length, column, out):
         out.append("  bounds %s %s" % (number(r.take("d")), number(r.take("d"))))
     elif rtype == 117:
         out.append("  created %s" % number(r.take("d")))
+    elif rtype in (99, 122):
+        out.append("  %s %d" % ("reference" if rtype == 99 else "colour source", r.take("i")))
+    elif rtype == 101:
+        out.append("  level colours " + " ".join("%d" % r.take("i") for _ in range(length // 4)))
+    elif rtype == 112:
+        mode = r.take("B")
+        out.append("  calculation %d %s" % (mode, r.long_text()))
+    elif rtype == 115:
+        palette, reversed_ = r.take("B"), r.take("B")
+        out.append("  scale %d %d %s" % (palette, reversed_, " ".join(number(r.take("d")) for _ in range(3))))
+    elif rtype == 116:
+        out.append("  rules " + " ".join("%d:%s:%d" % (r.take("B"), number(r.take("d")), r.take("i"))
+                                         for _ in range(3)))
+    elif rtype == 119:
+        out.append("  level value %s" % number(r.take("d")))
+    elif rtype == 123:
+        out.append("  colours %d %d" % (r.take("i"), r.take("i")))
     elif rtype == 120:
         k = r.take("i")
         check(length, 4 + 12 * k, rtype)
@@ -366,11 +402,81 @@ def decode_column_record(r, rtype, length, column, out):
                                                 for _ in range(k)))
 
 
+def twin(data):
+    walk = decode(data, [])
+    out = bytearray(data)
+    for at, size in walk.numbers:
+        out[at:at + size] = out[at:at + size][::-1]
+    return bytes(out)
+
+
+def first(walk, rtype, nth=0):
+    found = [record for record in walk.records if record[1] == rtype]
+    if len(found) <= nth:
+        raise Fault("no record %d to damage" % rtype)
+    return found[nth]
+
+
+def damage(kind, data):
+    """The damaged files of the reader's fault table; numbers little-endian as written."""
+    walk = decode(data, [])
+    out = bytearray(data)
+    if kind == "unknown-record":
+        # A record of a type no reader knows, before the first page (offsets are not moved:
+        # a reader does not follow them).
+        at = first(walk, 16)[0]
+        return bytes(out[:at] + struct.pack("<hi", 200, 3) + b"new" + out[at:])
+    if kind == "cut-in-page":
+        # Inside the ninth column of the first page, past its start.
+        at = first(walk, 64, 8)[0]
+        return bytes(out[:at + 9])
+    if kind == "bad-magic":
+        out[1] = ord("X")
+        return bytes(out)
+    if kind == "bad-mark":
+        struct.pack_into("<h", out, 8, 2)
+        return bytes(out)
+    if kind in ("rows-2g", "rows-max"):
+        at = first(walk, 16)[0] + 6 + 1 + 4
+        struct.pack_into("<I", out, at, 0x80000000 if kind == "rows-2g" else 0x7fffffff)
+        return bytes(out)
+    if kind == "factor-length":
+        # A length that no code width gives for the record's values and levels.
+        at, _, length = first(walk, 96)
+        m, levels = struct.unpack_from("<ii", data, at + 6)
+        wrong = length + 1
+        while any(fits(w, levels) and stored_length(w, m) == wrong for w in (2, 4, 8, 16, 32)):
+            wrong += 1
+        struct.pack_into("<i", out, at + 2, wrong)
+        return bytes(out)
+    if kind == "cut-after-second-page":
+        ends = [record for record in walk.records if record[1] == 17]
+        at = ends[1][0] + 6
+        return bytes(out[:at])
+    raise Fault("no damage called %s" % kind)
+
+
+DAMAGES = ("unknown-record", "cut-in-page", "bad-magic", "bad-mark", "rows-2g", "rows-max", "factor-length",
+           "cut-after-second-page")
+
+
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    if len(args) == 3 and args[0] == "--twin" or len(args) == 4 and args[0] == "--damage":
+        with open(args[-2], "rb") as f:
+            data = f.read()
+        try:
+            made = twin(data) if args[0] == "--twin" else damage(args[1], data)
+        except Fault as fault:
+            print("FAULT: %s" % fault)
+            return 1
+        with open(args[-1], "wb") as f:
+            f.write(made)
+        return 0
+    if len(args) != 1:
         print(__doc__)
         return 2
-    with open(sys.argv[1], "rb") as f:
+    with open(args[0], "rb") as f:
         data = f.read()
     out = []
     try:

@@ -1,7 +1,14 @@
 // The sheet list's memory: one block under the spreadsheet root holds everything, so that the
 // caller's one free releases the pages and columns, and a failed allocation leaves nothing.
+// Reading it from a book file: it lists what Read_Book builds from the same file, in both byte
+// orders, and nothing for a file that ends before its book end.
 
+#include "book_test_support.h"
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/factors/level_lists.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "tests/outside_programs.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 
@@ -111,6 +118,111 @@ TEST_F(BookSheetListTest, AFailedAllocationLeavesNothing)
     EXPECT_EQ(list->pages[0].columns, nullptr);
     EXPECT_EQ(list->pages[0].column_count, 0);
     platform::MemFree(list);
+}
+
+const std::string GOLDEN_BOOK = MIRELTA_FIXTURES_DIR "/sheet_files/fixture_book.qwb";
+
+class Book_Sheet_List_Read_Test : public Book_File_Test
+{
+protected:
+    // The list as text, and the same facts of the Book that Read_Book makes of the file.
+    static std::string Describe(const Book_Sheet_List* list)
+    {
+        std::string out;
+        for (int32_t p = 0; p < list->page_count; ++p)
+        {
+            const Book_Sheet_Page& page = list->pages[p];
+            out += "page " + std::string(page.name) + " " + std::to_string(page.sheet_type) + " " +
+                   std::to_string(page.row_count) + " [" + page.structure_name + "]\n";
+            for (int32_t c = 0; c < page.column_count; ++c)
+            {
+                const Book_Sheet_Column& column = page.columns[c];
+                out += " " + std::string(column.name) + " " + std::to_string(column.column_type) + " " +
+                       std::to_string(column.value_count);
+                if (column.column_type == COLUMN_FACTOR)
+                    out += " levels=" + std::to_string(column.level_count);
+                for (int32_t i = 0; column.labels && i < column.level_count; ++i)
+                    out += " [" + std::string(column.labels[i]) + "]";
+                for (int32_t i = 0; column.level_values && i < column.level_count; ++i)
+                    out += " <" + std::to_string(column.level_values[i]) + ">";
+                out += "\n";
+            }
+        }
+        return out;
+    }
+
+    static std::string Describe(Book* book)
+    {
+        std::string out;
+        for (int32_t p = 0; p < book->page_count; ++p)
+        {
+            const Sheet* page = book->pages[p];
+            out += "page " + std::string(page->page_name) + " " + std::to_string(page->sheet_type) + " " +
+                   std::to_string(page->row_count) + " [" + page->structure_name + "]\n";
+            for (Column* column = page->first_column->next; column; column = column->next)
+            {
+                out += " " + std::string(column->name) + " " + std::to_string(column->column_type) + " " +
+                       std::to_string(column->value_count);
+                if (column->column_type == COLUMN_FACTOR)
+                    out += " levels=" + std::to_string(column->nlevels);
+                for (const std::string& label : Read_Labels(column))
+                    out += " [" + label + "]";
+                for (const double value : Read_Level_Values(column))
+                    out += " <" + std::to_string(value) + ">";
+                out += "\n";
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(Book_Sheet_List_Read_Test, ListsWhatReadBookBuildsFromTheSameFileInBothByteOrders)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/python3", "python3"));
+    const std::string twin = folder.Path("twin.qwb");
+    ASSERT_EQ(Make_Book_Variant("twin", GOLDEN_BOOK, twin), 0);
+    Book* book = Read(GOLDEN_BOOK);
+    ASSERT_NE(book, nullptr);
+    const std::string expected = Describe(book);
+    Close_All();
+    for (const std::string& path : {GOLDEN_BOOK, twin})
+    {
+        Book_Sheet_List* list = nullptr;
+        ASSERT_EQ(Read_Book_Sheet_List(path.c_str(), &list, 1), 1) << path;
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->kind, LISTED_BOOK_FILE);
+        EXPECT_EQ(list->compressed, 0);
+        EXPECT_EQ(Describe(list), expected) << path;
+        platform::MemFree(list);
+    }
+    // Without factor details the columns are listed alone.
+    Book_Sheet_List* list = nullptr;
+    ASSERT_EQ(Read_Book_Sheet_List(GOLDEN_BOOK.c_str(), &list, 0), 1);
+    EXPECT_EQ(list->pages[0].columns[3].level_count, 0);
+    EXPECT_EQ(list->pages[0].columns[3].labels, nullptr);
+    EXPECT_EQ(list->pages[0].column_count, 11);
+    platform::MemFree(list);
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST_F(Book_Sheet_List_Read_Test, AFileCutAfterItsSecondPageListsNothing)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/python3", "python3"));
+    const std::string cut = folder.Path("cut.qwb");
+    ASSERT_EQ(Make_Book_Variant("cut-after-second-page", GOLDEN_BOOK, cut), 0);
+    const std::size_t baseline = platform::MemBytesInUse();
+    Book_Sheet_List* list = reinterpret_cast<Book_Sheet_List*>(&shell); // must be cleared
+    EXPECT_EQ(Read_Book_Sheet_List(cut.c_str(), &list, 1), 0);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(platform::MemBytesInUse(), baseline);
+
+    const std::string bad = folder.Path("bad.qwb");
+    ASSERT_EQ(Make_Book_Variant("bad-mark", GOLDEN_BOOK, bad), 0);
+    EXPECT_EQ(Read_Book_Sheet_List(bad.c_str(), &list, 1), 0);
+    EXPECT_TRUE(shell.Saw_Message(bad + " is not a valid QuarNel Book."));
+    const std::string missing = folder.Path("none.qwb");
+    EXPECT_EQ(Read_Book_Sheet_List(missing.c_str(), &list, 1), 0);
+    EXPECT_TRUE(shell.Saw_Message("Quarnel Book file " + missing + " not found."));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "book_test_support.h"
 #include "sheet/files/book/book_format.h"
+#include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/internal_save.h"
@@ -16,6 +17,8 @@
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
@@ -452,6 +455,26 @@ TEST_F(Sheet_Writer_Test, Format_5_Writes_The_Book_That_Save_Book_Writes_For_The
     EXPECT_EQ(bytes.substr(0, 8), std::string("QWB\x01" "DBB\0", 8));
     EXPECT_EQ(Without_Book_Time(bytes), Without_Book_Time(Read_File(direct)));
     EXPECT_TRUE(shell.questions.empty());
+
+    // The ".qsh" file opens as the book it is.
+    Set_Target_Book(nullptr);
+    ASSERT_EQ(Read_Book(path.c_str(), nullptr, 0), 1);
+    const Sheet* read = Get_Current_Sheet();
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read, sheet);
+    EXPECT_EQ(read->row_count, sheet->row_count);
+    ASSERT_EQ(read->column_count, sheet->column_count);
+    const Column* written = sheet->first_column;
+    for (const Column* column = read->first_column; column && written;
+         column = column->next, written = written->next)
+    {
+        EXPECT_STREQ(column->name, written->name);
+        EXPECT_EQ(column->column_type, written->column_type) << column->name;
+        if (column->value_first && written->value_first && !Is_Text_Column_Type(column->column_type))
+        {
+            EXPECT_EQ(column->value_first->value.number, written->value_first->value.number) << column->name;
+        }
+    }
 }
 
 std::string Run_Command(const std::string& command, int* status)

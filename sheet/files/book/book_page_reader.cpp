@@ -1,0 +1,630 @@
+// The page block of a book file: Record 16, the page records and Record 17.
+
+#include "sheet/files/book/book_format.h"
+#include "sheet/files/book/book_read_state.h"
+#include "sheet/files/file_type_codes.h"
+#include "sheet/model/names/structure_names.h"
+#include "sheet/model/notes/cell_note_files.h"
+#include "sheet/model/notes/cell_notes.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/registry/sheet_saved_state.h"
+#include "sheet/model/registry/sheet_source.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/saved_restrictions.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
+#include "sheet/model/storage/value_storage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+bool Expect_Length(Book_Read& read, int64_t length)
+{
+    return read.length == length ? true : Corrupt(read);
+}
+
+bool Byte_Field(Book_Read& read, int* value)
+{
+    return read.source.Byte(value) ? true : Incomplete(read);
+}
+
+bool Int32_Field(Book_Read& read, int32_t* value)
+{
+    return read.source.Int32(value) ? true : Incomplete(read);
+}
+
+bool Short_Text_Field(Book_Read& read, char* buffer, int limit, int32_t* n)
+{
+    *n = Read_Short_Text(buffer, read.source, limit);
+    return *n >= 0 ? true : Incomplete(read);
+}
+
+bool Give_Row_Records(Sheet* sheet, int32_t rows)
+{
+    sheet->row_count = rows;
+    if (rows <= 0)
+        return true;
+    void* first = nullptr;
+    void* last = nullptr;
+    void** table = nullptr;
+    if (Allocate_Column_Values(sheet, STORAGE_ROW_RECORDS, rows, 0, &first, &last, &table) == 0)
+        return false;
+    sheet->first_row = static_cast<Row_Record*>(first);
+    sheet->last_row = static_cast<Row_Record*>(last);
+    int32_t position = 0;
+    const uint32_t colour = sheet->view_options ? sheet->view_options->default_row_colour : 0;
+    for (Row_Record* record = sheet->first_row; record; record = record->next)
+    {
+        record->position = position++;
+        record->colour = colour;
+    }
+    return true;
+}
+
+// `count` NUL-ended texts of `length` bytes into a child block of the sheet; the block always
+// ends in a NUL, and the count is that of the texts really there.
+bool Read_Text_List(Book_Read& read, int32_t count, int32_t length, char** texts, int32_t* text_count,
+                    int32_t* text_length)
+{
+    if (length < 0)
+        return Corrupt(read);
+    if (static_cast<std::uint64_t>(length) > read.source.Remaining())
+        return Incomplete(read);
+    auto* block = static_cast<char*>(Sheet_Alloc(static_cast<std::size_t>(length) + 2, read.sheet));
+    if (!block)
+        return Not_Loaded(read, "Could not create sheet in reading QuarNel book");
+    if (!read.source.Bytes(block, static_cast<std::size_t>(length)))
+        return Incomplete(read);
+    int32_t used = length;
+    if (used > 0 && block[used - 1] != '\0')
+        block[used++] = '\0';
+    int32_t found = 0;
+    for (int32_t i = 0; i < used; ++i)
+        found += block[i] == '\0' ? 1 : 0;
+    *texts = block;
+    *text_count = std::min(std::max(count, 0), found);
+    *text_length = used;
+    return true;
+}
+
+bool Read_Title_Block(Book_Read& read)
+{
+    Sheet* sheet = read.sheet;
+    int64_t consumed = 0;
+    int32_t first = 0;
+    int32_t first_length = 0;
+    if (!Int32_Field(read, &first))
+        return false;
+    consumed += 4;
+    if (first > 0)
+    {
+        if (!Int32_Field(read, &first_length) ||
+            !Read_Text_List(read, first, first_length, &sheet->title_texts, &sheet->title_text_count,
+                            &sheet->title_texts_length))
+            return false;
+        consumed += 4 + int64_t{first_length};
+    }
+    char title[BOOK_TITLE_LIMIT + 1];
+    int32_t n = 0;
+    if (!Short_Text_Field(read, title, BOOK_TITLE_LIMIT, &n))
+        return false;
+    consumed += 1 + n;
+    const char* kept = title;
+    sheet->title_is_plain = 0;
+    if (title[0] == '-')
+        ++kept;
+    else if (title[0])
+        sheet->title_is_plain = 1;
+    Copy_Field_Text(sheet->title_name, sizeof sheet->title_name, kept);
+    int32_t second = 0;
+    int32_t second_length = 0;
+    if (!Int32_Field(read, &second))
+        return false;
+    consumed += 4;
+    if (second > 0)
+    {
+        if (!Int32_Field(read, &second_length) ||
+            !Read_Text_List(read, second, second_length, &sheet->title_labels, &sheet->title_label_count,
+                            &sheet->title_labels_length))
+            return false;
+        consumed += 4 + int64_t{second_length};
+    }
+    return Expect_Length(read, consumed);
+}
+
+bool Read_Description(Book_Read& read)
+{
+    Sheet* sheet = read.sheet;
+    int32_t count = 0;
+    if (!Int32_Field(read, &count))
+        return false;
+    if (count <= 0)
+    {
+        sheet->description_cleared = 1;
+        return Expect_Length(read, 4);
+    }
+    int32_t length = 0;
+    if (!Int32_Field(read, &length))
+        return false;
+    if (length < 0 || read.length != 8 + int64_t{length})
+        return Corrupt(read);
+    return Read_Text_List(read, count, length, &sheet->description_lines, &sheet->description_line_count,
+                          &sheet->description_length);
+}
+
+bool Read_Pointer(Book_Read& read)
+{
+    int kind = 0;
+    char name[BOOK_NAME_LIMIT + 1];
+    int32_t n = 0;
+    if (!Byte_Field(read, &kind) || !Short_Text_Field(read, name, BOOK_NAME_LIMIT, &n))
+        return false;
+    Book_Read_Pointer entry{};
+    entry.pointer.kind = kind <= 6 ? kind : 7;
+    Copy_Field_Text(entry.pointer.name, sizeof entry.pointer.name, name);
+    int64_t consumed = 2 + int64_t{n};
+    if (kind == POINTER_MEMBERS)
+    {
+        int32_t count = 0;
+        if (!Int32_Field(read, &count))
+            return false;
+        consumed += 4;
+        if (count < 0 || static_cast<std::uint64_t>(count) > read.source.Remaining())
+            return Corrupt(read);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            char member[BOOK_NAME_LIMIT + 1];
+            if (!Short_Text_Field(read, member, BOOK_NAME_LIMIT, &n))
+                return false;
+            consumed += 1 + n;
+            entry.members.emplace_back(member);
+        }
+    }
+    if (!Expect_Length(read, consumed))
+        return false;
+    read.pointers.push_back(std::move(entry));
+    return true;
+}
+
+bool Read_Restriction(Book_Read& read)
+{
+    Sheet* sheet = read.sheet;
+    char name[BOOK_NAME_LIMIT + 1];
+    int32_t n = 0;
+    int32_t rows = 0;
+    if (!Short_Text_Field(read, name, BOOK_NAME_LIMIT, &n) || !Int32_Field(read, &rows))
+        return false;
+    if (rows != sheet->row_count)
+    {
+        // A saved restriction of another length (old writers wrote them so) is left behind
+        // and the rest of the book is read; the current one must fit the rows.
+        if (!name[0] || read.length < 5 + int64_t{n})
+            return Corrupt(read, "Restriction does not match sheet length");
+        Show_Sheet_Message("Restriction does not match sheet length", MESSAGE_WARNING);
+        return read.source.Skip(static_cast<std::uint64_t>(read.length - 5 - n)) ? true : Incomplete(read);
+    }
+    const int64_t bytes = Restriction_Bit_Bytes(rows);
+    if (!Expect_Length(read, 5 + int64_t{n} + bytes))
+        return false;
+    if (static_cast<std::uint64_t>(bytes) > read.source.Remaining())
+        return Incomplete(read);
+    std::vector<unsigned char> bits(static_cast<std::size_t>(bytes));
+    if (!read.source.Bytes(bits.data(), bits.size()))
+        return Incomplete(read);
+    std::vector<unsigned char> flags(static_cast<std::size_t>(std::max(rows, 0)));
+    for (int32_t r = 0; r < rows; ++r)
+        flags[static_cast<std::size_t>(r)] = (bits[static_cast<std::size_t>(r / 8)] >> (r % 8)) & 1;
+    if (name[0])
+    {
+        if (!Add_Saved_Restriction(sheet, name, rows, flags.data()))
+            return Not_Loaded(read, "Could not create sheet in reading QuarNel book");
+        return true;
+    }
+    int32_t restricted = 0;
+    int32_t r = 0;
+    const Sheet_View_Options* options = sheet->view_options;
+    for (Row_Record* record = sheet->first_row; record && r < rows; record = record->next, ++r)
+    {
+        record->restricted = flags[static_cast<std::size_t>(r)];
+        restricted += record->restricted;
+        if (options)
+            record->colour = record->restricted ? options->restricted_row_colour : options->default_row_colour;
+    }
+    sheet->restricted_count = restricted;
+    sheet->restriction_active = restricted > 0 ? 1 : 0;
+    return true;
+}
+
+bool Read_Dde_Link(Book_Read& read)
+{
+    // The link's texts and flags; links are not kept on this system, so the record is checked
+    // and read past.
+    int64_t consumed = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        int32_t n = 0;
+        if (!Int32_Field(read, &n))
+            return false;
+        if (n < 0)
+            return Corrupt(read);
+        if (!read.source.Skip(static_cast<std::uint64_t>(n)))
+            return Incomplete(read);
+        consumed += 4 + int64_t{n};
+    }
+    if (read.length < consumed + 5)
+        return Corrupt(read);
+    return read.source.Skip(static_cast<std::uint64_t>(read.length - consumed)) ? true : Incomplete(read);
+}
+
+bool Read_Note(Book_Read& read)
+{
+    if (read.length <= 23)
+        return Corrupt(read);
+    if (static_cast<std::uint64_t>(read.length) > read.source.Remaining())
+        return Incomplete(read);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(read.length));
+    if (!read.source.Bytes(bytes.data(), bytes.size()))
+        return Incomplete(read);
+    // The note is read from its own bytes, so that a note shorter than its record cannot move
+    // the reader off its records.
+    Memory_Byte_Source note(bytes.data(), bytes.size());
+    if (!Is_Windowless_Build() && !read.book->window)
+        return true;
+    return Read_Book_Cell_Note(read.book, note, read.source.swapped) == 0 ? true : Corrupt(read);
+}
+
+// The pointers of the page as one array under the sheet, member names below it.
+bool Install_Pointers(Book_Read& read)
+{
+    Sheet* sheet = read.sheet;
+    if (read.pointers.empty())
+        return true;
+    auto* pointers = static_cast<Sheet_Pointer*>(Sheet_Alloc(read.pointers.size() * sizeof(Sheet_Pointer), sheet));
+    if (!pointers)
+        return Not_Loaded(read, "Could not create sheet in reading QuarNel book");
+    for (std::size_t i = 0; i < read.pointers.size(); ++i)
+    {
+        pointers[i] = read.pointers[i].pointer;
+        const std::vector<std::string>& members = read.pointers[i].members;
+        if (pointers[i].kind != POINTER_MEMBERS)
+            continue;
+        pointers[i].member_count = static_cast<int32_t>(members.size());
+        if (members.empty())
+            continue;
+        auto* names = static_cast<char*>(Sheet_Alloc(members.size() * POINTER_MEMBER_SIZE, pointers));
+        if (!names)
+            return Not_Loaded(read, "Could not create sheet in reading QuarNel book");
+        for (std::size_t j = 0; j < members.size(); ++j)
+            std::snprintf(names + j * POINTER_MEMBER_SIZE, POINTER_MEMBER_SIZE, "%s", members[j].c_str());
+        pointers[i].members = names;
+    }
+    sheet->pointers = pointers;
+    sheet->pointer_count = static_cast<int32_t>(read.pointers.size());
+    read.pointers.clear();
+    return true;
+}
+
+bool Ends_With_Sheet_Extension(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return tail == ".qsh";
+}
+
+} // namespace
+
+bool Is_Page_Record(int type)
+{
+    switch (type)
+    {
+    case REC_COLUMN_DIRECTORY:
+    case REC_STRUCTURE:
+    case REC_TABLE:
+    case REC_ROW_FACTOR:
+    case REC_MARGIN_NAME:
+    case REC_TITLE_BLOCK:
+    case REC_DESCRIPTION:
+    case REC_FOCUS:
+    case REC_POINTER:
+    case REC_DDE_LINK:
+    case REC_PAGE_CREATED:
+    case REC_FROZEN:
+    case REC_RESTRICTION:
+    case REC_COLOURS_OFF:
+    case REC_HIDDEN_COLUMNS:
+    case REC_PAGE_IPRINT:
+    case REC_GENOTYPE_SCORES:
+    case REC_COLOUR_TEXT:
+    case REC_TABLES_IN_COLUMNS:
+    case REC_NOTES_START:
+    case REC_NOTES_END:
+    case REC_CELL_NOTE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Read_Page_Start(Book_Read& read)
+{
+    if (read.length < 22)
+        return Corrupt(read);
+    int type = 0;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    double missing = 0;
+    int flags[4] = {};
+    if (!Byte_Field(read, &type) || !Int32_Field(read, &columns) || !Int32_Field(read, &rows) ||
+        !read.source.Double(&missing))
+        return read.fault ? false : Incomplete(read);
+    for (int& flag : flags)
+        if (!Byte_Field(read, &flag))
+            return false;
+    char name[BOOK_PAGE_NAME_LIMIT + 1];
+    int32_t n = 0;
+    if (!Short_Text_Field(read, name, BOOK_PAGE_NAME_LIMIT, &n) || !Expect_Length(read, 22 + int64_t{n}))
+        return false;
+    if (type < 1 || type > 6)
+        return Corrupt(read, "Invalid sheet type in reading QuarNel book");
+    // Every count is held against the bytes left before anything is made: a column takes at
+    // least a column start and end, and a row at least a quarter byte of each column's codes.
+    const std::uint64_t left = read.source.Remaining();
+    if (columns < 0 || rows < 0 || static_cast<std::uint64_t>(columns) > left / 19 ||
+        (columns > 0 && static_cast<std::uint64_t>(rows) > 4 * left + 4) ||
+        (columns == 0 && static_cast<std::uint64_t>(rows) > 8 * left + 8))
+        return Corrupt(read);
+    if (columns >= Get_Spreadsheet_Limits().max_columns)
+    {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Maximum number of columns (%li) exceeded.\nIncrease the column limit in Tools | "
+                      "Spreadsheet Options",
+                      static_cast<long>(Get_Spreadsheet_Limits().max_columns));
+        return Not_Loaded(read, text);
+    }
+
+    Book* book = read.book;
+    Set_Target_Book(book);
+    const int16_t loading = book->loading;
+    book->loading = 1;
+    Sheet* sheet = Create_Spreadsheet_Window();
+    book->loading = loading;
+    if (!sheet || sheet->book != book)
+    {
+        if (sheet)
+            Deallocate_Sheet(sheet, 0, 0);
+        return Not_Loaded(read, "Could not create sheet in reading QuarNel book");
+    }
+    read.pages_read.push_back(sheet);
+    read.sheet = sheet;
+    sheet->sheet_type = type;
+    if (!Give_Row_Records(sheet, rows))
+        return Not_Loaded(read, "Could not create sheet in reading QuarNel book");
+    sheet->missing_value = missing;
+    sheet->show_restricted = static_cast<int16_t>(flags[0]);
+    sheet->is_protected = static_cast<int16_t>(flags[1]);
+    sheet->heading_lines = static_cast<int16_t>(flags[2]);
+    sheet->subset_on_update = static_cast<int16_t>(flags[3]);
+    Copy_Field_Text(sheet->page_name, sizeof sheet->page_name, name);
+    if (read.view_only)
+    {
+        sheet->view_only = 1;
+        sheet->view_file_type = FILE_BOOK;
+    }
+    read.columns_declared = columns;
+    read.rows_declared = rows;
+    read.columns_read = 0;
+    read.hidden.clear();
+    read.colour_sources.clear();
+    read.pointers.clear();
+    read.in_notes = false;
+    read.level = LEVEL_PAGE;
+    return true;
+}
+
+bool Read_Page_Record(Book_Read& read)
+{
+    Sheet* sheet = read.sheet;
+    int byte = 0;
+    int32_t n = 0;
+    if (read.in_notes && read.type != REC_CELL_NOTE && read.type != REC_NOTES_END)
+        return Corrupt(read);
+    switch (read.type)
+    {
+    case REC_COLUMN_DIRECTORY:
+        if (!Expect_Length(read, 4 * int64_t{read.columns_declared}))
+            return false;
+        return read.source.Skip(static_cast<std::uint64_t>(read.length)) ? true : Incomplete(read);
+    case REC_STRUCTURE:
+    {
+        char name[BOOK_NAME_LIMIT + 1];
+        if (!Short_Text_Field(read, name, BOOK_NAME_LIMIT, &n) || !Expect_Length(read, int64_t{n} + 2) ||
+            !Byte_Field(read, &byte))
+            return false;
+        Copy_Field_Text(sheet->structure_name, sizeof sheet->structure_name, name);
+        sheet->table_kind = byte;
+        return true;
+    }
+    case REC_TABLE:
+    {
+        int ways = 0;
+        int margins = 0;
+        if (!Expect_Length(read, 3) || !Byte_Field(read, &ways) || !Byte_Field(read, &margins) ||
+            !Byte_Field(read, &byte))
+            return false;
+        sheet->table_ways = ways;
+        sheet->has_margins = static_cast<int16_t>(margins ? 1 : 0);
+        sheet->table_option = static_cast<int16_t>(byte);
+        return true;
+    }
+    case REC_ROW_FACTOR:
+    {
+        int kind = 0;
+        int number = 0;
+        char name[BOOK_NAME_LIMIT + 1];
+        if (!Byte_Field(read, &kind) || !Byte_Field(read, &number) ||
+            !Short_Text_Field(read, name, BOOK_NAME_LIMIT, &n))
+            return false;
+        if (read.length != int64_t{n} + 4 && read.length != int64_t{n} + 3)
+            return Corrupt(read);
+        sheet->row_factor_kind = static_cast<int16_t>(kind);
+        sheet->row_factor_number = number > 63 ? 64 - number : number;
+        Copy_Field_Text(sheet->row_factor_name, sizeof sheet->row_factor_name, name);
+        Make_Legal_Name(sheet->row_factor_name);
+        if (read.length == int64_t{n} + 4)
+        {
+            if (!Byte_Field(read, &byte))
+                return false;
+            sheet->row_factor_decimals = static_cast<int16_t>(byte < 19 ? byte - 1 : 18);
+        }
+        return true;
+    }
+    case REC_MARGIN_NAME:
+    {
+        char name[BOOK_NAME_LIMIT + 1];
+        if (!Short_Text_Field(read, name, BOOK_NAME_LIMIT, &n) || !Expect_Length(read, int64_t{n} + 1))
+            return false;
+        Copy_Field_Text(sheet->margin_name, sizeof sheet->margin_name, name);
+        return true;
+    }
+    case REC_TITLE_BLOCK:
+        return Read_Title_Block(read);
+    case REC_DESCRIPTION:
+        return Read_Description(read);
+    case REC_FOCUS:
+    {
+        int32_t column = 0;
+        int32_t row = 0;
+        if (!Expect_Length(read, 8) || !Int32_Field(read, &column) || !Int32_Field(read, &row))
+            return false;
+        sheet->focus_column = std::clamp(column, 1, std::max(read.columns_declared, 1));
+        sheet->focus_row = std::clamp(row, 1, std::max(read.rows_declared, 1)) - 1;
+        return true;
+    }
+    case REC_POINTER:
+        return Read_Pointer(read);
+    case REC_DDE_LINK:
+        return Read_Dde_Link(read);
+    case REC_PAGE_CREATED:
+        return Expect_Length(read, 8) && (read.source.Double(&sheet->created) || Incomplete(read));
+    case REC_FROZEN:
+    {
+        int32_t frozen = 0;
+        if (!Expect_Length(read, 4) || !Int32_Field(read, &frozen))
+            return false;
+        sheet->frozen = 1;
+        sheet->frozen_count = std::min(std::max(frozen, 1), std::max(read.columns_declared, 1));
+        return true;
+    }
+    case REC_RESTRICTION:
+        return Read_Restriction(read);
+    case REC_COLOURS_OFF:
+        sheet->colours_off = 1;
+        return Expect_Length(read, 0);
+    case REC_COLOUR_TEXT:
+        sheet->colour_text = 1;
+        return Expect_Length(read, 0);
+    case REC_TABLES_IN_COLUMNS:
+        sheet->tables_in_columns = 1;
+        return Expect_Length(read, 0);
+    case REC_HIDDEN_COLUMNS:
+        if (static_cast<std::uint64_t>(read.length) > read.source.Remaining())
+            return Incomplete(read);
+        if (read.length != read.columns_declared)
+            Warn(read, "Hidden column array does not match number of columns in sheet");
+        read.hidden.assign(static_cast<std::size_t>(read.length), 0);
+        return read.source.Bytes(read.hidden.data(), read.hidden.size()) ? true : Incomplete(read);
+    case REC_PAGE_IPRINT:
+        if (!Expect_Length(read, 1) || !Byte_Field(read, &byte))
+            return false;
+        sheet->iprint = static_cast<int16_t>(byte == 0 || byte == 1 ? byte : 2);
+        return true;
+    case REC_GENOTYPE_SCORES:
+        read.book->genotype_score_book = 1;
+        return Expect_Length(read, 0);
+    case REC_NOTES_START:
+        if (read.in_notes)
+            return Corrupt(read);
+        read.in_notes = true;
+        return Expect_Length(read, 0);
+    case REC_CELL_NOTE:
+        return read.in_notes ? Read_Note(read) : Corrupt(read);
+    case REC_NOTES_END:
+        if (!read.in_notes)
+            return Corrupt(read);
+        read.in_notes = false;
+        Remove_Duplicate_Cell_Notes();
+        return Expect_Length(read, 0);
+    default:
+        return read.source.Skip(static_cast<std::uint64_t>(read.length)) ? true : Incomplete(read);
+    }
+}
+
+bool Read_Page_End(Book_Read& read)
+{
+    if (read.length != 0 || read.in_notes)
+        return Corrupt(read);
+    Sheet* sheet = read.sheet;
+    if (read.columns_read != read.columns_declared)
+        return Corrupt(read);
+    if (sheet->sheet_type == SHEET_TABLE && sheet->has_margins)
+    {
+        const Column* last_label = nullptr;
+        for (const Column* column = sheet->first_column; column; column = column->next)
+            if (column->position >= 1 && column->position < sheet->label_column_count)
+                last_label = column;
+        if (last_label && last_label->column_type == COLUMN_FACTOR)
+            sheet->margin_level = last_label->nlevels + 1;
+    }
+    // Colour sources name a column position of this page.
+    for (const auto& [column, position] : read.colour_sources)
+    {
+        Column* source = nullptr;
+        for (Column* each = sheet->first_column; each; each = each->next)
+            if (each->position == position)
+                source = each;
+        column->colour_source = source && source->column_type == COLUMN_FACTOR ? source : nullptr;
+    }
+    read.colour_sources.clear();
+    if (!Install_Pointers(read))
+        return false;
+    const bool single_sheet_name = Ends_With_Sheet_Extension(read.path);
+    sheet->file_type = single_sheet_name ? FILE_SHEET : FILE_BOOK;
+    sheet->read_file_type = sheet->file_type;
+    if (read.from_server)
+    {
+        Copy_Field_Text(sheet->page_name, sizeof sheet->page_name, "Loaded Data");
+        sheet->file_type = FILE_SHEET;
+        sheet->read_file_type = FILE_SHEET;
+    }
+    Make_Column_Names_Unique(sheet);
+    if (read.from_server)
+    {
+        read.book->current_page = sheet->page_index;
+    }
+    else
+    {
+        if (read.has_mode)
+            Copy_Field_Text(sheet->file_name, sizeof sheet->file_name, read.book->title);
+        else
+            Set_Sheet_File_Path(sheet, read.path.c_str());
+        Set_Sheet_Saved(sheet, 1, 1);
+    }
+    sheet->window_rect = read.book->window_rect;
+    read.sheet = nullptr;
+    read.level = LEVEL_BOOK;
+    return true;
+}

@@ -1,0 +1,656 @@
+// Read_Book: the golden file and its other-byte-order twin read back to the Book that was
+// saved; everything a page keeps survives a save and a read; the fault table (unknown records,
+// cut files, bad headers, counts beyond the bytes, factor codes of no width, long text cells);
+// view-only Books read from their file and loaded on demand.
+
+#include "book_test_support.h"
+#include "sheet/files/book/book_format.h"
+#include "sheet/files/book/book_reader.h"
+#include "sheet/files/book/book_view_only.h"
+#include "sheet/files/book/book_writer.h"
+#include "sheet/files/file_type_codes.h"
+#include "sheet/files/internal_save.h"
+#include "sheet/model/columns/sheet_pointer.h"
+#include "sheet/model/factors/level_lists.h"
+#include "sheet/model/marks/cell_colours.h"
+#include "sheet/model/notes/cell_note.h"
+#include "sheet/model/notes/cell_notes.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/columns/sheet_pointers.h"
+#include "sheet/model/registry/sheet_source.h"
+#include "sheet/model/rows/saved_restrictions.h"
+#include "sheet/model/storage/cell_text.h"
+#include "sheet/model/storage/unloaded_cells.h"
+#include "sheet/model/storage/value_storage.h"
+#include "tests/outside_programs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace
+{
+
+const std::string GOLDEN = MIRELTA_FIXTURES_DIR "/sheet_files/fixture_book.qwb";
+
+// Everything a Book holds that its file keeps, one line a fact; cells by their display text.
+std::string Describe_Book(Book* book)
+{
+    std::ostringstream out;
+    out.precision(17);
+    out << "book created=" << book->created << " pages=" << book->page_count << " current=" << book->current_page
+        << " flags=" << book->keep_duplicate_names << book->pages_linked << book->tab_title_plain << "\n";
+    for (int32_t p = 0; p < book->page_count; ++p)
+    {
+        Sheet* sheet = book->pages[p];
+        out << "page " << sheet->page_name << " type=" << sheet->sheet_type << " rows=" << sheet->row_count
+            << " columns=" << sheet->column_count << " created=" << sheet->created
+            << " flags=" << sheet->show_restricted << sheet->is_protected << sheet->heading_lines
+            << sheet->subset_on_update << sheet->colours_off << sheet->colour_text << sheet->iprint
+            << " focus=" << sheet->focus_column << "," << sheet->focus_row << " frozen=" << sheet->frozen << ","
+            << sheet->frozen_count << " hidden=" << sheet->hidden_columns << " structure=" << sheet->structure_name
+            << " title=" << sheet->title_name << "\n";
+        for (int32_t i = 0; i < sheet->pointer_count; ++i)
+        {
+            const Sheet_Pointer& pointer = sheet->pointers[i];
+            out << " pointer " << pointer.name << " kind=" << pointer.kind;
+            for (int32_t j = 0; pointer.kind == POINTER_MEMBERS && j < pointer.member_count; ++j)
+                out << " " << pointer.members + j * POINTER_MEMBER_SIZE;
+            out << "\n";
+        }
+        for (int32_t i = 0; i < sheet->saved_restriction_count; ++i)
+        {
+            const Saved_Restriction& saved = sheet->saved_restrictions[i];
+            out << " saved restriction " << saved.name << " ";
+            for (int32_t r = 0; r < saved.row_count; ++r)
+                out << (saved.flags[r] ? '1' : '0');
+            out << "\n";
+        }
+        out << " restricted=" << sheet->restriction_active << ":" << sheet->restricted_count << " rows ";
+        for (const Row_Record* row = sheet->first_row; row; row = row->next)
+            out << (row->restricted ? '1' : '0');
+        out << "\n";
+        if (sheet->description_lines)
+            out << " description " << sheet->description_line_count << " "
+                << std::string(sheet->description_lines, static_cast<std::size_t>(sheet->description_length))
+                << "\n";
+        for (Column* column = sheet->first_column->next; column; column = column->next)
+        {
+            out << " column " << column->position << " " << column->name << " type=" << column->column_type
+                << " values=" << column->value_count << " format=" << column->format << " width=" << column->width
+                << " just=" << column->justification << " date=" << column->date_format << "," << column->date_base
+                << " protected=" << column->is_protected << " decimals=" << column->decimals
+                << " created=" << column->created << " hidden=" << column->hidden
+                << " description=" << column->description << " characters=" << column->characters
+                << " iprint=" << column->iprint << " colours=" << column->column_text_colour << ","
+                << column->column_background << " scale=" << column->scale_palette
+                << " bounds=" << column->minimum << "," << column->maximum
+                << " source=" << (column->colour_source ? column->colour_source->name : "-") << "\n";
+            if (column->column_type == COLUMN_FACTOR)
+            {
+                out << "  levels=" << column->nlevels << " display=" << column->level_display
+                    << " reference=" << column->reference_level << " checked=" << column->levels_checked;
+                for (const std::string& label : Read_Labels(column))
+                    out << " [" << label << "]";
+                for (const double value : Read_Level_Values(column))
+                    out << " <" << value << ">";
+                for (int32_t i = 0; column->level_colours && i < column->nlevels; ++i)
+                    out << " #" << column->level_colours[i];
+                out << "\n";
+            }
+            if (column->calculation)
+                out << "  calculation " << column->calculation_mode << " " << column->calculation << "\n";
+            const auto* colours = static_cast<const Cell_Colour*>(column->cell_colours);
+            for (int32_t i = 0; colours && i < column->colour_count; ++i)
+                out << "  cell colour " << colours[i].row << ":" << colours[i].text_colour << ":"
+                    << colours[i].background << "\n";
+            out << "  cells";
+            for (int32_t row = 0; row < column->value_count; ++row)
+            {
+                std::string text;
+                Get_Cell_Text(sheet, column->position, row, &text);
+                out << " |" << text;
+            }
+            out << "\n";
+        }
+    }
+    return out.str();
+}
+
+// What a read settles in a Book saved from memory: a focus on the row-label column moves into
+// the first data column, a factor showing labels without a justification of its own is
+// left-justified, and a factor with level colours is its own colour source.
+void Settle_As_Read(Book* book)
+{
+    for (int32_t p = 0; p < book->page_count; ++p)
+    {
+        Sheet* sheet = book->pages[p];
+        sheet->focus_column = std::max(sheet->focus_column, 1);
+        for (Column* column = sheet->first_column->next; column; column = column->next)
+        {
+            if (column->column_type != COLUMN_FACTOR)
+                continue;
+            if (column->level_display == LEVELS_LABELS && column->justification == 0)
+                column->justification = 1;
+            if (column->level_colours)
+                column->colour_source = column;
+        }
+    }
+}
+
+class Book_Reader_Test : public Book_File_Test
+{
+protected:
+    void SetUp() override
+    {
+        Book_File_Test::SetUp();
+        Get_Spreadsheet_Options()->auto_ignore_empty = 0;
+        Install_Book_Cell_Reader();
+    }
+
+};
+
+TEST_F(Book_Reader_Test, GoldenFileAndItsTwinReadBackToTheSavedBook)
+{
+    Book* book = Make_Fixture_Book();
+    ASSERT_NE(book, nullptr);
+    const std::string saved = Save(book, "fixture.qwb");
+    ASSERT_EQ(Read_File(saved), Read_File(GOLDEN)) << "the golden file is not what the fixture saves";
+    Settle_As_Read(book);
+    const std::string expected = Describe_Book(book);
+    Close_All();
+
+    const std::string twin = folder.Path("twin.qwb");
+    ASSERT_EQ(Make_Book_Variant("twin", GOLDEN, twin), 0);
+    ASSERT_NE(Read_File(twin), Read_File(GOLDEN));
+    for (const std::string& path : {GOLDEN, twin})
+    {
+        shell.messages.clear();
+        Book* read = Read(path);
+        ASSERT_NE(read, nullptr) << path;
+        EXPECT_EQ(Describe_Book(read), expected) << path;
+        EXPECT_TRUE(shell.messages.empty()) << shell.messages.front().text;
+        EXPECT_EQ(read->pages[0]->read_file_type, FILE_BOOK);
+        EXPECT_STREQ(read->title, path.c_str());
+        Close_All();
+    }
+}
+
+
+// A page with everything a page keeps beside its values: restrictions (current and saved),
+// pointers, a description and title, focus, frozen and hidden columns, colours of cells,
+// columns and levels, a colour source, a calculation, bounds, a colour scale and rules.
+Sheet* Make_Rich_Page(Sheet* sheet)
+{
+    const int32_t rows = 5;
+    Column* yield = Create_Column_With_Values(sheet, COLUMN_VARIATE, "Yield", rows);
+    Column* block = Add_Factor(sheet, "Block", rows, 3, {1, 2, 3, 1, 2}, {"North", "South", "East"});
+    Column* note = Create_Column_With_Values(sheet, COLUMN_TEXT, "Note", rows);
+    Set_Texts(note, {"a", "bb", "", "dddd", "e"});
+    Give_Rows(sheet, rows);
+    int32_t row = 0;
+    for (Cell_Node* node = yield->value_first; node; node = node->next, ++row)
+        node->value.number = row == 2 ? sheet->missing_value : 1.25 * row;
+    yield->decimals = 3;
+    yield->minimum = 0;
+    yield->maximum = 9;
+    yield->scale_palette = 2;
+    yield->scale_low = 1;
+    yield->scale_high = 5;
+    yield->scale_middle = 3;
+    yield->column_text_colour = 0x112233;
+    yield->characters = 0;
+    yield->iprint = 0;
+    yield->is_protected = 1;
+    static char calculation[] = "Block*2";
+    yield->calculation = calculation;
+    yield->calculation_mode = 1;
+    yield->colour_source = block;
+    static int32_t level_colours[4] = {0xff0000, 0x00ff00, 0x0000ff, 0};
+    block->level_colours = level_colours;
+    block->reference_level = 2;
+    block->levels_checked = 1;
+    block->characters = 12;
+    block->iprint = 1;
+    note->hidden = 1;
+    sheet->hidden_columns = 1;
+    EXPECT_EQ(Set_Cell_Colour(note, 3, 7, 8), 1);
+    row = 0;
+    for (Row_Record* record = sheet->first_row; record; record = record->next, ++row)
+        record->restricted = row == 1 || row == 4;
+    sheet->restriction_active = 1;
+    sheet->restricted_count = 2;
+    const unsigned char saved[] = {1, 0, 0, 0, 1};
+    EXPECT_EQ(Add_Saved_Restriction(sheet, "Ends", rows, saved), 1);
+    yield->selected = 1;
+    EXPECT_EQ(Set_Sheet_Pointer(sheet, "Picked", POINTER_MEMBERS), 1);
+    yield->selected = 0;
+    EXPECT_EQ(Set_Sheet_Pointer(sheet, "Numbers", POINTER_VARIATES), 1);
+    char line[] = "From the trial\nSecond line\n";
+    Append_Sheet_Description(sheet, line);
+    sheet->focus_column = 2;
+    sheet->focus_row = 3;
+    sheet->frozen = 1;
+    sheet->frozen_count = 2;
+    sheet->iprint = 1;
+    sheet->is_protected = 1;
+    sheet->show_restricted = 1;
+    std::snprintf(sheet->page_name, sizeof sheet->page_name, "%s", "Rich");
+    return sheet;
+}
+
+TEST_F(Book_Reader_Test, EverythingAPageKeepsSurvivesASaveAndARead)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/python3", "python3"));
+    Sheet* sheet = Make_Rich_Page(New_Sheet());
+    Book* book = sheet->book;
+    book->keep_duplicate_names = 1;
+    book->pages_linked = 1;
+    const std::string path = Save(book, "rich.qwb");
+    Settle_As_Read(book);
+    // The pointers, calculation and level colours in memory are the test's own: drop them
+    // from the Book before it goes, keeping what was described.
+    const std::string expected = Describe_Book(book);
+    sheet->first_column->next->calculation = nullptr;
+    sheet->first_column->next->next->level_colours = nullptr;
+    Close_All();
+
+    const std::string twin = folder.Path("rich-twin.qwb");
+    ASSERT_EQ(Make_Book_Variant("twin", path, twin), 0);
+    for (const std::string& file : {path, twin})
+    {
+        Book* read = Read(file);
+        ASSERT_NE(read, nullptr) << file;
+        EXPECT_EQ(Describe_Book(read), expected) << file;
+        EXPECT_EQ(read->pages[0]->calc_tracking, 1);
+        EXPECT_EQ(read->pages[0]->has_level_colours, 1);
+        Close_All();
+    }
+}
+
+TEST_F(Book_Reader_Test, ASymmetricMatrixPageKeepsEachColumnsLowerTriangle)
+{
+    Sheet* first = New_Sheet();
+    Column* plain = Create_Column_With_Values(first, COLUMN_VARIATE, "X", 2);
+    plain->value_first->value.number = 1;
+    Give_Rows(first, 2);
+    Set_Target_Book(first->book);
+    first->book->loading = 1;
+    Sheet* matrix = Create_Spreadsheet_Window();
+    first->book->loading = 0;
+    ASSERT_NE(matrix, nullptr);
+    matrix->sheet_type = SHEET_SYMMETRIC_MATRIX;
+    const int32_t rows = 3;
+    const int32_t labels = matrix->label_column_count;
+    for (int32_t p = 1; p <= rows; ++p)
+    {
+        const int32_t count = labels + rows - p;
+        Column* column = Create_Column_With_Values(matrix, COLUMN_SYMMETRIC, std::to_string(p).c_str(), count);
+        ASSERT_NE(column, nullptr);
+        int32_t i = 0;
+        for (Cell_Node* node = column->value_first; node; node = node->next)
+            node->value.number = 10.0 * p + i++;
+    }
+    Give_Rows(matrix, rows);
+    std::snprintf(matrix->structure_name, sizeof matrix->structure_name, "%s", "Distances");
+    const std::string path = Save(first->book, "matrix.qwb");
+    std::vector<int32_t> counts;
+    for (Column* column = matrix->first_column->next; column; column = column->next)
+        counts.push_back(column->value_count);
+    Close_All();
+
+    Book* read = Read(path);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->page_count, 2);
+    Sheet* page = read->pages[1];
+    EXPECT_EQ(page->sheet_type, SHEET_SYMMETRIC_MATRIX);
+    EXPECT_STREQ(page->structure_name, "Distances");
+    std::vector<int32_t> read_counts;
+    for (Column* column = page->first_column->next; column; column = column->next)
+        read_counts.push_back(column->value_count);
+    EXPECT_EQ(read_counts, counts);
+    EXPECT_EQ(read_counts, (std::vector<int32_t>{labels + 2, labels + 1, labels}));
+    EXPECT_EQ(page->first_column->next->next->value_first->value.number, 20.0);
+}
+
+// The fault table: each damaged copy of the golden file and what the read must show.
+struct Fault_Case
+{
+    const char* damage;
+    const char* message_start; // the message shown, from its start; %s stands for the path
+    bool reads;                // the rest of the book is read
+};
+
+class Book_Reader_Fault_Test : public Book_Reader_Test, public testing::WithParamInterface<Fault_Case>
+{
+};
+
+TEST_P(Book_Reader_Fault_Test, ShowsItsMessageOnceAndLeavesNoBookBehindAFault)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/python3", "python3"));
+    const Fault_Case& fault = GetParam();
+    const std::string path = folder.Path(std::string(fault.damage) + ".qwb");
+    ASSERT_EQ(Make_Book_Variant(fault.damage, GOLDEN, path), 0);
+    const std::size_t baseline = platform::MemBytesInUse();
+    const int16_t result = Read_Book(path.c_str(), nullptr, 0);
+    EXPECT_EQ(result, fault.reads ? 1 : 0);
+    ASSERT_EQ(shell.messages.size(), 1u) << shell.messages.back().text;
+    std::string start = fault.message_start;
+    if (const std::size_t at = start.find("%s"); at != std::string::npos)
+        start.replace(at, 2, path);
+    EXPECT_EQ(shell.messages[0].text.rfind(start, 0), 0u) << shell.messages[0].text;
+    EXPECT_EQ(shell.messages[0].kind, MESSAGE_ERROR);
+    if (fault.reads)
+    {
+        ASSERT_EQ(Open_Book_Count(), 1);
+        EXPECT_EQ(Get_Open_Book(1)->page_count, 2);
+        EXPECT_EQ(Get_Open_Book(1)->pages[0]->column_count, 11);
+    }
+    else
+    {
+        EXPECT_EQ(Open_Book_Count(), 0);
+        EXPECT_EQ(Get_Current_Sheet(), nullptr);
+        EXPECT_EQ(platform::MemBytesInUse(), baseline) << "the failed read left memory behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, Book_Reader_Fault_Test,
+    testing::Values(
+        Fault_Case{"unknown-record",
+                   "Unknown Record type 200 ignored in QuarNel Book:\n %s.\n(record number 5, length 3, at offset "
+                   "64)\nThis is probably due to reading a QWB file\nproduced by a newer version of QuarNel",
+                   true},
+        Fault_Case{"cut-in-page", "End of File found too soon in %s\nQuarNel Book file is incomplete\nLast read record at Offset ",
+                   false},
+        Fault_Case{"cut-after-second-page", "End of File found too soon in %s\nQuarNel Book file is incomplete\n", false},
+        Fault_Case{"bad-magic", "%s is not a valid QuarNel Book.", false},
+        Fault_Case{"bad-mark", "%s is not a valid QuarNel Book.", false},
+        Fault_Case{"rows-2g", "Corrupt record found in QuarNel Book:\n%s at Offset 40\nat Record Number 5, Type 16, Length 27", false},
+        Fault_Case{"rows-max", "Corrupt record found in QuarNel Book:\n%s at Offset 40\nat Record Number 5, Type 16, Length 27", false},
+        Fault_Case{"factor-length", "Corrupt record found in QuarNel Book:\n%s at Offset ", false}),
+    [](const testing::TestParamInfo<Fault_Case>& each)
+    {
+        std::string name = each.param.damage;
+        for (char& c : name)
+            c = c == '-' ? '_' : c;
+        return name;
+    });
+
+TEST_F(Book_Reader_Test, ALongTextCellReadsAsItsFirst90CharactersWithTheTextLimitWarning)
+{
+    Sheet* sheet = New_Sheet();
+    Column* note = Create_Column_With_Values(sheet, COLUMN_TEXT, "Note", 2);
+    const std::string long_text(120, 'k');
+    Set_Texts(note, {long_text, "short"});
+    Give_Rows(sheet, 2);
+    const std::string path = Save(sheet->book, "long.qwb");
+    Close_All();
+    shell.messages.clear();
+
+    Book* read = Read(path);
+    ASSERT_NE(read, nullptr);
+    std::string text;
+    Get_Cell_Text(read->pages[0], 1, 0, &text);
+    EXPECT_EQ(text, long_text.substr(0, 90));
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, "Text limits were exceeded in " + path + ":\nFault: Text column truncated");
+    EXPECT_EQ(shell.messages[0].kind, MESSAGE_WARNING);
+}
+
+TEST_F(Book_Reader_Test, ASavedRestrictionOfAnotherLengthIsDroppedAndTheRestRead)
+{
+    // Older writers wrote a saved restriction by its own row count.
+    Sheet* sheet = New_Sheet();
+    Create_Column_With_Values(sheet, COLUMN_VARIATE, "A", 4);
+    Give_Rows(sheet, 4);
+    const std::string path = Save(sheet->book, "short-restriction.qwb");
+    Close_All();
+    std::string bytes = Read_File(path);
+    // A saved restriction of 3 rows before the page end (the last record before Record 2).
+    const std::size_t page_end = bytes.size() - 2 * BOOK_RECORD_HEADER_SIZE;
+    std::string record;
+    const int16_t type = REC_RESTRICTION;
+    const int32_t length = 5 + 3 + 1;
+    record.append(reinterpret_cast<const char*>(&type), 2).append(reinterpret_cast<const char*>(&length), 4);
+    record += '\x03';
+    record += "Old";
+    const int32_t rows = 3;
+    record.append(reinterpret_cast<const char*>(&rows), 4);
+    record += '\x05';
+    bytes.insert(page_end, record);
+    Write_File(path, bytes);
+
+    Book* read = Read(path);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->pages[0]->saved_restriction_count, 0);
+    EXPECT_EQ(read->pages[0]->column_count, 1);
+    EXPECT_TRUE(shell.Saw_Message("Restriction does not match sheet length"));
+}
+
+// A view-only Book of two pages: a text column of ten rows on the first.
+class Book_View_Only_Test : public Book_Reader_Test
+{
+protected:
+    std::string Make_File()
+    {
+        Sheet* first = New_Sheet();
+        Column* texts = Create_Column_With_Values(first, COLUMN_TEXT, "Name", 10);
+        std::vector<std::string> names;
+        for (int i = 0; i < 10; ++i)
+            names.push_back("name" + std::to_string(i) + std::string(static_cast<std::size_t>(i), '+'));
+        Set_Texts(texts, names);
+        Add_Factor(first, "Block", 10, 3, {1, 2, 3, 1, 2, 3, 1, 2, 3, 0}, {"I", "II", "III"});
+        Column* numbers = Create_Column_With_Values(first, COLUMN_VARIATE, "Yield", 10);
+        int i = 0;
+        for (Cell_Node* node = numbers->value_first; node; node = node->next)
+            node->value.number = 0.5 * i++;
+        numbers->decimals = 1;
+        Give_Rows(first, 10);
+        Set_Target_Book(first->book);
+        first->book->loading = 1;
+        Sheet* second = Create_Spreadsheet_Window();
+        first->book->loading = 0;
+        Column* story = Create_Column_With_Values(second, COLUMN_LONG_TEXT, "Story", 2);
+        Set_Texts(story, {std::string(100, 's'), "end"});
+        Give_Rows(second, 2);
+        const std::string path = Save(first->book, "view.qwb");
+        Close_All();
+        return path;
+    }
+
+    std::string Cell(Sheet* sheet, int32_t position, int32_t row)
+    {
+        std::string text;
+        Get_Cell_Text(sheet, position, row, &text);
+        return text;
+    }
+};
+
+TEST_F(Book_View_Only_Test, CellsAreReadFromTheFileForwardAndBackAgain)
+{
+    const std::string path = Make_File();
+    Book* read = Read(path, READ_MODE_VIEW_ONLY);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->view_only, 1);
+    ASSERT_NE(read->view_file, nullptr);
+    Sheet* page = read->pages[0];
+    EXPECT_EQ(page->view_only, 1);
+    Column* texts = page->first_column->next;
+    EXPECT_EQ(texts->value_first, nullptr);
+    EXPECT_GT(texts->data_offset, 0);
+
+    EXPECT_EQ(Cell(page, 1, 5), "name5+++++");
+    EXPECT_EQ(Cell(page, 1, 6), "name6++++++");
+    EXPECT_EQ(Cell(page, 1, 7), "name7+++++++");
+    EXPECT_EQ(texts->text_cursor_row, 7);
+    EXPECT_EQ(Cell(page, 1, 2), "name2++");
+    EXPECT_EQ(Cell(page, 2, 1), "II");
+    EXPECT_EQ(Cell(page, 2, 9), "");
+    EXPECT_EQ(Cell(page, 3, 3), "1.5");
+    EXPECT_EQ(Cell(read->pages[1], 1, 0), std::string(89, 's') + LONG_TEXT_MARK);
+    // A page in memory is not touched: loading it is a success that changes nothing.
+    Sheet* other = New_Sheet();
+    EXPECT_EQ(Load_Column_Data(other, 0, 0), 1);
+}
+
+TEST_F(Book_View_Only_Test, LoadingTheLastPageClosesTheFileAndDeletesTheCopy)
+{
+    const std::string path = Make_File();
+    Book* plain = Read(path);
+    ASSERT_NE(plain, nullptr);
+    const std::string expected = Describe_Book(plain);
+    Close_All();
+
+    // The Book reads a temporary uncompressed copy, which goes when its last page is loaded.
+    const std::string copy = folder.Path("copy.qwb");
+    Write_File(copy, Read_File(path));
+    Book* read = Read(copy, READ_MODE_VIEW_ONLY);
+    ASSERT_NE(read, nullptr);
+    std::snprintf(read->view_file_name, sizeof read->view_file_name, "%s", copy.c_str());
+
+    EXPECT_EQ(Load_Column_Data(read->pages[0], 1, 0), 1);
+    EXPECT_NE(read->pages[0]->first_column->next->value_first, nullptr);
+    EXPECT_EQ(read->pages[0]->view_only, 1) << "kept view-only";
+    EXPECT_NE(read->view_file, nullptr);
+    EXPECT_EQ(Unload_Column_Data(read->pages[0]), 1);
+    EXPECT_EQ(read->pages[0]->first_column->next->value_first, nullptr);
+
+    EXPECT_EQ(Load_Book_Data(read, 1), 1);
+    EXPECT_NE(read->view_file, nullptr) << "keep_view_only keeps the file";
+    EXPECT_EQ(Read_File(copy).empty(), false) << "and the copy";
+
+    EXPECT_EQ(Load_Column_Data(read->pages[0], 0, 0), 1);
+    EXPECT_EQ(read->pages[0]->view_only, 0);
+    EXPECT_NE(read->view_file, nullptr) << "a page of the Book is still view-only";
+    EXPECT_EQ(Load_Book_Data(read, 0), 1);
+    EXPECT_EQ(read->view_only, 0);
+    EXPECT_EQ(read->view_file, nullptr);
+    EXPECT_EQ(read->view_file_name[0], '\0');
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    // Loaded, the Book is the one a plain read gives.
+    std::string loaded = Describe_Book(read);
+    EXPECT_EQ(loaded, expected);
+}
+
+TEST_F(Book_Reader_Test, TheNotesOfAPageComeBackToItsWindow)
+{
+    Sheet* sheet = New_Window_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    Column* column = Create_Column_With_Values(sheet, COLUMN_VARIATE, "A", 3);
+    ASSERT_NE(column, nullptr);
+    Give_Rows(sheet, 3);
+    const auto add_note = [&](int32_t row, const char* text)
+    {
+        Cell_Note* note = Append_Cell_Note();
+        ASSERT_NE(note, nullptr);
+        note->book_window = sheet->book->window;
+        note->kind = NOTE_CELL;
+        note->row = row;
+        note->column = 1;
+        note->window_rect = Window_Rect{1, 2, 3, 4};
+        const auto length = static_cast<int32_t>(std::strlen(text));
+        note->text = Allocate_Cell_Note_Text(length);
+        std::memcpy(note->text, text, static_cast<std::size_t>(length) + 1);
+        note->text_kind = length + 1;
+        note->text_length = length;
+    };
+    add_note(0, "first");
+    add_note(2, "third row");
+    const std::string path = Save(sheet->book, "notes.qwb");
+    Free_Cell_Note_List();
+    // The pages read get windows of their own, as the spreadsheet shows them.
+    shell.make_windows = true;
+    Set_Windowless_Build(0);
+    Book* read = Read(path);
+    Set_Windowless_Build(1);
+    shell.make_windows = false;
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->window, nullptr);
+    ASSERT_EQ(Get_Cell_Note_Count(), 2);
+    const Cell_Note* notes = Get_Cell_Notes();
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(notes[i].book_window, read->window);
+        EXPECT_EQ(notes[i].page, 0);
+        EXPECT_EQ(notes[i].column, 1);
+    }
+    EXPECT_EQ(notes[0].row, 0);
+    EXPECT_STREQ(notes[0].text, "first");
+    EXPECT_EQ(notes[1].row, 2);
+    EXPECT_STREQ(notes[1].text, "third row");
+    EXPECT_EQ(read->pages[0]->has_cell_notes, 1);
+    Free_Cell_Note_List();
+}
+
+TEST_F(Book_Reader_Test, AReceivingBookTakesThePagesAndLosesOnlyThoseOfAFailedRead)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/python3", "python3"));
+    Sheet* own = New_Sheet();
+    Create_Column_With_Values(own, COLUMN_VARIATE, "Own", 1);
+    Give_Rows(own, 1);
+    Book* book = own->book;
+    Set_Target_Book(book);
+    ASSERT_EQ(Read_Book(GOLDEN.c_str(), READ_MODE_COLLECTING, 0), 1);
+    ASSERT_EQ(book->page_count, 3);
+    EXPECT_STREQ(book->pages[1]->page_name, "Trial");
+    EXPECT_EQ(Get_Current_Sheet()->book, book);
+
+    const std::string cut = folder.Path("cut.qwb");
+    ASSERT_EQ(Make_Book_Variant("cut-in-page", GOLDEN, cut), 0);
+    const std::size_t baseline = platform::MemBytesInUse();
+    Set_Target_Book(book);
+    EXPECT_EQ(Read_Book(cut.c_str(), READ_MODE_COLLECTING, 0), 0);
+    EXPECT_EQ(Open_Book_Count(), 1);
+    ASSERT_EQ(book->page_count, 3);
+    for (int32_t p = 0; p < 3; ++p)
+    {
+        ASSERT_NE(book->pages[p], nullptr);
+        EXPECT_EQ(book->pages[p]->page_index, p);
+    }
+    EXPECT_EQ(book->pages[3], nullptr);
+    EXPECT_EQ(platform::MemBytesInUse(), baseline) << "the pages of the failed read stayed";
+}
+
+TEST_F(Book_View_Only_Test, AFactorOfThreeLevelsInATableWithMarginsIsUnpackedAtFourBits)
+{
+    // The margin row is the fourth code: 2 bits would not hold it.
+    Sheet* sheet = New_Sheet();
+    sheet->sheet_type = SHEET_TABLE;
+    sheet->has_margins = 1;
+    sheet->table_ways = 1;
+    Add_Factor(sheet, "Site", 5, 3, {1, 2, 3, 4, 2}, {"A", "B", "C"});
+    Column* body = Create_Column_With_Values(sheet, COLUMN_TABLE_BODY, "Mean", 5);
+    ASSERT_NE(body, nullptr);
+    Give_Rows(sheet, 5);
+    std::snprintf(sheet->structure_name, sizeof sheet->structure_name, "%s", "Means");
+    const std::string path = Save(sheet->book, "table.qwb");
+    const Decoded_Book decoded = Decode_Book(path);
+    ASSERT_EQ(decoded.status, 0) << decoded.output;
+    EXPECT_NE(decoded.output.find("codes width=4 levels=3 kind=2: 1 2 3 4 2"), std::string::npos) << decoded.output;
+    Close_All();
+
+    for (const char* mode : {static_cast<const char*>(nullptr), READ_MODE_VIEW_ONLY})
+    {
+        Book* read = Read(path, mode);
+        ASSERT_NE(read, nullptr);
+        Sheet* page = read->pages[0];
+        EXPECT_EQ(page->has_margins, 1);
+        std::vector<double> codes;
+        if (mode)
+        {
+            EXPECT_EQ(Cell(page, 1, 1), "B");
+            ASSERT_EQ(Load_Column_Data(page, 0, 0), 1);
+        }
+        for (Cell_Node* node = page->first_column->next->value_first; node; node = node->next)
+            codes.push_back(node->value.number);
+        EXPECT_EQ(codes, (std::vector<double>{1, 2, 3, 4, 2})) << (mode ? mode : "plain");
+        Close_All();
+    }
+}
+
+} // namespace
