@@ -18,6 +18,7 @@
 #include "pipeline/project.h"
 #include "pipeline/sea_nodes.h"
 #include "runs/node_completion.h"
+#include "runs/queued_scripts.h"
 #include "runs/result_folders.h"
 #include "runs/run_commands.h"
 #include "runs/run_shell.h"
@@ -33,18 +34,6 @@ namespace
 constexpr int kModuleFlagCount = 5;
 constexpr int kReportStage = 6;
 constexpr const char* kGeneratedMegaEnvironments = "_MegaEnvironments";
-
-void QueueEchoed(const std::string& script)
-{
-    if (!script.empty())
-        DispatchScript(script, false, kNoNodeType);
-}
-
-void QueueQuiet(const std::string& script)
-{
-    if (!script.empty())
-        DispatchScript(script, true, kNoNodeType);
-}
 
 void ClearModuleFlags()
 {

@@ -16,6 +16,7 @@
 #include "runs/flapjack_export.h"
 #include "runs/node_runs.h"
 #include "runs/qtl_steps.h"
+#include "runs/queued_scripts.h"
 #include "runs/result_folders.h"
 #include "runs/run_commands.h"
 #include "runs/run_shell.h"
@@ -32,18 +33,6 @@ namespace
 
 constexpr int kReportStage = 4;
 constexpr const char* kAllTraits = "alltraits";
-
-void QueueEchoed(const std::string& script)
-{
-    if (!script.empty())
-        DispatchScript(script, false, kNoNodeType);
-}
-
-void QueueQuiet(const std::string& script)
-{
-    if (!script.empty())
-        DispatchScript(script, true, kNoNodeType);
-}
 
 CSEQTLPipeline* QtlOf(CProject* project)
 {

@@ -18,6 +18,7 @@
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
+#include "runs/queued_scripts.h"
 #include "runs/result_folders.h"
 
 #include <filesystem>
@@ -29,12 +30,6 @@ namespace
 
 constexpr const char* kCombinedLabel = "Combined";
 constexpr const char* kReportPage = "FieldTrial_report.htm";
-
-void QueueEchoed(const std::string& script)
-{
-    if (!script.empty())
-        DispatchScript(script, false, kNoNodeType);
-}
 
 // A path for a script: in single quotes with inner quotes doubled; empty stays empty.
 std::string Quoted(const std::string& path)

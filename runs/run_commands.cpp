@@ -19,6 +19,7 @@
 #include "pipeline/seqtl_pipeline.h"
 #include "runs/module_steps.h"
 #include "runs/node_completion.h"
+#include "runs/queued_scripts.h"
 #include "runs/result_folders.h"
 #include "runs/run_shell.h"
 #include "runs/run_state.h"
@@ -33,18 +34,6 @@ namespace
 constexpr int kMessageInformation = 0;
 constexpr int kMessageError = 2;
 constexpr int kLastStage = 4;
-
-void QueueEchoed(const std::string& script)
-{
-    if (!script.empty())
-        DispatchScript(script, false, kNoNodeType);
-}
-
-void QueueQuiet(const std::string& script)
-{
-    if (!script.empty())
-        DispatchScript(script, true, kNoNodeType);
-}
 
 void ShowError(const std::string& text)
 {

@@ -1,5 +1,8 @@
 #include "sheet/files/saved_files.h"
 
+#include "sheet/files/book/book_sink.h"
+#include "sheet/files/compressed_files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -87,4 +90,42 @@ int Commit_Scratch_File(const std::string& scratch, const std::string& target)
     // The rename is done; a failed folder sync only leaves its durability to the file system.
     Sync_Path(Folder_Of(target), O_RDONLY | O_DIRECTORY);
     return 1;
+}
+
+int Commit_Compressed_Scratch_File(const std::string& scratch, const std::string& target)
+{
+    const std::string packed = Make_Save_Scratch_File(target);
+    const bool compressed = !packed.empty() && Compress_File(scratch.c_str(), packed.c_str());
+    std::remove(scratch.c_str());
+    if (!compressed)
+    {
+        if (!packed.empty())
+            std::remove(packed.c_str());
+        return 0;
+    }
+    return Commit_Scratch_File(packed, target);
+}
+
+int Save_Through_Scratch_File(const std::string& target, bool compress,
+                              const std::function<bool(Book_Sink&)>& write)
+{
+    const std::string scratch = Make_Save_Scratch_File(target);
+    if (scratch.empty())
+        return 0;
+    std::FILE* file = std::fopen(scratch.c_str(), "wb");
+    if (!file)
+    {
+        std::remove(scratch.c_str());
+        return 0;
+    }
+    File_Book_Sink sink(file);
+    bool written = write(sink) && sink.Flush();
+    if (std::fclose(file) != 0)
+        written = false;
+    if (!written)
+    {
+        std::remove(scratch.c_str());
+        return 0;
+    }
+    return compress ? Commit_Compressed_Scratch_File(scratch, target) : Commit_Scratch_File(scratch, target);
 }

@@ -6,7 +6,10 @@
 // leaves it byte-identical. (The shell's own documents use app/safe_save.h, which the
 // spreadsheet's libraries cannot reach; this is the same scheme without its message boxes.)
 
+#include <functional>
 #include <string>
+
+class Book_Sink;
 
 // A new empty scratch file ".<target name>.XXXXXX.tmp" in the target's folder, made with
 // O_EXCL and mode 0600; its path, or an empty text when none can be made (errno says why).
@@ -19,3 +22,13 @@ int Save_Target_Writable(const std::string& target);
 // replaces (those of a new file when there is none) and renames it over the target. 1 done;
 // 0 when any step failed, and the scratch file is then removed and the target left as it was.
 int Commit_Scratch_File(const std::string& scratch, const std::string& target);
+
+// gzip-compresses the finished scratch file into a second scratch file beside the target and
+// commits that; both scratch files are gone afterwards. 1 when the target holds the new file.
+int Commit_Compressed_Scratch_File(const std::string& scratch, const std::string& target);
+
+// The whole save: `write` fills a new scratch file beside the target through a buffered sink
+// (false when it failed), which is then committed, compressed first when asked. 1 when the target
+// now holds the new file; 0 with the target as it was and no scratch file left.
+int Save_Through_Scratch_File(const std::string& target, bool compress,
+                              const std::function<bool(Book_Sink&)>& write);

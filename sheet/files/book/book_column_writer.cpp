@@ -20,53 +20,6 @@
 namespace
 {
 
-// The values a column has on the page, before rows are dropped: its own count up to the
-// sheet's rows, and for a column of a symmetric matrix its part of the lower triangle.
-int64_t Raw_Value_Count(const Column* column)
-{
-    const Sheet* sheet = column->sheet;
-    if (column->column_type == COLUMN_SYMMETRIC)
-        return std::max<int64_t>(0, int64_t{sheet->label_column_count} + sheet->row_count - column->position);
-    return std::max<int64_t>(0, std::min<int64_t>(column->value_count, sheet->row_count));
-}
-
-// Symmetric matrices are never thinned by rows: their columns hold triangle parts, not rows.
-bool Thins_Rows(const Column* column, const Book_Page_Layout& layout)
-{
-    return layout.Drops_Rows() && column->column_type != COLUMN_SYMMETRIC;
-}
-
-int64_t Written_Value_Count(const Column* column, const Book_Page_Layout& layout)
-{
-    const int64_t raw = Raw_Value_Count(column);
-    if (!Thins_Rows(column, layout))
-        return raw;
-    int64_t kept = 0;
-    for (int64_t row = 0; row < raw; ++row)
-        kept += layout.Keeps_Row(row) ? 1 : 0;
-    return kept;
-}
-
-// Calls `take` with each written node in row order.
-template <typename Take>
-bool For_Each_Written_Node(const Column* column, const Book_Page_Layout& layout, Take take)
-{
-    const int64_t raw = Raw_Value_Count(column);
-    const bool thin = Thins_Rows(column, layout);
-    const Cell_Node* node = column->value_first;
-    for (int64_t row = 0; row < raw; ++row)
-    {
-        if (!thin || layout.Keeps_Row(row))
-        {
-            if (!take(node))
-                return false;
-        }
-        if (node)
-            node = node->next;
-    }
-    return true;
-}
-
 const char* Node_Text(const Cell_Node* node)
 {
     return node && node->value.text ? node->value.text : "";

@@ -43,3 +43,27 @@ Book_Page_Layout Whole_Page_Layout(const Sheet* sheet)
     layout.columns_written = sheet->column_count;
     return layout;
 }
+
+int64_t Raw_Value_Count(const Column* column)
+{
+    const Sheet* sheet = column->sheet;
+    if (column->column_type == COLUMN_SYMMETRIC)
+        return std::max<int64_t>(0, int64_t{sheet->label_column_count} + sheet->row_count - column->position);
+    return std::max<int64_t>(0, std::min<int64_t>(column->value_count, sheet->row_count));
+}
+
+bool Thins_Rows(const Column* column, const Book_Page_Layout& layout)
+{
+    return layout.Drops_Rows() && column->column_type != COLUMN_SYMMETRIC;
+}
+
+int64_t Written_Value_Count(const Column* column, const Book_Page_Layout& layout)
+{
+    const int64_t raw = Raw_Value_Count(column);
+    if (!Thins_Rows(column, layout))
+        return raw;
+    int64_t kept = 0;
+    for (int64_t row = 0; row < raw; ++row)
+        kept += layout.Keeps_Row(row) ? 1 : 0;
+    return kept;
+}

@@ -5,6 +5,9 @@
 // Everything the page writes that counts or numbers rows and columns (its counts, the column
 // directory, hidden columns, restrictions, the focus cell, cell colours) goes through this.
 
+#include "sheet/model/records/cell_node.h"
+#include "sheet/model/records/column_record.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -49,3 +52,30 @@ private:
 
 // Every row and data column of the sheet.
 Book_Page_Layout Whole_Page_Layout(const Sheet* sheet);
+
+// The values a column has on the page before rows are dropped: its own count up to the sheet's
+// rows, and for a column of a symmetric matrix its part of the lower triangle.
+int64_t Raw_Value_Count(const Column* column);
+// Whether the layout drops rows from this column; symmetric-matrix columns hold parts of the
+// triangle, not rows, and are never thinned.
+bool Thins_Rows(const Column* column, const Book_Page_Layout& layout);
+// The values of the column that the file holds.
+int64_t Written_Value_Count(const Column* column, const Book_Page_Layout& layout);
+
+// Calls `take` with each written node in row order (null past the column's own values); false as
+// soon as `take` is.
+template <typename Take>
+bool For_Each_Written_Node(const Column* column, const Book_Page_Layout& layout, Take take)
+{
+    const int64_t raw = Raw_Value_Count(column);
+    const bool thin = Thins_Rows(column, layout);
+    const Cell_Node* node = column->value_first;
+    for (int64_t row = 0; row < raw; ++row)
+    {
+        if ((!thin || layout.Keeps_Row(row)) && !take(node))
+            return false;
+        if (node)
+            node = node->next;
+    }
+    return true;
+}

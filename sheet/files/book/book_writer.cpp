@@ -7,7 +7,6 @@
 #include "sheet/files/book/book_records.h"
 #include "sheet/files/book/book_sections.h"
 #include "sheet/files/book/book_view_only.h"
-#include "sheet/files/compressed_files.h"
 #include "sheet/files/engine_text/row_column_masks.h"
 #include "sheet/files/engine_text/suffix_pointers.h"
 #include "sheet/files/engine_text/time_columns.h"
@@ -46,21 +45,6 @@ void Show_Not_Saved(const std::string& path)
     Show_Sheet_Message(text, MESSAGE_ERROR);
 }
 
-// Notes of the sheet's page in the note list (the flag alone may lag behind the list).
-bool Page_Has_Notes(const Sheet* sheet)
-{
-    if (sheet->has_cell_notes)
-        return true;
-    const Toolkit_Window window = Cell_Note_Window(sheet);
-    if (!window)
-        return false;
-    const Cell_Note* notes = Get_Cell_Notes();
-    for (int32_t i = 0; i < Get_Cell_Note_Count(); ++i)
-        if (notes[i].book_window == window && notes[i].page == sheet->page_index)
-            return true;
-    return false;
-}
-
 // The data columns the page writes, in order: not the row-label column, not a column of type 0,
 // not one the layout leaves out.
 std::vector<Column*> Written_Columns(const Sheet* sheet, const Book_Page_Layout& layout)
@@ -79,7 +63,7 @@ Book_Page_Layout Normal_Layout(Sheet* sheet, bool drop)
 {
     Book_Page_Layout layout = Whole_Page_Layout(sheet);
     if (!drop || sheet->sheet_type == SHEET_SYMMETRIC_MATRIX || sheet->sheet_type == SHEET_TABLE ||
-        Page_Has_Notes(sheet))
+        Sheet_Has_Cell_Notes(sheet))
         return layout;
     const int32_t empty_columns = Mark_Empty_Columns(sheet, 0);
     const int32_t empty_rows = Mark_Empty_Rows(sheet, 0);
@@ -362,36 +346,8 @@ std::vector<Sheet*> Pages_To_Save(Book* book, int16_t all_books, Sheet** sheets,
 int Write_And_Commit(const std::vector<Sheet*>& pages, Book* book_records_of, Book* standing,
                      bool engine_form, bool compress, const std::string& path)
 {
-    const std::string scratch = Make_Save_Scratch_File(path);
-    if (scratch.empty())
-        return 0;
-    std::FILE* file = std::fopen(scratch.c_str(), "wb");
-    if (!file)
-    {
-        std::remove(scratch.c_str());
-        return 0;
-    }
-    File_Book_Sink sink(file);
-    bool written = Write_Book_File(sink, pages, book_records_of, standing, engine_form) == 0 && sink.Flush();
-    if (std::fclose(file) != 0)
-        written = false;
-    if (!written)
-    {
-        std::remove(scratch.c_str());
-        return 0;
-    }
-    if (!compress)
-        return Commit_Scratch_File(scratch, path);
-    const std::string packed = Make_Save_Scratch_File(path);
-    const bool compressed = !packed.empty() && Compress_File(scratch.c_str(), packed.c_str());
-    std::remove(scratch.c_str());
-    if (!compressed)
-    {
-        if (!packed.empty())
-            std::remove(packed.c_str());
-        return 0;
-    }
-    return Commit_Scratch_File(packed, path);
+    return Save_Through_Scratch_File(path, compress, [&](Book_Sink& sink)
+                                     { return Write_Book_File(sink, pages, book_records_of, standing, engine_form) == 0; });
 }
 
 } // namespace

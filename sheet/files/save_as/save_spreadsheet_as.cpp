@@ -1,7 +1,13 @@
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 
+#include "platform/hierarchical_memory.h"
 #include "sheet/files/book/book_writer.h"
+#include "sheet/files/book_sheet_list.h"
+#include "sheet/files/engine_update/book_pages.h"
+#include "sheet/files/engine_update/sheet_update.h"
+#include "sheet/files/text_output/sheet_text_writer.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/files/read_only_guard.h"
 #include "sheet/files/sheet_file/save_sheet.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
@@ -129,17 +135,37 @@ int16_t Write_Excel(Sheet* sheet, const char* path, int16_t copy)
     return Write_Split_Worksheets(sheet, path);
 }
 
+// Kind 8: a Book of several pages goes whole, every page in one command file.
+int16_t Write_Engine_Commands(Sheet* sheet, const char* path, int16_t copy)
+{
+    Book* book = sheet->book;
+    if (copy || !Is_Live_Book(book) || book->page_count <= 1)
+        return Update_Sheet_To_Server(sheet, path, copy);
+    // Without a choice list the pages would not go at all; saving the Book saves every page.
+    Book_Sheet_List* every_page = Allocate_Book_Sheet_List(book->page_count);
+    if (!every_page)
+        return 0;
+    for (int32_t i = 0; i < every_page->page_count; ++i)
+        every_page->pages[i].whole_page_chosen = 1;
+    const int16_t result = Send_Book_Pages(book, path, "Save", every_page);
+    platform::MemFree(every_page);
+    return result;
+}
+
 int16_t Dispatch(Sheet* sheet, const char* path, int32_t kind, int16_t copy)
 {
     switch (kind)
     {
     case FILE_DELIMITED_TEXT:
     case FILE_TEXT:
-        return g_writers.write_sheet_text ? g_writers.write_sheet_text(sheet, path, copy)
-                                          : Writer_Missing(kind);
+    {
+        Text_Output_Options options;
+        options.title = 0;
+        options.names = 1;
+        return Write_Sheet_Text(sheet, path, copy, &options, TEXT_WINDOW_NONE);
+    }
     case FILE_ENGINE_COMMANDS:
-        return g_writers.write_engine_commands ? g_writers.write_engine_commands(sheet, path, copy)
-                                               : Writer_Missing(kind);
+        return Write_Engine_Commands(sheet, path, copy);
     case FILE_SHEET:
     case FILE_PLOTRUN:
     {
@@ -163,8 +189,7 @@ int16_t Dispatch(Sheet* sheet, const char* path, int32_t kind, int16_t copy)
     case FILE_EXCEL:
         return Write_Excel(sheet, path, copy);
     case FILE_CSV_TEXT:
-        return g_writers.save_sheet_as_text ? g_writers.save_sheet_as_text(sheet, path, copy)
-                                            : Writer_Missing(kind);
+        return Save_Sheet_As_Text(sheet, path, copy);
     case 39:
         Show_Sheet_Message(
             "Cannot save Kestrum Mac Files with File | Save, use the Plotrun | Save | Mac File menu "
@@ -219,6 +244,10 @@ int16_t Save_Spreadsheet_As(Sheet* sheet, const char* path, int32_t kind, int16_
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
+    // A view-only sheet must be loaded before it can be written; protection alone does not stop
+    // a save.
+    if (Check_Read_Only(sheet, 1))
+        return 0;
     const int16_t status = Dispatch(sheet, path, kind, copy);
     if (status && !copy)
         Set_Sheet_Saved(sheet, 1, 1);

@@ -3,10 +3,11 @@
 // Save_Spreadsheet_As: writes a Sheet, or the Book it belongs to, to a path in the file kind
 // of a File_Type_Code, through the writer of that kind.
 //
-// The book file and the single-sheet file are written here (kinds 72, 9 and 40). The writers of
-// most other kinds live in libraries above this one (the foreign formats) or are not built yet,
-// so they are reached through a table of entry points that the program installs at start-up. A kind whose writer is not installed is refused with a message that says so; it is
-// never reported as saved.
+// The text kinds (6, 41, 38), the engine command file (8), the single-sheet file (9, 40) and the
+// book file (72) are written here. The writers of the other kinds live in libraries above this
+// one (the foreign formats) or are not built yet, so they are reached through a table of entry
+// points that the program installs at start-up. A kind whose writer is not installed is refused
+// with a message that says so; it is never reported as saved.
 
 #include <cstdint>
 
@@ -15,15 +16,9 @@ struct Sheet;
 
 struct Sheet_Writers
 {
-    // 6 and 41: text in padded columns under a line of column names.
-    int16_t (*write_sheet_text)(Sheet* sheet, const char* path, int16_t copy) = nullptr;
-    // 8: engine commands (the whole Book with the verb "Save" when it has several pages).
-    int16_t (*write_engine_commands)(Sheet* sheet, const char* path, int16_t copy) = nullptr;
     // 12: an Excel 2-97 worksheet of the selected columns with copy set; append adds it to the
     // file as one more worksheet.
     int16_t (*write_xls)(Sheet* sheet, const char* path, int16_t copy, int16_t append) = nullptr;
-    // 38: CSV text.
-    int16_t (*save_sheet_as_text)(Sheet* sheet, const char* path, int16_t copy) = nullptr;
     // 57 and 58: R data files, `ascii` 0 for the XDR form of 57 and 1 for the ASCII form of 58
     // (Write_R_Data_File of the R data writer).
     int (*write_r_data)(Sheet* sheet, const char* path, int copy, int ascii) = nullptr;

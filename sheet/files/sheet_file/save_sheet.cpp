@@ -1,8 +1,8 @@
 #include "sheet/files/sheet_file/save_sheet.h"
 
+#include "sheet/files/book/book_view_only.h"
 #include "sheet/files/book/book_records.h"
 #include "sheet/files/book/book_writer.h"
-#include "sheet/files/compressed_files.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/engine_text/row_column_masks.h"
 #include "sheet/files/engine_text/suffix_pointers.h"
@@ -15,6 +15,7 @@
 #include "sheet/model/columns/column_deletion.h"
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/names/structure_names.h"
+#include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -160,28 +161,8 @@ std::string Full_Path(const std::string& path)
 int Write_And_Commit(Sheet* sheet, const std::string& path, int version, bool compress,
                      const Sheet_File_Plan& plan)
 {
-    const std::string scratch = Make_Save_Scratch_File(path);
-    if (scratch.empty())
-        return 0;
-    std::FILE* file = std::fopen(scratch.c_str(), "wb");
-    if (!file)
-    {
-        std::remove(scratch.c_str());
-        return 0;
-    }
-    File_Book_Sink sink(file);
-    bool written = Write_Sheet_File(sink, sheet, version, plan) == 0 && sink.Flush();
-    if (std::fclose(file) != 0)
-        written = false;
-    if (!written)
-    {
-        std::remove(scratch.c_str());
-        return 0;
-    }
-    if (!compress)
-        return Commit_Scratch_File(scratch, path);
-    // The caller says that the file was not saved, so the compression shows nothing of its own.
-    return Finish_Saved_File(scratch, path, 1, 0);
+    return Save_Through_Scratch_File(path, compress, [&](Book_Sink& sink)
+                                     { return Write_Sheet_File(sink, sheet, version, plan) == 0; });
 }
 
 } // namespace
@@ -284,13 +265,10 @@ int Finish_Saved_File(const std::string& scratch, const std::string& target, int
     if (saved)
     {
         // Compressed into a second scratch file, so that the target is only ever replaced whole.
-        const std::string packed = Make_Save_Scratch_File(target);
-        if (!packed.empty() && Compress_File(scratch.c_str(), packed.c_str()))
-            done = Commit_Scratch_File(packed, target);
-        else if (!packed.empty())
-            std::remove(packed.c_str());
+        done = Commit_Compressed_Scratch_File(scratch, target);
     }
-    std::remove(scratch.c_str());
+    else
+        std::remove(scratch.c_str());
     if (!done && show_error)
         Show_Sheet_Message("Document not saved.", MESSAGE_ERROR);
     errno = 0;
@@ -327,9 +305,9 @@ int16_t Save_Sheet(Sheet* sheet, std::string& path, int16_t drop_empty)
         auto_ignore = Get_Spreadsheet_Options()->auto_ignore_empty != 0;
         Check_Unused_Levels(sheet, 1, 0, nullptr);
     }
-    // The values of a view-only sheet are still in its file, which cannot be loaded here;
-    // saving it would write the sheet without them.
-    if (sheet->view_only || (sheet->book && sheet->book->view_only))
+    // The values of a view-only sheet are still in its file: they are loaded, which ends its
+    // view-only state, and a sheet that cannot be loaded is not saved.
+    if (sheet->view_only && !Load_Column_Data(sheet, 0, 1))
     {
         if (!quiet)
             Show_Not_Saved(path);

@@ -19,36 +19,6 @@
 namespace
 {
 
-int64_t Raw_Value_Count(const Column* column)
-{
-    const Sheet* sheet = column->sheet;
-    if (column->column_type == COLUMN_SYMMETRIC)
-        return std::max<int64_t>(0, int64_t{sheet->label_column_count} + sheet->row_count - column->position);
-    return std::max<int64_t>(0, std::min<int64_t>(column->value_count, sheet->row_count));
-}
-
-// Symmetric-matrix columns hold parts of the triangle, not rows: they are never thinned.
-bool Thins_Rows(const Column* column, const Book_Page_Layout& layout)
-{
-    return layout.Drops_Rows() && column->column_type != COLUMN_SYMMETRIC;
-}
-
-template <typename Take>
-bool For_Each_Written_Node(const Column* column, const Book_Page_Layout& layout, Take take)
-{
-    const int64_t raw = Raw_Value_Count(column);
-    const bool thin = Thins_Rows(column, layout);
-    const Cell_Node* node = column->value_first;
-    for (int64_t row = 0; row < raw; ++row)
-    {
-        if ((!thin || layout.Keeps_Row(row)) && !take(node))
-            return false;
-        if (node)
-            node = node->next;
-    }
-    return true;
-}
-
 bool Put_Text(Book_Sink& sink, const char* text, int32_t limit = -1)
 {
     int32_t n = text ? static_cast<int32_t>(std::strlen(text)) : 0;
@@ -247,20 +217,9 @@ void Settle_Column_For_File(Column* column)
     }
 }
 
-int64_t Sheet_File_Value_Count(const Column* column, const Book_Page_Layout& layout)
-{
-    const int64_t raw = Raw_Value_Count(column);
-    if (!Thins_Rows(column, layout))
-        return raw;
-    int64_t kept = 0;
-    for (int64_t row = 0; row < raw; ++row)
-        kept += layout.Keeps_Row(row) ? 1 : 0;
-    return kept;
-}
-
 int Write_Column_Record(Book_Sink& sink, Column* column, int version, const Book_Page_Layout& layout)
 {
-    if (!Put_Heading(sink, column, Sheet_File_Value_Count(column, layout), version))
+    if (!Put_Heading(sink, column, Written_Value_Count(column, layout), version))
         return 1;
     switch (column->column_type)
     {

@@ -18,10 +18,6 @@ struct Sheet;
 // Settles the Column's settings as above.
 void Settle_Column_For_File(Column* column);
 
-// The values the record of a column holds: its own count up to the sheet's rows without the
-// rows the layout leaves out, for a symmetric-matrix column its part of the lower triangle.
-int64_t Sheet_File_Value_Count(const Column* column, const Book_Page_Layout& layout);
-
 // One column record of a file of `version` (1 to 3). 0 written; 1 at the first failed write.
 int Write_Column_Record(Book_Sink& sink, Column* column, int version, const Book_Page_Layout& layout);
 

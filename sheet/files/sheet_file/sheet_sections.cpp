@@ -206,20 +206,6 @@ std::vector<Cell_Colour> Written_Cell_Colours(const Column* column, const Sheet_
 
 } // namespace
 
-bool Sheet_Has_Cell_Notes(const Sheet* sheet)
-{
-    if (sheet->has_cell_notes)
-        return true;
-    const Toolkit_Window window = Cell_Note_Window(sheet);
-    if (!window)
-        return false;
-    const Cell_Note* notes = Get_Cell_Notes();
-    for (int32_t i = 0; i < Get_Cell_Note_Count(); ++i)
-        if (notes[i].book_window == window && notes[i].page == sheet->page_index)
-            return true;
-    return false;
-}
-
 int32_t Sheet_File_Flags(Sheet* sheet, const Sheet_File_Plan& plan)
 {
     int32_t flags = 0;

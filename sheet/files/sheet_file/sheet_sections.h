@@ -25,9 +25,6 @@ struct Sheet_File_Plan
     bool drop_empty = false;  // the keep-masks of the caller's drop-empty save
 };
 
-// 1 when a note of the note list belongs to the sheet's page (or its flag says so).
-bool Sheet_Has_Cell_Notes(const Sheet* sheet);
-
 // The flags word of the sheet; with the drop-empty save only the page name and column-factor
 // bits are set.
 int32_t Sheet_File_Flags(Sheet* sheet, const Sheet_File_Plan& plan);

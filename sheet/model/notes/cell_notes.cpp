@@ -205,6 +205,21 @@ Toolkit_Window Cell_Note_Window(const Sheet* sheet)
     return sheet->book && sheet->book->window ? sheet->book->window : sheet->window;
 }
 
+int Sheet_Has_Cell_Notes(const Sheet* sheet)
+{
+    if (!sheet)
+        return 0;
+    if (sheet->has_cell_notes)
+        return 1;
+    const Toolkit_Window window = Cell_Note_Window(sheet);
+    if (!window)
+        return 0;
+    for (int32_t i = 0; i < Get_Cell_Note_Count(); ++i)
+        if (Of_Page(g_list.notes[i], window, sheet->page_index))
+            return 1;
+    return 0;
+}
+
 int Find_Cell_Note(Toolkit_Window book_window, int32_t page, int32_t row, int32_t column)
 {
     for (int32_t i = 0; i < Get_Cell_Note_Count(); ++i)

@@ -30,6 +30,10 @@ void Free_Cell_Note_List();
 // The window that the notes of a sheet's page carry: its book's window.
 Toolkit_Window Cell_Note_Window(const Sheet* sheet);
 
+// 1 when the sheet's flag says it has notes or a note of the list belongs to its page (the flag
+// alone may lag behind the list).
+int Sheet_Has_Cell_Notes(const Sheet* sheet);
+
 // 1 and the note made current: the first with the window, page and row whose column matches or
 // that covers the whole row; 0 when there is none.
 int Find_Cell_Note(Toolkit_Window book_window, int32_t page, int32_t row, int32_t column);

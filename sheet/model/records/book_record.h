@@ -37,6 +37,11 @@ struct Book
     int16_t margins_tab;      // the last page of the tabbed table holds its margins
     char* table_name;
     Column* tab_factor;
+    // Engine update of a tabbed table: an update runs, the last one succeeded, and each page is
+    // sent as a table of its own instead of one table of the whole book.
+    int16_t update_in_progress;
+    int16_t updated;
+    int16_t separate_tables;
     int16_t tab_title_plain;
     int16_t windowless;
     int16_t genotype_score_book;

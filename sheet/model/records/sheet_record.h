@@ -115,6 +115,11 @@ struct Sheet
     int16_t auto_update;
     int16_t update_due;
     int16_t update_in_progress; // an engine update runs; the next change clears it
+    // Engine update bookkeeping (with engine_updated and engine_has_data below): an update has
+    // written the sheet since its data last changed (the time is last_sent), and the user
+    // declined to overwrite the engine's structures (asked again once an update goes on to write).
+    int16_t updated;
+    int16_t overwrite_answered;
     int16_t dde_active;
     int16_t dde_linked;
     int16_t dde_receiving; // the link code or a cell paste is writing data into the sheet

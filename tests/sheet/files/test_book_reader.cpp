@@ -7,6 +7,7 @@
 #include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_view_only.h"
+#include "sheet/files/sheet_file/save_sheet.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/internal_save.h"
@@ -496,6 +497,25 @@ TEST_F(Book_View_Only_Test, CellsAreReadFromTheFileForwardAndBackAgain)
     // A page in memory is not touched: loading it is a success that changes nothing.
     Sheet* other = New_Sheet();
     EXPECT_EQ(Load_Column_Data(other, 0, 0), 1);
+}
+
+// A single-sheet save of a view-only page loads its values first and writes them.
+TEST_F(Book_View_Only_Test, SavingAViewOnlyPageAsASheetFileLoadsItFirst)
+{
+    const std::string path = Make_File();
+    Book* read = Read(path, READ_MODE_VIEW_ONLY);
+    ASSERT_NE(read, nullptr);
+    Sheet* page = read->pages[0];
+    std::string target = folder.Path("page.qsh");
+    ASSERT_EQ(Save_Sheet(page, target, 0), 1);
+    EXPECT_EQ(page->view_only, 0);
+    EXPECT_NE(page->first_column->next->value_first, nullptr);
+    Close_All();
+
+    Book* again = Read(target);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Cell(again->pages[0], 1, 5), "name5+++++");
+    EXPECT_EQ(Cell(again->pages[0], 3, 3), "1.5");
 }
 
 TEST_F(Book_View_Only_Test, LoadingTheLastPageClosesTheFileAndDeletesTheCopy)

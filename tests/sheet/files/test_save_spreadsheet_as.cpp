@@ -8,6 +8,7 @@
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace
@@ -72,6 +73,27 @@ protected:
         return sheet;
     }
 };
+
+// The read-only guard runs before any writer: protection alone does not stop a save, a view-only
+// sheet whose loading the user declines is not written.
+TEST_F(Save_As_Test, The_Read_Only_Guard_Runs_Before_The_Writer)
+{
+    Sheet* sheet = Sheet_Of_Columns(1);
+    sheet->is_protected = 1;
+    const std::string protected_path = folder.Path("protected.QWB");
+    EXPECT_NE(Save_Spreadsheet_As(sheet, protected_path.c_str(), FILE_BOOK, 1), 0);
+    EXPECT_TRUE(shell.questions.empty());
+    EXPECT_TRUE(std::filesystem::exists(protected_path));
+
+    sheet->view_only = 1;
+    shell.answers.push_back(ANSWER_NO);
+    const std::string view_path = folder.Path("view only.QWB");
+    EXPECT_EQ(Save_Spreadsheet_As(sheet, view_path.c_str(), FILE_BOOK, 1), 0);
+    ASSERT_EQ(shell.questions.size(), 1u);
+    EXPECT_NE(shell.questions[0].find("Read Only mode"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(view_path));
+    sheet->view_only = 0;
+}
 
 TEST_F(Save_As_Test, A_Reserved_Name_Is_Refused_And_A_Name_Beginning_With_One_In_A_Folder_Is_Not)
 {
@@ -204,7 +226,7 @@ TEST_P(Writer_Not_Installed, Is_Refused_With_A_Message_And_Never_Reported_Saved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Writer_Not_Installed,
-                         ::testing::Values(FILE_DELIMITED_TEXT, FILE_TEXT, FILE_ENGINE_COMMANDS, FILE_EXCEL, FILE_CSV_TEXT, FILE_R_DATA_XDR,
+                         ::testing::Values(FILE_EXCEL, FILE_R_DATA_XDR,
                                            FILE_R_DATA_ASCII, FILE_XLSX));
 
 struct Refused_Case

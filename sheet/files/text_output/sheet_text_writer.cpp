@@ -1,0 +1,515 @@
+#include "sheet/files/text_output/sheet_text_writer.h"
+
+#include "sheet/files/engine_text/row_column_masks.h"
+#include "sheet/files/file_type_codes.h"
+#include "sheet/files/saved_files.h"
+#include "sheet/files/text_output/wrapped_line.h"
+#include "sheet/model/dates_numbers/number_format.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_clock.h"
+#include "sheet/model/registry/sheet_saved_state.h"
+#include "sheet/model/registry/sheet_source.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/storage/cell_text.h"
+#include "sheet/model/storage/column_access.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int32_t PRINT_ROW_LIMIT = 65500;
+constexpr int32_t FACTOR_LABEL_CHARACTERS = 90;
+
+// The keep-masks of one output, freed with it.
+struct Masks
+{
+    int32_t* columns = nullptr;
+    int32_t* rows = nullptr;
+    ~Masks() { Free_Row_Column_Masks(&columns, &rows); }
+};
+
+bool Is_Text_Type(int32_t type)
+{
+    return type == COLUMN_TEXT || type == COLUMN_LONG_TEXT || type == COLUMN_UNIT_TEXT;
+}
+
+void Drop_Restricted_Rows(Sheet* sheet, Masks* masks)
+{
+    if (!masks->rows)
+    {
+        Free_Row_Column_Masks(&masks->columns, &masks->rows);
+        Get_Unrestricted_Row_Mask(sheet, &masks->columns, &masks->rows);
+        return;
+    }
+    int32_t kept = 0;
+    int32_t row = 0;
+    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count; record = record->next, ++row)
+    {
+        if (record->restricted)
+            masks->rows[row] = 0;
+        kept += masks->rows[row];
+    }
+    masks->rows[sheet->row_count] = kept;
+}
+
+// Which rows and columns go out. false when nothing can be written.
+bool Choose_Rows_And_Columns(Sheet* sheet, int16_t drop_empty, bool printing, Masks* masks)
+{
+    const bool hides = sheet->restriction_active && !sheet->show_restricted;
+    const bool symmetric = sheet->sheet_type == SHEET_SYMMETRIC_MATRIX;
+    const auto displayed_only = [&](const char* question) {
+        if (!sheet->restriction_active)
+            return false;
+        if (!hides || printing || sheet->selection_mode == SELECT_ROWS)
+            return true;
+        return Ask_Sheet_Question(question, QUESTION_YES_NO, 1) == ANSWER_YES;
+    };
+    if (drop_empty && !symmetric)
+    {
+        Get_Row_Column_Masks(sheet, &masks->columns, &masks->rows, 1);
+        if (masks->rows && masks->rows[sheet->row_count] == 0)
+            return false;
+        if (displayed_only("This spreadsheet is restricted.\nSave only displayed rows to file?"))
+            Drop_Restricted_Rows(sheet, masks);
+        return true;
+    }
+    if (!symmetric && Get_Spreadsheet_Options()->auto_ignore_empty)
+    {
+        Get_Row_Column_Masks(sheet, &masks->columns, &masks->rows, 1);
+        if (displayed_only("This spreadsheet is restricted.\nSave only displayed rows to file?"))
+            Drop_Restricted_Rows(sheet, masks);
+        return true;
+    }
+    if (hides)
+    {
+        const bool leave_out =
+            printing || Ask_Sheet_Question("This spreadsheet is restricted.\nSave only displayed rows to text file?",
+                                           QUESTION_YES_NO, 1) == ANSWER_YES;
+        if (leave_out)
+            Drop_Restricted_Rows(sheet, masks);
+    }
+    return true;
+}
+
+// A text as a single-quoted literal (an empty one as one blank) or as it stands.
+std::string Quoted(const char* text, bool quote, int32_t limit)
+{
+    std::string out;
+    if (!quote)
+        return First_Text_Characters(text ? text : "", limit);
+    if (!text || !*text)
+        return " ";
+    out.push_back('\'');
+    Double_Single_Quotes(&out, text, limit);
+    out.push_back('\'');
+    return out;
+}
+
+class Sheet_Text
+{
+public:
+    Sheet_Text(Sheet* sheet, const Text_Output_Options& options, const Masks& masks)
+        : m_sheet(sheet), m_options(options), m_masks(masks)
+    {
+        int32_t index = 0;
+        for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column;
+             column = column->next, ++index)
+            if (!masks.columns || masks.columns[index])
+                m_columns.push_back(column);
+    }
+
+    bool Has_Columns() const { return !m_columns.empty(); }
+
+    bool Row_Written(int32_t row) const { return !m_masks.rows || m_masks.rows[row]; }
+
+    int32_t Rows_Written() const { return m_masks.rows ? m_masks.rows[m_sheet->row_count] : m_sheet->row_count; }
+
+    // The field width of every column written, from the widest cell of the rows written.
+    void Measure()
+    {
+        const int32_t text_limit = Get_Spreadsheet_Limits().max_text_length;
+        for (Column* column : m_columns)
+        {
+            int32_t widest = 1;
+            if (column->column_type == COLUMN_FACTOR && m_sheet->sheet_type == SHEET_TABLE && m_sheet->has_margins)
+                widest = static_cast<int32_t>(std::strlen(m_sheet->margin_name));
+            int32_t longest_text = 0;
+            for (int32_t row = 0; row < m_sheet->row_count; ++row)
+            {
+                if (!Row_Written(row))
+                    continue;
+                std::string text;
+                if (!Cell(column, row, &text))
+                    continue;
+                const int32_t characters = Text_Characters(text);
+                widest = std::max(widest, characters);
+                longest_text = std::max(longest_text, characters);
+            }
+            if (Is_Text_Type(column->column_type))
+            {
+                const int32_t quotes = m_options.quote_texts ? 2 : 0;
+                column->max_text_length = std::min(text_limit, std::max(1, longest_text - quotes));
+            }
+            m_widths.push_back(std::max(column->width, widest + 1));
+        }
+    }
+
+    // The line of column names.
+    std::string Names_Line() const
+    {
+        std::string line;
+        if (m_options.tabs)
+        {
+            for (std::size_t i = 0; i < m_columns.size(); ++i)
+            {
+                if (i > 0)
+                    line.push_back('\t');
+                line += Name_Of(m_columns[i]);
+            }
+            return line;
+        }
+        std::vector<std::string> cells; // the line as one character per cell
+        int32_t field_start = 0;
+        int32_t previous_end = 0;
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+        {
+            const Column* column = m_columns[i];
+            std::string name = Name_Of(column);
+            if (m_options.commas)
+                name.push_back(',');
+            const int32_t length = Text_Characters(name);
+            const int32_t width = m_widths[i];
+            int32_t start = field_start;
+            if (!Name_Left_Aligned(column))
+                start = field_start + width - 1 - length;
+            if (start < field_start)
+                start = field_start;
+            start = std::max(start, previous_end);
+            Place(&cells, start, name);
+            previous_end = start + length;
+            field_start += width;
+        }
+        for (const std::string& cell : cells)
+            line += cell;
+        return line;
+    }
+
+    // The line of one row.
+    std::string Row_Line(int32_t row) const
+    {
+        std::string line;
+        std::vector<std::string> cells;
+        int32_t field_start = 0;
+        bool any = false;
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+        {
+            Column* column = m_columns[i];
+            const int32_t width = m_widths[i];
+            std::string text;
+            const bool written = Cell(column, row, &text);
+            if (m_options.tabs)
+            {
+                if (!written)
+                    continue;
+                if (any)
+                    line.push_back('\t');
+                any = true;
+                line += First_Text_Characters(text, width - 1);
+                continue;
+            }
+            if (static_cast<int32_t>(cells.size()) < field_start + width)
+                cells.resize(static_cast<std::size_t>(field_start + width), " ");
+            if (written)
+            {
+                text = First_Text_Characters(text, width - 1);
+                const int32_t length = Text_Characters(text);
+                int32_t start = field_start + width - 1 - length; // right-aligned
+                if (column->justification == 1 || (column->justification == 0 && column->format == FORMAT_TEXT))
+                    start = field_start;
+                else if (column->justification == 3)
+                    start = field_start + (width - 1 - length) / 2;
+                Place(&cells, start, text);
+            }
+            if (m_options.commas)
+                cells[static_cast<std::size_t>(field_start + width - 1)] = ",";
+            field_start += width;
+        }
+        if (m_options.tabs)
+            return line;
+        for (const std::string& cell : cells)
+            line += cell;
+        return line;
+    }
+
+private:
+    // The text of a cell as it is written; false when the cell is not written at all.
+    bool Cell(Column* column, int32_t row, std::string* out) const
+    {
+        out->clear();
+        if (m_sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
+        {
+            // The lower triangle with the diagonal: the first data column holds every row, each
+            // further one starts a row lower (label_column_count counts the row-label column).
+            if (row < column->position - m_sheet->label_column_count)
+                return false;
+        }
+        else if (row >= column->value_count)
+            return false;
+        const bool quote = m_options.quote_texts != 0;
+        const int32_t type = column->column_type;
+        if (type == COLUMN_FACTOR)
+        {
+            const double value = Get_Cell_Number(column, row);
+            Cell_Node* node = Get_Row_Pointer(column, row);
+            const double level = node ? node->value.number : value;
+            if (level < 0.99)
+            {
+                *out = column->level_display == LEVELS_LABELS ? " " : "*";
+                return true;
+            }
+            if (m_sheet->sheet_type == SHEET_TABLE && m_sheet->has_margins && level > column->nlevels)
+            {
+                *out = m_sheet->margin_name;
+                return true;
+            }
+            if (column->level_display == LEVELS_ORDINALS || column->nlevels <= 0)
+            {
+                Format_Number(out, level, FORMAT_FIXED, 0, m_sheet->missing_value);
+                return true;
+            }
+            std::string label;
+            Get_Level_Label(column, static_cast<int32_t>(level + 0.5), &label);
+            if (column->level_display == LEVELS_LABELS)
+                *out = Quoted(label.c_str(), quote, FACTOR_LABEL_CHARACTERS);
+            else
+                *out = label;
+            return true;
+        }
+        if (Is_Text_Type(type))
+        {
+            Cell_Node* node = Get_Row_Pointer(column, row);
+            *out = Quoted(node ? node->value.text : nullptr, quote, Get_Spreadsheet_Limits().max_text_length);
+            return true;
+        }
+        Get_Cell_Text(m_sheet, column->position, row, out);
+        if (out->empty())
+            *out = "*";
+        return true;
+    }
+
+    static std::string Name_Of(const Column* column)
+    {
+        std::string name = column->name;
+        if (column->column_type == COLUMN_FACTOR)
+            name.push_back('!');
+        return name;
+    }
+
+    static bool Name_Left_Aligned(const Column* column)
+    {
+        if (Is_Text_Type(column->column_type))
+            return column->justification != 2;
+        if (column->column_type == COLUMN_FACTOR)
+            return column->justification == 1 ||
+                   (column->justification == 0 && column->level_display == LEVELS_LABELS);
+        return column->justification == 1;
+    }
+
+    // Puts a text into the line of cells (one UTF-8 character each) from `start` on.
+    static void Place(std::vector<std::string>* cells, int32_t start, const std::string& text)
+    {
+        std::size_t at = 0;
+        int32_t place = start;
+        while (at < text.size())
+        {
+            std::size_t length = 1;
+            while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+                ++length;
+            if (static_cast<int32_t>(cells->size()) <= place)
+                cells->resize(static_cast<std::size_t>(place + 1), " ");
+            (*cells)[static_cast<std::size_t>(place)] = text.substr(at, length);
+            at += length;
+            ++place;
+        }
+    }
+
+    Sheet* m_sheet;
+    const Text_Output_Options& m_options;
+    const Masks& m_masks;
+    std::vector<Column*> m_columns;
+    std::vector<int32_t> m_widths;
+};
+
+// Where the lines go: a file (wrapped, CR LF) or the text window.
+class Line_Output
+{
+public:
+    Line_Output(FILE* file, const Text_Output_Options& options) : m_file(file), m_options(options)
+    {
+        m_width = options.line_width >= 40 && options.line_width <= 399 ? options.line_width : 0;
+    }
+
+    void Put(std::string line)
+    {
+        if (m_options.commas && !line.empty() && line.back() == ',')
+            line.pop_back();
+        if (m_file)
+        {
+            m_ok = WriteWrappedLine(line.c_str(), m_width, m_options.commas, m_options.tabs, m_file) && m_ok;
+            return;
+        }
+        line.push_back('\n');
+        m_ok = Append_Output_Window_Text(line.c_str(), false) && m_ok;
+    }
+
+    bool Finish()
+    {
+        if (!m_file)
+            m_ok = Append_Output_Window_Text("", true) && m_ok;
+        return m_ok;
+    }
+
+private:
+    FILE* m_file;
+    const Text_Output_Options& m_options;
+    int32_t m_width = 0;
+    bool m_ok = true;
+};
+
+void Put_Title(Sheet* sheet, const char* path, bool printing, Line_Output* output)
+{
+    const std::tm now = Sheet_Local_Time_Now();
+    long year = now.tm_year;
+    if (year >= 100 && year <= 1899)
+        year += 1900;
+    else if (year < 100)
+        year += 1900;
+    char line[5000];
+    if (!printing)
+        std::snprintf(line, sizeof line, "\"%s  (Created by QuarNel: %li/%li/%li %li:%2li:%2li)\"", path,
+                      static_cast<long>(now.tm_mday), static_cast<long>(now.tm_mon + 1), year,
+                      static_cast<long>(now.tm_hour), static_cast<long>(now.tm_min), static_cast<long>(now.tm_sec));
+    else
+        std::snprintf(line, sizeof line, "QuarNel %s     %li/%li/%li %li:%2li:%2li", sheet->title_text,
+                      static_cast<long>(now.tm_mday), static_cast<long>(now.tm_mon + 1), year,
+                      static_cast<long>(now.tm_hour), static_cast<long>(now.tm_min), static_cast<long>(now.tm_sec));
+    output->Put(line);
+    const bool shows = sheet->view_options ? sheet->view_options->show_descriptions != 0 : false;
+    if (printing)
+        output->Put(" ");
+    if ((printing || shows) && sheet->description_lines)
+    {
+        const char* text = sheet->description_lines;
+        for (int32_t i = 0; i < sheet->description_line_count; ++i)
+        {
+            const std::string description = text;
+            if (printing)
+                output->Put(description.empty() ? " " : description);
+            else
+                output->Put(description.empty() ? "\" \"" : "\"" + description + "\"");
+            text += description.size() + 1;
+        }
+    }
+    if (printing)
+        output->Put(" ");
+}
+
+int16_t Fail(const char* text)
+{
+    Show_Sheet_Message(text, MESSAGE_ERROR);
+    return 0;
+}
+
+} // namespace
+
+int16_t Write_Sheet_Text(Sheet* sheet, const char* path, int16_t drop_empty, const Text_Output_Options* given,
+                         int32_t text_window)
+{
+    if (!Is_Live_Sheet(sheet) || !path || sheet->row_count <= 0 || sheet->column_count <= 0 || !sheet->first_column)
+        return 0;
+    const bool printing = std::strcmp(path, TEXT_TO_PRINTER) == 0;
+    const Text_Output_Options options = given ? *given : Text_Output_Options();
+
+    Masks masks;
+    if (!Choose_Rows_And_Columns(sheet, drop_empty, printing, &masks))
+        return 0;
+    Sheet_Text text(sheet, options, masks);
+    if (!text.Has_Columns())
+        return 0;
+
+    if (printing)
+    {
+        if (text.Rows_Written() > PRINT_ROW_LIMIT)
+            return Fail("This QuarNel spreadsheet it too long to print.\nPlease restrict or select the lines to "
+                        "print\nto be less than 65500 lines.");
+        if (text_window != TEXT_WINDOW_OUTPUT)
+            return 0;
+    }
+
+    std::string scratch;
+    FILE* file = nullptr;
+    if (!printing)
+    {
+        if (Save_Target_Writable(path))
+            scratch = Make_Save_Scratch_File(path);
+        if (!scratch.empty())
+            file = std::fopen(scratch.c_str(), "wb");
+        if (!file)
+        {
+            if (!scratch.empty())
+                std::remove(scratch.c_str());
+            char message[200];
+            std::snprintf(message, sizeof message, "Write Text File - could not open file %.100s", path);
+            return Fail(message);
+        }
+    }
+
+    Line_Output output(file, options);
+    if (options.title)
+        Put_Title(sheet, path, printing, &output);
+    text.Measure();
+    if (options.names)
+        output.Put(text.Names_Line());
+    for (int32_t row = 0; row < sheet->row_count; ++row)
+        if (text.Row_Written(row))
+            output.Put(text.Row_Line(row));
+    if (file && options.end_marker)
+        output.Put(":");
+    bool ok = output.Finish();
+    if (file)
+    {
+        ok = std::fflush(file) == 0 && ok;
+        ok = std::fclose(file) == 0 && ok;
+        ok = ok && Commit_Scratch_File(scratch, path);
+        if (!ok)
+            std::remove(scratch.c_str());
+    }
+    if (!ok)
+        return Fail(printing ? "Error printing spreadsheet." : "Error Saving Spreadsheet to Text File.");
+    return 1;
+}
+
+int16_t Save_Sheet_As_Text(Sheet* sheet, const char* path, int16_t copy)
+{
+    Text_Output_Options options;
+    options.title = 0;
+    options.names = 1;
+    options.commas = 1;
+    options.quote_texts = 1;
+    if (!Write_Sheet_Text(sheet, path, copy, &options, TEXT_WINDOW_NONE))
+        return 0;
+    if (!copy)
+    {
+        Set_Sheet_File_Path(sheet, path);
+        sheet->file_type = FILE_CSV_TEXT;
+        sheet->read_file_type = FILE_CSV_TEXT;
+        Set_Sheet_Saved(sheet, 1, 1);
+    }
+    return 1;
+}

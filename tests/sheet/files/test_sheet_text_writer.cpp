@@ -1,0 +1,288 @@
+// A sheet as text: the padded columns of the text kinds, the comma-separated text with quoted
+// texts, the symmetric matrix's lower triangle, wrapping, the print limit and a failed write; and
+// python3's csv module and R reading the comma-separated text back to the same cells.
+
+#include "book_test_support.h"
+#include "sheet/files/file_type_codes.h"
+#include "sheet/files/save_as/save_spreadsheet_as.h"
+#include "sheet/files/text_output/sheet_text_writer.h"
+#include "sheet/files/text_output/wrapped_line.h"
+#include "sheet/model/records/spreadsheet_options.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace
+{
+
+class Text_Writer : public Book_File_Test
+{
+protected:
+    // Two variates and a text column of three rows.
+    Sheet* Trial()
+    {
+        Sheet* sheet = New_Sheet();
+        Column* yield = Add_Column(sheet, COLUMN_VARIATE, "Yield", 3, {1.5, 12.25, -3});
+        Column* height = Add_Column(sheet, COLUMN_VARIATE, "Height", 3, {100, 98, 105});
+        Column* note = Add_Column(sheet, COLUMN_TEXT, "Note", 3);
+        Set_Texts(note, {"ok", "it's", "late"});
+        Give_Rows(sheet, 3);
+        yield->decimals = 2;
+        yield->format = FORMAT_FIXED;
+        height->decimals = 0;
+        height->format = FORMAT_FIXED;
+        yield->width = height->width = note->width = 8;
+        return sheet;
+    }
+};
+
+TEST_F(Text_Writer, TheTextKindsWritePaddedColumnsUnderTheNames)
+{
+    Sheet* sheet = Trial();
+    const std::string expected = Read_Fixture("text_output/trial_padded.txt");
+    for (int32_t kind : {FILE_DELIMITED_TEXT, FILE_TEXT})
+    {
+        const std::string path = folder.Path("trial" + std::to_string(kind) + ".txt");
+        ASSERT_EQ(Save_Spreadsheet_As(sheet, path.c_str(), kind, 0), 1);
+        EXPECT_EQ(Read_File(path), expected) << kind;
+    }
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST_F(Text_Writer, SaveSheetAsTextEndsFieldsWithCommasAndQuotesTexts)
+{
+    Sheet* sheet = Trial();
+    const std::string path = folder.Path("trial.csv");
+    ASSERT_EQ(Save_Spreadsheet_As(sheet, path.c_str(), FILE_CSV_TEXT, 0), 1);
+    EXPECT_EQ(Read_File(path), Read_Fixture("text_output/trial_commas.csv"));
+    EXPECT_EQ(sheet->file_type, FILE_CSV_TEXT);
+    EXPECT_EQ(sheet->saved, 1);
+}
+
+TEST_F(Text_Writer, FactorsShowTheirLabelsAndAMissingLevelAsABlank)
+{
+    Get_Spreadsheet_Options()->auto_ignore_empty = 0; // the row of the missing level stays
+    Sheet* sheet = New_Sheet();
+    Column* block = Add_Factor(sheet, "Block", 3, 2, {1, 0, 2}, {"North", "South"});
+    block->level_display = LEVELS_LABELS;
+    block->width = 6;
+    Give_Rows(sheet, 3);
+    Text_Output_Options options;
+    options.title = 0;
+    options.tabs = 1;
+    const std::string path = folder.Path("block.txt");
+    ASSERT_EQ(Write_Sheet_Text(sheet, path.c_str(), 0, &options, TEXT_WINDOW_NONE), 1);
+    EXPECT_EQ(Read_File(path), "Block!\r\nNorth\r\n \r\nSouth\r\n");
+}
+
+TEST_F(Text_Writer, ASymmetricMatrixWritesItsLowerTriangle)
+{
+    Sheet* sheet = New_Sheet();
+    sheet->sheet_type = SHEET_SYMMETRIC_MATRIX;
+    for (const char* name : {"A", "B", "C"})
+    {
+        Column* column = Add_Column(sheet, COLUMN_SYMMETRIC, name, 3, {1, 2, 3});
+        column->width = 4;
+        column->decimals = 0;
+        column->format = FORMAT_FIXED;
+    }
+    Give_Rows(sheet, 3);
+    Text_Output_Options options;
+    options.title = 0;
+    options.names = 0;
+    options.tabs = 1;
+    const std::string path = folder.Path("sym.txt");
+    ASSERT_EQ(Write_Sheet_Text(sheet, path.c_str(), 0, &options, TEXT_WINDOW_NONE), 1);
+    const std::vector<std::string> lines = Split_Lines(Read_File(path));
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::size_t> values = {1, 2, 3};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        std::size_t tabs = 0;
+        for (char c : lines[i])
+            tabs += c == '\t' ? 1 : 0;
+        EXPECT_EQ(tabs + 1, values[i]) << lines[i];
+    }
+}
+
+TEST_F(Text_Writer, LongLinesWrapAfterASeparatorOnlyForWidthsFrom40)
+{
+    std::string line;
+    for (int i = 0; i < 20; ++i)
+        line += "abcd,"; // 100 characters
+    struct Case
+    {
+        int32_t width;
+        std::size_t pieces;
+    };
+    for (const Case& c : {Case{40, 3}, Case{30, 1}})
+    {
+        Sheet* sheet = New_Sheet();
+        Column* text = Add_Column(sheet, COLUMN_TEXT, "T", 1);
+        Set_Texts(text, {line});
+        Give_Rows(sheet, 1);
+        Text_Output_Options options;
+        options.title = 0;
+        options.names = 0;
+        options.tabs = 1;
+        options.commas = 1;
+        options.line_width = c.width;
+        const std::string path = folder.Path("wrap" + std::to_string(c.width) + ".txt");
+        ASSERT_EQ(Write_Sheet_Text(sheet, path.c_str(), 0, &options, TEXT_WINDOW_NONE), 1);
+        const std::string written = Read_File(path);
+        const std::vector<std::string> lines = Split_Lines(written);
+        ASSERT_EQ(lines.size(), c.pieces) << written;
+        std::string joined;
+        for (const std::string& piece : lines)
+        {
+            ASSERT_FALSE(piece.empty());
+            EXPECT_EQ(piece.back(), '\r');
+            const std::string text_part = piece.substr(0, piece.size() - 1);
+            if (c.pieces > 1)
+            {
+                EXPECT_LE(text_part.size(), 40u);
+                if (&piece != &lines.back())
+                {
+                    EXPECT_EQ(text_part.back(), ',') << text_part;
+                }
+            }
+            joined += text_part;
+        }
+        EXPECT_EQ(joined + ",", line); // the line's last comma is dropped
+    }
+}
+
+TEST_F(Text_Writer, PrintingStopsAbove65500Rows)
+{
+    struct Case
+    {
+        int32_t rows;
+        int16_t result;
+    };
+    for (const Case& c : {Case{65500, 1}, Case{65501, 0}})
+    {
+        shell.messages.clear();
+        shell.output_text.clear();
+        Sheet* sheet = New_Sheet();
+        Add_Column(sheet, COLUMN_VARIATE, "X", c.rows, std::vector<double>(static_cast<std::size_t>(c.rows), 7));
+        Give_Rows(sheet, c.rows);
+        Text_Output_Options options;
+        options.title = 0;
+        EXPECT_EQ(Write_Sheet_Text(sheet, TEXT_TO_PRINTER, 0, &options, TEXT_WINDOW_OUTPUT), c.result);
+        if (c.result)
+        {
+            EXPECT_TRUE(shell.messages.empty());
+            EXPECT_EQ(Split_Lines(shell.output_text).size(), 65501u);
+        }
+        else
+        {
+            EXPECT_TRUE(shell.Saw_Message("This QuarNel spreadsheet it too long to print.\nPlease restrict or select "
+                                          "the lines to print\nto be less than 65500 lines."));
+            EXPECT_TRUE(shell.output_text.empty());
+        }
+        Deallocate_Sheet(sheet, 1, 0);
+    }
+}
+
+TEST_F(Text_Writer, RestrictedRowsAreLeftOutWhenPrintingAndAskedAboutForAFile)
+{
+    Sheet* sheet = Trial();
+    sheet->restriction_active = 1;
+    sheet->first_row->next->restricted = 1;
+    Text_Output_Options options;
+    options.title = 0;
+    options.tabs = 1;
+    ASSERT_EQ(Write_Sheet_Text(sheet, TEXT_TO_PRINTER, 0, &options, TEXT_WINDOW_OUTPUT), 1);
+    EXPECT_TRUE(shell.questions.empty());
+    EXPECT_EQ(Split_Lines(shell.output_text).size(), 3u) << shell.output_text;
+
+    shell.answers.push_back(ANSWER_YES);
+    const std::string path = folder.Path("shown.txt");
+    ASSERT_EQ(Write_Sheet_Text(sheet, path.c_str(), 0, &options, TEXT_WINDOW_NONE), 1);
+    ASSERT_EQ(shell.questions.size(), 1u);
+    EXPECT_EQ(Split_Lines(Read_File(path)).size(), 3u);
+    shell.answers.push_back(ANSWER_NO);
+    ASSERT_EQ(Write_Sheet_Text(sheet, path.c_str(), 0, &options, TEXT_WINDOW_NONE), 1);
+    EXPECT_EQ(Split_Lines(Read_File(path)).size(), 4u);
+}
+
+TEST_F(Text_Writer, AFailedWriteLeavesTheOldFileAsItWas)
+{
+    Sheet* sheet = New_Sheet();
+    Add_Column(sheet, COLUMN_VARIATE, "X", 20000, std::vector<double>(20000, 123456.5));
+    Give_Rows(sheet, 20000);
+    const std::string path = folder.Path("old.txt");
+    Write_File(path, "old contents\n");
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int16_t result = Write_Sheet_Text(sheet, path.c_str(), 0, nullptr, TEXT_WINDOW_NONE);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(shell.Saw_Message("Error Saving Spreadsheet to Text File."));
+    EXPECT_EQ(Read_File(path), "old contents\n");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"old.txt"});
+}
+
+// The comma-separated text of 1,000 rows with quotes, commas and texts beyond ASCII, read back by
+// python3's csv module and by R: both must give the cells the sheet holds.
+TEST_F(Text_Writer, Python3AndRReadTheCommaSeparatedTextBackToTheSameCells)
+{
+    const int32_t rows = 1000;
+    Sheet* sheet = New_Sheet();
+    std::vector<double> numbers;
+    std::vector<std::string> texts;
+    const std::vector<std::string> kinds = {"it's", "a,b", "Größe", "naïve 'x'", "plain", "日本"};
+    for (int32_t i = 0; i < rows; ++i)
+    {
+        numbers.push_back(i * 0.5 - 100);
+        texts.push_back(kinds[static_cast<std::size_t>(i) % kinds.size()] + std::to_string(i));
+    }
+    Column* x = Add_Column(sheet, COLUMN_VARIATE, "X", rows, numbers);
+    x->format = FORMAT_FIXED;
+    x->decimals = 1;
+    Column* t = Add_Column(sheet, COLUMN_TEXT, "Name", rows);
+    Set_Texts(t, texts);
+    Give_Rows(sheet, rows);
+    const std::string path = folder.Path("peer.csv");
+    ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 0), 1);
+
+    std::string expected = "X|Name\n";
+    char number[40];
+    for (int32_t i = 0; i < rows; ++i)
+    {
+        std::snprintf(number, sizeof number, "%.1f", numbers[static_cast<std::size_t>(i)]);
+        expected += std::string(number) + "|" + texts[static_cast<std::size_t>(i)] + "\n";
+    }
+    const std::string python_out = folder.Path("python.txt");
+    const std::string python = "python3 -c \"import csv,sys\n"
+                               "out=open(sys.argv[2],'w',encoding='utf-8',newline='')\n"
+                               "for row in csv.reader(open(sys.argv[1],encoding='utf-8',newline=''),quotechar=\\\"'\\\","
+                               "skipinitialspace=True):\n"
+                               "  out.write('|'.join(f.strip() for f in row)+'\\n')\" '" +
+                               path + "' '" + python_out + "' 2>&1";
+    ASSERT_EQ(std::system("command -v python3 >/dev/null 2>&1"), 0) << "python3 is needed and missing";
+    ASSERT_EQ(std::system(python.c_str()), 0);
+    EXPECT_EQ(Read_File(python_out), expected);
+
+    ASSERT_EQ(std::system("command -v Rscript >/dev/null 2>&1"), 0)
+        << "Rscript (r-base-core) is needed and missing";
+    const std::string r_out = folder.Path("r.txt");
+    const std::string r = "Rscript -e \"a <- commandArgs(TRUE); d <- read.csv(a[1], quote=\\\"'\\\", "
+                          "strip.white=TRUE, encoding='UTF-8', stringsAsFactors=FALSE); "
+                          "con <- file(a[2], 'w', encoding='UTF-8'); "
+                          "writeLines(c(paste(names(d), collapse='|'), paste(sprintf('%.1f', d[[1]]), d[[2]], "
+                          "sep='|')), con); close(con)\" '" +
+                          path + "' '" + r_out + "' 2>&1";
+    ASSERT_EQ(std::system(r.c_str()), 0);
+    EXPECT_EQ(Read_File(r_out), expected);
+}
+
+} // namespace
