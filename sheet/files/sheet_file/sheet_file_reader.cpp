@@ -265,12 +265,13 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
         return 0;
     }
     // Every record takes at least its type and length, and the rows are those of the records:
-    // every value takes at least 4 bytes, and a vector sheet's columns, which may be shorter
-    // than the sheet, hold at least a byte a row between them. Counts beyond the bytes are no
-    // file, and nothing is allocated for them.
+    // in the other sheet types every column holds a value (4 bytes at least) a row. A vector
+    // sheet's columns may be shorter than the sheet, so its rows are only held to a bound no
+    // file of its size reaches (a row record costs memory though the file holds nothing of it).
+    // Counts beyond the bytes are no file, and nothing is allocated for them.
     const std::uint64_t left = source.Remaining();
     if (static_cast<std::uint64_t>(columns) > left / 8 ||
-        static_cast<std::uint64_t>(rows) > (sheet_type == SHEET_VECTOR ? left : left / 4))
+        static_cast<std::uint64_t>(rows) > (sheet_type == SHEET_VECTOR ? 64 * left + 4096 : left / 4))
         return 0;
     read.rows = rows;
     if (add)
