@@ -78,8 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         }
         Close_Books();
-        Sheet* again = Read(sink.Bytes().data(), sink.Bytes().size());
-        if (!again || Shape(again) != shape)
+        // A vector sheet of short columns may claim more rows than the reader accepts of a file
+        // that small (64 a byte): its copy is refused by that rule, not by a fault.
+        const std::uint64_t bytes = sink.Bytes().size();
+        const bool too_many_rows = static_cast<std::uint64_t>(shape[1]) > 64 * bytes;
+        Sheet* again = too_many_rows ? nullptr : Read(sink.Bytes().data(), sink.Bytes().size());
+        if (!too_many_rows && (!again || Shape(again) != shape))
             std::abort();
     }
     Close_Books();

@@ -11,7 +11,8 @@ class Byte_Source;
 struct Sheet;
 
 // Reads the file at `path`. `sheet` null: load into a new Sheet of the current Book; an open
-// Sheet with `update` 0: add the file's columns to it. 1 when the file was read; 0 after the
+// Sheet with `update` 0: add the file's columns to it. Updating a sheet in place is not made
+// yet: with `update` the file is loaded into a new Sheet. 1 when the file was read; 0 after the
 // message of the fault (a new Sheet stays open with what was read, unless it has no column).
 int16_t Read_Sheet_File(Sheet* sheet, const char* path, int16_t update);
 
