@@ -94,7 +94,7 @@ bool Walk_Records(Book_Source& source, Book_Sheet_List** list, bool details)
             int32_t pages = 0;
             int32_t file_length = 0;
             if (level != LIST_OUTSIDE || *list || length != 8 || !source.Int32(&pages) ||
-                !source.Int32(&file_length) || pages < 0 || static_cast<std::uint64_t>(pages) > source.Remaining() / 34)
+                !source.Int32(&file_length) || !source.Holds(pages, 34))
                 return false;
             *list = Allocate_Book_Sheet_List(pages);
             if (!*list)
@@ -113,7 +113,7 @@ bool Walk_Records(Book_Source& source, Book_Sheet_List** list, bool details)
             if (level != LIST_BOOK || length < 22 || pages_read >= (*list)->page_count ||
                 !source.Byte(&sheet_type) || !source.Int32(&columns) || !source.Int32(&rows) ||
                 !source.Skip(8 + 4) || columns < 0 || rows < 0 ||
-                static_cast<std::uint64_t>(columns) > source.Remaining() / 19)
+                !source.Holds(columns, 19))
                 return false;
             page = pages_read;
             entry = &(*list)->pages[page];
@@ -185,7 +185,7 @@ bool Walk_Records(Book_Source& source, Book_Sheet_List** list, bool details)
             int32_t count = 0;
             int format = 0;
             if (level != LIST_COLUMN || !source.Int32(&count) || !source.Byte(&format) || count < 1 ||
-                count != listed->level_count || static_cast<std::uint64_t>(count) > source.Remaining() / 8)
+                count != listed->level_count || !source.Holds(count, 8))
                 return false;
             auto* values = static_cast<double*>(Sheet_Alloc(static_cast<std::size_t>(count) * sizeof(double), *list));
             if (!values || !source.Doubles(values, static_cast<std::size_t>(count)))
@@ -269,7 +269,7 @@ bool List_Sheet_File(Book_Source& source, int32_t first, Book_Sheet_List** list,
     int32_t rows = 0;
     double missing = 0;
     if (type < 1 || type > 6 || !source.Int32(&columns) || !source.Int32(&rows) || !source.Double(&missing) ||
-        columns < 0 || rows < 0 || static_cast<std::uint64_t>(columns) > source.Remaining() / 8)
+        columns < 0 || rows < 0 || !source.Holds(columns, 8))
         return false;
     int32_t flags = 0;
     int32_t word = 0;

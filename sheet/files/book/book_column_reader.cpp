@@ -241,7 +241,7 @@ bool Read_Level_Values(Book_Read& read, Column* column)
         return Corrupt(read, "Factor levels do not match specified number of ordinals");
     if (!Expect_Length(read, 8 * int64_t{k} + 5))
         return false;
-    if (static_cast<std::uint64_t>(k) > read.source.Remaining() / 8)
+    if (!read.source.Holds(k, 8))
         return Incomplete(read);
     column->level_format = format;
     std::vector<double> values(static_cast<std::size_t>(k));

@@ -113,7 +113,7 @@ bool Read_Tab_Factor(Book_Read& read)
             return Incomplete(read);
         if (decimals > 20)
             return Corrupt(read);
-        if (static_cast<std::uint64_t>(levels) > source.Remaining() / 8)
+        if (!source.Holds(levels, 8))
             return Incomplete(read);
         values.resize(static_cast<std::size_t>(levels));
         if (!source.Doubles(values.data(), values.size()))

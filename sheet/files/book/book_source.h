@@ -7,6 +7,7 @@
 #include "sheet/model/storage/byte_source.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class Book_Source
 {
@@ -29,6 +30,17 @@ public:
 
     std::uint64_t Position() const { return m_position; }
     std::uint64_t Remaining() const { return m_source.Remaining(); }
+    // Whether the bytes left can hold `count` entries of `each` bytes: every count read from a
+    // file is checked with it before anything is allocated for it. A negative count never fits.
+    template <typename Count> bool Holds(Count count, std::uint64_t each) const
+    {
+        if constexpr (std::is_signed_v<Count>)
+        {
+            if (count < 0)
+                return false;
+        }
+        return static_cast<std::uint64_t>(count) <= Remaining() / each;
+    }
     Byte_Source& Source() { return m_source; }
 
 private:

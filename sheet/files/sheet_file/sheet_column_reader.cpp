@@ -457,7 +457,7 @@ bool Is_Multi_Way_Body(const Sheet* sheet, int32_t type)
 int Read_Restriction_Column(Sheet_File_Read& read, Sheet* sheet, int32_t count)
 {
     Book_Source& source = read.source;
-    if (static_cast<std::uint64_t>(count) > source.Remaining() / 4)
+    if (!source.Holds(count, 4))
         return 0;
     int32_t restricted = 0;
     Row_Record* record = sheet->first_row;
@@ -498,7 +498,7 @@ int Read_Column_Values(Sheet_File_Read& read, Column* column, int32_t column_typ
     if (Is_Text_Type(column_type))
     {
         // Each text takes at least its length word.
-        if (static_cast<std::uint64_t>(count) > source.Remaining() / 4)
+        if (!source.Holds(count, 4))
             return 0;
         const bool long_text = column_type == COLUMN_LONG_TEXT;
         const int32_t limit = long_text ? Get_Spreadsheet_Limits().max_text_length : TEXT_SLOT;
@@ -556,7 +556,7 @@ int Read_Column_Values(Sheet_File_Read& read, Column* column, int32_t column_typ
         column->nlevels = column->max_text_length;
         return 1;
     }
-    if (static_cast<std::uint64_t>(count) > source.Remaining() / 8)
+    if (!source.Holds(count, 8))
         return 0;
     const bool factor = column_type == COLUMN_FACTOR;
     bool reported = false;
@@ -638,8 +638,8 @@ int Skip_Record_Rest(Book_Source& source, int version, int32_t type, int32_t len
         if (!source.Int32(&levels) || !source.Int32(&value_count) || !source.Int32(&label_count) ||
             levels < 0 || value_count < 0 || label_count < 0)
             return 0;
-        if (static_cast<std::uint64_t>(value_count) > source.Remaining() / 8 ||
-            static_cast<std::uint64_t>(label_count) > source.Remaining() / 4)
+        if (!source.Holds(value_count, 8) ||
+            !source.Holds(label_count, 4))
             return 0;
         if (seen)
             seen->level_count = levels;
@@ -802,7 +802,7 @@ int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number)
         old_column = Find_Column_To_Update(sheet, buffer, number + sheet->label_column_count, &name_changed,
                                            read.outermost ? 1 : 0);
     }
-    if (static_cast<std::uint64_t>(length) > source.Remaining() / (Is_Text_Type(type) ? 4 : 8))
+    if (!source.Holds(length, Is_Text_Type(type) ? 4 : 8))
         return 0;
     Column* column = Create_Column_With_Values(sheet, column_type, buffer, std::max(length, 1));
     if (!column)

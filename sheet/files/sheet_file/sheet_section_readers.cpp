@@ -95,7 +95,7 @@ int Read_Page_Name(Sheet_File_Read& read, Sheet* sheet)
 int Read_Reference_Levels(Sheet_File_Read& read, Sheet* sheet)
 {
     int32_t count = 0;
-    if (!read.source.Int32(&count) || count < 0 || static_cast<std::uint64_t>(count) > read.source.Remaining() / 8)
+    if (!read.source.Int32(&count) || !read.source.Holds(count, 8))
         return 0;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -129,7 +129,7 @@ int Read_Pointer_Section(Sheet_File_Read& read, Sheet* sheet)
     if (!source.Int32(&count))
         return 0;
     // Each pointer takes at least its kind and its name's length.
-    if (count < 0 || static_cast<std::uint64_t>(count) > source.Remaining() / 8)
+    if (!source.Holds(count, 8))
     {
         Error(bad);
         return 0;
@@ -161,7 +161,7 @@ int Read_Pointer_Section(Sheet_File_Read& read, Sheet* sheet)
             int32_t members = 0;
             if (!source.Int32(&members))
                 return 0;
-            if (members < 0 || static_cast<std::uint64_t>(members) > source.Remaining() / 4)
+            if (!source.Holds(members, 4))
             {
                 Error(bad);
                 return 0;
@@ -312,14 +312,14 @@ int Read_Cell_Colours(Sheet_File_Read& read, Sheet* sheet)
         return 0;
     if (count <= 0)
         return 1;
-    if (static_cast<std::uint64_t>(count) > source.Remaining() / 8)
+    if (!source.Holds(count, 8))
         return 0;
     for (int32_t i = 0; i < count; ++i)
     {
         int32_t number = 0;
         int32_t entries = 0;
         if (!source.Int32(&number) || !source.Int32(&entries) || entries < 0 ||
-            static_cast<std::uint64_t>(entries) > source.Remaining() / 12)
+            !source.Holds(entries, 12))
             return 0;
         Column* column = number < read.replaced_columns ? nullptr : Section_Column(read, sheet, number);
         if (!column)
@@ -378,7 +378,7 @@ int Read_Factor_Colours(Sheet_File_Read& read, Sheet* sheet)
         return 0;
     if (count <= 0)
         return 1;
-    if (static_cast<std::uint64_t>(count) > source.Remaining() / 8)
+    if (!source.Holds(count, 8))
         return 0;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -398,7 +398,7 @@ int Read_Factor_Colours(Sheet_File_Read& read, Sheet* sheet)
         if (column->column_type != COLUMN_FACTOR)
             continue;
         int32_t colours = 0;
-        if (!source.Int32(&colours) || colours < 0 || static_cast<std::uint64_t>(colours) > source.Remaining() / 4)
+        if (!source.Int32(&colours) || !source.Holds(colours, 4))
             return 0;
         if (colours == 0)
             continue;
@@ -435,7 +435,7 @@ int Read_Description_Section(Sheet_File_Read& read, Sheet* sheet, bool append)
     if (total == 0)
         return 1;
     int32_t lines = 0;
-    if (!source.Int32(&lines) || lines < 0 || static_cast<std::uint64_t>(lines) > source.Remaining() / 4)
+    if (!source.Int32(&lines) || !source.Holds(lines, 4))
     {
         Error("Corrupt Description in QSH file.");
         return 0;
@@ -536,7 +536,7 @@ int Read_Creation_Dates(Sheet_File_Read& read, Sheet* sheet)
         sheet->created = created;
     if (count == 0)
         return 1;
-    if (count > 50000 || count < 0 || static_cast<std::uint64_t>(count) > source.Remaining() / 8)
+    if (count > 50000 || !source.Holds(count, 8))
     {
         Error("Spreadsheet creation date information is corrupt.");
         return 1;
@@ -565,7 +565,7 @@ int Read_Saved_Restrictions(Sheet_File_Read& read, Sheet* sheet)
         return 0;
     }
     // Each entry takes at least a name length, a row count and one byte of flags.
-    if (static_cast<std::uint64_t>(count) > source.Remaining() / 9)
+    if (!source.Holds(count, 9))
         return 0;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -615,7 +615,7 @@ int Read_IPRINT_Settings(Sheet_File_Read& read, Sheet* sheet)
     sheet->iprint = static_cast<int16_t>(std::clamp(setting, 0, 2));
     if (count <= 0)
         return 1;
-    if (static_cast<std::uint64_t>(count) > source.Remaining() / 8)
+    if (!source.Holds(count, 8))
         return 0;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -638,7 +638,7 @@ int Read_Hidden_Columns(Sheet_File_Read& read, Sheet* sheet)
         return 0;
     if (count <= 0)
         return 1;
-    if (static_cast<std::uint64_t>(count) > source.Remaining() / 4)
+    if (!source.Holds(count, 4))
         return 0;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -666,7 +666,7 @@ int Read_Column_Colours(Sheet_File_Read& read, Sheet* sheet)
         return 0;
     if (count <= 0)
         return 1;
-    if (static_cast<std::uint64_t>(count) > source.Remaining() / 12)
+    if (!source.Holds(count, 12))
         return 0;
     for (int32_t i = 0; i < count; ++i)
     {
