@@ -728,6 +728,7 @@ bool Read_Page_End(Book_Read& read)
         }
         read.replace_sheet = nullptr;
     }
+    const bool took_identity = read.delete_old_sheet;
     if (read.from_server)
     {
         read.book->current_page = sheet->page_index;
@@ -736,7 +737,7 @@ bool Read_Page_End(Book_Read& read)
     {
         if (read.has_mode)
             Copy_Field_Text(sheet->file_name, sizeof sheet->file_name, read.book->title);
-        else
+        else if (!took_identity)
             Set_Sheet_File_Path(sheet, read.path.c_str());
         Set_Sheet_Saved(sheet, 1, 1);
     }
