@@ -14,6 +14,7 @@
 #include "sheet/files/sheet_file/sheet_file_reader.h"
 #include "sheet/files/sheet_file/text_suffixes.h"
 #include "sheet/model/columns/sheet_pointer.h"
+#include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/book_record.h"
@@ -879,6 +880,75 @@ TEST_F(Sheet_Updates, The_Analysis_Section_Comes_Back_As_It_Was_Written)
     huge.Int(2000001);
     Load_Bytes(huge.Get(), 0);
     EXPECT_TRUE(shell.Saw_Message("Invalid analysis setup length in QSH File."));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(Sheet_Updates, The_Column_Factor_Of_A_Two_Way_Table_Is_Read_With_Its_Date_Levels)
+{
+    Bytes bytes;
+    bytes.Int(SHEET_FILE_MAGIC_V3).Int(SHEET_TABLE).Int(2).Int(2).Real(-1e307);
+    bytes.Int(0).Int(0).Int(Sheet_Flag_Mask(SHEET_BIT_COLUMN_FACTOR)).Int(0).Int(0);
+    // Two ways without margins, the table "T" with its body columns named by level values, the
+    // column factor "Year".
+    bytes.Int(2).Int(0).Int(0).Text("T").Int(1).Text("Year");
+    Heading_V3(bytes, COLUMN_FACTOR, 2, "block");
+    bytes.Int(2).Int(0).Int(2).Int(2).Int(1).Text("a").Text("b").Real(1).Real(2);
+    Heading_V3(bytes, COLUMN_TABLE_BODY, 2, "40000").Int(-1).Real(5).Real(6);
+    // The settings: a description, dated levels in date format 1 of the spreadsheet's base, 2 decimals.
+    bytes.Text("Year of harvest").Int(5).Int(1).Int(2);
+    Sheet* sheet = Load_Bytes(bytes.Get());
+    ASSERT_NE(sheet, nullptr);
+    for (const Recorded_Message& message : shell.messages)
+        ADD_FAILURE() << "message: " << message.text;
+    EXPECT_EQ(sheet->row_factor_kind, 5);
+    EXPECT_EQ(sheet->row_factor_number, 1);
+    EXPECT_EQ(sheet->row_factor_decimals, 2);
+    Column* body = Get_Column_Pointer(sheet, 2);
+    ASSERT_NE(body, nullptr);
+    std::string date;
+    ASSERT_EQ(Write_Date(&date, 40000, 0, 1), 1);
+    EXPECT_STREQ(body->name, date.c_str());
+
+    // A date word of the engine's base is kept negated; a bad code warns and takes 1.
+    Bytes engine = bytes;
+    std::string raw = engine.Get();
+    raw.replace(raw.size() - 8, 4, std::string("\x43\x00\x00\x00", 4)); // 67: code 3, engine base
+    sheet = Load_Bytes(raw);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_factor_number, -3);
+    raw.replace(raw.size() - 8, 4, std::string("\x2d\x00\x00\x00", 4)); // 45: no such code
+    sheet = Load_Bytes(raw);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(shell.Saw_Message("Unknown Date format in table factor."));
+    EXPECT_EQ(sheet->row_factor_number, 1);
+}
+
+TEST_F(Sheet_Updates, A_Scratch_File_Keeps_No_Undo_And_Leaves_The_Current_Sheet)
+{
+    Sheet* before = Trial();
+    Set_Current_Sheet(before);
+    const std::string path = folder.Path("scratch.qsh");
+    Write_File(path, Variates(2, {{"x", {1, 2}}}, Sheet_Flag_Mask(SHEET_BIT_SCRATCH)));
+    Set_Windowless_Build(0);
+    shell.make_windows = true;
+    Set_Target_Book(nullptr);
+    const int16_t read = Read_Sheet_File(nullptr, path.c_str(), 0);
+    shell.make_windows = false;
+    Set_Windowless_Build(1);
+    ASSERT_EQ(read, 1);
+    EXPECT_EQ(Get_Current_Sheet(), before);
+    Sheet* scratch = nullptr;
+    for (int n = 1; Book* book = Get_Open_Book(n); ++n)
+        for (int32_t p = 0; p < book->page_count; ++p)
+            if (book->pages[p] != before)
+                scratch = book->pages[p];
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_EQ(scratch->undo_ring, nullptr);
+    EXPECT_EQ(scratch->undo_size, 0);
 }
 
 } // namespace
