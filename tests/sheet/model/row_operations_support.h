@@ -25,3 +25,9 @@ protected:
     // (row, column) of every note.
     std::vector<std::pair<int32_t, int32_t>> Note_Places();
 };
+
+// Undoes the newest operation as the window's Undo command does for the entries the row
+// operations record: a group back to its opening (or a single entry), newest first. A deleted
+// row is inserted again with its marks, an inserted row deleted, cells and cell colours put
+// back. The number of entries undone.
+int Undo_Row_Operation(Sheet* sheet);
