@@ -54,6 +54,11 @@ int Copy_Row(Sheet* sheet, int32_t from, int32_t to)
     Row_Record* target = Get_Row_Record(sheet, to);
     if (source && target)
     {
+        // The restricted count stays in step, so that deleting either row later counts right.
+        if (target->restricted && !source->restricted && sheet->restricted_count > 0)
+            --sheet->restricted_count;
+        else if (!target->restricted && source->restricted)
+            ++sheet->restricted_count;
         target->restricted = source->restricted;
         target->selected = source->selected;
         target->empty_mark = source->empty_mark;

@@ -97,7 +97,7 @@ namespace
 int Undo_Entry_Of_Rows(Sheet* sheet, const Undo_Entry& entry)
 {
     if (entry.action >= 0 && entry.subject.code == UNDO_ROW_INSERTED)
-        return Delete_Row(sheet, entry.action, 0, 0, 0, 0);
+        return Delete_Row(sheet, entry.action, 0, 0, 1, 0);
     if (entry.action >= 0 && entry.subject.code == UNDO_ROW_DELETED)
     {
         if (!Insert_Rows(sheet, entry.action, 1, 0, 0, 0))
