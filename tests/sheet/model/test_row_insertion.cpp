@@ -302,3 +302,58 @@ TEST_F(Row_Deletion, AColumnTooShortForTheRowIsPassedOver)
 }
 
 } // namespace
+
+namespace
+{
+
+class Symmetric_Rows : public Row_Operations_Test
+{
+protected:
+    // A symmetric matrix of n rows: column k (position k + 1) holds rows k .. n-1, each cell
+    // 10 * (row + 1) + (k + 1).
+    Sheet* Make_Symmetric(int32_t rows)
+    {
+        Sheet* sheet = Make_Sheet(rows, {});
+        if (!sheet)
+            return nullptr;
+        sheet->sheet_type = SHEET_SYMMETRIC_MATRIX;
+        for (int32_t k = 0; k < rows; ++k)
+        {
+            std::vector<double> cells;
+            for (int32_t row = k; row < rows; ++row)
+                cells.push_back(10 * (row + 1) + k + 1);
+            Column* column = Add_Column(sheet, COLUMN_SYMMETRIC, std::to_string(k + 1).c_str(), rows - k, cells);
+            sheet->row_count = rows;
+            EXPECT_EQ(column->value_count, rows - k);
+        }
+        return sheet;
+    }
+    std::vector<int32_t> Lengths(Sheet* sheet)
+    {
+        std::vector<int32_t> lengths;
+        for (Column* column = sheet->first_column->next; column; column = column->next)
+            lengths.push_back(column->value_count);
+        return lengths;
+    }
+};
+
+TEST_F(Symmetric_Rows, AnInsertedRowBringsItsColumnAndADeletedOneTakesIt)
+{
+    Sheet* sheet = Make_Symmetric(3);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(Insert_Rows(sheet, 1, 1, 1, 0, 0), 1);
+    EXPECT_EQ(sheet->row_count, 4);
+    EXPECT_EQ(sheet->column_count, 4);
+    EXPECT_EQ(Lengths(sheet), (std::vector<int32_t>{4, 3, 2, 1}));
+    EXPECT_EQ(Cells(Get_Column_Pointer(sheet, 1)), (std::vector<double>{11, 0, 21, 31}));
+    EXPECT_EQ(Cells(Get_Column_Pointer(sheet, 3)), (std::vector<double>{22, 32}));
+
+    ASSERT_EQ(Delete_Row(sheet, 1, 1, 1, 1, 1), 1);
+    EXPECT_EQ(sheet->row_count, 3);
+    EXPECT_EQ(Lengths(sheet), (std::vector<int32_t>{3, 2, 1}));
+    EXPECT_EQ(Cells(Get_Column_Pointer(sheet, 1)), (std::vector<double>{11, 21, 31}));
+    EXPECT_EQ(Cells(Get_Column_Pointer(sheet, 2)), (std::vector<double>{22, 32}));
+    EXPECT_EQ(Cells(Get_Column_Pointer(sheet, 3)), (std::vector<double>{33}));
+}
+
+} // namespace
