@@ -4,6 +4,7 @@
 #include "sheet/files/sheet_update/column_value_bases.h"
 #include "sheet/files/sheet_update/update_state.h"
 #include "sheet/model/columns/column_deletion.h"
+#include "sheet/model/columns/column_display.h"
 #include "sheet/model/columns/column_formats.h"
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/columns/sheet_pointer.h"
@@ -44,8 +45,10 @@ bool Take_Presentation(Column* column, Column* old)
         if (display == LEVELS_LABELS)
             column->format = FORMAT_TEXT;
     }
-    // A column the user never filled keeps the width that fits what was read.
-    if (!old->empty_mark)
+    // A column the user never filled takes the width that fits what was read.
+    if (old->empty_mark)
+        Default_Column_width(column);
+    else
         column->width = old->width;
     if (old->justification)
         column->justification = old->justification;
