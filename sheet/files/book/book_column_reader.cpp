@@ -628,9 +628,17 @@ bool Read_Column_End(Book_Read& read)
     ++read.columns_read;
     read.column = nullptr;
     read.level = LEVEL_PAGE;
+    // A column that goes again leaves nothing of the page pointing at it.
+    auto forget = [&read](const Column* gone)
+    {
+        read.colour_sources.erase(std::remove_if(read.colour_sources.begin(), read.colour_sources.end(),
+                                                 [gone](const auto& entry) { return entry.first == gone; }),
+                                  read.colour_sources.end());
+    };
     if (read.dropping_column)
     {
         read.dropping_column = false;
+        forget(column);
         Sheet* sheet = column->sheet;
         const int32_t labels = sheet->label_column_count;
         if (Delete_Column(column, 0, 0, 0) && sheet->label_column_count == labels && labels > 1)
@@ -642,10 +650,15 @@ bool Read_Column_End(Book_Read& read)
     if (read.from_server)
         Clear_Column_Changed(column);
     // Last: an added label column the target has already goes again here.
-    if (read.into_target &&
-        !Update_Loaded_Column(column, read.old_column, static_cast<int16_t>(read.in_place ? 0 : 1),
-                              static_cast<int16_t>(read.in_place ? 1 : 0), 1, &read.replaced))
-        return Not_Loaded(read, "Could not create column in Reading QuarNel Book");
+    if (read.into_target)
+    {
+        const int32_t replaced = read.replaced;
+        if (!Update_Loaded_Column(column, read.old_column, static_cast<int16_t>(read.in_place ? 0 : 1),
+                                  static_cast<int16_t>(read.in_place ? 1 : 0), 1, &read.replaced))
+            return Not_Loaded(read, "Could not create column in Reading QuarNel Book");
+        if (!read.in_place && read.replaced != replaced)
+            forget(column);
+    }
     read.old_column = nullptr;
     return true;
 }
