@@ -5,6 +5,7 @@
 // paths of an update in place, an add and a replacement meet hostile bytes too.
 
 #include "sheet/model/records/book_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_registry.h"
@@ -53,13 +54,19 @@ inline void Close_Fuzz_Books()
 inline void Fuzz_Open_Sheet_Updates(Fuzz_Shell& shell, const std::function<Sheet*()>& load,
                                     const std::function<void(Sheet*, int16_t)>& into)
 {
+    // Small undo rings: a window sheet's ring of thousands of entries would be most of the work.
+    Spreadsheet_Options* options = Get_Spreadsheet_Options();
+    const int32_t undo_limit = options->undo_limit;
+    options->undo_limit = 16;
     for (const int answer : {ANSWER_NO, ANSWER_YES})
     {
         shell.windows = true;
         shell.answer = answer;
         Set_Windowless_Build(0);
         Sheet* target = load();
-        if (Is_Live_Sheet(target))
+        // The paths of an update do not depend on the number of rows; many rows only cost
+        // time that the load has spent on them already.
+        if (Is_Live_Sheet(target) && target->row_count <= 4096)
         {
             target->interface_active = 1;
             Allocate_Sheet(target);
@@ -72,4 +79,5 @@ inline void Fuzz_Open_Sheet_Updates(Fuzz_Shell& shell, const std::function<Sheet
         shell.windows = false;
     }
     shell.answer = ANSWER_NO;
+    options->undo_limit = undo_limit;
 }
