@@ -3,7 +3,6 @@
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/engine_text/suffix_pointers.h"
-#include "sheet/files/engine_update/sheet_update.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/open/blank_sheet.h"
 #include "sheet/files/open/compressed_open.h"
@@ -63,9 +62,9 @@ void Settle_Own_File(int16_t server_file, int16_t update, bool targeted)
         return;
     if (server_file)
     {
+        // A sheet that keeps its own restriction through an update would be sent back to the
+        // engine here; updates in place are not read yet, so no sheet keeps one.
         Mark_Sheet_Loaded(current, update || targeted ? 1 : 0);
-        if (update && current->subset_on_update && current->restriction_active)
-            Update_Sheet_To_Server(current, "To Server", 0);
         return;
     }
     Set_Sheet_Changed(current, 0, 1);
