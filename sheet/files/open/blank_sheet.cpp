@@ -4,6 +4,7 @@
 #include "sheet/files/engine_text/suffix_pointers.h"
 #include "sheet/files/open/current_sheet_stack.h"
 #include "sheet/model/columns/column_adding.h"
+#include "sheet/model/columns/column_display.h"
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/names/column_rename.h"
@@ -163,6 +164,7 @@ bool Add_Table_Row_Factor(Sheet* sheet, const New_Sheet_Request& request, int32_
                 label.resize(Cut_At_Character(label.c_str(), label.size(), LABEL_LENGTH));
             if (!Install_Labels(factor, labels))
                 return false;
+            Default_Column_width(factor);
         }
     }
     if (request.column_names)

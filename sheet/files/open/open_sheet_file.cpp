@@ -10,6 +10,7 @@
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/files/sheet_file/sheet_file_reader.h"
 #include "sheet/files/sheet_update/sheet_loaded.h"
+#include "sheet/model/columns/column_display.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
@@ -112,7 +113,8 @@ void Finish_Loaded_Sheet(Sheet* sheet, Sheet* target, int16_t update, int16_t se
     Build_Suffix_Pointers(sheet, COMMAND_TARGET_NOWHERE, 0);
     if (!update && !target && options && options->warn_on_duplicate_columns)
         Check_Names_Used_Elsewhere(sheet);
-    sheet->in_dialog = was_in_dialog ? was_in_dialog : 0;
+    Set_Max_Text_Length(sheet, 0);
+    sheet->in_dialog = was_in_dialog;
     Get_Spreadsheet_Shell().Set_Heading_Lines(sheet, sheet->heading_lines);
     Set_Current_Sheet(sheet);
     g_last_loaded_book = sheet->book;
