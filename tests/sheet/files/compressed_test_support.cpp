@@ -26,14 +26,13 @@ std::string Run_Program(const std::string& command, int* status)
     return output;
 }
 
-std::vector<std::string> Private_Temp_Names()
+bool Copy_Left_Behind(const std::string& path)
 {
-    std::vector<std::string> names;
+    const std::filesystem::path folder = platform::PrivateTempFolder();
+    const std::filesystem::path name = std::filesystem::path(path).filename();
+    const std::string with_c = name.stem().string() + "C" + name.extension().string();
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(platform::PrivateTempFolder(), error))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return std::filesystem::exists(folder / name, error) || std::filesystem::exists(folder / with_c, error);
 }
 
 std::string Gzip_Bytes(const std::string& bytes)

@@ -11,8 +11,10 @@
 // `status` receives the exit status.
 std::string Run_Program(const std::string& command, int* status);
 
-// The file names in the private temporary folder, sorted.
-std::vector<std::string> Private_Temp_Names();
+// Whether an uncompressed copy of `path` (its file name in the private temporary folder, also
+// with the 'C' a file already there gets) is left there. Other programs and tests use that folder
+// at the same time, so only the names the copy can have are looked at.
+bool Copy_Left_Behind(const std::string& path);
 
 // `bytes` as a gzip stream.
 std::string Gzip_Bytes(const std::string& bytes);

@@ -218,7 +218,6 @@ TEST_F(Compressed_File_Test, The_Uncompressed_Name_Lies_In_The_Private_Folder_An
 TEST_F(Compressed_File_Test, A_Compressed_Book_Or_Sheet_Lists_As_Its_Plain_Form)
 {
     ASSERT_TRUE(HaveProgram("/usr/bin/gzip", "gzip"));
-    const std::vector<std::string> before = Private_Temp_Names();
     struct Listed
     {
         std::string plain;
@@ -263,7 +262,8 @@ TEST_F(Compressed_File_Test, A_Compressed_Book_Or_Sheet_Lists_As_Its_Plain_Form)
     Book_Sheet_List* none = nullptr;
     EXPECT_EQ(Read_Book_Sheet_List(folder.Path("text.gz").c_str(), &none, 0), 0);
     EXPECT_EQ(none, nullptr);
-    EXPECT_EQ(Private_Temp_Names(), before) << "an uncompressed copy was left behind";
+    for (const std::string& file : {by_gzip, by_us, folder.Path("text.gz")})
+        EXPECT_FALSE(Copy_Left_Behind(file)) << file;
 }
 
 TEST(Zip_Names, Keep_Their_Slashes_And_Null_Is_NullFile)

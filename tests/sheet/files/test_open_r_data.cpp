@@ -76,7 +76,6 @@ TEST_F(Open_R_Data, The_Gzip_Form_R_Writes_Opens_As_Its_Plain_Form)
                                      &status);
     ASSERT_EQ(status, 0) << output;
     ASSERT_EQ(output, "made\n");
-    const std::vector<std::string> before = Private_Temp_Names();
 
     ASSERT_EQ(Detect_Sheet_File_Kind(folder.string().c_str(), "plain.RData"), FILE_R_DATA_XDR);
     ASSERT_EQ(Detect_Sheet_File_Kind(folder.string().c_str(), "packed.RData"), FILE_GZIP);
@@ -105,7 +104,8 @@ TEST_F(Open_R_Data, The_Gzip_Form_R_Writes_Opens_As_Its_Plain_Form)
         EXPECT_NE(description.find("Compressed GZP file"), std::string::npos) << description;
         EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
     }
-    EXPECT_EQ(Private_Temp_Names(), before) << "an uncompressed copy was left behind";
+    for (const char* file : {"packed.RData", "packed_ascii.RData"})
+        EXPECT_FALSE(Copy_Left_Behind(Path(file))) << file;
 }
 
 } // namespace

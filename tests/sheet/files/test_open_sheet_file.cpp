@@ -167,7 +167,6 @@ TEST_F(Open_Test, A_Failed_Sheet_File_Says_So_Only_Without_A_Target)
 TEST_F(Open_Test, Compressed_Files_Open_To_The_Sheets_Of_Their_Plain_Forms)
 {
     ASSERT_TRUE(HaveProgram("/usr/bin/gzip", "gzip"));
-    const std::vector<std::string> before = Private_Temp_Names();
     struct Case
     {
         std::string plain;
@@ -210,12 +209,12 @@ TEST_F(Open_Test, Compressed_Files_Open_To_The_Sheets_Of_Their_Plain_Forms)
         Close_All();
     }
     EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
-    EXPECT_EQ(Private_Temp_Names(), before) << "an uncompressed copy was left behind";
+    EXPECT_FALSE(Copy_Left_Behind(book_gz));
+    EXPECT_FALSE(Copy_Left_Behind(sheet_gz));
 }
 
 TEST_F(Open_Test, Compressed_Contents_Are_Checked_Before_They_Open)
 {
-    const std::vector<std::string> before = Private_Temp_Names();
     Sheet* previous = New_Sheet();
     Set_Current_Sheet(previous);
     struct Case
@@ -243,7 +242,7 @@ TEST_F(Open_Test, Compressed_Contents_Are_Checked_Before_They_Open)
         else
             EXPECT_EQ(shell.messages[0].text, c.message) << c.what;
         EXPECT_EQ(Get_Current_Sheet(), previous) << c.what;
-        EXPECT_EQ(Private_Temp_Names(), before) << c.what << ": an uncompressed copy was left behind";
+        EXPECT_FALSE(Copy_Left_Behind(path)) << c.what;
     }
 }
 
@@ -266,10 +265,26 @@ TEST_F(Open_Test, Gzip_Inside_Gzip_Opens_Only_Unvalidated_And_Not_Deeply_Nested)
         deep = Gzip_Bytes(deep);
     const std::string path = folder.Path("deep.gz");
     Write_File(path, deep);
-    const std::vector<std::string> before = Private_Temp_Names();
     EXPECT_EQ(Open_Compressed_Sheet_File(path.c_str(), nullptr, 0), 0);
     EXPECT_EQ(Get_Open_Book(1), nullptr);
-    EXPECT_EQ(Private_Temp_Names(), before);
+    // Each level copies into the temporary folder, where the next gets one more 'C'.
+    for (const char* level : {"deep.gz", "deepC.gz", "deepCC.gz", "deepCCC.gz", "deepCCCC.gz"})
+        EXPECT_FALSE(Copy_Left_Behind(folder.Path(level))) << level;
+}
+
+TEST_F(Open_Test, The_Engines_Older_Sheet_Files_Are_Not_Opened)
+{
+    const std::string path = folder.Path("old.sp");
+    Write_File(path, "old engine sheet");
+    for (int32_t kind = 0; kind <= 4; ++kind)
+    {
+        shell.messages.clear();
+        EXPECT_EQ(Open_Decompressed_File(folder.Folder().c_str(), path.c_str(), kind), 0);
+        ASSERT_EQ(shell.messages.size(), 1u);
+        EXPECT_EQ(shell.messages[0].text, "File " + path + " is not compatible with this release.");
+        EXPECT_EQ(shell.messages[0].kind, MESSAGE_WARNING);
+    }
+    EXPECT_EQ(Get_Open_Book(1), nullptr);
 }
 
 struct Table_Case
