@@ -3,6 +3,7 @@
 #include "platform/special_folders.h"
 #include "sheet/files/file_kind_rules.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/files/internal_save.h"
 #include "sheet/files/saved_files.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
@@ -33,6 +34,20 @@ void Show_Stream_Error(const char* format, const char* path, gzFile stream)
     char text[300];
     std::snprintf(text, sizeof text, format, path, reason && reason[0] ? reason : "unknown error");
     Show_Sheet_Message(text, MESSAGE_ERROR);
+}
+
+// The messages of a compression, which a save of a temporary file (internal_save.h) keeps to
+// itself like its own.
+void Show_Save_Message(const char* text, int kind)
+{
+    if (!Is_Internal_Save())
+        Show_Sheet_Message(text, kind);
+}
+
+void Show_Save_Stream_Error(const char* format, const char* path, gzFile stream)
+{
+    if (!Is_Internal_Save())
+        Show_Stream_Error(format, path, stream);
 }
 
 // Creates `path` for writing, exclusively and not through a symbolic link.
@@ -66,14 +81,14 @@ int Compress_File(const char* source, const char* target)
     std::FILE* in = std::fopen(source, "rb");
     if (!in)
     {
-        Show_Sheet_Message("Cannot open compressed file", MESSAGE_ERROR);
+        Show_Save_Message("Cannot open compressed file", MESSAGE_ERROR);
         return 0;
     }
     gzFile out = gzopen(target, "wb9");
     if (!out)
     {
         std::fclose(in);
-        Show_Sheet_Message("Cannot open output file to receive compressed contents", MESSAGE_ERROR);
+        Show_Save_Message("Cannot open output file to receive compressed contents", MESSAGE_ERROR);
         return 0;
     }
     std::vector<unsigned char> block(BLOCK_SIZE);
@@ -83,7 +98,7 @@ int Compress_File(const char* source, const char* target)
         const std::size_t n = std::fread(block.data(), 1, block.size(), in);
         if (n > 0 && gzwrite(out, block.data(), static_cast<unsigned>(n)) != static_cast<int>(n))
         {
-            Show_Stream_Error("Error compressing %.100s\nError: %.100s", source, out);
+            Show_Save_Stream_Error("Error compressing %.100s\nError: %.100s", source, out);
             good = false;
             break;
         }
@@ -91,7 +106,7 @@ int Compress_File(const char* source, const char* target)
         {
             if (std::ferror(in))
             {
-                Show_Sheet_Message("Cannot compress file", MESSAGE_ERROR);
+                Show_Save_Message("Cannot compress file", MESSAGE_ERROR);
                 good = false;
             }
             break;
@@ -100,7 +115,7 @@ int Compress_File(const char* source, const char* target)
     std::fclose(in);
     if (gzclose(out) != Z_OK && good)
     {
-        Show_Sheet_Message("Cannot close compressed file", MESSAGE_ERROR);
+        Show_Save_Message("Cannot close compressed file", MESSAGE_ERROR);
         good = false;
     }
     if (!good)

@@ -19,7 +19,7 @@ constexpr int UNCOMPRESSED_NAME_SIZE = 257;
 // cannot be read ("Cannot open compressed file", "Cannot compress file"), the target cannot be
 // made ("Cannot open output file to receive compressed contents"), written ("Error compressing
 // %.100s\nError: %.100s" with zlib's text) or closed ("Cannot close compressed file"); a partly
-// written target is then removed.
+// written target is then removed. A save of a temporary file (internal_save.h) shows none of them.
 int Compress_File(const char* source, const char* target);
 
 // Writes the uncompressed contents of the gzip (or plain) file `compressed` into a new file

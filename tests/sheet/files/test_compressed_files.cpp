@@ -7,6 +7,7 @@
 #include "platform/special_folders.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/compressed_files.h"
+#include "sheet/files/internal_save.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "tests/outside_programs.h"
 
@@ -182,6 +183,18 @@ TEST_F(Compressed_File_Test, The_Copy_Is_Made_Only_Where_No_File_Is)
     EXPECT_EQ(Read_File(out), "older");
     EXPECT_EQ(Decompress_File(nullptr, out.c_str()), 0);
     EXPECT_EQ(Compress_File(in.c_str(), nullptr), 0);
+
+    // A failed compression says why, except in a save of a temporary file.
+    shell.messages.clear();
+    EXPECT_EQ(Compress_File(folder.Path("missing").c_str(), folder.Path("x.gz").c_str()), 0);
+    EXPECT_TRUE(shell.Saw_Message("Cannot open compressed file"));
+    shell.messages.clear();
+    {
+        Internal_Save_Scope internal;
+        EXPECT_EQ(Compress_File(folder.Path("missing").c_str(), folder.Path("x.gz").c_str()), 0);
+    }
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_FALSE(File_Exists(folder.Path("x.gz").c_str()));
 }
 
 TEST_F(Compressed_File_Test, The_Uncompressed_Name_Lies_In_The_Private_Folder_And_Never_On_Its_Source)
