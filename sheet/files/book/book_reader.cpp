@@ -420,7 +420,8 @@ int16_t Read_From(Book_Source& source, const char* path, const char* mode, std::
                   int16_t update, bool table_match)
 {
     Book_Read read(source);
-    if (g_update_sheet && Is_Valid_Sheet(g_update_sheet))
+    // Only a plain read updates a sheet: a split, a collection or a view-only read never does.
+    if (!mode && g_update_sheet && Is_Valid_Sheet(g_update_sheet))
     {
         read.target = g_update_sheet;
         read.update = update != 0;

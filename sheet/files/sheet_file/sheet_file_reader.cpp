@@ -716,6 +716,8 @@ int16_t Read_Sheet_File(Sheet* sheet, const char* path, int16_t update)
         return Read_Book(path, nullptr, update);
     }
     std::rewind(file);
+    // An update target named for the book reader is not this read's.
+    Set_Update_Sheet(nullptr);
     const int16_t table_matches =
         sheet && Is_Valid_Sheet(sheet) ? static_cast<int16_t>(Table_File_Matches_Sheet(sheet, file, nullptr)) : 0;
     File_Byte_Source bytes(file);
