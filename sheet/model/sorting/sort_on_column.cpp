@@ -220,7 +220,27 @@ bool Fill_Text_Keys(const Key_Pass& pass, Sort_Keys& keys)
         }
         if (record)
             record = record->next;
-        records[row] = {ignore_case ? 0 : Text_Prefix(text), text, keys.ranks[row], row};
+        records[row] = {0, text, keys.ranks[row], row};
+    }
+    if (!ignore_case && pass.rows > 0)
+    {
+        // Bytes that every text shares decide nothing: the prefixes start after them, so that
+        // texts such as "Line 0001", "Line 0002" are ordered by their prefixes alone.
+        const char* first = records[0].text;
+        std::size_t shared = std::strlen(first);
+        for (int32_t row = 1; row < pass.rows && shared > 0; ++row)
+        {
+            const char* text = records[row].text;
+            std::size_t i = 0;
+            while (i < shared && text[i] == first[i])
+                ++i;
+            shared = i;
+        }
+        for (int32_t row = 0; row < pass.rows; ++row)
+        {
+            records[row].text += shared;
+            records[row].prefix = Text_Prefix(records[row].text);
+        }
     }
     return true;
 }

@@ -203,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sort_Case{"accented letters by bytes", {Texts({"\xC3\xA9mile", "Zed", "\xC3\x89mile"})}, 1, 0, 0, 0, {2, 3, 1}},
         Sort_Case{"texts past the prefix", {Texts({"plotnumber10", "plotnumber02", "plotnumber1", "plotnumber"})},
                   1, 0, 0, 0, {4, 2, 3, 1}},
+        Sort_Case{"shared start, then more than a prefix", {Texts({"Line 123456789b", "Line 123456789a", "Line 2"})},
+                  1, 0, 0, 0, {2, 1, 3}},
         Sort_Case{"texts descending", {Texts({"plotnumber10", "b", "plotnumber1"})}, 0, 0, 0, 0, {1, 3, 2}},
         Sort_Case{"long texts", {Texts({std::string(200, 'x') + "b", std::string(200, 'x') + "a", ""}, true)},
                   1, 0, 0, 0, {3, 2, 1}},
