@@ -531,8 +531,8 @@ int16_t Enter_Cell_Text(Column* column, int32_t row, const char* text, int16_t b
         return 1;
     if (column->column_type == COLUMN_SYMMETRIC)
     {
-        // A lower-triangle column holds the rows from its own position down.
-        const int32_t start = column->position - 1;
+        // A lower-triangle column holds the rows from its own data position down.
+        const int32_t start = column->position - sheet->label_column_count;
         if (row < start)
             return 0;
         row -= start;
@@ -573,6 +573,22 @@ int16_t Enter_Cell_Text(Column* column, int32_t row, const char* text, int16_t b
     }
     sheet->in_dialog = in_dialog;
     return static_cast<int16_t>(accepted);
+}
+
+int Commit_Cell_Edit(Sheet* sheet)
+{
+    if (!Is_Live_Sheet(sheet) || !sheet->grid_list || sheet->closing)
+        return 1;
+    const int32_t place = Get_Row_Info(sheet, sheet->focus_row);
+    if (place < 0 || place >= sheet->grid_row_count)
+        return 1;
+    sheet->focus_column = std::clamp(sheet->focus_column, 0, sheet->column_count);
+    char text[TEXT_CELL_LENGTH + 1] = {};
+    if (!Get_Spreadsheet_Shell().Get_Cell_Edit_Text(sheet, place, sheet->focus_column, text, sizeof text))
+        return 1;
+    text[TEXT_CELL_LENGTH] = '\0';
+    Column* column = Get_Column_Pointer(sheet, sheet->focus_column);
+    return column ? Enter_Cell_Text(column, sheet->focus_row, text, 0) : 1;
 }
 
 void Set_Auto_Add_Levels(int16_t on)

@@ -18,6 +18,10 @@
 // sheet's formula_error: formulas are not evaluated.
 int16_t Enter_Cell_Text(Column* column, int32_t row, const char* text, int16_t bulk);
 
+// Hands the text being edited in place in the focus cell to Enter_Cell_Text. 1 when no edit of
+// a cell on screen was pending or the entry was accepted; 0 when it was refused.
+int Commit_Cell_Edit(Sheet* sheet);
+
 // The switch under which a factor entry that matches no level becomes a new level (off at
 // start).
 void Set_Auto_Add_Levels(int16_t on);

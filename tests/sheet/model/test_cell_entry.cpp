@@ -7,6 +7,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/storage/column_access.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -393,6 +394,66 @@ TEST_F(Cell_Entry_Test, RecentUndoEntriesAreDroppedByCountOrPosition)
     Discard_Recent_Undo(sheet, 100);
     EXPECT_EQ(Undo_Count(sheet), 0);
     EXPECT_EQ(Is_Undo_Running(), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+class Editing_Shell : public Recording_Shell
+{
+public:
+    std::string editing; // the text of the open edit; none when empty
+    int32_t place = -1;
+    int32_t position = -1;
+
+    bool Get_Cell_Edit_Text(Sheet*, int32_t at_place, int32_t at_position, char* buffer, int size) override
+    {
+        place = at_place;
+        position = at_position;
+        if (editing.empty())
+            return false;
+        std::snprintf(buffer, static_cast<std::size_t>(size), "%s", editing.c_str());
+        return true;
+    }
+};
+
+TEST_F(Cell_Entry_Test, CommittingAnEditEntersTheGridText)
+{
+    Sheet* sheet = New_Window_Sheet();
+    Column* column = Add_Column(sheet, COLUMN_VARIATE, "X", 3, {1, 2, 3});
+    Editing_Shell editing;
+    Set_Spreadsheet_Shell(&editing);
+    EXPECT_EQ(Commit_Cell_Edit(sheet), 1) << "no grid list";
+
+    int32_t rows[] = {1, 2}; // the grid holds rows 1 and 2
+    sheet->grid_list = sheet;
+    sheet->grid_rows = rows;
+    sheet->grid_row_count = 2;
+    sheet->focus_row = 2;
+    sheet->focus_column = 9; // clamped to the columns
+    EXPECT_EQ(Commit_Cell_Edit(sheet), 1) << "nothing pending";
+    EXPECT_EQ(editing.place, 1);
+    EXPECT_EQ(editing.position, 1);
+    EXPECT_EQ(sheet->focus_column, 1);
+
+    editing.editing = "42";
+    EXPECT_EQ(Commit_Cell_Edit(sheet), 1);
+    EXPECT_EQ(Get_Row_Pointer(column, 2)->value.number, 42);
+    editing.editing = "forty";
+    EXPECT_EQ(Commit_Cell_Edit(sheet), 0);
+    EXPECT_EQ(Get_Row_Pointer(column, 2)->value.number, 42);
+
+    sheet->focus_row = 0; // not on screen
+    editing.editing = "7";
+    EXPECT_EQ(Commit_Cell_Edit(sheet), 1);
+    EXPECT_EQ(Get_Row_Pointer(column, 0)->value.number, 1);
+
+    sheet->grid_list = nullptr;
+    sheet->grid_rows = nullptr;
+    sheet->grid_row_count = 0;
+    Set_Spreadsheet_Shell(&shell);
 }
 
 } // namespace
