@@ -640,12 +640,6 @@ int Is_Entry_Char_Allowed(const Column* column, int character, int16_t blocked)
     }
 }
 
-int Is_Undo_Running()
-{
-    const Undo_Globals& globals = Get_Undo_Globals();
-    return globals.undoing || globals.redoing ? 1 : 0;
-}
-
 void Mark_Current_Column(Sheet* sheet, int32_t position, int on)
 {
     if (!Is_Live_Sheet(sheet) || !sheet->grid_list || sheet->closing || position < 0 ||

@@ -29,9 +29,6 @@ void Set_Auto_Add_Levels(int16_t on);
 // 1 when the character may be typed into the column's cells; a set `blocked` allows none.
 int Is_Entry_Char_Allowed(const Column* column, int character, int16_t blocked);
 
-// 1 while the window's undo or redo command applies entries.
-int Is_Undo_Running();
-
 // Set or clear the grid's current-column mark of a column position (0 to column_count) and the
 // current-row mark of a row place (0 to row_count - 1); nothing without a grid list or while the
 // sheet closes.

@@ -393,7 +393,6 @@ TEST_F(Cell_Entry_Test, RecentUndoEntriesAreDroppedByCountOrPosition)
     EXPECT_EQ(Undo_Count(sheet), entries);
     Discard_Recent_Undo(sheet, 100);
     EXPECT_EQ(Undo_Count(sheet), 0);
-    EXPECT_EQ(Is_Undo_Running(), 0);
 }
 
 } // namespace
