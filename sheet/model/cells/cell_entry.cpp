@@ -12,6 +12,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/grid_position.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/sorting/text_compare.h"
 #include "sheet/model/storage/column_access.h"
@@ -518,6 +519,17 @@ void Mark_Changed(Entry& entry)
         Set_Sheet_Modified(sheet, 1);
 }
 
+// The cells of the entry's row in the columns that take their colours from this factor.
+void Redraw_Coloured_Cells(Entry& entry)
+{
+    const int32_t place = Get_Row_Info(entry.sheet, entry.row);
+    if (place < 0)
+        return;
+    for (const Column* other = entry.sheet->first_column; other; other = other->next)
+        if (other->colour_source == entry.column)
+            Redraw_Cell(entry.sheet, place, other->position);
+}
+
 } // namespace
 
 int16_t Enter_Cell_Text(Column* column, int32_t row, const char* text, int16_t bulk)
@@ -565,7 +577,11 @@ int16_t Enter_Cell_Text(Column* column, int32_t row, const char* text, int16_t b
         entry.Close_Group(GROUP_LEVEL_ENTRY);
 
     if (accepted && entry.changed)
+    {
         Mark_Changed(entry);
+        if (factor && column->level_colours)
+            Redraw_Coloured_Cells(entry);
+    }
     else if (!entry.bulk)
     {
         Roll_Back_Undo(sheet, saved_undo);

@@ -1,4 +1,5 @@
 #include "factor_test_support.h"
+#include "rows_test_support.h"
 #include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/cells/import_questions.h"
 #include "sheet/model/cells/undo_rollback.h"
@@ -453,6 +454,40 @@ TEST_F(Cell_Entry_Test, CommittingAnEditEntersTheGridText)
     sheet->grid_rows = nullptr;
     sheet->grid_row_count = 0;
     Set_Spreadsheet_Shell(&shell);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(Cell_Entry_Test, LevelEntryRedrawsTheCellsItColours)
+{
+    Sheet* sheet = New_Window_Sheet();
+    Column* factor = Make_Factor(sheet, {1, 1, 1}, 2, {}, {"a", "b"});
+    Column* coloured = Add_Column(sheet, COLUMN_VARIATE, "C", 3);
+    Add_Column(sheet, COLUMN_VARIATE, "Plain", 3);
+    factor->level_colours = static_cast<int32_t*>(Sheet_Alloc(sizeof(int32_t) * 3, factor));
+    coloured->colour_source = factor;
+    Recording_Grid grid;
+    Set_Sheet_Grid(&grid);
+    int32_t rows[] = {1, 2}; // the grid holds rows 1 and 2
+    sheet->grid_list = sheet;
+    sheet->grid_rows = rows;
+    sheet->grid_row_count = 2;
+
+    ASSERT_EQ(Enter_Cell_Text(factor, 2, "b", 0), 1);
+    EXPECT_EQ(grid.calls, (Strings{"redraw 1," + std::to_string(coloured->position)}));
+    grid.calls.clear();
+    ASSERT_EQ(Enter_Cell_Text(factor, 2, "b", 0), 1);
+    EXPECT_TRUE(grid.calls.empty()) << "nothing changed";
+    ASSERT_EQ(Enter_Cell_Text(factor, 0, "b", 0), 1);
+    EXPECT_TRUE(grid.calls.empty()) << "a row not on screen";
+
+    sheet->grid_list = nullptr;
+    sheet->grid_rows = nullptr;
+    sheet->grid_row_count = 0;
+    Set_Sheet_Grid(nullptr);
 }
 
 } // namespace
