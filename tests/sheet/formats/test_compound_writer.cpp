@@ -182,34 +182,38 @@ TEST_F(Compound_Test, SpreadsheetProgramsOpenTheWrittenWorkbooks)
     {
         bool excel97;
         std::size_t size;
+        const char* name;
     };
-    for (const Form form : {Form{true, 0}, Form{false, 0}, Form{false, 6000}})
+    const Form forms[] = {{true, 0, "book97"}, {false, 0, "book95"}, {false, 6000, "book95big"}};
+    std::string files;
+    for (const Form& form : forms)
     {
-        SCOPED_TRACE(std::string(form.excel97 ? "Excel 97" : "Excel 95") + " of " + std::to_string(form.size));
-        const std::filesystem::path xls = folder / "book.xls";
         Bytes stream = Minimal_Workbook(form.excel97, "Data", 12.5, "Plot");
         if (stream.size() < form.size)
             stream.resize(form.size, 0);
-        ASSERT_TRUE(Write_Workbook_File(xls, stream, form.excel97));
+        ASSERT_TRUE(Write_Workbook_File(folder / (std::string(form.name) + ".xls"), stream, form.excel97));
+        files += " '" + (folder / (std::string(form.name) + ".xls")).string() + "'";
+    }
+    // One start of LibreOffice converts all three.
+    const std::string soffice = "cd '" + folder.string() + "' && HOME='" + folder.string() +
+                                "' /usr/bin/soffice -env:UserInstallation=file://" + folder.string() +
+                                "/profile --headless --convert-to csv --outdir '" + (folder / "lo").string() + "'" +
+                                files + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(soffice.c_str()), 0);
+    for (const Form& form : forms)
+    {
+        SCOPED_TRACE(form.name);
+        const Bytes l = File_Contents(folder / "lo" / (std::string(form.name) + ".csv"));
+        EXPECT_EQ(std::string(l.begin(), l.end()), "12.5,Plot\n");
 
-        const std::filesystem::path gnumeric_csv = folder / "gnumeric.csv";
-        std::filesystem::remove(gnumeric_csv);
-        const std::string ssconvert = "/usr/bin/ssconvert '" + xls.string() + "' '" + gnumeric_csv.string() +
-                                      "' >/dev/null 2>&1";
+        const std::filesystem::path gnumeric_csv = folder / (std::string(form.name) + ".gnumeric.csv");
+        const std::string ssconvert = "/usr/bin/ssconvert '" + (folder / (std::string(form.name) + ".xls")).string() +
+                                      "' '" + gnumeric_csv.string() + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(ssconvert.c_str()), 0);
         // Gnumeric leaves out the label of a cell whose format record the minimal workbook
         // lacks; the number shows that it found the workbook stream.
         const Bytes g = File_Contents(gnumeric_csv);
         EXPECT_EQ(std::string(g.begin(), g.end()).substr(0, 4), "12.5");
-
-        const std::string soffice = "cd '" + folder.string() + "' && HOME='" + folder.string() +
-                                    "' /usr/bin/soffice -env:UserInstallation=file://" + folder.string() +
-                                    "/profile --headless --convert-to csv --outdir '" + folder.string() + "' '" +
-                                    xls.string() + "' >/dev/null 2>&1";
-        std::filesystem::remove(folder / "book.csv");
-        ASSERT_EQ(std::system(soffice.c_str()), 0);
-        const Bytes l = File_Contents(folder / "book.csv");
-        EXPECT_EQ(std::string(l.begin(), l.end()), "12.5,Plot\n");
     }
 }
 
