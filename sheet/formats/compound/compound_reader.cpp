@@ -928,6 +928,11 @@ void Close_Xls_Storage(Xls_Storage& storage)
     std::vector<uint32_t>().swap(storage.mini_stream_sectors);
     std::vector<uint32_t>().swap(storage.stream_sectors);
     std::vector<SigmaPlot_Section>().swap(storage.sigmaplot_sections);
+    std::vector<std::pair<uint16_t, uint32_t>>().swap(storage.pending_rk);
+    std::vector<uint32_t>().swap(storage.boundsheet_offsets);
+    std::vector<uint32_t>().swap(storage.sheet_bof_positions);
+    storage.pending_rk_first_column = 0;
+    storage.pending_rk_last_column = 0;
     storage.stream_start = 0;
     storage.stream_size = 0;
     storage.small_stream = 0;

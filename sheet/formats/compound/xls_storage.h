@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Special sector numbers of the FAT.
@@ -84,6 +85,18 @@ struct Xls_Storage
     int string_continue = 0;
 
     FILE* output_file = nullptr; // the file being written; the writer's caller opens and closes it
+
+    // ---- writing BIFF records ----
+    // Number cells waiting to be written as one RK or MULRK record: XF index and RK value of
+    // each, in consecutive columns of one row.
+    std::vector<std::pair<uint16_t, uint32_t>> pending_rk;
+    int32_t pending_rk_row = 0;
+    int32_t pending_rk_first_column = 0;
+    int32_t pending_rk_last_column = 0;
+    // Per sheet written: where the stream-offset field of its BOUNDSHEET lies, and its BOF.
+    std::vector<uint32_t> boundsheet_offsets;
+    std::vector<uint32_t> sheet_bof_positions;
+    int labels_cut = 0; // labels cut at 255 characters in this save
 
     // ---- reading: the file and the chosen stream ----
     const unsigned char* input = nullptr; // the whole file (mapped or the caller's bytes)
