@@ -3,6 +3,7 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/columns/sheet_pointers.h"
+#include "sheet/model/columns/table_columns.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/marks/calculation_marks.h"
 #include "sheet/model/names/structure_names.h"
@@ -214,6 +215,7 @@ int Add_Column(const New_Column_Spec* wanted, int32_t position, int32_t rows, in
         sheet->row_count = cells;
     if (undo)
         Record_Undo(sheet, UNDO_COLUMN_ADDED, column);
+    Renew_Column_Factor(sheet);
     Set_Column_Changed(column, 1);
     if (record_undo && redraw)
         Get_Spreadsheet_Shell().Redraw_Grid_List(sheet);

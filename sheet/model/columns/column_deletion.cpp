@@ -3,6 +3,8 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/columns/sheet_pointers.h"
+#include "sheet/model/columns/table_columns.h"
+#include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/factors/level_colours.h"
 #include "sheet/model/marks/calculation_marks.h"
 #include "sheet/model/notes/cell_notes.h"
@@ -11,6 +13,7 @@
 #include "sheet/model/rows/row_bookkeeping.h"
 #include "sheet/model/undo/undo_ring.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -138,9 +141,12 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
         column->marker = 0;
         platform::MemFree(column);
     }
+    sheet->focus_column = std::min(sheet->focus_column, sheet->column_count);
     if (sheet->sheet_type == SHEET_MATRIX || sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
         Number_Column_Names(sheet);
     Renumber_Columns(sheet);
+    Renew_Column_Factor(sheet);
+    Update_Has_Cell_Colours(sheet);
     if (sheet->first_column)
         Set_Sheet_Modified(sheet, 1);
     if (interactive)

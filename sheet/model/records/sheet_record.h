@@ -149,6 +149,11 @@ struct Sheet
     int32_t hidden_columns;
     double last_sent;
     int16_t tables_in_columns;
+    // Tables: the body columns' column_label texts are the column factor's labels; and the
+    // column factor has taken a new name since its levels last changed (the engine's old
+    // factor no longer fits them).
+    int16_t use_column_labels;
+    int16_t column_factor_renamed;
     // A unit column was unmade: the next update to the engine must reset the engine's units.
     int16_t units_reset_due;
     // Table attributes that the book file keeps: the option byte beside the margins flag, the
