@@ -151,16 +151,23 @@ TEST_F(Table_Writer, MultiWayTablesInColumns)
 
 TEST_F(Table_Writer, ATabbedBookIsOneTableOverItsTabFactor)
 {
-    Set_Target_Book(sheet->book);
+    Sheet* first = New_Window_Sheet();
+    shell.make_windows = true;
+    Set_Windowless_Build(0);
+    Set_Target_Book(first->book);
     Sheet* second = Create_Spreadsheet_Window();
+    Set_Windowless_Build(1);
+    shell.make_windows = false;
     ASSERT_NE(second, nullptr);
-    Book* book = sheet->book;
+    Book* book = first->book;
     ASSERT_EQ(book->page_count, 2);
     const double values[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
     for (int32_t i = 0; i < 2; ++i)
     {
         Sheet* page = book->pages[i];
         page->sheet_type = SHEET_TABLE;
+        if (page->view_options)
+            page->view_options->print_data_summary = 1;
         page->table_ways = 2;
         page->table_kind = 2;
         std::snprintf(page->row_factor_name, sizeof page->row_factor_name, "Year");
