@@ -31,6 +31,7 @@
 #include "runs/node_runs.h"
 #include "runs/qa_collection.h"
 #include "runs/qtl_steps.h"
+#include "sheet/files/engine_update/table_engine_requests.h"
 
 #include <limits>
 #include <unistd.h>
@@ -164,6 +165,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
     SetRunSteps(&m_runSteps);
     Set_Spreadsheet_Shell(&m_spreadsheetShell);
     InstallSheetFileWriters();
+    Install_Table_Engine_Requests();
     // The engines run the nodes through these from the first command on, and the R job queue
     // writes its scripts into the run's results folder and reports each finished job.
     InstallNodeRuns();
@@ -173,6 +175,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
 ProgramShellParts::~ProgramShellParts()
 {
     SetRJobServices(nullptr);
+    Remove_Table_Engine_Requests();
     RemoveSheetFileWriters();
     Set_Spreadsheet_Shell(nullptr);
     SetRunSteps(nullptr);

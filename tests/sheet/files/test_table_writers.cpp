@@ -8,6 +8,8 @@
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/tables/tab_factor.h"
+#include "sheet/files/engine_update/table_engine_requests.h"
+#include "sheet/model/tables/table_layout.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 
@@ -201,6 +203,26 @@ TEST_F(Table_Writer, ATabbedBookIsOneTableOverItsTabFactor)
     EXPECT_NE(with_margins.Text().find("MARGINS=yes] Trial\nREAD Trial\n1 3 2 4 5 7 6 8 * * * * :\n"),
               std::string::npos)
         << with_margins.Text();
+}
+
+
+TEST_F(Table_Writer, AShapeAskedOfTheEngineSendsTheSheetFirst)
+{
+    sheet->table_ways = 3;
+    std::snprintf(sheet->structure_name, sizeof sheet->structure_name, "Means");
+    Column* site = Add_Column(sheet, COLUMN_FACTOR, "Site", 1, {1});
+    ASSERT_NE(site, nullptr);
+    site->nlevels = 1;
+    Add_Column(sheet, COLUMN_TABLE_BODY, "Y1", 1, {1});
+    Give_Rows(sheet, 1);
+    // Without the engine transfer installed nothing reaches the engine and the change fails.
+    EXPECT_EQ(Change_Table_Layout(sheet, "Means", 3, TABLE_SHAPE_IN_COLUMNS, 0), 0);
+    EXPECT_EQ(sheet->update_in_progress, 0);
+    Install_Table_Engine_Requests();
+    EXPECT_EQ(Change_Table_Layout(sheet, "Means", 3, TABLE_SHAPE_IN_COLUMNS, 0), 1);
+    Remove_Table_Engine_Requests();
+    EXPECT_EQ(sheet->update_in_progress, 1) << "the sheet went to the engine as an update";
+    EXPECT_EQ(sheet->tables_in_columns, 0) << "the engine rebuilds the table";
 }
 
 } // namespace
