@@ -1,6 +1,7 @@
 #include "sheet/model/columns/column_deletion.h"
 
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/columns/column_buffer.h"
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/columns/sheet_pointers.h"
 #include "sheet/model/columns/table_columns.h"
@@ -138,8 +139,13 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
 
     if (!Undo_On(sheet))
     {
-        column->marker = 0;
-        platform::MemFree(column);
+        if (Is_Column_Buffered(column))
+            Detach_Buffered_Column(column); // the buffer keeps it
+        else
+        {
+            column->marker = 0;
+            platform::MemFree(column);
+        }
     }
     sheet->focus_column = std::min(sheet->focus_column, sheet->column_count);
     if (sheet->sheet_type == SHEET_MATRIX || sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)

@@ -66,6 +66,7 @@ struct Sheet
     int32_t anchor_row;
     int32_t range_rows[3];    // anchor, first, last; -1 when none
     int32_t range_columns[3]; // anchor, first, last; -1 when none
+    int16_t range_selecting;  // a cell range is being dragged
     int32_t table_ways;
     int32_t column_cursor_index; // -1 when none
     int32_t row_cursor_index;    // -1 when none
