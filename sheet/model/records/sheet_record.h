@@ -171,6 +171,11 @@ struct Sheet
     Window_Rect window_rect;
     Toolkit_Window aux_windows[2];
 
+    // The last cells visited: a ring of five (column, row) positions and the index of the newest.
+    int32_t history_columns[5];
+    int32_t history_rows[5];
+    int32_t history_newest;
+
     // The row indices that the grid list holds, in display order, kept by the window layer.
     int32_t* grid_rows;
     int32_t grid_row_count;

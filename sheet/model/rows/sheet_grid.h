@@ -65,6 +65,16 @@ public:
 
     // Rebuilds the tooltip areas of the sheet's book window.
     virtual void Update_Sheet_Tooltips(Sheet*) {}
+
+    // Sets the pixel width of a column's grid column (0 hides it) and redraws a grid column.
+    virtual void Set_Column_Width(Sheet*, int32_t /*position*/, int32_t /*pixels*/) {}
+    virtual void Redraw_Column(Sheet*, int32_t /*position*/) {}
+    // The number of leading columns that stay in place when the grid scrolls sideways.
+    virtual void Set_Fixed_Columns(Sheet*, int32_t /*count*/) {}
+    // The check mark of the freeze command of the sheet's window.
+    virtual void Check_Freeze_Item(Sheet*, bool /*checked*/) {}
+    // The client width in pixels of the program's main window; 0 when there is none.
+    virtual int32_t Main_Client_Width() { return 0; }
 };
 
 // Installs the grid (null goes back to the silent one) and returns the one in use.
