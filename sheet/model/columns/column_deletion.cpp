@@ -12,6 +12,7 @@
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/row_bookkeeping.h"
+#include "sheet/model/rows/row_deletion.h"
 #include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
@@ -121,6 +122,15 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
             --sheet->label_column_count;
         if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
             sheet->table_kind = 0;
+    }
+    // A symmetric matrix has a row for every column: the column's row goes with it.
+    if (type == COLUMN_SYMMETRIC && record_undo)
+    {
+        const int32_t row = position - sheet->label_column_count;
+        if (row >= 0)
+            Delete_Row(sheet, row, 0, 0, 1, 1);
+        else if (sheet->row_count > 0)
+            --sheet->row_count;
     }
     column->property_id = 0;
     // Some column stays in sight.
