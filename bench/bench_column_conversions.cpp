@@ -34,7 +34,7 @@ Sheet* New_Sheet_With_Texts(int32_t rows, Column** made)
     int32_t row = 0;
     for (Cell_Node* node = column->value_first; node; node = node->next, ++row)
         std::snprintf(node->value.text, TEXT_CELL_LENGTH + 1, "%.2f",
-                      static_cast<double>((static_cast<long>(row) * 7919) % DISTINCT_VALUES) / 4);
+                      -static_cast<double>((static_cast<long>(row) * 7919) % DISTINCT_VALUES) / 4);
     *made = column;
     return sheet;
 }
@@ -64,6 +64,8 @@ void Convert(benchmark::State& state, bool to_factor)
         Sheet* sheet = New_Sheet_With_Texts(rows, &column);
         if (!column || (to_factor && Change_Column_Type(column, COLUMN_TEXT, COLUMN_VARIATE, 0, 0, 0, -1) != 1))
         {
+            if (sheet)
+                Deallocate_Sheet(sheet, 1, 0);
             state.SkipWithError("no memory for the column");
             break;
         }
@@ -74,11 +76,18 @@ void Convert(benchmark::State& state, bool to_factor)
 
         state.PauseTiming();
         const int32_t want_type = to_factor ? COLUMN_FACTOR : COLUMN_VARIATE;
-        if (result != 1 || column->column_type != want_type || column->value_count != rows ||
-            (to_factor && column->nlevels != DISTINCT_VALUES))
-            state.SkipWithError("the conversion failed");
+        const bool failed = result != 1 || column->column_type != want_type || column->value_count != rows ||
+                            (to_factor && column->nlevels != DISTINCT_VALUES);
+        char why[160];
+        std::snprintf(why, sizeof why, "the conversion failed: result %d, type %d, %d levels", result,
+                      static_cast<int>(column->column_type), static_cast<int>(column->nlevels));
         held = static_cast<double>(platform::MemBytesInUse() - before); // the sheet and its column
         Deallocate_Sheet(sheet, 1, 0);
+        if (failed)
+        {
+            state.SkipWithError(why);
+            break;
+        }
         state.ResumeTiming();
     }
     Set_Windowless_Build(0);
