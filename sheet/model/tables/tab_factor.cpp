@@ -9,6 +9,8 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
+#include "sheet/model/tables/table_margins.h"
+#include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -157,7 +159,21 @@ int Remove_Tab_Level(Book* book, int32_t page)
     if (!factor)
         return 0;
     if (book->margins_tab && page == book->page_count)
-        return 0; // the margins of the other pages would have to go first
+    {
+        // The margin page goes: so do the margins of every other page.
+        book->margins_tab = 0;
+        for (int32_t i = 0; book->pages && i < book->page_count; ++i)
+        {
+            Sheet* other = book->pages[i];
+            if (Is_Live_Sheet(other) && i != page - 1 && other->has_margins)
+            {
+                Delete_Table_Margins(other, 0);
+                Clear_Undo(other, 0);
+            }
+        }
+        book->modified = 1;
+        return 1;
+    }
     if (factor->nlevels <= 1 || page < 1 || page > factor->nlevels)
         return 0;
     const auto at = static_cast<std::size_t>(page - 1);

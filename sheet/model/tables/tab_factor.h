@@ -22,8 +22,8 @@ int Make_Tab_Factor(Book* book, int16_t legal_labels, const char* name);
 void Remove_Tab_Factor(Book* book);
 
 // The page (1-based) was deleted: its level goes. The last level stays (0), as does a page
-// outside the levels (0). Deleting the margin page, which would take the margins out of every
-// other page, is refused (0) too.
+// outside the levels (0). Deleting the margin page takes the margins out of every other page
+// (their undo cleared) and leaves the levels.
 int Remove_Tab_Level(Book* book, int32_t page);
 
 // The page at `index` (0-based) was renamed: a factor that shows level numbers or values takes

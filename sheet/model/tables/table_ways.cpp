@@ -1,10 +1,14 @@
 #include "sheet/model/tables/table_ways.h"
 
+#include "sheet/model/columns/column_deletion.h"
 #include "sheet/model/columns/table_columns.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_saved_state.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/row_deletion.h"
+#include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_ring.h"
 
 #include <cstring>
@@ -57,6 +61,39 @@ bool Add_Margin_Column(Sheet* sheet)
         }
         node->value.number = any ? sum : sheet->missing_value;
     }
+    return true;
+}
+
+
+// Fewer ways: the table keeps the slice at the first level of each factor it loses; those
+// factors go.
+bool Drop_Slices(Sheet* sheet, int32_t ways)
+{
+    // One table keeps ways - 1 factor columns (the column factor is its body); tables in columns
+    // keep one per way.
+    const int32_t kept = sheet->tables_in_columns ? ways : ways - 1;
+    Column* first_dropped = nullptr;
+    for (Column* column = sheet->first_column; column && !first_dropped; column = column->next)
+        if (column->column_type == COLUMN_FACTOR && column->position > kept)
+            first_dropped = column;
+    if (!first_dropped)
+        return false;
+    for (int32_t row = 0; row < sheet->row_count && sheet->row_count > 1;)
+    {
+        const Cell_Node* node = Get_Row_Pointer(first_dropped, row);
+        if (node && node->value.number != 1 && Delete_Row(sheet, row, 0, 0, 0, 0))
+            continue;
+        ++row;
+    }
+    Refresh_Row_Layout(sheet);
+    std::vector<Column*> dropped;
+    for (Column* column = first_dropped; column; column = column->next)
+        if (column->column_type == COLUMN_FACTOR)
+            dropped.push_back(column);
+    for (Column* column : dropped)
+        Delete_Column(column, 0, 0, 0);
+    Get_Spreadsheet_Shell().Redraw_Grid_List(sheet);
+    Clear_Undo(sheet, 0);
     return true;
 }
 
@@ -137,8 +174,14 @@ int Change_Table_Ways(Sheet* sheet, char* name, int32_t ways, int16_t in_columns
         Clear_Undo(sheet, 0);
         sheet->tables_in_columns = 0;
     }
+    else if (ways < sheet->table_ways && (ways > 1 || sheet->tables_in_columns) && ways >= 1)
+    {
+        if (!Drop_Slices(sheet, ways))
+            return 0;
+        sheet->tables_in_columns = ways == 1 ? 0 : in_columns;
+    }
     else
-        return 0; // dropping slices of the table needs its rows deleted
+        return 0;
     sheet->table_ways = ways;
     Set_Sheet_Modified(sheet, 1);
     Set_Sheet_Saved(sheet, 0, 0);
