@@ -1,5 +1,6 @@
 #include "row_operations_support.h"
 
+#include "sheet/model/factors/level_lists.h"
 #include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/rows/row_copy.h"
 #include "sheet/model/rows/row_deletion.h"
@@ -172,6 +173,27 @@ TEST_F(Row_Moves, PositionHistoryKeepsFiveDistinctCells)
     EXPECT_EQ(sheet->history_newest, 1) << "the sixth position wraps";
     EXPECT_EQ(sheet->history_rows[1], 6);
     EXPECT_EQ(std::vector<int32_t>(sheet->history_rows, sheet->history_rows + 5), (std::vector<int32_t>{5, 6, 2, 3, 4}));
+}
+
+TEST_F(Row_Moves, ATableRowTakesItsLevelValueAlong)
+{
+    Sheet* sheet = Make_Sheet(3, {});
+    ASSERT_NE(sheet, nullptr);
+    sheet->sheet_type = SHEET_TABLE;
+    sheet->table_ways = 1;
+    sheet->label_column_count = 2;
+    Column* factor = Add_Column(sheet, COLUMN_FACTOR, "Rows", 3, {1, 2, 3});
+    factor->nlevels = 3;
+    factor->level_name_changed = 1;
+    ASSERT_EQ(Install_Level_Values(factor, {10, 20, 30}), 1);
+    factor->level_display = LEVELS_VALUES;
+    Column* body = Add_Column(sheet, COLUMN_TABLE_BODY, "Body", 3, {100, 200, 300});
+    ASSERT_EQ(Move_Row(sheet, 0, 2, 0), 1);
+    EXPECT_EQ(Read_Level_Values(factor), (std::vector<double>{20, 30, 10}));
+    EXPECT_EQ(Cells(factor), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Cells(body), (std::vector<double>{200, 300, 100}));
+    sheet->table_ways = 2;
+    EXPECT_EQ(Move_Row(sheet, 0, 2, 0), 0) << "two classifying factors move only in a tabbed book";
 }
 
 using Empty_Rows = Row_Operations_Test;
