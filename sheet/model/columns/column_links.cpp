@@ -282,7 +282,8 @@ int move_column(Sheet* sheet, int32_t from, int32_t to, Column* foreign)
         Move_Cell_Note_Column(sheet, from, to);
         Move_Calculation_Mark(sheet, from, to);
     }
-    if (table && !Replaying_Undo())
+    // A column rebuilt where it stands leaves the column factor's levels as they were.
+    if (table && from != to && !Replaying_Undo())
         Renew_Column_Factor(sheet);
     Rebuild_Grid_Column(column, false);
     if (column->refresh_mark == REBUILD_IN_PLACE)

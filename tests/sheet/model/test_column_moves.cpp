@@ -115,6 +115,8 @@ TEST_F(Column_Moves, TableColumnsKeepTheFactorsAndTheMarginInPlace)
 {
     Sheet* table = Make_Table(3, true, true);
     Column* factor = Get_Column_Pointer(table, 1);
+    EXPECT_EQ(move_column(table, 1, 1, nullptr), 1) << "rebuilt where it stands";
+    EXPECT_STREQ(table->row_factor_name, "dose") << "no body column moved";
     EXPECT_EQ(move_column(table, 1, 3, nullptr), 0) << "a classifying factor keeps its place";
     EXPECT_EQ(move_column(table, 2, 1, nullptr), 0) << "a body column stays after the factors";
     EXPECT_EQ(move_column(table, 5, 2, nullptr), 0);
