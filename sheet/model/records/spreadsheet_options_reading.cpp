@@ -412,3 +412,21 @@ void Init_Spreadsheet_Options()
     // Where the grid errors ask users to write to.
     Set_Feedback_Address(Read_Option_Text(SPREADSHEET, "Feedback Address", "", 120).c_str());
 }
+
+void Get_Grid_Preferences(const Spreadsheet_Options* options,
+                          Grid_Preference preferences[GRID_PREFERENCE_COUNT])
+{
+    const Grid_Preference fixed[GRID_PREFERENCE_COUNT] = {
+        {0, 2},         {26, 3},
+        {4, 1},         {30, 1},
+        {6, 1},         {29, 1},
+        {41, 1},        {38, 5},
+        {37, 10},       {12, options && options->single_click_column_selection ? 1 : 0},
+        {52, 0},        {25, 1},
+        {31, 1},        {32, 1},
+        {27, 0},        {44, 4},
+        {54, 1},        {55, static_cast<int32_t>(COLOUR_WHITE)},
+        {56, 0xcfcfcf}, {57, static_cast<int32_t>(COLOUR_DARK_GRAY)},
+    };
+    std::copy(std::begin(fixed), std::end(fixed), preferences);
+}

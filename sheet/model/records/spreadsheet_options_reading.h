@@ -31,3 +31,16 @@ void Read_Colour_Option(Toolkit_Colour* colour, const char* value_name, const ch
 // does not offer becomes "courier". An absent value leaves the font unchanged, and so do items
 // left out or not numbers.
 void Read_Font_Option(Font_Option* font, const char* value_name, const char* key);
+
+// A numbered preference of the grid library and its value.
+struct Grid_Preference
+{
+    int32_t number;
+    int32_t value;
+};
+constexpr int GRID_PREFERENCE_COUNT = 20;
+
+// The preferences the grid layer of the toolkit sets when it starts, after the options were
+// read: fixed values, except preference 12, which follows "Single Click Column Selection".
+void Get_Grid_Preferences(const Spreadsheet_Options* options,
+                          Grid_Preference preferences[GRID_PREFERENCE_COUNT]);

@@ -342,3 +342,28 @@ TEST_F(View_Options_Test, SheetKeepsTheOptionsItWasMadeWith)
 }
 
 } // namespace
+
+namespace
+{
+
+int32_t Preference(const Spreadsheet_Options& options, int32_t number)
+{
+    Grid_Preference preferences[GRID_PREFERENCE_COUNT];
+    Get_Grid_Preferences(&options, preferences);
+    for (const Grid_Preference& preference : preferences)
+        if (preference.number == number)
+            return preference.value;
+    return -1;
+}
+
+TEST(Grid_Preferences, ColumnSelectionPreferenceFollowsTheOption)
+{
+    Spreadsheet_Options options;
+    options.single_click_column_selection = 0;
+    EXPECT_EQ(Preference(options, 12), 0);
+    options.single_click_column_selection = 1;
+    EXPECT_EQ(Preference(options, 12), 1);
+    EXPECT_EQ(Preference(options, 55), static_cast<int32_t>(COLOUR_WHITE));
+}
+
+} // namespace
