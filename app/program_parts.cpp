@@ -33,6 +33,7 @@
 #include "runs/qa_collection.h"
 #include "runs/qtl_steps.h"
 #include "sheet/files/engine_update/table_engine_requests.h"
+#include "sheet/model/records/spreadsheet_options_reading.h"
 
 #include <limits>
 #include <unistd.h>
@@ -186,6 +187,13 @@ ProgramShellParts::~ProgramShellParts()
     SetProjectDataServices(nullptr);
     SetEngineConfigurationShell(nullptr);
     SetEngineShell(nullptr);
+}
+
+// The task window's create event: the spreadsheet's options from the settings, its limits and
+// its memory failure message.
+void ProgramShellParts::InitSpreadsheetSupport()
+{
+    Init_Spreadsheet_Options();
 }
 
 void ProgramShellParts::LoadEngineConfiguration()

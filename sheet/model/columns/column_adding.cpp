@@ -5,6 +5,7 @@
 #include "sheet/model/columns/sheet_pointers.h"
 #include "sheet/model/columns/table_columns.h"
 #include "sheet/model/factors/level_lists.h"
+#include "sheet/model/faults/math_errors.h"
 #include "sheet/model/marks/calculation_marks.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/notes/cell_notes.h"
@@ -85,7 +86,7 @@ int32_t Level_Value_Width(const double* values, int32_t count)
         if (v == 0)
             continue;
         const int32_t digits =
-            v >= 1e-10 && v <= 1e10 ? static_cast<int32_t>(std::fabs(std::log10(v))) + 1 : 12;
+            v >= 1e-10 && v <= 1e10 ? static_cast<int32_t>(std::fabs(Checked_Log10(v))) + 1 : 12;
         width = std::max(width, digits);
     }
     return width;
