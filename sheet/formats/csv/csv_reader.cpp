@@ -378,7 +378,7 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
         {
             made = imported.sheet;
             result = 1;
-            if (target && options && options->Append_Columns && Is_Open_Sheet(target) &&
+            if (target && options && options->Append_Columns && Is_Live_Sheet(target) &&
                 target->row_count == made->row_count)
             {
                 Append_To_Target(target, made, path);

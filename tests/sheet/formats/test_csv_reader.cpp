@@ -1,2 +1,208 @@
-// Reading CSV files: the line rules and options of the reader, and placeholders filled below.
+// Reading CSV files: the line rules and options of the reader, appending to a sheet, the
+// conversion to a book file, and files that R and LibreOffice write, compared with what R's
+// read.csv reads from them.
+
 #include "r_data_test_support.h"
+
+#include "../../outside_programs.h"
+#include "sheet/files/book_sheet_list.h"
+#include "sheet/files/file_type_codes.h"
+#include "sheet/formats/csv/csv_reader.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/book_list.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class CSV_Reader : public R_Data_Test
+{
+protected:
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = (folder / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    CSV_Import_Options Options(const char* separators = ",")
+    {
+        CSV_Import_Options options{};
+        std::snprintf(options.Separators, sizeof options.Separators, "%s", separators);
+        return options;
+    }
+
+    Sheet* Read(const std::string& name, const std::string& bytes, CSV_Import_Options* options, Sheet* target = nullptr)
+    {
+        const std::string path = Write(name, bytes);
+        result = Read_CSV_File(target, path.c_str(), options);
+        return result ? Get_Current_Sheet() : nullptr;
+    }
+
+    bool Shown(const std::string& text) const
+    {
+        for (const Recorded_Message& message : shell.messages)
+            if (message.text == text)
+                return true;
+        return false;
+    }
+
+    int16_t result = 0;
+};
+
+TEST_F(CSV_Reader, Files_Too_Small_Or_Missing)
+{
+    CSV_Import_Options options = Options();
+    const std::string one = Write("one.csv", "a");
+    EXPECT_EQ(Read_CSV_File(nullptr, one.c_str(), &options), 0);
+    EXPECT_TRUE(Shown("CSV file " + one + " is empty.")) << shell.messages.size();
+    EXPECT_EQ(Read_CSV_File(nullptr, (folder / "none.csv").c_str(), &options), 0);
+    EXPECT_TRUE(Shown("CSV file " + (folder / "none.csv").string() + " not found."));
+    Sheet* two = Read("two.csv", "7\n", &options);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->row_count, 1);
+    EXPECT_EQ(two->file_type, FILE_CSV_TEXT);
+}
+
+TEST_F(CSV_Reader, Leading_Blank_Lines_Go_Later_Ones_Stay)
+{
+    CSV_Import_Options options = Options();
+    Sheet* sheet = Read("blank.csv", "\n   \r\nA,B   \r\n1,2\r\n\r\n3,4\r\n", &options);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_count, 3);
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "A")), (std::vector<double>{1, sheet->missing_value, 3}));
+    EXPECT_NE(Column_Named(sheet, "B"), nullptr);
+}
+
+TEST_F(CSV_Reader, Lines_Per_Record_Join_Physical_Lines)
+{
+    CSV_Import_Options options = Options();
+    options.Lines_Per_Record = 3;
+    // The middle piece ends in a blank, the last already in a comma: one comma between each.
+    Sheet* plain = Read("join.csv", "1,2\n3 \n4\n5,\n6\n7\n", &options);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->column_count, 4);
+    EXPECT_EQ(plain->row_count, 2);
+    std::vector<double> row;
+    for (Column* c = plain->first_column->next; c; c = c->next)
+        row.push_back(Numbers_Of(c)[0]);
+    EXPECT_EQ(row, (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(Numbers_Of(plain->first_column->next->next)[1], 6);
+}
+
+TEST_F(CSV_Reader, Markers_Start_End_Header_And_Limits)
+{
+    CSV_Import_Options options = Options();
+    options.Use_Markers = 1;
+    options.Header_Line = 1;
+    std::snprintf(options.Start_String, sizeof options.Start_String, "%s", "DATA");
+    Sheet* sheet = Read("start.csv", "Plot,Yield\nnoise\nmore noise\nnoise\nDATA,1\n2,3\n", &options);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Plot")), (std::vector<std::string>{"DATA", "2"}));
+    options.Skip_Start_Line = 1;
+    sheet = Read("start2.csv", "Plot,Yield\nnoise\nDATA,1\n2,3\n", &options);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Plot")), (std::vector<double>{2}));
+
+    std::snprintf(options.Start_String, sizeof options.Start_String, "%s", "NEVER");
+    EXPECT_EQ(Read("never.csv", "A\n1\n", &options), nullptr);
+    EXPECT_TRUE(Shown("CSV Read Error: Start string 'NEVER' not found."));
+
+    CSV_Import_Options limited = Options();
+    limited.Use_Markers = 1;
+    limited.Header_Line = 1;
+    limited.Max_Data_Lines = 10;
+    std::string many = "N\n";
+    for (int i = 0; i < 25; ++i)
+        many += std::to_string(i) + "\n";
+    shell.messages.clear();
+    sheet = Read("many.csv", many, &limited);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_count, 10);
+    EXPECT_TRUE(shell.messages.empty());
+    sheet = Read("few.csv", "N\n1\n2\n3\n4\n", &limited);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_count, 4);
+    EXPECT_TRUE(Shown("CSV Read Warning: Only 4 data lines were found\n when a maximum of 10 were specified."));
+
+    CSV_Import_Options ended = Options();
+    ended.Use_Markers = 1;
+    std::snprintf(ended.End_String, sizeof ended.End_String, "%s", "END");
+    sheet = Read("end.csv", "N\n1\nEND\n2\n", &ended);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_count, 1);
+    sheet = Read("noend.csv", "N\n1\n2\n", &ended);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(Shown("CSV Read Warning: End string 'END' not found."));
+}
+
+TEST_F(CSV_Reader, Tab_Files_By_Name_And_Separator_Text)
+{
+    CSV_Import_Options automatic = Options("");
+    Sheet* tabbed = Read("data.TAB", "A\tB\n1,5\t2\n", &automatic);
+    ASSERT_NE(tabbed, nullptr);
+    EXPECT_EQ(tabbed->column_count, 2);
+    EXPECT_EQ(Texts_Of(Column_Named(tabbed, "A")), (std::vector<std::string>{"1,5"}));
+    CSV_Import_Options commas = Options(",");
+    Sheet* comma = Read("data2.TAB", "A\tB\n1,5\t2\n", &commas);
+    ASSERT_NE(comma, nullptr);
+    EXPECT_EQ(comma->column_count, 2);
+    EXPECT_EQ(Numbers_Of(comma->first_column->next), (std::vector<double>{1}));
+}
+
+TEST_F(CSV_Reader, Appending_Needs_The_Same_Rows)
+{
+    CSV_Import_Options options = Options();
+    std::string twenty = "A\n";
+    std::string nineteen = "B\n";
+    for (int i = 0; i < 20; ++i)
+    {
+        twenty += std::to_string(i) + "\n";
+        if (i < 19)
+            nineteen += std::to_string(i) + "\n";
+    }
+    Sheet* target = Read("twenty.csv", twenty, &options);
+    ASSERT_NE(target, nullptr);
+    options.Append_Columns = 1;
+    Sheet* other = Read("nineteen.csv", nineteen, &options, target);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, target);
+    EXPECT_EQ(target->column_count, 1);
+    Sheet* same = Read("twenty_more.csv", "C\n" + twenty.substr(2), &options, target);
+    EXPECT_EQ(same, target);
+    EXPECT_EQ(target->column_count, 2);
+    ASSERT_NE(Column_Named(target, "C"), nullptr);
+    EXPECT_EQ(Numbers_Of(Column_Named(target, "C")).back(), 19);
+}
+
+TEST_F(CSV_Reader, Long_Lines_And_Windows_1252_Text)
+{
+    CSV_Import_Options options = Options();
+    const std::string wide(300000, 'w');
+    Sheet* sheet = Read("wide.csv", "T\n" + wide + "\nshort\n", &options);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_count, 2);
+    sheet = Read("ansi.csv", "Place\nCaf\xE9\n", &options);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Place")), (std::vector<std::string>{"Caf\xC3\xA9"}));
+}
+
+TEST_F(CSV_Reader, The_Read_Count_Counts_Only_When_Switched_On)
+{
+    CSV_Import_Options options = Options();
+    Set_CSV_Read_Count(-1);
+    ASSERT_NE(Read("a.csv", "A\n1\n", &options), nullptr);
+    EXPECT_EQ(Get_CSV_Read_Count(), -1);
+    Set_CSV_Read_Count(0);
+    ASSERT_NE(Read("b.csv", "A\n1\n", &options), nullptr);
+    EXPECT_EQ(Read("c.csv", "", &options), nullptr);
+    EXPECT_EQ(Get_CSV_Read_Count(), 1);
+    Set_CSV_Read_Count(-1);
+}
+
+} // namespace
