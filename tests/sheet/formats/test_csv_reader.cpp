@@ -5,6 +5,7 @@
 #include "r_data_test_support.h"
 
 #include "../../outside_programs.h"
+#include "sheet/files/book/book_reader.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/csv/csv_reader.h"
@@ -203,6 +204,151 @@ TEST_F(CSV_Reader, The_Read_Count_Counts_Only_When_Switched_On)
     EXPECT_EQ(Read("c.csv", "", &options), nullptr);
     EXPECT_EQ(Get_CSV_Read_Count(), 1);
     Set_CSV_Read_Count(-1);
+}
+
+} // namespace
+
+namespace
+{
+
+// A column as R prints it below: numbers with 15 digits, missing numbers NA, texts as they are.
+std::string Column_Line(Sheet* sheet, Column* column)
+{
+    std::string line = std::string(column->name) + "\t";
+    bool first = true;
+    for (Cell_Node* node = column->value_first; node; node = node->next, first = false)
+    {
+        if (!first)
+            line += "|";
+        if (column->column_type == COLUMN_VARIATE)
+        {
+            if (node->value.number <= sheet->missing_value)
+                line += "NA";
+            else
+            {
+                char number[40];
+                std::snprintf(number, sizeof number, "%.15g", node->value.number);
+                line += number;
+            }
+        }
+        else
+            line += node->value.text ? node->value.text : "";
+    }
+    return line + "\n";
+}
+
+const char R_PRINT[] = R"(
+show <- function(d) for (n in names(d)) {
+  x <- d[[n]]
+  v <- if (is.numeric(x)) ifelse(is.na(x), 'NA', formatC(x, digits = 15, format = 'g')) else x
+  cat(n, '\t', paste(trimws(v), collapse = '|'), '\n', sep = '')
+}
+show(read.csv(file, stringsAsFactors = FALSE, encoding = 'UTF-8'))
+)";
+
+class CSV_To_Book : public CSV_Reader
+{
+protected:
+    // Converts the CSV file to a book and checks it: the current sheet stays, the book lists
+    // the columns with their kinds, and its values are those R's read.csv reads.
+    void Check_Conversion(const std::string& csv, const std::vector<std::pair<std::string, int32_t>>& kinds)
+    {
+        Sheet* current = New_Sheet();
+        Set_Current_Sheet(current);
+        const std::string book = (folder / "converted.qwb").string();
+        CSV_Import_Options options = Options();
+        ASSERT_EQ(Convert_CSV_To_Book(csv.c_str(), book.c_str(), &options), 1);
+        EXPECT_EQ(Get_Current_Sheet(), current);
+
+        Book_Sheet_List* list = nullptr;
+        ASSERT_GE(Read_Book_Sheet_List(book.c_str(), &list, 0), 1);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->page_count, 1);
+        std::vector<std::pair<std::string, int32_t>> listed;
+        for (int32_t i = 0; i < list->pages[0].column_count; ++i)
+            listed.emplace_back(list->pages[0].columns[i].name, list->pages[0].columns[i].column_type);
+        platform::MemFree(list);
+        EXPECT_EQ(listed, kinds);
+
+        ASSERT_EQ(Read_Book(book.c_str(), nullptr, 0), 1);
+        Sheet* read = Get_Current_Sheet();
+        ASSERT_NE(read, current);
+        std::string ours;
+        for (Column* column = read->first_column->next; column; column = column->next)
+            ours += Column_Line(read, column);
+        int status = 0;
+        const std::string theirs = Run_R(folder, "file <- '" + csv + "'\n" + R_PRINT, &status);
+        ASSERT_EQ(status, 0) << theirs;
+        ASSERT_NE(theirs.find(kinds.back().first + "\t"), std::string::npos) << theirs;
+        EXPECT_EQ(ours, theirs);
+    }
+};
+
+TEST_F(CSV_To_Book, A_File_That_R_Writes)
+{
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    const std::string csv = (folder / "from_r.csv").string();
+    int status = 0;
+    const std::string output = Run_R(folder,
+                                     "d <- data.frame(Plot = 1:5, Yield = c(12.5, NA, 0.125, -3, 1e-4),\n"
+                                     "  Variety = c('Alpha', 'Beta, late', 'say \"hi\"', '', 'Caf\\u00e9'),\n"
+                                     "  Env = c('E1', 'E1', 'E2', 'E2', 'E2'), stringsAsFactors = FALSE)\n"
+                                     "write.csv(d, '" + csv + "', row.names = FALSE, na = '', fileEncoding = 'UTF-8')\n"
+                                     "cat('made\\n')\n",
+                                     &status);
+    ASSERT_EQ(status, 0) << output;
+    Check_Conversion(csv, {{"Plot", COLUMN_VARIATE}, {"Yield", COLUMN_VARIATE}, {"Variety", COLUMN_TEXT},
+                           {"Env", COLUMN_TEXT}});
+}
+
+TEST_F(CSV_To_Book, A_File_That_LibreOffice_Writes)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/soffice", "libreoffice-calc-nogui"));
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    // A flat spreadsheet document: a names row, then rows with a comma, a quote, non-ASCII text
+    // and an empty (missing) number.
+    const std::string rows[][3] = {{"Plot", "Yield", "Note"},
+                                   {"1", "4.25", "plain"},
+                                   {"2", "", "comma, inside"},
+                                   {"3", "7", "a \"quoted\" word"},
+                                   {"4", "0.5", "Gr\xC3\xBC\xC3\x9F" "e"}};
+    std::string body;
+    for (const auto& row : rows)
+    {
+        body += "<table:table-row>";
+        for (int c = 0; c < 3; ++c)
+        {
+            std::string text = row[c];
+            std::string escaped;
+            for (char ch : text)
+                escaped += ch == '"' ? std::string("&quot;") : std::string(1, ch);
+            const bool number = c < 2 && !text.empty() && &row != &rows[0];
+            if (text.empty())
+                body += "<table:table-cell/>";
+            else if (number)
+                body += "<table:table-cell office:value-type=\"float\" office:value=\"" + text + "\"><text:p>" + text +
+                        "</text:p></table:table-cell>";
+            else
+                body += "<table:table-cell office:value-type=\"string\"><text:p>" + escaped + "</text:p></table:table-cell>";
+        }
+        body += "</table:table-row>\n";
+    }
+    const std::string fods =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
+        "<office:body><office:spreadsheet><table:table table:name=\"Trial\">\n" +
+        body + "</table:table></office:spreadsheet></office:body></office:document>\n";
+    Write("trial.fods", fods);
+    const std::string command = "cd '" + folder.string() + "' && HOME='" + folder.string() +
+                                "' /usr/bin/soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
+                                "--outdir '" + folder.string() + "' trial.fods > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string csv = (folder / "trial.csv").string();
+    ASSERT_FALSE(File_Bytes(csv).empty());
+    Check_Conversion(csv, {{"Plot", COLUMN_VARIATE}, {"Yield", COLUMN_VARIATE}, {"Note", COLUMN_TEXT}});
 }
 
 } // namespace
