@@ -10,6 +10,7 @@
 #include "app/pipeline_stage.h"
 #include "app/project_commands.h"
 #include "app/project_tree.h"
+#include "app/sheet_file_readers.h"
 #include "app/sheet_file_writers.h"
 #include "app/status_bar.h"
 #include "app/text_printing.h"
@@ -164,6 +165,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
     SetRunSteps(&m_runSteps);
     Set_Spreadsheet_Shell(&m_spreadsheetShell);
     InstallSheetFileWriters();
+    InstallSheetFileReaders();
     // The engines run the nodes through these from the first command on, and the R job queue
     // writes its scripts into the run's results folder and reports each finished job.
     InstallNodeRuns();
@@ -173,6 +175,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
 ProgramShellParts::~ProgramShellParts()
 {
     SetRJobServices(nullptr);
+    RemoveSheetFileReaders();
     RemoveSheetFileWriters();
     Set_Spreadsheet_Shell(nullptr);
     SetRunSteps(nullptr);

@@ -10,7 +10,7 @@
 // time grows linearly), the bytes per cell of a sheet read from the numeric columns alone
 // (target: at most 36) and our peak resident memory.
 
-#include "bench/trial_sheet.h"
+#include "trial_sheet.h"
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/text_output/sheet_text_writer.h"
 #include "sheet/formats/csv/csv_reader.h"

@@ -8,7 +8,8 @@
 // (target: at most 1.5) and our peak resident memory. The write is a safe save (the bytes are
 // flushed to the disk before the file replaces the old one), which R's save is not.
 
-#include "bench/trial_sheet.h"
+#include "trial_sheet.h"
+
 #include "sheet/formats/r_data/r_data_reader.h"
 #include "sheet/formats/r_data/r_data_writer.h"
 #include "sheet/model/dates_numbers/dates.h"

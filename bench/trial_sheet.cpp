@@ -1,8 +1,9 @@
-#include "bench/trial_sheet.h"
+#include "trial_sheet.h"
 
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_lists.h"
-#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/records/column_record.h"
+#include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_creation.h"
 
@@ -42,6 +43,9 @@ void Set_Text(Cell_Node* node, const std::string& text)
 
 } // namespace
 
+// The trial: 20 environments of equal size, 4 replicates in each, blocks of 25 plots, 2,500
+// genotypes, a field 25 columns wide, 8 traits with about 2 % missing, an observation date and
+// a comment on about a fifth of the plots.
 Sheet* Trial_Sheet(int32_t rows)
 {
     Set_Target_Book(nullptr);

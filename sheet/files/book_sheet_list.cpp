@@ -3,6 +3,8 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_source.h"
+#include "sheet/files/compressed_files.h"
+#include "sheet/files/file_kind_rules.h"
 #include "sheet/files/sheet_file/sheet_column_reader.h"
 #include "sheet/files/sheet_file/sheet_file_format.h"
 #include "sheet/model/records/column_record.h"
@@ -352,6 +354,17 @@ bool List_Sheet_File(Book_Source& source, int32_t first, Book_Sheet_List** list,
     return true;
 }
 
+bool Starts_With_Gzip_Sign(const char* path)
+{
+    unsigned char sign[2] = {};
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    const std::size_t count = std::fread(sign, 1, sizeof sign, file);
+    std::fclose(file);
+    return Is_Gzip_Sign(sign, count);
+}
+
 } // namespace
 
 int32_t Read_Book_Sheet_List_Bytes(Byte_Source& bytes, const char* path, Book_Sheet_List** result,
@@ -414,16 +427,34 @@ int32_t Read_Book_Sheet_List(const char* path, Book_Sheet_List** result, int16_t
     *result = nullptr;
     if (!path || !path[0])
         return 0;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
+    // A gzip-compressed book or sheet file is listed from an uncompressed copy in the private
+    // temporary folder, deleted afterwards.
+    char copy[UNCOMPRESSED_NAME_SIZE] = {};
+    const char* read_path = path;
+    if (Starts_With_Gzip_Sign(path))
     {
-        Show_List_Message("Quarnel Book file %s not found.", path);
-        errno = 0;
-        return 0;
+        const int32_t contents = Sniff_File_Type(path);
+        if (contents != FILE_BOOK && contents != FILE_SHEET)
+            return 0;
+        if (!Make_Uncompressed_Name(copy, path) || !Decompress_File(path, copy))
+            return 0;
+        read_path = copy;
     }
-    File_Byte_Source bytes(file);
-    const int32_t listed = Read_Book_Sheet_List_Bytes(bytes, path, result, factor_details);
-    std::fclose(file);
+    int32_t listed = 0;
+    if (std::FILE* file = std::fopen(read_path, "rb"))
+    {
+        File_Byte_Source bytes(file);
+        listed = Read_Book_Sheet_List_Bytes(bytes, path, result, factor_details);
+        std::fclose(file);
+    }
+    else
+        Show_List_Message("Quarnel Book file %s not found.", path);
+    if (copy[0])
+    {
+        std::remove(copy);
+        if (*result)
+            (*result)->compressed = 1;
+    }
     errno = 0;
     return listed;
 }

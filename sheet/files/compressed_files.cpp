@@ -1,13 +1,76 @@
 #include "sheet/files/compressed_files.h"
 
+#include "platform/special_folders.h"
+#include "sheet/files/file_kind_rules.h"
+#include "sheet/files/file_type_codes.h"
+#include "sheet/files/internal_save.h"
+#include "sheet/files/saved_files.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
 #include <vector>
+#include <minizip/zip.h>
 #include <zlib.h>
 
 namespace
 {
 
 constexpr std::size_t BLOCK_SIZE = 65500;
+constexpr std::size_t NAME_CHARACTERS = UNCOMPRESSED_NAME_SIZE - 1;
+
+void Show_Stream_Error(const char* format, const char* path, gzFile stream)
+{
+    int code = 0;
+    const char* reason = stream ? gzerror(stream, &code) : nullptr;
+    if (code == Z_ERRNO)
+        reason = std::strerror(errno);
+    char text[300];
+    std::snprintf(text, sizeof text, format, path, reason && reason[0] ? reason : "unknown error");
+    Show_Sheet_Message(text, MESSAGE_ERROR);
+}
+
+// The messages of a compression, which a save of a temporary file (internal_save.h) keeps to
+// itself like its own.
+void Show_Save_Message(const char* text, int kind)
+{
+    if (!Is_Internal_Save())
+        Show_Sheet_Message(text, kind);
+}
+
+void Show_Save_Stream_Error(const char* format, const char* path, gzFile stream)
+{
+    if (!Is_Internal_Save())
+        Show_Stream_Error(format, path, stream);
+}
+
+// Creates `path` for writing, exclusively and not through a symbolic link.
+std::FILE* Create_Exclusively(const char* path)
+{
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+// Copies whole UTF-8 characters of at most `room` bytes of `text` onto the end of `buffer`.
+void Append_Cut(std::string& buffer, const std::string& text, std::size_t room)
+{
+    std::size_t n = std::min(text.size(), room);
+    if (n < text.size())
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    buffer.append(text, 0, n);
+}
 
 } // namespace
 
@@ -17,11 +80,15 @@ int Compress_File(const char* source, const char* target)
         return 0;
     std::FILE* in = std::fopen(source, "rb");
     if (!in)
+    {
+        Show_Save_Message("Cannot open compressed file", MESSAGE_ERROR);
         return 0;
+    }
     gzFile out = gzopen(target, "wb9");
     if (!out)
     {
         std::fclose(in);
+        Show_Save_Message("Cannot open output file to receive compressed contents", MESSAGE_ERROR);
         return 0;
     }
     std::vector<unsigned char> block(BLOCK_SIZE);
@@ -31,19 +98,237 @@ int Compress_File(const char* source, const char* target)
         const std::size_t n = std::fread(block.data(), 1, block.size(), in);
         if (n > 0 && gzwrite(out, block.data(), static_cast<unsigned>(n)) != static_cast<int>(n))
         {
+            Show_Save_Stream_Error("Error compressing %.100s\nError: %.100s", source, out);
             good = false;
             break;
         }
         if (n < block.size())
         {
-            good = std::ferror(in) == 0;
+            if (std::ferror(in))
+            {
+                Show_Save_Message("Cannot compress file", MESSAGE_ERROR);
+                good = false;
+            }
             break;
         }
     }
     std::fclose(in);
-    if (gzclose(out) != Z_OK)
+    if (gzclose(out) != Z_OK && good)
+    {
+        Show_Save_Message("Cannot close compressed file", MESSAGE_ERROR);
         good = false;
+    }
     if (!good)
         std::remove(target);
     return good ? 1 : 0;
+}
+
+int Decompress_File(const char* compressed, const char* output)
+{
+    if (!compressed || !output)
+        return 0;
+    gzFile in = gzopen(compressed, "rb");
+    if (!in)
+    {
+        Show_Sheet_Message("Cannot open compressed file", MESSAGE_ERROR);
+        return 0;
+    }
+    gzbuffer(in, 128 * 1024);
+    std::FILE* out = Create_Exclusively(output);
+    if (!out)
+    {
+        Show_Sheet_Message("Cannot open output file to receive uncompressed contents", MESSAGE_ERROR);
+        gzclose(in);
+        return 0;
+    }
+    std::vector<unsigned char> block(BLOCK_SIZE);
+    bool good = true;
+    for (;;)
+    {
+        const int n = gzread(in, block.data(), static_cast<unsigned>(block.size()));
+        if (n < 0)
+        {
+            Show_Stream_Error("Error decompressing %.100s\nError: %.100s", compressed, in);
+            good = false;
+            break;
+        }
+        if (n == 0)
+        {
+            // zlib ends a stream that was cut short like a finished one; only its error state
+            // tells them apart.
+            int code = Z_OK;
+            gzerror(in, &code);
+            if (code != Z_OK)
+            {
+                Show_Stream_Error("Error decompressing %.100s\nError: %.100s", compressed, in);
+                good = false;
+            }
+            break;
+        }
+        if (std::fwrite(block.data(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
+        {
+            Show_Sheet_Message("Cannot write decompressed file", MESSAGE_ERROR);
+            good = false;
+            break;
+        }
+    }
+    if (std::fclose(out) != 0 && good)
+    {
+        Show_Sheet_Message("Cannot close decompressed file", MESSAGE_ERROR);
+        good = false;
+    }
+    if (gzclose(in) != Z_OK && good)
+    {
+        Show_Sheet_Message("Cannot close file being decompressed", MESSAGE_ERROR);
+        good = false;
+    }
+    if (!good)
+        std::remove(output);
+    return good ? 1 : 0;
+}
+
+int Make_Uncompressed_Name(char* buffer, const char* path)
+{
+    if (!buffer)
+        return 0;
+    buffer[0] = '\0';
+    if (!path)
+        return 0;
+    std::string name = platform::PrivateTempFolder();
+    if (name.empty())
+        return 0;
+    if (name.back() != '/')
+        name += '/';
+    if (name.size() > NAME_CHARACTERS)
+        name.resize(NAME_CHARACTERS);
+    else
+    {
+        const char* slash = std::strrchr(path, '/');
+        const char* backslash = std::strrchr(path, '\\');
+        const char* base = slash > backslash ? slash : backslash;
+        Append_Cut(name, base ? base + 1 : path, NAME_CHARACTERS - name.size());
+        if (strcasecmp(name.c_str(), path) == 0 && name.size() < NAME_CHARACTERS)
+        {
+            const std::size_t file_start = name.rfind('/') + 1;
+            const std::size_t dot = name.rfind('.');
+            const std::size_t at = dot != std::string::npos && dot > file_start ? dot : name.size();
+            name.insert(at, 1, 'C');
+        }
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    std::remove(buffer);
+    errno = 0;
+    return 1;
+}
+
+int32_t Sniff_File_Bytes(const unsigned char* bytes, std::size_t count, const char* path)
+{
+    if (!bytes || count < 1)
+        return FILE_UNKNOWN;
+    const int32_t kind = Classify_File_Prefix(bytes, count, path ? path : "", 0, FILE_KIND_SNIFFING);
+    return kind >= 0 ? kind : FILE_UNKNOWN;
+}
+
+int32_t Sniff_File_Type(const char* path)
+{
+    if (!path || !path[0])
+        return FILE_UNKNOWN;
+    gzFile in = gzopen(path, "rb");
+    if (!in)
+    {
+        Show_Sheet_Message("Cannot open compressed file", MESSAGE_ERROR);
+        return FILE_UNKNOWN;
+    }
+    unsigned char bytes[FILE_KIND_PREFIX_SIZE] = {};
+    const int n = gzread(in, bytes, sizeof bytes);
+    const int32_t kind = n >= 1 ? Sniff_File_Bytes(bytes, static_cast<std::size_t>(n), path) : FILE_UNKNOWN;
+    if (gzclose(in) != Z_OK && n >= 1)
+    {
+        // A stream shorter than the 200 bytes asked for ends in a checksum that gzclose tests;
+        // a cut file fails here.
+        Show_Sheet_Message("Cannot close compressed file", MESSAGE_ERROR);
+        return FILE_UNKNOWN;
+    }
+    return kind;
+}
+
+const char* Zip_Name_To_Path(char* name)
+{
+    if (!name)
+        return "NullFile";
+    if (std::strlen(name) > NAME_CHARACTERS)
+        name[NAME_CHARACTERS] = '\0';
+    return name;
+}
+
+int Write_Zip_Package(const char* path, int count, const char* const* names, const unsigned char* const* contents,
+                      const long* sizes)
+{
+    if (!path || count < 1 || !names || !contents || !sizes || !names[0] || !contents[0] || sizes[0] < 1)
+        return 0;
+    zip_fileinfo info{};
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    info.tmz_date.tm_year = static_cast<uInt>(parts.tm_year + 1900);
+    info.tmz_date.tm_mon = static_cast<uInt>(parts.tm_mon); // counted from 0, as zip dates want
+    info.tmz_date.tm_mday = static_cast<uInt>(parts.tm_mday);
+    info.tmz_date.tm_hour = static_cast<uInt>(parts.tm_hour);
+    info.tmz_date.tm_min = static_cast<uInt>(parts.tm_min);
+    info.tmz_date.tm_sec = static_cast<uInt>(parts.tm_sec);
+
+    const std::string target(path);
+    const std::string scratch = Make_Save_Scratch_File(target);
+    zipFile zip = scratch.empty() ? nullptr : zipOpen(scratch.c_str(), APPEND_STATUS_CREATE);
+    if (!zip)
+    {
+        if (!scratch.empty())
+            std::remove(scratch.c_str());
+        Show_Sheet_Message("Unable to open Zip file for write", MESSAGE_ERROR);
+        return 0;
+    }
+    int written = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!names[i] || !contents[i] || sizes[i] < 0)
+            break;
+        const bool stored = (i == 0 && strcasecmp(names[i], "mimetype") == 0) ||
+                            (i == 11 && strcasecmp(names[i], "meta.xml") == 0);
+        if (zipOpenNewFileInZip(zip, names[i], &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
+                                stored ? 0 : 9) != ZIP_OK)
+        {
+            Show_Sheet_Message("Unable to open new entry within Zip file", MESSAGE_ERROR);
+            break;
+        }
+        bool good = true;
+        for (long offset = 0; offset < sizes[i];)
+        {
+            const long n = std::min<long>(sizes[i] - offset, 1L << 30);
+            if (zipWriteInFileInZip(zip, contents[i] + offset, static_cast<unsigned>(n)) != ZIP_OK)
+            {
+                good = false;
+                break;
+            }
+            offset += n;
+        }
+        if (!good)
+        {
+            Show_Sheet_Message("Unable to write file within Zip file", MESSAGE_ERROR);
+            zipCloseFileInZip(zip);
+            break;
+        }
+        if (zipCloseFileInZip(zip) != ZIP_OK)
+        {
+            Show_Sheet_Message("Unable to close file within Zip file", MESSAGE_ERROR);
+            break;
+        }
+        ++written;
+    }
+    const bool closed = zipClose(zip, nullptr) == ZIP_OK;
+    if (!closed || written != count)
+    {
+        std::remove(scratch.c_str());
+        return 0;
+    }
+    return Commit_Scratch_File(scratch, target);
 }
