@@ -4,6 +4,7 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/files/open/current_sheet_stack.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/formats/csv/text_import.h"
 #include "sheet/model/columns/column_display.h"
@@ -363,8 +364,7 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     std::string utf8 = AnsiToUtf8(text);
     std::string().swap(text);
 
-    Sheet* before = Get_Current_Sheet();
-    Book* book_before = Get_Current_Book();
+    Push_Current_Sheet();
     int16_t result = 0;
     Sheet* made = nullptr;
     if (!utf8.empty())
@@ -396,11 +396,10 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
             }
         }
     }
-    if (!made)
-    {
-        Set_Current_Book(book_before);
-        Set_Current_Sheet(before);
-    }
+    if (made)
+        Discard_Saved_Current_Sheet();
+    else
+        Pop_Current_Sheet();
     if (result && g_csv_read_count >= 0)
         ++g_csv_read_count;
     return result;
@@ -408,14 +407,13 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
 
 int16_t Convert_CSV_To_Book(const char* csv_path, const char* book_path, CSV_Import_Options* options)
 {
-    Sheet* before = Get_Current_Sheet();
-    Book* book_before = Get_Current_Book();
+    Push_Current_Sheet();
+    // Batch import: the sheet is made without a window and no question is asked.
     const int windowless = Is_Windowless_Build();
     Set_Windowless_Build(1);
-    Set_Current_Sheet(nullptr);
     int16_t result = Read_CSV_File(nullptr, csv_path, options);
     Sheet* sheet = Get_Current_Sheet();
-    if (sheet && sheet != before)
+    if (sheet)
     {
         if (result)
         {
@@ -426,7 +424,14 @@ int16_t Convert_CSV_To_Book(const char* csv_path, const char* book_path, CSV_Imp
         Deallocate_Sheet(sheet, 1, 0);
     }
     Set_Windowless_Build(windowless);
-    Set_Current_Book(book_before);
-    Set_Current_Sheet(before);
+    Pop_Current_Sheet();
     return result;
+}
+
+int16_t Open_CSV_File(Sheet* target, const char* path)
+{
+    // The open dispatcher's own record: no markers, the separators chosen from the text (tabs
+    // for a ".tab" file that holds them).
+    CSV_Import_Options options{};
+    return Read_CSV_File(target, path, &options);
 }

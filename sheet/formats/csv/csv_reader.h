@@ -43,3 +43,7 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
 // Reads the CSV file without a window and saves it as a book file; 1 written (or checked with
 // Check_Only), 0 not. The current Book and Sheet are as they were.
 int16_t Convert_CSV_To_Book(const char* csv_path, const char* book_path, CSV_Import_Options* options);
+
+// Read_CSV_File with the open dispatcher's record (kinds 6 and 38): no markers, the separators
+// chosen from the text.
+int16_t Open_CSV_File(Sheet* target, const char* path);

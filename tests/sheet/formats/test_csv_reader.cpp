@@ -8,7 +8,10 @@
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/files/open/open_sheet_file.h"
+#include "sheet/files/open/sheet_readers.h"
 #include "sheet/formats/csv/csv_reader.h"
+#include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/book_list.h"
 
@@ -349,6 +352,35 @@ TEST_F(CSV_To_Book, A_File_That_LibreOffice_Writes)
     const std::string csv = (folder / "trial.csv").string();
     ASSERT_FALSE(File_Bytes(csv).empty());
     Check_Conversion(csv, {{"Plot", COLUMN_VARIATE}, {"Yield", COLUMN_VARIATE}, {"Note", COLUMN_TEXT}});
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(CSV_Reader, The_Open_Dispatcher_Reads_Kinds_6_And_38)
+{
+    Sheet_Readers readers;
+    readers.read_csv = Open_CSV_File;
+    Set_Sheet_Readers(readers);
+    const std::string csv = Write("trial.csv", "Plot,Yield\n1,2.5\n2,3\n");
+    const std::string tab = Write("trial.tab", "Plot\tYield\n1\t2.5\n");
+    ASSERT_EQ(Open_Sheet_File(nullptr, csv.c_str(), FILE_CSV_TEXT, 0), 1);
+    Sheet* sheet = Get_Current_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")), (std::vector<double>{2.5, 3}));
+    ASSERT_EQ(Open_Sheet_File(nullptr, tab.c_str(), FILE_DELIMITED_TEXT, 0), 1);
+    sheet = Get_Current_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")), (std::vector<double>{2.5}));
+    Sheet* before = sheet;
+    EXPECT_EQ(Open_Sheet_File(nullptr, (folder / "missing.csv").c_str(), FILE_CSV_TEXT, 0), 0);
+    EXPECT_EQ(Get_Current_Sheet(), before);
+    Set_Sheet_Readers(Sheet_Readers{});
+    while (Book* book = Get_Open_Book(1))
+        Close_Book(book, 0);
+    Set_Current_Sheet(nullptr);
 }
 
 } // namespace
