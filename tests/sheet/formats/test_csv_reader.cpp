@@ -10,6 +10,7 @@
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/open/sheet_readers.h"
+#include "sheet/files/text_output/sheet_text_writer.h"
 #include "sheet/formats/csv/csv_reader.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
@@ -381,6 +382,29 @@ TEST_F(CSV_Reader, The_Open_Dispatcher_Reads_Kinds_6_And_38)
     while (Book* book = Get_Open_Book(1))
         Close_Book(book, 0);
     Set_Current_Sheet(nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+// What kind 38 writes (padded fields, single-quoted texts with inner quotes doubled) reads back
+// to the same values.
+TEST_F(CSV_Reader, What_Save_Sheet_As_Text_Writes_Reads_Back)
+{
+    CSV_Import_Options options = Options();
+    Sheet* sheet = Read("first.csv", "Plot,Yield,Note\n1,2.5,plain\n2,,it's \"here\"\n3,-0.125,\n", &options);
+    ASSERT_NE(sheet, nullptr);
+    const std::string path = (folder / "written.csv").string();
+    ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 1), 1);
+    CSV_Import_Options again = Options();
+    Sheet* read = Read("written.csv", File_Bytes(path), &again);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read, sheet);
+    EXPECT_EQ(Numbers_Of(Column_Named(read, "Plot")), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Numbers_Of(Column_Named(read, "Yield")), (std::vector<double>{2.5, read->missing_value, -0.125}));
+    EXPECT_EQ(Texts_Of(Column_Named(read, "Note")), (std::vector<std::string>{"plain", "it's \"here\"", ""}));
 }
 
 } // namespace
