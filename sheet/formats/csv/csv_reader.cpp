@@ -240,7 +240,8 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     std::string text;
     try
     {
-        text.reserve(bytes.size() + 8198);
+        if (std::memchr(bytes.data(), '\r', bytes.size()))
+            text.reserve(bytes.size() + 8198);
     }
     catch (const std::bad_alloc&)
     {
@@ -256,7 +257,20 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     bool end_found = false;
     const bool plain = !reading.start && !reading.end_text && reading.first_line == 0 && reading.header_line < 0 &&
                        reading.limit == NO_LIMIT && reading.lines_per_record == 1;
-    if (plain)
+    const bool as_read = plain && !bytes.empty() && bytes[0] != ' ' && bytes[0] != '\t' && bytes[0] != '\n' &&
+                         bytes[0] != '\r' && !std::memchr(bytes.data(), '\r', bytes.size());
+    if (as_read)
+    {
+        // Lines without CR whose first line is not blank are kept as they stand: no copy.
+        text = std::move(bytes);
+        bytes.clear();
+        if (text.back() != '\n')
+            text.push_back('\n');
+        stored = static_cast<int32_t>(std::min<std::size_t>(
+            static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), INT32_MAX));
+        data_lines = stored;
+    }
+    else if (plain)
     {
         // The usual file: every line kept, each copied once.
         const char* begin = nullptr;
