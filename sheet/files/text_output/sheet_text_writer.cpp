@@ -200,18 +200,20 @@ public:
         return line;
     }
 
-    // The line of one row.
+    // The line of one row. Every field is padded to its width (counted in UTF-8 characters); a
+    // cell's text, cut to the width less one, lies wholly inside its field, so the line is built
+    // left to right.
     std::string Row_Line(int32_t row) const
     {
         std::string line;
-        std::vector<std::string> cells;
         int32_t field_start = 0;
+        int32_t characters = 0; // characters in the line so far
         bool any = false;
+        std::string text;
         for (std::size_t i = 0; i < m_columns.size(); ++i)
         {
             Column* column = m_columns[i];
             const int32_t width = m_widths[i];
-            std::string text;
             const bool written = Cell(column, row, &text);
             if (m_options.tabs)
             {
@@ -223,8 +225,6 @@ public:
                 line += First_Text_Characters(text, width - 1);
                 continue;
             }
-            if (static_cast<int32_t>(cells.size()) < field_start + width)
-                cells.resize(static_cast<std::size_t>(field_start + width), " ");
             if (written)
             {
                 text = First_Text_Characters(text, width - 1);
@@ -234,16 +234,16 @@ public:
                     start = field_start;
                 else if (column->justification == 3)
                     start = field_start + (width - 1 - length) / 2;
-                Place(&cells, start, text);
+                line.append(static_cast<std::size_t>(std::max(0, start - characters)), ' ');
+                line += text;
+                characters = std::max(characters, start) + length;
             }
-            if (m_options.commas)
-                cells[static_cast<std::size_t>(field_start + width - 1)] = ",";
+            const int32_t last = field_start + width - 1;
+            line.append(static_cast<std::size_t>(std::max(0, last - characters)), ' ');
+            line.push_back(m_options.commas ? ',' : ' ');
+            characters = last + 1;
             field_start += width;
         }
-        if (m_options.tabs)
-            return line;
-        for (const std::string& cell : cells)
-            line += cell;
         return line;
     }
 

@@ -1,0 +1,206 @@
+// CSV files against R's data.table: the trial data set (docs: the shared benchmark description)
+// is made once as a sheet, handed to R as an R data file, and written by R's fwrite as the CSV
+// file both sides read. Each round, alternating, reads it with Read_CSV_File and writes the sheet
+// read with Save_Sheet_As_Text, then times, in one Rscript, data.table's single-threaded fread
+// of the same file and fwrite of what it read (in process: R's start-up is not timed). Medians of
+// three rounds are compared.
+//
+// Argument: rows. Counters: our read and write seconds, fread's and fwrite's, the ratios
+// (targets: read at most 1, write at most 2), nanoseconds per row of our read (flat when the
+// time grows linearly), the bytes per cell of a sheet read from the numeric columns alone
+// (target: at most 36) and our peak resident memory.
+
+#include "trial_sheet.h"
+#include "platform/hierarchical_memory.h"
+#include "sheet/files/text_output/sheet_text_writer.h"
+#include "sheet/formats/csv/csv_reader.h"
+#include "sheet/formats/r_data/r_data_writer.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+
+#include <algorithm>
+#include <array>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+double Seconds_Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Peak_Resident_Mb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+class Quiet_Shell : public Spreadsheet_Shell
+{
+public:
+    void ShowMessage(const char* text, int, Native_Window) override { std::fprintf(stderr, "%s\n", text); }
+    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_CANCEL; }
+};
+
+std::string Run_R(const std::filesystem::path& folder, const std::string& script, bool* ok)
+{
+    const std::filesystem::path file = folder / "script.R";
+    std::ofstream(file) << script;
+    const std::string command = "/usr/bin/Rscript --vanilla '" + file.string() + "' 2>&1";
+    std::string output;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    *ok = pipe != nullptr;
+    if (!pipe)
+        return output;
+    std::array<char, 4096> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), got);
+    *ok = ::pclose(pipe) == 0;
+    return output;
+}
+
+Sheet* Read(const std::filesystem::path& file)
+{
+    CSV_Import_Options options{};
+    options.Separators[0] = ',';
+    return Read_CSV_File(nullptr, file.c_str(), &options) == 1 ? Get_Current_Sheet() : nullptr;
+}
+
+void CSV_Against_Data_Table(benchmark::State& state)
+{
+    const auto rows = static_cast<int32_t>(state.range(0));
+    constexpr int ROUNDS = 3;
+    static Quiet_Shell shell;
+    Set_Spreadsheet_Shell(&shell);
+    Reset_Spreadsheet_Options();
+    Apply_Spreadsheet_Options();
+    Set_Windowless_Build(1);
+    char pattern[] = "/tmp/mirelta-bench-csv-XXXXXX";
+    const std::filesystem::path folder = ::mkdtemp(pattern);
+    const std::filesystem::path rdata = folder / "trial.RData";
+    const std::filesystem::path csv = folder / "trial.csv";
+    const std::filesystem::path numbers = folder / "numbers.csv";
+    const std::filesystem::path ours_out = folder / "ours.csv";
+    const std::filesystem::path theirs_out = folder / "theirs.csv";
+
+    for (auto _ : state)
+    {
+        Sheet* trial = Trial_Sheet(rows);
+        if (!trial || Write_R_Data_File(trial, rdata.c_str(), 0, 0) != 1)
+        {
+            state.SkipWithError("the trial could not be made");
+            break;
+        }
+        Deallocate_Sheet(trial, 1, 0);
+        bool ok = false;
+        const std::string made = Run_R(folder,
+                                       "library(data.table)\ne <- new.env()\nname <- load('" + rdata.string() +
+                                           "', envir = e)\nd <- get(name, envir = e)\nfwrite(d, '" + csv.string() +
+                                           "')\nfwrite(d[sapply(d, is.numeric) & !sapply(d, inherits, 'Date')], '" +
+                                           numbers.string() + "')\ncat('made\\n')\n",
+                                       &ok);
+        if (!ok || made.find("made") == std::string::npos)
+        {
+            state.SkipWithError(("R could not write the CSV file (install r-cran-data.table): " + made).c_str());
+            break;
+        }
+        std::vector<double> reads, writes, freads, fwrites;
+        for (int round = 0; round < ROUNDS; ++round)
+        {
+            auto start = std::chrono::steady_clock::now();
+            Sheet* sheet = Read(csv);
+            reads.push_back(Seconds_Since(start));
+            if (!sheet || sheet->row_count != rows || sheet->column_count != 17)
+            {
+                state.SkipWithError("the read failed or gave another shape");
+                break;
+            }
+            start = std::chrono::steady_clock::now();
+            if (Save_Sheet_As_Text(sheet, ours_out.c_str(), 1) != 1)
+                state.SkipWithError("the write failed");
+            writes.push_back(Seconds_Since(start));
+            Deallocate_Sheet(sheet, 1, 0);
+
+            const std::string timed = Run_R(folder,
+                                            "suppressMessages(library(data.table))\nsetDTthreads(1)\n"
+                                            "a <- system.time(d <- fread('" + csv.string() +
+                                                "'))[['elapsed']]\nb <- system.time(fwrite(d, '" +
+                                                theirs_out.string() + "'))[['elapsed']]\ncat(a, b, '\\n')\n",
+                                            &ok);
+            std::istringstream in(timed);
+            double fread_s = 0;
+            double fwrite_s = 0;
+            if (!ok || !(in >> fread_s >> fwrite_s))
+            {
+                state.SkipWithError(("fread failed: " + timed).c_str());
+                break;
+            }
+            freads.push_back(fread_s);
+            fwrites.push_back(fwrite_s);
+        }
+        if (reads.size() != ROUNDS || freads.size() != ROUNDS)
+            break;
+
+        const std::size_t before = platform::MemBytesInUse();
+        Sheet* numeric = Read(numbers);
+        const std::size_t after = platform::MemBytesInUse();
+        if (!numeric)
+        {
+            state.SkipWithError("the numeric file did not read");
+            break;
+        }
+        const double cells = static_cast<double>(numeric->row_count) * numeric->column_count;
+        Deallocate_Sheet(numeric, 1, 0);
+
+        const double read = Median(reads);
+        const double write = Median(writes);
+        state.SetIterationTime(read + write);
+        state.counters["our_read_s"] = read;
+        state.counters["fread_s"] = Median(freads);
+        state.counters["read_ratio"] = read / std::max(1e-9, Median(freads));
+        state.counters["our_write_s"] = write;
+        state.counters["fwrite_s"] = Median(fwrites);
+        state.counters["write_ratio"] = write / std::max(1e-9, Median(fwrites));
+        state.counters["read_ns_per_row"] = read * 1e9 / rows;
+        state.counters["numeric_bytes_per_cell"] = static_cast<double>(after - before) / cells;
+        state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(csv)) / 1e6;
+    }
+    state.counters["peak_rss_mb"] = Peak_Resident_Mb();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    Set_Windowless_Build(0);
+    Set_Spreadsheet_Shell(nullptr);
+}
+
+BENCHMARK(CSV_Against_Data_Table)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(5000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,451 @@
+#include "sheet/formats/csv/csv_reader.h"
+
+#include "core/text_conversion.h"
+#include "platform/hierarchical_memory.h"
+#include "sheet/files/data_source_note.h"
+#include "sheet/files/file_type_codes.h"
+#include "sheet/files/open/current_sheet_stack.h"
+#include "sheet/files/save_as/save_spreadsheet_as.h"
+#include "sheet/formats/csv/text_import.h"
+#include "sheet/model/columns/column_display.h"
+#include "sheet/model/columns/column_links.h"
+#include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/registry/sheet_saved_state.h"
+#include "sheet/model/registry/sheet_source.h"
+#include "sheet/model/registry/sheet_title.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/undo/undo_ring.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+int32_t g_csv_read_count = -1;
+
+constexpr long RECORD_LIMIT = 262140;
+constexpr int32_t NO_LIMIT = 2147483647;
+
+void Show(const char* format, const char* text, int kind)
+{
+    char message[400];
+    std::snprintf(message, sizeof message, format, text);
+    Show_Sheet_Message(message, kind);
+}
+
+bool Begins_With(const std::string& line, const char* prefix, std::size_t length)
+{
+    return length > 0 && line.size() >= length && std::memcmp(line.data(), prefix, length) == 0;
+}
+
+// Loses a trailing CR, then LF, then CR.
+void Drop_Line_End(std::string* line)
+{
+    if (!line->empty() && line->back() == '\r')
+        line->pop_back();
+    if (!line->empty() && line->back() == '\n')
+        line->pop_back();
+    if (!line->empty() && line->back() == '\r')
+        line->pop_back();
+}
+
+void Drop_Trailing_Blanks(std::string* line)
+{
+    while (!line->empty() && (line->back() == ' ' || line->back() == '\t'))
+        line->pop_back();
+}
+
+// The physical lines of the file, each read whole.
+class Line_Source
+{
+public:
+    explicit Line_Source(const std::string& bytes) : m_bytes(bytes) {}
+    bool Next(std::string* line)
+    {
+        if (m_at >= m_bytes.size())
+            return false;
+        const std::size_t end = m_bytes.find('\n', m_at);
+        const std::size_t stop = end == std::string::npos ? m_bytes.size() : end + 1;
+        line->assign(m_bytes, m_at, stop - m_at);
+        m_at = stop;
+        return true;
+    }
+    // The next line as a view, for the plain path that copies it once.
+    bool Next(const char** begin, std::size_t* length)
+    {
+        if (m_at >= m_bytes.size())
+            return false;
+        const void* found = std::memchr(m_bytes.data() + m_at, '\n', m_bytes.size() - m_at);
+        const std::size_t stop =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - m_bytes.data()) + 1 : m_bytes.size();
+        *begin = m_bytes.data() + m_at;
+        *length = stop - m_at;
+        m_at = stop;
+        return true;
+    }
+
+private:
+    const std::string& m_bytes;
+    std::size_t m_at = 0;
+};
+
+bool Read_Whole_File(std::FILE* file, long size, std::string* bytes)
+{
+    try
+    {
+        bytes->resize(static_cast<std::size_t>(size));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    const std::size_t got = std::fread(bytes->data(), 1, bytes->size(), file);
+    bytes->resize(got);
+    return true;
+}
+
+struct Reading
+{
+    const char* start = nullptr;
+    std::size_t start_length = 0;
+    const char* end_text = nullptr;
+    std::size_t end_length = 0;
+    int32_t first_line = 0;
+    int32_t header_line = -1;
+    int32_t limit = NO_LIMIT;
+    int16_t skip_start_line = 0;
+    int32_t lines_per_record = 1;
+};
+
+// Appends a record to the kept text: line ends dropped; until the first non-blank line, trailing
+// blanks too, and lines then empty are not kept.
+void Store_Line(std::string* line, std::string* text, bool* stored_any, int32_t* stored)
+{
+    Drop_Line_End(line);
+    if (!*stored_any)
+    {
+        Drop_Trailing_Blanks(line);
+        if (line->empty())
+            return;
+        *stored_any = true;
+    }
+    text->append(*line);
+    text->push_back('\n');
+    ++*stored;
+}
+
+// Appends the target's new columns from a sheet of the same rows and deletes the new sheet.
+void Append_To_Target(Sheet* target, Sheet* made, const char* path)
+{
+    const Spreadsheet_Options* options = Get_Spreadsheet_Options();
+    std::vector<Column*> columns;
+    for (Column* column = made->first_column ? made->first_column->next : nullptr; column; column = column->next)
+        columns.push_back(column);
+    for (Column* column : columns)
+    {
+        Unlink_Column(column);
+        const int32_t name_width = static_cast<int32_t>(std::strlen(column->name)) + 1;
+        int32_t width = std::max(Column_Value_Width(column), name_width);
+        if (!options->use_full_name_width)
+            width = std::min(width, 12);
+        column->width = std::max(width, 3);
+        platform::MemMove(column, target);
+        Link_Column(target, column, target->column_count + 1);
+    }
+    Deallocate_Sheet(made, 0, 0);
+    char note[PATH_SIZE + 40];
+    std::snprintf(note, sizeof note, "Concatenated File: %s", path);
+    Append_Sheet_Description(target, note);
+    Set_Current_Sheet(target);
+}
+
+} // namespace
+
+int32_t Get_CSV_Read_Count()
+{
+    return g_csv_read_count;
+}
+
+void Set_CSV_Read_Count(int32_t count)
+{
+    g_csv_read_count = count;
+}
+
+int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* options)
+{
+    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file)
+    {
+        Show("CSV file %.100s not found.", path ? path : "", MESSAGE_ERROR);
+        return 0;
+    }
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    if (size <= 1)
+    {
+        Show("CSV file %.100s is empty.", path, MESSAGE_ERROR);
+        std::fclose(file);
+        return 0;
+    }
+
+    int16_t check_only = 0;
+    const char* separators = nullptr;
+    int16_t tab = 0;
+    Reading reading;
+    if (options)
+    {
+        if (options->Record_Path && (!options->Concatenating || g_csv_read_count == 0))
+        {
+            options->Last_Path = path;
+            if (options->Path_Only)
+            {
+                std::fclose(file);
+                return 0;
+            }
+        }
+        check_only = options->Concatenating && g_csv_read_count > 0 ? 0 : static_cast<int16_t>(options->Check_Only);
+        if (options->Separators[0])
+        {
+            separators = options->Separators;
+            tab = options->Separators[0] == '\t';
+        }
+        reading.lines_per_record = std::max(options->Lines_Per_Record, 1);
+        if (options->Use_Markers)
+        {
+            reading.start_length = strnlen(options->Start_String, sizeof options->Start_String);
+            reading.start = reading.start_length ? options->Start_String : nullptr;
+            reading.end_length = strnlen(options->End_String, sizeof options->End_String);
+            reading.end_text = reading.end_length ? options->End_String : nullptr;
+            reading.first_line = options->First_Line >= 2 ? options->First_Line : 0;
+            reading.header_line = options->Header_Line;
+            reading.limit = options->Max_Data_Lines > 0 ? options->Max_Data_Lines : NO_LIMIT;
+            reading.skip_start_line = options->Skip_Start_Line;
+        }
+    }
+
+    std::string bytes;
+    const bool read = Read_Whole_File(file, size, &bytes);
+    std::fclose(file);
+    if (!read)
+        return 0;
+
+    std::string text;
+    try
+    {
+        if (std::memchr(bytes.data(), '\r', bytes.size()))
+            text.reserve(bytes.size() + 8198);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 0;
+    }
+    Line_Source lines(bytes);
+    std::string line;
+    long line_number = 0;
+    int32_t data_lines = 0;
+    int32_t stored = 0;
+    bool stored_any = false;
+    bool start_pending = reading.start != nullptr;
+    bool end_found = false;
+    const bool plain = !reading.start && !reading.end_text && reading.first_line == 0 && reading.header_line < 0 &&
+                       reading.limit == NO_LIMIT && reading.lines_per_record == 1;
+    const bool as_read = plain && !bytes.empty() && bytes[0] != ' ' && bytes[0] != '\t' && bytes[0] != '\n' &&
+                         bytes[0] != '\r' && !std::memchr(bytes.data(), '\r', bytes.size());
+    if (as_read)
+    {
+        // Lines without CR whose first line is not blank are kept as they stand: no copy.
+        text = std::move(bytes);
+        bytes.clear();
+        if (text.back() != '\n')
+            text.push_back('\n');
+        stored = static_cast<int32_t>(std::min<std::size_t>(
+            static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), INT32_MAX));
+        data_lines = stored;
+    }
+    else if (plain)
+    {
+        // The usual file: every line kept, each copied once.
+        const char* begin = nullptr;
+        std::size_t length = 0;
+        while (lines.Next(&begin, &length))
+        {
+            ++line_number;
+            std::size_t kept = length;
+            if (kept && begin[kept - 1] == '\n')
+                --kept;
+            if (kept && begin[kept - 1] == '\r')
+                --kept;
+            if (!stored_any)
+            {
+                while (kept && (begin[kept - 1] == ' ' || begin[kept - 1] == '\t'))
+                    --kept;
+                if (!kept)
+                    continue;
+                stored_any = true;
+            }
+            text.append(begin, kept);
+            text.push_back('\n');
+            ++stored;
+        }
+        data_lines = stored;
+    }
+    while (!plain && lines.Next(&line))
+    {
+        ++line_number;
+        const bool header = line_number == reading.header_line;
+        if (line_number < reading.first_line && !header)
+            continue;
+        if (start_pending)
+        {
+            if (!Begins_With(line, reading.start, reading.start_length))
+            {
+                if (!header)
+                    continue;
+            }
+            else
+            {
+                start_pending = false;
+                if (reading.skip_start_line)
+                    continue;
+            }
+        }
+        if (!header)
+        {
+            ++data_lines;
+            if (data_lines > reading.limit)
+                break;
+            if (reading.end_text && Begins_With(line, reading.end_text, reading.end_length))
+            {
+                end_found = true;
+                break;
+            }
+        }
+        if (reading.lines_per_record >= 2 && !start_pending)
+        {
+            std::string piece;
+            for (int32_t joined = 1; joined < reading.lines_per_record; ++joined)
+            {
+                Drop_Line_End(&line);
+                Drop_Trailing_Blanks(&line);
+                if (line.empty() || line.back() != ',')
+                    line.push_back(',');
+                if (static_cast<long>(line.size()) + 4 > RECORD_LIMIT)
+                {
+                    char message[160];
+                    std::snprintf(message, sizeof message, "Combined CSV line length > maximum %li at line %li",
+                                  RECORD_LIMIT, line_number);
+                    Show_Sheet_Message(message, MESSAGE_WARNING);
+                    break;
+                }
+                if (!lines.Next(&piece))
+                    break;
+                ++line_number;
+                line += piece;
+            }
+        }
+        Store_Line(&line, &text, &stored_any, &stored);
+    }
+
+    if (start_pending)
+    {
+        Show("CSV Read Error: Start string '%s' not found.", reading.start, MESSAGE_ERROR);
+        return 0;
+    }
+    if (reading.end_text && !end_found)
+        Show("CSV Read Warning: End string '%s' not found.", reading.end_text, MESSAGE_WARNING);
+    if (reading.limit != NO_LIMIT && data_lines < reading.limit)
+    {
+        char message[200];
+        std::snprintf(message, sizeof message,
+                      "CSV Read Warning: Only %li data lines were found\n when a maximum of %li were specified.",
+                      static_cast<long>(data_lines), static_cast<long>(reading.limit));
+        Show_Sheet_Message(message, MESSAGE_WARNING);
+    }
+
+    const std::size_t path_length = std::strlen(path);
+    if (path_length >= 4 && strcasecmp(path + path_length - 4, ".tab") == 0 && text.find('\t') != std::string::npos)
+        tab = 1;
+
+    std::string().swap(bytes);
+    std::string utf8 = AnsiToUtf8(text);
+    std::string().swap(text);
+
+    Push_Current_Sheet();
+    int16_t result = 0;
+    Sheet* made = nullptr;
+    if (!utf8.empty())
+    {
+        const Text_Import_Result imported =
+            Text_To_Sheet(utf8.c_str(), check_only, 1, tab, stored, separators, options ? options->Keep_Names : 0, 0,
+                          options ? options->Size_Columns : 0);
+        if (imported.outcome == TEXT_IMPORT_ACCEPTED)
+            result = 1;
+        else if (imported.outcome == TEXT_IMPORT_SHEET)
+        {
+            made = imported.sheet;
+            result = 1;
+            if (target && options && options->Append_Columns && Is_Live_Sheet(target) &&
+                target->row_count == made->row_count)
+            {
+                Append_To_Target(target, made, path);
+                made = target;
+            }
+            else
+            {
+                made->file_type = FILE_CSV_TEXT;
+                made->read_file_type = FILE_CSV_TEXT;
+                Set_Sheet_File_Path(made, path);
+                Set_Data_Source_Note(made, path, 0, FILE_CSV_TEXT);
+                Update_Sheet_Title(made);
+                Clear_Undo(made, 0);
+                Set_Current_Sheet(made);
+            }
+        }
+    }
+    if (made)
+        Discard_Saved_Current_Sheet();
+    else
+        Pop_Current_Sheet();
+    if (result && g_csv_read_count >= 0)
+        ++g_csv_read_count;
+    return result;
+}
+
+int16_t Convert_CSV_To_Book(const char* csv_path, const char* book_path, CSV_Import_Options* options)
+{
+    Push_Current_Sheet();
+    // Batch import: the sheet is made without a window and no question is asked.
+    const int windowless = Is_Windowless_Build();
+    Set_Windowless_Build(1);
+    int16_t result = Read_CSV_File(nullptr, csv_path, options);
+    Sheet* sheet = Get_Current_Sheet();
+    if (sheet)
+    {
+        if (result)
+        {
+            Check_Repeat_Names_in_Sheet(sheet, 1);
+            Set_Sheet_Changed(sheet, 1, 0);
+            result = Save_Spreadsheet_As(sheet, book_path, FILE_BOOK, 0);
+        }
+        Deallocate_Sheet(sheet, 1, 0);
+    }
+    Set_Windowless_Build(windowless);
+    Pop_Current_Sheet();
+    return result;
+}
+
+int16_t Open_CSV_File(Sheet* target, const char* path)
+{
+    // The open dispatcher's own record: no markers, the separators chosen from the text (tabs
+    // for a ".tab" file that holds them).
+    CSV_Import_Options options{};
+    return Read_CSV_File(target, path, &options);
+}

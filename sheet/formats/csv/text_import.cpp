@@ -1,0 +1,617 @@
+#include "sheet/formats/csv/text_import.h"
+
+#include "sheet/formats/csv/text_items.h"
+#include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/factors/factor_building.h"
+#include "sheet/model/factors/level_lists.h"
+#include "sheet/model/factors/text_reading.h"
+#include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/registry/sheet_saved_state.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/row_index.h"
+#include "sheet/model/storage/value_storage.h"
+#include "sheet/model/undo/undo_ring.h"
+#include "sheet/model/columns/column_deletion.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+Text_Import_Settings g_settings{};
+Text_Import_Clipboard g_clipboard{};
+
+constexpr int32_t SCAN_ITEM_LIMIT = 180;
+constexpr int32_t LONG_TEXT_FROM = 91;
+
+const char QUOTED_QUESTION[] = "Items in the text for the new spreadsheet look as if they are quoted\nDo you want "
+                               "to use the quotes to demark text items?";
+
+bool Is_Blank_Line(const char* p, const char* e)
+{
+    for (; p < e; ++p)
+        if (*p != ' ' && *p != '\t')
+            return false;
+    return true;
+}
+
+const char* Line_End(const char* p, const char* end)
+{
+    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    return found ? static_cast<const char*>(found) : end;
+}
+
+const char* Next_Line(const char* line_end, const char* end)
+{
+    return line_end < end ? line_end + 1 : end;
+}
+
+// Asks the quote question once per import unless the quotes are fixed already; true when the
+// quotes are to be used from now on.
+bool Ask_Quotes(Text_Import_Settings* settings)
+{
+    if (settings->Delimited || settings->Quote_Asked)
+        return false;
+    settings->Quote_Asked = 1;
+    if (Ask_Sheet_Question(QUOTED_QUESTION, QUESTION_YES_NO, ANSWER_YES) != ANSWER_YES)
+        return false;
+    settings->Delimited = 1;
+    return true;
+}
+
+// The separator set of the scan: the settings' separators with quotes, else a tab.
+Text_Splitter Make_Splitter(const Text_Import_Settings* settings)
+{
+    if (settings->Delimited)
+        return Text_Splitter(settings->Separators[0] ? settings->Separators : "\t", true);
+    return Text_Splitter("\t", false);
+}
+
+struct Text_Range
+{
+    const char* begin;
+    const char* end;
+};
+
+// The kind of one item of a column still unknown, in the order of the scan's rules.
+void Apply_Item_Kind(int32_t* kind, const Text_Item& item)
+{
+    const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
+    if (length == 0)
+        return;
+    if (*kind == SCAN_UNKNOWN)
+    {
+        double value = 0;
+        const std::size_t used = Read_Item_Number(item.begin, item.end, &value);
+        if (used != length)
+        {
+            const bool star = used == 0 && length == 1 && *item.begin == '*' && !item.quoted;
+            if (!star)
+                *kind = SCAN_TEXT;
+        }
+    }
+    if (*kind == SCAN_TEXT && std::min<std::size_t>(length, SCAN_ITEM_LIMIT) >= LONG_TEXT_FROM)
+        *kind = SCAN_LONG_TEXT;
+}
+
+// The type markers of a names-line item, in the scan's order.
+void Apply_Name_Markers(int32_t* kind, bool* factor, const std::string& name)
+{
+    if (name.find('!') != std::string::npos)
+        *factor = true;
+    if (name.find('$') != std::string::npos)
+        *kind = SCAN_TEXT;
+    else if (name.find('#') != std::string::npos)
+        *kind = SCAN_VARIATE;
+    if (name.find(":D") != std::string::npos || name.find(":d") != std::string::npos)
+        *kind = SCAN_DATE;
+    else if (name.find(":T") != std::string::npos || name.find(":t") != std::string::npos)
+        *kind = SCAN_TIME;
+}
+
+void Remove_First(std::string* name, char c)
+{
+    const std::size_t at = name->find(c);
+    if (at != std::string::npos)
+        name->erase(at, 1);
+}
+
+// The name a names-line item gives its column: the markers that fixed the kind removed.
+std::string Column_Name_Of(const Text_Item& item)
+{
+    std::string name = Item_Text(item);
+    Remove_First(&name, '!');
+    Remove_First(&name, '$');
+    Remove_First(&name, '#');
+    char buffer[(NAME_LENGTH + 1)] = {};
+    const std::size_t kept = Cut_At_Character(name.c_str(), name.size(), (NAME_LENGTH + 1) - 1);
+    std::memcpy(buffer, name.data(), kept);
+    if (!Strip_Date_Marker(buffer))
+        Strip_Time_Marker(buffer);
+    return buffer;
+}
+
+class Column_Texts : public Date_Text_Source
+{
+public:
+    explicit Column_Texts(Column* column) : m_column(column)
+    {
+        for (Cell_Node* node = column->value_first; node; node = node->next)
+            m_texts.push_back(node->value.text);
+    }
+    long Count() const override { return static_cast<long>(m_texts.size()); }
+    const char* Text(long row) const override
+    {
+        const char* text = m_texts[static_cast<std::size_t>(row)];
+        return text && *text ? text : nullptr;
+    }
+
+private:
+    Column* m_column;
+    std::vector<const char*> m_texts;
+};
+
+// The scan's kinds as the type of the column made for them.
+int32_t Column_Type_Of(int32_t kind)
+{
+    switch (std::abs(kind))
+    {
+    case SCAN_TEXT:
+    case SCAN_DATE:
+    case SCAN_TIME:
+        return COLUMN_TEXT;
+    case SCAN_LONG_TEXT:
+        return COLUMN_LONG_TEXT;
+    default:
+        return COLUMN_VARIATE;
+    }
+}
+
+void Store_Text(Column* column, Cell_Node* node, const Text_Item& item, std::string* scratch)
+{
+    const char* text = item.begin;
+    std::size_t length = static_cast<std::size_t>(item.end - item.begin);
+    if (item.doubled)
+    {
+        *scratch = Item_Text(item);
+        text = scratch->data();
+        length = scratch->size();
+    }
+    if (length == 0)
+        return;
+    if (column->column_type == COLUMN_LONG_TEXT)
+    {
+        const int32_t limit = Get_Spreadsheet_Options()->maximum_text_length;
+        const std::size_t kept = Cut_At_Character(text, length, static_cast<std::size_t>(limit));
+        char* cell = Allocate_Cell_Text(column, nullptr, static_cast<int32_t>(kept));
+        if (!cell)
+            return;
+        std::memcpy(cell, text, kept);
+        cell[kept] = '\0';
+        node->value.text = cell;
+        column->nlevels = std::max(column->nlevels, static_cast<int32_t>(kept));
+        return;
+    }
+    if (!node->value.text)
+        return;
+    const std::size_t kept = Cut_At_Character(text, length, TEXT_CELL_LENGTH);
+    std::memcpy(node->value.text, text, kept);
+    node->value.text[kept] = '\0';
+    column->nlevels = std::max(column->nlevels, static_cast<int32_t>(kept));
+}
+
+// Fills the columns row by row from the text after the names line.
+void Fill_Cells(Sheet* sheet, const std::vector<Column*>& columns, const Text_Splitter& splitter, const char* p,
+                const char* end, int32_t rows)
+{
+    std::vector<Cell_Node*> cursors(columns.size());
+    for (std::size_t j = 0; j < columns.size(); ++j)
+        cursors[j] = columns[j] ? columns[j]->value_first : nullptr;
+    const std::size_t count = columns.size();
+    std::string scratch;
+    const double missing = sheet->missing_value;
+    for (int32_t row = 0; row < rows && p < end; ++row)
+    {
+        const char* e = Line_End(p, end);
+        const char* q = p;
+        Text_Item item;
+        std::size_t j = 0;
+        for (; j < count && splitter.Next(&q, e, &item); ++j)
+        {
+            Cell_Node* node = cursors[j];
+            if (!node)
+                continue;
+            cursors[j] = node->next;
+            Column* column = columns[j];
+            if (column->column_type == COLUMN_VARIATE)
+            {
+                double value = missing;
+                const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
+                if (length && Read_Item_Number(item.begin, item.end, &value) != length)
+                    value = missing;
+                node->value.number = value <= missing ? missing : value;
+            }
+            else
+                Store_Text(column, node, item, &scratch);
+        }
+        for (; j < count; ++j)
+            if (cursors[j])
+                cursors[j] = cursors[j]->next;
+        p = Next_Line(e, end);
+    }
+}
+
+// Kinds 88 and 89 become dates or times; negative kinds become factors.
+void Convert_Columns(const std::vector<Column*>& columns, const std::vector<int32_t>& kinds,
+                     const Text_Import_Settings& settings, Sheet* sheet)
+{
+    const Spreadsheet_Options* options = Get_Spreadsheet_Options();
+    for (std::size_t j = 0; j < columns.size(); ++j)
+    {
+        Column* column = columns[j];
+        const int32_t kind = kinds[j];
+        if (!column)
+            continue;
+        const int32_t magnitude = std::abs(kind);
+        if (magnitude == SCAN_DATE || magnitude == SCAN_TIME)
+        {
+            const Column_Texts texts(column);
+            const int format = Find_Date_Format(texts, column->date_base, sheet->missing_value,
+                                                magnitude == SCAN_DATE ? settings.Date_Format : 36, 0, 1,
+                                                magnitude == SCAN_TIME ? 1 : 0);
+            if (format != 0)
+                Text_to_Variate(column, 1, format);
+        }
+        if (kind < 0)
+        {
+            if (column->column_type == COLUMN_VARIATE)
+                Variate_to_Factor(column, 1, settings.Sort_Levels, -1.0, 0);
+            else
+                Text_to_Factor(column, 0, options->ignore_blanks, settings.Sort_Levels, 0);
+        }
+    }
+}
+
+} // namespace
+
+void Set_Text_Import_Clipboard(const Text_Import_Clipboard& clipboard)
+{
+    g_clipboard = clipboard;
+}
+
+const Text_Import_Settings& Get_Text_Import_Settings()
+{
+    return g_settings;
+}
+
+int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int32_t** kinds,
+                          Text_Import_Settings* settings, const char* text, int32_t caller_lines)
+{
+    *lines = 0;
+    *columns = 0;
+    if (kinds)
+        *kinds = nullptr;
+    char* clipboard = nullptr;
+    if (!text)
+    {
+        clipboard = g_clipboard.read_clipboard_text ? g_clipboard.read_clipboard_text() : nullptr;
+        if (!clipboard)
+            return 0;
+        text = clipboard;
+    }
+    const char* end = text + std::strlen(text);
+    const bool want_names = *names != 0;
+    *names = 0;
+
+    // The names line: the first line not skipped; without quotes, lines that begin with a
+    // double quote or are blank are skipped, and when that leaves nothing the quotes are used.
+    const char* names_line = nullptr;
+    for (;;)
+    {
+        bool skipped = false;
+        names_line = nullptr;
+        const bool quotes = settings->Delimited != 0;
+        for (const char* p = text; p < end;)
+        {
+            const char* e = Line_End(p, end);
+            if (!quotes && (*p == '"' || Is_Blank_Line(p, e)))
+            {
+                skipped = true;
+                p = Next_Line(e, end);
+                continue;
+            }
+            names_line = p;
+            break;
+        }
+        if (!names_line && skipped && !settings->Delimited)
+        {
+            settings->Delimited = 1;
+            continue;
+        }
+        if (!names_line)
+        {
+            std::free(clipboard);
+            return 0;
+        }
+        // An item beginning with a digit, a sign or a star makes the first line data.
+        const Text_Splitter splitter = Make_Splitter(settings);
+        const char* e = Line_End(names_line, end);
+        const char* q = names_line;
+        Text_Item item;
+        bool data = false;
+        bool restart = false;
+        while (splitter.Next(&q, e, &item))
+        {
+            if (item.quote_char)
+            {
+                if (!splitter.Quotes() && Ask_Quotes(settings) && skipped)
+                {
+                    restart = true;
+                    break;
+                }
+                if (splitter.Quotes())
+                    continue;
+            }
+            const char* c = item.begin;
+            while (c < item.end && *c == '.')
+                ++c;
+            if (c < item.end && ((*c >= '0' && *c <= '9') || *c == '+' || *c == '-' || *c == '*'))
+                data = true;
+        }
+        if (restart)
+            continue;
+        *names = want_names && !data ? 1 : 0;
+        break;
+    }
+
+    // Counting and kinds in one pass from the names line on.
+    const Text_Splitter splitter = Make_Splitter(settings);
+    std::vector<int32_t> kind_list;
+    std::vector<bool> factor;
+    int64_t line_count = 0;
+    int32_t column_count = 0;
+    const bool first_names = *names != 0;
+    kind_list.reserve(64);
+    for (const char* p = names_line; p < end; ++line_count)
+    {
+        const char* e = Line_End(p, end);
+        const char* q = p;
+        Text_Item item;
+        int32_t j = 0;
+        while (splitter.Next(&q, e, &item))
+        {
+            if (item.quote_char && !splitter.Quotes() && Ask_Quotes(settings))
+            {
+                // The quotes are wanted from here on: count again with them.
+                std::free(clipboard);
+                return Scan_Text_Columns(lines, columns, names, kinds, settings, text, caller_lines);
+            }
+            if (j >= static_cast<int32_t>(kind_list.size()))
+            {
+                kind_list.push_back(SCAN_UNKNOWN);
+                factor.push_back(false);
+            }
+            if (line_count == 0 && first_names)
+            {
+                bool wants_factor = factor[j];
+                Apply_Name_Markers(&kind_list[j], &wants_factor, Item_Text(item));
+                factor[j] = wants_factor;
+            }
+            else if (line_count > 0 || !first_names)
+                Apply_Item_Kind(&kind_list[j], item);
+            ++j;
+        }
+        column_count = std::max(column_count, j);
+        p = Next_Line(e, end);
+    }
+    std::free(clipboard);
+    if (line_count > INT32_MAX - 1)
+        return 0;
+    *lines = static_cast<int32_t>(line_count);
+    *columns = column_count;
+    if (kinds && line_count > 0)
+    {
+        auto* out = new (std::nothrow) int32_t[static_cast<std::size_t>(column_count) + 1];
+        if (!out)
+            return 0;
+        for (int32_t j = 0; j < column_count; ++j)
+        {
+            int32_t kind = kind_list[static_cast<std::size_t>(j)];
+            if (kind == SCAN_UNKNOWN)
+                kind = SCAN_VARIATE;
+            out[j] = factor[static_cast<std::size_t>(j)] ? -kind : kind;
+        }
+        out[column_count] = SCAN_UNKNOWN;
+        *kinds = out;
+    }
+    return 1;
+}
+
+namespace
+{
+
+bool Text_Holds(const char* text, const char* set)
+{
+    return std::strpbrk(text, set) != nullptr;
+}
+
+// The tab stays for short lines or a text with tabs; else commas or semicolons early in the
+// text, or blanks.
+void Tab_Test(Text_Import_Settings* settings, const char* text, int32_t line_count)
+{
+    if (line_count <= 10)
+        return;
+    const char* end = text + std::strlen(text);
+    std::size_t longest = 0;
+    const char* p = text;
+    for (int i = 0; i < 10 && p < end; ++i)
+    {
+        const char* e = Line_End(p, end);
+        longest = std::max(longest, static_cast<std::size_t>(e - p));
+        p = Next_Line(e, end);
+    }
+    if (longest <= 40 || std::strchr(text, '\t'))
+        return;
+    const std::size_t reach = std::min(longest, static_cast<std::size_t>(end - text));
+    const bool punctuated = std::find_if(text, text + reach, [](char c) { return c == ',' || c == ';'; }) != text + reach;
+    std::strcpy(settings->Separators, punctuated ? ",;" : " ");
+}
+
+void Copy_Separators(Text_Import_Settings* settings, const char* separators)
+{
+    std::memset(settings->Separators, 0, sizeof settings->Separators);
+    std::strncpy(settings->Separators, separators, 18);
+}
+
+} // namespace
+
+Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_t delimited, int16_t tab,
+                                 int32_t line_count, const char* separators, int16_t keep_names, int16_t from_dde,
+                                 int16_t size_columns)
+{
+    const Text_Import_Result none{TEXT_IMPORT_NONE, nullptr};
+    const Spreadsheet_Options* options = Get_Spreadsheet_Options();
+    Text_Import_Settings* settings = &g_settings;
+    settings->Date_Format = options->date_format;
+    settings->Sort_Levels = options->sort_levels;
+    settings->Drop_Empty_Columns = options->clipboard_drop_empty_columns;
+    settings->Delimited = delimited ? 1 : 0;
+    settings->From_DDE = from_dde;
+    settings->Quote_Asked = 0;
+    // The separators are chosen afresh: those of an earlier import say nothing about this text.
+    std::memset(settings->Separators, 0, sizeof settings->Separators);
+
+    if (delimited)
+    {
+        if (separators)
+        {
+            Copy_Separators(settings, separators);
+            if (std::strcmp(separators, "\t") == 0 && text)
+                Tab_Test(settings, text, line_count);
+        }
+        else if (tab)
+        {
+            Copy_Separators(settings, "\t");
+            if (text)
+                Tab_Test(settings, text, line_count);
+        }
+        else if (text)
+        {
+            if (Text_Holds(text, ",;"))
+                Copy_Separators(settings, ",;");
+            else if (std::strchr(text, '\t'))
+                Copy_Separators(settings, "\t");
+            else
+                Copy_Separators(settings, " ");
+        }
+    }
+    else if (separators)
+        Copy_Separators(settings, separators);
+
+    if (options_first && (text || options->show_new_from_clipboard))
+    {
+        if (!text)
+        {
+            char* clipboard = g_clipboard.read_clipboard_text ? g_clipboard.read_clipboard_text() : nullptr;
+            if (!clipboard)
+                return none;
+            std::free(clipboard);
+        }
+        return {TEXT_IMPORT_ACCEPTED, nullptr};
+    }
+    if (!text && options->use_excel_clipboard && g_clipboard.read_excel_clipboard)
+        g_clipboard.read_excel_clipboard();
+
+    int32_t lines = 0;
+    int32_t column_count = 0;
+    int16_t names = 1;
+    int32_t* kind_array = nullptr;
+    if (!Scan_Text_Columns(&lines, &column_count, &names, &kind_array, settings, text, line_count))
+        return none;
+    if (column_count == -1)
+        return {TEXT_IMPORT_ACCEPTED, nullptr};
+    const std::vector<int32_t> kinds(kind_array, kind_array ? kind_array + column_count : kind_array);
+    delete[] kind_array;
+    const int32_t rows = names ? lines - 1 : lines;
+    if (rows <= 0 || column_count <= 0)
+        return none;
+    if (!text && !g_clipboard.paste_text_to_cells)
+        return none;
+
+    Sheet* before = Get_Current_Sheet();
+    Sheet* sheet = Create_Spreadsheet_Window();
+    if (!sheet)
+        return none;
+    sheet->sheet_type = SHEET_VECTOR;
+    sheet->row_count = rows;
+    sheet->missing_value = DEFAULT_MISSING_VALUE;
+    const auto fail = [&]() {
+        Deallocate_Sheet(sheet, 0, 0);
+        Set_Current_Sheet(before);
+        return none;
+    };
+    if (!Create_Row_Index(sheet))
+        return fail();
+
+    // The names: the names line's items (markers removed), else default names.
+    const Text_Splitter splitter = Make_Splitter(settings);
+    const char* end = text ? text + std::strlen(text) : nullptr;
+    const char* first = text;
+    if (text)
+        while (first < end && !settings->Delimited && (*first == '"' || Is_Blank_Line(first, Line_End(first, end))))
+            first = Next_Line(Line_End(first, end), end);
+    std::vector<std::string> column_names(static_cast<std::size_t>(column_count));
+    if (names && text)
+    {
+        const char* e = Line_End(first, end);
+        const char* q = first;
+        Text_Item item;
+        for (std::size_t j = 0; j < column_names.size() && splitter.Next(&q, e, &item); ++j)
+            column_names[j] = Column_Name_Of(item);
+        first = Next_Line(e, end);
+    }
+    std::vector<Column*> columns(static_cast<std::size_t>(column_count));
+    for (std::size_t j = 0; j < columns.size(); ++j)
+    {
+        std::string& name = column_names[j];
+        if (name.empty())
+        {
+            char buffer[(NAME_LENGTH + 1)] = {};
+            Default_Column_Name(buffer, 0);
+            name = buffer;
+        }
+        columns[j] = Create_Column_With_Values(sheet, Column_Type_Of(kinds[j]), name.c_str(), rows);
+        if (!columns[j])
+            return fail();
+    }
+
+    const int32_t undo_size = sheet->undo_size;
+    const int16_t in_dialog = sheet->in_dialog;
+    sheet->undo_size = 0;
+    sheet->in_dialog = 1;
+    if (text)
+        Fill_Cells(sheet, columns, splitter, first, end, rows);
+    else
+        g_clipboard.paste_text_to_cells(sheet, names);
+    Convert_Columns(columns, kinds, *settings, sheet);
+
+    if ((!text || delimited) && settings->Drop_Empty_Columns)
+        Delete_Empty_Cols(sheet);
+    if (!keep_names)
+        Make_Column_Names_Unique(sheet);
+    (void)size_columns;
+    sheet->undo_size = undo_size;
+    sheet->in_dialog = in_dialog;
+    Clear_Undo(sheet, 0);
+    Set_Sheet_Modified(sheet, 1);
+    Set_Sheet_Saved(sheet, delimited ? 1 : 0, 1);
+    Set_Current_Sheet(sheet);
+    return {TEXT_IMPORT_SHEET, sheet};
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// Delimited text into a new vector Sheet: the separators are chosen, the text is scanned for
+// its lines, columns, names line and column kinds, the Sheet is made with columns of those
+// kinds, filled straight from the text, and the columns asking for it become factors, dates or
+// times. The text comes from a CSV or delimited file, from a DDE server, or from the clipboard
+// (through Text_Import_Clipboard, which the shell installs).
+
+#include "sheet/model/records/sheet_record.h"
+
+#include <cstdint>
+
+// The settings of the text import. The option copies are taken afresh on every import, so a
+// caller that changes an option between imports is heard.
+struct Text_Import_Settings
+{
+    int32_t Date_Format;
+    int16_t Sort_Levels;
+    int16_t From_DDE;
+    uint16_t Delimited;
+    int16_t Quote_Asked;
+    int16_t Drop_Empty_Columns;
+    char Separators[20];
+};
+
+// The kinds Scan_Text_Columns finds for a column (negated: make it a factor after filling).
+enum Column_Kind_Code : int32_t
+{
+    SCAN_UNKNOWN = 99,
+    SCAN_VARIATE = 4,
+    SCAN_TEXT = 3,
+    SCAN_LONG_TEXT = 33,
+    SCAN_DATE = 88,
+    SCAN_TIME = 89,
+};
+
+// What Text_To_Sheet gave: a new Sheet, nothing, or the accepted result (the options are to be
+// shown first, or the user refused to give separators).
+enum Text_Import_Outcome : int16_t
+{
+    TEXT_IMPORT_NONE = 0,
+    TEXT_IMPORT_SHEET = 1,
+    TEXT_IMPORT_ACCEPTED = 2,
+};
+
+struct Text_Import_Result
+{
+    Text_Import_Outcome outcome;
+    Sheet* sheet;
+};
+
+// The clipboard services of the import without a text. Each entry may be empty: then the
+// clipboard holds no text.
+struct Text_Import_Clipboard
+{
+    // The clipboard's text (malloc'd, the caller frees it), or null.
+    char* (*read_clipboard_text)();
+    // Replaces the spreadsheet program's binary clipboard data by text, with one title row.
+    void (*read_excel_clipboard)();
+    // Pastes the clipboard's text into a new sheet from its first data cell; 1 done.
+    int (*paste_text_to_cells)(Sheet* sheet, int16_t names);
+};
+void Set_Text_Import_Clipboard(const Text_Import_Clipboard& clipboard);
+
+// The settings of the last import (for tests and the callers that look at Delimited).
+const Text_Import_Settings& Get_Text_Import_Settings();
+
+// Makes a Sheet of the NUL-terminated text (or of the clipboard's text when text is null).
+// options_first: only check the text (the accepted result); delimited: quoted items are known
+// and the separator text (or the choice below) separates; tab: the caller thinks the text is
+// tab-separated; line_count: the caller's count of lines (0 unknown); keep_names: the names are
+// not checked or made unique; size_columns: the columns are sized by their contents. On
+// success the Sheet is the current Sheet.
+Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_t delimited, int16_t tab,
+                                 int32_t line_count, const char* separators, int16_t keep_names, int16_t from_dde,
+                                 int16_t size_columns);
+
+// The passes over the text: the line count (names line included), the column count, whether
+// the first line names the columns (comes in 1) and, when kinds is given, a new[]'d array of
+// column count + 1 kinds. 1 done, 0 failed; column count -1 with 1: separators refused.
+int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int32_t** kinds,
+                          Text_Import_Settings* settings, const char* text, int32_t caller_lines);

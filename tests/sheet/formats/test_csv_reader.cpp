@@ -1,0 +1,410 @@
+// Reading CSV files: the line rules and options of the reader, appending to a sheet, the
+// conversion to a book file, and files that R and LibreOffice write, compared with what R's
+// read.csv reads from them.
+
+#include "r_data_test_support.h"
+
+#include "../../outside_programs.h"
+#include "sheet/files/book/book_reader.h"
+#include "sheet/files/book_sheet_list.h"
+#include "sheet/files/file_type_codes.h"
+#include "sheet/files/open/open_sheet_file.h"
+#include "sheet/files/open/sheet_readers.h"
+#include "sheet/files/text_output/sheet_text_writer.h"
+#include "sheet/formats/csv/csv_reader.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/book_list.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class CSV_Reader : public R_Data_Test
+{
+protected:
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = (folder / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    CSV_Import_Options Options(const char* separators = ",")
+    {
+        CSV_Import_Options options{};
+        std::snprintf(options.Separators, sizeof options.Separators, "%s", separators);
+        return options;
+    }
+
+    Sheet* Read(const std::string& name, const std::string& bytes, CSV_Import_Options* options, Sheet* target = nullptr)
+    {
+        const std::string path = Write(name, bytes);
+        result = Read_CSV_File(target, path.c_str(), options);
+        return result ? Get_Current_Sheet() : nullptr;
+    }
+
+    bool Shown(const std::string& text) const
+    {
+        for (const Recorded_Message& message : shell.messages)
+            if (message.text == text)
+                return true;
+        return false;
+    }
+
+    int16_t result = 0;
+};
+
+TEST_F(CSV_Reader, Files_Too_Small_Or_Missing)
+{
+    CSV_Import_Options options = Options();
+    const std::string one = Write("one.csv", "a");
+    EXPECT_EQ(Read_CSV_File(nullptr, one.c_str(), &options), 0);
+    EXPECT_TRUE(Shown("CSV file " + one + " is empty.")) << shell.messages.size();
+    EXPECT_EQ(Read_CSV_File(nullptr, (folder / "none.csv").c_str(), &options), 0);
+    EXPECT_TRUE(Shown("CSV file " + (folder / "none.csv").string() + " not found."));
+    Sheet* two = Read("two.csv", "7\n", &options);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->row_count, 1);
+    EXPECT_EQ(two->file_type, FILE_CSV_TEXT);
+}
+
+TEST_F(CSV_Reader, Leading_Blank_Lines_Go_Later_Ones_Stay)
+{
+    CSV_Import_Options options = Options();
+    Sheet* sheet = Read("blank.csv", "\n   \r\nA,B   \r\n1,2\r\n\r\n3,4\r\n", &options);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_count, 3);
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "A")), (std::vector<double>{1, sheet->missing_value, 3}));
+    EXPECT_NE(Column_Named(sheet, "B"), nullptr);
+}
+
+TEST_F(CSV_Reader, Lines_Per_Record_Join_Physical_Lines)
+{
+    CSV_Import_Options options = Options();
+    options.Lines_Per_Record = 3;
+    // The middle piece ends in a blank, the last already in a comma: one comma between each.
+    Sheet* plain = Read("join.csv", "1,2\n3 \n4\n5,\n6\n7\n", &options);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->column_count, 4);
+    EXPECT_EQ(plain->row_count, 2);
+    std::vector<double> row;
+    for (Column* c = plain->first_column->next; c; c = c->next)
+        row.push_back(Numbers_Of(c)[0]);
+    EXPECT_EQ(row, (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(Numbers_Of(plain->first_column->next->next)[1], 6);
+}
+
+TEST_F(CSV_Reader, Markers_Start_End_Header_And_Limits)
+{
+    CSV_Import_Options options = Options();
+    options.Use_Markers = 1;
+    options.Header_Line = 1;
+    std::snprintf(options.Start_String, sizeof options.Start_String, "%s", "DATA");
+    Sheet* sheet = Read("start.csv", "Plot,Yield\nnoise\nmore noise\nnoise\nDATA,1\n2,3\n", &options);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Plot")), (std::vector<std::string>{"DATA", "2"}));
+    options.Skip_Start_Line = 1;
+    sheet = Read("start2.csv", "Plot,Yield\nnoise\nDATA,1\n2,3\n", &options);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Plot")), (std::vector<double>{2}));
+
+    std::snprintf(options.Start_String, sizeof options.Start_String, "%s", "NEVER");
+    EXPECT_EQ(Read("never.csv", "A\n1\n", &options), nullptr);
+    EXPECT_TRUE(Shown("CSV Read Error: Start string 'NEVER' not found."));
+
+    CSV_Import_Options limited = Options();
+    limited.Use_Markers = 1;
+    limited.Header_Line = 1;
+    limited.Max_Data_Lines = 10;
+    std::string many = "N\n";
+    for (int i = 0; i < 25; ++i)
+        many += std::to_string(i) + "\n";
+    shell.messages.clear();
+    sheet = Read("many.csv", many, &limited);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_count, 10);
+    EXPECT_TRUE(shell.messages.empty());
+    sheet = Read("few.csv", "N\n1\n2\n3\n4\n", &limited);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_count, 4);
+    EXPECT_TRUE(Shown("CSV Read Warning: Only 4 data lines were found\n when a maximum of 10 were specified."));
+
+    CSV_Import_Options ended = Options();
+    ended.Use_Markers = 1;
+    std::snprintf(ended.End_String, sizeof ended.End_String, "%s", "END");
+    sheet = Read("end.csv", "N\n1\nEND\n2\n", &ended);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_count, 1);
+    sheet = Read("noend.csv", "N\n1\n2\n", &ended);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(Shown("CSV Read Warning: End string 'END' not found."));
+}
+
+TEST_F(CSV_Reader, Tab_Files_By_Name_And_Separator_Text)
+{
+    CSV_Import_Options automatic = Options("");
+    Sheet* tabbed = Read("data.TAB", "A\tB\n1,5\t2\n", &automatic);
+    ASSERT_NE(tabbed, nullptr);
+    EXPECT_EQ(tabbed->column_count, 2);
+    EXPECT_EQ(Texts_Of(Column_Named(tabbed, "A")), (std::vector<std::string>{"1,5"}));
+    CSV_Import_Options commas = Options(",");
+    Sheet* comma = Read("data2.TAB", "A\tB\n1,5\t2\n", &commas);
+    ASSERT_NE(comma, nullptr);
+    EXPECT_EQ(comma->column_count, 2);
+    EXPECT_EQ(Numbers_Of(comma->first_column->next), (std::vector<double>{1}));
+}
+
+TEST_F(CSV_Reader, Appending_Needs_The_Same_Rows)
+{
+    CSV_Import_Options options = Options();
+    std::string twenty = "A\n";
+    std::string nineteen = "B\n";
+    for (int i = 0; i < 20; ++i)
+    {
+        twenty += std::to_string(i) + "\n";
+        if (i < 19)
+            nineteen += std::to_string(i) + "\n";
+    }
+    Sheet* target = Read("twenty.csv", twenty, &options);
+    ASSERT_NE(target, nullptr);
+    options.Append_Columns = 1;
+    Sheet* other = Read("nineteen.csv", nineteen, &options, target);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, target);
+    EXPECT_EQ(target->column_count, 1);
+    Sheet* same = Read("twenty_more.csv", "C\n" + twenty.substr(2), &options, target);
+    EXPECT_EQ(same, target);
+    EXPECT_EQ(target->column_count, 2);
+    ASSERT_NE(Column_Named(target, "C"), nullptr);
+    EXPECT_EQ(Numbers_Of(Column_Named(target, "C")).back(), 19);
+}
+
+TEST_F(CSV_Reader, Long_Lines_And_Windows_1252_Text)
+{
+    CSV_Import_Options options = Options();
+    const std::string wide(300000, 'w');
+    Sheet* sheet = Read("wide.csv", "T\n" + wide + "\nshort\n", &options);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_count, 2);
+    sheet = Read("ansi.csv", "Place\nCaf\xE9\n", &options);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Place")), (std::vector<std::string>{"Caf\xC3\xA9"}));
+}
+
+TEST_F(CSV_Reader, The_Read_Count_Counts_Only_When_Switched_On)
+{
+    CSV_Import_Options options = Options();
+    Set_CSV_Read_Count(-1);
+    ASSERT_NE(Read("a.csv", "A\n1\n", &options), nullptr);
+    EXPECT_EQ(Get_CSV_Read_Count(), -1);
+    Set_CSV_Read_Count(0);
+    ASSERT_NE(Read("b.csv", "A\n1\n", &options), nullptr);
+    EXPECT_EQ(Read("c.csv", "", &options), nullptr);
+    EXPECT_EQ(Get_CSV_Read_Count(), 1);
+    Set_CSV_Read_Count(-1);
+}
+
+} // namespace
+
+namespace
+{
+
+// A column as R prints it below: numbers with 15 digits, missing numbers NA, texts as they are.
+std::string Column_Line(Sheet* sheet, Column* column)
+{
+    std::string line = std::string(column->name) + "\t";
+    bool first = true;
+    for (Cell_Node* node = column->value_first; node; node = node->next, first = false)
+    {
+        if (!first)
+            line += "|";
+        if (column->column_type == COLUMN_VARIATE)
+        {
+            if (node->value.number <= sheet->missing_value)
+                line += "NA";
+            else
+            {
+                char number[40];
+                std::snprintf(number, sizeof number, "%.15g", node->value.number);
+                line += number;
+            }
+        }
+        else
+            line += node->value.text ? node->value.text : "";
+    }
+    return line + "\n";
+}
+
+const char R_PRINT[] = R"(
+show <- function(d) for (n in names(d)) {
+  x <- d[[n]]
+  v <- if (is.numeric(x)) ifelse(is.na(x), 'NA', formatC(x, digits = 15, format = 'g')) else x
+  cat(n, '\t', paste(trimws(v), collapse = '|'), '\n', sep = '')
+}
+show(read.csv(file, stringsAsFactors = FALSE, encoding = 'UTF-8'))
+)";
+
+class CSV_To_Book : public CSV_Reader
+{
+protected:
+    // Converts the CSV file to a book and checks it: the current sheet stays, the book lists
+    // the columns with their kinds, and its values are those R's read.csv reads.
+    void Check_Conversion(const std::string& csv, const std::vector<std::pair<std::string, int32_t>>& kinds)
+    {
+        Sheet* current = New_Sheet();
+        Set_Current_Sheet(current);
+        const std::string book = (folder / "converted.qwb").string();
+        CSV_Import_Options options = Options();
+        ASSERT_EQ(Convert_CSV_To_Book(csv.c_str(), book.c_str(), &options), 1);
+        EXPECT_EQ(Get_Current_Sheet(), current);
+
+        Book_Sheet_List* list = nullptr;
+        ASSERT_GE(Read_Book_Sheet_List(book.c_str(), &list, 0), 1);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->page_count, 1);
+        std::vector<std::pair<std::string, int32_t>> listed;
+        for (int32_t i = 0; i < list->pages[0].column_count; ++i)
+            listed.emplace_back(list->pages[0].columns[i].name, list->pages[0].columns[i].column_type);
+        platform::MemFree(list);
+        EXPECT_EQ(listed, kinds);
+
+        ASSERT_EQ(Read_Book(book.c_str(), nullptr, 0), 1);
+        Sheet* read = Get_Current_Sheet();
+        ASSERT_NE(read, current);
+        std::string ours;
+        for (Column* column = read->first_column->next; column; column = column->next)
+            ours += Column_Line(read, column);
+        int status = 0;
+        const std::string theirs = Run_R(folder, "file <- '" + csv + "'\n" + R_PRINT, &status);
+        ASSERT_EQ(status, 0) << theirs;
+        ASSERT_NE(theirs.find(kinds.back().first + "\t"), std::string::npos) << theirs;
+        EXPECT_EQ(ours, theirs);
+    }
+};
+
+TEST_F(CSV_To_Book, A_File_That_R_Writes)
+{
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    const std::string csv = (folder / "from_r.csv").string();
+    int status = 0;
+    const std::string output = Run_R(folder,
+                                     "d <- data.frame(Plot = 1:5, Yield = c(12.5, NA, 0.125, -3, 1e-4),\n"
+                                     "  Variety = c('Alpha', 'Beta, late', 'say \"hi\"', '', 'Caf\\u00e9'),\n"
+                                     "  Env = c('E1', 'E1', 'E2', 'E2', 'E2'), stringsAsFactors = FALSE)\n"
+                                     "write.csv(d, '" + csv + "', row.names = FALSE, na = '', fileEncoding = 'UTF-8')\n"
+                                     "cat('made\\n')\n",
+                                     &status);
+    ASSERT_EQ(status, 0) << output;
+    Check_Conversion(csv, {{"Plot", COLUMN_VARIATE}, {"Yield", COLUMN_VARIATE}, {"Variety", COLUMN_TEXT},
+                           {"Env", COLUMN_TEXT}});
+}
+
+TEST_F(CSV_To_Book, A_File_That_LibreOffice_Writes)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/soffice", "libreoffice-calc-nogui"));
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    // A flat spreadsheet document: a names row, then rows with a comma, a quote, non-ASCII text
+    // and an empty (missing) number.
+    const std::string rows[][3] = {{"Plot", "Yield", "Note"},
+                                   {"1", "4.25", "plain"},
+                                   {"2", "", "comma, inside"},
+                                   {"3", "7", "a \"quoted\" word"},
+                                   {"4", "0.5", "Gr\xC3\xBC\xC3\x9F" "e"}};
+    std::string body;
+    for (const auto& row : rows)
+    {
+        body += "<table:table-row>";
+        for (int c = 0; c < 3; ++c)
+        {
+            std::string text = row[c];
+            std::string escaped;
+            for (char ch : text)
+                escaped += ch == '"' ? std::string("&quot;") : std::string(1, ch);
+            const bool number = c < 2 && !text.empty() && &row != &rows[0];
+            if (text.empty())
+                body += "<table:table-cell/>";
+            else if (number)
+                body += "<table:table-cell office:value-type=\"float\" office:value=\"" + text + "\"><text:p>" + text +
+                        "</text:p></table:table-cell>";
+            else
+                body += "<table:table-cell office:value-type=\"string\"><text:p>" + escaped + "</text:p></table:table-cell>";
+        }
+        body += "</table:table-row>\n";
+    }
+    const std::string fods =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
+        "<office:body><office:spreadsheet><table:table table:name=\"Trial\">\n" +
+        body + "</table:table></office:spreadsheet></office:body></office:document>\n";
+    Write("trial.fods", fods);
+    const std::string command = "cd '" + folder.string() + "' && HOME='" + folder.string() +
+                                "' /usr/bin/soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
+                                "--outdir '" + folder.string() + "' trial.fods > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string csv = (folder / "trial.csv").string();
+    ASSERT_FALSE(File_Bytes(csv).empty());
+    Check_Conversion(csv, {{"Plot", COLUMN_VARIATE}, {"Yield", COLUMN_VARIATE}, {"Note", COLUMN_TEXT}});
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(CSV_Reader, The_Open_Dispatcher_Reads_Kinds_6_And_38)
+{
+    Sheet_Readers readers;
+    readers.read_csv = Open_CSV_File;
+    Set_Sheet_Readers(readers);
+    const std::string csv = Write("trial.csv", "Plot,Yield\n1,2.5\n2,3\n");
+    const std::string tab = Write("trial.tab", "Plot\tYield\n1\t2.5\n");
+    ASSERT_EQ(Open_Sheet_File(nullptr, csv.c_str(), FILE_CSV_TEXT, 0), 1);
+    Sheet* sheet = Get_Current_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")), (std::vector<double>{2.5, 3}));
+    ASSERT_EQ(Open_Sheet_File(nullptr, tab.c_str(), FILE_DELIMITED_TEXT, 0), 1);
+    sheet = Get_Current_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")), (std::vector<double>{2.5}));
+    Sheet* before = sheet;
+    EXPECT_EQ(Open_Sheet_File(nullptr, (folder / "missing.csv").c_str(), FILE_CSV_TEXT, 0), 0);
+    EXPECT_EQ(Get_Current_Sheet(), before);
+    Set_Sheet_Readers(Sheet_Readers{});
+    while (Book* book = Get_Open_Book(1))
+        Close_Book(book, 0);
+    Set_Current_Sheet(nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+// What kind 38 writes (padded fields, single-quoted texts with inner quotes doubled) reads back
+// to the same values.
+TEST_F(CSV_Reader, What_Save_Sheet_As_Text_Writes_Reads_Back)
+{
+    CSV_Import_Options options = Options();
+    Sheet* sheet = Read("first.csv", "Plot,Yield,Note\n1,2.5,plain\n2,,it's \"here\"\n3,-0.125,\n", &options);
+    ASSERT_NE(sheet, nullptr);
+    const std::string path = (folder / "written.csv").string();
+    ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 1), 1);
+    CSV_Import_Options again = Options();
+    Sheet* read = Read("written.csv", File_Bytes(path), &again);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read, sheet);
+    EXPECT_EQ(Numbers_Of(Column_Named(read, "Plot")), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Numbers_Of(Column_Named(read, "Yield")), (std::vector<double>{2.5, read->missing_value, -0.125}));
+    EXPECT_EQ(Texts_Of(Column_Named(read, "Note")), (std::vector<std::string>{"plain", "it's \"here\"", ""}));
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// Delimited text into a new sheet: the names line and its type markers, which first lines are
+// data, column kinds, quoted items, short and long lines, and the quote question.
+
+#include "r_data_test_support.h"
+
+#include "sheet/formats/csv/text_import.h"
+#include "sheet/model/records/sheet_record.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class Text_Import : public R_Data_Test
+{
+protected:
+    Sheet* Import(const std::string& text, int16_t delimited = 1, const char* separators = ",")
+    {
+        last = Text_To_Sheet(text.c_str(), 0, delimited, 0, 0, separators, 0, 0, 0);
+        return last.outcome == TEXT_IMPORT_SHEET ? last.sheet : nullptr;
+    }
+
+    std::vector<std::string> Names(Sheet* sheet)
+    {
+        std::vector<std::string> names;
+        for (Column* c = sheet->first_column ? sheet->first_column->next : nullptr; c; c = c->next)
+            names.emplace_back(c->name);
+        return names;
+    }
+
+    Text_Import_Result last{};
+};
+
+TEST_F(Text_Import, A_Names_Line_Alone_Gives_No_Sheet)
+{
+    EXPECT_EQ(Import("Plot,Yield\n"), nullptr);
+    EXPECT_EQ(last.outcome, TEXT_IMPORT_NONE);
+    EXPECT_EQ(Import(""), nullptr);
+}
+
+TEST_F(Text_Import, Type_Markers_Fix_The_Kinds_And_Leave_The_Names)
+{
+    Sheet* sheet = Import("Plot,Yield#,Variety!,Sown:D\n1,12.5,Alpha,2024-05-01\n2,*,Beta,2024-05-03\n"
+                          "3,13,Alpha,2024-05-04\n");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"Plot", "Yield", "Variety", "Sown"}));
+    EXPECT_EQ(sheet->row_count, 3);
+    EXPECT_EQ(Column_Named(sheet, "Plot")->column_type, COLUMN_VARIATE);
+    Column* yield = Column_Named(sheet, "Yield");
+    EXPECT_EQ(yield->column_type, COLUMN_VARIATE);
+    EXPECT_EQ(Numbers_Of(yield), (std::vector<double>{12.5, sheet->missing_value, 13}));
+    Column* variety = Column_Named(sheet, "Variety");
+    EXPECT_EQ(variety->column_type, COLUMN_FACTOR);
+    EXPECT_EQ(Labels_Of(variety), (std::vector<std::string>{"Alpha", "Beta"}));
+    Column* sown = Column_Named(sheet, "Sown");
+    EXPECT_EQ(sown->column_type, COLUMN_VARIATE);
+    EXPECT_EQ(sown->format, FORMAT_DATE);
+    const std::vector<double> days = Numbers_Of(sown);
+    EXPECT_EQ(days[1] - days[0], 2);
+    EXPECT_EQ(days[2] - days[1], 1);
+}
+
+struct First_Line_Case
+{
+    const char* text;
+    bool names;
+};
+
+class First_Lines : public Text_Import, public ::testing::WithParamInterface<First_Line_Case>
+{
+};
+
+TEST_P(First_Lines, Name_The_Columns_Unless_An_Item_Begins_Like_A_Number)
+{
+    Sheet* sheet = Import(GetParam().text);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_count, GetParam().names ? 1 : 2) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Text_Import, First_Lines,
+                         ::testing::Values(First_Line_Case{"1,2,3\n4,5,6\n", false},
+                                           First_Line_Case{".5,2\n4,5\n", false},
+                                           First_Line_Case{"Plot,12\n4,5\n", false},
+                                           First_Line_Case{"-1,x\n4,5\n", false},
+                                           First_Line_Case{"Plot,Yield\n4,5\n", true}));
+
+TEST_F(Text_Import, Column_Kinds_From_The_Items)
+{
+    const std::string long_item(91, 'x');
+    Sheet* sheet = Import("A,B,C,D\n12,12,x," + long_item + "\n*,n/a,,y\n15,14,z,\n");
+    ASSERT_NE(sheet, nullptr);
+    Column* a = Column_Named(sheet, "A");
+    EXPECT_EQ(a->column_type, COLUMN_VARIATE);
+    EXPECT_EQ(Numbers_Of(a), (std::vector<double>{12, sheet->missing_value, 15}));
+    Column* b = Column_Named(sheet, "B");
+    EXPECT_EQ(b->column_type, COLUMN_TEXT);
+    EXPECT_EQ(Texts_Of(b), (std::vector<std::string>{"12", "n/a", "14"}));
+    EXPECT_EQ(Column_Named(sheet, "C")->column_type, COLUMN_TEXT);
+    Column* d = Column_Named(sheet, "D");
+    EXPECT_EQ(d->column_type, COLUMN_LONG_TEXT);
+    EXPECT_EQ(Texts_Of(d), (std::vector<std::string>{long_item, "y", ""}));
+}
+
+TEST_F(Text_Import, Quoted_Items_Short_And_Long_Lines)
+{
+    Sheet* sheet = Import("Name,Note,N\n\"a,b\",\"say \"\"hi\"\"\",1\nc\nd,e,2,extra,more\n");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->column_count, 5);
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Name")), (std::vector<std::string>{"a,b", "c", "d"}));
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Note")), (std::vector<std::string>{"say \"hi\"", "", "e"}));
+    Column* n = Column_Named(sheet, "N");
+    EXPECT_EQ(Numbers_Of(n), (std::vector<double>{1, sheet->missing_value, 2}));
+}
+
+TEST_F(Text_Import, Empty_Columns_Go_Only_While_The_Option_Asks_For_It)
+{
+    Get_Spreadsheet_Options()->clipboard_drop_empty_columns = 1;
+    Sheet* dropped = Import("A,B,C\n1,,3\n4,,6\n");
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->column_count, 2);
+    Get_Spreadsheet_Options()->clipboard_drop_empty_columns = 0;
+    Sheet* kept = Import("A,B,C\n1,,3\n4,,6\n");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->column_count, 3);
+}
+
+TEST_F(Text_Import, The_Quote_Question_Is_Asked_Once)
+{
+    shell.answers = {ANSWER_YES};
+    Sheet* sheet = Import("Name\tNote\n'a b'\t'c'\n'd'\t'e'\n", 0, nullptr);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(shell.questions.size(), 1u);
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Name")), (std::vector<std::string>{"a b", "d"}));
+}
+
+TEST_F(Text_Import, Separators_When_None_Are_Given)
+{
+    Sheet* semicolons = Text_To_Sheet("A;B\n1;2\n", 0, 1, 0, 0, nullptr, 0, 0, 0).sheet;
+    ASSERT_NE(semicolons, nullptr);
+    EXPECT_EQ(semicolons->column_count, 2);
+    // Twelve lines, one of the first ten longer than 40 characters, no tab: the tab gives way.
+    std::string text = "A B\n" + std::string(45, 'x') + " 1\n";
+    for (int i = 0; i < 10; ++i)
+        text += "y 2\n";
+    Sheet* blanks = Text_To_Sheet(text.c_str(), 0, 1, 1, 12, nullptr, 0, 0, 0).sheet;
+    ASSERT_NE(blanks, nullptr);
+    EXPECT_EQ(blanks->column_count, 2);
+    EXPECT_EQ(blanks->row_count, 11);
+}
+
+} // namespace
