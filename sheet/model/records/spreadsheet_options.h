@@ -164,11 +164,6 @@ struct Spreadsheet_Options
     char abbreviated_month_names[12][4] = {}; // "Abbreviated Month Name %li"
     char day_names[7][16] = {};               // "Day of Week Name %li", Monday first
 
-    // Section "Clipboard"
-    int16_t clipboard_drop_empty_columns = 1; // "Clipboard Drop Empty Columns"
-    int16_t show_new_from_clipboard = 1;      // "Show New from Clipboard Options"
-    int16_t use_excel_clipboard = 1;          // "Use Excel Clipboard"
-
     // Section "Factor Label Order"
     int16_t use_standard_orders = 1;            // "Use Standard Orders"
     int32_t label_order_count = 0;              // "NLabels", 0 to 512
