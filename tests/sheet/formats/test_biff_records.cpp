@@ -1,0 +1,257 @@
+// The BIFF record writers: number cells as RK, MULRK or NUMBER records in each output form,
+// labels, and a workbook written with them that xlrd reads back to the same cells.
+
+#include "compound_test_support.h"
+
+#include "../../outside_programs.h"
+#include "sheet/formats/compound/compound_reader.h"
+#include "sheet/formats/compound/compound_writer.h"
+#include "sheet/formats/excel/biff_records.h"
+#include "sheet/formats/excel/excel_utilities.h"
+
+#include <array>
+#include <cstring>
+
+namespace
+{
+
+struct Written_Record
+{
+    uint16_t code;
+    Bytes data;
+};
+
+// The records of the output stream.
+std::vector<Written_Record> Records_Of(const Xls_Storage& storage)
+{
+    std::vector<Written_Record> out;
+    std::size_t at = 0;
+    const unsigned char* b = storage.stream_buffer.data();
+    while (at + 4 <= storage.position)
+    {
+        const uint16_t code = static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+        const std::size_t length = b[at + 2] | (b[at + 3] << 8);
+        out.push_back({code, Bytes(b + at + 4, b + at + 4 + length)});
+        at += 4 + length;
+    }
+    return out;
+}
+
+uint32_t Get32(const Bytes& b, std::size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+enum Form
+{
+    EXCEL2,
+    EXCEL34,
+    EXCEL95,
+    EXCEL97
+};
+
+void Set_Form(Xls_Storage& storage, Form form)
+{
+    storage.bare_stream = form == EXCEL2 || form == EXCEL34;
+    storage.excel2 = form == EXCEL2;
+    storage.excel97 = form == EXCEL97;
+}
+
+TEST(Biff_Records, NumbersBecomeRkValuesOnlyWhenTheyReadBackTheSame)
+{
+    struct Case
+    {
+        double value;
+        bool rk;
+        uint32_t encoded;
+    };
+    const Case cases[] = {
+        {0.5, true, 0x3FE00000},  {12, true, 0x40280000},      {-5, true, 0xC0140000},
+        {123456789, true, 493827158}, {0.12, true, 0x40280001}, {1e-300, false, 0},
+        {1.5e9, false, 0},        {3.14159, false, 0},         {-123456789, false, 0},
+        {1.23, true, 0x405EC001}, // 123 as a double, in hundredths
+    };
+    for (const Case& c : cases)
+    {
+        uint32_t rk = 0;
+        EXPECT_EQ(Rk_Encoding(c.value, &rk), c.rk) << c.value;
+        if (c.rk)
+        {
+            EXPECT_EQ(rk, c.encoded) << c.value;
+            EXPECT_EQ(Decode_RK_Value(rk), c.value) << c.value;
+        }
+    }
+}
+
+TEST_F(Compound_Test, NumberCellsAreWrittenInTheRecordsOfTheirForm)
+{
+    {
+        // Five integers in a row: one MULRK; a lone one: an RK; a fraction ends a run.
+        Xls_Storage storage;
+        Set_Form(storage, EXCEL97);
+        for (int column = 2; column < 7; ++column)
+            ASSERT_EQ(Write_Number_Cell(storage, 4, column, 25, column * 10.0), 1);
+        ASSERT_EQ(Write_Mulrk_Record(storage, 4), 1);
+        ASSERT_EQ(Write_Number_Cell(storage, 5, 0, 15, 7), 1);
+        ASSERT_EQ(Write_Number_Cell(storage, 5, 1, 15, 3.14159), 1);
+        const std::vector<Written_Record> records = Records_Of(storage);
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(records[0].code, BIFF_MULRK);
+        EXPECT_EQ(records[0].data.size(), 6u * 5 + 6);
+        EXPECT_EQ(records[0].data[2], 2);                  // first column
+        EXPECT_EQ(records[0].data[records[0].data.size() - 2], 6); // last column
+        EXPECT_EQ(records[1].code, BIFF_RK);
+        EXPECT_EQ(records[1].data.size(), 10u);
+        EXPECT_EQ(Get32(records[1].data, 6), 0x401C0000u); // 7 as a double
+        EXPECT_EQ(records[2].code, BIFF_NUMBER);
+        EXPECT_EQ(records[2].data.size(), 14u);
+    }
+    {
+        // A gap between columns ends the run: MULRK needs consecutive columns.
+        Xls_Storage storage;
+        Set_Form(storage, EXCEL95);
+        Write_Number_Cell(storage, 0, 0, 15, 1);
+        Write_Number_Cell(storage, 0, 1, 15, 2);
+        Write_Number_Cell(storage, 0, 5, 15, 3);
+        Write_Mulrk_Record(storage, 0);
+        const std::vector<Written_Record> records = Records_Of(storage);
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].code, BIFF_MULRK);
+        EXPECT_EQ(records[1].code, BIFF_RK);
+        EXPECT_EQ(records[1].data[2], 5);
+    }
+    for (const Form form : {EXCEL34, EXCEL2})
+    {
+        Xls_Storage storage;
+        Set_Form(storage, form);
+        ASSERT_EQ(Write_Number_Cell(storage, 1, 1, 15, 12), 1);
+        const std::vector<Written_Record> records = Records_Of(storage);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].code, 0x0003);
+        EXPECT_EQ(records[0].data.size(), form == EXCEL2 ? 15u : 14u);
+    }
+    Xls_Storage storage;
+    Set_Form(storage, EXCEL97);
+    EXPECT_EQ(Write_Mulrk_Record(storage, 0), 0);
+    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: Write XLS MulRK record called with invalid info."));
+}
+
+TEST_F(Compound_Test, LabelsAreCutAtTheirLimitAndMarkLineFeeds)
+{
+    Xls_Storage storage;
+    Set_Form(storage, EXCEL97);
+    ASSERT_EQ(Write_Label_Record(storage, 0, 0, std::string(300, 'x').c_str()), 1);
+    ASSERT_EQ(Write_Label_Record(storage, 0, 1, std::string(400, 'y').c_str()), 1);
+    ASSERT_EQ(Write_Label_Record(storage, 0, 2, "two\nlines"), 1);
+    ASSERT_EQ(Write_Label_Record(storage, 0, 3, ""), 1);
+    ASSERT_EQ(Write_Label_Record(storage, 0, 4, "\xC5\x81\xC3\xB3" "d\xC5\xBA"), 1); // Łódź
+    const std::vector<Written_Record> records = Records_Of(storage);
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[0].code, BIFF_LABEL);
+    EXPECT_EQ(records[0].data[6] | (records[0].data[7] << 8), 255);
+    EXPECT_EQ(records[0].data.size(), 255u + 9);
+    EXPECT_EQ(records[2].data[4], 21); // XF of a text with a line feed
+    EXPECT_EQ(records[3].code, BIFF_BLANK);
+    EXPECT_EQ(records[4].data[8], 1); // 16-bit characters
+    EXPECT_EQ(records[4].data.size(), 9u + 2 * 4);
+    // One report for the save, however many labels were cut.
+    int reports = 0;
+    for (const Recorded_Message& m : shell.messages)
+        reports += m.kind == MESSAGE_WARNING;
+    EXPECT_EQ(reports, 1);
+
+    Xls_Storage old;
+    Set_Form(old, EXCEL95);
+    ASSERT_EQ(Write_Label_Record(old, 0, 0, "\xE2\x82\xAC \xC5\x81"), 1); // € Ł
+    const std::vector<Written_Record> cp1252 = Records_Of(old);
+    ASSERT_EQ(cp1252.size(), 1u);
+    EXPECT_EQ(cp1252[0].data.size(), 8u + 3);
+    EXPECT_EQ(cp1252[0].data[8], 0x80);
+    EXPECT_EQ(cp1252[0].data[10], '_');
+}
+
+TEST_F(Compound_Test, FixedRecordsHaveTheirLengths)
+{
+    Xls_Storage e97;
+    Set_Form(e97, EXCEL97);
+    ASSERT_EQ(Write_Format_Record(e97, 12, 164), 1);
+    ASSERT_EQ(Write_Font_Record(e97, 1), 1);
+    ASSERT_EQ(Write_Xf_Record(e97, 25, 164), 1);
+    ASSERT_EQ(Write_Gcw_Record(e97, 20), 1);
+    std::vector<Written_Record> records = Records_Of(e97);
+    ASSERT_EQ(records.size(), 4u);
+    // FORMAT: index, a 2-byte length and an option byte, "0.0000".
+    EXPECT_EQ(records[0].data.size(), 2u + 2 + 1 + 6);
+    EXPECT_EQ(std::string(records[0].data.begin() + 5, records[0].data.end()), "0.0000");
+    EXPECT_EQ(records[1].data.size(), 26u);
+    EXPECT_EQ(records[2].data.size(), 20u);
+    EXPECT_EQ(records[3].data.size(), 18u);
+    EXPECT_EQ(records[3].data[4] | (records[3].data[5] << 8), 0xFFF0); // columns 16..19 of word 1
+
+    Xls_Storage e95;
+    Set_Form(e95, EXCEL95);
+    ASSERT_EQ(Write_Format_Record(e95, 8, 0), 1); // writes nothing
+    ASSERT_EQ(Write_Format_Record(e95, 40, 170), 1);
+    records = Records_Of(e95);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(std::string(records[0].data.begin() + 3, records[0].data.end()), "0.00000000000000000000");
+}
+
+// A workbook of one worksheet written with the record writers, read by xlrd.
+TEST_F(Compound_Test, XlrdReadsAWorkbookWrittenWithTheRecordWriters)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    for (const Form form : {EXCEL97, EXCEL95})
+    {
+        SCOPED_TRACE(form == EXCEL97 ? "Excel 97" : "Excel 95");
+        Xls_Storage storage;
+        Set_Form(storage, form);
+        const int decimals[] = {3};
+        ASSERT_EQ(Write_Sheet_Globals(storage, "Trial:1", decimals, 1), 1);
+        const uint32_t bof = storage.position;
+        ASSERT_EQ(Write_Bof_Record(storage, 0), 1);
+        ASSERT_EQ(Write_Page_Setup_Records(storage), 1);
+        ASSERT_EQ(Write_Dimensions_Record(storage, 3, 3), 1);
+        const char* texts[] = {"Name", "\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"};
+        for (int column = 0; column < 3; ++column)
+            ASSERT_EQ(Write_Label_Record(storage, 0, column, texts[column]), 1);
+        for (int row = 1; row < 3; ++row)
+        {
+            for (int column = 0; column < 3; ++column)
+                ASSERT_EQ(Write_Number_Cell(storage, row, column, 25, row * 100 + column + (column == 2 ? 0.125 : 0)), 1);
+            ASSERT_EQ(Write_Mulrk_Record(storage, row), 1);
+        }
+        ASSERT_EQ(Write_Window_Records(storage, 1, 0), 1);
+        ASSERT_EQ(Append_Xls_Bytes(storage, "\x0A\x00\x00\x00", 4), 0); // the sheet's EOF
+        // The BOUNDSHEET pointed at the sheet's BOF.
+        EXPECT_EQ(Get32(Bytes(storage.stream_buffer.begin() + storage.boundsheet_offsets[0],
+                              storage.stream_buffer.begin() + storage.boundsheet_offsets[0] + 4),
+                        0),
+                  bof);
+
+        const std::filesystem::path path = folder / "records.xls";
+        storage.output_file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(storage.output_file, nullptr);
+        ASSERT_EQ(Write_Compound_File(storage), 1);
+        std::fclose(storage.output_file);
+        storage.output_file = nullptr;
+
+        const std::string command = "/usr/bin/python3 -c \"import xlrd,sys\n"
+                                    "b = xlrd.open_workbook(sys.argv[1])\n"
+                                    "s = b.sheet_by_index(0)\n"
+                                    "print(s.name)\n"
+                                    "for r in range(s.nrows): print('|'.join(str(v) for v in s.row_values(r)))\n"
+                                    "\" '" + path.string() + "' 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        std::array<char, 4096> buffer;
+        std::size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            output.append(buffer.data(), n);
+        EXPECT_EQ(::pclose(pipe), 0) << output;
+        EXPECT_EQ(output, "Trial;1\nName|\xC3\xA9t\xC3\xA9|\xE2\x82\xAC\n100.0|101.0|102.125\n200.0|201.0|202.125\n");
+    }
+}
+
+} // namespace
