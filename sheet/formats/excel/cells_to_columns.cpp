@@ -469,21 +469,28 @@ void Cells_Reader::Put_Text_Value(Column_Plan* plan, const char* text)
     Cell_Node* node = plan->node;
     if (!node)
         return;
-    const std::size_t length = std::strlen(text);
-    std::size_t kept = length;
+    std::size_t kept = 0;
     if (plan->type == COLUMN_TEXT)
-        kept = Cut_At_Character(text, length, TEXT_CELL_LENGTH);
+    {
+        // Only the first 91 bytes matter to a slot of 90 characters.
+        const std::size_t length = strnlen(text, TEXT_CELL_LENGTH + 1);
+        kept = length <= static_cast<std::size_t>(TEXT_CELL_LENGTH) ? length
+                                                                    : Cut_At_Character(text, length, TEXT_CELL_LENGTH);
+    }
     else
     {
-        kept = std::min(kept, static_cast<std::size_t>(Get_Spreadsheet_Options()->maximum_text_length));
+        kept = std::min(std::strlen(text), static_cast<std::size_t>(Get_Spreadsheet_Options()->maximum_text_length));
         node->value.text = Allocate_Cell_Text(plan->column, node->value.text, static_cast<int32_t>(kept));
     }
     char* out = node->value.text;
     if (!out)
         return;
-    for (std::size_t i = 0; i < kept; ++i)
-        out[i] = text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
+    std::memcpy(out, text, kept);
     out[kept] = '\0';
+    for (char* p = static_cast<char*>(std::memchr(out, '\n', kept)); p; p = std::strchr(p + 1, '\n'))
+        *p = ' ';
+    for (char* p = static_cast<char*>(std::memchr(out, '\r', kept)); p; p = std::strchr(p + 1, '\r'))
+        *p = ' ';
     plan->longest = std::max(plan->longest, static_cast<int32_t>(kept));
 }
 

@@ -7,14 +7,21 @@
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/excel/cells_to_columns.h"
 #include "sheet/formats/excel/excel_cell_store.h"
+#include "sheet/formats/excel/excel_file_choice.h"
 #include "sheet/formats/excel/excel_import_selection.h"
 #include "sheet/formats/excel/factor_comment.h"
+#include "sheet/formats/excel/open_excel_range.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/registry/sheet_source.h"
 
 #include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -458,6 +465,90 @@ TEST_F(Excel_Cells, Notes_On_Headings)
     EXPECT_EQ(plot->column_type, COLUMN_TEXT);
     EXPECT_EQ(Texts_Of(plot), (std::vector<std::string>{"7", "8", "9", "7"}));
     EXPECT_STREQ(plot->description, "kept as text");
+}
+
+TEST_F(Excel_Cells, Ranges_Open_In_Another_Sheet)
+{
+    ASSERT_EQ(Read({{"A", "B", "C"}, {1, 2, 3}, {4, 5, 6}}), 1); // cells A2:C3 of Trial
+    Sheet* open = Get_Current_Sheet();
+    open->window = &selection; // any window token
+    ASSERT_EQ(Allocate_Sheet(open), 1); // as a sheet shown in a window is
+    Set_Sheet_File_Path(open, "/data/trial.xlsx");
+    const struct
+    {
+        int style;
+        const char* file;
+        const char* book_and_sheet;
+        const char* range;
+        bool found;
+    } cases[] = {
+        {1, "/data/trial.xlsx", "Trial", "B3:D9", true},
+        {1, "/DATA/TRIAL.XLSX", "trial", "C2", true},             // case ignored, one cell
+        {1, "/data/trial.xlsx", "Trial", "R3C1:R3C1", true},      // R1C1 in the Excel style
+        {1, nullptr, "[trial.xlsx]Trial", "A1:A2", true},         // the book by its name
+        {1, "/data/trial.xlsx", "Trial", "D2:E9", false},         // beside the open cells
+        {1, "/data/trial.xlsx", "Trial", "A4:C9", false},         // below them
+        {1, "/data/trial.xlsx", "Other", "A1:C3", false},         // another worksheet
+        {1, "/data/other.xlsx", "Trial", "A1:C3", false},         // another file
+        {1, nullptr, "[other.xlsx]Trial", "A1:C3", false},
+        {0, "/data/trial.xlsx", "Trial", "A1..B2", true},         // the Lotus form
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Find_Open_Excel_Range(nullptr, c.style, c.file, c.book_and_sheet, c.range) == open->window, c.found)
+            << c.book_and_sheet << " " << c.range;
+    EXPECT_EQ(Find_Open_Excel_Range(open, 1, "/data/trial.xlsx", "Trial", "A1:C3"), nullptr); // left out
+    open->file_type = FILE_CSV_TEXT;
+    EXPECT_EQ(Find_Open_Excel_Range(nullptr, 1, "/data/trial.xlsx", "Trial", "A1:C3"), nullptr);
+    open->window = nullptr;
+}
+
+std::deque<std::string> g_choices;
+std::vector<std::string> g_folders;
+
+bool Test_Chooser(const char* folder, int, char* chosen, int size)
+{
+    g_folders.emplace_back(folder);
+    if (g_choices.empty())
+        return false;
+    std::snprintf(chosen, static_cast<std::size_t>(size), "%s", g_choices.front().c_str());
+    g_choices.pop_front();
+    return true;
+}
+
+TEST_F(Excel_Cells, Choosing_An_Excel_File)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("excel_choice_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string book = (folder / "plots.xls").string();
+    const std::string text = (folder / "notes.txt").string();
+    {
+        std::ofstream(book, std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
+                                              << std::string(504, '\0');
+        std::ofstream(text) << "plain text\n";
+    }
+    const std::filesystem::path before = std::filesystem::current_path();
+
+    char path[256] = {};
+    EXPECT_EQ(Choose_Excel_File(path, 0), 0); // no chooser installed
+    EXPECT_EQ(Choose_Excel_File(nullptr, 0), 0);
+    Set_Excel_File_Chooser(Test_Chooser);
+    g_choices = {text, book};
+    g_folders.clear();
+    std::snprintf(path, sizeof path, "%s/old.xls", folder.string().c_str());
+    EXPECT_EQ(Choose_Excel_File(path, 0), 1);
+    EXPECT_STREQ(path, book.c_str());
+    EXPECT_TRUE(shell.Saw_Message("The file, notes.txt, you chose is not an Excel file."));
+    ASSERT_EQ(g_folders.size(), 2u);
+    EXPECT_EQ(g_folders[0], folder.string() + "/");
+    EXPECT_EQ(std::filesystem::current_path(), folder);
+    g_choices.clear();
+    EXPECT_EQ(Choose_Excel_File(path, 1), 0); // cancelled
+    EXPECT_STREQ(path, book.c_str());
+
+    Set_Excel_File_Chooser(nullptr);
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
 }
 
 class Factor_Comments : public Sheet_Test
