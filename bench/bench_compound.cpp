@@ -6,8 +6,10 @@
 // timed), and the file itself is read from the page cache as the floor. Each side is timed
 // three times, alternating, and the medians are compared.
 //
-// Argument: stream megabytes. Counters: our write and read seconds, olefile's read, the read
-// ratio, the page-cache floor, our peak resident memory and the memory the read adds.
+// Argument: stream megabytes. Counters: our write seconds (building the stream with
+// Append_Xls_Bytes and writing the file) and the part of them the appends take, our read
+// seconds, olefile's read, the read ratio, the page-cache floor, our peak resident memory and
+// the memory the read adds (the mapped file's pages).
 
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/compound/compound_writer.h"
@@ -164,6 +166,7 @@ void Compound_Against_Olefile(benchmark::State& state)
 
     for (auto _ : state)
     {
+        std::vector<double> fills;
         std::vector<double> writes;
         std::vector<double> reads;
         std::vector<double> peers;
@@ -175,6 +178,7 @@ void Compound_Against_Olefile(benchmark::State& state)
             {
                 Xls_Storage storage;
                 Fill_Stream(storage, bytes);
+                fills.push_back(Seconds_Since(start));
                 storage.excel97 = 1;
                 storage.output_file = std::fopen(file.c_str(), "wb");
                 const int written = storage.output_file ? Write_Compound_File(storage) : 0;
@@ -208,6 +212,7 @@ void Compound_Against_Olefile(benchmark::State& state)
         const double read = Median(reads);
         state.SetIterationTime(write + read);
         state.counters["our_write_s"] = write;
+        state.counters["of_which_append_s"] = Median(fills);
         state.counters["our_read_s"] = read;
         state.counters["olefile_read_s"] = Median(peers);
         state.counters["read_ratio"] = read / std::max(1e-9, Median(peers));

@@ -2,6 +2,7 @@
 // read again to a Book of the same pages, columns and rows; one that does not read must leave
 // no Book behind.
 
+#include "fuzz/open_sheet_updates.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_sink.h"
 #include "sheet/files/book/book_writer.h"
@@ -20,13 +21,6 @@
 
 namespace
 {
-
-class Quiet_Shell : public Spreadsheet_Shell
-{
-public:
-    void ShowMessage(const char*, int, Native_Window) override {}
-    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_NO; }
-};
 
 // Pages, and per page its type, rows and column types.
 std::vector<int64_t> Shape(const Book* book)
@@ -69,7 +63,7 @@ Book* Read(const void* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Quiet_Shell shell;
+    static Fuzz_Shell shell;
     Set_Spreadsheet_Shell(&shell);
     Set_Windowless_Build(1);
     Book* book = Read(data, size);
@@ -94,5 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     Close_Books();
+    Fuzz_Open_Sheet_Updates(
+        shell,
+        [&]() -> Sheet*
+        {
+            Book* read = Read(data, size);
+            return read && read->page_count > 0 ? read->pages[0] : nullptr;
+        },
+        [&](Sheet* target, int16_t update)
+        {
+            Memory_Byte_Source table_bytes(data, size);
+            const int16_t matches = Match_Book_Table_Bytes(target, table_bytes, "fuzz.qwb");
+            Memory_Byte_Source source(data, size);
+            Set_Update_Sheet(target);
+            Read_Book_Bytes(source, "fuzz.qwb", nullptr, update, matches);
+        });
     return 0;
 }

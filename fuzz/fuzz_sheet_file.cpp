@@ -2,6 +2,7 @@
 // that read again to a sheet of the same type, rows and columns; a read of any bytes must end
 // without a fault of memory or a read past its end.
 
+#include "fuzz/open_sheet_updates.h"
 #include "sheet/files/book/book_sink.h"
 #include "sheet/files/internal_save.h"
 #include "sheet/files/sheet_file/save_sheet.h"
@@ -21,13 +22,6 @@
 
 namespace
 {
-
-class Quiet_Shell : public Spreadsheet_Shell
-{
-public:
-    void ShowMessage(const char*, int, Native_Window) override {}
-    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_NO; }
-};
 
 std::vector<int64_t> Shape(const Sheet* sheet)
 {
@@ -64,7 +58,7 @@ Sheet* Read(const void* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Quiet_Shell shell;
+    static Fuzz_Shell shell;
     Set_Spreadsheet_Shell(&shell);
     Set_Windowless_Build(1);
     Sheet* sheet = Read(data, size);
@@ -87,5 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     Close_Books();
+    Fuzz_Open_Sheet_Updates(
+        shell, [&] { return Read(data, size); },
+        [&](Sheet* target, int16_t update)
+        {
+            Memory_Byte_Source source(data, size);
+            Read_Sheet_File_Bytes(source, target, "fuzz.qsh", update, 1);
+        });
     return 0;
 }

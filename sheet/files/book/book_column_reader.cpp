@@ -3,6 +3,8 @@
 #include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_read_state.h"
 #include "sheet/files/book/book_value_reader.h"
+#include "sheet/files/sheet_update/column_update.h"
+#include "sheet/model/columns/column_deletion.h"
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/marks/cell_colours.h"
@@ -433,6 +435,22 @@ bool Read_Column_Start(Book_Read& read)
                       static_cast<long>(Get_Spreadsheet_Limits().max_columns));
         return Not_Loaded(read, text);
     }
+    read.old_column = nullptr;
+    read.dropping_column = false;
+    int16_t name_changed = 0;
+    if (read.in_place)
+    {
+        // A column this update has already replaced cannot be replaced again: the read ends.
+        const Column* existing = Find_Column_By_Name(sheet, name);
+        read.old_column = Find_Column_To_Update(sheet, name, read.columns_read + 1, &name_changed, 1);
+        if (existing && !read.old_column)
+        {
+            read.fault = READ_FAULT_REFUSED;
+            return false;
+        }
+        // The classifying factors of a table updated in place are the sheet's already.
+        read.dropping_column = sheet->sheet_type == SHEET_TABLE && type == COLUMN_FACTOR;
+    }
     Column* column = nullptr;
     if (read.view_only)
     {
@@ -463,7 +481,9 @@ bool Read_Column_Start(Book_Read& read)
     column->date_format = settings[3] > 40 ? 9 : settings[3];
     column->date_base = static_cast<int16_t>(settings[4]);
     column->is_protected = static_cast<int16_t>(settings[5]);
-    column->locked_in_update = static_cast<int16_t>(settings[6]);
+    column->locked_in_update = static_cast<int16_t>(read.in_place ? 0 : settings[6]);
+    if (name_changed)
+        Set_Column_Changed(column, 1);
     if (column->is_protected)
         sheet->has_protected_columns = 1;
     const auto index = static_cast<std::size_t>(read.columns_read);
@@ -588,8 +608,8 @@ bool Read_Column_Record(Book_Read& read)
                Int32_Field(read, &column->column_background);
     case REC_NOTE_TEXT:
     {
-        // A text that older writers kept with a column; nothing shows it, so it is read past.
-        const int32_t n = Read_Short_Text(nullptr, read.source, 0);
+        // A text that the engine's writers keep with a column.
+        const int32_t n = Read_Short_Text(read.column->note_text, read.source, BOOK_NAME_LIMIT);
         return n < 0 ? Incomplete(read) : Expect_Length(read, int64_t{n} + 1);
     }
     default:
@@ -605,12 +625,40 @@ bool Read_Column_End(Book_Read& read)
     // A factor whose codes never came has no levels to stand for.
     if (column->column_type == COLUMN_FACTOR && column->nlevels < 1)
         return Corrupt(read, "Number of Factor levels are not positive");
+    ++read.columns_read;
+    read.column = nullptr;
+    read.level = LEVEL_PAGE;
+    // A column that goes again leaves nothing of the page pointing at it.
+    auto forget = [&read](const Column* gone)
+    {
+        read.colour_sources.erase(std::remove_if(read.colour_sources.begin(), read.colour_sources.end(),
+                                                 [gone](const auto& entry) { return entry.first == gone; }),
+                                  read.colour_sources.end());
+    };
+    if (read.dropping_column)
+    {
+        read.dropping_column = false;
+        forget(column);
+        Sheet* sheet = column->sheet;
+        const int32_t labels = sheet->label_column_count;
+        if (Delete_Column(column, 0, 0, 0) && sheet->label_column_count == labels && labels > 1)
+            --sheet->label_column_count; // a one-way table's factor counts among the labels
+        return true;
+    }
     if (column->width < 2)
         column->width = std::max(6, static_cast<int32_t>(std::strlen(column->name)) + 2);
     if (read.from_server)
         Clear_Column_Changed(column);
-    ++read.columns_read;
-    read.column = nullptr;
-    read.level = LEVEL_PAGE;
+    // Last: an added label column the target has already goes again here.
+    if (read.into_target)
+    {
+        const int32_t replaced = read.replaced;
+        if (!Update_Loaded_Column(column, read.old_column, static_cast<int16_t>(read.in_place ? 0 : 1),
+                                  static_cast<int16_t>(read.in_place ? 1 : 0), 1, &read.replaced))
+            return Not_Loaded(read, "Could not create column in Reading QuarNel Book");
+        if (!read.in_place && read.replaced != replaced)
+            forget(column);
+    }
+    read.old_column = nullptr;
     return true;
 }

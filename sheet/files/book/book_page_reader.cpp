@@ -15,7 +15,14 @@
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/restrictions.h"
+#include "sheet/model/rows/row_index.h"
 #include "sheet/model/rows/saved_restrictions.h"
+#include "sheet/model/registry/sheet_title.h"
+#include "sheet/model/undo/undo_entry.h"
+#include "sheet/model/undo/undo_ring.h"
+#include "sheet/files/sheet_update/sheet_identity.h"
+#include "sheet/files/sheet_update/sheet_loaded.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
 
@@ -47,28 +54,6 @@ bool Short_Text_Field(Book_Read& read, char* buffer, int limit, int32_t* n)
 {
     *n = Read_Short_Text(buffer, read.source, limit);
     return *n >= 0 ? true : Incomplete(read);
-}
-
-bool Give_Row_Records(Sheet* sheet, int32_t rows)
-{
-    sheet->row_count = rows;
-    if (rows <= 0)
-        return true;
-    void* first = nullptr;
-    void* last = nullptr;
-    void** table = nullptr;
-    if (Allocate_Column_Values(sheet, STORAGE_ROW_RECORDS, rows, 0, &first, &last, &table) == 0)
-        return false;
-    sheet->first_row = static_cast<Row_Record*>(first);
-    sheet->last_row = static_cast<Row_Record*>(last);
-    int32_t position = 0;
-    const uint32_t colour = sheet->view_options ? sheet->view_options->default_row_colour : 0;
-    for (Row_Record* record = sheet->first_row; record; record = record->next)
-    {
-        record->position = position++;
-        record->colour = colour;
-    }
-    return true;
 }
 
 // `count` NUL-ended texts of `length` bytes into a child block of the sheet; the block always
@@ -358,6 +343,98 @@ bool Is_Page_Record(int type)
     }
 }
 
+namespace
+{
+
+bool Yes_To(const char* question)
+{
+    return Ask_Sheet_Question(question, QUESTION_YES_NO, 2) == ANSWER_YES;
+}
+
+bool Is_Matrix_Type(int type)
+{
+    return type == SHEET_MATRIX || type == SHEET_SYMMETRIC_MATRIX || type == SHEET_DIAGONAL_MATRIX;
+}
+
+} // namespace
+
+bool Choose_Page_Target(Book_Read& read, int type, int32_t rows)
+{
+    Sheet* target = read.target;
+    const int target_type = target->sheet_type;
+    const bool column_table = target_type == SHEET_TABLE && (target->table_ways == 1 || target->tables_in_columns);
+    const bool fits = rows == target->row_count && type == target_type && !Is_Matrix_Sheet(target) &&
+                      (target_type != SHEET_TABLE || read.table_match);
+    if (!read.update)
+    {
+        read.into_target = fits;
+        return true;
+    }
+    if ((target_type == SHEET_VECTOR || target_type == SHEET_SCALARS) && type != target_type)
+    {
+        if (Yes_To("QuarNel Spreadsheet columns requested for update has changed to an incompatible type.\nDo you "
+                   "want to delete the old columns from the existing spreadsheet?") &&
+            Is_Matrix_Type(type))
+            read.delete_old_columns = true;
+    }
+    else if (Is_Matrix_Sheet(target))
+    {
+        if (Is_Matrix_Type(type) ||
+            Yes_To("A QuarNel Spreadsheet requested for update has changed to an incompatible type.\nDo you want to "
+                   "delete the old spreadsheet?"))
+            read.delete_old_sheet = true;
+    }
+    else if (column_table && type != SHEET_TABLE)
+    {
+        if (Yes_To("A QuarNel Spreadsheet column requested for update has changed to an incompatible type.\nDo you "
+                   "want to delete the old columns from the existing spreadsheet?") &&
+            Is_Matrix_Type(type))
+            read.delete_old_columns = true;
+    }
+    else if (target_type == SHEET_TABLE && !column_table)
+    {
+        if (Yes_To("A QuarNel Spreadsheet requested for update has changed to an incompatible type.\nDo you want to "
+                   "delete the old spreadsheet?"))
+            read.delete_old_sheet = true;
+    }
+    if (read.delete_old_sheet || type != target_type || (target_type == SHEET_TABLE && !column_table))
+    {
+        read.replace_sheet = target;
+        return true;
+    }
+    if (target_type == SHEET_VECTOR && rows != target->row_count)
+    {
+        const bool restricted = target->subset_on_update && target->restriction_active;
+        if (read.restriction_update)
+        {
+            Spreadsheet_Options* options = Get_Spreadsheet_Options();
+            if (restricted)
+                Show_Sheet_Message("Spreadsheet restriction update failed due to\nRestrict/Filter>Subset on Update "
+                                   "being enabled\nTurn this off for a Logical Restriction/Filter to work",
+                                   MESSAGE_WARNING);
+            else if (!options->auto_ignore_empty)
+                Show_Sheet_Message("Spreadsheet restriction update failed due to incompatible column length",
+                                   MESSAGE_WARNING);
+            else if (Yes_To("Spreadsheet restriction update failed due to empty rows in the spreadsheet.\nDo you want "
+                            "to turn off the Remove empty rows on save feature,\nso that this works next time?"))
+                options->auto_ignore_empty = 0;
+            read.fault = READ_FAULT_REFUSED;
+            return false;
+        }
+        // An update of the unrestricted rows only (subset on update) is not taken from a book:
+        // its page becomes a new sheet like any page of another length.
+        // What a Yes should remove is not settled: the page becomes a new sheet either way.
+        Yes_To("Spreadsheet columns requested for update are an incompatible length.\nDo you want to delete any "
+               "columns of the same names from the existing spreadsheet?");
+        read.replace_sheet = target;
+        return true;
+    }
+    read.into_target = read.in_place = fits;
+    if (!fits)
+        read.replace_sheet = target;
+    return true;
+}
+
 bool Read_Page_Start(Book_Read& read)
 {
     if (read.length < 22)
@@ -396,29 +473,51 @@ bool Read_Page_Start(Book_Read& read)
         return Not_Loaded(read, text);
     }
 
+    read.into_target = false;
+    read.in_place = false;
+    read.subset = false;
+    read.replace_sheet = nullptr;
+    read.delete_old_sheet = false;
+    read.delete_old_columns = false;
+    read.replaced = 0;
+    if (read.target && Is_Live_Sheet(read.target) && !Choose_Page_Target(read, type, rows))
+        return false;
+
     Book* book = read.book;
-    Set_Target_Book(book);
-    const int16_t loading = book->loading;
-    book->loading = 1;
-    Sheet* sheet = Create_Spreadsheet_Window();
-    book->loading = loading;
-    if (!sheet || sheet->book != book)
+    Sheet* sheet = nullptr;
+    if (read.into_target)
     {
-        if (sheet)
-            Deallocate_Sheet(sheet, 0, 0);
-        return Not_Loaded(read, "Could not create sheet in reading QuarNel book");
+        sheet = read.target;
+        read.sheet = sheet;
+        Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     }
-    read.pages_read.push_back(sheet);
-    read.sheet = sheet;
-    sheet->sheet_type = type;
-    if (!Give_Row_Records(sheet, rows))
-        return Not_Loaded(read, "Could not create sheet in reading QuarNel book");
-    sheet->missing_value = missing;
-    sheet->show_restricted = static_cast<int16_t>(flags[0]);
-    sheet->is_protected = static_cast<int16_t>(flags[1]);
-    sheet->heading_lines = static_cast<int16_t>(flags[2]);
-    sheet->subset_on_update = static_cast<int16_t>(flags[3]);
-    Copy_Field_Text(sheet->page_name, sizeof sheet->page_name, name);
+    else
+    {
+        Set_Target_Book(book);
+        const int16_t loading = book->loading;
+        book->loading = 1;
+        sheet = Create_Spreadsheet_Window();
+        book->loading = loading;
+        if (!sheet || sheet->book != book)
+        {
+            if (sheet)
+                Deallocate_Sheet(sheet, 0, 0);
+            return Not_Loaded(read, "Could not create sheet in reading QuarNel book");
+        }
+        read.pages_read.push_back(sheet);
+        read.sheet = sheet;
+        sheet->sheet_type = type;
+        sheet->row_count = rows;
+        if (rows > 0 && !Create_Row_Index(sheet))
+            return Not_Loaded(read, "Could not create sheet in reading QuarNel book");
+        sheet->missing_value = missing;
+        sheet->show_restricted = static_cast<int16_t>(flags[0]);
+        sheet->is_protected = static_cast<int16_t>(flags[1]);
+        sheet->heading_lines = static_cast<int16_t>(flags[2]);
+        sheet->subset_on_update = static_cast<int16_t>(flags[3]);
+        Copy_Field_Text(sheet->page_name, sizeof sheet->page_name, name);
+    }
+    sheet->from_server = static_cast<int16_t>(read.from_server ? 1 : 0);
     if (read.view_only)
     {
         sheet->view_only = 1;
@@ -601,6 +700,8 @@ bool Read_Page_End(Book_Read& read)
     read.colour_sources.clear();
     if (!Install_Pointers(read))
         return false;
+    if (read.into_target)
+        return Finish_Target_Page(read);
     const bool single_sheet_name = Ends_With_Sheet_Extension(read.path);
     sheet->file_type = single_sheet_name ? FILE_SHEET : FILE_BOOK;
     sheet->read_file_type = sheet->file_type;
@@ -611,6 +712,23 @@ bool Read_Page_End(Book_Read& read)
         sheet->read_file_type = FILE_SHEET;
     }
     Make_Column_Names_Unique(sheet);
+    if (read.from_server && !read.scratch)
+        Mark_Sheet_Loaded(sheet, 0);
+    // The new sheet stands in for the one the update could not be made in.
+    if (read.replace_sheet)
+    {
+        Copy_Sheet_Identity(sheet, read.replace_sheet, 0, static_cast<int16_t>(read.update ? 1 : 0),
+                            static_cast<int16_t>(read.delete_old_sheet ? 1 : 0),
+                            static_cast<int16_t>(read.delete_old_columns ? 1 : 0));
+        if (read.delete_old_sheet)
+        {
+            // The old sheet is gone: nothing may update it any more.
+            read.target = nullptr;
+            read.update = false;
+        }
+        read.replace_sheet = nullptr;
+    }
+    const bool took_identity = read.delete_old_sheet;
     if (read.from_server)
     {
         read.book->current_page = sheet->page_index;
@@ -619,11 +737,42 @@ bool Read_Page_End(Book_Read& read)
     {
         if (read.has_mode)
             Copy_Field_Text(sheet->file_name, sizeof sheet->file_name, read.book->title);
-        else
+        else if (!took_identity)
             Set_Sheet_File_Path(sheet, read.path.c_str());
         Set_Sheet_Saved(sheet, 1, 1);
     }
     sheet->window_rect = read.book->window_rect;
+    read.sheet = nullptr;
+    read.level = LEVEL_BOOK;
+    return true;
+}
+
+namespace
+{
+
+// An engine update leaves the target as the engine sees it: its restriction re-applied unless
+// the update was of its unrestricted rows, a pending restriction taken into its rows.
+void Finish_Engine_Update(Book_Read& read, Sheet* sheet)
+{
+    if (!read.from_server)
+        return;
+    if (read.update && sheet->restriction_active && !sheet->subset_on_update)
+        Add_Restriction(sheet, 10);
+}
+
+} // namespace
+
+bool Finish_Target_Page(Book_Read& read)
+{
+    Sheet* sheet = read.sheet;
+    Finish_Engine_Update(read, sheet);
+    Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(25));
+    // The next update may replace these columns again.
+    for (Column* column = sheet->first_column; column; column = column->next)
+        column->loaded_in_update = 0;
+    if (read.from_server)
+        read.book->current_page = sheet->page_index;
+    Update_Sheet_Title(sheet);
     read.sheet = nullptr;
     read.level = LEVEL_BOOK;
     return true;

@@ -29,6 +29,7 @@ enum Book_Read_Fault
     READ_FAULT_CORRUPT,     // a structural fault, with or without a fault text
     READ_FAULT_NOT_LOADED,  // a sheet or column could not be made
     READ_FAULT_INCOMPLETE,  // the file ended too soon
+    READ_FAULT_REFUSED,     // an update that cannot be made, after its own message
 };
 
 struct Book_Read_Pointer
@@ -65,6 +66,16 @@ struct Book_Read
     bool warned = false;
     bool unknown_shown = false;
 
+    // An update of an open Sheet (Set_Update_Sheet): the live target, whether its columns may be
+    // replaced in place, whether the file's first page is a table that can update the target
+    // table in place (Match_Book_Table), and the engine's marks of a restriction update
+    // (Record 48) and of a scratch read (Record 49, which drops the target).
+    Sheet* target = nullptr;
+    bool update = false;
+    bool table_match = false;
+    bool restriction_update = false;
+    bool scratch = false;
+
     Book_Read_Level level = LEVEL_OUTSIDE;
     int16_t books_announced = 0;
     int16_t books_read = 0;
@@ -83,10 +94,29 @@ struct Book_Read
     std::vector<std::pair<Column*, int32_t>> colour_sources;
     std::vector<Book_Read_Pointer> pointers;
     bool in_notes = false;
+    // The page goes into the target: its columns replace the target's (in place, only into
+    // its unrestricted rows for a subset) or are added after them. Otherwise a new Sheet, which
+    // replaces `replace_sheet` (delete_old_sheet) or takes the column named like its structure
+    // out of it (delete_old_columns).
+    bool into_target = false;
+    bool in_place = false;
+    bool subset = false;
+    Sheet* replace_sheet = nullptr;
+    bool delete_old_sheet = false;
+    bool delete_old_columns = false;
+    int32_t replaced = 0; // old columns the update removed
 
-    // The column being read.
+    // The column being read, the target's column it replaces, and whether it is read only to
+    // be dropped (a classifying factor of a table updated in place).
     Column* column = nullptr;
+    Column* old_column = nullptr;
+    bool dropping_column = false;
 };
+
+// The target decision of a page start: false after a refusal (the read ends).
+bool Choose_Page_Target(Book_Read& read, int type, int32_t rows);
+// The page end of a page read into the target.
+bool Finish_Target_Page(Book_Read& read);
 
 // Each sets the fault and returns false, so that a reader can `return Corrupt(read, ...)`.
 bool Corrupt(Book_Read& read, const char* text = nullptr);

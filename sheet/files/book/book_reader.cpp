@@ -15,6 +15,9 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
+#include "sheet/model/records/column_record.h"
+#include "sheet/model/undo/undo_entry.h"
+#include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -67,6 +70,9 @@ void Show_Fault(const Book_Read& read)
     case READ_FAULT_NOT_LOADED:
         text = Format("QuarNel Book %s couldn't be completely loaded:\n%s", path, read.fault_text.c_str());
         break;
+    case READ_FAULT_REFUSED:
+        return; // the update said why
+
     default:
         text = Format("End of File found too soon in %s\nQuarNel Book file is incomplete\nLast read record at "
                       "Offset %lX, Record Number %li, Type %i, Length %li",
@@ -232,9 +238,17 @@ bool Read_Book_Record(Book_Read& read)
             return Incomplete(read);
         book->import_kind = static_cast<int16_t>(byte);
         return true;
+    case REC_RESTRICTION_UPDATE:
+        read.restriction_update = true;
+        return source.Skip(static_cast<std::uint64_t>(read.length)) ? true : Incomplete(read);
+    case REC_SCRATCH_READ:
+        // The engine reads the pages for itself: no open sheet is updated.
+        read.scratch = true;
+        read.target = nullptr;
+        read.update = false;
+        return source.Skip(static_cast<std::uint64_t>(read.length)) ? true : Incomplete(read);
     default:
-        // Records 11, 13, 50, and the update and scratch marks that only the engine's own
-        // transfer files carry, which this reader takes as plain books.
+        // Records 11, 13 and 50.
         return source.Skip(static_cast<std::uint64_t>(read.length)) ? true : Incomplete(read);
     }
 }
@@ -248,7 +262,8 @@ bool Start_Book(Book_Read& read)
         return Incomplete(read);
     if (read.pages_announced < 0)
         return Corrupt(read);
-    Book* receiving = Get_Target_Book();
+    // An update reads into the Book of the sheet it updates.
+    Book* receiving = read.target && Is_Valid_Book(read.target->book) ? read.target->book : Get_Target_Book();
     if (Is_Valid_Book(receiving) && !read.book)
     {
         if (receiving->view_only && !Load_Book_Data(receiving, 0))
@@ -297,6 +312,13 @@ void End_Book(Book_Read& read)
 // the pages this read added to it.
 void Clean_Up(Book_Read& read)
 {
+    if (read.into_target && Is_Live_Sheet(read.target) && read.sheet == read.target)
+    {
+        Record_Undo(read.target, UNDO_GROUP_CLOSE, Undo_Code(25));
+        for (Column* column = read.target->first_column; column; column = column->next)
+            column->loaded_in_update = 0;
+        read.sheet = nullptr;
+    }
     Book* book = read.book;
     if (!book)
         return;
@@ -394,9 +416,17 @@ int Read_Records(Book_Read& read)
     }
 }
 
-int16_t Read_From(Book_Source& source, const char* path, const char* mode, std::FILE* file, bool* file_kept)
+int16_t Read_From(Book_Source& source, const char* path, const char* mode, std::FILE* file, bool* file_kept,
+                  int16_t update, bool table_match)
 {
     Book_Read read(source);
+    // Only a plain read updates a sheet: a split, a collection or a view-only read never does.
+    if (!mode && g_update_sheet && Is_Valid_Sheet(g_update_sheet))
+    {
+        read.target = g_update_sheet;
+        read.update = update != 0;
+        read.table_match = table_match;
+    }
     read.path = path;
     read.has_mode = mode != nullptr;
     read.view_only = mode && std::strcmp(mode, READ_MODE_VIEW_ONLY) == 0 && file;
@@ -492,7 +522,6 @@ void Warn(Book_Read& read, const std::string& text)
 
 int16_t Read_Book(const char* path, const char* mode, int16_t update)
 {
-    (void)update;
     if (!path || !path[0])
         return 0;
     std::FILE* file = std::fopen(path, "rb");
@@ -508,20 +537,25 @@ int16_t Read_Book(const char* path, const char* mode, int16_t update)
     const bool view_only = mode && std::strcmp(mode, READ_MODE_VIEW_ONLY) == 0;
     // A view-only Book keeps its file open until its last page is loaded.
     bool kept = false;
-    const int16_t result = Read_From(source, path, mode, view_only ? file : nullptr, &kept);
+    const bool table_match = Is_Valid_Sheet(g_update_sheet) && Match_Book_Table(g_update_sheet, file, nullptr);
+    const int16_t result = Read_From(source, path, mode, view_only ? file : nullptr, &kept, update, table_match);
     if (!kept)
         std::fclose(file);
     errno = 0;
     return result;
 }
 
-int16_t Read_Book_Bytes(Byte_Source& bytes, const char* path, const char* mode)
+int16_t Read_Book_Bytes(Byte_Source& bytes, const char* path, const char* mode, int16_t update,
+                        int16_t table_matches)
 {
     if (!path || (mode && std::strcmp(mode, READ_MODE_VIEW_ONLY) == 0))
+    {
+        g_update_sheet = nullptr;
         return 0;
+    }
     Book_Source source(bytes, 0, false);
     bool kept = false;
-    return Read_From(source, path, mode, nullptr, &kept);
+    return Read_From(source, path, mode, nullptr, &kept, update, table_matches != 0);
 }
 
 int16_t Set_Update_Sheet(Sheet* sheet)

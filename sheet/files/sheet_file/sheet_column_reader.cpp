@@ -13,6 +13,8 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
+#include "sheet/model/undo/undo_entry.h"
+#include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -491,6 +493,53 @@ int Read_Restriction_Column(Sheet_File_Read& read, Sheet* sheet, int32_t count)
     return 1;
 }
 
+namespace
+{
+
+// The cells the file's values go to in turn: every cell, or in a subset update the cells of the
+// unrestricted rows; null once there are none left.
+class Value_Target
+{
+public:
+    Value_Target(const Sheet_File_Read& read, Column* column)
+        : m_node(column->value_first), m_row(column->sheet->first_row), m_subset(read.subset)
+    {
+        Skip_Restricted();
+    }
+    Cell_Node* Get() const { return m_node; }
+    void Next()
+    {
+        if (!m_node)
+            return;
+        m_node = m_node->next;
+        if (m_subset)
+        {
+            m_row = m_row ? m_row->next : nullptr;
+            Skip_Restricted();
+        }
+    }
+
+private:
+    void Skip_Restricted()
+    {
+        if (!m_subset)
+            return;
+        while (m_node && m_row && m_row->restricted)
+        {
+            m_node = m_node->next;
+            m_row = m_row->next;
+        }
+        if (!m_row)
+            m_node = nullptr;
+    }
+
+    Cell_Node* m_node;
+    Row_Record* m_row;
+    bool m_subset;
+};
+
+} // namespace
+
 int Read_Column_Values(Sheet_File_Read& read, Column* column, int32_t column_type, int32_t count)
 {
     Book_Source& source = read.source;
@@ -504,9 +553,10 @@ int Read_Column_Values(Sheet_File_Read& read, Column* column, int32_t column_typ
         const int32_t limit = long_text ? Get_Spreadsheet_Limits().max_text_length : TEXT_SLOT;
         int32_t longest = 0;
         std::string text;
-        Cell_Node* node = column->value_first;
+        Value_Target target(read, column);
         for (int32_t row = 0; row < count; ++row)
         {
+            Cell_Node* node = target.Get();
             const int32_t n = Read_Text(source, &text, limit);
             if (n == -2)
             {
@@ -550,7 +600,7 @@ int Read_Column_Values(Sheet_File_Read& read, Column* column, int32_t column_typ
                 std::memcpy(storage, text.c_str(), static_cast<std::size_t>(kept) + 1);
                 node->value.text = storage;
             }
-            node = node->next;
+            target.Next();
         }
         column->max_text_length = long_text ? std::max(column->max_text_length, longest) : longest;
         column->nlevels = column->max_text_length;
@@ -560,7 +610,7 @@ int Read_Column_Values(Sheet_File_Read& read, Column* column, int32_t column_typ
         return 0;
     const bool factor = column_type == COLUMN_FACTOR;
     bool reported = false;
-    Cell_Node* node = column->value_first;
+    Value_Target target(read, column);
     int64_t skip = 0;
     // A symmetric-matrix column stored whole: the values above the diagonal are passed over.
     if (column_type == COLUMN_SYMMETRIC && count == read.rows)
@@ -597,10 +647,10 @@ int Read_Column_Values(Sheet_File_Read& read, Column* column, int32_t column_typ
                 value = sheet->missing_value;
             }
         }
-        if (node)
+        if (Cell_Node* node = target.Get())
         {
             node->value.number = value;
-            node = node->next;
+            target.Next();
         }
     }
     if (factor)
@@ -739,6 +789,9 @@ int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number)
     if (type == COLUMN_RESTRICTION)
     {
         read.restriction_seen = true;
+        // The engine asked for its change of the restriction to be undoable.
+        if (read.update && (read.flags & Sheet_Flag_Mask(SHEET_BIT_RESTRICTION_UNDO)))
+            Record_Undo(sheet, UNDO_RESTRICTION, nullptr);
         return Read_Restriction_Column(read, sheet, length);
     }
 
@@ -804,10 +857,12 @@ int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number)
     }
     if (!source.Holds(length, Is_Text_Type(type) ? 4 : 8))
         return 0;
-    Column* column = Create_Column_With_Values(sheet, column_type, buffer, std::max(length, 1));
+    // A subset update fills the unrestricted rows of a column of the sheet's length.
+    const int32_t cells = read.subset ? sheet->row_count : length;
+    Column* column = Create_Column_With_Values(sheet, column_type, buffer, std::max(cells, 1));
     if (!column)
         return 0;
-    column->value_count = length;
+    column->value_count = cells;
     Apply_Heading(read, sheet, column, heading);
     if (Is_Text_Type(type))
     {
@@ -860,6 +915,7 @@ int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number)
             Install_Lists(column, values.empty() ? nullptr : &values, labels.empty() ? nullptr : &labels);
         }
     }
+    read.last_read = column;
     return Update_Loaded_Column(column, old_column, read.add ? 1 : 0, read.update ? 1 : 0, read.outermost ? 1 : 0,
                                 &read.replaced_columns) ? 1 : 0;
 }

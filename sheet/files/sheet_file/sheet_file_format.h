@@ -35,6 +35,7 @@ enum Sheet_File_Flag : int32_t
     SHEET_BIT_POINTERS = 5,
     SHEET_BIT_WINDOW = 6,
     SHEET_BIT_TWO_HEADINGS = 7, // no section
+    SHEET_BIT_SCRATCH = 8,      // no section: a scratch sheet without undo
     SHEET_BIT_CONDITIONAL_FORMATS = 9,
     SHEET_BIT_BOUNDS = 10,
     SHEET_BIT_DDE_LINK = 11, // no section
@@ -43,6 +44,7 @@ enum Sheet_File_Flag : int32_t
     SHEET_BIT_CREATION_DATES = 14,
     SHEET_BIT_FROZEN = 15,
     SHEET_BIT_SAVED_RESTRICTIONS = 16,
+    SHEET_BIT_RESTRICTION_UNDO = 17, // no section: restriction changes are recorded for undo
     SHEET_BIT_PAGE_NAME = 18,
     SHEET_BIT_COLUMN_FACTOR = 19,
     SHEET_BIT_REFERENCE_LEVELS = 20,
@@ -50,7 +52,9 @@ enum Sheet_File_Flag : int32_t
     SHEET_BIT_IPRINT = 22,
     SHEET_BIT_HIDDEN_COLUMNS = 23,
     SHEET_BIT_FACTOR_COLOURS = 24,
+    SHEET_BIT_GENOTYPE_SCORES = 25, // no section: the score factors are recoded after the read
     SHEET_BIT_COLOUR_TEXT = 26, // no section
+    SHEET_BIT_SEASONS = 27,     // the seasons of a field-plan file, read past
     SHEET_BIT_COLUMN_COLOURS = 28,
     SHEET_BIT_TABLES_IN_COLUMNS = 29, // no section
 };

@@ -11,6 +11,18 @@
 #include "sheet/files/sheet_file/sheet_section_readers.h"
 #include "sheet/files/sheet_file/text_suffixes.h"
 #include "sheet/files/sheet_update/column_value_bases.h"
+#include "sheet/files/sheet_update/genotype_scores.h"
+#include "sheet/files/sheet_update/sheet_identity.h"
+#include "sheet/files/sheet_update/table_update_check.h"
+#include "platform/hierarchical_memory.h"
+#include "sheet/model/columns/column_deletion.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/rows/restrictions.h"
+#include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/undo/undo_entry.h"
+#include "sheet/model/undo/undo_ring.h"
 #include "sheet/model/columns/sheet_pointers.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/column_record.h"
@@ -192,16 +204,168 @@ struct Depth_Guard
     ~Depth_Guard() { --g_read_depth; }
 };
 
-int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t update)
+// The closing code of the undo group of a read into an open sheet.
+constexpr uintptr_t GROUP_READ_FILE = 25;
+
+bool Is_Matrix_Type(int32_t type)
 {
-    const bool add = target && !update && Is_Valid_Sheet(target);
+    return type == SHEET_MATRIX || type == SHEET_SYMMETRIC_MATRIX || type == SHEET_DIAGONAL_MATRIX;
+}
+
+bool Yes_To(const char* question)
+{
+    return Ask_Sheet_Question(question, QUESTION_YES_NO, 2) == ANSWER_YES;
+}
+
+// What an update of an open sheet by a file does: replace the sheet's columns in place (in its
+// unrestricted rows only for a subset update), or load the file into a new sheet that may take
+// the old sheet's identity, lose the old sheet's column named like its structure, or delete the
+// old sheet's columns of the names it reads.
+struct Update_Choice
+{
+    bool in_place = false;
+    bool subset = false;
+    bool replace = false;
+    bool drop_structure = false;
+    bool delete_same_named = false;
+    Sheet* old_sheet = nullptr;
+};
+
+// False when the update fails outright (the read ends with 0).
+bool Choose_Update(const Sheet_File_Read& read, Sheet* target, int32_t type, int32_t columns, int32_t rows,
+                   bool table_match, Update_Choice* choice)
+{
+    const int32_t target_type = target->sheet_type;
+    const bool column_table =
+        target_type == SHEET_TABLE && (target->table_ways == 1 || target->tables_in_columns);
+    choice->old_sheet = target;
+    if (target_type == SHEET_VECTOR || target_type == SHEET_SCALARS || column_table)
+    {
+        if (type != target_type)
+        {
+            const char* question =
+                target_type == SHEET_TABLE
+                    ? "A QuarNel Spreadsheet column requested for update has changed to an incompatible type.\nDo "
+                      "you want to delete the old columns from the existing spreadsheet?"
+                    : "QuarNel Spreadsheet columns requested for update has changed to an incompatible type.\nDo you "
+                      "want to delete the old columns from the existing spreadsheet?";
+            if (Yes_To(question))
+            {
+                if (type == SHEET_VECTOR || type == SHEET_SCALARS)
+                    choice->delete_same_named = true;
+                else if (Is_Matrix_Type(type))
+                    choice->drop_structure = true;
+            }
+            return true;
+        }
+        if (target_type == SHEET_TABLE)
+        {
+            choice->in_place = table_match;
+            return true;
+        }
+        if (rows == target->row_count)
+        {
+            choice->in_place = true;
+            return true;
+        }
+        const bool restricted = target->subset_on_update && target->restriction_active;
+        if ((read.from_server || target->from_server) && read.version >= 3 && columns == 1 &&
+            (read.flags & Sheet_Flag_Mask(SHEET_BIT_RESTRICTION_UNDO)))
+        {
+            Spreadsheet_Options* options = Get_Spreadsheet_Options();
+            if (restricted)
+                Show_Sheet_Message("Spreadsheet restriction update failed due to\nRestrict/Filter>Subset on Update "
+                                   "being enabled\nTurn this off for a Logical Restriction/Filter to work",
+                                   MESSAGE_WARNING);
+            else if (options->auto_ignore_empty)
+            {
+                if (Yes_To("Spreadsheet restriction update failed due to empty rows in the spreadsheet.\nDo you want "
+                           "to turn off the Remove empty rows on save feature,\nso that this works next time?"))
+                    options->auto_ignore_empty = 0;
+            }
+            else
+                Show_Sheet_Message("Spreadsheet restriction update failed due to incompatible column length",
+                                   MESSAGE_WARNING);
+            return false;
+        }
+        if (restricted && rows == target->row_count - target->restricted_count)
+        {
+            choice->in_place = true;
+            choice->subset = true;
+            return true;
+        }
+        if (Yes_To("Spreadsheet columns requested for update are an incompatible length.\nDo you want to delete any "
+                   "columns of the same names from the existing spreadsheet?"))
+            choice->delete_same_named = true;
+        return true;
+    }
+    if (Is_Matrix_Sheet(target))
+    {
+        if (Is_Matrix_Type(type) ||
+            Yes_To("A QuarNel Spreadsheet requested for update has changed to an incompatible type.\nDo you want to "
+                   "delete the old spreadsheet?"))
+            choice->replace = true;
+        return true;
+    }
+    // A multi-way table is never updated in place.
+    choice->old_sheet = nullptr;
+    return true;
+}
+
+// The sheet's grid loses its current-cell marks while columns come in.
+void Clear_Grid_Marks(Sheet* sheet)
+{
+    if (!sheet->grid_list)
+        return;
+    Sheet_Grid& grid = Get_Sheet_Grid();
+    grid.Clear_Current_Marks(sheet);
+    grid.Mark_Current_Column(sheet, sheet->focus_column, false);
+    grid.Mark_Current_Row(sheet, Get_Row_Info(sheet, sheet->focus_row), false);
+}
+
+// A sheet that keeps no undo: its rings go.
+void Drop_Undo(Sheet* sheet)
+{
+    Clear_Undo(sheet, 0);
+    platform::MemFree(sheet->undo_ring);
+    platform::MemFree(sheet->redo_ring);
+    sheet->undo_ring = nullptr;
+    sheet->redo_ring = nullptr;
+    sheet->undo_size = 0;
+    sheet->undo_capacity = 0;
+    sheet->undo_oldest = sheet->undo_newest = 0;
+    sheet->redo_oldest = sheet->redo_newest = 0;
+}
+
+struct Undo_Group
+{
+    explicit Undo_Group(Sheet* of) : sheet(of)
+    {
+        if (sheet)
+            Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    }
+    ~Undo_Group() { Close(); }
+    void Close()
+    {
+        if (sheet && Is_Live_Sheet(sheet))
+            Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_READ_FILE));
+        sheet = nullptr;
+    }
+    Sheet* sheet;
+};
+
+int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t update, bool table_match,
+                  Sheet** filled)
+{
+    bool add = target && !update && Is_Valid_Sheet(target);
+    const bool update_mode = target && update && Is_Valid_Sheet(target);
     Book_Source source(bytes, 0, false);
     Sheet_File_Read read(source);
     read.path = path;
     read.outermost = g_read_depth == 0;
     read.from_server = Is_Server_Sheet_File(path) != 0;
-    read.add = add;
     Depth_Guard depth;
+    Sheet* previous_current = Get_Current_Sheet();
 
     int32_t first = 0;
     if (!source.Int32(&first))
@@ -233,6 +397,10 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
         Error("Spreadsheet Read Error: Unknown sheet type.\nCheck this is a QuarNel spreadsheet.");
         return 0;
     }
+    // A table that does not match the open one is loaded into a new sheet.
+    if (add && target->sheet_type == SHEET_TABLE && sheet_type == SHEET_TABLE && !table_match)
+        add = false;
+    read.add = add;
     int32_t columns = 0;
     if (!source.Int32(&columns))
         return 0;
@@ -319,14 +487,31 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
                            MESSAGE_WARNING);
         return 1;
     }
+    Update_Choice choice;
+    if (update_mode && !Choose_Update(read, target, sheet_type, columns, rows, table_match, &choice))
+        return 0;
+    read.update = update_mode && choice.in_place;
+    read.subset = choice.subset;
+    const bool in_place = add || read.update;
     read.engine = engine == 1;
-    read.file_missing = FILE_MISSING_VALUE;
+    read.file_missing = missing;
 
     Sheet* sheet = target;
     bool made = false;
-    if (!add)
+    if (!in_place)
     {
+        // A sheet that replaces another stands in the other's Book.
+        Book* home = choice.replace && Is_Live_Sheet(choice.old_sheet) ? choice.old_sheet->book : nullptr;
+        int16_t loading = 0;
+        if (Is_Live_Book(home))
+        {
+            Set_Target_Book(home);
+            loading = home->loading;
+            home->loading = 1;
+        }
         sheet = Create_Spreadsheet_Window();
+        if (Is_Live_Book(home))
+            home->loading = loading;
         if (!sheet)
         {
             Error("Internal Spreadsheet Error: Could allocate spreadsheet data structure.");
@@ -344,17 +529,21 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
     else
     {
         read.existing_columns = sheet->column_count;
-        if (missing != sheet->missing_value)
-            read.file_missing = missing;
+        if (add)
+        {
+            Set_Current_Sheet(sheet);
+            Clear_Grid_Marks(sheet);
+        }
+        // The sheet takes the file's missing value, so that what the file holds as missing
+        // stays missing beside what the sheet held.
+        Change_Sheet_Missing_Value(sheet, missing);
     }
-    if (!add)
-        read.file_missing = missing;
     sheet->from_server = static_cast<int16_t>(read.from_server ? 1 : 0);
     if (!add)
         sheet->save_format = static_cast<int16_t>(read.version);
-    if (read.version >= 2 && !add)
+    if (read.version >= 2 && !in_place)
         sheet->show_restricted = static_cast<int16_t>(show_restricted ? 1 : 0);
-    if (read.version >= 3 && !add)
+    if (read.version >= 3 && !in_place)
         sheet->is_protected = static_cast<int16_t>(protect ? 1 : 0);
     if (pointer_name[0])
     {
@@ -368,21 +557,56 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
         sheet->subset_on_update = 1;
     if (read.flags & Sheet_Flag_Mask(SHEET_BIT_COLOUR_TEXT))
         sheet->colour_text = 1;
-    if (!add && !Read_Sheet_Block(read, sheet))
+    const bool scratch = (read.flags & Sheet_Flag_Mask(SHEET_BIT_SCRATCH)) != 0;
+    if (scratch)
+        Drop_Undo(sheet);
+    if (in_place)
+    {
+        // The block is read past: the open sheet keeps its own structure names.
+        Sheet block = *sheet;
+        if (!Read_Sheet_Block(read, &block))
+            return 0;
+    }
+    else if (!Read_Sheet_Block(read, sheet))
         return 0;
+
+    // A matching table's classifying factors are the open sheet's already.
+    int32_t skipped_factors = 0;
+    if (in_place && sheet->sheet_type == SHEET_TABLE && table_match)
+        skipped_factors = sheet->table_ways + (sheet->tables_in_columns ? 1 : 0);
+    Sheet* delete_from = choice.delete_same_named && Is_Live_Sheet(choice.old_sheet) ? choice.old_sheet : nullptr;
+    Undo_Group group(in_place ? sheet : delete_from);
 
     int result = 1;
     bool failed_record = false;
     for (int32_t number = 1; number <= records; ++number)
+    {
+        read.last_read = nullptr;
+        if (number <= skipped_factors)
+        {
+            if (!Skip_Column_Record(source, read.version, sheet->table_kind, sheet->table_ways, in_columns))
+            {
+                failed_record = true;
+                break;
+            }
+            continue;
+        }
         if (!Read_Column_Record(read, sheet, number))
         {
             failed_record = true;
             break;
         }
+        Column* read_column = read.last_read;
+        if (delete_from && Is_Live_Column(read_column) &&
+            !(read_column->column_type == COLUMN_FACTOR && delete_from->sheet_type == SHEET_TABLE))
+            if (Column* same = Find_Column_By_Name(delete_from, read_column->name))
+                Delete_Column(same, 1, 0, 0);
+    }
     if (failed_record)
     {
-        // In an add, what was read stays and the read ends; a load goes on to its sections.
-        if (add)
+        // In an add or update, what was read stays and the read ends; a load goes on to its
+        // sections.
+        if (in_place)
             return 0;
         result = 0;
     }
@@ -390,11 +614,21 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
         for (int32_t number = records + 1; number <= columns; ++number)
             if (!Skip_Column_Record(source, read.version, sheet->table_kind, sheet->table_ways, in_columns))
                 return 0;
+    // An engine update without a restriction column lifts the sheet's restriction, unless the
+    // update was of the unrestricted rows only.
+    if (read.update && read.from_server && !read.restriction_seen && sheet->restriction_active &&
+        !sheet->subset_on_update)
+        Add_Restriction(sheet, 10);
+    group.Close();
+    // The next update may replace these columns again.
+    if (read.update)
+        for (Column* column = sheet->first_column; column; column = column->next)
+            column->loaded_in_update = 0;
     bool finish = true;
     if (read.version >= 3 && !failed_record && !Read_Trailing_Sections(read, sheet, &finish))
     {
         if (!finish)
-            return add ? 0 : 0;
+            return 0;
         result = 0;
     }
     if (made && sheet->column_count == 0)
@@ -404,32 +638,57 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
     }
     if (result != 1)
         return 0;
+    if (read.flags & Sheet_Flag_Mask(SHEET_BIT_GENOTYPE_SCORES))
+        Recode_Genotype_Scores(sheet);
+    Copy_Sheet_Identity(sheet, choice.old_sheet, static_cast<int16_t>(add ? 1 : 0),
+                        static_cast<int16_t>(update_mode ? 1 : 0), static_cast<int16_t>(choice.replace ? 1 : 0),
+                        static_cast<int16_t>(choice.drop_structure ? 1 : 0));
+    if (scratch)
+    {
+        // A scratch read leaves the current sheet as it was.
+        if (previous_current && Is_Valid_Sheet(previous_current))
+            Set_Current_Sheet(previous_current);
+        *filled = sheet;
+        return 1;
+    }
     const bool has_description = (read.flags & Sheet_Flag_Mask(SHEET_BIT_DESCRIPTION)) != 0;
-    if (!has_description && !read.from_server)
+    if (!update_mode && !has_description && !read.from_server)
         Set_Data_Source_Note(sheet, path, add ? 1 : 0, FILE_SHEET);
-    if (!add && !read.from_server)
+    if (!add && !update_mode && !read.from_server)
         Set_Sheet_File_Path(sheet, path);
-    Make_Column_Names_Unique(sheet);
-    if (!add && !read.engine && !(read.flags & Sheet_Flag_Mask(SHEET_BIT_PAGE_NAME)))
+    if (!read.update)
+        Make_Column_Names_Unique(sheet);
+    if (!in_place && !choice.replace && !read.engine && !(read.flags & Sheet_Flag_Mask(SHEET_BIT_PAGE_NAME)))
         Set_Sheet_Name_From_Path(sheet, path);
     Set_Current_Sheet(sheet);
     (void)Swapped_Int32;
+    *filled = sheet;
     return 1;
 }
 
 } // namespace
 
-int16_t Read_Sheet_File_Bytes(Byte_Source& bytes, Sheet* sheet, const char* path, int16_t update)
+int16_t Read_Sheet_File_Bytes(Byte_Source& bytes, Sheet* sheet, const char* path, int16_t update,
+                              int16_t table_matches)
 {
     if (!path || !path[0])
         return 0;
+    if (update && sheet && !Is_Valid_Sheet(sheet))
+    {
+        if (Ask_Sheet_Question("QuarNel Spreadsheet not found for update from server.\nDo you want to recreate the "
+                               "spreadsheet?",
+                               QUESTION_YES_NO, 2) != ANSWER_YES)
+            return 0;
+        sheet = nullptr;
+        update = 0;
+    }
     Spreadsheet_Options* options = Get_Spreadsheet_Options();
     const int16_t suffixes = options->allow_text_suffixes;
     options->allow_text_suffixes = 1;
-    int16_t result = Read_From(bytes, sheet, path, update);
+    Sheet* filled = nullptr;
+    int16_t result = Read_From(bytes, sheet, path, update, table_matches != 0, &filled);
     options->allow_text_suffixes = suffixes;
-    Sheet* read = sheet && Is_Valid_Sheet(sheet) && !update ? sheet : Get_Current_Sheet();
-    if (result && !suffixes && read && !Number_Text_Suffixes(read))
+    if (result && !suffixes && Is_Live_Sheet(filled) && !Number_Text_Suffixes(filled))
         result = 0;
     return result;
 }
@@ -457,8 +716,12 @@ int16_t Read_Sheet_File(Sheet* sheet, const char* path, int16_t update)
         return Read_Book(path, nullptr, update);
     }
     std::rewind(file);
+    // An update target named for the book reader is not this read's.
+    Set_Update_Sheet(nullptr);
+    const int16_t table_matches =
+        sheet && Is_Valid_Sheet(sheet) ? static_cast<int16_t>(Table_File_Matches_Sheet(sheet, file, nullptr)) : 0;
     File_Byte_Source bytes(file);
-    int16_t result = Read_Sheet_File_Bytes(bytes, sheet, path, update);
+    int16_t result = Read_Sheet_File_Bytes(bytes, sheet, path, update, table_matches);
     if (std::fclose(file) != 0)
         result = 0;
     return result;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+struct Column;
 struct Sheet;
 
 struct Sheet_File_Read
@@ -28,6 +29,10 @@ struct Sheet_File_Read
     int32_t existing_columns = 0; // columns the sheet had before an add
     int32_t replaced_columns = 0; // old columns an update replaced
     bool restriction_seen = false;
+    // An update that writes the file's values only into the sheet's unrestricted rows.
+    bool subset = false;
+    // The column the last record made (null for a record that made none).
+    Column* last_read = nullptr;
     // Warnings shown once per read.
     bool text_cut_shown = false;
     bool text_long_shown = false;

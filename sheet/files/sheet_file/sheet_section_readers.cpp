@@ -3,7 +3,11 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/missing_values.h"
 #include "sheet/files/sheet_file/sheet_file_format.h"
+#include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/names/column_rename.h"
 #include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/undo/undo_ring.h"
 #include "sheet/model/notes/cell_note_files.h"
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/column_record.h"
@@ -89,6 +93,91 @@ int Read_Page_Name(Sheet_File_Read& read, Sheet* sheet)
         return 0;
     }
     std::snprintf(sheet->page_name, sizeof sheet->page_name, "%s", name.c_str());
+    return 1;
+}
+
+// The column factor of a multi-way table: its description (read past: the table factor's name
+// came with the sheet block), the kind of its levels, its date format and base, its decimals.
+// A table whose body columns are named by their level values shows dated levels as dates.
+int Read_Column_Factor_Settings(Sheet_File_Read& read, Sheet* sheet)
+{
+    std::string description;
+    int32_t kind = 0;
+    int32_t word = 0;
+    int32_t decimals = 0;
+    if (!Section_Text(read.source, &description, SHEET_FILE_DESCRIPTION_LIMIT) || !read.source.Int32(&kind) ||
+        !read.source.Int32(&word) || !read.source.Int32(&decimals))
+    {
+        Error("Spreadsheet Read Error: Invalid Table Column Factor description.");
+        return 0;
+    }
+    kind = std::clamp(kind, 1, 5);
+    int32_t code = word < 0 ? 1 : word % 64;
+    int32_t base = word < 0 ? 0 : std::min(word / 64, 1);
+    if (code > 40)
+    {
+        Show_Sheet_Message("Unknown Date format in table factor.", MESSAGE_WARNING);
+        code = 1;
+    }
+    if (kind == 5 && code == 0)
+    {
+        const Spreadsheet_Options* options = Get_Spreadsheet_Options();
+        code = std::clamp<int32_t>(options->date_format, 0, 40);
+        base = options->gregorian_dates ? 1 : 0;
+    }
+    // The sheet keeps the code negated for the engine's date base.
+    sheet->row_factor_number = base ? -code : code;
+    sheet->row_factor_kind = static_cast<int16_t>(kind);
+    sheet->row_factor_decimals = static_cast<int16_t>(std::clamp(decimals, -1, 18));
+    if (read.add || read.update || sheet->table_kind != 1 || kind != 5 || sheet->row_factor_number == 0)
+        return 1;
+    const int date_base = sheet->row_factor_number < 0 ? 1 : 0;
+    const int format = sheet->row_factor_number < 0 ? -sheet->row_factor_number : sheet->row_factor_number;
+    for (Column* column = sheet->first_column; column; column = column->next)
+    {
+        if (column->column_type != COLUMN_TABLE_BODY)
+            continue;
+        double value = column->level_value;
+        if (Is_Missing_Value(value, sheet->missing_value))
+        {
+            char* end = nullptr;
+            const double named = std::strtod(column->name, &end);
+            value = end && end != column->name && !*end ? named : column->position - sheet->label_column_count + 1;
+        }
+        std::string text;
+        if (Write_Date(&text, value, date_base, format) && !text.empty())
+            Rename_Column(column, text.c_str(), 0);
+    }
+    Clear_Undo(sheet, 0);
+    return 1;
+}
+
+// The seasons of a field-plan file: nothing the spreadsheet keeps. Entries of 1 to 40 name
+// bytes; 0 for another length. A section cut short ends the file, which is no fault of it.
+int Skip_Seasons_Section(Sheet_File_Read& read)
+{
+    Book_Source& source = read.source;
+    int32_t count = 0;
+    if (!source.Int32(&count))
+        return 1;
+    if (!source.Holds(count, 13))
+        return 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t n = 0;
+        if (!source.Int32(&n))
+            return 1;
+        if (n < 1 || n > 40)
+            return 0;
+        if (!source.Skip(static_cast<std::uint64_t>(n) + 8))
+            return 1;
+    }
+    int32_t values = 0;
+    if (!source.Int32(&values))
+        return 1;
+    if (!source.Holds(values, 4))
+        return 0;
+    source.Skip(4 * static_cast<std::uint64_t>(values) + 16);
     return 1;
 }
 
@@ -421,6 +510,131 @@ int Read_Factor_Colours(Sheet_File_Read& read, Sheet* sheet)
     return 1;
 }
 
+namespace
+{
+
+constexpr int32_t ANALYSIS_TEXT_LIMIT = 2000000;
+
+// A block of lines of the analysis section after its total length: the count and the lines,
+// each kept with its NUL. False after the message of a fault.
+bool Read_Analysis_Lines(Book_Source& source, int32_t total, const char* too_long, std::string* block,
+                         int32_t* count)
+{
+    int32_t lines = 0;
+    if (!source.Int32(&lines) || !source.Holds(lines, 4))
+    {
+        Error("Corrupt Analysis command in QSH file");
+        return false;
+    }
+    int64_t used = 0;
+    std::string line;
+    for (int32_t i = 0; i < lines; ++i)
+    {
+        if (used > total)
+        {
+            Error(too_long);
+            return false;
+        }
+        int32_t n = 0;
+        if (!source.Int32(&n) || n < 0 || used + n + 1 > int64_t{total} + 1 ||
+            static_cast<std::uint64_t>(n) > source.Remaining())
+        {
+            Error("Corrupt Analysis command in QSH file");
+            return false;
+        }
+        line.assign(static_cast<std::size_t>(n), '\0');
+        if (n > 0 && !source.Bytes(line.data(), static_cast<std::size_t>(n)))
+            return false;
+        block->append(line);
+        block->push_back('\0');
+        used += n + 1;
+    }
+    *count = lines;
+    return true;
+}
+
+bool Keep_Lines(Sheet* sheet, const std::string& block, char** out)
+{
+    if (block.empty())
+        return true;
+    auto* kept = static_cast<char*>(platform::MemZalloc(block.size() + 1, sheet));
+    if (!kept)
+        return false;
+    std::memcpy(kept, block.data(), block.size());
+    *out = kept;
+    return true;
+}
+
+} // namespace
+
+int Read_Analysis_Commands(Sheet_File_Read& read, Sheet* sheet)
+{
+    Book_Source& source = read.source;
+    platform::MemFree(sheet->analysis_setup);
+    platform::MemFree(sheet->analysis_commands);
+    sheet->analysis_setup = sheet->analysis_commands = nullptr;
+    sheet->analysis_setup_count = sheet->analysis_setup_length = 0;
+    sheet->analysis_command_count = sheet->analysis_commands_length = 0;
+    int32_t total = 0;
+    if (!source.Int32(&total))
+        return 0;
+    if (total < 0 || total > ANALYSIS_TEXT_LIMIT)
+    {
+        Error("Invalid analysis setup length in QSH File.");
+        return 0;
+    }
+    std::string setup;
+    int32_t setup_count = 0;
+    if (total > 0 &&
+        !Read_Analysis_Lines(source, total, "Analysis setup commands longer than specified length in QSH File.", &setup,
+                             &setup_count))
+        return 0;
+    int32_t n = 0;
+    if (!source.Int32(&n) || (n > 0 && static_cast<std::uint64_t>(n) > source.Remaining()))
+        return 0;
+    sheet->analysis_dummy_name[0] = '\0';
+    sheet->analysis_dummy_flag = 0;
+    if (n >= 1)
+    {
+        std::string name(static_cast<std::size_t>(n), '\0');
+        if (!source.Bytes(name.data(), name.size()))
+            return 0;
+        if (name[0] == '-')
+            name.erase(0, 1);
+        else
+            sheet->analysis_dummy_flag = 1;
+        if (name.size() > static_cast<std::size_t>(NAME_LENGTH))
+        {
+            name.resize(static_cast<std::size_t>(NAME_LENGTH));
+            Show_Sheet_Message("Analysis dummy name truncated in reading QSH File.", MESSAGE_WARNING);
+        }
+        std::snprintf(sheet->analysis_dummy_name, sizeof sheet->analysis_dummy_name, "%s", name.c_str());
+        if (sheet->analysis_dummy_name[0])
+            Make_Legal_Name(sheet->analysis_dummy_name);
+    }
+    int32_t command_total = 0;
+    if (!source.Int32(&command_total))
+        return 0;
+    if (command_total > ANALYSIS_TEXT_LIMIT)
+    {
+        Error("Invalid analysis command length in QSH File.");
+        return 0;
+    }
+    std::string commands;
+    int32_t command_count = 0;
+    if (command_total > 0 &&
+        !Read_Analysis_Lines(source, command_total, "Analysis commands longer than specified length in QSH File.",
+                             &commands, &command_count))
+        return 0;
+    if (!Keep_Lines(sheet, setup, &sheet->analysis_setup) || !Keep_Lines(sheet, commands, &sheet->analysis_commands))
+        return 0;
+    sheet->analysis_setup_count = sheet->analysis_setup ? setup_count : 0;
+    sheet->analysis_setup_length = sheet->analysis_setup ? static_cast<int32_t>(setup.size()) : 0;
+    sheet->analysis_command_count = sheet->analysis_commands ? command_count : 0;
+    sheet->analysis_commands_length = sheet->analysis_commands ? static_cast<int32_t>(commands.size()) : 0;
+    return 1;
+}
+
 int Read_Description_Section(Sheet_File_Read& read, Sheet* sheet, bool append)
 {
     Book_Source& source = read.source;
@@ -697,7 +911,8 @@ int Read_Trailing_Sections(Sheet_File_Read& read, Sheet* sheet, bool* finish)
         SHEET_BIT_POINTERS,     SHEET_BIT_WINDOW,           SHEET_BIT_CONDITIONAL_FORMATS, SHEET_BIT_BOUNDS,
         SHEET_BIT_CONDITIONAL_BACKGROUND, SHEET_BIT_CREATION_DATES, SHEET_BIT_FROZEN,  SHEET_BIT_SAVED_RESTRICTIONS,
         SHEET_BIT_PAGE_NAME,    SHEET_BIT_COLUMN_FACTOR,    SHEET_BIT_REFERENCE_LEVELS, SHEET_BIT_CELL_COLOURS,
-        SHEET_BIT_IPRINT,       SHEET_BIT_HIDDEN_COLUMNS,   SHEET_BIT_FACTOR_COLOURS,  SHEET_BIT_COLUMN_COLOURS,
+        SHEET_BIT_IPRINT,       SHEET_BIT_HIDDEN_COLUMNS,   SHEET_BIT_FACTOR_COLOURS,  SHEET_BIT_SEASONS,
+        SHEET_BIT_COLUMN_COLOURS,
     };
     for (const Sheet_File_Flag bit : order)
     {
@@ -709,6 +924,9 @@ int Read_Trailing_Sections(Sheet_File_Read& read, Sheet* sheet, bool* finish)
         case SHEET_BIT_CELL_NOTES:
             done = Read_Cell_Notes(Cell_Note_Window(sheet), sheet->page_index, read.source.Source(),
                                    read.existing_columns, read.source.swapped);
+            break;
+        case SHEET_BIT_ANALYSIS:
+            done = Read_Analysis_Commands(read, sheet);
             break;
         case SHEET_BIT_DESCRIPTION:
             if (!Read_Description_Section(read, sheet, read.add || read.update))
@@ -748,6 +966,9 @@ int Read_Trailing_Sections(Sheet_File_Read& read, Sheet* sheet, bool* finish)
         case SHEET_BIT_PAGE_NAME:
             done = Read_Page_Name(read, sheet);
             break;
+        case SHEET_BIT_COLUMN_FACTOR:
+            done = Read_Column_Factor_Settings(read, sheet);
+            break;
         case SHEET_BIT_REFERENCE_LEVELS:
             done = Read_Reference_Levels(read, sheet);
             break;
@@ -755,6 +976,7 @@ int Read_Trailing_Sections(Sheet_File_Read& read, Sheet* sheet, bool* finish)
         case SHEET_BIT_IPRINT:
         case SHEET_BIT_HIDDEN_COLUMNS:
         case SHEET_BIT_FACTOR_COLOURS:
+        case SHEET_BIT_SEASONS:
         case SHEET_BIT_COLUMN_COLOURS:
         {
             int ok = 0;
@@ -776,6 +998,10 @@ int Read_Trailing_Sections(Sheet_File_Read& read, Sheet* sheet, bool* finish)
             case SHEET_BIT_FACTOR_COLOURS:
                 ok = Read_Factor_Colours(read, sheet);
                 what = "QSH file %s has corrupt factor colours";
+                break;
+            case SHEET_BIT_SEASONS:
+                ok = Skip_Seasons_Section(read);
+                what = "Plotrun file %s has corrupt seasons";
                 break;
             default:
                 ok = Read_Column_Colours(read, sheet);

@@ -10,6 +10,8 @@
 
 struct Sheet;
 
+// The analysis setup lines, dummy name and command lines into the sheet (what it had goes).
+int Read_Analysis_Commands(Sheet_File_Read& read, Sheet* sheet);
 int Read_Description_Section(Sheet_File_Read& read, Sheet* sheet, bool append);
 int Read_Focus_Cell(Sheet_File_Read& read, Sheet* sheet);
 int Read_Pointer_Section(Sheet_File_Read& read, Sheet* sheet);

@@ -56,9 +56,10 @@ bool Bounds_On_Label_Columns_Only(const Sheet* sheet)
            (sheet->sheet_type == SHEET_TABLE && sheet->table_ways > 1 && !sheet->tables_in_columns);
 }
 
-bool Has_Analysis(const Sheet*)
+bool Has_Analysis(const Sheet* sheet)
 {
-    return false; // the spreadsheet keeps no analysis setup or commands of its own
+    return (sheet->analysis_setup && sheet->analysis_setup_count > 0) ||
+           (sheet->analysis_commands && sheet->analysis_command_count > 0) || sheet->analysis_dummy_name[0];
 }
 
 bool Has_Factor_Colours(const Sheet_File_Plan& plan)
@@ -259,6 +260,9 @@ int Write_Trailing_Sections(Book_Sink& sink, Sheet* sheet, int32_t flags, const 
         case SHEET_BIT_CELL_NOTES:
             written = Write_Notes(sheet, sink);
             break;
+        case SHEET_BIT_ANALYSIS:
+            written = Write_Analysis_Section(sheet, sink);
+            break;
         case SHEET_BIT_DESCRIPTION:
             written = Write_Description_Section(sheet, sink);
             break;
@@ -322,11 +326,16 @@ int Write_Trailing_Sections(Book_Sink& sink, Sheet* sheet, int32_t flags, const 
     return 1;
 }
 
-int Write_Description_Section(Sheet* sheet, Book_Sink& sink)
+namespace
+{
+
+// Lines kept one after another, each ended by a NUL: their total length (one terminator each),
+// and when that is positive their count and the lines as texts.
+int Write_Line_Block(Book_Sink& sink, const char* block, int32_t count)
 {
     std::vector<std::string> lines;
-    const char* at = sheet->description_lines;
-    for (int32_t i = 0; at && i < sheet->description_line_count; ++i)
+    const char* at = block;
+    for (int32_t i = 0; at && i < count; ++i)
     {
         lines.emplace_back(at);
         at += lines.back().size() + 1;
@@ -344,6 +353,26 @@ int Write_Description_Section(Sheet* sheet, Book_Sink& sink)
         if (Write_Long_Text(sink, line.data(), static_cast<int32_t>(line.size())) < 0)
             return 0;
     return 1;
+}
+
+} // namespace
+
+int Write_Description_Section(Sheet* sheet, Book_Sink& sink)
+{
+    return Write_Line_Block(sink, sheet->description_lines, sheet->description_line_count);
+}
+
+int Write_Analysis_Section(Sheet* sheet, Book_Sink& sink)
+{
+    if (!Write_Line_Block(sink, sheet->analysis_setup, sheet->analysis_setup_count))
+        return 0;
+    // A dummy name whose flag is clear is written after a "-".
+    std::string dummy = sheet->analysis_dummy_name;
+    if (!dummy.empty() && !sheet->analysis_dummy_flag)
+        dummy.insert(dummy.begin(), '-');
+    if (Write_Long_Text(sink, dummy.data(), static_cast<int32_t>(dummy.size())) < 0)
+        return 0;
+    return Write_Line_Block(sink, sheet->analysis_commands, sheet->analysis_command_count);
 }
 
 int Write_Pointer_Section(Sheet* sheet, Book_Sink& sink)

@@ -33,6 +33,8 @@ int32_t Sheet_File_Flags(Sheet* sheet, const Sheet_File_Plan& plan);
 int Write_Trailing_Sections(Book_Sink& sink, Sheet* sheet, int32_t flags, const Sheet_File_Plan& plan);
 
 int Write_Description_Section(Sheet* sheet, Book_Sink& sink);
+// The analysis setup lines, dummy name and command lines kept with the sheet.
+int Write_Analysis_Section(Sheet* sheet, Book_Sink& sink);
 int Write_Pointer_Section(Sheet* sheet, Book_Sink& sink);
 int Write_Conditional_Formats(Sheet* sheet, Book_Sink& sink, const Sheet_File_Plan& plan);
 // The number of columns with a minimum or maximum bound among those written.

@@ -4,6 +4,7 @@
 #include "sheet/files/sheet_update/column_value_bases.h"
 #include "sheet/files/sheet_update/update_state.h"
 #include "sheet/model/columns/column_deletion.h"
+#include "sheet/model/columns/column_display.h"
 #include "sheet/model/columns/column_formats.h"
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/columns/sheet_pointer.h"
@@ -44,8 +45,10 @@ bool Take_Presentation(Column* column, Column* old)
         if (display == LEVELS_LABELS)
             column->format = FORMAT_TEXT;
     }
-    // A column the user never filled keeps the width that fits what was read.
-    if (!old->empty_mark)
+    // A column the user never filled takes the width that fits what was read.
+    if (old->empty_mark)
+        Default_Column_width(column);
+    else
         column->width = old->width;
     if (old->justification)
         column->justification = old->justification;
@@ -73,6 +76,63 @@ bool Take_Presentation(Column* column, Column* old)
     if (column->column_type == COLUMN_FACTOR && old->format != FORMAT_TEXT)
         column->level_format = old->format;
     Refresh_Column_Justification(column);
+    return true;
+}
+
+// Puts the column at `target`; the move is part of the update, so its own undo entry goes.
+bool Move_Without_Undo(Sheet* sheet, Column* column, int32_t target)
+{
+    const int32_t newest = sheet->undo_newest;
+    if (!move_column(sheet, column->position, target, nullptr))
+        return false;
+    if (sheet->undo_newest != newest)
+        Discard_Recent_Undo(sheet, 1);
+    return true;
+}
+
+// The label columns a sheet keeps (the row-label column counted): one unit column in a vector
+// or matrix sheet, the classifying factors in a table (one more with its tables in columns).
+int32_t Label_Column_Room(const Sheet* sheet)
+{
+    if (sheet->sheet_type == SHEET_TABLE)
+        return 1 + sheet->table_ways + (sheet->tables_in_columns ? 1 : 0);
+    return 2;
+}
+
+bool Is_Label_Type(const Sheet* sheet, int32_t type)
+{
+    return type == COLUMN_UNIT_TEXT || type == COLUMN_UNIT_NUMBER ||
+           (type == COLUMN_FACTOR && sheet->sheet_type == SHEET_TABLE);
+}
+
+// A label column that an add brings into a sheet whose label columns are all there already
+// (the file's own unit column or classifying factor) goes again. True when it went.
+bool Drop_Surplus_Label_Column(Sheet* sheet, Column* column, int32_t* counter)
+{
+    if (!Is_Label_Type(sheet, column->column_type) || column->position >= sheet->label_column_count)
+        return false;
+    const bool kind = sheet->sheet_type == SHEET_VECTOR || Is_Matrix_Sheet(sheet) ||
+                      (sheet->sheet_type == SHEET_TABLE && (sheet->table_ways == 1 || sheet->tables_in_columns));
+    if (!kind || sheet->label_column_count <= Label_Column_Room(sheet))
+        return false;
+    // The entry that recorded the column as added goes with it.
+    if (sheet->undo_ring && sheet->undo_newest != sheet->undo_oldest && sheet->undo_newest < sheet->undo_size &&
+        sheet->undo_ring[sheet->undo_newest].action == UNDO_COLUMN_ADDED &&
+        sheet->undo_ring[sheet->undo_newest].subject.column == column)
+        Discard_Recent_Undo(sheet, 1);
+    const int32_t labels = sheet->label_column_count;
+    const int16_t dde = sheet->dde_active;
+    sheet->dde_active = 0;
+    const int deleted = Delete_Column(column, 0, 0, 0);
+    sheet->dde_active = dde;
+    if (!deleted)
+        return false;
+    // Deleting counts a table's classifying factor out of the label columns only in a
+    // multi-way table.
+    if (sheet->label_column_count == labels && labels > 1)
+        --sheet->label_column_count;
+    if (counter)
+        ++*counter;
     return true;
 }
 
@@ -148,7 +208,7 @@ int Update_Loaded_Column(Column* column, Column* old_column, int16_t add, int16_
         Delete_Old_Column(sheet, old_column, counter);
         const int32_t target = unit ? 1 : old_position;
         if (column->position != target && (!unit || column->grid_column) &&
-            !move_column(sheet, column->position, target, nullptr) && show)
+            !Move_Without_Undo(sheet, column, target) && show)
         {
             char text[200];
             std::snprintf(text, sizeof text,
@@ -184,5 +244,7 @@ int Update_Loaded_Column(Column* column, Column* old_column, int16_t add, int16_
     if (sheet->from_server && (add || update || Get_Update_Depth() > 0))
         Restore_Saved_Calculation(column);
     Set_Column_Heading_Icon(column);
+    if (add)
+        Drop_Surplus_Label_Column(sheet, column, counter);
     return 1;
 }

@@ -81,3 +81,12 @@ void Change_Column_Missing_Value(Column* column, double new_missing, double old_
     for (double& value : column->condition_values)
         change(value);
 }
+
+void Change_Sheet_Missing_Value(Sheet* sheet, double new_missing)
+{
+    if (!Is_Live_Sheet(sheet) || sheet->missing_value == new_missing)
+        return;
+    for (Column* column = sheet->first_column; column; column = column->next)
+        Change_Column_Missing_Value(column, new_missing, sheet->missing_value);
+    sheet->missing_value = new_missing;
+}

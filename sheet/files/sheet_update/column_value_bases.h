@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct Column;
+struct Sheet;
 
 // Converts the values of the column (a factor's level values, the cells of any other column)
 // to date base `base`: 0 spreadsheet serial numbers, 1 the engine's day count; missing values
@@ -17,3 +18,7 @@ int Set_Column_Date_Base(Column* column, int16_t base);
 // becomes `new_missing`: level values, cells, a table body column's level value, the bounds and
 // the conditional format's values. Nothing for a null column, equal values or a text column.
 void Change_Column_Missing_Value(Column* column, double new_missing, double old_missing);
+
+// Every column of the sheet that is not text changes from the sheet's missing value to
+// `new_missing` as above, and the sheet takes it. Nothing when the two are equal.
+void Change_Sheet_Missing_Value(Sheet* sheet, double new_missing);

@@ -1,6 +1,7 @@
 #include "sheet/files/sheet_update/sheet_loaded.h"
 
 #include "sheet/files/sheet_update/update_state.h"
+#include "sheet/model/records/book_record.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -41,6 +42,9 @@ void Mark_Sheet_Loaded(Sheet* sheet, int16_t activated)
             }
             Set_Sheet_Folder(sheet, 1);
             Set_Sheet_Saved(sheet, Take_Next_Load_Unsaved() ? 0 : 1, 1);
+            // A Book of this one page is known by the page's name.
+            if (sheet->grid_list && Is_Live_Book(sheet->book) && sheet->book->page_count == 1)
+                Get_Sheet_File_Name(sheet, sheet->book->title, static_cast<int>(sizeof sheet->book->title) - 1);
         }
     }
     else

@@ -3,6 +3,8 @@
 #include "core/text_conversion.h"
 #include "sheet/formats/compound/compound_writer.h"
 #include "sheet/formats/excel/excel_utilities.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
 #include <algorithm>
@@ -342,9 +344,15 @@ int Write_Boundsheet_Record(Xls_Storage& storage, const char* name)
     return r.Emit(storage);
 }
 
-int Write_Sheet_Globals(Xls_Storage& storage, const char* name, const int* decimals, int count)
+namespace
 {
-    int ok = Write_Bof_Record(storage, 1) && Write_Interface_Records(storage, 0);
+
+// The workbook globals of the sheets named: BOUNDSHEETs that point at the sheet right after
+// the globals (`direct`, a single sheet) or whose offsets the XLS writer fills in later.
+int Write_Globals(Xls_Storage& storage, const std::vector<const char*>& names, int active, bool direct,
+                  const int* decimals, int count)
+{
+    int ok = Write_Bof_Record(storage, 1) && Write_Interface_Records(storage, active);
     for (int font = 0; ok && font < 5; ++font)
         ok = Write_Font_Record(storage, font);
     for (int number = 0; ok && number < 8; ++number)
@@ -368,10 +376,39 @@ int Write_Sheet_Globals(Xls_Storage& storage, const char* name, const int* decim
         ok = Write_Style_Record(storage, style);
     if (ok && Excel97(storage))
         ok = Simple(storage, 0x0160, 0);
-    ok = ok && Write_Boundsheet_Record(storage, name);
+    for (std::size_t i = 0; ok && i < names.size(); ++i)
+    {
+        ok = Write_Boundsheet_Record(storage, names[i]);
+        if (ok && !direct)
+            std::memset(storage.stream_buffer.data() + storage.boundsheet_offsets.back(), 0, 4);
+    }
     if (ok && Excel97(storage))
         ok = Record(0x008C).U16(1).U16(61).Emit(storage);
     return ok && Empty(storage, BIFF_EOF);
+}
+
+} // namespace
+
+int Write_Sheet_Globals(Xls_Storage& storage, const char* name, const int* decimals, int count)
+{
+    return Write_Globals(storage, {name}, 0, true, decimals, count);
+}
+
+int Write_Book_Globals(Xls_Storage& storage, const Book* book, const int* decimals, int count)
+{
+    return Write_Selected_Globals(storage, book, decimals, count, nullptr);
+}
+
+int Write_Selected_Globals(Xls_Storage& storage, const Book* book, const int* decimals, int count,
+                           const int16_t* chosen)
+{
+    if (book == nullptr || book->pages == nullptr)
+        return 0;
+    std::vector<const char*> names;
+    for (int32_t i = 0; i < book->page_count; ++i)
+        if (book->pages[i] && (chosen == nullptr || chosen[i]))
+            names.push_back(book->pages[i]->page_name);
+    return Write_Globals(storage, names, book->current_page, false, decimals, count);
 }
 
 int Write_Page_Setup_Records(Xls_Storage& storage)

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+struct Book;
+
 // The BIFF record codes written and read.
 enum Biff_Code : uint16_t
 {
@@ -37,6 +39,12 @@ int Write_Style_Record(Xls_Storage& storage, int style);
 // The workbook globals of a single worksheet `name`, with an XF for each of the `count`
 // distinct decimals values.
 int Write_Sheet_Globals(Xls_Storage& storage, const char* name, const int* decimals, int count);
+// The same for all pages of a Book (the current page active), or for the pages whose `chosen`
+// flag is set. Their BOUNDSHEETs carry offset 0; storage.boundsheet_offsets tells where each
+// offset lies, for the XLS writer to fill in.
+int Write_Book_Globals(Xls_Storage& storage, const Book* book, const int* decimals, int count);
+int Write_Selected_Globals(Xls_Storage& storage, const Book* book, const int* decimals, int count,
+                           const int16_t* chosen);
 // A BOUNDSHEET whose offset points at the sheet's BOF right after the globals.
 int Write_Boundsheet_Record(Xls_Storage& storage, const char* name);
 // The fixed sheet settings after the sheet's BOF and INDEX; the last record is DEFCOLWIDTH.

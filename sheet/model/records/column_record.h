@@ -40,6 +40,8 @@ struct Column
     Sheet* sheet;
     char name[NAME_LENGTH + 1];
     char description[DESCRIPTION_SIZE];
+    // A short text that engine-written book files keep with the column; empty when none.
+    char note_text[NAME_LENGTH + 1];
     char* calculation; // the calculation text, or null
     Grid_Object grid_column;
     int32_t property_id;

@@ -199,6 +199,18 @@ struct Sheet
     int16_t from_server;
     int16_t engine_has_data;
     int16_t engine_updated;
+    // The analysis a single-sheet file keeps with the sheet for the analysis side: the setup
+    // and the command lines (NUL-ended lines one after another in child blocks of the sheet, with
+    // their counts and byte lengths; null when absent), and the dummy name with its flag (0: the
+    // file wrote the name after a "-").
+    char* analysis_setup;
+    int32_t analysis_setup_count;
+    int32_t analysis_setup_length;
+    char* analysis_commands;
+    int32_t analysis_command_count;
+    int32_t analysis_commands_length;
+    char analysis_dummy_name[NAME_LENGTH + 1];
+    int16_t analysis_dummy_flag;
 
     // Where the data of a sheet read from a spreadsheet file came from: the worksheet, its cell
     // range ("A1:C10"), the Excel version (0 none, 2, 4, 5, 7, 12) with the workbook flag, and

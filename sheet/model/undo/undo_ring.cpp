@@ -830,6 +830,20 @@ void Clear_Undo(Sheet* sheet, int redo_only)
     Release_Live_Entries(sheet, Redo_Ring_Of(sheet));
 }
 
+void Discard_Recent_Undo(Sheet* sheet, int32_t count)
+{
+    if (!Is_Live_Sheet(sheet) || !sheet->undo_ring || sheet->undo_size < 1)
+        return;
+    Ring ring = Undo_Ring_Of(sheet);
+    if (ring.oldest >= sheet->undo_size || ring.newest >= sheet->undo_size)
+        return;
+    for (int32_t n = 0; n < count && ring.newest != ring.oldest; ++n)
+    {
+        Release_Entry(sheet, ring.entries[ring.newest]);
+        ring.newest = Step_Back(ring.newest, sheet->undo_size);
+    }
+}
+
 void Free_Undo_Entry(Sheet* sheet, int32_t index, int redo)
 {
     if (!Is_Live_Sheet(sheet) || index < 0 || index > sheet->undo_capacity)

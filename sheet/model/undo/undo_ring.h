@@ -35,6 +35,10 @@ void Record_Undo(Sheet* sheet, int32_t action, const void* subject);
 // their indices.
 void Clear_Undo(Sheet* sheet, int redo_only);
 
+// Releases up to `count` of the newest live entries of the undo ring, newest first, so that a
+// step an operation took on its own behalf (a column put back in its place) leaves no entry.
+void Discard_Recent_Undo(Sheet* sheet, int32_t count);
+
 // Releases what one entry owns (blocks, kept columns) and empties it.
 void Free_Undo_Entry(Sheet* sheet, int32_t index, int redo);
 

@@ -22,6 +22,7 @@
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/storage/cell_text.h"
+#include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/unloaded_cells.h"
 #include "sheet/model/storage/value_storage.h"
 #include "tests/outside_programs.h"
@@ -671,6 +672,214 @@ TEST_F(Book_View_Only_Test, AFactorOfThreeLevelsInATableWithMarginsIsUnpackedAtF
         EXPECT_EQ(codes, (std::vector<double>{1, 2, 3, 4, 2})) << (mode ? mode : "plain");
         Close_All();
     }
+}
+
+} // namespace
+
+namespace
+{
+
+std::vector<double> Numbers_Of(Column* column)
+{
+    std::vector<double> values;
+    int32_t row = 0;
+    for (Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
+        values.push_back(node->value.number);
+    return values;
+}
+
+// The records of a book file: where each starts (its type word) and ends.
+struct Record_Place
+{
+    int16_t type;
+    std::size_t start;
+    std::size_t end;
+};
+
+std::vector<Record_Place> Records_Of(const std::string& bytes)
+{
+    std::vector<Record_Place> places;
+    std::size_t at = 12; // magic, byte-order mark, book count
+    while (at + 6 <= bytes.size())
+    {
+        int16_t type = 0;
+        int32_t length = 0;
+        std::memcpy(&type, bytes.data() + at, 2);
+        std::memcpy(&length, bytes.data() + at + 2, 4);
+        places.push_back({type, at, at + 6 + static_cast<std::size_t>(length)});
+        at += 6 + static_cast<std::size_t>(length);
+    }
+    return places;
+}
+
+std::string Record(int16_t type, const std::string& body)
+{
+    std::string bytes(6, '\0');
+    const auto length = static_cast<int32_t>(body.size());
+    std::memcpy(bytes.data(), &type, 2);
+    std::memcpy(bytes.data() + 2, &length, 4);
+    return bytes + body;
+}
+
+class Book_Update_Test : public Book_Reader_Test
+{
+protected:
+    // A book file of one vector page of `rows` rows with the variates given.
+    std::string Page_File(int32_t rows, const std::vector<std::pair<std::string, std::vector<double>>>& columns)
+    {
+        Sheet* page = New_Sheet();
+        for (const auto& [name, values] : columns)
+            Add_Column(page, COLUMN_VARIATE, name.c_str(), rows, values);
+        Give_Rows(page, rows);
+        const std::string path = Save(page->book, "engine.qwb");
+        Close_Book(page->book, 0);
+        return path;
+    }
+
+    // The open sheet "trial": plot 1..3 and yield 4..6, yield 17 wide.
+    Sheet* Trial()
+    {
+        Sheet* sheet = New_Window_Sheet();
+        Add_Column(sheet, COLUMN_VARIATE, "plot", 3, {1, 2, 3});
+        Column* yield = Add_Column(sheet, COLUMN_VARIATE, "yield", 3, {4, 5, 6});
+        Give_Rows(sheet, 3);
+        yield->width = 17;
+        yield->empty_mark = 0;
+        std::snprintf(sheet->file_name, sizeof sheet->file_name, "%s", "trial.qwb");
+        return sheet;
+    }
+};
+
+TEST_F(Book_Update_Test, A_Page_Of_The_Targets_Shape_Replaces_Its_Columns_In_Place)
+{
+    const std::string path = Page_File(3, {{"yield", {40, 50, 60}}, {"height", {7, 8, 9}}});
+    Sheet* sheet = Trial();
+    const int books = Open_Book_Count();
+    ASSERT_EQ(Set_Update_Sheet(sheet), 1);
+    ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1);
+    EXPECT_EQ(Open_Book_Count(), books);
+    EXPECT_EQ(sheet->book->page_count, 1);
+    ASSERT_EQ(sheet->column_count, 3);
+    Column* yield = Get_Column_Pointer(sheet, 2);
+    EXPECT_STREQ(yield->name, "yield");
+    EXPECT_EQ(Numbers_Of(yield), (std::vector<double>{40, 50, 60}));
+    EXPECT_EQ(yield->width, 17);
+    EXPECT_STREQ(Get_Column_Pointer(sheet, 3)->name, "height");
+    EXPECT_EQ(Get_Update_Sheet(), nullptr); // the target is for one read
+    // Again: the columns can be replaced once more.
+    ASSERT_EQ(Set_Update_Sheet(sheet), 1);
+    ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1);
+    EXPECT_EQ(sheet->column_count, 3);
+
+    // Without the update flag the page's columns are added after the target's.
+    ASSERT_EQ(Set_Update_Sheet(sheet), 1);
+    ASSERT_EQ(Read_Book(path.c_str(), nullptr, 0), 1);
+    EXPECT_EQ(sheet->column_count, 5);
+    EXPECT_EQ(sheet->book->page_count, 1);
+}
+
+TEST_F(Book_Update_Test, A_Page_Of_Another_Length_Becomes_A_New_Page_And_A_Restriction_Update_Fails)
+{
+    const std::string path = Page_File(2, {{"yield", {40, 50}}});
+    Sheet* sheet = Trial();
+    shell.answers = {ANSWER_NO};
+    ASSERT_EQ(Set_Update_Sheet(sheet), 1);
+    ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1);
+    EXPECT_EQ(shell.questions.back(), "Spreadsheet columns requested for update are an incompatible length.\nDo you "
+                                      "want to delete any columns of the same names from the existing spreadsheet?");
+    EXPECT_EQ(sheet->book->page_count, 2);
+    EXPECT_EQ(Numbers_Of(Get_Column_Pointer(sheet, 2)), (std::vector<double>{4, 5, 6}));
+
+    // The engine's restriction update (Record 48) of another length fails with its reason alone.
+    std::string bytes = Read_File(path);
+    const std::vector<Record_Place> places = Records_Of(bytes);
+    const auto page = std::find_if(places.begin(), places.end(), [](const Record_Place& r) { return r.type == 16; });
+    ASSERT_NE(page, places.end());
+    bytes.insert(page->start, Record(48, ""));
+    const std::string restricting = folder.Path("restricting.qwb");
+    Write_File(restricting, bytes);
+    shell.messages.clear();
+    ASSERT_EQ(Set_Update_Sheet(sheet), 1);
+    EXPECT_EQ(Read_Book(restricting.c_str(), nullptr, 1), 0);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, "Spreadsheet restriction update failed due to incompatible column length");
+    EXPECT_EQ(sheet->book->page_count, 2);
+}
+
+TEST_F(Book_Update_Test, A_Matrix_Target_Is_Replaced_By_The_Page_That_Takes_Its_Identity)
+{
+    const std::string path = Page_File(2, {{"x", {1, 2}}});
+    Sheet* matrix = New_Window_Sheet();
+    matrix->sheet_type = SHEET_MATRIX;
+    Add_Column(matrix, COLUMN_MATRIX, "1", 2, {1, 0});
+    Give_Rows(matrix, 2);
+    std::snprintf(matrix->file_name, sizeof matrix->file_name, "%s", "distances.qwb");
+    std::snprintf(matrix->page_name, 32, "%s", "Distances");
+    Book* book = matrix->book;
+    shell.answers = {ANSWER_YES};
+    ASSERT_EQ(Set_Update_Sheet(matrix), 1);
+    ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1);
+    EXPECT_EQ(shell.questions.back(),
+              "A QuarNel Spreadsheet requested for update has changed to an incompatible type.\nDo you want to delete "
+              "the old spreadsheet?");
+    ASSERT_EQ(book->page_count, 1);
+    Sheet* fresh = book->pages[0];
+    EXPECT_EQ(fresh->sheet_type, SHEET_VECTOR);
+    EXPECT_STREQ(fresh->file_name, "distances.qwb");
+    EXPECT_STREQ(fresh->page_name, "Distances");
+    EXPECT_EQ(Get_Current_Sheet(), fresh);
+}
+
+TEST_F(Book_Update_Test, A_One_Way_Table_Updates_In_Place_Only_From_A_Page_Of_Its_Factor)
+{
+    Sheet* table = New_Window_Sheet();
+    table->sheet_type = SHEET_TABLE;
+    table->table_ways = 1;
+    Add_Factor(table, "block", 3, 3, {1, 2, 3});
+    Add_Column(table, COLUMN_TABLE_BODY, "yield", 3, {4, 5, 6});
+    Give_Rows(table, 3);
+    const std::string path = Save(table->book, "table.qwb");
+    Get_Column_Pointer(table, 2)->value_first->value.number = 0;
+    EXPECT_EQ(Match_Book_Table(table, nullptr, path.c_str()), 1);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, 5, SEEK_SET);
+    EXPECT_EQ(Match_Book_Table(table, file, nullptr), 1);
+    EXPECT_EQ(std::ftell(file), 5); // put back where it was
+    std::fclose(file);
+
+    const int32_t columns = table->column_count;
+    ASSERT_EQ(Set_Update_Sheet(table), 1);
+    ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1);
+    EXPECT_EQ(table->column_count, columns);
+    EXPECT_EQ(table->book->page_count, 1);
+    EXPECT_EQ(Get_Column_Pointer(table, 1)->column_type, COLUMN_FACTOR);
+    EXPECT_EQ(Numbers_Of(Get_Column_Pointer(table, 2)), (std::vector<double>{4, 5, 6}));
+
+    // A factor of another name, or a sheet of another kind, does not match.
+    std::snprintf(Get_Column_Pointer(table, 1)->name, sizeof Get_Column_Pointer(table, 1)->name, "%s", "rep");
+    EXPECT_EQ(Match_Book_Table(table, nullptr, path.c_str()), 0);
+    table->table_ways = 2;
+    EXPECT_EQ(Match_Book_Table(table, nullptr, path.c_str()), 0);
+}
+
+TEST_F(Book_Update_Test, A_Columns_Note_Text_Is_Kept_And_The_Row_Labels_Are_Numbered)
+{
+    const std::string path = Page_File(3, {{"yield", {4, 5, 6}}});
+    std::string bytes = Read_File(path);
+    const std::vector<Record_Place> places = Records_Of(bytes);
+    const auto column = std::find_if(places.begin(), places.end(), [](const Record_Place& r) { return r.type == 64; });
+    ASSERT_NE(column, places.end());
+    bytes.insert(column->end, Record(124, std::string("\x0a", 1) + "dry weight"));
+    const std::string noted = folder.Path("noted.qwb");
+    Write_File(noted, bytes);
+    Book* book = Read(noted);
+    ASSERT_NE(book, nullptr) << (shell.messages.empty() ? "" : shell.messages.back().text);
+    for (const Recorded_Message& message : shell.messages)
+        ADD_FAILURE() << "message: " << message.text;
+    Sheet* sheet = book->pages[0];
+    EXPECT_STREQ(Get_Column_Pointer(sheet, 1)->note_text, "dry weight");
+    EXPECT_EQ(Numbers_Of(sheet->first_column), (std::vector<double>{1, 2, 3}));
 }
 
 } // namespace

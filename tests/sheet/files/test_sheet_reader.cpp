@@ -14,7 +14,11 @@
 #include "sheet/files/sheet_file/sheet_file_reader.h"
 #include "sheet/files/sheet_file/text_suffixes.h"
 #include "sheet/model/columns/sheet_pointer.h"
+#include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_lists.h"
+#include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/registry/book_list.h"
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/rows/saved_restrictions.h"
@@ -609,6 +613,342 @@ TEST_F(Sheet_Reader_Test, Suffixed_Names_Keep_What_They_Were_In_Their_Descriptio
     ASSERT_EQ(Number_Text_Suffixes(sheet), 1);
     EXPECT_STREQ(column->name, "x[1][2]");
     EXPECT_STREQ(column->description, "['low'][2]");
+}
+
+} // namespace
+
+namespace
+{
+
+// A version-3 vector file of variates, each with its values, and the flags given.
+std::string Variates(int32_t rows, const std::vector<std::pair<std::string, std::vector<double>>>& columns,
+                     int32_t flags = 0)
+{
+    Bytes bytes = Header_V3(static_cast<int32_t>(columns.size()), rows, flags);
+    for (const auto& [name, values] : columns)
+    {
+        Heading_V3(bytes, COLUMN_VARIATE, static_cast<int32_t>(values.size()), name).Int(-1);
+        for (double value : values)
+            bytes.Real(value);
+    }
+    return bytes.Get();
+}
+
+std::vector<double> Values_Of(Column* column)
+{
+    std::vector<double> values;
+    int32_t row = 0;
+    for (Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
+        values.push_back(node->value.number);
+    return values;
+}
+
+class Sheet_Updates : public Sheet_Reader_Test
+{
+protected:
+    // An open vector sheet "trial" of three rows: plot 1..3 and yield 4..6, yield 17 wide.
+    Sheet* Trial()
+    {
+        Sheet* sheet = New_Window_Sheet();
+        Add_Column(sheet, COLUMN_VARIATE, "plot", 3, {1, 2, 3});
+        Column* yield = Add_Column(sheet, COLUMN_VARIATE, "yield", 3, {4, 5, 6});
+        Give_Rows(sheet, 3);
+        yield->width = 17;
+        yield->empty_mark = 0;
+        std::snprintf(sheet->file_name, sizeof sheet->file_name, "%s", "trial.qsh");
+        return sheet;
+    }
+
+    int16_t Update(Sheet* sheet, const std::string& bytes)
+    {
+        const std::string path = folder.Path("engine.qsh");
+        Write_File(path, bytes);
+        return Read_Sheet_File(sheet, path.c_str(), 1);
+    }
+};
+
+TEST_F(Sheet_Updates, A_File_Of_The_Sheets_Shape_Replaces_Its_Columns_In_Place)
+{
+    Sheet* sheet = Trial();
+    const int books = Open_Book_Count();
+    ASSERT_EQ(Update(sheet, Variates(3, {{"yield", {40, 50, 60}}, {"height", {7, 8, 9}}})), 1);
+    EXPECT_EQ(Open_Book_Count(), books);
+    EXPECT_EQ(Get_Current_Sheet(), sheet);
+    ASSERT_EQ(sheet->column_count, 3);
+    Column* yield = Get_Column_Pointer(sheet, 2);
+    EXPECT_STREQ(yield->name, "yield");
+    EXPECT_EQ(Values_Of(yield), (std::vector<double>{40, 50, 60}));
+    EXPECT_EQ(yield->width, 17);
+    EXPECT_STREQ(Get_Column_Pointer(sheet, 3)->name, "height");
+    EXPECT_STREQ(sheet->file_name, "trial.qsh");
+    EXPECT_TRUE(shell.questions.empty());
+    // The same file again updates the same columns: nothing is left marked as replaced.
+    ASSERT_EQ(Update(sheet, Variates(3, {{"yield", {41, 51, 61}}})), 1);
+    EXPECT_EQ(Values_Of(Get_Column_Pointer(sheet, 2)), (std::vector<double>{41, 51, 61}));
+    EXPECT_EQ(sheet->column_count, 3);
+}
+
+TEST_F(Sheet_Updates, A_Subset_On_Update_Sheet_Takes_The_Values_Into_Its_Unrestricted_Rows)
+{
+    Sheet* sheet = Trial();
+    sheet->subset_on_update = 1;
+    sheet->restriction_active = 1;
+    sheet->restricted_count = 1;
+    sheet->first_row->next->restricted = 1;
+    ASSERT_EQ(Update(sheet, Variates(2, {{"yield", {40, 60}}})), 1);
+    ASSERT_EQ(sheet->column_count, 2);
+    const std::vector<double> values = Values_Of(Get_Column_Pointer(sheet, 2));
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0], 40);
+    EXPECT_TRUE(Is_Missing_Value(values[1], sheet->missing_value));
+    EXPECT_EQ(values[2], 60);
+}
+
+TEST_F(Sheet_Updates, A_File_Of_Another_Length_Loads_Into_A_New_Sheet_After_The_Question)
+{
+    Sheet* sheet = Trial();
+    shell.answers = {ANSWER_YES};
+    ASSERT_EQ(Update(sheet, Variates(2, {{"yield", {40, 50}}})), 1);
+    ASSERT_EQ(shell.questions.size(), 1u);
+    EXPECT_EQ(shell.questions[0], "Spreadsheet columns requested for update are an incompatible length.\nDo you "
+                                  "want to delete any columns of the same names from the existing spreadsheet?");
+    Sheet* loaded = Get_Current_Sheet();
+    ASSERT_NE(loaded, sheet);
+    EXPECT_EQ(loaded->row_count, 2);
+    // Yes: the old sheet's column of that name went.
+    EXPECT_EQ(sheet->column_count, 1);
+    EXPECT_EQ(Find_Column_By_Name(sheet, "yield"), nullptr);
+}
+
+TEST_F(Sheet_Updates, A_Restriction_Update_Of_Another_Length_Fails_With_Its_Reason)
+{
+    Sheet* sheet = Trial();
+    sheet->from_server = 1;
+    sheet->subset_on_update = 1;
+    sheet->restriction_active = 1;
+    EXPECT_EQ(Update(sheet, Variates(2, {{"r", {1, 0}}}, Sheet_Flag_Mask(SHEET_BIT_RESTRICTION_UNDO))), 0);
+    EXPECT_TRUE(shell.Saw_Message("Spreadsheet restriction update failed due to\nRestrict/Filter>Subset on Update "
+                                  "being enabled\nTurn this off for a Logical Restriction/Filter to work"));
+    EXPECT_EQ(Get_Column_Pointer(sheet, 2)->value_first->value.number, 4);
+
+    sheet->subset_on_update = 0;
+    Get_Spreadsheet_Options()->auto_ignore_empty = 1;
+    shell.answers = {ANSWER_YES};
+    EXPECT_EQ(Update(sheet, Variates(2, {{"r", {1, 0}}}, Sheet_Flag_Mask(SHEET_BIT_RESTRICTION_UNDO))), 0);
+    EXPECT_EQ(Get_Spreadsheet_Options()->auto_ignore_empty, 0); // Yes turned it off
+    EXPECT_EQ(Update(sheet, Variates(2, {{"r", {1, 0}}}, Sheet_Flag_Mask(SHEET_BIT_RESTRICTION_UNDO))), 0);
+    EXPECT_TRUE(shell.Saw_Message("Spreadsheet restriction update failed due to incompatible column length"));
+}
+
+TEST_F(Sheet_Updates, A_Matrix_Sheet_Is_Replaced_By_A_New_Sheet_That_Takes_Its_Identity)
+{
+    Sheet* matrix = New_Window_Sheet();
+    matrix->sheet_type = SHEET_MATRIX;
+    std::snprintf(matrix->structure_name, sizeof matrix->structure_name, "%s", "M");
+    Add_Column(matrix, COLUMN_MATRIX, "1", 2, {1, 0});
+    Give_Rows(matrix, 2);
+    std::snprintf(matrix->file_name, sizeof matrix->file_name, "%s", "distances.qsh");
+    std::snprintf(matrix->page_name, 32, "%s", "Distances");
+    Book* book = matrix->book;
+
+    // A vector file asks first; No leaves the matrix beside the new sheet.
+    shell.answers = {ANSWER_NO};
+    ASSERT_EQ(Update(matrix, Variates(2, {{"x", {1, 2}}})), 1);
+    EXPECT_EQ(shell.questions.back(),
+              "A QuarNel Spreadsheet requested for update has changed to an incompatible type.\nDo you want to delete "
+              "the old spreadsheet?");
+    EXPECT_NE(Get_Current_Sheet(), matrix);
+    EXPECT_EQ(matrix->book, book);
+    EXPECT_EQ(book->page_count, 1);
+
+    shell.answers = {ANSWER_YES};
+    ASSERT_EQ(Update(matrix, Variates(2, {{"x", {3, 4}}})), 1);
+    Sheet* fresh = Get_Current_Sheet();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_EQ(book->page_count, 1);
+    EXPECT_EQ(book->pages[0], fresh);
+    EXPECT_EQ(fresh->book, book);
+    EXPECT_EQ(fresh->sheet_type, SHEET_VECTOR);
+    EXPECT_STREQ(fresh->file_name, "distances.qsh");
+    EXPECT_STREQ(fresh->page_name, "Distances");
+}
+
+TEST_F(Sheet_Updates, An_Update_Of_A_Sheet_That_Is_Gone_Asks_To_Make_It_Again)
+{
+    Sheet* sheet = Trial();
+    const std::string bytes = Variates(3, {{"yield", {40, 50, 60}}});
+    Deallocate_Sheet(sheet, 1, 0);
+    Sheet dead{};
+    shell.answers = {ANSWER_NO};
+    EXPECT_EQ(Update(&dead, bytes), 0);
+    EXPECT_EQ(shell.questions.back(),
+              "QuarNel Spreadsheet not found for update from server.\nDo you want to recreate the spreadsheet?");
+    shell.answers = {ANSWER_YES};
+    EXPECT_EQ(Update(&dead, bytes), 1);
+    ASSERT_NE(Get_Current_Sheet(), nullptr);
+    EXPECT_EQ(Values_Of(Get_Column_Pointer(Get_Current_Sheet(), 1)), (std::vector<double>{40, 50, 60}));
+}
+
+TEST_F(Sheet_Updates, An_Added_File_Brings_The_Sheet_To_Its_Missing_Value)
+{
+    Sheet* sheet = Trial();
+    sheet->missing_value = -1e300;
+    Get_Column_Pointer(sheet, 2)->value_first->value.number = -1e300;
+    const std::string path = folder.Path("add.qsh");
+    Write_File(path, Variates(3, {{"height", {7, -1e307, 9}}}));
+    ASSERT_EQ(Read_Sheet_File(sheet, path.c_str(), 0), 1);
+    EXPECT_EQ(sheet->missing_value, -1e307);
+    EXPECT_EQ(Get_Column_Pointer(sheet, 2)->value_first->value.number, -1e307); // missing as the file has it
+    EXPECT_TRUE(Is_Missing_Value(Get_Column_Pointer(sheet, 3)->value_first->next->value.number, -1e307));
+}
+
+TEST_F(Sheet_Updates, Genotype_Scores_Are_Recoded_When_The_File_Asks)
+{
+    Bytes bytes = Header_V3(1, 2, Sheet_Flag_Mask(SHEET_BIT_GENOTYPE_SCORES));
+    // A factor of two levels labelled "1/1" and "1/2".
+    Heading_V3(bytes, COLUMN_FACTOR, 2, "marker");
+    bytes.Int(2).Int(0).Int(2).Int(2).Int(3).Text("1/1").Text("1/2").Real(2).Real(1);
+    Sheet* sheet = Load_Bytes(bytes.Get());
+    ASSERT_NE(sheet, nullptr);
+    Column* marker = Get_Column_Pointer(sheet, 1);
+    ASSERT_EQ(marker->nlevels, 3);
+    EXPECT_EQ(Read_Labels(marker), (std::vector<std::string>{"1/1", "1/2", "-/-"}));
+    EXPECT_NE(marker->level_colours, nullptr);
+}
+
+TEST_F(Sheet_Updates, The_Seasons_Of_A_Field_Plan_File_Are_Read_Past)
+{
+    std::string raw = Header_V3(1, 1, Sheet_Flag_Mask(SHEET_BIT_SEASONS) | Sheet_Flag_Mask(SHEET_BIT_COLUMN_COLOURS)).Get();
+    Bytes body;
+    Heading_V3(body, COLUMN_VARIATE, 1, "x").Int(-1).Real(5);
+    raw += body.Get();
+    Bytes section;
+    section.Int(2).Int(3);
+    raw += section.Get() + std::string(3 + 8, 'a');
+    Bytes second;
+    second.Int(2);
+    raw += second.Get() + std::string(2 + 8, 'b');
+    Bytes rest;
+    rest.Int(2).Int(10).Int(20).Real(1).Real(2);
+    rest.Int(1).Int(1).Int(7).Int(9); // the column colours after them
+    raw += rest.Get();
+    Sheet* sheet = Load_Bytes(raw);
+    ASSERT_NE(sheet, nullptr);
+    for (const Recorded_Message& message : shell.messages)
+        ADD_FAILURE() << "message: " << message.text;
+    EXPECT_EQ(Get_Column_Pointer(sheet, 1)->column_text_colour, 7);
+    EXPECT_EQ(Get_Column_Pointer(sheet, 1)->column_background, 9);
+
+    // A season of 41 name bytes is no season.
+    Bytes bad = Header_V3(1, 1, Sheet_Flag_Mask(SHEET_BIT_SEASONS));
+    Heading_V3(bad, COLUMN_VARIATE, 1, "x").Int(-1).Real(5);
+    bad.Int(1).Int(41);
+    ASSERT_NE(Load_Bytes(bad.Get() + std::string(49, 'c')), nullptr);
+    EXPECT_TRUE(shell.Saw_Message("Plotrun file " + folder.Path("made.qsh") + " has corrupt seasons"));
+}
+
+TEST_F(Sheet_Updates, The_Analysis_Section_Comes_Back_As_It_Was_Written)
+{
+    Bytes bytes = Header_V3(1, 1, Sheet_Flag_Mask(SHEET_BIT_ANALYSIS));
+    Heading_V3(bytes, COLUMN_VARIATE, 1, "x").Int(-1).Real(5);
+    // Setup "a" and "" (3 bytes with terminators), dummy name "-d", commands "anova x".
+    bytes.Int(3).Int(2).Text("a").Text("").Text("-d").Int(8).Int(1).Text("anova x");
+    Sheet* sheet = Load_Bytes(bytes.Get());
+    ASSERT_NE(sheet, nullptr);
+    for (const Recorded_Message& message : shell.messages)
+        ADD_FAILURE() << "message: " << message.text;
+    ASSERT_EQ(sheet->analysis_setup_count, 2);
+    EXPECT_STREQ(sheet->analysis_setup, "a");
+    EXPECT_STREQ(sheet->analysis_setup + 2, "");
+    EXPECT_STREQ(sheet->analysis_dummy_name, "d");
+    EXPECT_EQ(sheet->analysis_dummy_flag, 0);
+    ASSERT_EQ(sheet->analysis_command_count, 1);
+    EXPECT_STREQ(sheet->analysis_commands, "anova x");
+    // Written again, the section holds the same bytes.
+    const std::string written = Written(sheet, 3);
+    const std::string section = Bytes().Int(3).Int(2).Text("a").Text("").Text("-d").Int(8).Int(1).Text("anova x").Get();
+    EXPECT_NE(written.find(section), std::string::npos);
+
+    // Lines longer than their total, a huge total: the read fails with the message.
+    Bytes longer = Header_V3(1, 1, Sheet_Flag_Mask(SHEET_BIT_ANALYSIS));
+    Heading_V3(longer, COLUMN_VARIATE, 1, "x").Int(-1).Real(5);
+    longer.Int(2).Int(2).Text("abc").Text("d").Int(0).Int(0);
+    Load_Bytes(longer.Get(), 0);
+    EXPECT_TRUE(shell.Saw_Message("Corrupt Analysis command in QSH file"));
+    Bytes huge = Header_V3(1, 1, Sheet_Flag_Mask(SHEET_BIT_ANALYSIS));
+    Heading_V3(huge, COLUMN_VARIATE, 1, "x").Int(-1).Real(5);
+    huge.Int(2000001);
+    Load_Bytes(huge.Get(), 0);
+    EXPECT_TRUE(shell.Saw_Message("Invalid analysis setup length in QSH File."));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(Sheet_Updates, The_Column_Factor_Of_A_Two_Way_Table_Is_Read_With_Its_Date_Levels)
+{
+    Bytes bytes;
+    bytes.Int(SHEET_FILE_MAGIC_V3).Int(SHEET_TABLE).Int(2).Int(2).Real(-1e307);
+    bytes.Int(0).Int(0).Int(Sheet_Flag_Mask(SHEET_BIT_COLUMN_FACTOR)).Int(0).Int(0);
+    // Two ways without margins, the table "T" with its body columns named by level values, the
+    // column factor "Year".
+    bytes.Int(2).Int(0).Int(0).Text("T").Int(1).Text("Year");
+    Heading_V3(bytes, COLUMN_FACTOR, 2, "block");
+    bytes.Int(2).Int(0).Int(2).Int(2).Int(1).Text("a").Text("b").Real(1).Real(2);
+    Heading_V3(bytes, COLUMN_TABLE_BODY, 2, "40000").Int(-1).Real(5).Real(6);
+    // The settings: a description, dated levels in date format 1 of the spreadsheet's base, 2 decimals.
+    bytes.Text("Year of harvest").Int(5).Int(1).Int(2);
+    Sheet* sheet = Load_Bytes(bytes.Get());
+    ASSERT_NE(sheet, nullptr);
+    for (const Recorded_Message& message : shell.messages)
+        ADD_FAILURE() << "message: " << message.text;
+    EXPECT_EQ(sheet->row_factor_kind, 5);
+    EXPECT_EQ(sheet->row_factor_number, 1);
+    EXPECT_EQ(sheet->row_factor_decimals, 2);
+    Column* body = Get_Column_Pointer(sheet, 2);
+    ASSERT_NE(body, nullptr);
+    std::string date;
+    ASSERT_EQ(Write_Date(&date, 40000, 0, 1), 1);
+    EXPECT_STREQ(body->name, date.c_str());
+
+    // A date word of the engine's base is kept negated; a bad code warns and takes 1.
+    Bytes engine = bytes;
+    std::string raw = engine.Get();
+    raw.replace(raw.size() - 8, 4, std::string("\x43\x00\x00\x00", 4)); // 67: code 3, engine base
+    sheet = Load_Bytes(raw);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->row_factor_number, -3);
+    raw.replace(raw.size() - 8, 4, std::string("\x2d\x00\x00\x00", 4)); // 45: no such code
+    sheet = Load_Bytes(raw);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(shell.Saw_Message("Unknown Date format in table factor."));
+    EXPECT_EQ(sheet->row_factor_number, 1);
+}
+
+TEST_F(Sheet_Updates, A_Scratch_File_Keeps_No_Undo_And_Leaves_The_Current_Sheet)
+{
+    Sheet* before = Trial();
+    Set_Current_Sheet(before);
+    const std::string path = folder.Path("scratch.qsh");
+    Write_File(path, Variates(2, {{"x", {1, 2}}}, Sheet_Flag_Mask(SHEET_BIT_SCRATCH)));
+    Set_Windowless_Build(0);
+    shell.make_windows = true;
+    Set_Target_Book(nullptr);
+    const int16_t read = Read_Sheet_File(nullptr, path.c_str(), 0);
+    shell.make_windows = false;
+    Set_Windowless_Build(1);
+    ASSERT_EQ(read, 1);
+    EXPECT_EQ(Get_Current_Sheet(), before);
+    Sheet* scratch = nullptr;
+    for (int n = 1; Book* book = Get_Open_Book(n); ++n)
+        for (int32_t p = 0; p < book->page_count; ++p)
+            if (book->pages[p] != before)
+                scratch = book->pages[p];
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_EQ(scratch->undo_ring, nullptr);
+    EXPECT_EQ(scratch->undo_size, 0);
 }
 
 } // namespace

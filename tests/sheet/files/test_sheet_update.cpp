@@ -7,12 +7,20 @@
 #include "sheet/files/sheet_update/column_update.h"
 #include "sheet/files/sheet_update/column_value_bases.h"
 #include "sheet/files/sheet_update/genotype_scores.h"
+#include "sheet/files/sheet_update/sheet_identity.h"
 #include "sheet/files/sheet_update/sheet_loaded.h"
 #include "sheet/files/sheet_update/table_update_check.h"
 #include "sheet/files/sheet_update/update_state.h"
 #include "sheet/model/columns/sheet_pointers.h"
 #include "sheet/model/factors/level_lists.h"
+#include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/registry/sheet_source.h"
+#include "sheet/model/undo/undo_entry.h"
 #include "sheet/model/storage/column_access.h"
 
 #include <cstring>
@@ -330,3 +338,156 @@ TEST_F(Sheet_Update_Test, The_Update_Depth_Never_Goes_Below_Zero)
 }
 
 } // namespace
+
+namespace
+{
+
+int32_t Live_Undo_Entries(const Sheet* sheet)
+{
+    if (sheet->undo_size < 1)
+        return 0;
+    return (sheet->undo_newest - sheet->undo_oldest + sheet->undo_size) % sheet->undo_size;
+}
+
+} // namespace
+
+TEST_F(Sheet_Update_Test, Putting_The_New_Column_In_The_Old_Place_Leaves_No_Undo_Entry_Of_Its_Own)
+{
+    Sheet* sheet = New_Window_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    Add_Column(sheet, COLUMN_VARIATE, "plot", 3, {1, 2, 3});
+    Column* old = Add_Column(sheet, COLUMN_VARIATE, "yield", 3, {4, 5, 6});
+    Add_Column(sheet, COLUMN_VARIATE, "moisture", 3, {7, 8, 9});
+    Give_Rows(sheet, 3);
+    Column* fresh = Add_Column(sheet, COLUMN_VARIATE, "yield", 3, {40, 50, 60});
+    const int32_t before = Live_Undo_Entries(sheet);
+    int32_t removed = 0;
+    ASSERT_EQ(Update_Loaded_Column(fresh, old, 0, 1, 1, &removed), 1);
+    EXPECT_EQ(fresh->position, 2);
+    // The old column deleted (-1) and the new one added (-2); the move is part of the update.
+    EXPECT_EQ(Live_Undo_Entries(sheet), before + 2);
+    EXPECT_EQ(sheet->undo_ring[sheet->undo_newest].action, UNDO_COLUMN_ADDED);
+    EXPECT_EQ(sheet->undo_ring[sheet->undo_newest].subject.column, fresh);
+}
+
+TEST_F(Sheet_Update_Test, An_Added_File_Does_Not_Bring_A_Second_Unit_Column)
+{
+    Sheet* sheet = New_Sheet();
+    Add_Column(sheet, COLUMN_UNIT_TEXT, "plots", 3);
+    Add_Column(sheet, COLUMN_VARIATE, "yield", 3, {4, 5, 6});
+    Give_Rows(sheet, 3);
+    ASSERT_EQ(sheet->label_column_count, 2);
+    const int32_t columns = sheet->column_count;
+
+    // The file's own unit column goes again; its data columns stay.
+    Column* unit = Add_Column(sheet, COLUMN_UNIT_TEXT, "units", 3);
+    int32_t removed = 0;
+    ASSERT_EQ(Update_Loaded_Column(unit, nullptr, 1, 0, 1, &removed), 1);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(sheet->column_count, columns);
+    EXPECT_EQ(sheet->label_column_count, 2);
+    EXPECT_STREQ(Get_Column_Pointer(sheet, 1)->name, "plots");
+    Column* more = Add_Column(sheet, COLUMN_VARIATE, "height", 3, {1, 2, 3});
+    ASSERT_EQ(Update_Loaded_Column(more, nullptr, 1, 0, 1, &removed), 1);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(sheet->column_count, columns + 1);
+
+    // A sheet without a unit column takes the file's.
+    Sheet* plain = New_Sheet();
+    Add_Column(plain, COLUMN_VARIATE, "yield", 3, {4, 5, 6});
+    Give_Rows(plain, 3);
+    Column* first_unit = Add_Column(plain, COLUMN_UNIT_TEXT, "units", 3);
+    ASSERT_EQ(Update_Loaded_Column(first_unit, nullptr, 1, 0, 1, &removed), 1);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(Get_Column_Pointer(plain, 1), first_unit);
+}
+
+TEST_F(Sheet_Update_Test, A_Replacing_Sheet_Takes_The_Old_Sheets_Identity_And_Place)
+{
+    Sheet* old = New_Sheet();
+    Add_Column(old, COLUMN_UNIT_TEXT, "plots", 2);
+    Column* old_yield = Add_Column(old, COLUMN_VARIATE, "yield", 2, {1, 2});
+    Add_Column(old, COLUMN_VARIATE, "height", 2, {3, 4});
+    Give_Rows(old, 2);
+    Book* book = old->book;
+    book->loading = 1; // pages of a windowless Book, as a reader makes them
+    Set_Target_Book(book);
+    Sheet* other = Create_Spreadsheet_Window();
+    ASSERT_NE(other, nullptr);
+    Set_Target_Book(book);
+    Sheet* fresh = Create_Spreadsheet_Window();
+    ASSERT_NE(fresh, nullptr);
+    book->loading = 0;
+    ASSERT_EQ(book->page_count, 3);
+    ASSERT_EQ(fresh->book, book);
+    book->current_page = old->page_index;
+
+    std::snprintf(old->file_name, sizeof old->file_name, "%s", "trial.qsh");
+    std::snprintf(old->folder, sizeof old->folder, "%s", "/data/trials");
+    old->loaded_number = 7;
+    old->save_format = 3;
+    old->focus_column = 2;
+    old->focus_row = 1;
+    old->window_rect = {10, 20, 300, 400};
+    std::snprintf(old->page_name, 32, "%s", "Harvest");
+    char lines[] = "first line\n\nthird line";
+    Append_Sheet_Description(old, lines);
+    old_yield->width = 19;
+    old_yield->justification = 2;
+
+    // The file held no unit column: the widths go by place among the data columns.
+    Add_Column(fresh, COLUMN_VARIATE, "yield", 2, {5, 6});
+    Add_Column(fresh, COLUMN_VARIATE, "height", 2, {7, 8});
+    Give_Rows(fresh, 2);
+    fresh->from_server = 1;
+    Copy_Sheet_Identity(fresh, old, 0, 1, 1, 0);
+
+    // The old sheet is closed (its memory is gone): only the two others are left.
+    ASSERT_EQ(book->page_count, 2);
+    EXPECT_EQ(book->pages[0], fresh);
+    EXPECT_EQ(fresh->page_index, 0);
+    EXPECT_EQ(book->pages[1], other);
+    EXPECT_EQ(other->page_index, 1);
+    EXPECT_EQ(book->current_page, 0);
+    EXPECT_EQ(Get_Current_Sheet(), fresh);
+    EXPECT_STREQ(fresh->file_name, "trial.qsh");
+    EXPECT_STREQ(fresh->folder, "/data/trials");
+    EXPECT_EQ(fresh->loaded_number, 7);
+    EXPECT_EQ(fresh->save_format, 3);
+    EXPECT_EQ(fresh->focus_column, 2);
+    EXPECT_EQ(fresh->focus_row, 1);
+    EXPECT_EQ(fresh->window_rect.left, 20);
+    EXPECT_EQ(fresh->window_rect.right, 400);
+    EXPECT_STREQ(fresh->page_name, "Harvest");
+    EXPECT_EQ(fresh->from_server, 0);
+    ASSERT_EQ(fresh->description_line_count, 3);
+    EXPECT_STREQ(fresh->description_lines, "first line");
+    EXPECT_STREQ(fresh->description_lines + 11, "");
+    EXPECT_STREQ(fresh->description_lines + 12, "third line");
+    EXPECT_EQ(Get_Column_Pointer(fresh, 1)->width, 19);
+    EXPECT_EQ(Get_Column_Pointer(fresh, 1)->justification, 2);
+}
+
+TEST_F(Sheet_Update_Test, Without_Replace_The_Old_Sheet_Stays_And_Can_Lose_The_Structure_Column)
+{
+    Sheet* old = New_Sheet();
+    Add_Column(old, COLUMN_VARIATE, "yield", 2, {1, 2});
+    Add_Column(old, COLUMN_VARIATE, "M", 2, {3, 4});
+    Give_Rows(old, 2);
+    std::snprintf(old->file_name, sizeof old->file_name, "%s", "trial.qsh");
+    Sheet* matrix = New_Sheet();
+    matrix->sheet_type = SHEET_MATRIX;
+    std::snprintf(matrix->structure_name, sizeof matrix->structure_name, "%s", "M");
+    Add_Column(matrix, COLUMN_MATRIX, "1", 2, {1, 0});
+    Give_Rows(matrix, 2);
+
+    Copy_Sheet_Identity(matrix, old, 0, 0, 0, 1);
+    ASSERT_TRUE(Is_Live_Sheet(old));
+    EXPECT_EQ(old->column_count, 1);
+    EXPECT_EQ(Find_Column_By_Name(old, "M"), nullptr);
+    EXPECT_STRNE(matrix->file_name, "trial.qsh");
+
+    // No old sheet: nothing but the title.
+    Copy_Sheet_Identity(matrix, nullptr, 1, 1, 1, 1);
+    EXPECT_TRUE(Is_Live_Sheet(matrix));
+}

@@ -8,6 +8,8 @@
 #include "sheet/formats/compound/compound_writer.h"
 #include "sheet/formats/excel/biff_records.h"
 #include "sheet/formats/excel/excel_utilities.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/sheet_record.h"
 
 #include <array>
 #include <cstring>
@@ -195,6 +197,61 @@ TEST_F(Compound_Test, FixedRecordsHaveTheirLengths)
     records = Records_Of(e95);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(std::string(records[0].data.begin() + 3, records[0].data.end()), "0.00000000000000000000");
+}
+
+TEST_F(Compound_Test, BookGlobalsListEveryPageOrTheChosenOnes)
+{
+    Sheet* first = New_Sheet();
+    Sheet* second = New_Sheet();
+    Sheet* third = New_Sheet();
+    std::snprintf(first->page_name, sizeof first->page_name, "%s", "Data");
+    std::snprintf(second->page_name, sizeof second->page_name, "%s", "Notes:2");
+    std::snprintf(third->page_name, sizeof third->page_name, "%s", "");
+    Sheet* pages[3] = {first, second, third};
+    Book book{};
+    book.pages = pages;
+    book.page_count = 3;
+    book.current_page = 1;
+    // The names a workbook's BOUNDSHEETs carry, with the place of each offset field.
+    auto names = [](const Xls_Storage& storage) {
+        std::vector<std::string> out;
+        for (const Written_Record& r : Records_Of(storage))
+            if (r.code == BIFF_BOUNDSHEET)
+            {
+                EXPECT_EQ(Get32(r.data, 0), 0u); // filled in by the XLS writer
+                out.emplace_back(r.data.begin() + 8, r.data.end());
+            }
+        return out;
+    };
+    Xls_Storage all;
+    Set_Form(all, EXCEL97);
+    ASSERT_EQ(Write_Book_Globals(all, &book, nullptr, 0), 1);
+    EXPECT_EQ(names(all), (std::vector<std::string>{"Data", "Notes;2", "QuarNel Data"}));
+    ASSERT_EQ(all.boundsheet_offsets.size(), 3u);
+    for (const Written_Record& r : Records_Of(all))
+    {
+        if (r.code == 0x003D)
+        {
+            EXPECT_EQ(r.data[10], 1); // WINDOW1: the current page is active
+        }
+    }
+
+    Xls_Storage chosen;
+    Set_Form(chosen, EXCEL97);
+    const int16_t choice[3] = {0, 1, 1};
+    ASSERT_EQ(Write_Selected_Globals(chosen, &book, nullptr, 0, choice), 1);
+    EXPECT_EQ(names(chosen), (std::vector<std::string>{"Notes;2", "QuarNel Data"}));
+    // A long page name is cut to the 31 characters Excel accepts.
+    std::snprintf(first->page_name, sizeof first->page_name, "%s", std::string(40, 'p').c_str());
+    Xls_Storage cut;
+    Set_Form(cut, EXCEL95);
+    ASSERT_EQ(Write_Book_Globals(cut, &book, nullptr, 0), 1);
+    for (const Written_Record& r : Records_Of(cut))
+        if (r.code == BIFF_BOUNDSHEET)
+        {
+            EXPECT_LE(r.data[6], 31);
+            break;
+        }
 }
 
 // A workbook of one worksheet written with the record writers, read by xlrd.
