@@ -1,5 +1,6 @@
 #include "sheet/formats/excel/cells_to_columns.h"
 
+#include "platform/hierarchical_memory.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/engine_text/time_columns.h"
@@ -194,6 +195,7 @@ private:
     void Finish_Column(Column_Plan* plan);
     void Finish_Sheet(int32_t first_column, int32_t last_column);
     void Report();
+    bool Store_Analysis(int32_t first_row);
 
     Excel_Import_Selection* m_selection;
     std::string m_path;
@@ -725,6 +727,79 @@ void Cells_Reader::Finish_Sheet(int32_t first_column, int32_t last_column)
     Set_Current_Sheet(m_sheet);
 }
 
+// The analysis column's cells, from the first data row down to the window's end: the line
+// counts of the two blocks, the analysis name and the lines, kept in the sheet's analysis record.
+bool Cells_Reader::Store_Analysis(int32_t first_row)
+{
+    std::vector<std::string> cells;
+    char number[32];
+    for (int32_t row = first_row; row <= m_last_row; ++row)
+    {
+        if (row == m_heading_row)
+            continue;
+        const int64_t index = m_store.Index(row, m_analysis_column);
+        const uint8_t kind = m_store.Kind(index);
+        if (kind == EXCEL_CELL_TEXT)
+            cells.emplace_back(m_store.Text(index));
+        else if (kind != EXCEL_CELL_EMPTY)
+        {
+            std::snprintf(number, sizeof number, "%.12g", m_store.Number(index));
+            cells.emplace_back(number);
+        }
+        else
+            cells.emplace_back();
+    }
+    std::size_t at = 0;
+    long counts[2] = {-1, -1};
+    for (long& count : counts)
+    {
+        for (; at < cells.size(); ++at)
+        {
+            char* end = nullptr;
+            const double value = std::strtod(cells[at].c_str(), &end);
+            if (!cells[at].empty() && end && *end == '\0')
+            {
+                count = std::max(0L, static_cast<long>(value));
+                ++at;
+                break;
+            }
+        }
+    }
+    if (counts[0] < 0 || counts[1] < 0)
+        return true;
+    while (at < cells.size() && cells[at].empty())
+        ++at;
+    if (at >= cells.size())
+        return true;
+    std::snprintf(m_sheet->analysis_dummy_name, sizeof m_sheet->analysis_dummy_name, "%.60s", cells[at].c_str());
+    m_sheet->analysis_dummy_flag = 1;
+    ++at;
+    auto block = [&](long count, char** lines, int32_t* line_count, int32_t* length) {
+        std::string text;
+        long n = 0;
+        for (; n < count && at < cells.size(); ++n, ++at)
+        {
+            std::string line = cells[at].empty() ? std::string(" ") : cells[at].substr(0, 82);
+            text += line;
+            text += '\0';
+        }
+        if (text.empty())
+            return true;
+        platform::MemFree(*lines);
+        *lines = static_cast<char*>(platform::MemZalloc(text.size() + 1, m_sheet));
+        if (!*lines)
+            return false;
+        std::memcpy(*lines, text.data(), text.size());
+        *line_count = static_cast<int32_t>(n);
+        *length = static_cast<int32_t>(text.size());
+        return true;
+    };
+    return block(counts[0], &m_sheet->analysis_setup, &m_sheet->analysis_setup_count,
+                 &m_sheet->analysis_setup_length) &&
+           block(counts[1], &m_sheet->analysis_commands, &m_sheet->analysis_command_count,
+                 &m_sheet->analysis_commands_length);
+}
+
 // The labels message and the Output window lines, column by column.
 void Cells_Reader::Report()
 {
@@ -771,7 +846,8 @@ int Cells_Reader::Run(Sheet* target, int32_t excel_version, int32_t file_type)
     }
 
     // Step 7: the program's own analysis column is no Column; rows holding only its lines go.
-    if (m_heading_row >= 0)
+    const int32_t first_data_row = m_data_rows.front();
+    if (m_heading_row >= 0 && !(target && Is_Live_Sheet(target) && target->analysis_command_count > 0))
         for (int32_t c : columns)
         {
             const int64_t index = m_store.Index(m_heading_row, c);
@@ -812,6 +888,11 @@ int Cells_Reader::Run(Sheet* target, int32_t excel_version, int32_t file_type)
         return 0;
     Set_Data_Source_Note(m_sheet, m_path.c_str(), m_added ? 1 : 0, file_type);
     m_sheet->busy = 1;
+    if (m_analysis_column >= 0 && !Store_Analysis(first_data_row))
+    {
+        m_sheet->busy = m_added ? busy : 0;
+        return 0;
+    }
 
     std::vector<Column_Plan> plans(columns.size());
     for (std::size_t j = 0; j < columns.size(); ++j)

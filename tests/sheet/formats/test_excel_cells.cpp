@@ -386,6 +386,22 @@ TEST_F(Excel_Cells, The_Analysis_Column_Is_No_Column)
     EXPECT_EQ(sheet->row_count, 2);
     EXPECT_EQ(sheet->column_count, 1);
     EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")), (std::vector<double>{1, 2}));
+    // Its cells: 2 lines of setup, none of commands, the name, then the lines.
+    EXPECT_STREQ(sheet->analysis_dummy_name, "Name");
+    EXPECT_EQ(sheet->analysis_setup_count, 1); // two were announced, one was there
+    EXPECT_STREQ(sheet->analysis_setup, "line");
+
+    ASSERT_EQ(Read({{"Yield", "$Analysis$"}, {1, 2}, {2, 1}, {3, "Fit"}, {Given(), "set a"}, {Given(), Given()},
+                    {Given(), "run"}}),
+              1);
+    sheet = Get_Current_Sheet();
+    EXPECT_EQ(sheet->row_count, 3);
+    EXPECT_STREQ(sheet->analysis_dummy_name, "Fit");
+    ASSERT_EQ(sheet->analysis_setup_count, 2);
+    EXPECT_EQ(std::string(sheet->analysis_setup, static_cast<std::size_t>(sheet->analysis_setup_length)),
+              std::string("set a\0 \0", 8));
+    ASSERT_EQ(sheet->analysis_command_count, 1);
+    EXPECT_STREQ(sheet->analysis_commands, "run");
 
     EXPECT_EQ(Read({{"Yield", "$Analysis$"}, {Given(), 1}, {Given(), "line"}}), 0);
     EXPECT_TRUE(shell.Saw_Message("Error in Reading Spreadsheet /data/trial.xlsx\nThe selected region only contains "
