@@ -3,8 +3,10 @@
 // flat as the rows grow and grow at most slightly with the number of distinct labels.
 //
 // Arguments: rows, distinct labels. Counter ns_per_row: one conversion divided by the rows
-// (filling the text column is not timed).
+// (filling the text column is not timed). Distinct_Text_Lookups times the hash lookups alone,
+// over the same texts, to tell the cost of the table from the rest of the conversion.
 
+#include "sheet/model/factors/distinct_items.h"
 #include "sheet/model/factors/factor_building.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -14,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -60,6 +64,37 @@ void Text_To_Factor(benchmark::State& state)
         benchmark::Counter(static_cast<double>(rows) * 1e-9,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// The hash lookups alone: one Find_Or_Add per text of the same texts as above, case ignored.
+void Distinct_Text_Lookups(benchmark::State& state)
+{
+    const auto rows = static_cast<int32_t>(state.range(0));
+    const auto labels = static_cast<int32_t>(state.range(1));
+    std::vector<std::string> texts(static_cast<std::size_t>(rows));
+    char text[32];
+    for (int32_t row = 0; row < rows; ++row)
+    {
+        std::snprintf(text, sizeof text, "Line %06ld", (static_cast<long>(row) * 7919) % labels);
+        texts[static_cast<std::size_t>(row)] = text;
+    }
+    for (auto _ : state)
+    {
+        Distinct_Texts distinct(true);
+        for (int32_t row = 0; row < rows; ++row)
+            benchmark::DoNotOptimize(distinct.Find_Or_Add(texts[static_cast<std::size_t>(row)], row, rows));
+        if (static_cast<int32_t>(distinct.Items().size()) != labels)
+            state.SkipWithError("wrong number of items");
+    }
+    state.counters["ns_per_row"] =
+        benchmark::Counter(static_cast<double>(rows) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(Distinct_Text_Lookups)
+    ->Args({1000000, 10})
+    ->Args({1000000, 1000})
+    ->Args({1000000, 100000})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(Text_To_Factor)
     ->Args({250000, 10})

@@ -28,16 +28,21 @@ protected:
 HtmlView::HtmlView(QWidget* parent) : m_view(new QWebEngineView(parent)), m_page(new Page(m_view))
 {
     m_view->setPage(m_page);
+    // The widget can outlive this object (its window deletes it later), and a load may still
+    // finish then: the slot holds the page, never this object.
+    Page* page = m_page;
     QObject::connect(m_page, &QWebEnginePage::loadFinished, m_view,
-                     [this](bool ok)
+                     [page](bool ok)
                      {
-                         if (m_page->handler != nullptr)
-                             m_page->handler->OnDocumentComplete(m_page->url().toString().toStdString(), ok);
+                         if (page->handler != nullptr)
+                             page->handler->OnDocumentComplete(page->url().toString().toStdString(), ok);
                      });
 }
 
 HtmlView::~HtmlView()
 {
+    // Whoever set the handler may be gone with us; a load finishing later must not reach it.
+    m_page->handler = nullptr;
     // A view inside a window is deleted with it; a view without a parent is ours.
     if (m_view->parent() == nullptr)
         delete m_view;

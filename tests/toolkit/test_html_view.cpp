@@ -1,6 +1,7 @@
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/html_view.h"
 
+#include <QWebEngineView>
 #include <QWidget>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -70,4 +71,30 @@ TEST(HtmlView, NavigationIsReportedFirstAndCanBeCancelled)
     EXPECT_TRUE(Contains(handler.asked, "next.html"));
     EXPECT_NE(view.CurrentUrl().find("next.html"), std::string::npos);
     view.SetEventHandler(nullptr);
+}
+
+// The window deletes the widget after the view object is gone, and a load started before can
+// still finish in between; that must reach neither the view object nor its handler.
+TEST(HtmlView, ALoadFinishingAfterTheViewIsGoneReachesNoOne)
+{
+    testsupport::TemporaryFolder folder;
+    {
+        std::ofstream page(folder.File("page.html"));
+        page << "<html><body>page</body></html>";
+    }
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    auto handler = std::make_unique<RecordingHandler>();
+    auto view = std::make_unique<toolkit::HtmlView>(&window);
+    view->SetEventHandler(handler.get());
+    auto* widget = qobject_cast<QWebEngineView*>(view->Widget());
+    ASSERT_NE(widget, nullptr);
+    bool finished = false;
+    QObject::connect(widget, &QWebEngineView::loadFinished, [&finished](bool) { finished = true; });
+
+    view->Navigate(folder.File("page.html"));
+    view.reset();
+    handler.reset();
+    EXPECT_TRUE(WaitUntil([&] { return finished; }, 30000));
 }

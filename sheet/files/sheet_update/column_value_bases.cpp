@@ -22,41 +22,6 @@ void For_Each_Cell(Column* column, Change change)
 
 } // namespace
 
-int Set_Column_Date_Base(Column* column, int16_t base)
-{
-    if (!Is_Live_Column(column) || !column->sheet)
-        return 0;
-    const int16_t target = base ? 1 : 0;
-    if (column->date_base == target)
-        return 1;
-    if (Is_Text_Column_Type(column->column_type))
-        return 0;
-    Sheet* sheet = column->sheet;
-    Record_Undo(sheet, UNDO_DATE_BASE, column);
-    const double missing = sheet->missing_value;
-    auto convert = [&](double& value)
-    {
-        if (target == 1)
-            Excel_Date_To_Engine(&value, missing);
-        else
-            Engine_Date_To_Excel(&value, missing);
-    };
-    if (column->column_type == COLUMN_FACTOR)
-    {
-        std::vector<double> values = Read_Level_Values(column);
-        for (double& value : values)
-            convert(value);
-        if (!values.empty())
-            Install_Level_Values(column, values);
-    }
-    else
-    {
-        For_Each_Cell(column, convert);
-    }
-    column->date_base = target;
-    return 1;
-}
-
 void Change_Column_Missing_Value(Column* column, double new_missing, double old_missing)
 {
     if (!Is_Live_Column(column) || new_missing == old_missing || Is_Text_Column_Type(column->column_type))

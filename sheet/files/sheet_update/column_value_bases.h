@@ -3,16 +3,12 @@
 // Changes of a column's values that a read or a paste needs when the column comes into a sheet
 // with other conventions: the date base of a date column and the sheet's missing value.
 
+#include "sheet/model/cells/column_date_base.h"
+
 #include <cstdint>
 
 struct Column;
 struct Sheet;
-
-// Converts the values of the column (a factor's level values, the cells of any other column)
-// to date base `base`: 0 spreadsheet serial numbers, 1 the engine's day count; missing values
-// stay missing. Records undo (-21). 1 done or already in that base; 0 for a null column or a
-// text column.
-int Set_Column_Date_Base(Column* column, int16_t base);
 
 // Every value of the column that counts as missing against `old_missing` (Is_Missing_Value)
 // becomes `new_missing`: level values, cells, a table body column's level value, the bounds and

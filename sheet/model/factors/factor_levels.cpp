@@ -14,7 +14,9 @@
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/sorting/sort_on_column.h"
 #include "sheet/model/storage/cell_text.h"
+#include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/column_copy.h"
@@ -298,6 +300,23 @@ int Delete_Level_Here(Column* column, int32_t k)
     return 1;
 }
 
+// The body rows of a table back in the order of its classifying factors (the leading factor
+// columns, at most eight), after their level numbers changed; sorted as a vector sheet.
+void Sort_Table_Rows(Sheet* sheet)
+{
+    Sort_Request request{};
+    request.sheet = sheet;
+    request.ascending = 1;
+    for (const Column* c = Get_Column_Pointer(sheet, 1); c && c->column_type == COLUMN_FACTOR &&
+                                                          request.key_count < SORT_KEY_LIMIT - 1;
+         c = c->next)
+        request.key_columns[request.key_count++] = c->position;
+    const int32_t type = sheet->sheet_type;
+    sheet->sheet_type = SHEET_VECTOR;
+    Sort_on_Column(&request, 0);
+    sheet->sheet_type = type;
+}
+
 int Reorder_Levels_Here(Column* column, const int32_t* order)
 {
     Sheet* sheet = column->sheet;
@@ -382,6 +401,7 @@ int Reorder_Levels_Here(Column* column, const int32_t* order)
 
     if (sheet->sheet_type == SHEET_TABLE)
     {
+        Sort_Table_Rows(sheet);
         Get_Spreadsheet_Shell().Redraw_Grid_List(sheet);
         Rename_Changed_Table_Factor(column, false);
     }

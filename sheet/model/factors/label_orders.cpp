@@ -6,11 +6,13 @@
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/sorting/sort_keys.h"
+#include "sheet/model/sorting/text_compare.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <numeric>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,18 +42,13 @@ struct Entry_List
     bool ignore_case = true;
 };
 
+// Two texts agree on their first `length` characters: folded as the case-free comparisons
+// fold UTF-8, or byte for byte.
 bool Same_Start(const std::string& a, const std::string& b, std::size_t length, bool ignore_case)
 {
-    for (std::size_t i = 0; i < length; ++i)
-    {
-        const int x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-        const int y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-        if ((ignore_case ? std::tolower(x) : x) != (ignore_case ? std::tolower(y) : y))
-            return false;
-        if (x == 0)
-            return true;
-    }
-    return true;
+    if (ignore_case)
+        return Same_Folded_Start(a.c_str(), b.c_str(), length) != 0;
+    return std::strncmp(a.c_str(), b.c_str(), length) == 0;
 }
 
 std::size_t Digit_Run(const std::string& text, bool trailing)
@@ -221,15 +218,14 @@ int Reorder_By_Label_Order(Column* column, int32_t order, int32_t start, int16_t
             keys[static_cast<std::size_t>(i)] = key;
         }
     }
+    // The same records and comparison as a sort pass over rows: equal keys keep their order.
+    std::vector<Sort_Number_Key> records(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        records[static_cast<std::size_t>(i)] = {keys[static_cast<std::size_t>(i)], i, i};
+    Sort_Number_Keys(records.data(), records.size(), ascending != 0);
     std::vector<int32_t> result(static_cast<std::size_t>(n));
-    std::iota(result.begin(), result.end(), 0);
-    std::stable_sort(result.begin(), result.end(),
-                     [&](int32_t a, int32_t b)
-                     {
-                         const double x = keys[static_cast<std::size_t>(a)];
-                         const double y = keys[static_cast<std::size_t>(b)];
-                         return ascending ? x < y : x > y;
-                     });
+    for (int32_t k = 0; k < n; ++k)
+        result[static_cast<std::size_t>(k)] = records[static_cast<std::size_t>(k)].row;
     if (out)
     {
         std::copy(result.begin(), result.end(), out);

@@ -79,6 +79,8 @@ struct Sheet
     int16_t released;
     int16_t show_restricted;
     int16_t edit_in_progress;
+    int16_t formula_error;   // a cell entry began with '=' and was refused
+    int16_t bulk_conversion; // imported data are converted in bulk: cell entries record no undo
     int16_t file_ask_save;
     int16_t has_margins;
     int16_t restriction_changed;

@@ -92,6 +92,14 @@ public:
     // Redraws the sheet's grid list.
     virtual void Redraw_Grid_List(Sheet*) {}
 
+    // The text being edited in place in the grid cell at a row place and column position, at
+    // most `size` - 1 bytes into `buffer`; false when no edit of that cell is open.
+    virtual bool Get_Cell_Edit_Text(Sheet*, int32_t /*place*/, int32_t /*position*/, char* /*buffer*/,
+                                    int /*size*/)
+    {
+        return false;
+    }
+
     // The attribute word of the column's grid column; false when it has none.
     virtual bool Get_Grid_Column_Attributes(Column*, uint32_t*) { return false; }
     virtual void Set_Grid_Column_Attributes(Column*, uint32_t) {}

@@ -93,7 +93,9 @@ TEST_F(Factor_Levels_Test, MarginCellsKeepTheMarginLevel)
 
     const int32_t order[] = {1, 0};
     ASSERT_EQ(Reorder_Factor_Levels(factor, order), 1);
-    EXPECT_EQ(Cells(factor), (std::vector<double>{1, 2, 0, 3}));
+    // Renumbered to 1, 2, missing, 3 (the margin keeps its level); then the table's rows are
+    // sorted by the factor again, which leaves the margin row last.
+    EXPECT_EQ(Cells(factor), (std::vector<double>{0, 1, 2, 3}));
 }
 
 TEST_F(Factor_Levels_Test, SetupValidatesCellsAndRefusesWhatItCannotChange)

@@ -1,0 +1,150 @@
+// Sorting the rows of a sheet on two keys: a variate of 1,000 distinct values (many ties, so the
+// second key decides often) and a variate of random values, with a third variate and a text
+// column carried along. Each key pass sorts one record per row; the values are then moved once
+// per column. The time per row must grow as log n, and the memory taken by the sort must stay
+// that of its key arrays (a constant number of bytes per row).
+//
+// Arguments: rows, text keys (0: the two variates; 1: a text column of 1,000 distinct texts
+// and the random variate). Counters: ns_per_row, ns_per_row_log2 (ns per row divided by
+// log2 of the rows, flat when the time grows as n log n) and sort_bytes_per_row (the growth of
+// the process's peak memory during the first sort, divided by the rows). Filling the columns
+// anew before each sort is not timed.
+
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/rows/row_index.h"
+#include "sheet/model/sorting/sort_on_column.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace
+{
+
+long Peak_Kilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The same pseudo-random values for every iteration.
+void Fill(Sheet* sheet)
+{
+    uint64_t state = 88172645463325252ull;
+    auto next = [&state]
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    Column* ties = sheet->first_column->next;
+    Column* text = ties->next;
+    Column* random = text->next;
+    Column* carried = random->next;
+    Cell_Node* a = ties->value_first;
+    Cell_Node* t = text->value_first;
+    Cell_Node* b = random->value_first;
+    Cell_Node* c = carried->value_first;
+    for (int32_t row = 0; a; ++row, a = a->next, t = t->next, b = b->next, c = c->next)
+    {
+        const uint64_t r = next();
+        a->value.number = static_cast<double>(r % 1000);
+        std::snprintf(t->value.text, TEXT_CELL_LENGTH + 1, "Genotype line %04u", static_cast<unsigned>(r % 1000));
+        b->value.number = static_cast<double>(next() >> 11) / 9007199254740992.0;
+        c->value.number = row;
+    }
+}
+
+void Sort_Two_Keys(benchmark::State& state)
+{
+    const auto rows = static_cast<int32_t>(state.range(0));
+    const bool text_key = state.range(1) != 0;
+    Reset_Spreadsheet_Options();
+    Apply_Spreadsheet_Options();
+    Set_Windowless_Build(1);
+    Set_Target_Book(nullptr);
+    Sheet* sheet = Create_Spreadsheet_Window();
+    if (!sheet || !Create_Column_With_Values(sheet, COLUMN_VARIATE, "Ties", rows) ||
+        !Create_Column_With_Values(sheet, COLUMN_TEXT, "Line", rows) ||
+        !Create_Column_With_Values(sheet, COLUMN_VARIATE, "Random", rows) ||
+        !Create_Column_With_Values(sheet, COLUMN_VARIATE, "Carried", rows))
+    {
+        state.SkipWithError("no memory for the sheet");
+        Set_Windowless_Build(0);
+        return;
+    }
+    sheet->row_count = rows;
+    if (!Create_Row_Index(sheet))
+    {
+        state.SkipWithError("no memory for the rows");
+        Set_Windowless_Build(0);
+        return;
+    }
+    Sort_Request request{};
+    request.sheet = sheet;
+    request.ascending = 1;
+    request.key_count = 2;
+    request.key_columns[0] = text_key ? 2 : 1;
+    request.key_columns[1] = 3;
+
+    long before = 0;
+    long after = 0;
+    bool first = true;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Fill(sheet);
+        if (first)
+            before = Peak_Kilobytes();
+        state.ResumeTiming();
+
+        if (!Sort_on_Column(&request, 1))
+            state.SkipWithError("the sort failed");
+
+        state.PauseTiming();
+        if (first)
+            after = Peak_Kilobytes();
+        first = false;
+        // The rows must be in key order.
+        const Column* key = sheet->first_column->next;
+        for (const Cell_Node* node = key->value_first; !text_key && node && node->next; node = node->next)
+            if (node->value.number > node->next->value.number)
+            {
+                state.SkipWithError("rows out of order");
+                break;
+            }
+        state.ResumeTiming();
+    }
+    Deallocate_Sheet(sheet, 1, 0);
+    Set_Windowless_Build(0);
+    state.counters["ns_per_row"] =
+        benchmark::Counter(static_cast<double>(rows) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_row_log2"] =
+        benchmark::Counter(static_cast<double>(rows) * std::log2(static_cast<double>(rows)) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["sort_bytes_per_row"] = static_cast<double>(after - before) * 1024.0 / rows;
+}
+
+// 7,999,999 rows is the most one sort takes (a key array stays within 64,000,000 bytes).
+BENCHMARK(Sort_Two_Keys)
+    ->Args({1000000, 0})
+    ->Args({2000000, 0})
+    ->Args({4000000, 0})
+    ->Args({7999999, 0})
+    ->Args({1000000, 1})
+    ->Args({7999999, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
