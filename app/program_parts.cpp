@@ -32,6 +32,8 @@
 #include "runs/node_runs.h"
 #include "runs/qa_collection.h"
 #include "runs/qtl_steps.h"
+#include "sheet/files/engine_update/table_engine_requests.h"
+#include "sheet/model/records/spreadsheet_options_reading.h"
 
 #include <limits>
 #include <unistd.h>
@@ -166,6 +168,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
     Set_Spreadsheet_Shell(&m_spreadsheetShell);
     InstallSheetFileWriters();
     InstallSheetFileReaders();
+    Install_Table_Engine_Requests();
     // The engines run the nodes through these from the first command on, and the R job queue
     // writes its scripts into the run's results folder and reports each finished job.
     InstallNodeRuns();
@@ -175,6 +178,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
 ProgramShellParts::~ProgramShellParts()
 {
     SetRJobServices(nullptr);
+    Remove_Table_Engine_Requests();
     RemoveSheetFileReaders();
     RemoveSheetFileWriters();
     Set_Spreadsheet_Shell(nullptr);
@@ -183,6 +187,13 @@ ProgramShellParts::~ProgramShellParts()
     SetProjectDataServices(nullptr);
     SetEngineConfigurationShell(nullptr);
     SetEngineShell(nullptr);
+}
+
+// The task window's create event: the spreadsheet's options from the settings, its limits and
+// its memory failure message.
+void ProgramShellParts::InitSpreadsheetSupport()
+{
+    Init_Spreadsheet_Options();
 }
 
 void ProgramShellParts::LoadEngineConfiguration()

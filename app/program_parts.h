@@ -18,6 +18,7 @@ public:
     ProgramShellParts();
     ~ProgramShellParts() override;
 
+    void InitSpreadsheetSupport() override;
     void LoadEngineConfiguration() override;
     void InitKeywordLists() override;
     void InitAnalysisOptions() override;

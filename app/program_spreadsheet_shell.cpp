@@ -1,7 +1,9 @@
 #include "app/program_spreadsheet_shell.h"
 
 #include "app/app_state.h"
+#include "app/dialog_utilities.h"
 #include "app/message_boxes.h"
+#include "app/termination.h"
 #include "app/text_windows.h"
 
 #include <cstring>
@@ -29,6 +31,20 @@ bool ProgramSpreadsheetShell::Get_Working_Folder(char* buffer, int size)
         return false;
     std::memcpy(buffer, folder.c_str(), folder.size() + 1);
     return true;
+}
+
+bool ProgramSpreadsheetShell::Check_Font_Family(const char* family, int size)
+{
+    if (family == nullptr || size <= 0)
+        return false;
+    FontSetting font;
+    font.face.assign(family, ::strnlen(family, static_cast<std::size_t>(size)));
+    return CheckFontFamily(font);
+}
+
+int ProgramSpreadsheetShell::Terminate_Application(bool ask)
+{
+    return TerminateApplication(ask);
 }
 
 bool ProgramSpreadsheetShell::Append_Output_Text(const char* text, bool final)

@@ -5,6 +5,7 @@
 #include "sheet/files/engine_text/statement_parts.h"
 #include "sheet/files/engine_text/structure_marks.h"
 #include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/book_record.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
@@ -435,4 +436,76 @@ int Write_Table_Sheet(Sheet* sheet, Command_Target target, int16_t selection_onl
         Mark_Sheet_Name_Changed(sheet);
     Append_Command_Text(nullptr, 1, 1, target);
     return ok;
+}
+
+int Write_Tabbed_Table(Book* book, Command_Target target)
+{
+    if (!Is_Live_Book(book) || !Is_Live_Column(book->tab_factor) || book->page_count < 1 ||
+        !Is_Live_Sheet(book->pages[0]))
+        return 0;
+    Sheet* first = book->pages[0];
+    const Table_Layout layout = Layout_Of(first);
+    if (layout.factors.empty() || layout.factors.front()->position != 1)
+    {
+        Show_Internal_Error(
+            "Internal Spreadsheet Error: This Multi-way Table is missing its classifying margins.");
+        return 0;
+    }
+    char table_name[NAME_BUFFER_SIZE] = {};
+    std::snprintf(table_name, sizeof table_name, "%s", book->table_name ? book->table_name : "");
+    Make_Legal_Name(table_name);
+    if (book->table_name)
+        std::snprintf(book->table_name, NAME_BUFFER_SIZE, "%s", table_name);
+    Put_Statement("DELETE [REDEFINE=yes] " + std::string(table_name) + "\n", target);
+
+    // The tab factor belongs to no sheet: it is declared as a factor of the first page.
+    Column* tab = book->tab_factor;
+    Make_Legal_Name(tab->name);
+    tab->sheet = first;
+    Write_Factor_Declaration(tab, 0, target);
+    tab->sheet = nullptr;
+    for (Column* factor : layout.factors)
+        Declare_Factor_If_Due(factor, target);
+    Make_Legal_Name(first->row_factor_name);
+    const std::string column_factor = first->row_factor_name;
+    Declare_Column_Factor(first, column_factor, layout.values, false, target);
+
+    std::string classes = tab->name;
+    for (const Column* factor : layout.factors)
+        classes += "," + std::string(factor->name);
+    Put_Statement("TABLE [CLASS=" + classes + "," + column_factor + Iprint_Option(first->iprint) +
+                      (book->margins_tab ? "; MARGINS=yes] " : "; MARGINS=no] ") + table_name +
+                      (layout.values.empty() ? "" : Structure_Options(layout.values.front())),
+                  target);
+    Put_Statement(Read_Form(first, table_name), target);
+
+    int32_t rows = first->row_count;
+    const auto columns = static_cast<int32_t>(layout.values.size());
+    for (int32_t i = 0; i < book->page_count; ++i)
+    {
+        Sheet* page = book->pages[i];
+        if (!Is_Live_Sheet(page))
+            continue;
+        const std::vector<Column*> values = Layout_Of(page).values;
+        const bool convert = !values.empty() && Converts_Dates(values.front());
+        std::vector<const Cell_Node*> cursors;
+        for (const Column* column : values)
+            cursors.push_back(column->value_first);
+        for (int32_t row = 0; row < page->row_count; ++row)
+            for (std::size_t c = 0; c < cursors.size(); ++c)
+            {
+                Put_Number(cursors[c] ? cursors[c]->value.number : page->missing_value, page->missing_value, convert,
+                           false, target);
+                if (cursors[c])
+                    cursors[c] = cursors[c]->next;
+            }
+        page->updated = 1;
+    }
+    // A margin page the book does not hold is sent as missing values.
+    if (book->margins_tab && book->page_count < tab->nlevels + 1)
+        for (int64_t cell = 0; cell < static_cast<int64_t>(rows) * columns; ++cell)
+            Put_Data("* ", target);
+    Put_Data(":\n", target);
+    Append_Command_Text(nullptr, 1, 1, target);
+    return 1;
 }

@@ -12,6 +12,8 @@
 #include "sheet/files/engine_text/command_buffer.h"
 #include "sheet/model/records/sheet_record.h"
 
+struct Book;
+
 // Dispatches by the table's shape and ends with the final call; for the engine target a sheet
 // that is not modified writes nothing. 1 done, 0 when a writer failed.
 int Write_Table_Sheet(Sheet* sheet, Command_Target target, int16_t selection_only);
@@ -33,3 +35,10 @@ int Write_Table(Sheet* sheet, Command_Target target, int16_t selection_only);
 // that does not start with a factor gives "Internal Spreadsheet Error: This table is missing its
 // classifying margins." and 0.
 int Write_Table_Columns(Sheet* sheet, Command_Target target, int16_t selection_only);
+
+// The pages of a tabbed-table Book as one TABLE over the tab factor, the first page's
+// classifying factors and its column factor, named by the Book's table name: the values follow
+// page by page, row by row; a margin page the Book lacks is sent as missing values. The first
+// page must start with a factor ("Internal Spreadsheet Error: This Multi-way Table is missing its
+// classifying margins." and 0). Ends with the final call. 1 done.
+int Write_Tabbed_Table(Book* book, Command_Target target);

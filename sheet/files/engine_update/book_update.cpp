@@ -16,6 +16,8 @@ namespace
 
 bool Write_Pages(Book* book, Command_Target target)
 {
+    if (!book->separate_tables)
+        return Write_Tabbed_Table(book, target) != 0;
     bool ok = true;
     for (int32_t i = 0; i < book->page_count && ok; ++i)
     {
@@ -37,11 +39,6 @@ int16_t Update_Book_To_Server(Book* book, const char* destination)
     if (!Is_Live_Book(book) || !book->single_structure || !book->tab_factor || book->page_count < 1 ||
         !Is_Live_Sheet(book->pages[0]) || !book->pages[0]->first_column || book->no_redraw)
         return 0;
-    if (!book->separate_tables)
-    {
-        Show_Sheet_Message("Sending a tabbed table to the engine as one table is not available yet.", MESSAGE_ERROR);
-        return 0;
-    }
     const bool engine = !destination || !*destination || std::strcmp(destination, TO_SERVER) == 0;
     if (engine)
     {

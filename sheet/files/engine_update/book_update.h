@@ -7,6 +7,6 @@
 
 struct Book;
 
-// Pages kept as separate tables go one after another, each as its table sheet. The one TABLE of
-// the whole book is not written yet: that case is refused with a message. 1 on success.
+// Pages kept as separate tables go one after another, each as its table sheet; otherwise the
+// book is one TABLE over its tab factor (Write_Tabbed_Table). 1 on success.
 int16_t Update_Book_To_Server(Book* book, const char* destination);

@@ -1,7 +1,6 @@
 #include "sheet/model/cells/cell_entry.h"
 
 #include "sheet/model/cells/column_date_base.h"
-#include "sheet/model/cells/undo_rollback.h"
 #include "sheet/model/conversions/column_conversions.h"
 #include "sheet/model/dates_numbers/date_options.h"
 #include "sheet/model/dates_numbers/dates.h"

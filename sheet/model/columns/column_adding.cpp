@@ -3,7 +3,9 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/columns/sheet_pointers.h"
+#include "sheet/model/columns/table_columns.h"
 #include "sheet/model/factors/level_lists.h"
+#include "sheet/model/faults/math_errors.h"
 #include "sheet/model/marks/calculation_marks.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/notes/cell_notes.h"
@@ -12,6 +14,7 @@
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/row_bookkeeping.h"
+#include "sheet/model/rows/row_insertion.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/undo/undo_ring.h"
 
@@ -83,7 +86,7 @@ int32_t Level_Value_Width(const double* values, int32_t count)
         if (v == 0)
             continue;
         const int32_t digits =
-            v >= 1e-10 && v <= 1e10 ? static_cast<int32_t>(std::fabs(std::log10(v))) + 1 : 12;
+            v >= 1e-10 && v <= 1e10 ? static_cast<int32_t>(std::fabs(Checked_Log10(v))) + 1 : 12;
         width = std::max(width, digits);
     }
     return width;
@@ -196,6 +199,15 @@ int Add_Column(const New_Column_Spec* wanted, int32_t position, int32_t rows, in
         Unlink_Column(column);
         Link_Column(sheet, column, target);
     }
+    // A vector sheet shorter than the new column gets the rows it lacks; its other columns stay
+    // shorter than the rows, as a vector sheet allows.
+    if (sheet->sheet_type == SHEET_VECTOR && sheet->row_count < cells &&
+        !Insert_Row_Records(sheet, sheet->row_count, cells - sheet->row_count))
+    {
+        Drop_New_Column(column);
+        close_group();
+        return 0;
+    }
     if ((type == COLUMN_FACTOR && !Give_Factor_Part(column, *wanted)) ||
         !Fill_Column_Values(column, type, cells, wanted->nlevels, wanted->fill_text))
     {
@@ -214,6 +226,10 @@ int Add_Column(const New_Column_Spec* wanted, int32_t position, int32_t rows, in
         sheet->row_count = cells;
     if (undo)
         Record_Undo(sheet, UNDO_COLUMN_ADDED, column);
+    // A symmetric matrix has a row for every column.
+    if (type == COLUMN_SYMMETRIC && record_undo)
+        Insert_Rows(sheet, column->position - sheet->label_column_count, 1, 0, 0, 0);
+    Renew_Column_Factor(sheet);
     Set_Column_Changed(column, 1);
     if (record_undo && redraw)
         Get_Spreadsheet_Shell().Redraw_Grid_List(sheet);

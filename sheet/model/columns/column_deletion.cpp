@@ -1,16 +1,21 @@
 #include "sheet/model/columns/column_deletion.h"
 
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/columns/column_buffer.h"
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/columns/sheet_pointers.h"
+#include "sheet/model/columns/table_columns.h"
+#include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/factors/level_colours.h"
 #include "sheet/model/marks/calculation_marks.h"
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/row_bookkeeping.h"
+#include "sheet/model/rows/row_deletion.h"
 #include "sheet/model/undo/undo_ring.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -118,6 +123,15 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
         if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
             sheet->table_kind = 0;
     }
+    // A symmetric matrix has a row for every column: the column's row goes with it.
+    if (type == COLUMN_SYMMETRIC && record_undo)
+    {
+        const int32_t row = position - sheet->label_column_count;
+        if (row >= 0)
+            Delete_Row(sheet, row, 0, 0, 1, 1);
+        else if (sheet->row_count > 0)
+            --sheet->row_count;
+    }
     column->property_id = 0;
     // Some column stays in sight.
     if (sheet->column_count > 1 && sheet->hidden_columns >= sheet->column_count)
@@ -135,12 +149,20 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
 
     if (!Undo_On(sheet))
     {
-        column->marker = 0;
-        platform::MemFree(column);
+        if (Is_Column_Buffered(column))
+            Detach_Buffered_Column(column); // the buffer keeps it
+        else
+        {
+            column->marker = 0;
+            platform::MemFree(column);
+        }
     }
+    sheet->focus_column = std::min(sheet->focus_column, sheet->column_count);
     if (sheet->sheet_type == SHEET_MATRIX || sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
         Number_Column_Names(sheet);
     Renumber_Columns(sheet);
+    Renew_Column_Factor(sheet);
+    Update_Has_Cell_Colours(sheet);
     if (sheet->first_column)
         Set_Sheet_Modified(sheet, 1);
     if (interactive)

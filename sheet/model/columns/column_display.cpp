@@ -3,6 +3,7 @@
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/dates_numbers/number_format.h"
 #include "sheet/model/factors/level_lists.h"
+#include "sheet/model/faults/math_errors.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
@@ -350,7 +351,7 @@ int32_t Column_Value_Width(Column* column)
         else if (column->level_display == LEVELS_VALUES && column->levels && column->nlevel_values > 0)
             width = Longest_Level_Value(column);
         else
-            width = std::max(static_cast<int32_t>(std::ceil(std::log10(column->nlevels + 1.0))) + 1, 0);
+            width = std::max(static_cast<int32_t>(std::ceil(Checked_Log10(column->nlevels + 1.0))) + 1, 0);
         if (sheet && sheet->sheet_type == SHEET_TABLE && sheet->has_margins)
             width = std::max(width, static_cast<int32_t>(std::strlen(sheet->margin_name)));
         return width;

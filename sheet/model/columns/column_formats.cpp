@@ -2,6 +2,7 @@
 
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/dates_numbers/number_format.h"
+#include "sheet/model/faults/math_errors.h"
 #include "sheet/model/records/cell_node.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -23,7 +24,7 @@ bool Is_Text_Column(const Column* column)
 // Whether a value is too long for the fixed format with the column's decimals.
 bool Has_Too_Long_Value(const Column* column, const Cell_Node* first, int32_t count)
 {
-    const double limit = column->decimals > 0 ? 1e40 / std::pow(10.0, column->decimals) : 1e40;
+    const double limit = column->decimals > 0 ? 1e40 / Checked_Pow(10.0, column->decimals) : 1e40;
     const double missing = Is_Live_Sheet(column->sheet) ? column->sheet->missing_value : DATE_MISSING_VALUE;
     const Cell_Node* node = first;
     for (int32_t i = 0; i < count && node != nullptr; ++i, node = node->next)

@@ -2,6 +2,7 @@
 
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
+#include "sheet/model/faults/math_errors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,7 @@ std::string General_Text(double x, int decimals)
 {
     double size = std::fabs(x);
     if (size > 1e-12 && size < 1e12) {
-        long digits_before_point = static_cast<long>(std::log10(size) + 1);
+        long digits_before_point = static_cast<long>(Checked_Log10(size) + 1);
         if (std::labs(digits_before_point) < decimals)
             return Format_Double(x, std::chars_format::general, decimals);
     }
@@ -48,7 +49,7 @@ std::string Fixed_Text(double x, int decimals)
         Show_Date_Message("Numerical overflow in fixed value string representation.", 1);
         return Format_Double(x, std::chars_format::general, 20);
     }
-    if (decimals > 0 && size >= 1e40 / std::pow(10.0, decimals))
+    if (decimals > 0 && size >= 1e40 / Checked_Pow(10.0, decimals))
         return Format_Double(x, std::chars_format::general, 20);
     return Format_Double(x, std::chars_format::fixed, decimals >= 0 ? decimals : 6);
 }

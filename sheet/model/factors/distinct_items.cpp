@@ -107,8 +107,8 @@ void Distinct_Numbers::Rehash()
     const std::size_t mask = table.size() - 1;
     for (std::size_t i = 0; i < m_items.size(); ++i)
     {
-        std::size_t slot = std::hash<double>{}(m_items[i]) & mask;
-        slot = Mix(slot) & mask;
+        // The slot a look-up starts from, or the item is never found again after a rehash.
+        std::size_t slot = Mix(std::hash<double>{}(m_items[i])) & mask;
         while (table[slot] != 0)
             slot = (slot + 1) & mask;
         table[slot] = static_cast<int32_t>(i) + 1;

@@ -2,6 +2,7 @@
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/columns/sheet_pointer.h"
+#include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/registry/sheet_file_names.h"
@@ -9,8 +10,11 @@
 #include "sheet/model/registry/sheet_title.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/value_storage.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -159,6 +163,124 @@ void Rename_In_Calculations(Column* column, const char* old_name, const char* ne
                                                             MAX_REPLACEMENTS));
 }
 
+
+// The column factor's new name, on every page of a tabbed table.
+void Give_Column_Factor_Name(Sheet* sheet, const char* name)
+{
+    Copy_Bounded_String(sheet->row_factor_name, sizeof sheet->row_factor_name, name);
+    Book* book = sheet->book;
+    if (!Is_Live_Book(book) || !book->single_structure)
+        return;
+    for (int32_t i = 0; book->pages && i < book->page_count; ++i)
+        if (Is_Live_Sheet(book->pages[i]))
+            Copy_Bounded_String(book->pages[i]->row_factor_name, sizeof book->pages[i]->row_factor_name, name);
+}
+
+// A symmetric matrix labelled by a unit column: the row that matches the column takes the new
+// name as its label. A numeric label takes the number the name starts with, and the name is cut
+// after that number; a name that starts with no number leaves the label as it was.
+void Rename_Matching_Row(Column* column, char* name)
+{
+    Sheet* sheet = column->sheet;
+    Column* labels = Get_Column_Pointer(sheet, 1);
+    if (!labels || (labels->column_type != COLUMN_UNIT_TEXT && labels->column_type != COLUMN_UNIT_NUMBER))
+        return;
+    const int32_t row = column->position - sheet->label_column_count;
+    Cell_Node* cell = row >= 0 ? Get_Row_Pointer(labels, row) : nullptr;
+    if (!cell)
+        return;
+    if (labels->column_type == COLUMN_UNIT_NUMBER)
+    {
+        char* end = nullptr;
+        const double number = std::strtod(name, &end);
+        if (end == name)
+            return;
+        cell->value.number = number;
+        *end = '\0';
+    }
+    else
+    {
+        const auto length = static_cast<int32_t>(std::min<std::size_t>(std::strlen(name), TEXT_CELL_LENGTH));
+        char* text = Allocate_Cell_Text(labels, cell->value.text, length);
+        if (!text)
+            return;
+        std::memcpy(text, name, static_cast<std::size_t>(length));
+        text[length] = '\0';
+        cell->value.text = text;
+    }
+    Mark_Row_Modified(labels, row);
+    Get_Spreadsheet_Shell().Redraw_Grid_List(sheet);
+}
+
+bool Reads_As_Number(const char* text, double* number)
+{
+    char* end = nullptr;
+    *number = std::strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
+double Number_Or_Missing(const Sheet* sheet, const char* text)
+{
+    double number = 0;
+    return Reads_As_Number(text, &number) ? number : sheet->missing_value;
+}
+
+// A body column of a table whose column factor has levels: its new name is the level it stands
+// for, as a label or a value by the kind of the table's headings.
+void Rename_Body_Level(Column* column)
+{
+    Sheet* sheet = column->sheet;
+    const int32_t number = column->position - sheet->label_column_count + 1;
+    double value = 0;
+    switch (sheet->table_kind)
+    {
+    case 2:
+        Copy_Bounded_String(column->column_label, sizeof column->column_label, column->name);
+        break;
+    case 0:
+        if (Reads_As_Number(column->name, &value))
+            break;
+        sheet->table_kind = 2;
+        for (Column* body = sheet->first_column; body; body = body->next)
+        {
+            if (body->column_type != COLUMN_TABLE_BODY)
+                continue;
+            if (!body->name[0])
+                std::snprintf(body->name, sizeof body->name, "%ld",
+                              static_cast<long>(body->position - sheet->label_column_count + 1));
+            Copy_Bounded_String(body->column_label, sizeof body->column_label, body->name);
+        }
+        if (sheet->row_factor_name[0])
+        {
+            char renamed[NAME_BUFFER_SIZE] = {};
+            if (Make_Copy_Name(sheet->row_factor_name, renamed, 1, 0, sheet))
+                Give_Column_Factor_Name(sheet, renamed);
+        }
+        break;
+    case 1:
+        if (sheet->row_factor_kind == FORMAT_DATE)
+        {
+            const int32_t code = sheet->row_factor_number;
+            double date = 0;
+            if (!Read_Date(column->name, &date, code < 0 ? 1 : 0, code < 0 ? -code : code, sheet->missing_value, 0) ||
+                !(date > sheet->missing_value))
+                date = number;
+            column->level_value = date;
+        }
+        else
+            column->level_value = Number_Or_Missing(sheet, column->name);
+        break;
+    case 3:
+        if (sheet->use_column_labels)
+            Copy_Bounded_String(column->column_label, sizeof column->column_label, column->name);
+        else
+            column->level_value = Number_Or_Missing(sheet, column->name);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 void Rename_Column(Column* column, const char* new_name, int check_suffixes)
@@ -179,6 +301,8 @@ void Rename_Column(Column* column, const char* new_name, int check_suffixes)
 
     char name[NAME_BUFFER_SIZE];
     Copy_Bounded_String(name, sizeof name, new_name);
+    if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && sheet->table_kind != 0 && column->column_type == COLUMN_SYMMETRIC)
+        Rename_Matching_Row(column, name);
     const bool named_structures = Has_Named_Column_Structures(sheet);
     if (named_structures && check_suffixes && Suffix_Kind_Conflicts(column, name))
         return;
@@ -227,6 +351,9 @@ void Rename_Column(Column* column, const char* new_name, int check_suffixes)
         if (std::strcmp(number, name) != 0)
             sheet->table_kind = 2;
     }
+    if (column->column_type == COLUMN_TABLE_BODY && sheet->sheet_type == SHEET_TABLE && sheet->table_ways > 1 &&
+        !sheet->tables_in_columns)
+        Rename_Body_Level(column);
     Copy_Name_To_Pages(column);
 }
 

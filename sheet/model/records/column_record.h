@@ -63,6 +63,11 @@ struct Column
     int32_t text_limit;
     int32_t value_cursor_row; // -1 when there is no value cursor
     double level_value;       // table body columns: the column factor level they stand for
+    // Table body columns: the label of the column factor level they stand for (their name,
+    // unless the table keeps labels apart from the names).
+    char column_label[NAME_LENGTH + 1];
+    // 9999999 asks move_column to rebuild the column in place (a sheet type conversion).
+    int64_t refresh_mark;
     double minimum;
     double maximum;
     int32_t format;

@@ -66,6 +66,7 @@ struct Sheet
     int32_t anchor_row;
     int32_t range_rows[3];    // anchor, first, last; -1 when none
     int32_t range_columns[3]; // anchor, first, last; -1 when none
+    int16_t range_selecting;  // a cell range is being dragged
     int32_t table_ways;
     int32_t column_cursor_index; // -1 when none
     int32_t row_cursor_index;    // -1 when none
@@ -151,6 +152,11 @@ struct Sheet
     int32_t hidden_columns;
     double last_sent;
     int16_t tables_in_columns;
+    // Tables: the body columns' column_label texts are the column factor's labels; and the
+    // column factor has taken a new name since its levels last changed (the engine's old
+    // factor no longer fits them).
+    int16_t use_column_labels;
+    int16_t column_factor_renamed;
     // A unit column was unmade: the next update to the engine must reset the engine's units.
     int16_t units_reset_due;
     // Table attributes that the book file keeps: the option byte beside the margins flag, the

@@ -1,6 +1,7 @@
 #include "sheet/model/registry/sheet_registry.h"
 
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/columns/column_buffer.h"
 #include "sheet/model/marks/saved_calculations.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
@@ -151,6 +152,8 @@ void Deallocate_Sheet(Sheet* sheet, int close_book, int keep_grid)
     }
 
     sheet->closing = 1;
+    // A column the column buffer holds outlives its sheet.
+    Detach_Buffered_Columns(sheet);
     // A saved calculation must not outlive its sheet: a later sheet at the same address would take it.
     Free_Saved_Calculations(sheet);
     const bool was_windowless = Is_Windowless_Build() != 0;

@@ -110,6 +110,14 @@ public:
     // Shows an icon resource in the column's heading; 0 shows none.
     virtual void Show_Heading_Icon(Column*, int32_t /*icon*/) {}
 
+    // Whether the window toolkit offers the font family (a name of `size` bytes); false lets the
+    // caller fall back to "courier".
+    virtual bool Check_Font_Family(const char* /*family*/, int /*size*/) { return true; }
+
+    // The program's end routine; with ask it first asks "Are you sure you want to exit?" and
+    // returns 0 when the user answers No. Without a program to end there is nothing to do.
+    virtual int Terminate_Application(bool /*ask*/) { return 0; }
+
     // Appends text to the engine's Output window (the text windows); `final` ends a report and
     // brings the window up to date. false when there is no Output window to take it.
     virtual bool Append_Output_Text(const char* /*text*/, bool /*final*/) { return false; }

@@ -155,6 +155,19 @@ Column* Copy_Column(Sheet* sheet, Column* column, int unique_name)
         platform::MemFree(copy);
         return nullptr;
     }
+    if (column->cell_colours && column->colour_count > 0)
+    {
+        // The cells keep their colours in the copy: the entries and their room for one more.
+        const std::size_t size = platform::MemSize(column->cell_colours);
+        copy->cell_colours = Sheet_Alloc(size, copy);
+        if (!copy->cell_colours)
+        {
+            platform::MemFree(copy);
+            return nullptr;
+        }
+        std::memcpy(copy->cell_colours, column->cell_colours, size);
+        copy->colour_count = column->colour_count;
+    }
     if (column->calculation)
     {
         const std::size_t size = std::strlen(column->calculation) + 1;

@@ -844,6 +844,20 @@ void Discard_Recent_Undo(Sheet* sheet, int32_t count)
     }
 }
 
+void Roll_Back_Undo(Sheet* sheet, int32_t saved)
+{
+    if (!Is_Live_Sheet(sheet) || !sheet->undo_ring || sheet->undo_size < 1)
+        return;
+    Ring ring = Undo_Ring_Of(sheet);
+    if (ring.oldest >= sheet->undo_size || ring.newest >= sheet->undo_size)
+        return;
+    while (ring.newest != ring.oldest && ring.newest != saved)
+    {
+        Release_Entry(sheet, ring.entries[ring.newest]);
+        ring.newest = Step_Back(ring.newest, sheet->undo_size);
+    }
+}
+
 void Free_Undo_Entry(Sheet* sheet, int32_t index, int redo)
 {
     if (!Is_Live_Sheet(sheet) || index < 0 || index > sheet->undo_capacity)

@@ -39,6 +39,10 @@ void Clear_Undo(Sheet* sheet, int redo_only);
 // step an operation took on its own behalf (a column put back in its place) leaves no entry.
 void Discard_Recent_Undo(Sheet* sheet, int32_t count);
 
+// Releases the entries recorded after `saved` (a value of undo_newest taken before), so that an
+// attempt refused half way, or one that changed nothing, leaves the ring as it found it.
+void Roll_Back_Undo(Sheet* sheet, int32_t saved);
+
 // Releases what one entry owns (blocks, kept columns) and empties it.
 void Free_Undo_Entry(Sheet* sheet, int32_t index, int redo);
 

@@ -6,6 +6,10 @@
 #include "sheet/files/engine_text/table_writers.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/tables/tab_factor.h"
+#include "sheet/files/engine_update/table_engine_requests.h"
+#include "sheet/model/tables/table_layout.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 
@@ -144,6 +148,81 @@ TEST_F(Table_Writer, MultiWayTablesInColumns)
               "FACTOR [MODIFY=no; LEVELS=2; REFERENCE=1] A\nFACTOR [MODIFY=no; LEVELS=1; REFERENCE=1] B\n"
               "TABLE [CLASS=A,B; MARGINS=no] Y\nREAD Y\n7 8 :\n:\n\nRETURN [CLOSE=yes]\n");
     EXPECT_EQ(sheet->modified, 0);
+}
+
+
+TEST_F(Table_Writer, ATabbedBookIsOneTableOverItsTabFactor)
+{
+    Sheet* first = New_Window_Sheet();
+    shell.make_windows = true;
+    Set_Windowless_Build(0);
+    Set_Target_Book(first->book);
+    Sheet* second = Create_Spreadsheet_Window();
+    Set_Windowless_Build(1);
+    shell.make_windows = false;
+    ASSERT_NE(second, nullptr);
+    Book* book = first->book;
+    ASSERT_EQ(book->page_count, 2);
+    const double values[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Sheet* page = book->pages[i];
+        page->sheet_type = SHEET_TABLE;
+        if (page->view_options)
+            page->view_options->print_data_summary = 1;
+        page->table_ways = 2;
+        page->table_kind = 2;
+        std::snprintf(page->row_factor_name, sizeof page->row_factor_name, "Year");
+        std::snprintf(page->page_name, sizeof page->page_name, "P%d", i + 1);
+        Column* site = Add_Column(page, COLUMN_FACTOR, "Site", 2, {1, 2});
+        ASSERT_NE(site, nullptr);
+        site->nlevels = 2;
+        ASSERT_EQ(Install_Labels(site, {"North", "South"}), 1);
+        Add_Column(page, COLUMN_TABLE_BODY, "Y1", 2, {values[i][0], values[i][1]});
+        Add_Column(page, COLUMN_TABLE_BODY, "Y2", 2, {values[i][2], values[i][3]});
+        Give_Rows(page, 2);
+    }
+    ASSERT_EQ(Make_Tab_Factor(book, 0, "Trial"), 1);
+    Command_File file;
+    ASSERT_EQ(Write_Tabbed_Table(book, file.Target()), 1);
+    const std::string text = file.Text();
+    EXPECT_EQ(Formatter_Complaints(text), "") << text;
+    EXPECT_EQ(text, "DELETE [REDEFINE=yes] Trial\n"
+                    "FACTOR [MODIFY=no; LEVELS=2; LABELS=!t('P1','P2'); REFERENCE=1] Tab_Factor\n"
+                    "FACTOR [MODIFY=no; LEVELS=2; LABELS=!t('North','South'); REFERENCE=1] Site\n"
+                    "FACTOR [MODIFY=no; LEVELS=2; LABELS=!t('Y1','Y2')] Year\n"
+                    "TABLE [CLASS=Tab_Factor,Site,Year; MARGINS=no] Trial\nREAD Trial\n"
+                    "1 3 2 4 5 7 6 8 :\n\nRETURN [CLOSE=yes]\n");
+    EXPECT_EQ(book->tab_factor->sheet, nullptr);
+    EXPECT_EQ(second->updated, 1);
+
+    // A margin page the book lacks goes as missing values, one per cell of a page.
+    book->margins_tab = 1;
+    Command_File with_margins;
+    ASSERT_EQ(Write_Tabbed_Table(book, with_margins.Target()), 1);
+    EXPECT_NE(with_margins.Text().find("MARGINS=yes] Trial\nREAD Trial\n1 3 2 4 5 7 6 8 * * * * :\n"),
+              std::string::npos)
+        << with_margins.Text();
+}
+
+
+TEST_F(Table_Writer, AShapeAskedOfTheEngineSendsTheSheetFirst)
+{
+    sheet->table_ways = 3;
+    std::snprintf(sheet->structure_name, sizeof sheet->structure_name, "Means");
+    Column* site = Add_Column(sheet, COLUMN_FACTOR, "Site", 1, {1});
+    ASSERT_NE(site, nullptr);
+    site->nlevels = 1;
+    Add_Column(sheet, COLUMN_TABLE_BODY, "Y1", 1, {1});
+    Give_Rows(sheet, 1);
+    // Without the engine transfer installed nothing reaches the engine and the change fails.
+    EXPECT_EQ(Change_Table_Layout(sheet, "Means", 3, TABLE_SHAPE_IN_COLUMNS, 0), 0);
+    EXPECT_EQ(sheet->update_in_progress, 0);
+    Install_Table_Engine_Requests();
+    EXPECT_EQ(Change_Table_Layout(sheet, "Means", 3, TABLE_SHAPE_IN_COLUMNS, 0), 1);
+    Remove_Table_Engine_Requests();
+    EXPECT_EQ(sheet->update_in_progress, 1) << "the sheet went to the engine as an update";
+    EXPECT_EQ(sheet->tables_in_columns, 0) << "the engine rebuilds the table";
 }
 
 } // namespace

@@ -2,11 +2,11 @@
 #include "rows_test_support.h"
 #include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/cells/import_questions.h"
-#include "sheet/model/cells/undo_rollback.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/dates_numbers/number_format.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/model/undo/undo_ring.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,6 @@
 #include "factor_test_support.h"
 #include "sheet/model/columns/column_adding.h"
+#include "sheet/model/columns/column_deletion.h"
 #include "sheet/model/storage/column_access.h"
 
 #include <cstring>
@@ -100,5 +101,39 @@ TEST_P(Factor_Width, LevelValuesWidenTheColumn)
 INSTANTIATE_TEST_SUITE_P(Cases, Factor_Width,
                          ::testing::Values(Width_Case{{0.5, 12345}, 5}, Width_Case{{1e12}, 12},
                                            Width_Case{{3e-12, 1}, 12}));
+
+
+TEST_F(Column_Adding, AColumnLongerThanAVectorSheetAddsTheRowRecords)
+{
+    Sheet* sheet = New_Sheet();
+    const New_Column_Spec first = Spec(sheet, COLUMN_VARIATE, "a");
+    ASSERT_EQ(::Add_Column(&first, 1, 2, 0, 0), 1);
+    ASSERT_EQ(sheet->row_count, 2);
+    ASSERT_NE(Get_Row_Record(sheet, 1), nullptr);
+    const New_Column_Spec wanted = Spec(sheet, COLUMN_TEXT, "t");
+    ASSERT_EQ(::Add_Column(&wanted, 2, 5, 0, 0), 1);
+    EXPECT_EQ(sheet->row_count, 5);
+    ASSERT_NE(Get_Row_Record(sheet, 4), nullptr);
+    EXPECT_EQ(Get_Row_Record(sheet, 4)->position, 4);
+    EXPECT_EQ(Get_Row_Record(sheet, 5), nullptr);
+    EXPECT_EQ(sheet->last_column->value_count, 5);
+}
+
+TEST_F(Column_Adding, ASymmetricMatrixColumnComesAndGoesWithItsRow)
+{
+    Sheet* sheet = New_Sheet();
+    sheet->sheet_type = SHEET_SYMMETRIC_MATRIX;
+    Add_Column(sheet, COLUMN_SYMMETRIC, "1", 1);
+    ASSERT_EQ(sheet->row_count, 1);
+    const New_Column_Spec wanted = Spec(sheet, COLUMN_VARIATE, "x");
+    ASSERT_EQ(::Add_Column(&wanted, 2, 1, 1, 0), 1);
+    Column* added = Get_Column_Pointer(sheet, 2);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->column_type, COLUMN_SYMMETRIC);
+    EXPECT_EQ(sheet->row_count, 2) << "its row came with it";
+    ASSERT_EQ(Delete_Column(added, 1, 0, 0), 1);
+    EXPECT_EQ(sheet->row_count, 1) << "and goes with it";
+    EXPECT_EQ(sheet->column_count, 1);
+}
 
 } // namespace

@@ -288,4 +288,22 @@ TEST_F(Factor_Test, CopyStandsApartWithAUniqueName)
     EXPECT_EQ(std::strcmp(Copy_Column(sheet, column, 0)->name, column->name), 0);
 }
 
+
+TEST_F(Factor_Test, ManyDistinctValuesGiveOneLevelEach)
+{
+    // Enough values that the table of distinct values grows several times while they are found.
+    Sheet* sheet = New_Sheet();
+    std::vector<double> values;
+    for (int i = 0; i < 6000; ++i)
+        values.push_back(-0.25 * ((i * 7919) % 3000));
+    Column* column = Add_Column(sheet, COLUMN_VARIATE, "y", static_cast<int32_t>(values.size()), values);
+    ASSERT_EQ(Change_Column_Type(column, COLUMN_VARIATE, COLUMN_FACTOR, 0, 0, 1, -1), 1);
+    EXPECT_EQ(column->nlevels, 3000);
+    const std::vector<double> levels = Level_Values(column);
+    ASSERT_EQ(levels.size(), 3000u);
+    for (std::size_t i = 1; i < levels.size(); ++i)
+        ASSERT_LT(levels[i - 1], levels[i]) << "level " << i;
+    EXPECT_EQ(levels[static_cast<std::size_t>(Cells(column)[1] - 1)], values[1]);
+}
+
 } // namespace
