@@ -3,10 +3,13 @@
 
 #include "app/file_choosers.h"
 #include "app/project_command_parts.h"
+#include "app/sheet_file_readers.h"
+#include "sheet/formats/excel/excel_file_choice.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/file_dialog.h"
 
 #include <QFileDialog>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -229,3 +232,33 @@ TEST_F(FileChooser, TheProjectFileChooserOffersProjectFiles)
 }
 
 } // namespace
+
+// The Excel readers' file step runs the program's chooser once the readers are installed.
+TEST_F(FileChooser, TheExcelFileStepUsesTheProgramsChooser)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    {
+        std::ofstream(m_folder.File("trial.xlsx"), std::ios::binary) << std::string("PK\x03\x04", 4) << std::string(60, '\0');
+    }
+    InstallSheetFileReaders();
+    char path[256] = {};
+    std::snprintf(path, sizeof path, "%s/old.xlsx", m_folder.Path().c_str());
+    m_host.QueueFileDialog(
+        [&](QFileDialog& chooser, const FileDialogRequest&)
+        {
+            EXPECT_EQ(chooser.directory().absolutePath().toStdString(), m_folder.Path());
+            EXPECT_EQ(chooser.selectedNameFilter(), "Excel files (*.xls *.xlsx)");
+            chooser.selectFile(QString::fromStdString(m_folder.File("trial.xlsx")));
+            static_cast<QDialog&>(chooser).accept();
+            return chooser.result() == QDialog::Accepted;
+        });
+    EXPECT_EQ(Choose_Excel_File(path, 0), 1);
+    EXPECT_EQ(std::string(path), m_folder.File("trial.xlsx"));
+
+    // Cancelled: nothing chosen, and no chooser at all once the readers are removed.
+    EXPECT_EQ(Choose_Excel_File(path, 1), 0);
+    RemoveSheetFileReaders();
+    EXPECT_EQ(Choose_Excel_File(path, 1), 0);
+    EXPECT_EQ(m_host.Boxes().size(), 0u);
+    std::filesystem::current_path(before);
+}
