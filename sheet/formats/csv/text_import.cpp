@@ -1,10 +1,15 @@
 #include "sheet/formats/csv/text_import.h"
 
 #include "sheet/formats/csv/text_items.h"
+#include "sheet/files/engine_text/command_buffer.h"
+#include "sheet/files/engine_text/suffix_pointers.h"
+#include "sheet/model/cells/cell_entry.h"
+#include "sheet/model/cells/import_questions.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/factor_building.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/factors/text_reading.h"
+#include "sheet/model/names/column_rename.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_creation.h"
@@ -12,11 +17,13 @@
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/row_index.h"
+#include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_ring.h"
 #include "sheet/model/columns/column_deletion.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -116,25 +123,22 @@ void Apply_Name_Markers(int32_t* kind, bool* factor, const std::string& name)
         *kind = SCAN_TIME;
 }
 
-void Remove_First(std::string* name, char c)
+// A names-line item as a column name: the type markers removed and the name made legal.
+void Clean_Column_Name(const Text_Item& item, char (&buffer)[NAME_BUFFER_SIZE])
 {
-    const std::size_t at = name->find(c);
-    if (at != std::string::npos)
-        name->erase(at, 1);
+    const std::string text = Item_Text(item);
+    std::memset(buffer, 0, sizeof buffer);
+    std::memcpy(buffer, text.data(), Cut_At_Character(text.c_str(), text.size(), NAME_BUFFER_SIZE - 1));
+    Strip_Type_Markers(buffer);
+    Make_Legal_Name(buffer);
+    buffer[NAME_LENGTH] = '\0';
 }
 
-// The name a names-line item gives its column: the markers that fixed the kind removed.
+// The name a names-line item gives its column: the markers removed and the name made legal.
 std::string Column_Name_Of(const Text_Item& item)
 {
-    std::string name = Item_Text(item);
-    Remove_First(&name, '!');
-    Remove_First(&name, '$');
-    Remove_First(&name, '#');
-    char buffer[(NAME_LENGTH + 1)] = {};
-    const std::size_t kept = Cut_At_Character(name.c_str(), name.size(), (NAME_LENGTH + 1) - 1);
-    std::memcpy(buffer, name.data(), kept);
-    if (!Strip_Date_Marker(buffer))
-        Strip_Time_Marker(buffer);
+    char buffer[NAME_BUFFER_SIZE];
+    Clean_Column_Name(item, buffer);
     return buffer;
 }
 
@@ -207,16 +211,137 @@ void Store_Text(Column* column, Cell_Node* node, const Text_Item& item, std::str
     column->nlevels = std::max(column->nlevels, static_cast<int32_t>(kept));
 }
 
-// Fills the columns row by row from the text after the names line.
-void Fill_Cells(Sheet* sheet, const std::vector<Column*>& columns, const Text_Splitter& splitter, const char* p,
-                const char* end, int32_t rows)
+// The items the cells refused: the short list for the question (the Sheet's 1-based row and
+// the column's place among the data columns) and the long list for the Output window.
+class Refused_Items
 {
-    std::vector<Cell_Node*> cursors(columns.size());
-    for (std::size_t j = 0; j < columns.size(); ++j)
-        cursors[j] = columns[j] ? columns[j]->value_first : nullptr;
+public:
+    explicit Refused_Items(const char* heading) : m_heading(heading) {}
+
+    void Add(int32_t column_place, int32_t row, const char* column_name, const std::string& item)
+    {
+        char entry[64];
+        if (m_short.empty())
+            std::snprintf(entry, sizeof entry, " Bad cell data at: R%liC%li", static_cast<long>(row),
+                          static_cast<long>(column_place));
+        else if (m_short.size() < SHORT_LIST_FULL)
+            std::snprintf(entry, sizeof entry, ", R%liC%li", static_cast<long>(row), static_cast<long>(column_place));
+        else if (!m_cut)
+        {
+            std::snprintf(entry, sizeof entry, ", ...");
+            m_cut = true;
+        }
+        else
+            entry[0] = '\0';
+        m_short += entry;
+        if (m_long.empty())
+            m_long = m_heading;
+        char line[NAME_LENGTH + 300];
+        std::snprintf(line, sizeof line, "    Column %s, Row %li: '%.200s' is invalid\n", column_name,
+                      static_cast<long>(row), item.c_str());
+        m_long += line;
+    }
+
+    // Asks whether the summary is wanted; Yes sends the long list to the Output window.
+    void Report() const
+    {
+        if (m_short.empty())
+            return;
+        const std::string question = m_short + "\n\nDo you want a summary of errors in the Output Window?";
+        if (Ask_Sheet_Question(question.c_str(), QUESTION_YES_NO, 0) == ANSWER_YES)
+            Append_Command_Text(m_long.c_str(), 0, 1, COMMAND_TARGET_OUTPUT);
+    }
+
+private:
+    static constexpr std::size_t SHORT_LIST_FULL = 293;
+    const char* m_heading;
+    std::string m_short;
+    std::string m_long;
+    bool m_cut = false;
+};
+
+// Gives the column the names-line item's name, made unique among the other columns.
+void Rename_From_Item(Sheet* sheet, Column* column, const Text_Item& item)
+{
+    if (item.begin == item.end)
+        return;
+    char name[NAME_BUFFER_SIZE];
+    Clean_Column_Name(item, name);
+    if (!name[0] || std::strcmp(name, column->name) == 0)
+        return;
+    // The column's own name is hidden while the others are asked.
+    const char first = column->name[0];
+    column->name[0] = '\0';
+    const int free = Is_Column_Name_Free(sheet, name);
+    column->name[0] = first;
+    if (!free)
+        Make_Name_Unique(sheet, column, name, nullptr);
+    Rename_Column(column, name, 1);
+    Set_Column_Changed(column, 1);
+}
+
+bool Is_Missing_Star(const Text_Item& item)
+{
+    return !item.quoted && item.end - item.begin == 1 && *item.begin == '*';
+}
+
+} // namespace
+
+int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text)
+{
+    if (!sheet || !text || !*text || sheet->row_count < 1 || !sheet->first_column)
+        return 0;
+    Text_Import_Settings own{};
+    if (!settings)
+    {
+        // Without settings (data from a link): a tab when the text holds one, else the
+        // spreadsheet's import separators.
+        if (std::strchr(text, '\t'))
+            std::strcpy(own.Separators, "\t");
+        else if (!Get_Import_Separators(own.Separators, 0, 0))
+            return 0;
+        own.Delimited = 1;
+    }
+    Text_Import_Settings used = settings ? *settings : own;
+    const char* end = text + std::strlen(text);
+    const char* p = text;
+    // Unless quotes are in use, lines that begin with a quote or are blank come before the
+    // text; when nothing else is left the text is entered from its first line with quotes.
+    while (!used.Delimited && p < end && (*p == '"' || Is_Blank_Line(p, Line_End(p, end))))
+        p = Next_Line(Line_End(p, end), end);
+    if (p >= end)
+    {
+        p = text;
+        used.Delimited = 1;
+    }
+    const Text_Splitter splitter = Make_Splitter(&used);
+
+    std::vector<Column*> columns;
+    for (Column* c = sheet->first_column->next; c && columns.size() < static_cast<std::size_t>(sheet->column_count);
+         c = c->next)
+        columns.push_back(c);
     const std::size_t count = columns.size();
+
+    if (names)
+    {
+        const char* e = Line_End(p, end);
+        const char* q = p;
+        Text_Item item;
+        for (std::size_t j = 0; j < count && splitter.Next(&q, e, &item); ++j)
+            Rename_From_Item(sheet, columns[j], item);
+        p = Next_Line(e, end);
+    }
+
+    Refused_Items refused(settings ? "\n  Errors occurred while creating columns from Text:\n"
+                                   : "\n  Errors occurred while reading from DDE Server:\n");
+    // Cells are walked down each column; a number or a text is stored in place, anything else
+    // goes through the cell entry, which may refuse it.
+    std::vector<Cell_Node*> cursors(count);
+    for (std::size_t j = 0; j < count; ++j)
+        cursors[j] = columns[j]->value_first;
     std::string scratch;
     const double missing = sheet->missing_value;
+    const int32_t rows = sheet->row_count;
     for (int32_t row = 0; row < rows && p < end; ++row)
     {
         const char* e = Line_End(p, end);
@@ -230,15 +355,25 @@ void Fill_Cells(Sheet* sheet, const std::vector<Column*>& columns, const Text_Sp
                 continue;
             cursors[j] = node->next;
             Column* column = columns[j];
+            const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
             if (column->column_type == COLUMN_VARIATE)
             {
                 double value = missing;
-                const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
-                if (length && Read_Item_Number(item.begin, item.end, &value) != length)
+                if (length == 0 || Is_Missing_Star(item))
                     value = missing;
+                else if (Read_Item_Number(item.begin, item.end, &value) != length)
+                {
+                    scratch = Item_Text(item);
+                    if (!Enter_Cell_Text(column, row, scratch.c_str(), 1))
+                        refused.Add(static_cast<int32_t>(j + 1), row + 1, column->name, scratch);
+                    // The entry may have changed the column's kind: walk on from its cell.
+                    Cell_Node* entered = Get_Row_Pointer(column, row);
+                    cursors[j] = entered ? entered->next : nullptr;
+                    continue;
+                }
                 node->value.number = value <= missing ? missing : value;
             }
-            else
+            else if (!Is_Missing_Star(item))
                 Store_Text(column, node, item, &scratch);
         }
         for (; j < count; ++j)
@@ -246,7 +381,13 @@ void Fill_Cells(Sheet* sheet, const std::vector<Column*>& columns, const Text_Sp
                 cursors[j] = cursors[j]->next;
         p = Next_Line(e, end);
     }
+    Build_Suffix_Pointers(sheet, COMMAND_TARGET_NOWHERE, 0);
+    refused.Report();
+    return 1;
 }
+
+namespace
+{
 
 // Kinds 88 and 89 become dates or times; negative kinds become factors.
 void Convert_Columns(const std::vector<Column*>& columns, const std::vector<int32_t>& kinds,
@@ -560,7 +701,8 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
     if (!Create_Row_Index(sheet))
         return fail();
 
-    // The names: the names line's items (markers removed), else default names.
+    // The names: the names line's items as the entry below renames to (so it finds them in
+    // place and takes no default name for them), else default names.
     const Text_Splitter splitter = Make_Splitter(settings);
     const char* end = text ? text + std::strlen(text) : nullptr;
     const char* first = text;
@@ -575,7 +717,6 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
         Text_Item item;
         for (std::size_t j = 0; j < column_names.size() && splitter.Next(&q, e, &item); ++j)
             column_names[j] = Column_Name_Of(item);
-        first = Next_Line(e, end);
     }
     std::vector<Column*> columns(static_cast<std::size_t>(column_count));
     for (std::size_t j = 0; j < columns.size(); ++j)
@@ -597,7 +738,7 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
     sheet->undo_size = 0;
     sheet->in_dialog = 1;
     if (text)
-        Fill_Cells(sheet, columns, splitter, first, end, rows);
+        Parse_Text_Cells(sheet, names, settings, text);
     else
         g_clipboard.paste_text_to_cells(sheet, names);
     Convert_Columns(columns, kinds, *settings, sheet);

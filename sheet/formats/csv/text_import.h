@@ -75,6 +75,15 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
                                  int32_t line_count, const char* separators, int16_t keep_names, int16_t from_dde,
                                  int16_t size_columns);
 
+// Enters the text into a Sheet just made for it: with `names`, its first line renames the
+// columns (markers removed, made legal and unique); every further line fills the next row, one
+// item per data column (extra items and rows beyond the Sheet are ignored, a short line leaves
+// its row's other cells as they are, an unquoted "*" is missing). Items a cell refuses are
+// listed and, after the question, summarised in the Output window. Without settings (a link's
+// data) the text is tab-separated when it holds a tab, else split at the import separators.
+// 1 entered; 0 for no Sheet, no text or refused separators.
+int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text);
+
 // The passes over the text: the line count (names line included), the column count, whether
 // the first line names the columns (comes in 1) and, when kinds is given, a new[]'d array of
 // column count + 1 kinds. 1 done, 0 failed; column count -1 with 1: separators refused.

@@ -149,4 +149,88 @@ TEST_F(Text_Import, Separators_When_None_Are_Given)
     EXPECT_EQ(blanks->row_count, 11);
 }
 
+// A column marked numeric refuses items that are no numbers; each goes into the short list of
+// the question and the long list, which only a Yes sends to the Output window.
+TEST_F(Text_Import, Refused_Items_Are_Listed_And_Summarised_On_Request)
+{
+    const std::string text = "Plot,Yield#\n1,12\n2,abc\n3,*\n4,1x\n";
+    for (const int answer : {ANSWER_NO, ANSWER_YES})
+    {
+        shell.questions.clear();
+        shell.output_text.clear();
+        shell.answers = {answer};
+        Sheet* sheet = Import(text);
+        ASSERT_NE(sheet, nullptr);
+        Column* yield = Column_Named(sheet, "Yield");
+        ASSERT_NE(yield, nullptr);
+        EXPECT_EQ(yield->column_type, COLUMN_VARIATE);
+        const double m = sheet->missing_value;
+        EXPECT_EQ(Numbers_Of(yield), (std::vector<double>{12, m, m, m}));
+        ASSERT_EQ(shell.questions.size(), 1u);
+        EXPECT_EQ(shell.questions[0],
+                  " Bad cell data at: R2C2, R4C2\n\nDo you want a summary of errors in the Output Window?");
+        if (answer == ANSWER_NO)
+            EXPECT_EQ(shell.output_text, "");
+        else
+        {
+            EXPECT_NE(shell.output_text.find("Errors occurred while creating columns from Text:"), std::string::npos);
+            EXPECT_NE(shell.output_text.find("Column Yield, Row 2: 'abc' is invalid"), std::string::npos);
+            EXPECT_NE(shell.output_text.find("Column Yield, Row 4: '1x' is invalid"), std::string::npos);
+        }
+    }
+}
+
+// The short list stops growing near 293 characters with one ", ..."; the long list keeps all.
+TEST_F(Text_Import, The_Short_List_Is_Cut_Once)
+{
+    std::string text = "A#\n";
+    const int bad = 60;
+    for (int i = 0; i < bad; ++i)
+        text += "x\n";
+    shell.answers = {ANSWER_YES};
+    ASSERT_NE(Import(text), nullptr);
+    ASSERT_EQ(shell.questions.size(), 1u);
+    const std::string list = shell.questions[0].substr(0, shell.questions[0].find("\n\n"));
+    EXPECT_LE(list.size(), 400u);
+    EXPECT_GE(list.size(), 293u);
+    EXPECT_EQ(list.substr(list.size() - 5), ", ...");
+    EXPECT_EQ(list.find(", ..."), list.size() - 5);
+    std::size_t lines = 0;
+    for (std::size_t at = shell.output_text.find("is invalid"); at != std::string::npos;
+         at = shell.output_text.find("is invalid", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, static_cast<std::size_t>(bad));
+}
+
+// The names line renames the columns: markers removed, names made legal and kept apart.
+TEST_F(Text_Import, Names_From_The_Names_Line)
+{
+    Sheet* sheet = Import("Yield:kg#,Yield:kg,N#o#\n1,2,3\n");
+    ASSERT_NE(sheet, nullptr);
+    const std::vector<std::string> names = Names(sheet);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "Yield_kg");
+    EXPECT_NE(names[1], names[0]);
+    EXPECT_EQ(names[2], "No");
+}
+
+// Text entered into an existing Sheet without settings (a link's data): tab-separated, the
+// names line renames, refused items are reported under the link's heading.
+TEST_F(Text_Import, Entry_Into_A_Sheet_Without_Settings)
+{
+    Sheet* sheet = Import("A#,B\n1,x\n2,y\n");
+    ASSERT_NE(sheet, nullptr);
+    shell.questions.clear();
+    shell.answers = {ANSWER_YES};
+    EXPECT_EQ(Parse_Text_Cells(sheet, 1, nullptr, "P\tQ\n5\tz\nbad\tw\textra\n"), 1);
+    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"P", "Q"}));
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "P")), (std::vector<double>{5, 2}));
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Q")), (std::vector<std::string>{"z", "w"}));
+    ASSERT_EQ(shell.questions.size(), 1u);
+    EXPECT_EQ(shell.questions[0].rfind(" Bad cell data at: R2C1\n", 0), 0u);
+    EXPECT_NE(shell.output_text.find("Errors occurred while reading from DDE Server:"), std::string::npos);
+    EXPECT_EQ(Parse_Text_Cells(sheet, 1, nullptr, ""), 0);
+    EXPECT_EQ(Parse_Text_Cells(nullptr, 1, nullptr, "a"), 0);
+}
+
 } // namespace
