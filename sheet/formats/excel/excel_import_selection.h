@@ -5,8 +5,31 @@
 
 #include <cstdint>
 
-struct Import_Column_Choice;
-struct Column_Format_Statistics;
+// One column of the range in the column dialog: its heading and whether it is read. The
+// dialog allocates the list with new[]; Cells_To_Columns deletes it at its end.
+struct Import_Column_Choice
+{
+    char heading[62];
+    int16_t include;
+};
+
+// The style categories of the XLSX reader: 0-9 fixed decimals, 10 date, 11 time, 12 date and time.
+constexpr int STYLE_CATEGORY_COUNT = 13;
+
+struct Style_Category_Count
+{
+    int32_t count;
+    int32_t first_row; // worksheet rows, zero-based
+    int32_t last_row;
+};
+
+// Per worksheet column from first_column on, the cells of each style category.
+struct Column_Format_Statistics
+{
+    int32_t first_column;
+    int32_t column_count;
+    const Style_Category_Count* counts; // column_count x STYLE_CATEGORY_COUNT, column by column
+};
 
 struct Worksheet_Entry
 {

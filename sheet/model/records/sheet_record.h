@@ -219,6 +219,20 @@ struct Sheet
     int32_t analysis_commands_length;
     char analysis_dummy_name[NAME_LENGTH + 1];
     int16_t analysis_dummy_flag;
+
+    // Where the data of a sheet read from a spreadsheet file came from: the worksheet, its cell
+    // range ("A1:C10"), the Excel version (0 none, 2, 4, 5, 7, 12) with the workbook flag, and
+    // the link source (application, topic "[path]sheet", item "R1C1:R10C3", full path).
+    char source_worksheet[NAME_LENGTH + 1];
+    char source_range[40];
+    int16_t excel_version;
+    int16_t excel_workbook;
+    char link_application[41];
+    char link_topic[301];
+    char link_item[101];
+    char link_path[258];
+    // Set while the program itself fills the sheet; the window ignores its grid's events then.
+    int16_t busy;
 };
 
 inline bool Is_Live_Sheet(const Sheet* sheet)

@@ -247,8 +247,15 @@ void Set_Sheet_Name_From_Path(Sheet* sheet, const char* path)
         name = name.substr(0, name.find('.'));
     if (name.empty())
         return;
+    Make_Unique_Sheet_Name(sheet, name.c_str());
+}
+
+void Make_Unique_Sheet_Name(Sheet* sheet, const char* name)
+{
+    if (!Is_Live_Sheet(sheet) || !name || !name[0])
+        return;
     char base[PATH_PAGE_NAME_LENGTH + 1];
-    Copy_Characters(base, name.c_str(), PATH_PAGE_NAME_LENGTH);
+    Copy_Characters(base, name, PATH_PAGE_NAME_LENGTH);
     std::string unique = base;
     for (int number = 2; Page_Name_Taken(sheet->book, sheet, unique.c_str()); ++number)
     {

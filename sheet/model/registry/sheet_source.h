@@ -38,3 +38,6 @@ void Clear_Sheet_Description(Sheet* sheet);
 // The page name from the file name of the path without its folder and from its first '.' on (a
 // name beginning with '.' is kept whole), at most 32 characters, made unique in the Book.
 void Set_Sheet_Name_From_Path(Sheet* sheet, const char* path);
+
+// The page name from `name` (at most 32 characters), made unique in the Book with "_2", "_3", ...
+void Make_Unique_Sheet_Name(Sheet* sheet, const char* name);

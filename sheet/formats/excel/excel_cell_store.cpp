@@ -1,0 +1,223 @@
+#include "sheet/formats/excel/excel_cell_store.h"
+
+#include "sheet/files/file_type_codes.h"
+#include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace
+{
+
+constexpr uint64_t SHARED_TEXT = uint64_t{1} << 63;
+
+Excel_Comment* g_comments = nullptr;
+int32_t g_comment_count = 0;
+int g_date_1904 = 0;
+
+const char g_empty_text[1] = {'\0'};
+
+} // namespace
+
+Excel_Cell_Store::Excel_Cell_Store(int32_t rows, int32_t columns, int32_t first_row_, int32_t first_column_)
+    : column_count(std::max(columns, 0)),
+      row_count(std::max(rows, 0)),
+      first_column(first_column_),
+      first_row(first_row_),
+      min_row(std::numeric_limits<int32_t>::max()),
+      min_column(std::numeric_limits<int32_t>::max()),
+      max_row(-1),
+      max_column(-1)
+{
+    const std::size_t cells = static_cast<std::size_t>(row_count) * static_cast<std::size_t>(column_count);
+    m_kinds.assign(cells, EXCEL_CELL_EMPTY);
+    m_values.resize(cells);
+    const Spreadsheet_Options* options = Get_Spreadsheet_Options();
+    m_text_limit = std::max(options->maximum_text_length, TEXT_CELL_LENGTH);
+    m_trim = options->ignore_blanks != 0;
+}
+
+void Excel_Cell_Store::Set_Shared_Strings(const char* const* strings, int32_t count)
+{
+    m_shared = strings;
+    m_shared_count = strings ? count : 0;
+}
+
+bool Excel_Cell_Store::Locate(int32_t row, int32_t column, std::size_t* index)
+{
+    if (row < first_row || column < first_column || row - first_row >= row_count ||
+        column - first_column >= column_count)
+        return false;
+    *index = static_cast<std::size_t>(Index(row, column));
+    return true;
+}
+
+void Excel_Cell_Store::Widen(int32_t row, int32_t column)
+{
+    min_row = std::min(min_row, row);
+    max_row = std::max(max_row, row);
+    min_column = std::min(min_column, column);
+    max_column = std::max(max_column, column);
+}
+
+bool Excel_Cell_Store::Put_Number(int32_t row, int32_t column, double value, bool date)
+{
+    std::size_t index = 0;
+    if (!Locate(row, column, &index))
+        return false;
+    if (!std::isfinite(value) || value <= DEFAULT_MISSING_VALUE)
+        return true;
+    m_kinds[index] = date ? EXCEL_CELL_DATE : EXCEL_CELL_NUMBER;
+    m_values[index].number = value;
+    Widen(row, column);
+    return true;
+}
+
+bool Excel_Cell_Store::Put_Text(int32_t row, int32_t column, const char* text, std::size_t length)
+{
+    std::size_t index = 0;
+    if (!Locate(row, column, &index))
+        return false;
+    if (!text || length == 0)
+        return true;
+    const std::size_t kept = std::min(length, static_cast<std::size_t>(m_text_limit));
+    const std::size_t start = m_pool.size();
+    m_pool.resize(start + kept + 1);
+    char* out = m_pool.data() + start;
+    for (std::size_t i = 0; i < kept; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        out[i] = c >= 1 && c <= 31 ? ' ' : static_cast<char>(c);
+    }
+    out[kept] = '\0';
+    std::size_t used = std::strlen(out); // an inner NUL ends the text
+    if (m_trim)
+        used = static_cast<std::size_t>(Trim_Copy(out, out, static_cast<int>(used), 0));
+    if (used == 0)
+    {
+        m_pool.resize(start);
+        return true;
+    }
+    m_pool.resize(start + used + 1);
+    m_kinds[index] = EXCEL_CELL_TEXT;
+    m_values[index].text = start;
+    Widen(row, column);
+    return true;
+}
+
+bool Excel_Cell_Store::Put_Shared_Text(int32_t row, int32_t column, int32_t shared)
+{
+    std::size_t index = 0;
+    if (!Locate(row, column, &index) || shared < 0 || shared >= m_shared_count)
+        return false;
+    const char* text = m_shared[shared];
+    if (!text || !*text)
+        return true;
+    m_kinds[index] = EXCEL_CELL_TEXT;
+    m_values[index].text = SHARED_TEXT | static_cast<uint64_t>(shared);
+    Widen(row, column);
+    return true;
+}
+
+const char* Excel_Cell_Store::Text(int64_t index) const
+{
+    const uint64_t where = m_values[static_cast<std::size_t>(index)].text;
+    if (where & SHARED_TEXT)
+        return m_shared[where & ~SHARED_TEXT];
+    return where < m_pool.size() ? m_pool.data() + where : g_empty_text;
+}
+
+Excel_Cell Excel_Cell_Store::Cell(int64_t index) const
+{
+    Excel_Cell cell;
+    cell.kind = Kind(index);
+    if (cell.kind == EXCEL_CELL_TEXT)
+        cell.text = Text(index);
+    else if (cell.kind != EXCEL_CELL_EMPTY)
+        cell.number = Number(index);
+    return cell;
+}
+
+void Set_Excel_Comments(Excel_Comment* comments, int32_t count)
+{
+    g_comments = comments;
+    g_comment_count = comments ? std::max(count, 0) : 0;
+}
+
+Excel_Comment* Get_Excel_Comments(int32_t* count)
+{
+    if (count)
+        *count = g_comment_count;
+    return g_comments;
+}
+
+void Set_Excel_Date_1904(int flag)
+{
+    g_date_1904 = flag ? 1 : 0;
+}
+
+int Get_Excel_Date_1904()
+{
+    return g_date_1904;
+}
+
+void Column_Letters(char* out, long column)
+{
+    if (!out)
+        return;
+    if (column <= 0)
+        column = 0;
+    if (column > 16383)
+        column = 16383;
+    if (column < 26)
+    {
+        out[0] = static_cast<char>('A' + column);
+        out[1] = '\0';
+    }
+    else if (column < 702)
+    {
+        out[0] = static_cast<char>('A' + column / 26 - 1);
+        out[1] = static_cast<char>('A' + column % 26);
+        out[2] = '\0';
+    }
+    else
+    {
+        out[0] = static_cast<char>('A' + (column - 702) / 676);
+        out[1] = static_cast<char>('A' + ((column - 702) / 26) % 26);
+        out[2] = static_cast<char>('A' + column % 26);
+        out[3] = '\0';
+    }
+}
+
+void Format_Cell_Range(char* out, long first_column, long first_row, long last_column, long last_row)
+{
+    if (!out)
+        return;
+    char first[4];
+    char last[4];
+    Column_Letters(first, first_column);
+    Column_Letters(last, last_column);
+    std::snprintf(out, 40, "%s%li:%s%li", first, first_row + 1, last, last_row + 1);
+}
+
+bool Is_Spreadsheet_Source(const Sheet* sheet)
+{
+    if (!sheet)
+        return false;
+    switch (sheet->file_type)
+    {
+    case FILE_LOTUS:
+    case FILE_EXCEL:
+    case FILE_QUATTRO:
+    case 50: // the later Quattro files
+    case FILE_XLSX:
+    case FILE_OPEN_OFFICE:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+// The cells of one worksheet, or of the chosen range of it, as both Excel readers hand them to
+// Cells_To_Columns; the workbook's cell comments and its date system beside them; and the small
+// routines the readers share: column letters, range texts, the spreadsheet-source test.
+//
+// The grid is dense and row by row. A worksheet of a million rows holds many millions of cells,
+// so a cell costs 9 bytes: its kind in one byte array and its value in an 8-byte array (the
+// number itself, or where its text lies). Texts are copied into one pool, or stay in the
+// reader's shared-string table and are named by their index there. Nothing is allocated per
+// cell.
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+struct Sheet;
+
+enum Excel_Cell_Kind : uint8_t
+{
+    EXCEL_CELL_EMPTY = 0,
+    EXCEL_CELL_NUMBER = 1,
+    EXCEL_CELL_TEXT = 2,
+    EXCEL_CELL_DATE = 5, // a number in a date or time format
+};
+
+// One cell as the store gives it: its kind and its number or its NUL-terminated text.
+struct Excel_Cell
+{
+    uint8_t kind = EXCEL_CELL_EMPTY;
+    double number = 0;
+    const char* text = nullptr;
+};
+
+class Excel_Cell_Store
+{
+public:
+    // A grid of `rows` x `columns` cells whose top-left cell is worksheet cell (first_row,
+    // first_column), all empty. The data bounds start empty (minima above maxima).
+    Excel_Cell_Store(int32_t rows, int32_t columns, int32_t first_row = 0, int32_t first_column = 0);
+
+    // The reader's shared-string table, which Put_Shared_Text cells name by index. The table
+    // is not copied: it must outlive the store's use.
+    void Set_Shared_Strings(const char* const* strings, int32_t count);
+
+    // Fill rules of the readers. A number is kept only when finite and above the spreadsheet
+    // missing value (-1e307); `date` marks one in a date or time format. A text has its control
+    // characters made blanks, is cut to the "Maximum Text Length" option, trimmed with
+    // "IgnoreBlanks", and leaves the cell empty when nothing remains. Cells outside the grid
+    // are refused (false). A stored value widens the data bounds.
+    bool Put_Number(int32_t row, int32_t column, double value, bool date = false);
+    bool Put_Boolean(int32_t row, int32_t column, bool value) { return Put_Number(row, column, value ? 1 : 0); }
+    bool Put_Text(int32_t row, int32_t column, const char* text, std::size_t length);
+    bool Put_Text(int32_t row, int32_t column, const char* text) { return Put_Text(row, column, text, text ? std::strlen(text) : 0); }
+    // A text of the shared-string table, taken as it stands (the reader cleaned it once).
+    bool Put_Shared_Text(int32_t row, int32_t column, int32_t index);
+
+    // The cell of grid index `index` ((row - first_row) x column_count + column - first_column).
+    Excel_Cell Cell(int64_t index) const;
+    uint8_t Kind(int64_t index) const { return m_kinds[static_cast<std::size_t>(index)]; }
+    double Number(int64_t index) const { return m_values[static_cast<std::size_t>(index)].number; }
+    // The text of a text cell (never null for one).
+    const char* Text(int64_t index) const;
+
+    int64_t Index(int32_t row, int32_t column) const
+    {
+        return static_cast<int64_t>(row - first_row) * column_count + (column - first_column);
+    }
+    // The highest index that may be read.
+    int64_t Capacity() const { return static_cast<int64_t>(m_kinds.size()) - 1; }
+
+    int32_t column_count;
+    int32_t row_count;
+    int32_t first_column;
+    int32_t first_row;
+    // The data bounds: the smallest and largest worksheet row and column that received a value.
+    int32_t min_row;
+    int32_t min_column;
+    int32_t max_row;
+    int32_t max_column;
+
+private:
+    union Value
+    {
+        double number;
+        uint64_t text; // pool offset, or shared-string index with the top bit set
+    };
+    bool Locate(int32_t row, int32_t column, std::size_t* index);
+    void Widen(int32_t row, int32_t column);
+
+    std::vector<uint8_t> m_kinds;
+    std::vector<Value> m_values;
+    std::vector<char> m_pool;
+    const char* const* m_shared = nullptr;
+    int32_t m_shared_count = 0;
+    int32_t m_text_limit;
+    bool m_trim;
+};
+
+// A cell comment of the workbook. object_id is the drawing object that carries it in Excel 97
+// files, -1 otherwise.
+struct Excel_Comment
+{
+    int32_t row;
+    int32_t column;
+    int32_t object_id;
+    char* text;
+};
+
+// The comment table and the date system of the read in progress (one Excel read at a time):
+// the reader installs them before Cells_To_Columns and clears them after it.
+void Set_Excel_Comments(Excel_Comment* comments, int32_t count);
+Excel_Comment* Get_Excel_Comments(int32_t* count);
+void Set_Excel_Date_1904(int flag);
+int Get_Excel_Date_1904();
+
+// The letters of a zero-based column into `out` (at least 4 bytes): A for 0 and below, XFD for
+// 16383 and above.
+void Column_Letters(char* out, long column);
+
+// "A1:C10" for columns 0 to 2 and rows 0 to 9 (zero-based) into `out` (at least 24 bytes);
+// nothing for a null output.
+void Format_Cell_Range(char* out, long first_column, long first_row, long last_column, long last_row);
+
+// Whether the sheet was read from a spreadsheet program's file: Lotus (10), Excel 2-97 (12),
+// Quattro (14, 50), xlsx (73), Open Office (81). False for a null sheet.
+bool Is_Spreadsheet_Source(const Sheet* sheet);
