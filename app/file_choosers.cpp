@@ -48,10 +48,10 @@ std::string FolderOf(const std::string& path)
 std::vector<toolkit::FileDialogFilter> MakeFilterSpecs(std::string_view filter)
 {
     const std::vector<std::string_view> texts = FilterTexts(filter, kMaxFilterTexts);
-    std::vector<toolkit::FileDialogFilter> specs;
+    std::vector<toolkit::FileDialogFilter> filters;
     for (std::size_t i = 0; i + 1 < texts.size(); i += 2)
-        specs.push_back({std::string(texts[i]), std::string(texts[i + 1])});
-    return specs;
+        filters.push_back({std::string(texts[i]), std::string(texts[i + 1])});
+    return filters;
 }
 
 std::string GetFilterDefaultExtension(std::string_view filter, int index)

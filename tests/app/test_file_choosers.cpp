@@ -59,10 +59,10 @@ TEST(FileFilters, SpecsArePairsOfAtMostAHundred)
     for (int i = 0; i < 101; ++i)
         many += "Kind " + std::to_string(i) + '\0' + "*.k" + std::to_string(i) + '\0';
     many += '\0';
-    const auto specs = MakeFilterSpecs(many);
-    ASSERT_EQ(specs.size(), 100u);
-    EXPECT_EQ(specs.back().description, "Kind 99");
-    EXPECT_EQ(specs.back().patterns, "*.k99");
+    const auto filters = MakeFilterSpecs(many);
+    ASSERT_EQ(filters.size(), 100u);
+    EXPECT_EQ(filters.back().description, "Kind 99");
+    EXPECT_EQ(filters.back().patterns, "*.k99");
 
     const auto odd = MakeFilterSpecs("Files a\0*.a\0Lonely\0"sv);
     ASSERT_EQ(odd.size(), 1u) << "a description without patterns is dropped";

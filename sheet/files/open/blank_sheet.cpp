@@ -88,16 +88,16 @@ bool All_Numbers(const std::vector<std::string>& items, int wanted, std::vector<
 // The row-label column of a matrix: a unit column of the numbers 1 to rows, as numbers or texts.
 bool Add_Matrix_Row_Labels(Sheet* sheet, const New_Sheet_Request& request)
 {
-    New_Column_Spec spec{};
-    spec.sheet = sheet;
-    spec.type = request.text_row_labels ? COLUMN_UNIT_TEXT : COLUMN_UNIT_NUMBER;
-    Default_Column_Name(spec.name, 0);
-    std::strcpy(spec.fill_text, "*");
-    spec.decimals = -1;
-    if (!Add_Column(&spec, 1, request.rows, 0, 0))
+    New_Column_Spec wanted{};
+    wanted.sheet = sheet;
+    wanted.type = request.text_row_labels ? COLUMN_UNIT_TEXT : COLUMN_UNIT_NUMBER;
+    Default_Column_Name(wanted.name, 0);
+    std::strcpy(wanted.fill_text, "*");
+    wanted.decimals = -1;
+    if (!Add_Column(&wanted, 1, request.rows, 0, 0))
         return false;
     Column* column = Get_Column_Pointer(sheet, 1);
-    if (!column || column->column_type != spec.type)
+    if (!column || column->column_type != wanted.type)
         return false;
     for (int32_t row = 0; row < request.rows; ++row)
     {
@@ -127,14 +127,14 @@ bool Add_Matrix_Row_Labels(Sheet* sheet, const New_Sheet_Request& request)
 // column names name the body columns and decide the table kind.
 bool Add_Table_Row_Factor(Sheet* sheet, const New_Sheet_Request& request, int32_t columns)
 {
-    New_Column_Spec spec{};
-    spec.sheet = sheet;
-    spec.type = COLUMN_FACTOR;
-    Default_Column_Name(spec.name, 0);
-    std::strcpy(spec.fill_text, "*");
-    spec.decimals = -1;
-    spec.nlevels = request.rows;
-    if (!Add_Column(&spec, 1, request.rows, 0, 0))
+    New_Column_Spec wanted{};
+    wanted.sheet = sheet;
+    wanted.type = COLUMN_FACTOR;
+    Default_Column_Name(wanted.name, 0);
+    std::strcpy(wanted.fill_text, "*");
+    wanted.decimals = -1;
+    wanted.nlevels = request.rows;
+    if (!Add_Column(&wanted, 1, request.rows, 0, 0))
         return false;
     Column* factor = Get_Column_Pointer(sheet, 1);
     if (!factor || factor->column_type != COLUMN_FACTOR)

@@ -198,14 +198,14 @@ int Add_Symmetric_Columns(Sheet* sheet, int32_t position, int32_t count)
 {
     for (int32_t row = position; row < position + count; ++row)
     {
-        New_Column_Spec spec{};
-        spec.sheet = sheet;
-        spec.type = COLUMN_SYMMETRIC;
-        spec.decimals = -1;
-        std::snprintf(spec.fill_text, sizeof spec.fill_text, "*");
-        Default_Column_Name(spec.name, static_cast<long>(row) + 1);
+        New_Column_Spec wanted{};
+        wanted.sheet = sheet;
+        wanted.type = COLUMN_SYMMETRIC;
+        wanted.decimals = -1;
+        std::snprintf(wanted.fill_text, sizeof wanted.fill_text, "*");
+        Default_Column_Name(wanted.name, static_cast<long>(row) + 1);
         const int32_t at = row + sheet->label_column_count;
-        if (!Add_Column(&spec, at, sheet->label_column_count + sheet->row_count - at, 0, 0))
+        if (!Add_Column(&wanted, at, sheet->label_column_count + sheet->row_count - at, 0, 0))
             return 0;
     }
     return 1;
