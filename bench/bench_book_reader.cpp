@@ -1,160 +1,32 @@
 // Reading a book of numeric cells: 1, 10 and 50 million cells in ten variates, through the
 // whole of Read_Book (header, records, value chains). The time per cell must stay flat as the
 // book grows, and the memory the read takes must stay within 1.5 times the 24 bytes of a
-// numeric cell's node.
-//
-// The book is written by a child process and read by another, so that each read's peak
-// resident size is its own: the memory counted is the growth of the reader's peak resident
-// set over the read (getrusage). Counters: ns_per_cell of the read; bytes_per_cell of peak RSS
-// growth; memory_vs_24, their ratio to 24 bytes (at most 1.5). Run a release build
-// (RelWithDebInfo or Release), not the sanitizer build; the book goes to the temporary folder.
+// numeric cell's node (see numeric_file_read.h for how it is measured).
 
+#include "bench/numeric_file_read.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/internal_save.h"
-#include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
-#include "sheet/model/records/spreadsheet_options.h"
-#include "sheet/model/registry/book_list.h"
-#include "sheet/model/registry/sheet_creation.h"
-#include "sheet/model/registry/sheet_registry.h"
-#include "sheet/model/storage/value_storage.h"
-
-#include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
 
-constexpr int32_t COLUMNS = 10;
-
-void Prepare()
+int Save_Numeric_Book(Sheet* sheet, const std::string& path)
 {
-    Reset_Spreadsheet_Options();
-    Apply_Spreadsheet_Options();
-    Set_Windowless_Build(1);
-    Set_Target_Book(nullptr);
-}
-
-// In a child process: the book of `cells` numeric cells saved to `path`. 1 when saved.
-int Write_Numeric_Book(int64_t cells, const std::string& path)
-{
-    Prepare();
-    Sheet* sheet = Create_Spreadsheet_Window();
-    if (!sheet)
-        return 0;
-    const auto rows = static_cast<int32_t>(cells / COLUMNS);
-    for (int32_t c = 0; c < COLUMNS; ++c)
-    {
-        const std::string name = "Trait" + std::to_string(c + 1);
-        Column* column = Create_Column_With_Values(sheet, COLUMN_VARIATE, name.c_str(), rows);
-        if (!column)
-            return 0;
-        int64_t row = 0;
-        for (Cell_Node* node = column->value_first; node; node = node->next, ++row)
-            node->value.number = row % 97 == 0 ? sheet->missing_value : 0.25 * static_cast<double>(row % 4001) + c;
-    }
-    void* first = nullptr;
-    void* last = nullptr;
-    void** table = nullptr;
-    if (Allocate_Column_Values(sheet, STORAGE_ROW_RECORDS, rows, 0, &first, &last, &table) == 0)
-        return 0;
-    sheet->first_row = static_cast<Row_Record*>(first);
-    sheet->last_row = static_cast<Row_Record*>(last);
-    sheet->row_count = rows;
     std::string target = path;
     Internal_Save_Scope quiet;
     return Save_Book(sheet->book, target, 0, nullptr, 0, 0);
 }
 
-struct Read_Result
+int Read_Numeric_Book_File(const std::string& path)
 {
-    double seconds = -1;
-    long peak_growth_kib = -1;
-};
-
-// In a child process: reads the book and measures the read's time and peak RSS growth.
-Read_Result Read_Numeric_Book(const std::string& path)
-{
-    Prepare();
-    Read_Result result;
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    const auto start = std::chrono::steady_clock::now();
-    const int16_t read = Read_Book(path.c_str(), nullptr, 0);
-    const auto end = std::chrono::steady_clock::now();
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    if (!read)
-        return result;
-    result.seconds = std::chrono::duration<double>(end - start).count();
-    result.peak_growth_kib = after.ru_maxrss - before.ru_maxrss;
-    return result;
-}
-
-template <typename Work>
-bool In_Child(Work work, void* answer, std::size_t size)
-{
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0)
-        return false;
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(pipe_ends[0]);
-        work(answer);
-        const ssize_t written = write(pipe_ends[1], answer, size);
-        _exit(written == static_cast<ssize_t>(size) ? 0 : 1);
-    }
-    close(pipe_ends[1]);
-    const ssize_t got = child > 0 ? read(pipe_ends[0], answer, size) : -1;
-    close(pipe_ends[0]);
-    int status = 0;
-    if (child > 0)
-        waitpid(child, &status, 0);
-    return got == static_cast<ssize_t>(size) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return Read_Book(path.c_str(), nullptr, 0);
 }
 
 void Read_Numeric_Book(benchmark::State& state)
 {
-    const int64_t cells = state.range(0);
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("mirelta-bench-read-" + std::to_string(cells) + ".qwb")).string();
-    int saved = 0;
-    if (!In_Child([&](void* out) { *static_cast<int*>(out) = Write_Numeric_Book(cells, path); }, &saved,
-                  sizeof saved) ||
-        !saved)
-    {
-        state.SkipWithError("cannot write the book");
-        return;
-    }
-    double seconds = 0;
-    long peak_kib = 0;
-    for (auto _ : state)
-    {
-        Read_Result result;
-        if (!In_Child([&](void* out) { *static_cast<Read_Result*>(out) = Read_Numeric_Book(path); }, &result,
-                      sizeof result) ||
-            result.seconds < 0)
-        {
-            state.SkipWithError("the book was not read");
-            break;
-        }
-        state.SetIterationTime(result.seconds);
-        seconds += result.seconds;
-        peak_kib = std::max(peak_kib, result.peak_growth_kib);
-    }
-    std::filesystem::remove(path);
-    const double per_cell = static_cast<double>(peak_kib) * 1024.0 / static_cast<double>(cells);
-    state.counters["ns_per_cell"] = seconds / static_cast<double>(state.iterations()) * 1e9 / static_cast<double>(cells);
-    state.counters["bytes_per_cell"] = per_cell;
-    state.counters["memory_vs_24"] = per_cell / 24.0;
+    Run_Numeric_File_Read(state, ".qwb", Save_Numeric_Book, Read_Numeric_Book_File);
 }
 
 BENCHMARK(Read_Numeric_Book)
