@@ -11,6 +11,7 @@
 // seconds, olefile's read, the read ratio, the page-cache floor, our peak resident memory and
 // the memory the read adds (the mapped file's pages).
 
+#include "bench/bench_support.h"
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/compound/compound_writer.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
@@ -33,24 +34,6 @@
 namespace
 {
 
-double Seconds_Since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Peak_Resident_Mb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 // The resident memory now, from /proc.
 double Resident_Mb()
 {
@@ -60,13 +43,6 @@ double Resident_Mb()
     in >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
-
-class Quiet_Shell : public Spreadsheet_Shell
-{
-public:
-    void ShowMessage(const char* text, int, Native_Window) override { std::fprintf(stderr, "%s\n", text); }
-    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_CANCEL; }
-};
 
 // A stream of BIFF-like records: a BOF record, then records of 20 to 8224 bytes.
 void Fill_Stream(Xls_Storage& storage, std::size_t bytes)
@@ -157,7 +133,7 @@ void Compound_Against_Olefile(benchmark::State& state)
 {
     const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 1000000;
     constexpr int ROUNDS = 3;
-    static Quiet_Shell shell;
+    static Printing_Shell shell;
     Set_Spreadsheet_Shell(&shell);
     char pattern[] = "/tmp/mirelta-bench-compound-XXXXXX";
     const std::filesystem::path folder = ::mkdtemp(pattern);

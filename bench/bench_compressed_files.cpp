@@ -9,6 +9,7 @@
 // gzip's time to ours (1 is gzip's speed, above 1 faster). Files go to the private temporary
 // folder; run a release build (RelWithDebInfo or Release), not the sanitizer build.
 
+#include "bench/bench_support.h"
 #include "trial_sheet.h"
 
 #include "platform/special_folders.h"
@@ -32,13 +33,6 @@
 namespace
 {
 
-class Quiet_Shell : public Spreadsheet_Shell
-{
-public:
-    void ShowMessage(const char* text, int, Native_Window) override { std::fprintf(stderr, "%s\n", text); }
-    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_NO; }
-};
-
 template <typename Step>
 double Seconds_Of(Step step)
 {
@@ -48,12 +42,6 @@ double Seconds_Of(Step step)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 bool Run(const std::string& command)
 {
     return std::system(command.c_str()) == 0;
@@ -61,7 +49,7 @@ bool Run(const std::string& command)
 
 void BM_Compressed_Book(benchmark::State& state)
 {
-    static Quiet_Shell shell;
+    static Printing_Shell shell(ANSWER_NO);
     Set_Spreadsheet_Shell(&shell);
     Reset_Spreadsheet_Options();
     Apply_Spreadsheet_Options();

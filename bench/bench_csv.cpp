@@ -10,6 +10,7 @@
 // time grows linearly), the bytes per cell of a sheet read from the numeric columns alone
 // (target: at most 36) and our peak resident memory.
 
+#include "bench/bench_support.h"
 #include "trial_sheet.h"
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/text_output/sheet_text_writer.h"
@@ -35,31 +36,6 @@
 
 namespace
 {
-
-double Seconds_Since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Peak_Resident_Mb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-class Quiet_Shell : public Spreadsheet_Shell
-{
-public:
-    void ShowMessage(const char* text, int, Native_Window) override { std::fprintf(stderr, "%s\n", text); }
-    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_CANCEL; }
-};
 
 std::string Run_R(const std::filesystem::path& folder, const std::string& script, bool* ok)
 {
@@ -90,7 +66,7 @@ void CSV_Against_Data_Table(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
     constexpr int ROUNDS = 3;
-    static Quiet_Shell shell;
+    static Printing_Shell shell;
     Set_Spreadsheet_Shell(&shell);
     Reset_Spreadsheet_Options();
     Apply_Spreadsheet_Options();

@@ -7,6 +7,7 @@
 // resident memory. There is no peer for this step alone; the XLSX reader's benchmark compares
 // the whole read with readxl.
 
+#include "bench/bench_support.h"
 #include "trial_sheet.h"
 
 #include "sheet/files/file_type_codes.h"
@@ -29,20 +30,6 @@
 
 namespace
 {
-
-double Peak_Resident_Mb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-class Quiet_Shell : public Spreadsheet_Shell
-{
-public:
-    void ShowMessage(const char* text, int, Native_Window) override { std::fprintf(stderr, "%s\n", text); }
-    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_CANCEL; }
-};
 
 // The trial sheet's cells as a reader would put them: a heading row, then one row per plot.
 struct Trial_Store
@@ -131,7 +118,7 @@ void Fill_Store(Sheet* sheet, Trial_Store* trial)
 void Cells_Into_Columns(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
-    Quiet_Shell shell;
+    Printing_Shell shell;
     Set_Spreadsheet_Shell(&shell);
     Reset_Spreadsheet_Options();
     Get_Spreadsheet_Options()->maximum_columns = 50000;

@@ -8,6 +8,7 @@
 // (target: at most 1.5) and our peak resident memory. The write is a safe save (the bytes are
 // flushed to the disk before the file replaces the old one), which R's save is not.
 
+#include "bench/bench_support.h"
 #include "trial_sheet.h"
 
 #include "sheet/formats/r_data/r_data_reader.h"
@@ -38,31 +39,6 @@
 
 namespace
 {
-
-double Seconds_Since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Peak_Resident_Mb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-class Quiet_Shell : public Spreadsheet_Shell
-{
-public:
-    void ShowMessage(const char* text, int, Native_Window) override { std::fprintf(stderr, "%s\n", text); }
-    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_CANCEL; }
-};
 
 // R's own save and load of the data frame in our file, timed in process: the medians in seconds.
 bool Time_R(const std::filesystem::path& folder, const std::filesystem::path& ours, int rounds, double* save,
@@ -106,7 +82,7 @@ void R_Data_Against_R(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
     constexpr int ROUNDS = 3;
-    static Quiet_Shell shell;
+    static Printing_Shell shell;
     Set_Spreadsheet_Shell(&shell);
     Reset_Spreadsheet_Options();
     Apply_Spreadsheet_Options();

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the format benchmarks share: timing, medians of alternating rounds, peak memory, and a
+// spreadsheet shell that prints messages instead of showing them.
+
+#include "sheet/model/registry/spreadsheet_shell.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+inline double Seconds_Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The process's peak resident set so far, in MB.
+inline double Peak_Resident_Mb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Prints every message to stderr and gives every question the same answer.
+class Printing_Shell : public Spreadsheet_Shell
+{
+public:
+    explicit Printing_Shell(int answer = ANSWER_CANCEL) : m_answer(answer) {}
+    void ShowMessage(const char* text, int, Native_Window) override { std::fprintf(stderr, "%s\n", text); }
+    int AskQuestion(const char*, int, int, Native_Window) override { return m_answer; }
+
+private:
+    int m_answer;
+};
