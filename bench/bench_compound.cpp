@@ -47,9 +47,9 @@ double Resident_Mb()
 // A stream of BIFF-like records: a BOF record, then records of 20 to 8224 bytes.
 void Fill_Stream(Xls_Storage& storage, std::size_t bytes)
 {
-    std::vector<unsigned char> piece(8192);
+    std::vector<unsigned char> chunk(8192);
     uint32_t state = 12345;
-    for (unsigned char& c : piece)
+    for (unsigned char& c : chunk)
     {
         state = state * 1103515245u + 12345u;
         c = static_cast<unsigned char>(state >> 16);
@@ -63,7 +63,7 @@ void Fill_Stream(Xls_Storage& storage, std::size_t bytes)
         const unsigned char head[4] = {0x03, 0x02, static_cast<unsigned char>(length),
                                        static_cast<unsigned char>(length >> 8)};
         Append_Xls_Bytes(storage, head, 4);
-        Append_Xls_Bytes(storage, piece.data(), length);
+        Append_Xls_Bytes(storage, chunk.data(), length);
         at += 4 + length;
         length = 20 + (length * 7919) % 8205;
     }

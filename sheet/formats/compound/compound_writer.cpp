@@ -443,7 +443,7 @@ int Rewrite_Workbook_Stream(Xls_Storage& storage)
     }
 
     std::vector<Pending_Write> writes;
-    std::vector<unsigned char> tail_sector; // the last, partly filled piece with zero padding
+    std::vector<unsigned char> tail_sector; // the last, partly filled chunk with zero padding
     bool mini_changed = false;
     uint32_t root_size = Get32(storage.directory.data() + 120);
     const uint32_t old_root_size = root_size;

@@ -330,7 +330,7 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
         }
         if (reading.lines_per_record >= 2 && !start_pending)
         {
-            std::string piece;
+            std::string chunk;
             for (int32_t joined = 1; joined < reading.lines_per_record; ++joined)
             {
                 Drop_Line_End(&line);
@@ -345,10 +345,10 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
                     Show_Sheet_Message(message, MESSAGE_WARNING);
                     break;
                 }
-                if (!lines.Next(&piece))
+                if (!lines.Next(&chunk))
                     break;
                 ++line_number;
-                line += piece;
+                line += chunk;
             }
         }
         Store_Line(&line, &text, &stored_any, &stored);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Comma-separated and other delimited text files into Sheets, and a CSV file into a book file
-// for the data-selection dialogs. The file is read in one piece and its lines are kept by the
+// for the data-selection dialogs. The file is read whole and its lines are kept by the
 // caller's options; the kept text becomes UTF-8 (valid UTF-8 stays, any other text is read as
 // Windows-1252) and goes to Text_To_Sheet.
 

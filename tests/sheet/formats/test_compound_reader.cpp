@@ -117,10 +117,10 @@ TEST_F(Compound_Test, ReadsTheWorkbookStreamsOfFilesMadeBySpreadsheetPrograms)
         EXPECT_TRUE(Read_Whole_Stream(storage, expected.size()) == expected);
         // A seek goes back into the middle of the stream.
         ASSERT_EQ(Seek_Xls_Stream(storage, 1000), 0);
-        unsigned char piece[600];
+        unsigned char chunk[600];
         int error = 0;
-        ASSERT_EQ(Read_Xls_Bytes(storage, piece, sizeof piece, &error), 0);
-        EXPECT_EQ(std::memcmp(piece, expected.data() + 1000, sizeof piece), 0);
+        ASSERT_EQ(Read_Xls_Bytes(storage, chunk, sizeof chunk, &error), 0);
+        EXPECT_EQ(std::memcmp(chunk, expected.data() + 1000, sizeof chunk), 0);
         Close_Xls_Storage(storage);
 
         storage.excel2 = 7;

@@ -220,10 +220,10 @@ TEST_F(Compound_Test, SpreadsheetProgramsOpenTheWrittenWorkbooks)
 TEST_F(Compound_Test, TheOutputBufferRefusesOversizedPiecesAndStreams)
 {
     Xls_Storage storage;
-    std::vector<unsigned char> piece(65537, 1);
-    EXPECT_EQ(Append_Xls_Bytes(storage, piece.data(), 65537), 1);
+    std::vector<unsigned char> chunk(65537, 1);
+    EXPECT_EQ(Append_Xls_Bytes(storage, chunk.data(), 65537), 1);
     EXPECT_TRUE(shell.messages.empty());
-    EXPECT_EQ(Append_Xls_Bytes(storage, piece.data(), 65536), 0);
+    EXPECT_EQ(Append_Xls_Bytes(storage, chunk.data(), 65536), 0);
     EXPECT_EQ(Append_Xls_Bytes(storage, nullptr, 0), 0);
     EXPECT_EQ(Append_Xls_Bytes(storage, nullptr, 3), 0);
     EXPECT_EQ(storage.position, 65539u);
@@ -234,7 +234,7 @@ TEST_F(Compound_Test, TheOutputBufferRefusesOversizedPiecesAndStreams)
     small.max_stream_size = MAX_ADDED_XLS_STREAM;
     int result = 0;
     for (int i = 0; i < 200 && result == 0; ++i)
-        result = Append_Xls_Bytes(small, piece.data(), 65536);
+        result = Append_Xls_Bytes(small, chunk.data(), 65536);
     EXPECT_EQ(result, 1);
     EXPECT_LE(small.position, MAX_ADDED_XLS_STREAM);
     EXPECT_TRUE(shell.Saw_Message("Data space in Excel required exceeds QuarNel capabilities to add spreadsheet (6MB)!"));

@@ -88,7 +88,7 @@ TEST_F(CSV_Reader, Lines_Per_Record_Join_Physical_Lines)
 {
     CSV_Import_Options options = Options();
     options.Lines_Per_Record = 3;
-    // The middle piece ends in a blank, the last already in a comma: one comma between each.
+    // The middle chunk ends in a blank, the last already in a comma: one comma between each.
     Sheet* plain = Read("join.csv", "1,2\n3 \n4\n5,\n6\n7\n", &options);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->column_count, 4);
