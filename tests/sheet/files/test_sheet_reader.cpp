@@ -4,6 +4,7 @@
 
 #include "book_test_support.h"
 #include "platform/hierarchical_memory.h"
+#include "engine/server_temp_files.h"
 #include "sheet/files/book/book_sink.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
@@ -702,6 +703,27 @@ TEST_F(Sheet_Updates, A_Subset_On_Update_Sheet_Takes_The_Values_Into_Its_Unrestr
     EXPECT_EQ(values[0], 40);
     EXPECT_TRUE(Is_Missing_Value(values[1], sheet->missing_value));
     EXPECT_EQ(values[2], 60);
+}
+
+// What the engine sends of a subset-on-update sheet is its unrestricted rows; the sheet goes
+// back to the engine whole after the update. An update from any other file sends nothing.
+TEST_F(Sheet_Updates, A_Subset_Update_From_The_Engine_Sends_The_Sheet_Back)
+{
+    for (const bool from_engine : {true, false})
+    {
+        Sheet* sheet = Trial();
+        sheet->subset_on_update = 1;
+        sheet->restriction_active = 1;
+        sheet->restricted_count = 1;
+        sheet->first_row->next->restricted = 1;
+        sheet->last_sent = 0;
+        const std::string path =
+            folder.Path(from_engine ? MakeTempPrefix('Q', "S") + "1f.TMP" : std::string("subset.qsh"));
+        Write_File(path, Variates(2, {{"yield", {40, 60}}}));
+        ASSERT_EQ(Read_Sheet_File(sheet, path.c_str(), 1), 1);
+        EXPECT_EQ(Values_Of(Get_Column_Pointer(sheet, 2))[2], 60);
+        EXPECT_EQ(sheet->last_sent != 0, from_engine) << (from_engine ? "from the engine" : "from a file");
+    }
 }
 
 TEST_F(Sheet_Updates, A_File_Of_Another_Length_Loads_Into_A_New_Sheet_After_The_Question)
