@@ -18,6 +18,7 @@
 #include "sheet/model/rows/restrictions.h"
 #include "sheet/model/rows/row_index.h"
 #include "sheet/model/rows/saved_restrictions.h"
+#include "sheet/model/tables/table_margins.h"
 #include "sheet/model/registry/sheet_title.h"
 #include "sheet/model/undo/undo_entry.h"
 #include "sheet/model/undo/undo_ring.h"
@@ -679,15 +680,7 @@ bool Read_Page_End(Book_Read& read)
     Sheet* sheet = read.sheet;
     if (read.columns_read != read.columns_declared)
         return Corrupt(read);
-    if (sheet->sheet_type == SHEET_TABLE && sheet->has_margins)
-    {
-        const Column* last_label = nullptr;
-        for (const Column* column = sheet->first_column; column; column = column->next)
-            if (column->position >= 1 && column->position < sheet->label_column_count)
-                last_label = column;
-        if (last_label && last_label->column_type == COLUMN_FACTOR)
-            sheet->margin_level = last_label->nlevels + 1;
-    }
+    Set_Margin_Level_From_Labels(sheet);
     // Colour sources name a column position of this page.
     for (const auto& [column, position] : read.colour_sources)
     {
