@@ -1,5 +1,6 @@
 // Excel 97 workbooks against python3-xlrd: the trial data set (docs: the shared benchmark
-// description) is made as a sheet, written as CSV and saved by gnumeric's ssconvert as an Excel
+// description) is made as a sheet, handed to R as an R data file, written by R as CSV and saved
+// by gnumeric's ssconvert as an Excel
 // 97 workbook (shared strings, RK and MULRK numbers, as spreadsheet programs write them). Each
 // round, alternating, reads it with Read_Xls_File into a new sheet and times xlrd's
 // open_workbook of the same file inside python (python's start-up is not timed). Medians of
@@ -12,12 +13,12 @@
 
 #include "bench/bench_support.h"
 #include "trial_sheet.h"
-#include "sheet/files/text_output/sheet_text_writer.h"
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/excel/xls_globals.h"
 #include "sheet/formats/excel/xls_reader.h"
 #include "sheet/formats/excel/xls_records.h"
 #include "sheet/formats/excel/xls_worksheet.h"
+#include "sheet/formats/r_data/r_data_writer.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_registry.h"
@@ -80,19 +81,31 @@ void XLS_Against_Xlrd(benchmark::State& state)
     Set_Windowless_Build(1);
     char pattern[] = "/tmp/mirelta-bench-xls-XXXXXX";
     const std::filesystem::path folder = ::mkdtemp(pattern);
+    const std::filesystem::path rdata = folder / "trial.RData";
+    const std::filesystem::path script = folder / "csv.R";
     const std::filesystem::path csv = folder / "trial.csv";
     const std::filesystem::path xls = folder / "trial.xls";
 
     for (auto _ : state)
     {
         Sheet* trial = Trial_Sheet(rows);
-        if (!trial || Save_Sheet_As_Text(trial, csv.c_str(), 1) != 1)
+        if (!trial || Write_R_Data_File(trial, rdata.c_str(), 0, 0) != 1)
         {
             state.SkipWithError("the trial could not be made");
             break;
         }
         Deallocate_Sheet(trial, 1, 0);
+        // R writes the CSV file that ssconvert reads (plain CSV with double quotes).
         bool ok = false;
+        std::ofstream(script) << "e <- new.env()\nname <- load('" << rdata.string()
+                              << "', envir = e)\nwrite.csv(get(name, envir = e), '" << csv.string()
+                              << "', row.names = FALSE, na = '')\n";
+        const std::string written = Run("/usr/bin/Rscript --vanilla '" + script.string() + "' 2>&1", &ok);
+        if (!ok || !std::filesystem::exists(csv))
+        {
+            state.SkipWithError(("R could not write the CSV file (install r-base-core): " + written).c_str());
+            break;
+        }
         const std::string made = Run("/usr/bin/ssconvert -T Gnumeric_Excel:excel_biff8 '" + csv.string() + "' '" +
                                          xls.string() + "' 2>&1",
                                      &ok);
