@@ -677,6 +677,46 @@ TEST_F(Xls_Reader_Test, ChoosingTheNamedRangeReadsItsCells)
     Close_Sheets();
 }
 
+TEST_F(Xls_Reader_Test, BackOnTheWorksheetPageOpensTheFileAgain)
+{
+    const std::string path = Write("plots.xls", Data_Notes_Plot1_Workbook());
+    Scripted_Pages::Install();
+    Scripted_Pages::Script().push_back({IMPORT_WORKSHEET_PAGE, Press(IMPORT_BACK)});
+    Scripted_Pages::Script().push_back({IMPORT_WORKSHEET_PAGE, Press(IMPORT_FINISH)});
+    ASSERT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 1), 1);
+    EXPECT_EQ(Scripted_Pages::Shown(), (std::vector<int>{1, 1}));
+    EXPECT_NE(Get_Current_Sheet(), nullptr);
+    Close_Sheets();
+}
+
+TEST_F(Xls_Reader_Test, AnExcel97RecordInAnExcel95WorkbookFailsTheRead)
+{
+    Xls_Builder book(false);
+    const int data = book.Add_Sheet("Data");
+    book.After_Sheets_Raw(Sst_Records({"text"}));
+    book.Dimension(data, 0, 0, 0, 0);
+    book.Number(data, 0, 0, 1);
+    const std::string path = Write("old.xls", book.File());
+    EXPECT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(shell.Saw_Message("Excel 97 record found in old file format."));
+    EXPECT_TRUE(shell.Saw_Message("End of Excel file found too soon."));
+    EXPECT_EQ(Get_Current_Sheet(), nullptr);
+}
+
+TEST_F(Xls_Reader_Test, AnExcel95WorkbookReadsItsCodePage)
+{
+    Xls_Builder book(false);
+    const int data = book.Add_Sheet("D\xe9j\xe0");
+    book.Dimension(data, 0, 1, 0, 0);
+    book.Label(data, 0, 0, "Place");
+    book.Label(data, 1, 0, "\x80 5 \xe9t\xe9");
+    const auto read = Read_Worksheet(book.File());
+    ASSERT_EQ(read->globals, XLS_GLOBALS_READ);
+    EXPECT_STREQ(read->workbook.worksheets[0].name, "D\u00e9j\u00e0");
+    ASSERT_TRUE(read->cells.store);
+    EXPECT_EQ(Dump(*read->cells.store), (std::vector<std::string>{"0,0='Place'", "1,0='\u20ac 5 \u00e9t\u00e9'"}));
+}
+
 TEST_F(Xls_Reader_Test, CancelInAnyPageMakesNoSheet)
 {
     const std::string path = Write("plots.xls", Data_Notes_Plot1_Workbook());
