@@ -5,6 +5,7 @@
 #include "sheet/files/sheet_commands/copy_sheet.h"
 #include "sheet/files/sheet_commands/promote_first_row.h"
 #include "sheet/model/factors/level_lists.h"
+#include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/row_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -248,6 +249,46 @@ TEST_F(Sheet_Commands, ACopyThatCannotBeWrittenFailsAndLeavesNoFile)
     else
         ::unsetenv("TMPDIR");
     EXPECT_EQ(Get_Spreadsheet_Options()->auto_update_enabled, 1);
+}
+
+TEST_F(Sheet_Commands, ACopyOfSelectedColumnsTakesWhatTheFileOfASelectionLeavesOut)
+{
+    Sheet* sheet = Rows_Sheet(3, true); // an open sheet, whose names others must not take
+    std::strcpy(sheet->page_name, "Trial");
+    Add_Column(sheet, COLUMN_VARIATE, "x", 3, {1, 2, 3});
+    Column* y = Add_Column(sheet, COLUMN_VARIATE, "y", 3, {4, 5, 6});
+    ASSERT_EQ(Set_Cell_Colour(y, 1, 7, 9), 1);
+    sheet->has_cell_colours = 1;
+    y->created = 45123.5;
+    y->minimum = 0;
+    y->maximum = 10;
+    y->has_conditional_format = 1;
+    y->condition_values[0] = 4.5;
+    y->selected = 1;
+    sheet->selection_mode = SELECT_COLUMNS;
+
+    ASSERT_EQ(Copy_Sheet(sheet, SHEET_VECTOR, 1, 1), 1);
+    Sheet* copy = Get_Current_Sheet();
+    ASSERT_NE(copy, sheet);
+    ASSERT_EQ(copy->column_count, 1);
+    Column* twin = Get_Column_Pointer(copy, 1);
+    // Unique among the open sheets: the source still holds "y".
+    EXPECT_STRNE(twin->name, "y");
+    EXPECT_EQ(std::string(twin->name).rfind("y", 0), 0u) << twin->name;
+    EXPECT_EQ(Numbers(twin), (std::vector<double>{4, 5, 6}));
+    EXPECT_STREQ(copy->page_name, "Trial");
+    const Cell_Colour* colour = Find_Cell_Colour(twin, 1);
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->text_colour, 7);
+    EXPECT_EQ(colour->background, 9);
+    EXPECT_EQ(copy->has_cell_colours, 1);
+    EXPECT_EQ(twin->created, 45123.5);
+    EXPECT_EQ(twin->maximum, 10);
+    EXPECT_EQ(twin->has_conditional_format, 1);
+    EXPECT_EQ(twin->condition_values[0], 4.5);
+    // The source keeps its selection.
+    EXPECT_EQ(sheet->selection_mode, SELECT_COLUMNS);
+    EXPECT_EQ(y->selected, 1);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "factor_test_support.h"
+#include "sheet/model/records/book_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/rows/row_insertion.h"
 #include "sheet/model/sheet_type/matrix_conversions.h"
@@ -6,6 +7,7 @@
 #include "sheet/model/sheet_type/vector_conversions.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
+#include "sheet/model/tables/tab_factor.h"
 #include "sheet/model/undo/undo_entry.h"
 
 #include <cstring>
@@ -326,6 +328,92 @@ TEST_F(Sheet_Types, AProtectedSheetIsRefusedAndEqualTypesOnlyRename)
     EXPECT_EQ(Data(sheet), (std::vector<std::vector<double>>{{1, 2}, {3, 4}}));
     EXPECT_EQ(Change_Sheet_Type(sheet, 9, SHEET_VECTOR, 0, "", 0, 0, 0), 0);
     EXPECT_TRUE(shell.Saw_Message(CORRUPT));
+}
+
+TEST_F(Sheet_Types, TablesComeAndGoThroughTheTableConversions)
+{
+    Sheet* sheet = New_Window_Sheet();
+    Column* site = Make_Factor(sheet, {1, 2}, 2, {}, {"North", "South"});
+    std::strcpy(site->name, "Site");
+    Add_Column(sheet, COLUMN_VARIATE, "yield", 2, {3, 4});
+    Give_Rows(sheet, 2);
+    ASSERT_EQ(Change_Sheet_Type(sheet, SHEET_VECTOR, SHEET_TABLE, 2, "T", 0, 0, 0), 1);
+    EXPECT_EQ(sheet->sheet_type, SHEET_TABLE);
+    EXPECT_EQ(sheet->table_ways, 2);
+    EXPECT_STREQ(sheet->structure_name, "T");
+    EXPECT_EQ(Get_Column_Pointer(sheet, 2)->column_type, COLUMN_TABLE_BODY);
+    EXPECT_TRUE(Rings_Empty(sheet));
+
+    // A table to a symmetric matrix: the factor labels the rows, too few columns for a square.
+    shell.messages.clear();
+    EXPECT_EQ(Change_Sheet_Type(sheet, SHEET_TABLE, SHEET_SYMMETRIC_MATRIX, 0, "S", 0, 0, 0), 1);
+    EXPECT_TRUE(shell.Saw_Message("Cannot convert this Table sheet to a Symmetric matrix."));
+    EXPECT_EQ(sheet->sheet_type, SHEET_TABLE);
+
+    ASSERT_EQ(Change_Sheet_Type(sheet, SHEET_TABLE, SHEET_MATRIX, 0, "M", 0, 0, 0), 1);
+    EXPECT_EQ(sheet->sheet_type, SHEET_MATRIX);
+    EXPECT_EQ(Get_Column_Pointer(sheet, 1)->column_type, COLUMN_UNIT_TEXT);
+    EXPECT_EQ(Data(sheet), (std::vector<std::vector<double>>{{3, 4}}));
+    ASSERT_EQ(Change_Sheet_Type(sheet, SHEET_MATRIX, SHEET_TABLE, 2, "T2", 0, 0, 0), 1);
+    EXPECT_EQ(sheet->sheet_type, SHEET_TABLE);
+    EXPECT_EQ(Get_Column_Pointer(sheet, 1)->column_type, COLUMN_FACTOR);
+    ASSERT_EQ(Change_Sheet_Type(sheet, SHEET_TABLE, SHEET_VECTOR, 0, "", 0, 0, 0), 1);
+    EXPECT_EQ(sheet->sheet_type, SHEET_VECTOR);
+    EXPECT_EQ(Get_Column_Pointer(sheet, 2)->column_type, COLUMN_VARIATE);
+    EXPECT_FALSE(shell.Saw_Message(CORRUPT));
+}
+
+TEST_F(Sheet_Types, AMatrixWithAGridTakesItsRowLabelsFromTheColumnNames)
+{
+    Sheet* sheet = New_Window_Sheet();
+    sheet->sheet_type = SHEET_MATRIX;
+    Add_Column(sheet, COLUMN_MATRIX, "1.5", 2, {1, 2});
+    Add_Column(sheet, COLUMN_MATRIX, "2.5", 2, {3, 4});
+    Give_Rows(sheet, 2);
+    sheet->table_kind = 1;
+    ASSERT_EQ(Change_Sheet_Type(sheet, SHEET_MATRIX, SHEET_SYMMETRIC_MATRIX, 0, "S", 0, 0, 0), 1);
+    Column* labels = Get_Column_Pointer(sheet, 1);
+    ASSERT_EQ(labels->column_type, COLUMN_UNIT_NUMBER);
+    EXPECT_STREQ(labels->name, "_rows_");
+    EXPECT_EQ(Cells(labels), (std::vector<double>{1.5, 2.5}));
+    EXPECT_EQ(Data(sheet), (std::vector<std::vector<double>>{{1, 2}, {4}}));
+    EXPECT_EQ(sheet->row_count, 2);
+}
+
+TEST_F(Sheet_Types, ATabbedTablePageTakesTheOtherPagesAlong)
+{
+    Sheet* first = New_Window_Sheet();
+    shell.make_windows = true;
+    Set_Windowless_Build(0);
+    Set_Target_Book(first->book);
+    Sheet* second = Create_Spreadsheet_Window();
+    Set_Windowless_Build(1);
+    shell.make_windows = false;
+    ASSERT_NE(second, nullptr);
+    Book* book = first->book;
+    ASSERT_EQ(book->page_count, 2);
+    for (Sheet* page : {first, second})
+    {
+        Column* site = Make_Factor(page, {1, 2}, 2, {}, {"North", "South"});
+        std::strcpy(site->name, "Site");
+        Add_Column(page, COLUMN_VARIATE, "yield", 2, {3, 4});
+        Give_Rows(page, 2);
+        ASSERT_EQ(Change_Sheet_Type(page, SHEET_VECTOR, SHEET_TABLE, 1, "T", 0, 0, 0), 1);
+    }
+    ASSERT_EQ(Make_Tab_Factor(book, 1, "Yields"), 1);
+    std::strcpy(first->page_name, "North");
+    std::strcpy(second->page_name, "South");
+
+    ASSERT_EQ(Change_Sheet_Type(first, SHEET_TABLE, SHEET_VECTOR, 0, "Slice[1]", 0, 0, 0), 1);
+    EXPECT_EQ(book->single_structure, 0);
+    EXPECT_EQ(book->tab_factor, nullptr);
+    for (Sheet* page : {first, second})
+    {
+        EXPECT_EQ(page->sheet_type, SHEET_VECTOR);
+        EXPECT_EQ(Get_Column_Pointer(page, 2)->column_type, COLUMN_VARIATE);
+        EXPECT_TRUE(Rings_Empty(page));
+    }
+    EXPECT_FALSE(shell.Saw_Message(CORRUPT));
 }
 
 } // namespace
