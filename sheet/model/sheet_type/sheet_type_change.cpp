@@ -268,7 +268,7 @@ void Convert_Other_Pages(Sheet* sheet, int32_t to, const Request& request, const
             continue;
         char name[NAME_BUFFER_SIZE] = {};
         Copy_Bounded_String(name, sizeof name, request.name ? request.name : "");
-        Make_Name_Unique(page, nullptr, name, page->book);
+        Make_Name_Unique(page, nullptr, name, nullptr);
         Request own = request;
         own.name = name;
         Set_Sheet_Modified(page, 1);

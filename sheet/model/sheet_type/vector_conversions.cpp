@@ -153,9 +153,25 @@ std::string Vector_Name(Sheet* sheet, Column* column)
 
 } // namespace
 
+// Every column can become part of a matrix: a text kind only as the first data column, which
+// labels the rows. Checked before anything changes, so a refusal leaves the sheet whole.
+bool Fits_A_Matrix(const Sheet* sheet)
+{
+    const Column* first = sheet->first_column->next;
+    for (const Column* column = first; column; column = column->next)
+    {
+        const int32_t type = column->column_type;
+        if (column == first && (type == COLUMN_TEXT || type == COLUMN_LONG_TEXT || type == COLUMN_UNIT_TEXT))
+            continue;
+        if (type != COLUMN_FACTOR && type != COLUMN_VARIATE && type != COLUMN_UNIT_NUMBER)
+            return false;
+    }
+    return true;
+}
+
 int Vector_to_Matrix(Sheet* sheet, const char* name)
 {
-    if (!Has_Data_Columns(sheet, SHEET_VECTOR) || !Has_No_Text_Columns(sheet, 1))
+    if (!Has_Data_Columns(sheet, SHEET_VECTOR) || !Has_No_Text_Columns(sheet, 1) || !Fits_A_Matrix(sheet))
         return 0;
     Column* first = sheet->first_column->next;
     if (first->column_type == COLUMN_TEXT || first->column_type == COLUMN_LONG_TEXT)

@@ -416,4 +416,19 @@ TEST_F(Sheet_Types, ATabbedTablePageTakesTheOtherPagesAlong)
     EXPECT_FALSE(shell.Saw_Message(CORRUPT));
 }
 
+TEST_F(Sheet_Types, AVectorWithATextAfterItsFirstColumnIsRefusedWhole)
+{
+    Sheet* sheet = New_Sheet();
+    Make_Factor(sheet, {1, 2}, 2);
+    Add_Column(sheet, COLUMN_VARIATE, "x", 2, {1, 2});
+    Make_Texts(sheet, {"a", "b"});
+    Give_Rows(sheet, 2);
+    EXPECT_EQ(Vector_to_Matrix(sheet, "M"), 0);
+    EXPECT_EQ(sheet->sheet_type, SHEET_VECTOR);
+    std::vector<int32_t> types;
+    for (Column* column = sheet->first_column->next; column; column = column->next)
+        types.push_back(column->column_type);
+    EXPECT_EQ(types, (std::vector<int32_t>{COLUMN_FACTOR, COLUMN_VARIATE, COLUMN_TEXT}));
+}
+
 } // namespace
