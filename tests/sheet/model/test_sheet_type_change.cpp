@@ -126,6 +126,9 @@ TEST_F(Sheet_Types, ADiagonalMatrixSpreadsItsDiagonalOverOneColumnPerRow)
     EXPECT_EQ(sheet->table_kind, 0);
     EXPECT_EQ(Names(sheet), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(Data(sheet), (std::vector<std::vector<double>>{{1, 0, 0}, {0, 5, 0}, {0, 0, 9}}));
+    // Off the diagonal the cells hold the missing value itself.
+    EXPECT_EQ(Get_Row_Pointer(Get_Column_Pointer(sheet, 1), 2)->value.number, sheet->missing_value);
+    EXPECT_EQ(Get_Row_Pointer(Get_Column_Pointer(sheet, 3), 0)->value.number, sheet->missing_value);
     EXPECT_TRUE(shell.messages.empty());
 }
 
