@@ -951,4 +951,31 @@ TEST_F(Sheet_Updates, A_Scratch_File_Keeps_No_Undo_And_Leaves_The_Current_Sheet)
     EXPECT_EQ(scratch->undo_size, 0);
 }
 
+// A scratch sheet that the engine sends is a working copy: its cell notes are read past and
+// dropped, while the same file from anywhere else keeps them.
+TEST_F(Sheet_Updates, An_Engine_Scratch_File_Drops_Its_Cell_Notes)
+{
+    for (const int32_t engine : {1, 0})
+    {
+        Bytes bytes;
+        bytes.Int(SHEET_FILE_MAGIC_V3).Int(SHEET_VECTOR).Int(1).Int(2).Real(-1e307);
+        bytes.Int(0).Int(0).Int(Sheet_Flag_Mask(SHEET_BIT_SCRATCH) | Sheet_Flag_Mask(SHEET_BIT_CELL_NOTES));
+        bytes.Int(engine).Int(0);
+        Heading_V3(bytes, COLUMN_VARIATE, 2, "x").Int(-1).Real(1).Real(2);
+        // One note on row 0 of column 1: row, column, its window rectangle, text kind, text.
+        bytes.Int(1).Int(0).Int(1).Int(0).Int(0).Int(1).Text("note");
+        const std::string path = folder.Path("engine_scratch.qsh");
+        Write_File(path, bytes.Get());
+        Set_Windowless_Build(0);
+        shell.make_windows = true;
+        Set_Target_Book(nullptr);
+        const int16_t read = Read_Sheet_File(nullptr, path.c_str(), 0);
+        shell.make_windows = false;
+        Set_Windowless_Build(1);
+        ASSERT_EQ(read, 1) << "engine " << engine;
+        EXPECT_EQ(Get_Cell_Note_Count(), engine ? 0 : 1) << "engine " << engine;
+        Free_Cell_Note_List();
+    }
+}
+
 } // namespace
