@@ -34,6 +34,7 @@
 #include "runs/qtl_steps.h"
 #include "sheet/files/engine_update/table_engine_requests.h"
 #include "sheet/model/records/spreadsheet_options_reading.h"
+#include "sheet/window/sheet_windows.h"
 
 #include <limits>
 #include <unistd.h>
@@ -166,6 +167,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
     SetRunShell(&m_runShell);
     SetRunSteps(&m_runSteps);
     Set_Spreadsheet_Shell(&m_spreadsheetShell);
+    Set_Sheet_Window_Shell(&m_sheetWindowShell);
     InstallSheetFileWriters();
     InstallSheetFileReaders();
     Install_Table_Engine_Requests();
@@ -181,6 +183,8 @@ ProgramShellParts::~ProgramShellParts()
     Remove_Table_Engine_Requests();
     RemoveSheetFileReaders();
     RemoveSheetFileWriters();
+    Install_Sheet_Windows(nullptr);
+    Set_Sheet_Window_Shell(nullptr);
     Set_Spreadsheet_Shell(nullptr);
     SetRunSteps(nullptr);
     SetRunShell(nullptr);
@@ -190,10 +194,11 @@ ProgramShellParts::~ProgramShellParts()
 }
 
 // The task window's create event: the spreadsheet's options from the settings, its limits and
-// its memory failure message.
+// its memory failure message; Book windows open in the main frame from here on.
 void ProgramShellParts::InitSpreadsheetSupport()
 {
     Init_Spreadsheet_Options();
+    Install_Sheet_Windows(GetMainWindow());
 }
 
 void ProgramShellParts::LoadEngineConfiguration()
@@ -409,4 +414,5 @@ void ProgramShellParts::PrepareExit()
 {
     RemoveGraphListPage();
     SaveEngineConfiguration();
+    Release_Spreadsheet();
 }

@@ -69,4 +69,5 @@ private:
     ProgramRunShell m_runShell;
     CProgramRunSteps m_runSteps;
     ProgramSpreadsheetShell m_spreadsheetShell;
+    ProgramSheetWindowShell m_sheetWindowShell;
 };

@@ -65,3 +65,13 @@ bool ProgramSpreadsheetShell::Append_Output_Text(const char* text, bool final)
     }
     return true;
 }
+
+void ProgramSheetWindowShell::Add_Window_To_List(toolkit::Window* window, const char* name)
+{
+    AddWindowToList(window, kWindowSpreadsheet, name != nullptr ? name : "");
+}
+
+void ProgramSheetWindowShell::Remove_Window_From_List(toolkit::Window* window)
+{
+    RemoveWindowFromList(window);
+}

@@ -2,14 +2,15 @@
 
 // The spreadsheet's services in the running program: its messages and questions are the program's
 // boxes, its working folder is the engine's, and its reports go to the Output window. The window
-// services of the spreadsheet keep the defaults of Spreadsheet_Shell until the spreadsheet
-// windows exist.
+// services are those of the spreadsheet windows, which are document windows of the main frame
+// once the task window is made; Book windows are entered in the program's window list.
 
-#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/window/book_window.h"
+#include "sheet/window/window_spreadsheet_shell.h"
 
 #include <string>
 
-class ProgramSpreadsheetShell : public Spreadsheet_Shell
+class ProgramSpreadsheetShell : public Window_Spreadsheet_Shell
 {
 public:
     void ShowMessage(const char* text, int kind, Native_Window parent) override;
@@ -23,4 +24,11 @@ public:
 
 private:
     std::string m_report;
+};
+
+class ProgramSheetWindowShell : public Sheet_Window_Shell
+{
+public:
+    void Add_Window_To_List(toolkit::Window* window, const char* name) override;
+    void Remove_Window_From_List(toolkit::Window* window) override;
 };

@@ -23,3 +23,24 @@ bool IsBusyCursorShown()
 }
 
 } // namespace toolkit
+
+#include <QTimer>
+
+namespace toolkit
+{
+
+void ShowBusyCursorUntilIdle()
+{
+    static bool shown = false;
+    if (shown)
+        return;
+    shown = true;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    // A zero timer fires once the event loop runs again, after the step that asked is over.
+    QTimer::singleShot(0, [] {
+        shown = false;
+        QGuiApplication::restoreOverrideCursor();
+    });
+}
+
+} // namespace toolkit

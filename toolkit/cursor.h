@@ -18,3 +18,11 @@ public:
 bool IsBusyCursorShown();
 
 } // namespace toolkit
+
+namespace toolkit
+{
+
+// Shows the busy cursor until control next returns to the event loop.
+void ShowBusyCursorUntilIdle();
+
+} // namespace toolkit

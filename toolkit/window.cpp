@@ -175,4 +175,14 @@ bool IsValidWindow(const Window* window)
     return window != nullptr && LiveWindows().count(window) != 0 && window->IsValid();
 }
 
+Window* FindWindowOfWidget(const QWidget* widget)
+{
+    if (widget == nullptr)
+        return nullptr;
+    for (const Window* window : LiveWindows())
+        if (window->IsValid() && window->Widget() == widget)
+            return const_cast<Window*>(window);
+    return nullptr;
+}
+
 } // namespace toolkit

@@ -92,4 +92,7 @@ void DestroyWindow(Window* window);
 // True for a window that exists and was not destroyed.
 bool IsValidWindow(const Window* window);
 
+// The valid window whose widget this is; null for any other widget.
+Window* FindWindowOfWidget(const QWidget* widget);
+
 } // namespace toolkit

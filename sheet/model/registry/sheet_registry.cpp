@@ -105,7 +105,7 @@ void Reset_Counters()
     for (int& number : g_page_numbers)
         number = 1;
     g_new_book_number = 0;
-    g_next_sheet_id = FIRST_ID;
+    Reset_Sheet_Ids();
     g_next_book_id = FIRST_ID;
 }
 
@@ -260,6 +260,11 @@ void Set_Windowless_Build(int on)
 uint32_t Next_Sheet_Id()
 {
     return g_next_sheet_id++;
+}
+
+void Reset_Sheet_Ids()
+{
+    g_next_sheet_id = FIRST_ID;
 }
 
 uint32_t Next_Book_Id()

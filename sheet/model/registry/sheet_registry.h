@@ -49,5 +49,7 @@ void Set_Windowless_Build(int on);
 
 // Running numbers handed to new records; they start again once every sheet has closed.
 uint32_t Next_Sheet_Id();
+// The running sheet id starts again at 100001 (done when the last open sheet closes).
+void Reset_Sheet_Ids();
 uint32_t Next_Book_Id();
 int32_t Next_New_Book_Number();

@@ -1,0 +1,623 @@
+#include "sheet/window/sheet_windows.h"
+
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/registry/sheet_source.h"
+#include "sheet/model/registry/sheet_title.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/grid_position.h"
+#include "sheet/model/rows/row_index.h"
+#include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/undo/undo_ring.h"
+#include "sheet/window/book_tabs.h"
+#include "sheet/window/book_window.h"
+#include "sheet/window/grid_display.h"
+#include "sheet/window/window_sheet_grid.h"
+#include "toolkit/dialog.h"
+#include "toolkit/document_window.h"
+#include "toolkit/fonts.h"
+#include "toolkit/grid.h"
+#include "toolkit/task_window.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sys/stat.h>
+
+namespace
+{
+
+constexpr int MIN_WINDOW_WIDTH = 150;
+constexpr int MIN_WINDOW_HEIGHT = 80;
+constexpr int STRIP_HEIGHT = 24;
+constexpr int CLOSE_CORNER_SQUARED = 100;
+constexpr int CASCADE_MOVES = 4;
+
+// The content of a Book window: the grid interface fills it, the page lists fill the interface
+// below their top.
+class Book_Content : public QWidget
+{
+public:
+    std::function<void()> resized;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (resized)
+            resized();
+    }
+};
+
+QFont Sheet_Font(const Font_Option& option)
+{
+    return toolkit::MakeFont(option.family, option.size, option.style);
+}
+
+int Font_Height(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    return metrics.ascent() + metrics.descent() + metrics.leading();
+}
+
+void Fit_Lists(Book* book)
+{
+    toolkit::GridInterface* grid = Book_Grid_Interface(book);
+    toolkit::DocumentWindow* window = Book_Document_Window(book);
+    if (!grid || !window || !window->Content())
+        return;
+    const QSize size = window->Content()->size();
+    grid->Widget()->resize(size);
+    for (toolkit::GridList* list : grid->Lists())
+    {
+        toolkit::GridRect rect = list->Rect();
+        rect.left = 0;
+        rect.width = size.width();
+        rect.height = std::max(size.height() - rect.top, 1);
+        list->SetRect(rect);
+    }
+    for (int32_t i = 0; i < book->page_count; ++i)
+        Update_Held_Rows(book->pages[i]);
+}
+
+Sheet* Sheet_Of_List(toolkit::GridList* list)
+{
+    auto* sheet = list ? static_cast<Sheet*>(list->Data()) : nullptr;
+    return Is_Live_Sheet(sheet) ? sheet : nullptr;
+}
+
+// The grid's events until the spreadsheet window's own handler takes them: the rows on screen
+// follow a scroll, the strip's controls choose pages, and while the program drives the grid
+// itself (the busy mark) or no handler edits cells, the grid is refused every change.
+void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
+{
+    if (!Is_Live_Book(book))
+    {
+        event.refused = true;
+        return;
+    }
+    if (event.type == toolkit::GridEventType::ControlClick)
+    {
+        if (event.phase == toolkit::GridPhase::After)
+            Select_Book_Tab(book, static_cast<int32_t>(event.objectId));
+        return;
+    }
+    Sheet* sheet = Sheet_Of_List(event.list);
+    if (!sheet)
+        return;
+    switch (event.type)
+    {
+    case toolkit::GridEventType::Scroll:
+        Update_Held_Rows(sheet);
+        break;
+    case toolkit::GridEventType::CellEdit:
+    case toolkit::GridEventType::ColumnResize:
+        event.refused = true;
+        break;
+    case toolkit::GridEventType::CellFocus:
+        if (sheet->busy)
+            event.refused = true;
+        else if (event.phase == toolkit::GridPhase::After)
+        {
+            sheet->focus_column = event.column;
+            sheet->focus_position = event.row - std::max(event.list->FirstShownRow(), 0);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+long Book_Window_Handler(toolkit::Window* window, const toolkit::Event& event)
+{
+    auto* book = static_cast<Book*>(window->Data());
+    switch (event.type)
+    {
+    case toolkit::EventType::Close:
+        if (Is_Live_Book(book))
+            Close_Book(book, 0);
+        toolkit::DestroyWindow(window);
+        return 0;
+    case toolkit::EventType::Destroy:
+        Get_Sheet_Window_Shell().Remove_Window_From_List(window);
+        if (Is_Live_Book(book) && book->window == window)
+        {
+            delete static_cast<toolkit::GridInterface*>(book->grid_interface);
+            book->grid_interface = nullptr;
+            book->window = nullptr;
+            book->native_window = nullptr;
+            Forget_Book_Window_State(book);
+            // A closed Book waits for its window to go: it is freed with it.
+            if (book->closing)
+                Close_Book(book, 0);
+        }
+        window->SetData(nullptr);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// Takes a window made for the Book out again.
+void Discard_Book_Window(Book* book)
+{
+    toolkit::DocumentWindow* window = Book_Document_Window(book);
+    delete static_cast<toolkit::GridInterface*>(book->grid_interface);
+    book->grid_interface = nullptr;
+    book->window = nullptr;
+    book->native_window = nullptr;
+    if (window)
+    {
+        window->SetData(nullptr);
+        toolkit::DestroyWindow(window);
+    }
+    Forget_Book_Window_State(book);
+}
+
+bool Make_Book_Window(Sheet* sheet, Book* book, toolkit::TaskWindow& frame)
+{
+    Book_Window_State* state = Get_Book_Window_State(book);
+    // A Book the model started because the target Book was full is the target, holds only this
+    // page and is not being read into.
+    state->start_flag = book == Get_Target_Book() && book->page_count == 1 && !book->loading;
+
+    const QRect client = frame.ClientArea()->contentsRect();
+    const Window_Rect stored = book->window_rect;
+    int width = stored.right - stored.left;
+    int height = stored.bottom - stored.top;
+    if (width <= 100 || height <= 40)
+    {
+        width = MIN_WINDOW_WIDTH;
+        height = MIN_WINDOW_HEIGHT;
+    }
+    else
+    {
+        width = std::clamp(width, MIN_WINDOW_WIDTH, std::max(client.width(), MIN_WINDOW_WIDTH));
+        height = std::clamp(height, MIN_WINDOW_HEIGHT, std::max(client.height(), MIN_WINDOW_HEIGHT));
+    }
+
+    auto* content = new Book_Content;
+    auto* window = new toolkit::DocumentWindow(frame, sheet->title_text, content, Book_Window_Handler);
+    window->SetData(book);
+    window->SubWindow()->setGeometry(1, 1, width, height);
+    book->window = window;
+    book->native_window = content;
+
+    const int32_t id = Take_Control_Id(book);
+    auto* grid = new toolkit::GridInterface(id, content, [book](toolkit::GridEvent& event) {
+        Handle_Grid_Event(book, event);
+    });
+    grid->SetData(book);
+    if (sheet->view_options)
+        grid->SetBackground(sheet->view_options->colour_background & 0xffffffu);
+    book->grid_interface = grid;
+    content->resized = [book] { Fit_Lists(book); };
+    if (!id)
+    {
+        Discard_Book_Window(book);
+        return false;
+    }
+    return true;
+}
+
+void Place_Stored_Rect(Sheet* sheet, toolkit::DocumentWindow* window)
+{
+    QMdiArea* area = window->Frame()->ClientArea();
+    const QRect client = area->contentsRect();
+    const Window_Rect& stored = sheet->window_rect;
+    int width = std::min(stored.right - stored.left, client.width());
+    int height = std::min(stored.bottom - stored.top, client.height());
+    const int left = std::clamp<int>(stored.left, 0, std::max(client.width() - width, 0));
+    const int top = std::clamp<int>(stored.top, 0, std::max(client.height() - height, 0));
+    window->SubWindow()->setGeometry(left, top, width, height);
+}
+
+// Cascades a new Book window away from the corners of the other Book windows shown.
+void Cascade_Window(Book* book, toolkit::DocumentWindow* window)
+{
+    std::vector<QPoint> others;
+    for (int n = 1; Book* other = Get_Open_Book(n); ++n)
+    {
+        toolkit::DocumentWindow* shown = other == book ? nullptr : Book_Document_Window(other);
+        if (shown && shown->IsShown())
+            others.push_back(shown->SubWindow()->pos());
+    }
+    const QPoint first = window->SubWindow()->pos();
+    QPoint corner = first;
+    const int step = Cascade_Step();
+    for (int moves = 0;; ++moves)
+    {
+        const bool close = std::any_of(others.begin(), others.end(), [&](const QPoint& other) {
+            const QPoint d = other - corner;
+            return d.x() * d.x() + d.y() * d.y() < CLOSE_CORNER_SQUARED;
+        });
+        if (!close)
+            break;
+        if (moves == CASCADE_MOVES)
+        {
+            const int k = static_cast<int>(others.size() % 5);
+            corner = first + QPoint(k * step, k * step);
+            break;
+        }
+        corner += QPoint(step, step);
+    }
+    if (corner != first)
+        window->SubWindow()->move(corner);
+}
+
+void Store_Window_Rect(Sheet* sheet, Book* book)
+{
+    Window_Rect rect{};
+    if (!Get_Book_Window_Rect(book, &rect))
+        return;
+    sheet->window_rect = rect;
+    book->window_rect = rect;
+}
+
+void Give_List_Top(toolkit::GridList* list, int top)
+{
+    toolkit::GridRect rect = list->Rect();
+    const int bottom = rect.top + rect.height;
+    rect.top = top;
+    rect.height = std::max(bottom - top, 1);
+    list->SetRect(rect);
+}
+
+} // namespace
+
+void Install_Sheet_Windows(toolkit::TaskWindow* frame)
+{
+    Set_Spreadsheet_Frame(frame);
+    Set_Sheet_Grid(frame ? &Get_Window_Sheet_Grid() : nullptr);
+}
+
+int32_t Cascade_Step()
+{
+    static int32_t step = 0;
+    if (step == 0)
+    {
+        const int title = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        step = std::clamp(title + 5, 15, 80);
+    }
+    return step;
+}
+
+bool Get_Book_Window_Rect(const Book* book, Window_Rect* rect)
+{
+    toolkit::DocumentWindow* window = Book_Document_Window(book);
+    if (!window || !rect)
+        return false;
+    const QRect geometry = window->SubWindow()->geometry();
+    rect->top = static_cast<int16_t>(geometry.top());
+    rect->left = static_cast<int16_t>(geometry.left());
+    rect->bottom = static_cast<int16_t>(geometry.top() + geometry.height());
+    rect->right = static_cast<int16_t>(geometry.left() + geometry.width());
+    return true;
+}
+
+bool Create_Book_Sheet_Window(Sheet* sheet)
+{
+    if (!Is_Live_Sheet(sheet) || !Is_Live_Book(sheet->book))
+        return false;
+    Book* book = sheet->book;
+    toolkit::TaskWindow* frame = Get_Spreadsheet_Frame();
+    if (!frame)
+        return false;
+    const bool new_window = !Book_Document_Window(book);
+    if (new_window && !Make_Book_Window(sheet, book, *frame))
+        return false;
+    toolkit::GridInterface* grid = Book_Grid_Interface(book);
+    sheet->window = book->window;
+    sheet->native_window = book->native_window;
+    sheet->grid_interface = grid;
+    sheet->grid_interface_object = grid;
+
+    Spreadsheet_Limits& limits = Get_Spreadsheet_Limits();
+    QFont cell_font;
+    QFont head_font;
+    if (sheet->view_options)
+    {
+        cell_font = Sheet_Font(sheet->view_options->cell_font);
+        head_font = Sheet_Font(sheet->view_options->head_font);
+    }
+    if (limits.max_column_width == 91)
+        limits.max_column_width = QFontMetrics(cell_font).horizontalAdvance(QString(90, QChar('W'))) / 8;
+
+    const int32_t id = Take_Control_Id(book);
+    // One more id stays reserved beside the list's.
+    const int32_t reserved = id ? Take_Control_Id(book) : 0;
+    const int top = new_window ? 0 : STRIP_HEIGHT;
+    toolkit::GridList* list =
+        id && reserved ? grid->CreateList(id, {top, 0, grid->ClientWidth(), std::max(grid->ClientHeight() - top, 1)})
+                       : nullptr;
+    if (!list)
+    {
+        if (new_window)
+            Discard_Book_Window(book);
+        sheet->window = nullptr;
+        sheet->native_window = nullptr;
+        sheet->grid_interface = nullptr;
+        sheet->grid_interface_object = nullptr;
+        return false;
+    }
+    list->View()->setFont(cell_font);
+    list->View()->horizontalHeader()->setFont(head_font);
+    list->SetRowHeight(Font_Height(cell_font) + 6);
+    list->SetHeadingHeight(Font_Height(head_font) + 8);
+    list->SetData(sheet);
+    list->Show(false);
+    sheet->list_id = id;
+    sheet->grid_list = list;
+    sheet->grid_list_object = list;
+    return true;
+}
+
+Sheet* Create_Sheet_For_Reader(int32_t rows)
+{
+    Sheet* sheet = Create_Spreadsheet_Window();
+    if (!sheet)
+    {
+        Show_Internal_Error("Internal Spreadsheet Error: Cannot allocate spreadsheet data structure.");
+        return nullptr;
+    }
+    sheet->row_count = rows;
+    if (!Create_Row_Index(sheet))
+    {
+        Show_Internal_Error("Internal Spreadsheet Error: Cannot allocate row attribute structure.");
+        Book* book = sheet->book;
+        const bool only_page = Is_Live_Book(book) && book->page_count == 1;
+        if (only_page)
+        {
+            toolkit::DocumentWindow* window = Book_Document_Window(book);
+            Close_Book(book, 0);
+            if (window)
+                toolkit::DestroyWindow(window);
+        }
+        else
+            Deallocate_Sheet(sheet, 0, 0);
+        return nullptr;
+    }
+    sheet->missing_value = DEFAULT_MISSING_VALUE;
+    return sheet;
+}
+
+void Show_Book_Page(Book* book, int32_t page)
+{
+    if (!Is_Live_Book(book) || page < 0 || page >= book->page_count)
+        return;
+    book->current_page = page;
+    for (int32_t i = 0; i < book->page_count; ++i)
+    {
+        Sheet* sheet = book->pages[i];
+        if (toolkit::GridList* list = Sheet_Grid_List(sheet))
+            list->Show(i == page);
+    }
+}
+
+void Activate_Interface(Sheet* sheet)
+{
+    if (Is_Windowless_Build() || !sheet)
+        return;
+    if (!Is_Live_Sheet(sheet))
+    {
+        Show_Internal_Error("Internal Spreadsheet Error: Null sheet pointer in Activate_Interface.");
+        return;
+    }
+    Book* book = sheet->book;
+    if (!sheet->window || !Is_Live_Book(book) || !Book_Document_Window(book))
+        return;
+    Book_Window_State* state = Get_Book_Window_State(book);
+    toolkit::DocumentWindow* window = Book_Document_Window(book);
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    const int16_t busy = sheet->busy;
+    sheet->busy = 1;
+    Set_Displayed_Row_Range(sheet);
+    Set_Current_Book(book);
+    sheet->window = book->window;
+    sheet->native_window = book->native_window;
+
+    const bool registered = Is_Open_Sheet(sheet) != 0;
+    if (registered)
+    {
+        if (!list)
+        {
+            Show_Internal_Error("Internal Spreadsheet Error: Attempting to add columns to uninitialized list.");
+            sheet->busy = busy;
+            return;
+        }
+        Connect_Sheet_List(sheet);
+        book->current_page = sheet->page_index;
+    }
+    else
+    {
+        sheet->focus_row = std::clamp(sheet->focus_row, 0, std::max(sheet->row_count - 1, 0));
+        sheet->focus_column = std::clamp(sheet->focus_column, 0, std::max(sheet->column_count, 0));
+        if (!state->interface_made)
+        {
+            const Window_Rect& stored = sheet->window_rect;
+            if (stored.right - stored.left > 0 && stored.bottom - stored.top > 0)
+                Place_Stored_Rect(sheet, window);
+            else
+                Cascade_Window(book, window);
+            Store_Window_Rect(sheet, book);
+            state->interface_made = true;
+            book->current_page = sheet->page_index;
+        }
+        else if (book->page_count == 2)
+        {
+            // Room for the tab strip above the first page's grid.
+            toolkit::GridList* first = Sheet_Grid_List(book->pages[0]);
+            if (first && first->Rect().top < 20)
+                Give_List_Top(first, STRIP_HEIGHT);
+        }
+        Connect_Sheet_List(sheet);
+        if (list)
+        {
+            Show_Book_Page(book, sheet->page_index);
+            list->TakeFocus();
+        }
+        Fit_Lists(book);
+        if (Allocate_Sheet(sheet))
+            sheet->interface_active = 1;
+        Clear_Undo(sheet, 0);
+    }
+
+    Update_Sheet_Title(sheet);
+    window->Activate();
+    Set_Multi_Column_Mode(sheet);
+    Clear_Current_Marks(sheet);
+    Show_Book_Page(book, sheet->page_index);
+
+    if (!state->shown)
+    {
+        state->shown = true;
+        if (state->start_flag)
+            std::snprintf(book->title, sizeof book->title, "Book;%li", static_cast<long>(Next_New_Book_Number()));
+        char name[PATH_SIZE];
+        Get_Book_File_Name(book, name, sizeof name);
+        Get_Sheet_Window_Shell().Add_Window_To_List(window, name);
+    }
+
+    Make_Unique_Sheet_Name(sheet, sheet->page_name);
+    Set_Current_Book(book);
+    if (book->page_count > 1 && !book->loading)
+        Layout_Book_Tabs(book);
+
+    if (state->start_flag)
+    {
+        state->start_flag = false;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "The maximum number of pages (%li) has been reached in this book\nStarting a new book to add "
+                      "subsequent pages to.",
+                      static_cast<long>(Get_Spreadsheet_Limits().max_pages));
+        Show_Sheet_Message(text, MESSAGE_WARNING);
+    }
+
+    if (!sheet->grid_not_ready)
+    {
+        Show_Focus_Cell(sheet);
+        Get_Spreadsheet_Shell().Update_Sheet_Status_Text(sheet, 0);
+        sheet->busy = busy;
+        Set_Current_Sheet(sheet);
+        Get_Window_Sheet_Grid().Update_Sheet_Tooltips(sheet);
+        if (!book->loading && sheet->view_options && sheet->view_options->display_extra_column_text)
+            Set_Heading_Lines(sheet, 1);
+    }
+    else
+        sheet->busy = busy;
+}
+
+void Release_Sheet_Grid(Sheet* sheet, bool keep_grid)
+{
+    if (!sheet)
+        return;
+    if (toolkit::GridList* list = Sheet_Grid_List(sheet))
+    {
+        // A kept list shows nothing of the closed sheet until its next owner connects it.
+        list->SetData(nullptr);
+        list->SetCellSource(nullptr);
+        list->SetRowCount(0);
+    }
+    Book* book = sheet->book;
+    if (Is_Live_Book(book) && book->closing)
+    {
+        // The model closed the Book: its window goes once the close is over, and the Book with it.
+        QPointer<toolkit::DocumentWindow> window = Book_Document_Window(book);
+        if (window)
+            QTimer::singleShot(0, window, [window] {
+                if (window && toolkit::IsValidWindow(window.data()))
+                    toolkit::DestroyWindow(window.data());
+            });
+    }
+    if (!keep_grid)
+    {
+        if (toolkit::GridInterface* grid = Book_Grid_Interface(sheet->book))
+            grid->DeleteObject(sheet->list_id);
+        for (Column* column = sheet->first_column; column; column = column->next)
+            column->grid_column = nullptr;
+        sheet->grid_list_object = nullptr;
+    }
+    sheet->grid_rows = nullptr;
+    sheet->grid_row_count = 0;
+    Forget_Sheet_Grid_State(sheet);
+}
+
+void Release_Spreadsheet()
+{
+    for (Book* book = Get_Open_Book(1); book; book = Get_Open_Book(1))
+    {
+        toolkit::DocumentWindow* window = Book_Document_Window(book);
+        Close_Book(book, 0);
+        if (window)
+            toolkit::DestroyWindow(window);
+    }
+    Free_Book_Tab_Resources();
+    Install_Sheet_Windows(nullptr);
+}
+
+int64_t Get_File_Size(const char* path)
+{
+    if (!path || !path[0])
+        return -1;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return -1;
+    struct stat status;
+    // A folder opens for reading here but holds no bytes of a file.
+    const bool regular = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    const int64_t size = regular ? static_cast<int64_t>(status.st_size) : -1;
+    std::fclose(file);
+    return size;
+}
+
+int32_t Get_Text_Width(void* native_window, const char* text)
+{
+    const auto* widget = static_cast<const QWidget*>(native_window);
+    if (!widget || !text || !text[0])
+        return 0;
+    return QFontMetrics(widget->font()).horizontalAdvance(QString::fromUtf8(text));
+}
+
+toolkit::Window* Get_Top_Window()
+{
+    for (const QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+    {
+        toolkit::Window* window = toolkit::FindWindowOfWidget(widget);
+        if (dynamic_cast<toolkit::TaskWindow*>(window) || dynamic_cast<toolkit::DocumentWindow*>(window) ||
+            dynamic_cast<toolkit::Dialog*>(window))
+            return window;
+    }
+    return nullptr;
+}

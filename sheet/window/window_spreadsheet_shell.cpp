@@ -1,0 +1,138 @@
+#include "sheet/window/window_spreadsheet_shell.h"
+
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/window/book_window.h"
+#include "sheet/window/grid_display.h"
+#include "sheet/window/sheet_windows.h"
+#include "sheet/window/window_sheet_grid.h"
+#include "toolkit/document_window.h"
+#include "toolkit/grid.h"
+#include "toolkit/task_window.h"
+
+#include <QMdiSubWindow>
+
+namespace
+{
+
+toolkit::Window* Valid(Toolkit_Window window)
+{
+    auto* toolkit_window = static_cast<toolkit::Window*>(window);
+    return toolkit::IsValidWindow(toolkit_window) ? toolkit_window : nullptr;
+}
+
+toolkit::GridList* Column_List(Column* column)
+{
+    if (!column || column->marker != COLUMN_MARKER)
+        return nullptr;
+    Sync_Grid_Columns(column->sheet);
+    toolkit::GridList* list = Sheet_Grid_List(column->sheet);
+    return list && list->Column(column->property_id) ? list : nullptr;
+}
+
+} // namespace
+
+bool Window_Spreadsheet_Shell::Create_Sheet_Window(Sheet* sheet)
+{
+    return Create_Book_Sheet_Window(sheet);
+}
+
+bool Window_Spreadsheet_Shell::Is_Valid_Window(Toolkit_Window window)
+{
+    return Valid(window) != nullptr;
+}
+
+void Window_Spreadsheet_Shell::Set_Window_Title(Toolkit_Window window, const char* title)
+{
+    if (toolkit::Window* valid = Valid(window))
+        valid->SetTitle(title ? title : "");
+}
+
+void Window_Spreadsheet_Shell::Destroy_Window(Toolkit_Window window)
+{
+    if (toolkit::Window* valid = Valid(window))
+        toolkit::DestroyWindow(valid);
+}
+
+void* Window_Spreadsheet_Shell::Get_Window_Book_Data(Toolkit_Window window)
+{
+    auto* document = dynamic_cast<toolkit::DocumentWindow*>(Valid(window));
+    if (!document)
+        return nullptr;
+    auto* book = static_cast<Book*>(document->Data());
+    return Is_Live_Book(book) && book->window == document ? book : nullptr;
+}
+
+bool Window_Spreadsheet_Shell::Get_Window_Screen_Rect(Toolkit_Window window, Window_Rect* rect)
+{
+    toolkit::Window* valid = Valid(window);
+    if (!valid || !rect || !valid->Widget())
+        return false;
+    const QWidget* widget = valid->Widget();
+    const QPoint corner = widget->mapToGlobal(QPoint(0, 0));
+    rect->top = static_cast<int16_t>(corner.y());
+    rect->left = static_cast<int16_t>(corner.x());
+    rect->bottom = static_cast<int16_t>(corner.y() + widget->height());
+    rect->right = static_cast<int16_t>(corner.x() + widget->width());
+    return true;
+}
+
+Sheet* Window_Spreadsheet_Shell::Get_Active_Sheet_Window()
+{
+    toolkit::TaskWindow* frame = Get_Spreadsheet_Frame();
+    toolkit::DocumentWindow* active = frame ? frame->ActiveDocument() : nullptr;
+    auto* book = static_cast<Book*>(Get_Window_Book_Data(active));
+    if (!book || book->current_page < 0 || book->current_page >= book->page_count)
+        return nullptr;
+    return book->pages[book->current_page];
+}
+
+void Window_Spreadsheet_Shell::Release_Sheet_Window_Objects(Sheet* sheet, bool keep_grid)
+{
+    Release_Sheet_Grid(sheet, keep_grid);
+}
+
+void Window_Spreadsheet_Shell::Show_Column_Heading(Column* column)
+{
+    ::Show_Column_Heading(column);
+}
+
+void Window_Spreadsheet_Shell::Set_Heading_Lines(Sheet* sheet, int mode)
+{
+    ::Set_Heading_Lines(sheet, mode);
+}
+
+void Window_Spreadsheet_Shell::Redraw_Grid_List(Sheet* sheet)
+{
+    Get_Window_Sheet_Grid().Rebuild_Grid(sheet);
+}
+
+bool Window_Spreadsheet_Shell::Get_Grid_Column_Attributes(Column* column, uint32_t* attributes)
+{
+    toolkit::GridList* list = Column_List(column);
+    if (!list || !attributes)
+        return false;
+    *attributes = list->Column(column->property_id)->attributes;
+    return true;
+}
+
+void Window_Spreadsheet_Shell::Set_Grid_Column_Attributes(Column* column, uint32_t attributes)
+{
+    if (toolkit::GridList* list = Column_List(column))
+        list->SetColumnAttributes(column->property_id, attributes);
+}
+
+void Window_Spreadsheet_Shell::Set_Column_Text_Size(Column* column)
+{
+    if (toolkit::GridList* list = Column_List(column))
+    {
+        Clear_Current_Marks(column->sheet);
+        list->SetColumnTextLimit(column->property_id, column->text_limit + 2);
+    }
+}
+
+void Window_Spreadsheet_Shell::Show_Heading_Icon(Column* column, int32_t icon)
+{
+    if (toolkit::GridList* list = Column_List(column))
+        list->SetColumnIcon(column->property_id, icon);
+}

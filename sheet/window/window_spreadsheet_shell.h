@@ -1,0 +1,28 @@
+#pragma once
+
+// The window services of Spreadsheet_Shell as the spreadsheet windows give them: making a
+// sheet's window and grid, window validity, titles and rectangles, headings, text limits,
+// attribute words and icons of grid columns, and releasing a closing sheet's grid. The
+// program's shell derives from it and adds its boxes and folders.
+
+#include "sheet/model/registry/spreadsheet_shell.h"
+
+class Window_Spreadsheet_Shell : public Spreadsheet_Shell
+{
+public:
+    bool Create_Sheet_Window(Sheet* sheet) override;
+    bool Is_Valid_Window(Toolkit_Window window) override;
+    void Set_Window_Title(Toolkit_Window window, const char* title) override;
+    void Destroy_Window(Toolkit_Window window) override;
+    void* Get_Window_Book_Data(Toolkit_Window window) override;
+    bool Get_Window_Screen_Rect(Toolkit_Window window, Window_Rect* rect) override;
+    Sheet* Get_Active_Sheet_Window() override;
+    void Release_Sheet_Window_Objects(Sheet* sheet, bool keep_grid) override;
+    void Show_Column_Heading(Column* column) override;
+    void Set_Heading_Lines(Sheet* sheet, int mode) override;
+    void Redraw_Grid_List(Sheet* sheet) override;
+    bool Get_Grid_Column_Attributes(Column* column, uint32_t* attributes) override;
+    void Set_Grid_Column_Attributes(Column* column, uint32_t attributes) override;
+    void Set_Column_Text_Size(Column* column) override;
+    void Show_Heading_Icon(Column* column, int32_t icon) override;
+};

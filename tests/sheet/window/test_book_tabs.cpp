@@ -1,0 +1,174 @@
+#include "tests/sheet/window/window_test_support.h"
+
+#include "sheet/files/book/book_page_removal.h"
+#include "sheet/model/registry/sheet_source.h"
+#include "sheet/window/book_tabs.h"
+#include "toolkit/document_window.h"
+#include "toolkit/grid.h"
+#include "toolkit/task_window.h"
+
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+
+class Book_Tabs : public Window_Test
+{
+protected:
+    // A Book of `pages` pages named Sheet1, Sheet2, ... in a window of the given width.
+    Book* Make_Book(int pages, int width)
+    {
+        Sheet* first = New_Page(false);
+        book = first->book;
+        Book_Document_Window(book)->SubWindow()->resize(width, 260);
+        Activate_Interface(first);
+        Set_Target_Book(book);
+        for (int i = 1; i < pages; ++i)
+            New_Page();
+        return book;
+    }
+
+    toolkit::GridInterface* Grid() const { return Book_Grid_Interface(book); }
+    Book_Window_State* State() const { return Get_Book_Window_State(book); }
+
+    std::vector<std::string> Tab_Texts() const
+    {
+        std::vector<std::string> texts;
+        for (int32_t i = 0; i < book->page_count; ++i)
+            if (book->pages[i]->tab_id)
+                texts.push_back(Grid()->ControlText(book->pages[i]->tab_id));
+        return texts;
+    }
+
+    void Click(int32_t id)
+    {
+        auto* button = Grid()->Widget()->findChild<QPushButton*>(QString::number(id));
+        ASSERT_NE(button, nullptr) << "control " << id;
+        button->click();
+        Run_Events();
+    }
+
+    Book* book = nullptr;
+};
+
+TEST_F(Book_Tabs, TwoPagesGetFourButtonsAContainerAndTwoTabsAndLosingOneRemovesThem)
+{
+    Make_Book(2, 500);
+    Book_Window_State* state = State();
+    for (int32_t id : {state->first_button_id, state->previous_button_id, state->next_button_id, state->last_button_id,
+                       state->strip_id})
+    {
+        EXPECT_NE(id, 0);
+        EXPECT_TRUE(Grid()->HasObject(id));
+    }
+    EXPECT_EQ(Grid()->ObjectRect(state->previous_button_id).left, 16);
+    EXPECT_EQ(Grid()->ObjectRect(state->strip_id).left, 66);
+    EXPECT_EQ(Tab_Texts(), (std::vector<std::string>{"Sheet1", "Sheet2"}));
+    EXPECT_EQ(state->scroll_left_id, 0);
+    EXPECT_EQ(state->scroll_right_id, 0);
+    EXPECT_TRUE(Grid()->IsControlChecked(book->pages[1]->tab_id));
+    EXPECT_FALSE(Grid()->IsControlChecked(book->pages[0]->tab_id));
+    EXPECT_EQ(Sheet_Grid_List(book->pages[0])->Rect().top, 24);
+    EXPECT_EQ(Sheet_Grid_List(book->pages[1])->Rect().top, 24);
+    Screenshot("book-tabs-two-pages.png");
+
+    const int32_t strip = state->strip_id;
+    const int32_t button = state->first_button_id;
+    Sheet* kept = book->pages[0];
+    Remove_Book_Page(book->pages[1]);
+    ASSERT_EQ(book->page_count, 1);
+    EXPECT_EQ(Layout_Book_Tabs(book), 1);
+    EXPECT_FALSE(Grid()->HasObject(strip));
+    EXPECT_FALSE(Grid()->HasObject(button));
+    EXPECT_EQ(State()->strip_id, 0);
+    EXPECT_EQ(State()->tab_count, 0);
+    EXPECT_EQ(kept->tab_id, 0);
+    EXPECT_EQ(Sheet_Grid_List(kept)->Rect().top, 0);
+    Screenshot("book-tabs-one-page.png");
+}
+
+TEST_F(Book_Tabs, ANarrowWindowShowsAWindowOfTabsAndTheScrollTabsMoveIt)
+{
+    Make_Book(12, 260);
+    Book_Window_State* state = State();
+    ASSERT_NE(state->scroll_left_id, 0);
+    EXPECT_EQ(Grid()->ControlText(state->scroll_left_id), "<");
+    EXPECT_EQ(state->last_tab, 11) << "the current page is the last";
+    EXPECT_GT(state->first_tab, 0);
+    EXPECT_EQ(state->scroll_right_id, 0);
+    const int shown = state->last_tab - state->first_tab + 1;
+    EXPECT_GE(shown, 2);
+    EXPECT_LT(shown, 12);
+    EXPECT_EQ(static_cast<int>(Tab_Texts().size()), shown);
+
+    Click(state->first_button_id);
+    EXPECT_EQ(book->current_page, 0);
+    EXPECT_EQ(state->first_tab, 0);
+    EXPECT_EQ(state->scroll_left_id, 0);
+    ASSERT_NE(state->scroll_right_id, 0);
+    EXPECT_EQ(Grid()->ControlText(state->scroll_right_id), ">");
+    EXPECT_TRUE(Sheet_Grid_List(book->pages[0])->IsShown());
+    EXPECT_FALSE(Sheet_Grid_List(book->pages[11])->IsShown());
+    Screenshot("book-tabs-narrow.png");
+
+    const int32_t last_shown = state->last_tab;
+    Click(state->scroll_right_id);
+    EXPECT_EQ(book->current_page, last_shown + 1);
+    EXPECT_EQ(Get_Current_Sheet(), book->pages[last_shown + 1]);
+    EXPECT_GT(state->last_tab, last_shown);
+    EXPECT_NE(book->pages[last_shown + 1]->tab_id, 0);
+    EXPECT_TRUE(Grid()->IsControlChecked(book->pages[last_shown + 1]->tab_id));
+    EXPECT_NE(state->scroll_left_id, 0);
+    Screenshot("book-tabs-scrolled.png");
+
+    // A page tab goes to its page without a new layout.
+    const int32_t tab = book->pages[state->first_tab]->tab_id;
+    const int32_t strip = state->strip_id;
+    Click(tab);
+    EXPECT_EQ(book->current_page, state->first_tab);
+    EXPECT_EQ(state->strip_id, strip);
+}
+
+TEST_F(Book_Tabs, TheNextButtonOnTheLastPageKeepsIt)
+{
+    Make_Book(3, 500);
+    ASSERT_EQ(book->current_page, 2);
+    EXPECT_EQ(Select_Book_Tab(book, State()->next_button_id), 1);
+    EXPECT_EQ(book->current_page, 2);
+    EXPECT_EQ(Select_Book_Tab(book, State()->previous_button_id), 1);
+    EXPECT_EQ(book->current_page, 1);
+    EXPECT_EQ(Select_Book_Tab(book, State()->last_button_id), 1);
+    EXPECT_EQ(book->current_page, 2);
+}
+
+TEST_F(Book_Tabs, APageNameLongerThanTheTabsIsShownClipped)
+{
+    Make_Book(3, 300);
+    Make_Unique_Sheet_Name(book->pages[1], "AVeryLongPageNameIndeed");
+    EXPECT_EQ(Layout_Book_Tabs(book), 1);
+    const int32_t tab = book->pages[1]->tab_id;
+    ASSERT_NE(tab, 0);
+    EXPECT_EQ(Grid()->ControlText(tab), book->pages[1]->page_name);
+    const int width = Grid()->ObjectRect(tab).width;
+    EXPECT_EQ(width, State()->tab_width * 8);
+    EXPECT_LT(width, 300);
+}
+
+TEST_F(Book_Tabs, ABookPastItsControlIdsKeepsItsStripAndSaysSo)
+{
+    Make_Book(2, 500);
+    const int32_t strip = State()->strip_id;
+    book->next_object_id = 32748;
+    EXPECT_EQ(Layout_Book_Tabs(book), 1);
+    char name[PATH_SIZE];
+    Get_Book_File_Name(book, name, sizeof name);
+    EXPECT_EQ(shell.Count(std::string("Control IDs are exhausted for book ") + name), 1);
+    EXPECT_EQ(State()->strip_id, strip);
+    EXPECT_TRUE(Grid()->HasObject(strip));
+    EXPECT_EQ(Tab_Texts().size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,939 @@
+#include "toolkit/grid.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHeaderView>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <algorithm>
+#include <unordered_set>
+
+namespace toolkit
+{
+
+// The list's cells as Qt asks for them: only the rows being drawn reach the cell source.
+class GridModel : public QAbstractTableModel
+{
+public:
+    explicit GridModel(GridList* list) : m_list(list) {}
+
+    void Forget() { m_list = nullptr; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() || !m_list ? 0 : m_rows;
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() || !m_list ? 0 : static_cast<int>(m_list->m_columns.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!m_list || !index.isValid())
+            return {};
+        const GridColumnDef& column = m_list->m_columns[static_cast<size_t>(index.column())];
+        switch (role)
+        {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            m_asked.insert(index.row());
+            return m_source ? QString::fromStdString(m_source(index.row(), index.column())) : QString();
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue((column.attributes & kGridRightJustified ? Qt::AlignRight : Qt::AlignLeft) |
+                                       Qt::AlignVCenter);
+        case Qt::BackgroundRole:
+            if ((column.attributes & kGridSelected) || (m_list->RowAttributes(index.row()) & kGridSelected))
+                return QBrush(QApplication::palette().color(QPalette::Highlight).lighter(160));
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (!m_list || orientation != Qt::Horizontal || section < 0 ||
+            section >= static_cast<int>(m_list->m_columns.size()))
+            return {};
+        const GridColumnDef& column = m_list->m_columns[static_cast<size_t>(section)];
+        if (role == Qt::DisplayRole)
+            return QString::fromStdString(column.heading);
+        if (role == Qt::BackgroundRole && (column.attributes & kGridSelected))
+            return QBrush(QApplication::palette().color(QPalette::Highlight));
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    }
+
+    // An edit is only a request: the program enters it into its model and redraws.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!m_list || role != Qt::EditRole || !index.isValid())
+            return false;
+        m_list->EnterText(index.row(), index.column(), value.toString().toStdString());
+        return false;
+    }
+
+    void BeginInsertColumn(int index) { beginInsertColumns(QModelIndex(), index, index); }
+    void EndInsertColumn() { endInsertColumns(); }
+    void BeginRemoveColumn(int index) { beginRemoveColumns(QModelIndex(), index, index); }
+    void EndRemoveColumn() { endRemoveColumns(); }
+
+    void SetRows(int rows)
+    {
+        beginResetModel();
+        m_rows = std::max(rows, 0);
+        endResetModel();
+    }
+    void ColumnsChanged()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void CellChanged(int row, int column) { emit dataChanged(index(row, column), index(row, column)); }
+    void RowChanged(int row)
+    {
+        if (columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+    void ColumnChanged(int column)
+    {
+        if (m_rows > 0)
+            emit dataChanged(index(0, column), index(m_rows - 1, column));
+        emit headerDataChanged(Qt::Horizontal, column, column);
+    }
+
+    GridCellSource m_source;
+    int m_rows = 0;
+    mutable std::unordered_set<int> m_asked;
+
+private:
+    GridList* m_list;
+};
+
+namespace
+{
+
+// Cell editors take at most the column's text limit.
+class GridDelegate : public QStyledItemDelegate
+{
+public:
+    GridDelegate(GridList* list, QObject* parent) : QStyledItemDelegate(parent), m_list(list) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        const GridColumnDef* column = m_list->ColumnAt(index.column());
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && column && column->textLimit > 0)
+            line->setMaxLength(column->textLimit);
+        return editor;
+    }
+
+private:
+    GridList* m_list;
+};
+
+// Turns presses on the cells and headings into Before events the program may refuse.
+class PressFilter : public QObject
+{
+public:
+    PressFilter(GridList* list, bool heading, QObject* parent) : QObject(parent), m_list(list), m_heading(heading) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return QObject::eventFilter(watched, event);
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        GridEvent before;
+        before.list = m_list;
+        before.shift = (mouse->modifiers() & Qt::ShiftModifier) != 0;
+        before.control = (mouse->modifiers() & Qt::ControlModifier) != 0;
+        if (m_heading)
+        {
+            before.type = GridEventType::HeadingClick;
+            before.column = m_list->View()->horizontalHeader()->logicalIndexAt(at);
+        }
+        else
+        {
+            const QModelIndex index = m_list->View()->indexAt(at);
+            before.type = GridEventType::CellClick;
+            before.row = index.row();
+            before.column = index.column();
+        }
+        if (before.column < 0)
+            return QObject::eventFilter(watched, event);
+        m_list->Interface().Deliver(before);
+        if (before.refused)
+            return true;
+        GridEvent after = before;
+        after.phase = GridPhase::After;
+        m_list->Interface().Deliver(after);
+        return after.refused;
+    }
+
+private:
+    GridList* m_list;
+    bool m_heading;
+};
+
+constexpr int kDefaultRowHeight = 20;
+
+QString IdName(long id)
+{
+    return QString::number(id);
+}
+
+} // namespace
+
+// ---- GridInterface -------------------------------------------------------------------------
+
+GridInterface::GridInterface(long id, QWidget* parent, GridEventHandler handler)
+    : m_id(id), m_widget(new QWidget(parent)), m_handler(std::move(handler))
+{
+    m_widget->setObjectName(IdName(id));
+    m_widget->setAutoFillBackground(true);
+    if (parent)
+        m_widget->resize(parent->size());
+}
+
+GridInterface::~GridInterface()
+{
+    m_lists.clear();
+    delete m_widget.data();
+}
+
+void GridInterface::SetBackground(uint32_t rgb)
+{
+    QPalette palette = m_widget->palette();
+    palette.setColor(QPalette::Window, QColor((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff));
+    m_widget->setPalette(palette);
+}
+
+int GridInterface::CharWidth() const
+{
+    return std::max(1, QFontMetrics(m_widget->font()).averageCharWidth());
+}
+
+int GridInterface::ClientWidth() const
+{
+    return m_widget->width();
+}
+
+int GridInterface::ClientHeight() const
+{
+    return m_widget->height();
+}
+
+GridList* GridInterface::CreateList(long id, const GridRect& rect)
+{
+    if (HasObject(id))
+        return nullptr;
+    auto list = std::make_unique<GridList>(*this, id, rect);
+    GridList* made = list.get();
+    m_lists.emplace(id, std::move(list));
+    m_listOrder.push_back(made);
+    m_creation.push_back(id);
+    return made;
+}
+
+GridList* GridInterface::FindList(long id) const
+{
+    const auto found = m_lists.find(id);
+    return found == m_lists.end() ? nullptr : found->second.get();
+}
+
+bool GridInterface::CreateControl(GridControlKind kind, long id, const GridRect& rect, const std::string& text,
+                                  long containerId)
+{
+    if (HasObject(id))
+        return false;
+    QWidget* parent = m_widget;
+    if (kind == GridControlKind::Tab)
+    {
+        const auto container = m_controls.find(containerId);
+        if (container == m_controls.end() || container->second.kind != GridControlKind::Container)
+            return false;
+        parent = container->second.widget;
+    }
+    QWidget* widget = nullptr;
+    if (kind == GridControlKind::Container)
+    {
+        auto* frame = new QFrame(parent);
+        frame->setFrameShape(QFrame::NoFrame);
+        widget = frame;
+    }
+    else
+    {
+        auto* button = new QPushButton(QString::fromStdString(text), parent);
+        button->setFocusPolicy(Qt::NoFocus);
+        if (kind == GridControlKind::Tab)
+        {
+            button->setCheckable(true);
+            button->setStyleSheet("QPushButton { background: #FFFFB0; border: 1px solid gray; padding: 0px; }"
+                                  "QPushButton:checked { background: white; font-weight: bold; }");
+        }
+        // The program decides what a press changes: a tab's checked state is its to set.
+        QObject::connect(button, &QPushButton::clicked, this, [this, id, button](bool) {
+            if (button->isCheckable())
+                button->setChecked(!button->isChecked());
+            ClickControl(id);
+        });
+        widget = button;
+    }
+    widget->setObjectName(IdName(id));
+    widget->setGeometry(rect.left, rect.top, rect.width, rect.height);
+    widget->show();
+    m_controls.emplace(id, Control{kind, widget, containerId});
+    m_creation.push_back(id);
+    return true;
+}
+
+bool GridInterface::HasObject(long id) const
+{
+    return m_controls.count(id) != 0 || m_lists.count(id) != 0;
+}
+
+bool GridInterface::DeleteObject(long id)
+{
+    if (const auto list = m_lists.find(id); list != m_lists.end())
+    {
+        ForgetList(list->second.get());
+        m_lists.erase(list);
+        std::erase(m_creation, id);
+        return true;
+    }
+    const auto control = m_controls.find(id);
+    if (control == m_controls.end())
+        return false;
+    QWidget* widget = control->second.widget;
+    if (control->second.kind == GridControlKind::Container)
+    {
+        for (auto tab = m_controls.begin(); tab != m_controls.end();)
+        {
+            if (tab->second.kind == GridControlKind::Tab && tab->second.containerId == id)
+            {
+                std::erase(m_creation, tab->first);
+                tab = m_controls.erase(tab);
+            }
+            else
+                ++tab;
+        }
+    }
+    m_controls.erase(id);
+    std::erase(m_creation, id);
+    // The press that led here may still be running inside the widget.
+    widget->hide();
+    widget->deleteLater();
+    return true;
+}
+
+bool GridInterface::SetControlText(long id, const std::string& text)
+{
+    const auto control = m_controls.find(id);
+    if (control == m_controls.end())
+        return false;
+    if (auto* button = qobject_cast<QPushButton*>(control->second.widget))
+        button->setText(QString::fromStdString(text));
+    return true;
+}
+
+std::string GridInterface::ControlText(long id) const
+{
+    const auto control = m_controls.find(id);
+    if (control == m_controls.end())
+        return {};
+    if (auto* button = qobject_cast<QPushButton*>(control->second.widget))
+        return button->text().toStdString();
+    return {};
+}
+
+bool GridInterface::SetControlChecked(long id, bool checked)
+{
+    const auto control = m_controls.find(id);
+    if (control == m_controls.end())
+        return false;
+    auto* button = qobject_cast<QPushButton*>(control->second.widget);
+    if (!button || !button->isCheckable())
+        return false;
+    button->setChecked(checked);
+    return true;
+}
+
+bool GridInterface::IsControlChecked(long id) const
+{
+    const auto control = m_controls.find(id);
+    if (control == m_controls.end())
+        return false;
+    auto* button = qobject_cast<QPushButton*>(control->second.widget);
+    return button && button->isChecked();
+}
+
+bool GridInterface::SetControlPictures(long id, const QPixmap& normal, const QPixmap& pressed)
+{
+    const auto control = m_controls.find(id);
+    if (control == m_controls.end())
+        return false;
+    auto* button = qobject_cast<QPushButton*>(control->second.widget);
+    if (!button)
+        return false;
+    QIcon icon(normal);
+    icon.addPixmap(pressed, QIcon::Active, QIcon::On);
+    button->setIcon(icon);
+    button->setIconSize(normal.size());
+    button->setText(QString());
+    return true;
+}
+
+GridRect GridInterface::ObjectRect(long id) const
+{
+    if (const GridList* list = FindList(id))
+        return list->Rect();
+    const auto control = m_controls.find(id);
+    if (control == m_controls.end())
+        return {};
+    const QRect rect = control->second.widget->geometry();
+    return {rect.top(), rect.left(), rect.width(), rect.height()};
+}
+
+bool GridInterface::MoveObject(long id, const GridRect& rect)
+{
+    if (GridList* list = FindList(id))
+    {
+        list->SetRect(rect);
+        return true;
+    }
+    const auto control = m_controls.find(id);
+    if (control == m_controls.end())
+        return false;
+    control->second.widget->setGeometry(rect.left, rect.top, rect.width, rect.height);
+    return true;
+}
+
+std::vector<long> GridInterface::ControlIds() const
+{
+    std::vector<long> ids;
+    for (const auto& [id, control] : m_controls)
+        ids.push_back(id);
+    return ids;
+}
+
+long GridInterface::FirstObjectId() const
+{
+    return m_creation.empty() ? 0 : m_creation.front();
+}
+
+void GridInterface::ClickControl(long id)
+{
+    if (!m_controls.count(id))
+        return;
+    GridEvent event;
+    event.type = GridEventType::ControlClick;
+    event.objectId = id;
+    Deliver(event);
+    if (event.refused)
+        return;
+    event.phase = GridPhase::After;
+    Deliver(event);
+}
+
+void GridInterface::Deliver(GridEvent& event)
+{
+    event.interface = this;
+    if (m_handler)
+    {
+        // A copy keeps the handler alive when it replaces itself while running.
+        GridEventHandler handler = m_handler;
+        handler(event);
+    }
+}
+
+void GridInterface::Redraw()
+{
+    for (GridList* list : m_listOrder)
+        list->Redraw();
+}
+
+void GridInterface::ForgetList(GridList* list)
+{
+    std::erase(m_listOrder, list);
+}
+
+// ---- GridList ------------------------------------------------------------------------------
+
+GridList::GridList(GridInterface& owner, long id, const GridRect& rect)
+    : m_owner(owner), m_id(id), m_view(new QTableView(owner.Widget())), m_model(new GridModel(this))
+{
+    m_view->setObjectName(IdName(id));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new GridDelegate(this, m_view));
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    m_view->setWordWrap(false);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // The row count may run into millions: rows are of one fixed height and never measured.
+    QHeaderView* rows = m_view->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(kDefaultRowHeight);
+    rows->setMinimumSectionSize(1);
+    QHeaderView* headings = m_view->horizontalHeader();
+    headings->setSectionResizeMode(QHeaderView::Interactive);
+    headings->setMinimumSectionSize(1);
+    headings->setHighlightSections(false);
+    headings->setDefaultAlignment(Qt::AlignCenter);
+    m_view->viewport()->installEventFilter(new PressFilter(this, false, m_view));
+    headings->viewport()->installEventFilter(new PressFilter(this, true, m_view));
+
+    QObject::connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, m_view,
+                     [this](const QModelIndex& current, const QModelIndex& previous) {
+                         static bool restoring = false;
+                         if (restoring || !current.isValid())
+                             return;
+                         GridEvent before;
+                         before.type = GridEventType::CellFocus;
+                         before.list = this;
+                         before.row = current.row();
+                         before.column = current.column();
+                         m_owner.Deliver(before);
+                         if (before.refused)
+                         {
+                             restoring = true;
+                             m_view->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::NoUpdate);
+                             restoring = false;
+                             return;
+                         }
+                         GridEvent after = before;
+                         after.phase = GridPhase::After;
+                         m_owner.Deliver(after);
+                     });
+    QObject::connect(headings, &QHeaderView::sectionResized, m_view, [this](int index, int, int width) {
+        // Only the user's resizes are events; the program's own come through ApplyColumnWidth.
+        if (m_applyingWidth || index < 0 || index >= ColumnCount())
+            return;
+        GridColumnDef& column = m_columns[static_cast<size_t>(index)];
+        if (column.width == width)
+            return;
+        GridEvent before;
+        before.type = GridEventType::ColumnResize;
+        before.list = this;
+        before.column = index;
+        before.objectId = column.id;
+        before.width = width;
+        m_owner.Deliver(before);
+        if (before.refused)
+        {
+            ApplyColumnWidth(index);
+            return;
+        }
+        column.width = width;
+        GridEvent after = before;
+        after.phase = GridPhase::After;
+        m_owner.Deliver(after);
+    });
+    QObject::connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_view, [this](int) {
+        GridEvent after;
+        after.type = GridEventType::Scroll;
+        after.phase = GridPhase::After;
+        after.list = this;
+        after.row = FirstShownRow();
+        m_owner.Deliver(after);
+    });
+    SetRect(rect);
+    m_view->show();
+}
+
+GridList::~GridList()
+{
+    // The view may be inside one of its own events (a press that closes the page).
+    m_model->Forget();
+    m_model->deleteLater();
+    if (m_view)
+    {
+        m_view->hide();
+        m_view->deleteLater();
+    }
+}
+
+GridRect GridList::Rect() const
+{
+    const QRect rect = m_view->geometry();
+    return {rect.top(), rect.left(), rect.width(), rect.height()};
+}
+
+void GridList::SetRect(const GridRect& rect)
+{
+    m_view->setGeometry(rect.left, rect.top, std::max(rect.width, 1), std::max(rect.height, 1));
+}
+
+void GridList::Show(bool shown)
+{
+    m_view->setVisible(shown);
+}
+
+bool GridList::IsShown() const
+{
+    return !m_view->isHidden();
+}
+
+void GridList::TakeFocus()
+{
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
+void GridList::ReleaseFocus()
+{
+    // An open cell editor hands its text over as it loses the focus.
+    m_view->clearFocus();
+}
+
+void GridList::SetCellSource(GridCellSource source)
+{
+    m_model->m_source = std::move(source);
+    Redraw();
+}
+
+void GridList::SetRowCount(int rows)
+{
+    const int focusRow = FocusRow();
+    const int focusColumn = FocusColumn();
+    m_model->SetRows(rows);
+    if (focusRow >= 0 && focusRow < rows)
+        SetFocusCell(focusRow, focusColumn);
+}
+
+int GridList::RowCount() const
+{
+    return m_model->m_rows;
+}
+
+int GridList::ColumnCount() const
+{
+    return static_cast<int>(m_columns.size());
+}
+
+bool GridList::InsertColumn(int index, const GridColumnDef& column)
+{
+    if (ColumnIndex(column.id) >= 0)
+        return false;
+    index = std::clamp(index, 0, ColumnCount());
+    m_model->BeginInsertColumn(index);
+    m_columns.insert(m_columns.begin() + index, column);
+    m_model->EndInsertColumn();
+    ApplyColumnWidth(index);
+    return true;
+}
+
+bool GridList::RemoveColumn(long id)
+{
+    const int index = ColumnIndex(id);
+    if (index < 0)
+        return false;
+    m_model->BeginRemoveColumn(index);
+    m_columns.erase(m_columns.begin() + index);
+    m_model->EndRemoveColumn();
+    return true;
+}
+
+void GridList::RemoveAllColumns()
+{
+    m_columns.clear();
+    m_model->ColumnsChanged();
+}
+
+int GridList::ColumnIndex(long id) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const GridColumnDef* GridList::ColumnAt(int index) const
+{
+    return index < 0 || index >= ColumnCount() ? nullptr : &m_columns[static_cast<size_t>(index)];
+}
+
+const GridColumnDef* GridList::Column(long id) const
+{
+    const int index = ColumnIndex(id);
+    return index < 0 ? nullptr : &m_columns[static_cast<size_t>(index)];
+}
+
+void GridList::ApplyColumnWidth(int index)
+{
+    const GridColumnDef& column = m_columns[static_cast<size_t>(index)];
+    m_applyingWidth = true;
+    m_view->setColumnHidden(index, column.width <= 0);
+    if (column.width > 0)
+        m_view->setColumnWidth(index, column.width);
+    m_applyingWidth = false;
+}
+
+bool GridList::SetColumnWidth(long id, int pixels)
+{
+    const int index = ColumnIndex(id);
+    if (index < 0)
+        return false;
+    m_columns[static_cast<size_t>(index)].width = std::max(pixels, 0);
+    ApplyColumnWidth(index);
+    return true;
+}
+
+bool GridList::SetColumnHeading(long id, const std::string& heading)
+{
+    const int index = ColumnIndex(id);
+    if (index < 0)
+        return false;
+    m_columns[static_cast<size_t>(index)].heading = heading;
+    emit m_model->headerDataChanged(Qt::Horizontal, index, index);
+    return true;
+}
+
+bool GridList::SetColumnTextLimit(long id, int characters)
+{
+    const int index = ColumnIndex(id);
+    if (index < 0)
+        return false;
+    m_columns[static_cast<size_t>(index)].textLimit = characters;
+    return true;
+}
+
+bool GridList::SetColumnIcon(long id, int icon)
+{
+    const int index = ColumnIndex(id);
+    if (index < 0)
+        return false;
+    m_columns[static_cast<size_t>(index)].icon = icon;
+    emit m_model->headerDataChanged(Qt::Horizontal, index, index);
+    return true;
+}
+
+bool GridList::SetColumnAttributes(long id, uint32_t attributes)
+{
+    const int index = ColumnIndex(id);
+    if (index < 0)
+        return false;
+    m_columns[static_cast<size_t>(index)].attributes = attributes;
+    m_model->ColumnChanged(index);
+    return true;
+}
+
+bool GridList::ColumnLeft(long id, int* left) const
+{
+    const int index = ColumnIndex(id);
+    if (index < 0 || m_view->isColumnHidden(index))
+        return false;
+    *left = m_view->columnViewportPosition(index) + m_view->viewport()->x();
+    return true;
+}
+
+void GridList::SetFixedColumns(int count)
+{
+    m_fixedColumns = std::clamp(count, 0, ColumnCount());
+    for (int i = 0; i < ColumnCount(); ++i)
+        m_columns[static_cast<size_t>(i)].fixed = i < m_fixedColumns;
+}
+
+void GridList::ScrollColumns(int count)
+{
+    QScrollBar* bar = m_view->horizontalScrollBar();
+    bar->setValue(bar->value() + count);
+}
+
+void GridList::SetHeadingHeight(int pixels)
+{
+    m_view->horizontalHeader()->setFixedHeight(std::max(pixels, 1));
+}
+
+int GridList::HeadingHeight() const
+{
+    return m_view->horizontalHeader()->height();
+}
+
+void GridList::SetRowHeight(int pixels)
+{
+    m_view->verticalHeader()->setDefaultSectionSize(std::max(pixels, 1));
+}
+
+int GridList::RowHeight() const
+{
+    return m_view->verticalHeader()->defaultSectionSize();
+}
+
+int GridList::FirstShownRow() const
+{
+    if (RowCount() == 0)
+        return -1;
+    const int row = m_view->rowAt(0);
+    return row < 0 ? 0 : row;
+}
+
+int GridList::ShownRowCount() const
+{
+    const int first = FirstShownRow();
+    if (first < 0)
+        return 0;
+    const int last = m_view->rowAt(m_view->viewport()->height() - 1);
+    return (last < 0 ? RowCount() - 1 : last) - first + 1;
+}
+
+int GridList::RowsHeld() const
+{
+    const int height = m_view->viewport()->height();
+    return std::max(1, (height + RowHeight() - 1) / RowHeight());
+}
+
+void GridList::ScrollToRow(int row)
+{
+    if (row < 0 || row >= RowCount() || ColumnCount() == 0)
+        return;
+    m_view->verticalScrollBar()->setValue(row);
+}
+
+void GridList::ScrollToTop()
+{
+    m_view->scrollToTop();
+}
+
+void GridList::ScrollToEnd()
+{
+    m_view->scrollToBottom();
+}
+
+void GridList::ScrollRows(int count)
+{
+    QScrollBar* bar = m_view->verticalScrollBar();
+    bar->setValue(bar->value() + count);
+}
+
+void GridList::SetFocusCell(int row, int column)
+{
+    if (row < 0 || column < 0 || row >= RowCount() || column >= ColumnCount())
+    {
+        m_view->selectionModel()->clearCurrentIndex();
+        return;
+    }
+    // The program moves the focus itself: no focus event goes back to it.
+    const QSignalBlocker quiet(m_view->selectionModel());
+    m_view->selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
+    m_view->viewport()->update();
+}
+
+int GridList::FocusRow() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+int GridList::FocusColumn() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? current.column() : -1;
+}
+
+void GridList::SetRowAttributes(int row, uint32_t attributes)
+{
+    if (attributes)
+        m_rowAttributes[row] = attributes;
+    else
+        m_rowAttributes.erase(row);
+    if (row >= 0 && row < RowCount())
+        m_model->RowChanged(row);
+}
+
+uint32_t GridList::RowAttributes(int row) const
+{
+    const auto found = m_rowAttributes.find(row);
+    return found == m_rowAttributes.end() ? 0 : found->second;
+}
+
+void GridList::ClearRowAttributes()
+{
+    m_rowAttributes.clear();
+    Redraw();
+}
+
+void GridList::Redraw()
+{
+    m_view->viewport()->update();
+    m_view->horizontalHeader()->viewport()->update();
+}
+
+void GridList::RedrawRow(int row)
+{
+    if (row >= 0 && row < RowCount())
+        m_model->RowChanged(row);
+}
+
+void GridList::RedrawCell(int row, int column)
+{
+    if (row >= 0 && row < RowCount() && column >= 0 && column < ColumnCount())
+        m_model->CellChanged(row, column);
+}
+
+void GridList::RedrawColumn(long id)
+{
+    const int index = ColumnIndex(id);
+    if (index >= 0)
+        m_model->ColumnChanged(index);
+}
+
+int GridList::RowsAsked() const
+{
+    return static_cast<int>(m_model->m_asked.size());
+}
+
+void GridList::ResetRowsAsked()
+{
+    m_model->m_asked.clear();
+}
+
+void GridList::EnterText(int row, int column, const std::string& text)
+{
+    if (row < 0 || column < 0 || row >= RowCount() || column >= ColumnCount())
+        return;
+    GridColumnDef& def = m_columns[static_cast<size_t>(column)];
+    GridEvent before;
+    before.type = GridEventType::CellEdit;
+    before.list = this;
+    before.row = row;
+    before.column = column;
+    before.objectId = def.id;
+    // The limit counts characters, not bytes.
+    QString entered = QString::fromStdString(text);
+    if (def.textLimit > 0 && entered.size() > def.textLimit)
+        entered.truncate(def.textLimit);
+    before.text = entered.toStdString();
+    m_owner.Deliver(before);
+    if (before.refused)
+        return;
+    GridEvent after = before;
+    after.phase = GridPhase::After;
+    m_owner.Deliver(after);
+    RedrawCell(row, column);
+}
+
+} // namespace toolkit

@@ -1,0 +1,279 @@
+#pragma once
+
+// The grid layer: one GridInterface per book window holds the grid lists of its pages and the
+// controls above them (buttons, a tab container, tabs), every object under an id. A GridList is
+// a table view whose cells are asked for on demand, only for the rows on screen, so a list of
+// millions of rows costs no more than the rows it shows. Columns are made from definitions
+// (property id, width, heading of one or two lines, text limit, fixed, icon, attribute bits).
+//
+// What the user does reaches the program as GridEvent records: a "before" event that the handler
+// may refuse (the grid then does not act), and an "after" event once the grid has acted. The
+// grid never changes data itself: an accepted cell edit is handed over in the event and the
+// program redraws from its model.
+
+#include <QObject>
+#include <QPointer>
+#include <QTableView>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPixmap;
+
+namespace toolkit
+{
+
+class GridInterface;
+class GridList;
+class GridModel;
+
+// Attribute bits of rows and columns.
+constexpr uint32_t kGridSelected = 0x1000;
+constexpr uint32_t kGridRightJustified = 0x10000;
+
+struct GridRect
+{
+    int top = 0;
+    int left = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct GridColumnDef
+{
+    long id = 0;
+    int width = 80; // pixels; 0 hides the column
+    std::string heading;
+    int textLimit = 0; // characters a cell entry may have; 0 no limit
+    bool fixed = false;
+    int icon = 0; // icon resource shown in the heading; 0 none
+    uint32_t attributes = 0;
+};
+
+enum class GridEventType
+{
+    CellFocus,     // the focus cell is to move to (row, column)
+    CellEdit,      // an edited text is to be entered into (row, column)
+    CellClick,     // a cell was pressed
+    HeadingClick,  // a column heading was pressed (column; row -1)
+    ColumnResize,  // a column's width is to change to `width`
+    ControlClick,  // a button or tab of the interface was pressed (objectId)
+    Scroll,        // the rows on screen changed
+};
+
+enum class GridPhase
+{
+    Before,
+    After,
+};
+
+struct GridEvent
+{
+    GridEventType type = GridEventType::CellFocus;
+    GridPhase phase = GridPhase::Before;
+    GridInterface* interface = nullptr;
+    GridList* list = nullptr;
+    long objectId = 0; // the control's id, or the column's property id
+    int row = -1;
+    int column = -1; // index of the column in the list
+    int width = 0;
+    std::string text;
+    bool shift = false;
+    bool control = false;
+    // Set by the handler of a Before event: the grid leaves things as they are.
+    bool refused = false;
+};
+
+using GridEventHandler = std::function<void(GridEvent& event)>;
+
+// The text of a cell, asked for while the cell is drawn.
+using GridCellSource = std::function<std::string(int row, int column)>;
+
+enum class GridControlKind
+{
+    Button,
+    Container,
+    Tab, // a checkable button inside a container
+};
+
+class GridInterface : public QObject
+{
+public:
+    // The interface's widget becomes a child of the parent (normally a window's content).
+    GridInterface(long id, QWidget* parent, GridEventHandler handler);
+    ~GridInterface() override;
+    GridInterface(const GridInterface&) = delete;
+    GridInterface& operator=(const GridInterface&) = delete;
+
+    long Id() const { return m_id; }
+    QWidget* Widget() const { return m_widget.data(); }
+    void SetData(void* data) { m_data = data; }
+    void* Data() const { return m_data; }
+    void SetHandler(GridEventHandler handler) { m_handler = std::move(handler); }
+    void SetBackground(uint32_t rgb);
+
+    // The width of an average character of the interface's font, in pixels.
+    int CharWidth() const;
+    int ClientWidth() const;
+    int ClientHeight() const;
+
+    // A new grid list under the id; null when the id is taken.
+    GridList* CreateList(long id, const GridRect& rect);
+    GridList* FindList(long id) const;
+    const std::vector<GridList*>& Lists() const { return m_listOrder; }
+
+    // Controls; false (nothing made) when the id is taken or, for a tab, the container is missing.
+    // A tab's rect is inside its container.
+    bool CreateControl(GridControlKind kind, long id, const GridRect& rect, const std::string& text,
+                       long containerId = 0);
+    bool HasObject(long id) const;
+    // Deletes a control (a container with its tabs) or a list; false for an unknown id.
+    bool DeleteObject(long id);
+    bool SetControlText(long id, const std::string& text);
+    std::string ControlText(long id) const;
+    bool SetControlChecked(long id, bool checked);
+    bool IsControlChecked(long id) const;
+    // Two pictures per button: normal and pressed.
+    bool SetControlPictures(long id, const QPixmap& normal, const QPixmap& pressed);
+    GridRect ObjectRect(long id) const;
+    bool MoveObject(long id, const GridRect& rect);
+    std::vector<long> ControlIds() const;
+    // The first object of the interface (the one made first that still exists); 0 when none.
+    long FirstObjectId() const;
+    // Presses a control as the user would (tests and keyboard shortcuts).
+    void ClickControl(long id);
+
+    // Events of the interface's lists and controls go through here.
+    void Deliver(GridEvent& event);
+
+    // Repaints every list.
+    void Redraw();
+
+private:
+    struct Control
+    {
+        GridControlKind kind;
+        QWidget* widget;
+        long containerId;
+    };
+    void ForgetList(GridList* list);
+
+    long m_id;
+    QPointer<QWidget> m_widget;
+    GridEventHandler m_handler;
+    void* m_data = nullptr;
+    std::map<long, std::unique_ptr<GridList>> m_lists;
+    std::vector<GridList*> m_listOrder;
+    std::map<long, Control> m_controls;
+    std::vector<long> m_creation; // every object's id in the order it was made
+};
+
+class GridList
+{
+public:
+    GridList(GridInterface& owner, long id, const GridRect& rect);
+    ~GridList();
+    GridList(const GridList&) = delete;
+    GridList& operator=(const GridList&) = delete;
+
+    long Id() const { return m_id; }
+    GridInterface& Interface() const { return m_owner; }
+    QTableView* View() const { return m_view.data(); }
+    void SetData(void* data) { m_data = data; }
+    void* Data() const { return m_data; }
+
+    GridRect Rect() const;
+    void SetRect(const GridRect& rect);
+    void Show(bool shown);
+    bool IsShown() const;
+    void TakeFocus();
+    void ReleaseFocus();
+
+    void SetCellSource(GridCellSource source);
+    void SetRowCount(int rows);
+    int RowCount() const;
+
+    // Columns, by index in the list or by property id.
+    int ColumnCount() const;
+    bool InsertColumn(int index, const GridColumnDef& column);
+    bool RemoveColumn(long id);
+    void RemoveAllColumns();
+    int ColumnIndex(long id) const; // -1 when absent
+    const GridColumnDef* Column(long id) const;
+    const GridColumnDef* ColumnAt(int index) const;
+    bool SetColumnWidth(long id, int pixels);
+    bool SetColumnHeading(long id, const std::string& heading);
+    bool SetColumnTextLimit(long id, int characters);
+    bool SetColumnIcon(long id, int icon);
+    bool SetColumnAttributes(long id, uint32_t attributes);
+    // The column's left edge in the list's coordinates (scrolled); false when absent or hidden.
+    bool ColumnLeft(long id, int* left) const;
+    void SetFixedColumns(int count);
+    int FixedColumns() const { return m_fixedColumns; }
+    void ScrollColumns(int count);
+
+    void SetHeadingHeight(int pixels);
+    int HeadingHeight() const;
+    void SetRowHeight(int pixels);
+    int RowHeight() const;
+
+    // Rows on screen: the first and how many (partly shown rows at the bottom count).
+    int FirstShownRow() const;
+    int ShownRowCount() const;
+    // How many rows fit on screen at once.
+    int RowsHeld() const;
+    void ScrollToRow(int row);
+    void ScrollToTop();
+    void ScrollToEnd();
+    void ScrollRows(int count);
+
+    // The focus cell; -1, -1 when there is none.
+    void SetFocusCell(int row, int column);
+    int FocusRow() const;
+    int FocusColumn() const;
+
+    // Row attribute bits (kGridSelected).
+    void SetRowAttributes(int row, uint32_t attributes);
+    uint32_t RowAttributes(int row) const;
+    void ClearRowAttributes();
+
+    // The multiple-selection flags of columns and rows.
+    void SetMultipleColumns(bool on) { m_multipleColumns = on; }
+    bool MultipleColumns() const { return m_multipleColumns; }
+    void SetMultipleRows(bool on) { m_multipleRows = on; }
+    bool MultipleRows() const { return m_multipleRows; }
+
+    void Redraw();
+    void RedrawRow(int row);
+    void RedrawCell(int row, int column);
+    void RedrawColumn(long id);
+
+    // The rows whose cells were asked for since the last reset (what the list really fetched).
+    int RowsAsked() const;
+    void ResetRowsAsked();
+
+    // Starts an edit of the focus cell (tests) and hands the text over as the user's entry.
+    void EnterText(int row, int column, const std::string& text);
+
+private:
+    friend class GridModel;
+    void ApplyColumnWidth(int index);
+
+    GridInterface& m_owner;
+    long m_id;
+    void* m_data = nullptr;
+    QPointer<QTableView> m_view;
+    GridModel* m_model;
+    std::vector<GridColumnDef> m_columns;
+    std::map<int, uint32_t> m_rowAttributes;
+    int m_fixedColumns = 0;
+    bool m_multipleColumns = false;
+    bool m_multipleRows = false;
+    bool m_applyingWidth = false;
+};
+
+} // namespace toolkit
