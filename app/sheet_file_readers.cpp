@@ -6,6 +6,7 @@
 #include "sheet/formats/csv/csv_reader.h"
 #include "sheet/formats/excel/excel_file_choice.h"
 #include "sheet/formats/r_data/r_data_reader.h"
+#include "sheet/formats/xlsx/xlsx_reader.h"
 
 #include <string>
 #include <string_view>
@@ -43,6 +44,7 @@ void InstallSheetFileReaders()
     Sheet_Readers readers = Get_Sheet_Readers();
     readers.read_csv = Open_CSV_File;
     readers.read_r_data = Read_R_Data_File;
+    readers.read_xlsx = Open_Xlsx_File;
     readers.detect_file_kind = DetectFileKind;
     Set_Sheet_Readers(readers);
 }
@@ -53,6 +55,7 @@ void RemoveSheetFileReaders()
     Sheet_Readers readers = Get_Sheet_Readers();
     readers.read_csv = nullptr;
     readers.read_r_data = nullptr;
+    readers.read_xlsx = nullptr;
     readers.detect_file_kind = nullptr;
     Set_Sheet_Readers(readers);
 }
