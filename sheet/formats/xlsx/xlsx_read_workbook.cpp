@@ -131,6 +131,9 @@ bool Reference_Sheet(const std::string& text, std::string* sheet, std::size_t* r
     const std::size_t bang = text.find('!');
     if (bang == std::string::npos)
         return false;
+    // A formula or a constant names no worksheet: an unquoted name holds none of these.
+    if (text.find_first_of("()+-*/&,=<>^\" ") < bang)
+        return false;
     *sheet = text.substr(0, bang);
     *rest = bang;
     return true;

@@ -394,8 +394,50 @@ TEST_F(Xlsx_Reader, One_Cell_Dimension_With_A_Value)
     EXPECT_EQ(Numbers_Of(Get_Current_Sheet()->first_column->next), (std::vector<double>{42}));
 }
 
+TEST_F(Xlsx_Reader, Named_Ranges_Of_The_Workbook)
+{
+    // Names on worksheets that do not exist warn once per worksheet; #REF! and formulas are
+    // dropped silently; whole columns and rows take every row or column; a quoted name with
+    // accented letters finds its worksheet; the 1904 flag reads "true" as the format writes it.
+    const std::string workbook =
+        "<workbook><workbookPr date1904=\"true\"/><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/>"
+        "<sheet name=\"Ern\xC3\xA9\" sheetId=\"2\" r:id=\"rId2\"/></sheets><definedNames>"
+        "<definedName name=\"Lost\">Missing!$A$1:$B$2</definedName>"
+        "<definedName name=\"Lost2\">missing!$A$1:$B$9</definedName>"
+        "<definedName name=\"Gone\">#REF!$A$1:$B$2</definedName>"
+        "<definedName name=\"Columns\">Data!$A:$C</definedName>"
+        "<definedName name=\"Rows\">Data!$2:$5</definedName>"
+        "<definedName name=\"Accents\">'Ern\xC3\xA9'!$B$2:$D$4</definedName>"
+        "<definedName name=\"Formula\">SUM(Data!$A$1:$A$3)</definedName>"
+        "</definedNames></workbook>";
+    Reset_Xlsx_State();
+    ASSERT_EQ(Parse_Xml_Buffer(workbook.data(), workbook.size(), Workbook_Start, Workbook_End, Workbook_Text), 1);
+    EXPECT_EQ(Xlsx_State().date_1904, 1);
+    int warnings = 0;
+    for (const Recorded_Message& message : shell.messages)
+        warnings += message.text.rfind("Named range's sheet not found in Excel workbook: ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(Said("Named range's sheet not found in Excel workbook: Missing"));
+    const Excel_Import_Selection* selection = Get_Xlsx_Selection();
+    ASSERT_NE(selection, nullptr);
+    ASSERT_EQ(selection->named_range_count, 3);
+    const auto range = [&](int i) {
+        const Named_Range_Entry& r = selection->named_ranges[i];
+        return std::vector<int32_t>{r.sheet_ordinal, r.first_column, r.first_row, r.last_column, r.last_row};
+    };
+    EXPECT_EQ(range(0), (std::vector<int32_t>{0, 0, 0, 2, 1048575}));
+    EXPECT_EQ(range(1), (std::vector<int32_t>{0, 0, 1, 16383, 4}));
+    EXPECT_EQ(range(2), (std::vector<int32_t>{1, 1, 1, 3, 3}));
+    Reset_Xlsx_State();
+}
+
 TEST_F(Xlsx_Reader, First_Worksheet_Found_Through_The_Relationships)
 {
+    // Read after a workbook with named ranges, it lists only its own worksheets.
+    const std::string fixture = Path("fixture.xlsx");
+    Peer("openpyxl " + fixture);
+    ASSERT_EQ(Read(fixture), 1);
+    Deallocate_Sheet(Get_Current_Sheet(), 1, 0);
     ASSERT_EQ(Read(Handmade("sheet3")), 1);
     Sheet* sheet = Get_Current_Sheet();
     ASSERT_NE(sheet, nullptr);
@@ -403,6 +445,7 @@ TEST_F(Xlsx_Reader, First_Worksheet_Found_Through_The_Relationships)
     const Excel_Import_Selection* selection = Get_Xlsx_Selection();
     ASSERT_NE(selection, nullptr);
     ASSERT_EQ(selection->worksheet_count, 2);
+    EXPECT_EQ(selection->named_range_count, 0);
     EXPECT_EQ(selection->worksheets[0].stream_position, 2);
     EXPECT_EQ(selection->worksheets[1].stream_position, 0);
 }
