@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 namespace
@@ -109,7 +110,7 @@ void End_String()
 
 } // namespace
 
-void Shared_Strings_Start(void*, const char* element, const char** attributes)
+static void Shared_Strings_Start_Body(void*, const char* element, const char** attributes)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
@@ -134,7 +135,7 @@ void Shared_Strings_Start(void*, const char* element, const char** attributes)
     }
 }
 
-void Shared_Strings_End(void*, const char* element)
+static void Shared_Strings_End_Body(void*, const char* element)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
@@ -154,7 +155,7 @@ void Shared_Strings_End(void*, const char* element)
         s.in_t = false;
 }
 
-void Shared_Strings_Text(void*, const char* text, int length)
+static void Shared_Strings_Text_Body(void*, const char* text, int length)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error || !s.in_t || length <= 0)
@@ -242,7 +243,7 @@ int Format_Code_Category(const char* code)
     return STYLE_NONE;
 }
 
-void Styles_Start(void*, const char* element, const char** attributes)
+static void Styles_Start_Body(void*, const char* element, const char** attributes)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
@@ -290,7 +291,7 @@ void Styles_Start(void*, const char* element, const char** attributes)
     }
 }
 
-void Styles_End(void*, const char* element)
+static void Styles_End_Body(void*, const char* element)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
@@ -302,4 +303,67 @@ void Styles_End(void*, const char* element)
         s.in_number_formats = false;
     else if (Xml_Name_Is(name, "cellxfs"))
         s.in_cell_xfs = false;
+}
+
+// Memory running out inside a handler refuses the part: an exception must not cross the XML
+// parser, which would be left open.
+
+void Shared_Strings_Start(void* a0, const char* element, const char** attributes)
+{
+    try
+    {
+        Shared_Strings_Start_Body(a0, element, attributes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Shared_Strings_End(void* a0, const char* element)
+{
+    try
+    {
+        Shared_Strings_End_Body(a0, element);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Shared_Strings_Text(void* a0, const char* text, int length)
+{
+    try
+    {
+        Shared_Strings_Text_Body(a0, text, length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Styles_Start(void* a0, const char* element, const char** attributes)
+{
+    try
+    {
+        Styles_Start_Body(a0, element, attributes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Styles_End(void* a0, const char* element)
+{
+    try
+    {
+        Styles_End_Body(a0, element);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 namespace
@@ -236,7 +237,7 @@ std::size_t Utf8_Cut(const char* text, std::size_t length, std::size_t limit)
     return cut;
 }
 
-void Workbook_Start(void*, const char* element, const char** attributes)
+static void Workbook_Start_Body(void*, const char* element, const char** attributes)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
@@ -275,7 +276,7 @@ void Workbook_Start(void*, const char* element, const char** attributes)
     }
 }
 
-void Workbook_End(void*, const char* element)
+static void Workbook_End_Body(void*, const char* element)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
@@ -291,7 +292,7 @@ void Workbook_End(void*, const char* element)
         End_Defined_Name();
 }
 
-void Workbook_Text(void*, const char* text, int length)
+static void Workbook_Text_Body(void*, const char* text, int length)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error || !s.in_defined_name || length <= 0 || s.defined_text.size() >= DEFINED_TEXT_LIMIT)
@@ -349,7 +350,7 @@ std::string Resolve_Xlsx_Target(const std::string& base, const char* target)
     return Resolve_Target(base, target ? target : "");
 }
 
-void Workbook_Rels_Start(void*, const char* element, const char** attributes)
+static void Workbook_Rels_Start_Body(void*, const char* element, const char** attributes)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
@@ -408,7 +409,7 @@ void Workbook_Rels_Start(void*, const char* element, const char** attributes)
     Point_Selection();
 }
 
-void Workbook_Rels_End(void*, const char* element)
+static void Workbook_Rels_End_Body(void*, const char* element)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
@@ -418,4 +419,67 @@ void Workbook_Rels_End(void*, const char* element)
     for (std::size_t i = 0; i < g_worksheets.size(); ++i)
         g_worksheets[i].ordinal = static_cast<int32_t>(i);
     s.in_workbook_relationships = false;
+}
+
+// Memory running out inside a handler refuses the part: an exception must not cross the XML
+// parser, which would be left open.
+
+void Workbook_Start(void* a0, const char* element, const char** attributes)
+{
+    try
+    {
+        Workbook_Start_Body(a0, element, attributes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Workbook_End(void* a0, const char* element)
+{
+    try
+    {
+        Workbook_End_Body(a0, element);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Workbook_Text(void* a0, const char* text, int length)
+{
+    try
+    {
+        Workbook_Text_Body(a0, text, length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Workbook_Rels_Start(void* a0, const char* element, const char** attributes)
+{
+    try
+    {
+        Workbook_Rels_Start_Body(a0, element, attributes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Workbook_Rels_End(void* a0, const char* element)
+{
+    try
+    {
+        Workbook_Rels_End_Body(a0, element);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
 }

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 namespace
@@ -255,7 +256,7 @@ int Worksheet_Element_Code(const char* element)
     }
 }
 
-void Worksheet_Start(void*, const char* element, const char** attributes)
+static void Worksheet_Start_Body(void*, const char* element, const char** attributes)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
@@ -302,7 +303,7 @@ void Worksheet_Start(void*, const char* element, const char** attributes)
     }
 }
 
-void Worksheet_End(void*, const char* element)
+static void Worksheet_End_Body(void*, const char* element)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
@@ -339,7 +340,7 @@ void Worksheet_End(void*, const char* element)
     }
 }
 
-void Worksheet_Text(void*, const char* text, int length)
+static void Worksheet_Text_Body(void*, const char* text, int length)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error || !s.collecting || length <= 0 || (s.in_inline && s.inline_text_depth <= 0))
@@ -352,7 +353,7 @@ void Worksheet_Text(void*, const char* text, int length)
 
 // Relationships of a worksheet.
 
-void Sheet_Rels_Start(void*, const char* element, const char** attributes)
+static void Sheet_Rels_Start_Body(void*, const char* element, const char** attributes)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
@@ -377,7 +378,7 @@ void Sheet_Rels_Start(void*, const char* element, const char** attributes)
     }
 }
 
-void Sheet_Rels_End(void*, const char* element)
+static void Sheet_Rels_End_Body(void*, const char* element)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (!s.error && Xml_Name_Is(Xml_Local_Name(element), "relationships"))
@@ -386,7 +387,7 @@ void Sheet_Rels_End(void*, const char* element)
 
 // Comments.
 
-void Comments_Start(void*, const char* element, const char** attributes)
+static void Comments_Start_Body(void*, const char* element, const char** attributes)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
@@ -429,7 +430,7 @@ void Comments_Start(void*, const char* element, const char** attributes)
         s.comment_t_depth -= 1000;
 }
 
-void Comments_End(void*, const char* element)
+static void Comments_End_Body(void*, const char* element)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
@@ -449,10 +450,109 @@ void Comments_End(void*, const char* element)
         s.comment_t_depth += 1000;
 }
 
-void Comments_Text(void*, const char* text, int length)
+static void Comments_Text_Body(void*, const char* text, int length)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error || !s.in_comment || s.comment_t_depth <= 0 || length <= 0 || s.comment_texts.empty())
         return;
     s.comment_texts.back().append(text, static_cast<std::size_t>(length));
+}
+
+// Memory running out inside a handler refuses the part: an exception must not cross the XML
+// parser, which would be left open.
+
+void Worksheet_Start(void* a0, const char* element, const char** attributes)
+{
+    try
+    {
+        Worksheet_Start_Body(a0, element, attributes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Worksheet_End(void* a0, const char* element)
+{
+    try
+    {
+        Worksheet_End_Body(a0, element);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Worksheet_Text(void* a0, const char* text, int length)
+{
+    try
+    {
+        Worksheet_Text_Body(a0, text, length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Sheet_Rels_Start(void* a0, const char* element, const char** attributes)
+{
+    try
+    {
+        Sheet_Rels_Start_Body(a0, element, attributes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Sheet_Rels_End(void* a0, const char* element)
+{
+    try
+    {
+        Sheet_Rels_End_Body(a0, element);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Comments_Start(void* a0, const char* element, const char** attributes)
+{
+    try
+    {
+        Comments_Start_Body(a0, element, attributes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Comments_End(void* a0, const char* element)
+{
+    try
+    {
+        Comments_End_Body(a0, element);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Comments_Text(void* a0, const char* text, int length)
+{
+    try
+    {
+        Comments_Text_Body(a0, text, length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
 }
