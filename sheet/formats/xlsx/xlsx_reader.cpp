@@ -9,7 +9,9 @@
 #include "sheet/formats/excel/excel_cell_store.h"
 #include "sheet/formats/excel/excel_file_choice.h"
 #include "sheet/formats/excel/excel_import_selection.h"
+#include "sheet/formats/excel/import_wizard.h"
 #include "sheet/formats/excel/open_excel_range.h"
+#include "sheet/formats/excel/xls_reader.h"
 #include "sheet/formats/xlsx/xlsx_package_reading.h"
 #include "sheet/formats/xlsx/xlsx_read_parts.h"
 #include "sheet/formats/xlsx/xlsx_read_state.h"
@@ -37,8 +39,6 @@
 namespace
 {
 
-Excel_Import_Page g_page = nullptr;
-Excel_Workbook_Reader g_xls_reader = nullptr;
 bool g_wizard_running = false;
 
 constexpr int32_t LAST_COLUMN = 16383;
@@ -106,6 +106,7 @@ private:
     std::vector<char> m_buffer = std::vector<char>(XLSX_READ_BUFFER);
     int16_t m_status = 0;
     int16_t m_saved_column_choice = 0;
+    int32_t m_last_result = IMPORT_NEXT; // the column page keeps its choice after Back
 };
 
 void Xlsx_Read::Close()
@@ -137,11 +138,19 @@ bool Xlsx_Read::Parse_Entry(int index, Xml_Start_Handler start, Xml_End_Handler 
 
 bool Xlsx_Read::Ask_Page(int kind, const Excel_Cell_Store* cells, int32_t* result, const char* failure)
 {
-    *result = IMPORT_PAGE_NEXT;
-    if (g_page && g_page(kind, Get_Xlsx_Selection(), cells, m_path.c_str(), result))
+    Excel_Import_Wizard wizard;
+    wizard.selection = Get_Xlsx_Selection();
+    wizard.result = m_last_result;
+    if (cells)
+        Set_Wizard_Grid(wizard, *cells);
+    std::snprintf(wizard.path, sizeof wizard.path, "%s", m_path.c_str());
+    if (Show_Import_Dialog(wizard, kind))
+    {
+        *result = m_last_result = wizard.result;
         return true;
+    }
     Show_Sheet_Message(failure, MESSAGE_ERROR);
-    *result = IMPORT_PAGE_NEXT;
+    *result = m_last_result = IMPORT_NEXT;
     return false;
 }
 
@@ -167,14 +176,7 @@ Xlsx_Read::Step Xlsx_Read::Choose_File()
         if (Detect_Sheet_File_Kind(folder.c_str(), name.c_str()) == FILE_EXCEL)
         {
             g_wizard_running = false;
-            if (!g_xls_reader)
-            {
-                m_status = Reader_Missing(FILE_EXCEL);
-                return Step::DONE;
-            }
-            char handed[XLSX_PATH_SIZE] = {};
-            std::snprintf(handed, sizeof handed, "%s", m_path.c_str());
-            m_status = g_xls_reader(m_sheet, handed, m_names_out, m_preset, 1);
+            m_status = static_cast<int16_t>(Read_Xls_File(m_sheet, m_path.c_str(), m_names_out, m_preset, 1));
             return Step::DONE;
         }
     }
@@ -320,20 +322,20 @@ Xlsx_Read::Step Xlsx_Read::Select_And_Read()
         if (m_wizard)
         {
             m_saved_column_choice = selection->use_column_choice;
-            int32_t result = IMPORT_PAGE_NEXT;
+            int32_t result = IMPORT_NEXT;
             Ask_Page(1, nullptr, &result,
                      "Can't open Excel Sheet Wizard dialog.\nPlease close another window or application.");
-            if (result == IMPORT_PAGE_BACK)
+            if (result == IMPORT_BACK)
             {
                 Reset_Xlsx_State();
                 return Step::CHOOSE_FILE;
             }
-            if (result == IMPORT_PAGE_CANCEL)
+            if (result == IMPORT_CANCEL)
             {
                 m_status = 1;
                 return Step::DONE;
             }
-            m_finish = result == IMPORT_PAGE_FINISH;
+            m_finish = result == IMPORT_FINISH;
         }
         else if (selection->chosen < 0)
             return Step::DONE;
@@ -434,23 +436,23 @@ Xlsx_Read::Step Xlsx_Read::Select_And_Read()
         bool back_to_worksheets = false;
         while (m_wizard && !m_finish)
         {
-            int32_t result = IMPORT_PAGE_NEXT;
+            int32_t result = IMPORT_NEXT;
             Ask_Page(2, state.store.get(), &result,
                      "Can't open Excel Cell Wizard dialog.\nPlease close another window or application.");
-            if (result == IMPORT_PAGE_BACK)
+            if (result == IMPORT_BACK)
             {
                 back_to_worksheets = true;
                 break;
             }
-            if (result == IMPORT_PAGE_CANCEL)
+            if (result == IMPORT_CANCEL)
                 return Step::DONE;
-            if (result == IMPORT_PAGE_FINISH)
+            if (result == IMPORT_FINISH)
                 break;
             Ask_Page(3, state.store.get(), &result,
                      "Can't open Excel Sheet Wizard dialog.\nPlease close another window or application.");
-            if (result == IMPORT_PAGE_BACK)
+            if (result == IMPORT_BACK)
                 continue;
-            if (result == IMPORT_PAGE_CANCEL)
+            if (result == IMPORT_CANCEL)
                 return Step::DONE;
             break;
         }
@@ -467,10 +469,7 @@ int16_t Xlsx_Read::Run()
 {
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     m_path = m_caller_path ? std::string(m_caller_path, strnlen(m_caller_path, XLSX_PATH_SIZE)) : std::string();
-    const bool direct = m_interactive == 0 && !m_path.empty() && !options->always_use_excel_wizard;
-    // Without the shell's pages there is no wizard: the file is chosen (when none is given) and
-    // read directly.
-    m_wizard = !direct && g_page;
+    m_wizard = m_interactive != 0 || m_path.empty() || options->always_use_excel_wizard;
     m_must_choose = m_path.empty();
     if (m_wizard)
     {
@@ -504,16 +503,6 @@ int16_t Xlsx_Read::Run()
 }
 
 } // namespace
-
-void Set_Xlsx_Import_Page(Excel_Import_Page page)
-{
-    g_page = page;
-}
-
-void Set_Xlsx_Xls_Reader(Excel_Workbook_Reader reader)
-{
-    g_xls_reader = reader;
-}
 
 int16_t q5s_read_xlsx(Sheet* sheet, char* path, void* names_out, void* preset, int16_t interactive)
 {

@@ -7,38 +7,14 @@
 // the shared strings, the styles; then the chosen worksheet's relationships, the worksheet into
 // an Excel_Cell_Store and its comments. Cells_To_Columns makes the Sheet from the store.
 //
-// The import wizard (a worksheet page, a cell-range page and a column page) is the shell's: it
-// installs its pages with Set_Xlsx_Import_Page. Without them every read is direct: the first
-// worksheet, the whole of it, which is what the open dispatcher and batch conversions want.
+// The import wizard is the Excel readers' shared one (import_wizard.h): a worksheet page, a
+// cell-range page and a column page, shown through Show_Import_Dialog. A direct read (the open
+// dispatcher, batch conversions) takes the first worksheet, the whole of it. In the wizard an
+// Excel 2-97 file goes to Read_Xls_File.
 
 #include <cstdint>
 
-class Excel_Cell_Store;
-struct Excel_Import_Selection;
 struct Sheet;
-
-// The buttons of a wizard page.
-enum Excel_Import_Page_Result : int32_t
-{
-    IMPORT_PAGE_NEXT = 0,
-    IMPORT_PAGE_BACK = 1,
-    IMPORT_PAGE_FINISH = 2,
-    IMPORT_PAGE_CANCEL = 3,
-};
-
-// The wizard pages: kind 1 the worksheet page, 2 the cell-range page, 3 the column page. A page
-// edits `selection` (the chosen entry, the range, the column choice), shows the cells of `cells`
-// (null on the worksheet page; grid and data bounds are the store's) and puts its button in
-// `*result`. False when the page cannot be shown.
-using Excel_Import_Page = bool (*)(int kind, Excel_Import_Selection* selection, const Excel_Cell_Store* cells,
-                                   const char* path, int32_t* result);
-void Set_Xlsx_Import_Page(Excel_Import_Page page);
-
-// The Excel 2-97 reader, to which the wizard hands an Excel 2-97 file chosen in it. It takes
-// the arguments of q5s_read_xlsx.
-using Excel_Workbook_Reader = int16_t (*)(Sheet* sheet, char* path, void* names_out, void* preset,
-                                          int16_t interactive);
-void Set_Xlsx_Xls_Reader(Excel_Workbook_Reader reader);
 
 // The size of the path buffer a caller gives.
 constexpr int XLSX_PATH_SIZE = 256;

@@ -11,6 +11,7 @@
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/formats/excel/excel_import_selection.h"
+#include "sheet/formats/excel/import_wizard.h"
 #include "sheet/formats/xlsx/xlsx_package_reading.h"
 #include "sheet/formats/xlsx/xlsx_read_parts.h"
 #include "sheet/formats/xlsx/xlsx_read_state.h"
@@ -70,8 +71,7 @@ protected:
     }
     void TearDown() override
     {
-        Set_Xlsx_Import_Page(nullptr);
-        Set_Xlsx_Xls_Reader(nullptr);
+        Set_Import_Dialog_Shower(nullptr);
         R_Data_Test::TearDown();
     }
 
@@ -587,12 +587,12 @@ struct Page_Script
 };
 Page_Script g_script;
 
-bool Scripted_Page(int kind, Excel_Import_Selection* selection, const Excel_Cell_Store*, const char*, int32_t* result)
+bool Scripted_Page(Excel_Import_Wizard& wizard, int kind)
 {
     g_script.shown.push_back(kind);
     if (kind == 1)
-        selection->chosen = g_script.chosen;
-    *result = g_script.next < g_script.pages.size() ? g_script.pages[g_script.next++].second : IMPORT_PAGE_CANCEL;
+        wizard.selection->chosen = g_script.chosen;
+    wizard.result = g_script.next < g_script.pages.size() ? g_script.pages[g_script.next++].second : IMPORT_CANCEL;
     return true;
 }
 
@@ -600,18 +600,18 @@ TEST_F(Xlsx_Reader, Wizard_Pages_Choose_A_Named_Range_Or_Cancel)
 {
     const std::string path = Path("fixture.xlsx");
     Peer("openpyxl " + path);
-    Set_Xlsx_Import_Page(Scripted_Page);
+    Set_Import_Dialog_Shower(Scripted_Page);
     char buffer[XLSX_PATH_SIZE] = {};
     std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
 
     // Cancel on the cell-range page: 1 and no sheet.
-    g_script = {{{1, IMPORT_PAGE_NEXT}, {2, IMPORT_PAGE_CANCEL}}, 0, 0, {}};
+    g_script = {{{1, IMPORT_NEXT}, {2, IMPORT_CANCEL}}, 0, 0, {}};
     EXPECT_EQ(q5s_read_xlsx(nullptr, buffer, nullptr, nullptr, 1), 1);
     EXPECT_EQ(Get_Current_Sheet(), nullptr);
     EXPECT_EQ(g_script.shown, (std::vector<int>{1, 2}));
 
     // The named range Column_B (entry 3 + 1) reads its own worksheet, only its cells.
-    g_script = {{{1, IMPORT_PAGE_FINISH}}, 0, 4, {}};
+    g_script = {{{1, IMPORT_FINISH}}, 0, 4, {}};
     EXPECT_EQ(q5s_read_xlsx(nullptr, buffer, nullptr, nullptr, 1), 1);
     Sheet* sheet = Get_Current_Sheet();
     ASSERT_NE(sheet, nullptr);
@@ -619,8 +619,8 @@ TEST_F(Xlsx_Reader, Wizard_Pages_Choose_A_Named_Range_Or_Cancel)
     ASSERT_EQ(sheet->column_count, 1);
     EXPECT_EQ(Numbers_Of(sheet->first_column->next), (std::vector<double>{4, 6, 8, 10, 12, 14, 16, 18}));
 
-    // An Excel 2-97 file chosen in the wizard goes to the Excel 2-97 reader; without one the
-    // read says that it is not available.
+    // An Excel 2-97 file chosen in the wizard goes to the Excel 2-97 reader, which refuses this
+    // one (a compound-document header without a workbook) with its own message.
     const std::string xls = Path("old.xls");
     std::FILE* file = std::fopen(xls.c_str(), "wb");
     const unsigned char sign[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -630,17 +630,12 @@ TEST_F(Xlsx_Reader, Wizard_Pages_Choose_A_Named_Range_Or_Cancel)
     std::fclose(file);
     std::snprintf(buffer, sizeof buffer, "%s", xls.c_str());
     shell.messages.clear();
-    EXPECT_EQ(q5s_read_xlsx(nullptr, buffer, nullptr, nullptr, 1), 0);
-    EXPECT_TRUE(Said("Opening Excel file (file type 12) is not available yet."))
-        << (shell.messages.empty() ? "" : shell.messages.front().text);
-    static int handed = 0;
-    handed = 0;
-    Set_Xlsx_Xls_Reader([](Sheet*, char*, void*, void*, int16_t interactive) -> int16_t {
-        handed = interactive;
-        return 1;
-    });
-    EXPECT_EQ(q5s_read_xlsx(nullptr, buffer, nullptr, nullptr, 1), 1);
-    EXPECT_EQ(handed, 1);
+    g_script = {{}, 0, 0, {}};
+    q5s_read_xlsx(nullptr, buffer, nullptr, nullptr, 1);
+    EXPECT_FALSE(shell.messages.empty());
+    EXPECT_FALSE(Said("Cannot open " + xls + " as a Excel 2007-2010 XLSX file (maybe corrupt?)"));
+    EXPECT_TRUE(g_script.shown.empty()); // the xlsx wizard showed nothing
+    EXPECT_EQ(Get_Current_Sheet(), sheet);
     // Without the wizard the same file is no xlsx package.
     shell.messages.clear();
     EXPECT_EQ(q5s_read_xlsx(nullptr, buffer, nullptr, nullptr, 0), 0);
