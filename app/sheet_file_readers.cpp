@@ -8,7 +8,10 @@
 #include "sheet/formats/excel/excel_file_choice.h"
 #include "sheet/formats/excel/xls_reader.h"
 #include "sheet/formats/r_data/r_data_reader.h"
+#include "sheet/formats/xlsx/xlsx_reader.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -37,16 +40,29 @@ bool ChooseExcelFile(const char* folder, int, char* chosen, int size)
     return true;
 }
 
+// The Excel 2-97 reader's wizard hands an xlsx package to the xlsx reader.
+int ReadHandedXlsx(Sheet* target, const char* path, int interactive)
+{
+    char buffer[XLSX_PATH_SIZE] = {};
+    if (path && std::strlen(path) >= sizeof buffer)
+        return Open_Xlsx_File(target, path); // refused there with its message
+    if (path)
+        std::snprintf(buffer, sizeof buffer, "%s", path);
+    return q5s_read_xlsx(target, path ? buffer : nullptr, nullptr, nullptr, static_cast<int16_t>(interactive));
+}
+
 } // namespace
 
 void InstallSheetFileReaders()
 {
     Set_Excel_File_Chooser(ChooseExcelFile);
     InstallImportDialogs();
+    Set_Xlsx_Hand_Over(ReadHandedXlsx);
     Sheet_Readers readers = Get_Sheet_Readers();
     readers.read_csv = Open_CSV_File;
     readers.read_xls = Open_Xls_File;
     readers.read_r_data = Read_R_Data_File;
+    readers.read_xlsx = Open_Xlsx_File;
     readers.detect_file_kind = DetectFileKind;
     Set_Sheet_Readers(readers);
 }
@@ -55,10 +71,12 @@ void RemoveSheetFileReaders()
 {
     Set_Excel_File_Chooser(nullptr);
     RemoveImportDialogs();
+    Set_Xlsx_Hand_Over(nullptr);
     Sheet_Readers readers = Get_Sheet_Readers();
     readers.read_csv = nullptr;
     readers.read_xls = nullptr;
     readers.read_r_data = nullptr;
+    readers.read_xlsx = nullptr;
     readers.detect_file_kind = nullptr;
     Set_Sheet_Readers(readers);
 }

@@ -1,0 +1,99 @@
+// Xlsx packages come from users and from other programs. Whatever the bytes (the zip directory,
+// the XML of every part, the counts and references inside it), the reader must neither crash
+// nor allocate what the package cannot hold, and every sheet it makes must close again without
+// leaving spreadsheet memory behind. The zip library reads from a file, so each input is
+// written to a private scratch file first. Mutated zip files rarely inflate, so the same bytes
+// also go, as XML, through every part's handlers in the order the reader uses them.
+
+#include "platform/hierarchical_memory.h"
+#include "sheet/formats/xlsx/xlsx_package_reading.h"
+#include "sheet/formats/xlsx/xlsx_read_parts.h"
+#include "sheet/formats/xlsx/xlsx_read_state.h"
+#include "sheet/formats/xlsx/xlsx_reader.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+class Quiet_Shell : public Spreadsheet_Shell
+{
+public:
+    void ShowMessage(const char*, int, Native_Window) override {}
+    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_CANCEL; }
+};
+
+std::string g_scratch;
+
+void Remove_Scratch()
+{
+    if (g_scratch.empty())
+        return;
+    std::remove((g_scratch + "/fuzz.xlsx").c_str());
+    ::rmdir(g_scratch.c_str());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Quiet_Shell shell;
+    static bool ready = false;
+    if (!ready)
+    {
+        Spreadsheet_Root();
+        Reset_Spreadsheet_Options();
+        Apply_Spreadsheet_Options();
+        Set_Spreadsheet_Shell(&shell);
+        Set_Windowless_Build(1);
+        char pattern[] = "/tmp/mirelta-fuzz-xlsx-XXXXXX";
+        if (!::mkdtemp(pattern))
+            std::abort();
+        g_scratch = pattern;
+        std::atexit(Remove_Scratch);
+        ready = true;
+    }
+    const std::string path = g_scratch + "/fuzz.xlsx";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size)
+        std::abort();
+    std::fclose(file);
+    const std::size_t before = platform::MemBytesInUse();
+    Open_Xlsx_File(nullptr, path.c_str());
+    while (Sheet* sheet = Get_Open_Sheet(1))
+        Deallocate_Sheet(sheet, 1, 0);
+    while (Book* book = Get_Open_Book(1))
+        Close_Book(book, 0);
+    Set_Target_Book(nullptr);
+    Set_Current_Book(nullptr);
+    Set_Current_Sheet(nullptr);
+
+    const char* xml = reinterpret_cast<const char*>(data);
+    Reset_Xlsx_State();
+    Xlsx_State().text_limit = 10000;
+    Parse_Xml_Buffer(xml, size, Workbook_Start, Workbook_End, Workbook_Text);
+    Parse_Xml_Buffer(xml, size, Workbook_Rels_Start, Workbook_Rels_End, nullptr);
+    Parse_Xml_Buffer(xml, size, Shared_Strings_Start, Shared_Strings_End, Shared_Strings_Text);
+    Xlsx_State().error = false;
+    Parse_Xml_Buffer(xml, size, Styles_Start, Styles_End, nullptr);
+    Xlsx_State().error = false;
+    Parse_Xml_Buffer(xml, size, Worksheet_Start, Worksheet_End, Worksheet_Text);
+    Reset_Xlsx_Sheet_State();
+    Parse_Xml_Buffer(xml, size, Sheet_Rels_Start, Sheet_Rels_End, nullptr);
+    Parse_Xml_Buffer(xml, size, Comments_Start, Comments_End, Comments_Text);
+    Reset_Xlsx_State();
+    if (platform::MemBytesInUse() != before)
+        std::abort();
+    return 0;
+}

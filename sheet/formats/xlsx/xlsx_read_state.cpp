@@ -1,0 +1,99 @@
+#include "sheet/formats/xlsx/xlsx_read_state.h"
+
+namespace
+{
+
+Xlsx_Read_State g_state;
+
+// The selection and the lists it points at live for the whole run.
+struct Selection_Store
+{
+    bool made = false;
+    Excel_Import_Selection selection;
+    std::vector<Xlsx_Sheet_Link> links;
+};
+
+Selection_Store g_selection;
+
+} // namespace
+
+Xlsx_Read_State& Xlsx_State()
+{
+    return g_state;
+}
+
+Excel_Import_Selection* Get_Xlsx_Selection()
+{
+    return g_selection.made ? &g_selection.selection : nullptr;
+}
+
+Excel_Import_Selection* Make_Xlsx_Selection()
+{
+    g_selection.made = true;
+    return &g_selection.selection;
+}
+
+std::vector<Xlsx_Sheet_Link>& Xlsx_Sheet_Links()
+{
+    return g_selection.links;
+}
+
+bool Xlsx_Error_Flag()
+{
+    return g_state.error;
+}
+
+void Set_Xlsx_Error_Flag()
+{
+    g_state.error = true;
+}
+
+void Reset_Xlsx_Sheet_State()
+{
+    Xlsx_Read_State& s = g_state;
+    s.error = false;
+    s.comments_target.clear();
+    s.in_sheet_relationships = false;
+    s.in_worksheet = s.in_sheet_data = s.in_row = s.in_cell = s.collecting = s.in_inline = false;
+    s.inline_text_depth = 0;
+    s.blank = false;
+    s.has_dimension = false;
+    s.first_column = s.first_row = 0;
+    s.last_column = s.last_row = -1;
+    s.row = s.column = -1;
+    s.cell_type = 0;
+    s.cell_category = STYLE_NONE;
+    s.store.reset();
+    std::vector<Style_Category_Count>().swap(s.statistics);
+    s.no_statistics = false;
+    std::string().swap(s.text);
+    s.in_comments = s.in_comment_list = s.in_comment = s.in_comment_text = false;
+    s.comment_t_depth = 0;
+    std::vector<Excel_Comment>().swap(s.comments);
+    std::deque<std::string>().swap(s.comment_texts);
+}
+
+void Reset_Xlsx_State()
+{
+    Xlsx_Read_State& s = g_state;
+    s.in_workbook = s.in_sheets = s.in_defined_names = s.in_defined_name = false;
+    s.date_1904 = 0;
+    s.defined_name.clear();
+    s.defined_text.clear();
+    s.reported_sheets.clear();
+    s.in_workbook_relationships = false;
+    s.in_sst = s.in_si = s.in_t = false;
+    s.phonetic_depth = 0;
+    s.string_capacity = 0;
+    std::vector<const char*>().swap(s.strings);
+    std::vector<std::unique_ptr<char[]>>().swap(s.pool_blocks);
+    s.block_size = s.block_used = 0;
+    s.current_string = nullptr;
+    s.current_length = 0;
+    s.in_style_sheet = s.in_number_formats = s.in_cell_xfs = false;
+    s.number_format_count = 0;
+    s.number_formats.clear();
+    s.xf_count = 0;
+    std::vector<int8_t>().swap(s.xf_categories);
+    Reset_Xlsx_Sheet_State();
+}

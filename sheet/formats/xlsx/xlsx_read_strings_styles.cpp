@@ -1,0 +1,369 @@
+// The shared strings and the number formats of the cell styles.
+
+#include "sheet/formats/xlsx/xlsx_read_parts.h"
+#include "sheet/formats/xlsx/xlsx_read_state.h"
+#include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+namespace
+{
+
+constexpr long long MAX_UNIQUE_COUNT = 16777215;
+constexpr std::size_t MAX_POOL_BLOCK = 2000000;
+
+void Require(bool flag)
+{
+    if (!flag)
+        Set_Xlsx_Error_Flag();
+}
+
+bool Read_Integer(const char* text, long long* value)
+{
+    if (!text)
+        return false;
+    char* end = nullptr;
+    const long long number = std::strtoll(text, &end, 10);
+    if (end == text)
+        return false;
+    *value = number;
+    return true;
+}
+
+void Start_Shared_Strings(const char** attributes)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    s.in_sst = true;
+    long long unique = 0;
+    if (!Read_Integer(Xml_Attribute(attributes, "uniquecount"), &unique))
+    {
+        Show_Sheet_Message("Missing Unique count in Excel Shared String Table", MESSAGE_ERROR);
+        Set_Xlsx_Error_Flag();
+        return;
+    }
+    if (unique < 0 || unique > MAX_UNIQUE_COUNT)
+    {
+        Show_Sheet_Message("Illegal Unique count in Excel Shared String Table", MESSAGE_ERROR);
+        Set_Xlsx_Error_Flag();
+        return;
+    }
+    s.string_capacity = unique + 1;
+    s.strings.clear();
+    // The table grows with the strings the part really holds, whatever its count claims.
+    s.strings.reserve(static_cast<std::size_t>(std::min<long long>(unique + 2, 65536)));
+    const std::size_t limit = static_cast<std::size_t>(s.text_limit);
+    s.block_size = std::min(MAX_POOL_BLOCK, std::max(10 * limit + 10, static_cast<std::size_t>(16 * (unique + 2))));
+    s.pool_blocks.clear();
+    s.block_used = s.block_size; // the first text opens the first block
+}
+
+// Where the string being read starts: room for the longest text in the current block.
+bool Begin_String()
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    const std::size_t limit = static_cast<std::size_t>(s.text_limit);
+    if (s.block_size - s.block_used < limit + 1)
+    {
+        s.pool_blocks.push_back(std::make_unique<char[]>(s.block_size));
+        s.block_used = 0;
+    }
+    s.current_string = s.pool_blocks.back().get() + s.block_used;
+    s.current_string[0] = '\0';
+    s.current_length = 0;
+    return true;
+}
+
+// The string's text as a cell keeps it: control characters blank, trimmed under "IgnoreBlanks",
+// cut to the text limit without splitting a character.
+void End_String()
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.in_si && s.strings.size() >= static_cast<std::size_t>(s.string_capacity))
+    {
+        Show_Sheet_Message("Too many strings in Excel Shared String Table", MESSAGE_ERROR);
+        Set_Xlsx_Error_Flag();
+        return;
+    }
+    char* text = s.current_string;
+    if (text)
+    {
+        std::size_t used = s.current_length;
+        for (std::size_t i = 0; i < used; ++i)
+            if (static_cast<unsigned char>(text[i]) < 32)
+                text[i] = ' ';
+        text[used] = '\0';
+        if (Get_Spreadsheet_Options()->ignore_blanks)
+            used = static_cast<std::size_t>(Trim_Copy(text, text, static_cast<int>(used), 0));
+        text[used] = '\0';
+        s.block_used += used + 1;
+    }
+    s.strings.push_back(text);
+    s.current_string = nullptr;
+    s.current_length = 0;
+}
+
+} // namespace
+
+static void Shared_Strings_Start_Body(void*, const char* element, const char** attributes)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.error)
+        return;
+    const char* name = Xml_Local_Name(element);
+    if (Xml_Name_Is(name, "sst"))
+        Start_Shared_Strings(attributes);
+    else if (Xml_Name_Is(name, "si"))
+    {
+        Require(s.in_sst);
+        s.in_si = true;
+        s.current_string = nullptr;
+        s.current_length = 0;
+        s.phonetic_depth = 0;
+    }
+    else if (Xml_Name_Is(name, "rph"))
+        ++s.phonetic_depth; // the reading guide of Asian text is not part of the text
+    else if (Xml_Name_Is(name, "t"))
+    {
+        Require(s.in_si);
+        s.in_t = s.phonetic_depth == 0;
+    }
+}
+
+static void Shared_Strings_End_Body(void*, const char* element)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.error)
+        return;
+    const char* name = Xml_Local_Name(element);
+    if (Xml_Name_Is(name, "sst"))
+        s.in_sst = false;
+    else if (Xml_Name_Is(name, "si"))
+    {
+        if (s.in_si)
+            End_String();
+        s.in_si = false;
+    }
+    else if (Xml_Name_Is(name, "rph"))
+        s.phonetic_depth = std::max(0, s.phonetic_depth - 1);
+    else if (Xml_Name_Is(name, "t"))
+        s.in_t = false;
+}
+
+static void Shared_Strings_Text_Body(void*, const char* text, int length)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.error || !s.in_t || length <= 0)
+        return;
+    if (s.strings.size() >= static_cast<std::size_t>(s.string_capacity))
+    {
+        Show_Sheet_Message("Too many strings in Excel Shared String Table", MESSAGE_ERROR);
+        Set_Xlsx_Error_Flag();
+        return;
+    }
+    if (!s.current_string)
+        Begin_String();
+    const std::size_t limit = static_cast<std::size_t>(s.text_limit);
+    if (s.current_length >= limit)
+        return;
+    const std::size_t kept =
+        Utf8_Cut(text, static_cast<std::size_t>(length), limit - s.current_length);
+    std::memcpy(s.current_string + s.current_length, text, kept);
+    s.current_length += kept;
+    s.current_string[s.current_length] = '\0';
+    if (kept < static_cast<std::size_t>(length))
+        s.current_length = limit; // full: later pieces are dropped
+}
+
+// Styles.
+
+int Number_Format_Id_Category(int64_t id)
+{
+    if (id == 1 || id == 3)
+        return 0;
+    if (id == 2 || id == 4)
+        return 2;
+    if (id >= 14 && id <= 16)
+        return STYLE_DATE;
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
+        return STYLE_TIME;
+    if (id == 22)
+        return STYLE_DATE_TIME;
+    if (id > 100)
+    {
+        const Xlsx_Read_State& s = Xlsx_State();
+        for (const auto& format : s.number_formats)
+            if (format.first == id)
+                return format.second;
+    }
+    return STYLE_NONE;
+}
+
+int Format_Code_Category(const char* code)
+{
+    if (!code)
+        return STYLE_NONE;
+    static const char* const fixed[] = {"0",       "0.0",       "0.00",       "0.000",       "0.0000",
+                                        "0.00000", "0.000000",  "0.0000000",  "0.00000000",  "0.000000000"};
+    for (int i = 0; i < 10; ++i)
+        if (std::strcmp(code, fixed[i]) == 0)
+            return i;
+    for (int i = 0; i < 10; ++i)
+    {
+        const std::size_t n = std::strlen(fixed[i]);
+        if (std::strncmp(code, fixed[i], n) == 0 && code[n] == ';')
+            return i;
+    }
+    for (int i = 0; i < 10; ++i)
+    {
+        std::string grouped = std::string("#,##") + fixed[i] + ";";
+        if (std::strncmp(code, grouped.c_str(), grouped.size()) == 0)
+            return i;
+    }
+    auto contains = [code](const char* part) {
+        const std::size_t n = std::strlen(part);
+        for (const char* p = code; *p; ++p)
+            if (strncasecmp(p, part, n) == 0)
+                return true;
+        return false;
+    };
+    const bool date = contains("dd") || contains("yy") || contains("mmm");
+    const bool time = contains("h:m");
+    if (date && time)
+        return STYLE_DATE_TIME;
+    if (time)
+        return STYLE_TIME;
+    if (date)
+        return STYLE_DATE;
+    return STYLE_NONE;
+}
+
+static void Styles_Start_Body(void*, const char* element, const char** attributes)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.error)
+        return;
+    const char* name = Xml_Local_Name(element);
+    if (Xml_Name_Is(name, "stylesheet"))
+    {
+        s.in_style_sheet = true;
+        return;
+    }
+    if (!s.in_style_sheet)
+        return;
+    long long value = 0;
+    if (Xml_Name_Is(name, "numfmts"))
+    {
+        s.in_number_formats = true;
+        s.number_format_count = Read_Integer(Xml_Attribute(attributes, "count"), &value) && value > 0 ? value : 0;
+        s.number_formats.clear();
+    }
+    else if (Xml_Name_Is(name, "numfmt") && s.in_number_formats)
+    {
+        if (static_cast<long long>(s.number_formats.size()) >= s.number_format_count)
+            return;
+        long long id = 0;
+        Read_Integer(Xml_Attribute(attributes, "numfmtid"), &id);
+        s.number_formats.emplace_back(id > 0 ? id : 0, Format_Code_Category(Xml_Attribute(attributes, "formatcode")));
+    }
+    else if (Xml_Name_Is(name, "cellxfs"))
+    {
+        s.in_cell_xfs = true;
+        s.xf_count = Read_Integer(Xml_Attribute(attributes, "count"), &value) && value > 0 ? value : 0;
+        s.xf_categories.clear();
+    }
+    else if (Xml_Name_Is(name, "xf") && s.in_cell_xfs)
+    {
+        if (static_cast<long long>(s.xf_categories.size()) >= s.xf_count)
+            return;
+        long long id = 0;
+        int category = Read_Integer(Xml_Attribute(attributes, "numfmtid"), &id) ? Number_Format_Id_Category(id)
+                                                                                : STYLE_NONE;
+        const char* apply = Xml_Attribute(attributes, "applynumberformat");
+        if (apply && !Xml_Boolean(apply))
+            category = STYLE_NONE;
+        s.xf_categories.push_back(static_cast<int8_t>(category));
+    }
+}
+
+static void Styles_End_Body(void*, const char* element)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.error)
+        return;
+    const char* name = Xml_Local_Name(element);
+    if (Xml_Name_Is(name, "stylesheet"))
+        s.in_style_sheet = false;
+    else if (Xml_Name_Is(name, "numfmts"))
+        s.in_number_formats = false;
+    else if (Xml_Name_Is(name, "cellxfs"))
+        s.in_cell_xfs = false;
+}
+
+// Memory running out inside a handler refuses the part: an exception must not cross the XML
+// parser, which would be left open.
+
+void Shared_Strings_Start(void* a0, const char* element, const char** attributes)
+{
+    try
+    {
+        Shared_Strings_Start_Body(a0, element, attributes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Shared_Strings_End(void* a0, const char* element)
+{
+    try
+    {
+        Shared_Strings_End_Body(a0, element);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Shared_Strings_Text(void* a0, const char* text, int length)
+{
+    try
+    {
+        Shared_Strings_Text_Body(a0, text, length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Styles_Start(void* a0, const char* element, const char** attributes)
+{
+    try
+    {
+        Styles_Start_Body(a0, element, attributes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Styles_End(void* a0, const char* element)
+{
+    try
+    {
+        Styles_End_Body(a0, element);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}

@@ -1,0 +1,558 @@
+// A worksheet part into the cell grid, its relationships and its comments.
+
+#include "sheet/formats/xlsx/xlsx_package_reading.h"
+#include "sheet/formats/xlsx/xlsx_read_parts.h"
+#include "sheet/formats/xlsx/xlsx_read_state.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+namespace
+{
+
+// The grid's limit: (cells + 8) x 16 bytes within 320,000,000.
+constexpr int64_t MAX_CELLS = 320000000 / 16 - 8;
+
+enum Cell_Type
+{
+    CELL_NUMBER = 0,
+    CELL_SHARED = 1,
+    CELL_INLINE = 2,
+};
+
+void Require(bool flag)
+{
+    if (!flag)
+        Set_Xlsx_Error_Flag();
+}
+
+void Start_Dimension(const char** attributes)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    Require(s.in_worksheet);
+    if (s.store)
+    {
+        Set_Xlsx_Error_Flag(); // a second grid would replace the cells already read
+        return;
+    }
+    const char* ref = Xml_Attribute(attributes, "ref");
+    int32_t first_column = 0, first_row = 0, last_column = 0, last_row = 0;
+    if (!ref || !Parse_Cell_Range(ref, &first_column, &first_row))
+    {
+        Set_Xlsx_Error_Flag();
+        return;
+    }
+    if (!std::strchr(ref, ':'))
+    {
+        last_column = first_column;
+        last_row = first_row;
+        s.blank = true;
+    }
+    else if (!Parse_Cell_Range(ref, &first_column, &first_row, &last_column, &last_row) ||
+             last_column < first_column || last_row < first_row)
+    {
+        Set_Xlsx_Error_Flag();
+        return;
+    }
+    const int64_t columns = static_cast<int64_t>(last_column) - first_column + 1;
+    const int64_t rows = static_cast<int64_t>(last_row) - first_row + 1;
+    const int64_t cells = columns * rows;
+    if (cells <= 1)
+        s.blank = true;
+    if (cells > MAX_CELLS)
+    {
+        Show_Sheet_Message("Spreadsheet too large for this version of QuarNel", MESSAGE_ERROR);
+        Set_Xlsx_Error_Flag();
+        return;
+    }
+    s.first_column = first_column;
+    s.first_row = first_row;
+    s.last_column = last_column;
+    s.last_row = last_row;
+    s.has_dimension = true;
+    s.store = std::make_unique<Excel_Cell_Store>(static_cast<int32_t>(rows), static_cast<int32_t>(columns), first_row,
+                                                 first_column);
+    s.store->Set_Shared_Strings(s.strings.empty() ? nullptr : s.strings.data(),
+                                static_cast<int32_t>(s.strings.size()));
+}
+
+void Start_Row(const char** attributes)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    Require(s.store && s.in_sheet_data);
+    s.in_row = true;
+    s.column = -1;
+    const char* r = Xml_Attribute(attributes, "r");
+    if (r)
+    {
+        char* end = nullptr;
+        const long value = std::strtol(r, &end, 10);
+        s.row = end != r && value >= 1 && value <= 1048576 ? static_cast<int32_t>(value - 1) : -1;
+    }
+    else
+        ++s.row; // the row after the one before
+    if (s.row < s.first_row || s.row > s.last_row)
+        Set_Xlsx_Error_Flag();
+}
+
+void Count_Style(int32_t column, const char* style)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.xf_categories.empty() || s.no_statistics)
+        return;
+    const int64_t columns = static_cast<int64_t>(s.last_column) - s.first_column + 1;
+    if (s.statistics.empty())
+    {
+        try
+        {
+            s.statistics.assign(static_cast<std::size_t>(columns + 1) * STYLE_CATEGORY_COUNT, Style_Category_Count{});
+        }
+        catch (const std::bad_alloc&)
+        {
+            s.no_statistics = true;
+            return;
+        }
+    }
+    unsigned long index = 0;
+    const auto parsed = std::from_chars(style, style + std::strlen(style), index);
+    if (parsed.ec != std::errc() || index >= s.xf_categories.size())
+        return;
+    const int category = s.xf_categories[index];
+    s.cell_category = category;
+    if (category < 0 || category >= STYLE_CATEGORY_COUNT)
+        return;
+    Style_Category_Count& count =
+        s.statistics[static_cast<std::size_t>(column - s.first_column) * STYLE_CATEGORY_COUNT + category];
+    if (count.count == 0 || s.row < count.first_row)
+        count.first_row = s.row;
+    if (count.count == 0 || s.row > count.last_row)
+        count.last_row = s.row;
+    ++count.count;
+}
+
+void Start_Cell(const char** attributes)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    Require(s.in_row);
+    s.in_cell = true;
+    s.cell_type = CELL_NUMBER;
+    s.cell_category = STYLE_NONE;
+    const char* r = nullptr;
+    const char* t = nullptr;
+    const char* style = nullptr;
+    for (const char** a = attributes; a[0]; a += 2)
+    {
+        const char* name = a[0];
+        if ((name[0] | 0x20) == 'r' && name[1] == '\0')
+            r = a[1];
+        else if ((name[0] | 0x20) == 't' && name[1] == '\0')
+            t = a[1];
+        else if ((name[0] | 0x20) == 's' && name[1] == '\0')
+            style = a[1];
+    }
+    if (r)
+    {
+        int32_t column = 0, row = 0;
+        if (!Parse_Cell_Range(r, &column, &row) || row != s.row)
+        {
+            Set_Xlsx_Error_Flag();
+            return;
+        }
+        s.column = column;
+    }
+    else
+        ++s.column; // the cell after the one before
+    if (s.column < s.first_column || s.column > s.last_column)
+    {
+        Set_Xlsx_Error_Flag();
+        return;
+    }
+    if (t)
+    {
+        const char c0 = static_cast<char>(t[0] | 0x20);
+        const char c1 = static_cast<char>(t[0] ? t[1] | 0x20 : 0);
+        if ((c0 == 's' && c1 == 't') || c0 == 'i')
+            s.cell_type = CELL_INLINE;
+        else if (c0 == 's')
+            s.cell_type = CELL_SHARED;
+        else if (c0 == 'd')
+            s.cell_type = CELL_INLINE; // an ISO 8601 date: its text, which the columns read as a date
+    }
+    if (style)
+        Count_Style(s.column, style);
+}
+
+double Read_Number(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    double value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const auto parsed = std::from_chars(begin, end, value);
+    if (parsed.ec == std::errc() && parsed.ptr == end)
+        return value;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+void End_Value()
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    s.collecting = false;
+    s.in_inline = false;
+    Excel_Cell_Store& store = *s.store;
+    bool stored = true;
+    switch (s.cell_type)
+    {
+    case CELL_NUMBER:
+        if (!s.text.empty() && s.text[0] == '#')
+            break; // an error value
+        stored = store.Put_Number(s.row, s.column, Read_Number(s.text),
+                                  s.cell_category >= STYLE_DATE && s.cell_category <= STYLE_DATE_TIME);
+        break;
+    case CELL_SHARED:
+    {
+        long index = -1;
+        const auto parsed = std::from_chars(s.text.data(), s.text.data() + s.text.size(), index);
+        if (parsed.ec == std::errc() && index >= 0 && index < static_cast<long>(s.strings.size()))
+            stored = store.Put_Shared_Text(s.row, s.column, static_cast<int32_t>(index));
+        break;
+    }
+    default:
+        stored = store.Put_Text(s.row, s.column, s.text.data(), s.text.size());
+        break;
+    }
+    if (!stored)
+        Set_Xlsx_Error_Flag();
+}
+
+} // namespace
+
+int Worksheet_Element_Code(const char* element)
+{
+    const char* name = Xml_Local_Name(element);
+    switch (name[0] | 0x20)
+    {
+    case 'c':
+        return name[1] == '\0' ? 4 : -1;
+    case 'v':
+        return name[1] == '\0' ? 5 : -1;
+    case 'r':
+        return Xml_Name_Is(name, "row") ? 3 : -1;
+    case 'i':
+        return Xml_Name_Is(name, "is") ? 6 : -1;
+    case 'd':
+        return Xml_Name_Is(name, "dimension") ? 1 : -1;
+    case 's':
+        return Xml_Name_Is(name, "sheetdata") ? 2 : -1;
+    case 'w':
+        return Xml_Name_Is(name, "worksheet") ? 0 : -1;
+    default:
+        return -1;
+    }
+}
+
+static void Worksheet_Start_Body(void*, const char* element, const char** attributes)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.error)
+        return;
+    switch (Worksheet_Element_Code(element))
+    {
+    case 0:
+        s.in_worksheet = true;
+        break;
+    case 1:
+        Start_Dimension(attributes);
+        break;
+    case 2:
+        Require(s.in_worksheet);
+        s.in_sheet_data = true;
+        s.row = s.first_row - 1;
+        break;
+    case 3:
+        Start_Row(attributes);
+        break;
+    case 4:
+        Start_Cell(attributes);
+        break;
+    case 5:
+    case 6:
+        Require(s.in_cell && s.store);
+        s.collecting = true;
+        s.in_inline = Worksheet_Element_Code(element) == 6;
+        s.inline_text_depth = 0;
+        s.text.clear();
+        s.blank = false;
+        break;
+    default:
+        // Inside an inline string only its texts count, not the reading guide.
+        if (s.in_inline)
+        {
+            const char* name = Xml_Local_Name(element);
+            if (Xml_Name_Is(name, "rph"))
+                s.inline_text_depth -= 1000;
+            else if (Xml_Name_Is(name, "t"))
+                ++s.inline_text_depth;
+        }
+        break;
+    }
+}
+
+static void Worksheet_End_Body(void*, const char* element)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.error)
+        return;
+    switch (Worksheet_Element_Code(element))
+    {
+    case 0:
+        s.in_worksheet = false;
+        break;
+    case 2:
+        s.in_sheet_data = false;
+        break;
+    case 3:
+        s.in_row = false;
+        break;
+    case 4:
+        s.in_cell = false;
+        break;
+    case 5:
+    case 6:
+        if (s.collecting)
+            End_Value();
+        break;
+    default:
+        if (s.in_inline)
+        {
+            const char* name = Xml_Local_Name(element);
+            if (Xml_Name_Is(name, "rph"))
+                s.inline_text_depth += 1000;
+            else if (Xml_Name_Is(name, "t"))
+                --s.inline_text_depth;
+        }
+        break;
+    }
+}
+
+static void Worksheet_Text_Body(void*, const char* text, int length)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.error || !s.collecting || length <= 0 || (s.in_inline && s.inline_text_depth <= 0))
+        return;
+    const std::size_t limit = static_cast<std::size_t>(s.text_limit);
+    if (s.text.size() >= limit)
+        return;
+    s.text.append(text, Utf8_Cut(text, static_cast<std::size_t>(length), limit - s.text.size()));
+}
+
+// Relationships of a worksheet.
+
+static void Sheet_Rels_Start_Body(void*, const char* element, const char** attributes)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.error)
+        return;
+    const char* name = Xml_Local_Name(element);
+    if (Xml_Name_Is(name, "relationships"))
+        s.in_sheet_relationships = true;
+    else if (Xml_Name_Is(name, "relationship"))
+    {
+        Require(s.in_sheet_relationships);
+        const char* type = Xml_Attribute(attributes, "type");
+        const char* target = Xml_Attribute(attributes, "target");
+        if (!type || !target)
+            return;
+        const std::size_t n = std::strlen(type);
+        for (std::size_t i = 0; i + 8 <= n; ++i)
+            if (strncasecmp(type + i, "comments", 8) == 0)
+            {
+                s.comments_target.assign(target, std::min<std::size_t>(std::strlen(target), 256));
+                return;
+            }
+    }
+}
+
+static void Sheet_Rels_End_Body(void*, const char* element)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (!s.error && Xml_Name_Is(Xml_Local_Name(element), "relationships"))
+        s.in_sheet_relationships = false;
+}
+
+// Comments.
+
+static void Comments_Start_Body(void*, const char* element, const char** attributes)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.error)
+        return;
+    const char* name = Xml_Local_Name(element);
+    if (Xml_Name_Is(name, "comments"))
+    {
+        s.in_comments = true;
+        s.comments.clear();
+        s.comment_texts.clear();
+    }
+    else if (Xml_Name_Is(name, "commentlist"))
+    {
+        Require(s.in_comments);
+        s.in_comment_list = true;
+    }
+    else if (Xml_Name_Is(name, "comment"))
+    {
+        Require(s.in_comment_list);
+        s.in_comment = true;
+        Excel_Comment comment{};
+        comment.object_id = 0;
+        const char* ref = Xml_Attribute(attributes, "ref");
+        if (ref && !Parse_Cell_Range(ref, &comment.column, &comment.row))
+            Set_Xlsx_Error_Flag();
+        s.comments.push_back(comment);
+        s.comment_texts.emplace_back();
+    }
+    else if (Xml_Name_Is(name, "text"))
+    {
+        Require(s.in_comment);
+        s.in_comment_text = true;
+    }
+    else if (Xml_Name_Is(name, "t"))
+    {
+        Require(s.in_comment_text);
+        ++s.comment_t_depth;
+    }
+    else if (Xml_Name_Is(name, "rph"))
+        s.comment_t_depth -= 1000;
+}
+
+static void Comments_End_Body(void*, const char* element)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.error)
+        return;
+    const char* name = Xml_Local_Name(element);
+    if (Xml_Name_Is(name, "comments"))
+        s.in_comments = false;
+    else if (Xml_Name_Is(name, "commentlist"))
+        s.in_comment_list = false;
+    else if (Xml_Name_Is(name, "comment"))
+        s.in_comment = false;
+    else if (Xml_Name_Is(name, "text"))
+        s.in_comment_text = false;
+    else if (Xml_Name_Is(name, "t"))
+        --s.comment_t_depth;
+    else if (Xml_Name_Is(name, "rph"))
+        s.comment_t_depth += 1000;
+}
+
+static void Comments_Text_Body(void*, const char* text, int length)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (s.error || !s.in_comment || s.comment_t_depth <= 0 || length <= 0 || s.comment_texts.empty())
+        return;
+    s.comment_texts.back().append(text, static_cast<std::size_t>(length));
+}
+
+// Memory running out inside a handler refuses the part: an exception must not cross the XML
+// parser, which would be left open.
+
+void Worksheet_Start(void* a0, const char* element, const char** attributes)
+{
+    try
+    {
+        Worksheet_Start_Body(a0, element, attributes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Worksheet_End(void* a0, const char* element)
+{
+    try
+    {
+        Worksheet_End_Body(a0, element);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Worksheet_Text(void* a0, const char* text, int length)
+{
+    try
+    {
+        Worksheet_Text_Body(a0, text, length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Sheet_Rels_Start(void* a0, const char* element, const char** attributes)
+{
+    try
+    {
+        Sheet_Rels_Start_Body(a0, element, attributes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Sheet_Rels_End(void* a0, const char* element)
+{
+    try
+    {
+        Sheet_Rels_End_Body(a0, element);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Comments_Start(void* a0, const char* element, const char** attributes)
+{
+    try
+    {
+        Comments_Start_Body(a0, element, attributes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Comments_End(void* a0, const char* element)
+{
+    try
+    {
+        Comments_End_Body(a0, element);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
+
+void Comments_Text(void* a0, const char* text, int length)
+{
+    try
+    {
+        Comments_Text_Body(a0, text, length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
