@@ -369,8 +369,10 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
             Column_Writer& writer = writers[c];
             if (row < writer.first_row)
                 continue;
-            if (kept && row < writer.column->value_count)
-                Append_Cell(text, writer, sheet, static_cast<long>(c), row_number, row);
+            // The column's own row: a symmetric matrix column's values begin at its diagonal.
+            const int32_t index = row - writer.first_row;
+            if (kept && index < writer.column->value_count)
+                Append_Cell(text, writer, sheet, static_cast<long>(c), row_number, index);
             if (writer.node)
                 writer.node = writer.node->next;
         }

@@ -627,3 +627,63 @@ for sheet in book.worksheets:
                     "B1 '" + long_cut + "'\n")
         << read;
 }
+
+TEST_F(Xlsx_Writing_Test, Panes_Freeze_The_Heading_Rows_And_A_Row_Label_Column)
+{
+    struct Case
+    {
+        bool row_labels;
+        bool extra_row;
+        const char* view;
+    };
+    const Case cases[] = {
+        {false, false,
+         "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+         "<selection pane=\"bottomLeft\" activeCell=\"A2\" sqref=\"A2\"/>"},
+        {false, true,
+         "<pane ySplit=\"2\" topLeftCell=\"A3\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+         "<selection pane=\"bottomLeft\" activeCell=\"A3\" sqref=\"A3\"/>"},
+        {true, false,
+         "<pane xSplit=\"1\" ySplit=\"1\" topLeftCell=\"B2\" activePane=\"bottomRight\" state=\"frozen\"/>"
+         "<selection pane=\"bottomRight\" activeCell=\"B2\" sqref=\"B2\"/>"},
+        {true, true,
+         "<pane xSplit=\"1\" ySplit=\"2\" topLeftCell=\"B3\" activePane=\"bottomRight\" state=\"frozen\"/>"
+         "<selection pane=\"bottomRight\" activeCell=\"B3\" sqref=\"B3\"/>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.row_labels) + std::to_string(c.extra_row));
+        Reset_Xlsx_Write_State();
+        Sheet* sheet = New_Sheet();
+        if (c.row_labels)
+            Add_Column(sheet, COLUMN_UNIT_NUMBER, "Plot", 1, {101});
+        Add_Numbers(sheet, "Yield", {1});
+        Give_Row_Records(sheet);
+        const std::string text = Worksheet(sheet, nullptr, c.extra_row).text;
+        EXPECT_NE(text.find(std::string("<sheetView workbookViewId=\"0\">") + c.view +
+                            "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"14.4\"/>"),
+                  std::string::npos)
+            << text.substr(0, 600);
+    }
+}
+
+// Column m of a symmetric matrix begins at row m: its first value belongs to that row.
+TEST_F(Xlsx_Writing_Test, Symmetric_Matrix_Columns_Start_On_The_Diagonal)
+{
+    Sheet* sheet = New_Sheet();
+    Add_Numbers(sheet, "M1", {11, 21, 31});
+    Add_Numbers(sheet, "M2", {22, 32});
+    Add_Numbers(sheet, "M3", {33});
+    sheet->row_count = 3;
+    Give_Row_Records(sheet);
+    sheet->sheet_type = SHEET_SYMMETRIC_MATRIX;
+    sheet->label_column_count = 1;
+    const std::string text = Worksheet(sheet).text;
+    sheet->sheet_type = SHEET_VECTOR;
+    EXPECT_NE(text.find("<row r=\"2\" spans=\"1:3\"><c r=\"A2\"><v>11</v></c></row>"
+                        "<row r=\"3\" spans=\"1:3\"><c r=\"A3\"><v>21</v></c><c r=\"B3\"><v>22</v></c></row>"
+                        "<row r=\"4\" spans=\"1:3\"><c r=\"A4\"><v>31</v></c><c r=\"B4\"><v>32</v></c>"
+                        "<c r=\"C4\"><v>33</v></c></row>"),
+              std::string::npos)
+        << text;
+}
