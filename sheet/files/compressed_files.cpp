@@ -262,7 +262,7 @@ const char* Zip_Name_To_Path(char* name)
 }
 
 int Write_Zip_Package(const char* path, int count, const char* const* names, const unsigned char* const* contents,
-                      const long* sizes)
+                      const long* sizes, int level)
 {
     if (!path || count < 1 || !names || !contents || !sizes || !names[0] || !contents[0] || sizes[0] < 1)
         return 0;
@@ -295,7 +295,7 @@ int Write_Zip_Package(const char* path, int count, const char* const* names, con
         const bool stored = (i == 0 && strcasecmp(names[i], "mimetype") == 0) ||
                             (i == 11 && strcasecmp(names[i], "meta.xml") == 0);
         if (zipOpenNewFileInZip(zip, names[i], &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
-                                stored ? 0 : 9) != ZIP_OK)
+                                stored ? 0 : level) != ZIP_OK)
         {
             Show_Sheet_Message("Unable to open new entry within Zip file", MESSAGE_ERROR);
             break;

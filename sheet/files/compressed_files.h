@@ -56,12 +56,12 @@ const char* Zip_Name_To_Path(char* name);
 
 // Writes a new zip package at `path` with `count` entries in turn: the name, the bytes and their
 // number. The first entry, when it is named "mimetype", and the twelfth, when it is named
-// "meta.xml" (any case), are stored; every other entry is deflated at level 9; all carry the time
-// of the call. The package goes to a scratch file beside `path` and replaces it only when
+// "meta.xml" (any case), are stored; every other entry is deflated at `level` (zlib's 1 to 9, or
+// -1 for its default, 6); all carry the time of the call. The package goes to a scratch file beside `path` and replaces it only when
 // complete. Writing stops at a missing name or bytes or a negative size. 1 when every entry was
 // written and the package closed; 0 for a null path, no entries, a missing first entry or a first
 // size below 1, and after an error message ("Unable to open Zip file for write", "Unable to open
 // new entry within Zip file", "Unable to write file within Zip file", "Unable to close file within
 // Zip file"); `path` is then as it was.
 int Write_Zip_Package(const char* path, int count, const char* const* names, const unsigned char* const* contents,
-                      const long* sizes);
+                      const long* sizes, int level = 9);

@@ -28,6 +28,8 @@
 namespace
 {
 
+constexpr int XLSX_DEFLATE_LEVEL = 6;
+
 bool Ends_With_No_Case(const char* text, std::size_t length, const char* tail)
 {
     const std::size_t n = std::strlen(tail);
@@ -171,8 +173,9 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
         contents.push_back(reinterpret_cast<const unsigned char*>(parts[i].data()));
         sizes.push_back(static_cast<long>(parts[i].size()));
     }
+    // zlib's default level: level 9 takes four times as long for a package some 5 % smaller.
     return Write_Zip_Package(path, static_cast<int>(parts.size()), name_pointers.data(), contents.data(),
-                             sizes.data());
+                             sizes.data(), XLSX_DEFLATE_LEVEL);
 }
 
 int16_t Write_File(Book* book, char* path, std::size_t size, int16_t selection_only, int16_t all_pages,
