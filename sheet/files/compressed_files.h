@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // Bytes of the buffer Make_Uncompressed_Name fills: 256 characters and a NUL.
 constexpr int UNCOMPRESSED_NAME_SIZE = 257;
@@ -65,3 +66,16 @@ const char* Zip_Name_To_Path(char* name);
 // Zip file"); `path` is then as it was.
 int Write_Zip_Package(const char* path, int count, const char* const* names, const unsigned char* const* contents,
                       const long* sizes, int level = 9);
+
+// Puts the next piece of a zip entry's bytes into the package; false once writing failed.
+using Zip_Piece_Sink = std::function<bool(const unsigned char* bytes, long size)>;
+// Produces one entry's bytes through the sink, in as many pieces as it likes (so that a large
+// entry need never be held whole); false when it fails or gives up.
+using Zip_Entry_Producer = std::function<bool(const Zip_Piece_Sink& put)>;
+
+// Write_Zip_Package with each entry's bytes made by its producer while the entry is written.
+// A failed piece shows "Unable to write file within Zip file"; a producer that gives up on its
+// own ends the package without a message of its own. 1 when every entry was written and the
+// package replaced `path`; 0 otherwise, with `path` as it was.
+int Write_Zip_Entries(const char* path, int count, const char* const* names, const Zip_Entry_Producer* producers,
+                      int level = 9);

@@ -24,6 +24,8 @@ constexpr const char* XML_DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\
 constexpr const char* MAIN_NAMESPACE = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* RELATIONSHIPS_NAMESPACE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr int FACTOR_COMMENT_LEVELS = 1000;
+// The text handed to a sink at a time.
+constexpr std::size_t SINK_PIECE = 1 << 20;
 
 bool Is_Text_Column(const Column* column)
 {
@@ -381,12 +383,24 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
             text += "</row>";
             ++row_number;
         }
+        if (request.sink && text.size() >= SINK_PIECE)
+        {
+            if (!request.sink(text))
+                return 0;
+            text.clear();
+        }
     }
     text += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
             "footer=\"0.3\"/>";
     if (out->comment_count)
         text += "<legacyDrawing r:id=\"rId1\"/>";
     text += "</worksheet>";
+    if (request.sink)
+    {
+        if (!request.sink(text))
+            return 0;
+        text.clear();
+    }
     return 1;
 }
 
@@ -513,6 +527,18 @@ std::vector<Column*> Xlsx_Written_Columns(const Xlsx_Worksheet_Request& request)
         columns.push_back(column);
     }
     return columns;
+}
+
+int32_t Xlsx_Comment_Count(const Xlsx_Worksheet_Request& request)
+{
+    std::vector<Column*> columns = Xlsx_Written_Columns(request);
+    if (columns.size() > static_cast<std::size_t>(XLSX_MAX_COLUMNS))
+        columns.resize(XLSX_MAX_COLUMNS);
+    int32_t count = 0;
+    for (const Column* column : columns)
+        if (!Xlsx_Heading_Comment(column, request.extra_row, request.writer_comments).empty())
+            ++count;
+    return count;
 }
 
 std::string Xlsx_Heading_Text(const Column* column)

@@ -7,7 +7,9 @@
 // without a description row, the column's description. The program's Excel readers read both.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Column;
@@ -34,6 +36,9 @@ struct Xlsx_Worksheet_Request
     int oversize_policy = OVERSIZE_ASK;
     bool extra_row = false;   // row 2 holds the column descriptions
     bool writer_comments = true; // the writer adds the level values after a label list
+    // Where the text goes in pieces as it is made (false stops the write); without one the
+    // whole text stays in Xlsx_Worksheet::text.
+    std::function<bool(std::string_view)> sink;
 };
 
 struct Xlsx_Worksheet
@@ -58,6 +63,9 @@ std::vector<Column*> Xlsx_Written_Columns(const Xlsx_Worksheet_Request& request)
 // The heading text of a column: its name, "!" for a factor, then ":T" for a time format (codes
 // 36 to 39) or ":D" for any other date format.
 std::string Xlsx_Heading_Text(const Column* column);
+
+// How many written columns get a comment on their heading (the worksheet's comment count).
+int32_t Xlsx_Comment_Count(const Xlsx_Worksheet_Request& request);
 
 // The comment of a column's heading (not escaped), or "" when it needs none.
 std::string Xlsx_Heading_Comment(const Column* column, bool extra_row, bool writer_comments);

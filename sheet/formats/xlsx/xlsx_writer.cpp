@@ -126,31 +126,27 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
     const std::vector<std::string> names = Xlsx_Sheet_Names(page_names);
 
     // The styles part first: it may give up the colours, and the cells follow what it holds.
+    // The comment parts depend on the columns alone, so the content types know them before
+    // any worksheet is made; the worksheets are made while the zip takes them, piece by piece.
     std::vector<std::string> parts(XLSX_FIRST_WORKSHEET);
     parts[XLSX_STYLES] = Xlsx_Styles();
     std::vector<std::string> entry_names(XLSX_PART_NAMES, XLSX_PART_NAMES + XLSX_FIRST_WORKSHEET);
     for (long i = 0; i < n; ++i)
-    {
-        Written_Page& page = pages[static_cast<std::size_t>(i)];
-        if (!Write_Xlsx_Worksheet(page.request, &page.worksheet))
-            return 0;
-        parts.push_back(std::move(page.worksheet.text));
-        page.worksheet.text.clear();
         entry_names.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
-    }
+    std::vector<std::string> comment_texts;
     long comment_parts = 0;
     for (long i = 0; i < n; ++i)
     {
         Written_Page& page = pages[static_cast<std::size_t>(i)];
-        if (page.worksheet.comment_count == 0)
+        if (Xlsx_Comment_Count(page.request) == 0)
             continue;
         ++comment_parts;
         Xlsx_Comment_Parts comments;
         if (!Write_Xlsx_Comment_Parts(page.request, i + 1, comment_parts, 1024 * (i + 1) + 1, &comments))
             return 0;
-        parts.push_back(std::move(comments.relationships));
-        parts.push_back(std::move(comments.drawing));
-        parts.push_back(std::move(comments.comments));
+        comment_texts.push_back(std::move(comments.relationships));
+        comment_texts.push_back(std::move(comments.drawing));
+        comment_texts.push_back(std::move(comments.comments));
         entry_names.push_back("xl/worksheets/_rels/sheet" + std::to_string(i + 1) + ".xml.rels");
         entry_names.push_back("xl/drawings/vmlDrawing" + std::to_string(comment_parts) + ".vml");
         entry_names.push_back("xl/comments" + std::to_string(comment_parts) + ".xml");
@@ -164,18 +160,32 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
     parts[XLSX_WORKBOOK_RELATIONSHIPS] = Xlsx_Workbook_Relationships(n);
     parts[XLSX_THEME] = Xlsx_Theme();
 
+    const auto text_entry = [](const std::string& text) {
+        return [&text](const Zip_Piece_Sink& put) {
+            return put(reinterpret_cast<const unsigned char*>(text.data()), static_cast<long>(text.size()));
+        };
+    };
+    std::vector<Zip_Entry_Producer> producers;
+    for (const std::string& text : parts)
+        producers.emplace_back(text_entry(text));
+    for (Written_Page& page : pages)
+        producers.emplace_back([&page](const Zip_Piece_Sink& put) {
+            page.request.sink = [&put](std::string_view piece) {
+                return put(reinterpret_cast<const unsigned char*>(piece.data()), static_cast<long>(piece.size()));
+            };
+            const int done = Write_Xlsx_Worksheet(page.request, &page.worksheet);
+            page.request.sink = nullptr;
+            return done == 1;
+        });
+    for (const std::string& text : comment_texts)
+        producers.emplace_back(text_entry(text));
+
     std::vector<const char*> name_pointers;
-    std::vector<const unsigned char*> contents;
-    std::vector<long> sizes;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-    {
-        name_pointers.push_back(entry_names[i].c_str());
-        contents.push_back(reinterpret_cast<const unsigned char*>(parts[i].data()));
-        sizes.push_back(static_cast<long>(parts[i].size()));
-    }
+    for (const std::string& name : entry_names)
+        name_pointers.push_back(name.c_str());
     // zlib's default level: level 9 takes four times as long for a package some 5 % smaller.
-    return Write_Zip_Package(path, static_cast<int>(parts.size()), name_pointers.data(), contents.data(),
-                             sizes.data(), XLSX_DEFLATE_LEVEL);
+    return Write_Zip_Entries(path, static_cast<int>(producers.size()), name_pointers.data(), producers.data(),
+                             XLSX_DEFLATE_LEVEL);
 }
 
 int16_t Write_File(Book* book, char* path, std::size_t size, int16_t selection_only, int16_t all_pages,
