@@ -199,12 +199,7 @@ int16_t Write_File(Book* book, char* path, std::size_t size, int16_t selection_o
 
     // Nothing asks which pages to write yet: an empty choice means all of them.
     if (choose_pages && book->page_count >= 2)
-    {
-        const Page_Choice choice;
-        if (choice.cancelled)
-            return 0;
         all_pages = 1;
-    }
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     const bool whole_book = all_pages != 0;
     if (whole_book)

@@ -9,16 +9,6 @@
 
 struct Book;
 
-// What the user chose when asked which pages to write. Nothing in the program asks yet: it
-// arrives with every field 0, which means all pages.
-struct Page_Choice
-{
-    int16_t cancelled = 0;
-    int16_t all_pages = 0;
-    int16_t add_to_file = 0;
-    const int16_t* chosen = nullptr; // one flag per page, or null
-};
-
 // The extension rule: ".xls" (any case) gets the letter after its dot once more, keeping its
 // case; any other name that does not end in ".xlsx" asks "The filename extension is not that of
 // a Excel 2007-2010 Spreadsheet (.XLSX)..." (Yes, No, Cancel). Yes replaces the extension (the
@@ -29,7 +19,8 @@ int Fix_Xlsx_Extension(char* path, std::size_t size);
 
 // Writes the Book's current page (its selection with `selection_only`, without its empty rows
 // and columns with "AutoIgnoreEmpty"), or every page with `all_pages` or, for a Book of two
-// pages or more, `choose_pages`. `path` (room for `size` bytes) may get its extension changed.
+// pages or more, `choose_pages`: nothing in the program asks which pages yet, and a choice
+// that arrives empty means all of them. `path` (room for `size` bytes) may get its extension changed.
 // Asks about dates before 1900 and sheets beyond 16384 columns or 1048576 rows (Cancel writes
 // nothing). On success the written pages record the file, its kind 73 and their cell range;
 // a selection written as a copy leaves the page's file and saved state alone. 1 when the
