@@ -1,10 +1,10 @@
 #include "sheet/formats/xlsx/xlsx_worksheet_part.h"
 
 #include "sheet/files/book/book_view_only.h"
-#include "sheet/files/engine_text/time_columns.h"
 #include "sheet/formats/excel/excel_cell_store.h"
 #include "sheet/formats/xlsx/xlsx_writing.h"
 #include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
