@@ -7,6 +7,7 @@
 #include "sheet/files/saved_files.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -262,9 +263,36 @@ const char* Zip_Name_To_Path(char* name)
 }
 
 int Write_Zip_Package(const char* path, int count, const char* const* names, const unsigned char* const* contents,
-                      const long* sizes)
+                      const long* sizes, int level)
 {
     if (!path || count < 1 || !names || !contents || !sizes || !names[0] || !contents[0] || sizes[0] < 1)
+        return 0;
+    std::vector<Zip_Entry_Producer> producers;
+    for (int i = 0; i < count && names[i] && contents[i] && sizes[i] >= 0; ++i)
+    {
+        const unsigned char* bytes = contents[i];
+        const long size = sizes[i];
+        producers.emplace_back([bytes, size](const Zip_Chunk_Sink& put) {
+            for (long offset = 0; offset < size;)
+            {
+                const long n = std::min<long>(size - offset, 1L << 30);
+                if (!put(bytes + offset, n))
+                    return false;
+                offset += n;
+            }
+            return true;
+        });
+    }
+    // A package that cannot hold every entry is not written at all.
+    if (static_cast<int>(producers.size()) != count)
+        return 0;
+    return Write_Zip_Entries(path, count, names, producers.data(), level);
+}
+
+int Write_Zip_Entries(const char* path, int count, const char* const* names, const Zip_Entry_Producer* producers,
+                      int level)
+{
+    if (!path || count < 1 || !names || !producers)
         return 0;
     zip_fileinfo info{};
     const std::time_t now = std::time(nullptr);
@@ -290,30 +318,29 @@ int Write_Zip_Package(const char* path, int count, const char* const* names, con
     int written = 0;
     for (int i = 0; i < count; ++i)
     {
-        if (!names[i] || !contents[i] || sizes[i] < 0)
+        if (!names[i] || !producers[i])
             break;
         const bool stored = (i == 0 && strcasecmp(names[i], "mimetype") == 0) ||
                             (i == 11 && strcasecmp(names[i], "meta.xml") == 0);
         if (zipOpenNewFileInZip(zip, names[i], &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
-                                stored ? 0 : 9) != ZIP_OK)
+                                stored ? 0 : level) != ZIP_OK)
         {
             Show_Sheet_Message("Unable to open new entry within Zip file", MESSAGE_ERROR);
             break;
         }
-        bool good = true;
-        for (long offset = 0; offset < sizes[i];)
+        bool put_failed = false;
+        const Zip_Chunk_Sink put = [&](const unsigned char* bytes, long size) {
+            if (size < 0 || (size > 0 && !bytes) ||
+                (size > 0 && zipWriteInFileInZip(zip, bytes, static_cast<unsigned>(size)) != ZIP_OK))
+                put_failed = true;
+            return !put_failed;
+        };
+        // A producer that gives up on its own (a question answered Cancel) has said why.
+        const bool produced = producers[i](put);
+        if (!produced || put_failed)
         {
-            const long n = std::min<long>(sizes[i] - offset, 1L << 30);
-            if (zipWriteInFileInZip(zip, contents[i] + offset, static_cast<unsigned>(n)) != ZIP_OK)
-            {
-                good = false;
-                break;
-            }
-            offset += n;
-        }
-        if (!good)
-        {
-            Show_Sheet_Message("Unable to write file within Zip file", MESSAGE_ERROR);
+            if (put_failed)
+                Show_Sheet_Message("Unable to write file within Zip file", MESSAGE_ERROR);
             zipCloseFileInZip(zip);
             break;
         }

@@ -190,3 +190,38 @@ TEST(ProgramShellPartsSheetWriters, SaveAsReachesTheRDataWriter)
     Set_Windowless_Build(0);
     std::filesystem::remove_all(folder);
 }
+
+// Saving as xlsx (kind 73) reaches the xlsx writer only through what the program installs; the
+// writer puts the extension right without a question.
+TEST(ProgramShellPartsSheetWriters, SaveAsReachesTheXlsxWriter)
+{
+    testsupport::RecordingModalHost host;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("mirelta-xlsx-writers-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    Set_Windowless_Build(1);
+    Set_Target_Book(nullptr);
+    Sheet* sheet = Create_Spreadsheet_Window();
+    ASSERT_NE(sheet, nullptr);
+    Column* yield = Create_Column_With_Values(sheet, COLUMN_VARIATE, "Yield", 1);
+    ASSERT_NE(yield, nullptr);
+    yield->value_first->value.number = 1.5;
+    sheet->row_count = 1;
+
+    const std::string path = (folder / "trial.xls").string();
+    EXPECT_EQ(Save_Spreadsheet_As(sheet, path.c_str(), FILE_XLSX, 1), 0);
+    {
+        ProgramShellParts parts;
+        EXPECT_NE(Save_Spreadsheet_As(sheet, path.c_str(), FILE_XLSX, 1), 0);
+    }
+    std::ifstream file(folder / "trial.xlsx", std::ios::binary);
+    std::string head(4, '\0');
+    file.read(head.data(), 4);
+    EXPECT_EQ(head, std::string("PK\x03\x04", 4));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(host.Boxes().empty()) << "no question: .xls becomes .xlsx";
+
+    Deallocate_Sheet(sheet, 1, 0);
+    Set_Windowless_Build(0);
+    std::filesystem::remove_all(folder);
+}

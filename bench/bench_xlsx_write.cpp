@@ -1,0 +1,238 @@
+// Writing xlsx workbooks against libxlsxwriter: the trial data set (docs: the shared benchmark
+// description) as a sheet of 17 columns is saved with Write_Xlsx_File, and in the same run
+// libxlsxwriter writes the same cells (headings, numbers with their formats, dates, texts and
+// labels as shared strings) in its default mode, which keeps the sheet's cells and shared
+// strings in memory as ours does, and in its constant-memory mode (inline strings, rows
+// streamed to a temporary file). Each write runs in a child process of its own, so that its
+// peak memory is its own; the rounds alternate and the medians are compared.
+//
+// Argument: rows. Counters: our seconds, libxlsxwriter's with shared strings and in constant
+// memory, the ratio to shared strings (target: at most 1), nanoseconds per cell of ours (flat
+// when time grows linearly), and the peak resident memory each writing process added to the
+// sheet it was handed (target: ours near constant memory's).
+
+#include "bench/bench_support.h"
+#include "trial_sheet.h"
+
+#include "sheet/formats/xlsx/xlsx_writer.h"
+#include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/factors/level_lists.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <xlsxwriter.h>
+
+namespace
+{
+
+// The current resident set in MB.
+double Resident_Mb()
+{
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    long pages = 0;
+    long resident = 0;
+    if (file)
+    {
+        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(file);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+bool Is_Text(const Column* column)
+{
+    return column->column_type == COLUMN_TEXT || column->column_type == COLUMN_UNIT_TEXT ||
+           column->column_type == COLUMN_LONG_TEXT;
+}
+
+// The same cells as our writer, through libxlsxwriter.
+bool Write_With_Libxlsxwriter(Sheet* sheet, const std::string& path, bool constant_memory)
+{
+    lxw_workbook_options options = {};
+    options.constant_memory = constant_memory ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+    if (!workbook)
+        return false;
+    lxw_worksheet* worksheet = workbook_add_worksheet(workbook, "Trial");
+    lxw_format* date_format = workbook_add_format(workbook);
+    format_set_num_format_index(date_format, 15);
+    std::vector<Column*> columns;
+    for (Column* column = sheet->first_column; column; column = column->next)
+        if (column->position >= 1)
+            columns.push_back(column);
+    std::vector<lxw_format*> formats(columns.size(), nullptr);
+    std::vector<std::vector<std::string>> labels(columns.size());
+    std::vector<const Cell_Node*> nodes(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c)
+    {
+        Column* column = columns[c];
+        std::string heading = column->name;
+        if (column->column_type == COLUMN_FACTOR)
+        {
+            heading += '!';
+            labels[c] = Read_Labels(column);
+        }
+        if (column->format == FORMAT_DATE)
+        {
+            heading += ":D";
+            formats[c] = date_format;
+        }
+        else if (column->format == FORMAT_FIXED && column->decimals > 0)
+        {
+            formats[c] = workbook_add_format(workbook);
+            format_set_num_format(formats[c], ("0." + std::string(static_cast<std::size_t>(column->decimals), '0')).c_str());
+        }
+        worksheet_write_string(worksheet, 0, static_cast<lxw_col_t>(c), heading.c_str(), nullptr);
+        nodes[c] = column->value_first;
+    }
+    for (int32_t row = 0; row < sheet->row_count; ++row)
+    {
+        const auto r = static_cast<lxw_row_t>(row + 1);
+        for (std::size_t c = 0; c < columns.size(); ++c)
+        {
+            const Cell_Node* node = nodes[c];
+            if (!node)
+                continue;
+            nodes[c] = node->next;
+            Column* column = columns[c];
+            const auto col = static_cast<lxw_col_t>(c);
+            if (Is_Text(column))
+            {
+                if (node->value.text && node->value.text[0])
+                    worksheet_write_string(worksheet, r, col, node->value.text, nullptr);
+                continue;
+            }
+            double value = node->value.number;
+            if (column->column_type == COLUMN_FACTOR)
+            {
+                const auto level = static_cast<std::size_t>(value);
+                if (value >= 1 && level <= labels[c].size())
+                    worksheet_write_string(worksheet, r, col, labels[c][level - 1].c_str(), nullptr);
+                continue;
+            }
+            if (!(value > sheet->missing_value))
+                continue;
+            if (column->format == FORMAT_DATE)
+                Engine_Date_To_Excel(&value, sheet->missing_value);
+            worksheet_write_number(worksheet, r, col, value, formats[c]);
+        }
+    }
+    return workbook_close(workbook) == LXW_NO_ERROR;
+}
+
+struct Child_Result
+{
+    double seconds = 0;
+    double added_mb = 0; // peak resident set of the child above the parent's at the fork
+    bool ok = false;
+};
+
+template <typename Write>
+Child_Result Run_In_Child(Write write)
+{
+    Child_Result result;
+    const double base = Resident_Mb();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(write() ? 0 : 1);
+    if (child < 0)
+        return result;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child)
+        return result;
+    result.seconds = Seconds_Since(start);
+    result.added_mb = static_cast<double>(usage.ru_maxrss) / 1024.0 - base;
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result;
+}
+
+void BM_Xlsx_Write(benchmark::State& state)
+{
+    const auto rows = static_cast<int32_t>(state.range(0));
+    static Printing_Shell shell(ANSWER_OK);
+    Set_Spreadsheet_Shell(&shell);
+    Reset_Spreadsheet_Options();
+    Apply_Spreadsheet_Options();
+    Set_Windowless_Build(1);
+    Get_Spreadsheet_Options()->auto_ignore_empty = 0;
+    Sheet* sheet = Trial_Sheet(rows);
+    if (!sheet)
+    {
+        state.SkipWithError("no memory for the trial sheet");
+        return;
+    }
+    std::snprintf(sheet->page_name, PAGE_NAME_SIZE, "%s", "Trial");
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("mirelta-bench-xlsx-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string ours_path = (folder / "ours.xlsx").string();
+    const std::string peer_path = (folder / "peer.xlsx").string();
+
+    for (auto _ : state)
+    {
+        std::vector<double> ours, shared, constant, ours_mb, shared_mb, constant_mb;
+        for (int round = 0; round < 3; ++round)
+        {
+            const Child_Result a = Run_In_Child([&] {
+                char path[PATH_SIZE];
+                std::snprintf(path, sizeof path, "%s", ours_path.c_str());
+                return Write_Xlsx_File(sheet->book, path, sizeof path, 0, 0, 0) == 1;
+            });
+            const Child_Result b = Run_In_Child([&] { return Write_With_Libxlsxwriter(sheet, peer_path, false); });
+            const Child_Result c = Run_In_Child([&] { return Write_With_Libxlsxwriter(sheet, peer_path, true); });
+            if (!a.ok || !b.ok || !c.ok)
+            {
+                state.SkipWithError("a write failed");
+                break;
+            }
+            ours.push_back(a.seconds);
+            shared.push_back(b.seconds);
+            constant.push_back(c.seconds);
+            ours_mb.push_back(a.added_mb);
+            shared_mb.push_back(b.added_mb);
+            constant_mb.push_back(c.added_mb);
+        }
+        if (ours.empty())
+            break;
+        const double cells = static_cast<double>(rows) * 17.0;
+        state.counters["ours_s"] = Median(ours);
+        state.counters["lxw_shared_s"] = Median(shared);
+        state.counters["lxw_constant_s"] = Median(constant);
+        state.counters["ratio_to_shared"] = Median(ours) / Median(shared);
+        state.counters["ns_per_cell"] = Median(ours) * 1e9 / cells;
+        state.counters["ours_added_MB"] = Median(ours_mb);
+        state.counters["lxw_shared_added_MB"] = Median(shared_mb);
+        state.counters["lxw_constant_added_MB"] = Median(constant_mb);
+        state.counters["sheet_MB"] = Resident_Mb();
+        std::fprintf(stderr, "%d rows: ours %s, libxlsxwriter %s\n", rows,
+                     std::to_string(std::filesystem::file_size(ours_path)).c_str(),
+                     std::to_string(std::filesystem::file_size(peer_path)).c_str());
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    Deallocate_Sheet(sheet, 1, 0);
+    Set_Windowless_Build(0);
+    Set_Spreadsheet_Shell(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_Xlsx_Write)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_MAIN();

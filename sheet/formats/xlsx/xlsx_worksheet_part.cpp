@@ -1,0 +1,632 @@
+#include "sheet/formats/xlsx/xlsx_worksheet_part.h"
+
+#include "sheet/files/book/book_view_only.h"
+#include "sheet/formats/excel/excel_cell_store.h"
+#include "sheet/formats/xlsx/xlsx_writing.h"
+#include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/dates_numbers/time_columns.h"
+#include "sheet/model/factors/level_lists.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/storage/column_access.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+constexpr const char* XML_DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+constexpr const char* MAIN_NAMESPACE = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* RELATIONSHIPS_NAMESPACE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr int FACTOR_COMMENT_LEVELS = 1000;
+// The text handed to a sink at a time.
+constexpr std::size_t SINK_PIECE = 1 << 20;
+
+bool Is_Text_Column(const Column* column)
+{
+    return column->column_type == COLUMN_TEXT || column->column_type == COLUMN_UNIT_TEXT ||
+           column->column_type == COLUMN_LONG_TEXT;
+}
+
+// The display mode a factor is written in: a factor with labels always shows its labels, and
+// one without shows its level values instead.
+int32_t Written_Level_Display(const Column* column)
+{
+    if (column->nlabels > 0)
+        return LEVELS_LABELS;
+    return column->level_display == LEVELS_ORDINALS ? LEVELS_ORDINALS : LEVELS_VALUES;
+}
+
+bool Levels_Ascending(const std::vector<double>& values)
+{
+    for (std::size_t i = 1; i < values.size(); ++i)
+        if (!(values[i - 1] < values[i]))
+            return false;
+    return true;
+}
+
+bool Description_In_Comment(const Column* column, bool extra_row)
+{
+    return !extra_row && column->description[0] && !std::strstr(column->description, "!(");
+}
+
+// A label in the engine's list syntax: quoted, with its quotes doubled, when it holds one of
+// the list's own characters.
+void Append_List_Label(std::string& out, const std::string& label)
+{
+    if (label.find_first_of(",')") == std::string::npos)
+    {
+        out += label;
+        return;
+    }
+    out += '\'';
+    for (const char c : label)
+    {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    out += '\'';
+}
+
+void Append_Number(std::string& out, const char* format, double value)
+{
+    char piece[40];
+    std::snprintf(piece, sizeof piece, format, value);
+    out += piece;
+}
+
+void Append_Long(std::string& out, long value)
+{
+    char piece[24];
+    std::snprintf(piece, sizeof piece, "%ld", value);
+    out += piece;
+}
+
+void Append_Reference(std::string& out, long column, long row)
+{
+    char letters[8];
+    Column_Letters(letters, column);
+    out += letters;
+    Append_Long(out, row);
+}
+
+void Append_String_Cell(std::string& out, const char* reference, long index, long style)
+{
+    out += "<c r=\"";
+    out += reference;
+    out += '"';
+    if (style > 0)
+    {
+        out += " s=\"";
+        Append_Long(out, style);
+        out += '"';
+    }
+    out += " t=\"s\"><v>";
+    Append_Long(out, index);
+    out += "</v></c>";
+}
+
+// Heading and description cells: shared strings without a style; nothing for a text that is
+// not in the list.
+void Append_Plain_String_Cell(std::string& out, long column, long row, const char* text)
+{
+    const long index = text && *text ? Find_Shared_String(text) : -1;
+    if (index < 0)
+        return;
+    char reference[24];
+    char letters[8];
+    Column_Letters(letters, column);
+    std::snprintf(reference, sizeof reference, "%s%ld", letters, row);
+    Append_String_Cell(out, reference, index, 0);
+}
+
+int32_t Column_Width(const Column* column)
+{
+    // A column without a width of its own gets Excel's usual 8 characters, not a hidden one.
+    const int32_t characters = column->width > 0 ? column->width : 8;
+    int32_t width = (characters * 6 + 3) / 5;
+    if (column->format == FORMAT_DATE)
+    {
+        const int32_t code = column->date_format;
+        int32_t least = 11;
+        if (code >= 7 && code <= 26)
+            least = 18;
+        else if (code >= 27 && code <= 35)
+            least = 16;
+        width = std::max(width, least);
+    }
+    return width;
+}
+
+void Append_Sheet_View(std::string& out, bool tab_selected, bool row_labels, bool extra_row)
+{
+    out += "<sheetViews><sheetView";
+    if (tab_selected)
+        out += " tabSelected=\"1\"";
+    out += " workbookViewId=\"0\">";
+    const char* cell = row_labels ? (extra_row ? "B3" : "B2") : (extra_row ? "A3" : "A2");
+    const char* pane = row_labels ? "bottomRight" : "bottomLeft";
+    out += "<pane ";
+    if (row_labels)
+        out += "xSplit=\"1\" ";
+    out += extra_row ? "ySplit=\"2\"" : "ySplit=\"1\"";
+    out += std::string(" topLeftCell=\"") + cell + "\" activePane=\"" + pane + "\" state=\"frozen\"/>";
+    out += std::string("<selection pane=\"") + pane + "\" activeCell=\"" + cell + "\" sqref=\"" + cell + "\"/>";
+    out += "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"14.4\"/>";
+}
+
+// What one written column needs while its rows are written.
+struct Column_Writer
+{
+    Column* column = nullptr;
+    const Cell_Node* node = nullptr; // the value of the next data row
+    int32_t first_row = 0;           // the data row its first value belongs to
+    bool convert_dates = false;
+    bool text = false;
+    bool factor = false;
+    int32_t level_display = 0;
+    std::vector<double> level_values;
+    std::vector<std::string> labels;
+    const char* margin_label = nullptr;
+};
+
+bool Convert_Dates(Column* column)
+{
+    return column->format == FORMAT_DATE && column->date_base != 0 && !Is_Dateless_Column(column) &&
+           !Is_Time_Column(column);
+}
+
+int Ask_Oversize(const Xlsx_Worksheet_Request& request, const char* format)
+{
+    Sheet* sheet = request.sheet;
+    char text[512];
+    std::snprintf(text, sizeof text, format, sheet->page_name, Is_Live_Book(sheet->book) ? sheet->book->title : "");
+    if (request.oversize_policy == OVERSIZE_WARN)
+    {
+        Show_Sheet_Message(text, MESSAGE_WARNING);
+        return 1;
+    }
+    return Ask_Sheet_Question(text, QUESTION_OK_CANCEL, 1) == ANSWER_OK ? 1 : 0;
+}
+
+void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, long column_index, long row_number,
+                 int32_t row)
+{
+    const Cell_Node* node = writer.node;
+    if (!node)
+        return;
+    Column* column = writer.column;
+    char reference[24];
+    char letters[8];
+    Column_Letters(letters, column_index);
+    std::snprintf(reference, sizeof reference, "%s%ld", letters, row_number);
+    const Xlsx_Write_State& state = Xlsx_Writing();
+    const auto string_style = [&]() -> long {
+        if (!state.colours_used)
+            return 0;
+        const int32_t style = Cell_Style_Index(column, row);
+        return style >= 1 ? style : 0;
+    };
+
+    if (writer.text)
+    {
+        const char* text = node->value.text;
+        const long index = text && *text ? Find_Shared_String(text) : -1;
+        if (index >= 0)
+            Append_String_Cell(out, reference, index, string_style());
+        return;
+    }
+    double value = node->value.number;
+    if (writer.factor)
+    {
+        const int32_t levels = column->nlevels;
+        if (!(value > 0 && value < levels + 2))
+            return;
+        const int32_t level = static_cast<int32_t>(value);
+        if (level == levels + 1)
+        {
+            const long index = writer.margin_label ? Find_Shared_String(writer.margin_label) : -1;
+            if (index >= 0)
+                Append_String_Cell(out, reference, index, string_style());
+            return;
+        }
+        if (writer.level_display == LEVELS_LABELS)
+        {
+            if (level < 1 || static_cast<std::size_t>(level) > writer.labels.size())
+                return;
+            const long index = Find_Shared_String(writer.labels[static_cast<std::size_t>(level - 1)].c_str());
+            if (index >= 0)
+                Append_String_Cell(out, reference, index, string_style());
+            return;
+        }
+        // A factor without level values stands for its level numbers.
+        if (writer.level_display == LEVELS_VALUES && level >= 1 &&
+            static_cast<std::size_t>(level) <= writer.level_values.size())
+            value = writer.level_values[static_cast<std::size_t>(level - 1)];
+    }
+    if (!(value > sheet->missing_value) || !std::isfinite(value))
+        return;
+    if (writer.convert_dates && !(writer.factor && writer.level_display == LEVELS_ORDINALS))
+        Engine_Date_To_Excel(&value, sheet->missing_value);
+    Format_Number_Cell(out, reference, column, row, value);
+}
+
+int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
+{
+    Sheet* sheet = request.sheet;
+    std::vector<Column*> columns = Xlsx_Written_Columns(request);
+    int32_t kept_rows = request.row_mask ? request.row_mask[sheet->row_count] : sheet->row_count;
+    if (kept_rows < 0)
+        kept_rows = 0;
+    long nc = static_cast<long>(columns.size()) + (request.analysis_column ? 1 : 0);
+    long nr = 1 + (request.extra_row ? 1 : 0) + kept_rows;
+    if (nc > XLSX_MAX_COLUMNS)
+    {
+        if (!Ask_Oversize(request, "Sheet '%s' in %.150s has more than 16384 columns\nOnly the first 16384 columns "
+                                   "will be saved."))
+            return 0;
+        nc = XLSX_MAX_COLUMNS;
+    }
+    if (nr > XLSX_MAX_ROWS)
+    {
+        if (!Ask_Oversize(request, "Sheet '%s' in %.150s has more than 1048576 rows\nOnly the first 1048576 rows "
+                                   "will be saved."))
+            return 0;
+        nr = XLSX_MAX_ROWS;
+    }
+    if (static_cast<long>(columns.size()) > nc)
+        columns.resize(static_cast<std::size_t>(nc));
+    out->columns = static_cast<int32_t>(nc);
+    out->rows = static_cast<int32_t>(nr);
+    out->comment_count = 0;
+
+    std::string& text = out->text;
+    text.clear();
+    text += XML_DECLARATION;
+    text += std::string("<worksheet xmlns=\"") + MAIN_NAMESPACE + "\" xmlns:r=\"" + RELATIONSHIPS_NAMESPACE + "\">";
+    text += "<dimension ref=\"A1:";
+    Append_Reference(text, nc > 0 ? nc - 1 : 0, nr);
+    text += "\"/>";
+    Column* first = Get_Column_Pointer(sheet, 1);
+    const bool row_labels = first && first->column_type < 0;
+    Append_Sheet_View(text, request.tab_selected, row_labels, request.extra_row);
+
+    if (!columns.empty())
+    {
+        text += "<cols>";
+        long j = 1;
+        for (const Column* column : columns)
+        {
+            text += "<col min=\"";
+            Append_Long(text, j);
+            text += "\" max=\"";
+            Append_Long(text, j);
+            text += "\" width=\"";
+            Append_Long(text, Column_Width(column));
+            text += "\" bestFit=\"1\" customWidth=\"1\"/>";
+            ++j;
+        }
+        text += "</cols>";
+    }
+
+    std::string spans = "\" spans=\"1:" + std::to_string(nc) + "\">";
+    text += "<sheetData><row r=\"1" + spans;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+    {
+        const std::string heading = Xlsx_Heading_Text(columns[c]);
+        Append_Plain_String_Cell(text, static_cast<long>(c), 1, heading.c_str());
+        if (!Xlsx_Heading_Comment(columns[c], request.extra_row, request.writer_comments).empty())
+            ++out->comment_count;
+    }
+    text += "</row>";
+    long row_number = 2;
+    if (request.extra_row)
+    {
+        text += "<row r=\"2" + spans;
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            Append_Plain_String_Cell(text, static_cast<long>(c), 2, columns[c]->description);
+        text += "</row>";
+        row_number = 3;
+    }
+
+    if (sheet->view_only && !Load_Column_Data(sheet, 1, 0))
+        return 0;
+
+    std::vector<Column_Writer> writers(columns.size());
+    const bool symmetric = sheet->sheet_type == SHEET_SYMMETRIC_MATRIX;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+    {
+        Column_Writer& writer = writers[c];
+        Column* column = columns[c];
+        writer.column = column;
+        writer.node = column->value_first;
+        writer.convert_dates = Convert_Dates(column);
+        writer.text = Is_Text_Column(column);
+        writer.factor = column->column_type == COLUMN_FACTOR;
+        if (symmetric && column->position >= sheet->label_column_count)
+            writer.first_row = column->position - sheet->label_column_count;
+        if (writer.factor)
+        {
+            writer.level_display = Written_Level_Display(column);
+            writer.level_values = Read_Level_Values(column);
+            writer.labels = Read_Labels(column);
+            if (sheet->sheet_type == SHEET_TABLE && Has_Margin_Level(column))
+                writer.margin_label = sheet->margin_name;
+        }
+    }
+
+    for (int32_t row = 0; row < sheet->row_count && row_number <= nr; ++row)
+    {
+        const bool kept = !request.row_mask || request.row_mask[row];
+        if (kept)
+            text += "<row r=\"" + std::to_string(row_number) + spans;
+        for (std::size_t c = 0; c < writers.size(); ++c)
+        {
+            Column_Writer& writer = writers[c];
+            if (row < writer.first_row)
+                continue;
+            // The column's own row: a symmetric matrix column's values begin at its diagonal.
+            const int32_t index = row - writer.first_row;
+            if (kept && index < writer.column->value_count)
+                Append_Cell(text, writer, sheet, static_cast<long>(c), row_number, index);
+            if (writer.node)
+                writer.node = writer.node->next;
+        }
+        if (kept)
+        {
+            text += "</row>";
+            ++row_number;
+        }
+        if (request.sink && text.size() >= SINK_PIECE)
+        {
+            if (!request.sink(text))
+                return 0;
+            text.clear();
+        }
+    }
+    text += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+            "footer=\"0.3\"/>";
+    if (out->comment_count)
+        text += "<legacyDrawing r:id=\"rId1\"/>";
+    text += "</worksheet>";
+    if (request.sink)
+    {
+        if (!request.sink(text))
+            return 0;
+        text.clear();
+    }
+    return 1;
+}
+
+// The note box of a comment of `length` characters: its width in columns and height in rows.
+void Box_Size(std::size_t length, long* width, long* height)
+{
+    if (length < 80)
+    {
+        *width = 3;
+        *height = 3;
+        return;
+    }
+    const long q = static_cast<long>(length / 20);
+    if (q >= 18)
+        *width = 5, *height = 6;
+    else if (q <= 6)
+        *width = 3, *height = q;
+    else
+        *width = 5, *height = q / 3;
+}
+
+void Append_Note_Shape(std::string& out, long shape, long z, long column, long width, long height)
+{
+    char piece[1024];
+    std::snprintf(piece, sizeof piece,
+                  "<v:shape id=\"_x0000_s%ld\" type=\"#_x0000_t202\" style='position:absolute;\r\n"
+                  "  margin-left:57pt;margin-top:1.2pt;width:86.4pt;height:54.6pt;z-index:%ld;\r\n"
+                  "  visibility:hidden' fillcolor=\"#ffffe1\" o:insetmode=\"auto\">\r\n"
+                  "  <v:fill color2=\"#ffffe1\"/>\r\n"
+                  "  <v:shadow on=\"t\" color=\"black\" obscured=\"t\"/>\r\n"
+                  "  <v:path o:connecttype=\"none\"/>\r\n"
+                  "  <v:textbox style='mso-direction-alt:auto'>\r\n"
+                  "   <div style='text-align:left'></div>\r\n"
+                  "  </v:textbox>\r\n"
+                  "  <x:ClientData ObjectType=\"Note\">\r\n"
+                  "   <x:MoveWithCells/>\r\n"
+                  "   <x:SizeWithCells/>\r\n"
+                  "   <x:Anchor>\r\n"
+                  "    %ld, 7, 0, 2, %ld, 71, %ld, 21</x:Anchor>\r\n"
+                  "   <x:AutoFill>False</x:AutoFill>\r\n"
+                  "   <x:Row>0</x:Row>\r\n"
+                  "   <x:Column>%ld</x:Column>\r\n"
+                  "  </x:ClientData>\r\n"
+                  " </v:shape>",
+                  shape, z, column + 1, column + width, height, column);
+    out += piece;
+}
+
+int Write_Comment_Parts(const Xlsx_Worksheet_Request& request, long sheet_number, long comments_number,
+                        long first_shape, Xlsx_Comment_Parts* out)
+{
+    const std::vector<Column*> columns = Xlsx_Written_Columns(request);
+    const std::size_t written = std::min<std::size_t>(columns.size(), XLSX_MAX_COLUMNS);
+
+    std::string& comments = out->comments;
+    comments = XML_DECLARATION;
+    comments += std::string("<comments xmlns=\"") + MAIN_NAMESPACE +
+                "\"><authors><author>QuarNel</author></authors><commentList>";
+    std::string& drawing = out->drawing;
+    drawing = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\"\r\n"
+              " xmlns:o=\"urn:schemas-microsoft-com:office:office\"\r\n"
+              " xmlns:x=\"urn:schemas-microsoft-com:office:excel\">\r\n"
+              " <o:shapelayout v:ext=\"edit\">\r\n"
+              "  <o:idmap v:ext=\"edit\" data=\"1\"/>\r\n"
+              " </o:shapelayout>\r\n"
+              " <v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\"\r\n"
+              "  path=\"m,l,21600r21600,l21600,xe\">\r\n"
+              "  <v:stroke joinstyle=\"miter\"/>\r\n"
+              "  <v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/>\r\n"
+              " </v:shapetype>\r\n";
+    long count = 0;
+    for (std::size_t c = 0; c < written; ++c)
+    {
+        const std::string note = Xlsx_Heading_Comment(columns[c], request.extra_row, request.writer_comments);
+        if (note.empty())
+            continue;
+        comments += "<comment ref=\"";
+        Append_Reference(comments, static_cast<long>(c), 1);
+        comments += "\" authorId=\"0\">";
+        comments += "<text><r><rPr><sz val=\"8\"/><color indexed=\"81\"/><rFont val=\"Tahoma\"/><family "
+                    "val=\"2\"/></rPr><t>";
+        // The box grows with the text written after the opening "<t>", its closing tags included.
+        const std::size_t body_start = comments.size();
+        Append_Escaped(comments, note, Escaped_Text_Limit(), true);
+        comments += "</t></r></text></comment>";
+        long width = 0;
+        long height = 0;
+        Box_Size(comments.size() - body_start, &width, &height);
+        ++count;
+        Append_Note_Shape(drawing, first_shape + count - 1, count, static_cast<long>(c), width, height);
+        drawing += "\r\n";
+    }
+    if (count == 0)
+        return 0;
+    comments += "</commentList></comments>";
+    drawing += "</xml>";
+
+    char piece[512];
+    std::snprintf(piece, sizeof piece,
+                  "%s<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"rId2\" Type=\"%s/comments\" Target=\"../comments%ld.xml\"/>"
+                  "<Relationship Id=\"rId1\" Type=\"%s/vmlDrawing\" Target=\"../drawings/vmlDrawing%ld.vml\"/>"
+                  "</Relationships>",
+                  XML_DECLARATION, RELATIONSHIPS_NAMESPACE, comments_number, RELATIONSHIPS_NAMESPACE, comments_number);
+    out->relationships = piece;
+    (void)sheet_number;
+    return 1;
+}
+
+} // namespace
+
+std::vector<Column*> Xlsx_Written_Columns(const Xlsx_Worksheet_Request& request)
+{
+    std::vector<Column*> columns;
+    Sheet* sheet = request.sheet;
+    if (!Is_Live_Sheet(sheet))
+        return columns;
+    for (Column* column = sheet->first_column; column; column = column->next)
+    {
+        if (column->position < 1)
+            continue;
+        if (request.column_mask && (column->position > sheet->column_count || !request.column_mask[column->position - 1]))
+            continue;
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+int32_t Xlsx_Comment_Count(const Xlsx_Worksheet_Request& request)
+{
+    std::vector<Column*> columns = Xlsx_Written_Columns(request);
+    if (columns.size() > static_cast<std::size_t>(XLSX_MAX_COLUMNS))
+        columns.resize(XLSX_MAX_COLUMNS);
+    int32_t count = 0;
+    for (const Column* column : columns)
+        if (!Xlsx_Heading_Comment(column, request.extra_row, request.writer_comments).empty())
+            ++count;
+    return count;
+}
+
+std::string Xlsx_Heading_Text(const Column* column)
+{
+    std::string text = column->name;
+    if (column->column_type == COLUMN_FACTOR)
+        text += '!';
+    if (column->format == FORMAT_DATE)
+        text += column->date_format >= 36 && column->date_format <= 39 ? ":T" : ":D";
+    return text;
+}
+
+std::string Xlsx_Heading_Comment(const Column* column, bool extra_row, bool writer_comments)
+{
+    std::string note;
+    if (column->column_type == COLUMN_FACTOR && column->nlevels < FACTOR_COMMENT_LEVELS)
+    {
+        const std::vector<double> values = Read_Level_Values(column);
+        if (column->nlabels > 1)
+        {
+            const std::vector<std::string> labels = Read_Labels(column);
+            note += "!T(";
+            for (std::size_t i = 0; i < labels.size(); ++i)
+            {
+                if (i)
+                    note += ',';
+                Append_List_Label(note, labels[i]);
+            }
+            note += ')';
+            if (writer_comments && !values.empty())
+            {
+                note += "\n!(";
+                for (std::size_t i = 0; i < values.size(); ++i)
+                {
+                    if (i)
+                        note += ',';
+                    Append_Number(note, "%.12g", values[i]);
+                }
+                note += ')';
+            }
+        }
+        else if (values.size() >= 2 && (Written_Level_Display(column) == LEVELS_ORDINALS || !Levels_Ascending(values)))
+        {
+            note += "!(";
+            for (std::size_t i = 0; i < values.size(); ++i)
+            {
+                if (i)
+                    note += ',';
+                Append_Number(note, "%.15g", values[i]);
+            }
+            note += ')';
+        }
+    }
+    if (Description_In_Comment(column, extra_row))
+    {
+        if (!note.empty())
+            note += "\r\n";
+        note += column->description;
+    }
+    return note;
+}
+
+int Write_Xlsx_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
+{
+    if (!out || !Is_Live_Sheet(request.sheet))
+        return 0;
+    try
+    {
+        return Write_Worksheet(request, out);
+    }
+    catch (const std::bad_alloc&)
+    {
+        out->text.clear();
+        return 0;
+    }
+}
+
+int Write_Xlsx_Comment_Parts(const Xlsx_Worksheet_Request& request, long sheet_number, long comments_number,
+                             long first_shape, Xlsx_Comment_Parts* out)
+{
+    if (!out || !Is_Live_Sheet(request.sheet))
+        return 0;
+    try
+    {
+        return Write_Comment_Parts(request, sheet_number, comments_number, first_shape, out);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 0;
+    }
+}
