@@ -69,12 +69,12 @@ int Write_Zip_Package(const char* path, int count, const char* const* names, con
 
 // Puts the next chunk of a zip entry's bytes into the package; false once writing failed.
 using Zip_Chunk_Sink = std::function<bool(const unsigned char* bytes, long size)>;
-// Produces one entry's bytes through the sink, in as many pieces as it likes (so that a large
+// Produces one entry's bytes through the sink, in as many chunks as it likes (so that a large
 // entry need never be held whole); false when it fails or gives up.
 using Zip_Entry_Producer = std::function<bool(const Zip_Chunk_Sink& put)>;
 
 // Write_Zip_Package with each entry's bytes made by its producer while the entry is written.
-// A failed piece shows "Unable to write file within Zip file"; a producer that gives up on its
+// A failed chunk shows "Unable to write file within Zip file"; a producer that gives up on its
 // own ends the package without a message of its own. 1 when every entry was written and the
 // package replaced `path`; 0 otherwise, with `path` as it was.
 int Write_Zip_Entries(const char* path, int count, const char* const* names, const Zip_Entry_Producer* producers,

@@ -127,7 +127,7 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
 
     // The styles part first: it may give up the colours, and the cells follow what it holds.
     // The comment parts depend on the columns alone, so the content types know them before
-    // any worksheet is made; the worksheets are made while the zip takes them, piece by piece.
+    // any worksheet is made; the worksheets are made while the zip takes them, chunk by chunk.
     std::vector<std::string> parts(XLSX_FIRST_WORKSHEET);
     parts[XLSX_STYLES] = Xlsx_Styles();
     std::vector<std::string> entry_names(XLSX_PART_NAMES, XLSX_PART_NAMES + XLSX_FIRST_WORKSHEET);
@@ -170,8 +170,8 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
         producers.emplace_back(text_entry(text));
     for (Written_Page& page : pages)
         producers.emplace_back([&page](const Zip_Chunk_Sink& put) {
-            page.request.sink = [&put](std::string_view piece) {
-                return put(reinterpret_cast<const unsigned char*>(piece.data()), static_cast<long>(piece.size()));
+            page.request.sink = [&put](std::string_view chunk) {
+                return put(reinterpret_cast<const unsigned char*>(chunk.data()), static_cast<long>(chunk.size()));
             };
             const int done = Write_Xlsx_Worksheet(page.request, &page.worksheet);
             page.request.sink = nullptr;
