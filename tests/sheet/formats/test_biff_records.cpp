@@ -129,7 +129,9 @@ TEST_F(Compound_Test, NumberCellsAreWrittenInTheRecordsOfTheirForm)
         ASSERT_EQ(Write_Number_Cell(storage, 1, 1, 15, 12), 1);
         const std::vector<Written_Record> records = Records_Of(storage);
         ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records[0].code, 0x0003);
+        // Excel 3 and 4 give their cell records the codes of the later forms; only Excel 2
+        // has the one-byte codes with three attribute bytes.
+        EXPECT_EQ(records[0].code, form == EXCEL2 ? 0x0003 : 0x0203);
         EXPECT_EQ(records[0].data.size(), form == EXCEL2 ? 15u : 14u);
     }
     Xls_Storage storage;
