@@ -109,7 +109,7 @@ struct Stream_Record
 };
 
 // The records of the workbook stream of a file, read with the program's compound reader.
-[[maybe_unused]] std::vector<Stream_Record> Stream_Records(const std::filesystem::path& path, Bytes* whole = nullptr)
+std::vector<Stream_Record> Stream_Records(const std::filesystem::path& path, Bytes* whole = nullptr)
 {
     Xls_Storage storage;
     std::vector<Stream_Record> out;
@@ -134,12 +134,12 @@ struct Stream_Record
     return out;
 }
 
-[[maybe_unused]] uint16_t Get16(const Bytes& b, std::size_t at)
+uint16_t Get16(const Bytes& b, std::size_t at)
 {
     return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
-[[maybe_unused]] uint32_t Get32(const Bytes& b, std::size_t at)
+uint32_t Get32(const Bytes& b, std::size_t at)
 {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
@@ -282,6 +282,284 @@ TEST_F(Xls_Writer_Test, EveryFormReadsBackInXlrdWithItsValuesAndFormats)
             EXPECT_EQ(s.Format(1, 0), "General");
         }
     }
+}
+
+// Each INDEX of the stream: its DEFCOLWIDTH position and every DBCELL position point at records
+// of those kinds.
+void Expect_Index_Positions_Hold(const std::vector<Stream_Record>& records, bool excel97)
+{
+    std::map<uint32_t, uint16_t> codes;
+    for (const Stream_Record& record : records)
+        codes[record.at] = record.code;
+    int indexes = 0;
+    for (const Stream_Record& record : records)
+    {
+        if (record.code != 0x020B)
+            continue;
+        ++indexes;
+        const std::size_t first = excel97 ? 12 : 8;
+        EXPECT_EQ(codes[Get32(record.data, first)], 0x0055) << "DEFCOLWIDTH of the INDEX at " << record.at;
+        for (std::size_t k = first + 4; k + 4 <= record.data.size(); k += 4)
+            EXPECT_EQ(codes[Get32(record.data, k)], 0x00D7) << "DBCELL of the INDEX at " << record.at;
+    }
+    EXPECT_GT(indexes, 0);
+}
+
+
+TEST_F(Xls_Writer_Test, AddedWorksheetsGetUniqueNamesAndKeepTheOldSheetsReadable)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    struct Form
+    {
+        int version;
+        bool excel97;
+        const char* existing;   // the first worksheet's name
+        const char* second;     // the name the first added "Data" gets
+        const char* third;      // and the second
+    };
+    const Form forms[] = {
+        {7, true, "Data", "Datb", "Datc"},
+        {12, false, "Data", "Datb", "Datc"},
+        {12, false, "DATA", "Data", "Datb"},
+    };
+    for (const Form& form : forms)
+    {
+        SCOPED_TRACE(std::to_string(form.version) + form.existing);
+        Get_Spreadsheet_Options()->xls_version = form.version;
+        const std::filesystem::path path = folder / (std::string(form.existing) + std::to_string(form.version) + ".xls");
+        // 40 rows: two row blocks in each worksheet.
+        std::vector<double> values(40);
+        for (int i = 0; i < 40; ++i)
+            values[static_cast<std::size_t>(i)] = i + 0.5;
+        Sheet* first = New_Sheet();
+        std::snprintf(first->page_name, sizeof first->page_name, "%s", form.existing);
+        Add_Column(first, COLUMN_VARIATE, "Yield", 40, values);
+        Give_Row_Records(first);
+        ASSERT_EQ(Save(first, path), 1);
+        for (int round = 0; round < 2; ++round)
+        {
+            Sheet* added = New_Sheet();
+            std::snprintf(added->page_name, sizeof added->page_name, "Data");
+            std::vector<double> more(values);
+            for (double& v : more)
+                v += 100 * (round + 1);
+            Add_Column(added, COLUMN_VARIATE, "Height", 40, more);
+            Give_Row_Records(added);
+            ASSERT_EQ(Save(added, path, 0, 1), 1);
+            EXPECT_STREQ(added->source_worksheet, round == 0 ? form.second : form.third);
+        }
+        EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+        Expect_Index_Positions_Hold(Stream_Records(path), form.excel97);
+        int status = 0;
+        const std::vector<Peer_Sheet> sheets = Read_With_Xlrd(path, &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(sheets.size(), 3u);
+        EXPECT_EQ(sheets[0].name, form.existing);
+        EXPECT_EQ(sheets[1].name, form.second);
+        EXPECT_EQ(sheets[2].name, form.third);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(sheets[k].rows, 41);
+            EXPECT_EQ(sheets[k].Value(0, 0), k == 0 ? "Yield" : "Height");
+            EXPECT_EQ(sheets[k].Value(40, 0), k == 0 ? "39.5" : (k == 1 ? "139.5" : "239.5"));
+        }
+    }
+}
+
+TEST_F(Xls_Writer_Test, LibreOfficeAndGnumericConvertEveryFormToTheSameValues)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/ssconvert", "gnumeric"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/soffice", "libreoffice-calc-nogui"));
+    const int versions[] = {12, 7, 2, 4};
+    std::string files;
+    for (const int version : versions)
+    {
+        Get_Spreadsheet_Options()->xls_version = version;
+        Sheet* sheet = New_Sheet();
+        Add_Column(sheet, COLUMN_VARIATE, "Yield", 3, {1.5, DEFAULT_MISSING_VALUE, 12});
+        Add_Factor(sheet, "F", {1, 2, 1}, {"A", "B"});
+        Add_Texts(sheet, "Place", {"North", "a b", "South"});
+        Give_Row_Records(sheet);
+        const std::filesystem::path path = folder / ("form" + std::to_string(version) + ".xls");
+        ASSERT_EQ(Save(sheet, path), 1);
+        files += " '" + path.string() + "'";
+    }
+    // Adding a worksheet to the Excel 97 file: LibreOffice still opens it.
+    Get_Spreadsheet_Options()->xls_version = 7;
+    Sheet* added = New_Sheet();
+    Add_Column(added, COLUMN_VARIATE, "Extra", 2, {7, 8});
+    Give_Row_Records(added);
+    ASSERT_EQ(Save(added, folder / "form7.xls", 0, 1), 1);
+
+    const std::string soffice = "cd '" + folder.string() + "' && HOME='" + folder.string() +
+                                "' /usr/bin/soffice -env:UserInstallation=file://" + folder.string() +
+                                "/profile --headless --convert-to csv --outdir '" + (folder / "lo").string() + "'" +
+                                files + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(soffice.c_str()), 0);
+    const std::string expected = "Yield,F!,Place\n1.5,A,North\n,B,a b\n12,A,South\n";
+    for (const int version : versions)
+    {
+        SCOPED_TRACE(version);
+        const std::string name = "form" + std::to_string(version);
+        const Bytes l = File_Contents(folder / "lo" / (name + ".csv"));
+        EXPECT_EQ(std::string(l.begin(), l.end()), expected) << "LibreOffice";
+        const std::filesystem::path gnumeric_csv = folder / (name + ".gnumeric.csv");
+        const std::string ssconvert = "/usr/bin/ssconvert '" + (folder / (name + ".xls")).string() + "' '" +
+                                      gnumeric_csv.string() + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(ssconvert.c_str()), 0);
+        const Bytes g = File_Contents(gnumeric_csv);
+        std::string unquoted;
+        for (const unsigned char c : g)
+            if (c != '"')
+                unquoted += static_cast<char>(c);
+        // Gnumeric shows the labels of a bare stream only with the font and XF records that the
+        // bare forms do not have; the numbers show that it read the cells.
+        EXPECT_EQ(unquoted, version == 2 || version == 4 ? "1.5\n\n12\n" : expected) << "gnumeric";
+    }
+}
+
+// The factor part of the heading's note (Excel 95) turns back into the factor's labels and levels.
+TEST_F(Xls_Writer_Test, FactorLevelsAndLabelsTravelInTheHeadingNote)
+{
+    Get_Spreadsheet_Options()->xls_version = 12;
+    Sheet* sheet = New_Sheet();
+    Add_Factor(sheet, "F", {1, 2, 2}, {"A", "B"}, {1, 2});
+    Add_Factor(sheet, "Site", {1, 2, 3}, {"North, upper", "O'Hare", "(x)"}, {10, 20.5, 30});
+    Column* plain = Add_Column(sheet, COLUMN_VARIATE, "Yield", 3, {1, 2, 3});
+    std::snprintf(plain->description, sizeof plain->description, "t/ha at 15%% moisture");
+    Give_Row_Records(sheet);
+    const std::filesystem::path path = folder / "notes.xls";
+    ASSERT_EQ(Save(sheet, path), 1);
+    std::vector<std::string> notes;
+    for (const Stream_Record& record : Stream_Records(path))
+        if (record.code == 0x001C)
+        {
+            EXPECT_EQ(Get16(record.data, 0), 0) << "on the heading row";
+            const std::size_t length = Get16(record.data, 4);
+            notes.emplace_back(record.data.begin() + 6, record.data.begin() + 6 + static_cast<long>(length));
+        }
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0], "!T(A,B)\n!(1,2)");
+    EXPECT_EQ(notes[1], "!T('North, upper','O''Hare','(x)')\n!(10,20.5,30)");
+    EXPECT_EQ(notes[2], "t/ha at 15% moisture");
+
+    // The factor-comment reader makes the same factor of a column read with other levels.
+    for (int k = 0; k < 2; ++k)
+    {
+        Sheet* read = New_Sheet();
+        Column* column = Add_Column(read, COLUMN_FACTOR, "F", 3, {1, 2, 3});
+        column->nlevels = k == 0 ? 2 : 3;
+        std::string text = notes[static_cast<std::size_t>(k)];
+        ASSERT_EQ(Apply_Factor_Comment(column, text.data()), 1);
+        const Column* written = k == 0 ? Column_Named(sheet, "F") : Column_Named(sheet, "Site");
+        EXPECT_EQ(Read_Labels(column), Read_Labels(written));
+        EXPECT_EQ(Read_Level_Values(column), Read_Level_Values(written));
+    }
+}
+
+TEST_F(Xls_Writer_Test, ARefusedSaveLeavesTheExistingFileAsItWas)
+{
+    Get_Spreadsheet_Options()->xls_version = 12;
+    const std::filesystem::path path = folder / "kept.xls";
+    Sheet* small = Fixture_Sheet();
+    ASSERT_EQ(Save(small, path), 1);
+    const Bytes before = File_Contents(path);
+
+    // 16382 rows do not fit an Excel 95 worksheet; the output was prepared when that shows.
+    Sheet* big = New_Sheet();
+    Add_Column(big, COLUMN_VARIATE, "Yield", 16382, {1, 2, 3});
+    Give_Row_Records(big);
+    EXPECT_EQ(Save(big, path), 0);
+    EXPECT_TRUE(shell.Saw_Message("Spreadsheet has more rows than a Excel file of this version can handle (16383).\n"
+                                  "Change the Excel version to Excel 97/2000 in the File>Save As dialog"));
+    EXPECT_TRUE(File_Contents(path) == before);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    // A file that is no compound document cannot take a worksheet: refused without a message.
+    shell.messages.clear();
+    const std::filesystem::path text = folder / "notes.xls";
+    Write_File(text, Bytes{'h', 'e', 'l', 'l', 'o'});
+    EXPECT_EQ(Save(small, text, 0, 1), 0);
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_TRUE(File_Contents(text) == (Bytes{'h', 'e', 'l', 'l', 'o'}));
+}
+
+TEST_F(Xls_Writer_Test, ABookOfTwoPagesSavedWithoutAChoiceWritesBothPages)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    Get_Spreadsheet_Options()->xls_version = 7;
+    Sheet* first = New_Window_Sheet();
+    shell.make_windows = true;
+    Set_Windowless_Build(0);
+    Set_Target_Book(first->book);
+    Sheet* second = Create_Spreadsheet_Window();
+    Set_Windowless_Build(1);
+    shell.make_windows = false;
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->book, first->book);
+    std::snprintf(first->page_name, sizeof first->page_name, "Env1");
+    Add_Column(first, COLUMN_VARIATE, "Yield", 2, {1, 2});
+    Give_Row_Records(first);
+    std::snprintf(second->page_name, sizeof second->page_name, "Env2");
+    Add_Column(second, COLUMN_VARIATE, "Height", 3, {7, 8, 9});
+    Give_Row_Records(second);
+
+    const std::filesystem::path path = folder / "book.xls";
+    ASSERT_EQ(Save(first, path, 0, 0, 1, nullptr), 1);
+    int status = 0;
+    std::vector<Peer_Sheet> sheets = Read_With_Xlrd(path, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].name, "Env1");
+    EXPECT_EQ(sheets[0].Value(2, 0), "2");
+    EXPECT_EQ(sheets[1].name, "Env2");
+    EXPECT_EQ(sheets[1].Value(3, 0), "9");
+    EXPECT_EQ(first->file_type, 12);
+    EXPECT_EQ(second->file_type, 12);
+
+    // One chosen page, with the file there, is added to it; a cancelled choice writes nothing.
+    Xls_Page_Choice choice;
+    choice.pages = {0, 1};
+    ASSERT_EQ(Save(first, path, 0, 0, 1, &choice), 1);
+    sheets = Read_With_Xlrd(path, &status);
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[2].name, "Env3");
+    const Bytes before = File_Contents(path);
+    choice.cancel = 1;
+    EXPECT_EQ(Save(first, path, 0, 0, 1, &choice), 0);
+    EXPECT_TRUE(File_Contents(path) == before);
+}
+
+TEST_F(Xls_Writer_Test, AWorkbookStreamThatCannotTakeASheetIsRefused)
+{
+    Bytes globals;
+    Append(globals, Biff_Record(0x0809, {0x00, 0x06, 0x05, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Bytes no_sheets = globals;
+    Append(no_sheets, Biff_Record(0x000A, {}));
+    char name[XLS_WORKSHEET_NAME_SIZE] = "Data";
+    std::vector<unsigned char> out;
+    EXPECT_EQ(Insert_Worksheet_Entry(no_sheets, true, name, &out, "a.xls"), 0);
+    EXPECT_TRUE(shell.Saw_Message("Add to XLS File a.xls:\nThe workbook's sheet list could not be read, so no page "
+                                  "can be added to it."));
+
+    // A BOUNDSHEET that points at no BOF.
+    Bytes wrong = globals;
+    Append(wrong, Biff_Record(0x0085, {0x04, 0, 0, 0, 0, 0, 1, 0, 'S'}));
+    Append(wrong, Biff_Record(0x000A, {}));
+    EXPECT_EQ(Insert_Worksheet_Entry(wrong, true, name, &out, "a.xls"), 0);
+    EXPECT_TRUE(shell.Saw_Message("Excel Read Error: Missing Begining of stream marker."));
+
+    // A worksheet without its INDEX.
+    Bytes no_index = globals;
+    const uint32_t bof = static_cast<uint32_t>(globals.size() + 13 + 4);
+    Append(no_index, Biff_Record(0x0085, {static_cast<unsigned char>(bof), 0, 0, 0, 0, 0, 1, 0, 'S'}));
+    Append(no_index, Biff_Record(0x000A, {}));
+    ASSERT_EQ(no_index.size(), bof);
+    Append(no_index, Biff_Record(0x0809, {0x00, 0x06, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Append(no_index, Biff_Record(0x000A, {}));
+    EXPECT_EQ(Insert_Worksheet_Entry(no_index, true, name, &out, "a.xls"), 0);
+    EXPECT_TRUE(shell.Saw_Message("Excel Read Error: Missing Index record in sheet."));
 }
 
 } // namespace
