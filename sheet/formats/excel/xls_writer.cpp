@@ -463,3 +463,11 @@ int Write_XLS_File(Sheet* sheet, std::string& path, int16_t selected, int16_t ad
     Xls_Save save(sheet, path, selected, add, book, choice, pages);
     return save.Run();
 }
+
+int16_t Write_Xls_For_Save_As(Sheet* sheet, const char* path, int16_t copy, int16_t append)
+{
+    if (!path)
+        return 0;
+    std::string target = path;
+    return static_cast<int16_t>(Write_XLS_File(sheet, target, copy, append, 0, copy ? 0 : 1, nullptr) == 1);
+}

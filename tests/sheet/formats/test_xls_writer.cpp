@@ -11,11 +11,13 @@
 #include "sheet/formats/excel/xls_output.h"
 #include "sheet/formats/excel/xls_worksheet.h"
 #include "sheet/formats/excel/xls_writer.h"
+#include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -300,7 +302,22 @@ void Expect_Index_Positions_Hold(const std::vector<Stream_Record>& records, bool
         const std::size_t first = excel97 ? 12 : 8;
         EXPECT_EQ(codes[Get32(record.data, first)], 0x0055) << "DEFCOLWIDTH of the INDEX at " << record.at;
         for (std::size_t k = first + 4; k + 4 <= record.data.size(); k += 4)
-            EXPECT_EQ(codes[Get32(record.data, k)], 0x00D7) << "DBCELL of the INDEX at " << record.at;
+        {
+            const uint32_t at = Get32(record.data, k);
+            ASSERT_EQ(codes[at], 0x00D7) << "DBCELL of the INDEX at " << record.at;
+            // The DBCELL leads back to its block's first ROW record, and its offsets from one
+            // row's first cell to the next land on records.
+            const auto dbcell = std::find_if(records.begin(), records.end(),
+                                             [&](const Stream_Record& r) { return r.at == at; });
+            const uint32_t first_row = at - Get32(dbcell->data, 0);
+            EXPECT_EQ(codes[first_row], 0x0208);
+            uint32_t cell = first_row + 20;
+            for (std::size_t o = 4; o + 2 <= dbcell->data.size(); o += 2)
+            {
+                cell += Get16(dbcell->data, o);
+                EXPECT_TRUE(codes.count(cell)) << "a row's first cell at " << cell;
+            }
+        }
     }
     EXPECT_GT(indexes, 0);
 }
@@ -560,6 +577,67 @@ TEST_F(Xls_Writer_Test, AWorkbookStreamThatCannotTakeASheetIsRefused)
     Append(no_index, Biff_Record(0x000A, {}));
     EXPECT_EQ(Insert_Worksheet_Entry(no_index, true, name, &out, "a.xls"), 0);
     EXPECT_TRUE(shell.Saw_Message("Excel Read Error: Missing Index record in sheet."));
+}
+
+// The save-as command splits a sheet of 300 columns over two worksheets of one file: the second
+// is added to the first's file, and the selection is as it was afterwards.
+TEST_F(Xls_Writer_Test, ASheetWiderThanAWorksheetIsSplitOverWorksheets)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    Get_Spreadsheet_Options()->xls_version = 7;
+    Get_Sheet_Writers().write_xls = Write_Xls_For_Save_As;
+    Sheet* sheet = New_Sheet();
+    std::snprintf(sheet->page_name, sizeof sheet->page_name, "Wide");
+    for (int c = 0; c < 300; ++c)
+        Add_Column(sheet, COLUMN_VARIATE, ("C" + std::to_string(c)).c_str(), 2, {double(c), c + 0.5});
+    Give_Row_Records(sheet);
+    Column_Named(sheet, "C7")->selected = 1;
+    shell.answers.push_back(ANSWER_YES);
+    const std::filesystem::path path = folder / "wide.xls";
+    const int16_t saved = Save_Spreadsheet_As(sheet, path.c_str(), 12, 0);
+    Get_Sheet_Writers().write_xls = nullptr;
+    ASSERT_EQ(saved, 1);
+    EXPECT_EQ(Column_Named(sheet, "C7")->selected, 1);
+    EXPECT_EQ(Column_Named(sheet, "C8")->selected, 0);
+    int status = 0;
+    const std::vector<Peer_Sheet> sheets = Read_With_Xlrd(path, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].name, "Wide");
+    EXPECT_EQ(sheets[1].name, "Widf");
+    EXPECT_EQ(sheets[0].columns, 256);
+    EXPECT_EQ(sheets[1].columns, 44);
+    EXPECT_EQ(sheets[0].Value(2, 255), "255.5");
+    EXPECT_EQ(sheets[1].Value(0, 0), "C256");
+    EXPECT_EQ(sheets[1].Value(2, 43), "299.5");
+}
+
+// Selected rows (and AutoIgnoreEmpty's empty rows) leave no gaps: the rows kept follow one
+// another below the heading, and a copy leaves the sheet's saved state alone.
+TEST_F(Xls_Writer_Test, DroppedRowsLeaveNoEmptyRows)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    Get_Spreadsheet_Options()->xls_version = 7;
+    Sheet* sheet = New_Sheet();
+    std::vector<double> values(70);
+    for (int i = 0; i < 70; ++i)
+        values[static_cast<std::size_t>(i)] = i;
+    Add_Column(sheet, COLUMN_VARIATE, "N", 70, values);
+    Give_Row_Records(sheet);
+    sheet->selection_mode = SELECT_ROWS;
+    for (Row_Record* row = sheet->first_row; row; row = row->next)
+        row->selected = (row->position % 3) == 0 ? 1 : 0;
+    const std::filesystem::path path = folder / "rows.xls";
+    ASSERT_EQ(Save(sheet, path, 1), 1);
+    EXPECT_NE(sheet->file_type, 12) << "a copy keeps the sheet as it was";
+    int status = 0;
+    const std::vector<Peer_Sheet> sheets = Read_With_Xlrd(path, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].rows, 1 + 24);
+    for (int k = 0; k < 24; ++k)
+        EXPECT_EQ(sheets[0].Value(k + 1, 0), std::to_string(3 * k));
+    Expect_Index_Positions_Hold(Stream_Records(path), true);
 }
 
 } // namespace
