@@ -433,6 +433,11 @@ int Prepare_Xls_Output(Xls_Storage& storage, Xls_Output& output, const char* pat
     // Only a compound document can take another worksheet.
     if (ask && exists && *add && !Is_Compound_Document(path))
         return 0;
+    if (*add && !exists)
+    {
+        Show_Error("Write XLS File - could not open file %.100s", path);
+        return 0;
+    }
     if (*add)
         return Prepare_Added_Worksheet(storage, output, path, sheet, name);
 

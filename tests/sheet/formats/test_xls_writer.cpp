@@ -21,6 +21,10 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 #include <sstream>
 
@@ -638,6 +642,55 @@ TEST_F(Xls_Writer_Test, DroppedRowsLeaveNoEmptyRows)
     for (int k = 0; k < 24; ++k)
         EXPECT_EQ(sheets[0].Value(k + 1, 0), std::to_string(3 * k));
     Expect_Index_Positions_Hold(Stream_Records(path), true);
+}
+
+// Adding to a workbook that is too large, or that another program holds locked, is refused with
+// its message and leaves the file as it was.
+TEST_F(Xls_Writer_Test, AWorkbookTooLargeOrInUseTakesNoWorksheet)
+{
+    Get_Spreadsheet_Options()->xls_version = 7;
+    Sheet* sheet = Fixture_Sheet();
+    const std::filesystem::path large = folder / "large.xls";
+    Bytes stream = Minimal_Workbook(true, "Data", 1, "x");
+    stream.resize(7100000, 0);
+    ASSERT_TRUE(Write_Workbook_File(large, stream, true));
+    const Bytes before = File_Contents(large);
+    EXPECT_EQ(Save(sheet, large, 0, 1), 0);
+    EXPECT_TRUE(shell.Saw_Message("Add to XLS File " + large.string() + ":\nExisting file size to large to add new pages."));
+    EXPECT_TRUE(File_Contents(large) == before);
+
+    const std::filesystem::path held = folder / "held.xls";
+    ASSERT_EQ(Save(sheet, held), 1);
+    const Bytes kept = File_Contents(held);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Another program with the workbook open for writing, holding its lock.
+        const int fd = ::open(held.c_str(), O_RDWR);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t wrote = ::write(ready[1], &answer, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    shell.messages.clear();
+    EXPECT_EQ(Save(sheet, held, 0, 1), 0);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(shell.Saw_Message("Excel file: " + held.string() +
+                                  "\nis currently in use by another application,\nso the sheet cannot be added to "
+                                  "this file.\nClose this file in the other application to add the sheet."));
+    EXPECT_TRUE(File_Contents(held) == kept);
 }
 
 } // namespace
