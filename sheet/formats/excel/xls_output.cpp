@@ -258,14 +258,27 @@ int Insert_Worksheet_Entry(const std::vector<unsigned char>& stream, bool excel9
         }
         if (Get16(stream.data() + bof.at + 6) == WORKSHEET)
         {
+            // The INDEX follows the BOF in the files of this program and of most others; some
+            // writers (LibreOffice) leave it out, and then no position needs to move. A worksheet
+            // whose records run past the stream before its EOF is damaged.
             Record_Spot index{0, 0, 0};
-            if (!Record_At(stream, bof.at + 4 + bof.length, &index) || index.code != BIFF_INDEX ||
-                index.length < index_first + 4)
+            bool found = false;
+            bool whole = false;
+            for (std::size_t at = bof.at + 4 + bof.length; Record_At(stream, at, &index); at = index.at + 4 + index.length)
+            {
+                if (index.code == BIFF_INDEX || index.code == BIFF_EOF)
+                {
+                    found = index.code == BIFF_INDEX;
+                    whole = true;
+                    break;
+                }
+            }
+            if (!whole || (found && index.length < index_first + 4))
             {
                 Show_Sheet_Message("Excel Read Error: Missing Index record in sheet.", MESSAGE_ERROR);
                 return 0;
             }
-            for (std::size_t k = index_first; k + 4 <= index.length; k += 4)
+            for (std::size_t k = index_first; found && k + 4 <= index.length; k += 4)
             {
                 unsigned char* position = old.data() + index.at + 4 + k;
                 const uint32_t value = Get32(position);

@@ -571,16 +571,22 @@ TEST_F(Xls_Writer_Test, AWorkbookStreamThatCannotTakeASheetIsRefused)
     EXPECT_EQ(Insert_Worksheet_Entry(wrong, true, name, &out, "a.xls"), 0);
     EXPECT_TRUE(shell.Saw_Message("Excel Read Error: Missing Begining of stream marker."));
 
-    // A worksheet without its INDEX.
+    // A worksheet cut short before its INDEX or EOF.
     Bytes no_index = globals;
     const uint32_t bof = static_cast<uint32_t>(globals.size() + 13 + 4);
     Append(no_index, Biff_Record(0x0085, {static_cast<unsigned char>(bof), 0, 0, 0, 0, 0, 1, 0, 'S'}));
     Append(no_index, Biff_Record(0x000A, {}));
     ASSERT_EQ(no_index.size(), bof);
     Append(no_index, Biff_Record(0x0809, {0x00, 0x06, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    Append(no_index, Biff_Record(0x000A, {}));
+    Bytes whole = no_index;
+    Append(no_index, Biff_Record(0x000D, {1, 0}));
+    no_index.resize(no_index.size() - 1);
     EXPECT_EQ(Insert_Worksheet_Entry(no_index, true, name, &out, "a.xls"), 0);
     EXPECT_TRUE(shell.Saw_Message("Excel Read Error: Missing Index record in sheet."));
+    // A whole worksheet without an INDEX (as LibreOffice writes them) has no positions to move.
+    Append(whole, Biff_Record(0x000A, {}));
+    EXPECT_EQ(Insert_Worksheet_Entry(whole, true, name, &out, "a.xls"), 1);
+    EXPECT_EQ(out.size(), whole.size() + 12 + 4);
 }
 
 // The save-as command splits a sheet of 300 columns over two worksheets of one file: the second
@@ -691,6 +697,38 @@ TEST_F(Xls_Writer_Test, AWorkbookTooLargeOrInUseTakesNoWorksheet)
                                   "\nis currently in use by another application,\nso the sheet cannot be added to "
                                   "this file.\nClose this file in the other application to add the sheet."));
     EXPECT_TRUE(File_Contents(held) == kept);
+}
+
+// Worksheets added to Excel 97 workbooks that LibreOffice (no INDEX records) and gnumeric wrote:
+// the old sheet reads as before, and the new one is there with its cells.
+TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    for (const char* name : {"libreoffice", "gnumeric8"})
+    {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = folder / (std::string(name) + ".xls");
+        std::filesystem::copy_file(std::filesystem::path(MIRELTA_FIXTURES_DIR) / "fuzz" / "fuzz_compound_file" /
+                                       (std::string(name) + ".xls"),
+                                   path);
+        int status = 0;
+        const std::vector<Peer_Sheet> before = Read_With_Xlrd(path, &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(before.size(), 1u);
+        Sheet* sheet = Fixture_Sheet();
+        ASSERT_EQ(Save(sheet, path, 0, 1), 1) << (shell.messages.empty() ? "" : shell.messages[0].text);
+        EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+        const std::vector<Peer_Sheet> after = Read_With_Xlrd(path, &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after[0].name, before[0].name);
+        EXPECT_EQ(after[0].cells.size(), before[0].cells.size());
+        EXPECT_EQ(after[0].Value(0, 1), before[0].Value(0, 1));
+        EXPECT_EQ(after[1].name, "Trial");
+        EXPECT_EQ(after[1].Value(0, 3), "V:2");
+        EXPECT_EQ(after[1].Value(2, 2), "\xE2\x82\xAC");
+        EXPECT_EQ(after[1].Value(1, 4), "45397");
+    }
 }
 
 } // namespace
