@@ -1,563 +1,542 @@
 #include "sheet/formats/excel/xls_worksheet.h"
 
-#include "sheet/files/engine_text/row_column_masks.h"
-#include "sheet/files/engine_text/time_columns.h"
-#include "sheet/formats/compound/compound_writer.h"
-#include "sheet/formats/excel/biff_records.h"
-#include "sheet/model/dates_numbers/dates.h"
-#include "sheet/model/factors/level_lists.h"
-#include "sheet/model/records/sheet_record.h"
-#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/formats/compound/compound_reader.h"
+#include "sheet/formats/excel/excel_utilities.h"
+#include "sheet/formats/excel/xls_globals.h"
+#include "sheet/formats/excel/xls_records.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <string>
+#include <new>
 
 namespace
 {
 
-constexpr int32_t BLOCK_ROWS = 32;
-constexpr std::size_t MAX_DECIMALS_FORMATS = 258;
-constexpr std::size_t NOTE_LIST_LIMIT = 959;
-constexpr std::size_t NOTE_DESCRIPTION_LIMIT = 880;
-constexpr std::size_t NOTE_LIMIT = 1060;
-constexpr int32_t ROW_RECORD_SIZE = 20;
+constexpr int32_t LAST_COLUMN = 255;
+constexpr int32_t LAST_ROW_BIFF8 = 65535;
+constexpr int32_t LAST_ROW_OLDER = 16383;
+constexpr int32_t SUBSTREAM_DEPTH = 16;
 
-bool Excel2(const Xls_Storage& s)
+bool Is_Bof(uint16_t code)
 {
-    return s.bare_stream && s.excel2;
-}
-bool Excel95(const Xls_Storage& s)
-{
-    return !s.bare_stream && !s.excel97;
+    return code == 0x009 || code == 0x209 || code == 0x409 || code == 0x809;
 }
 
-std::string Description_Of(const Column* column)
-{
-    return std::string(column->description, strnlen(column->description, sizeof column->description));
-}
-
-bool Is_Numeric_Cell_Column(int32_t type)
-{
-    switch (type)
-    {
-    case COLUMN_SCALAR:
-    case COLUMN_VARIATE:
-    case COLUMN_MATRIX:
-    case COLUMN_DIAGONAL:
-    case COLUMN_SYMMETRIC:
-    case COLUMN_TABLE_BODY:
-    case COLUMN_MARGIN:
-    case COLUMN_UNIT_NUMBER:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// "%.12g" of a level value.
-std::string Level_Text(double value)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.12g", value);
-    return text;
-}
-
-// A label of a note's label list: quoted, with its quotes doubled, when it holds a comma, a
-// quote or a ')'.
-std::string Quoted_Label(const std::string& label)
-{
-    if (label.find_first_of(",')") == std::string::npos)
-        return label;
-    std::string out = "'";
-    for (const char c : label)
-    {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
-
-// The first `limit` bytes of a UTF-8 text, not cutting a character.
-void Cut_Utf8(std::string* text, std::size_t limit)
-{
-    if (text->size() <= limit)
-        return;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80)
-        --end;
-    text->resize(end);
-}
-
-// The lines of one analysis block, NUL-ended one after another.
-std::vector<const char*> Block_Lines(const char* lines, int32_t count, int32_t length)
-{
-    std::vector<const char*> out;
-    int32_t at = 0;
-    for (int32_t i = 0; lines && i < count && at < length; ++i)
-    {
-        out.push_back(lines + at);
-        at += static_cast<int32_t>(strnlen(lines + at, static_cast<std::size_t>(length - at))) + 1;
-    }
-    return out;
-}
-
-// One written column while its worksheet is written.
-struct Output_Column
-{
-    Column* column = nullptr;
-    const Cell_Node* node = nullptr; // the value of the sheet row being written
-    int32_t xf = 0;
-    bool dates = false;      // converted to the workbook's date base
-    int32_t label_mode = 0;  // how factor levels are written
-    std::vector<double> level_values;
-    std::vector<std::string> labels;
-};
-
-class Worksheet_Writer
+class Worksheet_Pass
 {
 public:
-    Worksheet_Writer(Xls_Storage& storage, Xls_Page_Plan& plan, std::vector<int>& decimals,
-                     const Xls_Worksheet_Settings& settings)
-        : m_storage(storage), m_plan(plan), m_decimals(decimals), m_settings(settings)
+    Worksheet_Pass(Xls_Record_Reader& reader, const Xls_Workbook& workbook, Xls_Sheet_Cells& cells)
+        : m_reader(reader), m_workbook(workbook), m_cells(cells)
     {
+        const Xls_Storage& storage = reader.storage;
+        m_excel2 = storage.excel2 != 0;
+        m_excel97 = storage.excel97 != 0;
+        m_bare = storage.bare_stream != 0;
+        m_attr = m_excel2 ? 3 : 2;
+        m_row_cap = m_excel97 ? LAST_ROW_BIFF8 : LAST_ROW_OLDER;
     }
-    int Write();
+
+    Xls_Sheet_Result Run();
 
 private:
-    int Flush(int32_t row)
+    Xls_Sheet_Result Stop(const char* text)
     {
-        return m_storage.pending_rk.empty() ? 1 : Write_Mulrk_Record(m_storage, row);
+        Show_Sheet_Message(text, MESSAGE_ERROR);
+        return XLS_SHEET_STOPPED;
     }
-    int Label(int32_t row, int32_t column, const char* text)
-    {
-        return Flush(row) && Write_Label_Record(m_storage, row, column, text);
-    }
-    int Missing(int32_t row, int32_t column)
-    {
-        if (!Flush(row))
-            return 0;
-        return column == 0 || column == m_columns - 1 ? Write_Blank_Record(m_storage, row, column) : 1;
-    }
-    int Heading_Row();
-    int Description_Row();
-    int Data_Cell(Output_Column& out, int32_t row, int32_t column, int32_t sheet_row);
-    int Analysis_Cell(int32_t row, int32_t data_row);
-    int Notes();
+    bool Make_Grid(int64_t first_row, int64_t last_row, int64_t first_column, int64_t last_column);
+    // 0 the cell may be stored, 1 it is left out, 2 the worksheet stops (after the message).
+    int Place(int32_t row, int32_t column);
+    int Put_Number(int32_t row, int32_t column, double value);
+    int Put_Text(int32_t row, int32_t column, const std::string& text);
 
-    Xls_Storage& m_storage;
-    Xls_Page_Plan& m_plan;
-    std::vector<int>& m_decimals;
-    const Xls_Worksheet_Settings& m_settings;
-    std::vector<Output_Column> m_out;
-    int32_t m_columns = 0;
-    int32_t m_rows = 0;
-    int32_t m_first_data_row = 1;
-    bool m_analysis = false;
-    bool m_description_row = false;
-    std::vector<const char*> m_analysis_lines;
+    Xls_Sheet_Result Dimension();
+    Xls_Sheet_Result Label();
+    Xls_Sheet_Result Note();
+    Xls_Sheet_Result Text_Object();
+
+    Xls_Record_Reader& m_reader;
+    const Xls_Workbook& m_workbook;
+    Xls_Sheet_Cells& m_cells;
+    bool m_excel2 = false;
+    bool m_excel97 = false;
+    bool m_bare = false;
+    int m_attr = 2;
+    int32_t m_row_cap = LAST_ROW_OLDER;
+    int32_t m_last_row = -1; // of the grid
+    int32_t m_last_column = -1;
+    bool m_out_of_bounds_shown = false;
+    bool m_label_length_shown = false;
+    bool m_formula_text = false; // a FORMULA with a text result waits for its STRING record
+    int32_t m_formula_row = 0;
+    int32_t m_formula_column = 0;
+    int32_t m_object_id = -1; // of the last comment OBJ, for the TXO that follows
 };
 
-int Worksheet_Writer::Heading_Row()
+bool Worksheet_Pass::Make_Grid(int64_t first_row, int64_t last_row, int64_t first_column, int64_t last_column)
 {
-    for (std::size_t i = 0; i < m_out.size(); ++i)
+    const int64_t rows = last_row - first_row + 1;
+    const int64_t columns = last_column - first_column + 1;
+    try
     {
-        char heading[NAME_LENGTH + 8];
-        Xls_Column_Heading(m_out[i].column, heading, sizeof heading);
-        if (!Label(0, static_cast<int32_t>(i), heading))
-        {
-            Show_Sheet_Message("Write XLS File - could not write column names.", MESSAGE_ERROR);
-            return 0;
-        }
+        m_cells.store = std::make_unique<Excel_Cell_Store>(static_cast<int32_t>(rows), static_cast<int32_t>(columns),
+                                                           static_cast<int32_t>(first_row),
+                                                           static_cast<int32_t>(first_column));
     }
-    return !m_analysis || Label(0, static_cast<int32_t>(m_out.size()), "$Analysis$");
+    catch (const std::bad_alloc&)
+    {
+        m_cells.store.reset();
+        Show_Sheet_Message("Couldn't allocate memory for XLS storage.", MESSAGE_ERROR);
+        return false;
+    }
+    m_cells.store->Set_Shared_Strings(m_workbook.shared_pointers.data(),
+                                      static_cast<int32_t>(m_workbook.shared_pointers.size()));
+    m_last_row = static_cast<int32_t>(last_row);
+    m_last_column = static_cast<int32_t>(last_column);
+    return true;
 }
 
-int Worksheet_Writer::Description_Row()
+Xls_Sheet_Result Worksheet_Pass::Dimension()
 {
-    for (std::size_t i = 0; i < m_out.size(); ++i)
-        if (!Label(1, static_cast<int32_t>(i), Description_Of(m_out[i].column).c_str()))
-            return 0;
-    return !m_analysis || Label(1, static_cast<int32_t>(m_out.size()), "");
+    if (m_cells.store)
+        return XLS_SHEET_READ; // the first DIMENSION record sets the grid
+    if (m_reader.length < (m_excel97 ? 12u : 8u))
+        return Stop("Error in XLS file - Invalid Dimension record.");
+    int64_t first_row, rows_end, first_column, columns_end;
+    if (m_excel97)
+    {
+        first_row = m_reader.I32(0);
+        rows_end = m_reader.I32(4);
+        first_column = m_reader.U16(8);
+        columns_end = m_reader.U16(10);
+    }
+    else
+    {
+        first_row = m_reader.U16(0);
+        rows_end = m_reader.U16(2);
+        first_column = m_reader.U16(4);
+        columns_end = m_reader.U16(6);
+    }
+    if (m_excel2 && rows_end == 0)
+    {
+        Show_Sheet_Message("Attempting to read corrupt Excel file\n(Dimension record is illegal).", MESSAGE_WARNING);
+        rows_end = LAST_ROW_OLDER + 1;
+        columns_end = LAST_COLUMN + 1;
+    }
+    if (first_row >= rows_end || first_column >= columns_end)
+        return XLS_SHEET_BLANK;
+    int64_t last_row = rows_end - 1;
+    int64_t last_column = columns_end - 1;
+    // The sizes a worksheet of the file's generation can have, whatever the record says.
+    first_row = std::clamp<int64_t>(first_row, 0, m_row_cap);
+    last_row = std::clamp<int64_t>(last_row, first_row, m_row_cap);
+    first_column = std::clamp<int64_t>(first_column, 0, LAST_COLUMN);
+    last_column = std::clamp<int64_t>(last_column, first_column, LAST_COLUMN);
+    if (first_row == last_row && first_column == last_column)
+    {
+        last_column = LAST_COLUMN;
+        last_row = std::min<int64_t>(std::max<int64_t>(last_row, 16000), m_row_cap);
+    }
+    if (!Make_Grid(first_row, last_row, first_column, last_column))
+        return XLS_SHEET_STOPPED;
+    return XLS_SHEET_READ;
 }
 
-int Worksheet_Writer::Data_Cell(Output_Column& out, int32_t row, int32_t column, int32_t sheet_row)
+int Worksheet_Pass::Place(int32_t row, int32_t column)
 {
-    Column* c = out.column;
-    Sheet* sheet = m_plan.sheet;
-    if (!out.node || sheet_row >= c->value_count)
+    if (!m_cells.store)
+    {
+        Show_Sheet_Message("Error in XLS file - no Worksheet Dimensions record found.", MESSAGE_ERROR);
+        if (!Make_Grid(0, std::min(32767, m_row_cap), 0, LAST_COLUMN))
+            return 2;
+    }
+    Excel_Cell_Store& store = *m_cells.store;
+    const bool only_row_0 = store.max_row == 0 && store.min_row == 0;
+    if (column < store.first_column || (column > m_last_column && (column > LAST_COLUMN || !only_row_0)))
+    {
+        if (!m_out_of_bounds_shown)
+            Show_Sheet_Message("Excel cell data - row or column out of bounds.", MESSAGE_ERROR);
+        m_out_of_bounds_shown = true;
         return 1;
-    if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && c->position >= sheet->label_column_count &&
-        c->position - sheet->label_column_count > sheet_row)
-        return 1;
-    const double missing = sheet->missing_value;
-    if (Is_Numeric_Cell_Column(c->column_type))
-    {
-        double value = out.node->value.number;
-        if (out.dates)
-            Engine_Date_To_Excel(&value, missing);
-        if (value <= missing)
-            return Missing(row, column);
-        return Write_Number_Cell(m_storage, row, column, out.xf, value);
     }
-    if (c->column_type == COLUMN_FACTOR)
+    if (row < store.first_row)
     {
-        const double level = out.node->value.number;
-        if (!(level > 0))
-            return Missing(row, column);
-        if (level > c->nlevels)
-        {
-            if (sheet->sheet_type == SHEET_TABLE && level == c->nlevels + 1)
-                return Label(row, column, sheet->margin_name);
-            return Write_Number_Cell(m_storage, row, column, out.xf, level);
-        }
-        const std::size_t k = static_cast<std::size_t>(level) - 1;
-        if (out.label_mode == LEVELS_LABELS && k < out.labels.size())
-        {
-            if (out.labels[k].empty())
-                return Missing(row, column);
-            return Label(row, column, out.labels[k].c_str());
-        }
-        if (out.label_mode == LEVELS_VALUES && k < out.level_values.size())
-        {
-            double value = out.level_values[k];
-            if (out.dates)
-                Engine_Date_To_Excel(&value, missing);
-            if (value <= missing)
-                return Missing(row, column);
-            return Write_Number_Cell(m_storage, row, column, out.xf, value);
-        }
-        return Write_Number_Cell(m_storage, row, column, out.xf, level);
+        char message[80];
+        const int64_t index = static_cast<int64_t>(row - store.first_row) * store.column_count + (column - store.first_column);
+        std::snprintf(message, sizeof message, "Storage overflow %li (max %lu)", static_cast<long>(index),
+                      static_cast<unsigned long>(store.Capacity() + 255));
+        Show_Sheet_Message(message, MESSAGE_ERROR);
+        return 2;
     }
-    if (Is_Text_Column_Type(c->column_type))
+    if (column > m_last_column)
     {
-        const char* text = out.node->value.text;
-        if (!text || !*text)
-            return Missing(row, column);
-        return Label(row, column, text);
+        store.Widen_Columns(column - store.first_column + 1);
+        m_last_column = column;
     }
-    return 1;
+    if (row > m_last_row)
+    {
+        if (row > m_row_cap)
+        {
+            Show_Sheet_Message("Spreadsheet too large for this version of QuarNel.", MESSAGE_ERROR);
+            return 2;
+        }
+        store.Grow_Rows(row - store.first_row + 1);
+        m_last_row = row;
+    }
+    return 0;
 }
 
-int Worksheet_Writer::Analysis_Cell(int32_t row, int32_t data_row)
+int Worksheet_Pass::Put_Number(int32_t row, int32_t column, double value)
 {
-    const int32_t column = static_cast<int32_t>(m_out.size());
-    const Sheet* sheet = m_plan.sheet;
-    if (data_row == 0)
-        return Write_Number_Cell(m_storage, row, column, 0, sheet->analysis_setup_count);
-    if (data_row == 1)
-        return Write_Number_Cell(m_storage, row, column, 0, sheet->analysis_command_count);
-    if (data_row == 2)
-        return Label(row, column, sheet->analysis_dummy_name);
-    const std::size_t k = static_cast<std::size_t>(data_row - 3);
-    if (k < m_analysis_lines.size())
-        return Label(row, column, m_analysis_lines[k]);
-    return Missing(row, column);
+    const int placed = Place(row, column);
+    if (placed == 0)
+        m_cells.store->Put_Number(row, column, value);
+    return placed;
 }
 
-int Worksheet_Writer::Notes()
+int Worksheet_Pass::Put_Text(int32_t row, int32_t column, const std::string& text)
 {
-    if (!Excel95(m_storage))
-        return 1;
-    for (std::size_t i = 0; i < m_out.size(); ++i)
-    {
-        const std::string note = Xls_Column_Note(m_out[i].column, m_description_row, m_plan.sheet->column_count);
-        if (!note.empty() && !Write_Note_Record(m_storage, 0, static_cast<int32_t>(i), note.c_str()))
-            return 0;
-    }
-    return 1;
+    const int placed = Place(row, column);
+    if (placed == 0)
+        m_cells.store->Put_Text(row, column, text.data(), text.size());
+    return placed;
 }
 
-int Worksheet_Writer::Write()
+Xls_Sheet_Result Worksheet_Pass::Label()
 {
-    Sheet* sheet = m_plan.sheet;
-    const Spreadsheet_Options* options = Get_Spreadsheet_Options();
-    m_analysis = options->save_analysis_in_excel &&
-                 (sheet->analysis_command_count > 0 || sheet->analysis_setup_count > 0);
-    m_description_row = false;
-    if (options->save_extra_in_excel)
-        for (const Column* column : m_plan.columns)
-            m_description_row = m_description_row || column->description[0] != '\0';
-    m_first_data_row = m_description_row ? 2 : 1;
-    m_rows = m_first_data_row + m_plan.kept_rows;
-    m_columns = static_cast<int32_t>(m_plan.columns.size());
-    if (m_analysis)
+    if (m_reader.length < 8)
+        return Stop("Error in XLS file - Invalid Label record.");
+    const int32_t row = m_reader.U16(0);
+    const int32_t column = m_reader.U16(2);
+    std::string text;
+    if (m_excel97)
     {
-        m_analysis_lines = Block_Lines(sheet->analysis_setup, sheet->analysis_setup_count, sheet->analysis_setup_length);
-        const std::vector<const char*> commands =
-            Block_Lines(sheet->analysis_commands, sheet->analysis_command_count, sheet->analysis_commands_length);
-        m_analysis_lines.insert(m_analysis_lines.end(), commands.begin(), commands.end());
-        // The counts, the name and every line, below the heading rows.
-        m_rows = std::max(m_rows, m_first_data_row + 3 + static_cast<int32_t>(m_analysis_lines.size()));
-        ++m_columns;
-    }
-
-    if (m_settings.bof_position)
-        *m_settings.bof_position = m_storage.position;
-    if (!Write_Bof_Record(m_storage, 0))
-        return 0;
-    const int32_t blocks = (m_rows - 1) / BLOCK_ROWS + 1;
-    uint32_t index_position = 0;
-    if (!Excel2(m_storage))
-    {
-        index_position = m_storage.position;
-        const long reserved = (static_cast<long>(blocks) + 4) * 4 + (m_storage.excel97 && !m_storage.bare_stream ? 4 : 0);
-        if (Append_Xls_Bytes(m_storage, nullptr, reserved) != 0)
-            return 0;
-    }
-    // A bare stream is its own workbook: it names the code page of its texts (Windows-1252),
-    // without which readers take them for ASCII.
-    static const unsigned char codepage[6] = {0x42, 0x00, 0x02, 0x00, 0xE4, 0x04};
-    if (m_storage.bare_stream && Append_Xls_Bytes(m_storage, codepage, sizeof codepage) != 0)
-        return 0;
-    uint32_t defcolwidth_position = 0;
-    if (!m_storage.bare_stream)
-    {
-        if (!Write_Page_Setup_Records(m_storage))
-            return 0;
-        defcolwidth_position = m_storage.position - 6;
-    }
-
-    for (Column* column : m_plan.columns)
-    {
-        Output_Column out;
-        out.column = column;
-        out.node = column->value_first;
-        out.xf = Xls_Column_Xf(column, &m_decimals);
-        if (!m_settings.known_formats && out.xf >= 25)
-            out.xf = 0;
-        if (!m_settings.known_dates && out.xf >= 21)
-            out.xf = 0;
-        out.dates = column->format == FORMAT_DATE && column->date_base != 0 && !Is_Time_Column(column);
-        if (column->column_type == COLUMN_FACTOR)
+        const std::size_t count = m_reader.U16(6);
+        const std::size_t width = (m_reader.U8(8) & 0x01) ? 2 : 1;
+        text = Xls_Unicode_Text(m_reader, 8, count, nullptr);
+        if (m_reader.length < 9 + count * width)
         {
-            out.label_mode = column->level_display;
-            // Excel 95 keeps the level values in the note: the cells hold the labels.
-            if (Excel95(m_storage) && out.label_mode == LEVELS_VALUES && column->nlabels > 0 && column->nlevel_values > 0)
-                out.label_mode = LEVELS_LABELS;
-            if (out.label_mode == LEVELS_LABELS)
-                out.labels = Read_Labels(column);
-            if (out.label_mode == LEVELS_VALUES)
-                out.level_values = Read_Level_Values(column);
+            if (!m_label_length_shown)
+                Show_Sheet_Message("Invalid label length stored in Excel file.", MESSAGE_ERROR);
+            m_label_length_shown = true;
         }
-        const int32_t index = static_cast<int32_t>(m_out.size());
-        if (!Write_Colinfo_Record(m_storage, index, column->width, out.xf))
+    }
+    else
+    {
+        std::size_t count = m_excel2 ? m_reader.U8(7) : m_reader.U16(6);
+        if (count != m_reader.length - 8)
         {
-            Show_Sheet_Message("Write_XLS_File - could not write column information.", MESSAGE_ERROR);
-            return 0;
+            if (!m_label_length_shown)
+                Show_Sheet_Message("Invalid label length stored in Excel file.", MESSAGE_ERROR);
+            m_label_length_shown = true;
+            count = m_reader.length - 8;
         }
-        m_out.push_back(std::move(out));
+        text = Xls_8bit_Text(m_reader.Body() + 8, count, m_reader.code_page);
     }
-    if (m_analysis && !Write_Colinfo_Record(m_storage, static_cast<int32_t>(m_out.size()), 20, 0))
-    {
-        Show_Sheet_Message("Write_XLS_File - could not write column information.", MESSAGE_ERROR);
-        return 0;
-    }
-    if (!Write_Dimensions_Record(m_storage, m_rows, m_columns))
-        return 0;
+    return Put_Text(row, column, text) == 2 ? XLS_SHEET_STOPPED : XLS_SHEET_READ;
+}
 
-    std::vector<uint32_t> dbcells;
-    int32_t sheet_row = 0;
-    const int32_t* row_mask = m_plan.row_mask;
-    for (int32_t first = 0; first < m_rows; first += BLOCK_ROWS)
+Xls_Sheet_Result Worksheet_Pass::Note()
+{
+    if (m_bare)
+        return XLS_SHEET_READ;
+    const int32_t row = m_reader.U16(0);
+    const int32_t column = m_reader.U16(2);
+    if (!m_excel97)
     {
-        const int32_t count = std::min(BLOCK_ROWS, m_rows - first);
-        const uint32_t block_start = m_storage.position;
-        for (int32_t i = 0; i < count; ++i)
-            if (!Write_Row_Record(m_storage, first + i, m_columns))
-                return 0;
-        std::vector<uint16_t> offsets;
-        uint32_t previous = block_start + ROW_RECORD_SIZE;
-        for (int32_t row = first; row < first + count; ++row)
+        if (m_reader.length < 6)
+            return Stop("Bad Comment in Excel 95 file!");
+        const std::size_t count = m_reader.U16(4);
+        const std::size_t here = m_reader.length - 6;
+        const std::string part = Xls_8bit_Text(m_reader.Body() + 6, std::min(count, here), m_reader.code_page);
+        if (row == 0xFFFF && column == 0)
         {
-            offsets.push_back(static_cast<uint16_t>(m_storage.position - previous));
-            previous = m_storage.position;
-            int ok = 1;
-            if (row == 0)
-                ok = Heading_Row();
-            else if (row < m_first_data_row)
-                ok = Description_Row();
+            // The rest of a long note, which runs on in records of its own.
+            if (!m_cells.comment_texts.empty() && !m_cells.comments.empty() && m_cells.comments.back().object_id == -1)
+            {
+                *m_cells.comment_texts.back() += part;
+                m_cells.comments.back().text = m_cells.comment_texts.back()->data();
+            }
+            return XLS_SHEET_READ;
+        }
+        // A long note holds its first 2048 characters here and says how long it is in all.
+        if (count != here && !(count > here && here == 2048))
+            return Stop("Bad Comment in Excel 95 file!");
+        if (count < 1)
+            return XLS_SHEET_READ;
+        m_cells.comment_texts.push_back(std::make_unique<std::string>(part));
+        m_cells.comments.push_back({row, column, -1, m_cells.comment_texts.back()->data()});
+        return XLS_SHEET_READ;
+    }
+    const int32_t object_id = m_reader.U16(6);
+    if (m_cells.comments.empty())
+        return Stop("Bad Comment Order in Excel 97 file!");
+    for (Excel_Comment& comment : m_cells.comments)
+    {
+        if (comment.object_id == object_id)
+        {
+            comment.row = row;
+            comment.column = column;
+            return XLS_SHEET_READ;
+        }
+    }
+    Show_Sheet_Message("Bad Comment in Excel 97 file\nAssociated Drawing object not found!", MESSAGE_ERROR);
+    return XLS_SHEET_READ;
+}
+
+Xls_Sheet_Result Worksheet_Pass::Text_Object()
+{
+    if (!m_excel97)
+        return XLS_SHEET_READ;
+    if (m_reader.length != 18)
+        return Stop("Error in XLS file - Invalid Excel 97 Text Object record.");
+    const std::size_t count = m_reader.U16(10);
+    const int32_t object_id = m_object_id;
+    m_object_id = -1;
+    if (count < 1)
+        return XLS_SHEET_READ;
+    const Xls_Record_Status status = m_reader.Next();
+    if (status == XLS_RECORD_TOO_LONG)
+        return XLS_SHEET_STOPPED;
+    if (status != XLS_RECORD_READ || m_reader.code != BIFF_CONTINUE)
+        return Stop("Error in XLS file - Missing Excel 97 Text Object continuation record.");
+    if (m_reader.length < 1)
+        return Stop("Error in XLS file - Bad Excel 97 Text Object continuation record.");
+    const bool wide = (m_reader.U8(0) & 0x01) != 0;
+    std::string text;
+    if (wide)
+        text = Xls_16bit_Text(m_reader.Body() + 1, std::min<std::size_t>(count, (m_reader.length - 1) / 2));
+    else
+    {
+        std::size_t taken = count;
+        if (m_reader.length != count + 1)
+        {
+            Show_Sheet_Message("Error in XLS file - Bad Excel 97 Text Object continuation record.", MESSAGE_ERROR);
+            taken = m_reader.length - 1;
+        }
+        text = Xls_8bit_Text(m_reader.Body() + 1, taken, 1200);
+    }
+    m_cells.comment_texts.push_back(std::make_unique<std::string>(std::move(text)));
+    m_cells.comments.push_back({-1, -1, object_id, m_cells.comment_texts.back()->data()});
+    return XLS_SHEET_READ;
+}
+
+Xls_Sheet_Result Worksheet_Pass::Run()
+{
+    Xls_Record_Status status = m_reader.Next();
+    if (status != XLS_RECORD_READ || !Is_Bof(m_reader.code))
+    {
+        if (status != XLS_RECORD_TOO_LONG)
+            Show_Sheet_Message("File is not in XLS format - BOF code not found.", MESSAGE_ERROR);
+        return XLS_SHEET_REFUSED;
+    }
+    const std::size_t shared_count = m_workbook.shared_pointers.size();
+    for (;;)
+    {
+        status = m_reader.Next();
+        if (status == XLS_RECORD_TOO_LONG)
+            return XLS_SHEET_STOPPED;
+        if (status == XLS_RECORD_END)
+            return XLS_SHEET_READ;
+        const uint16_t code = m_reader.code;
+        const uint32_t length = m_reader.length;
+        const int32_t row = m_reader.U16(0);
+        const int32_t column = m_reader.U16(2);
+        const std::size_t value_at = 4 + static_cast<std::size_t>(m_attr);
+        int placed = 0;
+        // A value record ends the wait of a FORMULA for its text.
+        const bool value_record = code == 0x002 || code == 0x003 || code == 0x203 || code == 0x004 ||
+                                  code == 0x204 || code == 0x005 || code == 0x205 || code == 0x006 ||
+                                  code == 0x206 || code == 0x406 || code == 0x07E || code == 0x27E ||
+                                  code == 0x0BD || code == 0x0D6 || code == 0x0FD;
+        if (value_record)
+            m_formula_text = false;
+        if (Is_Bof(code))
+        {
+            // An embedded substream (a chart): skipped to its own EOF.
+            int depth = 1;
+            while (depth > 0)
+            {
+                status = m_reader.Next();
+                if (status == XLS_RECORD_TOO_LONG)
+                    return XLS_SHEET_STOPPED;
+                if (status == XLS_RECORD_END)
+                    return XLS_SHEET_READ;
+                if (Is_Bof(m_reader.code) && depth < SUBSTREAM_DEPTH)
+                    ++depth;
+                else if (m_reader.code == 0x00A)
+                    --depth;
+            }
+            continue;
+        }
+        switch (code)
+        {
+        case 0x00A: // EOF
+            return XLS_SHEET_READ;
+        case 0x000:
+        case 0x200:
+        {
+            const Xls_Sheet_Result result = Dimension();
+            if (result != XLS_SHEET_READ)
+                return result;
+            break;
+        }
+        case 0x002: // INTEGER
+            if (length < 9)
+                return Stop("Error in XLS file - Invalid Formula record.");
+            placed = Put_Number(row, column, m_reader.U16(value_at));
+            break;
+        case 0x003:
+        case 0x203: // NUMBER
+            if (length < (m_excel2 ? 15u : 14u))
+                return Stop("Error in XLS file - Invalid Number record.");
+            placed = Put_Number(row, column, m_reader.F64(value_at));
+            break;
+        case 0x004:
+        case 0x204:
+        {
+            const Xls_Sheet_Result result = Label();
+            if (result != XLS_SHEET_READ)
+                return result;
+            break;
+        }
+        case 0x005:
+        case 0x205: // BOOLERR
+            if (length < (m_excel2 ? 9u : 8u))
+                return Stop("Error in XLS file - Invalid Boolean record.");
+            if (m_reader.U8(value_at + 1) == 0)
+                placed = Put_Number(row, column, m_reader.U8(value_at) ? 1 : 0);
+            break;
+        case 0x006:
+        case 0x206:
+        case 0x406: // FORMULA
+            if (length < (m_excel2 ? 15u : 14u))
+                return Stop("Error in XLS file - Invalid Formula record.");
+            if (m_reader.U16(value_at + 6) == 0xFFFF)
+            {
+                const uint8_t kind = m_reader.U8(value_at);
+                if (kind == 1)
+                    placed = Put_Number(row, column, m_reader.U8(value_at + 2) == 1 ? 1 : 0);
+                else if (kind == 0)
+                {
+                    m_formula_text = true;
+                    m_formula_row = row;
+                    m_formula_column = column;
+                }
+            }
             else
-            {
-                // The next sheet row the row mask keeps; dropped rows write nothing.
-                while (row_mask && sheet_row < m_plan.sheet->row_count && !row_mask[sheet_row])
-                {
-                    for (Output_Column& out : m_out)
-                        out.node = out.node ? out.node->next : nullptr;
-                    ++sheet_row;
-                }
-                const bool has_data = sheet_row < m_plan.sheet->row_count;
-                for (std::size_t i = 0; ok && has_data && i < m_out.size(); ++i)
-                    ok = Data_Cell(m_out[i], row, static_cast<int32_t>(i), sheet_row);
-                if (ok && m_analysis)
-                    ok = Analysis_Cell(row, row - m_first_data_row);
-                if (has_data)
-                {
-                    for (Output_Column& out : m_out)
-                        out.node = out.node ? out.node->next : nullptr;
-                    ++sheet_row;
-                }
-            }
-            if (!ok || !Flush(row))
-                return 0;
-        }
-        if (!Excel2(m_storage))
+                placed = Put_Number(row, column, m_reader.F64(value_at));
+            break;
+        case 0x007:
+        case 0x207: // STRING
         {
-            dbcells.push_back(m_storage.position);
-            unsigned char head[8] = {0xD7, 0x00, 0, 0, 0, 0, 0, 0};
-            const uint32_t length = 4 + 2 * static_cast<uint32_t>(offsets.size());
-            const uint32_t back = m_storage.position - block_start;
-            head[2] = static_cast<unsigned char>(length);
-            head[3] = static_cast<unsigned char>(length >> 8);
-            for (int b = 0; b < 4; ++b)
-                head[4 + b] = static_cast<unsigned char>(back >> (8 * b));
-            std::vector<unsigned char> record(head, head + 8);
-            for (const uint16_t offset : offsets)
-            {
-                record.push_back(static_cast<unsigned char>(offset));
-                record.push_back(static_cast<unsigned char>(offset >> 8));
-            }
-            if (Append_Xls_Bytes(m_storage, record.data(), static_cast<long>(record.size())) != 0)
-                return 0;
+            if (length < 2)
+                return Stop("Error in XLS file - Invalid String record.");
+            if (!m_formula_text)
+                break;
+            m_formula_text = false;
+            std::string text;
+            if (m_excel2)
+                text = Xls_8bit_Text(m_reader.Body() + 1, std::min<std::size_t>(m_reader.U8(0), length - 1),
+                                     m_reader.code_page);
+            else if (m_excel97)
+                text = Xls_Unicode_Text(m_reader, 2, m_reader.U16(0), nullptr);
+            else
+                text = Xls_8bit_Text(m_reader.Body() + 2, std::min<std::size_t>(m_reader.U16(0), length - 2),
+                                     m_reader.code_page);
+            placed = Put_Text(m_formula_row, m_formula_column, text);
+            break;
         }
+        case 0x013:
+        case 0x02F: // PASSWORD, FILEPASS
+        {
+            if (length != 2 && length != 4)
+                return Stop("Password protection record is corrupted.");
+            const uint32_t value = length == 2 ? m_reader.U16(0) : m_reader.U32(0);
+            if (value != 0 || code == 0x02F)
+                return Stop("Excel Worksheet is Password protected - cannot read data.");
+            break;
+        }
+        case 0x01C:
+        {
+            const Xls_Sheet_Result result = Note();
+            if (result != XLS_SHEET_READ)
+                return result;
+            break;
+        }
+        case 0x042: // CODEPAGE (of a bare stream)
+            if (length >= 2)
+                m_reader.code_page = m_reader.U16(0);
+            break;
+        case 0x05D: // OBJ
+            if (m_excel97 && m_reader.U16(0) == 0x15 && m_reader.U16(4) == 25)
+                m_object_id = m_reader.U16(6);
+            break;
+        case 0x07E:
+        case 0x27E: // RK
+            if (length < (m_excel2 ? 11u : 10u))
+                return Stop("Error in XLS file - Invalid RK Number record.");
+            placed = Put_Number(row, column, Decode_RK_Value(m_reader.U32(value_at)));
+            break;
+        case 0x0BD: // MULRK
+        {
+            if (length < 12)
+                return Stop("Error in XLS file - Invalid Multiple RK Number record.");
+            const std::size_t pairs = length / 6 - 1;
+            for (std::size_t i = 0; i < pairs && placed != 2; ++i)
+            {
+                const int32_t at_column = column + static_cast<int32_t>(i);
+                if (at_column > 0xFFFF)
+                    break;
+                placed = Put_Number(row, at_column, Decode_RK_Value(m_reader.U32(4 + 6 * i + 2)));
+            }
+            break;
+        }
+        case 0x0D6: // RSTRING
+        {
+            if (length < 8)
+                return Stop("Error in XLS file - Invalid Formatted String record.");
+            const std::size_t count = std::min<std::size_t>(m_reader.U16(6), length - 8);
+            const std::string text = m_excel97 ? Xls_Unicode_Text(m_reader, 8, count, nullptr)
+                                               : Xls_8bit_Text(m_reader.Body() + 8, count, m_reader.code_page);
+            placed = Put_Text(row, column, text);
+            break;
+        }
+        case 0x0FD: // LABELSST
+        {
+            if (length < 10 || m_reader.U32(6) >= shared_count)
+                return Stop("Error in XLS file - Invalid Excel 97 Label record.");
+            placed = Place(row, column);
+            if (placed == 0)
+                m_cells.store->Put_Shared_Text(row, column, static_cast<int32_t>(m_reader.U32(6)));
+            break;
+        }
+        case 0x1B6:
+        {
+            const Xls_Sheet_Result result = Text_Object();
+            if (result != XLS_SHEET_READ)
+                return result;
+            break;
+        }
+        default:
+            if (code >= 0x7FFF)
+            {
+                char message[64];
+                std::snprintf(message, sizeof message, "Unknown code (%X) in XLS file!", code);
+                return Stop(message);
+            }
+            break;
+        }
+        if (placed == 2)
+            return XLS_SHEET_STOPPED;
     }
-
-    if (!Notes())
-        return 0;
-    if (!m_storage.bare_stream &&
-        (!Write_Window_Records(m_storage, sheet->frozen ? sheet->frozen_count : 0, m_settings.not_active) ||
-         !Write_Gcw_Record(m_storage, m_columns)))
-        return 0;
-    if (!Excel2(m_storage) && !Write_Index_Record(m_storage, index_position, dbcells.data(),
-                                                  static_cast<int>(dbcells.size()), defcolwidth_position, m_rows))
-        return 0;
-    const unsigned char eof[4] = {0x0A, 0x00, 0x00, 0x00};
-    return Append_Xls_Bytes(m_storage, eof, 4) == 0 ? 1 : 0;
 }
 
 } // namespace
 
-Xls_Page_Plan::~Xls_Page_Plan()
+Xls_Sheet_Result Read_Xls_Worksheet(Xls_Record_Reader& reader, const Xls_Workbook& workbook, Xls_Sheet_Cells& cells)
 {
-    Free_Row_Column_Masks(&column_mask, &row_mask);
-}
-
-int Plan_Xls_Page(Sheet* sheet, int selected, Xls_Page_Plan* plan)
-{
-    if (!Is_Live_Sheet(sheet))
-        return 0;
-    plan->sheet = sheet;
-    plan->columns.clear();
-    Free_Row_Column_Masks(&plan->column_mask, &plan->row_mask);
-    if (sheet->sheet_type != SHEET_SYMMETRIC_MATRIX)
-    {
-        if (selected)
-            Get_Row_Column_Masks(sheet, &plan->column_mask, &plan->row_mask, 0);
-        else if (Get_Spreadsheet_Options()->auto_ignore_empty)
-            Get_Row_Column_Masks(sheet, &plan->column_mask, &plan->row_mask, 1);
-    }
-    plan->kept_rows = plan->row_mask ? plan->row_mask[sheet->row_count] : sheet->row_count;
-    for (Column* column = sheet->first_column; column; column = column->next)
-        if (column->position >= 1 && (!plan->column_mask || plan->column_mask[column->position - 1]))
-            plan->columns.push_back(column);
-    return 1;
-}
-
-int32_t Xls_Column_Xf(const Column* column, std::vector<int>* decimals)
-{
-    switch (column->format)
-    {
-    case FORMAT_EXPONENT:
-        return 21;
-    case FORMAT_DATE:
-        if (column->date_format >= 21 && column->date_format <= 26)
-            return 22;
-        if (column->date_format >= 36 && column->date_format <= 39)
-            return 24;
-        return 23;
-    case FORMAT_FIXED:
-    {
-        if (column->decimals < 0)
-            return 0;
-        const auto found = std::find(decimals->begin(), decimals->end(), column->decimals);
-        if (found != decimals->end())
-            return 25 + static_cast<int32_t>(found - decimals->begin());
-        if (decimals->size() >= MAX_DECIMALS_FORMATS)
-            return 0;
-        decimals->push_back(column->decimals);
-        return 25 + static_cast<int32_t>(decimals->size() - 1);
-    }
-    default:
-        return 0;
-    }
-}
-
-void Xls_Column_Heading(const Column* column, char* out, std::size_t size)
-{
-    std::string heading(column->name, strnlen(column->name, sizeof column->name));
-    if (column->column_type == COLUMN_FACTOR)
-        heading += '!';
-    if (heading.size() < 56)
-    {
-        if (column->format == FORMAT_EXPONENT)
-            heading += ":E";
-        else if (column->format == FORMAT_FIXED && column->decimals >= 0 && column->decimals <= 9)
-            heading += ":" + std::to_string(column->decimals);
-        else if (column->format == FORMAT_DATE)
-            heading += column->date_format < 36 ? ":D" : ":T";
-    }
-    std::snprintf(out, size, "%s", heading.c_str());
-}
-
-std::string Xls_Column_Note(Column* column, bool description_row, int32_t sheet_columns)
-{
-    const std::string description = Description_Of(column);
-    const bool factor = column->column_type == COLUMN_FACTOR;
-    const bool has_labels = factor && column->nlabels > 0;
-    const bool has_levels = factor && column->nlevel_values > 0;
-    if (!has_labels && !has_levels)
-    {
-        if (!description.empty() && sheet_columns < 250 && description.find("!(") == std::string::npos)
-            return description;
-        return {};
-    }
-    std::string levels = "!(";
-    const std::vector<double> values = has_levels ? Read_Level_Values(column) : std::vector<double>();
-    for (std::size_t i = 0; i < values.size(); ++i)
-        levels += (i ? "," : "") + Level_Text(values[i]);
-    levels += ")";
-    std::string text;
-    if (has_labels)
-    {
-        std::string labels = "!T(";
-        const std::vector<std::string> names = Read_Labels(column);
-        for (std::size_t i = 0; i < names.size(); ++i)
-            labels += (i ? "," : "") + Quoted_Label(names[i]);
-        labels += ")";
-        if (labels.size() <= NOTE_LIST_LIMIT)
-        {
-            text = labels;
-            // A level list that would take the note past its limit is left out whole.
-            if (has_levels && levels.size() <= NOTE_LIST_LIMIT && text.size() + 1 + levels.size() <= NOTE_LIMIT)
-                text += "\n" + levels;
-        }
-    }
-    else if (levels.size() <= NOTE_LIST_LIMIT)
-        text = levels;
-    if (!description_row && !description.empty() && text.size() < NOTE_DESCRIPTION_LIMIT)
-        text += (text.empty() ? "" : "\n") + description;
-    Cut_Utf8(&text, NOTE_LIMIT);
-    return text;
-}
-
-int Write_Xls_Worksheet(Xls_Storage& storage, Xls_Page_Plan& plan, std::vector<int>& decimals,
-                        const Xls_Worksheet_Settings& settings)
-{
-    if (!Is_Live_Sheet(plan.sheet))
-        return 0;
-    Worksheet_Writer writer(storage, plan, decimals, settings);
-    return writer.Write();
+    Worksheet_Pass pass(reader, workbook, cells);
+    return pass.Run();
 }

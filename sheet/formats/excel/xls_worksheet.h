@@ -1,58 +1,34 @@
 #pragma once
 
-// One worksheet of an XLS save: which columns and rows of a page are written, the XF index of
-// each column, and the worksheet's records (BOF to EOF) appended to the output stream.
+// The records of one worksheet of an Excel 2-97 workbook stream into an Excel_Cell_Store, with
+// the comments of its cells (NOTE, and in Excel 97 the OBJ and TXO records that carry them).
+// The grid is sized from the DIMENSION record (at most 65,536 rows by 256 columns, 16,384 rows
+// before Excel 97) and grows only by whole rows.
 
-#include "sheet/formats/compound/xls_storage.h"
+#include "sheet/formats/excel/excel_cell_store.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-struct Column;
-struct Sheet;
+class Xls_Record_Reader;
+struct Xls_Workbook;
 
-// What one page writes: its columns in order and the rows its row mask keeps.
-struct Xls_Page_Plan
+enum Xls_Sheet_Result : int
 {
-    Sheet* sheet = nullptr;
-    std::vector<Column*> columns;
-    int32_t* column_mask = nullptr;
-    int32_t* row_mask = nullptr;
-    int32_t kept_rows = 0;
-
-    Xls_Page_Plan() = default;
-    Xls_Page_Plan(const Xls_Page_Plan&) = delete;
-    Xls_Page_Plan& operator=(const Xls_Page_Plan&) = delete;
-    ~Xls_Page_Plan();
+    XLS_SHEET_READ = 0,    // to its EOF or the end of the stream
+    XLS_SHEET_STOPPED = 1, // stopped by an error after its message; cells read so far kept
+    XLS_SHEET_BLANK = 2,   // the DIMENSION record says the worksheet holds nothing (no message yet)
+    XLS_SHEET_REFUSED = 3, // no BOF where the worksheet should start (after its message)
 };
 
-// The columns and rows of `sheet` to write: with `selected` those of its selection (a symmetric
-// matrix always whole), else, with the option "AutoIgnoreEmpty", without its empty rows and
-// columns. 0 when the sheet is not live.
-int Plan_Xls_Page(Sheet* sheet, int selected, Xls_Page_Plan* plan);
-
-// The XF index of a column's cells: 21 scientific, 22 to 24 the date formats, 25 + k for the k-th
-// distinct number of fixed decimals (added to `decimals` when new, at most 258), 0 otherwise.
-int32_t Xls_Column_Xf(const Column* column, std::vector<int>* decimals);
-
-// The heading of a column: its name with its type markers.
-void Xls_Column_Heading(const Column* column, char* out, std::size_t size);
-
-// The factor part of a heading's note ("!T(labels)", a line feed, "!(levels)"), or the plain
-// description, as Excel 95 keeps them; empty when the column gets no note.
-std::string Xls_Column_Note(Column* column, bool description_row, int32_t sheet_columns);
-
-struct Xls_Worksheet_Settings
+struct Xls_Sheet_Cells
 {
-    int not_active = 0;     // another worksheet is the active one
-    int known_formats = 1;  // the workbook's XF table is ours (0: an existing file's; fixed
-                            // decimals then use XF 0)
-    int known_dates = 1;    // the XF indices 21 to 24 exist in the workbook
-    uint32_t* bof_position = nullptr; // receives where the worksheet's BOF starts
+    std::unique_ptr<Excel_Cell_Store> store; // null when no grid was made
+    std::vector<Excel_Comment> comments;
+    std::vector<std::unique_ptr<std::string>> comment_texts; // what the comments point to
 };
 
-// Appends the worksheet of the plan to the stream, BOF to EOF. 1 when all was written; 0 after
-// the first failure (the failing writer's message, or the writer's own).
-int Write_Xls_Worksheet(Xls_Storage& storage, Xls_Page_Plan& plan, std::vector<int>& decimals,
-                        const Xls_Worksheet_Settings& settings);
+// Reads the worksheet whose BOF is the next record of the stream.
+Xls_Sheet_Result Read_Xls_Worksheet(Xls_Record_Reader& reader, const Xls_Workbook& workbook, Xls_Sheet_Cells& cells);

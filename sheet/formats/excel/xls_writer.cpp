@@ -7,7 +7,7 @@
 #include "sheet/formats/excel/biff_records.h"
 #include "sheet/formats/excel/excel_cell_store.h"
 #include "sheet/formats/excel/xls_output.h"
-#include "sheet/formats/excel/xls_worksheet.h"
+#include "sheet/formats/excel/xls_sheet_writer.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"

@@ -9,7 +9,7 @@
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/excel/factor_comment.h"
 #include "sheet/formats/excel/xls_output.h"
-#include "sheet/formats/excel/xls_worksheet.h"
+#include "sheet/formats/excel/xls_sheet_writer.h"
 #include "sheet/formats/excel/xls_writer.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/model/dates_numbers/dates.h"
@@ -79,10 +79,10 @@ std::string Run_Command(const std::string& command, int* status)
     return text;
 }
 
-// What xlrd reads from the file (tests/sheet/formats/xls_peer.py).
+// What xlrd reads from the file (tests/sheet/formats/xls_writer_peer.py).
 std::vector<Peer_Sheet> Read_With_Xlrd(const std::filesystem::path& path, int* status)
 {
-    const std::string output = Run_Command("/usr/bin/python3 '" MIRELTA_SOURCE_DIR "/tests/sheet/formats/xls_peer.py' '" +
+    const std::string output = Run_Command("/usr/bin/python3 '" MIRELTA_SOURCE_DIR "/tests/sheet/formats/xls_writer_peer.py' '" +
                                                path.string() + "' 2>&1",
                                            status);
     std::vector<Peer_Sheet> sheets;
