@@ -1,6 +1,7 @@
 #include "app/sheet_file_writers.h"
 
 #include "sheet/files/save_as/save_spreadsheet_as.h"
+#include "sheet/formats/excel/xls_writer.h"
 #include "sheet/formats/r_data/r_data_writer.h"
 #include "sheet/formats/xlsx/xlsx_writer.h"
 #include "sheet/model/records/sheet_types.h"
@@ -29,6 +30,7 @@ void InstallSheetFileWriters()
     Sheet_Writers writers = Get_Sheet_Writers();
     writers.write_r_data = Write_R_Data_File;
     writers.write_xlsx = Write_Xlsx_Book;
+    writers.write_xls = Write_Xls_For_Save_As;
     Set_Sheet_Writers(writers);
 }
 
@@ -37,5 +39,6 @@ void RemoveSheetFileWriters()
     Sheet_Writers writers = Get_Sheet_Writers();
     writers.write_r_data = nullptr;
     writers.write_xlsx = nullptr;
+    writers.write_xls = nullptr;
     Set_Sheet_Writers(writers);
 }

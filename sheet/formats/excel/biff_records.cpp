@@ -311,12 +311,7 @@ int Write_Style_Record(Xls_Storage& storage, int style)
     return Record(0x0293).U16(xfs[style] | 0x8000).U8(ids[style]).U8(0xFF).Emit(storage);
 }
 
-namespace
-{
-
-// The name a BOUNDSHEET carries: at most 31 characters (the most Excel and its peers accept),
-// made legal; an empty name becomes "QuarNel Data".
-std::string Sheet_Name(const char* name)
+std::string Excel_Worksheet_Name(const char* name)
 {
     std::u16string wide = Utf8ToWide(name ? name : "");
     if (wide.size() > static_cast<std::size_t>(MAX_EXCEL_SHEET_NAME))
@@ -328,11 +323,9 @@ std::string Sheet_Name(const char* name)
     return buffer;
 }
 
-} // namespace
-
 int Write_Boundsheet_Record(Xls_Storage& storage, const char* name)
 {
-    const Biff_Text text = Make_Text(storage, Sheet_Name(name).c_str(), MAX_EXCEL_SHEET_NAME);
+    const Biff_Text text = Make_Text(storage, Excel_Worksheet_Name(name).c_str(), MAX_EXCEL_SHEET_NAME);
     Record r(BIFF_BOUNDSHEET);
     const std::size_t size = 4 + 4 + 2 + 1 + (Excel97(storage) ? 1 : 0) + text.bytes.size();
     const uint32_t bof = storage.position + static_cast<uint32_t>(size) + (Excel97(storage) ? 8 : 0) + 4;
@@ -481,7 +474,8 @@ int Write_Row_Record(Xls_Storage& storage, int32_t row, int32_t columns)
 
 int Write_Blank_Record(Xls_Storage& storage, int32_t row, int32_t column)
 {
-    Record r(Bare(storage) ? 0x0001 : BIFF_BLANK);
+    // Excel 2 cell records have codes of their own; Excel 3 and 4 share the later forms'.
+    Record r(Excel2(storage) ? 0x0001 : BIFF_BLANK);
     r.U16(static_cast<uint32_t>(row)).U16(static_cast<uint32_t>(column));
     if (Excel2(storage))
         r.Zeros(3);
@@ -498,7 +492,7 @@ int Write_Label_Record(Xls_Storage& storage, int32_t row, int32_t column, const 
     const Biff_Text t = Make_Text(storage, text, MAX_LABEL, &cut);
     if (cut && storage.labels_cut++ == 0)
         Show_Sheet_Message("Excel labels are limited to 255 characters: longer texts were cut.", MESSAGE_WARNING);
-    Record r(Bare(storage) ? 0x0004 : BIFF_LABEL);
+    Record r(Excel2(storage) ? 0x0004 : BIFF_LABEL);
     r.U16(static_cast<uint32_t>(row)).U16(static_cast<uint32_t>(column));
     if (Excel2(storage))
         r.Zeros(3).U8(static_cast<uint32_t>(t.characters));
@@ -578,7 +572,7 @@ int Write_Number_Cell(Xls_Storage& storage, int32_t row, int32_t column, int32_t
 {
     if (Bare(storage))
     {
-        Record r(0x0003);
+        Record r(Excel2(storage) ? 0x0003 : BIFF_NUMBER);
         r.U16(static_cast<uint32_t>(row)).U16(static_cast<uint32_t>(column));
         if (Excel2(storage))
             r.Zeros(3);
@@ -705,9 +699,11 @@ int Write_Window_Records(Xls_Storage& storage, int fixed_columns, int not_active
 
 int Write_Gcw_Record(Xls_Storage& storage, int columns)
 {
-    const int words = columns < 128 ? 8 : 16;
+    // The bit field always covers the 256 columns of a worksheet: 32 bytes after their count,
+    // the only form readers accept (a shorter record makes them refuse the sheet).
+    const int words = 16;
     Record r(0x00AB);
-    r.U16(static_cast<uint32_t>(words));
+    r.U16(static_cast<uint32_t>(2 * words));
     for (int i = 0; i < words; ++i)
     {
         uint32_t word;

@@ -12,6 +12,7 @@
 #include "sheet/formats/compound/xls_storage.h"
 
 #include <cstdint>
+#include <string>
 
 struct Book;
 
@@ -45,6 +46,9 @@ int Write_Sheet_Globals(Xls_Storage& storage, const char* name, const int* decim
 int Write_Book_Globals(Xls_Storage& storage, const Book* book, const int* decimals, int count);
 int Write_Selected_Globals(Xls_Storage& storage, const Book* book, const int* decimals, int count,
                            const int16_t* chosen);
+// The name a BOUNDSHEET carries for `name`: at most 31 characters (the most Excel and its peers
+// accept), made legal; an empty name becomes "QuarNel Data".
+std::string Excel_Worksheet_Name(const char* name);
 // A BOUNDSHEET whose offset points at the sheet's BOF right after the globals.
 int Write_Boundsheet_Record(Xls_Storage& storage, const char* name);
 // The fixed sheet settings after the sheet's BOF and INDEX; the last record is DEFCOLWIDTH.

@@ -129,7 +129,9 @@ TEST_F(Compound_Test, NumberCellsAreWrittenInTheRecordsOfTheirForm)
         ASSERT_EQ(Write_Number_Cell(storage, 1, 1, 15, 12), 1);
         const std::vector<Written_Record> records = Records_Of(storage);
         ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records[0].code, 0x0003);
+        // Excel 3 and 4 give their cell records the codes of the later forms; only Excel 2
+        // has the one-byte codes with three attribute bytes.
+        EXPECT_EQ(records[0].code, form == EXCEL2 ? 0x0003 : 0x0203);
         EXPECT_EQ(records[0].data.size(), form == EXCEL2 ? 15u : 14u);
     }
     Xls_Storage storage;
@@ -187,7 +189,9 @@ TEST_F(Compound_Test, FixedRecordsHaveTheirLengths)
     EXPECT_EQ(std::string(records[0].data.begin() + 5, records[0].data.end()), "0.0000");
     EXPECT_EQ(records[1].data.size(), 26u);
     EXPECT_EQ(records[2].data.size(), 20u);
-    EXPECT_EQ(records[3].data.size(), 18u);
+    // GCW: the byte count 32, then the 256 column bits (readers refuse a shorter field).
+    EXPECT_EQ(records[3].data.size(), 34u);
+    EXPECT_EQ(records[3].data[0], 32);
     EXPECT_EQ(records[3].data[4] | (records[3].data[5] << 8), 0xFFF0); // columns 16..19 of word 1
 
     Xls_Storage e95;

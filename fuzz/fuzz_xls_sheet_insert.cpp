@@ -1,0 +1,47 @@
+// A worksheet added to an existing workbook: the workbook's stream comes from the file the user
+// picked. Whatever its records say (offsets, lengths, names), inserting the new sheet's entry
+// must neither crash nor read or write outside the stream, and a success must grow the stream by
+// the entry alone. The first byte chooses BIFF8 (odd) or BIFF5; the rest is the stream.
+
+#include "sheet/formats/excel/xls_output.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+class Quiet_Shell : public Spreadsheet_Shell
+{
+public:
+    void ShowMessage(const char*, int, Native_Window) override {}
+    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_CANCEL; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Quiet_Shell shell;
+    Set_Spreadsheet_Shell(&shell);
+    if (size < 1)
+        return 0;
+    const bool excel97 = (data[0] & 1) != 0;
+    const std::vector<unsigned char> stream(data + 1, data + size);
+    for (const char* wanted : {"Data", "Sheet1", "\xC5\x81\xC3\xB3" "d\xC5\xBA"})
+    {
+        char name[XLS_WORKSHEET_NAME_SIZE] = {};
+        std::strcpy(name, wanted);
+        std::vector<unsigned char> out;
+        if (Insert_Worksheet_Entry(stream, excel97, name, &out, "fuzz.xls") == 1)
+        {
+            const std::size_t grown = out.size() - stream.size();
+            if (out.size() <= stream.size() || grown > 12 + 2 * 31 + 2 || name[0] == '\0')
+                std::abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,734 @@
+// The XLS writer: sheets written in each Excel form and read back by xlrd, converted by gnumeric
+// and LibreOffice, factor notes that the factor-comment reader turns back into the factor, the
+// row blocks, worksheets added to existing files, and the saves that must leave a file alone.
+
+#include "compound_test_support.h"
+#include "r_data_test_support.h"
+
+#include "../../outside_programs.h"
+#include "sheet/formats/compound/compound_reader.h"
+#include "sheet/formats/excel/factor_comment.h"
+#include "sheet/formats/excel/xls_output.h"
+#include "sheet/formats/excel/xls_sheet_writer.h"
+#include "sheet/formats/excel/xls_writer.h"
+#include "sheet/files/save_as/save_spreadsheet_as.h"
+#include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/factors/level_lists.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/sheet_record.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <map>
+#include <sstream>
+
+namespace
+{
+
+struct Peer_Cell
+{
+    std::string kind;
+    std::string value;
+    std::string format;
+};
+
+struct Peer_Sheet
+{
+    std::string name;
+    int rows = 0;
+    int columns = 0;
+    std::map<std::pair<int, int>, Peer_Cell> cells;
+
+    std::string Value(int row, int column) const
+    {
+        const auto found = cells.find({row, column});
+        return found == cells.end() ? "<none>" : found->second.value;
+    }
+    std::string Kind(int row, int column) const
+    {
+        const auto found = cells.find({row, column});
+        return found == cells.end() ? "<none>" : found->second.kind;
+    }
+    std::string Format(int row, int column) const
+    {
+        const auto found = cells.find({row, column});
+        return found == cells.end() ? "<none>" : found->second.format;
+    }
+};
+
+std::string Run_Command(const std::string& command, int* status)
+{
+    std::string text;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+    {
+        *status = -1;
+        return text;
+    }
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        text.append(buffer.data(), n);
+    *status = ::pclose(pipe);
+    return text;
+}
+
+// What xlrd reads from the file (tests/sheet/formats/xls_writer_peer.py).
+std::vector<Peer_Sheet> Read_With_Xlrd(const std::filesystem::path& path, int* status)
+{
+    const std::string output = Run_Command("/usr/bin/python3 '" MIRELTA_SOURCE_DIR "/tests/sheet/formats/xls_writer_peer.py' '" +
+                                               path.string() + "' 2>&1",
+                                           status);
+    std::vector<Peer_Sheet> sheets;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        std::vector<std::string> fields;
+        std::size_t at = 0;
+        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+            fields.push_back(line.substr(at, tab - at));
+        fields.push_back(line.substr(at));
+        if (fields.size() == 4 && fields[0] == "sheet")
+            sheets.push_back({fields[1], std::stoi(fields[2]), std::stoi(fields[3]), {}});
+        else if (fields.size() == 5 && !sheets.empty())
+            sheets.back().cells[{std::stoi(fields[0]), std::stoi(fields[1])}] = {fields[2], fields[3], fields[4]};
+        else
+        {
+            ADD_FAILURE() << "xlrd: " << line;
+        }
+    }
+    return sheets;
+}
+
+struct Stream_Record
+{
+    uint32_t at;
+    uint16_t code;
+    Bytes data;
+};
+
+// The records of the workbook stream of a file, read with the program's compound reader.
+std::vector<Stream_Record> Stream_Records(const std::filesystem::path& path, Bytes* whole = nullptr)
+{
+    Xls_Storage storage;
+    std::vector<Stream_Record> out;
+    if (Open_Xls_Storage(storage, path.c_str(), 1) != 0)
+    {
+        Close_Xls_Storage(storage);
+        return out;
+    }
+    const Bytes stream = Read_Whole_Stream(storage, storage.stream_length);
+    Close_Xls_Storage(storage);
+    for (uint32_t at = 0; at + 4 <= stream.size();)
+    {
+        const uint16_t code = static_cast<uint16_t>(stream[at] | (stream[at + 1] << 8));
+        const uint32_t length = stream[at + 2] | (stream[at + 3] << 8);
+        if (at + 4 + length > stream.size())
+            break;
+        out.push_back({at, code, Bytes(stream.begin() + at + 4, stream.begin() + at + 4 + length)});
+        at += 4 + length;
+    }
+    if (whole)
+        *whole = stream;
+    return out;
+}
+
+uint16_t Get16(const Bytes& b, std::size_t at)
+{
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+uint32_t Get32(const Bytes& b, std::size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+class Xls_Writer_Test : public Compound_Test
+{
+protected:
+    void SetUp() override
+    {
+        Compound_Test::SetUp();
+        Get_Spreadsheet_Options()->auto_ignore_empty = 0;
+    }
+    void TearDown() override
+    {
+        Set_Date_Base(0);
+        Compound_Test::TearDown();
+    }
+
+    Column* Add_Texts(Sheet* sheet, const char* name, const std::vector<std::string>& texts)
+    {
+        Column* column = Add_Column(sheet, COLUMN_TEXT, name, static_cast<int32_t>(texts.size()));
+        Cell_Node* node = column ? column->value_first : nullptr;
+        for (std::size_t i = 0; node && i < texts.size(); ++i, node = node->next)
+            std::snprintf(node->value.text, TEXT_CELL_LENGTH + 1, "%s", texts[i].c_str());
+        return column;
+    }
+    Column* Add_Factor(Sheet* sheet, const char* name, const std::vector<double>& codes,
+                       const std::vector<std::string>& labels, const std::vector<double>& levels = {})
+    {
+        Column* column = Add_Column(sheet, COLUMN_FACTOR, name, static_cast<int32_t>(codes.size()), codes);
+        EXPECT_EQ(Install_Labels(column, labels), 1);
+        if (!levels.empty())
+        {
+            EXPECT_EQ(Install_Level_Values(column, levels), 1);
+        }
+        column->nlevels = static_cast<int32_t>(labels.size());
+        column->level_display = LEVELS_LABELS;
+        return column;
+    }
+
+    // Yield (numbers, one missing), F (factor A, B with levels 1, 2, one missing), Place
+    // (texts beyond ASCII), V (2 fixed decimals) and Sown (dates of the engine base).
+    Sheet* Fixture_Sheet()
+    {
+        Sheet* sheet = New_Sheet();
+        std::snprintf(sheet->page_name, sizeof sheet->page_name, "Trial");
+        Add_Column(sheet, COLUMN_VARIATE, "Yield", 3, {1.5, DEFAULT_MISSING_VALUE, 12});
+        Add_Factor(sheet, "F", {1, 2, 0}, {"A", "B"}, {1, 2});
+        Add_Texts(sheet, "Place", {"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC", "\xC5\x81\xC3\xB3" "d\xC5\xBA"});
+        Column* v = Add_Column(sheet, COLUMN_VARIATE, "V", 3, {0.25, 3.14159, -7});
+        v->format = FORMAT_FIXED;
+        v->decimals = 2;
+        Set_Date_Base(1);
+        const double sown = Make_Date(15, 4, 2024);
+        Set_Date_Base(0);
+        Column* dates = Add_Column(sheet, COLUMN_VARIATE, "Sown", 3, {sown, sown + 1, sown + 2});
+        dates->format = FORMAT_DATE;
+        dates->date_format = 1;
+        dates->date_base = 1;
+        Give_Row_Records(sheet);
+        return sheet;
+    }
+
+    int Save(Sheet* sheet, const std::filesystem::path& path, int16_t selected = 0, int16_t add = 0,
+             int16_t choice = 0, const Xls_Page_Choice* pages = nullptr)
+    {
+        std::string target = path.string();
+        return Write_XLS_File(sheet, target, selected, add, 0, choice, pages);
+    }
+};
+
+TEST_F(Xls_Writer_Test, EveryFormReadsBackInXlrdWithItsValuesAndFormats)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    struct Form
+    {
+        int version;
+        int16_t saved_version;
+        bool compound;
+        bool formats; // the form has an XF table (the bare forms have none)
+        const char* place3;
+    };
+    const Form forms[] = {
+        {12, 5, true, true, "_\xC3\xB3" "d_"},
+        {7, 7, true, true, "\xC5\x81\xC3\xB3" "d\xC5\xBA"},
+        {2, 2, false, false, "_\xC3\xB3" "d_"},
+        {4, 4, false, false, "_\xC3\xB3" "d_"},
+    };
+    for (const Form& form : forms)
+    {
+        SCOPED_TRACE(form.version);
+        Get_Spreadsheet_Options()->xls_version = form.version;
+        Sheet* sheet = Fixture_Sheet();
+        const std::filesystem::path path = folder / ("form" + std::to_string(form.version) + ".xls");
+        ASSERT_EQ(Save(sheet, path), 1);
+        EXPECT_EQ(sheet->excel_version, form.saved_version);
+        EXPECT_EQ(sheet->file_type, 12);
+        EXPECT_STREQ(sheet->source_range, "A1:E4");
+        const Bytes file = File_Contents(path);
+        ASSERT_GE(file.size(), 8u);
+        EXPECT_EQ(file[0] == 0xD0 && file[1] == 0xCF, form.compound);
+        if (form.version == 7)
+        {
+            Xls_Storage probe;
+            EXPECT_TRUE(Is_Excel97_Workbook(probe, path.c_str()));
+        }
+        int status = 0;
+        const std::vector<Peer_Sheet> sheets = Read_With_Xlrd(path, &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(sheets.size(), 1u);
+        const Peer_Sheet& s = sheets[0];
+        if (form.compound)
+        {
+            EXPECT_EQ(s.name, "Trial");
+        }
+        EXPECT_EQ(s.rows, 4);
+        EXPECT_EQ(s.columns, 5);
+        const char* headings[] = {"Yield", "F!", "Place", "V:2", "Sown:D"};
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(s.Value(0, c), headings[c]);
+        EXPECT_EQ(s.Value(1, 0), "1.5");
+        EXPECT_EQ(s.Kind(2, 0), "blank") << "a missing value in the first column";
+        EXPECT_EQ(s.Value(3, 0), "12");
+        EXPECT_EQ(s.Value(1, 1), "A");
+        EXPECT_EQ(s.Value(2, 1), "B");
+        EXPECT_EQ(s.Kind(3, 1), "<none>") << "a missing value between others";
+        EXPECT_EQ(s.Value(1, 2), "\xC3\xA9t\xC3\xA9");
+        EXPECT_EQ(s.Value(2, 2), "\xE2\x82\xAC");
+        EXPECT_EQ(s.Value(3, 2), form.place3);
+        EXPECT_EQ(s.Value(1, 3), "0.25");
+        EXPECT_EQ(s.Value(2, 3), "3.14159");
+        EXPECT_EQ(s.Value(3, 3), "-7");
+        // 15 April 2024 is day 45397 of the workbook's date system.
+        EXPECT_EQ(s.Value(1, 4), "45397");
+        EXPECT_EQ(s.Value(3, 4), "45399");
+        if (form.formats)
+        {
+            EXPECT_EQ(s.Format(1, 3), "0.00");
+            EXPECT_EQ(s.Kind(1, 4), "date");
+            EXPECT_EQ(s.Format(1, 0), "General");
+        }
+    }
+}
+
+// Each INDEX of the stream: its DEFCOLWIDTH position and every DBCELL position point at records
+// of those kinds.
+void Expect_Index_Positions_Hold(const std::vector<Stream_Record>& records, bool excel97)
+{
+    std::map<uint32_t, uint16_t> codes;
+    for (const Stream_Record& record : records)
+        codes[record.at] = record.code;
+    int indexes = 0;
+    for (const Stream_Record& record : records)
+    {
+        if (record.code != 0x020B)
+            continue;
+        ++indexes;
+        const std::size_t first = excel97 ? 12 : 8;
+        EXPECT_EQ(codes[Get32(record.data, first)], 0x0055) << "DEFCOLWIDTH of the INDEX at " << record.at;
+        for (std::size_t k = first + 4; k + 4 <= record.data.size(); k += 4)
+        {
+            const uint32_t at = Get32(record.data, k);
+            ASSERT_EQ(codes[at], 0x00D7) << "DBCELL of the INDEX at " << record.at;
+            // The DBCELL leads back to its block's first ROW record, and its offsets from one
+            // row's first cell to the next land on records.
+            const auto dbcell = std::find_if(records.begin(), records.end(),
+                                             [&](const Stream_Record& r) { return r.at == at; });
+            const uint32_t first_row = at - Get32(dbcell->data, 0);
+            EXPECT_EQ(codes[first_row], 0x0208);
+            uint32_t cell = first_row + 20;
+            for (std::size_t o = 4; o + 2 <= dbcell->data.size(); o += 2)
+            {
+                cell += Get16(dbcell->data, o);
+                EXPECT_TRUE(codes.count(cell)) << "a row's first cell at " << cell;
+            }
+        }
+    }
+    EXPECT_GT(indexes, 0);
+}
+
+
+TEST_F(Xls_Writer_Test, AddedWorksheetsGetUniqueNamesAndKeepTheOldSheetsReadable)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    struct Form
+    {
+        int version;
+        bool excel97;
+        const char* existing;   // the first worksheet's name
+        const char* second;     // the name the first added "Data" gets
+        const char* third;      // and the second
+    };
+    const Form forms[] = {
+        {7, true, "Data", "Datb", "Datc"},
+        {12, false, "Data", "Datb", "Datc"},
+        {12, false, "DATA", "Data", "Datb"},
+    };
+    for (const Form& form : forms)
+    {
+        SCOPED_TRACE(std::to_string(form.version) + form.existing);
+        Get_Spreadsheet_Options()->xls_version = form.version;
+        const std::filesystem::path path = folder / (std::string(form.existing) + std::to_string(form.version) + ".xls");
+        // 40 rows: two row blocks in each worksheet.
+        std::vector<double> values(40);
+        for (int i = 0; i < 40; ++i)
+            values[static_cast<std::size_t>(i)] = i + 0.5;
+        Sheet* first = New_Sheet();
+        std::snprintf(first->page_name, sizeof first->page_name, "%s", form.existing);
+        Add_Column(first, COLUMN_VARIATE, "Yield", 40, values);
+        Give_Row_Records(first);
+        ASSERT_EQ(Save(first, path), 1);
+        for (int round = 0; round < 2; ++round)
+        {
+            Sheet* added = New_Sheet();
+            std::snprintf(added->page_name, sizeof added->page_name, "Data");
+            std::vector<double> more(values);
+            for (double& v : more)
+                v += 100 * (round + 1);
+            Add_Column(added, COLUMN_VARIATE, "Height", 40, more);
+            Give_Row_Records(added);
+            ASSERT_EQ(Save(added, path, 0, 1), 1);
+            EXPECT_STREQ(added->source_worksheet, round == 0 ? form.second : form.third);
+        }
+        EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+        Expect_Index_Positions_Hold(Stream_Records(path), form.excel97);
+        int status = 0;
+        const std::vector<Peer_Sheet> sheets = Read_With_Xlrd(path, &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(sheets.size(), 3u);
+        EXPECT_EQ(sheets[0].name, form.existing);
+        EXPECT_EQ(sheets[1].name, form.second);
+        EXPECT_EQ(sheets[2].name, form.third);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(sheets[k].rows, 41);
+            EXPECT_EQ(sheets[k].Value(0, 0), k == 0 ? "Yield" : "Height");
+            EXPECT_EQ(sheets[k].Value(40, 0), k == 0 ? "39.5" : (k == 1 ? "139.5" : "239.5"));
+        }
+    }
+}
+
+TEST_F(Xls_Writer_Test, LibreOfficeAndGnumericConvertEveryFormToTheSameValues)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/ssconvert", "gnumeric"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/soffice", "libreoffice-calc-nogui"));
+    const int versions[] = {12, 7, 2, 4};
+    std::string files;
+    for (const int version : versions)
+    {
+        Get_Spreadsheet_Options()->xls_version = version;
+        Sheet* sheet = New_Sheet();
+        Add_Column(sheet, COLUMN_VARIATE, "Yield", 3, {1.5, DEFAULT_MISSING_VALUE, 12});
+        Add_Factor(sheet, "F", {1, 2, 1}, {"A", "B"});
+        Add_Texts(sheet, "Place", {"North", "a b", "South"});
+        Give_Row_Records(sheet);
+        const std::filesystem::path path = folder / ("form" + std::to_string(version) + ".xls");
+        ASSERT_EQ(Save(sheet, path), 1);
+        files += " '" + path.string() + "'";
+    }
+    // Adding a worksheet to the Excel 97 file: LibreOffice still opens it.
+    Get_Spreadsheet_Options()->xls_version = 7;
+    Sheet* added = New_Sheet();
+    Add_Column(added, COLUMN_VARIATE, "Extra", 2, {7, 8});
+    Give_Row_Records(added);
+    ASSERT_EQ(Save(added, folder / "form7.xls", 0, 1), 1);
+
+    const std::string soffice = "cd '" + folder.string() + "' && HOME='" + folder.string() +
+                                "' /usr/bin/soffice -env:UserInstallation=file://" + folder.string() +
+                                "/profile --headless --convert-to csv --outdir '" + (folder / "lo").string() + "'" +
+                                files + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(soffice.c_str()), 0);
+    const std::string expected = "Yield,F!,Place\n1.5,A,North\n,B,a b\n12,A,South\n";
+    for (const int version : versions)
+    {
+        SCOPED_TRACE(version);
+        const std::string name = "form" + std::to_string(version);
+        const Bytes l = File_Contents(folder / "lo" / (name + ".csv"));
+        EXPECT_EQ(std::string(l.begin(), l.end()), expected) << "LibreOffice";
+        const std::filesystem::path gnumeric_csv = folder / (name + ".gnumeric.csv");
+        const std::string ssconvert = "/usr/bin/ssconvert '" + (folder / (name + ".xls")).string() + "' '" +
+                                      gnumeric_csv.string() + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(ssconvert.c_str()), 0);
+        const Bytes g = File_Contents(gnumeric_csv);
+        std::string unquoted;
+        for (const unsigned char c : g)
+            if (c != '"')
+                unquoted += static_cast<char>(c);
+        // Gnumeric shows the labels of a bare stream only with the font and XF records that the
+        // bare forms do not have; the numbers show that it read the cells.
+        EXPECT_EQ(unquoted, version == 2 || version == 4 ? "1.5\n\n12\n" : expected) << "gnumeric";
+    }
+}
+
+// The factor part of the heading's note (Excel 95) turns back into the factor's labels and levels.
+TEST_F(Xls_Writer_Test, FactorLevelsAndLabelsTravelInTheHeadingNote)
+{
+    Get_Spreadsheet_Options()->xls_version = 12;
+    Sheet* sheet = New_Sheet();
+    Add_Factor(sheet, "F", {1, 2, 2}, {"A", "B"}, {1, 2});
+    Add_Factor(sheet, "Site", {1, 2, 3}, {"North, upper", "O'Hare", "(x)"}, {10, 20.5, 30});
+    Column* plain = Add_Column(sheet, COLUMN_VARIATE, "Yield", 3, {1, 2, 3});
+    std::snprintf(plain->description, sizeof plain->description, "t/ha at 15%% moisture");
+    Give_Row_Records(sheet);
+    const std::filesystem::path path = folder / "notes.xls";
+    ASSERT_EQ(Save(sheet, path), 1);
+    std::vector<std::string> notes;
+    for (const Stream_Record& record : Stream_Records(path))
+        if (record.code == 0x001C)
+        {
+            EXPECT_EQ(Get16(record.data, 0), 0) << "on the heading row";
+            const std::size_t length = Get16(record.data, 4);
+            notes.emplace_back(record.data.begin() + 6, record.data.begin() + 6 + static_cast<long>(length));
+        }
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0], "!T(A,B)\n!(1,2)");
+    EXPECT_EQ(notes[1], "!T('North, upper','O''Hare','(x)')\n!(10,20.5,30)");
+    EXPECT_EQ(notes[2], "t/ha at 15% moisture");
+
+    // The factor-comment reader makes the same factor of a column read with other levels.
+    for (int k = 0; k < 2; ++k)
+    {
+        Sheet* read = New_Sheet();
+        Column* column = Add_Column(read, COLUMN_FACTOR, "F", 3, {1, 2, 3});
+        column->nlevels = k == 0 ? 2 : 3;
+        std::string text = notes[static_cast<std::size_t>(k)];
+        ASSERT_EQ(Apply_Factor_Comment(column, text.data()), 1);
+        const Column* written = k == 0 ? Column_Named(sheet, "F") : Column_Named(sheet, "Site");
+        EXPECT_EQ(Read_Labels(column), Read_Labels(written));
+        EXPECT_EQ(Read_Level_Values(column), Read_Level_Values(written));
+    }
+}
+
+TEST_F(Xls_Writer_Test, ARefusedSaveLeavesTheExistingFileAsItWas)
+{
+    Get_Spreadsheet_Options()->xls_version = 12;
+    const std::filesystem::path path = folder / "kept.xls";
+    Sheet* small = Fixture_Sheet();
+    ASSERT_EQ(Save(small, path), 1);
+    const Bytes before = File_Contents(path);
+
+    // 16382 rows do not fit an Excel 95 worksheet; the output was prepared when that shows.
+    Sheet* big = New_Sheet();
+    Add_Column(big, COLUMN_VARIATE, "Yield", 16382, {1, 2, 3});
+    Give_Row_Records(big);
+    EXPECT_EQ(Save(big, path), 0);
+    EXPECT_TRUE(shell.Saw_Message("Spreadsheet has more rows than a Excel file of this version can handle (16383).\n"
+                                  "Change the Excel version to Excel 97/2000 in the File>Save As dialog"));
+    EXPECT_TRUE(File_Contents(path) == before);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    // A file that is no compound document cannot take a worksheet: refused without a message.
+    shell.messages.clear();
+    const std::filesystem::path text = folder / "notes.xls";
+    Write_File(text, Bytes{'h', 'e', 'l', 'l', 'o'});
+    EXPECT_EQ(Save(small, text, 0, 1), 0);
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_TRUE(File_Contents(text) == (Bytes{'h', 'e', 'l', 'l', 'o'}));
+}
+
+TEST_F(Xls_Writer_Test, ABookOfTwoPagesSavedWithoutAChoiceWritesBothPages)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    Get_Spreadsheet_Options()->xls_version = 7;
+    Sheet* first = New_Window_Sheet();
+    shell.make_windows = true;
+    Set_Windowless_Build(0);
+    Set_Target_Book(first->book);
+    Sheet* second = Create_Spreadsheet_Window();
+    Set_Windowless_Build(1);
+    shell.make_windows = false;
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->book, first->book);
+    std::snprintf(first->page_name, sizeof first->page_name, "Env1");
+    Add_Column(first, COLUMN_VARIATE, "Yield", 2, {1, 2});
+    Give_Row_Records(first);
+    std::snprintf(second->page_name, sizeof second->page_name, "Env2");
+    Add_Column(second, COLUMN_VARIATE, "Height", 3, {7, 8, 9});
+    Give_Row_Records(second);
+
+    const std::filesystem::path path = folder / "book.xls";
+    ASSERT_EQ(Save(first, path, 0, 0, 1, nullptr), 1);
+    int status = 0;
+    std::vector<Peer_Sheet> sheets = Read_With_Xlrd(path, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].name, "Env1");
+    EXPECT_EQ(sheets[0].Value(2, 0), "2");
+    EXPECT_EQ(sheets[1].name, "Env2");
+    EXPECT_EQ(sheets[1].Value(3, 0), "9");
+    EXPECT_EQ(first->file_type, 12);
+    EXPECT_EQ(second->file_type, 12);
+
+    // One chosen page, with the file there, is added to it; a cancelled choice writes nothing.
+    Xls_Page_Choice choice;
+    choice.pages = {0, 1};
+    ASSERT_EQ(Save(first, path, 0, 0, 1, &choice), 1);
+    sheets = Read_With_Xlrd(path, &status);
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[2].name, "Env3");
+    const Bytes before = File_Contents(path);
+    choice.cancel = 1;
+    EXPECT_EQ(Save(first, path, 0, 0, 1, &choice), 0);
+    EXPECT_TRUE(File_Contents(path) == before);
+}
+
+TEST_F(Xls_Writer_Test, AWorkbookStreamThatCannotTakeASheetIsRefused)
+{
+    Bytes globals;
+    Append(globals, Biff_Record(0x0809, {0x00, 0x06, 0x05, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Bytes no_sheets = globals;
+    Append(no_sheets, Biff_Record(0x000A, {}));
+    char name[XLS_WORKSHEET_NAME_SIZE] = "Data";
+    std::vector<unsigned char> out;
+    EXPECT_EQ(Insert_Worksheet_Entry(no_sheets, true, name, &out, "a.xls"), 0);
+    EXPECT_TRUE(shell.Saw_Message("Add to XLS File a.xls:\nThe workbook's sheet list could not be read, so no page "
+                                  "can be added to it."));
+
+    // A BOUNDSHEET that points at no BOF.
+    Bytes wrong = globals;
+    Append(wrong, Biff_Record(0x0085, {0x04, 0, 0, 0, 0, 0, 1, 0, 'S'}));
+    Append(wrong, Biff_Record(0x000A, {}));
+    EXPECT_EQ(Insert_Worksheet_Entry(wrong, true, name, &out, "a.xls"), 0);
+    EXPECT_TRUE(shell.Saw_Message("Excel Read Error: Missing Begining of stream marker."));
+
+    // A worksheet cut short before its INDEX or EOF.
+    Bytes no_index = globals;
+    const uint32_t bof = static_cast<uint32_t>(globals.size() + 13 + 4);
+    Append(no_index, Biff_Record(0x0085, {static_cast<unsigned char>(bof), 0, 0, 0, 0, 0, 1, 0, 'S'}));
+    Append(no_index, Biff_Record(0x000A, {}));
+    ASSERT_EQ(no_index.size(), bof);
+    Append(no_index, Biff_Record(0x0809, {0x00, 0x06, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Bytes whole = no_index;
+    Append(no_index, Biff_Record(0x000D, {1, 0}));
+    no_index.resize(no_index.size() - 1);
+    EXPECT_EQ(Insert_Worksheet_Entry(no_index, true, name, &out, "a.xls"), 0);
+    EXPECT_TRUE(shell.Saw_Message("Excel Read Error: Missing Index record in sheet."));
+    // A whole worksheet without an INDEX (as LibreOffice writes them) has no positions to move.
+    Append(whole, Biff_Record(0x000A, {}));
+    EXPECT_EQ(Insert_Worksheet_Entry(whole, true, name, &out, "a.xls"), 1);
+    EXPECT_EQ(out.size(), whole.size() + 12 + 4);
+}
+
+// The save-as command splits a sheet of 300 columns over two worksheets of one file: the second
+// is added to the first's file, and the selection is as it was afterwards.
+TEST_F(Xls_Writer_Test, ASheetWiderThanAWorksheetIsSplitOverWorksheets)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    Get_Spreadsheet_Options()->xls_version = 7;
+    Get_Sheet_Writers().write_xls = Write_Xls_For_Save_As;
+    Sheet* sheet = New_Sheet();
+    std::snprintf(sheet->page_name, sizeof sheet->page_name, "Wide");
+    for (int c = 0; c < 300; ++c)
+        Add_Column(sheet, COLUMN_VARIATE, ("C" + std::to_string(c)).c_str(), 2, {double(c), c + 0.5});
+    Give_Row_Records(sheet);
+    Column_Named(sheet, "C7")->selected = 1;
+    shell.answers.push_back(ANSWER_YES);
+    const std::filesystem::path path = folder / "wide.xls";
+    const int16_t saved = Save_Spreadsheet_As(sheet, path.c_str(), 12, 0);
+    Get_Sheet_Writers().write_xls = nullptr;
+    ASSERT_EQ(saved, 1);
+    EXPECT_EQ(Column_Named(sheet, "C7")->selected, 1);
+    EXPECT_EQ(Column_Named(sheet, "C8")->selected, 0);
+    int status = 0;
+    const std::vector<Peer_Sheet> sheets = Read_With_Xlrd(path, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].name, "Wide");
+    EXPECT_EQ(sheets[1].name, "Widf");
+    EXPECT_EQ(sheets[0].columns, 256);
+    EXPECT_EQ(sheets[1].columns, 44);
+    EXPECT_EQ(sheets[0].Value(2, 255), "255.5");
+    EXPECT_EQ(sheets[1].Value(0, 0), "C256");
+    EXPECT_EQ(sheets[1].Value(2, 43), "299.5");
+}
+
+// Selected rows (and AutoIgnoreEmpty's empty rows) leave no gaps: the rows kept follow one
+// another below the heading, and a copy leaves the sheet's saved state alone.
+TEST_F(Xls_Writer_Test, DroppedRowsLeaveNoEmptyRows)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    Get_Spreadsheet_Options()->xls_version = 7;
+    Sheet* sheet = New_Sheet();
+    std::vector<double> values(70);
+    for (int i = 0; i < 70; ++i)
+        values[static_cast<std::size_t>(i)] = i;
+    Add_Column(sheet, COLUMN_VARIATE, "N", 70, values);
+    Give_Row_Records(sheet);
+    sheet->selection_mode = SELECT_ROWS;
+    for (Row_Record* row = sheet->first_row; row; row = row->next)
+        row->selected = (row->position % 3) == 0 ? 1 : 0;
+    const std::filesystem::path path = folder / "rows.xls";
+    ASSERT_EQ(Save(sheet, path, 1), 1);
+    EXPECT_NE(sheet->file_type, 12) << "a copy keeps the sheet as it was";
+    int status = 0;
+    const std::vector<Peer_Sheet> sheets = Read_With_Xlrd(path, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].rows, 1 + 24);
+    for (int k = 0; k < 24; ++k)
+        EXPECT_EQ(sheets[0].Value(k + 1, 0), std::to_string(3 * k));
+    Expect_Index_Positions_Hold(Stream_Records(path), true);
+}
+
+// Adding to a workbook that is too large, or that another program holds locked, is refused with
+// its message and leaves the file as it was.
+TEST_F(Xls_Writer_Test, AWorkbookTooLargeOrInUseTakesNoWorksheet)
+{
+    Get_Spreadsheet_Options()->xls_version = 7;
+    Sheet* sheet = Fixture_Sheet();
+    const std::filesystem::path large = folder / "large.xls";
+    Bytes stream = Minimal_Workbook(true, "Data", 1, "x");
+    stream.resize(7100000, 0);
+    ASSERT_TRUE(Write_Workbook_File(large, stream, true));
+    const Bytes before = File_Contents(large);
+    EXPECT_EQ(Save(sheet, large, 0, 1), 0);
+    EXPECT_TRUE(shell.Saw_Message("Add to XLS File " + large.string() + ":\nExisting file size to large to add new pages."));
+    EXPECT_TRUE(File_Contents(large) == before);
+
+    const std::filesystem::path held = folder / "held.xls";
+    ASSERT_EQ(Save(sheet, held), 1);
+    const Bytes kept = File_Contents(held);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Another program with the workbook open for writing, holding its lock.
+        const int fd = ::open(held.c_str(), O_RDWR);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t wrote = ::write(ready[1], &answer, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    shell.messages.clear();
+    EXPECT_EQ(Save(sheet, held, 0, 1), 0);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(shell.Saw_Message("Excel file: " + held.string() +
+                                  "\nis currently in use by another application,\nso the sheet cannot be added to "
+                                  "this file.\nClose this file in the other application to add the sheet."));
+    EXPECT_TRUE(File_Contents(held) == kept);
+}
+
+// Worksheets added to Excel 97 workbooks that LibreOffice (no INDEX records) and gnumeric wrote:
+// the old sheet reads as before, and the new one is there with its cells.
+TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    for (const char* name : {"libreoffice", "gnumeric8"})
+    {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = folder / (std::string(name) + ".xls");
+        std::filesystem::copy_file(std::filesystem::path(MIRELTA_FIXTURES_DIR) / "fuzz" / "fuzz_compound_file" /
+                                       (std::string(name) + ".xls"),
+                                   path);
+        int status = 0;
+        const std::vector<Peer_Sheet> before = Read_With_Xlrd(path, &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(before.size(), 1u);
+        Sheet* sheet = Fixture_Sheet();
+        ASSERT_EQ(Save(sheet, path, 0, 1), 1) << (shell.messages.empty() ? "" : shell.messages[0].text);
+        EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+        const std::vector<Peer_Sheet> after = Read_With_Xlrd(path, &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after[0].name, before[0].name);
+        EXPECT_EQ(after[0].cells.size(), before[0].cells.size());
+        EXPECT_EQ(after[0].Value(0, 1), before[0].Value(0, 1));
+        EXPECT_EQ(after[1].name, "Trial");
+        EXPECT_EQ(after[1].Value(0, 3), "V:2");
+        EXPECT_EQ(after[1].Value(2, 2), "\xE2\x82\xAC");
+        EXPECT_EQ(after[1].Value(1, 4), "45397");
+    }
+}
+
+} // namespace
