@@ -9,6 +9,7 @@
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/grid_position.h"
@@ -182,7 +183,7 @@ int First_Entry_Of_Empty_Column(Entry& entry, const char* text, bool has_number,
                 Record_Undo(entry.sheet, UNDO_ATTRIBUTES, column);
             column->format = FORMAT_DATE;
             column->date_format = format;
-            Get_Spreadsheet_Shell().Set_Column_Text_Size(column);
+            Set_Column_Text_Size(column);
             Set_Column_Changed(column, 1);
             entry.Store_Number(value);
             entry.changed = true;

@@ -135,6 +135,9 @@ struct Column
     void** label_block_table;
     int16_t levels_checked;
     int16_t level_name_changed;
+    // A table's classifying factor, made from a name "vclass['classification'][..." or
+    // "*['classification'][..."; its name is a default column name.
+    int16_t classification;
 
     // Text pool state of text columns: texts that outgrow their slot, and long texts, hang
     // under small pool blocks; the pool table is a child of the first value block.
