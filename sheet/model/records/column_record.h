@@ -145,6 +145,12 @@ struct Column
     int32_t text_pool_count;
     int32_t text_pool_current;
     int32_t text_pool_fill;
+    // Texts carved to their own length (Carve_Cell_Text) instead of a slot each: chunk blocks
+    // under the column, a null-ended table of them (a child of the column), and the bytes left
+    // in the last one.
+    void** text_chunks;
+    int32_t text_chunk_count;
+    int32_t text_chunk_left;
 
     // Kept by the book file and given back unchanged; an update from the engine reads it as 0.
     int16_t locked_in_update;
