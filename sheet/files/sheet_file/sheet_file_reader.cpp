@@ -4,6 +4,7 @@
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_source.h"
 #include "sheet/files/data_source_note.h"
+#include "sheet/files/engine_update/sheet_update.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/missing_values.h"
 #include "sheet/files/sheet_file/sheet_column_reader.h"
@@ -19,6 +20,7 @@
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/rows/restrictions.h"
+#include "sheet/model/tables/table_margins.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_entry.h"
@@ -643,6 +645,9 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
     Copy_Sheet_Identity(sheet, choice.old_sheet, static_cast<int16_t>(add ? 1 : 0),
                         static_cast<int16_t>(update_mode ? 1 : 0), static_cast<int16_t>(choice.replace ? 1 : 0),
                         static_cast<int16_t>(choice.drop_structure ? 1 : 0));
+    // The engine's tables carry their margin rows even where the body has no value.
+    if (Set_Margin_Level_From_Labels(sheet) && read.engine)
+        Add_Restriction(sheet, RESTRICT_ADD_EMPTY_MARGINS);
     if (scratch)
     {
         // A scratch read leaves the current sheet as it was.
@@ -651,6 +656,10 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
         *filled = sheet;
         return 1;
     }
+    // The engine sent only the unrestricted rows: the sheet goes back whole, so that the engine
+    // holds what the sheet shows.
+    if (in_place && read.from_server && sheet->subset_on_update)
+        Update_Sheet_To_Server(sheet, TO_SERVER, 0);
     const bool has_description = (read.flags & Sheet_Flag_Mask(SHEET_BIT_DESCRIPTION)) != 0;
     if (!update_mode && !has_description && !read.from_server)
         Set_Data_Source_Note(sheet, path, add ? 1 : 0, FILE_SHEET);
