@@ -130,6 +130,26 @@ void* MemZalloc(std::size_t size, void* parent)
     return PayloadOf(header);
 }
 
+void MemPrefault(void* block)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t page = 4096;
+    constexpr std::size_t smallest = 64 * page;
+    if (!block)
+        return;
+    const std::size_t size = HeaderOf(block)->size;
+    if (size < smallest)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);
+    // Older kernels refuse the advice (EINVAL): the pages then fault one by one as before.
+    if (end > begin)
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+#endif
+}
+
 void* MemRealloc(void* block, std::size_t size)
 {
     if (!block)

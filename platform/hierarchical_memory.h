@@ -38,6 +38,12 @@ void MemFreeChildren(void* block);
 // lies below it.
 bool MemMove(void* block, void* new_parent);
 
+// Faults in, in one call, the pages of a large block that is about to be written from end to
+// end, instead of taking one page fault a page as the writes reach them (each fault is a trap
+// into the kernel; on a virtual machine a costly one). Small blocks, and systems without the
+// call, are left to fault as usual; the block's contents are unchanged either way.
+void MemPrefault(void* block);
+
 // The payload size of a block; 0 for null.
 std::size_t MemSize(const void* block);
 

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -239,6 +242,35 @@ TEST_F(HierarchicalMemory, NullArgumentsAreHarmless)
     void* block = MemRealloc(nullptr, 12);
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(AllZero(block, 12));
+    MemFree(block);
+}
+
+// A block about to be written whole is faulted in at once; what it held stays as it was.
+TEST_F(HierarchicalMemory, PrefaultingALargeBlockMakesItResidentAndKeepsItsBytes)
+{
+    constexpr std::size_t size = std::size_t{8} << 20;
+    auto* block = static_cast<unsigned char*>(MemZalloc(size, nullptr));
+    ASSERT_NE(block, nullptr);
+    block[0] = 7;
+    block[size - 1] = 9;
+    MemPrefault(block);
+
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);
+    std::vector<unsigned char> resident((end - begin) / page);
+    ASSERT_EQ(::mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()), 0);
+    std::size_t missing = 0;
+    for (unsigned char flags : resident)
+        missing += (flags & 1) ? 0 : 1;
+    EXPECT_EQ(missing, 0u) << "pages of the block still wait for their first write";
+    EXPECT_EQ(block[0], 7);
+    EXPECT_EQ(block[size - 1], 9);
+    EXPECT_TRUE(AllZero(block + 1, size - 2));
+    MemPrefault(nullptr);
+    void* small = MemZalloc(16, block);
+    MemPrefault(small);
+    EXPECT_TRUE(AllZero(small, 16));
     MemFree(block);
 }
 

@@ -240,7 +240,7 @@ int Update_Loaded_Column(Column* column, Column* old_column, int16_t add, int16_
             Insert_Calculation_Mark(sheet, column->position);
     }
     if (column->format == FORMAT_DATE)
-        Get_Spreadsheet_Shell().Set_Column_Text_Size(column);
+        Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
     if (sheet->from_server && (add || update || Get_Update_Depth() > 0))
         Restore_Saved_Calculation(column);
     Set_Column_Heading_Icon(column);

@@ -15,6 +15,7 @@
 #include "sheet/model/storage/column_access.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -130,23 +131,29 @@ public:
 
     int32_t Rows_Written() const { return m_masks.rows ? m_masks.rows[m_sheet->row_count] : m_sheet->row_count; }
 
-    // The field width of every column written, from the widest cell of the rows written.
+    // The field width of every column written, from the widest cell of the rows written. The
+    // cell texts are kept as they are made, so that the row lines take them instead of making
+    // them a second time.
     void Measure()
     {
         const int32_t text_limit = Get_Spreadsheet_Limits().max_text_length;
-        for (Column* column : m_columns)
+        m_kept.assign(m_columns.size(), Kept_Texts{});
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
         {
+            Column* column = m_columns[i];
+            Kept_Texts& kept = m_kept[i];
             int32_t widest = 1;
             if (column->column_type == COLUMN_FACTOR && m_sheet->sheet_type == SHEET_TABLE && m_sheet->has_margins)
                 widest = static_cast<int32_t>(std::strlen(m_sheet->margin_name));
             int32_t longest_text = 0;
+            std::string text;
             for (int32_t row = 0; row < m_sheet->row_count; ++row)
             {
                 if (!Row_Written(row))
                     continue;
-                std::string text;
                 if (!Cell(column, row, &text))
                     continue;
+                kept.Add(text);
                 const int32_t characters = Text_Characters(text);
                 widest = std::max(widest, characters);
                 longest_text = std::max(longest_text, characters);
@@ -203,7 +210,7 @@ public:
     // The line of one row. Every field is padded to its width (counted in UTF-8 characters); a
     // cell's text, cut to the width less one, lies wholly inside its field, so the line is built
     // left to right.
-    std::string Row_Line(int32_t row) const
+    std::string Row_Line(int32_t row)
     {
         std::string line;
         int32_t field_start = 0;
@@ -214,7 +221,7 @@ public:
         {
             Column* column = m_columns[i];
             const int32_t width = m_widths[i];
-            const bool written = Cell(column, row, &text);
+            const bool written = Kept_Cell(i, column, row, &text);
             if (m_options.tabs)
             {
                 if (!written)
@@ -248,18 +255,88 @@ public:
     }
 
 private:
+    // The texts of one column's written cells in the order of the rows, each with its length
+    // (texts too long for the length field make the column give up keeping them). Row_Line
+    // takes them back in the same order.
+    struct Kept_Texts
+    {
+        static constexpr std::size_t CHUNK = std::size_t{1} << 20;
+
+        // Chunks of at most CHUNK bytes (a longer text has one of its own); a text never spans
+        // two, so that a chunk never moves once filled.
+        std::vector<std::string> chunks;
+        std::vector<uint16_t> lengths;
+        std::size_t next = 0;        // the next text to hand out
+        std::size_t next_chunk = 0;  // and where it starts
+        std::size_t next_offset = 0;
+        bool given_up = false;
+
+        void Add(const std::string& text)
+        {
+            if (given_up)
+                return;
+            if (text.size() > UINT16_MAX)
+            {
+                given_up = true;
+                std::vector<std::string>().swap(chunks);
+                std::vector<uint16_t>().swap(lengths);
+                return;
+            }
+            if (chunks.empty() || chunks.back().size() + text.size() > CHUNK)
+            {
+                chunks.emplace_back();
+                chunks.back().reserve(std::max(CHUNK, text.size()));
+            }
+            chunks.back() += text;
+            lengths.push_back(static_cast<uint16_t>(text.size()));
+        }
+
+        void Take(std::string* out)
+        {
+            const std::size_t length = lengths[next++];
+            if (next_offset + length > chunks[next_chunk].size())
+            {
+                ++next_chunk;
+                next_offset = 0;
+            }
+            out->assign(chunks[next_chunk], next_offset, length);
+            next_offset += length;
+        }
+    };
+
+    // The cell as Cell gives it, from the texts Measure kept when it kept them.
+    bool Kept_Cell(std::size_t index, Column* column, int32_t row, std::string* out)
+    {
+        Kept_Texts* kept = index < m_kept.size() ? &m_kept[index] : nullptr;
+        if (!kept || kept->given_up)
+            return Cell(column, row, out);
+        if (!Cell_Written(column, row))
+        {
+            out->clear();
+            return false;
+        }
+        if (kept->next >= kept->lengths.size())
+            return Cell(column, row, out);
+        kept->Take(out);
+        return true;
+    }
+
+    // Whether Cell writes the cell at all.
+    bool Cell_Written(const Column* column, int32_t row) const
+    {
+        if (m_sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
+            return row >= column->position - m_sheet->label_column_count;
+        return row < column->value_count;
+    }
+
     // The text of a cell as it is written; false when the cell is not written at all.
     bool Cell(Column* column, int32_t row, std::string* out) const
     {
         out->clear();
-        if (m_sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
-        {
-            // The lower triangle with the diagonal: the first data column holds every row, each
-            // further one starts a row lower (label_column_count counts the row-label column).
-            if (row < column->position - m_sheet->label_column_count)
-                return false;
-        }
-        else if (row >= column->value_count)
+        // A symmetric matrix writes the lower triangle with the diagonal: the first data column
+        // holds every row, each further one starts a row lower (label_column_count counts the
+        // row-label column).
+        if (!Cell_Written(column, row))
             return false;
         const bool quote = m_options.quote_texts != 0;
         const int32_t type = column->column_type;
@@ -344,6 +421,7 @@ private:
     const Masks& m_masks;
     std::vector<Column*> m_columns;
     std::vector<int32_t> m_widths;
+    std::vector<Kept_Texts> m_kept;
 };
 
 // Where the lines go: a file (wrapped, CR LF) or the text window.

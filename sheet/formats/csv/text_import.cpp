@@ -203,11 +203,22 @@ void Store_Text(Column* column, Cell_Node* node, const Text_Item& item, std::str
         column->nlevels = std::max(column->nlevels, static_cast<int32_t>(kept));
         return;
     }
-    if (!node->value.text)
-        return;
     const std::size_t kept = Cut_At_Character(text, length, TEXT_CELL_LENGTH);
-    std::memcpy(node->value.text, text, kept);
-    node->value.text[kept] = '\0';
+    if (column->text_chunks)
+    {
+        // The column's cells are carved to their texts' length.
+        char* cell = Carve_Cell_Text(column, text, static_cast<int32_t>(kept));
+        if (!cell)
+            return;
+        node->value.text = cell;
+    }
+    else
+    {
+        if (!node->value.text)
+            return;
+        std::memcpy(node->value.text, text, kept);
+        node->value.text[kept] = '\0';
+    }
     column->nlevels = std::max(column->nlevels, static_cast<int32_t>(kept));
 }
 
@@ -728,8 +739,12 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
             Default_Column_Name(buffer, 0);
             name = buffer;
         }
-        columns[j] = Create_Column_With_Values(sheet, Column_Type_Of(kinds[j]), name.c_str(), rows);
-        if (!columns[j])
+        // Text cells are carved to the length of what the file holds rather than given a
+        // 91-byte slot each.
+        const int32_t type = Column_Type_Of(kinds[j]);
+        const bool carved = type == COLUMN_TEXT && rows > 0;
+        columns[j] = Create_Column_With_Values(sheet, type, name.c_str(), carved ? 0 : rows);
+        if (!columns[j] || (carved && !Allocate_Carved_Text_Values(columns[j], rows)))
             return fail();
     }
 

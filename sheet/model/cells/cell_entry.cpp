@@ -187,7 +187,7 @@ int First_Entry_Of_Empty_Column(Entry& entry, const char* text, bool has_number,
                 Record_Undo(entry.sheet, UNDO_ATTRIBUTES, column);
             column->format = FORMAT_DATE;
             column->date_format = format;
-            Get_Spreadsheet_Shell().Set_Column_Text_Size(column);
+            Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
             Set_Column_Changed(column, 1);
             entry.Store_Number(value);
             entry.changed = true;

@@ -124,7 +124,7 @@ void Refresh_Column_Justification(Column* column)
         Apply_Justification(column, &word);
         shell.Set_Grid_Column_Attributes(column, word);
     }
-    shell.Set_Column_Text_Size(column);
+    Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
 }
 
 void Set_Column_Heading_Icon(Column* column)

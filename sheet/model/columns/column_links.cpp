@@ -165,7 +165,7 @@ void Rebuild_Grid_Column(Column* column, bool foreign)
         shell.Set_Grid_Column_Attributes(column, word);
     }
     shell.Show_Column_Heading(column);
-    shell.Set_Column_Text_Size(column);
+    Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
     Set_Column_Heading_Icon(column);
 }
 

@@ -175,7 +175,7 @@ int Paste_Column_Buffer(Sheet* sheet, Column* column, int32_t* position, int16_t
         pasted->property_id = 0;
     if (Is_Unit(pasted->column_type))
         ++sheet->label_column_count;
-    Get_Spreadsheet_Shell().Set_Column_Text_Size(pasted);
+    Get_Spreadsheet_Shell().Set_Grid_Text_Limit(pasted);
     Set_Column_Heading_Icon(pasted);
     pasted->created = Sheet_Time_Now();
     sheet->sent = 0;

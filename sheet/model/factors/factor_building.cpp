@@ -422,7 +422,7 @@ int Variate_to_Factor(Column* column, int16_t distinct, int16_t sort_levels, dou
     column->reference_level = 0;
     Set_Column_Changed(column, 1);
     Refresh_Factor_Grid(column);
-    Get_Spreadsheet_Shell().Set_Column_Text_Size(column);
+    Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
     column->levels_checked = 0;
     return 1;
 }

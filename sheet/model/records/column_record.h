@@ -135,6 +135,9 @@ struct Column
     void** label_block_table;
     int16_t levels_checked;
     int16_t level_name_changed;
+    // A table's classifying factor, made from a name "vclass['classification'][..." or
+    // "*['classification'][..."; its name is a default column name.
+    int16_t classification;
 
     // Text pool state of text columns: texts that outgrow their slot, and long texts, hang
     // under small pool blocks; the pool table is a child of the first value block.
@@ -142,6 +145,12 @@ struct Column
     int32_t text_pool_count;
     int32_t text_pool_current;
     int32_t text_pool_fill;
+    // Texts carved to their own length (Carve_Cell_Text) instead of a slot each: chunk blocks
+    // under the column, a null-ended table of them (a child of the column), and the bytes left
+    // in the last one.
+    void** text_chunks;
+    int32_t text_chunk_count;
+    int32_t text_chunk_left;
 
     // Kept by the book file and given back unchanged; an update from the engine reads it as 0.
     int16_t locked_in_update;

@@ -3,6 +3,9 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/columns/column_formats.h"
+#include "sheet/model/marks/calculation_marks.h"
+#include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_clock.h"
 #include "sheet/model/registry/sheet_file_names.h"
@@ -10,6 +13,7 @@
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/row_bookkeeping.h"
+#include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_ring.h"
@@ -17,11 +21,23 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <strings.h>
 
 namespace
 {
 
 constexpr int32_t NUMBER_ENTRY_LENGTH = 65;
+constexpr int32_t FACTOR_ENTRY_LENGTH = 60;
+constexpr int32_t PIXELS_PER_CHARACTER = 8;
+constexpr int32_t GRID_COLUMN_WIDTH = 80;
+constexpr int32_t PLAIN_COLUMN_WIDTH = 8;
+constexpr long LAST_SUFFIX_NUMBER = 100000;
+
+// Heading icons of new grid columns.
+constexpr int32_t ICON_READ_ONLY = 6003;
+constexpr int32_t ICON_TEXT = 6012;
+constexpr int32_t ICON_FACTOR = 6017;
 
 bool Book_Can_Take_Page(const Book* book)
 {
@@ -170,7 +186,8 @@ void Discard_Column(Sheet* sheet, Column* column)
     platform::MemFree(column);
 }
 
-// A unit column names the rows: it stands with the label columns at the left.
+// A unit column names the rows: it stands with the label columns at the left, and its cell
+// notes and calculation marks go with it.
 void Move_To_Label_Columns(Sheet* sheet, Column* column)
 {
     Column* after = sheet->first_column;
@@ -179,9 +196,87 @@ void Move_To_Label_Columns(Sheet* sheet, Column* column)
         after = after->next;
     if (after == column || after == column->previous)
         return;
+    const int32_t from = column->position;
     Unlink(sheet, column);
     Link_After(sheet, column, after);
     Renumber_Columns(sheet);
+    if (sheet->has_cell_notes)
+        Move_Cell_Note_Column(sheet, from, column->position);
+    Move_Calculation_Mark(sheet, from, column->position);
+}
+
+// Whether a column of the sheet, or of any page of its Book when names are unique across the
+// Book, already has the name.
+bool Column_Name_Taken(Sheet* sheet, const char* name)
+{
+    const Book* book = sheet->book;
+    if (!Get_Spreadsheet_Options()->book_unique_names || !Is_Live_Book(book))
+        return Find_Column_By_Name(sheet, name) != nullptr;
+    for (int32_t i = 0; i < book->page_count; ++i)
+        if (Is_Live_Sheet(book->pages[i]) && Find_Column_By_Name(book->pages[i], name))
+            return true;
+    return false;
+}
+
+// With text suffixes not allowed, a name x['text'] becomes x[n]: the text goes to the column's
+// description and n is 3 for 'Trace', else one more than the columns whose names share the base
+// and its '[', raised until the name is free.
+void Number_Text_Suffix(Sheet* sheet, Column* column, const char* given)
+{
+    const char* quote = std::strstr(given, "['");
+    if (!quote)
+        return;
+    const std::size_t bracket = static_cast<std::size_t>(quote - given);
+    const std::string suffix(quote + 2);
+    std::string text = suffix.substr(0, DESCRIPTION_SIZE);
+    const std::size_t cut = text.find('\'') != std::string::npos ? text.find('\'') : text.find(']');
+    if (cut != std::string::npos)
+        text.resize(cut);
+    Copy_Bounded_String(column->description, sizeof column->description, text.c_str());
+
+    long number = 3;
+    if (suffix != "Trace']")
+    {
+        number = 1;
+        for (const Column* other = sheet->first_column; other; other = other->next)
+            if (std::strncmp(other->name, given, bracket + 1) == 0)
+                ++number;
+    }
+    // The number is written from the '[' on, or from the 33rd character when the base is longer.
+    const std::size_t at = std::min(bracket, static_cast<std::size_t>(NAME_BASE_LENGTH));
+    const std::string base(given, std::min(at, static_cast<std::size_t>(NAME_LENGTH)));
+    for (;; ++number)
+    {
+        std::snprintf(column->name, sizeof column->name, "%s[%li]", base.c_str(), number);
+        if (number >= LAST_SUFFIX_NUMBER || !Column_Name_Taken(sheet, column->name))
+            break;
+    }
+}
+
+bool Is_Classification_Name(const char* name)
+{
+    return strncasecmp(name, "vclass['classification'][", 25) == 0 ||
+           strncasecmp(name, "*['classification'][", 20) == 0;
+}
+
+bool Shows_Column_Icons(const Sheet* sheet)
+{
+    return sheet->view_options ? sheet->view_options->show_column_icons != 0
+                               : Get_Spreadsheet_Options()->show_column_icons != 0;
+}
+
+// The heading icon a new grid column shows, 0 for none.
+int32_t Creation_Icon(const Sheet* sheet, int32_t column_type)
+{
+    if (column_type == COLUMN_ROW_LABEL)
+        return sheet->view_only ? ICON_READ_ONLY : 0;
+    if (!Shows_Column_Icons(sheet))
+        return 0;
+    if (column_type == COLUMN_FACTOR)
+        return ICON_FACTOR;
+    if (Is_Text_Column_Type(column_type))
+        return ICON_TEXT;
+    return 0;
 }
 
 bool Allowed_Value_Type(int32_t column_type)
@@ -296,7 +391,15 @@ Column* Create_Column(Sheet* sheet, int32_t column_type, const char* name, int32
     column->column_type = column_type;
     column->sheet = sheet;
     Copy_Bounded_String(column->name, sizeof column->name, name);
-    if (!Keeps_Raw_Name(column_type))
+    if (!Get_Spreadsheet_Options()->allow_text_suffixes &&
+        (sheet->sheet_type == SHEET_VECTOR || sheet->sheet_type == SHEET_SCALARS))
+        Number_Text_Suffix(sheet, column, name);
+    if (column_type == COLUMN_FACTOR && sheet->sheet_type == SHEET_TABLE && Is_Classification_Name(column->name))
+    {
+        Default_Column_Name(column->name, 0);
+        column->classification = 1;
+    }
+    else if (!Keeps_Raw_Name(column_type))
         Make_Legal_Name(column->name);
     column->changed = 1;
     column->format = FORMAT_GENERAL;
@@ -317,16 +420,31 @@ Column* Create_Column(Sheet* sheet, int32_t column_type, const char* name, int32
     column->created = Sheet_Time_Now();
     column->max_text_length = INT_MAX;
     column->value_cursor_row = -1;
-    column->width = with_grid ? 80 : 8;
-    if (with_grid)
-        column->property_id = book->next_property_id++;
+    column->width = with_grid ? GRID_COLUMN_WIDTH : PLAIN_COLUMN_WIDTH;
 
     Link_After(sheet, column, sheet->last_column);
     column->position = column->previous ? column->previous->position + 1 : 0;
+    if (with_grid)
+    {
+        column->property_id = book->next_property_id++;
+        if (!Get_Spreadsheet_Shell().Create_Grid_Column(column))
+        {
+            // The column stays allocated under the sheet until the sheet goes.
+            Unlink(sheet, column);
+            column->marker = 0;
+            return nullptr;
+        }
+        if (const int32_t icon = Creation_Icon(sheet, column_type))
+            Get_Spreadsheet_Shell().Show_Heading_Icon(column, icon);
+    }
     if (column_type != COLUMN_ROW_LABEL)
         ++sheet->column_count;
     if (Is_Label_Column(sheet, column_type))
+    {
         ++sheet->label_column_count;
+        if (with_grid)
+            Get_Sheet_Grid().Set_Fixed_Columns(sheet, sheet->label_column_count);
+    }
     if (sheet->restriction_active)
     {
         sheet->restriction_changed = 1;
@@ -376,7 +494,42 @@ Column* Create_Column_With_Values(Sheet* sheet, int32_t column_type, const char*
         column->width = 6;
         column->decimals = -1;
     }
-    if (column_type == COLUMN_UNIT_TEXT || column_type == COLUMN_UNIT_NUMBER)
+    if (column->property_id)
+        Get_Sheet_Grid().Set_Column_Width(sheet, column->position, column->width * PIXELS_PER_CHARACTER);
+    if (Is_Unit_Column(column))
         Move_To_Label_Columns(sheet, column);
     return column;
+}
+
+bool Is_Unit_Column(const Column* column)
+{
+    return column && (column->column_type == COLUMN_UNIT_TEXT || column->column_type == COLUMN_UNIT_NUMBER);
+}
+
+int32_t Column_Entry_Length(const Column* column)
+{
+    const bool factor = column->column_type == COLUMN_FACTOR;
+    if (column->format == FORMAT_TEXT)
+        return factor ? FACTOR_ENTRY_LENGTH : TEXT_CELL_LENGTH;
+    if (column->format == FORMAT_DATE)
+        switch (column->date_format)
+        {
+        case 15:
+        case 16:
+        case 28:
+        case 35:
+        case 40:
+            return TEXT_CELL_LENGTH;
+        default:
+            break;
+        }
+    return factor ? FACTOR_ENTRY_LENGTH : NUMBER_ENTRY_LENGTH;
+}
+
+void Set_Column_Text_Size(Column* column)
+{
+    if (!Is_Live_Column(column))
+        return;
+    column->text_limit = Column_Entry_Length(column);
+    Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
 }

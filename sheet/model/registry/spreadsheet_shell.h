@@ -104,8 +104,14 @@ public:
     virtual bool Get_Grid_Column_Attributes(Column*, uint32_t*) { return false; }
     virtual void Set_Grid_Column_Attributes(Column*, uint32_t) {}
 
-    // Sets the longest text a grid cell of the column takes, from its type and display format.
-    virtual void Set_Column_Text_Size(Column*) {}
+    // Makes the grid column of a new column of a sheet with a grid: at its position, with its
+    // property id, width, name and text limit + 2 characters; false when it cannot be made.
+    // Without a window layer there is no grid to hold one.
+    virtual bool Create_Grid_Column(Column*) { return true; }
+
+    // Passes the column's text limit (Set_Column_Text_Size) to its grid column: a cell then takes
+    // text_limit + 2 characters.
+    virtual void Set_Grid_Text_Limit(Column*) {}
 
     // Shows an icon resource in the column's heading; 0 shows none.
     virtual void Show_Heading_Icon(Column*, int32_t /*icon*/) {}

@@ -17,9 +17,8 @@ bool Copy_Text(Column* column, const Cell_Node* from, Cell_Node* to)
     const auto length = static_cast<int32_t>(std::strlen(text));
     if (from == to)
         return true;
-    char* storage = column->column_type == COLUMN_LONG_TEXT || length > TEXT_CELL_LENGTH || !to->value.text
-                        ? Allocate_Cell_Text(column, to->value.text, length)
-                        : to->value.text;
+    // The cell's own text when it has room (a slot, or a carved text at least as long).
+    char* storage = Allocate_Cell_Text(column, to->value.text, length);
     if (!storage)
         return false;
     std::memmove(storage, text, static_cast<std::size_t>(length) + 1);

@@ -97,6 +97,8 @@ bool Allocate_Plain_Chain(void* parent, int32_t count, int32_t per_block, Block_
         auto* block = static_cast<Node*>(Sheet_Alloc(sizeof(Node) * (nodes + 1), parent));
         if (!block || !table.Add(block))
             return false;
+        // Linking writes every node at once: fault the block in as one piece.
+        platform::MemPrefault(block);
         Link_Block(block, nodes, first, last);
         remaining -= nodes;
     }
@@ -113,6 +115,7 @@ bool Allocate_Text_Chain(void* parent, int32_t count, int32_t slot_size, Block_T
         auto* block = static_cast<Cell_Node*>(Sheet_Alloc(sizeof(Cell_Node) * (nodes + 1), parent));
         if (!block || !table.Add(block))
             return false;
+        platform::MemPrefault(block);
         Link_Block(block, nodes, first, last);
         char* slot = nullptr;
         int32_t slots_left = 0;
@@ -157,6 +160,28 @@ bool Is_Slot_Text(const Column* column, const char* text)
             return true;
     }
     return false;
+}
+
+// A text carved from the column's chunks has room for its own length only.
+bool Is_Carved_Text(const Column* column, const char* text)
+{
+    if (!column->text_chunks)
+        return false;
+    for (void** entry = column->text_chunks; *entry; ++entry)
+    {
+        const char* begin = static_cast<const char*>(*entry);
+        if (text >= begin && text < begin + platform::MemSize(*entry))
+            return true;
+    }
+    return false;
+}
+
+void Free_Text_Chunks(Column* column)
+{
+    Free_Block_Table(column->text_chunks);
+    column->text_chunks = nullptr;
+    column->text_chunk_count = 0;
+    column->text_chunk_left = 0;
 }
 
 bool Grow_Pool_Table(Column* column)
@@ -396,6 +421,7 @@ void Free_Column_Values(Column* column, int32_t selector)
     }
     platform::MemFree(column->text_pools);
     column->text_pools = nullptr;
+    Free_Text_Chunks(column);
     Free_Block_Table(column->value_blocks);
     column->value_blocks = nullptr;
     column->value_block_count = 0;
@@ -419,8 +445,19 @@ char* Allocate_Cell_Text(Column* column, char* old_text, int32_t length)
 {
     if (!column || length < 0)
         return nullptr;
-    if (old_text && length <= TEXT_CELL_LENGTH)
+    const bool carved = old_text && Is_Carved_Text(column, old_text);
+    if (carved && length <= static_cast<int32_t>(std::strlen(old_text)))
         return old_text;
+    if (old_text && !carved && length <= TEXT_CELL_LENGTH)
+        return old_text;
+    if (carved)
+    {
+        // A carved text cannot grow: the cell moves to a text of its own, as a slot would.
+        auto* text = static_cast<char*>(Allocate_Cell_Text(column, nullptr, std::max(length, 0)));
+        if (text)
+            std::memcpy(text, old_text, std::strlen(old_text));
+        return text;
+    }
     if (old_text && !Is_Slot_Text(column, old_text))
         return static_cast<char*>(platform::MemRealloc(old_text, static_cast<std::size_t>(length) + 1));
 
@@ -491,7 +528,7 @@ int Delete_Column_Row(Column* column, int32_t row)
         column->value_cursor_row = node->previous ? row - 1 : -1;
     }
     if (column->column_type == COLUMN_LONG_TEXT && node->value.text &&
-        !Is_Slot_Text(column, node->value.text))
+        !Is_Slot_Text(column, node->value.text) && !Is_Carved_Text(column, node->value.text))
         platform::MemFree(node->value.text);
     node->next = nullptr;
     node->previous = nullptr;
@@ -499,5 +536,67 @@ int Delete_Column_Row(Column* column, int32_t row)
 
     if (--column->value_count == 0)
         Free_Column_Values(column, 0);
+    return 1;
+}
+
+char* Carve_Cell_Text(Column* column, const char* text, int32_t length)
+{
+    if (!Is_Live_Column(column) || length < 0 || (!text && length > 0))
+        return nullptr;
+    const int32_t needed = length + 1;
+    if (!column->text_chunks || column->text_chunk_left < needed)
+    {
+        const int32_t size = std::max(TEXT_CHUNK_SIZE, needed);
+        const std::size_t table_size = sizeof(void*) * (column->text_chunk_count + 2);
+        auto* table = static_cast<void**>(column->text_chunks ? platform::MemRealloc(column->text_chunks, table_size)
+                                                               : Sheet_Alloc(table_size, column));
+        if (!table)
+            return nullptr;
+        column->text_chunks = table;
+        void* chunk = Sheet_Alloc(static_cast<std::size_t>(size), column);
+        if (!chunk)
+            return nullptr;
+        table[column->text_chunk_count++] = chunk;
+        table[column->text_chunk_count] = nullptr;
+        column->text_chunk_left = size;
+    }
+    void* chunk = column->text_chunks[column->text_chunk_count - 1];
+    char* cell = static_cast<char*>(chunk) + (platform::MemSize(chunk) - static_cast<std::size_t>(column->text_chunk_left));
+    if (length > 0)
+        std::memcpy(cell, text, static_cast<std::size_t>(length));
+    cell[length] = '\0';
+    column->text_chunk_left -= needed;
+    return cell;
+}
+
+int Allocate_Carved_Text_Values(Column* column, int32_t rows)
+{
+    if (!Is_Live_Column(column) || rows < 1 || column->value_first ||
+        (column->column_type != COLUMN_TEXT && column->column_type != COLUMN_UNIT_TEXT))
+        return 0;
+    Block_Table blocks{column};
+    Cell_Node* head = nullptr;
+    Cell_Node* tail = nullptr;
+    if (!Allocate_Plain_Chain(column, rows, NODES_PER_BLOCK, blocks, head, tail))
+    {
+        Free_Block_Table(blocks.entries);
+        return 0;
+    }
+    column->value_first = head;
+    column->value_last = tail;
+    column->value_blocks = blocks.entries;
+    column->value_block_count = blocks.count;
+    column->value_count = rows;
+    column->value_cursor = nullptr;
+    column->value_cursor_row = -1;
+    for (Cell_Node* node = head; node; node = node->next)
+    {
+        node->value.text = Carve_Cell_Text(column, "", 0);
+        if (!node->value.text)
+        {
+            Free_Column_Values(column, 0);
+            return 0;
+        }
+    }
     return 1;
 }

@@ -37,11 +37,26 @@ int32_t Allocate_Column_Values(void* parent, int32_t kind, int32_t count, int te
 void Free_Column_Values(Column* column, int32_t selector);
 
 // Storage for a cell text of `length` characters. With an old text of a short length the old
-// text itself; longer, the old text grown (a text in a slot is moved into a pool block, since a
+// text itself (a carved text only when the new text is no longer than it); longer, the old text grown (a text in a slot is moved into a pool block, since a
 // slot cannot grow). Without one, a new zeroed text under the column's current pool (800 texts a
 // pool), of 91 bytes or length + 1, the length held to the "Maximum Text Length" option. Null
 // for a null column, a negative length or failed memory.
 char* Allocate_Cell_Text(Column* column, char* old_text, int32_t length);
+
+// Bytes of one chunk of carved texts.
+constexpr int32_t TEXT_CHUNK_SIZE = 1 << 20;
+
+// Gives a text column (3 or -3) without values `rows` empty cells whose texts are carved to
+// their length from chunks of the column rather than held in 91-byte slots, so that a column
+// read from a file costs its texts' bytes. A carved text is written through Allocate_Cell_Text
+// like any other: a longer text then gets storage of its own. 1 done; 0 for another column, a
+// column that has values, a count below 1 or failed memory (the column is then left without
+// values).
+int Allocate_Carved_Text_Values(Column* column, int32_t rows);
+
+// A copy of the first `length` bytes of text, carved from the column's chunks and ended by a
+// zero; null for a bad column, a negative length or failed memory.
+char* Carve_Cell_Text(Column* column, const char* text, int32_t length);
 
 // Inserts `count` empty values before row `position` (appending at or past value_count; a
 // negative position is 0): missing values, empty slots or empty long texts. 0 for a null

@@ -156,7 +156,7 @@ int Matrix_to_Table(Sheet* sheet, const char* name, int32_t ways)
         Copy_Bounded_String(first->name, sizeof first->name, Legal_Short(first->name).c_str());
         sheet->label_column_count = 2;
         Rebuild_In_Place(sheet, first);
-        Get_Spreadsheet_Shell().Set_Column_Text_Size(first);
+        Get_Spreadsheet_Shell().Set_Grid_Text_Limit(first);
     }
     for (Column* column = sheet->first_column->next; column; column = column->next)
     {

@@ -116,9 +116,8 @@ void Restore_Cell(Column* column, int32_t row, const Undo_Entry& entry)
                           entry.data.long_text.mark_2 == UNDO_LONG_TEXT_MARK_2;
     const char* text = in_block ? entry.data.long_text.block : entry.data.text;
     const auto length = static_cast<int32_t>(std::strlen(text));
-    char* storage = column->column_type == COLUMN_LONG_TEXT || length > TEXT_CELL_LENGTH || !node->value.text
-                        ? Allocate_Cell_Text(column, node->value.text, length)
-                        : node->value.text;
+    // The cell's own text when it has room (a slot, or a carved text at least as long).
+    char* storage = Allocate_Cell_Text(column, node->value.text, length);
     if (!storage)
         return;
     std::memcpy(storage, text, static_cast<std::size_t>(length) + 1);

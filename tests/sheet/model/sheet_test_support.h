@@ -40,6 +40,8 @@ public:
     int grid_redraws = 0;
     std::map<Column*, uint32_t> grid_attributes; // the grid columns there are, with their words
     std::vector<Column*> text_size_columns;
+    std::vector<Column*> grid_columns; // the grid columns made, in order
+    bool refuse_grid_columns = false;
     std::map<Column*, int32_t> heading_icons;
     std::vector<std::pair<Sheet*, int>> heading_lines; // Set_Heading_Lines calls: sheet, mode
     std::map<Toolkit_Window, void*> window_books;      // what Get_Window_Book_Data answers
@@ -81,7 +83,14 @@ public:
         return true;
     }
     void Set_Grid_Column_Attributes(Column* column, uint32_t word) override { grid_attributes[column] = word; }
-    void Set_Column_Text_Size(Column* column) override { text_size_columns.push_back(column); }
+    void Set_Grid_Text_Limit(Column* column) override { text_size_columns.push_back(column); }
+    bool Create_Grid_Column(Column* column) override
+    {
+        if (refuse_grid_columns)
+            return false;
+        grid_columns.push_back(column);
+        return true;
+    }
     void Show_Heading_Icon(Column* column, int32_t icon) override { heading_icons[column] = icon; }
     void Set_Heading_Lines(Sheet* sheet, int mode) override { heading_lines.emplace_back(sheet, mode); }
     void* Get_Window_Book_Data(Toolkit_Window window) override
