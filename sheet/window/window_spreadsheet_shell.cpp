@@ -122,7 +122,7 @@ void Window_Spreadsheet_Shell::Set_Grid_Column_Attributes(Column* column, uint32
         list->SetColumnAttributes(column->property_id, attributes);
 }
 
-void Window_Spreadsheet_Shell::Set_Column_Text_Size(Column* column)
+void Window_Spreadsheet_Shell::Set_Grid_Text_Limit(Column* column)
 {
     if (toolkit::GridList* list = Column_List(column))
     {

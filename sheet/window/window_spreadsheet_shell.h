@@ -23,6 +23,6 @@ public:
     void Redraw_Grid_List(Sheet* sheet) override;
     bool Get_Grid_Column_Attributes(Column* column, uint32_t* attributes) override;
     void Set_Grid_Column_Attributes(Column* column, uint32_t attributes) override;
-    void Set_Column_Text_Size(Column* column) override;
+    void Set_Grid_Text_Limit(Column* column) override;
     void Show_Heading_Icon(Column* column, int32_t icon) override;
 };

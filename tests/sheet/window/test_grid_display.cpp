@@ -123,7 +123,7 @@ TEST_F(Grid_Display, GridColumnsFollowTheSheetsColumnsWidthsAndTextLimits)
     EXPECT_EQ(list->Column(second->property_id)->textLimit, second->text_limit + 2);
     EXPECT_EQ(list->FixedColumns(), 1);
     second->text_limit = 90;
-    shell.Set_Column_Text_Size(second);
+    shell.Set_Grid_Text_Limit(second);
     EXPECT_EQ(list->Column(second->property_id)->textLimit, 92);
 
     second->hidden = 1;
