@@ -699,7 +699,11 @@ void Cells_Reader::Finish_Sheet(int32_t first_column, int32_t last_column)
         if (m_sheet->file_type == FILE_EXCEL)
             std::snprintf(m_sheet->link_path, sizeof m_sheet->link_path, "%s", m_path.c_str());
         if (!worksheet.empty())
-            Make_Unique_Sheet_Name(m_sheet, worksheet.substr(0, MAX_EXCEL_SHEET_NAME).c_str());
+        {
+            std::snprintf(m_sheet->page_name, sizeof m_sheet->page_name, "%s",
+                          worksheet.substr(0, MAX_EXCEL_SHEET_NAME).c_str());
+            Make_Unique_Sheet_Name(m_sheet->book, m_sheet);
+        }
     }
     Format_Cell_Range(m_sheet->source_range, first_column, first_row, last_column, last_row);
     std::snprintf(m_sheet->source_worksheet, sizeof m_sheet->source_worksheet, "%s", worksheet.c_str());

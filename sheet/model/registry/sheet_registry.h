@@ -51,3 +51,6 @@ void Set_Windowless_Build(int on);
 uint32_t Next_Sheet_Id();
 uint32_t Next_Book_Id();
 int32_t Next_New_Book_Number();
+
+// Sets the book-id counter back to its first value, 100001.
+void Reset_Book_Ids();
