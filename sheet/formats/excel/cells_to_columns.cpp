@@ -25,6 +25,7 @@
 #include "sheet/model/registry/sheet_title.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/row_index.h"
+#include "sheet/model/sorting/text_compare.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_ring.h"
@@ -100,15 +101,6 @@ bool Read_Format_Code(char code, Column_Plan* plan)
     default:
         return false;
     }
-}
-
-const char* Find_No_Case(const char* text, const char* what)
-{
-    const std::size_t n = std::strlen(what);
-    for (const char* p = text; *p; ++p)
-        if (strncasecmp(p, what, n) == 0)
-            return p;
-    return nullptr;
 }
 
 // Step 13: the note on the heading gives the factor part, a type marker, a format and the

@@ -141,6 +141,8 @@ public:
     virtual void Show_Page_Selected(Sheet*) {}
     // Gives the keyboard focus to a window and, for a Book window, brings it to the front.
     virtual void Focus_Window(Toolkit_Window) {}
+    // The system beep of a code: 0 the default beep, 5 the error beep.
+    virtual void Play_Message_Beep(int /*code*/) {}
     // Brings a page up to date in the engine before another page of its Book is shown.
     virtual void Update_Page_On_Leave(Sheet*) {}
 

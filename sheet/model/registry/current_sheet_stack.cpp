@@ -1,4 +1,4 @@
-#include "sheet/files/open/current_sheet_stack.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/registry/book_list.h"
