@@ -8,6 +8,7 @@
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/focus_record.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
@@ -117,7 +118,7 @@ void Read_File_Into_Sheet(Sheet* sheet)
         return;
     Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     Open_Sheet_File(sheet, nullptr, 17, 0);
-    if (Is_Live_Sheet(sheet))
+    if (Is_Listed_Sheet(sheet))
         Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(25));
 }
 
@@ -221,7 +222,7 @@ void Dispatch(Toolkit_Window window, int32_t code)
         Sheet* before = Get_Current_Sheet();
         Open_Sheet_File(nullptr, nullptr, 7, 0);
         sheet = Get_Current_Sheet();
-        if (!Is_Live_Sheet(sheet) || sheet == before)
+        if (!Is_Listed_Sheet(sheet) || sheet == before)
             return;
         Finish_Command(sheet, false);
         return;
@@ -273,9 +274,12 @@ void Dispatch(Toolkit_Window window, int32_t code)
 
     int16_t busy_after = was_busy;
     const bool finish = Run_Command(sheet, code, &busy_after);
+    // A command may have closed the Sheet, and a closed Sheet without a window is freed: it is
+    // found by its address only.
+    if (!Is_Listed_Sheet(sheet))
+        return;
     // The command is over: the Sheet's own events count again.
-    if (Is_Live_Sheet(sheet))
-        sheet->busy = busy_after;
+    sheet->busy = busy_after;
     if (finish)
         Finish_Command(sheet, focus_on_cell);
 }
