@@ -53,6 +53,13 @@ function(mirelta_add_test target)
   if(CMAKE_BUILD_TYPE STREQUAL "Check")
     target_compile_options(${target} PRIVATE -O0)
   endif()
+  # The undefined-behaviour checks are there for the program's code, which the tests run
+  # through the libraries; instrumenting GoogleTest's macro expansions as well costs a fifth
+  # of every test file's compile and finds nothing there. Test code keeps AddressSanitizer,
+  # and the link keeps both runtimes for the libraries.
+  if(MIRELTA_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
   # One CTest entry per test program: a process per test case costs more than the cases
   # themselves under the sanitizers. GoogleTest's own output names any failing case.
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1

@@ -4,6 +4,7 @@
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_source.h"
 #include "sheet/files/data_source_note.h"
+#include "sheet/files/engine_update/sheet_update.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/missing_values.h"
 #include "sheet/files/sheet_file/sheet_column_reader.h"
@@ -651,6 +652,10 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
         *filled = sheet;
         return 1;
     }
+    // The engine sent only the unrestricted rows: the sheet goes back whole, so that the engine
+    // holds what the sheet shows.
+    if (in_place && read.from_server && sheet->subset_on_update)
+        Update_Sheet_To_Server(sheet, TO_SERVER, 0);
     const bool has_description = (read.flags & Sheet_Flag_Mask(SHEET_BIT_DESCRIPTION)) != 0;
     if (!update_mode && !has_description && !read.from_server)
         Set_Data_Source_Note(sheet, path, add ? 1 : 0, FILE_SHEET);

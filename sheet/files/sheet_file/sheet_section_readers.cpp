@@ -922,8 +922,12 @@ int Read_Trailing_Sections(Sheet_File_Read& read, Sheet* sheet, bool* finish)
         switch (bit)
         {
         case SHEET_BIT_CELL_NOTES:
-            done = Read_Cell_Notes(Cell_Note_Window(sheet), sheet->page_index, read.source.Source(),
-                                   read.existing_columns, read.source.swapped);
+            // A scratch sheet loaded from the engine is a working copy: its notes are not kept.
+            if (read.engine && read.version >= 3 && !read.add && !read.update && Has(flags, SHEET_BIT_SCRATCH))
+                done = Skip_Cell_Notes(read.source.Source(), read.source.swapped);
+            else
+                done = Read_Cell_Notes(Cell_Note_Window(sheet), sheet->page_index, read.source.Source(),
+                                       read.existing_columns, read.source.swapped);
             break;
         case SHEET_BIT_ANALYSIS:
             done = Read_Analysis_Commands(read, sheet);

@@ -10,7 +10,11 @@
 #include "sheet/model/dates_numbers/number_format.h"
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/factors/level_lists.h"
+#include "sheet/model/names/column_rename.h"
+#include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_file_names.h"
+#include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/grid_position.h"
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace
@@ -211,6 +216,17 @@ int First_Entry_Of_Empty_Column(Entry& entry, const char* text, bool has_number,
     return result;
 }
 
+void Report_Comma_Number(const Entry& entry, const char* text, double value)
+{
+    char line[400];
+    const bool first = !Has_Read_Comma();
+    std::snprintf(line, sizeof line, "%sColumn %s, row %li: '%.200s' read as %.12g\n",
+                  first ? "\nErrors in reading numerical values:\n" : "", entry.column->name,
+                  static_cast<long>(entry.row) + 1, text, value);
+    Note_Comma_Read();
+    Append_Output_Window_Text(line, true);
+}
+
 int Enter_Number(Entry& entry, const char* text, int32_t saved_undo)
 {
     Column* column = entry.column;
@@ -247,6 +263,21 @@ int Enter_Number(Entry& entry, const char* text, int32_t saved_undo)
     const char* rest = nullptr;
     const bool has_number = Read_Number(text, &value, &rest) != 0;
     const bool fresh = column->column_type == COLUMN_VARIATE && column->empty_mark;
+    if (has_number && *rest == ',' && Is_Decimal_Comma())
+    {
+        // The comma is the decimal separator in this mode: the number is read on past it, up to
+        // anything else that stops it, and the Output window lists the cell with the value taken.
+        std::string pointed(text);
+        pointed[static_cast<std::size_t>(rest - text)] = '.';
+        const char* pointed_rest = nullptr;
+        double with_decimals = 0;
+        if (Read_Number(pointed.c_str(), &with_decimals, &pointed_rest))
+            value = with_decimals;
+        Report_Comma_Number(entry, text, value);
+        entry.Store_Number(value);
+        Check_Fixed_Overflow(entry, value);
+        return 1;
+    }
     if (has_number && (Only_Blanks(rest, false) || (fresh && Only_Blanks(rest, true))))
     {
         entry.Store_Number(value);
@@ -500,6 +531,32 @@ int Store_Text(Entry& entry, const char* text)
     return 1;
 }
 
+bool Is_Matrix_Kind(int32_t sheet_type)
+{
+    return sheet_type == SHEET_MATRIX || sheet_type == SHEET_SYMMETRIC_MATRIX || sheet_type == SHEET_DIAGONAL_MATRIX;
+}
+
+// A matrix's label column goes to the engine as a structure of its own name: once it is
+// changed it must not share that name with another open matrix or table.
+void Keep_Label_Name_Apart(Column* column)
+{
+    Sheet* sheet = column->sheet;
+    if (column->column_type >= 0 || column->list_present || !Is_Matrix_Kind(sheet->sheet_type))
+        return;
+    for (int n = 1; Sheet* other = Get_Open_Sheet(n); ++n)
+    {
+        if (other == sheet || !Is_Live_Sheet(other) ||
+            (!Is_Matrix_Kind(other->sheet_type) && other->sheet_type != SHEET_TABLE) ||
+            strcasecmp(other->structure_name, column->name) != 0)
+            continue;
+        char name[NAME_LENGTH + 1];
+        Copy_Bounded_String(name, sizeof name, column->name);
+        if (Make_Name_Unique(sheet, column, name, nullptr))
+            Rename_Column(column, name, 1);
+        return;
+    }
+}
+
 // The marks of a stored change.
 void Mark_Changed(Entry& entry)
 {
@@ -509,6 +566,7 @@ void Mark_Changed(Entry& entry)
     Set_Sheet_Saved(sheet, 0, 0);
     if (!column->whole_changed)
     {
+        Keep_Label_Name_Apart(column);
         if (sheet->sheet_type == SHEET_VECTOR)
             Mark_Row_Modified(column, entry.row);
         else
@@ -529,6 +587,20 @@ void Redraw_Coloured_Cells(Entry& entry)
     for (const Column* other = entry.sheet->first_column; other; other = other->next)
         if (other->colour_source == entry.column)
             Redraw_Cell(entry.sheet, place, other->position);
+}
+
+// A symmetric matrix names its columns by its row labels: a new label renames the column of
+// that row.
+void Rename_Labelled_Column(Entry& entry, const char* text)
+{
+    Sheet* sheet = entry.sheet;
+    Column* labels = entry.column;
+    if (sheet->sheet_type != SHEET_SYMMETRIC_MATRIX || labels->position != 1 ||
+        (labels->column_type != COLUMN_UNIT_TEXT && labels->column_type != COLUMN_UNIT_NUMBER))
+        return;
+    Column* named = Get_Column_Pointer(sheet, sheet->label_column_count + entry.row);
+    if (named && named->column_type == COLUMN_SYMMETRIC && text[0])
+        Rename_Column(named, text, 1);
 }
 
 } // namespace
@@ -584,6 +656,7 @@ int16_t Enter_Cell_Text(Column* column, int32_t row, const char* text, int16_t b
         Mark_Changed(entry);
         if (factor && column->level_colours)
             Redraw_Coloured_Cells(entry);
+        Rename_Labelled_Column(entry, text);
     }
     else if (!entry.bulk)
     {

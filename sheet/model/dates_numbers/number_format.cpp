@@ -240,9 +240,19 @@ void Set_Decimal_Comma(int on)
     g_first_comma = 1;
 }
 
+int16_t Is_Decimal_Comma()
+{
+    return g_decimal_comma;
+}
+
 int16_t Has_Read_Comma()
 {
     return g_first_comma ? 0 : 1;
+}
+
+void Note_Comma_Read()
+{
+    g_first_comma = 0;
 }
 
 void Comma_To_Point(char* text)

@@ -39,7 +39,10 @@ double Text_To_Number(const char* text, double default_value, int mode, int16_t*
 // Decimal-comma mode: a ',' is the decimal separator. Turning it on or off also resets the
 // record of whether a comma was met.
 void Set_Decimal_Comma(int on);
+int16_t Is_Decimal_Comma();
 int16_t Has_Read_Comma();
+// Records that a comma was met, as the number reader does.
+void Note_Comma_Read();
 
 // Small text repairs, in place.
 void Comma_To_Point(char* text);            // the first ',' becomes '.'

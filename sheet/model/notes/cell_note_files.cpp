@@ -62,10 +62,8 @@ bool Keep(const Cell_Note& note)
     return true;
 }
 
-} // namespace
-
-int Read_Cell_Notes(Toolkit_Window book_window, int32_t page, Byte_Source& source, int32_t column_offset,
-                    bool swapped)
+int Read_Note_Section(Toolkit_Window book_window, int32_t page, Byte_Source& source, int32_t column_offset,
+                      bool swapped, bool keep)
 {
     int32_t count = 0;
     if (!Read_Int32(source, swapped, &count) || count < 0)
@@ -74,7 +72,6 @@ int Read_Cell_Notes(Toolkit_Window book_window, int32_t page, Byte_Source& sourc
         return 1;
     if (static_cast<std::uint64_t>(count) * SMALLEST_RECORD > source.Remaining())
         return 0;
-    const bool keep = !Is_Windowless_Build();
     for (int32_t i = 0; i < count; ++i)
     {
         Cell_Note note{};
@@ -92,6 +89,19 @@ int Read_Cell_Notes(Toolkit_Window book_window, int32_t page, Byte_Source& sourc
     if (keep)
         Remove_Duplicate_Cell_Notes();
     return 1;
+}
+
+} // namespace
+
+int Read_Cell_Notes(Toolkit_Window book_window, int32_t page, Byte_Source& source, int32_t column_offset,
+                    bool swapped)
+{
+    return Read_Note_Section(book_window, page, source, column_offset, swapped, !Is_Windowless_Build());
+}
+
+int Skip_Cell_Notes(Byte_Source& source, bool swapped)
+{
+    return Read_Note_Section(nullptr, 0, source, 0, swapped, false);
 }
 
 int Write_Cell_Notes(const Sheet* sheet, Byte_Sink& sink)

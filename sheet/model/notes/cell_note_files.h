@@ -22,6 +22,9 @@ struct Sheet;
 int Read_Cell_Notes(Toolkit_Window book_window, int32_t page, Byte_Source& source, int32_t column_offset,
                     bool swapped);
 
+// Reads a note section past, keeping none of its notes. 1 read; 0 failed.
+int Skip_Cell_Notes(Byte_Source& source, bool swapped);
+
 // Writes the note section of a sheet's page. 1 written; 0 at the first failed write.
 int Write_Cell_Notes(const Sheet* sheet, Byte_Sink& sink);
 

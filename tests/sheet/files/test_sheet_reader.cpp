@@ -4,6 +4,7 @@
 
 #include "book_test_support.h"
 #include "platform/hierarchical_memory.h"
+#include "engine/server_temp_files.h"
 #include "sheet/files/book/book_sink.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
@@ -704,6 +705,27 @@ TEST_F(Sheet_Updates, A_Subset_On_Update_Sheet_Takes_The_Values_Into_Its_Unrestr
     EXPECT_EQ(values[2], 60);
 }
 
+// What the engine sends of a subset-on-update sheet is its unrestricted rows; the sheet goes
+// back to the engine whole after the update. An update from any other file sends nothing.
+TEST_F(Sheet_Updates, A_Subset_Update_From_The_Engine_Sends_The_Sheet_Back)
+{
+    for (const bool from_engine : {true, false})
+    {
+        Sheet* sheet = Trial();
+        sheet->subset_on_update = 1;
+        sheet->restriction_active = 1;
+        sheet->restricted_count = 1;
+        sheet->first_row->next->restricted = 1;
+        sheet->last_sent = 0;
+        const std::string path =
+            folder.Path(from_engine ? MakeTempPrefix('Q', "S") + "1f.TMP" : std::string("subset.qsh"));
+        Write_File(path, Variates(2, {{"yield", {40, 60}}}));
+        ASSERT_EQ(Read_Sheet_File(sheet, path.c_str(), 1), 1);
+        EXPECT_EQ(Values_Of(Get_Column_Pointer(sheet, 2))[2], 60);
+        EXPECT_EQ(sheet->last_sent != 0, from_engine) << (from_engine ? "from the engine" : "from a file");
+    }
+}
+
 TEST_F(Sheet_Updates, A_File_Of_Another_Length_Loads_Into_A_New_Sheet_After_The_Question)
 {
     Sheet* sheet = Trial();
@@ -949,6 +971,33 @@ TEST_F(Sheet_Updates, A_Scratch_File_Keeps_No_Undo_And_Leaves_The_Current_Sheet)
     ASSERT_NE(scratch, nullptr);
     EXPECT_EQ(scratch->undo_ring, nullptr);
     EXPECT_EQ(scratch->undo_size, 0);
+}
+
+// A scratch sheet that the engine sends is a working copy: its cell notes are read past and
+// dropped, while the same file from anywhere else keeps them.
+TEST_F(Sheet_Updates, An_Engine_Scratch_File_Drops_Its_Cell_Notes)
+{
+    for (const int32_t engine : {1, 0})
+    {
+        Bytes bytes;
+        bytes.Int(SHEET_FILE_MAGIC_V3).Int(SHEET_VECTOR).Int(1).Int(2).Real(-1e307);
+        bytes.Int(0).Int(0).Int(Sheet_Flag_Mask(SHEET_BIT_SCRATCH) | Sheet_Flag_Mask(SHEET_BIT_CELL_NOTES));
+        bytes.Int(engine).Int(0);
+        Heading_V3(bytes, COLUMN_VARIATE, 2, "x").Int(-1).Real(1).Real(2);
+        // One note on row 0 of column 1: row, column, its window rectangle, text kind, text.
+        bytes.Int(1).Int(0).Int(1).Int(0).Int(0).Int(1).Text("note");
+        const std::string path = folder.Path("engine_scratch.qsh");
+        Write_File(path, bytes.Get());
+        Set_Windowless_Build(0);
+        shell.make_windows = true;
+        Set_Target_Book(nullptr);
+        const int16_t read = Read_Sheet_File(nullptr, path.c_str(), 0);
+        shell.make_windows = false;
+        Set_Windowless_Build(1);
+        ASSERT_EQ(read, 1) << "engine " << engine;
+        EXPECT_EQ(Get_Cell_Note_Count(), engine ? 0 : 1) << "engine " << engine;
+        Free_Cell_Note_List();
+    }
 }
 
 } // namespace

@@ -102,6 +102,72 @@ TEST_F(Cell_Entry_Test, NumbersMissingValuesAndRefusals)
     EXPECT_NE(Get_Row_Pointer(column, 0)->value.number, 5);
 }
 
+// In decimal-comma mode the comma of an entry is its decimal separator, and the Output window
+// lists each such cell under one heading.
+TEST_F(Cell_Entry_Test, DecimalCommaEntryKeepsTheNumberAndIsReported)
+{
+    Sheet* sheet = New_Window_Sheet();
+    Column* column = Add_Column(sheet, COLUMN_VARIATE, "Yield", 3, {1, 2, 3});
+    Set_Decimal_Comma(1);
+    EXPECT_EQ(Enter_Cell_Text(column, 0, "2,5", 0), 1);
+    EXPECT_EQ(Enter_Cell_Text(column, 2, "7,25,1", 0), 1);
+    Set_Decimal_Comma(0);
+    EXPECT_EQ(Get_Row_Pointer(column, 0)->value.number, 2.5);
+    EXPECT_EQ(Get_Row_Pointer(column, 2)->value.number, 7.25) << "read up to the second comma";
+    EXPECT_EQ(shell.output_text, "\nErrors in reading numerical values:\n"
+                                 "Column Yield, row 1: '2,5' read as 2.5\n"
+                                 "Column Yield, row 3: '7,25,1' read as 7.25\n");
+
+    shell.output_text.clear();
+    EXPECT_EQ(Enter_Cell_Text(column, 1, "4,5", 0), 0) << "without decimal-comma mode the comma refuses";
+    EXPECT_EQ(Get_Row_Pointer(column, 1)->value.number, 2);
+    EXPECT_EQ(shell.output_text, "");
+}
+
+TEST_F(Cell_Entry_Test, NewRowLabelOfASymmetricMatrixRenamesItsColumn)
+{
+    Sheet* sheet = New_Window_Sheet();
+    sheet->sheet_type = SHEET_SYMMETRIC_MATRIX;
+    Column* labels = Make_Texts(sheet, {"p", "q"}, COLUMN_UNIT_TEXT);
+    sheet->label_column_count = 2;
+    sheet->table_kind = 2;
+    Column* first = Add_Column(sheet, COLUMN_SYMMETRIC, "p", 2, {1, 2});
+    Column* second = Add_Column(sheet, COLUMN_SYMMETRIC, "q", 1, {3});
+    ASSERT_EQ(Enter_Cell_Text(labels, 1, "yield", 0), 1);
+    EXPECT_STREQ(second->name, "yield");
+    EXPECT_STREQ(first->name, "p");
+    EXPECT_EQ(Text_At(labels, 1), "yield");
+
+    // In any other sheet a label is only a label.
+    Sheet* vector = New_Window_Sheet();
+    Column* texts = Make_Texts(vector, {"p", "q"}, COLUMN_UNIT_TEXT);
+    Column* other = Add_Column(vector, COLUMN_VARIATE, "q", 2, {1, 2});
+    ASSERT_EQ(Enter_Cell_Text(texts, 1, "yield", 0), 1);
+    EXPECT_STREQ(other->name, "q");
+}
+
+TEST_F(Cell_Entry_Test, ChangedMatrixLabelsTakeANameNoOtherMatrixHolds)
+{
+    Sheet* holder = New_Window_Sheet();
+    holder->sheet_type = SHEET_MATRIX;
+    std::strcpy(holder->structure_name, "Gen");
+
+    Sheet* sheet = New_Window_Sheet();
+    sheet->sheet_type = SHEET_MATRIX;
+    Column* labels = Make_Texts(sheet, {"a", "b"}, COLUMN_UNIT_TEXT);
+    std::strcpy(labels->name, "Gen");
+    ASSERT_EQ(Enter_Cell_Text(labels, 0, "c", 0), 1);
+    EXPECT_STRNE(labels->name, "Gen");
+    EXPECT_EQ(std::string(labels->name).rfind("Gen", 0), 0u) << labels->name;
+
+    // A vector sheet's text column of that name keeps it.
+    Sheet* vector = New_Window_Sheet();
+    Column* texts = Make_Texts(vector, {"a", "b"});
+    std::strcpy(texts->name, "Gen");
+    ASSERT_EQ(Enter_Cell_Text(texts, 0, "c", 0), 1);
+    EXPECT_STREQ(texts->name, "Gen");
+}
+
 TEST_F(Cell_Entry_Test, FormulaIsRefusedAndLeavesCellAndUndoAlone)
 {
     Sheet* sheet = New_Window_Sheet();
