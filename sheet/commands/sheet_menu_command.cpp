@@ -1,5 +1,6 @@
 #include "sheet/commands/sheet_menu_command.h"
 
+#include "sheet/commands/convert_columns.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/read_only_guard.h"
 #include "sheet/model/books/book_pages.h"
@@ -183,6 +184,10 @@ bool Run_Command(Sheet* sheet, int32_t code, int16_t* busy_after)
         return true;
     case ITEM_DEFAULT_WIDTH_ALL:
         Default_Column_Width_All(sheet);
+        return true;
+    case ITEM_CONVERT_TO_VARIATE:
+    case ITEM_CONVERT_TO_FACTOR:
+        Convert_Columns(sheet, code == ITEM_CONVERT_TO_FACTOR);
         return true;
     case ITEM_CLEAR_BUSY:
         *busy_after = 0;

@@ -28,6 +28,8 @@ enum Sheet_Menu_Item : int32_t
     ITEM_DEFAULT_WIDTH = 106,
     ITEM_DEFAULT_WIDTH_ALL = 107,
     ITEM_CLEAR_BUSY = 111,
+    ITEM_CONVERT_TO_VARIATE = 120, // "Convert to Variate"
+    ITEM_CONVERT_TO_FACTOR = 121,  // "Convert to Factor"
     ITEM_DELETE_TABLE_MARGINS = 152, // "Delete Table Margins"
     ITEM_REMOVE_UNUSED_LEVELS = 169, // "Remove Unused Factor levels"
     ITEM_SHOW_RESTRICTED = 203,

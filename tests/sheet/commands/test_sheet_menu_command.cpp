@@ -276,4 +276,41 @@ TEST_F(Menu_Command_Test, TheDispatchersOwnCommands)
     EXPECT_EQ(sheet->busy, 0);
 }
 
+TEST_F(Menu_Command_Test, ConvertingTheCurrentOrTheSelectedColumns)
+{
+    Sheet* sheet = Shown_Sheet(); // Yield, a variate, at position 1
+    Column* yield = sheet->first_column->next;
+    Column* block = Add_Column(sheet, COLUMN_VARIATE, "Block", 3, {1, 2, 1});
+    Column* plot = Add_Column(sheet, COLUMN_VARIATE, "Plot", 3, {4, 5, 6});
+
+    sheet->focus_column = 2;
+    Sheet_Menu_Command(window, ITEM_CONVERT_TO_FACTOR);
+    EXPECT_EQ(block->column_type, COLUMN_FACTOR);
+    EXPECT_EQ(block->nlevels, 2);
+    EXPECT_EQ(yield->column_type, COLUMN_VARIATE) << "only the current column";
+    Sheet_Menu_Command(window, ITEM_CONVERT_TO_VARIATE);
+    EXPECT_EQ(block->column_type, COLUMN_VARIATE);
+
+    // In column-selection mode with the current column selected: every selected column that is
+    // not protected.
+    sheet->selection_mode = SELECT_COLUMNS;
+    yield->selected = 1;
+    block->selected = 1;
+    plot->selected = 1;
+    plot->is_protected = 1;
+    Sheet_Menu_Command(window, ITEM_CONVERT_TO_FACTOR);
+    EXPECT_EQ(yield->column_type, COLUMN_FACTOR);
+    EXPECT_EQ(block->column_type, COLUMN_FACTOR);
+    EXPECT_EQ(plot->column_type, COLUMN_VARIATE);
+    plot->is_protected = 0;
+
+    // A view-only sheet converts nothing.
+    sheet->selection_mode = SELECT_NONE;
+    sheet->focus_column = 3;
+    sheet->view_only = 1;
+    Sheet_Menu_Command(window, ITEM_CONVERT_TO_FACTOR);
+    EXPECT_EQ(plot->column_type, COLUMN_VARIATE);
+    sheet->view_only = 0;
+}
+
 } // namespace
