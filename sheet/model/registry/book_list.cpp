@@ -158,8 +158,8 @@ void Close_Book(Book* book, int keep_grid)
     Remove_View_File(book);
     Remove_From_Open_Books(book);
 
+    // The window stays recorded: the window layer frees the Book when it destroys it.
     const bool has_window = book->window != nullptr;
-    book->window = nullptr;
     book->closing = 1;
     book->marker = 0;
     for (int32_t i = 0; i < book->page_count; ++i)
