@@ -2,9 +2,11 @@
 
 #include "app/file_choosers.h"
 #include "app/file_kind_detection.h"
+#include "app/import_dialogs.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/formats/csv/csv_reader.h"
 #include "sheet/formats/excel/excel_file_choice.h"
+#include "sheet/formats/excel/xls_reader.h"
 #include "sheet/formats/r_data/r_data_reader.h"
 
 #include <string>
@@ -40,8 +42,10 @@ bool ChooseExcelFile(const char* folder, int, char* chosen, int size)
 void InstallSheetFileReaders()
 {
     Set_Excel_File_Chooser(ChooseExcelFile);
+    InstallImportDialogs();
     Sheet_Readers readers = Get_Sheet_Readers();
     readers.read_csv = Open_CSV_File;
+    readers.read_xls = Open_Xls_File;
     readers.read_r_data = Read_R_Data_File;
     readers.detect_file_kind = DetectFileKind;
     Set_Sheet_Readers(readers);
@@ -50,8 +54,10 @@ void InstallSheetFileReaders()
 void RemoveSheetFileReaders()
 {
     Set_Excel_File_Chooser(nullptr);
+    RemoveImportDialogs();
     Sheet_Readers readers = Get_Sheet_Readers();
     readers.read_csv = nullptr;
+    readers.read_xls = nullptr;
     readers.read_r_data = nullptr;
     readers.detect_file_kind = nullptr;
     Set_Sheet_Readers(readers);

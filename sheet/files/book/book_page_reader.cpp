@@ -3,6 +3,7 @@
 #include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_read_state.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/model/columns/column_formats.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/notes/cell_note_files.h"
 #include "sheet/model/notes/cell_notes.h"
@@ -18,11 +19,13 @@
 #include "sheet/model/rows/restrictions.h"
 #include "sheet/model/rows/row_index.h"
 #include "sheet/model/rows/saved_restrictions.h"
+#include "sheet/model/tables/table_margins.h"
 #include "sheet/model/registry/sheet_title.h"
 #include "sheet/model/undo/undo_entry.h"
 #include "sheet/model/undo/undo_ring.h"
 #include "sheet/files/sheet_update/sheet_identity.h"
 #include "sheet/files/sheet_update/sheet_loaded.h"
+#include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
 
@@ -181,6 +184,26 @@ bool Read_Pointer(Book_Read& read)
     return true;
 }
 
+// The marks and display of an open sheet whose restriction the update changed.
+void Show_Changed_Restriction(Book_Read& read)
+{
+    Sheet* sheet = read.sheet;
+    Set_Column_Heading_Icon(sheet->first_column);
+    if (!read.restriction_update)
+    {
+        sheet->restriction_changed = 1;
+        Set_Sheet_Modified(sheet, 1);
+    }
+    Set_Sheet_Saved(sheet, 0, 0);
+    if (!sheet->grid_list)
+        return;
+    // A focus on a row that is now hidden moves to the first row shown.
+    const Row_Record* focus = Get_Row_Record(sheet, sheet->focus_row);
+    if (!sheet->show_restricted && focus && focus->restricted)
+        sheet->focus_row = sheet->first_displayed_row;
+    Get_Spreadsheet_Shell().Redraw_Grid_List(sheet);
+}
+
 bool Read_Restriction(Book_Read& read)
 {
     Sheet* sheet = read.sheet;
@@ -215,18 +238,39 @@ bool Read_Restriction(Book_Read& read)
             return Not_Loaded(read, "Could not create sheet in reading QuarNel book");
         return true;
     }
+    // The engine's restriction update can be undone as one step; so can an update of an open
+    // sheet that changes its restriction.
+    bool recorded = false;
+    if (read.restriction_update)
+    {
+        Record_Undo(sheet, UNDO_RESTRICTION, nullptr);
+        recorded = true;
+    }
     int32_t restricted = 0;
     int32_t r = 0;
+    bool changed = false;
     const Sheet_View_Options* options = sheet->view_options;
     for (Row_Record* record = sheet->first_row; record && r < rows; record = record->next, ++r)
     {
-        record->restricted = flags[static_cast<std::size_t>(r)];
+        const int16_t flag = flags[static_cast<std::size_t>(r)];
+        if (record->restricted != flag)
+        {
+            if (read.in_place && !recorded)
+            {
+                Record_Undo(sheet, UNDO_RESTRICTION, nullptr);
+                recorded = true;
+            }
+            changed = true;
+        }
+        record->restricted = flag;
         restricted += record->restricted;
         if (options)
             record->colour = record->restricted ? options->restricted_row_colour : options->default_row_colour;
     }
     sheet->restricted_count = restricted;
     sheet->restriction_active = restricted > 0 ? 1 : 0;
+    if (changed && (read.in_place || read.restriction_update))
+        Show_Changed_Restriction(read);
     return true;
 }
 
@@ -679,15 +723,7 @@ bool Read_Page_End(Book_Read& read)
     Sheet* sheet = read.sheet;
     if (read.columns_read != read.columns_declared)
         return Corrupt(read);
-    if (sheet->sheet_type == SHEET_TABLE && sheet->has_margins)
-    {
-        const Column* last_label = nullptr;
-        for (const Column* column = sheet->first_column; column; column = column->next)
-            if (column->position >= 1 && column->position < sheet->label_column_count)
-                last_label = column;
-        if (last_label && last_label->column_type == COLUMN_FACTOR)
-            sheet->margin_level = last_label->nlevels + 1;
-    }
+    Set_Margin_Level_From_Labels(sheet);
     // Colour sources name a column position of this page.
     for (const auto& [column, position] : read.colour_sources)
     {

@@ -9,7 +9,7 @@
 #include "sheet/files/book/book_view_only.h"
 #include "sheet/files/engine_text/row_column_masks.h"
 #include "sheet/files/engine_text/suffix_pointers.h"
-#include "sheet/files/engine_text/time_columns.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/internal_save.h"
 #include "sheet/files/missing_values.h"

@@ -4,7 +4,7 @@
 #include "sheet/files/engine_text/row_column_masks.h"
 #include "sheet/files/engine_text/statement_parts.h"
 #include "sheet/files/engine_text/structure_marks.h"
-#include "sheet/files/engine_text/time_columns.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/spreadsheet_options.h"

@@ -10,7 +10,7 @@
 #include "sheet/files/engine_text/structure_marks.h"
 #include "sheet/files/engine_text/suffix_pointers.h"
 #include "sheet/files/engine_text/table_writers.h"
-#include "sheet/files/engine_text/time_columns.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/files/engine_text/vector_sheet_writer.h"
 #include "sheet/files/engine_update/book_update.h"
 #include "sheet/files/engine_update/engine_update_marks.h"

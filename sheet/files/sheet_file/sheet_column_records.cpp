@@ -1,7 +1,7 @@
 #include "sheet/files/sheet_file/sheet_column_records.h"
 
 #include "sheet/files/book/book_records.h"
-#include "sheet/files/engine_text/time_columns.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/files/missing_values.h"
 #include "sheet/files/sheet_file/sheet_file_format.h"
 #include "sheet/model/factors/level_lists.h"

@@ -20,6 +20,7 @@
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/rows/restrictions.h"
+#include "sheet/model/tables/table_margins.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_entry.h"
@@ -644,6 +645,9 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
     Copy_Sheet_Identity(sheet, choice.old_sheet, static_cast<int16_t>(add ? 1 : 0),
                         static_cast<int16_t>(update_mode ? 1 : 0), static_cast<int16_t>(choice.replace ? 1 : 0),
                         static_cast<int16_t>(choice.drop_structure ? 1 : 0));
+    // The engine's tables carry their margin rows even where the body has no value.
+    if (Set_Margin_Level_From_Labels(sheet) && read.engine)
+        Add_Restriction(sheet, RESTRICT_ADD_EMPTY_MARGINS);
     if (scratch)
     {
         // A scratch read leaves the current sheet as it was.

@@ -1,6 +1,6 @@
 #include "sheet/files/sheet_update/column_update.h"
 
-#include "sheet/files/engine_text/time_columns.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/files/sheet_update/column_value_bases.h"
 #include "sheet/files/sheet_update/update_state.h"
 #include "sheet/model/columns/column_deletion.h"

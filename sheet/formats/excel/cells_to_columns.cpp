@@ -3,7 +3,7 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
-#include "sheet/files/engine_text/time_columns.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/formats/excel/excel_cell_store.h"
 #include "sheet/formats/excel/excel_import_selection.h"
 #include "sheet/formats/excel/excel_utilities.h"

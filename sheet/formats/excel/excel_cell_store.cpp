@@ -64,6 +64,44 @@ void Excel_Cell_Store::Widen(int32_t row, int32_t column)
     max_column = std::max(max_column, column);
 }
 
+bool Excel_Cell_Store::Grow_Rows(int32_t rows)
+{
+    if (rows <= row_count)
+        return false;
+    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(column_count);
+    m_kinds.resize(cells, EXCEL_CELL_EMPTY);
+    m_values.resize(cells);
+    row_count = rows;
+    return true;
+}
+
+bool Excel_Cell_Store::Widen_Columns(int32_t columns)
+{
+    if (columns <= column_count)
+        return false;
+    const std::size_t old_width = static_cast<std::size_t>(column_count);
+    const std::size_t width = static_cast<std::size_t>(columns);
+    const std::size_t rows = static_cast<std::size_t>(row_count);
+    m_kinds.resize(rows * width, EXCEL_CELL_EMPTY);
+    m_values.resize(rows * width);
+    // From the last row back, so that no cell is overwritten before it has moved.
+    for (std::size_t row = rows; row-- > 0;)
+    {
+        for (std::size_t column = old_width; column-- > 0;)
+        {
+            const std::size_t from = row * old_width + column;
+            const std::size_t to = row * width + column;
+            if (from == to)
+                continue;
+            m_kinds[to] = m_kinds[from];
+            m_values[to] = m_values[from];
+            m_kinds[from] = EXCEL_CELL_EMPTY;
+        }
+    }
+    column_count = columns;
+    return true;
+}
+
 bool Excel_Cell_Store::Put_Number(int32_t row, int32_t column, double value, bool date)
 {
     std::size_t index = 0;

@@ -55,6 +55,13 @@ public:
     // A text of the shared-string table, taken as it stands (the reader cleaned it once).
     bool Put_Shared_Text(int32_t row, int32_t column, int32_t index);
 
+    // Grows the grid by whole rows to `rows` rows (the new cells empty); false when it would
+    // not grow.
+    bool Grow_Rows(int32_t rows);
+    // Widens the grid to `columns` columns, moving every cell to its place in the wider rows;
+    // false when it would not widen.
+    bool Widen_Columns(int32_t columns);
+
     // The cell of grid index `index` ((row - first_row) x column_count + column - first_column).
     Excel_Cell Cell(int64_t index) const;
     uint8_t Kind(int64_t index) const { return m_kinds[static_cast<std::size_t>(index)]; }

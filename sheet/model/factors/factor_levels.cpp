@@ -387,9 +387,9 @@ int Reorder_Levels_Here(Column* column, const int32_t* order)
     for (Cell_Node* node = column->value_first; node; node = node->next)
     {
         const double v = node->value.number;
-        const auto level = static_cast<int32_t>(v);
-        if (v >= 1 && level <= n && v == level)
-            node->value.number = new_number[static_cast<std::size_t>(level - 1)];
+        // Only a value within the levels is turned into an integer: the missing value is not.
+        if (v >= 1 && v <= n && v == static_cast<int32_t>(v))
+            node->value.number = new_number[static_cast<std::size_t>(static_cast<int32_t>(v) - 1)];
         else if (!(margins && v == n + 1))
             node->value.number = sheet->missing_value;
     }
@@ -605,7 +605,9 @@ int Setup_Factor_Data(Factor_Data* data)
         for (Cell_Node* node = column->value_first; node; node = node->next)
         {
             const double v = node->value.number;
-            if (!(v > 0))
+            // Beyond the old levels (or no number at all) is missing; only such a value would
+            // not fit an integer.
+            if (!(v > 0) || v >= static_cast<double>(old_levels) + 2)
             {
                 node->value.number = missing;
                 continue;

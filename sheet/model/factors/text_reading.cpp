@@ -2,6 +2,7 @@
 
 #include "sheet/model/columns/column_formats.h"
 #include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/dates_numbers/number_format.h"
 #include "sheet/model/factors/level_lists.h"
@@ -273,6 +274,10 @@ int Text_to_Variate(Column* column, int16_t as_dates, int32_t date_format)
     column->decimals = -1;
     column->column_type = COLUMN_VARIATE;
     column->nlevels = 0;
+    // Times of day are fractions of any day: they are kept in the engine's base, which the
+    // engine reads without a conversion.
+    if (as_dates && Is_Time_Column(column))
+        column->date_base = 1;
     Drop_Calculation(column);
     Set_Column_Changed(column, 1);
     Refresh_Column_Justification(column);

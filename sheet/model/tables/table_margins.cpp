@@ -110,3 +110,17 @@ int Delete_Table_Margins(Sheet* sheet, int16_t drop_tab)
     Get_Sheet_Grid().Rebuild_Grid(sheet);
     return 1;
 }
+
+int Set_Margin_Level_From_Labels(Sheet* sheet)
+{
+    if (!Is_Live_Sheet(sheet) || sheet->sheet_type != SHEET_TABLE || !sheet->has_margins)
+        return 0;
+    const Column* last_label = nullptr;
+    for (const Column* column = sheet->first_column; column; column = column->next)
+        if (column->position >= 1 && column->position < sheet->label_column_count)
+            last_label = column;
+    if (!last_label || last_label->column_type != COLUMN_FACTOR)
+        return 0;
+    sheet->margin_level = last_label->nlevels + 1;
+    return 1;
+}

@@ -13,3 +13,8 @@
 // go in one undo group (46). 1 done; 0 for a sheet that is not a table with margins, has no
 // Book or no columns.
 int Delete_Table_Margins(Sheet* sheet, int16_t drop_tab);
+
+// A table read from a file with margins: its margin level is the level after the last one of
+// its last classifying factor. 1 set; 0 when the sheet is no table with margins or its last
+// label column is no factor.
+int Set_Margin_Level_From_Labels(Sheet* sheet);

@@ -21,6 +21,7 @@
 #include "sheet/model/columns/sheet_pointers.h"
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/rows/saved_restrictions.h"
+#include "sheet/model/undo/undo_entry.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/unloaded_cells.h"
@@ -804,6 +805,50 @@ TEST_F(Book_Update_Test, A_Page_Of_Another_Length_Becomes_A_New_Page_And_A_Restr
     ASSERT_EQ(shell.messages.size(), 1u);
     EXPECT_EQ(shell.messages[0].text, "Spreadsheet restriction update failed due to incompatible column length");
     EXPECT_EQ(sheet->book->page_count, 2);
+}
+
+// An update in place that changes the sheet's restriction marks it and can be undone.
+TEST_F(Book_Update_Test, A_Restriction_Read_In_Place_Is_Marked_And_Undone)
+{
+    Sheet* page = New_Sheet();
+    Add_Column(page, COLUMN_VARIATE, "yield", 3, {40, 50, 60});
+    Give_Rows(page, 3);
+    page->first_row->next->restricted = 1;
+    page->restricted_count = 1;
+    page->restriction_active = 1;
+    const std::string path = Save(page->book, "restricted.qwb");
+    Close_Book(page->book, 0);
+
+    Sheet* sheet = Trial();
+    sheet->modified = 0;
+    sheet->restriction_changed = 0;
+    ASSERT_EQ(Set_Update_Sheet(sheet), 1);
+    ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1);
+    EXPECT_EQ(sheet->restricted_count, 1);
+    EXPECT_EQ(sheet->first_row->next->restricted, 1);
+    EXPECT_EQ(sheet->restriction_changed, 1);
+    EXPECT_EQ(sheet->modified, 1);
+    // The old restriction is in the undo ring.
+    int restrictions = 0;
+    for (int32_t i = sheet->undo_oldest; i != sheet->undo_newest;)
+    {
+        i = (i + 1) % sheet->undo_size;
+        restrictions += sheet->undo_ring[i].action == UNDO_RESTRICTION;
+    }
+    EXPECT_EQ(restrictions, 1);
+
+    // The same restriction again changes nothing and records nothing.
+    sheet->modified = 0;
+    const int32_t newest = sheet->undo_newest;
+    ASSERT_EQ(Set_Update_Sheet(sheet), 1);
+    ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1);
+    int more = 0;
+    for (int32_t i = newest; i != sheet->undo_newest;)
+    {
+        i = (i + 1) % sheet->undo_size;
+        more += sheet->undo_ring[i].action == UNDO_RESTRICTION;
+    }
+    EXPECT_EQ(more, 0);
 }
 
 TEST_F(Book_Update_Test, A_Matrix_Target_Is_Replaced_By_The_Page_That_Takes_Its_Identity)

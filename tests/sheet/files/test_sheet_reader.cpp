@@ -909,6 +909,31 @@ TEST_F(Sheet_Updates, The_Analysis_Section_Comes_Back_As_It_Was_Written)
 namespace
 {
 
+// A one-way table with its margin: the margin is the level after the factor's last one, and a
+// table from the engine restricts its margin row when the body has no value there.
+TEST_F(Sheet_Updates, A_Table_With_Margins_Knows_Its_Margin_Level)
+{
+    for (const int32_t engine : {0, 1})
+    {
+        Bytes bytes;
+        bytes.Int(SHEET_FILE_MAGIC_V3).Int(SHEET_TABLE).Int(2).Int(3).Real(-1e307);
+        bytes.Int(0).Int(0).Int(0).Int(engine).Int(0);
+        bytes.Int(1).Int(1); // one way, with margins
+        // Three levels counting the margin: labels a, b and the margin's name.
+        Heading_V3(bytes, COLUMN_FACTOR, 3, "block");
+        bytes.Int(3).Int(0).Int(3).Int(2).Int(5).Text("a").Text("b").Text("Total").Real(1).Real(2).Real(3);
+        Heading_V3(bytes, COLUMN_TABLE_BODY, 3, "T").Int(-1).Real(5).Real(6).Real(-1e307);
+        Sheet* sheet = Load_Bytes(bytes.Get());
+        ASSERT_NE(sheet, nullptr) << "engine " << engine;
+        for (const Recorded_Message& message : shell.messages)
+            ADD_FAILURE() << "message: " << message.text;
+        ASSERT_EQ(sheet->has_margins, 1);
+        EXPECT_EQ(Get_Column_Pointer(sheet, 1)->nlevels, 2);
+        EXPECT_EQ(sheet->margin_level, 3);
+        EXPECT_EQ(sheet->restricted_count, engine ? 1 : 0) << "engine " << engine;
+    }
+}
+
 TEST_F(Sheet_Updates, The_Column_Factor_Of_A_Two_Way_Table_Is_Read_With_Its_Date_Levels)
 {
     Bytes bytes;

@@ -2,7 +2,7 @@
 // Limit" option and, for the user-defined format, the codes of its pattern.
 
 #include "engine_text_test_support.h"
-#include "sheet/files/engine_text/time_columns.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/model/records/book_record.h"
 
 #include <cstdio>

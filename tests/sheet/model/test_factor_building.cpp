@@ -230,6 +230,23 @@ TEST_F(Factor_Test, UnreadableDateFallsBackAndIsReported)
     EXPECT_EQ(Snapshot(column), before);
 }
 
+// Times of day are kept in the engine's date base; dates keep the base they were read in.
+TEST_F(Factor_Test, TimesOfDayTakeTheEngineBase)
+{
+    Sheet* sheet = New_Window_Sheet();
+    Column* times = Make_Texts(sheet, {"10:30", "12:00"});
+    ASSERT_EQ(Text_to_Variate(times, 1, 36), 1);
+    EXPECT_EQ(times->format, FORMAT_DATE);
+    EXPECT_EQ(times->date_base, 1);
+    const std::vector<double> cells = Cells(times);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_NEAR(cells[1], 0.5, 1e-9);
+
+    Column* dates = Make_Texts(sheet, {"13/12/2020"});
+    ASSERT_EQ(Text_to_Variate(dates, 1, 1), 1);
+    EXPECT_EQ(dates->date_base, 0);
+}
+
 TEST_F(Factor_Test, NumbersReadAndMendedTextsAreReported)
 {
     Sheet* sheet = New_Window_Sheet();

@@ -1,4 +1,4 @@
-#include "sheet/files/engine_text/time_columns.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"

@@ -1,0 +1,48 @@
+#pragma once
+
+// The workbook globals of an Excel 5/95 or 97 workbook stream: its worksheets, the named
+// ranges on them, the shared strings (Excel 97), the date system and the code page. The pass
+// reads from the start of the stream to the globals' EOF.
+
+#include "sheet/formats/excel/excel_import_selection.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Xls_Record_Reader;
+
+struct Xls_Workbook
+{
+    std::vector<Worksheet_Entry> worksheets;
+    std::vector<Named_Range_Entry> named_ranges;
+    int32_t sheet_count = 0; // every BOUNDSHEET, charts and macro sheets included
+    int32_t date_1904 = 0;
+    // The shared strings, cleaned by the fill rules of the cell store, one after another with
+    // their NULs, and where each starts; `shared_pointers` is filled at the end of the pass.
+    std::string shared_block;
+    std::vector<std::size_t> shared_offsets;
+    std::vector<const char*> shared_pointers;
+    // EXTERNSHEET: per entry its SUPBOOK and its first sheet; SUPBOOK: 1 for this workbook.
+    std::vector<int32_t> extern_supbook;
+    std::vector<int32_t> extern_first_sheet;
+    std::vector<int16_t> supbook_internal;
+};
+
+// Results of the pass.
+enum Xls_Globals_Result : int
+{
+    XLS_GLOBALS_READ = 0,
+    XLS_GLOBALS_REFUSED = 1, // a message ended the read: the read gives 1, no sheet
+    XLS_GLOBALS_FAILED = 2,  // the read gives 0 (no worksheet, an Excel 97 record in an old file)
+};
+
+// Reads the globals from the stream's start into `workbook`, showing the reader's messages.
+Xls_Globals_Result Read_Xls_Globals(Xls_Record_Reader& reader, Xls_Workbook& workbook);
+
+// The list of a bare Excel 2-4 stream: one worksheet named after the file.
+void Bare_Stream_Worksheet(const char* path, int excel2, Xls_Workbook& workbook);
+
+// A text cleaned as the cell store's fill rules clean texts: control characters made blanks,
+// cut to "Maximum Text Length", trimmed with "IgnoreBlanks".
+std::string Clean_Cell_Text(std::string text);
