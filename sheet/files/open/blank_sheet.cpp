@@ -20,6 +20,7 @@
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/rows/row_bookkeeping.h"
 #include "sheet/model/rows/row_index.h"
+#include "sheet/model/sheet_type/sheet_type_change.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
 
@@ -48,17 +49,15 @@ struct Name_Texts_Release
     }
 };
 
-// The column type a blank sheet of `sheet_type` keeps its data in.
-int32_t Body_Type(int32_t sheet_type, int32_t wanted)
+// The column type of a new column before the conversion: the body of every sheet type but a
+// vector comes from variates (a one-column diagonal matrix from its diagonal column).
+int32_t Vector_Type(int32_t sheet_type, int32_t wanted)
 {
     switch (sheet_type)
     {
-    case SHEET_MATRIX: return COLUMN_MATRIX;
-    case SHEET_SYMMETRIC_MATRIX: return COLUMN_SYMMETRIC;
+    case SHEET_VECTOR: return wanted;
     case SHEET_DIAGONAL_MATRIX: return COLUMN_DIAGONAL;
-    case SHEET_TABLE: return COLUMN_TABLE_BODY;
-    case SHEET_SCALARS: return COLUMN_SCALAR;
-    default: return wanted;
+    default: return COLUMN_VARIATE;
     }
 }
 
@@ -240,9 +239,9 @@ int16_t Blank_Sheet(New_Sheet_Request* request, int32_t column_type)
         Pop_Current_Sheet();
         return 0;
     }
-    // A blank sheet's columns hold no data yet, so it is made in its type directly: the
-    // conversion from a vector that a filled sheet would need has nothing to convert.
-    sheet->sheet_type = sheet_type;
+    // The sheet starts as a vector and is converted to its type once its columns exist; a
+    // diagonal matrix has one column and is made in its type directly.
+    sheet->sheet_type = sheet_type == SHEET_DIAGONAL_MATRIX ? SHEET_DIAGONAL_MATRIX : SHEET_VECTOR;
     sheet->table_kind = 0;
     sheet->row_count = request->rows;
     const int32_t limit = Get_Spreadsheet_Limits().max_columns;
@@ -263,7 +262,7 @@ int16_t Blank_Sheet(New_Sheet_Request* request, int32_t column_type)
         int32_t type = request->column_types ? std::abs(request->column_types[i - 1]) : column_type;
         if (type == 88 || type == 89)
             type = COLUMN_TEXT;
-        type = Body_Type(sheet_type, type);
+        type = Vector_Type(sheet_type, type);
         char name[NAME_LENGTH + 1] = {};
         if (sheet_type == SHEET_DIAGONAL_MATRIX && request->structure_name[0])
             std::snprintf(name, sizeof name, "%.60s", request->structure_name);
@@ -302,10 +301,18 @@ int16_t Blank_Sheet(New_Sheet_Request* request, int32_t column_type)
             Default_Column_Name(structure, 0);
         if (sheet_type == SHEET_DIAGONAL_MATRIX)
         {
+            // One column: a diagonal matrix directly.
+            sheet->sheet_type = SHEET_DIAGONAL_MATRIX;
             Column* column = Get_Column_Pointer(sheet, 1);
             std::snprintf(structure, sizeof structure, "%s", column ? column->name : "");
         }
         std::snprintf(sheet->structure_name, sizeof sheet->structure_name, "%s", structure);
+        if (sheet_type != SHEET_DIAGONAL_MATRIX &&
+            !Change_Sheet_Type(sheet, SHEET_VECTOR, sheet_type, columns == 1 ? 1 : 2, structure, 0, 0, 0))
+        {
+            Discard_Saved_Current_Sheet();
+            return 0;
+        }
     }
 
     if (request->row_labels)

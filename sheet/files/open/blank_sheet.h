@@ -29,16 +29,18 @@ struct New_Sheet_Request
 
 // Makes the sheet the request describes in the Book that receives new sheets and makes it
 // current: `columns` columns (at most the column limit; one for a diagonal matrix) of
-// `column_type` or of the request's types (88 and 89 become text), the body type of the sheet
-// type for the other sheet types, running default names for vectors, scalars, one-column tables
+// `column_type` or of the request's types (88 and 89 become text) for a vector; any other sheet
+// type but a diagonal matrix is made as a vector of variates and converted by Change_Sheet_Type
+// (one way for one column, two for more; a symmetric matrix must be square, scalars of more
+// than one row ask first), running default names for vectors, scalars, one-column tables
 // and diagonal matrices and numbered ones otherwise, `rows` rows numbered from 1, the file name
 // "New Data" in the working folder, marked saved. With row_labels, a unit column (matrices) or a
 // row factor of one level per row (tables; its levels from `row_names`: the numbers when every
 // item is one, else labels, "%li" for a missing item); a table's `column_names` name its body
 // columns and set the table kind (1 all numbers, 2 otherwise). 1 when the sheet was made; 0 for
 // rows or columns below 1, when the sheet cannot be made (the previous current Book and Sheet are
-// current again), and "Internal Spreadsheet Error: NULL size pointer in Blank_Sheet." for a null
-// request. Memory running out later gives 0 and leaves the sheet open with what it has.
+// current again), when the conversion failed or was declined (the vector stays open), and
+// "Internal Spreadsheet Error: NULL size pointer in Blank_Sheet." for a null request. Memory running out later gives 0 and leaves the sheet open with what it has.
 int16_t Blank_Sheet(New_Sheet_Request* request, int32_t column_type);
 
 // The items of a table's name list: blanks and commas separate them; single or double quotation

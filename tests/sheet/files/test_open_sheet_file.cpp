@@ -346,8 +346,9 @@ TEST_P(Table_Requests, Name_Their_Levels_And_Columns)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Table_Requests,
-    ::testing::Values(Table_Case{"10 20 30", nullptr, {10, 20, 30}, {}, 0, {}},
-                      Table_Case{"a 'b c'", nullptr, {}, {"a", "b c", "3"}, 0, {}},
+    // Without column names the body columns keep their names as the labels they stand for.
+    ::testing::Values(Table_Case{"10 20 30", nullptr, {10, 20, 30}, {}, 2, {}},
+                      Table_Case{"a 'b c'", nullptr, {}, {"a", "b c", "3"}, 2, {}},
                       Table_Case{nullptr, "1,2", {}, {}, 1, {}},
                       Table_Case{nullptr, "x y", {}, {}, 2, {"x", "y"}}));
 
@@ -365,6 +366,78 @@ TEST_F(Open_Test, The_Row_Label_Width_Follows_The_Row_Count)
         Close_All();
     }
 }
+
+struct Blank_Case
+{
+    const char* label;
+    int32_t sheet_type;
+    int32_t rows;
+    int32_t columns;
+    std::vector<int32_t> answers;
+    int32_t type_made;             // the sheet type of the new sheet
+    int32_t rows_made;
+    std::vector<int32_t> counts;   // the values each data column holds
+    std::vector<int32_t> types;    // the data columns' types
+    const char* message;           // shown, or null for none
+};
+
+class Blank_Types : public Open_Test, public ::testing::WithParamInterface<Blank_Case>
+{
+};
+
+TEST_P(Blank_Types, Are_Vectors_Converted_To_Their_Type)
+{
+    const Blank_Case& c = GetParam();
+    shell.answers.assign(c.answers.begin(), c.answers.end());
+    New_Sheet_Request request;
+    request.sheet_type = c.sheet_type;
+    request.rows = c.rows;
+    request.columns = c.columns;
+    std::strcpy(request.structure_name, "Dist");
+    ASSERT_EQ(Blank_Sheet(&request, COLUMN_VARIATE), 1);
+    Sheet* sheet = Get_Current_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->sheet_type, c.type_made);
+    EXPECT_EQ(sheet->row_count, c.rows_made);
+    std::vector<int32_t> counts;
+    std::vector<int32_t> types;
+    for (Column* column = sheet->first_column->next; column; column = column->next)
+    {
+        counts.push_back(column->value_count);
+        types.push_back(column->column_type);
+    }
+    EXPECT_EQ(counts, c.counts);
+    EXPECT_EQ(types, c.types);
+    if (c.message)
+    {
+        EXPECT_TRUE(shell.Saw_Message(c.message));
+    }
+    else
+    {
+        EXPECT_TRUE(shell.messages.empty()) << shell.messages.front().text;
+    }
+    if (c.type_made != SHEET_VECTOR)
+    {
+        EXPECT_STREQ(sheet->structure_name, "Dist");
+    }
+    EXPECT_EQ(sheet->undo_newest, sheet->undo_oldest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Blank_Types,
+    ::testing::Values(
+        Blank_Case{"matrix", SHEET_MATRIX, 2, 3, {}, SHEET_MATRIX, 2, {2, 2, 2}, {5, 5, 5}, nullptr},
+        // A symmetric matrix holds its lower triangle.
+        Blank_Case{"symmetric", SHEET_SYMMETRIC_MATRIX, 3, 3, {}, SHEET_SYMMETRIC_MATRIX, 3, {3, 2, 1}, {7, 7, 7},
+                   nullptr},
+        Blank_Case{"symmetric_not_square", SHEET_SYMMETRIC_MATRIX, 3, 2, {}, SHEET_VECTOR, 3, {3, 3}, {4, 4},
+                   "Cannot convert this Vector sheet to a Symmetric matrix."},
+        Blank_Case{"diagonal", SHEET_DIAGONAL_MATRIX, 3, 4, {}, SHEET_DIAGONAL_MATRIX, 3, {3}, {6}, nullptr},
+        Blank_Case{"scalars", SHEET_SCALARS, 1, 2, {}, SHEET_SCALARS, 1, {1, 1}, {1, 1}, nullptr},
+        // Scalars of several rows ask first, as any conversion to scalars does.
+        Blank_Case{"scalars_of_rows", SHEET_SCALARS, 4, 2, {ANSWER_YES}, SHEET_SCALARS, 1, {1, 1}, {1, 1},
+                   nullptr}),
+    [](const ::testing::TestParamInfo<Blank_Case>& kind) { return kind.param.label; });
 
 TEST_F(Open_Test, Blank_Sheet_Refuses_A_Missing_Or_Empty_Request)
 {

@@ -111,16 +111,16 @@ Bytes Sst_Records(const std::vector<std::string>& strings, std::size_t part)
 {
     // The strings as one run, remembering where each string's characters lie, so the run can
     // be cut anywhere with the option byte a continued part of characters needs.
-    struct Piece
+    struct Run_Part
     {
         Bytes bytes;
         bool characters;
     };
-    std::vector<Piece> pieces;
+    std::vector<Run_Part> run;
     for (const std::string& text : strings)
     {
-        pieces.push_back({Cat({Le16(static_cast<uint32_t>(text.size())), {0}}), false});
-        pieces.push_back({Text_Bytes(text), true});
+        run.push_back({Cat({Le16(static_cast<uint32_t>(text.size())), {0}}), false});
+        run.push_back({Text_Bytes(text), true});
     }
     Bytes records;
     Bytes current = Cat({Le32(static_cast<uint32_t>(strings.size())), Le32(static_cast<uint32_t>(strings.size()))});
@@ -130,22 +130,22 @@ Bytes Sst_Records(const std::vector<std::string>& strings, std::size_t part)
         current.clear();
         code = 0x003C;
     };
-    for (const Piece& piece : pieces)
+    for (const Run_Part& chunk : run)
     {
         std::size_t at = 0;
-        if (!piece.characters && current.size() + piece.bytes.size() > part)
+        if (!chunk.characters && current.size() + chunk.bytes.size() > part)
             flush(); // a string's head is never cut
-        while (at < piece.bytes.size())
+        while (at < chunk.bytes.size())
         {
             if (current.size() >= part)
             {
                 flush();
-                if (piece.characters)
+                if (chunk.characters)
                     current.push_back(0);
             }
-            const std::size_t take = std::min(piece.bytes.size() - at, part - current.size());
-            current.insert(current.end(), piece.bytes.begin() + static_cast<long>(at),
-                           piece.bytes.begin() + static_cast<long>(at + take));
+            const std::size_t take = std::min(chunk.bytes.size() - at, part - current.size());
+            current.insert(current.end(), chunk.bytes.begin() + static_cast<long>(at),
+                           chunk.bytes.begin() + static_cast<long>(at + take));
             at += take;
         }
     }
