@@ -1,7 +1,7 @@
 #include "sheet/files/book/book_reader.h"
 
 #include "sheet/files/book/book_format.h"
-#include "sheet/files/book/book_page_removal.h"
+#include "sheet/model/books/book_pages.h"
 #include "sheet/files/book/book_read_state.h"
 #include "sheet/files/book/book_view_only.h"
 #include "sheet/files/data_source_note.h"
@@ -329,7 +329,7 @@ void Clean_Up(Book_Read& read)
     else
     {
         for (Sheet* sheet : read.pages_read)
-            Remove_Book_Page(sheet);
+            Delete_Sheet(sheet, 0);
         book->no_redraw = 0;
     }
     Set_Target_Book(nullptr);

@@ -2,7 +2,7 @@
 
 #include "engine/server_temp_files.h"
 #include "platform/temp_files.h"
-#include "sheet/files/book/book_page_removal.h"
+#include "sheet/model/books/book_pages.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/internal_save.h"
@@ -81,7 +81,7 @@ int16_t Split_Book(Book* book, int32_t count, Sheet** sheets, int16_t delete_sou
     if (result && delete_source)
     {
         for (Sheet* page : pages)
-            Remove_Book_Page(page);
+            Delete_Sheet(page, 0);
     }
     return static_cast<int16_t>(result);
 }

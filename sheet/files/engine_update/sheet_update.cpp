@@ -496,6 +496,17 @@ void Clear_Sheet_Modified(Sheet* sheet)
     sheet->restriction_changed = 0;
 }
 
+void Clear_Book_Modified(Book* book)
+{
+    if (!Is_Live_Book(book))
+        return;
+    for (int32_t i = 0; i < book->page_count; ++i)
+        Clear_Sheet_Modified(book->pages[i]);
+    book->modified = 0;
+    if (book->current_page >= 0 && book->current_page < book->page_count && Is_Live_Sheet(book->pages[book->current_page]))
+        Get_Spreadsheet_Shell().Enable_Save_Item(book->pages[book->current_page], false);
+}
+
 int16_t Prepare_Sheet_Update(Sheet* sheet)
 {
     if (!Is_Live_Sheet(sheet))

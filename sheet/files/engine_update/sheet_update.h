@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+struct Book;
 struct Sheet;
 
 // The destination that means the engine.
@@ -28,3 +29,7 @@ int16_t Prepare_Sheet_Update(Sheet* sheet);
 // Clears the modified marks of the sheet and its columns and the restriction-changed mark; the
 // Book stays modified only while another page is.
 void Clear_Sheet_Modified(Sheet* sheet);
+
+// Clear_Sheet_Modified for every page, then the Book's own mark; the save item of the current
+// page's window follows once.
+void Clear_Book_Modified(Book* book);

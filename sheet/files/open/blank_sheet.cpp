@@ -2,7 +2,7 @@
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/engine_text/suffix_pointers.h"
-#include "sheet/files/open/current_sheet_stack.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/columns/column_adding.h"
 #include "sheet/model/columns/column_display.h"
 #include "sheet/model/factors/factor_levels.h"

@@ -3,7 +3,7 @@
 #include "sheet/files/compressed_files.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
-#include "sheet/files/open/current_sheet_stack.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/model/records/book_record.h"

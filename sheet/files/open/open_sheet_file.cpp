@@ -6,7 +6,7 @@
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/open/blank_sheet.h"
 #include "sheet/files/open/compressed_open.h"
-#include "sheet/files/open/current_sheet_stack.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/files/sheet_file/sheet_file_reader.h"
 #include "sheet/files/sheet_update/sheet_loaded.h"

@@ -1,6 +1,6 @@
 #include "sheet/files/sheet_update/sheet_identity.h"
 
-#include "sheet/files/book/book_page_removal.h"
+#include "sheet/model/books/book_pages.h"
 #include "sheet/model/columns/column_deletion.h"
 #include "sheet/model/columns/column_formats.h"
 #include "sheet/model/names/structure_names.h"
@@ -112,7 +112,7 @@ void Copy_Sheet_Identity(Sheet* sheet, Sheet* old_sheet, int16_t clear_selection
             Take_Page_Index(sheet, old_sheet);
             std::memcpy(sheet->page_name, old_sheet->page_name, sizeof sheet->page_name);
             sheet->from_server = 0;
-            Remove_Book_Page(old_sheet);
+            Delete_Sheet(old_sheet, 0);
             if (Is_Live_Book(sheet->book) && sheet->book->pages &&
                 sheet->page_index >= 0 && sheet->page_index < sheet->book->page_count)
                 sheet->book->current_page = sheet->page_index;

@@ -4,7 +4,7 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
-#include "sheet/files/open/current_sheet_stack.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/formats/csv/text_import.h"
 #include "sheet/model/columns/column_display.h"

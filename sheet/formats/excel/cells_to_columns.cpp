@@ -25,6 +25,7 @@
 #include "sheet/model/registry/sheet_title.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/row_index.h"
+#include "sheet/model/sorting/text_compare.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_ring.h"
@@ -100,15 +101,6 @@ bool Read_Format_Code(char code, Column_Plan* plan)
     default:
         return false;
     }
-}
-
-const char* Find_No_Case(const char* text, const char* what)
-{
-    const std::size_t n = std::strlen(what);
-    for (const char* p = text; *p; ++p)
-        if (strncasecmp(p, what, n) == 0)
-            return p;
-    return nullptr;
 }
 
 // Step 13: the note on the heading gives the factor part, a type marker, a format and the
@@ -699,7 +691,11 @@ void Cells_Reader::Finish_Sheet(int32_t first_column, int32_t last_column)
         if (m_sheet->file_type == FILE_EXCEL)
             std::snprintf(m_sheet->link_path, sizeof m_sheet->link_path, "%s", m_path.c_str());
         if (!worksheet.empty())
-            Make_Unique_Sheet_Name(m_sheet, worksheet.substr(0, MAX_EXCEL_SHEET_NAME).c_str());
+        {
+            std::snprintf(m_sheet->page_name, sizeof m_sheet->page_name, "%s",
+                          worksheet.substr(0, MAX_EXCEL_SHEET_NAME).c_str());
+            Make_Unique_Sheet_Name(m_sheet->book, m_sheet);
+        }
     }
     Format_Cell_Range(m_sheet->source_range, first_column, first_row, last_column, last_row);
     std::snprintf(m_sheet->source_worksheet, sizeof m_sheet->source_worksheet, "%s", worksheet.c_str());

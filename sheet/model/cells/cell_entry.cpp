@@ -1,5 +1,7 @@
 #include "sheet/model/cells/cell_entry.h"
 
+#include "sheet/model/cells/cell_formula.h"
+
 #include "sheet/model/cells/column_date_base.h"
 #include "sheet/model/conversions/column_conversions.h"
 #include "sheet/model/dates_numbers/date_options.h"
@@ -636,7 +638,9 @@ int16_t Enter_Cell_Text(Column* column, int32_t row, const char* text, int16_t b
     if (factor)
         entry.Open_Group();
     int accepted = 0;
-    if (text[0] == '=' && column->format != FORMAT_TEXT && !Is_Text_Type(type))
+    double formula_value = 0.0;
+    if (text[0] == '=' && column->format != FORMAT_TEXT && !Is_Text_Type(type) &&
+        !Evaluate_Cell_Formula(text + 1, &formula_value))
         sheet->formula_error = 1;
     else if (factor)
         accepted = Enter_Level(entry, text);

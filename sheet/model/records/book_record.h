@@ -46,8 +46,36 @@ struct Book
     int16_t windowless;
     int16_t genotype_score_book;
     int16_t loading; // a reader is filling the book: new sheets join it
-    Window_Rect window_rect;
+    Window_Rect window_rect; // top, left, bottom, right in the parent's client area; copied into every page
     Book* next_open; // the list of open Books
+
+    // The tab strip of the book window: how many page tabs exist, the pages whose tabs are
+    // shown and each tab's width in characters; the control ids of the interface, the strip,
+    // its four page buttons and its two scroll tabs (0 when absent). Tab ids stay with
+    // positions, not with pages (Sheet.tab_id).
+    int32_t tab_count;
+    int32_t first_tab;
+    int32_t last_tab;
+    int32_t tab_width;
+    int32_t interface_id;
+    int32_t strip_id;
+    int32_t next_button_id;
+    int32_t previous_button_id;
+    int32_t first_button_id;
+    int32_t last_button_id;
+    int32_t scroll_left_id;
+    int32_t scroll_right_id;
+    int16_t interface_made;  // the grid interface exists
+    int16_t shown;           // the window has been shown and titled
+    int16_t tab_layout_busy; // the tabs are being laid out (re-entry guard)
+    // Width in pixels of the current page's row-number column; 0 or less: measure again.
+    int32_t row_number_width;
+    // The Book was started because the previous one had reached the page limit.
+    int16_t start_flag;
+    // Result of the last duplicate-name check of the pages' structures (1: some names could
+    // not be made unique).
+    int16_t names_checked;
+    int16_t book_sent; // the Book was sent to the engine as a whole
 
     // Flags the book file keeps: duplicate column names are left alone, the pages share their
     // rows, the book is saved gzip-compressed, and the byte a reader found in an import record.

@@ -233,6 +233,9 @@ struct Sheet
     char link_path[258];
     // Set while the program itself fills the sheet; the window ignores its grid's events then.
     int16_t busy;
+    // The page's grid was hidden while another page of its Book was shown: it is scrolled to
+    // its top row again when it is shown.
+    int16_t refresh_due;
 };
 
 inline bool Is_Live_Sheet(const Sheet* sheet)

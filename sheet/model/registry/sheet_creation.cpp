@@ -1,6 +1,7 @@
 #include "sheet/model/registry/sheet_creation.h"
 
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/books/book_pages.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/columns/column_formats.h"
@@ -11,6 +12,7 @@
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
+#include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/row_bookkeeping.h"
 #include "sheet/model/rows/sheet_grid.h"
@@ -48,28 +50,12 @@ bool Book_Can_Take_Page(const Book* book)
     return !Is_Windowless_Build() && Is_Open_Book(book);
 }
 
-bool Page_Name_Taken(const Book* book, const Sheet* sheet, const char* name)
-{
-    for (int32_t i = 0; i < book->page_count; ++i)
-    {
-        const Sheet* page = book->pages[i];
-        if (page && page != sheet && std::strcmp(page->page_name, name) == 0)
-            return true;
-    }
-    return false;
-}
-
 // "Sheet%li" by the page count, made unique in the Book, marked automatic by an 'A' just after
 // its terminating zero.
 void Give_Default_Page_Name(Sheet* sheet)
 {
-    const Book* book = sheet->book;
-    for (long number = book->page_count;; ++number)
-    {
-        std::snprintf(sheet->page_name, sizeof sheet->page_name, "Sheet%li", number);
-        if (!Page_Name_Taken(book, sheet, sheet->page_name))
-            break;
-    }
+    sheet->page_name[0] = '\0';
+    Make_Unique_Sheet_Name(sheet->book, sheet);
     const std::size_t length = std::strlen(sheet->page_name);
     if (length + 1 < sizeof sheet->page_name)
         sheet->page_name[length + 1] = 'A';
@@ -102,9 +88,8 @@ void Set_New_Sheet_Defaults(Sheet* sheet, Book* book)
 // Takes a half-made sheet out again; a Book made for it goes with it.
 void Undo_New_Page(Sheet* sheet, Book* book, bool new_book)
 {
+    Remove_Book_Page(book, sheet);
     sheet->marker = 0;
-    if (book->page_count > 0 && book->pages[book->page_count - 1] == sheet)
-        book->pages[--book->page_count] = nullptr;
     platform::MemFree(sheet);
     if (new_book)
         Close_Book(book, 0);
@@ -326,9 +311,15 @@ Sheet* Create_Spreadsheet_Window()
             Close_Book(book, 0);
         return nullptr;
     }
-    sheet->page_index = book->page_count;
-    book->pages[book->page_count++] = sheet;
     Set_New_Sheet_Defaults(sheet, book);
+    if (!Insert_Book_Page(book, sheet, book->page_count))
+    {
+        sheet->marker = 0;
+        platform::MemFree(sheet);
+        if (new_book)
+            Close_Book(book, 0);
+        return nullptr;
+    }
     sheet->view_options = static_cast<Sheet_View_Options*>(Sheet_Alloc(sizeof(Sheet_View_Options), sheet));
     if (!sheet->view_options)
     {

@@ -276,3 +276,8 @@ int32_t Next_New_Book_Number()
 {
     return ++g_new_book_number;
 }
+
+void Reset_Book_Ids()
+{
+    g_next_book_id = FIRST_ID;
+}

@@ -53,3 +53,6 @@ uint32_t Next_Sheet_Id();
 void Reset_Sheet_Ids();
 uint32_t Next_Book_Id();
 int32_t Next_New_Book_Number();
+
+// Sets the book-id counter back to its first value, 100001.
+void Reset_Book_Ids();

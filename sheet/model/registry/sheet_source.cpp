@@ -8,6 +8,9 @@
 #include "sheet/model/registry/sheet_title.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
+#include "sheet/model/records/sheet_types.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -127,6 +130,16 @@ bool Page_Name_Taken(const Book* book, const Sheet* sheet, const char* name)
     return false;
 }
 
+// "Sheet" followed by one or two digits and nothing else.
+bool Is_Numbered_Sheet_Name(const char* name)
+{
+    if (std::strncmp(name, "Sheet", 5) != 0)
+        return false;
+    const char* digits = name + 5;
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    return is_digit(digits[0]) && (!digits[1] || (is_digit(digits[1]) && !digits[2]));
+}
+
 } // namespace
 
 void Set_Sheet_Folder(Sheet* sheet, int working)
@@ -239,31 +252,56 @@ void Clear_Sheet_Description(Sheet* sheet)
 
 void Set_Sheet_Name_From_Path(Sheet* sheet, const char* path)
 {
-    if (!Is_Live_Sheet(sheet) || !path || !path[0])
+    if (!Is_Live_Sheet(sheet) || !path)
         return;
     const char* separator = Last_Separator(path);
     std::string name = separator ? separator + 1 : path;
     if (!name.empty() && name[0] != '.')
         name = name.substr(0, name.find('.'));
-    if (name.empty())
-        return;
-    Make_Unique_Sheet_Name(sheet, name.c_str());
+    Copy_Characters(sheet->page_name, name.c_str(), PATH_PAGE_NAME_LENGTH);
+    Make_Unique_Sheet_Name(sheet->book, sheet);
 }
 
-void Make_Unique_Sheet_Name(Sheet* sheet, const char* name)
+void Make_Unique_Sheet_Name(Book* book, Sheet* sheet)
 {
-    if (!Is_Live_Sheet(sheet) || !name || !name[0])
+    if (!Is_Live_Book(book) || !Is_Live_Sheet(sheet))
         return;
-    char base[PATH_PAGE_NAME_LENGTH + 1];
-    Copy_Characters(base, name, PATH_PAGE_NAME_LENGTH);
-    std::string unique = base;
-    for (int number = 2; Page_Name_Taken(sheet->book, sheet, unique.c_str()); ++number)
+    std::string stem;
+    long number = 1;
+    if (!sheet->page_name[0])
     {
-        const std::string suffix = "_" + std::to_string(number);
-        char cut[PATH_PAGE_NAME_LENGTH + 1];
-        Copy_Characters(cut, base, PATH_PAGE_NAME_LENGTH - suffix.size());
-        unique = cut + suffix;
+        std::snprintf(sheet->page_name, sizeof sheet->page_name, "Sheet%li", static_cast<long>(book->page_count));
+        stem = "Sheet";
     }
-    Copy_Characters(sheet->page_name, unique.c_str(), PAGE_NAME_SIZE - 1);
+    else if (Is_Numbered_Sheet_Name(sheet->page_name))
+    {
+        stem = "Sheet";
+        number = static_cast<long>(sheet->page_index) + 1;
+    }
+    else
+    {
+        // The stem keeps 30 bytes at most, whole UTF-8 characters, as page names from paths
+        // keep 32.
+        std::size_t cut = std::min<std::size_t>(std::strlen(sheet->page_name), 30);
+        while (cut > 0 && (static_cast<unsigned char>(sheet->page_name[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem.assign(sheet->page_name, cut);
+    }
+    const int32_t attempts = Get_Spreadsheet_Limits().max_pages;
+    for (int32_t attempt = 0; attempt < attempts && Page_Name_Taken(book, sheet, sheet->page_name); ++attempt)
+        std::snprintf(sheet->page_name, sizeof sheet->page_name, "%s%li", stem.c_str(), number++);
     Update_Sheet_Title(sheet);
+}
+
+int Is_Unique_Page_Name(Book* book, Sheet* sheet)
+{
+    if (!Is_Live_Book(book) || !Is_Live_Sheet(sheet) || !sheet->page_name[0])
+        return 0;
+    // A lone "<" or ">" would read as a tab-strip arrow.
+    if ((sheet->page_name[0] == '<' || sheet->page_name[0] == '>') && !sheet->page_name[1])
+    {
+        sheet->page_name[1] = ' ';
+        sheet->page_name[2] = '\0';
+    }
+    return Page_Name_Taken(book, sheet, sheet->page_name) ? 0 : 1;
 }

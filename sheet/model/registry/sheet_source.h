@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct Book;
 struct Sheet;
 
 // Characters of a page name set from a path.
@@ -36,8 +37,16 @@ void Append_Sheet_Description(Sheet* sheet, char* text);
 void Clear_Sheet_Description(Sheet* sheet);
 
 // The page name from the file name of the path without its folder and from its first '.' on (a
-// name beginning with '.' is kept whole), at most 32 characters, made unique in the Book.
+// name beginning with '.' is kept whole), at most 32 characters, made unique in its Book.
 void Set_Sheet_Name_From_Path(Sheet* sheet, const char* path);
 
-// The page name from `name` (at most 32 characters), made unique in the Book with "_2", "_3", ...
-void Make_Unique_Sheet_Name(Sheet* sheet, const char* name);
+// Makes the page's name unique among the pages of the Book. An empty name becomes "Sheet%li"
+// with the Book's page count. While another page has the name, numbers are written after
+// "Sheet" (from 1 for a name made here, from the page's index + 1 for "Sheet" with one or two
+// digits), or after the first 30 characters of any other name (from 1); at most the page limit
+// of numbers are tried.
+void Make_Unique_Sheet_Name(Book* book, Sheet* sheet);
+
+// 1 when no other page of the Book has the page's name; 0 for an empty name. A page named "<"
+// or ">" is renamed "< " or "> " first.
+int Is_Unique_Page_Name(Book* book, Sheet* sheet);

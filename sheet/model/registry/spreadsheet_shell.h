@@ -7,6 +7,7 @@
 
 #include "sheet/model/records/sheet_types.h"
 
+struct Book;
 struct Sheet;
 struct Column;
 
@@ -123,6 +124,33 @@ public:
     // The program's end routine; with ask it first asks "Are you sure you want to exit?" and
     // returns 0 when the user answers No. Without a program to end there is nothing to do.
     virtual int Terminate_Application(bool /*ask*/) { return 0; }
+
+    // Book windows and their page tabs.
+    // The rectangle of the Book's window in its parent's client coordinates; false when it has
+    // none.
+    virtual bool Get_Book_Window_Rect(Book*, Window_Rect*) { return false; }
+    // Asks the Book's window to close, as its close box does; the window's close handling
+    // closes the Book.
+    virtual void Close_Book_Window(Book*) {}
+    // Takes the keyboard focus away from the Book's grid interface, so that no cell edit stays
+    // pending.
+    virtual void Release_Interface_Focus(Book*) {}
+    // Lays out the Book's tab strip; it makes the tab controls that positions lack.
+    virtual void Layout_Book_Tabs(Book*) {}
+    // Deletes a tab control of the Book's strip.
+    virtual void Delete_Tab_Control(Book*, int32_t /*tab_id*/) {}
+    // Shows or hides a page's grid list inside its Book window.
+    virtual void Show_Page_Grid(Sheet*, bool /*shown*/) {}
+    // After a page became the Book's current page: its tab is the checked one, the page
+    // buttons follow its place, the tooltips, window icon and status text follow the page, and
+    // row_number_width is measured.
+    virtual void Show_Page_Selected(Sheet*) {}
+    // Gives the keyboard focus to a window and, for a Book window, brings it to the front.
+    virtual void Focus_Window(Toolkit_Window) {}
+    // The system beep of a code: 0 the default beep, 5 the error beep.
+    virtual void Play_Message_Beep(int /*code*/) {}
+    // Brings a page up to date in the engine before another page of its Book is shown.
+    virtual void Update_Page_On_Leave(Sheet*) {}
 
     // Appends text to the engine's Output window (the text windows); `final` ends a report and
     // brings the window up to date. false when there is no Output window to take it.

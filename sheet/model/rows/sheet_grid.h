@@ -75,6 +75,15 @@ public:
     virtual void Check_Freeze_Item(Sheet*, bool /*checked*/) {}
     // The client width in pixels of the program's main window; 0 when there is none.
     virtual int32_t Main_Client_Width() { return 0; }
+
+    // Asks the grid's focus to leave the cell being edited; false when the grid refuses (the
+    // edit stays open).
+    virtual bool Leave_Cell_Edit(Sheet*) { return true; }
+    // Whether the grid's focus is on a cell.
+    virtual bool Focus_On_Cell(Sheet*) { return false; }
+    // The start and end of the text selection inside the cell being edited; false when no cell
+    // edit is open.
+    virtual bool Get_Cell_Edit_Selection(Sheet*, int32_t* /*start*/, int32_t* /*end*/) { return false; }
 };
 
 // Installs the grid (null goes back to the silent one) and returns the one in use.

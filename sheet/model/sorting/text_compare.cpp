@@ -120,3 +120,29 @@ int Same_Folded_Start(const char* a, const char* b, std::size_t characters)
     }
     return 1;
 }
+
+const char* Find_No_Case(const char* text, const char* string)
+{
+    if (!text || !string || !string[0])
+        return nullptr;
+    const auto* whole = reinterpret_cast<const unsigned char*>(string);
+    for (const auto* at = reinterpret_cast<const unsigned char*>(text); *at;)
+    {
+        // Walk both side by side: the string must end before the text differs or ends.
+        const unsigned char* x = at;
+        const unsigned char* y = whole;
+        std::size_t x_left = static_cast<std::size_t>(-1);
+        std::size_t y_left = static_cast<std::size_t>(-1);
+        for (;;)
+        {
+            const uint32_t q = Fold(Next_Character(y, y_left));
+            if (q == 0)
+                return reinterpret_cast<const char*>(at);
+            if (Fold(Next_Character(x, x_left)) != q)
+                break;
+        }
+        std::size_t left = static_cast<std::size_t>(-1);
+        Next_Character(at, left);
+    }
+    return nullptr;
+}

@@ -15,3 +15,8 @@ int Compare_Folded_Text(const char* a, const char* b, std::size_t limit = static
 // 1 when the two texts are equal without regard to case over their first `characters`
 // characters (both ending earlier at the same place counts as equal).
 int Same_Folded_Start(const char* a, const char* b, std::size_t characters);
+
+// The first place from the left where the string occurs in the text without regard to case (the
+// same folding), always at the start of a character; null when it does not occur, for a null
+// argument and for an empty string.
+const char* Find_No_Case(const char* text, const char* string);

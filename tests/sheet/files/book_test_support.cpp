@@ -155,6 +155,7 @@ Book* Make_Fixture_Book()
     EXPECT_NE(second, nullptr);
     if (!second)
         return book;
+    book->current_page = 0; // a new page is made current; the fixture shows its first
     second->page_name[0] = '\0';
     second->created = 155001.0;
     Column* mean = Create_Column_With_Values(second, COLUMN_VARIATE, "Mean", 2);

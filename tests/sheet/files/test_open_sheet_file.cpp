@@ -6,7 +6,7 @@
 #include "sheet/files/compressed_files.h"
 #include "sheet/files/open/blank_sheet.h"
 #include "sheet/files/open/compressed_open.h"
-#include "sheet/files/open/current_sheet_stack.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/model/factors/level_lists.h"

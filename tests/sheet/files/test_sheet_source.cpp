@@ -277,7 +277,7 @@ TEST_F(SheetSourceTest, APageNamedFromAPathIsCutAndMadeUniqueInItsBook)
     Set_Sheet_Name_From_Path(first, "/data/trial.csv");
     Set_Sheet_Name_From_Path(second, "/data/trial.txt");
     EXPECT_STREQ(first->page_name, "trial");
-    EXPECT_STREQ(second->page_name, "trial_2");
+    EXPECT_STREQ(second->page_name, "trial1");
 }
 
 TEST(ServerSheetFile, OnlyTheEnginesTemporarySheetFilesInUpperCase)

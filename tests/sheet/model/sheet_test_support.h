@@ -50,6 +50,11 @@ public:
     Sheet* active_sheet = nullptr;
     std::string output_text; // what went to the Output window
     int output_flushes = 0;
+    std::vector<Book*> closed_book_windows; // Close_Book_Window calls
+    std::vector<int32_t> deleted_tabs;      // Delete_Tab_Control calls
+    int tab_layouts = 0;
+    std::vector<Sheet*> selected_pages; // Show_Page_Selected calls
+    std::vector<Sheet*> left_pages;     // Update_Page_On_Leave calls
 
     void ShowMessage(const char* text, int kind, Native_Window) override { messages.push_back({text, kind}); }
 
@@ -107,6 +112,12 @@ public:
         output_flushes += final ? 1 : 0;
         return true;
     }
+
+    void Close_Book_Window(Book* book) override { closed_book_windows.push_back(book); }
+    void Delete_Tab_Control(Book*, int32_t tab_id) override { deleted_tabs.push_back(tab_id); }
+    void Layout_Book_Tabs(Book*) override { ++tab_layouts; }
+    void Show_Page_Selected(Sheet* sheet) override { selected_pages.push_back(sheet); }
+    void Update_Page_On_Leave(Sheet* sheet) override { left_pages.push_back(sheet); }
 
     bool Saw_Message(const std::string& text) const
     {

@@ -1,4 +1,4 @@
-#include "sheet/files/open/current_sheet_stack.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/registry/book_list.h"
@@ -60,9 +60,9 @@ void Push_Current_Sheet()
 
 void Pop_Current_Sheet()
 {
-    if (g_count == 0)
-        return;
-    const Saved_Pair pair = g_saved[--g_count];
+    const Saved_Pair pair = g_count > 0 ? g_saved[--g_count] : Saved_Pair{nullptr, nullptr};
+    if (g_count < STACK_SIZE)
+        g_saved[g_count] = {nullptr, nullptr};
     // The pair may have closed while it was saved; a dead record is never made current.
     Set_Current_Book(pair.book && Is_Listed_Book(pair.book) ? pair.book : nullptr);
     Set_Current_Sheet(pair.sheet && Is_Listed_Sheet(pair.sheet) ? pair.sheet : nullptr);
@@ -71,7 +71,7 @@ void Pop_Current_Sheet()
 void Discard_Saved_Current_Sheet()
 {
     if (g_count > 0)
-        --g_count;
+        g_saved[--g_count] = {nullptr, nullptr};
 }
 
 int Saved_Current_Sheet_Count()

@@ -8,7 +8,7 @@
 void Push_Current_Sheet();
 
 // Restores the newest saved pair as the current Book and Sheet (a Book or Sheet that has closed
-// since is restored as none). Nothing when none is saved.
+// since is restored as none). With none saved, both become none.
 void Pop_Current_Sheet();
 
 // Drops the newest saved pair and keeps the present current Book and Sheet.
