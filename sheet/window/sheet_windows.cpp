@@ -509,7 +509,7 @@ void Activate_Interface(Sheet* sheet)
         Get_Sheet_Window_Shell().Add_Window_To_List(window, name);
     }
 
-    Make_Unique_Sheet_Name(sheet, sheet->page_name);
+    Make_Unique_Sheet_Name(book, sheet);
     Set_Current_Book(book);
     if (book->page_count > 1 && !book->loading)
         Layout_Book_Tabs(book);

@@ -2,7 +2,7 @@
 
 #include "sheet/files/compressed_files.h"
 #include "sheet/files/file_type_codes.h"
-#include "sheet/files/open/current_sheet_stack.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/formats/excel/cells_to_columns.h"

@@ -149,8 +149,15 @@ Sheet* Get_Current_Page(const Book* book)
 
 void Close_Book(Book* book, int keep_grid)
 {
-    if (!g_open_books || !Is_Live_Book(book))
+    if (!Is_Live_Book(book))
         return;
+    if (book->closing && !book->window)
+    {
+        // Closed before, and its window has gone since: only the Book itself is left.
+        book->marker = 0;
+        platform::MemFree(book);
+        return;
+    }
     if (g_target_book == book)
         g_target_book = nullptr;
     if (g_current_book == book)
@@ -159,9 +166,10 @@ void Close_Book(Book* book, int keep_grid)
     Remove_From_Open_Books(book);
 
     // The window stays recorded: the window layer frees the Book when it destroys it.
+    // It stays marked live until it is freed, so that the window layer can still tell it is a
+    // Book when its window goes.
     const bool has_window = book->window != nullptr;
     book->closing = 1;
-    book->marker = 0;
     for (int32_t i = 0; i < book->page_count; ++i)
     {
         Sheet* page = book->pages[i];
@@ -173,6 +181,7 @@ void Close_Book(Book* book, int keep_grid)
     if (has_window)
         return;
     // Nothing else would ever free a Book without a window.
+    book->marker = 0;
     platform::MemFree(book);
 }
 

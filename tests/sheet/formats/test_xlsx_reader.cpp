@@ -7,7 +7,7 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
-#include "sheet/files/open/current_sheet_stack.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/formats/excel/excel_import_selection.h"

@@ -1,6 +1,6 @@
 #include "tests/sheet/window/window_test_support.h"
 
-#include "sheet/files/book/book_page_removal.h"
+#include "sheet/model/books/book_pages.h"
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/window/book_tabs.h"
 #include "toolkit/document_window.h"
@@ -78,7 +78,7 @@ TEST_F(Book_Tabs, TwoPagesGetFourButtonsAContainerAndTwoTabsAndLosingOneRemovesT
     const int32_t strip = state->strip_id;
     const int32_t button = state->first_button_id;
     Sheet* kept = book->pages[0];
-    Remove_Book_Page(book->pages[1]);
+    Delete_Sheet(book->pages[1], 0);
     ASSERT_EQ(book->page_count, 1);
     EXPECT_EQ(Layout_Book_Tabs(book), 1);
     EXPECT_FALSE(Grid()->HasObject(strip));
@@ -147,7 +147,8 @@ TEST_F(Book_Tabs, TheNextButtonOnTheLastPageKeepsIt)
 TEST_F(Book_Tabs, APageNameLongerThanTheTabsIsShownClipped)
 {
     Make_Book(3, 300);
-    Make_Unique_Sheet_Name(book->pages[1], "AVeryLongPageNameIndeed");
+    std::snprintf(book->pages[1]->page_name, sizeof book->pages[1]->page_name, "%s", "AVeryLongPageNameIndeed");
+    Make_Unique_Sheet_Name(book, book->pages[1]);
     EXPECT_EQ(Layout_Book_Tabs(book), 1);
     const int32_t tab = book->pages[1]->tab_id;
     ASSERT_NE(tab, 0);
