@@ -87,7 +87,7 @@ bool All_Numbers(const std::vector<std::string>& items, int wanted, std::vector<
 // The row-label column of a matrix: a unit column of the numbers 1 to rows, as numbers or texts.
 bool Add_Matrix_Row_Labels(Sheet* sheet, const New_Sheet_Request& request)
 {
-    New_Column_Spec wanted{};
+    New_Column_Request wanted{};
     wanted.sheet = sheet;
     wanted.type = request.text_row_labels ? COLUMN_UNIT_TEXT : COLUMN_UNIT_NUMBER;
     Default_Column_Name(wanted.name, 0);
@@ -126,7 +126,7 @@ bool Add_Matrix_Row_Labels(Sheet* sheet, const New_Sheet_Request& request)
 // column names name the body columns and decide the table kind.
 bool Add_Table_Row_Factor(Sheet* sheet, const New_Sheet_Request& request, int32_t columns)
 {
-    New_Column_Spec wanted{};
+    New_Column_Request wanted{};
     wanted.sheet = sheet;
     wanted.type = COLUMN_FACTOR;
     Default_Column_Name(wanted.name, 0);

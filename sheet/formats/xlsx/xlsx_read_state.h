@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,21 @@ std::string Resolve_Xlsx_Target(const std::string& base, const char* target);
 // Whether a handler has refused the part being parsed (or memory ran out).
 bool Xlsx_Error_Flag();
 void Set_Xlsx_Error_Flag();
+
+// Runs a handler's body; memory running out inside it refuses the part, since an exception must
+// not cross the XML parser, which would be left open.
+template <typename Body>
+void Refuse_Part_When_Memory_Fails(Body&& body)
+{
+    try
+    {
+        body();
+    }
+    catch (const std::bad_alloc&)
+    {
+        Set_Xlsx_Error_Flag();
+    }
+}
 
 // Clears everything one worksheet left (cells, statistics, comments, dimension, error flag).
 void Reset_Xlsx_Sheet_State();

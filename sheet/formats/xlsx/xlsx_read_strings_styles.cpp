@@ -305,65 +305,29 @@ static void Styles_End_Body(void*, const char* element)
         s.in_cell_xfs = false;
 }
 
-// Memory running out inside a handler refuses the part: an exception must not cross the XML
-// parser, which would be left open.
+// The handlers the parser calls.
 
 void Shared_Strings_Start(void* a0, const char* element, const char** attributes)
 {
-    try
-    {
-        Shared_Strings_Start_Body(a0, element, attributes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Shared_Strings_Start_Body(a0, element, attributes); });
 }
 
 void Shared_Strings_End(void* a0, const char* element)
 {
-    try
-    {
-        Shared_Strings_End_Body(a0, element);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Shared_Strings_End_Body(a0, element); });
 }
 
 void Shared_Strings_Text(void* a0, const char* text, int length)
 {
-    try
-    {
-        Shared_Strings_Text_Body(a0, text, length);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Shared_Strings_Text_Body(a0, text, length); });
 }
 
 void Styles_Start(void* a0, const char* element, const char** attributes)
 {
-    try
-    {
-        Styles_Start_Body(a0, element, attributes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Styles_Start_Body(a0, element, attributes); });
 }
 
 void Styles_End(void* a0, const char* element)
 {
-    try
-    {
-        Styles_End_Body(a0, element);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Styles_End_Body(a0, element); });
 }

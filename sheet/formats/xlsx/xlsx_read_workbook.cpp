@@ -421,65 +421,29 @@ static void Workbook_Rels_End_Body(void*, const char* element)
     s.in_workbook_relationships = false;
 }
 
-// Memory running out inside a handler refuses the part: an exception must not cross the XML
-// parser, which would be left open.
+// The handlers the parser calls.
 
 void Workbook_Start(void* a0, const char* element, const char** attributes)
 {
-    try
-    {
-        Workbook_Start_Body(a0, element, attributes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Workbook_Start_Body(a0, element, attributes); });
 }
 
 void Workbook_End(void* a0, const char* element)
 {
-    try
-    {
-        Workbook_End_Body(a0, element);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Workbook_End_Body(a0, element); });
 }
 
 void Workbook_Text(void* a0, const char* text, int length)
 {
-    try
-    {
-        Workbook_Text_Body(a0, text, length);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Workbook_Text_Body(a0, text, length); });
 }
 
 void Workbook_Rels_Start(void* a0, const char* element, const char** attributes)
 {
-    try
-    {
-        Workbook_Rels_Start_Body(a0, element, attributes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Workbook_Rels_Start_Body(a0, element, attributes); });
 }
 
 void Workbook_Rels_End(void* a0, const char* element)
 {
-    try
-    {
-        Workbook_Rels_End_Body(a0, element);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Workbook_Rels_End_Body(a0, element); });
 }

@@ -458,101 +458,44 @@ static void Comments_Text_Body(void*, const char* text, int length)
     s.comment_texts.back().append(text, static_cast<std::size_t>(length));
 }
 
-// Memory running out inside a handler refuses the part: an exception must not cross the XML
-// parser, which would be left open.
+// The handlers the parser calls.
 
 void Worksheet_Start(void* a0, const char* element, const char** attributes)
 {
-    try
-    {
-        Worksheet_Start_Body(a0, element, attributes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Worksheet_Start_Body(a0, element, attributes); });
 }
 
 void Worksheet_End(void* a0, const char* element)
 {
-    try
-    {
-        Worksheet_End_Body(a0, element);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Worksheet_End_Body(a0, element); });
 }
 
 void Worksheet_Text(void* a0, const char* text, int length)
 {
-    try
-    {
-        Worksheet_Text_Body(a0, text, length);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Worksheet_Text_Body(a0, text, length); });
 }
 
 void Sheet_Rels_Start(void* a0, const char* element, const char** attributes)
 {
-    try
-    {
-        Sheet_Rels_Start_Body(a0, element, attributes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Sheet_Rels_Start_Body(a0, element, attributes); });
 }
 
 void Sheet_Rels_End(void* a0, const char* element)
 {
-    try
-    {
-        Sheet_Rels_End_Body(a0, element);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Sheet_Rels_End_Body(a0, element); });
 }
 
 void Comments_Start(void* a0, const char* element, const char** attributes)
 {
-    try
-    {
-        Comments_Start_Body(a0, element, attributes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Comments_Start_Body(a0, element, attributes); });
 }
 
 void Comments_End(void* a0, const char* element)
 {
-    try
-    {
-        Comments_End_Body(a0, element);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Comments_End_Body(a0, element); });
 }
 
 void Comments_Text(void* a0, const char* text, int length)
 {
-    try
-    {
-        Comments_Text_Body(a0, text, length);
-    }
-    catch (const std::bad_alloc&)
-    {
-        Set_Xlsx_Error_Flag();
-    }
+    Refuse_Part_When_Memory_Fails([&] { Comments_Text_Body(a0, text, length); });
 }

@@ -92,7 +92,7 @@ int32_t Level_Value_Width(const double* values, int32_t count)
     return width;
 }
 
-bool Give_Factor_Part(Column* column, const New_Column_Spec& wanted)
+bool Give_Factor_Part(Column* column, const New_Column_Request& wanted)
 {
     column->level_display = LEVELS_ORDINALS;
     column->nlevels = wanted.nlevels;
@@ -141,7 +141,7 @@ void Drop_New_Column(Column* column)
 
 } // namespace
 
-int Add_Column(const New_Column_Spec* wanted, int32_t position, int32_t rows, int16_t record_undo, int16_t redraw)
+int Add_Column(const New_Column_Request* wanted, int32_t position, int32_t rows, int16_t record_undo, int16_t redraw)
 {
     if (!wanted || !Is_Live_Sheet(wanted->sheet))
         return 0;

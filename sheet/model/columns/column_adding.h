@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-struct New_Column_Spec
+struct New_Column_Request
 {
     Sheet* sheet;
     Factor_Data* factor; // level values, labels and colours of a new factor, or null
@@ -26,4 +26,4 @@ struct New_Column_Spec
 // columns are numbered; symmetric matrices their own columns; tables a row factor at position 1
 // and body columns otherwise; scalar sheets one-row scalars. With record_undo and the sheet's
 // undo on, undo -2 is recorded. 1 done, 0 refused or failed.
-int Add_Column(const New_Column_Spec* wanted, int32_t position, int32_t rows, int16_t record_undo, int16_t redraw);
+int Add_Column(const New_Column_Request* wanted, int32_t position, int32_t rows, int16_t record_undo, int16_t redraw);

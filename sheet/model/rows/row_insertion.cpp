@@ -198,7 +198,7 @@ int Add_Symmetric_Columns(Sheet* sheet, int32_t position, int32_t count)
 {
     for (int32_t row = position; row < position + count; ++row)
     {
-        New_Column_Spec wanted{};
+        New_Column_Request wanted{};
         wanted.sheet = sheet;
         wanted.type = COLUMN_SYMMETRIC;
         wanted.decimals = -1;

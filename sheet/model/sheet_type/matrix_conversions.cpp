@@ -91,7 +91,7 @@ std::vector<std::string> Row_Label_Names(Sheet* sheet, Column* labels)
 bool Add_Row_Labels_From_Names(Sheet* sheet, const std::vector<Column*>& columns)
 {
     const bool numbers = sheet->table_kind == 1;
-    New_Column_Spec wanted{};
+    New_Column_Request wanted{};
     wanted.sheet = sheet;
     wanted.type = numbers ? COLUMN_UNIT_NUMBER : COLUMN_UNIT_TEXT;
     std::strcpy(wanted.name, numbers ? "_rows_" : "_trows_");

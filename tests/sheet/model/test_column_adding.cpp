@@ -13,9 +13,9 @@ namespace
 class Column_Adding : public Factor_Test
 {
 protected:
-    static New_Column_Spec Wanted_Column(Sheet* sheet, int32_t type, const char* name)
+    static New_Column_Request Wanted_Column(Sheet* sheet, int32_t type, const char* name)
     {
-        New_Column_Spec wanted{};
+        New_Column_Request wanted{};
         wanted.sheet = sheet;
         wanted.type = type;
         std::strcpy(wanted.name, name);
@@ -31,7 +31,7 @@ TEST_F(Column_Adding, ATextColumnOfAMatrixIsAMatrixColumnNamedByPosition)
     sheet->sheet_type = SHEET_MATRIX;
     sheet->table_kind = 0;
     Add_Column(sheet, COLUMN_MATRIX, "1", 2);
-    const New_Column_Spec wanted = Wanted_Column(sheet, COLUMN_TEXT, "words");
+    const New_Column_Request wanted = Wanted_Column(sheet, COLUMN_TEXT, "words");
     ASSERT_EQ(::Add_Column(&wanted, 9, 2, 0, 0), 1);
     Column* added = Get_Column_Pointer(sheet, 2);
     ASSERT_NE(added, nullptr);
@@ -46,11 +46,11 @@ TEST_F(Column_Adding, VectorSheetsRefuseOtherTypesAndPlaceTheColumn)
     Sheet* sheet = New_Window_Sheet();
     Add_Column(sheet, COLUMN_VARIATE, "a", 2);
     Add_Column(sheet, COLUMN_VARIATE, "b", 2);
-    const New_Column_Spec matrix = Wanted_Column(sheet, COLUMN_MATRIX, "m");
+    const New_Column_Request matrix = Wanted_Column(sheet, COLUMN_MATRIX, "m");
     EXPECT_EQ(::Add_Column(&matrix, 1, 2, 1, 0), 0);
     EXPECT_TRUE(shell.Saw_Message("You cannot add row of that type to this spreadsheet."));
 
-    New_Column_Spec text = Wanted_Column(sheet, COLUMN_TEXT, "notes here");
+    New_Column_Request text = Wanted_Column(sheet, COLUMN_TEXT, "notes here");
     std::strcpy(text.fill_text, "a longer fill text");
     const int32_t newest = sheet->undo_newest;
     ASSERT_EQ(::Add_Column(&text, 2, 2, 1, 0), 1);
@@ -62,7 +62,7 @@ TEST_F(Column_Adding, VectorSheetsRefuseOtherTypesAndPlaceTheColumn)
     EXPECT_NE(sheet->undo_newest, newest);
     EXPECT_EQ(sheet->undo_ring[sheet->undo_newest].action, UNDO_COLUMN_ADDED);
 
-    New_Column_Spec fixed = Wanted_Column(sheet, COLUMN_VARIATE, "d");
+    New_Column_Request fixed = Wanted_Column(sheet, COLUMN_VARIATE, "d");
     fixed.decimals = 2;
     ASSERT_EQ(::Add_Column(&fixed, 99, 2, 0, 0), 1);
     EXPECT_EQ(sheet->last_column->format, FORMAT_FIXED);
@@ -87,7 +87,7 @@ TEST_P(Factor_Width, LevelValuesWidenTheColumn)
     factor.nlevels = static_cast<int32_t>(values.size());
     factor.nvalues = factor.nlevels;
     factor.values = values.data();
-    New_Column_Spec wanted = Wanted_Column(sheet, COLUMN_FACTOR, "f");
+    New_Column_Request wanted = Wanted_Column(sheet, COLUMN_FACTOR, "f");
     wanted.factor = &factor;
     wanted.nlevels = factor.nlevels;
     ASSERT_EQ(::Add_Column(&wanted, 1, 3, 0, 0), 1);
@@ -106,11 +106,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Factor_Width,
 TEST_F(Column_Adding, AColumnLongerThanAVectorSheetAddsTheRowRecords)
 {
     Sheet* sheet = New_Sheet();
-    const New_Column_Spec first = Wanted_Column(sheet, COLUMN_VARIATE, "a");
+    const New_Column_Request first = Wanted_Column(sheet, COLUMN_VARIATE, "a");
     ASSERT_EQ(::Add_Column(&first, 1, 2, 0, 0), 1);
     ASSERT_EQ(sheet->row_count, 2);
     ASSERT_NE(Get_Row_Record(sheet, 1), nullptr);
-    const New_Column_Spec wanted = Wanted_Column(sheet, COLUMN_TEXT, "t");
+    const New_Column_Request wanted = Wanted_Column(sheet, COLUMN_TEXT, "t");
     ASSERT_EQ(::Add_Column(&wanted, 2, 5, 0, 0), 1);
     EXPECT_EQ(sheet->row_count, 5);
     ASSERT_NE(Get_Row_Record(sheet, 4), nullptr);
@@ -125,7 +125,7 @@ TEST_F(Column_Adding, ASymmetricMatrixColumnComesAndGoesWithItsRow)
     sheet->sheet_type = SHEET_SYMMETRIC_MATRIX;
     Add_Column(sheet, COLUMN_SYMMETRIC, "1", 1);
     ASSERT_EQ(sheet->row_count, 1);
-    const New_Column_Spec wanted = Wanted_Column(sheet, COLUMN_VARIATE, "x");
+    const New_Column_Request wanted = Wanted_Column(sheet, COLUMN_VARIATE, "x");
     ASSERT_EQ(::Add_Column(&wanted, 2, 1, 1, 0), 1);
     Column* added = Get_Column_Pointer(sheet, 2);
     ASSERT_NE(added, nullptr);

@@ -145,7 +145,7 @@ TEST_F(Column_Moves, AddingAndDeletingBodyColumnsRenewTheColumnFactor)
     EXPECT_EQ(table->table_kind, 2);
 
     Sheet* other = Make_Table(1, false);
-    New_Column_Spec wanted{};
+    New_Column_Request wanted{};
     wanted.sheet = other;
     wanted.type = COLUMN_VARIATE;
     std::strcpy(wanted.name, "late");
