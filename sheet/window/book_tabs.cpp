@@ -124,14 +124,14 @@ void Delete_Control(toolkit::GridInterface* grid, int32_t* id)
     *id = 0;
 }
 
-void Remove_Strip(Book* book, Book_Window_State* state, toolkit::GridInterface* grid)
+void Remove_Strip(Book* book, toolkit::GridInterface* grid)
 {
-    Delete_Control(grid, &state->strip_id);
+    Delete_Control(grid, &book->strip_id);
     for (int32_t i = 0; i < book->page_count; ++i)
         if (book->pages[i])
             book->pages[i]->tab_id = 0;
-    state->scroll_left_id = 0;
-    state->scroll_right_id = 0;
+    book->scroll_left_id = 0;
+    book->scroll_right_id = 0;
 }
 
 // The window of tabs around the current page, and the tab width h, for a client width w.
@@ -220,12 +220,13 @@ void Activate_Page(Book* book, int32_t page, int16_t busy)
 
 int Layout_Book_Tabs(Book* book)
 {
-    Book_Window_State* state = Get_Book_Window_State(book);
-    if (state && state->tab_layout_busy)
+    if (!Is_Live_Book(book))
+        return 0;
+    if (book->tab_layout_busy)
         return 1;
     toolkit::GridInterface* grid = Book_Grid_Interface(book);
     toolkit::DocumentWindow* window = Book_Document_Window(book);
-    if (!state || !grid || !window)
+    if (!grid || !window)
         return 0;
     Make_Resources();
     if (window->SubWindow()->isMinimized())
@@ -239,27 +240,27 @@ int Layout_Book_Tabs(Book* book)
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 1;
     }
-    state->tab_layout_busy = true;
+    book->tab_layout_busy = true;
     const int n = book->page_count;
 
     if (n < 2)
     {
-        if (state->strip_id)
+        if (book->strip_id)
         {
-            Remove_Strip(book, state, grid);
+            Remove_Strip(book, grid);
             for (int32_t i = 0; i < n; ++i)
                 Move_Grid(book->pages[i], false);
         }
-        Delete_Control(grid, &state->first_button_id);
-        Delete_Control(grid, &state->previous_button_id);
-        Delete_Control(grid, &state->next_button_id);
-        Delete_Control(grid, &state->last_button_id);
-        state->tab_count = 0;
-        state->first_tab = 0;
-        state->last_tab = 0;
-        state->tab_width = 0;
+        Delete_Control(grid, &book->first_button_id);
+        Delete_Control(grid, &book->previous_button_id);
+        Delete_Control(grid, &book->next_button_id);
+        Delete_Control(grid, &book->last_button_id);
+        book->tab_count = 0;
+        book->first_tab = 0;
+        book->last_tab = 0;
+        book->tab_width = 0;
         Get_Window_Sheet_Grid().Update_Sheet_Tooltips(book->pages[0]);
-        state->tab_layout_busy = false;
+        book->tab_layout_busy = false;
         return 1;
     }
 
@@ -274,8 +275,8 @@ int Layout_Book_Tabs(Book* book)
     const int needed = last - first + 1;
 
     // The navigation buttons that are missing.
-    int32_t* buttons[4] = {&state->first_button_id, &state->previous_button_id, &state->next_button_id,
-                           &state->last_button_id};
+    int32_t* buttons[4] = {&book->first_button_id, &book->previous_button_id, &book->next_button_id,
+                           &book->last_button_id};
     for (int b = 0; b < 4; ++b)
     {
         if (*buttons[b])
@@ -284,7 +285,7 @@ int Layout_Book_Tabs(Book* book)
         if (!id || !grid->CreateControl(toolkit::GridControlKind::Button, id,
                                         {0, BUTTON_LEFTS[b], BUTTON_WIDTH, BUTTON_HEIGHT}, ""))
         {
-            state->tab_layout_busy = false;
+            book->tab_layout_busy = false;
             return 1;
         }
         *buttons[b] = id;
@@ -293,8 +294,8 @@ int Layout_Book_Tabs(Book* book)
 
     const bool left_needed = first > 0;
     const bool right_needed = last < n - 1;
-    const bool keep = state->strip_id && state->tab_count >= needed && state->tab_width == h &&
-                      (state->scroll_left_id != 0) == left_needed && (state->scroll_right_id != 0) == right_needed;
+    const bool keep = book->strip_id && book->tab_count >= needed && book->tab_width == h &&
+                      (book->scroll_left_id != 0) == left_needed && (book->scroll_right_id != 0) == right_needed;
     if (keep)
     {
         // Surplus tabs, counted in page order, go.
@@ -310,8 +311,8 @@ int Layout_Book_Tabs(Book* book)
                 page->tab_id = 0;
             }
         }
-        state->tab_count = needed;
-        if (first != state->first_tab || last != state->last_tab)
+        book->tab_count = needed;
+        if (first != book->first_tab || last != book->last_tab)
         {
             // The tab controls stay in place; the pages of the new window take them in order.
             std::vector<int32_t> ids;
@@ -332,17 +333,17 @@ int Layout_Book_Tabs(Book* book)
     }
     else
     {
-        Remove_Strip(book, state, grid);
-        state->tab_width = h;
-        state->tab_count = needed;
+        Remove_Strip(book, grid);
+        book->tab_width = h;
+        book->tab_count = needed;
         const int32_t strip = Take_Control_Id(book);
         if (!strip || !grid->CreateControl(toolkit::GridControlKind::Container, strip,
                                            {0, STRIP_LEFT, std::max(w - STRIP_LEFT, 1), STRIP_HEIGHT}, ""))
         {
-            state->tab_layout_busy = false;
+            book->tab_layout_busy = false;
             return 1;
         }
-        state->strip_id = strip;
+        book->strip_id = strip;
         int x = 0;
         bool complete = true;
         auto add_tab = [&](int32_t* id_out, const char* text, int width) {
@@ -357,7 +358,7 @@ int Layout_Book_Tabs(Book* book)
             x += width;
         };
         if (left_needed)
-            add_tab(&state->scroll_left_id, "<", SCROLL_TAB_WIDTH);
+            add_tab(&book->scroll_left_id, "<", SCROLL_TAB_WIDTH);
         for (int32_t i = 0; i < n && complete; ++i)
         {
             Sheet* page = book->pages[i];
@@ -374,28 +375,27 @@ int Layout_Book_Tabs(Book* book)
                 grid->SetControlText(page->tab_id, page->page_name);
         }
         if (right_needed && complete)
-            add_tab(&state->scroll_right_id, ">", SCROLL_TAB_WIDTH);
+            add_tab(&book->scroll_right_id, ">", SCROLL_TAB_WIDTH);
         if (!complete)
         {
-            state->tab_layout_busy = false;
+            book->tab_layout_busy = false;
             return 1;
         }
     }
 
-    state->first_tab = first;
-    state->last_tab = last;
+    book->first_tab = first;
+    book->last_tab = last;
     for (int32_t i = 0; i < n; ++i)
         if (book->pages[i] && book->pages[i]->tab_id)
             grid->SetControlChecked(book->pages[i]->tab_id, i == book->current_page);
     Get_Window_Sheet_Grid().Update_Sheet_Tooltips(book->pages[book->current_page]);
-    state->tab_layout_busy = false;
+    book->tab_layout_busy = false;
     return 1;
 }
 
 int Select_Book_Tab(Book* book, int32_t control_id)
 {
-    Book_Window_State* state = Get_Book_Window_State(book);
-    if (!state || book->page_count < 2)
+    if (!Is_Live_Book(book) || book->page_count < 2)
         return 0;
     const int32_t n = book->page_count;
     const int32_t current = std::clamp(book->current_page, 0, n - 1);
@@ -406,34 +406,34 @@ int Select_Book_Tab(Book* book, int32_t control_id)
     int32_t target = current;
     bool layout = false;
     bool page_tab = false;
-    if (control_id == state->first_button_id)
+    if (control_id == book->first_button_id)
     {
         target = 0;
-        layout = !has_tab(0) || state->scroll_left_id;
+        layout = !has_tab(0) || book->scroll_left_id;
     }
-    else if (control_id == state->previous_button_id)
+    else if (control_id == book->previous_button_id)
     {
         target = std::max(current - 1, 0);
-        layout = !has_tab(target) || (current <= 1 && state->scroll_left_id);
+        layout = !has_tab(target) || (current <= 1 && book->scroll_left_id);
     }
-    else if (control_id == state->next_button_id)
+    else if (control_id == book->next_button_id)
     {
         target = std::min(current + 1, n - 1);
-        layout = !has_tab(target) || (target == n - 1 && state->scroll_right_id);
+        layout = !has_tab(target) || (target == n - 1 && book->scroll_right_id);
     }
-    else if (control_id == state->last_button_id)
+    else if (control_id == book->last_button_id)
     {
         target = n - 1;
-        layout = !has_tab(target) || state->scroll_right_id;
+        layout = !has_tab(target) || book->scroll_right_id;
     }
-    else if (control_id && control_id == state->scroll_left_id)
+    else if (control_id && control_id == book->scroll_left_id)
     {
-        target = std::max(state->first_tab - 1, 0);
+        target = std::max(book->first_tab - 1, 0);
         layout = true;
     }
-    else if (control_id && control_id == state->scroll_right_id)
+    else if (control_id && control_id == book->scroll_right_id)
     {
-        target = std::min(state->last_tab + 1, n - 1);
+        target = std::min(book->last_tab + 1, n - 1);
         layout = true;
     }
     else

@@ -7,7 +7,6 @@
 #include "toolkit/task_window.h"
 
 #include <QPointer>
-#include <unordered_map>
 
 namespace
 {
@@ -15,7 +14,6 @@ namespace
 Sheet_Window_Shell g_silent_shell;
 Sheet_Window_Shell* g_shell = &g_silent_shell;
 QPointer<toolkit::TaskWindow> g_frame;
-std::unordered_map<const Book*, Book_Window_State> g_states;
 
 } // namespace
 
@@ -39,16 +37,25 @@ toolkit::TaskWindow* Get_Spreadsheet_Frame()
     return g_frame.data();
 }
 
-Book_Window_State* Get_Book_Window_State(const Book* book)
+void Clear_Book_Window_Fields(Book* book)
 {
     if (!Is_Live_Book(book))
-        return nullptr;
-    return &g_states[book];
-}
-
-void Forget_Book_Window_State(const Book* book)
-{
-    g_states.erase(book);
+        return;
+    book->interface_made = 0;
+    book->shown = 0;
+    book->start_flag = 0;
+    book->tab_layout_busy = 0;
+    book->strip_id = 0;
+    book->first_button_id = 0;
+    book->previous_button_id = 0;
+    book->next_button_id = 0;
+    book->last_button_id = 0;
+    book->scroll_left_id = 0;
+    book->scroll_right_id = 0;
+    book->tab_count = 0;
+    book->first_tab = 0;
+    book->last_tab = 0;
+    book->tab_width = 0;
 }
 
 toolkit::DocumentWindow* Book_Document_Window(const Book* book)

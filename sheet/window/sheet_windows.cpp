@@ -157,7 +157,7 @@ long Book_Window_Handler(toolkit::Window* window, const toolkit::Event& event)
             book->grid_interface = nullptr;
             book->window = nullptr;
             book->native_window = nullptr;
-            Forget_Book_Window_State(book);
+            Clear_Book_Window_Fields(book);
             // A closed Book waits for its window to go: it is freed with it.
             if (book->closing)
                 Close_Book(book, 0);
@@ -182,15 +182,14 @@ void Discard_Book_Window(Book* book)
         window->SetData(nullptr);
         toolkit::DestroyWindow(window);
     }
-    Forget_Book_Window_State(book);
+    Clear_Book_Window_Fields(book);
 }
 
 bool Make_Book_Window(Sheet* sheet, Book* book, toolkit::TaskWindow& frame)
 {
-    Book_Window_State* state = Get_Book_Window_State(book);
     // A Book the model started because the target Book was full is the target, holds only this
     // page and is not being read into.
-    state->start_flag = book == Get_Target_Book() && book->page_count == 1 && !book->loading;
+    book->start_flag = book == Get_Target_Book() && book->page_count == 1 && !book->loading;
 
     const QRect client = frame.ClientArea()->contentsRect();
     const Window_Rect stored = book->window_rect;
@@ -437,7 +436,6 @@ void Activate_Interface(Sheet* sheet)
     Book* book = sheet->book;
     if (!sheet->window || !Is_Live_Book(book) || !Book_Document_Window(book))
         return;
-    Book_Window_State* state = Get_Book_Window_State(book);
     toolkit::DocumentWindow* window = Book_Document_Window(book);
     toolkit::GridList* list = Sheet_Grid_List(sheet);
     const int16_t busy = sheet->busy;
@@ -463,7 +461,7 @@ void Activate_Interface(Sheet* sheet)
     {
         sheet->focus_row = std::clamp(sheet->focus_row, 0, std::max(sheet->row_count - 1, 0));
         sheet->focus_column = std::clamp(sheet->focus_column, 0, std::max(sheet->column_count, 0));
-        if (!state->interface_made)
+        if (!book->interface_made)
         {
             const Window_Rect& stored = sheet->window_rect;
             if (stored.right - stored.left > 0 && stored.bottom - stored.top > 0)
@@ -471,7 +469,7 @@ void Activate_Interface(Sheet* sheet)
             else
                 Cascade_Window(book, window);
             Store_Window_Rect(sheet, book);
-            state->interface_made = true;
+            book->interface_made = true;
             book->current_page = sheet->page_index;
         }
         else if (book->page_count == 2)
@@ -499,10 +497,10 @@ void Activate_Interface(Sheet* sheet)
     Clear_Current_Marks(sheet);
     Show_Book_Page(book, sheet->page_index);
 
-    if (!state->shown)
+    if (!book->shown)
     {
-        state->shown = true;
-        if (state->start_flag)
+        book->shown = true;
+        if (book->start_flag)
             std::snprintf(book->title, sizeof book->title, "Book;%li", static_cast<long>(Next_New_Book_Number()));
         char name[PATH_SIZE];
         Get_Book_File_Name(book, name, sizeof name);
@@ -514,9 +512,9 @@ void Activate_Interface(Sheet* sheet)
     if (book->page_count > 1 && !book->loading)
         Layout_Book_Tabs(book);
 
-    if (state->start_flag)
+    if (book->start_flag)
     {
-        state->start_flag = false;
+        book->start_flag = false;
         char text[200];
         std::snprintf(text, sizeof text,
                       "The maximum number of pages (%li) has been reached in this book\nStarting a new book to add "

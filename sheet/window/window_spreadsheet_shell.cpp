@@ -2,11 +2,13 @@
 
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/window/book_tabs.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/sheet_windows.h"
 #include "sheet/window/window_sheet_grid.h"
 #include "toolkit/document_window.h"
+#include "toolkit/event.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
 
@@ -75,6 +77,23 @@ bool Window_Spreadsheet_Shell::Get_Window_Screen_Rect(Toolkit_Window window, Win
     rect->bottom = static_cast<int16_t>(corner.y() + widget->height());
     rect->right = static_cast<int16_t>(corner.x() + widget->width());
     return true;
+}
+
+void Window_Spreadsheet_Shell::Close_Book_Window(Book* book)
+{
+    if (toolkit::DocumentWindow* window = Book_Document_Window(book))
+        window->Dispatch(toolkit::MakeCloseEvent());
+}
+
+void Window_Spreadsheet_Shell::Layout_Book_Tabs(Book* book)
+{
+    ::Layout_Book_Tabs(book);
+}
+
+void Window_Spreadsheet_Shell::Delete_Tab_Control(Book* book, int32_t tab_id)
+{
+    if (toolkit::GridInterface* grid = Book_Grid_Interface(book))
+        grid->DeleteObject(tab_id);
 }
 
 Sheet* Window_Spreadsheet_Shell::Get_Active_Sheet_Window()

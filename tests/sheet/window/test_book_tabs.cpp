@@ -32,7 +32,6 @@ protected:
     }
 
     toolkit::GridInterface* Grid() const { return Book_Grid_Interface(book); }
-    Book_Window_State* State() const { return Get_Book_Window_State(book); }
 
     std::vector<std::string> Tab_Texts() const
     {
@@ -57,34 +56,33 @@ protected:
 TEST_F(Book_Tabs, TwoPagesGetFourButtonsAContainerAndTwoTabsAndLosingOneRemovesThem)
 {
     Make_Book(2, 500);
-    Book_Window_State* state = State();
-    for (int32_t id : {state->first_button_id, state->previous_button_id, state->next_button_id, state->last_button_id,
-                       state->strip_id})
+    for (int32_t id : {book->first_button_id, book->previous_button_id, book->next_button_id, book->last_button_id,
+                       book->strip_id})
     {
         EXPECT_NE(id, 0);
         EXPECT_TRUE(Grid()->HasObject(id));
     }
-    EXPECT_EQ(Grid()->ObjectRect(state->previous_button_id).left, 16);
-    EXPECT_EQ(Grid()->ObjectRect(state->strip_id).left, 66);
+    EXPECT_EQ(Grid()->ObjectRect(book->previous_button_id).left, 16);
+    EXPECT_EQ(Grid()->ObjectRect(book->strip_id).left, 66);
     EXPECT_EQ(Tab_Texts(), (std::vector<std::string>{"Sheet1", "Sheet2"}));
-    EXPECT_EQ(state->scroll_left_id, 0);
-    EXPECT_EQ(state->scroll_right_id, 0);
+    EXPECT_EQ(book->scroll_left_id, 0);
+    EXPECT_EQ(book->scroll_right_id, 0);
     EXPECT_TRUE(Grid()->IsControlChecked(book->pages[1]->tab_id));
     EXPECT_FALSE(Grid()->IsControlChecked(book->pages[0]->tab_id));
     EXPECT_EQ(Sheet_Grid_List(book->pages[0])->Rect().top, 24);
     EXPECT_EQ(Sheet_Grid_List(book->pages[1])->Rect().top, 24);
     Screenshot("book-tabs-two-pages.png");
 
-    const int32_t strip = state->strip_id;
-    const int32_t button = state->first_button_id;
+    const int32_t strip = book->strip_id;
+    const int32_t button = book->first_button_id;
     Sheet* kept = book->pages[0];
     Delete_Sheet(book->pages[1], 0);
     ASSERT_EQ(book->page_count, 1);
     EXPECT_EQ(Layout_Book_Tabs(book), 1);
     EXPECT_FALSE(Grid()->HasObject(strip));
     EXPECT_FALSE(Grid()->HasObject(button));
-    EXPECT_EQ(State()->strip_id, 0);
-    EXPECT_EQ(State()->tab_count, 0);
+    EXPECT_EQ(book->strip_id, 0);
+    EXPECT_EQ(book->tab_count, 0);
     EXPECT_EQ(kept->tab_id, 0);
     EXPECT_EQ(Sheet_Grid_List(kept)->Rect().top, 0);
     Screenshot("book-tabs-one-page.png");
@@ -93,55 +91,71 @@ TEST_F(Book_Tabs, TwoPagesGetFourButtonsAContainerAndTwoTabsAndLosingOneRemovesT
 TEST_F(Book_Tabs, ANarrowWindowShowsAWindowOfTabsAndTheScrollTabsMoveIt)
 {
     Make_Book(12, 260);
-    Book_Window_State* state = State();
-    ASSERT_NE(state->scroll_left_id, 0);
-    EXPECT_EQ(Grid()->ControlText(state->scroll_left_id), "<");
-    EXPECT_EQ(state->last_tab, 11) << "the current page is the last";
-    EXPECT_GT(state->first_tab, 0);
-    EXPECT_EQ(state->scroll_right_id, 0);
-    const int shown = state->last_tab - state->first_tab + 1;
+    ASSERT_NE(book->scroll_left_id, 0);
+    EXPECT_EQ(Grid()->ControlText(book->scroll_left_id), "<");
+    EXPECT_EQ(book->last_tab, 11) << "the current page is the last";
+    EXPECT_GT(book->first_tab, 0);
+    EXPECT_EQ(book->scroll_right_id, 0);
+    const int shown = book->last_tab - book->first_tab + 1;
     EXPECT_GE(shown, 2);
     EXPECT_LT(shown, 12);
     EXPECT_EQ(static_cast<int>(Tab_Texts().size()), shown);
 
-    Click(state->first_button_id);
+    Click(book->first_button_id);
     EXPECT_EQ(book->current_page, 0);
-    EXPECT_EQ(state->first_tab, 0);
-    EXPECT_EQ(state->scroll_left_id, 0);
-    ASSERT_NE(state->scroll_right_id, 0);
-    EXPECT_EQ(Grid()->ControlText(state->scroll_right_id), ">");
+    EXPECT_EQ(book->first_tab, 0);
+    EXPECT_EQ(book->scroll_left_id, 0);
+    ASSERT_NE(book->scroll_right_id, 0);
+    EXPECT_EQ(Grid()->ControlText(book->scroll_right_id), ">");
     EXPECT_TRUE(Sheet_Grid_List(book->pages[0])->IsShown());
     EXPECT_FALSE(Sheet_Grid_List(book->pages[11])->IsShown());
     Screenshot("book-tabs-narrow.png");
 
-    const int32_t last_shown = state->last_tab;
-    Click(state->scroll_right_id);
+    const int32_t last_shown = book->last_tab;
+    Click(book->scroll_right_id);
     EXPECT_EQ(book->current_page, last_shown + 1);
     EXPECT_EQ(Get_Current_Sheet(), book->pages[last_shown + 1]);
-    EXPECT_GT(state->last_tab, last_shown);
+    EXPECT_GT(book->last_tab, last_shown);
     EXPECT_NE(book->pages[last_shown + 1]->tab_id, 0);
     EXPECT_TRUE(Grid()->IsControlChecked(book->pages[last_shown + 1]->tab_id));
-    EXPECT_NE(state->scroll_left_id, 0);
+    EXPECT_NE(book->scroll_left_id, 0);
     Screenshot("book-tabs-scrolled.png");
 
     // A page tab goes to its page without a new layout.
-    const int32_t tab = book->pages[state->first_tab]->tab_id;
-    const int32_t strip = state->strip_id;
+    const int32_t tab = book->pages[book->first_tab]->tab_id;
+    const int32_t strip = book->strip_id;
     Click(tab);
-    EXPECT_EQ(book->current_page, state->first_tab);
-    EXPECT_EQ(state->strip_id, strip);
+    EXPECT_EQ(book->current_page, book->first_tab);
+    EXPECT_EQ(book->strip_id, strip);
 }
 
 TEST_F(Book_Tabs, TheNextButtonOnTheLastPageKeepsIt)
 {
     Make_Book(3, 500);
     ASSERT_EQ(book->current_page, 2);
-    EXPECT_EQ(Select_Book_Tab(book, State()->next_button_id), 1);
+    EXPECT_EQ(Select_Book_Tab(book, book->next_button_id), 1);
     EXPECT_EQ(book->current_page, 2);
-    EXPECT_EQ(Select_Book_Tab(book, State()->previous_button_id), 1);
+    EXPECT_EQ(Select_Book_Tab(book, book->previous_button_id), 1);
     EXPECT_EQ(book->current_page, 1);
-    EXPECT_EQ(Select_Book_Tab(book, State()->last_button_id), 1);
+    EXPECT_EQ(Select_Book_Tab(book, book->last_button_id), 1);
     EXPECT_EQ(book->current_page, 2);
+}
+
+// Tab ids stay with positions: deleting a middle page of three takes the last position's tab
+// away, and the strip shows the two pages left.
+TEST_F(Book_Tabs, DeletingAMiddlePageTakesTheLastTabAway)
+{
+    Make_Book(3, 600);
+    ASSERT_EQ(Layout_Book_Tabs(book), 1);
+    const int32_t last_tab = book->pages[2]->tab_id;
+    ASSERT_NE(last_tab, 0);
+    ASSERT_TRUE(Grid()->HasObject(last_tab));
+    Delete_Sheet(book->pages[1], 0);
+    ASSERT_EQ(book->page_count, 2);
+    EXPECT_FALSE(Grid()->HasObject(last_tab));
+    EXPECT_EQ(Layout_Book_Tabs(book), 1);
+    EXPECT_EQ(book->tab_count, 2);
+    EXPECT_EQ(Tab_Texts(), (std::vector<std::string>{book->pages[0]->page_name, book->pages[1]->page_name}));
 }
 
 TEST_F(Book_Tabs, APageNameLongerThanTheTabsIsShownClipped)
@@ -154,20 +168,20 @@ TEST_F(Book_Tabs, APageNameLongerThanTheTabsIsShownClipped)
     ASSERT_NE(tab, 0);
     EXPECT_EQ(Grid()->ControlText(tab), book->pages[1]->page_name);
     const int width = Grid()->ObjectRect(tab).width;
-    EXPECT_EQ(width, State()->tab_width * 8);
+    EXPECT_EQ(width, book->tab_width * 8);
     EXPECT_LT(width, 300);
 }
 
 TEST_F(Book_Tabs, ABookPastItsControlIdsKeepsItsStripAndSaysSo)
 {
     Make_Book(2, 500);
-    const int32_t strip = State()->strip_id;
+    const int32_t strip = book->strip_id;
     book->next_object_id = 32748;
     EXPECT_EQ(Layout_Book_Tabs(book), 1);
     char name[PATH_SIZE];
     Get_Book_File_Name(book, name, sizeof name);
     EXPECT_EQ(shell.Count(std::string("Control IDs are exhausted for book ") + name), 1);
-    EXPECT_EQ(State()->strip_id, strip);
+    EXPECT_EQ(book->strip_id, strip);
     EXPECT_TRUE(Grid()->HasObject(strip));
     EXPECT_EQ(Tab_Texts().size(), 2u);
 }
