@@ -8,6 +8,7 @@
 #include "sheet/formats/xlsx/xlsx_package_parts.h"
 #include "sheet/formats/xlsx/xlsx_worksheet_part.h"
 #include "sheet/formats/xlsx/xlsx_writing.h"
+#include "sheet/model/registry/book_list.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -258,11 +259,14 @@ int16_t Write_File(Book* book, char* path, std::size_t size, int16_t selection_o
         return 0;
 
     const bool copy = selection_only && !whole_book;
+    // The Book takes the path first: naming a Book gives its pages the book file kind, which
+    // each written page then changes to this file's.
+    if (whole_book)
+        Set_Book_File_Name(book, path, 0);
     for (Written_Page& page : pages)
         Record_Page(page.request.sheet, page.worksheet, path, !copy);
     if (whole_book)
     {
-        std::snprintf(book->title, sizeof book->title, "%s", path);
         book->saved = 1;
         book->modified = 0;
     }
