@@ -6,12 +6,15 @@
 
 #include "../../outside_programs.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/formats/xlsx/xlsx_reader.h"
 #include "sheet/formats/xlsx/xlsx_writer.h"
 #include "sheet/formats/xlsx/xlsx_writing.h"
+#include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/sheet_registry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -249,6 +252,47 @@ TEST_F(Xlsx_Writer_Test, Questions_Answered_Cancel_Leave_The_Target_As_It_Was)
 }
 
 // LibreOffice opens what the writer wrote, dates, labels and texts included.
+// What the writer writes, the reader reads back into the same columns.
+TEST_F(Xlsx_Writer_Test, Our_Reader_Reads_The_Written_Sheet_Back)
+{
+    Sheet* original = Fixture_Sheet();
+    std::string path = (folder / "back.xlsx").string();
+    ASSERT_EQ(Write(original, path), 1);
+    ASSERT_EQ(Open_Xlsx_File(nullptr, path.c_str()), 1);
+    Sheet* sheet = Get_Current_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet, original);
+    for (const Recorded_Message& message : shell.messages)
+        ADD_FAILURE() << "message: " << message.text;
+    const double m = sheet->missing_value;
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")), (std::vector<double>{1.5, m, -2.25, 1e-3}));
+    Column* env = Column_Named(sheet, "Env");
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->column_type, COLUMN_FACTOR);
+    EXPECT_EQ(Labels_Of(env), Labels_Of(Column_Named(original, "Env")));
+    // The cells of the labelled levels; an empty label leaves an empty cell, which reads back
+    // as missing.
+    const std::vector<double> levels = Numbers_Of(env);
+    ASSERT_EQ(levels.size(), 4u);
+    EXPECT_EQ(levels[0], 1);
+    EXPECT_EQ(levels[3], 3);
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Place")),
+              (std::vector<std::string>{"H\xC3\xB6he", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "a b", "H\xC3\xB6he"}));
+    // The same days, whichever date base each side counts them in.
+    const auto days = [](Column* column) {
+        std::vector<std::string> texts;
+        for (const double value : Numbers_Of(column))
+        {
+            std::string text;
+            if (value > DEFAULT_MISSING_VALUE)
+                Write_Date(&text, value, column->date_base, 1);
+            texts.push_back(text);
+        }
+        return texts;
+    };
+    EXPECT_EQ(days(Column_Named(sheet, "Sown")), days(Column_Named(original, "Sown")));
+}
+
 TEST_F(Xlsx_Writer_Test, LibreOffice_Reads_The_Written_Values)
 {
     ASSERT_TRUE(HaveProgram("/usr/bin/soffice", "libreoffice-calc-nogui"));
