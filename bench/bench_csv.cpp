@@ -11,7 +11,7 @@
 // (target: at most 36) and our peak resident memory.
 
 #include "bench/bench_support.h"
-#include "trial_sheet.h"
+#include "trial_r_data.h"
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/text_output/sheet_text_writer.h"
 #include "sheet/formats/csv/csv_reader.h"
@@ -81,13 +81,11 @@ void CSV_Against_Data_Table(benchmark::State& state)
 
     for (auto _ : state)
     {
-        Sheet* trial = Trial_Sheet(rows);
-        if (!trial || Write_R_Data_File(trial, rdata.c_str(), 0, 0) != 1)
+        if (!Write_Trial_R_Data(rows, rdata))
         {
             state.SkipWithError("the trial could not be made");
             break;
         }
-        Deallocate_Sheet(trial, 1, 0);
         bool ok = false;
         const std::string made = Run_R(folder,
                                        "library(data.table)\ne <- new.env()\nname <- load('" + rdata.string() +

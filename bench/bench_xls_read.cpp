@@ -12,7 +12,7 @@
 // linearly with the rows) and our peak resident memory.
 
 #include "bench/bench_support.h"
-#include "trial_sheet.h"
+#include "trial_r_data.h"
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/excel/xls_globals.h"
 #include "sheet/formats/excel/xls_reader.h"
@@ -88,13 +88,11 @@ void XLS_Against_Xlrd(benchmark::State& state)
 
     for (auto _ : state)
     {
-        Sheet* trial = Trial_Sheet(rows);
-        if (!trial || Write_R_Data_File(trial, rdata.c_str(), 0, 0) != 1)
+        if (!Write_Trial_R_Data(rows, rdata))
         {
             state.SkipWithError("the trial could not be made");
             break;
         }
-        Deallocate_Sheet(trial, 1, 0);
         // R writes the CSV file that ssconvert reads (plain CSV with double quotes).
         bool ok = false;
         std::ofstream(script) << "e <- new.env()\nname <- load('" << rdata.string()

@@ -13,7 +13,7 @@
 // seconds, nanoseconds per row of our read (flat when the time grows linearly).
 
 #include "bench/bench_support.h"
-#include "trial_sheet.h"
+#include "trial_r_data.h"
 #include "sheet/formats/r_data/r_data_writer.h"
 #include "sheet/formats/xlsx/xlsx_package_reading.h"
 #include "sheet/formats/xlsx/xlsx_read_parts.h"
@@ -142,13 +142,11 @@ void Xlsx_Against_Readxl(benchmark::State& state)
 
     for (auto _ : state)
     {
-        Sheet* trial = Trial_Sheet(rows);
-        if (!trial || Write_R_Data_File(trial, rdata.c_str(), 0, 0) != 1)
+        if (!Write_Trial_R_Data(rows, rdata))
         {
             state.SkipWithError("the trial could not be made");
             break;
         }
-        Deallocate_Sheet(trial, 1, 0);
         bool ok = false;
         const std::string made = Run_R(folder,
                                        "library(data.table)\ne <- new.env()\nname <- load('" + rdata.string() +

@@ -62,7 +62,7 @@ struct Column_Plan
     bool date_and_time = false;
     std::string name;
     std::string description;
-    std::string specification; // the factor part of the heading's note, from its '!'
+    std::string factor_note; // the factor part of the heading's note, from its '!'
     Column* column = nullptr;
     Cell_Node* node = nullptr;
     int32_t longest = 0;
@@ -114,26 +114,26 @@ void Read_Comment(const char* comment, bool text_by_scan, Column_Plan* plan)
     if (labels || levels)
     {
         const char* start = labels && (!levels || labels < levels) ? labels : levels;
-        std::string specification = start;
-        for (char& c : specification)
+        std::string factor_note = start;
+        for (char& c : factor_note)
             if (static_cast<unsigned char>(c) < 32 && c != '\n')
                 c = ' ';
         plan->factor = true;
-        const char* end = Find_Factor_Comment_End(specification.c_str(), labels && levels ? 1 : 0);
-        std::size_t cut = specification.size();
+        const char* end = Find_Factor_Comment_End(factor_note.c_str(), labels && levels ? 1 : 0);
+        std::size_t cut = factor_note.size();
         if (end)
         {
-            const std::size_t at = static_cast<std::size_t>(end - specification.c_str());
-            const std::size_t newline = specification.find('\n', at);
+            const std::size_t at = static_cast<std::size_t>(end - factor_note.c_str());
+            const std::size_t newline = factor_note.find('\n', at);
             if (newline != std::string::npos)
             {
-                remainder = specification.substr(newline + 1);
+                remainder = factor_note.substr(newline + 1);
                 cut = newline;
             }
         }
-        specification.resize(cut);
-        std::replace(specification.begin(), specification.end(), '\n', ' ');
-        plan->specification = specification;
+        factor_note.resize(cut);
+        std::replace(factor_note.begin(), factor_note.end(), '\n', ' ');
+        plan->factor_note = factor_note;
     }
     else
     {
@@ -369,12 +369,12 @@ void Cells_Reader::Plan_Column(int32_t window_column, Column_Plan* plan)
     else if (Strip_Variate_Marker(name))
     {
         plan->type = COLUMN_VARIATE;
-        plan->specification.clear();
+        plan->factor_note.clear();
     }
     else if (Strip_Text_Marker(name))
     {
         plan->type = plan->long_text ? COLUMN_LONG_TEXT : COLUMN_TEXT;
-        plan->specification.clear();
+        plan->factor_note.clear();
     }
     if (plan->type == COLUMN_TEXT && plan->long_text)
         plan->type = COLUMN_LONG_TEXT;
@@ -667,11 +667,11 @@ void Cells_Reader::Finish_Column(Column_Plan* plan)
         const int16_t sort = m_selection ? m_selection->sort_levels : options->sort_levels;
         const int made = text ? Text_to_Factor(column, options->ignore_text_case, options->ignore_blanks, sort, 0)
                               : Variate_to_Factor(column, 1, sort, -1, 0);
-        if (made == 1 && !plan->specification.empty())
+        if (made == 1 && !plan->factor_note.empty())
         {
-            std::vector<char> specification(plan->specification.begin(), plan->specification.end());
-            specification.push_back('\0');
-            Apply_Factor_Comment(column, specification.data());
+            std::vector<char> factor_note(plan->factor_note.begin(), plan->factor_note.end());
+            factor_note.push_back('\0');
+            Apply_Factor_Comment(column, factor_note.data());
         }
     }
     Default_Column_width(column);
