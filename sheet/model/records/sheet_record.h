@@ -9,6 +9,7 @@
 #include "sheet/model/records/sheet_types.h"
 
 struct Book;
+struct Cell_Set;
 struct Saved_Restriction;
 struct Sheet_Pointer;
 struct Sheet_View_Options;
@@ -67,6 +68,12 @@ struct Sheet
     int32_t range_rows[3];    // anchor, first, last; -1 when none
     int32_t range_columns[3]; // anchor, first, last; -1 when none
     int16_t range_selecting;  // a cell range is being dragged
+    // The row of the last row-label click and the column of the last heading click, from which a
+    // shifted click selects; -1 when none.
+    int32_t row_anchor;
+    int32_t column_anchor;
+    // Single cells picked beside the selection (selection/cell_set.h); null when none.
+    Cell_Set* cell_set;
     int32_t table_ways;
     int32_t column_cursor_index; // -1 when none
     int32_t row_cursor_index;    // -1 when none

@@ -78,6 +78,8 @@ void Set_New_Sheet_Defaults(Sheet* sheet, Book* book)
     sheet->margin_level = INT_MAX;
     sheet->column_cursor_index = -1;
     sheet->row_cursor_index = -1;
+    sheet->row_anchor = -1;
+    sheet->column_anchor = -1;
     for (int i = 0; i < 3; ++i)
     {
         sheet->range_rows[i] = -1;
