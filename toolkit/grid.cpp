@@ -56,9 +56,14 @@ public:
             return QVariant::fromValue((column.attributes & kGridRightJustified ? Qt::AlignRight : Qt::AlignLeft) |
                                        Qt::AlignVCenter);
         case Qt::BackgroundRole:
-            if ((column.attributes & kGridSelected) || (m_list->RowAttributes(index.row()) & kGridSelected))
-                return QBrush(QApplication::palette().color(QPalette::Highlight).lighter(160));
-            return {};
+        case Qt::ForegroundRole:
+        {
+            const GridCellColours colours = m_list->DrawnColours(index.row(), index.column());
+            const uint32_t rgb = role == Qt::BackgroundRole ? colours.background : colours.text;
+            if (!rgb)
+                return {};
+            return QBrush(QColor::fromRgb(static_cast<QRgb>(0xFF000000u | rgb)));
+        }
         default:
             return {};
         }
@@ -123,6 +128,7 @@ public:
     }
 
     GridCellSource m_source;
+    GridColourSource m_colours;
     int m_rows = 0;
     mutable std::unordered_set<int> m_asked;
 
@@ -615,6 +621,12 @@ void GridList::SetCellSource(GridCellSource source)
     Redraw();
 }
 
+void GridList::SetColourSource(GridColourSource source)
+{
+    m_model->m_colours = std::move(source);
+    Redraw();
+}
+
 void GridList::SetRowCount(int rows)
 {
     const int focusRow = FocusRow();
@@ -874,6 +886,54 @@ void GridList::ClearRowAttributes()
 {
     m_rowAttributes.clear();
     Redraw();
+}
+
+void GridList::SetCellAttributes(int row, int column, uint32_t attributes)
+{
+    if (attributes)
+        m_cellAttributes[{row, column}] = attributes;
+    else
+        m_cellAttributes.erase({row, column});
+    if (row >= 0 && row < RowCount() && column >= 0 && column < ColumnCount())
+        m_model->CellChanged(row, column);
+}
+
+uint32_t GridList::CellAttributes(int row, int column) const
+{
+    const auto found = m_cellAttributes.find({row, column});
+    return found == m_cellAttributes.end() ? 0 : found->second;
+}
+
+std::vector<GridCellPlace> GridList::CellsWithAttributes(uint32_t bits) const
+{
+    std::vector<GridCellPlace> cells;
+    for (const auto& [place, attributes] : m_cellAttributes)
+        if ((attributes & bits) == bits)
+            cells.push_back({place.first, place.second});
+    return cells;
+}
+
+void GridList::ClearCellAttributes()
+{
+    m_cellAttributes.clear();
+    Redraw();
+}
+
+GridCellColours GridList::DrawnColours(int row, int column) const
+{
+    GridCellColours colours;
+    if (m_model->m_colours)
+        colours = m_model->m_colours(row, column);
+    const GridColumnDef* def = ColumnAt(column);
+    const bool selected = (def && (def->attributes & kGridSelected)) || (RowAttributes(row) & kGridSelected) ||
+                          (CellAttributes(row, column) & kGridSelected);
+    if (selected)
+    {
+        const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+        colours.background = highlight.rgb() & 0xFFFFFFu;
+        colours.text = QApplication::palette().color(QPalette::HighlightedText).rgb() & 0xFFFFFFu;
+    }
+    return colours;
 }
 
 void GridList::Redraw()

@@ -93,6 +93,20 @@ using GridEventHandler = std::function<void(GridEvent& event)>;
 // The text of a cell, asked for while the cell is drawn.
 using GridCellSource = std::function<std::string(int row, int column)>;
 
+// The colours of a cell (0xRRGGBB, 0 the grid's default), asked for while the cell is drawn.
+struct GridCellColours
+{
+    uint32_t text = 0;
+    uint32_t background = 0;
+};
+using GridColourSource = std::function<GridCellColours(int row, int column)>;
+
+struct GridCellPlace
+{
+    int row = 0;
+    int column = 0;
+};
+
 enum class GridControlKind
 {
     Button,
@@ -194,6 +208,7 @@ public:
     void ReleaseFocus();
 
     void SetCellSource(GridCellSource source);
+    void SetColourSource(GridColourSource source);
     void SetRowCount(int rows);
     int RowCount() const;
 
@@ -241,6 +256,16 @@ public:
     uint32_t RowAttributes(int row) const;
     void ClearRowAttributes();
 
+    // Cell attribute bits (kGridSelected), by row and column index. A selected cell, or a cell of
+    // a selected row or column, is drawn in the selection colour over its own colours.
+    void SetCellAttributes(int row, int column, uint32_t attributes);
+    uint32_t CellAttributes(int row, int column) const;
+    // The cells whose attributes hold every bit of `bits`, by row and then column.
+    std::vector<GridCellPlace> CellsWithAttributes(uint32_t bits) const;
+    void ClearCellAttributes();
+    // The colour a cell is drawn in now (its selection shown): background and text.
+    GridCellColours DrawnColours(int row, int column) const;
+
     // The multiple-selection flags of columns and rows.
     void SetMultipleColumns(bool on) { m_multipleColumns = on; }
     bool MultipleColumns() const { return m_multipleColumns; }
@@ -270,6 +295,7 @@ private:
     GridModel* m_model;
     std::vector<GridColumnDef> m_columns;
     std::map<int, uint32_t> m_rowAttributes;
+    std::map<std::pair<int, int>, uint32_t> m_cellAttributes;
     int m_fixedColumns = 0;
     bool m_multipleColumns = false;
     bool m_multipleRows = false;

@@ -11,6 +11,7 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_entry.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "sheet/model/selection/sheet_selection.h"
 
 #include <cstdio>
 #include <vector>
@@ -148,6 +149,6 @@ void Convert_Columns(Sheet* sheet, bool to_factor)
     if (several)
     {
         Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_TYPE_CONVERSION));
-        Get_Sheet_Grid().Clear_Selection(sheet);
+        Clear_Selection(sheet);
     }
 }

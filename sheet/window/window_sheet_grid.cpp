@@ -1,5 +1,6 @@
 #include "sheet/window/window_sheet_grid.h"
 
+#include "sheet/model/colouring/cell_colouring.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/rows/grid_position.h"
@@ -189,6 +190,20 @@ void Connect_Sheet_List(Sheet* sheet)
             Get_Cell_Text(sheet, column, sheet_row, &text);
         return text;
     });
+    list->SetColourSource([sheet](int row, int column) {
+        toolkit::GridCellColours colours;
+        if (!Is_Live_Sheet(sheet))
+            return colours;
+        const int32_t sheet_row = Sheet_Row_Of_Place(sheet, row);
+        if (sheet_row < 0)
+            return colours;
+        std::string text;
+        Get_Cell_Text(sheet, column, sheet_row, &text);
+        const Cell_Colours found = Cell_Display_Colours(sheet, column, sheet_row, text.c_str());
+        colours.text = static_cast<uint32_t>(found.text) & 0xFFFFFFu;
+        colours.background = static_cast<uint32_t>(found.background) & 0xFFFFFFu;
+        return colours;
+    });
     list->SetRowCount(List_Row_Count(sheet));
     Update_Held_Rows(sheet);
 }
@@ -251,20 +266,6 @@ void Window_Sheet_Grid::Mark_Current_Row(Sheet* sheet, int32_t place, bool on)
         const int row = List_Row_Of_Place(sheet, list, place);
         const uint32_t attributes = list->RowAttributes(row);
         list->SetRowAttributes(row, on ? attributes | GRID_CURRENT_MARK : attributes & ~GRID_CURRENT_MARK);
-    });
-}
-
-void Window_Sheet_Grid::Clear_Selection(Sheet* sheet)
-{
-    sheet->selection_mode = SELECT_NONE;
-    With_List(sheet, [&](toolkit::GridList* list) {
-        list->ClearRowAttributes();
-        for (int i = 0; i < list->ColumnCount(); ++i)
-        {
-            const toolkit::GridColumnDef* def = list->ColumnAt(i);
-            if (def->attributes & toolkit::kGridSelected)
-                list->SetColumnAttributes(def->id, def->attributes & ~toolkit::kGridSelected);
-        }
     });
 }
 
@@ -350,6 +351,46 @@ void Window_Sheet_Grid::Focus_Cell(Sheet* sheet, int32_t place, int32_t position
 void Window_Sheet_Grid::Redraw_Cell(Sheet* sheet, int32_t place, int32_t position)
 {
     With_List(sheet, [&](toolkit::GridList* list) { list->RedrawCell(List_Row_Of_Place(sheet, list, place), position); });
+}
+
+uint32_t Window_Sheet_Grid::Get_Cell_Attributes(Sheet* sheet, int32_t row, int32_t position)
+{
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    const int32_t list_row = list ? Displayed_Place_Of_Row(sheet, row) : -1;
+    return list_row >= 0 ? list->CellAttributes(list_row, position) : 0;
+}
+
+void Window_Sheet_Grid::Set_Cell_Attributes(Sheet* sheet, int32_t row, int32_t position, uint32_t bits)
+{
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    if (const int32_t list_row = list ? Displayed_Place_Of_Row(sheet, row) : -1; list_row >= 0)
+        list->SetCellAttributes(list_row, position, bits);
+}
+
+int32_t Window_Sheet_Grid::Get_Selected_Cells(Sheet* sheet, Grid_Cell* cells, int32_t capacity)
+{
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    if (!list)
+        return 0;
+    int32_t count = 0;
+    for (const toolkit::GridCellPlace& place : list->CellsWithAttributes(toolkit::kGridSelected))
+    {
+        if (cells && count < capacity)
+            cells[count] = {Sheet_Row_Of_Place(sheet, place.row), place.column};
+        ++count;
+    }
+    return count;
+}
+
+uint32_t Window_Sheet_Grid::Get_Row_Attributes(Sheet* sheet, int32_t place)
+{
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    return list ? list->RowAttributes(List_Row_Of_Place(sheet, list, place)) : 0;
+}
+
+void Window_Sheet_Grid::Set_Row_Attributes(Sheet* sheet, int32_t place, uint32_t bits)
+{
+    With_List(sheet, [&](toolkit::GridList* list) { list->SetRowAttributes(List_Row_Of_Place(sheet, list, place), bits); });
 }
 
 void Window_Sheet_Grid::Rebuild_Grid(Sheet* sheet)

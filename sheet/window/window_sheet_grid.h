@@ -22,7 +22,6 @@ public:
     void Clear_Current_Marks(Sheet* sheet) override;
     void Mark_Current_Column(Sheet* sheet, int32_t position, bool on) override;
     void Mark_Current_Row(Sheet* sheet, int32_t place, bool on) override;
-    void Clear_Selection(Sheet* sheet) override;
     void Set_Multi_Column_Mode(Sheet* sheet) override;
     void Set_Multi_Row_Mode(Sheet* sheet) override;
     int32_t Rows_Held(Sheet* sheet) override;
@@ -35,6 +34,11 @@ public:
     bool Get_List_Span(Sheet* sheet, int32_t* list_left, int32_t* client_right) override;
     void Focus_Cell(Sheet* sheet, int32_t place, int32_t position) override;
     void Redraw_Cell(Sheet* sheet, int32_t place, int32_t position) override;
+    uint32_t Get_Cell_Attributes(Sheet* sheet, int32_t row, int32_t position) override;
+    void Set_Cell_Attributes(Sheet* sheet, int32_t row, int32_t position, uint32_t bits) override;
+    int32_t Get_Selected_Cells(Sheet* sheet, Grid_Cell* cells, int32_t capacity) override;
+    uint32_t Get_Row_Attributes(Sheet* sheet, int32_t place) override;
+    void Set_Row_Attributes(Sheet* sheet, int32_t place, uint32_t bits) override;
     void Rebuild_Grid(Sheet* sheet) override;
     void Update_Sheet_Tooltips(Sheet* sheet) override;
     void Set_Column_Width(Sheet* sheet, int32_t position, int32_t pixels) override;

@@ -1,5 +1,7 @@
 #include "sheet/window/window_spreadsheet_shell.h"
 
+#include "sheet/window/sheet_status_text.h"
+
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/window/book_tabs.h"
@@ -124,6 +126,11 @@ void Window_Spreadsheet_Shell::Set_Heading_Lines(Sheet* sheet, int mode)
 void Window_Spreadsheet_Shell::Redraw_Grid_List(Sheet* sheet)
 {
     Get_Window_Sheet_Grid().Rebuild_Grid(sheet);
+}
+
+void Window_Spreadsheet_Shell::Update_Sheet_Status_Text(Sheet* sheet, int force)
+{
+    ::Update_Sheet_Status_Text(sheet, force);
 }
 
 bool Window_Spreadsheet_Shell::Get_Grid_Column_Attributes(Column* column, uint32_t* attributes)

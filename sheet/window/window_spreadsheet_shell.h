@@ -21,6 +21,7 @@ public:
     void Show_Column_Heading(Column* column) override;
     void Set_Heading_Lines(Sheet* sheet, int mode) override;
     void Redraw_Grid_List(Sheet* sheet) override;
+    void Update_Sheet_Status_Text(Sheet* sheet, int force) override;
     bool Get_Grid_Column_Attributes(Column* column, uint32_t* attributes) override;
     void Set_Grid_Column_Attributes(Column* column, uint32_t attributes) override;
     void Set_Grid_Text_Limit(Column* column) override;

@@ -565,7 +565,7 @@ bool Read_Column_Record(Book_Read& read)
         column->scale_palette = static_cast<int16_t>(palette);
         column->scale_reversed = static_cast<int16_t>(reversed);
         return Double_Field(read, &column->scale_low) && Double_Field(read, &column->scale_high) &&
-               Double_Field(read, &column->scale_middle);
+               Double_Field(read, &column->scale_intensity);
     }
     case REC_CONDITIONAL_COLOURS:
         if (!Expect_Length(read, 39))

@@ -386,7 +386,7 @@ int Write_Colour_Scale(Book_Sink& sink, const Column* column)
         return 0;
     if (Write_Record_Header(sink, REC_COLOUR_SCALE, 26) || !Put_Byte(sink, column->scale_palette) ||
         !Put_Byte(sink, column->scale_reversed) || !Put_Double(sink, column->scale_low) ||
-        !Put_Double(sink, column->scale_high) || !Put_Double(sink, column->scale_middle))
+        !Put_Double(sink, column->scale_high) || !Put_Double(sink, column->scale_intensity))
         return 1;
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/sheet_type/sheet_type_change.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "sheet/model/selection/sheet_selection.h"
 
 #include <cstdio>
 #include <cstring>
@@ -92,14 +93,6 @@ bool Select_Unrestricted_Rows(Sheet* sheet)
     return true;
 }
 
-void Clear_Row_Selection(Sheet* sheet)
-{
-    for (Row_Record* row = sheet->first_row; row; row = row->next)
-        row->selected = 0;
-    sheet->selection_mode = SELECT_NONE;
-    Get_Sheet_Grid().Clear_Selection(sheet);
-}
-
 // The sheet's selection goes to the file in the engine form, which keeps the selected rows and
 // columns only; the whole sheet as an internal save.
 bool Write_Copy(Sheet* sheet, std::string& path, bool selection)
@@ -153,7 +146,7 @@ void Copy_Column_Extras(Column* from, Column* to)
     to->scale_reversed = from->scale_reversed;
     to->scale_low = from->scale_low;
     to->scale_high = from->scale_high;
-    to->scale_middle = from->scale_middle;
+    to->scale_intensity = from->scale_intensity;
     if (to->column_type == COLUMN_FACTOR && from->reference_level <= to->nlevels)
         to->reference_level = from->reference_level;
     to->created = from->created;

@@ -13,6 +13,7 @@
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/registry/sheet_title.h"
 #include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/selection/sheet_selection.h"
 
 #include <cstring>
 #include <vector>
@@ -90,7 +91,7 @@ void Copy_Sheet_Identity(Sheet* sheet, Sheet* old_sheet, int16_t clear_selection
     if (!Is_Live_Sheet(sheet))
         return;
     if ((clear_selection || also_clear) && Get_Spreadsheet_Options()->clear_selection && sheet->selection_mode)
-        Get_Sheet_Grid().Clear_Selection(sheet);
+        Clear_Selection(sheet);
     if (Is_Live_Sheet(old_sheet) && old_sheet != sheet)
     {
         if (drop_structure_column && sheet->structure_name[0])

@@ -1,26 +1,17 @@
 #include "sheet/model/columns/cell_range_selection.h"
 
 #include "sheet/model/rows/sheet_grid.h"
-
-namespace
-{
-
-// The place of a row among the rows the grid list holds; -1 when it holds it not.
-int32_t Grid_Place(const Sheet* sheet, int32_t row)
-{
-    for (int32_t place = 0; sheet->grid_rows && place < sheet->grid_row_count; ++place)
-        if (sheet->grid_rows[place] == row)
-            return place;
-    return -1;
-}
-
-} // namespace
+#include "sheet/model/selection/sheet_selection.h"
+#include "sheet/model/selection/show_selection.h"
+#include "sheet/model/storage/column_access.h"
 
 void Start_Cell_Selection(Sheet* sheet)
 {
     if (!Is_Live_Sheet(sheet))
         return;
-    Get_Sheet_Grid().Clear_Selection(sheet);
+    if (sheet->grid_list && !Get_Sheet_Grid().Leave_Cell_Edit(sheet))
+        return;
+    Clear_Selection(sheet);
     for (int i = 0; i < 3; ++i)
     {
         sheet->range_rows[i] = sheet->focus_row;
@@ -42,8 +33,9 @@ void Clear_Cell_Selection(Sheet* sheet)
     if (sheet->selection_mode != SELECT_CELL_RANGE)
         return;
     sheet->selection_mode = SELECT_NONE;
-    Sheet_Grid& grid = Get_Sheet_Grid();
-    grid.Clear_Selection(sheet);
-    if (const int32_t place = Grid_Place(sheet, anchor_row); place >= 0 && anchor_column >= 0)
-        grid.Redraw_Cell(sheet, place, anchor_column);
+    if (!sheet->grid_list)
+        return;
+    Show_Selection(sheet);
+    if (const int32_t place = Get_Row_Info(sheet, anchor_row); place >= 0 && anchor_column >= 0)
+        Get_Sheet_Grid().Redraw_Cell(sheet, place, anchor_column);
 }

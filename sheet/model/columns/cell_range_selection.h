@@ -6,7 +6,8 @@
 #include "sheet/model/records/sheet_record.h"
 
 // Clears every selection and starts a range at the focus cell: the range's anchor, first and
-// last row and column are the focus cell, selection_mode 1, range_selecting set.
+// last row and column are the focus cell, selection_mode 1, range_selecting set. Nothing when
+// the grid keeps the focus in a cell edit.
 void Start_Cell_Selection(Sheet* sheet);
 
 // Forgets the range (all -1, range_selecting cleared); a cell-range selection ends (mode 0), the

@@ -11,6 +11,7 @@
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/selection/cell_set.h"
 #include "sheet/model/rows/row_bookkeeping.h"
 #include "sheet/model/rows/row_deletion.h"
 #include "sheet/model/undo/undo_ring.h"
@@ -146,6 +147,7 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
     }
     if (record_undo)
         Remove_Column_From_Pointers(sheet, column);
+    Remove_Column_From_Cell_Set(column);
 
     if (!Undo_On(sheet))
     {

@@ -12,6 +12,7 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/unloaded_cells.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "sheet/model/selection/sheet_selection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -222,7 +223,7 @@ int Hide_Column(Column* column, int16_t keep_one_visible)
     }
     Sheet_Grid& grid = Get_Sheet_Grid();
     if (Has_Grid(sheet))
-        grid.Clear_Selection(sheet);
+        Clear_Selection(sheet);
     if (Undo_On(sheet))
         Record_Undo(sheet, UNDO_HIDDEN, column);
     column->hidden = 1;

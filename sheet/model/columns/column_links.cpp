@@ -13,6 +13,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_clock.h"
 #include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/selection/sheet_selection.h"
 
 #include <algorithm>
 #include <climits>
@@ -339,7 +340,7 @@ int Move_Selected_Columns(Sheet* sheet, int32_t position, int32_t to)
     if (undo)
         Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_MOVE_SELECTED));
     if (Get_Spreadsheet_Options()->clear_selection)
-        Get_Sheet_Grid().Clear_Selection(sheet);
+        Clear_Selection(sheet);
     else
         Get_Spreadsheet_Shell().Redraw_Grid_List(sheet);
     return result;

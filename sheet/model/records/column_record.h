@@ -109,7 +109,8 @@ struct Column
     int16_t scale_reversed;
     double scale_low;
     double scale_high;
-    double scale_middle;
+    // 0 .. 1: the scale's colours are blended toward white by this much less; 1 or more keeps them.
+    double scale_intensity;
     Cell_Node* value_first;
     Cell_Node* value_last;
     Cell_Node* value_cursor;

@@ -123,6 +123,8 @@ struct Sheet
     Sheet_Pointer* pointers;
     int16_t verifying;
     int16_t auto_update;
+    // The user turned the automatic update to the engine off for this sheet.
+    int16_t auto_update_off;
     int16_t update_due;
     int16_t update_in_progress; // an engine update runs; the next change clears it
     // Engine update bookkeeping (with engine_updated and engine_has_data below): an update has
@@ -197,6 +199,8 @@ struct Sheet
     int16_t iprint;
     int16_t colours_off;
     int16_t colour_text;
+    // Not 0: the cells show no colour scales, and no colours after the conditional-format rules.
+    int16_t colour_mode;
     // The two text lists of the title block: NUL-ended texts one after another in child blocks
     // of the sheet, with their counts and byte lengths; null when absent.
     char* title_texts;

@@ -79,6 +79,10 @@ public:
     // spreadsheet window.
     virtual void Enable_Save_Item(Sheet*, bool) {}
 
+    // Enables or disables a menu item of the sheet's window (the selection item while a
+    // selection exists).
+    virtual void Enable_Menu_Item(Sheet*, int32_t /*item*/, bool /*enabled*/) {}
+
     // Releases what the window layer made for a sheet that closes: its grid list (unless
     // keep_grid), its fonts and its auxiliary windows.
     virtual void Release_Sheet_Window_Objects(Sheet*, bool /*keep_grid*/) {}

@@ -5,6 +5,7 @@
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "sheet/model/selection/sheet_selection.h"
 
 #include <algorithm>
 
@@ -169,7 +170,7 @@ void Toggle_Restricted_Display(Sheet* sheet, int force)
     Sheet_Grid& grid = Get_Sheet_Grid();
     grid.Mark_Current_Column(sheet, sheet->focus_column, false);
     grid.Mark_Current_Row(sheet, sheet->focus_position, false);
-    grid.Clear_Selection(sheet);
+    Clear_Selection(sheet);
     sheet->selection_mode = SELECT_NONE;
     if (sheet->restriction_active || force)
     {
@@ -201,10 +202,7 @@ void Update_Column_Selection_Mode(Sheet* sheet)
     if (any)
         sheet->selection_mode = SELECT_COLUMNS;
     else if (sheet->selection_mode == SELECT_COLUMNS)
-    {
-        grid.Clear_Selection(sheet);
-        sheet->selection_mode = SELECT_NONE;
-    }
+        Clear_Column_Selection(sheet);
     grid.Set_Multi_Column_Mode(sheet);
 }
 
@@ -221,10 +219,7 @@ void Update_Row_Selection_Mode(Sheet* sheet)
     if (any)
         sheet->selection_mode = SELECT_ROWS;
     else if (sheet->selection_mode == SELECT_ROWS)
-    {
-        grid.Clear_Selection(sheet);
-        sheet->selection_mode = SELECT_NONE;
-    }
+        Clear_Row_Selection(sheet);
     grid.Set_Multi_Row_Mode(sheet);
 }
 

@@ -7,6 +7,7 @@
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "sheet/model/selection/sheet_selection.h"
 
 #include <climits>
 
@@ -114,7 +115,7 @@ void Finish_Restriction(Sheet* sheet, int32_t restricted, bool redraw)
     Sheet_Grid& grid = Get_Sheet_Grid();
     if (sheet->selection_mode != SELECT_NONE)
     {
-        grid.Clear_Selection(sheet);
+        Clear_Selection(sheet);
         sheet->selection_mode = SELECT_NONE;
     }
     if (sheet->first_column)

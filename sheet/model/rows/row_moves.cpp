@@ -15,6 +15,7 @@
 #include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/model/selection/sheet_selection.h"
 
 #include <algorithm>
 #include <string>
@@ -244,7 +245,7 @@ int Move_Selected_Rows(Sheet* sheet, int32_t row, int32_t to)
     sheet->focus_row = to;
     Show_Focus_Cell(sheet);
     if (Get_Spreadsheet_Options()->clear_selection)
-        Get_Sheet_Grid().Clear_Selection(sheet);
+        Clear_Selection(sheet);
     Get_Sheet_Grid().Set_Multi_Row_Mode(sheet);
     return result;
 }

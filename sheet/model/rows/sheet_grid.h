@@ -12,6 +12,13 @@
 
 struct Sheet;
 
+// A cell of the grid by sheet row and column position.
+struct Grid_Cell
+{
+    int32_t row;
+    int32_t position;
+};
+
 class Sheet_Grid
 {
 public:
@@ -23,9 +30,6 @@ public:
     // Sets or clears the heading mark of a column position or of a row place.
     virtual void Mark_Current_Column(Sheet*, int32_t /*position*/, bool /*on*/) {}
     virtual void Mark_Current_Row(Sheet*, int32_t /*place*/, bool /*on*/) {}
-
-    // Clears every kind of selection of the sheet; the implementation sets selection_mode to 0.
-    virtual void Clear_Selection(Sheet*) {}
 
     // Switch the grid between single and multiple column (row) selection to match the sheet.
     virtual void Set_Multi_Column_Mode(Sheet*) {}
@@ -53,6 +57,17 @@ public:
     // Makes the cell at a row place and column position the grid's focus cell.
     virtual void Focus_Cell(Sheet*, int32_t /*place*/, int32_t /*position*/) {}
     virtual void Redraw_Cell(Sheet*, int32_t /*place*/, int32_t /*position*/) {}
+
+    // The attribute bits (the selected bit 0x1000) of the grid cell of a sheet row and column
+    // position; a cell that is not in the list has none.
+    virtual uint32_t Get_Cell_Attributes(Sheet*, int32_t /*row*/, int32_t /*position*/) { return 0; }
+    virtual void Set_Cell_Attributes(Sheet*, int32_t /*row*/, int32_t /*position*/, uint32_t /*bits*/) {}
+    // The cells whose attributes carry the selected bit: the first `capacity` of them into
+    // `cells` (may be null with capacity 0); the result is how many there are.
+    virtual int32_t Get_Selected_Cells(Sheet*, Grid_Cell* /*cells*/, int32_t /*capacity*/) { return 0; }
+    // The attribute bits of the grid row at a place (the selected bit 0x1000).
+    virtual uint32_t Get_Row_Attributes(Sheet*, int32_t /*place*/) { return 0; }
+    virtual void Set_Row_Attributes(Sheet*, int32_t /*place*/, uint32_t /*bits*/) {}
 
     // Whether the grid keeps a saved scroll state, and building the grid list anew from the
     // sheet's displayed rows.

@@ -41,3 +41,6 @@ int Clear_Cell_Set(Sheet* sheet);
 
 // The number of cells in the set; 0 without one.
 int32_t Cell_Set_Count(const Sheet* sheet);
+
+// Takes a column that leaves its sheet out of the sheet's cell set (a set left empty is freed).
+void Remove_Column_From_Cell_Set(Column* column);

@@ -17,6 +17,7 @@
 #include "sheet/model/tables/table_ways.h"
 #include "sheet/model/tables/vector_to_table.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "sheet/model/selection/sheet_selection.h"
 
 #include <cstring>
 #include <string>
@@ -252,7 +253,7 @@ void Refresh(Sheet* sheet)
     Set_Sheet_Saved(sheet, 0, 0);
     Sheet_Grid& grid = Get_Sheet_Grid();
     grid.Rebuild_Grid(sheet);
-    grid.Clear_Selection(sheet);
+    Clear_Selection(sheet);
     sheet->selection_mode = SELECT_NONE;
     Clear_Undo(sheet, 0);
     if (sheet->grid_interface && Is_Live_Book(sheet->book))

@@ -19,6 +19,7 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "sheet/model/selection/sheet_selection.h"
 
 #include <algorithm>
 #include <cstring>
@@ -367,7 +368,7 @@ void Finish_Sort(Sheet* sheet)
 {
     if (sheet->selection_mode == SELECT_CELL_RANGE || sheet->selection_mode == SELECT_ROWS)
     {
-        Get_Sheet_Grid().Clear_Selection(sheet);
+        Clear_Selection(sheet);
         sheet->selection_mode = SELECT_NONE;
     }
     Set_Displayed_Row_Range(sheet);

@@ -177,7 +177,7 @@ struct Undo_Conditional_Format
     double background_values[3];
     double scale_low;
     double scale_high;
-    double scale_middle;
+    double scale_intensity;
 };
 
 struct Undo_Calculation

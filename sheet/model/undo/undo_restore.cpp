@@ -193,7 +193,7 @@ void Restore_Conditional_Format(Column* column, const Undo_Conditional_Format& d
     column->scale_reversed = data.scale_reversed;
     column->scale_low = data.scale_low;
     column->scale_high = data.scale_high;
-    column->scale_middle = data.scale_middle;
+    column->scale_intensity = data.scale_intensity;
 }
 
 // The entry that undoes putting `entry` back: the same action on the same subject, except for a

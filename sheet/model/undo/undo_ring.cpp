@@ -310,7 +310,7 @@ void Fill_Conditional_Format(Undo_Conditional_Format& data, const Column* column
     data.scale_reversed = column->scale_reversed;
     data.scale_low = column->scale_low;
     data.scale_high = column->scale_high;
-    data.scale_middle = column->scale_middle;
+    data.scale_intensity = column->scale_intensity;
 }
 
 void Fill_Calculation(Undo_Calculation& data, const Column* column, void* ring_block)

@@ -204,7 +204,7 @@ Sheet* Make_Rich_Page(Sheet* sheet)
     yield->scale_palette = 2;
     yield->scale_low = 1;
     yield->scale_high = 5;
-    yield->scale_middle = 3;
+    yield->scale_intensity = 3;
     yield->column_text_colour = 0x112233;
     yield->characters = 0;
     yield->iprint = 0;

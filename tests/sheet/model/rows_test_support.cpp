@@ -8,10 +8,47 @@
 
 #include <algorithm>
 
-void Recording_Grid::Clear_Selection(Sheet* sheet)
+uint32_t Recording_Grid::Get_Cell_Attributes(Sheet*, int32_t row, int32_t position)
 {
-    calls.push_back("clear selection");
-    sheet->selection_mode = SELECT_NONE;
+    const auto found = cell_bits.find({row, position});
+    return found == cell_bits.end() ? 0 : found->second;
+}
+
+void Recording_Grid::Set_Cell_Attributes(Sheet*, int32_t row, int32_t position, uint32_t bits)
+{
+    ++attribute_changes;
+    if (bits)
+        cell_bits[{row, position}] = bits;
+    else
+        cell_bits.erase({row, position});
+}
+
+int32_t Recording_Grid::Get_Selected_Cells(Sheet*, Grid_Cell* cells, int32_t capacity)
+{
+    int32_t count = 0;
+    for (const auto& [cell, bits] : cell_bits)
+        if (bits & GRID_ROW_SELECTED)
+        {
+            if (cells && count < capacity)
+                cells[count] = {cell.first, cell.second};
+            ++count;
+        }
+    return count;
+}
+
+uint32_t Recording_Grid::Get_Row_Attributes(Sheet*, int32_t place)
+{
+    const auto found = row_bits.find(place);
+    return found == row_bits.end() ? 0 : found->second;
+}
+
+void Recording_Grid::Set_Row_Attributes(Sheet*, int32_t place, uint32_t bits)
+{
+    ++attribute_changes;
+    if (bits)
+        row_bits[place] = bits;
+    else
+        row_bits.erase(place);
 }
 
 void Recording_Grid::Hold_Rows_From(Sheet* sheet, int32_t first)

@@ -7,7 +7,9 @@
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet_test_support.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Recording_Grid : public Sheet_Grid
@@ -22,7 +24,6 @@ public:
     int16_t in_dialog_at_focus = -1;
 
     void Clear_Current_Marks(Sheet*) override { calls.push_back("marks"); }
-    void Clear_Selection(Sheet* sheet) override;
     void Set_Multi_Column_Mode(Sheet*) override { calls.push_back("multi-column"); }
     void Set_Multi_Row_Mode(Sheet*) override { calls.push_back("multi-row"); }
     int32_t Rows_Held(Sheet*) override { return rows_held; }
@@ -57,6 +58,17 @@ public:
         calls.push_back(checked ? "menu checked" : "menu unchecked");
     }
     void Update_Sheet_Tooltips(Sheet*) override { calls.push_back("tooltips"); }
+
+    // Attribute bits of cells (by sheet row and column position) and of rows (by place), as a
+    // list keeps them; every change is counted in attribute_changes.
+    std::map<std::pair<int32_t, int32_t>, uint32_t> cell_bits;
+    std::map<int32_t, uint32_t> row_bits;
+    int attribute_changes = 0;
+    uint32_t Get_Cell_Attributes(Sheet*, int32_t row, int32_t position) override;
+    void Set_Cell_Attributes(Sheet*, int32_t row, int32_t position, uint32_t bits) override;
+    int32_t Get_Selected_Cells(Sheet*, Grid_Cell* cells, int32_t capacity) override;
+    uint32_t Get_Row_Attributes(Sheet*, int32_t place) override;
+    void Set_Row_Attributes(Sheet*, int32_t place, uint32_t bits) override;
 
     // Puts the rows from `first` (shown ones only) into the sheet's grid list.
     void Hold_Rows_From(Sheet* sheet, int32_t first);

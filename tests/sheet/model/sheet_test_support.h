@@ -55,6 +55,7 @@ public:
     int tab_layouts = 0;
     std::vector<Sheet*> selected_pages; // Show_Page_Selected calls
     std::vector<Sheet*> left_pages;     // Update_Page_On_Leave calls
+    std::vector<std::pair<int32_t, bool>> menu_items; // Enable_Menu_Item calls: item, enabled
 
     void ShowMessage(const char* text, int kind, Native_Window) override { messages.push_back({text, kind}); }
 
@@ -118,6 +119,7 @@ public:
     void Layout_Book_Tabs(Book*) override { ++tab_layouts; }
     void Show_Page_Selected(Sheet* sheet) override { selected_pages.push_back(sheet); }
     void Update_Page_On_Leave(Sheet* sheet) override { left_pages.push_back(sheet); }
+    void Enable_Menu_Item(Sheet*, int32_t item, bool enabled) override { menu_items.emplace_back(item, enabled); }
 
     bool Saw_Message(const std::string& text) const
     {

@@ -179,11 +179,6 @@ class Selection_Grid : public Sheet_Grid
 {
 public:
     std::vector<std::string> calls;
-    void Clear_Selection(Sheet* sheet) override
-    {
-        sheet->selection_mode = 0;
-        calls.emplace_back("clear");
-    }
     void Redraw_Cell(Sheet*, int32_t place, int32_t position) override
     {
         calls.push_back("redraw " + std::to_string(place) + "," + std::to_string(position));
@@ -195,6 +190,8 @@ TEST_F(Column_Paste, ACellRangeStartsAtTheFocusCellAndEndsWithItsAnchorRedrawn)
     Selection_Grid grid;
     Set_Sheet_Grid(&grid);
     Sheet* sheet = Vector_With({"a", "b"}, 4);
+    int list = 0;
+    sheet->grid_list = &list;
     int32_t shown[] = {1, 2, 3};
     sheet->grid_rows = shown;
     sheet->grid_row_count = 3;
@@ -209,7 +206,8 @@ TEST_F(Column_Paste, ACellRangeStartsAtTheFocusCellAndEndsWithItsAnchorRedrawn)
     EXPECT_EQ(sheet->selection_mode, SELECT_NONE);
     EXPECT_EQ(sheet->range_rows[0], -1);
     EXPECT_EQ(sheet->range_selecting, 0);
-    EXPECT_EQ(grid.calls, (std::vector<std::string>{"clear", "clear", "redraw 1,1"}));
+    EXPECT_EQ(grid.calls, (std::vector<std::string>{"redraw 1,1"}));
+    sheet->grid_list = nullptr;
     sheet->grid_rows = nullptr;
     sheet->grid_row_count = 0;
     Set_Sheet_Grid(nullptr);

@@ -185,16 +185,18 @@ TEST_F(Grid_Position, SelectionModesFollowTheSelectedMarks)
     Update_Column_Selection_Mode(sheet);
     EXPECT_EQ(sheet->selection_mode, SELECT_COLUMNS);
     a->selected = 0;
+    sheet->column_anchor = 1;
     Update_Column_Selection_Mode(sheet);
     EXPECT_EQ(sheet->selection_mode, SELECT_NONE);
-    EXPECT_TRUE(grid.Called("clear selection"));
+    EXPECT_EQ(sheet->column_anchor, -1) << "the column selection was ended";
     EXPECT_TRUE(grid.Called("multi-column"));
 
     grid.calls.clear();
     sheet->selection_mode = SELECT_CELL_RANGE;
+    sheet->row_anchor = 2;
     Update_Row_Selection_Mode(sheet);
     EXPECT_EQ(sheet->selection_mode, SELECT_CELL_RANGE) << "only a row selection ends";
-    EXPECT_FALSE(grid.Called("clear selection"));
+    EXPECT_EQ(sheet->row_anchor, 2);
     Get_Row_Record(sheet, 3)->selected = 1;
     Update_Row_Selection_Mode(sheet);
     EXPECT_EQ(sheet->selection_mode, SELECT_ROWS);

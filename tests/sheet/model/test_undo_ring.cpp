@@ -484,7 +484,7 @@ void Set_Conditions(Column* column, int seed)
     column->scale_reversed = static_cast<int16_t>((seed + 1) % 2);
     column->scale_low = seed;
     column->scale_high = seed * 10.0;
-    column->scale_middle = seed * 5.0;
+    column->scale_intensity = seed * 5.0;
 }
 
 const Restore_Case kRestoreCases[] = {
