@@ -4,6 +4,7 @@
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/rows/grid_position.h"
+#include "sheet/model/selection/show_selection.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/window/book_window.h"
@@ -400,10 +401,17 @@ void Window_Sheet_Grid::Rebuild_Grid(Sheet* sheet)
         return;
     Sync_Grid_Columns(sheet);
     Fill_Shown_Rows(sheet);
+    // Cell bits are kept by list row, which may now stand for another sheet row: they are made
+    // again from the selection.
+    const bool had_selected_cells = !list->CellsWithAttributes(toolkit::kGridSelected).empty();
+    if (had_selected_cells)
+        list->ClearCellAttributes();
     list->SetRowCount(List_Row_Count(sheet));
     list->ScrollToRow(std::max(List_Row_Of_Sheet_Row(sheet, std::max(sheet->first_displayed_row, 0)), 0));
     list->Redraw();
     Update_Held_Rows(sheet);
+    if (had_selected_cells)
+        Show_Selection(sheet);
 }
 
 void Window_Sheet_Grid::Update_Sheet_Tooltips(Sheet*)

@@ -116,6 +116,21 @@ TEST_F(Selection_Display, ASmallerRangeAndThenColumnsLeaveOnlyWhatIsSelected)
     EXPECT_EQ(sheet->selection_mode, SELECT_NONE);
 }
 
+TEST_F(Selection_Display, HidingRowsUnderASelectedRangeKeepsTheBitsOnTheRangesCells)
+{
+    Select_Range(2, 4, 1, 1);
+    Show_Selection(sheet);
+    ASSERT_EQ(Selected_Cells(), (Cells{{2, 1}, {3, 1}, {4, 1}}));
+    Get_Row_Record(sheet, 1)->restricted = 1;
+    sheet->restricted_count = 1;
+    sheet->restriction_active = 1;
+    sheet->show_restricted = 0;
+    Set_Displayed_Row_Range(sheet);
+    Get_Window_Sheet_Grid().Rebuild_Grid(sheet);
+    EXPECT_EQ(Selected_Cells(), (Cells{{1, 1}, {2, 1}, {3, 1}})) << "list rows 1 to 3 now show sheet rows 2 to 4";
+    EXPECT_EQ(list->View()->model()->index(1, 1).data().toString().toStdString(), "3");
+}
+
 TEST_F(Selection_Display, ASheetScrolledAwayFromTheRangeChangesNoCellAndRowsFollowTheirMarks)
 {
     Get_Window_Sheet_Grid().Scroll_To_Row(sheet, 30, 0, false);
