@@ -131,17 +131,17 @@ int Clear_Cell_Set(Sheet* sheet)
     return 1;
 }
 
-int Toggle_Cell_In_Set(Column* column, int32_t row)
+namespace
 {
-    if (!Is_Live_Column(column) || row < 0)
-        return 0;
-    Sheet* sheet = column->sheet;
-    if (!Is_Live_Sheet(sheet) || row >= sheet->row_count)
-        return 0;
+
+// Adds or takes out one cell. While a selection is converted the set stays even when it runs
+// empty, so that no later cell of the selection asks the question again.
+int Toggle_Entry(Sheet* sheet, Column* column, int32_t row, bool converting)
+{
     Cell_Set* set = sheet->cell_set;
     if (const int32_t entry = Find_Entry(set, column, row); entry >= 0)
     {
-        if (set->count == 1)
+        if (set->count == 1 && !converting)
         {
             Clear_Cell_Set(sheet);
             return 1;
@@ -156,7 +156,7 @@ int Toggle_Cell_In_Set(Column* column, int32_t row)
     }
     else
     {
-        if (!set && sheet->selection_mode != SELECT_NONE)
+        if (!set && sheet->selection_mode != SELECT_NONE && !converting)
         {
             const int answer = Ask_Sheet_Question(Conversion_Question(sheet->selection_mode), QUESTION_YES_NO_CANCEL, 1);
             if (answer == ANSWER_YES)
@@ -172,10 +172,22 @@ int Toggle_Cell_In_Set(Column* column, int32_t row)
         set->rows[set->count] = row;
         ++set->count;
     }
-    if (!sheet->grid_not_ready)
+    if (!sheet->grid_not_ready && !converting)
         if (const int32_t place = Get_Row_Info(sheet, row); place >= 0)
             Get_Sheet_Grid().Redraw_Cell(sheet, place, column->position);
     return 1;
+}
+
+} // namespace
+
+int Toggle_Cell_In_Set(Column* column, int32_t row)
+{
+    if (!Is_Live_Column(column) || row < 0)
+        return 0;
+    Sheet* sheet = column->sheet;
+    if (!Is_Live_Sheet(sheet) || row >= sheet->row_count)
+        return 0;
+    return Toggle_Entry(sheet, column, row, false);
 }
 
 int Selection_To_Cell_Set(Sheet* sheet)
@@ -200,12 +212,11 @@ int Selection_To_Cell_Set(Sheet* sheet)
     if (!Reserve_Cells(sheet, cells))
         return 0;
 
-    const bool was_ready = !sheet->grid_not_ready;
     // Every cell is redrawn with the grid at the end, not one by one.
-    sheet->grid_not_ready = 1;
     int result = 1;
     auto toggle = [&](Column* column, int32_t row) {
-        if (column && column->position >= 1 && !Toggle_Cell_In_Set(column, row))
+        if (Is_Live_Column(column) && column->position >= 1 && row >= 0 && row < sheet->row_count &&
+            !Toggle_Entry(sheet, column, row, true))
             result = 0;
     };
     if (mode == SELECT_CELL_RANGE)
@@ -248,7 +259,6 @@ int Selection_To_Cell_Set(Sheet* sheet)
         toggle(Get_Column_Pointer(sheet, sheet->focus_column), sheet->focus_row);
     if (!Is_Live_Sheet(sheet))
         return 0;
-    sheet->grid_not_ready = was_ready ? 0 : 1;
     if (sheet->cell_set && sheet->cell_set->count == 0)
     {
         platform::MemFree(sheet->cell_set);

@@ -171,6 +171,23 @@ TEST_F(Cell_Set_Test, ConvertingLeavesHiddenRestrictedRowsOut)
     EXPECT_EQ(Set_Cells(sheet), (Cells{{1, 0}, {1, 1}, {1, 2}}));
 }
 
+TEST_F(Cell_Set_Test, ConvertingARangeTogglesTheCellsTheSetHeldAlready)
+{
+    Sheet* sheet = New_Selection_Sheet(3, 2);
+    ASSERT_EQ(Toggle_Cell_In_Set(Get_Column_Pointer(sheet, 1), 0), 1);
+    Select_Range(sheet, 0, 1, 1, 2);
+    ASSERT_EQ(Selection_To_Cell_Set(sheet), 1);
+    EXPECT_TRUE(shell.questions.empty()) << "the set running empty half way asks nothing";
+    EXPECT_EQ(Set_Cells(sheet), (Cells{{2, 0}, {1, 1}, {2, 1}})) << "the cell held before is toggled out";
+
+    // A range of exactly the cells held empties the set, which then goes.
+    Select_Range(sheet, 0, 1, 2, 2);
+    Toggle_Cell_In_Set(Get_Column_Pointer(sheet, 1), 1);
+    Select_Range(sheet, 0, 1, 2, 2);
+    ASSERT_EQ(Selection_To_Cell_Set(sheet), 1);
+    EXPECT_EQ(sheet->cell_set, nullptr);
+}
+
 TEST_F(Cell_Set_Test, WithoutASelectionTheFocusCellIsConverted)
 {
     Sheet* sheet = New_Selection_Sheet(3, 2);
