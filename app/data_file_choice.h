@@ -54,8 +54,10 @@ struct DataFileChoice
 
 // Converts the chosen file again into `choice.fileToRead` (book file, kind 72), with the named
 // columns (exact names, `count` of them) made factors: a quantitative file through
-// ConvertQuantitativeFileWithFactors, any other through ConvertDataFileWithFactors with "," as
-// the delimiter. 1 when the book was written, 0 when not (the converters report why).
+// ConvertQuantitativeFileWithFactors, a CSV file through ConvertDataFileWithFactors with "," as
+// the delimiter, a tab-delimited file with the TAB. Nonzero when the book was written, 0 when
+// not (the converters report why). A book (the chosen file itself) and an Excel workbook are
+// not converted again: 0, nothing written.
 int16_t ReloadDataFileWithFactors(const DataFileChoice& choice, const char* const* names, int32_t count);
 
 // The hand-over to the data-selection dialogs: the one place where the Add Data path calls them.
