@@ -5,7 +5,11 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
 #include <QListWidget>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -164,4 +168,45 @@ bool HasNonFactorColumn(const int32_t* kinds, int32_t count)
         if (kinds[i] == 3 || kinds[i] == 4)
             return true;
     return false;
+}
+
+int GetControlEdge(const toolkit::Dialog& dialog, int id, bool top)
+{
+    const QWidget* control = dialog.FindControl(id);
+    if (control == nullptr)
+        return 0;
+    const QPoint origin = control->mapTo(dialog.Box(), QPoint(0, 0));
+    return top ? origin.y() : origin.y() + control->height();
+}
+
+void MoveControlHorizontally(toolkit::Dialog& dialog, int id, int distance, bool left)
+{
+    if (QWidget* control = dialog.FindControl(id))
+        control->move(control->x() + (left ? -distance : distance), control->y());
+}
+
+void MoveControlVertically(toolkit::Dialog& dialog, int id, int distance, bool up)
+{
+    if (QWidget* control = dialog.FindControl(id))
+        control->move(control->x(), control->y() + (up ? -distance : distance));
+}
+
+void ShrinkWindowHeight(toolkit::Dialog& dialog, int distance)
+{
+    QDialog* box = dialog.Box();
+    box->resize(box->width(), std::max(0, box->height() - distance));
+}
+
+void MakeSeparatorLine(toolkit::Dialog& dialog, int id)
+{
+    auto* frame = dialog.FindControlAs<QFrame>(id);
+    if (frame == nullptr)
+        return;
+    if (auto* label = qobject_cast<QLabel*>(frame))
+        label->clear();
+    const QRect place = frame->geometry();
+    frame->setFrameShape(QFrame::HLine);
+    frame->setFrameShadow(QFrame::Sunken);
+    frame->setGeometry(place.x(), place.y(), place.width(), 2);
+    frame->setFixedHeight(2);
 }

@@ -55,3 +55,17 @@ bool MarkColumnByName(Book_Sheet_Column& column, const std::string& name);
 
 // Whether any of the `count` kinds is 3 (text) or 4 (numeric).
 bool HasNonFactorColumn(const int32_t* kinds, int32_t count);
+
+// Layout helpers of the data dialogs, in the dialog's client coordinates (pixels). A control
+// that a Qt layout manages is placed by the layout again at its next pass; these serve controls
+// the dialog places itself. Unknown ids do nothing (GetControlEdge gives 0).
+// The control's top edge, or its bottom edge when `top` is false.
+int GetControlEdge(const toolkit::Dialog& dialog, int id, bool top);
+// Moves the control by `distance`: to the left (or up) when the flag is set, else right (down).
+void MoveControlHorizontally(toolkit::Dialog& dialog, int id, int distance, bool left);
+void MoveControlVertically(toolkit::Dialog& dialog, int id, int distance, bool up);
+// Makes the dialog `distance` pixels lower.
+void ShrinkWindowHeight(toolkit::Dialog& dialog, int distance);
+// Turns a static control (a frame or label) into a line 2 pixels high, with its width, at its
+// place.
+void MakeSeparatorLine(toolkit::Dialog& dialog, int id);

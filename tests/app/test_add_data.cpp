@@ -36,7 +36,9 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <filesystem>
@@ -579,6 +581,34 @@ TEST_F(AddDataTest, ListAndComboRoutinesOfTheDataDialogs)
     EXPECT_FALSE(HasNonFactorColumn(factors, 2));
     EXPECT_TRUE(HasNonFactorColumn(mixed, 2));
     EXPECT_FALSE(HasNonFactorColumn(mixed, 1));
+}
+
+TEST_F(AddDataTest, LayoutHelpersMoveControlsTheDialogPlacesItself)
+{
+    toolkit::Dialog dialog("layout", [](toolkit::Window*, const toolkit::Event&) -> long { return 0; });
+    dialog.Box()->resize(300, 200);
+    auto* label = new QLabel("Heading", dialog.Box());
+    auto* button = new QPushButton("Go", dialog.Box());
+    dialog.AttachControl(20, label);
+    dialog.AttachControl(21, button);
+    label->setGeometry(10, 40, 120, 20);
+    button->setGeometry(50, 100, 60, 25);
+
+    EXPECT_EQ(GetControlEdge(dialog, 21, true), 100);
+    EXPECT_EQ(GetControlEdge(dialog, 21, false), 125);
+    EXPECT_EQ(GetControlEdge(dialog, 99, true), 0);
+    MoveControlVertically(dialog, 21, 30, true);
+    MoveControlHorizontally(dialog, 21, 15, false);
+    EXPECT_EQ(button->geometry(), QRect(65, 70, 60, 25));
+    MoveControlHorizontally(dialog, 21, 5, true);
+    MoveControlVertically(dialog, 21, 10, false);
+    EXPECT_EQ(button->pos(), QPoint(60, 80));
+    ShrinkWindowHeight(dialog, 50);
+    EXPECT_EQ(dialog.Box()->size(), QSize(300, 150));
+    MakeSeparatorLine(dialog, 20);
+    EXPECT_EQ(label->geometry(), QRect(10, 40, 120, 2));
+    EXPECT_EQ(label->frameShape(), QFrame::HLine);
+    EXPECT_TRUE(label->text().isEmpty());
 }
 
 TEST_F(AddDataTest, AReloadMakesTheNamedColumnsFactorsAndNeverRewritesABook)
