@@ -12,6 +12,10 @@
 #include "pipeline/project.h"
 #include "project_files/project_files.h"
 #include "runs/node_runs.h"
+#include "sheet/files/book/book_writer.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/rows/row_insertion.h"
 #include "tests/app/data_selection_test_support.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
@@ -61,6 +65,21 @@ void WaitForTheServer(engine_test::CRecordingShell& shell, platform::EndpointSer
            std::chrono::steady_clock::now() < deadline)
         client.ProcessPending(20ms);
     ASSERT_NE(std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77), shell.stagesSet.end()) << shell.output;
+}
+
+// The column list of the import of the file that reached the server: the values of the text
+// structure the IMPORT statement selects its columns by.
+std::string ImportedColumns(const std::string& output, const std::string& file)
+{
+    const std::size_t import = output.find("FILE='" + file + "'; COLSELECTION=_tcolnames");
+    if (import == std::string::npos)
+        return "no import of " + file;
+    const std::string start = "TEXT IDENTIFIER=_tcolnames; VALUES=!T(";
+    const std::size_t list = output.rfind(start, import);
+    if (list == std::string::npos)
+        return "no column list";
+    const std::size_t end = output.find(")\n", list);
+    return output.substr(list + start.size(), end - list - start.size());
 }
 
 // Runs the dialog once with the steps.
@@ -130,10 +149,9 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
     WaitForTheServer(shell, client);
     const std::string output = engine_test::JoinContinuations(shell.output);
     // The import names the chosen columns in their places, both covariates among them.
+    // Every column in its place, the factors marked, both covariates among them.
+    EXPECT_EQ(ImportedColumns(output, csv), "'Line!','Tester!','Rep!','Site','Yield','Moist','Temp'") << output;
     const std::size_t import = output.find("FILE='" + csv + "'");
-    ASSERT_NE(import, std::string::npos) << output;
-    for (const char* column : {"Line", "Tester", "Rep", "Site", "Yield", "Moist", "Temp"})
-        EXPECT_NE(output.find(column, import), std::string::npos) << column << "\n" << output;
     const std::size_t combinations = output.find("LxTCombinations", import);
     const std::size_t store = output.find((folder / "out" / "Datastore.qsv").string(), import);
     const std::size_t names = output.find("tenvnames.csv", import);
@@ -143,6 +161,106 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
     EXPECT_NE(output.find("LxTCombinations", store), std::string::npos) << "the store lists the combinations\n"
                                                                        << output;
     EXPECT_NE(names, std::string::npos) << output;
+}
+
+using Columns = std::vector<std::pair<const char*, std::vector<double>>>;
+
+// A new page of the Book (a new Book for null) with the variates, `rows` rows each.
+Sheet* AddPage(Book* book, const char* name, int type, int columnType, const Columns& columns, int rows)
+{
+    Set_Target_Book(book);
+    if (book != nullptr)
+        book->loading = 1;
+    Sheet* sheet = Create_Spreadsheet_Window();
+    if (book != nullptr)
+        book->loading = 0;
+    EXPECT_NE(sheet, nullptr);
+    if (sheet == nullptr)
+        return nullptr;
+    sheet->sheet_type = type;
+    std::snprintf(sheet->page_name, sizeof sheet->page_name, "%s", name);
+    for (const auto& [columnName, values] : columns)
+    {
+        Column* column = Create_Column_With_Values(sheet, columnType, columnName, rows);
+        EXPECT_NE(column, nullptr) << columnName;
+        std::size_t i = 0;
+        for (Cell_Node* node = column->value_first; node != nullptr && i < values.size(); node = node->next)
+            node->value.number = values[i++];
+    }
+    sheet->row_count = 0;
+    EXPECT_EQ(Insert_Row_Records(sheet, 0, rows), 1);
+    return sheet;
+}
+
+// A book whose first page is a matrix and whose two other pages are vector sheets.
+void WriteBookWithAMatrixFirst(const std::string& path)
+{
+    const int windowless = Is_Windowless_Build();
+    Set_Windowless_Build(1);
+    Sheet* matrix = AddPage(nullptr, "Distances", SHEET_MATRIX, COLUMN_MATRIX, {{"1", {0, 1}}, {"2", {1, 0}}}, 2);
+    ASSERT_NE(matrix, nullptr);
+    Book* book = matrix->book;
+    AddPage(book, "Trial", SHEET_VECTOR, COLUMN_VARIATE,
+            {{"Geno", {1, 2, 1, 2}}, {"Yield", {5.1, 4.8, 5.3, 4.9}}, {"Height", {90, 85, 92, 88}}}, 4);
+    AddPage(book, "Other", SHEET_VECTOR, COLUMN_VARIATE, {{"Variety", {7, 8}}, {"Weight", {1.5, 1.7}}}, 2);
+    std::string target = path;
+    EXPECT_EQ(Save_Book(book, target, 0, nullptr, 0, 0), 1);
+    Close_Book(book, 0);
+    Set_Target_Book(nullptr);
+    Set_Current_Sheet(nullptr);
+    Set_Windowless_Build(windowless);
+}
+
+TEST(DataSelectionWithTheEngineServer, ABookListsItsVectorSheetsOnlyAndTheTraitsStayWhenTheSheetChanges)
+{
+    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::CRecordingShell& shell = environment.shell();
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
+    engine_test::ServerStopper stopper;
+    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        << client.Error();
+    InitAnalysisOptions();
+    InstallNodeRuns();
+    testsupport::RecordingModalHost host;
+    const fs::path folder = environment.scratch() / "books";
+    fs::create_directories(folder);
+    DataSelectionSource source;
+    source.fileToRead = source.chosenFile = (folder / "trials.qwb").string();
+    source.fileKind = kBookDataFile;
+    WriteBookWithAMatrixFirst(source.fileToRead);
+    CProject& project = *CreateCurrentProject(CProject::eSEA);
+    project.SetOutputFolder(folder.string());
+    project.SetDataStoreFile((folder / "Datastore.qsv").string());
+
+    QueueSteps(host,
+               [&](Dialog& dialog)
+               {
+                   EXPECT_TRUE(IsShown(dialog, kFieldSheetCombo));
+                   EXPECT_EQ(ComboTexts(dialog, kFieldSheetCombo), (Strings{"Trial", "Other"}));
+                   EXPECT_EQ(dialog.ControlText(kFieldSheetCombo), "Trial");
+                   EXPECT_EQ(ListItemTexts(dialog, kFieldCandidates), (Strings{"Geno", "Yield", "Height"}));
+                   EXPECT_EQ(ComboTexts(dialog, kFieldLines), (Strings{"Geno", "Yield", "Height"}));
+                   Pick(dialog, kFieldCandidates, {"Yield"}, kFieldAddTrait);
+                   testsupport::Choose(dialog, kFieldSheetCombo, 1);
+                   EXPECT_EQ(ListItemTexts(dialog, kFieldCandidates), (Strings{"Variety", "Weight"}));
+                   EXPECT_EQ(ComboTexts(dialog, kFieldLines), (Strings{"Variety", "Weight"}));
+                   EXPECT_EQ(ListItemTexts(dialog, kFieldTraits), (Strings{"Yield"}));
+                   Pick(dialog, kFieldCandidates, {"Weight"}, kFieldAddTrait);
+                   ChooseText(dialog, kFieldLines, "Variety");
+                   Press(dialog, kOk);
+                   EXPECT_TRUE(dialog.HasEnded());
+               });
+    EXPECT_TRUE(RunFieldTrialDataDialog(source, project));
+    EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts().front();
+    std::vector<std::string> traits;
+    for (const CTrait* trait = project.GetSEAPipeline()->traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
+        traits.push_back(trait->GetName());
+    EXPECT_EQ(traits, (Strings{"Yield", "Weight"}));
+
+    WaitForTheServer(shell, client);
+    const std::string output = engine_test::JoinContinuations(shell.output);
+    // The chosen sheet's columns, Variety a factor; Yield is no column of it.
+    EXPECT_EQ(ImportedColumns(output, source.chosenFile), "'Variety!','Weight'") << output;
 }
 
 // As the program's node-completion hook answers: the exit code, which stops the queue when it is
