@@ -263,6 +263,91 @@ TEST(DataSelectionWithTheEngineServer, ABookListsItsVectorSheetsOnlyAndTheTraits
     EXPECT_EQ(ImportedColumns(output, source.chosenFile), "'Variety!','Weight'") << output;
 }
 
+// Trait means of a QTL or GxE project through dialog 811, each with a server of its own.
+void ImportTraitMeans(CProject::EKind kind)
+{
+    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::CRecordingShell& shell = environment.shell();
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
+    engine_test::ServerStopper stopper;
+    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        << client.Error();
+    InitAnalysisOptions();
+    InstallNodeRuns();
+    testsupport::RecordingModalHost host;
+    const fs::path folder = environment.scratch() / "means";
+    fs::create_directories(folder);
+    const std::string csv = (folder / "means.csv").string();
+    const std::string book = (folder / "means.qwb").string();
+    ASSERT_TRUE(WriteCsvWithR("data.frame(Geno=c(\"G1\",\"G2\",\"G1\",\"G2\"), Site=c(\"Wag\",\"Wag\",\"Ede\",\"Ede\"), "
+                              "Zone=c(\"N\",\"N\",\"S\",\"S\"), Yield=c(5.1,4.8,5.3,4.9))",
+                              csv));
+
+    {
+        DataSelectionSource source = CsvSource(csv, book);
+        Strings asked;
+        source.reloadWithFactors = [&](const Strings& names) { return ConvertCsvWithFactors(csv, book, names, &asked); };
+        CProject& project = *CreateCurrentProject(kind);
+        project.SetOutputFolder(folder.string());
+        project.SetDataStoreFile((folder / "Datastore.qsv").string());
+        QueueSteps(host,
+                   [&](Dialog& dialog)
+                   {
+                       Pick(dialog, kPhenoCandidates, {"Yield"}, kPhenoAddTrait);
+                       ChooseText(dialog, kPhenoGenotype, "Geno");
+                       ChooseText(dialog, kPhenoEnvironment, "Site");
+                       if (kind == CProject::eGxE)
+                           Pick(dialog, kPhenoMegaCandidates, {"Zone"}, kPhenoAddMega);
+                       Press(dialog, kOk);
+                       EXPECT_TRUE(dialog.HasEnded());
+                   });
+        EXPECT_TRUE(RunPhenotypicDataDialog(source, project, nullptr));
+        EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts().front();
+        WaitForTheServer(shell, client);
+        const std::string output = engine_test::JoinContinuations(shell.output);
+        EXPECT_EQ(ImportedColumns(output, csv), kind == CProject::eGxE ? "'Geno!','Site!','Zone!','Yield'"
+                                                                      : "'Geno!','Site!','_C3','Yield'")
+            << output;
+        if (kind == CProject::eSEQTL)
+        {
+            EXPECT_EQ(asked, (Strings{"Geno", "Site"}));
+            const CSEQTLPipeline& qtl = *project.GetSEQTLPipeline();
+            EXPECT_EQ(qtl.genotypes.GetName(), "Geno");
+            EXPECT_EQ(qtl.environments.GetEnvironmentFactor(), "Site");
+            ASSERT_NE(qtl.traits.GetFirstActive(), nullptr);
+            EXPECT_EQ(qtl.traits.GetFirstActive()->GetName(), "Yield");
+            // The used columns stored, and the environment names asked for into the output folder.
+            EXPECT_NE(output.find("IDENTIFIER=Geno,Site,Yield"), std::string::npos) << output;
+            EXPECT_NE(output.find((folder / "tenvnames.csv").string()), std::string::npos) << output;
+        }
+        else
+        {
+            EXPECT_EQ(asked, (Strings{"Geno", "Site", "Zone"}));
+            const CGxEPipeline& gxe = *project.GetGxEPipeline();
+            EXPECT_EQ(gxe.genotypes.GetName(), "Geno");
+            EXPECT_EQ(gxe.environments.GetEnvironmentFactor(), "Site");
+            Strings environments;
+            for (const CEnvironment& each : gxe.environments.GetAll())
+                environments.push_back(each.GetName());
+            std::sort(environments.begin(), environments.end());
+            EXPECT_EQ(environments, (Strings{"Ede", "Wag"}));
+            EXPECT_EQ(gxe.megaEnvironments.GetNames(false), Strings{"Zone"});
+            EXPECT_FALSE(gxe.megaEnvironments.GetItem(gxe.megaEnvironments.GetCount() - 1).IsActive());
+        }
+        DeleteCurrentProject();
+    }
+}
+
+TEST(DataSelectionWithTheEngineServer, TraitMeansOfAQtlProjectAreStoredAndItsEnvironmentNamesAskedFor)
+{
+    ImportTraitMeans(CProject::eSEQTL);
+}
+
+TEST(DataSelectionWithTheEngineServer, TraitMeansOfAGxEProjectBringTheEnvironmentsAndMegaEnvironmentsAfterTheImport)
+{
+    ImportTraitMeans(CProject::eGxE);
+}
+
 // As the program's node-completion hook answers: the exit code, which stops the queue when it is
 // above 0.
 class JobServices final : public IRJobServices
