@@ -74,8 +74,7 @@ struct FieldTrialDialogState
     Book_Sheet_List* sheets = nullptr;
     int chosenSheet = -1;
     bool changed = false;
-    QGridLayout* design = nullptr;
-    QVBoxLayout* column = nullptr;
+    QGridLayout* design = nullptr; // the design factors' grid, whose places the design type decides
 
     ~FieldTrialDialogState() { FreeSheetList(sheets); }
 };
@@ -412,7 +411,6 @@ void AddHeading(toolkit::Dialog& dialog, QVBoxLayout& column, int headingId, con
 void LayOutControls(toolkit::Dialog& dialog, FieldTrialDialogState& state)
 {
     auto* column = new QVBoxLayout(dialog.Box());
-    state.column = column;
     auto* sheetRow = new QHBoxLayout;
     sheetRow->addWidget(AddLabel(dialog, kFieldSheetLabel, "Select sheet name:"));
     sheetRow->addWidget(AddCombo(dialog, kFieldSheetCombo), 1);
