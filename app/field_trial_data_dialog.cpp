@@ -1,6 +1,7 @@
 #include "app/field_trial_data_dialog.h"
 
 #include "app/app_state.h"
+#include "app/data_selection_shared_lists.h"
 #include "app/design_factor_checks.h"
 #include "app/message_boxes.h"
 #include "core/text_conversion.h"
@@ -18,6 +19,7 @@
 #include "toolkit/task_window.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,21 +93,21 @@ void Refuse(toolkit::Dialog& dialog, const std::string& text, int focus)
     ShowMessage(text, kMessageError, &dialog);
 }
 
-void FillFromSheet(toolkit::Dialog& dialog, const Book_Sheet_Page& page)
+void FillFromSheet(toolkit::Dialog& dialog, const Book_Sheet_List* sheets, int page)
 {
-    FillColumnList(dialog, kFieldCandidates, page, true, true);
-    FillFactorCombo(dialog, kFieldLines, page, false, "");
-    FillFactorCombo(dialog, kFieldTesters, page, false, "");
-    FillFactorCombo(dialog, kFieldBlocks, page, false, kNoBlocks);
-    FillFactorCombo(dialog, kFieldReplicates, page, false, kNoReplicates);
-    FillFactorCombo(dialog, kFieldRows, page, false, kNoRows);
-    FillFactorCombo(dialog, kFieldColumns, page, false, kNoColumns);
-    FillFactorCombo(dialog, kFieldRowPositions, page, true, kNoRowPositions);
-    FillFactorCombo(dialog, kFieldColumnPositions, page, true, kNoColumnPositions);
-    FillFactorCombo(dialog, kFieldEnvironment, page, false, kSingleEnvironment);
+    FillColumnList(dialog, kFieldCandidates, sheets, page, true, true);
+    FillFactorCombo(dialog, kFieldLines, sheets, page, false, nullptr);
+    FillFactorCombo(dialog, kFieldTesters, sheets, page, false, nullptr);
+    FillFactorCombo(dialog, kFieldBlocks, sheets, page, false, kNoBlocks);
+    FillFactorCombo(dialog, kFieldReplicates, sheets, page, false, kNoReplicates);
+    FillFactorCombo(dialog, kFieldRows, sheets, page, false, kNoRows);
+    FillFactorCombo(dialog, kFieldColumns, sheets, page, false, kNoColumns);
+    FillFactorCombo(dialog, kFieldRowPositions, sheets, page, true, kNoRowPositions);
+    FillFactorCombo(dialog, kFieldColumnPositions, sheets, page, true, kNoColumnPositions);
+    FillFactorCombo(dialog, kFieldEnvironment, sheets, page, false, kSingleEnvironment);
     // Lines and testers start unchosen; the other combos on their "none" entry.
     for (int id : {kFieldLines, kFieldTesters})
-        ChooseComboEntry(dialog, id, "", -1);
+        dialog.FindControlAs<QComboBox>(id)->setCurrentIndex(-1);
 }
 
 // The current configuration's factors chosen where the sheet has them.
@@ -113,14 +115,14 @@ void Preselect(toolkit::Dialog& dialog, const CSEAPipeline* current)
 {
     if (current == nullptr)
         return;
-    ChooseComboEntry(dialog, kFieldLines, current->genotypes.GetName(), -1);
-    ChooseComboEntry(dialog, kFieldTesters, current->genotypes.GetTester(), -1);
-    ChooseComboEntry(dialog, kFieldBlocks, current->design.GetBlocks(), 0);
-    ChooseComboEntry(dialog, kFieldReplicates, current->design.GetReplicates(), 0);
-    ChooseComboEntry(dialog, kFieldRows, current->design.GetRows(), 0);
-    ChooseComboEntry(dialog, kFieldColumns, current->design.GetColumns(), 0);
-    ChooseComboEntry(dialog, kFieldRowPositions, current->design.GetRowPos(), 0);
-    ChooseComboEntry(dialog, kFieldColumnPositions, current->design.GetColPos(), 0);
+    SelectComboText(dialog, kFieldLines, current->genotypes.GetName(), -1);
+    SelectComboText(dialog, kFieldTesters, current->genotypes.GetTester(), -1);
+    SelectComboText(dialog, kFieldBlocks, current->design.GetBlocks(), 0);
+    SelectComboText(dialog, kFieldReplicates, current->design.GetReplicates(), 0);
+    SelectComboText(dialog, kFieldRows, current->design.GetRows(), 0);
+    SelectComboText(dialog, kFieldColumns, current->design.GetColumns(), 0);
+    SelectComboText(dialog, kFieldRowPositions, current->design.GetRowPos(), 0);
+    SelectComboText(dialog, kFieldColumnPositions, current->design.GetColPos(), 0);
 }
 
 void MoveInGrid(QGridLayout& grid, QWidget* widget, int row, int column)
@@ -170,6 +172,8 @@ void LayOutByDesign(toolkit::Dialog& dialog, FieldTrialDialogState& state, int t
 // False when the dialog closes at once.
 bool OpenFieldTrialDialog(toolkit::Dialog& dialog, FieldTrialDialogState& state)
 {
+    for (int id : {kFieldGenotypesLine, kFieldDesignLine, kFieldPositionsLine, kFieldEnvironmentsLine})
+        MakeSeparatorLine(dialog, id);
     dialog.CheckControl(kFieldSingleLines, true);
     for (int id : {kFieldTestersLabel, kFieldTesters})
         ShowControl(dialog, id, false);
@@ -197,7 +201,7 @@ bool OpenFieldTrialDialog(toolkit::Dialog& dialog, FieldTrialDialogState& state)
         dialog.SetControlText(kFieldCandidatesLabel, "Choose traits to import from &file:");
     }
     state.chosenSheet = ChosenSheetIndex(dialog, kFieldSheetCombo);
-    FillFromSheet(dialog, state.sheets->pages[state.chosenSheet]);
+    FillFromSheet(dialog, state.sheets, state.chosenSheet);
     const CSEAPipeline* current = state.project->GetSEAPipeline();
     Preselect(dialog, current);
     LayOutByDesign(dialog, state, current != nullptr ? current->design.GetType() : CDesign::eNotChosen);
@@ -211,7 +215,7 @@ void ChangeSheet(toolkit::Dialog& dialog, FieldTrialDialogState& state)
     if (chosen < 0 || chosen == state.chosenSheet)
         return;
     state.chosenSheet = chosen;
-    FillFromSheet(dialog, state.sheets->pages[chosen]);
+    FillFromSheet(dialog, state.sheets, chosen);
     dialog.FocusControl(kFieldTraits);
 }
 
@@ -255,7 +259,7 @@ bool AcceptFieldTrialData(toolkit::Dialog& dialog, FieldTrialDialogState& state)
     fresh->design.SetType(current != nullptr ? current->design.GetType() : CDesign::eNotChosen);
     const CDesign::EType type = fresh->design.GetType();
 
-    const std::string lines = GetComboSelection(dialog, kFieldLines, "");
+    const std::string lines = GetComboSelection(dialog, kFieldLines, nullptr);
     if (lines.empty())
     {
         Refuse(dialog, "No lines have been selected to import.\nPlease select the lines.", kFieldLines);
@@ -265,7 +269,7 @@ bool AcceptFieldTrialData(toolkit::Dialog& dialog, FieldTrialDialogState& state)
     const bool lineByTester = dialog.IsControlChecked(kFieldLineByTester);
     if (lineByTester)
     {
-        const std::string testers = GetComboSelection(dialog, kFieldTesters, "");
+        const std::string testers = GetComboSelection(dialog, kFieldTesters, nullptr);
         if (testers.empty())
         {
             Refuse(dialog, "No testers have been selected to import.\nPlease select the testers.", kFieldTesters);
@@ -402,7 +406,7 @@ void AddHeading(toolkit::Dialog& dialog, QVBoxLayout& column, int headingId, con
 {
     auto* row = new QHBoxLayout;
     row->addWidget(AddLabel(dialog, headingId, text));
-    QWidget* line = MakeSeparatorLine();
+    auto* line = new QFrame;
     dialog.AttachControl(lineId, line);
     row->addWidget(line, 1);
     column.addLayout(row);
@@ -512,8 +516,7 @@ long HandleFieldTrialEvent(toolkit::Dialog& dialog, FieldTrialDialogState& state
             ChangeSheet(dialog, state);
         break;
     case kFieldCandidates:
-        if (event.notification == toolkit::ControlNotification::Activated)
-            CopySelectedListItems(dialog, kFieldCandidates, kFieldTraits);
+        CopyOnDoubleClick(dialog, kFieldCandidates, kFieldTraits, event.notification);
         break;
     case kFieldAddTrait:
         CopySelectedListItems(dialog, kFieldCandidates, kFieldTraits);

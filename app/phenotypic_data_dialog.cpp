@@ -1,6 +1,7 @@
 #include "app/phenotypic_data_dialog.h"
 
 #include "app/app_state.h"
+#include "app/data_selection_shared_lists.h"
 #include "app/dialog_utilities.h"
 #include "app/message_boxes.h"
 #include "core/exceptions.h"
@@ -118,15 +119,19 @@ void ShowError(toolkit::Window* parent, const std::string& text)
 
 void FillFromSheet(toolkit::Dialog& dialog, const PhenotypicDialogState& state, bool opening)
 {
-    const Book_Sheet_Page& page = state.sheets->pages[state.chosenSheet];
-    FillColumnList(dialog, kPhenoCandidates, page, true, true);
-    FillFactorCombo(dialog, kPhenoGenotype, page, false, "");
+    const Book_Sheet_List* sheets = state.sheets;
+    const int page = state.chosenSheet;
+    FillColumnList(dialog, kPhenoCandidates, sheets, page, true, true);
+    FillFactorCombo(dialog, kPhenoGenotype, sheets, page, false, nullptr);
     const bool singleEnvironment = opening && state.project->GetKind() == CProject::eSEQTL;
-    FillFactorCombo(dialog, kPhenoEnvironment, page, false, singleEnvironment ? kSingleEnvironment : "");
+    FillFactorCombo(dialog, kPhenoEnvironment, sheets, page, false, singleEnvironment ? kSingleEnvironment : nullptr);
     if (!opening || state.IsGxE())
-        FillColumnList(dialog, kPhenoMegaCandidates, page, false, false);
-    ChooseComboEntry(dialog, kPhenoGenotype, "", -1);
-    ChooseComboEntry(dialog, kPhenoEnvironment, singleEnvironment ? kSingleEnvironment : "", -1);
+        FillColumnList(dialog, kPhenoMegaCandidates, sheets, page, false, false);
+    // Nothing chosen but "Single environment" where it is offered.
+    for (int id : {kPhenoGenotype, kPhenoEnvironment})
+        dialog.FindControlAs<QComboBox>(id)->setCurrentIndex(-1);
+    if (singleEnvironment)
+        SelectComboText(dialog, kPhenoEnvironment, kSingleEnvironment, -1);
 }
 
 // False when the dialog closes at once.
@@ -209,7 +214,7 @@ void SetGxEFactors(CGxEPipeline& gxe, const std::string& genotype, const std::st
     if (environmentColumn != nullptr && environmentColumn->level_count > 0)
         gxe.environments.AddLevels(environmentColumn->labels, environmentColumn->level_values,
                                    environmentColumn->level_count);
-    AddMegaEnvironments(gxe.megaEnvironments, megas);
+    AddMegaEnvironments(gxe, megas);
 }
 
 enum class Outcome
@@ -228,13 +233,13 @@ Outcome AcceptPhenotypicData(toolkit::Dialog& dialog, PhenotypicDialogState& sta
         dialog.FocusControl(kPhenoTraits);
         throw CQXException("No traits have been selected to import.\nPlease select the traits.");
     }
-    const std::string genotype = GetComboSelection(dialog, kPhenoGenotype, "");
+    const std::string genotype = GetComboSelection(dialog, kPhenoGenotype, nullptr);
     if (genotype.empty())
     {
         dialog.FocusControl(kPhenoGenotype);
         throw CQXException("The genotype factor has not been selected to import.\nPlease select the genotype factor.");
     }
-    const std::string environment = GetComboSelection(dialog, kPhenoEnvironment, gxe ? "" : kSingleEnvironment);
+    const std::string environment = GetComboSelection(dialog, kPhenoEnvironment, gxe ? nullptr : kSingleEnvironment);
     if (gxe && environment.empty())
     {
         dialog.FocusControl(kPhenoEnvironment);
@@ -258,7 +263,7 @@ Outcome AcceptPhenotypicData(toolkit::Dialog& dialog, PhenotypicDialogState& sta
     MarkedFactors marked =
         MarkColumns(state.sheets->pages[state.chosenSheet], genotype, environment, traits, megas, false);
     const bool convertible = source.fileKind == kQuantitativeDataFile || source.fileKind == kCsvDataFile;
-    if (convertible && HasNonFactorColumn(marked.kinds) && source.reloadWithFactors)
+    if (convertible && HasNonFactorColumn(marked.kinds.data(), static_cast<std::int32_t>(marked.kinds.size())) && source.reloadWithFactors)
     {
         // The engine reads the chosen file with the factors the list names, and the levels of the
         // environment column come from the list: both need the columns read as factors.
@@ -322,7 +327,7 @@ void ClearChoices(toolkit::Dialog& dialog)
         if (auto* list = dialog.FindControlAs<QListWidget>(id))
             list->clear();
     for (int id : {kPhenoGenotype, kPhenoEnvironment})
-        ChooseComboEntry(dialog, id, "", -1);
+        dialog.FindControlAs<QComboBox>(id)->setCurrentIndex(-1);
     dialog.FocusControl(kPhenoTraits);
 }
 
@@ -352,7 +357,6 @@ long HandlePhenotypicEvent(toolkit::Dialog& dialog, PhenotypicDialogState& state
     default:
         return 1;
     }
-    const bool activated = event.notification == toolkit::ControlNotification::Activated;
     switch (event.controlId)
     {
     case kPhenoSheetCombo:
@@ -360,8 +364,7 @@ long HandlePhenotypicEvent(toolkit::Dialog& dialog, PhenotypicDialogState& state
             ChangeSheet(dialog, state);
         break;
     case kPhenoCandidates:
-        if (activated)
-            CopySelectedListItems(dialog, kPhenoCandidates, kPhenoTraits);
+        CopyOnDoubleClick(dialog, kPhenoCandidates, kPhenoTraits, event.notification);
         break;
     case kPhenoAddTrait:
         CopySelectedListItems(dialog, kPhenoCandidates, kPhenoTraits);
@@ -370,8 +373,7 @@ long HandlePhenotypicEvent(toolkit::Dialog& dialog, PhenotypicDialogState& state
         DeleteSelectedListItems(dialog, kPhenoTraits);
         break;
     case kPhenoMegaCandidates:
-        if (activated)
-            CopySelectedListItems(dialog, kPhenoMegaCandidates, kPhenoMegas);
+        CopyOnDoubleClick(dialog, kPhenoMegaCandidates, kPhenoMegas, event.notification);
         break;
     case kPhenoAddMega:
         CopySelectedListItems(dialog, kPhenoMegaCandidates, kPhenoMegas);

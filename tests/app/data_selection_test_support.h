@@ -16,6 +16,7 @@
 #include "tests/app/option_dialog_test_support.h"
 #include "toolkit/dialog.h"
 
+#include <QComboBox>
 #include <QListWidget>
 #include <cstring>
 #include <fstream>
@@ -103,7 +104,11 @@ inline void Pick(toolkit::Dialog& dialog, int listId, const std::vector<std::str
 // The combo's entry of that text chosen.
 inline void ChooseText(toolkit::Dialog& dialog, int comboId, const std::string& text)
 {
-    ASSERT_TRUE(ChooseComboEntry(dialog, comboId, text, -1)) << text << " in combo " << comboId;
+    auto* combo = dialog.FindControlAs<QComboBox>(comboId);
+    ASSERT_NE(combo, nullptr) << "no combo " << comboId;
+    const int found = combo->findText(QString::fromStdString(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ASSERT_GE(found, 0) << text << " in combo " << comboId;
+    combo->setCurrentIndex(found);
 }
 
 inline std::vector<std::string> ComboTexts(const toolkit::Dialog& dialog, int comboId)
