@@ -113,6 +113,21 @@ TEST_F(Text_Import, Quoted_Items_Short_And_Long_Lines)
     EXPECT_EQ(Numbers_Of(n), (std::vector<double>{1, sheet->missing_value, 2}));
 }
 
+// "IgnoreBlanks" squeezes the texts the cells take, quoted or not, and the texts a variate
+// column's entry turns to; switched off, every blank and tab stays.
+TEST_F(Text_Import, Blanks_In_Texts_Are_Squeezed_Only_Under_IgnoreBlanks)
+{
+    const std::string text = "Name,N\n\"  a   b  \",1\nc\t d,2\n\"e\"\"  f\",3\n";
+    Get_Spreadsheet_Options()->ignore_blanks = 1;
+    Sheet* squeezed = Import(text);
+    ASSERT_NE(squeezed, nullptr);
+    EXPECT_EQ(Texts_Of(Column_Named(squeezed, "Name")), (std::vector<std::string>{"a b", "c d", "e\" f"}));
+    Get_Spreadsheet_Options()->ignore_blanks = 0;
+    Sheet* kept = Import(text);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(Texts_Of(Column_Named(kept, "Name")), (std::vector<std::string>{"  a   b  ", "c\t d", "e\"  f"}));
+}
+
 TEST_F(Text_Import, Empty_Columns_Go_Only_While_The_Option_Asks_For_It)
 {
     Get_Spreadsheet_Options()->clipboard_drop_empty_columns = 1;
