@@ -249,3 +249,13 @@ TEST_F(Text_Import, Entry_Into_A_Sheet_Without_Settings)
 }
 
 } // namespace
+// A blank line inside the data is a row of empty cells and the lines after it are entered
+// too: stopping at the blank line would leave the rows the scan counted for them empty.
+TEST_F(Text_Import, Lines_After_A_Blank_Line_Are_Entered)
+{
+    Sheet* sheet = Import("A,B\n1,2\n\n3,4\n");
+    ASSERT_NE(sheet, nullptr);
+    const double m = sheet->missing_value;
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "A")), (std::vector<double>{1, m, 3}));
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "B")), (std::vector<double>{2, m, 4}));
+}
