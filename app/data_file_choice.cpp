@@ -1,6 +1,9 @@
 #include "app/data_file_choice.h"
 
 #include "app/add_data.h"
+#include "app/data_selection_lists.h"
+#include "app/field_trial_data_dialog.h"
+#include "app/phenotypic_data_dialog.h"
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/file_type_codes.h"
@@ -10,12 +13,30 @@
 namespace
 {
 
-// Until the program installs the dialogs, nothing is opened and nothing changes.
-class CSilentDataSelectionDialogs final : public CDataSelectionDialogs
+// The program's two data-selection dialogs; a test may install others in their place.
+class CProgramDataSelectionDialogs final : public CDataSelectionDialogs
 {
 public:
-    void RunFieldTrialDataDialog(DataFileChoice&, CProject&) override {}
-    void RunPhenotypicDataDialog(DataFileChoice&, CProject&, toolkit::Window*) override {}
+    void RunFieldTrialDataDialog(DataFileChoice& choice, CProject& project) override
+    {
+        const DataSelectionSource source{choice.fileToRead, choice.chosenFile, choice.fileKindCode, {}};
+        choice.changed = ::RunFieldTrialDataDialog(source, project);
+    }
+
+    void RunPhenotypicDataDialog(DataFileChoice& choice, CProject& project, toolkit::Window* parent) override
+    {
+        const DataSelectionSource source{
+            choice.fileToRead, choice.chosenFile, choice.fileKindCode,
+            [&choice](const std::vector<std::string>& names)
+            {
+                std::vector<const char*> list;
+                list.reserve(names.size());
+                for (const std::string& name : names)
+                    list.push_back(name.c_str());
+                return ReloadDataFileWithFactors(choice, list.data(), static_cast<int32_t>(list.size())) != 0;
+            }};
+        choice.changed = ::RunPhenotypicDataDialog(source, project, parent);
+    }
 };
 
 CDataSelectionDialogs* g_dialogs = nullptr;
@@ -52,6 +73,6 @@ void SetDataSelectionDialogs(CDataSelectionDialogs* dialogs)
 
 CDataSelectionDialogs& GetDataSelectionDialogs()
 {
-    static CSilentDataSelectionDialogs silent;
-    return g_dialogs != nullptr ? *g_dialogs : silent;
+    static CProgramDataSelectionDialogs program;
+    return g_dialogs != nullptr ? *g_dialogs : program;
 }

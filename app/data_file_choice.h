@@ -61,8 +61,7 @@ struct DataFileChoice
 int16_t ReloadDataFileWithFactors(const DataFileChoice& choice, const char* const* names, int32_t count);
 
 // The hand-over to the data-selection dialogs: the one place where the Add Data path calls them.
-// The program installs the dialogs it has; until then (and with null) the silent default opens
-// nothing and leaves `changed` false. Tests install a recorder.
+// Without an installed one the program's own dialogs open; tests install a recorder.
 class CDataSelectionDialogs
 {
 public:
@@ -75,6 +74,6 @@ public:
     virtual void RunPhenotypicDataDialog(DataFileChoice& choice, CProject& project, toolkit::Window* parent) = 0;
 };
 
-// Installs the dialogs (not owned; null restores the silent ones).
+// Installs other dialogs (not owned; null restores the program's own).
 void SetDataSelectionDialogs(CDataSelectionDialogs* dialogs);
 CDataSelectionDialogs& GetDataSelectionDialogs();

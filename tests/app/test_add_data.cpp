@@ -634,3 +634,31 @@ TEST_F(AddDataTest, AReloadMakesTheNamedColumnsFactorsAndNeverRewritesABook)
     std::ifstream in(book, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
+
+// Without a recorder the program's own dialogs open on the converted book, and the temporary
+// book is gone once they are closed.
+TEST_F(AddDataTest, TheProgramsOwnDialogsOpenOnTheConvertedFile)
+{
+    SetDataSelectionDialogs(nullptr);
+    std::vector<std::string> titles;
+    const auto close = [&titles](toolkit::Dialog& dialog)
+    {
+        titles.push_back(dialog.Box()->windowTitle().toStdString());
+        return 0;
+    };
+
+    NewProject(CProject::eSEA);
+    Choose(Write("plots.csv", "Rep,Genotype,Yield\n1,G1,2.5\n2,G2,3.5\n"));
+    host.QueueDialog(close);
+    AddFieldTrialData();
+
+    NewProject(CProject::eGxE);
+    Choose(data.File("plots.csv"));
+    host.QueueDialog(close);
+    EXPECT_FALSE(AddTraitMeansData(nullptr));
+
+    EXPECT_EQ(titles, (std::vector<std::string>{"Select Field Trial Data For Analysis",
+                                                "Select Phenotypic Data For Analysis"}));
+    EXPECT_TRUE(LeftBooks().empty());
+    SetDataSelectionDialogs(&dialogs);
+}
