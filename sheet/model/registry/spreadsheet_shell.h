@@ -152,6 +152,11 @@ public:
     // Brings a page up to date in the engine before another page of its Book is shown.
     virtual void Update_Page_On_Leave(Sheet*) {}
 
+    // The engine's input: a text of engine commands that the spreadsheet sends to the engine
+    // (the command buffer's engine target). true when an engine took it; false when none is
+    // there, and the text is then dropped (whoever wrote files for it to load removes them).
+    virtual bool Send_Engine_Text(const char* /*text*/) { return false; }
+
     // Appends text to the engine's Output window (the text windows); `final` ends a report and
     // brings the window up to date. false when there is no Output window to take it.
     virtual bool Append_Output_Text(const char* /*text*/, bool /*final*/) { return false; }
