@@ -129,8 +129,8 @@ public:
     // The rectangle of the Book's window in its parent's client coordinates; false when it has
     // none.
     virtual bool Get_Book_Window_Rect(Book*, Window_Rect*) { return false; }
-    // Asks the Book's window to close, as its close box does; the window's close handling
-    // closes the Book.
+    // Closes the Book's window and with it the Book, asking nothing (the questions of its close
+    // box are the caller's).
     virtual void Close_Book_Window(Book*) {}
     // Takes the keyboard focus away from the Book's grid interface, so that no cell edit stays
     // pending.
