@@ -182,6 +182,13 @@ long Deliver_Window_Event(toolkit::Window* window, Book* book, Q5S_Event_Record&
         return 0;
     record.type = Q5S_WINDOW_AFTER;
     Q5S_Event(Book_Grid_Interface(book), record);
+    if (record.window_type == Q5S_WINDOW_SIZE && toolkit::IsValidWindow(window) && window->Data() == book)
+    {
+        // The corner area is drawn anew at the window's new size.
+        Q5S_Event_Record corner;
+        corner.type = Q5S_CORNER_DRAW;
+        Q5S_Event(Book_Grid_Interface(book), corner);
+    }
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/window/book_frame.h"
 #include "sheet/window/sheet_events.h"
+#include "sheet/window/window_sheet_grid.h"
 #include "toolkit/document_window.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
@@ -301,6 +302,50 @@ TEST_F(Window_Events, AOnePageBookHasNoPageToolsAndGetsThemWithASecondPage)
     Run_Events();
     Update_Sheet_Tooltips(second);
     EXPECT_TRUE(has(TOOL_FIRST_ROW_BAND));
+}
+
+TEST_F(Window_Events, WindowPointsFindTheirColumnsRowsAndPages)
+{
+    Sheet* sheet = New_Numbered_Page(50);
+    Create_Column_With_Values(sheet, COLUMN_VARIATE, "y", 50);
+    Activate_Interface(sheet);
+    Book* book = sheet->book;
+    Window_Of(book)->SubWindow()->resize(600, 400);
+    Run_Events();
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    ASSERT_NE(list, nullptr);
+    Column* x = sheet->first_column->next;
+    Column* y = x->next;
+    int x_left = 0;
+    int y_left = 0;
+    ASSERT_TRUE(list->ColumnLeft(x->property_id, &x_left));
+    ASSERT_TRUE(list->ColumnLeft(y->property_id, &y_left));
+    const int y_right = y_left + list->Column(y->property_id)->width;
+    EXPECT_EQ(Column_At_X(sheet, x_left), 1);
+    EXPECT_EQ(Column_At_X(sheet, y_left), 2);
+    EXPECT_EQ(Column_At_X(sheet, y_right + 5), 3) << "beyond the last column";
+
+    const int heading = list->HeadingHeight();
+    const int row = list->RowHeight();
+    EXPECT_EQ(Row_At_Y(sheet, heading - 1), -1);
+    EXPECT_EQ(Row_At_Y(sheet, heading + 1), 0);
+    EXPECT_EQ(Row_At_Y(sheet, heading + 2 * row + 1), 2);
+    list->ScrollToRow(40);
+    Update_Held_Rows(sheet);
+    EXPECT_EQ(Row_At_Y(sheet, heading + 1), sheet->grid_rows[0]);
+    EXPECT_EQ(Row_At_Y(sheet, heading + row * (sheet->grid_row_count + 3)), 50) << "below the last row";
+
+    EXPECT_EQ(Page_At_X(book, 500), 0) << "one page";
+    Set_Target_Book(book);
+    Sheet* second = New_Page();
+    Set_Target_Book(nullptr);
+    toolkit::GridInterface* grid = Book_Grid_Interface(book);
+    const toolkit::GridRect strip = grid->ObjectRect(book->strip_id);
+    const toolkit::GridRect first_tab = grid->ObjectRect(sheet->tab_id);
+    const toolkit::GridRect second_tab = grid->ObjectRect(second->tab_id);
+    EXPECT_EQ(Page_At_X(book, strip.left + first_tab.left + 1), 0);
+    EXPECT_EQ(Page_At_X(book, strip.left + second_tab.left + 1), 1);
+    EXPECT_EQ(Page_At_X(book, strip.left + second_tab.left + second_tab.width + 50), 1) << "past the last tab";
 }
 
 TEST_F(Window_Events, LeavingAnUnchangedSheetSendsNothingAndAChangedOneIsSent)
