@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/dialog_utilities.h"
+#include "app/menu_dispatch.h"
 #include "app/message_boxes.h"
 #include "app/termination.h"
 #include "app/text_windows.h"
@@ -74,4 +75,14 @@ void ProgramSheetWindowShell::Add_Window_To_List(toolkit::Window* window, const 
 void ProgramSheetWindowShell::Remove_Window_From_List(toolkit::Window* window)
 {
     RemoveWindowFromList(window);
+}
+
+toolkit::Window* ProgramSheetWindowShell::Output_Window()
+{
+    return FindTextWindow(0);
+}
+
+void ProgramSheetWindowShell::Dispatch_Menu_Command(toolkit::Window* window, long tag, bool shift, bool control)
+{
+    DispatchMenuCommand(window, toolkit::MakeCommandEvent(tag, shift, control));
 }

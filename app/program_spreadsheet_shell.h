@@ -31,4 +31,6 @@ class ProgramSheetWindowShell : public Sheet_Window_Shell
 public:
     void Add_Window_To_List(toolkit::Window* window, const char* name) override;
     void Remove_Window_From_List(toolkit::Window* window) override;
+    toolkit::Window* Output_Window() override;
+    void Dispatch_Menu_Command(toolkit::Window* window, long tag, bool shift, bool control) override;
 };

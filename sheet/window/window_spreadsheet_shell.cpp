@@ -2,6 +2,8 @@
 
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/files/engine_update/update_on_leave.h"
+#include "sheet/window/book_frame.h"
 #include "sheet/window/book_tabs.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
@@ -81,8 +83,18 @@ bool Window_Spreadsheet_Shell::Get_Window_Screen_Rect(Toolkit_Window window, Win
 
 void Window_Spreadsheet_Shell::Close_Book_Window(Book* book)
 {
-    if (toolkit::DocumentWindow* window = Book_Document_Window(book))
-        window->Dispatch(toolkit::MakeCloseEvent());
+    ::Close_Book_Window(book, 1);
+}
+
+void Window_Spreadsheet_Shell::Release_Interface_Focus(Book* book)
+{
+    if (toolkit::GridInterface* grid = Book_Grid_Interface(book); grid && grid->Widget())
+        grid->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void Window_Spreadsheet_Shell::Update_Page_On_Leave(Sheet* sheet)
+{
+    Update_Sheet_On_Leave(sheet, 0, 0);
 }
 
 void Window_Spreadsheet_Shell::Layout_Book_Tabs(Book* book)

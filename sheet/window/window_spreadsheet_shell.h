@@ -25,6 +25,8 @@ public:
     void Set_Grid_Column_Attributes(Column* column, uint32_t attributes) override;
     void Set_Grid_Text_Limit(Column* column) override;
     void Close_Book_Window(Book* book) override;
+    void Release_Interface_Focus(Book* book) override;
+    void Update_Page_On_Leave(Sheet* sheet) override;
     void Layout_Book_Tabs(Book* book) override;
     void Delete_Tab_Control(Book* book, int32_t tab_id) override;
     void Show_Heading_Icon(Column* column, int32_t icon) override;

@@ -236,6 +236,22 @@ struct Sheet
     // The page's grid was hidden while another page of its Book was shown: it is scrolled to
     // its top row again when it is shown.
     int16_t refresh_due;
+
+    // The Book window's own state of the page: the user turned the automatic update of the
+    // engine off for it; the modified mark as it was when the page gained the focus; a DDE
+    // request of the page is being served (its window may not close meanwhile); a dialog that
+    // takes the focus before the page; the id of its pending focus-mark timer (0 none); the
+    // deferred work of the window's event handler (show the focus cell at the next timer, the
+    // layout changed, the column widths recorded for undo, a column command to run).
+    int16_t auto_update_off;
+    int16_t changed_at_focus;
+    int16_t dde_request_pending;
+    Toolkit_Window aux_dialog;
+    int32_t mark_timer;
+    int16_t refresh_focus;
+    int16_t layout_changed;
+    int16_t widths_recorded;
+    int16_t column_command_pending;
 };
 
 inline bool Is_Live_Sheet(const Sheet* sheet)

@@ -129,8 +129,8 @@ public:
     // The rectangle of the Book's window in its parent's client coordinates; false when it has
     // none.
     virtual bool Get_Book_Window_Rect(Book*, Window_Rect*) { return false; }
-    // Asks the Book's window to close, as its close box does; the window's close handling
-    // closes the Book.
+    // Closes the Book's window and with it the Book, asking nothing (the questions of its close
+    // box are the caller's).
     virtual void Close_Book_Window(Book*) {}
     // Takes the keyboard focus away from the Book's grid interface, so that no cell edit stays
     // pending.
@@ -151,6 +151,11 @@ public:
     virtual void Play_Message_Beep(int /*code*/) {}
     // Brings a page up to date in the engine before another page of its Book is shown.
     virtual void Update_Page_On_Leave(Sheet*) {}
+
+    // The engine's input: a text of engine commands that the spreadsheet sends to the engine
+    // (the command buffer's engine target). true when an engine took it; false when none is
+    // there, and the text is then dropped (whoever wrote files for it to load removes them).
+    virtual bool Send_Engine_Text(const char* /*text*/) { return false; }
 
     // Appends text to the engine's Output window (the text windows); `final` ends a report and
     // brings the window up to date. false when there is no Output window to take it.

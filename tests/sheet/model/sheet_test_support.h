@@ -55,6 +55,8 @@ public:
     int tab_layouts = 0;
     std::vector<Sheet*> selected_pages; // Show_Page_Selected calls
     std::vector<Sheet*> left_pages;     // Update_Page_On_Leave calls
+    std::string engine_text;            // what was sent to the engine
+    bool engine_takes = false;          // what Send_Engine_Text answers
 
     void ShowMessage(const char* text, int kind, Native_Window) override { messages.push_back({text, kind}); }
 
@@ -118,6 +120,11 @@ public:
     void Layout_Book_Tabs(Book*) override { ++tab_layouts; }
     void Show_Page_Selected(Sheet* sheet) override { selected_pages.push_back(sheet); }
     void Update_Page_On_Leave(Sheet* sheet) override { left_pages.push_back(sheet); }
+    bool Send_Engine_Text(const char* text) override
+    {
+        engine_text += text;
+        return engine_takes;
+    }
 
     bool Saw_Message(const std::string& text) const
     {
