@@ -6,6 +6,8 @@
 #include "app/message_boxes.h"
 #include "app/termination.h"
 #include "app/text_windows.h"
+#include "engine/script_dispatch.h"
+#include "engine/stats_engine.h"
 
 #include <cstring>
 
@@ -64,6 +66,19 @@ bool ProgramSpreadsheetShell::Append_Output_Text(const char* text, bool final)
             AppendTextAndScroll(*output, m_report);
         m_report.clear();
     }
+    return true;
+}
+
+// Sheet updates are statements of the Quarnel language; R has no spreadsheet to load them into.
+// They follow what is pending, in order, and stay out of the Input window, which would otherwise
+// fill with the sheet's data.
+bool ProgramSpreadsheetShell::Send_Engine_Text(const char* text)
+{
+    if (text == nullptr || !IsQuarnelEngine())
+        return false;
+    if (!DispatchScript(text, true, kNoNodeType))
+        return false;
+    FlushPendingScript();
     return true;
 }
 

@@ -21,6 +21,7 @@ public:
     // The pieces of a report are kept until its final piece, so that the report arrives in the
     // Output window as one text that starts on a line of its own.
     bool Append_Output_Text(const char* text, bool final) override;
+    bool Send_Engine_Text(const char* text) override;
 
 private:
     std::string m_report;
