@@ -621,13 +621,14 @@ void Clipboard_Converter::Write_Text(std::string* text)
                     text->append(number);
                     continue;
                 }
-                if (m_date_1904)
-                    value += DATE_1904_OFFSET;
+                // A time of day (below 1) is the same in both date systems; only days move.
                 int format = 10;
                 if (kind == KIND_TIME_ONLY || kind == KIND_TIME)
                     format = value < 1 ? 36 : 33;
-                else if (kind == KIND_DATE_TIME && value != std::floor(value))
+                else if (kind == KIND_DATE_TIME)
                     format = 33;
+                if (m_date_1904 && value >= 1)
+                    value += DATE_1904_OFFSET;
                 Write_Date(&field, value, 0, format);
                 text->append(field);
                 continue;
@@ -654,7 +655,7 @@ void Clipboard_Converter::Write_Text(std::string* text)
                     int written = 10;
                     if (kind == KIND_TIME_ONLY || kind == KIND_TIME)
                         written = value < 1 ? 36 : 33;
-                    else if (kind == KIND_DATE_TIME && value != std::floor(value))
+                    else if (kind == KIND_DATE_TIME)
                         written = 33;
                     Write_Date(&field, value, 0, written);
                     text->append(field);

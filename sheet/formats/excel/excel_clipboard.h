@@ -39,8 +39,9 @@ bool Find_Clipboard_Book_Stream(const unsigned char* data, std::size_t size, std
                                 int* version);
 
 // Turns the BIFF records of `records` into tab-separated text: the cells of the data bounds,
-// row by row, numbers as "%.15g", dates written with Write_Date (format 10 dates, 33 date and
-// time, 36 time of day; 1462 days added in a 1904 workbook). `title_rows` rows at the top are
+// row by row, numbers as "%.15g", dates written with Write_Date (format 10 dates; 33 for every
+// value of a column whose values have times of day, so that the column reads in one format;
+// 36 times of day; 1462 days added to the dates of a 1904 workbook). `title_rows` rows at the top are
 // names (a negative count: no number is taken as a date). With a target Sheet its missing value
 // bounds the numbers and its columns' date display decides the date columns. 0 with the text;
 // nonzero when no text was made (after the message; a range too large for the conversion

@@ -185,12 +185,17 @@ INSTANTIATE_TEST_SUITE_P(
     Clipboard, Date_Columns,
     ::testing::Values(
         Date_Case{"days", {44289, 44150}, {}, "Plot\tSown:D\n1\t03-Apr-2021\n2\t15-Nov-2020\n"},
-        Date_Case{"times_of_day", {44289.5, 44150}, {}, "Plot\tSown:D\n1\t3-Apr-2021 12:00:00\n2\t15-Nov-2020\n"},
+        // Every day of a column with times of day is written with its time, so that the column
+        // reads back in one format.
+        Date_Case{"times_of_day", {44289.5, 44150}, {},
+                  "Plot\tSown:D\n1\t3-Apr-2021 12:00:00\n2\t15-Nov-2020 0:00:00\n"},
         Date_Case{"below_one", {0.25, 0.75}, {}, "Plot\tSown:T\n1\t 6:00:00\n2\t18:00:00\n"},
         // A time column whose later value has a day part writes it as a date and time.
         Date_Case{"times_then_day", {0.25, 1.5}, {}, "Plot\tSown:T\n1\t 6:00:00\n2\t1-Jan-1900 12:00:00\n"},
         Date_Case{"system_1904", {44289 - 1462, 44150 - 1462}, Date_Mode(1),
-                  "Plot\tSown:D\n1\t03-Apr-2021\n2\t15-Nov-2020\n"}),
+                  "Plot\tSown:D\n1\t03-Apr-2021\n2\t15-Nov-2020\n"},
+        // Times of day are the same in both systems.
+        Date_Case{"times_1904", {0.25, 0.75}, Date_Mode(1), "Plot\tSown:T\n1\t 6:00:00\n2\t18:00:00\n"}),
     [](const ::testing::TestParamInfo<Date_Case>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Excel_Clipboard, Marked_Names_And_Plain_Numbers)
