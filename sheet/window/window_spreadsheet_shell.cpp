@@ -9,6 +9,7 @@
 #include "sheet/window/grid_display.h"
 #include "sheet/window/sheet_windows.h"
 #include "sheet/window/window_sheet_grid.h"
+#include "toolkit/clipboard.h"
 #include "toolkit/document_window.h"
 #include "toolkit/event.h"
 #include "toolkit/grid.h"
@@ -166,4 +167,24 @@ void Window_Spreadsheet_Shell::Show_Heading_Icon(Column* column, int32_t icon)
 {
     if (toolkit::GridList* list = Column_List(column))
         list->SetColumnIcon(column->property_id, icon);
+}
+
+bool Window_Spreadsheet_Shell::Open_Clipboard()
+{
+    return toolkit::IsClipboardAvailable();
+}
+
+bool Window_Spreadsheet_Shell::Get_Clipboard_Text(std::string* text)
+{
+    return toolkit::ClipboardText(text);
+}
+
+bool Window_Spreadsheet_Shell::Has_Clipboard_Format(const char* name)
+{
+    return toolkit::HasClipboardFormat(name);
+}
+
+bool Window_Spreadsheet_Shell::Get_Clipboard_Data(const char* name, std::vector<unsigned char>* data)
+{
+    return toolkit::ClipboardFormatData(name, data);
 }

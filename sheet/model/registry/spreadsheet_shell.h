@@ -7,6 +7,9 @@
 
 #include "sheet/model/records/sheet_types.h"
 
+#include <string>
+#include <vector>
+
 struct Book;
 struct Sheet;
 struct Column;
@@ -160,6 +163,16 @@ public:
     // Appends text to the engine's Output window (the text windows); `final` ends a report and
     // brings the window up to date. false when there is no Output window to take it.
     virtual bool Append_Output_Text(const char* /*text*/, bool /*final*/) { return false; }
+
+    // The clipboard, held by the main window between Open_Clipboard and Close_Clipboard.
+    // Without a window layer there is no clipboard: it cannot be opened.
+    virtual bool Open_Clipboard() { return false; }
+    virtual bool Close_Clipboard() { return true; }
+    // The plain text there (UTF-8); false when it holds none.
+    virtual bool Get_Clipboard_Text(std::string* /*text*/) { return false; }
+    // Whether a format registered under `name` is there, and its bytes.
+    virtual bool Has_Clipboard_Format(const char* /*name*/) { return false; }
+    virtual bool Get_Clipboard_Data(const char* /*name*/, std::vector<unsigned char>* /*data*/) { return false; }
 };
 
 // Installs the shell (null goes back to the built-in one) and returns the one in use.

@@ -126,6 +126,37 @@ public:
         return engine_takes;
     }
 
+    // The clipboard: its formats by name ("text" is the plain text), whether it opens and
+    // closes, and how often it was opened.
+    std::map<std::string, std::vector<unsigned char>> clipboard;
+    bool clipboard_opens = true;
+    bool clipboard_closes = true;
+    int clipboard_openings = 0;
+    bool Open_Clipboard() override
+    {
+        clipboard_openings += clipboard_opens ? 1 : 0;
+        return clipboard_opens;
+    }
+    bool Close_Clipboard() override { return clipboard_closes; }
+    bool Get_Clipboard_Text(std::string* text) override
+    {
+        const auto found = clipboard.find("text");
+        if (found == clipboard.end())
+            return false;
+        text->assign(found->second.begin(), found->second.end());
+        return true;
+    }
+    bool Has_Clipboard_Format(const char* name) override { return clipboard.count(name) != 0; }
+    bool Get_Clipboard_Data(const char* name, std::vector<unsigned char>* data) override
+    {
+        const auto found = clipboard.find(name);
+        if (found == clipboard.end())
+            return false;
+        *data = found->second;
+        return true;
+    }
+    void Set_Clipboard_Text(const std::string& text) { clipboard["text"].assign(text.begin(), text.end()); }
+
     bool Saw_Message(const std::string& text) const
     {
         for (const Recorded_Message& message : messages)
