@@ -688,6 +688,12 @@ void Set_Auto_Add_Levels(int16_t on)
     g_auto_add_levels = on ? 1 : 0;
 }
 
+void Clear_Pending_Link(Column* column)
+{
+    if (Is_Live_Column(column))
+        column->refresh_mark = 0;
+}
+
 int Is_Entry_Char_Allowed(const Column* column, int character, int16_t blocked)
 {
     if (blocked || !Is_Live_Column(column))

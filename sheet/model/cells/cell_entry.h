@@ -26,6 +26,10 @@ int Commit_Cell_Edit(Sheet* sheet);
 // start).
 void Set_Auto_Add_Levels(int16_t on);
 
+// Forgets the work mark that a table conversion leaves on a column while it rebuilds it
+// (refresh_mark): the column counts as settled again. Nothing for a null column.
+void Clear_Pending_Link(Column* column);
+
 // 1 when the character may be typed into the column's cells; a set `blocked` allows none.
 int Is_Entry_Char_Allowed(const Column* column, int character, int16_t blocked);
 

@@ -24,6 +24,13 @@ int Set_Column_Justification(Column* column, int32_t justification);
 // size for it anew.
 void Refresh_Column_Justification(Column* column);
 
+// Sets what the cells of a factor show: level numbers (LEVELS_ORDINALS), level values or labels.
+// Labels show as text; leaving them, the column takes the format kept for its level values
+// (general when none). The change is recorded (-5), the grid column follows and the sheet is
+// marked unsaved. 1 done or unchanged; 0 for a column that is not a factor, a mode the factor
+// cannot show (values or labels it does not have) and any other mode.
+int Set_Column_Display_Mode(Column* column, int32_t mode);
+
 // Shows the heading icon on the row-label column and, while the sheet shows column icons (the
 // "Show Column Icons" option), on every column; no icon otherwise.
 void Set_Column_Heading_Icon(Column* column);
