@@ -13,6 +13,7 @@
 #include "sheet/model/names/column_rename.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
@@ -189,7 +190,7 @@ int First_Entry_Of_Empty_Column(Entry& entry, const char* text, bool has_number,
                 Record_Undo(entry.sheet, UNDO_ATTRIBUTES, column);
             column->format = FORMAT_DATE;
             column->date_format = format;
-            Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
+            Set_Column_Text_Size(column);
             Set_Column_Changed(column, 1);
             entry.Store_Number(value);
             entry.changed = true;

@@ -6,6 +6,7 @@
 #include "sheet/model/records/cell_node.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/sheet_grid.h"
@@ -125,7 +126,7 @@ void Refresh_Column_Justification(Column* column)
         Apply_Justification(column, &word);
         shell.Set_Grid_Column_Attributes(column, word);
     }
-    Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
+    Set_Column_Text_Size(column);
 }
 
 int Set_Column_Display_Mode(Column* column, int32_t mode)

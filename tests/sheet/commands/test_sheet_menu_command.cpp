@@ -359,6 +359,10 @@ TEST_F(Menu_Command_Test, DisplayModesOfTheCurrentOrTheSelectedFactors)
     Sheet_Menu_Command(window, ITEM_SHOW_LABELS);
     EXPECT_EQ(block->level_display, LEVELS_LABELS);
     EXPECT_EQ(block->format, FORMAT_TEXT) << "labels show as text";
+    EXPECT_EQ(block->text_limit, 60) << "the entry length of a factor, made with 65";
+    ASSERT_FALSE(shell.text_size_columns.empty());
+    EXPECT_EQ(shell.text_size_columns.back(), block) << "and the grid column takes it";
+    EXPECT_EQ(sheet->undo_ring[sheet->undo_newest].data.attributes.text_limit, 65);
     EXPECT_EQ(sheet->saved, 0);
     ASSERT_EQ(Undo_Actions(sheet), (std::vector<int32_t>{UNDO_ATTRIBUTES}));
     EXPECT_EQ(sheet->undo_ring[sheet->undo_newest].data.attributes.level_display, LEVELS_ORDINALS);
