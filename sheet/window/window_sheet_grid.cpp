@@ -332,6 +332,17 @@ bool Window_Sheet_Grid::Get_Column_Left(Sheet* sheet, int32_t position, int32_t*
     return true;
 }
 
+bool Window_Sheet_Grid::Get_Column_Pixel_Width(Sheet* sheet, int32_t position, int32_t* pixels)
+{
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    Column* column = Column_At(sheet, position);
+    const toolkit::GridColumnDef* def = list && column ? list->Column(column->property_id) : nullptr;
+    if (!def)
+        return false;
+    *pixels = def->width;
+    return true;
+}
+
 bool Window_Sheet_Grid::Get_List_Span(Sheet* sheet, int32_t* list_left, int32_t* client_right)
 {
     toolkit::GridList* list = Sheet_Grid_List(sheet);
