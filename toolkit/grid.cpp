@@ -1,5 +1,6 @@
 #include "toolkit/grid.h"
 
+#include "toolkit/fonts.h"
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QBrush>
@@ -55,6 +56,8 @@ public:
         case Qt::TextAlignmentRole:
             return QVariant::fromValue((column.attributes & kGridRightJustified ? Qt::AlignRight : Qt::AlignLeft) |
                                        Qt::AlignVCenter);
+        case Qt::FontRole:
+            return column.font.size > 0 ? QVariant(MakeFont(column.font.family, column.font.size, column.font.style)) : QVariant();
         case Qt::BackgroundRole:
             if ((column.attributes & kGridSelected) || (m_list->RowAttributes(index.row()) & kGridSelected))
                 return QBrush(QApplication::palette().color(QPalette::Highlight).lighter(160));
@@ -718,6 +721,16 @@ bool GridList::SetColumnTextLimit(long id, int characters)
     if (index < 0)
         return false;
     m_columns[static_cast<size_t>(index)].textLimit = characters;
+    return true;
+}
+
+bool GridList::SetColumnFont(long id, const GridFont& font)
+{
+    const int index = ColumnIndex(id);
+    if (index < 0)
+        return false;
+    m_columns[static_cast<size_t>(index)].font = font;
+    RedrawColumn(id);
     return true;
 }
 

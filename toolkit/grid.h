@@ -43,6 +43,15 @@ struct GridRect
     int height = 0;
 };
 
+// A font of the grid: family, point size and style bits (kFontBold, kFontItalic of fonts.h). A
+// size of 0 stands for the list's own font.
+struct GridFont
+{
+    std::string family;
+    int size = 0;
+    int style = 0;
+};
+
 struct GridColumnDef
 {
     long id = 0;
@@ -52,6 +61,7 @@ struct GridColumnDef
     bool fixed = false;
     int icon = 0; // icon resource shown in the heading; 0 none
     uint32_t attributes = 0;
+    GridFont font; // of the cells; size 0: the list's font
 };
 
 enum class GridEventType
@@ -210,6 +220,7 @@ public:
     bool SetColumnTextLimit(long id, int characters);
     bool SetColumnIcon(long id, int icon);
     bool SetColumnAttributes(long id, uint32_t attributes);
+    bool SetColumnFont(long id, const GridFont& font);
     // The column's left edge in the list's coordinates (scrolled); false when absent or hidden.
     bool ColumnLeft(long id, int* left) const;
     void SetFixedColumns(int count);

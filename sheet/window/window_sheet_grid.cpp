@@ -7,6 +7,7 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
+#include "sheet/window/view_fonts.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
 
@@ -161,6 +162,7 @@ void Sync_Grid_Columns(Sheet* sheet)
             Column_Heading_Text(column, heading, sizeof heading);
             def.heading = heading;
             def.textLimit = column->text_limit + 2;
+            def.font = Column_Font(column);
             def.attributes = column->selected ? toolkit::kGridSelected : 0;
             if (column->column_type != COLUMN_TEXT && column->column_type != COLUMN_UNIT_TEXT &&
                 column->column_type != COLUMN_LONG_TEXT)

@@ -126,6 +126,7 @@ void Refresh_Column_Justification(Column* column)
         Apply_Justification(column, &word);
         shell.Set_Grid_Column_Attributes(column, word);
     }
+    shell.Set_Grid_Column_Font(column);
     Set_Column_Text_Size(column);
 }
 

@@ -20,8 +20,8 @@ void Apply_Justification(const Column* column, uint32_t* word);
 // marks the sheet unsaved; nothing when it is unchanged. 1 done or unchanged, 0 for a bad column.
 int Set_Column_Justification(Column* column, int32_t justification);
 
-// Applies the column's justification to its grid column again and sets the grid's cell text
-// size for it anew.
+// Applies the column's justification to its grid column again, gives it the font of its kind
+// (the factor font for a factor) and sets its entry length anew (Set_Column_Text_Size).
 void Refresh_Column_Justification(Column* column);
 
 // Sets what the cells of a factor show: level numbers (LEVELS_ORDINALS), level values or labels.
