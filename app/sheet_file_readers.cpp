@@ -7,6 +7,7 @@
 #include "sheet/formats/csv/csv_reader.h"
 #include "sheet/formats/excel/excel_file_choice.h"
 #include "sheet/formats/excel/xls_reader.h"
+#include "sheet/formats/quantitative/mapqtl_quantitative.h"
 #include "sheet/formats/r_data/r_data_reader.h"
 #include "sheet/formats/xlsx/xlsx_reader.h"
 
@@ -63,6 +64,7 @@ void InstallSheetFileReaders()
     readers.read_xls = Open_Xls_File;
     readers.read_r_data = Read_R_Data_File;
     readers.read_xlsx = Open_Xlsx_File;
+    readers.read_mapqtl_quantitative = ReadMapQtlQuantitative;
     readers.detect_file_kind = DetectFileKind;
     Set_Sheet_Readers(readers);
 }
@@ -77,6 +79,7 @@ void RemoveSheetFileReaders()
     readers.read_xls = nullptr;
     readers.read_r_data = nullptr;
     readers.read_xlsx = nullptr;
+    readers.read_mapqtl_quantitative = nullptr;
     readers.detect_file_kind = nullptr;
     Set_Sheet_Readers(readers);
 }
