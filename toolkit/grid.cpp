@@ -57,7 +57,12 @@ public:
             return QVariant::fromValue((column.attributes & kGridRightJustified ? Qt::AlignRight : Qt::AlignLeft) |
                                        Qt::AlignVCenter);
         case Qt::FontRole:
-            return column.font.size > 0 ? QVariant(MakeFont(column.font.family, column.font.size, column.font.style)) : QVariant();
+        {
+            const auto font = m_list->m_columnFonts.find(column.id);
+            if (font == m_list->m_columnFonts.end() || font->second.size <= 0)
+                return {};
+            return MakeFont(font->second.family, font->second.size, font->second.style);
+        }
         case Qt::BackgroundRole:
             if ((column.attributes & kGridSelected) || (m_list->RowAttributes(index.row()) & kGridSelected))
                 return QBrush(QApplication::palette().color(QPalette::Highlight).lighter(160));
@@ -656,6 +661,7 @@ bool GridList::RemoveColumn(long id)
         return false;
     m_model->BeginRemoveColumn(index);
     m_columns.erase(m_columns.begin() + index);
+    m_columnFonts.erase(id);
     m_model->EndRemoveColumn();
     return true;
 }
@@ -663,6 +669,7 @@ bool GridList::RemoveColumn(long id)
 void GridList::RemoveAllColumns()
 {
     m_columns.clear();
+    m_columnFonts.clear();
     m_model->ColumnsChanged();
 }
 
@@ -729,9 +736,18 @@ bool GridList::SetColumnFont(long id, const GridFont& font)
     const int index = ColumnIndex(id);
     if (index < 0)
         return false;
-    m_columns[static_cast<size_t>(index)].font = font;
+    if (font.size > 0)
+        m_columnFonts[id] = font;
+    else
+        m_columnFonts.erase(id);
     RedrawColumn(id);
     return true;
+}
+
+GridFont GridList::ColumnFont(long id) const
+{
+    const auto found = m_columnFonts.find(id);
+    return found == m_columnFonts.end() ? GridFont{} : found->second;
 }
 
 bool GridList::SetColumnIcon(long id, int icon)

@@ -58,8 +58,9 @@ void Name_Moved_Page(Book* book, Sheet* page, const std::string& kept)
         return;
     const int32_t limit = Get_Spreadsheet_Limits().max_pages;
     const bool sheet_name = Is_Numbered_Sheet_Name(kept.c_str());
-    const std::string stem = sheet_name ? std::string("Sheet")
-                                        : kept.substr(0, Cut_At_Character(kept.c_str(), kept.size(), NUMBERED_STEM)) + "_";
+    const std::string stem =
+        sheet_name ? std::string("Sheet")
+                   : kept.substr(0, Cut_At_Character(kept.c_str(), kept.size(), NUMBERED_STEM)) + "_";
     int32_t number = 1;
     if (sheet_name && book->page_count <= LARGE_BOOK)
         number = book->page_count;
@@ -85,7 +86,8 @@ int Move_Page_To_Book(Book* target, Sheet* sheet, int16_t move, int32_t position
     if (move && sheet->book == target)
         return 1;
 
-    const std::string kept(sheet->page_name, Cut_At_Character(sheet->page_name, std::strlen(sheet->page_name), KEPT_NAME));
+    const std::string kept(sheet->page_name,
+                           Cut_At_Character(sheet->page_name, std::strlen(sheet->page_name), KEPT_NAME));
     Spreadsheet_Shell& shell = Get_Spreadsheet_Shell();
     if (Is_Live_Book(sheet->book))
         shell.Release_Interface_Focus(sheet->book);

@@ -42,7 +42,8 @@ void Make_View_Fonts(Sheet_View_Options* view_options)
     view_options->fonts[FONT_PRINT] = New_Font(view_options->print_font, view_options->print_font.style);
     view_options->fonts[FONT_HEADING_HIGHLIGHT] =
         New_Font(head, head.style == toolkit::kFontItalic ? toolkit::kFontBold : toolkit::kFontItalic);
-    view_options->factor_font = New_Font(view_options->cell_font, view_options->cell_font.style | toolkit::kFontItalic);
+    view_options->factor_font =
+        New_Font(view_options->cell_font, view_options->cell_font.style | toolkit::kFontItalic);
 }
 
 void Destroy_View_Fonts(Sheet_View_Options* view_options)

@@ -162,12 +162,12 @@ void Sync_Grid_Columns(Sheet* sheet)
             Column_Heading_Text(column, heading, sizeof heading);
             def.heading = heading;
             def.textLimit = column->text_limit + 2;
-            def.font = Column_Font(column);
             def.attributes = column->selected ? toolkit::kGridSelected : 0;
             if (column->column_type != COLUMN_TEXT && column->column_type != COLUMN_UNIT_TEXT &&
                 column->column_type != COLUMN_LONG_TEXT)
                 def.attributes |= toolkit::kGridRightJustified;
             list->InsertColumn(index, def);
+            list->SetColumnFont(def.id, Column_Font(column));
             column->grid_column = list;
         }
         list->SetFixedColumns(std::max(sheet->label_column_count, 1));

@@ -160,7 +160,7 @@ TEST_F(Grid_Display, FactorsAreDrawnInTheSheetsFactorFont)
     const QModelIndex cell = list->View()->model()->index(0, 2);
     EXPECT_FALSE(cell.data(Qt::FontRole).isValid()) << "a variate takes the list's font";
     ASSERT_EQ(Change_Column_Type(second, COLUMN_VARIATE, COLUMN_FACTOR, 0, 1, 0, -1.0), 1);
-    EXPECT_EQ(list->Column(second->property_id)->font.style, factor_font->style);
+    EXPECT_EQ(list->ColumnFont(second->property_id).style, factor_font->style);
     const QFont drawn = qvariant_cast<QFont>(cell.data(Qt::FontRole));
     EXPECT_TRUE(drawn.italic());
     EXPECT_EQ(drawn.pointSize(), view->cell_font.size);
