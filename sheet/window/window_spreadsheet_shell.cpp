@@ -8,6 +8,7 @@
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/sheet_windows.h"
+#include "sheet/window/view_fonts.h"
 #include "sheet/window/window_sheet_grid.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/document_window.h"
@@ -122,6 +123,8 @@ Sheet* Window_Spreadsheet_Shell::Get_Active_Sheet_Window()
 void Window_Spreadsheet_Shell::Release_Sheet_Window_Objects(Sheet* sheet, bool keep_grid)
 {
     Release_Sheet_Grid(sheet, keep_grid);
+    if (sheet)
+        Destroy_View_Fonts(sheet->view_options);
 }
 
 void Window_Spreadsheet_Shell::Show_Column_Heading(Column* column)
@@ -161,6 +164,17 @@ void Window_Spreadsheet_Shell::Set_Grid_Text_Limit(Column* column)
         Clear_Current_Marks(column->sheet);
         list->SetColumnTextLimit(column->property_id, column->text_limit + 2);
     }
+}
+
+void Window_Spreadsheet_Shell::Set_Grid_Column_Font(Column* column)
+{
+    if (toolkit::GridList* list = Column_List(column))
+        list->SetColumnFont(column->property_id, Column_Font(column));
+}
+
+void Window_Spreadsheet_Shell::Make_View_Fonts(Sheet_View_Options* view_options)
+{
+    ::Make_View_Fonts(view_options);
 }
 
 void Window_Spreadsheet_Shell::Show_Heading_Icon(Column* column, int32_t icon)

@@ -24,6 +24,8 @@ public:
     bool Get_Grid_Column_Attributes(Column* column, uint32_t* attributes) override;
     void Set_Grid_Column_Attributes(Column* column, uint32_t attributes) override;
     void Set_Grid_Text_Limit(Column* column) override;
+    void Set_Grid_Column_Font(Column* column) override;
+    void Make_View_Fonts(Sheet_View_Options* view_options) override;
     void Close_Book_Window(Book* book) override;
     void Release_Interface_Focus(Book* book) override;
     void Update_Page_On_Leave(Sheet* sheet) override;

@@ -13,6 +13,7 @@
 struct Book;
 struct Sheet;
 struct Column;
+struct Sheet_View_Options;
 
 // Kinds of ShowMessage.
 enum Message_Kind : int
@@ -116,6 +117,15 @@ public:
     // Passes the column's text limit (Set_Column_Text_Size) to its grid column: a cell then takes
     // text_limit + 2 characters.
     virtual void Set_Grid_Text_Limit(Column*) {}
+
+    // Gives the column's grid column the font of its kind: the sheet's factor font for a factor,
+    // the list's own font for every other kind.
+    virtual void Set_Grid_Column_Font(Column*) {}
+
+    // Makes the display fonts of a sheet's view options (cell, heading, print, heading highlight
+    // and factor fonts) from its font options, destroying fonts made earlier for it. Sheets made
+    // without windows have none.
+    virtual void Make_View_Fonts(Sheet_View_Options*) {}
 
     // Shows an icon resource in the column's heading; 0 shows none.
     virtual void Show_Heading_Icon(Column*, int32_t /*icon*/) {}
