@@ -217,6 +217,8 @@ private:
         std::stringstream text;
         text << in.rdbuf();
         m_workbooks = ParseScenario(text.str());
+        if (ScenarioSaysQuit(text.str()))
+            g_stop = true;
         // Workbooks that a client opened stay open.
         for (ScenarioWorkbook& workbook : m_workbooks)
             for (const std::string& opened : m_opened)

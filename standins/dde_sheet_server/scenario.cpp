@@ -135,6 +135,21 @@ std::vector<ScenarioWorkbook> ParseScenario(std::string_view text)
     return workbooks;
 }
 
+bool ScenarioSaysQuit(std::string_view text)
+{
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (Trimmed(text.substr(start, end - start)) == "quit")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 std::string FileNamePart(std::string_view path)
 {
     const size_t slash = path.find_last_of("/\\");

@@ -28,6 +28,9 @@ struct ScenarioWorkbook
 
 std::vector<ScenarioWorkbook> ParseScenario(std::string_view text);
 
+// Whether the scenario holds a line "quit": the server is to end.
+bool ScenarioSaysQuit(std::string_view text);
+
 // The file name part of a path.
 std::string FileNamePart(std::string_view path);
 
