@@ -72,9 +72,8 @@ uint32_t DdeClient::Initialize(DdeCallback callback)
     if (m_endpoint)
         return m_lastError = DDE_USAGE;
     EndpointHandlers handlers;
-    handlers.onMessage = [this](const EndpointPeer&, uint32_t message, int64_t wParam, int64_t lParam) {
-        return OnMessage(message, wParam, lParam);
-    };
+    handlers.onMessage = [this](const EndpointPeer&, uint32_t message, int64_t wParam, int64_t lParam)
+    { return OnMessage(message, wParam, lParam); };
     auto endpoint = std::make_unique<EndpointServer>(std::move(handlers));
     const std::string title = std::to_string(::getpid()) + "-" + std::to_string(++g_instanceCount);
     if (!endpoint->Listen(kDdeClientClass, title))
@@ -121,9 +120,9 @@ DdeConversation DdeClient::Connect(std::string_view service, std::string_view to
     return handle;
 }
 
-std::optional<std::string> DdeClient::Transaction(DdeConversation conversation, uint32_t type, uint32_t format,
-                                                  std::string_view item, std::string_view data,
-                                                  std::chrono::milliseconds timeout)
+std::optional<std::string> DdeClient::Transaction(DdeConversation conversation, uint32_t type,
+                                                  uint32_t format, std::string_view item,
+                                                  std::string_view data, std::chrono::milliseconds timeout)
 {
     if (!m_endpoint)
     {
@@ -170,7 +169,8 @@ bool DdeClient::Disconnect(DdeConversation conversation)
     std::unique_ptr<Conversation> ending = std::move(found->second);
     m_conversations.erase(found);
     if (ending->link.IsConnected())
-        ending->link.SendDataForAnswer(XTYP_DISCONNECT, EncodeDdeTransaction({}), std::chrono::milliseconds(1000));
+        ending->link.SendDataForAnswer(XTYP_DISCONNECT, EncodeDdeTransaction({}),
+                                       std::chrono::milliseconds(1000));
     ending->link.Close();
     return true;
 }

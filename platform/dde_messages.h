@@ -35,8 +35,8 @@ struct DdeTransaction
 {
     uint64_t number = 0; // connect: the client's handle; fetch: the advise data's number
     uint32_t format = 0;
-    std::string item;    // connect: the topic
-    std::string data;    // connect: the client's endpoint title
+    std::string item; // connect: the topic
+    std::string data; // connect: the client's endpoint title
 };
 
 std::string EncodeDdeTransaction(const DdeTransaction& transaction);

@@ -49,8 +49,9 @@ DdeServer::~DdeServer()
 bool DdeServer::Register(std::string_view service)
 {
     EndpointHandlers handlers;
-    handlers.onDataWithAnswer = [this](const EndpointPeer& peer, uint64_t code, std::string_view bytes,
-                                       std::string& answer) { return OnData(peer.connectionId, code, bytes, answer); };
+    handlers.onDataWithAnswer =
+        [this](const EndpointPeer& peer, uint64_t code, std::string_view bytes, std::string& answer)
+    { return OnData(peer.connectionId, code, bytes, answer); };
     auto endpoint = std::make_unique<EndpointServer>(std::move(handlers));
     if (!endpoint->Listen(kDdeServerClass, DdeServiceTitle(service)))
     {
@@ -68,7 +69,8 @@ int64_t DdeServer::OnData(uint64_t connection, uint64_t code, std::string_view b
         return 0;
     if (code == XTYP_CONNECT)
     {
-        if (m_conversations.count(connection) || (m_handlers.onConnect && !m_handlers.onConnect(transaction->item)))
+        if (m_conversations.count(connection) ||
+            (m_handlers.onConnect && !m_handlers.onConnect(transaction->item)))
             return 0;
         auto conversation = std::make_unique<Conversation>();
         conversation->topic = transaction->item;
@@ -89,7 +91,8 @@ int64_t DdeServer::OnData(uint64_t connection, uint64_t code, std::string_view b
     {
         if (!m_handlers.onRequest)
             return 0;
-        std::optional<std::string> data = m_handlers.onRequest(conversation.topic, transaction->item, transaction->format);
+        std::optional<std::string> data =
+            m_handlers.onRequest(conversation.topic, transaction->item, transaction->format);
         if (!data)
             return 0;
         answer = std::move(*data);
@@ -98,8 +101,8 @@ int64_t DdeServer::OnData(uint64_t connection, uint64_t code, std::string_view b
     case XTYP_EXECUTE:
         return m_handlers.onExecute && m_handlers.onExecute(conversation.topic, transaction->data) ? 1 : 0;
     case XTYP_POKE:
-        return m_handlers.onPoke &&
-                       m_handlers.onPoke(conversation.topic, transaction->item, transaction->format, transaction->data)
+        return m_handlers.onPoke && m_handlers.onPoke(conversation.topic, transaction->item,
+                                                      transaction->format, transaction->data)
                    ? 1
                    : 0;
     case XTYP_ADVSTART:

@@ -31,7 +31,8 @@ struct DdeServerHandlers
     std::function<std::optional<std::string>(std::string_view topic, std::string_view item, uint32_t format)>
         onRequest;
     std::function<bool(std::string_view topic, std::string_view command)> onExecute;
-    std::function<bool(std::string_view topic, std::string_view item, uint32_t format, std::string_view data)> onPoke;
+    std::function<bool(std::string_view topic, std::string_view item, uint32_t format, std::string_view data)>
+        onPoke;
     // Whether an advise loop on the item may start; without a handler every one may.
     std::function<bool(std::string_view topic, std::string_view item, uint32_t format)> onAdviseStart;
     // Told when an advise loop stops.

@@ -166,7 +166,7 @@ std::optional<int64_t> EndpointClient::SendData(uint64_t code, std::string_view 
 }
 
 std::optional<EndpointClient::Answer> EndpointClient::SendDataForAnswer(uint64_t code, std::string_view bytes,
-                                                                       std::chrono::milliseconds timeout)
+                                                                        std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     EndpointFrame frame;

@@ -73,7 +73,8 @@ public:
         int64_t result = 0;
         std::string bytes;
     };
-    std::optional<Answer> SendDataForAnswer(uint64_t code, std::string_view bytes, std::chrono::milliseconds timeout);
+    std::optional<Answer> SendDataForAnswer(uint64_t code, std::string_view bytes,
+                                            std::chrono::milliseconds timeout);
 
 private:
     bool Write(const std::string& frame, std::chrono::steady_clock::time_point deadline);

@@ -312,7 +312,8 @@ void EndpointServer::Reply(Connection& connection, uint64_t sequence, int64_t re
         connection.broken = true;
 }
 
-void EndpointServer::Answer(Connection& connection, uint64_t sequence, int64_t result, const std::string& bytes)
+void EndpointServer::Answer(Connection& connection, uint64_t sequence, int64_t result,
+                            const std::string& bytes)
 {
     if (connection.broken || connection.peerClosed)
         return;
@@ -324,8 +325,8 @@ void EndpointServer::Answer(Connection& connection, uint64_t sequence, int64_t r
     const std::optional<std::string> encoded = EncodeEndpointFrame(answer);
     // An answer may be larger than the socket's buffer: the waiting sender reads it, so it gets
     // a short while to do so.
-    if (!encoded ||
-        !WriteAllBefore(connection.fd, *encoded, std::chrono::steady_clock::now() + std::chrono::milliseconds(2000)))
+    if (!encoded || !WriteAllBefore(connection.fd, *encoded,
+                                    std::chrono::steady_clock::now() + std::chrono::milliseconds(2000)))
         connection.broken = true;
 }
 

@@ -37,7 +37,8 @@ struct EndpointHandlers
     std::function<int64_t(const EndpointPeer& sender, uint64_t code, std::string_view bytes)> onData;
     // A data message whose sender waits for bytes as well as a result (SendDataForAnswer): the
     // handler fills `answer`. Data messages go here when it is set, else to onData.
-    std::function<int64_t(const EndpointPeer& sender, uint64_t code, std::string_view bytes, std::string& answer)>
+    std::function<int64_t(const EndpointPeer& sender, uint64_t code, std::string_view bytes,
+                          std::string& answer)>
         onDataWithAnswer = nullptr;
 };
 

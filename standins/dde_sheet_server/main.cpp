@@ -85,36 +85,40 @@ private:
     platform::DdeServerHandlers Handlers(const std::string& service)
     {
         platform::DdeServerHandlers handlers;
-        handlers.onConnect = [this, service](std::string_view topic) {
+        handlers.onConnect = [this, service](std::string_view topic)
+        {
             Log("CONNECT " + service + " " + std::string(topic));
             return SameText(topic, "System") || FindSheet(topic) != nullptr;
         };
         handlers.onRequest = [this](std::string_view topic, std::string_view item,
-                                    uint32_t format) -> std::optional<std::string> {
+                                    uint32_t format) -> std::optional<std::string>
+        {
             Log("REQUEST " + std::string(topic) + " " + std::string(item) + " " + FormatName(format));
             return Data(topic, item, format);
         };
-        handlers.onExecute = [this](std::string_view topic, std::string_view command) {
+        handlers.onExecute = [this](std::string_view topic, std::string_view command)
+        {
             std::string text(command);
             while (!text.empty() && text.back() == '\0')
                 text.pop_back();
             Log("EXECUTE " + std::string(topic) + " " + text);
             return SameText(topic, "System") && OpenByCommand(text);
         };
-        handlers.onPoke = [this](std::string_view topic, std::string_view item, uint32_t, std::string_view) {
+        handlers.onPoke = [this](std::string_view topic, std::string_view item, uint32_t, std::string_view)
+        {
             Log("POKE " + std::string(topic) + " " + std::string(item));
             return true;
         };
-        handlers.onAdviseStart = [this](std::string_view topic, std::string_view item, uint32_t format) {
+        handlers.onAdviseStart = [this](std::string_view topic, std::string_view item, uint32_t format)
+        {
             Log("ADVSTART " + std::string(topic) + " " + std::string(item) + " " + FormatName(format));
             const std::optional<std::string> data = Data(topic, item, format);
             if (data)
                 m_lastSent[Key(topic, item, format)] = *data;
             return data.has_value();
         };
-        handlers.onAdviseStop = [this](std::string_view topic, std::string_view item, uint32_t format) {
-            Log("ADVSTOP " + std::string(topic) + " " + std::string(item) + " " + FormatName(format));
-        };
+        handlers.onAdviseStop = [this](std::string_view topic, std::string_view item, uint32_t format)
+        { Log("ADVSTOP " + std::string(topic) + " " + std::string(item) + " " + FormatName(format)); };
         return handlers;
     }
 
@@ -199,7 +203,9 @@ private:
 
     bool ScenarioChanged()
     {
-        struct stat info{};
+        struct stat info
+        {
+        };
         if (::stat(m_scenarioPath.c_str(), &info) != 0)
             return false;
         const std::pair<long long, long long> stamp{info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec,
@@ -286,7 +292,8 @@ int main(int argc, char** argv)
     }
     if (scenario.empty() || log.empty())
     {
-        std::fprintf(stderr, "usage: dde_sheet_server --scenario <file> --log <file> [--service <name>]...\n");
+        std::fprintf(stderr,
+                     "usage: dde_sheet_server --scenario <file> --log <file> [--service <name>]...\n");
         return 2;
     }
     if (services.empty())

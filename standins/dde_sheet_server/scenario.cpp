@@ -25,7 +25,8 @@ std::vector<std::string> SplitTabs(std::string_view text)
     for (;;)
     {
         const size_t tab = text.find('\t', start);
-        cells.emplace_back(text.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        cells.emplace_back(
+            text.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
         if (tab == std::string_view::npos)
             return cells;
         start = tab + 1;
@@ -167,7 +168,8 @@ std::optional<CellRange> ParseItem(std::string_view item)
             range.lastRow = range.firstRow;
             range.lastColumn = range.firstColumn;
         }
-        else if (item[at] != ':' || !ReadR1C1(item, ++at, range.lastRow, range.lastColumn) || at != item.size())
+        else if (item[at] != ':' || !ReadR1C1(item, ++at, range.lastRow, range.lastColumn) ||
+                 at != item.size())
             return std::nullopt;
     }
     else
@@ -223,7 +225,8 @@ std::string RangeAsXlTable(const ScenarioSheet& sheet, const CellRange& range)
     Kind kind = NONE;
     std::string data;
     uint32_t blanks = 0;
-    const auto flush = [&] {
+    const auto flush = [&]
+    {
         if (kind == BLANK)
         {
             Put16(out, BLANK);
@@ -246,7 +249,9 @@ std::string RangeAsXlTable(const ScenarioSheet& sheet, const CellRange& range)
             const std::string& cell = CellAt(sheet, row, column);
             double number = 0;
             const Kind cellKind = cell.empty() ? BLANK : IsNumber(cell, number) ? FLOAT : STRING;
-            const size_t cellSize = cellKind == FLOAT ? 8 : cellKind == STRING ? 1 + std::min<size_t>(cell.size(), 255) : 0;
+            const size_t cellSize = cellKind == FLOAT    ? 8
+                                    : cellKind == STRING ? 1 + std::min<size_t>(cell.size(), 255)
+                                                         : 0;
             if (cellKind != kind || data.size() + cellSize > 0xFFFF || blanks == 0xFFFF)
             {
                 flush();

@@ -31,19 +31,21 @@ public:
         : m_server(std::move(handlers))
     {
         registered = m_server.Register(service);
-        m_thread = std::thread([this] {
-            while (!m_stop)
+        m_thread = std::thread(
+            [this]
             {
-                m_server.ProcessPending(5ms);
-                std::vector<std::function<void(DdeServer&)>> work;
+                while (!m_stop)
                 {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    work.swap(m_work);
+                    m_server.ProcessPending(5ms);
+                    std::vector<std::function<void(DdeServer&)>> work;
+                    {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        work.swap(m_work);
+                    }
+                    for (auto& task : work)
+                        task(m_server);
                 }
-                for (auto& task : work)
-                    task(m_server);
-            }
-        });
+            });
     }
     ~Server_Thread()
     {
@@ -86,9 +88,11 @@ struct Server_Log
 platform::DdeServerHandlers Sheet_Handlers(Server_Log& log, std::atomic<int>* request_delay_ms = nullptr)
 {
     platform::DdeServerHandlers handlers;
-    handlers.onConnect = [](std::string_view topic) { return topic == "System" || topic == "[trial.xls]Sheet1"; };
+    handlers.onConnect = [](std::string_view topic)
+    { return topic == "System" || topic == "[trial.xls]Sheet1"; };
     handlers.onRequest = [&log, request_delay_ms](std::string_view topic, std::string_view item,
-                                                  uint32_t format) -> std::optional<std::string> {
+                                                  uint32_t format) -> std::optional<std::string>
+    {
         log.Add("request " + std::string(topic) + " " + std::string(item));
         if (request_delay_ms && *request_delay_ms > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(request_delay_ms->load()));
@@ -98,15 +102,18 @@ platform::DdeServerHandlers Sheet_Handlers(Server_Log& log, std::atomic<int>* re
             return std::nullopt;
         return std::string("1\t2\r\n3\t4\r\n");
     };
-    handlers.onExecute = [&log](std::string_view topic, std::string_view command) {
+    handlers.onExecute = [&log](std::string_view topic, std::string_view command)
+    {
         log.Add("execute " + std::string(topic) + " " + std::string(command.data()));
         return command.starts_with("[Open(");
     };
-    handlers.onPoke = [&log](std::string_view, std::string_view item, uint32_t, std::string_view data) {
+    handlers.onPoke = [&log](std::string_view, std::string_view item, uint32_t, std::string_view data)
+    {
         log.Add("poke " + std::string(item) + "=" + std::string(data));
         return true;
     };
-    handlers.onAdviseStart = [](std::string_view, std::string_view item, uint32_t) { return item == "R1C1:R2C2"; };
+    handlers.onAdviseStart = [](std::string_view, std::string_view item, uint32_t)
+    { return item == "R1C1:R2C2"; };
     return handlers;
 }
 
@@ -115,10 +122,12 @@ class Dde_Conversations : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(client.Initialize([this](const platform::DdeCallbackEvent& event) {
-            events.push_back(event);
-            return platform::DDE_FACK;
-        }),
+        ASSERT_EQ(client.Initialize(
+                      [this](const platform::DdeCallbackEvent& event)
+                      {
+                          events.push_back(event);
+                          return platform::DDE_FACK;
+                      }),
                   platform::DDE_NO_ERROR);
     }
 
@@ -139,11 +148,16 @@ protected:
 TEST(Dde_Errors, Codes_Give_Their_Report_Texts)
 {
     const std::pair<uint32_t, const char*> cases[] = {
-        {0x4000, " Advise call timed out"},         {0x4002, " Data call timed out"},
-        {0x4003, " DDE DDL is not initialized"},    {0x4009, " DDE call not processed by server"},
-        {0x400A, " No DDE conversation established"}, {0x400E, " DDE Server died"},
-        {0x4011, " Could not find DDE queue"},      {0x4012, " *Unknown Error Status*"},
-        {1, " *Unknown Error Status*"},             {0, ""},
+        {0x4000, " Advise call timed out"},
+        {0x4002, " Data call timed out"},
+        {0x4003, " DDE DDL is not initialized"},
+        {0x4009, " DDE call not processed by server"},
+        {0x400A, " No DDE conversation established"},
+        {0x400E, " DDE Server died"},
+        {0x4011, " Could not find DDE queue"},
+        {0x4012, " *Unknown Error Status*"},
+        {1, " *Unknown Error Status*"},
+        {0, ""},
     };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(platform::DdeErrorText(code), text) << code;
@@ -168,7 +182,8 @@ TEST_F(Dde_Conversations, Transactions_Reach_The_Server_And_Give_Its_Answers)
     ASSERT_NE(topic, 0u);
     EXPECT_EQ(client.Transaction(topic, platform::XTYP_REQUEST, platform::CF_TEXT, "R1C1:R2C2", "", 2s),
               std::optional<std::string>("1\t2\r\n3\t4\r\n"));
-    EXPECT_EQ(client.Transaction(topic, platform::XTYP_REQUEST, platform::CF_TEXT, "R9C9", "", 2s), std::nullopt);
+    EXPECT_EQ(client.Transaction(topic, platform::XTYP_REQUEST, platform::CF_TEXT, "R9C9", "", 2s),
+              std::nullopt);
     EXPECT_EQ(client.LastError(), platform::DDE_NOT_PROCESSED);
     EXPECT_EQ(client.Transaction(topic, platform::XTYP_POKE, platform::CF_TEXT, "R1C1", "7", 2s),
               std::optional<std::string>(""));
@@ -177,7 +192,8 @@ TEST_F(Dde_Conversations, Transactions_Reach_The_Server_And_Give_Its_Answers)
     ASSERT_NE(system, 0u);
     EXPECT_TRUE(client.Transaction(system, platform::XTYP_EXECUTE, platform::CF_TEXT, "",
                                    std::string("[Open(\"/data/trial.xls\")]") + '\0', 2s));
-    EXPECT_FALSE(client.Transaction(system, platform::XTYP_EXECUTE, platform::CF_TEXT, "", std::string("[Quit]") + '\0', 2s));
+    EXPECT_FALSE(client.Transaction(system, platform::XTYP_EXECUTE, platform::CF_TEXT, "",
+                                    std::string("[Quit]") + '\0', 2s));
     EXPECT_EQ(client.LastError(), platform::DDE_NOT_PROCESSED);
     EXPECT_TRUE(client.Disconnect(system));
     EXPECT_FALSE(client.Disconnect(system));
@@ -220,7 +236,8 @@ TEST_F(Dde_Conversations, Failures_Give_Their_Status_Codes)
     EXPECT_EQ(client.LastError(), platform::DDE_INVALID_PARAMETER);
     // A server slower than the time-out.
     delay = 600;
-    EXPECT_FALSE(client.Transaction(topic, platform::XTYP_REQUEST, platform::CF_TEXT, "R1C1:R2C2", "", 100ms));
+    EXPECT_FALSE(
+        client.Transaction(topic, platform::XTYP_REQUEST, platform::CF_TEXT, "R1C1:R2C2", "", 100ms));
     EXPECT_EQ(client.LastError(), platform::DDE_DATA_TIMEOUT);
     delay = 0;
     // The late answer answers nobody; the next transaction gets its own.
@@ -238,13 +255,17 @@ TEST_F(Dde_Conversations, Advise_Data_And_The_End_Reach_The_Callback)
     const platform::DdeConversation topic = client.Connect("EXCEL", "[trial.xls]Sheet1");
     ASSERT_NE(topic, 0u);
     const uint32_t xltable = platform::RegisterDdeFormat("XlTable");
-    EXPECT_FALSE(client.Transaction(topic, platform::XTYP_ADVSTART | platform::XTYPF_ACKREQ, xltable, "R7C7", "", 2s));
-    ASSERT_TRUE(client.Transaction(topic, platform::XTYP_ADVSTART | platform::XTYPF_ACKREQ, xltable, "R1C1:R2C2", "", 2s));
+    EXPECT_FALSE(
+        client.Transaction(topic, platform::XTYP_ADVSTART | platform::XTYPF_ACKREQ, xltable, "R7C7", "", 2s));
+    ASSERT_TRUE(client.Transaction(topic, platform::XTYP_ADVSTART | platform::XTYPF_ACKREQ, xltable,
+                                   "R1C1:R2C2", "", 2s));
 
-    server.Run([](DdeServer& s) {
-        for (const DdeServer::AdviseLoop& loop : s.AdviseLoops())
-            s.Advise(loop, std::string("\x10\0\x04\0", 4));
-    });
+    server.Run(
+        [](DdeServer& s)
+        {
+            for (const DdeServer::AdviseLoop& loop : s.AdviseLoops())
+                s.Advise(loop, std::string("\x10\0\x04\0", 4));
+        });
     Await_Events(1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, platform::XTYP_ADVDATA);
@@ -257,12 +278,14 @@ TEST_F(Dde_Conversations, Advise_Data_And_The_End_Reach_The_Callback)
     ASSERT_TRUE(client.Transaction(topic, platform::XTYP_ADVSTOP, xltable, "R1C1:R2C2", "", 2s));
     std::atomic<int> loops{-1};
     server.Run([&loops](DdeServer& s) { loops = static_cast<int>(s.AdviseLoops().size()); });
-    ASSERT_TRUE([&] {
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (loops < 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        return loops >= 0;
-    }());
+    ASSERT_TRUE(
+        [&]
+        {
+            const auto deadline = std::chrono::steady_clock::now() + 2s;
+            while (loops < 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(5ms);
+            return loops >= 0;
+        }());
     EXPECT_EQ(loops, 0);
 
     server.Run([](DdeServer& s) { s.DisconnectTopic("[TRIAL.XLS]Sheet1"); });

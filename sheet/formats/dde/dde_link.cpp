@@ -18,16 +18,16 @@
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/sheet_title.h"
-#include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
-#include <chrono>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -51,6 +51,7 @@ uint32_t g_xltable_format = 0;
 DDE_Link* g_links = nullptr;
 // Service names (upper case) and the programs the user configured for them.
 std::map<std::string, std::string> g_server_programs;
+DDE_Endpoint_Hook g_endpoint_hook = nullptr;
 
 void Copy_Text(char* out, size_t size, const std::string& text)
 {
@@ -128,7 +129,8 @@ bool Start_Configured_Server(DDE_Link* link)
         else if (error == ENOENT)
             std::snprintf(detail, sizeof detail, "Unable to locate file %.80s!", found->second.c_str());
         char text[256];
-        std::snprintf(text, sizeof text, "Unable to initiate DDE Server: %.80s.\n%.90s", link->server, detail);
+        std::snprintf(text, sizeof text, "Unable to initiate DDE Server: %.80s.\n%.90s", link->server,
+                      detail);
         Report_DDE_Error(link->server, link->topic, text, 0);
         return false;
     }
@@ -184,19 +186,22 @@ platform::DdeConversation Open_Topic(DDE_Link* link)
     const platform::DdeConversation system = g_client->Connect(link->server, "System");
     if (!system)
     {
-        Report_DDE_Error(link->server, link->topic, "DDE Server Topic is not available", g_client->LastError());
+        Report_DDE_Error(link->server, link->topic, "DDE Server Topic is not available",
+                         g_client->LastError());
         return 0;
     }
     command += '\0';
     const bool opened =
-        g_client->Transaction(system, platform::XTYP_EXECUTE, platform::CF_TEXT, "", command, TRANSACTION_TIMEOUT)
+        g_client
+            ->Transaction(system, platform::XTYP_EXECUTE, platform::CF_TEXT, "", command, TRANSACTION_TIMEOUT)
             .has_value();
     const uint32_t error = g_client->LastError();
     Disconnect(system);
     if (!opened)
     {
         char text[200];
-        std::snprintf(text, sizeof text, "DDE service %.60s would not start topic: %.80s", link->server, link->topic);
+        std::snprintf(text, sizeof text, "DDE service %.60s would not start topic: %.80s", link->server,
+                      link->topic);
         Report_DDE_Error(link->server, link->topic, text, error);
         Report_DDE_Error(link->server, link->topic, "DDE Server Topic is not available", 0);
         return 0;
@@ -295,7 +300,8 @@ void Name_Linked_Page(Sheet* sheet)
         std::snprintf(name, sizeof name, "DDE%li", number);
         bool used = false;
         for (int32_t i = 0; i < book->page_count && !used; ++i)
-            used = book->pages[i] && book->pages[i] != sheet && strcasecmp(book->pages[i]->page_name, name) == 0;
+            used =
+                book->pages[i] && book->pages[i] != sheet && strcasecmp(book->pages[i]->page_name, name) == 0;
         if (used)
             continue;
         Copy_Text(sheet->page_name, sizeof sheet->page_name, name);
@@ -392,6 +398,8 @@ int16_t Init_DDE()
             return 0;
         }
         g_client = std::move(client);
+        if (g_endpoint_hook && g_client->Endpoint())
+            g_endpoint_hook(*g_client->Endpoint());
     }
     g_xltable_format = platform::RegisterDdeFormat("XlTable");
     return g_xltable_format >= 0xC000 && g_xltable_format <= 0xFFFF ? 1 : 0;
@@ -452,15 +460,16 @@ int Format_DDE_Cell_Id(int r1c1, int range_end, long row, long column, char* tex
 {
     if (!text || row < 1 || column < 1 || size == 0)
     {
-        Show_Sheet_Message("Internal Spreadsheet Error: Bad parameters in DDE Cell ID function.", MESSAGE_ERROR);
+        Show_Sheet_Message("Internal Spreadsheet Error: Bad parameters in DDE Cell ID function.",
+                           MESSAGE_ERROR);
         return 0;
     }
     const size_t length = std::strlen(text);
     if (length >= size)
         return static_cast<int>(length);
     if (r1c1)
-        std::snprintf(text + length, size - length, range_end ? ":%c%li%c%li" : "%c%li%c%li", Row_Letter(), row,
-                      Column_Letter(), column);
+        std::snprintf(text + length, size - length, range_end ? ":%c%li%c%li" : "%c%li%c%li", Row_Letter(),
+                      row, Column_Letter(), column);
     else
     {
         char letters[8];
@@ -477,8 +486,8 @@ int16_t Server_Has_Topic(const char* server, const char* topic)
     const platform::DdeConversation system = g_client->Connect(server, "System");
     if (!system)
         return 0;
-    const std::optional<std::string> topics =
-        g_client->Transaction(system, platform::XTYP_REQUEST, platform::CF_TEXT, "Topics", "", TRANSACTION_TIMEOUT);
+    const std::optional<std::string> topics = g_client->Transaction(
+        system, platform::XTYP_REQUEST, platform::CF_TEXT, "Topics", "", TRANSACTION_TIMEOUT);
     Disconnect(system);
     if (!topics)
         return 0;
@@ -519,13 +528,15 @@ int16_t Start_DDE_Link(DDE_Link* link)
         Split_Excel_Topic(link);
 
     if (link->send_back && (excel || lotus) &&
-        Find_Open_Excel_Range(nullptr, excel ? 1 : 0, link->file[0] ? link->file : nullptr, link->topic, link->item))
+        Find_Open_Excel_Range(nullptr, excel ? 1 : 0, link->file[0] ? link->file : nullptr, link->topic,
+                              link->item))
     {
         char text[300];
-        std::snprintf(text, sizeof text,
-                      "Error: Cells from %.100s!%.100s\nare open in another spreadsheet and cannot be used twice for "
-                      "updates",
-                      link->topic, link->item);
+        std::snprintf(
+            text, sizeof text,
+            "Error: Cells from %.100s!%.100s\nare open in another spreadsheet and cannot be used twice for "
+            "updates",
+            link->topic, link->item);
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
@@ -551,8 +562,8 @@ int16_t Start_DDE_Link(DDE_Link* link)
         return Close_Start(link, 0);
     }
 
-    const Text_Import_Result made = Text_To_Sheet(data->c_str(), link->keep_file, excel ? 1 : 0, 0, 0,
-                                                  excel ? "\t" : nullptr, 0, 1, 1);
+    const Text_Import_Result made =
+        Text_To_Sheet(data->c_str(), link->keep_file, excel ? 1 : 0, 0, 0, excel ? "\t" : nullptr, 0, 1, 1);
     if (made.outcome == TEXT_IMPORT_ACCEPTED)
     {
         Close_Start(link, 2);
@@ -622,8 +633,8 @@ int16_t Start_DDE_Link(DDE_Link* link)
          link->last_row - link->get_names - link->first_row + 1 != sheet->row_count))
     {
         char text[160];
-        std::snprintf(text, sizeof text, "Data Item %.80s contains empty cells, resizing DDE link item to match",
-                      link->item);
+        std::snprintf(text, sizeof text,
+                      "Data Item %.80s contains empty cells, resizing DDE link item to match", link->item);
         Report_DDE_Error(link->server, link->topic, text, 0);
         Resize_DDE_Link(sheet);
     }
@@ -666,8 +677,8 @@ int16_t Remove_DDE_Link(Sheet* sheet, int16_t keep)
 int16_t Resize_DDE_Link(Sheet* sheet)
 {
     DDE_Link* link = Find_DDE_Link(sheet);
-    if (!link || !Is_Live_Sheet(sheet) || !sheet->dde_hot_link || !link->conversation || link->first_row < 1 ||
-        link->first_column < 1 || !g_client)
+    if (!link || !Is_Live_Sheet(sheet) || !sheet->dde_hot_link || !link->conversation ||
+        link->first_row < 1 || link->first_column < 1 || !g_client)
         return 0;
     const uint32_t format = Advise_Format(link);
     bool stopped = false;
@@ -678,7 +689,8 @@ int16_t Resize_DDE_Link(Sheet* sheet)
                                     TRANSACTION_TIMEOUT)
                       .has_value();
         if (!stopped)
-            Report_DDE_Error(link->server, link->topic, "DDE service could not stop advisory link on resizing sheet",
+            Report_DDE_Error(link->server, link->topic,
+                             "DDE service could not stop advisory link on resizing sheet",
                              g_client->LastError());
     }
     link->last_row = link->first_row + sheet->row_count - (link->get_names ? 0 : 1);
@@ -710,7 +722,8 @@ int16_t Resize_DDE_Link(Sheet* sheet)
     if (!g_client->Transaction(link->conversation, platform::XTYP_ADVSTART | platform::XTYPF_ACKREQ, format,
                                link->item, "", TRANSACTION_TIMEOUT))
     {
-        Report_DDE_Error(link->server, link->topic, "DDE service could not restart advisory link on resizing sheet",
+        Report_DDE_Error(link->server, link->topic,
+                         "DDE service could not restart advisory link on resizing sheet",
                          g_client->LastError());
         return 0;
     }
@@ -759,6 +772,13 @@ uint32_t DDE_Callback(const platform::DdeCallbackEvent& event)
     if (view && Is_Live_Sheet(sheet) && sheet->view_options == view)
         view->print_data_summary = summary;
     return platform::DDE_FACK;
+}
+
+void Set_DDE_Endpoint_Hook(DDE_Endpoint_Hook hook)
+{
+    g_endpoint_hook = hook;
+    if (hook && g_client && g_client->Endpoint())
+        hook(*g_client->Endpoint());
 }
 
 int Process_DDE_Messages(int milliseconds)

@@ -12,6 +12,11 @@
 
 #include "platform/dde_client.h"
 
+namespace platform
+{
+class EndpointServer;
+}
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,9 +80,15 @@ DDE_Link* Find_DDE_Link(const Sheet* sheet);
 // engine; the end of a conversation removes its link. Gives DDE_FACK for applied advise data.
 uint32_t DDE_Callback(const platform::DdeCallbackEvent& event);
 
-// Serves the instance's endpoint for up to `milliseconds` (the event loop's watch does the same);
-// the number of callback calls.
+// Serves the instance's endpoint for up to `milliseconds`, and reports links whose server went
+// away; the number of callback calls. Without an event loop (tests, batch work) this is how
+// advise data arrive.
 int Process_DDE_Messages(int milliseconds);
+
+// Told of the instance's endpoint once it exists (at once when it does already), so that the
+// program's event loop can serve it; null removes the hook.
+using DDE_Endpoint_Hook = void (*)(platform::EndpointServer& endpoint);
+void Set_DDE_Endpoint_Hook(DDE_Endpoint_Hook hook);
 
 // Plays the error beep and writes " DDE Error: Server %s, Topic %s" (or without the topic, or
 // " DDE Error: No server specified"), " - " and the code's text when there is a code, and the

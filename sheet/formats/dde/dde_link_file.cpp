@@ -59,7 +59,8 @@ void Report_File(const char* format, const char* path)
 // One option line into the link; false when it holds no key.
 bool Read_Option(DDE_Link* link, const std::string& line)
 {
-    const auto value_of = [&](const char* key) -> const char* {
+    const auto value_of = [&](const char* key) -> const char*
+    {
         const size_t at = line.find(key);
         return at == std::string::npos ? nullptr : line.c_str() + at + std::strlen(key);
     };
@@ -116,7 +117,8 @@ int16_t Read_DDE_Link_Lines(const char* path, int16_t keep_file, DDE_Link** out)
         Remove_Temporary(path, keep_file);
         return 0;
     }
-    if (strncasecmp(line.c_str(), LINK_HEADER, std::strlen(LINK_HEADER)) != 0 || line.size() != std::strlen(LINK_HEADER))
+    if (strncasecmp(line.c_str(), LINK_HEADER, std::strlen(LINK_HEADER)) != 0 ||
+        line.size() != std::strlen(LINK_HEADER))
     {
         Report_File("Read DDE Link File - %.100s has an incorrect format", path);
         std::fclose(file);

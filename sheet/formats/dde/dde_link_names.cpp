@@ -45,8 +45,9 @@ void To_Dates(Sheet* sheet, Column* column, bool times)
     if (!Is_Text_Kind(column->column_type))
         return;
     const Link_Column_Texts texts(column);
-    const int format = Find_Date_Format(texts, column->date_base, sheet->missing_value,
-                                        times ? 36 : Get_Text_Import_Settings().Date_Format, 0, 1, times ? 1 : 0);
+    const int format =
+        Find_Date_Format(texts, column->date_base, sheet->missing_value,
+                         times ? 36 : Get_Text_Import_Settings().Date_Format, 0, 1, times ? 1 : 0);
     if (format != 0)
         Text_to_Variate(column, 1, format);
 }
@@ -72,13 +73,14 @@ void Apply_DDE_Link_Names(Sheet* sheet, const std::vector<std::string>& names)
         else if (name.find(":t") != std::string::npos || name.find(":T") != std::string::npos)
             To_Dates(sheet, column, true);
         else if (name.find('$') != std::string::npos)
-            Change_Column_Type(column, column->column_type, COLUMN_TEXT, ignore_case, ignore_blanks, sort_levels, -1.0);
+            Change_Column_Type(column, column->column_type, COLUMN_TEXT, ignore_case, ignore_blanks,
+                               sort_levels, -1.0);
         else if (name.find('#') != std::string::npos)
-            Change_Column_Type(column, column->column_type, COLUMN_VARIATE, ignore_case, ignore_blanks, sort_levels,
-                               -1.0);
+            Change_Column_Type(column, column->column_type, COLUMN_VARIATE, ignore_case, ignore_blanks,
+                               sort_levels, -1.0);
         if (name.find('!') != std::string::npos)
-            Change_Column_Type(column, column->column_type, COLUMN_FACTOR, ignore_case, ignore_blanks, sort_levels,
-                               -1.0);
+            Change_Column_Type(column, column->column_type, COLUMN_FACTOR, ignore_case, ignore_blanks,
+                               sort_levels, -1.0);
         char plain[NAME_LENGTH + 1];
         std::snprintf(plain, sizeof plain, "%s", name.c_str());
         Apply_Decimals_Marker(column, plain);

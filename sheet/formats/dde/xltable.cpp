@@ -215,12 +215,13 @@ void Store_Number(Sheet* sheet, Column* column, int32_t row, Cell_Node* node, co
     const double missing = sheet->missing_value;
     double value = missing;
     if (cell.is_text)
-        value = Text_To_Number(cell.text.c_str(), missing, options ? options->text_conversion : 0, nullptr, nullptr);
+        value = Text_To_Number(cell.text.c_str(), missing, options ? options->text_conversion : 0, nullptr,
+                               nullptr);
     else if (cell.missing)
         value = missing;
     else if (column->format == FORMAT_TEXT)
-        value = Text_To_Number(Number_Text(cell.number).c_str(), missing, options ? options->text_conversion : 0,
-                               nullptr, nullptr);
+        value = Text_To_Number(Number_Text(cell.number).c_str(), missing,
+                               options ? options->text_conversion : 0, nullptr, nullptr);
     else
         value = cell.number;
     value = std::max(value, missing);
@@ -299,7 +300,8 @@ void Store_Factor(Sheet* sheet, Column* column, int32_t row, Cell_Node* node, co
         sheet->is_protected = 0;
         const int16_t entered = Enter_Cell_Text(column, row, text.c_str(), 1);
         sheet->is_protected = was_protected;
-        if (entered && sheet->dde_receiving && sheet->dde_linked && sheet->dde_hot_link && sheet->dde_send_back)
+        if (entered && sheet->dde_receiving && sheet->dde_linked && sheet->dde_hot_link &&
+            sheet->dde_send_back)
         {
             std::string shown;
             Get_Cell_Text(sheet, column->position, row, &shown);
@@ -309,9 +311,10 @@ void Store_Factor(Sheet* sheet, Column* column, int32_t row, Cell_Node* node, co
         return;
     }
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
-    const double number =
-        cell.is_text ? Text_To_Number(cell.text.c_str(), missing, options ? options->text_conversion : 0, nullptr, nullptr)
-                     : cell.number;
+    const double number = cell.is_text
+                              ? Text_To_Number(cell.text.c_str(), missing,
+                                               options ? options->text_conversion : 0, nullptr, nullptr)
+                              : cell.number;
     const int32_t top = std::min(column->nlevels, MAX_FACTOR_CODE);
     if (!(number >= 1 && number < static_cast<double>(top) + 1))
         return;

@@ -3,10 +3,12 @@
 
 #include "../../platform/scratch_environment.h"
 #include "../model/sheet_test_support.h"
-
 #include "platform/dde_errors.h"
 #include "platform/process.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/files/open/open_sheet_file.h"
+#include "sheet/files/open/sheet_readers.h"
+#include "sheet/files/read_only_guard.h"
 #include "sheet/formats/dde/dde_link.h"
 #include "sheet/formats/dde/dde_link_file.h"
 #include "sheet/formats/dde/xltable.h"
@@ -161,7 +163,8 @@ TEST_F(XlTable_Updates, A_Block_Without_A_Valid_Table_Record_Changes_Nothing)
         {"first record not a table", XlTable_Block().Floats({7, 8}).Bytes()},
         {"no rows", XlTable_Block().Table(0, 2).Floats({7, 8}).Bytes()},
         {"257 columns", XlTable_Block().Table(1, 257).Floats({7, 8}).Bytes()},
-        {"table record of size 6", XlTable_Block().Record(XLTABLE_TABLE, XlTable_Block::Words({1, 2, 0})).Bytes()},
+        {"table record of size 6",
+         XlTable_Block().Record(XLTABLE_TABLE, XlTable_Block::Words({1, 2, 0})).Bytes()},
         {"too short for a table", std::string("\x10\0\x04\0\x01", 5)},
     };
     for (const Refused_Table& c : cases)
@@ -203,7 +206,9 @@ TEST_F(XlTable_Updates, Cells_Of_Every_Record_Kind_Reach_Their_Columns)
     // A blank record's count covers that many cells, across a row's end.
     for (int p = 1; p <= 3; ++p)
         Column_At(sheet, p)->value_first->value.number = 5;
-    EXPECT_EQ(Apply_XlTable(sheet, nullptr, 0, XlTable_Block().Table(2, 3).Counted(XLTABLE_BLANK, 3).Floats({1, 2, 3}).Bytes()), 1);
+    EXPECT_EQ(Apply_XlTable(sheet, nullptr, 0,
+                            XlTable_Block().Table(2, 3).Counted(XLTABLE_BLANK, 3).Floats({1, 2, 3}).Bytes()),
+              1);
     EXPECT_EQ(Numbers(Column_At(sheet, 1)), (std::vector<double>{missing, 1, 1}));
     EXPECT_EQ(Numbers(Column_At(sheet, 3)), (std::vector<double>{missing, 3, missing}));
     // The changed rows are marked.
@@ -214,7 +219,8 @@ TEST_F(XlTable_Updates, Strings_Of_Any_Length_Byte_Are_Read_And_Cut_To_The_Cell)
 {
     Sheet* sheet = Sheet_Of({COLUMN_TEXT, COLUMN_TEXT}, 1);
     const std::string long_text(200, 'x');
-    EXPECT_EQ(Apply_XlTable(sheet, nullptr, 0, XlTable_Block().Table(1, 2).Strings({"abc", long_text}).Bytes()), 1);
+    EXPECT_EQ(
+        Apply_XlTable(sheet, nullptr, 0, XlTable_Block().Table(1, 2).Strings({"abc", long_text}).Bytes()), 1);
     EXPECT_EQ(Texts(Column_At(sheet, 1)), std::vector<std::string>{"abc"});
     EXPECT_EQ(Texts(Column_At(sheet, 2)), std::vector<std::string>{std::string(90, 'x')});
 }
@@ -222,7 +228,8 @@ TEST_F(XlTable_Updates, Strings_Of_Any_Length_Byte_Are_Read_And_Cut_To_The_Cell)
 TEST_F(XlTable_Updates, Columns_Beyond_The_Sheet_Are_Dropped_With_A_Warning)
 {
     Sheet* sheet = Sheet_Of({COLUMN_VARIATE, COLUMN_VARIATE}, 2);
-    EXPECT_EQ(Apply_XlTable(sheet, nullptr, 0, XlTable_Block().Table(2, 3).Floats({1, 2, 3, 4, 5, 6}).Bytes()), 1);
+    EXPECT_EQ(
+        Apply_XlTable(sheet, nullptr, 0, XlTable_Block().Table(2, 3).Floats({1, 2, 3, 4, 5, 6}).Bytes()), 1);
     EXPECT_TRUE(shell.Saw_Message("Excel DDE update size larger than current spreadsheet."));
     EXPECT_EQ(Numbers(Column_At(sheet, 1)), (std::vector<double>{1, 4}));
     EXPECT_EQ(Numbers(Column_At(sheet, 2)), (std::vector<double>{2, 5}));
@@ -233,9 +240,16 @@ TEST_F(XlTable_Updates, A_Broken_Record_Stops_With_The_Cells_Before_It_Stored)
     const Refused_Table cases[] = {
         {"unknown type", XlTable_Block().Table(1, 3).Floats({1}).Record(9, "ab").Bytes()},
         {"size 0", XlTable_Block().Table(1, 3).Floats({1}).Record(XLTABLE_FLOAT, "").Bytes()},
-        {"float size not whole", XlTable_Block().Table(1, 3).Floats({1}).Record(XLTABLE_FLOAT, "abc").Bytes()},
-        {"size beyond the bytes", XlTable_Block().Table(1, 3).Floats({1}).Bytes() + XlTable_Block::Words({1, 16})},
-        {"string longer than its record", XlTable_Block().Table(1, 3).Floats({1}).Record(XLTABLE_STRING, "\x05" "ab").Bytes()},
+        {"float size not whole",
+         XlTable_Block().Table(1, 3).Floats({1}).Record(XLTABLE_FLOAT, "abc").Bytes()},
+        {"size beyond the bytes",
+         XlTable_Block().Table(1, 3).Floats({1}).Bytes() + XlTable_Block::Words({1, 16})},
+        {"string longer than its record", XlTable_Block()
+                                              .Table(1, 3)
+                                              .Floats({1})
+                                              .Record(XLTABLE_STRING, "\x05"
+                                                                      "ab")
+                                              .Bytes()},
         {"block ends early", XlTable_Block().Table(1, 3).Floats({1}).Bytes()},
     };
     for (const Refused_Table& c : cases)
@@ -256,14 +270,18 @@ TEST_F(XlTable_Updates, A_Names_Row_Renames_Only_Columns_Whose_Name_Changed)
     std::strcpy(Column_At(sheet, 2)->name, "Plot");
     Column_At(sheet, 1)->changed = 0;
     Column_At(sheet, 2)->changed = 0;
-    EXPECT_EQ(Apply_XlTable(sheet, nullptr, 1, XlTable_Block().Table(1, 2).Strings({"Yield", "Height:2"}).Bytes()), 1);
+    EXPECT_EQ(
+        Apply_XlTable(sheet, nullptr, 1, XlTable_Block().Table(1, 2).Strings({"Yield", "Height:2"}).Bytes()),
+        1);
     EXPECT_STREQ(Column_At(sheet, 1)->name, "Yield");
     EXPECT_EQ(Column_At(sheet, 1)->changed, 0) << "a column that keeps its name is left alone";
     EXPECT_STREQ(Column_At(sheet, 2)->name, "Height");
     EXPECT_EQ(Column_At(sheet, 2)->changed, 1);
     EXPECT_EQ(Column_At(sheet, 2)->decimals, 2);
     // With the names row, the cells fill the sheet from its first row.
-    EXPECT_EQ(Apply_XlTable(sheet, nullptr, 1, XlTable_Block().Table(2, 2).Strings({"Yield", "Height"}).Floats({7, 8}).Bytes()), 1);
+    EXPECT_EQ(Apply_XlTable(sheet, nullptr, 1,
+                            XlTable_Block().Table(2, 2).Strings({"Yield", "Height"}).Floats({7, 8}).Bytes()),
+              1);
     EXPECT_EQ(Numbers(Column_At(sheet, 1)), std::vector<double>{7});
     EXPECT_EQ(Numbers(Column_At(sheet, 2)), std::vector<double>{8});
 }
@@ -312,12 +330,8 @@ TEST_F(Link_Files, The_Header_Is_Matched_In_Any_Case_With_Nothing_After_It)
         bool accepted;
     };
     const Case cases[] = {
-        {"[QuarNel DDE Link]\n", true},
-        {"[quarnel dde link]\n", true},
-        {"[QUARNEL DDE LINK]\r\n", true},
-        {"[QuarNel DDE Link] \n", false},
-        {"[QuarNel DDE Link]x\n", false},
-        {"[QuarNel DDE Lin]\n", false},
+        {"[QuarNel DDE Link]\n", true},   {"[quarnel dde link]\n", true},   {"[QUARNEL DDE LINK]\r\n", true},
+        {"[QuarNel DDE Link] \n", false}, {"[QuarNel DDE Link]x\n", false}, {"[QuarNel DDE Lin]\n", false},
     };
     for (const Case& c : cases)
     {
@@ -350,7 +364,12 @@ TEST_F(Link_Files, Options_Set_The_Link_And_Names_Follow_When_Asked)
         {"SendBack=1\nHotLink=0\nxHotLink=5\n", 1, 1, 1, 0, "", {}},
         {"File=/data/trial.xls\nHotLink=abc\n", 0, 0, 1, 0, "/data/trial.xls", {}},
         // The fifth line holds no key: with GetNames of 2 it is the first name.
-        {"HotLink=1\nSendBack=0\nSizeLimit=1\nGetNames=2\nYield#\nVariety!\n\nSown:D\n", 1, 0, 1, 1, "",
+        {"HotLink=1\nSendBack=0\nSizeLimit=1\nGetNames=2\nYield#\nVariety!\n\nSown:D\n",
+         1,
+         0,
+         1,
+         1,
+         "",
          {"Yield#", "Variety!", "", "Sown:D"}},
         // A sixth line is a name only with GetNames of 2 or more.
         {"HotLink=1\nSendBack=0\nSizeLimit=1\nGetNames=0\nSomething\nYield\n", 1, 0, 1, 0, "", {}},
@@ -359,7 +378,8 @@ TEST_F(Link_Files, Options_Set_The_Link_And_Names_Follow_When_Asked)
     };
     for (const Case& c : cases)
     {
-        const std::string path = Link_File(std::string("[QuarNel DDE Link]\nEXCEL\n[trial.xls]Sheet1\nR1C1:R2C2\n") + c.rest);
+        const std::string path =
+            Link_File(std::string("[QuarNel DDE Link]\nEXCEL\n[trial.xls]Sheet1\nR1C1:R2C2\n") + c.rest);
         DDE_Link* link = nullptr;
         ASSERT_EQ(Read_DDE_Link_Lines(path.c_str(), 1, &link), 1) << c.rest;
         EXPECT_STREQ(link->server, "EXCEL");
@@ -392,8 +412,10 @@ TEST_F(Link_Files, A_Short_File_Fails_Without_A_Report_And_A_Temporary_One_Is_De
 
     const std::string missing = folders.scratch() / "none.qde";
     EXPECT_EQ(Read_DDE_Link_File(missing.c_str(), 1), 0);
-    EXPECT_NE(shell.output_text.find(" DDE Error: Server Unknown Server, Topic Unknown Topic"), std::string::npos);
-    EXPECT_NE(shell.output_text.find("Read DDE Link File - could not open file " + missing), std::string::npos);
+    EXPECT_NE(shell.output_text.find(" DDE Error: Server Unknown Server, Topic Unknown Topic"),
+              std::string::npos);
+    EXPECT_NE(shell.output_text.find("Read DDE Link File - could not open file " + missing),
+              std::string::npos);
 }
 
 TEST_F(Link_Files, Without_A_Server_Or_A_Configured_Program_Nothing_Runs_And_No_Sheet_Is_Made)
@@ -403,12 +425,13 @@ TEST_F(Link_Files, Without_A_Server_Or_A_Configured_Program_Nothing_Runs_And_No_
     const std::string program = folders.scratch() / "workbook.sh";
     Write_File(program, "#!/bin/sh\ntouch '" + marker + "'\n");
     ::chmod(program.c_str(), 0700);
-    const std::string path =
-        Link_File("[QuarNel DDE Link]\nEXCEL\n[trial.xls]Sheet1\nR1C1:R2C2\nFile=" + program + "\nHotLink=1\n");
+    const std::string path = Link_File(
+        "[QuarNel DDE Link]\nEXCEL\n[trial.xls]Sheet1\nR1C1:R2C2\nFile=" + program + "\nHotLink=1\n");
     const int32_t open_before = Count_Open_Sheets();
     shell.output_text.clear();
     EXPECT_EQ(Read_DDE_Link_File(path.c_str(), 0), 0);
-    EXPECT_NE(shell.output_text.find("Unable to connect to this DDE service"), std::string::npos) << shell.output_text;
+    EXPECT_NE(shell.output_text.find("Unable to connect to this DDE service"), std::string::npos)
+        << shell.output_text;
     EXPECT_NE(shell.output_text.find("DDE Server Request failed"), std::string::npos);
     EXPECT_EQ(Count_Open_Sheets(), open_before);
     std::this_thread::sleep_for(200ms);
@@ -455,7 +478,8 @@ protected:
                 else if (column == 5)
                     text += row % 2 ? "Alpha" : "Beta";
                 else
-                    text += std::to_string(row * 10 + column + (changed && row == 3 && column == 4 ? 1000 : 0));
+                    text +=
+                        std::to_string(row * 10 + column + (changed && row == 3 && column == 4 ? 1000 : 0));
             }
             text += '\n';
         }
@@ -471,7 +495,8 @@ protected:
 
     void Start_Server()
     {
-        ASSERT_TRUE(fs::exists(DDE_SHEET_SERVER)) << "the stand-in DDE server is missing: " << DDE_SHEET_SERVER;
+        ASSERT_TRUE(fs::exists(DDE_SHEET_SERVER))
+            << "the stand-in DDE server is missing: " << DDE_SHEET_SERVER;
         platform::ProcessOptions options;
         options.program = DDE_SHEET_SERVER;
         options.arguments = Server_Arguments();
@@ -546,7 +571,8 @@ TEST_F(Stand_In_Links, A_Reversed_Range_Is_Refused)
     Start_Server();
     const int32_t open_before = Count_Open_Sheets();
     EXPECT_EQ(Start_Link("EXCEL\n[/data/trial.xls]Sheet1\nR10C5:R2C3\n"), nullptr);
-    EXPECT_NE(shell.output_text.find("DDE Range [R10C5:R2C3] is not valid"), std::string::npos) << shell.output_text;
+    EXPECT_NE(shell.output_text.find("DDE Range [R10C5:R2C3] is not valid"), std::string::npos)
+        << shell.output_text;
     EXPECT_EQ(Count_Open_Sheets(), open_before);
 }
 
@@ -554,7 +580,8 @@ TEST_F(Stand_In_Links, A_Workbook_File_With_Command_Characters_Is_Never_Sent)
 {
     Start_Server();
     EXPECT_EQ(Start_Link("EXCEL\n[/data/a\"),Quit(\"x.xls]Sheet1\nR2C3:R3C4\n"), nullptr);
-    EXPECT_NE(shell.output_text.find("DDE Server Topic is not available"), std::string::npos) << shell.output_text;
+    EXPECT_NE(shell.output_text.find("DDE Server Topic is not available"), std::string::npos)
+        << shell.output_text;
     EXPECT_EQ(File_Text(log).find("EXECUTE"), std::string::npos) << File_Text(log);
 }
 
@@ -588,12 +615,15 @@ TEST_F(Stand_In_Links, A_Hot_Excel_Link_Takes_XlTable_Updates_Until_The_Server_E
     EXPECT_EQ(sheet->dde_linked, 1);
     EXPECT_EQ(sheet->dde_active, 1);
     EXPECT_EQ(sheet->is_protected, 1) << "without SendBack the sheet is read-only";
+    Check_Read_Only(sheet, 0);
+    EXPECT_TRUE(shell.Saw_Message("This sheet has an active DDE link\nChange the data in the DDE server EXCEL"));
     EXPECT_NE(File_Text(log).find("ADVSTART [trial.xls]Sheet1 R2C3:R10C5 XLTABLE"), std::string::npos)
         << File_Text(log);
     ASSERT_EQ(sheet->saved, 1);
 
     Write_Scenario(true);
-    ASSERT_TRUE(Await([&] { return Row_Texts(sheet, 0)[1] == "1034"; })) << Row_Texts(sheet, 0)[1] << File_Text(log) << shell.output_text;
+    ASSERT_TRUE(Await([&] { return Row_Texts(sheet, 0)[1] == "1034"; }))
+        << Row_Texts(sheet, 0)[1] << File_Text(log) << shell.output_text;
     EXPECT_EQ(Row_Texts(sheet, 0), (std::vector<std::string>{"33", "1034", "Alpha"}));
     EXPECT_EQ(sheet->saved, 0) << "the update is a change to save";
 
@@ -607,6 +637,25 @@ TEST_F(Stand_In_Links, A_Hot_Excel_Link_Takes_XlTable_Updates_Until_The_Server_E
     EXPECT_EQ(File_Text(log).find("POKE"), std::string::npos);
 }
 
+TEST_F(Stand_In_Links, A_Hot_Link_Larger_Than_Its_Sheet_Is_Resized_To_It)
+{
+    Start_Server();
+    // Column 6 of the range holds nothing.
+    Sheet* sheet = Start_Link("EXCEL\n[/data/trial.xls]Sheet1\nR2C3:R10C6\nHotLink=1\n");
+    ASSERT_NE(sheet, nullptr) << shell.output_text;
+    if (sheet->column_count == 4)
+        GTEST_FAIL() << "the empty column was kept; the link has nothing to resize";
+    EXPECT_EQ(sheet->column_count, 3);
+    EXPECT_NE(shell.output_text.find("Data Item R2C3:R10C6 contains empty cells, resizing DDE link item to match"),
+              std::string::npos)
+        << shell.output_text;
+    const std::string served = File_Text(log);
+    EXPECT_NE(served.find("ADVSTOP [trial.xls]Sheet1 R2C3:R10C6 XLTABLE"), std::string::npos) << served;
+    EXPECT_NE(served.find("ADVSTART [trial.xls]Sheet1 R2C3:R10C5 XLTABLE"), std::string::npos) << served;
+    EXPECT_STREQ(sheet->link_item, "R2C3:R10C5");
+    EXPECT_EQ(sheet->dde_hot_link, 1);
+}
+
 TEST_F(Stand_In_Links, A_Hot_Quattro_Link_Takes_Text_Updates)
 {
     Start_Server();
@@ -617,7 +666,8 @@ TEST_F(Stand_In_Links, A_Hot_Quattro_Link_Takes_Text_Updates)
     EXPECT_EQ(sheet->dde_hot_link, 1);
     EXPECT_EQ(sheet->dde_send_back, 1);
     EXPECT_EQ(sheet->is_protected, 0);
-    EXPECT_NE(File_Text(log).find("ADVSTART /data/trial.wq1 A:A1..A:B2 TEXT"), std::string::npos) << File_Text(log);
+    EXPECT_NE(File_Text(log).find("ADVSTART /data/trial.wq1 A:A1..A:B2 TEXT"), std::string::npos)
+        << File_Text(log);
     EXPECT_EQ(Row_Texts(sheet, 1), (std::vector<std::string>{"3", "4"}));
     ASSERT_EQ(sheet->saved, 1);
     // The first sheet of the workbook changes.
@@ -637,11 +687,36 @@ TEST_F(Stand_In_Links, A_Hot_Quattro_Link_Takes_Text_Updates)
     EXPECT_EQ(File_Text(log).find("POKE"), std::string::npos);
 }
 
+TEST_F(Stand_In_Links, Opening_A_Users_Link_File_Only_Checks_Its_Data)
+{
+    Start_Server();
+    Sheet_Readers readers = Get_Sheet_Readers();
+    readers.read_dde_link = Read_DDE_Link_File;
+    Set_Sheet_Readers(readers);
+    Sheet* before = New_Sheet();
+    before->saved = 0;
+    const int32_t open_before = Count_Open_Sheets();
+    const std::string path = Link_File("[QuarNel DDE Link]\nEXCEL\n[/data/trial.xls]Sheet1\nR2C3:R4C4\n");
+    const int16_t status = Open_Sheet_File(nullptr, path.c_str(), FILE_DDE_LINK, 0);
+    readers.read_dde_link = nullptr;
+    Set_Sheet_Readers(readers);
+    // A user's file stays; the data are requested and checked, and no sheet is made (the import
+    // side shows its options first).
+    EXPECT_EQ(status, 2);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_NE(File_Text(log).find("REQUEST [trial.xls]Sheet1 R2C3:R4C4 TEXT"), std::string::npos)
+        << File_Text(log);
+    EXPECT_EQ(Count_Open_Sheets(), open_before);
+    EXPECT_EQ(Get_Current_Sheet(), before);
+    EXPECT_EQ(before->saved, 0) << "the sheet that was current is not taken for the link's";
+}
+
 TEST_F(Stand_In_Links, A_Configured_Program_Is_Started_For_A_Service_That_Does_Not_Answer)
 {
     ASSERT_TRUE(fs::exists(DDE_SHEET_SERVER)) << "the stand-in DDE server is missing: " << DDE_SHEET_SERVER;
     // The split follows the other platform's rules: double quotes group.
-    const std::string command = std::string("\"") + DDE_SHEET_SERVER + "\" --scenario \"" + scenario + "\" --log \"" + log + "\"";
+    const std::string command =
+        std::string("\"") + DDE_SHEET_SERVER + "\" --scenario \"" + scenario + "\" --log \"" + log + "\"";
     Set_DDE_Server_Program("excel", command.c_str());
     Sheet* sheet = Start_Link("EXCEL\n[/data/trial.xls]Sheet1\nR2C3:R3C4\n");
     // The started server is not ours to wait for: it is asked to end through its scenario.
