@@ -6,6 +6,7 @@
 #include "standins/dde_sheet_server/scenario.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -72,6 +73,8 @@ public:
         {
             for (auto& server : m_servers)
                 server->ProcessPending(std::chrono::milliseconds(10));
+            if (ScenarioGone())
+                break;
             if (ScenarioChanged())
             {
                 Reload();
@@ -79,6 +82,7 @@ public:
                 DisconnectAsked();
             }
         }
+        Log("QUIT");
     }
 
 private:
@@ -199,6 +203,13 @@ private:
                 return true;
             }
         return false;
+    }
+
+    // A server whose scenario was removed (its test's folder went) has nothing left to serve.
+    bool ScenarioGone() const
+    {
+        struct stat info{};
+        return ::stat(m_scenarioPath.c_str(), &info) != 0 && errno == ENOENT;
     }
 
     bool ScenarioChanged()

@@ -721,6 +721,8 @@ TEST_F(Stand_In_Links, A_Configured_Program_Is_Started_For_A_Service_That_Does_N
     Sheet* sheet = Start_Link("EXCEL\n[/data/trial.xls]Sheet1\nR2C3:R3C4\n");
     // The started server is not ours to wait for: it is asked to end through its scenario.
     Write_Scenario(false, "quit\n");
+    EXPECT_TRUE(Await([&] { return File_Text(log).find("QUIT") != std::string::npos; }))
+        << "the started stand-in server did not end";
     ASSERT_NE(sheet, nullptr) << shell.output_text;
     EXPECT_NE(File_Text(log).find("READY"), std::string::npos);
     EXPECT_EQ(sheet->row_count, 1);
