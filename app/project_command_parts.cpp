@@ -1,5 +1,7 @@
 #include "app/project_command_parts.h"
 
+#include "app/add_data.h"
+#include "app/add_data_dialog.h"
 #include "app/file_choosers.h"
 #include "app/pipeline_button_menu.h"
 #include "app/pipeline_diagram.h"
@@ -41,9 +43,9 @@ bool ChooseProjectFileWithDialog(bool save, const std::string& proposal, std::st
     return true;
 }
 
-// Dialogs not built yet answer as cancelled; the project file chooser, the New Project and
-// Properties dialogs, the project tree's branches, the diagram's button menu, the TVX hand-over
-// and the result file names are the real ones.
+// The project file chooser, the New Project and Properties dialogs, the Add Data paths (which
+// hand over to the installed data-selection dialogs), the project tree's branches, the
+// diagram's button menu, the TVX hand-over and the result file names are the real ones.
 class CSilentProjectCommandParts final : public CProjectCommandParts
 {
 public:
@@ -53,9 +55,9 @@ public:
     }
     void RunNewProjectDialog() override { ::RunNewProjectDialog(); }
     void RunPropertiesDialog(CProject& project) override { ::RunPropertiesDialog(&project); }
-    void AddFieldTrialData() override {}
-    bool AddTraitMeansData() override { return false; }
-    void RunAddToProjectDialog() override {}
+    void AddFieldTrialData() override { ::AddFieldTrialData(); }
+    bool AddTraitMeansData() override { return ::AddTraitMeansData(nullptr); }
+    void RunAddToProjectDialog() override { ::RunAddToProjectDialog(); }
     void RefreshTraitBranch() override { ::RefreshTraitBranch(); }
     void RefreshEnvironmentBranch() override { ::RefreshEnvironmentBranch(); }
     void RefreshMegaEnvironmentBranch() override { ::RefreshMegaEnvironmentBranch(); }

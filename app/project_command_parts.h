@@ -3,8 +3,8 @@
 // What the project commands need of the project dialogs, the data-adding commands, the project
 // tree and the TVX hand-over, which live in their own parts of the program. The commands reach
 // them through this interface; until a part is installed, the program's own implementation
-// answers (every dialog not built yet is cancelled and adds nothing; the tree's branches, the
-// button menu and the hand-over are the real ones), and tests install a recording one.
+// answers (the dialogs, the Add Data paths, the tree's branches, the button menu and the
+// hand-over are the real ones), and tests install a recording one.
 
 #include <cstdint>
 #include <string>

@@ -10,6 +10,7 @@
 #include "sheet/formats/dde/dde_link_file.h"
 #include "sheet/formats/excel/excel_file_choice.h"
 #include "sheet/formats/excel/xls_reader.h"
+#include "sheet/formats/quantitative/mapqtl_quantitative.h"
 #include "sheet/formats/r_data/r_data_reader.h"
 #include "sheet/formats/xlsx/xlsx_reader.h"
 #include "toolkit/fd_watcher.h"
@@ -104,6 +105,7 @@ void InstallSheetFileReaders()
     Set_DDE_Endpoint_Hook(WatchDdeEndpoint);
     readers.read_r_data = Read_R_Data_File;
     readers.read_xlsx = Open_Xlsx_File;
+    readers.read_mapqtl_quantitative = ReadMapQtlQuantitative;
     readers.detect_file_kind = DetectFileKind;
     Set_Sheet_Readers(readers);
 }
@@ -124,6 +126,7 @@ void RemoveSheetFileReaders()
     Release_DDE();
     readers.read_r_data = nullptr;
     readers.read_xlsx = nullptr;
+    readers.read_mapqtl_quantitative = nullptr;
     readers.detect_file_kind = nullptr;
     Set_Sheet_Readers(readers);
 }

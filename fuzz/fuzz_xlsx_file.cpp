@@ -88,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Xlsx_State().error = false;
     Parse_Xml_Buffer(xml, size, Styles_Start, Styles_End, nullptr);
     Xlsx_State().error = false;
+    Xlsx_State().colour_mode = true; // as the sheet adder reads a styles part
+    Parse_Xml_Buffer(xml, size, Styles_Start, Styles_End, nullptr);
+    Xlsx_State().colour_mode = false;
+    Xlsx_State().error = false;
     Parse_Xml_Buffer(xml, size, Worksheet_Start, Worksheet_End, Worksheet_Text);
     Reset_Xlsx_Sheet_State();
     Parse_Xml_Buffer(xml, size, Sheet_Rels_Start, Sheet_Rels_End, nullptr);

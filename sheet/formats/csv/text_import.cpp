@@ -178,13 +178,45 @@ int32_t Column_Type_Of(int32_t kind)
     }
 }
 
+// Whether "IgnoreBlanks" squeezes the text: a blank at either end, a run of blanks or a control
+// character inside.
+bool Needs_Squeezing(const char* text, std::size_t length)
+{
+    if (length == 0)
+        return false;
+    if (text[0] == ' ' || text[length - 1] == ' ')
+        return true;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 32 || (c == ' ' && i + 1 < length && text[i + 1] == ' '))
+            return true;
+    }
+    return false;
+}
+
+// The item's text as a cell takes it: unquoted, doubled quotes folded and, under
+// "IgnoreBlanks", without blanks at its ends and with each inner run of blanks and control
+// characters as one blank.
+std::string Cleaned_Item_Text(const Text_Item& item)
+{
+    std::string text = Item_Text(item);
+    if (Get_Spreadsheet_Options()->ignore_blanks && Needs_Squeezing(text.data(), text.size()))
+    {
+        std::string squeezed(text.size() + 1, '\0');
+        const int kept = Trim_Copy(squeezed.data(), text.c_str(), static_cast<int>(text.size()), 0);
+        text.assign(squeezed.data(), static_cast<std::size_t>(std::max(kept, 0)));
+    }
+    return text;
+}
+
 void Store_Text(Column* column, Cell_Node* node, const Text_Item& item, std::string* scratch)
 {
     const char* text = item.begin;
     std::size_t length = static_cast<std::size_t>(item.end - item.begin);
-    if (item.doubled)
+    if (item.doubled || (Get_Spreadsheet_Options()->ignore_blanks && Needs_Squeezing(text, length)))
     {
-        *scratch = Item_Text(item);
+        *scratch = Cleaned_Item_Text(item);
         text = scratch->data();
         length = scratch->size();
     }
@@ -374,7 +406,7 @@ int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings
                     value = missing;
                 else if (Read_Item_Number(item.begin, item.end, &value) != length)
                 {
-                    scratch = Item_Text(item);
+                    scratch = Cleaned_Item_Text(item);
                     if (!Enter_Cell_Text(column, row, scratch.c_str(), 1))
                         refused.Add(static_cast<int32_t>(j + 1), row + 1, column->name, scratch);
                     // The entry may have changed the column's kind: walk on from its cell.

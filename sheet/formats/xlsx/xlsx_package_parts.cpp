@@ -96,12 +96,11 @@ std::string Styles_Text(bool coloured)
 {
     std::string out = XML_DECLARATION;
     out += std::string("<styleSheet xmlns=\"") + MAIN_NAMESPACE + "\"><numFmts count=\"8\">";
-    std::string code = "0.";
-    for (int id = 164; id <= 171; ++id)
-    {
-        code += '0';
-        out += "<numFmt numFmtId=\"" + Number(id) + "\" formatCode=\"" + code + "\"/>";
-    }
+    // The fixed-decimal categories without a built-in format: 1 and 3 to 9 decimals.
+    int id = 164;
+    for (const int decimals : {1, 3, 4, 5, 6, 7, 8, 9})
+        out += "<numFmt numFmtId=\"" + Number(id++) + "\" formatCode=\"0." +
+               std::string(static_cast<std::size_t>(decimals), '0') + "\"/>";
     out += "</numFmts>";
 
     std::vector<uint32_t> fonts;

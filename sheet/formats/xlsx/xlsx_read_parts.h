@@ -46,6 +46,13 @@ void Comments_Text(void* user, const char* text, int length);
 int Number_Format_Id_Category(int64_t id);
 int Format_Code_Category(const char* code);
 
+// Colour 1 to 63 of the format's default indexed palette (0-7 and 8-15 the eight basic colours,
+// then the 56 of the default palette) as 24-bit RGB; -1 outside 0 to 63.
+int32_t Indexed_Palette_Colour(long index);
+// The colour of an "rgb" attribute: its first eight characters read as hexadecimal ARGB, the low
+// 24 bits kept; 0 for a null value or one that is not hexadecimal.
+int32_t Parse_Rgb_Colour(const char* value);
+
 // A boolean attribute as the format writes them: "1" or "true" (either case) true, anything
 // else false.
 bool Xml_Boolean(const char* value);

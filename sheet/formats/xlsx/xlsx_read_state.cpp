@@ -95,5 +95,14 @@ void Reset_Xlsx_State()
     s.number_formats.clear();
     s.xf_count = 0;
     std::vector<int8_t>().swap(s.xf_categories);
+    s.xf_total = 0;
+    s.colour_mode = false;
+    s.in_fonts = s.in_font = s.in_fills = s.in_fill = s.solid_fill = false;
+    std::vector<int32_t>().swap(s.font_colours);
+    std::vector<int32_t>().swap(s.fill_colours);
+    std::vector<int32_t>().swap(s.xf_format_ids);
+    std::vector<int32_t>().swap(s.xf_font_ids);
+    std::vector<int32_t>().swap(s.xf_fill_ids);
+    std::vector<int32_t>().swap(s.xf_border_ids);
     Reset_Xlsx_Sheet_State();
 }

@@ -7,6 +7,7 @@
 
 #include "sheet/formats/excel/excel_cell_store.h"
 #include "sheet/formats/excel/excel_import_selection.h"
+#include "sheet/formats/xlsx/xlsx_style_categories.h"
 
 #include <cstdint>
 #include <deque>
@@ -15,12 +16,6 @@
 #include <string>
 #include <vector>
 
-// The style categories of number formats: -1 none, 0-9 fixed decimals, 10 date, 11 time, 12 date
-// and time.
-constexpr int STYLE_NONE = -1;
-constexpr int STYLE_DATE = 10;
-constexpr int STYLE_TIME = 11;
-constexpr int STYLE_DATE_TIME = 12;
 
 // A worksheet's relationship id and the part its relationship names, beside its entry in the
 // selection's list.
@@ -70,6 +65,21 @@ struct Xlsx_Read_State
     std::vector<std::pair<int64_t, int>> number_formats; // numFmtId, category
     int64_t xf_count = 0;
     std::vector<int8_t> xf_categories;
+    int64_t xf_total = 0; // every xf of cellXfs, those past its count too
+    // Colour mode (set by the sheet adder before it parses a styles part): the colour of every
+    // font and fill in order (24-bit RGB, 0 for none) and the parts of every cell format.
+    bool colour_mode = false;
+    bool in_fonts = false;
+    bool in_font = false;
+    bool in_fills = false;
+    bool in_fill = false;
+    bool solid_fill = false;
+    std::vector<int32_t> font_colours;
+    std::vector<int32_t> fill_colours;
+    std::vector<int32_t> xf_format_ids;
+    std::vector<int32_t> xf_font_ids;
+    std::vector<int32_t> xf_fill_ids;
+    std::vector<int32_t> xf_border_ids;
 
     // Worksheet.
     bool in_worksheet = false;

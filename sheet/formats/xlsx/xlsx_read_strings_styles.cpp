@@ -243,6 +243,103 @@ int Format_Code_Category(const char* code)
     return STYLE_NONE;
 }
 
+// The default indexed palette of the format: the eight basic colours twice, then the 56
+// colours of the default palette.
+int32_t Indexed_Palette_Colour(long index)
+{
+    static constexpr int32_t PALETTE[64] = {
+        0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x000000, 0xFFFFFF,
+        0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000, 0x000080, 0x808000,
+        0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080,
+        0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+        0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99, 0x3366FF, 0x33CCCC,
+        0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966, 0x003300, 0x333300,
+        0x993300, 0x993366, 0x333399, 0x333333};
+    return index >= 0 && index < 64 ? PALETTE[index] : -1;
+}
+
+int32_t Parse_Rgb_Colour(const char* value)
+{
+    if (!value)
+        return 0;
+    uint32_t argb = 0;
+    for (int i = 0; i < 8 && value[i]; ++i)
+    {
+        const char c = value[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return 0;
+        argb = argb * 16 + static_cast<uint32_t>(digit);
+    }
+    return static_cast<int32_t>(argb & 0xFFFFFF);
+}
+
+namespace
+{
+
+// The colour of a font's color or a fill's fgColor element: rgb, or indexed 1 to 63; 0 for
+// anything else (theme colours, the system's).
+int32_t Element_Colour(const char** attributes)
+{
+    if (const char* rgb = Xml_Attribute(attributes, "rgb"))
+        return Parse_Rgb_Colour(rgb);
+    long long index = 0;
+    if (Read_Integer(Xml_Attribute(attributes, "indexed"), &index) && index >= 1 && index <= 63)
+        return Indexed_Palette_Colour(static_cast<long>(index));
+    return 0;
+}
+
+int32_t Attribute_Number(const char** attributes, const char* name)
+{
+    long long value = 0;
+    if (!Read_Integer(Xml_Attribute(attributes, name), &value) || value < 0 || value > INT32_MAX)
+        return 0;
+    return static_cast<int32_t>(value);
+}
+
+// Colour mode: the fonts' and fills' colours.
+void Colour_Element_Start(Xlsx_Read_State& s, const char* name, const char** attributes)
+{
+    if (Xml_Name_Is(name, "fonts"))
+    {
+        s.in_fonts = true;
+        s.font_colours.clear();
+    }
+    else if (Xml_Name_Is(name, "font") && s.in_fonts)
+    {
+        s.in_font = true;
+        s.font_colours.push_back(0);
+    }
+    else if (Xml_Name_Is(name, "color") && s.in_font)
+        s.font_colours.back() = Element_Colour(attributes);
+    else if (Xml_Name_Is(name, "fills"))
+    {
+        s.in_fills = true;
+        s.fill_colours.clear();
+    }
+    else if (Xml_Name_Is(name, "fill") && s.in_fills)
+    {
+        s.in_fill = true;
+        s.solid_fill = false;
+        s.fill_colours.push_back(0);
+    }
+    else if (Xml_Name_Is(name, "patternfill") && s.in_fill)
+    {
+        const char* pattern = Xml_Attribute(attributes, "patterntype");
+        s.solid_fill = pattern && std::strcmp(pattern, "solid") == 0;
+    }
+    else if (Xml_Name_Is(name, "fgcolor") && s.in_fill && s.solid_fill)
+        s.fill_colours.back() = Element_Colour(attributes);
+}
+
+} // namespace
+
 static void Styles_Start_Body(void*, const char* element, const char** attributes)
 {
     Xlsx_Read_State& s = Xlsx_State();
@@ -279,8 +376,16 @@ static void Styles_Start_Body(void*, const char* element, const char** attribute
     }
     else if (Xml_Name_Is(name, "xf") && s.in_cell_xfs)
     {
+        ++s.xf_total;
         if (static_cast<long long>(s.xf_categories.size()) >= s.xf_count)
             return;
+        if (s.colour_mode)
+        {
+            s.xf_format_ids.push_back(Attribute_Number(attributes, "numfmtid"));
+            s.xf_font_ids.push_back(Attribute_Number(attributes, "fontid"));
+            s.xf_fill_ids.push_back(Attribute_Number(attributes, "fillid"));
+            s.xf_border_ids.push_back(Attribute_Number(attributes, "borderid"));
+        }
         long long id = 0;
         int category = Read_Integer(Xml_Attribute(attributes, "numfmtid"), &id) ? Number_Format_Id_Category(id)
                                                                                 : STYLE_NONE;
@@ -289,6 +394,8 @@ static void Styles_Start_Body(void*, const char* element, const char** attribute
             category = STYLE_NONE;
         s.xf_categories.push_back(static_cast<int8_t>(category));
     }
+    else if (s.colour_mode)
+        Colour_Element_Start(s, name, attributes);
 }
 
 static void Styles_End_Body(void*, const char* element)
@@ -303,6 +410,14 @@ static void Styles_End_Body(void*, const char* element)
         s.in_number_formats = false;
     else if (Xml_Name_Is(name, "cellxfs"))
         s.in_cell_xfs = false;
+    else if (Xml_Name_Is(name, "fonts"))
+        s.in_fonts = false;
+    else if (Xml_Name_Is(name, "font"))
+        s.in_font = false;
+    else if (Xml_Name_Is(name, "fills"))
+        s.in_fills = false;
+    else if (Xml_Name_Is(name, "fill"))
+        s.in_fill = false;
 }
 
 // The handlers the parser calls.

@@ -6,9 +6,11 @@
 #include "sheet/files/saved_files.h"
 #include "sheet/formats/excel/excel_cell_store.h"
 #include "sheet/formats/xlsx/xlsx_package_parts.h"
+#include "sheet/formats/xlsx/xlsx_sheet_adder.h"
 #include "sheet/formats/xlsx/xlsx_worksheet_part.h"
 #include "sheet/formats/xlsx/xlsx_writing.h"
 #include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -35,15 +37,6 @@ bool Ends_With_No_Case(const char* text, std::size_t length, const char* tail)
 {
     const std::size_t n = std::strlen(tail);
     return length >= n && strcasecmp(text + length - n, tail) == 0;
-}
-
-// Some data column has a description (the second heading line of the grid).
-bool Has_Descriptions(const Sheet* sheet)
-{
-    for (const Column* column = sheet->first_column; column; column = column->next)
-        if (column->position >= 1 && column->description[0])
-            return true;
-    return false;
 }
 
 bool Has_Analysis_Text(const Sheet* sheet)
@@ -190,7 +183,7 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
 }
 
 int16_t Write_File(Book* book, char* path, std::size_t size, int16_t selection_only, int16_t all_pages,
-                   int16_t choose_pages)
+                   int16_t choose_pages, const Xlsx_Page_Choice* choice)
 {
     Sheet* current = book->pages[book->current_page];
     std::vector<Written_Page> pages;
@@ -198,11 +191,47 @@ int16_t Write_File(Book* book, char* path, std::size_t size, int16_t selection_o
     if (!Fix_Xlsx_Extension(path, size))
         return 0;
 
-    // Nothing asks which pages to write yet: an empty choice means all of them.
+    // The page choice. Nothing asks for it yet: a missing or empty one means all pages.
+    std::vector<int16_t> chosen(static_cast<std::size_t>(book->page_count), 0);
+    long chosen_count = 0;
+    Sheet* single = current;
     if (choose_pages && book->page_count >= 2)
-        all_pages = 1;
+    {
+        if (choice && choice->cancelled)
+            return 0;
+        for (int32_t p = 0; choice && p < book->page_count; ++p)
+            if (static_cast<std::size_t>(p) < choice->pages.size() && choice->pages[static_cast<std::size_t>(p)] &&
+                Is_Live_Sheet(book->pages[p]))
+            {
+                chosen[static_cast<std::size_t>(p)] = 1;
+                ++chosen_count;
+                single = book->pages[p];
+            }
+        if (choice && choice->add_to_file && File_Exists(path))
+            return Add_Sheets_To_Xlsx(book, path, choice->all_pages, 1, chosen.data());
+        if (!choice || choice->all_pages || chosen_count == 0 || chosen_count == book->page_count)
+            all_pages = 1;
+        else if (chosen_count > 1)
+            for (int32_t p = 0; p < book->page_count; ++p)
+                if (chosen[static_cast<std::size_t>(p)])
+                {
+                    Written_Page page;
+                    page.request.sheet = book->pages[p];
+                    pages.push_back(page);
+                }
+    }
+    if (!pages.empty())
+    {
+        // The current page carries the selected tab when it is chosen, else the first chosen page.
+        Written_Page* selected = &pages.front();
+        for (Written_Page& page : pages)
+            if (page.request.sheet == current)
+                selected = &page;
+        selected->request.tab_selected = true;
+    }
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     const bool whole_book = all_pages != 0;
+    const bool several = whole_book || !pages.empty();
     if (whole_book)
     {
         for (int32_t p = 0; p < book->page_count; ++p)
@@ -216,8 +245,9 @@ int16_t Write_File(Book* book, char* path, std::size_t size, int16_t selection_o
             pages.push_back(page);
         }
     }
-    else
+    else if (!several)
     {
+        current = single;
         Written_Page page;
         page.request.sheet = current;
         page.request.tab_selected = true;
@@ -240,7 +270,7 @@ int16_t Write_File(Book* book, char* path, std::size_t size, int16_t selection_o
         Sheet* sheet = page.request.sheet;
         analysis = analysis || (options->save_analysis_in_excel && Has_Analysis_Text(sheet));
         page.request.analysis_column = analysis;
-        page.request.extra_row = options->save_extra_in_excel && Has_Descriptions(sheet);
+        page.request.extra_row = options->save_extra_in_excel && Xlsx_Has_Descriptions(sheet);
         page.request.oversize_policy = OVERSIZE_ASK;
     }
 
@@ -258,7 +288,7 @@ int16_t Write_File(Book* book, char* path, std::size_t size, int16_t selection_o
     if (!written)
         return 0;
 
-    const bool copy = selection_only && !whole_book;
+    const bool copy = selection_only && !several;
     // The Book takes the path first: naming a Book gives its pages the book file kind, which
     // each written page then changes to this file's.
     if (whole_book)
@@ -274,6 +304,14 @@ int16_t Write_File(Book* book, char* path, std::size_t size, int16_t selection_o
 }
 
 } // namespace
+
+bool Xlsx_Has_Descriptions(const Sheet* sheet)
+{
+    for (const Column* column = sheet ? sheet->first_column : nullptr; column; column = column->next)
+        if (column->position >= 1 && column->description[0])
+            return true;
+    return false;
+}
 
 int Fix_Xlsx_Extension(char* path, std::size_t size)
 {
@@ -315,10 +353,10 @@ int Fix_Xlsx_Extension(char* path, std::size_t size)
 }
 
 int16_t Write_Xlsx_File(Book* book, char* path, std::size_t size, int16_t selection_only, int16_t all_pages,
-                        int16_t choose_pages)
+                        int16_t choose_pages, const Xlsx_Page_Choice* choice)
 {
     if (!Is_Live_Book(book) || !path || !*path || size < 2 || book->current_page < 0 ||
         book->current_page >= book->page_count || !Is_Live_Sheet(book->pages[book->current_page]))
         return 0;
-    return Write_File(book, path, size, selection_only, all_pages, choose_pages);
+    return Write_File(book, path, size, selection_only, all_pages, choose_pages, choice);
 }

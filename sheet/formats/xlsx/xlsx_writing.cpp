@@ -521,7 +521,7 @@ long Find_Shared_String(const char* text)
         const long middle = low + (high - low) / 2;
         const int order = Compare_Strings(list[static_cast<std::size_t>(middle)], text);
         if (order == 0)
-            return middle;
+            return g_state.string_numbers ? g_state.string_numbers[middle] : middle;
         if (order < 0)
             low = middle + 1;
         else

@@ -6,6 +6,8 @@
 // being written, and text escaping. The tables live from the start of one write to
 // Reset_Xlsx_Write_State at its end; one write runs at a time.
 
+#include "sheet/formats/xlsx/xlsx_style_categories.h"
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -15,11 +17,6 @@
 struct Column;
 struct Sheet;
 
-// Style categories: -1 none, 0-9 fixed decimals, 10 date, 11 time, 12 date and time.
-constexpr int STYLE_NONE = -1;
-constexpr int STYLE_DATE = 10;
-constexpr int STYLE_TIME = 11;
-constexpr int STYLE_DATE_TIME = 12;
 // The cellXfs entries every written styles part holds first: the default and one per category.
 constexpr int32_t BASE_STYLE_COUNT = 14;
 // The engine's day number of day 0 of Excel's 1900 date system; also the mark of a date column
@@ -45,6 +42,9 @@ struct Xlsx_Write_State
     // category + 1) and of each style key (list position).
     const int32_t* category_entries = nullptr;
     const int32_t* key_entries = nullptr;
+    // The sheet adder's shared-string numbering, when installed: the position in the package of
+    // each entry of the sorted list.
+    const long* string_numbers = nullptr;
 
     int16_t old_dates_found = 0;
     std::vector<const Column*> dateless_columns; // date columns written without a date format
@@ -130,7 +130,8 @@ int Format_Shared_String_Item(std::string& out, const char* text);
 int Format_Shared_String_Entry(std::string& out, long index);
 
 // The shared-string list: Add keeps a non-empty text; Sort orders the list by Compare_Strings
-// and keeps one pointer per distinct text; Find halves the sorted list: the index, or -1.
+// and keeps one pointer per distinct text; Find halves the sorted list: the index (the adder's number when it
+// installed its own), or -1.
 void Add_Shared_String(const char* text);
 // Keeps a copy of a composed text (a heading) in the name pool and adds it; the copy.
 const char* Add_Pooled_String(std::string text);

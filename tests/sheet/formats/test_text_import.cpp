@@ -113,6 +113,21 @@ TEST_F(Text_Import, Quoted_Items_Short_And_Long_Lines)
     EXPECT_EQ(Numbers_Of(n), (std::vector<double>{1, sheet->missing_value, 2}));
 }
 
+// "IgnoreBlanks" squeezes the texts the cells take, quoted or not, and the texts a variate
+// column's entry turns to; switched off, every blank and tab stays.
+TEST_F(Text_Import, Blanks_In_Texts_Are_Squeezed_Only_Under_IgnoreBlanks)
+{
+    const std::string text = "Name,N\n\"  a   b  \",1\nc\t d,2\n\"e\"\"  f\",3\n";
+    Get_Spreadsheet_Options()->ignore_blanks = 1;
+    Sheet* squeezed = Import(text);
+    ASSERT_NE(squeezed, nullptr);
+    EXPECT_EQ(Texts_Of(Column_Named(squeezed, "Name")), (std::vector<std::string>{"a b", "c d", "e\" f"}));
+    Get_Spreadsheet_Options()->ignore_blanks = 0;
+    Sheet* kept = Import(text);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(Texts_Of(Column_Named(kept, "Name")), (std::vector<std::string>{"  a   b  ", "c\t d", "e\"  f"}));
+}
+
 TEST_F(Text_Import, Empty_Columns_Go_Only_While_The_Option_Asks_For_It)
 {
     Get_Spreadsheet_Options()->clipboard_drop_empty_columns = 1;
@@ -234,3 +249,13 @@ TEST_F(Text_Import, Entry_Into_A_Sheet_Without_Settings)
 }
 
 } // namespace
+// A blank line inside the data is a row of empty cells and the lines after it are entered
+// too: stopping at the blank line would leave the rows the scan counted for them empty.
+TEST_F(Text_Import, Lines_After_A_Blank_Line_Are_Entered)
+{
+    Sheet* sheet = Import("A,B\n1,2\n\n3,4\n");
+    ASSERT_NE(sheet, nullptr);
+    const double m = sheet->missing_value;
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "A")), (std::vector<double>{1, m, 3}));
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "B")), (std::vector<double>{2, m, 4}));
+}

@@ -325,6 +325,14 @@ TEST_F(Xlsx_Writing_Test, Colour_Keys_Number_The_Styles_After_The_Fourteen_Built
     Worksheet(plain);
     const std::string fixed = Xlsx_Styles();
     EXPECT_NE(fixed.find("<cellXfs count=\"14\">"), std::string::npos);
+    // 164 to 171: 1 and 3 to 9 decimals, the fixed categories without a built-in format.
+    EXPECT_NE(fixed.find("<numFmts count=\"8\"><numFmt numFmtId=\"164\" formatCode=\"0.0\"/><numFmt numFmtId=\"165\" "
+                         "formatCode=\"0.000\"/><numFmt numFmtId=\"166\" formatCode=\"0.0000\"/><numFmt "
+                         "numFmtId=\"167\" formatCode=\"0.00000\"/><numFmt numFmtId=\"168\" formatCode=\"0.000000\"/>"
+                         "<numFmt numFmtId=\"169\" formatCode=\"0.0000000\"/><numFmt numFmtId=\"170\" "
+                         "formatCode=\"0.00000000\"/><numFmt numFmtId=\"171\" formatCode=\"0.000000000\"/></numFmts>"),
+              std::string::npos)
+        << fixed;
     EXPECT_NE(fixed.find("<fonts count=\"2\">"), std::string::npos);
     EXPECT_NE(fixed.find("<xf numFmtId=\"165\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
                          "applyNumberFormat=\"1\"/>"),
