@@ -755,6 +755,9 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
     sheet->undo_size = undo_size;
     sheet->in_dialog = in_dialog;
     Clear_Undo(sheet, 0);
+    // A link's updates enter their text the same way, names line and all.
+    if (from_dde)
+        sheet->dde_names_rows = names;
     Set_Sheet_Modified(sheet, 1);
     Set_Sheet_Saved(sheet, delimited ? 1 : 0, 1);
     Set_Current_Sheet(sheet);

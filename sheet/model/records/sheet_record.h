@@ -123,9 +123,24 @@ struct Sheet
     // declined to overwrite the engine's structures (asked again once an update goes on to write).
     int16_t updated;
     int16_t overwrite_answered;
+    // DDE links (the link code of the foreign formats): dde_linked and dde_active while a hot or
+    // send-back link lives; an advise loop runs (dde_hot_link); cell edits are to go back to the
+    // server (dde_send_back); the server's range may be resized to the sheet (dde_size_limit); the
+    // name rows of the linked range; data are going to the server (dde_sending); the
+    // conversation ended (dde_broken); an update changed factor cells whose shown text differs
+    // from the received one (dde_refresh_pending); resize without stopping the advise loop
+    // (dde_advise_hold).
     int16_t dde_active;
     int16_t dde_linked;
     int16_t dde_receiving; // the link code or a cell paste is writing data into the sheet
+    int16_t dde_hot_link;
+    int16_t dde_send_back;
+    int16_t dde_size_limit;
+    int16_t dde_names_rows;
+    int16_t dde_sending;
+    int16_t dde_broken;
+    int16_t dde_refresh_pending;
+    int16_t dde_advise_hold;
     int16_t frozen;
     int32_t frozen_count;
     int32_t saved_restriction_count;
