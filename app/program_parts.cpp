@@ -33,6 +33,7 @@
 #include "runs/qa_collection.h"
 #include "runs/qtl_steps.h"
 #include "sheet/files/engine_update/table_engine_requests.h"
+#include "sheet/formats/csv/paste_text.h"
 #include "sheet/model/records/spreadsheet_options_reading.h"
 #include "sheet/window/sheet_windows.h"
 
@@ -171,6 +172,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
     InstallSheetFileWriters();
     InstallSheetFileReaders();
     Install_Table_Engine_Requests();
+    Install_Clipboard_Text_Import();
     // The engines run the nodes through these from the first command on, and the R job queue
     // writes its scripts into the run's results folder and reports each finished job.
     InstallNodeRuns();
@@ -180,6 +182,7 @@ ProgramShellParts::ProgramShellParts() : m_engineShell(std::make_unique<EngineSh
 ProgramShellParts::~ProgramShellParts()
 {
     SetRJobServices(nullptr);
+    Remove_Clipboard_Text_Import();
     Remove_Table_Engine_Requests();
     RemoveSheetFileReaders();
     RemoveSheetFileWriters();

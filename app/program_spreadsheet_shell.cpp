@@ -2,9 +2,12 @@
 
 #include "app/app_state.h"
 #include "app/dialog_utilities.h"
+#include "app/menu_dispatch.h"
 #include "app/message_boxes.h"
 #include "app/termination.h"
 #include "app/text_windows.h"
+#include "engine/script_dispatch.h"
+#include "engine/stats_engine.h"
 
 #include <cstring>
 
@@ -66,6 +69,19 @@ bool ProgramSpreadsheetShell::Append_Output_Text(const char* text, bool final)
     return true;
 }
 
+// Sheet updates are statements of the Quarnel language; R has no spreadsheet to load them into.
+// They follow what is pending, in order, and stay out of the Input window, which would otherwise
+// fill with the sheet's data.
+bool ProgramSpreadsheetShell::Send_Engine_Text(const char* text)
+{
+    if (text == nullptr || !IsQuarnelEngine())
+        return false;
+    if (!DispatchScript(text, true, kNoNodeType))
+        return false;
+    FlushPendingScript();
+    return true;
+}
+
 void ProgramSheetWindowShell::Add_Window_To_List(toolkit::Window* window, const char* name)
 {
     AddWindowToList(window, kWindowSpreadsheet, name != nullptr ? name : "");
@@ -74,4 +90,14 @@ void ProgramSheetWindowShell::Add_Window_To_List(toolkit::Window* window, const 
 void ProgramSheetWindowShell::Remove_Window_From_List(toolkit::Window* window)
 {
     RemoveWindowFromList(window);
+}
+
+toolkit::Window* ProgramSheetWindowShell::Output_Window()
+{
+    return FindTextWindow(0);
+}
+
+void ProgramSheetWindowShell::Dispatch_Menu_Command(toolkit::Window* window, long tag, bool shift, bool control)
+{
+    DispatchMenuCommand(window, toolkit::MakeCommandEvent(tag, shift, control));
 }

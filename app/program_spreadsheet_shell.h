@@ -21,6 +21,7 @@ public:
     // The pieces of a report are kept until its final piece, so that the report arrives in the
     // Output window as one text that starts on a line of its own.
     bool Append_Output_Text(const char* text, bool final) override;
+    bool Send_Engine_Text(const char* text) override;
 
 private:
     std::string m_report;
@@ -31,4 +32,6 @@ class ProgramSheetWindowShell : public Sheet_Window_Shell
 public:
     void Add_Window_To_List(toolkit::Window* window, const char* name) override;
     void Remove_Window_From_List(toolkit::Window* window) override;
+    toolkit::Window* Output_Window() override;
+    void Dispatch_Menu_Command(toolkit::Window* window, long tag, bool shift, bool control) override;
 };

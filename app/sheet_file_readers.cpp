@@ -3,16 +3,22 @@
 #include "app/file_choosers.h"
 #include "app/file_kind_detection.h"
 #include "app/import_dialogs.h"
+#include "platform/endpoint_server.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/formats/csv/csv_reader.h"
+#include "sheet/formats/dde/dde_link.h"
+#include "sheet/formats/dde/dde_link_file.h"
 #include "sheet/formats/excel/excel_file_choice.h"
 #include "sheet/formats/excel/xls_reader.h"
 #include "sheet/formats/quantitative/mapqtl_quantitative.h"
 #include "sheet/formats/r_data/r_data_reader.h"
 #include "sheet/formats/xlsx/xlsx_reader.h"
+#include "toolkit/fd_watcher.h"
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -52,6 +58,39 @@ int ReadHandedXlsx(Sheet* target, const char* path, int interactive)
     return q5s_read_xlsx(target, path ? buffer : nullptr, nullptr, nullptr, static_cast<int16_t>(interactive));
 }
 
+// The DDE links' endpoint, served from the event loop as the main window's is: advise data and
+// the ends of conversations arrive on it.
+struct DdeEndpointWatch
+{
+    std::unique_ptr<toolkit::FdWatcher> listener;
+    std::map<int, std::unique_ptr<toolkit::FdWatcher>> connections;
+};
+
+DdeEndpointWatch& DdeWatch()
+{
+    static DdeEndpointWatch watch;
+    return watch;
+}
+
+void WatchDdeEndpoint(platform::EndpointServer& endpoint)
+{
+    DdeEndpointWatch& watch = DdeWatch();
+    endpoint.SetConnectionObserver(
+        [&endpoint](int fd, bool watched)
+        {
+            DdeEndpointWatch& w = DdeWatch();
+            if (!watched)
+            {
+                w.connections.erase(fd);
+                return;
+            }
+            w.connections[fd] = std::make_unique<toolkit::FdWatcher>(fd, [&endpoint, fd]
+                                                                     { endpoint.OnConnectionReadable(fd); });
+        });
+    watch.listener = std::make_unique<toolkit::FdWatcher>(endpoint.ListeningFd(),
+                                                          [&endpoint] { endpoint.OnListenerReadable(); });
+}
+
 } // namespace
 
 void InstallSheetFileReaders()
@@ -62,6 +101,8 @@ void InstallSheetFileReaders()
     Sheet_Readers readers = Get_Sheet_Readers();
     readers.read_csv = Open_CSV_File;
     readers.read_xls = Open_Xls_File;
+    readers.read_dde_link = Read_DDE_Link_File;
+    Set_DDE_Endpoint_Hook(WatchDdeEndpoint);
     readers.read_r_data = Read_R_Data_File;
     readers.read_xlsx = Open_Xlsx_File;
     readers.read_mapqtl_quantitative = ReadMapQtlQuantitative;
@@ -77,6 +118,12 @@ void RemoveSheetFileReaders()
     Sheet_Readers readers = Get_Sheet_Readers();
     readers.read_csv = nullptr;
     readers.read_xls = nullptr;
+    readers.read_dde_link = nullptr;
+    // The watchers go before the endpoint closes their descriptors.
+    Set_DDE_Endpoint_Hook(nullptr);
+    DdeWatch().connections.clear();
+    DdeWatch().listener.reset();
+    Release_DDE();
     readers.read_r_data = nullptr;
     readers.read_xlsx = nullptr;
     readers.read_mapqtl_quantitative = nullptr;

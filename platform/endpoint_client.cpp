@@ -165,8 +165,35 @@ std::optional<int64_t> EndpointClient::SendData(uint64_t code, std::string_view 
     return AwaitReply(frame.sequence, deadline);
 }
 
+std::optional<EndpointClient::Answer> EndpointClient::SendDataForAnswer(uint64_t code, std::string_view bytes,
+                                                                        std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    EndpointFrame frame;
+    frame.kind = EndpointFrameKind::Data;
+    frame.sequence = ++m_lastSequence;
+    frame.code = code;
+    frame.bytes.assign(bytes);
+    const std::optional<std::string> encoded = EncodeEndpointFrame(frame);
+    if (!encoded || !Write(*encoded, deadline))
+        return std::nullopt;
+    EndpointFrame reply;
+    if (!AwaitFrame(frame.sequence, deadline, reply) || reply.kind != EndpointFrameKind::Answer)
+        return std::nullopt;
+    return Answer{reply.result, std::move(reply.bytes)};
+}
+
 std::optional<int64_t> EndpointClient::AwaitReply(uint64_t sequence,
                                                   std::chrono::steady_clock::time_point deadline)
+{
+    EndpointFrame reply;
+    if (!AwaitFrame(sequence, deadline, reply))
+        return std::nullopt;
+    return reply.result;
+}
+
+bool EndpointClient::AwaitFrame(uint64_t sequence, std::chrono::steady_clock::time_point deadline,
+                                EndpointFrame& reply)
 {
     for (;;)
     {
@@ -175,16 +202,20 @@ std::optional<int64_t> EndpointClient::AwaitReply(uint64_t sequence,
         size_t size = 0;
         const FrameParseResult parsed = ParseEndpointFrame(m_input, frame, size);
         if (parsed == FrameParseResult::Malformed ||
-            (parsed == FrameParseResult::Complete && frame.kind != EndpointFrameKind::Reply))
+            (parsed == FrameParseResult::Complete && frame.kind != EndpointFrameKind::Reply &&
+             frame.kind != EndpointFrameKind::Answer))
         {
             Close();
-            return std::nullopt;
+            return false;
         }
         if (parsed == FrameParseResult::Complete)
         {
             m_input.erase(0, size);
             if (frame.sequence == sequence)
-                return frame.result;
+            {
+                reply = std::move(frame);
+                return true;
+            }
             continue;
         }
 
@@ -193,7 +224,7 @@ std::optional<int64_t> EndpointClient::AwaitReply(uint64_t sequence,
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            return std::nullopt;
+            return false;
         char chunk[4096];
         const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
@@ -201,7 +232,7 @@ std::optional<int64_t> EndpointClient::AwaitReply(uint64_t sequence,
         if (got <= 0)
         {
             Close();
-            return std::nullopt;
+            return false;
         }
         m_input.append(chunk, static_cast<size_t>(got));
     }

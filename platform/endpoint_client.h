@@ -14,6 +14,8 @@
 namespace platform
 {
 
+struct EndpointFrame;
+
 constexpr std::chrono::milliseconds kEndpointConnectTimeout{1000};
 // How long a post may wait for room when the receiver has fallen behind.
 constexpr std::chrono::milliseconds kEndpointPostTimeout{1000};
@@ -63,9 +65,21 @@ public:
     // handler's result. Empty as for Send, and when the bytes exceed MaxEndpointDataBytes().
     std::optional<int64_t> SendData(uint64_t code, std::string_view bytes, std::chrono::milliseconds timeout);
 
+    // Sends a code and bytes to a server whose handler answers with bytes (onDataWithAnswer),
+    // and waits up to `timeout` for the result and those bytes. Empty as for SendData, and when
+    // the server answered with a plain reply.
+    struct Answer
+    {
+        int64_t result = 0;
+        std::string bytes;
+    };
+    std::optional<Answer> SendDataForAnswer(uint64_t code, std::string_view bytes,
+                                            std::chrono::milliseconds timeout);
+
 private:
     bool Write(const std::string& frame, std::chrono::steady_clock::time_point deadline);
     std::optional<int64_t> AwaitReply(uint64_t sequence, std::chrono::steady_clock::time_point deadline);
+    bool AwaitFrame(uint64_t sequence, std::chrono::steady_clock::time_point deadline, EndpointFrame& reply);
 
     int m_fd = -1;
     pid_t m_peerProcessId = 0;

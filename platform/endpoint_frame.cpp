@@ -35,6 +35,8 @@ size_t BodySize(const EndpointFrame& frame)
         return kDataHead + frame.bytes.size();
     case EndpointFrameKind::Reply:
         return kReplyBody;
+    case EndpointFrameKind::Answer:
+        return kReplyBody + frame.bytes.size();
     }
     return 0;
 }
@@ -50,20 +52,23 @@ bool HasKindsSize(EndpointFrameKind kind, size_t bodySize)
         return bodySize >= kDataHead;
     case EndpointFrameKind::Reply:
         return bodySize == kReplyBody;
+    case EndpointFrameKind::Answer:
+        return bodySize >= kReplyBody;
     }
     return false;
 }
 
 bool IsKnownKind(uint8_t kind)
 {
-    return kind >= uint8_t(EndpointFrameKind::Post) && kind <= uint8_t(EndpointFrameKind::Reply);
+    return kind >= uint8_t(EndpointFrameKind::Post) && kind <= uint8_t(EndpointFrameKind::Answer);
 }
 
 } // namespace
 
 std::optional<std::string> EncodeEndpointFrame(const EndpointFrame& frame)
 {
-    if (frame.kind == EndpointFrameKind::Data && frame.bytes.size() > MaxEndpointDataBytes())
+    if ((frame.kind == EndpointFrameKind::Data || frame.kind == EndpointFrameKind::Answer) &&
+        frame.bytes.size() > MaxEndpointDataBytes())
         return std::nullopt;
     const size_t bodySize = BodySize(frame);
     std::string out;
@@ -85,6 +90,10 @@ std::optional<std::string> EncodeEndpointFrame(const EndpointFrame& frame)
         break;
     case EndpointFrameKind::Reply:
         PutUnsigned(out, static_cast<uint64_t>(frame.result), 8);
+        break;
+    case EndpointFrameKind::Answer:
+        PutUnsigned(out, static_cast<uint64_t>(frame.result), 8);
+        out += frame.bytes;
         break;
     }
     return out;
@@ -124,6 +133,10 @@ FrameParseResult ParseEndpointFrame(std::string_view buffer, EndpointFrame& fram
         break;
     case EndpointFrameKind::Reply:
         parsed.result = static_cast<int64_t>(GetUnsigned(body, kBodyStart, 8));
+        break;
+    case EndpointFrameKind::Answer:
+        parsed.result = static_cast<int64_t>(GetUnsigned(body, kBodyStart, 8));
+        parsed.bytes.assign(body.substr(kReplyBody));
         break;
     }
     frame = std::move(parsed);

@@ -6,6 +6,7 @@
 //   post, send: message (4 bytes), wParam (8), lParam (8)
 //   data:       code (8), then the bytes, as many as the length says
 //   reply:      result (8), answering the send or data frame of the same sequence number
+//   answer:     result (8), then bytes: a reply to a data frame that carries bytes back
 // A frame whose length is 0 or above kMaxEndpointFrameBody, whose kind is unknown or whose body
 // does not have its kind's size is malformed, and the reader closes the connection.
 
@@ -23,7 +24,8 @@ enum class EndpointFrameKind : uint8_t
     Post = 1,
     Send = 2,
     Data = 3,
-    Reply = 4
+    Reply = 4,
+    Answer = 5
 };
 
 struct EndpointFrame
@@ -34,8 +36,8 @@ struct EndpointFrame
     int64_t wParam = 0;   // post and send
     int64_t lParam = 0;   // post and send
     uint64_t code = 0;    // data
-    std::string bytes;    // data
-    int64_t result = 0;   // reply
+    std::string bytes;    // data and answer
+    int64_t result = 0;   // reply and answer
 };
 
 // 16 MiB: far above any message the program sends, low enough that a bad length is caught.

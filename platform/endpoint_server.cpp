@@ -280,11 +280,19 @@ void EndpointServer::Handle(Connection& connection, const EndpointFrame& frame)
     case EndpointFrameKind::Data:
     {
         ++m_handledCount;
+        if (m_handlers.onDataWithAnswer)
+        {
+            std::string answer;
+            const int64_t result = m_handlers.onDataWithAnswer(peer, frame.code, frame.bytes, answer);
+            Answer(connection, frame.sequence, result, answer);
+            return;
+        }
         const int64_t result = m_handlers.onData ? m_handlers.onData(peer, frame.code, frame.bytes) : 0;
         Reply(connection, frame.sequence, result);
         return;
     }
     case EndpointFrameKind::Reply:
+    case EndpointFrameKind::Answer:
         // Nobody sends to a client: a reply here means the peer does not speak this protocol.
         connection.broken = true;
         return;
@@ -301,6 +309,24 @@ void EndpointServer::Reply(Connection& connection, uint64_t sequence, int64_t re
     reply.result = result;
     // A reply is tiny; a peer that leaves so many unread that it does not fit is not served.
     if (!WriteAllBefore(connection.fd, *EncodeEndpointFrame(reply), std::chrono::steady_clock::now()))
+        connection.broken = true;
+}
+
+void EndpointServer::Answer(Connection& connection, uint64_t sequence, int64_t result,
+                            const std::string& bytes)
+{
+    if (connection.broken || connection.peerClosed)
+        return;
+    EndpointFrame answer;
+    answer.kind = EndpointFrameKind::Answer;
+    answer.sequence = sequence;
+    answer.result = result;
+    answer.bytes = bytes;
+    const std::optional<std::string> encoded = EncodeEndpointFrame(answer);
+    // An answer may be larger than the socket's buffer: the waiting sender reads it, so it gets
+    // a short while to do so.
+    if (!encoded || !WriteAllBefore(connection.fd, *encoded,
+                                    std::chrono::steady_clock::now() + std::chrono::milliseconds(2000)))
         connection.broken = true;
 }
 

@@ -35,6 +35,11 @@ struct EndpointHandlers
         onMessage;
     // A data message (always sent). The bytes are valid only during the call.
     std::function<int64_t(const EndpointPeer& sender, uint64_t code, std::string_view bytes)> onData;
+    // A data message whose sender waits for bytes as well as a result (SendDataForAnswer): the
+    // handler fills `answer`. Data messages go here when it is set, else to onData.
+    std::function<int64_t(const EndpointPeer& sender, uint64_t code, std::string_view bytes,
+                          std::string& answer)>
+        onDataWithAnswer = nullptr;
 };
 
 // Decides whether a peer may talk to this endpoint; it is asked once per connection.
@@ -105,6 +110,7 @@ private:
     void DispatchFrames(Connection& connection);
     void Handle(Connection& connection, const EndpointFrame& frame);
     void Reply(Connection& connection, uint64_t sequence, int64_t result);
+    void Answer(Connection& connection, uint64_t sequence, int64_t result, const std::string& bytes);
     void StopWatching(Connection& connection);
     void CloseConnection(int fd);
     void RemoveSocketFile();

@@ -1,5 +1,6 @@
 #include "toolkit/grid.h"
 
+#include "toolkit/fonts.h"
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QBrush>
@@ -55,6 +56,13 @@ public:
         case Qt::TextAlignmentRole:
             return QVariant::fromValue((column.attributes & kGridRightJustified ? Qt::AlignRight : Qt::AlignLeft) |
                                        Qt::AlignVCenter);
+        case Qt::FontRole:
+        {
+            const auto font = m_list->m_columnFonts.find(column.id);
+            if (font == m_list->m_columnFonts.end() || font->second.size <= 0)
+                return {};
+            return MakeFont(font->second.family, font->second.size, font->second.style);
+        }
         case Qt::BackgroundRole:
         case Qt::ForegroundRole:
         {
@@ -665,6 +673,7 @@ bool GridList::RemoveColumn(long id)
         return false;
     m_model->BeginRemoveColumn(index);
     m_columns.erase(m_columns.begin() + index);
+    m_columnFonts.erase(id);
     m_model->EndRemoveColumn();
     return true;
 }
@@ -672,6 +681,7 @@ bool GridList::RemoveColumn(long id)
 void GridList::RemoveAllColumns()
 {
     m_columns.clear();
+    m_columnFonts.clear();
     m_model->ColumnsChanged();
 }
 
@@ -731,6 +741,25 @@ bool GridList::SetColumnTextLimit(long id, int characters)
         return false;
     m_columns[static_cast<size_t>(index)].textLimit = characters;
     return true;
+}
+
+bool GridList::SetColumnFont(long id, const GridFont& font)
+{
+    const int index = ColumnIndex(id);
+    if (index < 0)
+        return false;
+    if (font.size > 0)
+        m_columnFonts[id] = font;
+    else
+        m_columnFonts.erase(id);
+    RedrawColumn(id);
+    return true;
+}
+
+GridFont GridList::ColumnFont(long id) const
+{
+    const auto found = m_columnFonts.find(id);
+    return found == m_columnFonts.end() ? GridFont{} : found->second;
 }
 
 bool GridList::SetColumnIcon(long id, int icon)

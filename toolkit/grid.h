@@ -43,6 +43,15 @@ struct GridRect
     int height = 0;
 };
 
+// A font of the grid: family, point size and style bits (kFontBold, kFontItalic of fonts.h). A
+// size of 0 stands for the list's own font.
+struct GridFont
+{
+    std::string family;
+    int size = 0;
+    int style = 0;
+};
+
 struct GridColumnDef
 {
     long id = 0;
@@ -225,6 +234,9 @@ public:
     bool SetColumnTextLimit(long id, int characters);
     bool SetColumnIcon(long id, int icon);
     bool SetColumnAttributes(long id, uint32_t attributes);
+    // The font of a column's cells (size 0: the list's font), kept beside its definition.
+    bool SetColumnFont(long id, const GridFont& font);
+    GridFont ColumnFont(long id) const;
     // The column's left edge in the list's coordinates (scrolled); false when absent or hidden.
     bool ColumnLeft(long id, int* left) const;
     void SetFixedColumns(int count);
@@ -296,6 +308,7 @@ private:
     std::vector<GridColumnDef> m_columns;
     std::map<int, uint32_t> m_rowAttributes;
     std::map<std::pair<int, int>, uint32_t> m_cellAttributes;
+    std::map<long, GridFont> m_columnFonts; // by property id
     int m_fixedColumns = 0;
     bool m_multipleColumns = false;
     bool m_multipleRows = false;

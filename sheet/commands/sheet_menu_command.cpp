@@ -3,8 +3,11 @@
 #include "sheet/commands/convert_columns.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/read_only_guard.h"
+#include "sheet/files/sheet_commands/promote_first_row.h"
+#include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/books/book_pages.h"
 #include "sheet/model/columns/column_display.h"
+#include "sheet/model/columns/column_formats.h"
 #include "sheet/model/columns/sheet_pointers.h"
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/records/book_record.h"
@@ -25,9 +28,14 @@
 
 #include <exception>
 #include <initializer_list>
+#include <vector>
 
 namespace
 {
+
+// Undo groups of the column commands run here.
+constexpr uintptr_t GROUP_DISPLAY_MODES = 32;
+constexpr uintptr_t GROUP_FIT_DECIMALS = 33;
 
 int32_t g_edit_start = 0;
 int32_t g_edit_end = 0;
@@ -123,6 +131,62 @@ void Read_File_Into_Sheet(Sheet* sheet)
         Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(25));
 }
 
+// The columns a column command acts on: in column-selection mode every selected one, otherwise
+// the current column.
+std::vector<Column*> Command_Columns(Sheet* sheet)
+{
+    std::vector<Column*> columns;
+    if (sheet->selection_mode == SELECT_COLUMNS)
+    {
+        for (Column* column = sheet->first_column; column; column = column->next)
+            if (column->selected)
+                columns.push_back(column);
+    }
+    else if (Column* current = Get_Column_Pointer(sheet, sheet->focus_column))
+    {
+        columns.push_back(current);
+    }
+    return columns;
+}
+
+void Set_Display_Modes(Sheet* sheet, int32_t mode)
+{
+    const std::vector<Column*> columns = Command_Columns(sheet);
+    const bool group = columns.size() > 1 || sheet->selection_mode == SELECT_COLUMNS;
+    if (group)
+        Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    for (Column* column : columns)
+        Set_Column_Display_Mode(column, mode);
+    if (group)
+        Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_DISPLAY_MODES));
+}
+
+// A numeric column to fit: not text or dates, and a factor only with level values.
+bool Has_Numbers_To_Fit(const Column* column)
+{
+    if (column->format == FORMAT_TEXT || column->format == FORMAT_DATE || column->position == 0)
+        return false;
+    if (column->column_type == COLUMN_FACTOR)
+        return column->nlevel_values > 0;
+    return column->column_type != COLUMN_TEXT && column->column_type != COLUMN_UNIT_TEXT &&
+           column->column_type != COLUMN_LONG_TEXT;
+}
+
+void Fit_Decimals(Sheet* sheet, bool fit_width)
+{
+    if (Check_Read_Only(sheet, 0))
+        return;
+    std::vector<Column*> columns = Command_Columns(sheet);
+    std::erase_if(columns, [](const Column* column) { return !Has_Numbers_To_Fit(column); });
+    const bool group = sheet->selection_mode == SELECT_COLUMNS;
+    if (group)
+        Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    for (Column* column : columns)
+        Fit_Column_Decimals(column, fit_width ? 1 : 0);
+    if (group)
+        Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_FIT_DECIMALS));
+}
+
 void Toggle_Restricted_Rows(Sheet* sheet)
 {
     if (sheet->sheet_type != SHEET_VECTOR && sheet->sheet_type != SHEET_MATRIX)
@@ -199,8 +263,33 @@ bool Run_Command(Sheet* sheet, int32_t code, int16_t* busy_after)
         if (!Check_Read_Only(sheet, 0))
             Check_Unused_Levels(sheet, 0, 1, nullptr);
         return true;
+    case ITEM_SHOW_LEVEL_VALUES:
+        Set_Display_Modes(sheet, LEVELS_VALUES);
+        return true;
+    case ITEM_SHOW_LEVEL_MODE_3:
+        Set_Display_Modes(sheet, 3);
+        return true;
+    case ITEM_SHOW_LABELS:
+        Set_Display_Modes(sheet, LEVELS_LABELS);
+        return true;
+    case ITEM_FIT_DECIMALS:
+    case ITEM_FIT_DECIMALS_AND_WIDTH:
+        Fit_Decimals(sheet, code == ITEM_FIT_DECIMALS_AND_WIDTH);
+        return true;
+    case ITEM_CLEAR_PENDING_LEVEL:
+    {
+        Column* current = Get_Column_Pointer(sheet, sheet->focus_column);
+        if (!Is_Live_Column(current) || current->column_type != COLUMN_FACTOR)
+            return true;
+        Clear_Pending_Link(current);
+        return false;
+    }
     case ITEM_SHOW_RESTRICTED:
         Toggle_Restricted_Rows(sheet);
+        return true;
+    case ITEM_PROMOTE_FIRST_ROW:
+        if (!Check_Read_Only(sheet, 0))
+            Promote_First_Row(sheet, 1);
         return true;
     default:
         return true;

@@ -31,8 +31,15 @@ enum Sheet_Menu_Item : int32_t
     ITEM_CONVERT_TO_VARIATE = 120, // "Convert to Variate"
     ITEM_CONVERT_TO_FACTOR = 121,  // "Convert to Factor"
     ITEM_DELETE_TABLE_MARGINS = 152, // "Delete Table Margins"
+    ITEM_SHOW_LEVEL_VALUES = 159,
+    ITEM_SHOW_LEVEL_MODE_3 = 160,
+    ITEM_SHOW_LABELS = 161,
+    ITEM_FIT_DECIMALS = 162,
+    ITEM_FIT_DECIMALS_AND_WIDTH = 163,
+    ITEM_CLEAR_PENDING_LEVEL = 168,
     ITEM_REMOVE_UNUSED_LEVELS = 169, // "Remove Unused Factor levels"
     ITEM_SHOW_RESTRICTED = 203,
+    ITEM_PROMOTE_FIRST_ROW = 206,
     ITEM_LAST = 267,
 };
 

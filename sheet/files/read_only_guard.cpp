@@ -17,9 +17,9 @@ int16_t Check_Read_Only(Sheet* sheet, int16_t ignore_protection)
     int16_t result = 0;
     if (sheet->dde_linked)
     {
-        // The link's server is not kept on this system, so the message names none.
         char text[160];
-        std::snprintf(text, sizeof text, "This sheet has an active DDE link\nChange the data in the DDE server %s", "");
+        std::snprintf(text, sizeof text, "This sheet has an active DDE link\nChange the data in the DDE server %s",
+                      sheet->link_application);
         Show_Sheet_Message(text, MESSAGE_ERROR);
     }
     else if (Ask_Sheet_Question("This Sheet is in Read Only mode so may not be changed.\nDo you want to Unprotect the "

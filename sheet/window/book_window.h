@@ -30,6 +30,11 @@ public:
     virtual void Add_Window_To_List(toolkit::Window*, const char* /*name*/) {}
     // Takes a Book window out of the window list when it is destroyed.
     virtual void Remove_Window_From_List(toolkit::Window*) {}
+    // The program's Output window (the window the focus goes back to when a Book window closes
+    // and no other spreadsheet window had it); null when there is none.
+    virtual toolkit::Window* Output_Window() { return nullptr; }
+    // Runs a menu command of a Book window through the program's menu dispatcher.
+    virtual void Dispatch_Menu_Command(toolkit::Window*, long /*tag*/, bool /*shift*/, bool /*control*/) {}
 };
 
 void Set_Sheet_Window_Shell(Sheet_Window_Shell* shell);

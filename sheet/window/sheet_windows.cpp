@@ -12,9 +12,11 @@
 #include "sheet/model/rows/row_index.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "sheet/window/book_frame.h"
 #include "sheet/window/book_tabs.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
+#include "sheet/window/sheet_events.h"
 #include "sheet/window/window_sheet_grid.h"
 #include "toolkit/dialog.h"
 #include "toolkit/document_window.h"
@@ -97,73 +99,168 @@ Sheet* Sheet_Of_List(toolkit::GridList* list)
     return Is_Live_Sheet(sheet) ? sheet : nullptr;
 }
 
-// The grid's events until the spreadsheet window's own handler takes them: the rows on screen
-// follow a scroll, the strip's controls choose pages, and while the program drives the grid
-// itself (the busy mark) or no handler edits cells, the grid is refused every change.
+// The grid's events as the handler's records: the rows on screen follow a scroll first (the
+// grid layer's own bookkeeping), then every event goes to Q5S_Event, whose refusal the grid
+// honours.
 void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
 {
-    if (!Is_Live_Book(book))
+    if (event.type == toolkit::GridEventType::Scroll)
     {
-        event.refused = true;
-        return;
+        if (Sheet* sheet = Sheet_Of_List(event.list))
+            Update_Held_Rows(sheet);
     }
-    if (event.type == toolkit::GridEventType::ControlClick)
-    {
-        if (event.phase == toolkit::GridPhase::After)
-            Select_Book_Tab(book, static_cast<int32_t>(event.objectId));
-        return;
-    }
-    Sheet* sheet = Sheet_Of_List(event.list);
-    if (!sheet)
-        return;
+    Q5S_Event_Record record;
+    record.object_id = static_cast<int32_t>(event.objectId);
+    record.row = event.row;
+    record.column = event.column;
+    record.text = event.text;
+    record.shift = event.shift ? 1 : 0;
+    record.control = event.control ? 1 : 0;
+    const bool before = event.phase == toolkit::GridPhase::Before;
     switch (event.type)
     {
-    case toolkit::GridEventType::Scroll:
-        Update_Held_Rows(sheet);
-        break;
-    case toolkit::GridEventType::CellEdit:
-    case toolkit::GridEventType::ColumnResize:
-        event.refused = true;
+    case toolkit::GridEventType::ControlClick:
+        // A press is one event, once the grid has taken it.
+        if (before)
+            return;
+        record.type = Q5S_BUTTON_PRESSED;
+        record.object_kind = Q5S_OBJECT_BUTTON;
         break;
     case toolkit::GridEventType::CellFocus:
-        if (sheet->busy)
-            event.refused = true;
-        else if (event.phase == toolkit::GridPhase::After)
-        {
-            sheet->focus_column = event.column;
-            sheet->focus_position = event.row - std::max(event.list->FirstShownRow(), 0);
-        }
+        if (!before)
+            return;
+        record.type = Q5S_CELL_FOCUS;
+        record.object_kind = Q5S_OBJECT_CELL;
         break;
-    default:
+    case toolkit::GridEventType::CellEdit:
+        if (!before)
+            return;
+        record.type = Q5S_CELL_EDITED;
+        record.object_kind = Q5S_OBJECT_CELL;
+        break;
+    case toolkit::GridEventType::HeadingClick:
+        if (!before)
+            return;
+        record.type = Q5S_COLUMN_HEADING;
+        record.object_kind = Q5S_OBJECT_COLUMN;
+        break;
+    case toolkit::GridEventType::ColumnResize:
+        if (!before)
+            return;
+        record.type = Q5S_COLUMN_WIDTH;
+        record.object_kind = Q5S_OBJECT_COLUMN;
+        break;
+    case toolkit::GridEventType::CellClick:
+        record.type = before ? Q5S_WINDOW_BEFORE : Q5S_WINDOW_AFTER;
+        record.window_type = Q5S_WINDOW_MOUSE_DOWN;
+        record.button = 1;
+        break;
+    case toolkit::GridEventType::Scroll:
+        if (before)
+            return;
+        // The list's scroll bar: a control of the window.
+        record.type = Q5S_WINDOW_BEFORE;
+        record.window_type = Q5S_WINDOW_CONTROL;
+        record.control_id = event.list ? static_cast<int32_t>(event.list->Id()) + 1 : 0;
+        record.control_kind = 15;
         break;
     }
+    Q5S_Event(Is_Live_Book(book) ? Book_Grid_Interface(book) : nullptr, record);
+    if (record.refused)
+        event.refused = true;
+}
+
+// A toolkit event of the window, before and after the grid acts on it. The first may close the
+// window and free the Book: then there is no after.
+long Deliver_Window_Event(toolkit::Window* window, Book* book, Q5S_Event_Record& record)
+{
+    toolkit::GridInterface* grid = Book_Grid_Interface(book);
+    record.type = Q5S_WINDOW_BEFORE;
+    Q5S_Event(grid, record);
+    if (record.refused || !toolkit::IsValidWindow(window) || window->Data() != book || !Is_Live_Book(book) ||
+        book->closing)
+        return 0;
+    record.type = Q5S_WINDOW_AFTER;
+    Q5S_Event(Book_Grid_Interface(book), record);
+    if (record.window_type == Q5S_WINDOW_SIZE && toolkit::IsValidWindow(window) && window->Data() == book)
+    {
+        // The corner area is drawn anew at the window's new size.
+        Q5S_Event_Record corner;
+        corner.type = Q5S_CORNER_DRAW;
+        Q5S_Event(Book_Grid_Interface(book), corner);
+    }
+    return 0;
 }
 
 long Book_Window_Handler(toolkit::Window* window, const toolkit::Event& event)
 {
     auto* book = static_cast<Book*>(window->Data());
+    const bool ours = Is_Live_Book(book) && book->window == window;
+    Q5S_Event_Record record;
     switch (event.type)
     {
     case toolkit::EventType::Close:
-        if (Is_Live_Book(book))
-            Close_Book(book, 0);
-        toolkit::DestroyWindow(window);
+        if (!ours)
+        {
+            toolkit::DestroyWindow(window);
+            return 0;
+        }
+        record.type = Q5S_CLOSE_REQUEST;
+        Q5S_Event(Book_Grid_Interface(book), record);
         return 0;
     case toolkit::EventType::Destroy:
         Get_Sheet_Window_Shell().Remove_Window_From_List(window);
-        if (Is_Live_Book(book) && book->window == window)
+        if (ours)
         {
+            record.type = Q5S_WINDOW_BEFORE;
+            record.window_type = Q5S_WINDOW_DESTROY;
+            Q5S_Event(Book_Grid_Interface(book), record);
+            Forget_Book_Tools(book);
             delete static_cast<toolkit::GridInterface*>(book->grid_interface);
             book->grid_interface = nullptr;
             book->window = nullptr;
             book->native_window = nullptr;
             Clear_Book_Window_Fields(book);
-            // A closed Book waits for its window to go: it is freed with it.
-            if (book->closing)
-                Close_Book(book, 0);
+            // The interface is gone: the Book goes with it.
+            Q5S_Event_Record destroyed;
+            destroyed.type = Q5S_INTERFACE_DESTROYED;
+            Q5S_Book_Event(book, destroyed);
         }
         window->SetData(nullptr);
         return 0;
+    case toolkit::EventType::Focus:
+        if (!ours)
+            return 0;
+        record.window_type = Q5S_WINDOW_FOCUS;
+        record.focus_gained = event.active ? 1 : 0;
+        return Deliver_Window_Event(window, book, record);
+    case toolkit::EventType::Size:
+        if (!ours)
+            return 0;
+        record.window_type = Q5S_WINDOW_SIZE;
+        record.width = event.width;
+        record.height = event.height;
+        return Deliver_Window_Event(window, book, record);
+    case toolkit::EventType::Command:
+        if (!ours)
+            return 0;
+        record.window_type = Q5S_WINDOW_MENU;
+        record.menu_tag = event.tag;
+        record.shift = event.shift ? 1 : 0;
+        record.control = event.control ? 1 : 0;
+        return Deliver_Window_Event(window, book, record);
+    case toolkit::EventType::Control:
+        if (!ours)
+            return 0;
+        record.window_type = Q5S_WINDOW_CONTROL;
+        record.control_id = event.controlId;
+        return Deliver_Window_Event(window, book, record);
+    case toolkit::EventType::Timer:
+        if (!ours)
+            return 0;
+        record.window_type = Q5S_WINDOW_TIMER;
+        record.timer_id = event.timerId;
+        return Deliver_Window_Event(window, book, record);
     default:
         return 0;
     }
@@ -529,7 +626,15 @@ void Activate_Interface(Sheet* sheet)
         Get_Spreadsheet_Shell().Update_Sheet_Status_Text(sheet, 0);
         sheet->busy = busy;
         Set_Current_Sheet(sheet);
-        Get_Window_Sheet_Grid().Update_Sheet_Tooltips(sheet);
+        if (Book_Tools(book).empty())
+        {
+            // The interface is live: its creation makes the window's tooltips.
+            Q5S_Event_Record created;
+            created.type = Q5S_INTERFACE_CREATED;
+            Q5S_Event(Book_Grid_Interface(book), created);
+        }
+        ::Update_Sheet_Tooltips(sheet);
+        Draw_Corner_Buttons(sheet);
         if (!book->loading && sheet->view_options && sheet->view_options->display_extra_column_text)
             Set_Heading_Lines(sheet, 1);
     }

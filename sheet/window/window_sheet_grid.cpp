@@ -9,6 +9,7 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
+#include "sheet/window/view_fonts.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
 
@@ -168,6 +169,7 @@ void Sync_Grid_Columns(Sheet* sheet)
                 column->column_type != COLUMN_LONG_TEXT)
                 def.attributes |= toolkit::kGridRightJustified;
             list->InsertColumn(index, def);
+            list->SetColumnFont(def.id, Column_Font(column));
             column->grid_column = list;
         }
         list->SetFixedColumns(std::max(sheet->label_column_count, 1));
@@ -331,6 +333,17 @@ bool Window_Sheet_Grid::Get_Column_Left(Sheet* sheet, int32_t position, int32_t*
     if (!list || !column || !list->ColumnLeft(column->property_id, &x))
         return false;
     *left = list->Rect().left + x;
+    return true;
+}
+
+bool Window_Sheet_Grid::Get_Column_Pixel_Width(Sheet* sheet, int32_t position, int32_t* pixels)
+{
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    Column* column = Column_At(sheet, position);
+    const toolkit::GridColumnDef* def = list && column ? list->Column(column->property_id) : nullptr;
+    if (!def)
+        return false;
+    *pixels = def->width;
     return true;
 }
 

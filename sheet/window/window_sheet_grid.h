@@ -31,6 +31,7 @@ public:
     void Scroll_To_Row(Sheet* sheet, int32_t row, int32_t height, bool selected) override;
     void Scroll_Columns(Sheet* sheet, int32_t count) override;
     bool Get_Column_Left(Sheet* sheet, int32_t position, int32_t* left) override;
+    bool Get_Column_Pixel_Width(Sheet* sheet, int32_t position, int32_t* pixels) override;
     bool Get_List_Span(Sheet* sheet, int32_t* list_left, int32_t* client_right) override;
     void Focus_Cell(Sheet* sheet, int32_t place, int32_t position) override;
     void Redraw_Cell(Sheet* sheet, int32_t place, int32_t position) override;

@@ -4,11 +4,15 @@
 
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/files/engine_update/update_on_leave.h"
+#include "sheet/window/book_frame.h"
 #include "sheet/window/book_tabs.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/sheet_windows.h"
+#include "sheet/window/view_fonts.h"
 #include "sheet/window/window_sheet_grid.h"
+#include "toolkit/clipboard.h"
 #include "toolkit/document_window.h"
 #include "toolkit/event.h"
 #include "toolkit/grid.h"
@@ -83,8 +87,18 @@ bool Window_Spreadsheet_Shell::Get_Window_Screen_Rect(Toolkit_Window window, Win
 
 void Window_Spreadsheet_Shell::Close_Book_Window(Book* book)
 {
-    if (toolkit::DocumentWindow* window = Book_Document_Window(book))
-        window->Dispatch(toolkit::MakeCloseEvent());
+    ::Close_Book_Window(book, 1);
+}
+
+void Window_Spreadsheet_Shell::Release_Interface_Focus(Book* book)
+{
+    if (toolkit::GridInterface* grid = Book_Grid_Interface(book); grid && grid->Widget())
+        grid->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void Window_Spreadsheet_Shell::Update_Page_On_Leave(Sheet* sheet)
+{
+    Update_Sheet_On_Leave(sheet, 0, 0);
 }
 
 void Window_Spreadsheet_Shell::Layout_Book_Tabs(Book* book)
@@ -111,6 +125,8 @@ Sheet* Window_Spreadsheet_Shell::Get_Active_Sheet_Window()
 void Window_Spreadsheet_Shell::Release_Sheet_Window_Objects(Sheet* sheet, bool keep_grid)
 {
     Release_Sheet_Grid(sheet, keep_grid);
+    if (sheet)
+        Destroy_View_Fonts(sheet->view_options);
 }
 
 void Window_Spreadsheet_Shell::Show_Column_Heading(Column* column)
@@ -157,8 +173,39 @@ void Window_Spreadsheet_Shell::Set_Grid_Text_Limit(Column* column)
     }
 }
 
+void Window_Spreadsheet_Shell::Set_Grid_Column_Font(Column* column)
+{
+    if (toolkit::GridList* list = Column_List(column))
+        list->SetColumnFont(column->property_id, Column_Font(column));
+}
+
+void Window_Spreadsheet_Shell::Make_View_Fonts(Sheet_View_Options* view_options)
+{
+    ::Make_View_Fonts(view_options);
+}
+
 void Window_Spreadsheet_Shell::Show_Heading_Icon(Column* column, int32_t icon)
 {
     if (toolkit::GridList* list = Column_List(column))
         list->SetColumnIcon(column->property_id, icon);
+}
+
+bool Window_Spreadsheet_Shell::Open_Clipboard()
+{
+    return toolkit::IsClipboardAvailable();
+}
+
+bool Window_Spreadsheet_Shell::Get_Clipboard_Text(std::string* text)
+{
+    return toolkit::ClipboardText(text);
+}
+
+bool Window_Spreadsheet_Shell::Has_Clipboard_Format(const char* name)
+{
+    return toolkit::HasClipboardFormat(name);
+}
+
+bool Window_Spreadsheet_Shell::Get_Clipboard_Data(const char* name, std::vector<unsigned char>* data)
+{
+    return toolkit::ClipboardFormatData(name, data);
 }

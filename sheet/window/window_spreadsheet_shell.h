@@ -2,7 +2,7 @@
 
 // The window services of Spreadsheet_Shell as the spreadsheet windows give them: making a
 // sheet's window and grid, window validity, titles and rectangles, headings, text limits,
-// attribute words and icons of grid columns, and releasing a closing sheet's grid. The
+// attribute words and icons of grid columns, releasing a closing sheet's grid, and the clipboard. The
 // program's shell derives from it and adds its boxes and folders.
 
 #include "sheet/model/registry/spreadsheet_shell.h"
@@ -25,8 +25,17 @@ public:
     bool Get_Grid_Column_Attributes(Column* column, uint32_t* attributes) override;
     void Set_Grid_Column_Attributes(Column* column, uint32_t attributes) override;
     void Set_Grid_Text_Limit(Column* column) override;
+    void Set_Grid_Column_Font(Column* column) override;
+    void Make_View_Fonts(Sheet_View_Options* view_options) override;
     void Close_Book_Window(Book* book) override;
+    void Release_Interface_Focus(Book* book) override;
+    void Update_Page_On_Leave(Sheet* sheet) override;
     void Layout_Book_Tabs(Book* book) override;
     void Delete_Tab_Control(Book* book, int32_t tab_id) override;
     void Show_Heading_Icon(Column* column, int32_t icon) override;
+    // The application's clipboard: it opens while the application runs.
+    bool Open_Clipboard() override;
+    bool Get_Clipboard_Text(std::string* text) override;
+    bool Has_Clipboard_Format(const char* name) override;
+    bool Get_Clipboard_Data(const char* name, std::vector<unsigned char>* data) override;
 };

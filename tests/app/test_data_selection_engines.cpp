@@ -5,6 +5,7 @@
 
 #include "app/field_trial_data_dialog.h"
 #include "app/phenotypic_data_dialog.h"
+#include "app/program_spreadsheet_shell.h"
 #include "engine/engine_requests.h"
 #include "engine/r_job_queue.h"
 #include "pipeline/analysis_options.h"
@@ -499,3 +500,26 @@ TEST_F(DataSelectionUnderR, AFailedFieldTrialImportKeepsThePreviousConfiguration
 }
 
 } // namespace
+
+// The program's spreadsheet shell hands sheet updates to the engine server under Quarnel and
+// takes none under R.
+TEST(DataSelectionWithTheEngineServer, SheetUpdatesReachTheServerThroughTheProgramsSpreadsheetShell)
+{
+    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::CRecordingShell& shell = environment.shell();
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
+    engine_test::ServerStopper stopper;
+    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        << client.Error();
+
+    ProgramSpreadsheetShell spreadsheet;
+    EXPECT_TRUE(spreadsheet.Send_Engine_Text("\"Updating 'Trial' to server \"\nSCALAR [VALUE=4] Plots\n"));
+    WaitForTheServer(shell, client);
+    EXPECT_NE(engine_test::JoinContinuations(shell.output).find("SCALAR [VALUE=4] Plots"), std::string::npos)
+        << shell.output;
+    EXPECT_FALSE(spreadsheet.Send_Engine_Text(nullptr));
+
+    SetStatsEngine(std::make_unique<CRStatsEngine>());
+    EXPECT_FALSE(spreadsheet.Send_Engine_Text("SCALAR [VALUE=5] Plots\n"));
+    SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
+}

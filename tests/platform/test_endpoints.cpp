@@ -190,9 +190,14 @@ TEST(EndpointFrame, RoundTripsEveryKind)
     reply.kind = platform::EndpointFrameKind::Reply;
     reply.sequence = 5;
     reply.result = std::numeric_limits<int64_t>::max();
+    platform::EndpointFrame answer;
+    answer.kind = platform::EndpointFrameKind::Answer;
+    answer.sequence = 6;
+    answer.result = -2;
+    answer.bytes = TestBytes(300);
 
     std::string stream;
-    for (const auto* frame : {&post, &data, &reply})
+    for (const auto* frame : {&post, &data, &reply, &answer})
         stream += *platform::EncodeEndpointFrame(*frame);
     std::vector<platform::EndpointFrame> read;
     for (std::string_view rest = stream; !rest.empty();)
@@ -203,13 +208,15 @@ TEST(EndpointFrame, RoundTripsEveryKind)
         read.push_back(frame);
         rest.remove_prefix(size);
     }
-    ASSERT_EQ(read.size(), 3u);
+    ASSERT_EQ(read.size(), 4u);
     EXPECT_EQ(std::tie(read[0].kind, read[0].sequence, read[0].message, read[0].wParam, read[0].lParam),
               std::tie(post.kind, post.sequence, post.message, post.wParam, post.lParam));
     EXPECT_EQ(std::tie(read[1].kind, read[1].code, read[1].bytes),
               std::tie(data.kind, data.code, data.bytes));
     EXPECT_EQ(std::tie(read[2].kind, read[2].sequence, read[2].result),
               std::tie(reply.kind, reply.sequence, reply.result));
+    EXPECT_EQ(std::tie(read[3].kind, read[3].sequence, read[3].result, read[3].bytes),
+              std::tie(answer.kind, answer.sequence, answer.result, answer.bytes));
 
     // Every cut of a frame is incomplete, never misread.
     const std::string one = *platform::EncodeEndpointFrame(post);

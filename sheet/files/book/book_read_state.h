@@ -83,6 +83,8 @@ struct Book_Read
     bool book_is_new = false;
     int32_t pages_announced = 0;
     int32_t current_page = 0;
+    // Pages the receiving Book held before this read: the file's page numbers count after them.
+    int32_t first_read_page = 0;
     std::vector<Sheet*> pages_read;
 
     // The page being read.

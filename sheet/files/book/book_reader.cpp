@@ -287,6 +287,7 @@ bool Start_Book(Book_Read& read)
     read.book->no_redraw = 1;
     Set_Target_Book(read.book);
     read.current_page = 0;
+    read.first_read_page = read.book_is_new ? 0 : read.book->page_count;
     read.level = LEVEL_BOOK;
     return true;
 }
@@ -297,7 +298,7 @@ void End_Book(Book_Read& read)
     book->no_redraw = 0;
     if (book->page_count > 0)
     {
-        int32_t page = std::clamp(read.current_page, 0, book->page_count - 1);
+        int32_t page = std::clamp(read.first_read_page + read.current_page, 0, book->page_count - 1);
         if (!book->window && book->page_count > 2)
             page = book->page_count - 1;
         book->current_page = page;

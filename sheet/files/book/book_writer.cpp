@@ -458,7 +458,12 @@ int16_t Save_Book(Book* book, std::string& path, int16_t all_books, Sheet** shee
             Set_Sheet_Saved(sheet, 1, 0);
         }
         if (single_book)
+        {
             std::snprintf(book->title, sizeof book->title, "%s", path.c_str());
+            // The file now holds every page as it is (the pages' own marks make a Book of two or
+            // more pages saved only here).
+            book->saved = 1;
+        }
     }
     return 1;
 }

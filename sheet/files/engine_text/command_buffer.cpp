@@ -24,6 +24,7 @@ struct Command_Buffer
 };
 
 Command_Buffer g_buffer;
+int16_t g_engine_taken = 0;
 
 void Release_Block()
 {
@@ -83,6 +84,8 @@ void Flush(const char* text, int32_t n, int16_t continuation, int16_t final, Com
 {
     if (g_buffer.length == 0)
     {
+        if (target == COMMAND_TARGET_ENGINE)
+            g_engine_taken = 0;
         Release_Block();
         g_buffer.column = 0;
         return;
@@ -96,6 +99,8 @@ void Flush(const char* text, int32_t n, int16_t continuation, int16_t final, Com
         Put("\\\n", 2);
         g_buffer.column = 0;
     }
+    if (target == COMMAND_TARGET_ENGINE)
+        g_engine_taken = Get_Spreadsheet_Shell().Send_Engine_Text(g_buffer.text) ? 1 : 0;
     if (target == COMMAND_TARGET_ENGINE || target == COMMAND_TARGET_NOWHERE || target == -3)
     {
         Release_Block();
@@ -149,6 +154,11 @@ void Set_Omit_Return_Flag(int16_t flag)
 void Set_Command_Data_Mode(int16_t flag)
 {
     g_buffer.data_mode = flag;
+}
+
+int16_t Last_Engine_Text_Taken()
+{
+    return g_engine_taken;
 }
 
 int16_t Get_Deferred_Update_Flag()

@@ -3,7 +3,7 @@
 // The Command_Buffer: the one accumulator of engine-language text that the spreadsheet writes.
 // Writers append statements and data piece by piece; the buffer breaks the lines, keeps them
 // below 78 columns, and at a flush hands the text to its target: a command file, the Output
-// window, or nowhere (the engine target has no consumer and its text is released).
+// window, the engine (Spreadsheet_Shell::Send_Engine_Text, which may take nothing), or nowhere.
 //
 // Not re-entrant: one sequence of appends ends with its final call before another begins.
 
@@ -12,7 +12,7 @@
 
 // Where a flushed text goes. Only the value given with the call that flushes matters.
 using Command_Target = int64_t;
-constexpr Command_Target COMMAND_TARGET_ENGINE = 0;   // released without being passed on
+constexpr Command_Target COMMAND_TARGET_ENGINE = 0;   // handed to the shell's engine input
 constexpr Command_Target COMMAND_TARGET_OUTPUT = -1;  // the Output window, shown at the final call
 constexpr Command_Target COMMAND_TARGET_NOWHERE = -2; // released (so is -3)
 
@@ -37,6 +37,10 @@ void Set_Omit_Return_Flag(int16_t flag);
 // Data mode, set while one long text value is written: no line is broken, and a ':' after the
 // value's closing newline joins its line.
 void Set_Command_Data_Mode(int16_t flag);
+
+// Whether the engine took the text of the last flush to the engine target (0 also before any).
+// A writer that made a file for the engine to load and remove removes it itself when not.
+int16_t Last_Engine_Text_Taken();
 
 // Updates to the engine are never deferred: 0.
 int16_t Get_Deferred_Update_Flag();

@@ -284,8 +284,8 @@ bool Write_Spload(Sheet* sheet, Command_Target target, bool engine)
         Mark_Sheet_Name_Changed(sheet);
     }
     Append_Command_Text(nullptr, 1, 1, target);
-    // The engine has no consumer: nothing will load the temporary file, so it goes now.
-    if (!temporary_file.empty() && target == COMMAND_TARGET_ENGINE)
+    // Without an engine to take the text nothing will load and remove the temporary file.
+    if (!temporary_file.empty() && target == COMMAND_TARGET_ENGINE && !Last_Engine_Text_Taken())
         std::remove(temporary_file.c_str());
     return true;
 }
@@ -522,6 +522,20 @@ int16_t Prepare_Sheet_Update(Sheet* sheet)
         return sheet->modified ? 1 : 0;
     }
     return 0;
+}
+
+int16_t Check_Sheet_Needs_Update(Sheet* sheet)
+{
+    if (!Is_Live_Sheet(sheet) || sheet->auto_update_off || sheet->update_in_progress)
+        return 0;
+    if (!sheet->modified)
+    {
+        bool changed = false;
+        For_Each_Data_Column(sheet, [&](Column* column) { changed = changed || column->changed; });
+        if (changed)
+            Set_Sheet_Modified(sheet, 1);
+    }
+    return sheet->modified ? 1 : 0;
 }
 
 int16_t Update_Sheet_To_Server(Sheet* sheet, const char* destination, int16_t copy)

@@ -26,6 +26,11 @@ int16_t Update_Sheet_To_Server(Sheet* sheet, const char* destination, int16_t co
 // structures, marks every column changed and answers the sheet's modified mark.
 int16_t Prepare_Sheet_Update(Sheet* sheet);
 
+// Refreshes the sheet's modified mark (data changed since the last update to the engine) from
+// its columns' changed marks and returns it; 0 for a dead sheet, while the user has turned the
+// automatic update off for the sheet, and while an update of it runs.
+int16_t Check_Sheet_Needs_Update(Sheet* sheet);
+
 // Clears the modified marks of the sheet and its columns and the restriction-changed mark; the
 // Book stays modified only while another page is.
 void Clear_Sheet_Modified(Sheet* sheet);

@@ -238,8 +238,22 @@ int16_t Open_Sheet_File(Sheet* target, const char* path, int32_t kind, int16_t u
             Settle_Loaded_Sheet();
             finish = true;
             break;
-        case FILE_EXCEL:
         case FILE_DDE_LINK:
+            status = Read_Foreign(target, path, kind);
+            // 2: the link's data were only checked and no sheet was made; the sheet that is
+            // current is not the link's, so it gets no finishing steps.
+            if (status == 2)
+            {
+                Set_Current_Sheet(previous);
+                done = true;
+                break;
+            }
+            if (!status && !target)
+                break;
+            Settle_Loaded_Sheet();
+            finish = true;
+            break;
+        case FILE_EXCEL:
         case FILE_R_DATA_XDR:
         case FILE_R_DATA_ASCII:
         case FILE_XLSX:

@@ -13,6 +13,7 @@
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/storage/column_access.h"
@@ -240,7 +241,7 @@ int Update_Loaded_Column(Column* column, Column* old_column, int16_t add, int16_
             Insert_Calculation_Mark(sheet, column->position);
     }
     if (column->format == FORMAT_DATE)
-        Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
+        Set_Column_Text_Size(column);
     if (sheet->from_server && (add || update || Get_Update_Depth() > 0))
         Restore_Saved_Calculation(column);
     Set_Column_Heading_Icon(column);

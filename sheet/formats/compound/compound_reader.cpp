@@ -695,6 +695,96 @@ int Open_Input(Xls_Storage& storage, const char* path, int verbose)
     return 0;
 }
 
+// The walk of a compound document that a spreadsheet program put on the clipboard: the same
+// tables as a file's, its own messages, and the workbook stream named "Bo..." (Excel 5/95) or
+// "Workbook" (Excel 97). Every sector is checked against the clipboard block.
+int Open_Clipboard_Compound(Xls_Storage& storage)
+{
+    unsigned char header[HEADER_SIZE] = {};
+    if (storage.input_size < HEADER_SIZE || std::memcmp(storage.input, OLE_SIGNATURE, sizeof OLE_SIGNATURE) != 0)
+    {
+        Message("Invalid Excel Clipboard", MESSAGE_ERROR);
+        return 1;
+    }
+    std::memcpy(header, storage.input, HEADER_SIZE);
+    const unsigned sector_shift = header[30];
+    const unsigned mini_shift = header[32];
+    if ((sector_shift != 9 && sector_shift != 12) || mini_shift != 6)
+    {
+        Message("Invalid Excel Clipboard", MESSAGE_ERROR);
+        return 1;
+    }
+    storage.sector_size = 1u << sector_shift;
+    storage.mini_sector_size = 1u << mini_shift;
+    storage.mini_cutoff = Get32(header + 56);
+    storage.directory_start = Get32(header + 48);
+    storage.mini_fat_start = Get32(header + 60);
+
+    Collect_Fat_Sectors(storage, header);
+    if (storage.fat_sector_count == 0)
+    {
+        Message("File Allocation Table missing in OLE clipboard.", MESSAGE_ERROR);
+        return 1;
+    }
+    if (!Read_Fat(storage, 1))
+        return 1;
+    if (storage.directory_start >= storage.fat_count)
+    {
+        Message("Bad Table of Contents in OLE 2 Compound Document.", MESSAGE_ERROR);
+        return 1;
+    }
+    Read_Directory(storage);
+    if (storage.directory.empty() || !Entry_Named(storage.directory.data(), "Root Entry"))
+    {
+        Message("Root Directory not found in Excel Clipboard", MESSAGE_ERROR);
+        return 1;
+    }
+    storage.mini_stream_start = Get32(storage.directory.data() + 116);
+
+    const unsigned char* entry = nullptr;
+    const std::size_t entries = storage.directory.size() / DIRECTORY_ENTRY;
+    for (std::size_t i = 1; i < entries && entry == nullptr; ++i)
+    {
+        const unsigned char* candidate = storage.directory.data() + i * DIRECTORY_ENTRY;
+        if (candidate[0] == 'B' && candidate[1] == 0 && candidate[2] == 'o' && candidate[3] == 0)
+        {
+            storage.excel97 = 0;
+            entry = candidate;
+        }
+        else if (Entry_Named(candidate, "Workbook"))
+        {
+            storage.excel97 = 1;
+            entry = candidate;
+        }
+    }
+    if (entry == nullptr)
+    {
+        Message("Workbook not found in Excel clipboard.", MESSAGE_ERROR);
+        return 1;
+    }
+    storage.stream_start = Get32(entry + 116);
+    storage.stream_size = Get32(entry + 120);
+    if (storage.stream_size == 0 || storage.stream_size == 0xFFFFFFFF)
+    {
+        Message("Excel clipboard is empty.", MESSAGE_ERROR);
+        return 1;
+    }
+    if (storage.stream_size >= storage.mini_cutoff)
+    {
+        Select_Regular_Stream(storage, storage.stream_start, storage.stream_size);
+        return 0;
+    }
+    if (storage.mini_fat_start == 0 || storage.mini_fat_start >= storage.fat_count)
+    {
+        Message("Invalid Data Storage location:  Attempting to correct this error.\n(This only occurs in small "
+                "Excel 5/95 files.\nAdd a blank page and resave to fix this error.).",
+                MESSAGE_WARNING);
+        return 1;
+    }
+    Read_Mini_Tables(storage);
+    return Read_Small_Stream(storage) ? 0 : 1;
+}
+
 } // namespace
 
 Xls_Storage::~Xls_Storage()
@@ -713,6 +803,17 @@ int Open_Xls_Storage_Bytes(Xls_Storage& storage, const char* path, const unsigne
     storage.input = data;
     storage.input_size = data ? size : 0;
     return Open_Input(storage, path, verbose);
+}
+
+int Open_Clipboard_Storage(Xls_Storage& storage, const unsigned char* data, std::size_t size)
+{
+    Close_Xls_Storage(storage);
+    storage.input = data;
+    storage.input_size = data ? size : 0;
+    storage.bare_stream = 0;
+    storage.excel2 = 0;
+    storage.excel97 = 0;
+    return Open_Clipboard_Compound(storage);
 }
 
 int Open_Xls_Storage(Xls_Storage& storage, const char* path, int verbose)

@@ -34,6 +34,13 @@ int Open_Xls_Storage(Xls_Storage& storage, const char* path, int verbose);
 int Open_Xls_Storage_Bytes(Xls_Storage& storage, const char* path, const unsigned char* data, std::size_t size,
                            int verbose);
 
+// Opens the compound document that a spreadsheet program puts on the clipboard in its "Biff5"
+// format: its stream named "Bo..." (then excel97 is 0) or "Workbook" (excel97 1) becomes the
+// stream that is read. Fails with the clipboard's own messages; every table, directory entry
+// and sector is checked against the `size` bytes there are. The bytes must stay valid until
+// Close_Xls_Storage.
+int Open_Clipboard_Storage(Xls_Storage& storage, const unsigned char* data, std::size_t size);
+
 // Whether the file opens (as a probe) and its chosen stream is an Excel 97 "Workbook". The
 // storage is closed again and its flags bare_stream, excel2 and excel97 are as before the call.
 bool Is_Excel97_Workbook(Xls_Storage& storage, const char* path);

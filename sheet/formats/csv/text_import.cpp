@@ -1,5 +1,6 @@
 #include "sheet/formats/csv/text_import.h"
 
+#include "sheet/formats/csv/refused_items.h"
 #include "sheet/formats/csv/text_items.h"
 #include "sheet/files/engine_text/command_buffer.h"
 #include "sheet/files/engine_text/suffix_pointers.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -253,55 +255,6 @@ void Store_Text(Column* column, Cell_Node* node, const Text_Item& item, std::str
     }
     column->nlevels = std::max(column->nlevels, static_cast<int32_t>(kept));
 }
-
-// The items the cells refused: the short list for the question (the Sheet's 1-based row and
-// the column's place among the data columns) and the long list for the Output window.
-class Refused_Items
-{
-public:
-    explicit Refused_Items(const char* heading) : m_heading(heading) {}
-
-    void Add(int32_t column_place, int32_t row, const char* column_name, const std::string& item)
-    {
-        char entry[64];
-        if (m_short.empty())
-            std::snprintf(entry, sizeof entry, " Bad cell data at: R%liC%li", static_cast<long>(row),
-                          static_cast<long>(column_place));
-        else if (m_short.size() < SHORT_LIST_FULL)
-            std::snprintf(entry, sizeof entry, ", R%liC%li", static_cast<long>(row), static_cast<long>(column_place));
-        else if (!m_cut)
-        {
-            std::snprintf(entry, sizeof entry, ", ...");
-            m_cut = true;
-        }
-        else
-            entry[0] = '\0';
-        m_short += entry;
-        if (m_long.empty())
-            m_long = m_heading;
-        char line[NAME_LENGTH + 300];
-        std::snprintf(line, sizeof line, "    Column %s, Row %li: '%.200s' is invalid\n", column_name,
-                      static_cast<long>(row), item.c_str());
-        m_long += line;
-    }
-
-    // Asks whether the summary is wanted; Yes sends the long list to the Output window.
-    void Report() const
-    {
-        if (m_short.empty())
-            return;
-        const std::string question = m_short + "\n\nDo you want a summary of errors in the Output Window?";
-        if (Ask_Sheet_Question(question.c_str(), QUESTION_YES_NO, 0) == ANSWER_YES)
-            Append_Command_Text(m_long.c_str(), 0, 1, COMMAND_TARGET_OUTPUT);
-    }
-
-private:
-    static constexpr std::size_t SHORT_LIST_FULL = 293;
-    const char* m_heading;
-    std::string m_short;
-    std::string m_long;
-    bool m_cut = false;
-};
 
 // Gives the column the names-line item's name, made unique among the other columns.
 void Rename_From_Item(Sheet* sheet, Column* column, const Text_Item& item)
@@ -710,14 +663,18 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
         }
         return {TEXT_IMPORT_ACCEPTED, nullptr};
     }
+    // The cells of a spreadsheet program's binary clipboard, converted in memory: the user's
+    // clipboard keeps what was copied.
+    std::unique_ptr<char, decltype(&std::free)> excel_text(nullptr, &std::free);
     if (!text && options->use_excel_clipboard && g_clipboard.read_excel_clipboard)
-        g_clipboard.read_excel_clipboard();
+        excel_text.reset(g_clipboard.read_excel_clipboard());
 
     int32_t lines = 0;
     int32_t column_count = 0;
     int16_t names = 1;
     int32_t* kind_array = nullptr;
-    if (!Scan_Text_Columns(&lines, &column_count, &names, &kind_array, settings, text, line_count))
+    if (!Scan_Text_Columns(&lines, &column_count, &names, &kind_array, settings, text ? text : excel_text.get(),
+                           line_count))
         return none;
     if (column_count == -1)
         return {TEXT_IMPORT_ACCEPTED, nullptr};
@@ -787,7 +744,7 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
     if (text)
         Parse_Text_Cells(sheet, names, settings, text);
     else
-        g_clipboard.paste_text_to_cells(sheet, names);
+        g_clipboard.paste_text_to_cells(sheet, names, excel_text.get());
     Convert_Columns(columns, kinds, *settings, sheet);
 
     if ((!text || delimited) && settings->Drop_Empty_Columns)
@@ -798,6 +755,9 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
     sheet->undo_size = undo_size;
     sheet->in_dialog = in_dialog;
     Clear_Undo(sheet, 0);
+    // A link's updates enter their text the same way, names line and all.
+    if (from_dde)
+        sheet->dde_names_rows = names;
     Set_Sheet_Modified(sheet, 1);
     Set_Sheet_Saved(sheet, delimited ? 1 : 0, 1);
     Set_Current_Sheet(sheet);

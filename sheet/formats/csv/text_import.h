@@ -55,10 +55,12 @@ struct Text_Import_Clipboard
 {
     // The clipboard's text (malloc'd, the caller frees it), or null.
     char* (*read_clipboard_text)();
-    // Replaces the spreadsheet program's binary clipboard data by text, with one title row.
-    void (*read_excel_clipboard)();
-    // Pastes the clipboard's text into a new sheet from its first data cell; 1 done.
-    int (*paste_text_to_cells)(Sheet* sheet, int16_t names);
+    // The spreadsheet program's binary clipboard data as text, with one title row (malloc'd,
+    // the caller frees it), or null: then the clipboard's own text is imported.
+    char* (*read_excel_clipboard)();
+    // Pastes the text (the clipboard's when null) into a new sheet from its first data cell;
+    // 1 done.
+    int (*paste_text_to_cells)(Sheet* sheet, int16_t names, const char* text);
 };
 void Set_Text_Import_Clipboard(const Text_Import_Clipboard& clipboard);
 

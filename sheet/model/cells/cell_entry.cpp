@@ -13,6 +13,7 @@
 #include "sheet/model/names/column_rename.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -45,6 +47,22 @@ int16_t g_auto_add_levels = 0;
 bool Is_Partial_Date_Format(int32_t format)
 {
     return format >= 28 && format <= 32;
+}
+
+// The time formats tried for a column that shows times of day.
+constexpr int OTHER_TIME_FORMATS[] = {36, 37, 38, 39};
+
+// A date text that the column's own format does not read, tried strictly in the other formats
+// in the engine's base. True with the engine day number when one reads it.
+bool Read_Other_Date_Format(const Column* column, const char* text, double missing, double* value)
+{
+    const bool times = column->date_format > 35 && column->date_format != 40;
+    const int* formats = times ? OTHER_TIME_FORMATS : OTHER_DATE_FORMATS;
+    const std::size_t count = times ? std::size(OTHER_TIME_FORMATS) : std::size(OTHER_DATE_FORMATS);
+    for (std::size_t i = 0; i < count; ++i)
+        if (Read_Date(text, value, 1, formats[i], missing, 1) && *value > missing)
+            return true;
+    return false;
 }
 
 bool Is_Numeric_Type(int32_t type)
@@ -189,7 +207,7 @@ int First_Entry_Of_Empty_Column(Entry& entry, const char* text, bool has_number,
                 Record_Undo(entry.sheet, UNDO_ATTRIBUTES, column);
             column->format = FORMAT_DATE;
             column->date_format = format;
-            Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
+            Set_Column_Text_Size(column);
             Set_Column_Changed(column, 1);
             entry.Store_Number(value);
             entry.changed = true;
@@ -242,7 +260,29 @@ int Enter_Number(Entry& entry, const char* text, int32_t saved_undo)
     {
         double value = missing;
         if (!Read_Date(text, &value, column->date_base, column->date_format, missing, 0))
-            return Is_Partial_Date_Format(column->date_format) && entry.node->value.number > missing ? 1 : 0;
+        {
+            double engine_day = missing;
+            if (!Read_Other_Date_Format(column, text, missing, &engine_day))
+                return Is_Partial_Date_Format(column->date_format) && entry.node->value.number > missing ? 1 : 0;
+            // Another format read it: the date is stored in the column's own base.
+            value = engine_day;
+            if (column->date_base == 0)
+            {
+                Engine_Date_To_Excel(&value, missing);
+                if (value < 1)
+                {
+                    // Before 1900: only the engine's day count holds it.
+                    entry.Open_Group();
+                    Set_Column_Date_Base(column, 1);
+                    entry.changed = true;
+                    entry.Store_Number(engine_day);
+                    entry.Close_Group(GROUP_CELL_ENTRY);
+                    return 1;
+                }
+            }
+            entry.Store_Number(value);
+            return 1;
+        }
         if (value < 0 && value > missing && column->date_base == 0)
         {
             // Before 1900: only the engine's day count holds it.
@@ -686,6 +726,39 @@ int Commit_Cell_Edit(Sheet* sheet)
 void Set_Auto_Add_Levels(int16_t on)
 {
     g_auto_add_levels = on ? 1 : 0;
+}
+
+int32_t Get_Grid_Width(Sheet* sheet)
+{
+    if (!Is_Live_Sheet(sheet))
+        return 0;
+    Sheet_Grid& grid = Get_Sheet_Grid();
+    // The row labels end with the last label column; the data columns follow.
+    const int32_t first_data = std::max(sheet->label_column_count, 1);
+    int32_t total = 0;
+    int32_t left = 0;
+    int32_t pixels = 0;
+    if (grid.Get_Column_Left(sheet, first_data - 1, &left) && grid.Get_Column_Pixel_Width(sheet, first_data - 1, &pixels))
+        total = left + pixels + 25;
+    else
+        total = 200;
+    int32_t first_left = 0;
+    bool first_found = grid.Get_Column_Left(sheet, 0, &first_left);
+    for (int32_t position = first_data; position <= sheet->column_count; ++position)
+    {
+        if (!grid.Get_Column_Pixel_Width(sheet, position, &pixels))
+            continue;
+        total += pixels;
+        if (!first_found)
+            first_found = grid.Get_Column_Left(sheet, position, &first_left);
+    }
+    return total - first_left;
+}
+
+void Clear_Pending_Link(Column* column)
+{
+    if (Is_Live_Column(column))
+        column->refresh_mark = 0;
 }
 
 int Is_Entry_Char_Allowed(const Column* column, int character, int16_t blocked)

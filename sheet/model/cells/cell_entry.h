@@ -26,6 +26,15 @@ int Commit_Cell_Edit(Sheet* sheet);
 // start).
 void Set_Auto_Add_Levels(int16_t on);
 
+// The pixel width the grid's columns need: the data columns that have grid columns, from the
+// first data column on, plus the right edge of the row-label column and 25 pixels (200 when it
+// has no grid column), less the left edge of the first grid column. 0 for a dead sheet.
+int32_t Get_Grid_Width(Sheet* sheet);
+
+// Forgets the work mark that a table conversion leaves on a column while it rebuilds it
+// (refresh_mark): the column counts as settled again. Nothing for a null column.
+void Clear_Pending_Link(Column* column);
+
 // 1 when the character may be typed into the column's cells; a set `blocked` allows none.
 int Is_Entry_Char_Allowed(const Column* column, int character, int16_t blocked);
 

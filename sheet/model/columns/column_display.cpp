@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -472,6 +474,68 @@ int Step_Column_Decimals(Column* column, int16_t more)
     if (!column->hidden)
         Get_Sheet_Grid().Redraw_Column(sheet, column->position);
     Set_Column_Changed(column, 1);
+    return 1;
+}
+
+namespace
+{
+
+// The decimals a value needs to show in full at the twelve significant digits the spreadsheet
+// keeps when it writes numbers; *exponent is set when that form needs an exponent.
+int32_t Full_Decimals(double value, bool* exponent)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.12g", value);
+    const char* mark = std::strpbrk(text, "eE");
+    if (mark)
+        *exponent = true;
+    const char* point = std::strchr(text, '.');
+    if (!point)
+        return 0;
+    const char* end = mark ? mark : text + std::strlen(text);
+    return static_cast<int32_t>(end - point - 1);
+}
+
+} // namespace
+
+int Fit_Column_Decimals(Column* column, int16_t fit_width)
+{
+    if (!Is_Live_Column(column) || !Is_Live_Sheet(column->sheet) || column->format == FORMAT_TEXT ||
+        column->format == FORMAT_DATE || Is_Text_Column_Type(column->column_type))
+        return 0;
+    Sheet* sheet = column->sheet;
+    std::vector<double> values;
+    if (column->column_type == COLUMN_FACTOR)
+    {
+        if (column->level_display != LEVELS_VALUES || column->nlevel_values <= 0)
+            return 0;
+        values = Read_Level_Values(column);
+    }
+    else
+    {
+        for (const Cell_Node* node = column->value_first; node; node = node->next)
+            values.push_back(node->value.number);
+    }
+    bool exponent = false;
+    int32_t decimals = 0;
+    for (double value : values)
+        if (value > sheet->missing_value)
+            decimals = std::max(decimals, Full_Decimals(value, &exponent));
+    // The exponent form shows at least one decimal, as stepping the decimals keeps it.
+    const int32_t format = exponent ? FORMAT_EXPONENT : FORMAT_FIXED;
+    decimals = std::clamp(decimals, exponent ? 1 : 0, MOST_DECIMALS);
+    if (format != column->format || decimals != column->decimals)
+    {
+        if (Undo_On(sheet))
+            Record_Undo(sheet, UNDO_ATTRIBUTES, column);
+        column->format = format;
+        column->decimals = decimals;
+        if (!column->hidden)
+            Get_Sheet_Grid().Redraw_Column(sheet, column->position);
+        Set_Column_Changed(column, 1);
+    }
+    if (fit_width)
+        Default_Column_width(column);
     return 1;
 }
 

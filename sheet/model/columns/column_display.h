@@ -57,6 +57,14 @@ void Default_Column_Width_All(Sheet* sheet);
 // date format, or a factor that shows ordinals.
 int Step_Column_Decimals(Column* column, int16_t more);
 
+// Chooses the format and decimals that show every value that is not missing in full (at twelve
+// significant digits): fixed decimals, or the exponent form when a value needs one; at most 9
+// decimals. A factor is fitted by its level values and only while it shows them. A change is
+// recorded (-5) and the column redrawn; with fit_width the width then follows the values
+// (Default_Column_width). 1 done or unchanged; 0 for a null column, a text column, a text or date
+// format, or a factor not showing level values.
+int Fit_Column_Decimals(Column* column, int16_t fit_width);
+
 // After a sheet file is opened: the first column whose length is missing gets it, then the walk
 // stops. A text column without its longest-text length (any text column with force) gets it,
 // at most 90 or, for long text, the "Maximum Text Length" option; a factor met before it with

@@ -6,8 +6,10 @@
 #include "sheet/model/records/cell_node.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/undo/undo_ring.h"
 
 #include <cmath>
@@ -124,7 +126,35 @@ void Refresh_Column_Justification(Column* column)
         Apply_Justification(column, &word);
         shell.Set_Grid_Column_Attributes(column, word);
     }
-    Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
+    shell.Set_Grid_Column_Font(column);
+    Set_Column_Text_Size(column);
+}
+
+int Set_Column_Display_Mode(Column* column, int32_t mode)
+{
+    if (!Is_Live_Column(column) || !Is_Live_Sheet(column->sheet) || column->column_type != COLUMN_FACTOR)
+        return 0;
+    // A factor shows only what it has: level values or labels need their list.
+    if (mode == LEVELS_VALUES ? column->nlevel_values <= 0 || !column->levels
+        : mode == LEVELS_LABELS ? column->nlabels <= 0 || !column->labels
+                                : mode != LEVELS_ORDINALS)
+        return 0;
+    if (column->level_display == mode)
+        return 1;
+    Sheet* sheet = column->sheet;
+    Record_Undo(sheet, UNDO_ATTRIBUTES, column);
+    if (mode == LEVELS_LABELS)
+        column->format = FORMAT_TEXT;
+    else if (column->level_display == LEVELS_LABELS)
+        column->format = column->level_format >= FORMAT_GENERAL && column->level_format <= FORMAT_FIXED
+                             ? column->level_format
+                             : FORMAT_GENERAL;
+    column->level_display = mode;
+    Refresh_Column_Justification(column);
+    if (!column->hidden)
+        Get_Sheet_Grid().Redraw_Column(sheet, column->position);
+    Set_Sheet_Saved(sheet, 0, 0);
+    return 1;
 }
 
 void Set_Column_Heading_Icon(Column* column)

@@ -20,9 +20,16 @@ void Apply_Justification(const Column* column, uint32_t* word);
 // marks the sheet unsaved; nothing when it is unchanged. 1 done or unchanged, 0 for a bad column.
 int Set_Column_Justification(Column* column, int32_t justification);
 
-// Applies the column's justification to its grid column again and sets the grid's cell text
-// size for it anew.
+// Applies the column's justification to its grid column again, gives it the font of its kind
+// (the factor font for a factor) and sets its entry length anew (Set_Column_Text_Size).
 void Refresh_Column_Justification(Column* column);
+
+// Sets what the cells of a factor show: level numbers (LEVELS_ORDINALS), level values or labels.
+// Labels show as text; leaving them, the column takes the format kept for its level values
+// (general when none). The change is recorded (-5), the grid column follows and the sheet is
+// marked unsaved. 1 done or unchanged; 0 for a column that is not a factor, a mode the factor
+// cannot show (values or labels it does not have) and any other mode.
+int Set_Column_Display_Mode(Column* column, int32_t mode);
 
 // Shows the heading icon on the row-label column and, while the sheet shows column icons (the
 // "Show Column Icons" option), on every column; no icon otherwise.

@@ -3,6 +3,7 @@
 #include "sheet/model/columns/column_formats.h"
 #include "sheet/model/marks/calculation_marks.h"
 #include "sheet/model/notes/cell_notes.h"
+#include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/row_bookkeeping.h"
@@ -166,7 +167,7 @@ void Rebuild_Grid_Column(Column* column, bool foreign)
         shell.Set_Grid_Column_Attributes(column, word);
     }
     shell.Show_Column_Heading(column);
-    Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
+    Set_Column_Text_Size(column);
     Set_Column_Heading_Icon(column);
 }
 

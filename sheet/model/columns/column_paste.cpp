@@ -11,6 +11,7 @@
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_clock.h"
+#include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/undo/column_copy.h"
@@ -175,7 +176,7 @@ int Paste_Column_Buffer(Sheet* sheet, Column* column, int32_t* position, int16_t
         pasted->property_id = 0;
     if (Is_Unit(pasted->column_type))
         ++sheet->label_column_count;
-    Get_Spreadsheet_Shell().Set_Grid_Text_Limit(pasted);
+    Set_Column_Text_Size(pasted);
     Set_Column_Heading_Icon(pasted);
     pasted->created = Sheet_Time_Now();
     sheet->sent = 0;

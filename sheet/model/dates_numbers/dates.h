@@ -71,6 +71,10 @@ void Excel_Date_To_Engine(double* x, double missing_value);
 // error message) for a null output. Numbers out of the base's range write "*".
 int16_t Write_Date(std::string* output, double x, int base, int format);
 
+// The formats a date text is tried in, in this order, when it does not read in its column's own
+// date format (a date format, not a time of day).
+inline constexpr int OTHER_DATE_FORMATS[] = {35, 33, 10, 16, 8, 12, 14, 26, 34, 2, 4, 6, 27, 24, 22, 20, 19, 18};
+
 // Reads date text in a format code. The result is first set to default_value. 1 when read
 // (also for an empty text or one beginning with '*', which keep the default); 0 when not.
 // Strict mode demands whole fields; lenient mode mends what it can and falls back to a

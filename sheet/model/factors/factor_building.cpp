@@ -7,6 +7,7 @@
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/storage/value_storage.h"
@@ -422,7 +423,7 @@ int Variate_to_Factor(Column* column, int16_t distinct, int16_t sort_levels, dou
     column->reference_level = 0;
     Set_Column_Changed(column, 1);
     Refresh_Factor_Grid(column);
-    Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
+    Set_Column_Text_Size(column);
     column->levels_checked = 0;
     return 1;
 }

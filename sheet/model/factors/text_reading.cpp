@@ -25,7 +25,6 @@ namespace
 
 constexpr uintptr_t GROUP_TYPE_CONVERSION = 23;
 constexpr int32_t VARIATE_TEXT_LIMIT = 65;
-constexpr int DATE_FALLBACKS[] = {35, 33, 10, 16, 8, 12, 14, 26, 34, 2, 4, 6, 27, 24, 22, 20, 19, 18};
 constexpr int TIME_FALLBACKS[] = {36, 37, 38};
 
 // The summary of failing texts: a header, then the texts joined by ", ", a line break before an
@@ -160,8 +159,8 @@ int Text_to_Variate(Column* column, int16_t as_dates, int32_t date_format)
             else
             {
                 bool read = false;
-                const int* list = time_format ? TIME_FALLBACKS : DATE_FALLBACKS;
-                const std::size_t count = time_format ? std::size(TIME_FALLBACKS) : std::size(DATE_FALLBACKS);
+                const int* list = time_format ? TIME_FALLBACKS : OTHER_DATE_FORMATS;
+                const std::size_t count = time_format ? std::size(TIME_FALLBACKS) : std::size(OTHER_DATE_FORMATS);
                 for (std::size_t i = 0; i < count && !read; ++i)
                 {
                     read = Read_Date(text, &value, base, list[i], missing, 0) && value > missing;

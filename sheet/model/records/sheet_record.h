@@ -123,8 +123,6 @@ struct Sheet
     Sheet_Pointer* pointers;
     int16_t verifying;
     int16_t auto_update;
-    // The user turned the automatic update to the engine off for this sheet.
-    int16_t auto_update_off;
     int16_t update_due;
     int16_t update_in_progress; // an engine update runs; the next change clears it
     // Engine update bookkeeping (with engine_updated and engine_has_data below): an update has
@@ -132,9 +130,24 @@ struct Sheet
     // declined to overwrite the engine's structures (asked again once an update goes on to write).
     int16_t updated;
     int16_t overwrite_answered;
+    // DDE links (the link code of the foreign formats): dde_linked and dde_active while a hot or
+    // send-back link lives; an advise loop runs (dde_hot_link); cell edits are to go back to the
+    // server (dde_send_back); the server's range may be resized to the sheet (dde_size_limit); the
+    // name rows of the linked range; data are going to the server (dde_sending); the
+    // conversation ended (dde_broken); an update changed factor cells whose shown text differs
+    // from the received one (dde_refresh_pending); resize without stopping the advise loop
+    // (dde_advise_hold).
     int16_t dde_active;
     int16_t dde_linked;
     int16_t dde_receiving; // the link code or a cell paste is writing data into the sheet
+    int16_t dde_hot_link;
+    int16_t dde_send_back;
+    int16_t dde_size_limit;
+    int16_t dde_names_rows;
+    int16_t dde_sending;
+    int16_t dde_broken;
+    int16_t dde_refresh_pending;
+    int16_t dde_advise_hold;
     int16_t frozen;
     int32_t frozen_count;
     int32_t saved_restriction_count;
@@ -247,6 +260,22 @@ struct Sheet
     // The page's grid was hidden while another page of its Book was shown: it is scrolled to
     // its top row again when it is shown.
     int16_t refresh_due;
+
+    // The Book window's own state of the page: the user turned the automatic update of the
+    // engine off for it; the modified mark as it was when the page gained the focus; a DDE
+    // request of the page is being served (its window may not close meanwhile); a dialog that
+    // takes the focus before the page; the id of its pending focus-mark timer (0 none); the
+    // deferred work of the window's event handler (show the focus cell at the next timer, the
+    // layout changed, the column widths recorded for undo, a column command to run).
+    int16_t auto_update_off;
+    int16_t changed_at_focus;
+    int16_t dde_request_pending;
+    Toolkit_Window aux_dialog;
+    int32_t mark_timer;
+    int16_t refresh_focus;
+    int16_t layout_changed;
+    int16_t widths_recorded;
+    int16_t column_command_pending;
 };
 
 inline bool Is_Live_Sheet(const Sheet* sheet)

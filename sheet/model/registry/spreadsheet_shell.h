@@ -7,9 +7,13 @@
 
 #include "sheet/model/records/sheet_types.h"
 
+#include <string>
+#include <vector>
+
 struct Book;
 struct Sheet;
 struct Column;
+struct Sheet_View_Options;
 
 // Kinds of ShowMessage.
 enum Message_Kind : int
@@ -118,6 +122,15 @@ public:
     // text_limit + 2 characters.
     virtual void Set_Grid_Text_Limit(Column*) {}
 
+    // Gives the column's grid column the font of its kind: the sheet's factor font for a factor,
+    // the list's own font for every other kind.
+    virtual void Set_Grid_Column_Font(Column*) {}
+
+    // Makes the display fonts of a sheet's view options (cell, heading, print, heading highlight
+    // and factor fonts) from its font options, destroying fonts made earlier for it. Sheets made
+    // without windows have none.
+    virtual void Make_View_Fonts(Sheet_View_Options*) {}
+
     // Shows an icon resource in the column's heading; 0 shows none.
     virtual void Show_Heading_Icon(Column*, int32_t /*icon*/) {}
 
@@ -133,8 +146,8 @@ public:
     // The rectangle of the Book's window in its parent's client coordinates; false when it has
     // none.
     virtual bool Get_Book_Window_Rect(Book*, Window_Rect*) { return false; }
-    // Asks the Book's window to close, as its close box does; the window's close handling
-    // closes the Book.
+    // Closes the Book's window and with it the Book, asking nothing (the questions of its close
+    // box are the caller's).
     virtual void Close_Book_Window(Book*) {}
     // Takes the keyboard focus away from the Book's grid interface, so that no cell edit stays
     // pending.
@@ -156,9 +169,24 @@ public:
     // Brings a page up to date in the engine before another page of its Book is shown.
     virtual void Update_Page_On_Leave(Sheet*) {}
 
+    // The engine's input: a text of engine commands that the spreadsheet sends to the engine
+    // (the command buffer's engine target). true when an engine took it; false when none is
+    // there, and the text is then dropped (whoever wrote files for it to load removes them).
+    virtual bool Send_Engine_Text(const char* /*text*/) { return false; }
+
     // Appends text to the engine's Output window (the text windows); `final` ends a report and
     // brings the window up to date. false when there is no Output window to take it.
     virtual bool Append_Output_Text(const char* /*text*/, bool /*final*/) { return false; }
+
+    // The clipboard, held by the main window between Open_Clipboard and Close_Clipboard.
+    // Without a window layer there is no clipboard: it cannot be opened.
+    virtual bool Open_Clipboard() { return false; }
+    virtual bool Close_Clipboard() { return true; }
+    // The plain text there (UTF-8); false when it holds none.
+    virtual bool Get_Clipboard_Text(std::string* /*text*/) { return false; }
+    // Whether a format registered under `name` is there, and its bytes.
+    virtual bool Has_Clipboard_Format(const char* /*name*/) { return false; }
+    virtual bool Get_Clipboard_Data(const char* /*name*/, std::vector<unsigned char>* /*data*/) { return false; }
 };
 
 // Installs the shell (null goes back to the built-in one) and returns the one in use.

@@ -50,6 +50,8 @@ public:
     // The left edge of a column's grid column in the list's coordinates; false when the column
     // has no grid column.
     virtual bool Get_Column_Left(Sheet*, int32_t /*position*/, int32_t* /*left*/) { return false; }
+    // The pixel width of a column's grid column (0 while hidden); false when it has none.
+    virtual bool Get_Column_Pixel_Width(Sheet*, int32_t /*position*/, int32_t* /*pixels*/) { return false; }
     // The list's own left edge and the right edge of the window's client area, in the same
     // coordinates; false without a list.
     virtual bool Get_List_Span(Sheet*, int32_t* /*list_left*/, int32_t* /*client_right*/) { return false; }

@@ -9,6 +9,7 @@
 #include "sheet/model/names/column_rename.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
@@ -156,7 +157,7 @@ int Matrix_to_Table(Sheet* sheet, const char* name, int32_t ways)
         Copy_Bounded_String(first->name, sizeof first->name, Legal_Short(first->name).c_str());
         sheet->label_column_count = 2;
         Rebuild_In_Place(sheet, first);
-        Get_Spreadsheet_Shell().Set_Grid_Text_Limit(first);
+        Set_Column_Text_Size(first);
     }
     for (Column* column = sheet->first_column->next; column; column = column->next)
     {

@@ -39,6 +39,7 @@ struct Walked
 {
     Column* column;
     int32_t old_type;
+    int32_t old_text_limit; // the rebuilds on the way apply the entry-length rule anew
 };
 
 bool Is_Text_Kind(int32_t type)
@@ -108,6 +109,11 @@ void Undo_Walk(Sheet* sheet, const std::vector<Walked>& walked, int32_t table_ki
             if (step.old_type != COLUMN_VARIATE)
                 Change_Column_Type(column, COLUMN_VARIATE, step.old_type, 0, 1,
                                    Get_Spreadsheet_Options()->sort_levels, -1);
+        }
+        if (column->text_limit != step.old_text_limit)
+        {
+            column->text_limit = step.old_text_limit;
+            Get_Spreadsheet_Shell().Set_Grid_Text_Limit(column);
         }
     }
 }
@@ -234,7 +240,7 @@ int Vector_to_Table(Sheet* sheet, const char* name, int32_t ways, int32_t shape,
     int32_t index = 0;
     for (Column* column = first_data; column; column = column->next, ++index)
     {
-        walked.push_back({column, column->column_type});
+        walked.push_back({column, column->column_type, column->text_limit});
         switch (column->column_type)
         {
         case COLUMN_FACTOR:

@@ -107,6 +107,7 @@ struct Undo_Attributes
     int16_t reference_level;
     int16_t iprint;
     int16_t characters;
+    int16_t text_limit; // the entry length, which the format decides
     int16_t table_body; // Undo_Table_Body
     double minimum;     // plain columns only
     double maximum;
@@ -133,6 +134,7 @@ struct Undo_Factor
     int32_t format; // the level format
     int32_t max_label_length;
     int32_t column_format; // the column's display format, which showing levels or labels sets
+    int32_t text_limit;    // the entry length, which follows that format
     int32_t reference_level;
     int32_t colour_source_position; // -1 when none or without level colours
     double* level_values;           // copies, blocks of the ring, null when absent

@@ -92,6 +92,7 @@ void Restore_Factor(Column* column, const Undo_Factor& data)
     column->level_format = data.format;
     column->max_label_length = data.max_label_length;
     column->format = data.column_format;
+    column->text_limit = data.text_limit;
     column->reference_level = data.reference_level;
 }
 
@@ -151,6 +152,7 @@ void Restore_Attributes(Column* column, const Undo_Attributes& data)
     }
     column->iprint = data.iprint;
     column->characters = data.characters;
+    column->text_limit = data.text_limit;
     if (data.table_body == UNDO_PLAIN_COLUMN)
     {
         column->minimum = data.minimum;

@@ -188,6 +188,7 @@ void Fill_Attributes(Undo_Attributes& data, const Column* column, void* ring_blo
     }
     data.iprint = static_cast<int16_t>(column->iprint);
     data.characters = static_cast<int16_t>(column->characters);
+    data.text_limit = static_cast<int16_t>(column->text_limit);
     if (data.table_body == UNDO_PLAIN_COLUMN)
     {
         data.minimum = column->minimum;
@@ -238,6 +239,7 @@ void Fill_Factor(Undo_Factor& data, const Column* column, void* ring_block)
     data.format = column->level_format;
     data.max_label_length = column->max_label_length;
     data.column_format = column->format;
+    data.text_limit = column->text_limit;
     data.reference_level = column->reference_level;
     data.colour_source_position = -1;
     if (column->levels && levels > 0)

@@ -7,7 +7,12 @@
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/focus_record.h"
+#include "sheet/model/factors/level_lists.h"
+#include "sheet/model/records/column_record.h"
+#include "sheet/model/rows/row_index.h"
 #include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/undo/undo_entry.h"
+#include "sheet/model/undo/undo_ring.h"
 
 #include <string>
 #include <vector>
@@ -72,6 +77,33 @@ protected:
             if (open == book)
                 return true;
         return false;
+    }
+
+    // A factor of three rows with the level values 10 and 20 and the labels "low" and "high",
+    // showing its level numbers.
+    Column* Labelled_Factor(Sheet* sheet, const char* name)
+    {
+        Column* factor = Add_Column(sheet, COLUMN_FACTOR, name, 3, {1, 2, 1});
+        const std::vector<double> values = {10, 20};
+        const std::vector<std::string> labels = {"low", "high"};
+        if (!factor || !Install_Lists(factor, &values, &labels))
+            return nullptr;
+        factor->nlevels = 2;
+        factor->level_display = LEVELS_ORDINALS;
+        factor->format = FORMAT_GENERAL;
+        return factor;
+    }
+
+    // The actions of the live undo entries, oldest first.
+    static std::vector<int32_t> Undo_Actions(const Sheet* sheet)
+    {
+        std::vector<int32_t> actions;
+        for (int32_t index = sheet->undo_oldest; sheet->undo_ring && index != sheet->undo_newest;)
+        {
+            index = (index + 1) % sheet->undo_size;
+            actions.push_back(sheet->undo_ring[index].action);
+        }
+        return actions;
     }
 
     Recording_Grid grid;
@@ -311,6 +343,164 @@ TEST_F(Menu_Command_Test, ConvertingTheCurrentOrTheSelectedColumns)
     Sheet_Menu_Command(window, ITEM_CONVERT_TO_FACTOR);
     EXPECT_EQ(plot->column_type, COLUMN_VARIATE);
     sheet->view_only = 0;
+}
+
+TEST_F(Menu_Command_Test, DisplayModesOfTheCurrentOrTheSelectedFactors)
+{
+    Sheet* sheet = Shown_Sheet();
+    ASSERT_EQ(Allocate_Undo_Rings(sheet, 100, 0), 1);
+    Column* yield = sheet->first_column->next;
+    Column* block = Labelled_Factor(sheet, "Block");
+    Column* rep = Add_Column(sheet, COLUMN_FACTOR, "Rep", 3, {1, 2, 1});
+    ASSERT_TRUE(block && rep);
+    sheet->saved = 1;
+    sheet->focus_column = block->position;
+
+    Sheet_Menu_Command(window, ITEM_SHOW_LABELS);
+    EXPECT_EQ(block->level_display, LEVELS_LABELS);
+    EXPECT_EQ(block->format, FORMAT_TEXT) << "labels show as text";
+    EXPECT_EQ(block->text_limit, 60) << "the entry length of a factor, made with 65";
+    ASSERT_FALSE(shell.text_size_columns.empty());
+    EXPECT_EQ(shell.text_size_columns.back(), block) << "and the grid column takes it";
+    EXPECT_EQ(sheet->undo_ring[sheet->undo_newest].data.attributes.text_limit, 65);
+    EXPECT_EQ(sheet->saved, 0);
+    ASSERT_EQ(Undo_Actions(sheet), (std::vector<int32_t>{UNDO_ATTRIBUTES}));
+    EXPECT_EQ(sheet->undo_ring[sheet->undo_newest].data.attributes.level_display, LEVELS_ORDINALS);
+
+    Sheet_Menu_Command(window, ITEM_SHOW_LEVEL_VALUES);
+    EXPECT_EQ(block->level_display, LEVELS_VALUES);
+    EXPECT_EQ(block->format, FORMAT_GENERAL) << "numbers again";
+    Sheet_Menu_Command(window, ITEM_SHOW_LEVEL_MODE_3);
+    EXPECT_EQ(block->level_display, LEVELS_VALUES) << "no mode the cells could not be shown in";
+    EXPECT_EQ(Undo_Actions(sheet).size(), 2u);
+
+    // A factor without labels, and a variate, keep what they show.
+    sheet->focus_column = rep->position;
+    Sheet_Menu_Command(window, ITEM_SHOW_LABELS);
+    EXPECT_EQ(rep->level_display, LEVELS_ORDINALS);
+    sheet->focus_column = yield->position;
+    Sheet_Menu_Command(window, ITEM_SHOW_LABELS);
+    EXPECT_EQ(yield->level_display, LEVELS_ORDINALS);
+    EXPECT_EQ(yield->format, FORMAT_GENERAL);
+    EXPECT_EQ(Undo_Actions(sheet).size(), 2u);
+
+    // In column-selection mode every selected factor changes, as one group.
+    Column* plot = Labelled_Factor(sheet, "Plot");
+    ASSERT_NE(plot, nullptr);
+    sheet->selection_mode = SELECT_COLUMNS;
+    block->selected = 1;
+    plot->selected = 1;
+    Clear_Undo(sheet, 0);
+    Sheet_Menu_Command(window, ITEM_SHOW_LABELS);
+    EXPECT_EQ(block->level_display, LEVELS_LABELS);
+    EXPECT_EQ(plot->level_display, LEVELS_LABELS);
+    EXPECT_EQ(Undo_Actions(sheet),
+              (std::vector<int32_t>{UNDO_GROUP_OPEN, UNDO_ATTRIBUTES, UNDO_ATTRIBUTES, UNDO_GROUP_CLOSE}));
+}
+
+TEST_F(Menu_Command_Test, FittingDecimalsShowsEveryValueInFull)
+{
+    Sheet* sheet = Shown_Sheet();
+    ASSERT_EQ(Allocate_Undo_Rings(sheet, 100, 0), 1);
+    Column* yield = sheet->first_column->next;
+    Cell_Node* node = yield->value_first;
+    node->value.number = 1.5;
+    node->next->value.number = 2.125;
+    node->next->next->value.number = sheet->missing_value;
+    Column* big = Add_Column(sheet, COLUMN_VARIATE, "Big", 3, {1.25e15, 3, 4});
+    Column* whole = Add_Column(sheet, COLUMN_VARIATE, "Whole", 3, {1, 2, 3});
+    Column* block = Labelled_Factor(sheet, "Block");
+    ASSERT_TRUE(big && whole && block);
+    block->level_display = LEVELS_VALUES;
+    block->nlevel_values = 2;
+    block->levels->next->value.number = 10.75;
+
+    struct Fit
+    {
+        Column* column;
+        int32_t format;
+        int32_t decimals;
+    };
+    for (const Fit& fit : {Fit{yield, FORMAT_FIXED, 3}, Fit{big, FORMAT_EXPONENT, 2}, Fit{whole, FORMAT_FIXED, 0},
+                           Fit{block, FORMAT_FIXED, 2}})
+    {
+        sheet->focus_column = fit.column->position;
+        Sheet_Menu_Command(window, ITEM_FIT_DECIMALS);
+        EXPECT_EQ(fit.column->format, fit.format) << fit.column->name;
+        EXPECT_EQ(fit.column->decimals, fit.decimals) << fit.column->name;
+    }
+    EXPECT_EQ(Undo_Actions(sheet), std::vector<int32_t>(4, UNDO_ATTRIBUTES));
+
+    // Code 163 fits the width to the values shown as well.
+    yield->width = 40;
+    sheet->focus_column = yield->position;
+    Sheet_Menu_Command(window, ITEM_FIT_DECIMALS);
+    EXPECT_EQ(yield->width, 40);
+    Sheet_Menu_Command(window, ITEM_FIT_DECIMALS_AND_WIDTH);
+    EXPECT_LT(yield->width, 40);
+
+    // A factor showing labels, and a read-only sheet refused at the question, are left alone.
+    block->level_display = LEVELS_LABELS;
+    block->format = FORMAT_TEXT;
+    for (Column* column : {whole, big})
+    {
+        column->format = FORMAT_GENERAL;
+        column->decimals = -1;
+        column->selected = 1;
+    }
+    sheet->selection_mode = SELECT_COLUMNS;
+    block->selected = 1;
+    sheet->is_protected = 1;
+    shell.answers = {ANSWER_NO};
+    Sheet_Menu_Command(window, ITEM_FIT_DECIMALS);
+    EXPECT_EQ(whole->format, FORMAT_GENERAL);
+    sheet->is_protected = 0;
+    Clear_Undo(sheet, 0);
+    Sheet_Menu_Command(window, ITEM_FIT_DECIMALS);
+    EXPECT_EQ(whole->format, FORMAT_FIXED);
+    EXPECT_EQ(big->format, FORMAT_EXPONENT);
+    EXPECT_EQ(block->format, FORMAT_TEXT);
+    EXPECT_EQ(Undo_Actions(sheet),
+              (std::vector<int32_t>{UNDO_GROUP_OPEN, UNDO_ATTRIBUTES, UNDO_ATTRIBUTES, UNDO_GROUP_CLOSE}));
+}
+
+TEST_F(Menu_Command_Test, ClearingAFactorsPendingMarkEndsWithoutTheCleanUp)
+{
+    // A sheet without rows would be deleted by the clean-up.
+    Sheet* sheet = Shown_Sheet(false);
+    Book* book = sheet->book;
+    Column* factor = Add_Column(sheet, COLUMN_FACTOR, "Block", 0);
+    ASSERT_NE(factor, nullptr);
+    sheet->row_count = 0;
+    factor->refresh_mark = 9999999;
+    sheet->focus_column = factor->position;
+    Sheet_Menu_Command(window, ITEM_CLEAR_PENDING_LEVEL);
+    EXPECT_EQ(factor->refresh_mark, 0);
+    ASSERT_TRUE(Book_Open(book)) << "the command ends at once";
+
+    Column* variate = Add_Column(sheet, COLUMN_VARIATE, "Yield", 0);
+    ASSERT_NE(variate, nullptr);
+    sheet->row_count = 0;
+    sheet->focus_column = variate->position;
+    Sheet_Menu_Command(window, ITEM_CLEAR_PENDING_LEVEL);
+    EXPECT_FALSE(Book_Open(book)) << "on any other column the clean-up follows";
+}
+
+TEST_F(Menu_Command_Test, PromotingTheFirstRowUnlessReadOnly)
+{
+    Sheet* sheet = Shown_Sheet();
+    ASSERT_EQ(Create_Row_Index(sheet), 1);
+    sheet->is_protected = 1;
+    shell.answers = {ANSWER_NO};
+    Sheet_Menu_Command(window, ITEM_PROMOTE_FIRST_ROW);
+    EXPECT_EQ(sheet->row_count, 3);
+    ASSERT_EQ(shell.questions.size(), 1u);
+    sheet->is_protected = 0;
+    Sheet_Menu_Command(window, ITEM_PROMOTE_FIRST_ROW);
+    EXPECT_EQ(sheet->row_count, 2);
+    Column* yield = sheet->first_column->next;
+    EXPECT_STRNE(yield->name, "Yield") << "the first value became the name";
+    EXPECT_EQ(yield->value_first->value.number, 2);
 }
 
 } // namespace

@@ -18,6 +18,7 @@ public:
     std::vector<std::string> calls;
     int32_t rows_held = 3;
     std::vector<int32_t> column_left; // by position; a negative entry: no grid column
+    std::vector<int32_t> column_width; // pixels by position, beside column_left
     int32_t list_left = 0;
     int32_t client_right = 400;
     bool saved_scroll = false;
@@ -36,6 +37,14 @@ public:
         calls.push_back("columns " + std::to_string(count));
     }
     bool Get_Column_Left(Sheet*, int32_t position, int32_t* left) override;
+    bool Get_Column_Pixel_Width(Sheet*, int32_t position, int32_t* pixels) override
+    {
+        if (position < 0 || position >= static_cast<int32_t>(column_width.size()) ||
+            position >= static_cast<int32_t>(column_left.size()) || column_left[position] < 0)
+            return false;
+        *pixels = column_width[position];
+        return true;
+    }
     bool Get_List_Span(Sheet*, int32_t* left, int32_t* right) override
     {
         *left = list_left;

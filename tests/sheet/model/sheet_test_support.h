@@ -56,6 +56,8 @@ public:
     std::vector<Sheet*> selected_pages; // Show_Page_Selected calls
     std::vector<Sheet*> left_pages;     // Update_Page_On_Leave calls
     std::vector<std::pair<int32_t, bool>> menu_items; // Enable_Menu_Item calls: item, enabled
+    std::string engine_text;            // what was sent to the engine
+    bool engine_takes = false;          // what Send_Engine_Text answers
 
     void ShowMessage(const char* text, int kind, Native_Window) override { messages.push_back({text, kind}); }
 
@@ -120,6 +122,42 @@ public:
     void Show_Page_Selected(Sheet* sheet) override { selected_pages.push_back(sheet); }
     void Update_Page_On_Leave(Sheet* sheet) override { left_pages.push_back(sheet); }
     void Enable_Menu_Item(Sheet*, int32_t item, bool enabled) override { menu_items.emplace_back(item, enabled); }
+    bool Send_Engine_Text(const char* text) override
+    {
+        engine_text += text;
+        return engine_takes;
+    }
+
+    // The clipboard: its formats by name ("text" is the plain text), whether it opens and
+    // closes, and how often it was opened.
+    std::map<std::string, std::vector<unsigned char>> clipboard;
+    bool clipboard_opens = true;
+    bool clipboard_closes = true;
+    int clipboard_openings = 0;
+    bool Open_Clipboard() override
+    {
+        clipboard_openings += clipboard_opens ? 1 : 0;
+        return clipboard_opens;
+    }
+    bool Close_Clipboard() override { return clipboard_closes; }
+    bool Get_Clipboard_Text(std::string* text) override
+    {
+        const auto found = clipboard.find("text");
+        if (found == clipboard.end())
+            return false;
+        text->assign(found->second.begin(), found->second.end());
+        return true;
+    }
+    bool Has_Clipboard_Format(const char* name) override { return clipboard.count(name) != 0; }
+    bool Get_Clipboard_Data(const char* name, std::vector<unsigned char>* data) override
+    {
+        const auto found = clipboard.find(name);
+        if (found == clipboard.end())
+            return false;
+        *data = found->second;
+        return true;
+    }
+    void Set_Clipboard_Text(const std::string& text) { clipboard["text"].assign(text.begin(), text.end()); }
 
     bool Saw_Message(const std::string& text) const
     {

@@ -214,6 +214,35 @@ TEST_F(Cell_Entry_Test, DateBefore1900SwitchesExcelBaseColumnToEngineBase)
     EXPECT_EQ(Get_Row_Pointer(column, 1)->value.number, engine_day);
 }
 
+TEST_F(Cell_Entry_Test, ADateInAnotherFormatIsStoredInTheColumnsBase)
+{
+    Sheet* sheet = New_Window_Sheet();
+    Column* column = Add_Column(sheet, COLUMN_VARIATE, "D", 2);
+    column->format = FORMAT_DATE;
+    column->date_format = 1; // day first
+    column->date_base = 0;
+    double december = 0;
+    ASSERT_EQ(Read_Date("13/12/2020", &december, 0, 1, sheet->missing_value, 1), 1);
+    ASSERT_EQ(Read_Date("12/13/2020", &december, 0, 1, sheet->missing_value, 1), 0) << "not day first";
+
+    ASSERT_EQ(Enter_Cell_Text(column, 0, "12/13/2020", 0), 1);
+    ASSERT_EQ(Read_Date("13/12/2020", &december, 0, 1, sheet->missing_value, 1), 1);
+    EXPECT_EQ(Get_Row_Pointer(column, 0)->value.number, december);
+    EXPECT_EQ(column->date_base, 0);
+    EXPECT_EQ(column->date_format, 1) << "the column keeps its own format";
+
+    // Before 1900 the column goes over to the engine's base, its other cell with it.
+    ASSERT_EQ(Enter_Cell_Text(column, 1, "12/31/1850", 0), 1);
+    EXPECT_EQ(column->date_base, 1);
+    double early = 0;
+    ASSERT_EQ(Read_Date("31/12/1850", &early, 1, 1, sheet->missing_value, 1), 1);
+    EXPECT_EQ(Get_Row_Pointer(column, 1)->value.number, early);
+    double engine_december = december;
+    Excel_Date_To_Engine(&engine_december, sheet->missing_value);
+    EXPECT_EQ(Get_Row_Pointer(column, 0)->value.number, engine_december);
+    EXPECT_EQ(Enter_Cell_Text(column, 1, "13/13/2020", 0), 0) << "no format reads it";
+}
+
 TEST_F(Cell_Entry_Test, FirstEntryOfAnEmptyColumnChoosesItsKind)
 {
     Sheet* sheet = New_Window_Sheet();

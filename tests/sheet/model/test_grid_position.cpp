@@ -2,6 +2,7 @@
 // row requests, against a recording grid.
 
 #include "rows_test_support.h"
+#include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/rows/grid_position.h"
@@ -327,5 +328,28 @@ INSTANTIATE_TEST_SUITE_P(
                       Row_Request_Case{"BeforeTheRows", 21, -1, 1, false, 0, false},
                       Row_Request_Case{"AfterTheRows", 21, 6, 1, false, 0, false}),
     [](const ::testing::TestParamInfo<Row_Request_Case>& param_info) { return param_info.param.name; });
+
+TEST_F(Grid_Position, GridWidthAddsTheDataColumnsToTheRowLabels)
+{
+    Sheet* sheet = New_Rows_Sheet(3);
+    ASSERT_NE(sheet, nullptr);
+    for (int i = 0; i < 3; ++i)
+        Add_Column(sheet, COLUMN_VARIATE, "v", 3);
+    ASSERT_EQ(sheet->column_count, 3);
+    // The row-label column at 10..50, the data columns 80, 0 (hidden) and 120 pixels wide.
+    grid.column_left = {10, 50, 130, 130};
+    grid.column_width = {40, 80, 0, 120};
+    EXPECT_EQ(Get_Grid_Width(sheet), 50 + 25 + 80 + 0 + 120 - 10);
+
+    // A data column without a grid column counts nothing; row labels without one count 200.
+    grid.column_left = {-1, 50, -1, 130};
+    EXPECT_EQ(Get_Grid_Width(sheet), 200 + 80 + 120 - 50);
+
+    // With a second label column the row labels end after it.
+    sheet->label_column_count = 2;
+    grid.column_left = {10, 50, 130, 130};
+    EXPECT_EQ(Get_Grid_Width(sheet), 130 + 25 + 0 + 120 - 10);
+    EXPECT_EQ(Get_Grid_Width(nullptr), 0);
+}
 
 } // namespace

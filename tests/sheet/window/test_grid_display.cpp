@@ -1,13 +1,16 @@
 #include "tests/sheet/window/window_test_support.h"
 
 #include "sheet/model/cells/cell_entry.h"
+#include "sheet/model/conversions/column_conversions.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/window_sheet_grid.h"
 #include "toolkit/cursor.h"
+#include "toolkit/fonts.h"
 #include "toolkit/grid.h"
 
 #include <QAbstractItemModel>
+#include <QFont>
 #include <cstring>
 
 namespace
@@ -136,6 +139,40 @@ TEST_F(Grid_Display, GridColumnsFollowTheSheetsColumnsWidthsAndTextLimits)
     EXPECT_EQ(list->ColumnIndex(added->property_id), 3);
     EXPECT_GT(added->property_id, second->property_id);
     EXPECT_TRUE(list->View()->isColumnHidden(2)) << "a hidden column stays hidden when the columns are made again";
+}
+
+TEST_F(Grid_Display, FactorsAreDrawnInTheSheetsFactorFont)
+{
+    Sheet_View_Options* view = sheet->view_options;
+    ASSERT_NE(view->factor_font, nullptr) << "a sheet with a window has its fonts";
+    for (Toolkit_Font font : view->fonts)
+        ASSERT_NE(font, nullptr);
+    const auto* factor_font = static_cast<const toolkit::GridFont*>(view->factor_font);
+    EXPECT_EQ(factor_font->family, view->cell_font.family);
+    EXPECT_EQ(factor_font->size, view->cell_font.size);
+    EXPECT_EQ(factor_font->style, view->cell_font.style | toolkit::kFontItalic);
+    const auto* highlight = static_cast<const toolkit::GridFont*>(view->fonts[3]);
+    EXPECT_EQ(highlight->style, view->head_font.style == toolkit::kFontItalic ? toolkit::kFontBold : toolkit::kFontItalic);
+
+    double level = 1;
+    for (Cell_Node* node = second->value_first; node; node = node->next)
+        node->value.number = level++;
+    const QModelIndex cell = list->View()->model()->index(0, 2);
+    EXPECT_FALSE(cell.data(Qt::FontRole).isValid()) << "a variate takes the list's font";
+    ASSERT_EQ(Change_Column_Type(second, COLUMN_VARIATE, COLUMN_FACTOR, 0, 1, 0, -1.0), 1);
+    EXPECT_EQ(list->ColumnFont(second->property_id).style, factor_font->style);
+    const QFont drawn = qvariant_cast<QFont>(cell.data(Qt::FontRole));
+    EXPECT_TRUE(drawn.italic());
+    EXPECT_EQ(drawn.pointSize(), view->cell_font.size);
+
+    ASSERT_EQ(Change_Column_Type(second, COLUMN_FACTOR, COLUMN_VARIATE, 0, 1, 0, -1.0), 1);
+    EXPECT_FALSE(cell.data(Qt::FontRole).isValid()) << "back to the list's font";
+
+    // A grid made again draws a factor in its font at once.
+    ASSERT_EQ(Change_Column_Type(second, COLUMN_VARIATE, COLUMN_FACTOR, 0, 1, 0, -1.0), 1);
+    list->RemoveAllColumns();
+    shell.Redraw_Grid_List(sheet);
+    EXPECT_TRUE(qvariant_cast<QFont>(list->View()->model()->index(0, 2).data(Qt::FontRole)).italic());
 }
 
 } // namespace

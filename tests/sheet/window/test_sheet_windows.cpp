@@ -193,6 +193,7 @@ TEST_F(Sheet_Windows, ClosingTheBookWindowClosesTheBookAndFreesIt)
     Sheet* sheet = New_Page();
     Book* book = sheet->book;
     toolkit::DocumentWindow* window = Window_Of(book);
+    shell.answers = {ANSWER_NO}; // not saved
     window->Dispatch(toolkit::MakeCloseEvent());
     Run_Events();
     EXPECT_FALSE(toolkit::IsValidWindow(window));

@@ -14,6 +14,7 @@
 #include "sheet/window/sheet_windows.h"
 #include "sheet/window/window_spreadsheet_shell.h"
 
+#include <deque>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -29,8 +30,25 @@ class Recording_Window_Shell : public Window_Spreadsheet_Shell
 public:
     std::vector<std::pair<std::string, int>> messages;
 
+    std::vector<std::string> questions;
+    std::deque<int> answers; // taken in turn; Cancel when none is left
+    std::string engine_text; // what was sent to the engine
+
     void ShowMessage(const char* text, int kind, Native_Window) override { messages.emplace_back(text, kind); }
-    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_CANCEL; }
+    int AskQuestion(const char* text, int, int, Native_Window) override
+    {
+        questions.emplace_back(text);
+        if (answers.empty())
+            return ANSWER_CANCEL;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    bool Send_Engine_Text(const char* text) override
+    {
+        engine_text += text;
+        return false;
+    }
     int Count(const std::string& text) const
     {
         int n = 0;

@@ -1,0 +1,600 @@
+#include "sheet/formats/csv/paste_text.h"
+
+#include "sheet/formats/csv/refused_items.h"
+#include "sheet/formats/excel/excel_clipboard.h"
+#include "sheet/formats/csv/text_items.h"
+#include "sheet/model/cells/cell_entry.h"
+#include "sheet/model/cells/import_questions.h"
+#include "sheet/model/cells/text_lines.h"
+#include "sheet/model/columns/column_adding.h"
+#include "sheet/model/columns/column_display.h"
+#include "sheet/model/dates_numbers/number_format.h"
+#include "sheet/model/names/column_rename.h"
+#include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/column_record.h"
+#include "sheet/model/records/row_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/row_insertion.h"
+#include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/undo/undo_entry.h"
+#include "sheet/model/undo/undo_ring.h"
+#include "sheet/model/selection/cell_set.h"
+#include "sheet/model/selection/sheet_selection.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+constexpr uintptr_t GROUP_CELL_PASTE = 3;
+
+// The separators of the last paste ("" until the first one).
+std::string g_paste_separators;
+// The last answer to the hidden-columns question: the default button of the next one.
+int g_hidden_answer = ANSWER_YES;
+
+// Characters that look like separators, and the same without the colon and the slash for a
+// column whose dates use them.
+const char SEPARATOR_LIKE[] = " ,;|~@#$%^&*()={}[]'<>?\\`:/";
+const char SEPARATOR_LIKE_DATES[] = " ,;|~@#$%^&*()={}[]'<>?\\`";
+
+bool Holds_Any(const std::string& text, const char* characters)
+{
+    return text.find_first_of(characters) != std::string::npos;
+}
+
+// The cell set of a Sheet: the single cells that take the items one after another.
+bool Has_Cell_Set(const Sheet* sheet)
+{
+    return Cell_Set_Count(sheet) > 0;
+}
+
+bool Is_Text_Column(const Column* column)
+{
+    return column->column_type == COLUMN_TEXT || column->column_type == COLUMN_LONG_TEXT;
+}
+
+// Trims blanks at both ends.
+void Trim_Blanks(std::string* text)
+{
+    const std::size_t first = text->find_first_not_of(' ');
+    if (first == std::string::npos)
+    {
+        text->clear();
+        return;
+    }
+    const std::size_t last = text->find_last_not_of(' ');
+    *text = text->substr(first, last - first + 1);
+}
+
+// Cuts a UTF-8 text to at most `limit` bytes without splitting a character.
+void Cut_Text(std::string* text, std::size_t limit)
+{
+    if (text->size() <= limit)
+        return;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>((*text)[cut]) & 0xC0) == 0x80)
+        --cut;
+    text->resize(cut);
+}
+
+struct Paste_Target
+{
+    std::vector<Column*> columns;
+    int32_t first_row = 0;
+    int32_t last_row = -1; // inclusive
+    bool range = false;    // fills the range, repeating items and lines
+    bool rows = false;     // only selected rows take lines
+};
+
+bool Is_Row_Taken(Sheet* sheet, int32_t row, const Paste_Target& target, bool unrestricted_only)
+{
+    if (!unrestricted_only && !target.rows)
+        return true;
+    const Row_Record* record = Get_Row_Record(sheet, row);
+    if (!record)
+        return false;
+    if (unrestricted_only && record->restricted)
+        return false;
+    return !target.rows || record->selected;
+}
+
+// The cells the selection names; false when there are none.
+bool Find_Target(Sheet* sheet, Paste_Target* target, bool unrestricted_only)
+{
+    switch (sheet->selection_mode)
+    {
+    case SELECT_CELL_RANGE: {
+        int32_t first = std::min(sheet->range_rows[1], sheet->range_rows[2]);
+        int32_t last = std::max(sheet->range_rows[1], sheet->range_rows[2]);
+        const int32_t left = std::max(std::min(sheet->range_columns[1], sheet->range_columns[2]), 1);
+        const int32_t right = std::max(sheet->range_columns[1], sheet->range_columns[2]);
+        if (first < 0 || left > right)
+            return false;
+        if (unrestricted_only)
+        {
+            if (!Next_Unrestricted_Row(sheet, &first) || !Previous_Unrestricted_Row(sheet, &last))
+                return false;
+        }
+        for (int32_t position = left; position <= right; ++position)
+            if (Column* column = Get_Column_Pointer(sheet, position))
+                target->columns.push_back(column);
+        target->first_row = first;
+        target->last_row = std::min(last, sheet->row_count - 1);
+        target->range = true;
+        break;
+    }
+    case SELECT_COLUMNS:
+        for (Column* c = sheet->first_column ? sheet->first_column->next : nullptr; c; c = c->next)
+            if (c->selected)
+                target->columns.push_back(c);
+        target->first_row = 0;
+        target->last_row = sheet->row_count - 1;
+        break;
+    case SELECT_ROWS: {
+        int32_t first = -1;
+        int32_t last = -1;
+        for (Row_Record* r = sheet->first_row; r; r = r->next)
+            if (r->selected)
+            {
+                if (first < 0)
+                    first = r->position;
+                last = r->position;
+            }
+        if (first < 0)
+            return false;
+        for (Column* c = sheet->first_column ? sheet->first_column->next : nullptr; c; c = c->next)
+            target->columns.push_back(c);
+        target->first_row = first;
+        target->last_row = last;
+        target->rows = true;
+        break;
+    }
+    default: {
+        // The cell set takes the text's items one after another in its order, reading on from
+        // line to line; a paste into it is refused until the paste fills its cells.
+        if (Has_Cell_Set(sheet))
+            return false;
+        const int32_t start = std::max(sheet->focus_column, 1);
+        for (int32_t position = start; position <= sheet->column_count; ++position)
+            if (Column* column = Get_Column_Pointer(sheet, position))
+                target->columns.push_back(column);
+        target->first_row = std::max(sheet->focus_row, 0);
+        target->last_row = sheet->row_count - 1;
+        break;
+    }
+    }
+    return !target->columns.empty();
+}
+
+// The separators of this paste; false when the user refused to give them.
+bool Choose_Separators(Sheet* sheet, const Paste_Target& target, const std::string& text, int16_t new_sheet,
+                       std::string* separators)
+{
+    if (text.find('\t') != std::string::npos)
+    {
+        *separators = "\t";
+        return true;
+    }
+    if (g_paste_separators.empty())
+        g_paste_separators = " ,;|";
+    Column* first = target.columns.front();
+    const bool text_first = (Is_Text_Column(first) || first->column_type == COLUMN_FACTOR) && first->next;
+    if (new_sheet || (text_first && Holds_Any(text, SEPARATOR_LIKE)))
+    {
+        char chosen[21] = {};
+        if (!Get_Import_Separators(chosen, 0, 0))
+            return false;
+        g_paste_separators = chosen;
+        *separators = chosen;
+        return true;
+    }
+    const bool dates = first->format == FORMAT_DATE;
+    if (!g_paste_separators.empty())
+        *separators = Holds_Any(text, g_paste_separators.c_str()) ? g_paste_separators : "\t";
+    else if (!Holds_Any(text, dates ? SEPARATOR_LIKE_DATES : SEPARATOR_LIKE))
+        *separators = "\t";
+    else
+    {
+        char chosen[21] = {};
+        if (!Get_Import_Separators(chosen, 0, 0))
+            return false;
+        *separators = chosen;
+    }
+    // A text column at the Sheet's end takes whole lines.
+    if (Is_Text_Column(first) && first == sheet->last_column)
+        *separators = "\t";
+    return true;
+}
+
+// Asks about the hidden columns among the targets: Yes pastes into them, No leaves them out.
+// false on Cancel.
+bool Ask_Hidden_Columns(Paste_Target* target)
+{
+    const bool any = std::any_of(target->columns.begin(), target->columns.end(),
+                                 [](const Column* c) { return c->hidden != 0; });
+    if (!any)
+        return true;
+    const int answer = Ask_Sheet_Question("Do you want to Paste to the hidden columns in this range?",
+                                          target->range ? QUESTION_YES_NO_CANCEL : QUESTION_YES_NO,
+                                          g_hidden_answer == ANSWER_NO ? 2 : 1);
+    if (answer == ANSWER_CANCEL && target->range)
+        return false;
+    g_hidden_answer = answer == ANSWER_YES ? ANSWER_YES : ANSWER_NO;
+    if (answer != ANSWER_YES)
+        target->columns.erase(std::remove_if(target->columns.begin(), target->columns.end(),
+                                             [](const Column* c) { return c->hidden != 0; }),
+                              target->columns.end());
+    return !target->columns.empty();
+}
+
+class Text_Paste
+{
+public:
+    Text_Paste(Sheet* sheet, const Text_Import_Settings* settings)
+        : m_sheet(sheet),
+          m_options(*Get_Spreadsheet_Options()),
+          m_refused(settings ? "\n  Errors occurred while creating columns from Clipboard:\n"
+                             : "\n  Errors occurred while pasting clipboard data to cells:\n")
+    {
+    }
+
+    int16_t Run(int16_t names, int16_t one_line, const Text_Import_Settings* settings, int16_t new_sheet,
+                const std::string& text);
+
+private:
+    void Paste_Line(const char* begin, const char* end, int32_t row, const Text_Splitter& splitter);
+    void Rename_Line(const char* begin, const char* end, const Text_Splitter& splitter);
+    void Enter_Item(Column* column, int32_t row, const Text_Item& item);
+    Column* Added_Column();
+
+    Sheet* m_sheet;
+    const Spreadsheet_Options& m_options;
+    Paste_Target m_target;
+    Refused_Items m_refused;
+    bool m_extend = false;
+    bool m_lost = false;
+    bool m_renamed = false;
+    bool m_levels_asked = false;
+    bool m_add_levels = false;
+    std::vector<Column*> m_added;
+};
+
+Column* Text_Paste::Added_Column()
+{
+    int32_t type = COLUMN_TABLE_BODY;
+    if (m_sheet->sheet_type == SHEET_VECTOR)
+        type = COLUMN_VARIATE;
+    else if (m_sheet->sheet_type == SHEET_MATRIX)
+        type = COLUMN_MATRIX;
+    else if (m_sheet->sheet_type != SHEET_TABLE)
+        return nullptr;
+    New_Column_Request wanted = {};
+    wanted.sheet = m_sheet;
+    wanted.type = type;
+    wanted.decimals = -1;
+    Default_Column_Name(wanted.name, 0);
+    std::strcpy(wanted.fill_text, "*");
+    if (!Add_Column(&wanted, m_sheet->column_count + 1, m_sheet->row_count, 1, 0))
+        return nullptr;
+    Column* column = m_sheet->last_column;
+    m_added.push_back(column);
+    return column;
+}
+
+void Text_Paste::Enter_Item(Column* column, int32_t row, const Text_Item& item)
+{
+    // A table's classifying factors take no pasted items.
+    if (m_sheet->sheet_type == SHEET_TABLE && column->column_type == COLUMN_FACTOR)
+        return;
+    std::string value = Item_Text(item);
+    Cut_Text(&value, static_cast<std::size_t>(std::max(m_options.maximum_text_length, TEXT_CELL_LENGTH)));
+    if (m_options.ignore_blanks && (Is_Text_Column(column) || column->column_type == COLUMN_FACTOR))
+        Trim_Blanks(&value);
+    const bool star = !item.quoted && value == "*";
+    const char* entry = star ? "" : value.c_str();
+    if (Enter_Cell_Text(column, row, entry, 0))
+        return;
+    if (column->column_type == COLUMN_FACTOR && m_options.allow_new_factor_levels)
+    {
+        if (!m_levels_asked)
+        {
+            m_levels_asked = true;
+            m_add_levels = Ask_Sheet_Question("Some items on the clipboard not valid levels/labels\nin the current "
+                                              "factors in this sheet.\n\nDo you want to add these levels to the "
+                                              "factors in this sheet?",
+                                              QUESTION_YES_NO, 1) == ANSWER_YES;
+            if (m_add_levels)
+                Set_Auto_Add_Levels(1);
+        }
+        if (m_add_levels && Enter_Cell_Text(column, row, entry, 0))
+            return;
+    }
+    m_refused.Add(column->position, row + 1, column->name, value);
+}
+
+void Text_Paste::Rename_Line(const char* begin, const char* end, const Text_Splitter& splitter)
+{
+    Text_Item item;
+    const char* p = begin;
+    for (Column* column : m_target.columns)
+    {
+        if (!splitter.Next(&p, end, &item))
+            break;
+        std::string name = Item_Text(item);
+        Trim_Blanks(&name);
+        if (name.empty())
+            continue;
+        char buffer[NAME_LENGTH + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", name.c_str());
+        Apply_Decimals_Marker(column, buffer);
+        Strip_Type_Markers(buffer);
+        if (!buffer[0] || std::strcmp(buffer, column->name) == 0)
+            continue;
+        Rename_Column(column, buffer, 1);
+        m_renamed = true;
+    }
+}
+
+void Text_Paste::Paste_Line(const char* begin, const char* end, int32_t row, const Text_Splitter& splitter)
+{
+    Text_Item item;
+    const char* p = begin;
+    std::size_t j = 0;
+    bool any = false;
+    for (;;)
+    {
+        if (!splitter.Next(&p, end, &item))
+        {
+            // A range is filled across: its items start again until its last column.
+            if (!m_target.range || !any || j >= m_target.columns.size())
+                break;
+            p = begin;
+            continue;
+        }
+        any = true;
+        if (j >= m_target.columns.size())
+        {
+            if (m_target.range)
+                break;
+            Column* added = m_extend ? Added_Column() : nullptr;
+            if (!added)
+            {
+                m_lost = true;
+                break;
+            }
+            m_target.columns.push_back(added);
+        }
+        Enter_Item(m_target.columns[j], row, item);
+        ++j;
+    }
+}
+
+int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Settings* settings, int16_t new_sheet,
+                        const std::string& text)
+{
+    Sheet* sheet = m_sheet;
+    const bool unrestricted_only = sheet->restriction_active && !sheet->show_restricted;
+    if (!Find_Target(sheet, &m_target, unrestricted_only))
+        return 0;
+    m_extend = m_options.auto_extend_paste != 0 && !(sheet->sheet_type == SHEET_TABLE && sheet->table_ways > 2);
+    if (m_target.range)
+        m_extend = false;
+    if (!Ask_Hidden_Columns(&m_target))
+        return 0;
+
+    std::string separators;
+    if (!Choose_Separators(sheet, m_target, text, new_sheet, &separators))
+        return 1;
+
+    // The quote state: the settings' when given, else asked at the first quoted item.
+    bool quotes = settings ? settings->Delimited != 0 : false;
+    if (!settings && text.find('"') != std::string::npos)
+        quotes = Ask_Quoted_Text(nullptr) != 0;
+
+    std::vector<std::pair<const char*, const char*>> lines;
+    std::size_t length = 0;
+    for (const char* line = Next_Text_Line(text.data(), text.size(), &length); line;
+         line = Next_Text_Line(nullptr, 0, &length))
+        lines.emplace_back(line, line + length);
+    // Lines of a new Sheet that begin with a quote or are blank are not data unless quotes
+    // are in use; when that leaves nothing, they are.
+    if (new_sheet && !quotes)
+    {
+        std::size_t skipped = 0;
+        while (skipped < lines.size() &&
+               (lines[skipped].first == lines[skipped].second || *lines[skipped].first == '"' ||
+                std::all_of(lines[skipped].first, lines[skipped].second, [](char c) { return c == ' '; })))
+            ++skipped;
+        if (skipped == lines.size())
+            quotes = true;
+        else
+            lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(skipped));
+    }
+    if (lines.empty())
+        return 0;
+    const bool ends_with_line_end = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+    const std::size_t first_data = names ? 1 : 0;
+    const std::size_t data_lines = lines.size() - std::min(lines.size(), first_data);
+
+    const Text_Splitter splitter(separators.c_str(), quotes);
+    const bool tab = separators == "\t";
+    if (tab)
+        Set_Decimal_Comma(1);
+
+    // Rows the paste needs beyond the Sheet's end.
+    const int32_t start = m_target.first_row;
+    if (!m_target.range && m_extend && start + static_cast<int64_t>(one_line ? 1 : data_lines) > sheet->row_count)
+    {
+        const int32_t wanted = start + static_cast<int32_t>(one_line ? 1 : data_lines) - sheet->row_count;
+        const int32_t at = sheet->sheet_type == SHEET_TABLE && sheet->has_margins ? sheet->row_count - 1 : sheet->row_count;
+        if (Insert_Rows(sheet, at, wanted, 1, 0, 0))
+            m_target.last_row = sheet->row_count - 1;
+    }
+
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    if (names && !lines.empty())
+        Rename_Line(lines[0].first, lines[0].second, splitter);
+    int32_t row = start;
+    std::size_t index = first_data;
+    bool pasted_any = false;
+    while (index < lines.size() || (m_target.range && pasted_any))
+    {
+        if (index >= lines.size())
+            index = first_data;
+        if (row > m_target.last_row || row >= sheet->row_count)
+        {
+            if (!m_target.range)
+                m_lost = true;
+            break;
+        }
+        if (!Is_Row_Taken(sheet, row, m_target, unrestricted_only))
+        {
+            ++row;
+            continue;
+        }
+        Paste_Line(lines[index].first, lines[index].second, row, splitter);
+        pasted_any = true;
+        ++row;
+        ++index;
+        if (one_line)
+            break;
+    }
+    // A last line end empties the first target cell of the row after, when the Sheet has it
+    // and "*" is not what marks empty pasted cells.
+    if (ends_with_line_end && !new_sheet && !one_line && !m_target.range && !m_options.paste_asterisk &&
+        row <= m_target.last_row && row < sheet->row_count && !m_lost)
+        Enter_Cell_Text(m_target.columns.front(), row, "", 0);
+
+    if (tab)
+        Set_Decimal_Comma(0);
+    for (Column* column : m_added)
+        Default_Column_width(column);
+    Sheet_Grid& grid = Get_Sheet_Grid();
+    grid.Mark_Current_Row(sheet, sheet->focus_row, false);
+    grid.Mark_Current_Column(sheet, sheet->focus_column, false);
+    sheet->focus_row = start;
+    sheet->focus_column = m_target.columns.front()->position;
+    if (m_lost)
+        Show_Sheet_Message("At least one paste item has been lost due to row or column limitations.", MESSAGE_WARNING);
+    Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_CELL_PASTE));
+    m_refused.Report();
+    if (m_options.clear_selection)
+    {
+        Clear_Selection(sheet);
+        sheet->selection_mode = SELECT_NONE;
+    }
+    grid.Clear_Current_Marks(sheet);
+    Get_Spreadsheet_Shell().Redraw_Grid_List(sheet);
+    Get_Spreadsheet_Shell().Update_Sheet_Status_Text(sheet, 0);
+    if (m_renamed)
+        Check_Repeat_Names_in_Sheet(sheet, 0);
+    Set_Auto_Add_Levels(0);
+    return 1;
+}
+
+} // namespace
+
+int16_t Read_Clipboard_Text(std::string* text, int32_t* length)
+{
+    Spreadsheet_Shell& shell = Get_Spreadsheet_Shell();
+    if (!shell.Open_Clipboard())
+    {
+        Show_Sheet_Message("Paste error: Cannot open clipboard for read.", MESSAGE_ERROR);
+        return 0;
+    }
+    std::string copy;
+    if (!shell.Get_Clipboard_Text(&copy))
+    {
+        Show_Sheet_Message("Paste error: Cannot read clipboard (invalid format?).", MESSAGE_ERROR);
+        shell.Close_Clipboard();
+        return 0;
+    }
+    if (copy.size() > MAX_CLIPBOARD_TEXT)
+    {
+        char message[100];
+        std::snprintf(message, sizeof message, "Paste error: Clipboard contains more that %d bytes of data",
+                      static_cast<int>(MAX_CLIPBOARD_TEXT));
+        Show_Sheet_Message(message, MESSAGE_ERROR);
+        shell.Close_Clipboard();
+        return 0;
+    }
+    if (copy.empty())
+    {
+        shell.Close_Clipboard();
+        return 0;
+    }
+    if (!shell.Close_Clipboard())
+    {
+        Show_Sheet_Message("Paste error: Cannot close Clipboard.", MESSAGE_ERROR);
+        return 0;
+    }
+    if (length)
+        *length = static_cast<int32_t>(copy.size());
+    if (text)
+        *text = std::move(copy);
+    return 1;
+}
+
+int16_t Paste_Text_To_Cells(Sheet* sheet, int16_t names, int16_t one_line, const Text_Import_Settings* settings,
+                            int16_t new_sheet, const char* text)
+{
+    if (!Is_Live_Sheet(sheet))
+        return 0;
+    std::string pasted;
+    if (text)
+        pasted = text;
+    else if (!Read_Clipboard_Text(&pasted, nullptr))
+        return 0;
+    if (pasted.empty())
+        return 0;
+    Text_Paste paste(sheet, settings);
+    return paste.Run(names, one_line, settings, new_sheet, pasted);
+}
+
+namespace
+{
+
+char* Malloc_Copy(const std::string& text)
+{
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+char* Clipboard_Text_Copy()
+{
+    std::string text;
+    return Read_Clipboard_Text(&text, nullptr) ? Malloc_Copy(text) : nullptr;
+}
+
+char* Excel_Clipboard_Copy()
+{
+    std::string text;
+    return Read_Excel_Clipboard(1, nullptr, &text) && !text.empty() ? Malloc_Copy(text) : nullptr;
+}
+
+int Paste_Into_New_Sheet(Sheet* sheet, int16_t names, const char* text)
+{
+    return Paste_Text_To_Cells(sheet, names, 0, &Get_Text_Import_Settings(), 1, text);
+}
+
+} // namespace
+
+void Install_Clipboard_Text_Import()
+{
+    Set_Text_Import_Clipboard({&Clipboard_Text_Copy, &Excel_Clipboard_Copy, &Paste_Into_New_Sheet});
+}
+
+void Remove_Clipboard_Text_Import()
+{
+    Set_Text_Import_Clipboard({});
+}
