@@ -7,6 +7,7 @@
 #include "sheet/model/selection/show_selection.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/window/book_frame.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/view_fonts.h"
@@ -427,9 +428,9 @@ void Window_Sheet_Grid::Rebuild_Grid(Sheet* sheet)
         Show_Selection(sheet);
 }
 
-void Window_Sheet_Grid::Update_Sheet_Tooltips(Sheet*)
+void Window_Sheet_Grid::Update_Sheet_Tooltips(Sheet* sheet)
 {
-    // The headings show their whole text; no tooltip areas are kept apart from them.
+    ::Update_Sheet_Tooltips(sheet);
 }
 
 void Window_Sheet_Grid::Set_Column_Width(Sheet* sheet, int32_t position, int32_t pixels)

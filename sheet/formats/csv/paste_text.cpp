@@ -50,11 +50,6 @@ bool Holds_Any(const std::string& text, const char* characters)
     return text.find_first_of(characters) != std::string::npos;
 }
 
-// The cell set of a Sheet: the single cells that take the items one after another.
-bool Has_Cell_Set(const Sheet* sheet)
-{
-    return Cell_Set_Count(sheet) > 0;
-}
 
 bool Is_Text_Column(const Column* column)
 {
@@ -92,7 +87,41 @@ struct Paste_Target
     int32_t last_row = -1; // inclusive
     bool range = false;    // fills the range, repeating items and lines
     bool rows = false;     // only selected rows take lines
+    // The cell set: cell i is (columns[i], cell_rows[i]), filled item by item in that order.
+    bool cell_set = false;
+    std::vector<int32_t> cell_rows;
 };
+
+// The cells of the Sheet's cell set in its order, rows hidden by a restriction left out; false
+// when the Sheet has no cell set.
+bool Find_Cell_Set_Target(const Sheet* sheet, Paste_Target* target, bool unrestricted_only)
+{
+    if (Cell_Set_Count(sheet) <= 0)
+        return false;
+    const Cell_Set* set = sheet->cell_set;
+    for (int32_t i = 0; i < set->count; ++i)
+    {
+        Column* column = set->columns[i];
+        const int32_t row = set->rows[i];
+        if (!column || row < 0 || row >= sheet->row_count)
+            continue;
+        if (unrestricted_only)
+        {
+            const Row_Record* record = Get_Row_Record(const_cast<Sheet*>(sheet), row);
+            if (!record || record->restricted)
+                continue;
+        }
+        target->columns.push_back(column);
+        target->cell_rows.push_back(row);
+    }
+    target->cell_set = true;
+    if (!target->cell_rows.empty())
+    {
+        target->first_row = target->cell_rows.front();
+        target->last_row = target->first_row;
+    }
+    return true;
+}
 
 bool Is_Row_Taken(Sheet* sheet, int32_t row, const Paste_Target& target, bool unrestricted_only)
 {
@@ -158,10 +187,8 @@ bool Find_Target(Sheet* sheet, Paste_Target* target, bool unrestricted_only)
         break;
     }
     default: {
-        // The cell set takes the text's items one after another in its order, reading on from
-        // line to line; a paste into it is refused until the paste fills its cells.
-        if (Has_Cell_Set(sheet))
-            return false;
+        if (Find_Cell_Set_Target(sheet, target, unrestricted_only))
+            break;
         const int32_t start = std::max(sheet->focus_column, 1);
         for (int32_t position = start; position <= sheet->column_count; ++position)
             if (Column* column = Get_Column_Pointer(sheet, position))
@@ -229,9 +256,26 @@ bool Ask_Hidden_Columns(Paste_Target* target)
         return false;
     g_hidden_answer = answer == ANSWER_YES ? ANSWER_YES : ANSWER_NO;
     if (answer != ANSWER_YES)
-        target->columns.erase(std::remove_if(target->columns.begin(), target->columns.end(),
-                                             [](const Column* c) { return c->hidden != 0; }),
-                              target->columns.end());
+    {
+        if (target->cell_set)
+        {
+            // The set's cells keep their rows beside their columns.
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < target->columns.size(); ++i)
+                if (!target->columns[i]->hidden)
+                {
+                    target->columns[kept] = target->columns[i];
+                    target->cell_rows[kept] = target->cell_rows[i];
+                    ++kept;
+                }
+            target->columns.resize(kept);
+            target->cell_rows.resize(kept);
+        }
+        else
+            target->columns.erase(std::remove_if(target->columns.begin(), target->columns.end(),
+                                                 [](const Column* c) { return c->hidden != 0; }),
+                                  target->columns.end());
+    }
     return !target->columns.empty();
 }
 
@@ -251,6 +295,8 @@ public:
 
 private:
     void Paste_Line(const char* begin, const char* end, int32_t row, const Text_Splitter& splitter);
+    void Paste_Cell_Set(const std::vector<std::pair<const char*, const char*>>& lines, std::size_t first_data,
+                        const Text_Splitter& splitter);
     void Rename_Line(const char* begin, const char* end, const Text_Splitter& splitter);
     void Enter_Item(Column* column, int32_t row, const Text_Item& item);
     Column* Added_Column();
@@ -377,6 +423,38 @@ void Text_Paste::Paste_Line(const char* begin, const char* end, int32_t row, con
     }
 }
 
+// Every cell of the set takes the next item, reading on from line to line and from the last line
+// back to the first, until each cell has one.
+void Text_Paste::Paste_Cell_Set(const std::vector<std::pair<const char*, const char*>>& lines, std::size_t first_data,
+                                const Text_Splitter& splitter)
+{
+    std::size_t cell = 0;
+    std::size_t index = first_data;
+    const char* p = index < lines.size() ? lines[index].first : nullptr;
+    bool item_since_first_line = false;
+    Text_Item item;
+    while (cell < m_target.columns.size() && index < lines.size())
+    {
+        if (!splitter.Next(&p, lines[index].second, &item))
+        {
+            ++index;
+            if (index >= lines.size())
+            {
+                // A text of no items at all would never fill a cell.
+                if (!item_since_first_line)
+                    break;
+                index = first_data;
+                item_since_first_line = false;
+            }
+            p = lines[index].first;
+            continue;
+        }
+        item_since_first_line = true;
+        Enter_Item(m_target.columns[cell], m_target.cell_rows[cell], item);
+        ++cell;
+    }
+}
+
 int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Settings* settings, int16_t new_sheet,
                         const std::string& text)
 {
@@ -385,7 +463,7 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
     if (!Find_Target(sheet, &m_target, unrestricted_only))
         return 0;
     m_extend = m_options.auto_extend_paste != 0 && !(sheet->sheet_type == SHEET_TABLE && sheet->table_ways > 2);
-    if (m_target.range)
+    if (m_target.range || m_target.cell_set)
         m_extend = false;
     if (!Ask_Hidden_Columns(&m_target))
         return 0;
@@ -440,12 +518,14 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
     }
 
     Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
-    if (names && !lines.empty())
+    if (names && !lines.empty() && !m_target.cell_set)
         Rename_Line(lines[0].first, lines[0].second, splitter);
-    int32_t row = start;
+    if (m_target.cell_set)
+        Paste_Cell_Set(lines, first_data, splitter);
+    int32_t row = m_target.cell_set ? m_target.last_row + 1 : start;
     std::size_t index = first_data;
     bool pasted_any = false;
-    while (index < lines.size() || (m_target.range && pasted_any))
+    while (!m_target.cell_set && (index < lines.size() || (m_target.range && pasted_any)))
     {
         if (index >= lines.size())
             index = first_data;
@@ -469,7 +549,8 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
     }
     // A last line end empties the first target cell of the row after, when the Sheet has it
     // and "*" is not what marks empty pasted cells.
-    if (ends_with_line_end && !new_sheet && !one_line && !m_target.range && !m_options.paste_asterisk &&
+    if (ends_with_line_end && !new_sheet && !one_line && !m_target.range && !m_target.cell_set &&
+        !m_options.paste_asterisk &&
         row <= m_target.last_row && row < sheet->row_count && !m_lost)
         Enter_Cell_Text(m_target.columns.front(), row, "", 0);
 

@@ -11,6 +11,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/rows/row_index.h"
+#include "sheet/model/selection/cell_set.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/records/cell_node.h"
@@ -161,6 +162,37 @@ TEST_F(Paste_Text, Selected_Columns_And_Rows_Take_The_Lines)
     EXPECT_EQ(Column_Numbers(rows, 1), (std::vector<double>{m, 5, m, 7, m}));
     EXPECT_EQ(Column_Numbers(rows, 2), (std::vector<double>{m, 6, m, 8, m}));
     EXPECT_TRUE(shell.messages.empty());
+}
+
+// The set's cells take the items in the set's order, line after line and from the first line
+// again, whatever the current cell; cells outside the set keep their values.
+TEST_F(Paste_Text, The_Cell_Set_Takes_The_Items_In_Its_Order_And_Starts_The_Text_Again)
+{
+    Sheet* sheet = Variates(4, 3);
+    sheet->focus_column = 3;
+    sheet->focus_row = 3;
+    for (const auto& [position, row] : std::vector<std::pair<int, int32_t>>{{2, 3}, {1, 0}, {3, 1}, {1, 2}})
+        ASSERT_EQ(Toggle_Cell_In_Set(Get_Column_Pointer(sheet, position), row), 1);
+    EXPECT_EQ(Paste(sheet, "1\t2\n3\n"), 1);
+    EXPECT_EQ(Column_Numbers(sheet, 1), (std::vector<double>{2, m, 1, m}));
+    EXPECT_EQ(Column_Numbers(sheet, 2), (std::vector<double>{m, m, m, 1}));
+    EXPECT_EQ(Column_Numbers(sheet, 3), (std::vector<double>{m, 3, m, m}));
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_EQ(sheet->focus_row, 3);
+    EXPECT_EQ(sheet->focus_column, 2);
+
+    // A hidden column of the set is asked about; No leaves its cells alone and keeps the others
+    // on their own rows.
+    Sheet* other = Variates(3, 2);
+    for (const auto& [position, row] : std::vector<std::pair<int, int32_t>>{{1, 0}, {2, 1}, {1, 2}})
+        ASSERT_EQ(Toggle_Cell_In_Set(Get_Column_Pointer(other, position), row), 1);
+    Get_Column_Pointer(other, 2)->hidden = 1;
+    shell.answers = {ANSWER_NO};
+    EXPECT_EQ(Paste(other, "7\t8\n"), 1);
+    EXPECT_EQ(Column_Numbers(other, 1), (std::vector<double>{7, m, 8}));
+    EXPECT_EQ(Column_Numbers(other, 2), (std::vector<double>{m, m, m}));
+    ASSERT_FALSE(shell.questions.empty());
+    EXPECT_EQ(shell.questions.front(), HIDDEN);
 }
 
 TEST_F(Paste_Text, Hidden_Columns_Of_A_Range_Are_Asked_About)
