@@ -25,6 +25,25 @@
 namespace toolkit
 {
 
+namespace
+{
+
+std::map<int, QPixmap>& Icon_Pictures()
+{
+    static std::map<int, QPixmap> pictures;
+    return pictures;
+}
+
+} // namespace
+
+void SetGridIconPicture(int icon, const QPixmap& picture)
+{
+    if (picture.isNull())
+        Icon_Pictures().erase(icon);
+    else
+        Icon_Pictures()[icon] = picture;
+}
+
 // The list's cells as Qt asks for them: only the rows being drawn reach the cell source.
 class GridModel : public QAbstractTableModel
 {
@@ -87,6 +106,12 @@ public:
             return QString::fromStdString(column.heading);
         if (role == Qt::BackgroundRole && (column.attributes & kGridSelected))
             return QBrush(QApplication::palette().color(QPalette::Highlight));
+        if (role == Qt::DecorationRole && column.icon != 0)
+        {
+            const auto picture = Icon_Pictures().find(column.icon);
+            if (picture != Icon_Pictures().end())
+                return picture->second;
+        }
         return {};
     }
 

@@ -315,4 +315,8 @@ private:
     bool m_applyingWidth = false;
 };
 
+// The picture shown in a heading whose column has the icon resource `icon` (every list shares
+// them); a column whose icon has no picture shows none. A null picture removes it.
+void SetGridIconPicture(int icon, const QPixmap& picture);
+
 } // namespace toolkit

@@ -3,11 +3,13 @@
 #include "sheet/model/colouring/cell_colouring.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/selection/show_selection.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/window/book_frame.h"
+#include "sheet/window/heading_icons.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/view_fonts.h"
@@ -154,6 +156,7 @@ void Sync_Grid_Columns(Sheet* sheet)
         same = false;
     if (!same)
     {
+        Install_Heading_Icon_Pictures();
         list->RemoveAllColumns();
         index = 0;
         for (Column* column = sheet->first_column; column; column = column->next, ++index)
@@ -165,6 +168,7 @@ void Sync_Grid_Columns(Sheet* sheet)
             Column_Heading_Text(column, heading, sizeof heading);
             def.heading = heading;
             def.textLimit = column->text_limit + 2;
+            def.icon = Heading_Icon(column);
             def.attributes = column->selected ? toolkit::kGridSelected : 0;
             if (column->column_type != COLUMN_TEXT && column->column_type != COLUMN_UNIT_TEXT &&
                 column->column_type != COLUMN_LONG_TEXT)

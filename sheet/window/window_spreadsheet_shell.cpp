@@ -1,5 +1,6 @@
 #include "sheet/window/window_spreadsheet_shell.h"
 
+#include "sheet/window/heading_icons.h"
 #include "sheet/window/sheet_status_text.h"
 
 #include "sheet/model/records/book_record.h"
@@ -187,7 +188,10 @@ void Window_Spreadsheet_Shell::Make_View_Fonts(Sheet_View_Options* view_options)
 void Window_Spreadsheet_Shell::Show_Heading_Icon(Column* column, int32_t icon)
 {
     if (toolkit::GridList* list = Column_List(column))
+    {
+        Install_Heading_Icon_Pictures();
         list->SetColumnIcon(column->property_id, icon);
+    }
 }
 
 bool Window_Spreadsheet_Shell::Open_Clipboard()

@@ -127,6 +127,7 @@ void Refresh_Column_Justification(Column* column)
         shell.Set_Grid_Column_Attributes(column, word);
     }
     shell.Set_Grid_Column_Font(column);
+    shell.Show_Heading_Icon(column, Heading_Icon(column));
     Set_Column_Text_Size(column);
 }
 

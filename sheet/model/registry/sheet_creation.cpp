@@ -36,11 +36,6 @@ constexpr int32_t GRID_COLUMN_WIDTH = 80;
 constexpr int32_t PLAIN_COLUMN_WIDTH = 8;
 constexpr long LAST_SUFFIX_NUMBER = 100000;
 
-// Heading icons of new grid columns.
-constexpr int32_t ICON_READ_ONLY = 6003;
-constexpr int32_t ICON_TEXT = 6012;
-constexpr int32_t ICON_FACTOR = 6017;
-
 bool Book_Can_Take_Page(const Book* book)
 {
     if (!Is_Live_Book(book) || book->closing)
@@ -265,6 +260,16 @@ int32_t Creation_Icon(const Sheet* sheet, int32_t column_type)
         return ICON_TEXT;
     return 0;
 }
+
+} // namespace
+
+int32_t Heading_Icon(const Column* column)
+{
+    return column && column->sheet ? Creation_Icon(column->sheet, column->column_type) : 0;
+}
+
+namespace
+{
 
 bool Allowed_Value_Type(int32_t column_type)
 {

@@ -6,6 +6,16 @@
 
 #include "sheet/model/records/sheet_record.h"
 
+// Heading icons of new grid columns: the row labels of a view-only sheet, a text column, a
+// factor while icons are shown.
+inline constexpr int32_t ICON_READ_ONLY = 6003;
+inline constexpr int32_t ICON_TEXT = 6012;
+inline constexpr int32_t ICON_FACTOR = 6017;
+
+struct Column;
+// The heading icon the column shows for its kind (0 for none), as it is given at creation.
+int32_t Heading_Icon(const Column* column);
+
 // A new page of the Book that receives new sheets (a new Book when there is none, it is full,
 // or sheets are built without windows and it is not loading), with its view options, its undo
 // rings, the row-label column "Row" and the defaults of a new sheet. It becomes the current

@@ -11,6 +11,8 @@
 
 #include <QAbstractItemModel>
 #include <QFont>
+#include <QImage>
+#include <QPixmap>
 #include <cstring>
 
 namespace
@@ -173,6 +175,29 @@ TEST_F(Grid_Display, FactorsAreDrawnInTheSheetsFactorFont)
     list->RemoveAllColumns();
     shell.Redraw_Grid_List(sheet);
     EXPECT_TRUE(qvariant_cast<QFont>(list->View()->model()->index(0, 2).data(Qt::FontRole)).italic());
+}
+
+// Text columns and factors show their heading pictures; a variate shows none, and a factor made a
+// variate loses its picture.
+TEST_F(Grid_Display, HeadingsShowTheIconsOfTextColumnsAndFactors)
+{
+    Column* name = Create_Column_With_Values(sheet, COLUMN_TEXT, "name", 4);
+    Column* block = Create_Column_With_Values(sheet, COLUMN_FACTOR, "block", 4);
+    ASSERT_TRUE(name && block);
+    const auto picture = [this](const Column* column)
+    {
+        const int section = list->ColumnIndex(column->property_id);
+        return qvariant_cast<QPixmap>(list->View()->model()->headerData(section, Qt::Horizontal, Qt::DecorationRole));
+    };
+    const QPixmap text = picture(name);
+    const QPixmap factor = picture(block);
+    ASSERT_FALSE(text.isNull());
+    ASSERT_FALSE(factor.isNull());
+    EXPECT_NE(text.toImage(), factor.toImage()) << "each kind has its own picture";
+    EXPECT_TRUE(picture(second).isNull());
+
+    ASSERT_EQ(Change_Column_Type(block, COLUMN_FACTOR, COLUMN_VARIATE, 0, 1, 0, -1.0), 1);
+    EXPECT_TRUE(picture(block).isNull());
 }
 
 } // namespace
