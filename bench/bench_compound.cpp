@@ -47,7 +47,8 @@ double Resident_Mb()
 // A stream of BIFF-like records: a BOF record, then records of 20 to 8224 bytes.
 void Fill_Stream(Xls_Storage& storage, std::size_t bytes)
 {
-    std::vector<unsigned char> chunk(8192);
+    // Record lengths run up to 20 + 8204 bytes; the chunk holds the longest one.
+    std::vector<unsigned char> chunk(20 + 8205);
     uint32_t state = 12345;
     for (unsigned char& c : chunk)
     {
@@ -135,8 +136,12 @@ void Compound_Against_Olefile(benchmark::State& state)
     constexpr int ROUNDS = 3;
     static Printing_Shell shell;
     Set_Spreadsheet_Shell(&shell);
-    char pattern[] = "/tmp/mirelta-bench-compound-XXXXXX";
-    const std::filesystem::path folder = ::mkdtemp(pattern);
+    const std::filesystem::path folder = Make_Bench_Folder("compound");
+    if (folder.empty())
+    {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
     const std::filesystem::path file = folder / "book.xls";
     std::vector<unsigned char> record(65536);
 

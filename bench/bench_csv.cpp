@@ -67,12 +67,13 @@ void CSV_Against_Data_Table(benchmark::State& state)
     const auto rows = static_cast<int32_t>(state.range(0));
     constexpr int ROUNDS = 3;
     static Printing_Shell shell;
-    Set_Spreadsheet_Shell(&shell);
-    Reset_Spreadsheet_Options();
-    Apply_Spreadsheet_Options();
-    Set_Windowless_Build(1);
-    char pattern[] = "/tmp/mirelta-bench-csv-XXXXXX";
-    const std::filesystem::path folder = ::mkdtemp(pattern);
+    Start_Spreadsheet_Bench(shell);
+    const std::filesystem::path folder = Make_Bench_Folder("csv");
+    if (folder.empty())
+    {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
     const std::filesystem::path rdata = folder / "trial.RData";
     const std::filesystem::path csv = folder / "trial.csv";
     const std::filesystem::path numbers = folder / "numbers.csv";

@@ -3,11 +3,16 @@
 // What the format benchmarks share: timing, medians of alternating rounds, peak memory, and a
 // spreadsheet shell that prints messages instead of showing them.
 
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <sys/resource.h>
 #include <vector>
 
@@ -41,3 +46,22 @@ public:
 private:
     int m_answer;
 };
+
+// A new private folder for a benchmark's files, /tmp/mirelta-bench-<name>-XXXXXX; empty when it
+// cannot be made.
+inline std::filesystem::path Make_Bench_Folder(const char* name)
+{
+    std::string pattern = std::string("/tmp/mirelta-bench-") + name + "-XXXXXX";
+    const char* made = ::mkdtemp(pattern.data());
+    return made ? std::filesystem::path(made) : std::filesystem::path();
+}
+
+// The spreadsheet as the format benchmarks run it: messages printed by `shell`, the default
+// options, no windows.
+inline void Start_Spreadsheet_Bench(Printing_Shell& shell)
+{
+    Set_Spreadsheet_Shell(&shell);
+    Reset_Spreadsheet_Options();
+    Apply_Spreadsheet_Options();
+    Set_Windowless_Build(1);
+}

@@ -75,12 +75,13 @@ void XLS_Against_Xlrd(benchmark::State& state)
     const auto rows = static_cast<int32_t>(state.range(0));
     constexpr int ROUNDS = 3;
     static Printing_Shell shell;
-    Set_Spreadsheet_Shell(&shell);
-    Reset_Spreadsheet_Options();
-    Apply_Spreadsheet_Options();
-    Set_Windowless_Build(1);
-    char pattern[] = "/tmp/mirelta-bench-xls-XXXXXX";
-    const std::filesystem::path folder = ::mkdtemp(pattern);
+    Start_Spreadsheet_Bench(shell);
+    const std::filesystem::path folder = Make_Bench_Folder("xls");
+    if (folder.empty())
+    {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
     const std::filesystem::path rdata = folder / "trial.RData";
     const std::filesystem::path script = folder / "csv.R";
     const std::filesystem::path csv = folder / "trial.csv";

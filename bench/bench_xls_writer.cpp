@@ -66,13 +66,14 @@ void Xls_Write_Against_Xlwt(benchmark::State& state)
     const auto rows = static_cast<int32_t>(state.range(0));
     constexpr int ROUNDS = 3;
     static Printing_Shell shell;
-    Set_Spreadsheet_Shell(&shell);
-    Reset_Spreadsheet_Options();
-    Apply_Spreadsheet_Options();
+    Start_Spreadsheet_Bench(shell);
     Get_Spreadsheet_Options()->xls_version = 7;
-    Set_Windowless_Build(1);
-    char pattern[] = "/tmp/mirelta-bench-xls-XXXXXX";
-    const std::filesystem::path folder = ::mkdtemp(pattern);
+    const std::filesystem::path folder = Make_Bench_Folder("xls");
+    if (folder.empty())
+    {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
     const std::filesystem::path ours = folder / "trial.xls";
     const std::filesystem::path theirs = folder / "xlwt.xls";
 

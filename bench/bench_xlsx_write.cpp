@@ -168,10 +168,7 @@ void BM_Xlsx_Write(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
     static Printing_Shell shell(ANSWER_OK);
-    Set_Spreadsheet_Shell(&shell);
-    Reset_Spreadsheet_Options();
-    Apply_Spreadsheet_Options();
-    Set_Windowless_Build(1);
+    Start_Spreadsheet_Bench(shell);
     Get_Spreadsheet_Options()->auto_ignore_empty = 0;
     Sheet* sheet = Trial_Sheet(rows);
     if (!sheet)
