@@ -1,4 +1,5 @@
 #include "sheet/window/sheet_events.h"
+#include "sheet/window/grid_interaction.h"
 
 #include "sheet/commands/sheet_menu_command.h"
 #include "sheet/files/engine_update/update_on_leave.h"
@@ -382,10 +383,32 @@ bool Is_Busy_Menu_Tag(long tag)
     return false;
 }
 
-void Grid_Interaction_Event(Sheet* /*sheet*/, Q5S_Event_Record& event)
+void Grid_Interaction_Event(Sheet* sheet, Q5S_Event_Record& event)
 {
-    // The grid interaction is not handled yet: the grid leaves everything as it was.
-    event.refused = 1;
+    switch (event.type)
+    {
+    case Q5S_SELECTION:
+        Grid_Mouse_Event(sheet, event);
+        return;
+    case Q5S_COLUMN_DELETE:
+    case Q5S_COLUMN_MOVED:
+    case Q5S_COLUMN_WIDTH:
+    case Q5S_ROW_MOVED:
+    case Q5S_PAGE_TAB_DRAGGED:
+    case Q5S_COLUMN_DRAGGED_OUT:
+        Grid_Move_Event(sheet, event);
+        return;
+    case Q5S_WINDOW_BEFORE:
+    case Q5S_WINDOW_AFTER:
+        if (event.window_type == Q5S_WINDOW_CHARACTER)
+            Grid_Key_Event(sheet, event);
+        else
+            Grid_Mouse_Event(sheet, event);
+        return;
+    default:
+        Grid_Cell_Event(sheet, event);
+        return;
+    }
 }
 
 void Q5S_Event(toolkit::GridInterface* grid, Q5S_Event_Record& event)

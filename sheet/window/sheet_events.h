@@ -8,7 +8,8 @@
 // the interface's destruction while the Book or page is closing, and acts on the events of the
 // window's life: creation and destruction, page-tab presses, focus, size, scroll-bar, timer and
 // menu-command events. The cell, record, mouse, move and key events of the grid interaction are
-// routed to one place, Grid_Interaction_Event, which refuses them for now.
+// routed to one place, Grid_Interaction_Event, which hands each group to its handler
+// (grid_interaction.h).
 
 #include "sheet/model/records/sheet_types.h"
 
@@ -116,7 +117,7 @@ void Q5S_Event(toolkit::GridInterface* grid, Q5S_Event_Record& event);
 void Q5S_Book_Event(Book* book, Q5S_Event_Record& event);
 
 // The events of the grid interaction (cell texts and records, cell edits and focus, selection by
-// mouse, row, column and page moves, keys): refused until that handling exists.
+// mouse, row, column and page moves, keys), each group to its handler.
 void Grid_Interaction_Event(Sheet* sheet, Q5S_Event_Record& event);
 
 // The window the focus went back to from a question; no operation records one, so none.
