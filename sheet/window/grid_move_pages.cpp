@@ -14,6 +14,7 @@
 #include "sheet/window/grid_move_parts.h"
 #include "sheet/window/sheet_events.h"
 #include "toolkit/task_window.h"
+#include "toolkit/window.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,6 +22,15 @@
 
 namespace
 {
+
+// The Book a sub-window of the frame shows; null for other windows.
+Book* Book_Of_Sub_Window(const QMdiSubWindow* window)
+{
+    toolkit::Window* shown = toolkit::FindWindowOfWidget(window);
+    if (!shown && window->widget())
+        shown = toolkit::FindWindowOfWidget(window->widget());
+    return Get_Window_Book(shown);
+}
 
 // The page whose tab has the id; -1 when none has.
 int32_t Page_Of_Tab(const Book* book, int32_t tab_id)
@@ -81,7 +91,7 @@ Book* Find_Book_At_Point(int32_t x, int32_t y)
     const QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::StackingOrder);
     bool any = false;
     for (QMdiSubWindow* window : windows)
-        any = any || Get_Window_Book(toolkit::FindWindowOfWidget(window->widget()));
+        any = any || Book_Of_Sub_Window(window);
     if (!any)
         return nullptr;
     const QPoint point = area->viewport()->mapFromGlobal(QPoint(x, y));
@@ -97,7 +107,7 @@ Book* Find_Book_At_Point(int32_t x, int32_t y)
         const bool inside = point.x() > client.left() && point.x() < client.right() && point.y() > client.top() &&
                             point.y() < client.bottom();
         if (window->isMaximized() || inside)
-            return content ? Get_Window_Book(toolkit::FindWindowOfWidget(content)) : nullptr;
+            return Book_Of_Sub_Window(window);
     }
     return nullptr;
 }
