@@ -30,7 +30,7 @@ constexpr int32_t PIXELS_PER_CHARACTER = 8;
 constexpr int32_t WIDEST_COLUMN_PIXELS = 728;
 constexpr int32_t NARROWEST_COLUMN_PIXELS = 15;
 constexpr int32_t GROUP_COLUMN_WIDTHS = 30;
-constexpr int32_t DELETE_ROW_COMMAND = 37;
+constexpr int32_t DELETE_ROW_COMMAND = ITEM_DELETE_ROW;
 constexpr int32_t DELETE_SELECTED_ROWS_COMMAND = 38;
 
 // The last border action that left a column's width as it was: a second one on the same column

@@ -417,6 +417,30 @@ void Store_Window_Rect(Sheet* sheet, Book* book)
     book->window_rect = rect;
 }
 
+// A page taken out of its Book before it is freed (a deleted page) no longer names the Book
+// whose window holds its list: the list is found through the interface it was made in, while
+// that interface still belongs to an open Book, so that it neither stays on screen nor draws
+// from the freed sheet.
+void Release_Page_List_Without_Book(Sheet* sheet, bool keep_grid)
+{
+    toolkit::GridInterface* grid = nullptr;
+    for (int n = 1; Book* book = Get_Open_Book(n); ++n)
+        if (Book_Grid_Interface(book) && Book_Grid_Interface(book) == sheet->grid_interface)
+            grid = Book_Grid_Interface(book);
+    toolkit::GridList* list = grid ? grid->FindList(sheet->list_id) : nullptr;
+    if (!list || list != sheet->grid_list)
+        return;
+    list->SetData(nullptr);
+    list->SetCellSource(nullptr);
+    list->SetColourSource(nullptr);
+    list->SetRowCount(0);
+    if (!keep_grid)
+    {
+        grid->DeleteObject(sheet->list_id);
+        sheet->grid_list_object = nullptr;
+    }
+}
+
 void Give_List_Top(toolkit::GridList* list, int top)
 {
     toolkit::GridRect rect = list->Rect();
@@ -682,11 +706,14 @@ void Release_Sheet_Grid(Sheet* sheet, bool keep_grid)
 {
     if (!sheet)
         return;
+    if (!sheet->book)
+        Release_Page_List_Without_Book(sheet, keep_grid);
     if (toolkit::GridList* list = Sheet_Grid_List(sheet))
     {
         // A kept list shows nothing of the closed sheet until its next owner connects it.
         list->SetData(nullptr);
         list->SetCellSource(nullptr);
+        list->SetColourSource(nullptr);
         list->SetRowCount(0);
     }
     Book* book = sheet->book;

@@ -394,3 +394,126 @@ TEST_F(Grid_Moves, TheLastDataColumnDraggedAwayFromEveryWindowLeavesItsOneBookCl
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(Grid_Moves, ATabDroppedOnAnotherBookWindowMovesThePageThere)
+{
+    Sheet* other = Shown_Page(2, {}, QRect(420, 10, 300, 200));
+    Sheet* first = Shown_Page(3, {}, QRect(10, 10, 380, 260));
+    ASSERT_TRUE(other && first);
+    Book* book = first->book;
+    Set_Target_Book(book);
+    New_Numbered_Page(3);
+    Activate_Interface(book->pages[1]);
+    frame->ClientArea()->setActiveSubWindow(Book_Document_Window(book)->SubWindow());
+    Run_Events();
+    QPushButton* tab =
+        Book_Grid_Interface(book)->Widget()->findChild<QPushButton*>(QString::number(book->pages[1]->tab_id));
+    ASSERT_NE(tab, nullptr);
+    QWidget* content = Book_Document_Window(other->book)->Content();
+    Drag(tab, tab->rect().center(), content->mapToGlobal(content->rect().center()));
+    Run_Events();
+    EXPECT_EQ(book->page_count, 1);
+    ASSERT_EQ(other->book->page_count, 2);
+    EXPECT_EQ(Values(Get_Column_Pointer(other->book->pages[1], 1)), (std::vector<double>{1, 2, 3}));
+}
+
+TEST_F(Grid_Moves, AColumnDroppedOnAPageTabOfItsBookGoesToThatPage)
+{
+    Sheet* first = Shown_Page(3, {"y"});
+    ASSERT_NE(first, nullptr);
+    Book* book = first->book;
+    Set_Target_Book(book);
+    New_Numbered_Page(3);
+    Activate_Interface(book->pages[1]);
+    New_Numbered_Page(4);
+    Activate_Interface(book->pages[2]);
+    Activate_Book_Page(book, 0);
+    Run_Events();
+    toolkit::GridInterface* grid = Book_Grid_Interface(book);
+    auto drop_on_tab = [&](int32_t page, int32_t column) {
+        const toolkit::GridRect strip = grid->ObjectRect(book->strip_id);
+        const toolkit::GridRect tab = grid->ObjectRect(book->pages[page]->tab_id);
+        Q5S_Event_Record record;
+        record.type = Q5S_COLUMN_DRAGGED_OUT;
+        record.column = column;
+        record.x = strip.left + tab.left + tab.width / 2;
+        record.y = 10;
+        Grid_Move_Event(book->pages[0], record);
+        EXPECT_EQ(record.refused, 1);
+    };
+    drop_on_tab(2, 2);
+    EXPECT_EQ(shell.Count("Unable to move columns as column and sheet lengths do not match."), 1);
+    EXPECT_EQ(book->pages[0]->column_count, 2);
+
+    drop_on_tab(1, 2);
+    EXPECT_EQ(book->pages[0]->column_count, 1);
+    ASSERT_EQ(book->pages[1]->column_count, 2);
+    EXPECT_STREQ(Get_Column_Pointer(book->pages[1], 2)->name, "y");
+    EXPECT_EQ(book->current_page, 1) << "the page that took the column is shown";
+
+    Activate_Book_Page(book, 1);
+    Sheet* second = book->pages[1];
+    Q5S_Event_Record own;
+    own.type = Q5S_COLUMN_DRAGGED_OUT;
+    own.column = 1;
+    const toolkit::GridRect tab = grid->ObjectRect(second->tab_id);
+    own.x = grid->ObjectRect(book->strip_id).left + tab.left + tab.width / 2;
+    own.y = 10;
+    Grid_Move_Event(second, own);
+    EXPECT_STREQ(Get_Column_Pointer(second, 2)->name, "x") << "dropped on its own tab: to the last place";
+}
+
+TEST_F(Grid_Moves, ARowDraggedOffTheListAsksBeforeItIsDeletedAndTablesSayWhyNot)
+{
+    Sheet* sheet = Shown_Page(4);
+    ASSERT_NE(sheet, nullptr);
+    QTableView* view = Sheet_Grid_List(sheet)->View();
+    const QPoint second = view->visualRect(view->model()->index(1, 0)).center();
+    shell.answers.push_back(ANSWER_NO);
+    Drag(view->viewport(), second, Outside_Program());
+    ASSERT_EQ(shell.questions.size(), 1u);
+    EXPECT_EQ(shell.questions[0], "Are you sure you want to delete row 2?");
+    EXPECT_EQ(sheet->row_count, 4);
+
+    struct Case
+    {
+        int32_t ways;
+        int16_t in_columns;
+        int32_t rows;
+        const char* text;
+    };
+    sheet->sheet_type = SHEET_TABLE;
+    for (const Case& c : {Case{1, 0, 1, "Cannot delete the row as a \ntable factor must have at least one level"},
+                          Case{2, 1, 4, "Deleting rows within 2+ way parallel tables is not supported"},
+                          Case{3, 0, 4, "Deleting rows within 3+ way tables is not supported"}})
+    {
+        sheet->table_ways = c.ways;
+        sheet->tables_in_columns = c.in_columns;
+        const int32_t rows = sheet->row_count;
+        sheet->row_count = c.rows;
+        Q5S_Event_Record record;
+        record.type = Q5S_ROW_MOVED;
+        record.row = 0;
+        record.delete_request = 1;
+        Grid_Move_Event(sheet, record);
+        sheet->row_count = rows;
+        EXPECT_EQ(record.refused, 1);
+        EXPECT_EQ(shell.Count(c.text), 1) << c.text;
+    }
+    sheet->table_ways = 3;
+    Q5S_Event_Record move;
+    move.type = Q5S_ROW_MOVED;
+    move.row = 0;
+    move.destination = 2;
+    Grid_Move_Event(sheet, move);
+    EXPECT_EQ(shell.Count("Moving rows within 3+ way tables is not supported"), 1);
+    sheet->sheet_type = SHEET_VECTOR;
+    sheet->table_ways = 0;
+    sheet->tables_in_columns = 0;
+    EXPECT_EQ(Values(Get_Column_Pointer(sheet, 1)), (std::vector<double>{1, 2, 3, 4}));
+}
+
+} // namespace
