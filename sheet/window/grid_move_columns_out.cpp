@@ -194,8 +194,8 @@ void Column_Dragged_Out(Sheet* sheet, Q5S_Event_Record& event)
     const bool move = !event.control && !event.shift;
     Clear_Current_Marks(sheet);
     const bool table = Is_Table(sheet);
-    if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX || sheet->sheet_type == SHEET_DIAGONAL_MATRIX || event.column < 1 ||
-        (table && !Takes_Table_Columns(sheet)))
+    if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX || sheet->sheet_type == SHEET_DIAGONAL_MATRIX ||
+        event.column < 1 || (table && !Takes_Table_Columns(sheet)))
     {
         Warn("You can only able move columns\nfrom Scalar or Vector sheets.");
         return;
@@ -236,7 +236,8 @@ void Column_Dragged_Out(Sheet* sheet, Q5S_Event_Record& event)
             if (page && page != sheet)
             {
                 new_page = false;
-                const bool fits = page->row_count == sheet->row_count && (!table || Takes_Table_Columns(page));
+                const bool fits =
+                    page->row_count == sheet->row_count && (!table || Takes_Table_Columns(page));
                 if (!fits)
                 {
                     Warn(table ? "Unable to move columns as tables do not match."

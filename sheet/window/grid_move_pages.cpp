@@ -102,10 +102,11 @@ Book* Find_Book_At_Point(int32_t x, int32_t y)
         if (window->isMinimized() || window->isHidden())
             continue;
         QWidget* content = window->widget();
-        const QRect client(content ? content->mapTo(area->viewport(), QPoint(0, 0)) : window->geometry().topLeft(),
+        const QRect client(content ? content->mapTo(area->viewport(), QPoint(0, 0))
+                                   : window->geometry().topLeft(),
                            content ? content->size() : window->size());
-        const bool inside = point.x() > client.left() && point.x() < client.right() && point.y() > client.top() &&
-                            point.y() < client.bottom();
+        const bool inside = point.x() > client.left() && point.x() < client.right() &&
+                            point.y() > client.top() && point.y() < client.bottom();
         if (window->isMaximized() || inside)
             return Book_Of_Sub_Window(window);
     }
@@ -158,7 +159,8 @@ void Page_Tab_Dragged(Sheet* sheet, Q5S_Event_Record& event)
         }
         if (destination >= margins)
         {
-            Show_Sheet_Message("You cannot move a page after the margins tab in a tabbed-table", MESSAGE_WARNING);
+            Show_Sheet_Message("You cannot move a page after the margins tab in a tabbed-table",
+                               MESSAGE_WARNING);
             return;
         }
     }

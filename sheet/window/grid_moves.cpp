@@ -1,5 +1,3 @@
-#include "sheet/window/grid_interaction.h"
-
 #include "sheet/commands/sheet_menu_command.h"
 #include "sheet/files/read_only_guard.h"
 #include "sheet/model/columns/column_display.h"
@@ -17,6 +15,7 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_ring.h"
 #include "sheet/window/grid_display.h"
+#include "sheet/window/grid_interaction.h"
 #include "sheet/window/grid_move_parts.h"
 #include "sheet/window/sheet_events.h"
 
@@ -86,18 +85,19 @@ void Column_Delete_Request(Sheet* sheet, Q5S_Event_Record& event)
         Busy_Sheet busy(sheet);
         Clear_Current_Marks(sheet);
         char text[400];
-        std::snprintf(text, sizeof text,
-                      "This column (%s) cannot be deleted.\nA spreadsheet must have at least one data column.\nClose "
-                      "the spreadsheet (Spread | Book | Delete Sheet)\nif you don't want it anymore.",
-                      column->name);
+        std::snprintf(
+            text, sizeof text,
+            "This column (%s) cannot be deleted.\nA spreadsheet must have at least one data column.\nClose "
+            "the spreadsheet (Spread | Book | Delete Sheet)\nif you don't want it anymore.",
+            column->name);
         Show_Sheet_Message(text, MESSAGE_INFORMATION);
         return;
     }
     if ((Is_Table(sheet) && column->column_type == COLUMN_FACTOR) || column->column_type == COLUMN_ROW_LABEL)
         return;
     Book* book = sheet->book;
-    if (column->column_type == COLUMN_MARGIN && Is_Live_Book(book) && book->single_structure && book->margins_tab &&
-        sheet->page_index == book->page_count - 1)
+    if (column->column_type == COLUMN_MARGIN && Is_Live_Book(book) && book->single_structure &&
+        book->margins_tab && sheet->page_index == book->page_count - 1)
         Warn("Delete the margins tab to delete the tabbed-table's margins.");
     Clear_Current_Marks(sheet);
     if (Is_Live_Sheet(sheet))
@@ -113,7 +113,7 @@ int Move_Columns_On_Page(Sheet* sheet, int32_t from, int32_t to)
     Clear_Current_Marks(sheet);
     to = std::max(to, First_Data_Position(sheet));
     const int done = sheet->selection_mode == SELECT_COLUMNS ? Move_Selected_Columns(sheet, from, to)
-                                                              : move_column(sheet, from, to, nullptr);
+                                                             : move_column(sheet, from, to, nullptr);
     if (done && Is_Live_Sheet(sheet))
     {
         sheet->focus_column = to;

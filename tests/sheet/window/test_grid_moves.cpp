@@ -3,8 +3,6 @@
 // headings dropped off the grid, widths snapped to characters, a border clicked twice, rows
 // dropped, page tabs dragged within and out of their strip, and columns dropped on another Book.
 
-#include "tests/sheet/window/window_test_support.h"
-
 #include "sheet/model/books/book_pages.h"
 #include "sheet/model/columns/column_display.h"
 #include "sheet/model/factors/level_lists.h"
@@ -14,6 +12,7 @@
 #include "sheet/window/grid_interaction.h"
 #include "sheet/window/grid_move_parts.h"
 #include "sheet/window/sheet_events.h"
+#include "tests/sheet/window/window_test_support.h"
 #include "toolkit/document_window.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
@@ -30,9 +29,10 @@
 namespace
 {
 
-const char* const kCannotDelete = "This column (x) cannot be deleted.\nA spreadsheet must have at least one data "
-                                  "column.\nClose the spreadsheet (Spread | Book | Delete Sheet)\nif you don't want "
-                                  "it anymore.";
+const char* const kCannotDelete =
+    "This column (x) cannot be deleted.\nA spreadsheet must have at least one data "
+    "column.\nClose the spreadsheet (Spread | Book | Delete Sheet)\nif you don't want "
+    "it anymore.";
 
 void Mouse(QWidget* widget, QEvent::Type type, const QPoint& local, const QPoint& global,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -44,7 +44,8 @@ void Mouse(QWidget* widget, QEvent::Type type, const QPoint& local, const QPoint
 }
 
 // Presses at `from`, moves half way and lets go at the screen point `to`.
-void Drag(QWidget* widget, const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void Drag(QWidget* widget, const QPoint& from, const QPoint& to,
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     Mouse(widget, QEvent::MouseButtonPress, from, widget->mapToGlobal(from), modifiers);
     const QPoint middle = widget->mapFromGlobal((widget->mapToGlobal(from) + to) / 2);
@@ -146,7 +147,8 @@ TEST_F(Grid_Moves, DraggedWidthsSnapToCharactersAndStopAtTheWidest)
         const int32_t before = column->width;
         const QPoint border = Border(sheet, 1);
         const int start = Headings(sheet)->sectionSize(1);
-        Drag(Heading_Row(sheet), border, Heading_Row(sheet)->mapToGlobal(border + QPoint(c.pixels - start, 0)));
+        Drag(Heading_Row(sheet), border,
+             Heading_Row(sheet)->mapToGlobal(border + QPoint(c.pixels - start, 0)));
         const int32_t expected = c.characters ? c.characters : before;
         EXPECT_EQ(column->width, expected);
         EXPECT_EQ(Headings(sheet)->sectionSize(1), expected * 8) << "the grid shows the model's width";
@@ -234,10 +236,10 @@ TEST_F(Grid_Moves, PageTabsMoveWithinTheStripAndOutOfEveryWindowIntoANewBook)
     Run_Events();
     ASSERT_EQ(book->page_count, 3);
     toolkit::GridInterface* grid = Book_Grid_Interface(book);
-    auto tab = [&](int32_t page) {
-        return grid->Widget()->findChild<QPushButton*>(QString::number(book->pages[page]->tab_id));
-    };
-    auto names = [&] {
+    auto tab = [&](int32_t page)
+    { return grid->Widget()->findChild<QPushButton*>(QString::number(book->pages[page]->tab_id)); };
+    auto names = [&]
+    {
         std::vector<std::string> all;
         for (int32_t i = 0; i < book->page_count; ++i)
             all.emplace_back(book->pages[i]->page_name);
@@ -276,7 +278,8 @@ TEST_F(Grid_Moves, TabDropCodesAndTheMarginsTabOfATabbedTable)
         Activate_Interface(book->pages[book->page_count - 1]);
     }
     Run_Events();
-    auto drop = [&](int32_t page, int32_t code) {
+    auto drop = [&](int32_t page, int32_t code)
+    {
         Q5S_Event_Record record;
         record.type = Q5S_PAGE_TAB_DRAGGED;
         record.source_tab = book->pages[page]->tab_id;
@@ -284,7 +287,8 @@ TEST_F(Grid_Moves, TabDropCodesAndTheMarginsTabOfATabbedTable)
         Grid_Move_Event(book->pages[book->current_page], record);
         EXPECT_EQ(record.refused, 1);
     };
-    auto names = [&] {
+    auto names = [&]
+    {
         std::string all;
         for (int32_t i = 0; i < book->page_count; ++i)
             all += book->pages[i]->page_name + std::string(" ");
@@ -316,7 +320,8 @@ TEST_F(Grid_Moves, AColumnDroppedOnAnotherBookNeedsItsRowCount)
     ASSERT_TRUE(longer && same && source);
     frame->ClientArea()->setActiveSubWindow(Book_Document_Window(source->book)->SubWindow());
     Run_Events();
-    auto centre_of = [](Sheet* sheet) {
+    auto centre_of = [](Sheet* sheet)
+    {
         QWidget* content = Book_Document_Window(sheet->book)->Content();
         return content->mapToGlobal(content->rect().center());
     };
@@ -347,7 +352,8 @@ TEST_F(Grid_Moves, HeadingsDroppedOnTheHeadingRowMoveColumnsButNotATablesFactors
     Sheet* sheet = Shown_Page(3, {"y", "z"});
     ASSERT_NE(sheet, nullptr);
     QTableView* view = Sheet_Grid_List(sheet)->View();
-    Drag(Heading_Row(sheet), Heading_Centre(sheet, 1), Heading_Row(sheet)->mapToGlobal(Heading_Centre(sheet, 3)));
+    Drag(Heading_Row(sheet), Heading_Centre(sheet, 1),
+         Heading_Row(sheet)->mapToGlobal(Heading_Centre(sheet, 3)));
     EXPECT_STREQ(Get_Column_Pointer(sheet, 3)->name, "x");
     EXPECT_STREQ(Get_Column_Pointer(sheet, 1)->name, "y");
     EXPECT_EQ(view->model()->headerData(3, Qt::Horizontal).toString().toStdString().rfind("x", 0), 0u)
@@ -433,7 +439,8 @@ TEST_F(Grid_Moves, AColumnDroppedOnAPageTabOfItsBookGoesToThatPage)
     Activate_Book_Page(book, 0);
     Run_Events();
     toolkit::GridInterface* grid = Book_Grid_Interface(book);
-    auto drop_on_tab = [&](int32_t page, int32_t column) {
+    auto drop_on_tab = [&](int32_t page, int32_t column)
+    {
         const toolkit::GridRect strip = grid->ObjectRect(book->strip_id);
         const toolkit::GridRect tab = grid->ObjectRect(book->pages[page]->tab_id);
         Q5S_Event_Record record;
@@ -486,9 +493,10 @@ TEST_F(Grid_Moves, ARowDraggedOffTheListAsksBeforeItIsDeletedAndTablesSayWhyNot)
         const char* text;
     };
     sheet->sheet_type = SHEET_TABLE;
-    for (const Case& c : {Case{1, 0, 1, "Cannot delete the row as a \ntable factor must have at least one level"},
-                          Case{2, 1, 4, "Deleting rows within 2+ way parallel tables is not supported"},
-                          Case{3, 0, 4, "Deleting rows within 3+ way tables is not supported"}})
+    for (const Case& c :
+         {Case{1, 0, 1, "Cannot delete the row as a \ntable factor must have at least one level"},
+          Case{2, 1, 4, "Deleting rows within 2+ way parallel tables is not supported"},
+          Case{3, 0, 4, "Deleting rows within 3+ way tables is not supported"}})
     {
         sheet->table_ways = c.ways;
         sheet->tables_in_columns = c.in_columns;
