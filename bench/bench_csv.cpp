@@ -8,7 +8,7 @@
 // Argument: rows. Counters: our read and write seconds, fread's and fwrite's, the ratios
 // (targets: read at most 1, write at most 2), nanoseconds per row of our read (flat when the
 // time grows linearly), the bytes per cell of a sheet read from the numeric columns alone
-// (target: at most 36) and our peak resident memory.
+// (target: at most 36), the sizes of the two files written and our peak resident memory.
 
 #include "bench/bench_support.h"
 #include "trial_r_data.h"
@@ -159,6 +159,10 @@ void CSV_Against_Data_Table(benchmark::State& state)
         state.counters["read_ns_per_row"] = read * 1e9 / rows;
         state.counters["numeric_bytes_per_cell"] = static_cast<double>(after - before) / cells;
         state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(csv)) / 1e6;
+        // The fixed-width fields of our text file make it larger than fwrite's: the bytes each
+        // side writes.
+        state.counters["our_out_mb"] = static_cast<double>(std::filesystem::file_size(ours_out)) / 1e6;
+        state.counters["fwrite_out_mb"] = static_cast<double>(std::filesystem::file_size(theirs_out)) / 1e6;
     }
     state.counters["peak_rss_mb"] = Peak_Resident_Mb();
     std::error_code ignored;

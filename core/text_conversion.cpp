@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -103,12 +104,20 @@ void AppendUtf16(std::u16string& out, char32_t codePoint)
     out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
 }
 
-// Well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
+} // namespace
+
 bool IsValidUtf8(std::string_view text)
 {
     char32_t codePoint = 0;
     for (size_t index = 0; index < text.size();)
     {
+        // Runs of ASCII, the bulk of most files, eight bytes at a time.
+        uint64_t word = 0;
+        while (index + sizeof word <= text.size() &&
+               (std::memcpy(&word, text.data() + index, sizeof word), (word & 0x8080808080808080ULL) == 0))
+            index += sizeof word;
+        if (index >= text.size())
+            break;
         const size_t length = DecodeUtf8(text, index, codePoint);
         if (length == 0)
             return false;
@@ -116,8 +125,6 @@ bool IsValidUtf8(std::string_view text)
     }
     return true;
 }
-
-} // namespace
 
 std::string AnsiToUtf8(std::string_view text)
 {

@@ -14,6 +14,11 @@
 // same value). Embedded NUL characters are kept.
 std::string AnsiToUtf8(std::string_view text);
 
+// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF), the test by which AnsiToUtf8 returns a text unchanged: a caller holding a large
+// text can skip the copy.
+bool IsValidUtf8(std::string_view text);
+
 // UTF-8 to UTF-16. Ill-formed sequences become U+FFFD. The result ends at the first NUL.
 std::u16string Utf8ToWide(std::string_view text);
 

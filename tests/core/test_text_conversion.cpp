@@ -38,11 +38,28 @@ const AnsiCase kAnsiCases[] = {
     {"EncodedSurrogateIsNotUtf8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
     {"TruncatedSequenceIsNotUtf8", "a\xE2\x82", "a\xC3\xA2\xE2\x80\x9A"},
     {"EmbeddedNulIsKept", std::string("a\0\xE9", 3), std::string("a\0\xC3\xA9", 4)},
+    // Long runs of ASCII are checked a word at a time: what follows them is still read.
+    {"CodePageByteAfterLongAscii", "Plot,Yield,Variety\xE9", "Plot,Yield,Variety\xC3\xA9"},
+    {"CharacterAcrossAWordEnd", "Plot,Yi\xC3\xA9ld,Variety", "Plot,Yi\xC3\xA9ld,Variety"},
+    {"TruncatedSequenceAtAWordEnd", "Plot,Yi\xC3", "Plot,Yi\xC3\x83"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnsiToUtf8Cases, testing::ValuesIn(kAnsiCases),
                          [](const testing::TestParamInfo<AnsiCase>& caseInfo)
                          { return caseInfo.param.name; });
+
+TEST(ValidUtf8, FindsABadByteAtAnyPlaceInALongAsciiRun)
+{
+    for (std::size_t at = 0; at < 40; ++at)
+    {
+        std::string text(40, 'a');
+        EXPECT_TRUE(IsValidUtf8(text));
+        text[at] = '\xE9';
+        EXPECT_FALSE(IsValidUtf8(text)) << "bad byte at " << at;
+        text.replace(at, 1, "\xC3\xA9");
+        EXPECT_TRUE(IsValidUtf8(text)) << "character at " << at;
+    }
+}
 
 TEST(WideText, RoundTripsThroughUtf16)
 {

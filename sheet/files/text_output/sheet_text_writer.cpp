@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -103,7 +104,7 @@ std::string Quoted(const char* text, bool quote, int32_t limit)
 {
     std::string out;
     if (!quote)
-        return First_Text_Characters(text ? text : "", limit);
+        return std::string(First_Text_Characters(text ? text : "", limit));
     if (!text || !*text)
         return " ";
     out.push_back('\'');
@@ -147,6 +148,7 @@ public:
                 widest = static_cast<int32_t>(std::strlen(m_sheet->margin_name));
             int32_t longest_text = 0;
             std::string text;
+            kept.lengths.reserve(static_cast<std::size_t>(std::max(Rows_Written(), 0)));
             for (int32_t row = 0; row < m_sheet->row_count; ++row)
             {
                 if (!Row_Written(row))
@@ -207,16 +209,17 @@ public:
         return line;
     }
 
-    // The line of one row. Every field is padded to its width (counted in UTF-8 characters); a
-    // cell's text, cut to the width less one, lies wholly inside its field, so the line is built
-    // left to right.
-    std::string Row_Line(int32_t row)
+    // The line of one row, built in `line` (kept from row to row). Every field is padded to its
+    // width (counted in UTF-8 characters); a cell's text, cut to the width less one, lies wholly
+    // inside its field, so the line is built left to right.
+    const std::string& Row_Line(int32_t row)
     {
-        std::string line;
+        std::string& line = m_line;
+        line.clear();
         int32_t field_start = 0;
         int32_t characters = 0; // characters in the line so far
         bool any = false;
-        std::string text;
+        std::string_view text;
         for (std::size_t i = 0; i < m_columns.size(); ++i)
         {
             Column* column = m_columns[i];
@@ -291,7 +294,7 @@ private:
             lengths.push_back(static_cast<uint16_t>(text.size()));
         }
 
-        void Take(std::string* out)
+        std::string_view Take()
         {
             const std::size_t length = lengths[next++];
             if (next_offset + length > chunks[next_chunk].size())
@@ -299,26 +302,25 @@ private:
                 ++next_chunk;
                 next_offset = 0;
             }
-            out->assign(chunks[next_chunk], next_offset, length);
+            const std::string_view text(chunks[next_chunk].data() + next_offset, length);
             next_offset += length;
+            return text;
         }
     };
 
-    // The cell as Cell gives it, from the texts Measure kept when it kept them.
-    bool Kept_Cell(std::size_t index, Column* column, int32_t row, std::string* out)
+    // The cell as Cell gives it, from the texts Measure kept when it kept them (the view lasts
+    // until the next call).
+    bool Kept_Cell(std::size_t index, Column* column, int32_t row, std::string_view* out)
     {
         Kept_Texts* kept = index < m_kept.size() ? &m_kept[index] : nullptr;
-        if (!kept || kept->given_up)
-            return Cell(column, row, out);
-        if (!Cell_Written(column, row))
+        if (kept && !kept->given_up && Cell_Written(column, row) && kept->next < kept->lengths.size())
         {
-            out->clear();
-            return false;
+            *out = kept->Take();
+            return true;
         }
-        if (kept->next >= kept->lengths.size())
-            return Cell(column, row, out);
-        kept->Take(out);
-        return true;
+        const bool written = Cell(column, row, &m_cell);
+        *out = m_cell;
+        return written;
     }
 
     // Whether Cell writes the cell at all.
@@ -422,6 +424,8 @@ private:
     std::vector<Column*> m_columns;
     std::vector<int32_t> m_widths;
     std::vector<Kept_Texts> m_kept;
+    std::string m_line; // the row line being built
+    std::string m_cell; // a cell's text made again
 };
 
 // Where the lines go: a file (wrapped, CR LF) or the text window.
@@ -433,17 +437,18 @@ public:
         m_width = options.line_width >= 40 && options.line_width <= 399 ? options.line_width : 0;
     }
 
-    void Put(std::string line)
+    void Put(std::string_view line)
     {
         if (m_options.commas && !line.empty() && line.back() == ',')
-            line.pop_back();
+            line.remove_suffix(1);
         if (m_file)
         {
-            m_ok = WriteWrappedLine(line.c_str(), m_width, m_options.commas, m_options.tabs, m_file) && m_ok;
+            m_ok = WriteWrappedLine(line, m_width, m_options.commas, m_options.tabs, m_file) && m_ok;
             return;
         }
-        line.push_back('\n');
-        m_ok = Append_Output_Window_Text(line.c_str(), false) && m_ok;
+        std::string text(line);
+        text.push_back('\n');
+        m_ok = Append_Output_Window_Text(text.c_str(), false) && m_ok;
     }
 
     bool Finish()
@@ -538,6 +543,9 @@ int16_t Write_Sheet_Text(Sheet* sheet, const char* path, int16_t drop_empty, con
             scratch = Make_Save_Scratch_File(path);
         if (!scratch.empty())
             file = std::fopen(scratch.c_str(), "wb");
+        // Whole rows go out in large writes rather than a system call every few kilobytes.
+        if (file)
+            std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
         if (!file)
         {
             if (!scratch.empty())

@@ -19,7 +19,7 @@ bool Put(const char* text, std::size_t length, FILE* file)
 
 } // namespace
 
-int32_t Text_Characters(const std::string& text)
+int32_t Text_Characters(std::string_view text)
 {
     int32_t count = 0;
     for (unsigned char byte : text)
@@ -28,7 +28,7 @@ int32_t Text_Characters(const std::string& text)
     return count;
 }
 
-std::string First_Text_Characters(const std::string& text, int32_t characters)
+std::string_view First_Text_Characters(std::string_view text, int32_t characters)
 {
     int32_t count = 0;
     std::size_t at = 0;
@@ -72,11 +72,12 @@ void Double_Single_Quotes(std::string* destination, const char* text, int32_t li
     }
 }
 
-int WriteWrappedLine(const char* text, int32_t width, int16_t commas, int16_t tabs, FILE* file)
+int WriteWrappedLine(std::string_view line, int32_t width, int16_t commas, int16_t tabs, FILE* file)
 {
-    if (!text || !file)
-        return text ? 0 : 1;
-    const std::size_t length = std::strlen(text);
+    if (!file)
+        return 0;
+    const char* text = line.data();
+    const std::size_t length = line.size();
     if (length == 0)
         return 1;
     if (width <= 0 || static_cast<std::size_t>(width) >= length)

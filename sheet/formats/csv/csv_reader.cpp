@@ -21,8 +21,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -64,14 +67,14 @@ void Drop_Trailing_Blanks(std::string* line)
 class Line_Source
 {
 public:
-    explicit Line_Source(const std::string& bytes) : m_bytes(bytes) {}
+    explicit Line_Source(std::string_view bytes) : m_bytes(bytes) {}
     bool Next(std::string* line)
     {
         if (m_at >= m_bytes.size())
             return false;
         const std::size_t end = m_bytes.find('\n', m_at);
         const std::size_t stop = end == std::string::npos ? m_bytes.size() : end + 1;
-        line->assign(m_bytes, m_at, stop - m_at);
+        line->assign(m_bytes.data() + m_at, stop - m_at);
         m_at = stop;
         return true;
     }
@@ -90,22 +93,28 @@ public:
     }
 
 private:
-    const std::string& m_bytes;
+    std::string_view m_bytes;
     std::size_t m_at = 0;
 };
 
-bool Read_Whole_File(std::FILE* file, long size, std::string* bytes)
+// The file's bytes in one buffer with room for a closing line end and a NUL after them. The
+// buffer is not cleared first: the read fills what is used, and clearing a large file's worth
+// of fresh memory costs as much as the read itself.
+struct File_Bytes
 {
-    try
-    {
-        bytes->resize(static_cast<std::size_t>(size));
-    }
-    catch (const std::bad_alloc&)
-    {
+    std::unique_ptr<char, decltype(&std::free)> data{nullptr, &std::free};
+    std::size_t size = 0;
+
+    std::string_view View() const { return {data.get(), size}; }
+};
+
+bool Read_Whole_File(std::FILE* file, long size, File_Bytes* bytes)
+{
+    bytes->data.reset(static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 2)));
+    if (!bytes->data)
         return false;
-    }
-    const std::size_t got = std::fread(bytes->data(), 1, bytes->size(), file);
-    bytes->resize(got);
+    bytes->size = std::fread(bytes->data.get(), 1, static_cast<std::size_t>(size), file);
+    bytes->data.get()[bytes->size] = '\0';
     return true;
 }
 
@@ -221,23 +230,24 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
         }
     }
 
-    std::string bytes;
+    File_Bytes bytes;
     const bool read = Read_Whole_File(file, size, &bytes);
     std::fclose(file);
     if (!read)
         return 0;
+    const std::string_view file_text = bytes.View();
 
     std::string text;
     try
     {
-        if (std::memchr(bytes.data(), '\r', bytes.size()))
-            text.reserve(bytes.size() + 8198);
+        if (std::memchr(file_text.data(), '\r', file_text.size()))
+            text.reserve(file_text.size() + 8198);
     }
     catch (const std::bad_alloc&)
     {
         return 0;
     }
-    Line_Source lines(bytes);
+    Line_Source lines(file_text);
     std::string line;
     long line_number = 0;
     int32_t data_lines = 0;
@@ -247,17 +257,23 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     bool end_found = false;
     const bool plain = !reading.start && !reading.end_text && reading.first_line == 0 && reading.header_line < 0 &&
                        reading.limit == NO_LIMIT && reading.lines_per_record == 1;
-    const bool as_read = plain && !bytes.empty() && bytes[0] != ' ' && bytes[0] != '\t' && bytes[0] != '\n' &&
-                         bytes[0] != '\r' && !std::memchr(bytes.data(), '\r', bytes.size());
+    const bool as_read = plain && !file_text.empty() && file_text[0] != ' ' && file_text[0] != '\t' &&
+                         file_text[0] != '\n' && file_text[0] != '\r' &&
+                         !std::memchr(file_text.data(), '\r', file_text.size());
+    std::string_view kept_text;
     if (as_read)
     {
-        // Lines without CR whose first line is not blank are kept as they stand: no copy.
-        text = std::move(bytes);
-        bytes.clear();
-        if (text.back() != '\n')
-            text.push_back('\n');
+        // Lines without CR whose first line is not blank are kept as they stand, in the file's
+        // own buffer: no copy.
+        char* data = bytes.data.get();
+        if (data[bytes.size - 1] != '\n')
+        {
+            data[bytes.size++] = '\n';
+            data[bytes.size] = '\0';
+        }
+        kept_text = bytes.View();
         stored = static_cast<int32_t>(std::min<std::size_t>(
-            static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), INT32_MAX));
+            static_cast<std::size_t>(std::count(kept_text.begin(), kept_text.end(), '\n')), INT32_MAX));
         data_lines = stored;
     }
     else if (plain)
@@ -360,21 +376,35 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
         Show_Sheet_Message(message, MESSAGE_WARNING);
     }
 
+    if (!as_read)
+    {
+        bytes.data.reset();
+        kept_text = text;
+    }
     const std::size_t path_length = std::strlen(path);
-    if (path_length >= 4 && strcasecmp(path + path_length - 4, ".tab") == 0 && text.find('\t') != std::string::npos)
+    if (path_length >= 4 && strcasecmp(path + path_length - 4, ".tab") == 0 &&
+        kept_text.find('\t') != std::string_view::npos)
         tab = 1;
 
-    std::string().swap(bytes);
-    std::string utf8 = AnsiToUtf8(text);
-    std::string().swap(text);
+    // The kept text as UTF-8: valid UTF-8 is read where it lies (both buffers end in a NUL),
+    // anything else is converted.
+    std::string utf8;
+    const char* import_text = kept_text.data();
+    if (!IsValidUtf8(kept_text))
+    {
+        utf8 = AnsiToUtf8(kept_text);
+        bytes.data.reset();
+        std::string().swap(text);
+        import_text = utf8.c_str();
+    }
 
     Push_Current_Sheet();
     int16_t result = 0;
     Sheet* made = nullptr;
-    if (!utf8.empty())
+    if (!kept_text.empty())
     {
         const Text_Import_Result imported =
-            Text_To_Sheet(utf8.c_str(), check_only, 1, tab, stored, separators, options ? options->Keep_Names : 0, 0,
+            Text_To_Sheet(import_text, check_only, 1, tab, stored, separators, options ? options->Keep_Names : 0, 0,
                           options ? options->Size_Columns : 0);
         if (imported.outcome == TEXT_IMPORT_ACCEPTED)
             result = 1;

@@ -445,8 +445,13 @@ void Cells_Reader::Scan_Types(std::vector<Column_Plan>& plans)
 bool Cells_Reader::Make_Column(Column_Plan* plan)
 {
     const int32_t rows = static_cast<int32_t>(m_data_rows.size());
-    plan->column = Create_Column_With_Values(m_sheet, plan->type, plan->name.c_str(), rows);
+    // Text cells are carved to the length of what the worksheet holds rather than given a
+    // 91-byte slot each.
+    const bool carved = plan->type == COLUMN_TEXT && rows > 0;
+    plan->column = Create_Column_With_Values(m_sheet, plan->type, plan->name.c_str(), carved ? 0 : rows);
     if (!plan->column)
+        return false;
+    if (carved && !Allocate_Carved_Text_Values(plan->column, rows))
         return false;
     if (!plan->description.empty())
         std::snprintf(plan->column->description, DESCRIPTION_SIZE, "%s", plan->description.c_str());
@@ -464,12 +469,21 @@ void Cells_Reader::Put_Text_Value(Column_Plan* plan, const char* text)
     if (!node)
         return;
     std::size_t kept = 0;
+    bool copied = false; // a carved text is a copy already
     if (plan->type == COLUMN_TEXT)
     {
         // Only the first 91 bytes matter to a slot of 90 characters.
         const std::size_t length = strnlen(text, TEXT_CELL_LENGTH + 1);
         kept = length <= static_cast<std::size_t>(TEXT_CELL_LENGTH) ? length
                                                                     : Cut_At_Character(text, length, TEXT_CELL_LENGTH);
+        if (kept > 0)
+        {
+            char* cell = Carve_Cell_Text(plan->column, text, static_cast<int32_t>(kept));
+            if (!cell)
+                return;
+            node->value.text = cell;
+            copied = true;
+        }
     }
     else
     {
@@ -479,8 +493,11 @@ void Cells_Reader::Put_Text_Value(Column_Plan* plan, const char* text)
     char* out = node->value.text;
     if (!out)
         return;
-    std::memcpy(out, text, kept);
-    out[kept] = '\0';
+    if (!copied)
+    {
+        std::memcpy(out, text, kept);
+        out[kept] = '\0';
+    }
     for (char* p = static_cast<char*>(std::memchr(out, '\n', kept)); p; p = std::strchr(p + 1, '\n'))
         *p = ' ';
     for (char* p = static_cast<char*>(std::memchr(out, '\r', kept)); p; p = std::strchr(p + 1, '\r'))

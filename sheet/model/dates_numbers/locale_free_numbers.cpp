@@ -9,6 +9,10 @@ std::string Format_Double(double value, std::chars_format form, int precision)
 {
     if (precision < 0)
         precision = 6;
+    // Most numbers fit a small buffer: the text is then made once, at its length.
+    char small[64];
+    if (auto [end, error] = std::to_chars(small, small + sizeof small, value, form, precision); error == std::errc())
+        return std::string(small, end);
     std::string text(64 + static_cast<size_t>(precision), '\0');
     for (;;) {
         auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value, form, precision);

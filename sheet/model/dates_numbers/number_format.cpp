@@ -34,7 +34,8 @@ void Tidy_Exponent(std::string* text)
 std::string General_Text(double x, int decimals)
 {
     double size = std::fabs(x);
-    if (size > 1e-12 && size < 1e12) {
+    // Only a positive count of decimals can exceed the digits before the point.
+    if (decimals > 0 && size > 1e-12 && size < 1e12) {
         long digits_before_point = static_cast<long>(Checked_Log10(size) + 1);
         if (std::labs(digits_before_point) < decimals)
             return Format_Double(x, std::chars_format::general, decimals);
