@@ -1,6 +1,7 @@
 #include "sheet/window/grid_display.h"
 
 #include "sheet/model/cells/cell_entry.h"
+#include "sheet/model/columns/column_display.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/rows/grid_position.h"
@@ -46,16 +47,6 @@ int Heading_Height(const Sheet* sheet, int lines)
     // The font's ascent, descent and leading make one line.
     const QFontMetrics metrics(font);
     return lines * (metrics.ascent() + metrics.descent() + metrics.leading()) + 4;
-}
-
-bool Has_Column_Extra_Text(const Sheet* sheet)
-{
-    if (!Is_Live_Sheet(sheet) || !sheet->first_column)
-        return false;
-    for (const Column* column = sheet->first_column->next; column; column = column->next)
-        if (column->description[0])
-            return true;
-    return false;
 }
 
 int Set_Heading_Lines(Sheet* sheet, int mode)

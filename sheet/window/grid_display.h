@@ -17,9 +17,6 @@ int Set_Heading_Lines(Sheet* sheet, int mode);
 // text; a first extra text switches the grid to two lines, the last one gone back to one.
 void Show_Column_Heading(Column* column);
 
-// True when some data column (any but the row-label column) has extra text.
-bool Has_Column_Extra_Text(const Sheet* sheet);
-
 // After a change of the column (row) selection: more than one selected column (row) switches
 // the list to multiple selection, otherwise to single.
 void Set_Multi_Column_Mode(Sheet* sheet);

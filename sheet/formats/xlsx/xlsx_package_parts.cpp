@@ -1,6 +1,7 @@
 #include "sheet/formats/xlsx/xlsx_package_parts.h"
 
 #include "sheet/formats/excel/excel_utilities.h"
+#include "sheet/formats/xlsx/xlsx_elements.h"
 #include "sheet/formats/xlsx/xlsx_worksheet_part.h"
 #include "sheet/formats/xlsx/xlsx_writing.h"
 #include "sheet/model/factors/level_lists.h"
@@ -19,32 +20,11 @@ const char* const XLSX_PART_NAMES[XLSX_FIRST_WORKSHEET] = {
 namespace
 {
 
-constexpr const char* XML_DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
-constexpr const char* MAIN_NAMESPACE = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr const char* PACKAGE_RELATIONSHIPS = "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr const char* DOCUMENT_RELATIONSHIPS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr const char* OFFICE_TYPES = "application/vnd.openxmlformats-officedocument.";
-// Excel keeps a sheet name to 31 characters; escaped, that is at most 192 bytes.
-constexpr std::size_t SHEET_NAME_BYTES = 192;
 
 std::string Number(long value)
 {
     return std::to_string(value);
-}
-
-void Append_Override(std::string& out, const std::string& part, const std::string& type)
-{
-    out += "<Override PartName=\"" + part + "\" ContentType=\"" + type + "\"/>";
-}
-
-void Append_Default(std::string& out, const char* extension, const std::string& type)
-{
-    out += std::string("<Default Extension=\"") + extension + "\" ContentType=\"" + type + "\"/>";
-}
-
-void Append_Relationship(std::string& out, long id, const std::string& type, const std::string& target)
-{
-    out += "<Relationship Id=\"rId" + Number(id) + "\" Type=\"" + type + "\" Target=\"" + target + "\"/>";
 }
 
 // The first `limit` characters of a UTF-8 text.
@@ -81,26 +61,14 @@ bool Same_Sheet_Name(const std::string& a, const std::string& b)
            });
 }
 
-void Append_Xf(std::string& out, int format, long font, long fill, bool applied, bool coloured)
-{
-    out += "<xf numFmtId=\"" + Number(format) + "\" fontId=\"" + Number(font) + "\" fillId=\"" + Number(fill) +
-           "\" borderId=\"0\" xfId=\"0\"";
-    if (applied)
-        out += " applyNumberFormat=\"1\"";
-    if (coloured)
-        out += " applyFont=\"1\" applyFill=\"1\"";
-    out += "/>";
-}
-
 std::string Styles_Text(bool coloured)
 {
-    std::string out = XML_DECLARATION;
-    out += std::string("<styleSheet xmlns=\"") + MAIN_NAMESPACE + "\"><numFmts count=\"8\">";
+    std::string out = XLSX_XML_DECLARATION;
+    out += std::string("<styleSheet xmlns=\"") + XLSX_MAIN_NAMESPACE + "\"><numFmts count=\"8\">";
     // The fixed-decimal categories without a built-in format: 1 and 3 to 9 decimals.
     int id = 164;
     for (const int decimals : {1, 3, 4, 5, 6, 7, 8, 9})
-        out += "<numFmt numFmtId=\"" + Number(id++) + "\" formatCode=\"0." +
-               std::string(static_cast<std::size_t>(decimals), '0') + "\"/>";
+        Format_Number_Format_Xml(out, id++, decimals);
     out += "</numFmts>";
 
     std::vector<uint32_t> fonts;
@@ -134,9 +102,9 @@ std::string Styles_Text(bool coloured)
            "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
     const long xf_count = BASE_STYLE_COUNT + (coloured ? static_cast<long>(keys.size()) : 0);
     out += "<cellXfs count=\"" + Number(xf_count) + "\">";
-    Append_Xf(out, 0, 0, 0, false, false);
+    Format_Cell_Format_Xml(out, 0, 0, 0, false, false);
     for (int category = 0; category <= STYLE_DATE_TIME; ++category)
-        Append_Xf(out, Xlsx_Number_Format_Id(category), 0, 0, true, false);
+        Format_Cell_Format_Xml(out, Xlsx_Number_Format_Id(category), 0, 0, true, false);
     if (coloured)
     {
         const auto position = [](const std::vector<uint32_t>& list, uint32_t colour) -> long {
@@ -145,7 +113,7 @@ std::string Styles_Text(bool coloured)
             return 2 + static_cast<long>(std::lower_bound(list.begin(), list.end(), colour) - list.begin());
         };
         for (const Style_Key& key : keys)
-            Append_Xf(out, Xlsx_Number_Format_Id(key.category), position(fonts, key.font_colour),
+            Format_Cell_Format_Xml(out, Xlsx_Number_Format_Id(key.category), position(fonts, key.font_colour),
                       position(fills, key.fill_colour), true, true);
     }
     out += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
@@ -320,19 +288,19 @@ long Collect_Xlsx_Strings(const Xlsx_Worksheet_Request& request)
 
 std::string Xlsx_Content_Types(long sheets, long comment_parts)
 {
-    std::string out = XML_DECLARATION;
+    std::string out = XLSX_XML_DECLARATION;
     out += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">";
     const std::string office = OFFICE_TYPES;
-    Append_Override(out, "/xl/theme/theme1.xml", office + "theme+xml");
-    Append_Override(out, "/xl/styles.xml", office + "spreadsheetml.styles+xml");
-    Append_Default(out, "rels", "application/vnd.openxmlformats-package.relationships+xml");
-    Append_Default(out, "xml", "application/xml");
-    Append_Override(out, "/xl/workbook.xml", office + "spreadsheetml.sheet.main+xml");
-    Append_Override(out, "/docProps/app.xml", office + "extended-properties+xml");
-    Append_Override(out, "/xl/sharedStrings.xml", office + "spreadsheetml.sharedStrings+xml");
-    Append_Override(out, "/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
+    Format_Override_Xml(out, "/xl/theme/theme1.xml", office + "theme+xml");
+    Format_Override_Xml(out, "/xl/styles.xml", office + "spreadsheetml.styles+xml");
+    Format_Default_Xml(out, "rels", "application/vnd.openxmlformats-package.relationships+xml");
+    Format_Default_Xml(out, "xml", "application/xml");
+    Format_Override_Xml(out, "/xl/workbook.xml", office + "spreadsheetml.sheet.main+xml");
+    Format_Override_Xml(out, "/docProps/app.xml", office + "extended-properties+xml");
+    Format_Override_Xml(out, "/xl/sharedStrings.xml", office + "spreadsheetml.sharedStrings+xml");
+    Format_Override_Xml(out, "/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
     for (long i = 1; i <= sheets; ++i)
-        Append_Override(out, "/xl/worksheets/sheet" + Number(i) + ".xml", office + "spreadsheetml.worksheet+xml");
+        Format_Override_Xml(out, "/xl/worksheets/sheet" + Number(i) + ".xml", office + "spreadsheetml.worksheet+xml");
     out += Xlsx_Comment_Content_Types(comment_parts);
     out += "</Types>";
     return out;
@@ -344,21 +312,21 @@ std::string Xlsx_Comment_Content_Types(long comment_parts)
     if (comment_parts < 1)
         return out;
     const std::string office = OFFICE_TYPES;
-    Append_Default(out, "vml", office + "vmlDrawing");
+    Format_Default_Xml(out, "vml", office + "vmlDrawing");
     for (long k = 1; k <= comment_parts; ++k)
-        Append_Override(out, "/xl/comments" + Number(k) + ".xml", office + "spreadsheetml.comments+xml");
+        Format_Override_Xml(out, "/xl/comments" + Number(k) + ".xml", office + "spreadsheetml.comments+xml");
     return out;
 }
 
 std::string Xlsx_Package_Relationships()
 {
-    std::string out = XML_DECLARATION;
-    out += std::string("<Relationships xmlns=\"") + PACKAGE_RELATIONSHIPS + "\">";
-    const std::string document = DOCUMENT_RELATIONSHIPS;
-    Append_Relationship(out, 3, document + "/extended-properties", "docProps/app.xml");
-    Append_Relationship(out, 2, "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+    std::string out = XLSX_XML_DECLARATION;
+    out += std::string("<Relationships xmlns=\"") + XLSX_RELATIONSHIPS_NAMESPACE + "\">";
+    const std::string document = XLSX_DOCUMENT_NAMESPACE;
+    Format_Relationship_Xml(out, 3, document + "/extended-properties", "docProps/app.xml");
+    Format_Relationship_Xml(out, 2, "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
                         "docProps/core.xml");
-    Append_Relationship(out, 1, document + "/officeDocument", "xl/workbook.xml");
+    Format_Relationship_Xml(out, 1, document + "/officeDocument", "xl/workbook.xml");
     out += "</Relationships>";
     return out;
 }
@@ -366,7 +334,7 @@ std::string Xlsx_Package_Relationships()
 std::string Xlsx_App_Properties(const std::vector<std::string>& sheet_names)
 {
     const long n = static_cast<long>(sheet_names.size());
-    std::string out = XML_DECLARATION;
+    std::string out = XLSX_XML_DECLARATION;
     out += "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
            "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
            "<Application>Microsoft Excel</Application><DocSecurity>0</DocSecurity><ScaleCrop>false</ScaleCrop>"
@@ -375,11 +343,7 @@ std::string Xlsx_App_Properties(const std::vector<std::string>& sheet_names)
            Number(n) + "</vt:i4></vt:variant></vt:vector></HeadingPairs><TitlesOfParts><vt:vector size=\"" +
            Number(n) + "\" baseType=\"lpstr\">";
     for (const std::string& name : sheet_names)
-    {
-        out += "<vt:lpstr>";
-        Append_Escaped(out, name, SHEET_NAME_BYTES, false);
-        out += "</vt:lpstr>";
-    }
+        Format_Title_Xml(out, name);
     out += "</vt:vector></TitlesOfParts><Company>Halcyr</Company><LinksUpToDate>false</LinksUpToDate>"
            "<SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged><AppVersion>12.0000</AppVersion>"
            "</Properties>";
@@ -393,7 +357,7 @@ std::string Xlsx_Core_Properties(std::time_t now)
     char stamp[40];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    std::string out = XML_DECLARATION;
+    std::string out = XLSX_XML_DECLARATION;
     out += "<cp:coreProperties "
            "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
            "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
@@ -413,8 +377,8 @@ std::string Xlsx_Shared_Strings(long reference_count)
     if (!state.strings_sorted)
         Sort_Shared_Strings();
     const long unique = static_cast<long>(state.shared_strings.size());
-    std::string out = XML_DECLARATION;
-    out += std::string("<sst xmlns=\"") + MAIN_NAMESPACE + "\" count=\"" + Number(reference_count) +
+    std::string out = XLSX_XML_DECLARATION;
+    out += std::string("<sst xmlns=\"") + XLSX_MAIN_NAMESPACE + "\" count=\"" + Number(reference_count) +
            "\" uniqueCount=\"" + Number(unique) + "\">";
     for (long i = 0; i < unique; ++i)
         Format_Shared_String_Entry(out, i);
@@ -442,17 +406,15 @@ std::string Xlsx_Styles()
 
 std::string Xlsx_Workbook(const std::vector<std::string>& sheet_names)
 {
-    std::string out = XML_DECLARATION;
-    out += std::string("<workbook xmlns=\"") + MAIN_NAMESPACE + "\" xmlns:r=\"" + DOCUMENT_RELATIONSHIPS +
+    std::string out = XLSX_XML_DECLARATION;
+    out += std::string("<workbook xmlns=\"") + XLSX_MAIN_NAMESPACE + "\" xmlns:r=\"" + XLSX_DOCUMENT_NAMESPACE +
            "\"><fileVersion appName=\"xl\" lastEdited=\"4\" lowestEdited=\"4\" rupBuild=\"4505\"/>"
            "<workbookPr defaultThemeVersion=\"124226\"/><bookViews><workbookView xWindow=\"192\" yWindow=\"132\" "
            "windowWidth=\"12240\" windowHeight=\"5868\"/></bookViews><sheets>";
     long id = 1;
     for (const std::string& name : sheet_names)
     {
-        out += "<sheet name=\"";
-        Append_Escaped(out, name, SHEET_NAME_BYTES, true);
-        out += "\" sheetId=\"" + Number(id) + "\" r:id=\"rId" + Number(id) + "\"/>";
+        Format_Sheet_Xml(out, name, id, id);
         ++id;
     }
     out += "</sheets><calcPr calcId=\"124519\"/></workbook>";
@@ -461,21 +423,21 @@ std::string Xlsx_Workbook(const std::vector<std::string>& sheet_names)
 
 std::string Xlsx_Workbook_Relationships(long sheets)
 {
-    std::string out = XML_DECLARATION;
-    out += std::string("<Relationships xmlns=\"") + PACKAGE_RELATIONSHIPS + "\">";
-    const std::string document = DOCUMENT_RELATIONSHIPS;
-    Append_Relationship(out, sheets + 1, document + "/theme", "theme/theme1.xml");
-    Append_Relationship(out, sheets + 2, document + "/styles", "styles.xml");
-    Append_Relationship(out, sheets + 3, document + "/sharedStrings", "sharedStrings.xml");
+    std::string out = XLSX_XML_DECLARATION;
+    out += std::string("<Relationships xmlns=\"") + XLSX_RELATIONSHIPS_NAMESPACE + "\">";
+    const std::string document = XLSX_DOCUMENT_NAMESPACE;
+    Format_Relationship_Xml(out, sheets + 1, document + "/theme", "theme/theme1.xml");
+    Format_Relationship_Xml(out, sheets + 2, document + "/styles", "styles.xml");
+    Format_Relationship_Xml(out, sheets + 3, document + "/sharedStrings", "sharedStrings.xml");
     for (long i = 1; i <= sheets; ++i)
-        Append_Relationship(out, i, document + "/worksheet", "worksheets/sheet" + Number(i) + ".xml");
+        Format_Relationship_Xml(out, i, document + "/worksheet", "worksheets/sheet" + Number(i) + ".xml");
     out += "</Relationships>";
     return out;
 }
 
 std::string Xlsx_Theme()
 {
-    return std::string(XML_DECLARATION) + THEME_TEXT;
+    return std::string(XLSX_XML_DECLARATION) + THEME_TEXT;
 }
 
 int Xlsx_Number_Format_Id(int category)

@@ -6,12 +6,14 @@
 #include "sheet/files/saved_files.h"
 #include "sheet/formats/excel/excel_utilities.h"
 #include "sheet/formats/xlsx/xlsx_package_parts.h"
+#include "sheet/formats/xlsx/xlsx_elements.h"
 #include "sheet/formats/xlsx/xlsx_package_reading.h"
 #include "sheet/formats/xlsx/xlsx_read_parts.h"
 #include "sheet/formats/xlsx/xlsx_read_state.h"
 #include "sheet/formats/xlsx/xlsx_worksheet_part.h"
 #include "sheet/formats/xlsx/xlsx_writer.h"
 #include "sheet/formats/xlsx/xlsx_writing.h"
+#include "sheet/model/columns/column_display.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -37,14 +39,12 @@ namespace
 constexpr int ADDER_DEFLATE_LEVEL = 6; // as the writer's, for the same reason
 constexpr std::size_t LARGEST_PART = std::size_t(1) << 30;
 constexpr int COPY_PIECE = 16384;
-constexpr std::size_t SHEET_NAME_BYTES = 192;
 // The longest text an xlsx cell holds: old shared strings are read whole, so that a new text
 // matches an old one only when the two are equal.
 constexpr int32_t CELL_TEXT_LIMIT = 32767;
 
 const std::string OFFICE_TYPES = "application/vnd.openxmlformats-officedocument.";
-const std::string DOCUMENT_RELATIONSHIPS =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const std::string DOCUMENT_RELATIONSHIPS = XLSX_DOCUMENT_NAMESPACE;
 constexpr const char* MISSING_PARTS = "Excel 2007-2010 file is missing required Parts";
 
 std::string Number(long long value)
@@ -331,7 +331,7 @@ bool Sheet_Adder::Choose_Pages()
         Added_Page page;
         page.request.sheet = sheet;
         page.request.oversize_policy = OVERSIZE_WARN;
-        page.request.extra_row = options->save_extra_in_excel && Xlsx_Has_Descriptions(sheet);
+        page.request.extra_row = options->save_extra_in_excel && Has_Column_Extra_Text(sheet);
         m_pages.push_back(std::move(page));
     }
     return !m_pages.empty();
@@ -602,8 +602,7 @@ bool Sheet_Adder::Change_Styles(long* next_id)
         if (format == 0)
         {
             format = static_cast<int>(++custom_id);
-            number_formats += "<numFmt numFmtId=\"" + Number(format) + "\" formatCode=\"0." +
-                              std::string(static_cast<std::size_t>(category), '0') + "\"/>";
+            Format_Number_Format_Xml(number_formats, format, category);
             ++number_format_count;
         }
         category_format[category] = format;
@@ -678,14 +677,7 @@ bool Sheet_Adder::Change_Styles(long* next_id)
     {
         std::string xfs;
         for (const New_Format& format : new_formats)
-        {
-            xfs += "<xf numFmtId=\"" + Number(format.number_format) + "\" fontId=\"" + Number(format.font) +
-                   "\" fillId=\"" + Number(format.fill) +
-                   "\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"";
-            if (format.coloured)
-                xfs += " applyFont=\"1\" applyFill=\"1\"";
-            xfs += "/>";
-        }
+            Format_Cell_Format_Xml(xfs, format.number_format, format.font, format.fill, true, format.coloured);
         if (!Append_To_Element(text, "cellXfs", xfs) ||
             !Add_To_Attribute(text, Find_Start_Tag(text, "cellXfs"), "count",
                               static_cast<long long>(new_formats.size())))
@@ -818,7 +810,11 @@ bool Sheet_Adder::Change_Content_Types()
     if (!Read_Entry(m_content_types, &text))
         return false;
     const auto override_of = [](const std::string& part, const std::string& type)
-    { return "<Override PartName=\"/" + part + "\" ContentType=\"" + type + "\"/>"; };
+    {
+        std::string element;
+        Format_Override_Xml(element, "/" + part, type);
+        return element;
+    };
     std::string added;
     bool comments = false;
     for (const Added_Page& page : m_pages)
@@ -829,7 +825,7 @@ bool Sheet_Adder::Change_Content_Types()
     }
     if (comments && Find_Text(text, "Extension=\"vml\"") == std::string::npos &&
         Find_Text(text, "Extension='vml'") == std::string::npos)
-        added += "<Default Extension=\"vml\" ContentType=\"" + OFFICE_TYPES + "vmlDrawing\"/>";
+        Format_Default_Xml(added, "vml", OFFICE_TYPES + "vmlDrawing");
     for (const Added_Page& page : m_pages)
         if (page.comments > 0)
             added += override_of("xl/comments" + Number(page.comments) + ".xml",
@@ -861,15 +857,8 @@ bool Sheet_Adder::Change_Workbook()
         Find_Text(root_tag, "xmlns:r='" + DOCUMENT_RELATIONSHIPS + "'") != std::string::npos;
     std::string added;
     for (std::size_t k = 0; k < m_pages.size(); ++k)
-    {
-        added += "<sheet ";
-        if (!bound)
-            added += "xmlns:r=\"" + DOCUMENT_RELATIONSHIPS + "\" ";
-        added += "name=\"";
-        Append_Escaped(added, m_pages[k].name, SHEET_NAME_BYTES, true);
-        added += "\" sheetId=\"" + Number(m_highest_sheet_id + static_cast<long>(k) + 1) + "\" r:id=\"rId" +
-                 Number(m_highest_rid + static_cast<long>(k) + 1) + "\"/>";
-    }
+        Format_Sheet_Xml(added, m_pages[k].name, m_highest_sheet_id + static_cast<long>(k) + 1,
+                         m_highest_rid + static_cast<long>(k) + 1, !bound);
     if (!Insert_Before_Text(text, "</sheets>", added))
     {
         Show_Sheet_Message(MISSING_PARTS, MESSAGE_ERROR);
@@ -883,8 +872,9 @@ bool Sheet_Adder::Change_Relationships()
     std::string& text = m_entries[static_cast<std::size_t>(m_workbook_rels)].text;
     const auto relationship = [](long id, const std::string& type, const std::string& target)
     {
-        return "<Relationship Id=\"rId" + Number(id) + "\" Type=\"" + DOCUMENT_RELATIONSHIPS + "/" + type +
-               "\" Target=\"" + target + "\"/>";
+        std::string element;
+        Format_Relationship_Xml(element, id, DOCUMENT_RELATIONSHIPS + "/" + type, target);
+        return element;
     };
     std::string added;
     for (std::size_t k = 0; k < m_pages.size(); ++k)
@@ -930,11 +920,7 @@ void Sheet_Adder::Change_App_Properties()
         return;
     std::string added;
     for (const Added_Page& page : m_pages)
-    {
-        added += "<vt:lpstr>";
-        Append_Escaped(added, page.name, SHEET_NAME_BYTES, false);
-        added += "</vt:lpstr>";
-    }
+        Format_Title_Xml(added, page.name);
     // After the old worksheets' titles, before those of the other kinds.
     std::size_t place = text.find('>', vector);
     for (long long i = 0; i < worksheets && place != std::string::npos; ++i)

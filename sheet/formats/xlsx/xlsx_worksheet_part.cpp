@@ -2,6 +2,7 @@
 
 #include "sheet/files/book/book_view_only.h"
 #include "sheet/formats/excel/excel_cell_store.h"
+#include "sheet/formats/xlsx/xlsx_elements.h"
 #include "sheet/formats/xlsx/xlsx_writing.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/dates_numbers/time_columns.h"
@@ -20,9 +21,6 @@
 namespace
 {
 
-constexpr const char* XML_DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
-constexpr const char* MAIN_NAMESPACE = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr const char* RELATIONSHIPS_NAMESPACE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr int FACTOR_COMMENT_LEVELS = 1000;
 // The text handed to a sink at a time.
 constexpr std::size_t SINK_PIECE = 1 << 20;
@@ -81,37 +79,6 @@ void Append_Number(std::string& out, const char* format, double value)
     out += piece;
 }
 
-void Append_Long(std::string& out, long value)
-{
-    char piece[24];
-    std::snprintf(piece, sizeof piece, "%ld", value);
-    out += piece;
-}
-
-void Append_Reference(std::string& out, long column, long row)
-{
-    char letters[8];
-    Column_Letters(letters, column);
-    out += letters;
-    Append_Long(out, row);
-}
-
-void Append_String_Cell(std::string& out, const char* reference, long index, long style)
-{
-    out += "<c r=\"";
-    out += reference;
-    out += '"';
-    if (style > 0)
-    {
-        out += " s=\"";
-        Append_Long(out, style);
-        out += '"';
-    }
-    out += " t=\"s\"><v>";
-    Append_Long(out, index);
-    out += "</v></c>";
-}
-
 // Heading and description cells: shared strings without a style; nothing for a text that is
 // not in the list.
 void Append_Plain_String_Cell(std::string& out, long column, long row, const char* text)
@@ -123,42 +90,7 @@ void Append_Plain_String_Cell(std::string& out, long column, long row, const cha
     char letters[8];
     Column_Letters(letters, column);
     std::snprintf(reference, sizeof reference, "%s%ld", letters, row);
-    Append_String_Cell(out, reference, index, 0);
-}
-
-int32_t Column_Width(const Column* column)
-{
-    // A column without a width of its own gets Excel's usual 8 characters, not a hidden one.
-    const int32_t characters = column->width > 0 ? column->width : 8;
-    int32_t width = (characters * 6 + 3) / 5;
-    if (column->format == FORMAT_DATE)
-    {
-        const int32_t code = column->date_format;
-        int32_t least = 11;
-        if (code >= 7 && code <= 26)
-            least = 18;
-        else if (code >= 27 && code <= 35)
-            least = 16;
-        width = std::max(width, least);
-    }
-    return width;
-}
-
-void Append_Sheet_View(std::string& out, bool tab_selected, bool row_labels, bool extra_row)
-{
-    out += "<sheetViews><sheetView";
-    if (tab_selected)
-        out += " tabSelected=\"1\"";
-    out += " workbookViewId=\"0\">";
-    const char* cell = row_labels ? (extra_row ? "B3" : "B2") : (extra_row ? "A3" : "A2");
-    const char* pane = row_labels ? "bottomRight" : "bottomLeft";
-    out += "<pane ";
-    if (row_labels)
-        out += "xSplit=\"1\" ";
-    out += extra_row ? "ySplit=\"2\"" : "ySplit=\"1\"";
-    out += std::string(" topLeftCell=\"") + cell + "\" activePane=\"" + pane + "\" state=\"frozen\"/>";
-    out += std::string("<selection pane=\"") + pane + "\" activeCell=\"" + cell + "\" sqref=\"" + cell + "\"/>";
-    out += "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"14.4\"/>";
+    Format_String_Cell(out, reference, index, 0);
 }
 
 // What one written column needs while its rows are written.
@@ -219,7 +151,7 @@ void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, long col
         const char* text = node->value.text;
         const long index = text && *text ? Find_Shared_String(text) : -1;
         if (index >= 0)
-            Append_String_Cell(out, reference, index, string_style());
+            Format_String_Cell(out, reference, index, string_style());
         return;
     }
     double value = node->value.number;
@@ -233,7 +165,7 @@ void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, long col
         {
             const long index = writer.margin_label ? Find_Shared_String(writer.margin_label) : -1;
             if (index >= 0)
-                Append_String_Cell(out, reference, index, string_style());
+                Format_String_Cell(out, reference, index, string_style());
             return;
         }
         if (writer.level_display == LEVELS_LABELS)
@@ -242,7 +174,7 @@ void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, long col
                 return;
             const long index = Find_Shared_String(writer.labels[static_cast<std::size_t>(level - 1)].c_str());
             if (index >= 0)
-                Append_String_Cell(out, reference, index, string_style());
+                Format_String_Cell(out, reference, index, string_style());
             return;
         }
         // A factor without level values stands for its level numbers.
@@ -288,35 +220,26 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
 
     std::string& text = out->text;
     text.clear();
-    text += XML_DECLARATION;
-    text += std::string("<worksheet xmlns=\"") + MAIN_NAMESPACE + "\" xmlns:r=\"" + RELATIONSHIPS_NAMESPACE + "\">";
-    text += "<dimension ref=\"A1:";
-    Append_Reference(text, nc > 0 ? nc - 1 : 0, nr);
-    text += "\"/>";
+    text += XLSX_XML_DECLARATION;
+    text += std::string("<worksheet xmlns=\"") + XLSX_MAIN_NAMESPACE + "\" xmlns:r=\"" + XLSX_DOCUMENT_NAMESPACE +
+            "\">";
+    Format_Dimension_Xml(text, nc, nr);
     Column* first = Get_Column_Pointer(sheet, 1);
     const bool row_labels = first && first->column_type < 0;
-    Append_Sheet_View(text, request.tab_selected, row_labels, request.extra_row);
+    Format_Sheet_Views_Xml(text, request.tab_selected, row_labels, request.extra_row);
+    Format_Sheet_Format_Xml(text);
 
     if (!columns.empty())
     {
         text += "<cols>";
         long j = 1;
         for (const Column* column : columns)
-        {
-            text += "<col min=\"";
-            Append_Long(text, j);
-            text += "\" max=\"";
-            Append_Long(text, j);
-            text += "\" width=\"";
-            Append_Long(text, Column_Width(column));
-            text += "\" bestFit=\"1\" customWidth=\"1\"/>";
-            ++j;
-        }
+            Format_Column_Xml(text, j++, Xlsx_Column_Width(column));
         text += "</cols>";
     }
 
-    std::string spans = "\" spans=\"1:" + std::to_string(nc) + "\">";
-    text += "<sheetData><row r=\"1" + spans;
+    text += "<sheetData>";
+    Format_Row_Start_Xml(text, 1, nc);
     for (std::size_t c = 0; c < columns.size(); ++c)
     {
         const std::string heading = Xlsx_Heading_Text(columns[c]);
@@ -328,7 +251,7 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
     long row_number = 2;
     if (request.extra_row)
     {
-        text += "<row r=\"2" + spans;
+        Format_Row_Start_Xml(text, 2, nc);
         for (std::size_t c = 0; c < columns.size(); ++c)
             Append_Plain_String_Cell(text, static_cast<long>(c), 2, columns[c]->description);
         text += "</row>";
@@ -365,7 +288,7 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
     {
         const bool kept = !request.row_mask || request.row_mask[row];
         if (kept)
-            text += "<row r=\"" + std::to_string(row_number) + spans;
+            Format_Row_Start_Xml(text, row_number, nc);
         for (std::size_t c = 0; c < writers.size(); ++c)
         {
             Column_Writer& writer = writers[c];
@@ -390,10 +313,10 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
             text.clear();
         }
     }
-    text += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-            "footer=\"0.3\"/>";
+    text += "</sheetData>";
+    Format_Page_Margins_Xml(text);
     if (out->comment_count)
-        text += "<legacyDrawing r:id=\"rId1\"/>";
+        Format_Legacy_Drawing_Xml(text);
     text += "</worksheet>";
     if (request.sink)
     {
@@ -404,51 +327,6 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
     return 1;
 }
 
-// The note box of a comment of `length` characters: its width in columns and height in rows.
-void Box_Size(std::size_t length, long* width, long* height)
-{
-    if (length < 80)
-    {
-        *width = 3;
-        *height = 3;
-        return;
-    }
-    const long q = static_cast<long>(length / 20);
-    if (q >= 18)
-        *width = 5, *height = 6;
-    else if (q <= 6)
-        *width = 3, *height = q;
-    else
-        *width = 5, *height = q / 3;
-}
-
-void Append_Note_Shape(std::string& out, long shape, long z, long column, long width, long height)
-{
-    char piece[1024];
-    std::snprintf(piece, sizeof piece,
-                  "<v:shape id=\"_x0000_s%ld\" type=\"#_x0000_t202\" style='position:absolute;\r\n"
-                  "  margin-left:57pt;margin-top:1.2pt;width:86.4pt;height:54.6pt;z-index:%ld;\r\n"
-                  "  visibility:hidden' fillcolor=\"#ffffe1\" o:insetmode=\"auto\">\r\n"
-                  "  <v:fill color2=\"#ffffe1\"/>\r\n"
-                  "  <v:shadow on=\"t\" color=\"black\" obscured=\"t\"/>\r\n"
-                  "  <v:path o:connecttype=\"none\"/>\r\n"
-                  "  <v:textbox style='mso-direction-alt:auto'>\r\n"
-                  "   <div style='text-align:left'></div>\r\n"
-                  "  </v:textbox>\r\n"
-                  "  <x:ClientData ObjectType=\"Note\">\r\n"
-                  "   <x:MoveWithCells/>\r\n"
-                  "   <x:SizeWithCells/>\r\n"
-                  "   <x:Anchor>\r\n"
-                  "    %ld, 7, 0, 2, %ld, 71, %ld, 21</x:Anchor>\r\n"
-                  "   <x:AutoFill>False</x:AutoFill>\r\n"
-                  "   <x:Row>0</x:Row>\r\n"
-                  "   <x:Column>%ld</x:Column>\r\n"
-                  "  </x:ClientData>\r\n"
-                  " </v:shape>",
-                  shape, z, column + 1, column + width, height, column);
-    out += piece;
-}
-
 int Write_Comment_Parts(const Xlsx_Worksheet_Request& request, long sheet_number, long comments_number,
                         long first_shape, Xlsx_Comment_Parts* out)
 {
@@ -456,8 +334,8 @@ int Write_Comment_Parts(const Xlsx_Worksheet_Request& request, long sheet_number
     const std::size_t written = std::min<std::size_t>(columns.size(), XLSX_MAX_COLUMNS);
 
     std::string& comments = out->comments;
-    comments = XML_DECLARATION;
-    comments += std::string("<comments xmlns=\"") + MAIN_NAMESPACE +
+    comments = XLSX_XML_DECLARATION;
+    comments += std::string("<comments xmlns=\"") + XLSX_MAIN_NAMESPACE +
                 "\"><authors><author>QuarNel</author></authors><commentList>";
     std::string& drawing = out->drawing;
     drawing = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\"\r\n"
@@ -477,20 +355,13 @@ int Write_Comment_Parts(const Xlsx_Worksheet_Request& request, long sheet_number
         const std::string note = Xlsx_Heading_Comment(columns[c], request.extra_row, request.writer_comments);
         if (note.empty())
             continue;
-        comments += "<comment ref=\"";
-        Append_Reference(comments, static_cast<long>(c), 1);
-        comments += "\" authorId=\"0\">";
-        comments += "<text><r><rPr><sz val=\"8\"/><color indexed=\"81\"/><rFont val=\"Tahoma\"/><family "
-                    "val=\"2\"/></rPr><t>";
-        // The box grows with the text written after the opening "<t>", its closing tags included.
-        const std::size_t body_start = comments.size();
-        Append_Escaped(comments, note, Escaped_Text_Limit(), true);
-        comments += "</t></r></text></comment>";
+        const std::size_t length = Format_Comment_Xml(comments, static_cast<long>(c), note);
         long width = 0;
         long height = 0;
-        Box_Size(comments.size() - body_start, &width, &height);
+        // The box grows with the text written after the opening "<t>", its closing tags included.
+        Xlsx_Note_Box_Size(length, &width, &height);
         ++count;
-        Append_Note_Shape(drawing, first_shape + count - 1, count, static_cast<long>(c), width, height);
+        Format_Note_Shape_Xml(drawing, first_shape + count - 1, count, static_cast<long>(c), width, height);
         drawing += "\r\n";
     }
     if (count == 0)
@@ -498,14 +369,14 @@ int Write_Comment_Parts(const Xlsx_Worksheet_Request& request, long sheet_number
     comments += "</commentList></comments>";
     drawing += "</xml>";
 
-    char piece[512];
-    std::snprintf(piece, sizeof piece,
-                  "%s<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                  "<Relationship Id=\"rId2\" Type=\"%s/comments\" Target=\"../comments%ld.xml\"/>"
-                  "<Relationship Id=\"rId1\" Type=\"%s/vmlDrawing\" Target=\"../drawings/vmlDrawing%ld.vml\"/>"
-                  "</Relationships>",
-                  XML_DECLARATION, RELATIONSHIPS_NAMESPACE, comments_number, RELATIONSHIPS_NAMESPACE, comments_number);
-    out->relationships = piece;
+    std::string& relationships = out->relationships;
+    relationships = XLSX_XML_DECLARATION;
+    relationships += std::string("<Relationships xmlns=\"") + XLSX_RELATIONSHIPS_NAMESPACE + "\">";
+    const std::string document = XLSX_DOCUMENT_NAMESPACE;
+    const std::string number = std::to_string(comments_number);
+    Format_Relationship_Xml(relationships, 2, document + "/comments", "../comments" + number + ".xml");
+    Format_Relationship_Xml(relationships, 1, document + "/vmlDrawing", "../drawings/vmlDrawing" + number + ".vml");
+    relationships += "</Relationships>";
     (void)sheet_number;
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "sheet/formats/xlsx/xlsx_sheet_adder.h"
 #include "sheet/formats/xlsx/xlsx_worksheet_part.h"
 #include "sheet/formats/xlsx/xlsx_writing.h"
+#include "sheet/model/columns/column_display.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/records/book_record.h"
@@ -270,7 +271,7 @@ int16_t Write_File(Book* book, char* path, std::size_t size, int16_t selection_o
         Sheet* sheet = page.request.sheet;
         analysis = analysis || (options->save_analysis_in_excel && Has_Analysis_Text(sheet));
         page.request.analysis_column = analysis;
-        page.request.extra_row = options->save_extra_in_excel && Xlsx_Has_Descriptions(sheet);
+        page.request.extra_row = options->save_extra_in_excel && Has_Column_Extra_Text(sheet);
         page.request.oversize_policy = OVERSIZE_ASK;
     }
 
@@ -304,14 +305,6 @@ int16_t Write_File(Book* book, char* path, std::size_t size, int16_t selection_o
 }
 
 } // namespace
-
-bool Xlsx_Has_Descriptions(const Sheet* sheet)
-{
-    for (const Column* column = sheet ? sheet->first_column : nullptr; column; column = column->next)
-        if (column->position >= 1 && column->description[0])
-            return true;
-    return false;
-}
 
 int Fix_Xlsx_Extension(char* path, std::size_t size)
 {

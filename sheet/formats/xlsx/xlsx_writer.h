@@ -21,10 +21,6 @@ struct Xlsx_Page_Choice
     int16_t add_to_file = 0;
 };
 
-// Some data column of the sheet has a description (the row written below the headings with
-// "Save Extra in Excel").
-bool Xlsx_Has_Descriptions(const Sheet* sheet);
-
 // The extension rule: ".xls" (any case) gets the letter after its dot once more, keeping its
 // case; any other name that does not end in ".xlsx" asks "The filename extension is not that of
 // a Excel 2007-2010 Spreadsheet (.XLSX)..." (Yes, No, Cancel). Yes replaces the extension (the

@@ -1,8 +1,10 @@
 #include "sheet/formats/xlsx/xlsx_writing.h"
 
 #include "core/text_conversion.h"
+#include "sheet/model/colouring/cell_colouring.h"
 #include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/sheet_types.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
@@ -77,28 +79,68 @@ const Column* Colour_Factor(const Column* column)
     return factor;
 }
 
-// The colours of one cell: its cell-colour entry, then the level colour of its colouring
-// factor (level = that factor's value in the row) or the column background, then the column's
-// text colour.
-void Resolve_Cell_Colours(const Column* column, const Cell_Colour* entry, const Column* factor, double level,
-                          uint32_t* font, uint32_t* fill)
+bool Is_Text_Column(const Column* column)
+{
+    return Is_Text_Column_Type(column->column_type) != 0;
+}
+
+// The conditional-format rules and the colour scale of a column are saved with the options
+// "Save Conditional Format in Excel" and (for the scale) "Save Conditional Maps in Excel"; text
+// columns have neither.
+bool Saves_Conditional_Colours(const Column* column, const Spreadsheet_Options* options)
+{
+    if (!options->save_conditional_format || Is_Text_Column(column))
+        return false;
+    return column->has_conditional_format || (options->save_conditional_maps && column->scale_palette > 0);
+}
+
+uint32_t Rgb(int32_t colour)
+{
+    return static_cast<uint32_t>(colour) & 0xFFFFFFu;
+}
+
+// The colours a cell is saved in. First its colour-scale colour as the fill and its
+// conditional-format colour as the fill or, when the sheet applies those colours to the text,
+// the font (a fill equal to that font becomes its complement, so the text stays readable); then
+// its cell-colour entry (-1 keeps a colour); then the level colour of its colouring factor
+// (`level` is that factor's value in the row) or, when the fill is still none, the column
+// background; last the column's text colour when the font is still none.
+void Resolve_Cell_Colours(Column* column, int32_t row, const Cell_Colour* entry, const Column* factor, double level,
+                          const Spreadsheet_Options* options, uint32_t* font, uint32_t* fill)
 {
     uint32_t text = 0;
     uint32_t back = 0;
+    if (Saves_Conditional_Colours(column, options))
+    {
+        if (options->save_conditional_maps && column->scale_palette > 0)
+            back = Rgb(Scale_Cell_Colour(column, row));
+        if (column->has_conditional_format)
+            if (const uint32_t rule = Rgb(Conditional_Cell_Colour(column, row, nullptr)))
+            {
+                if (Is_Live_Sheet(column->sheet) && column->sheet->colour_text)
+                    text = rule;
+                else
+                    back = rule;
+                if (text == back && text != 0)
+                    back = 0xFFFFFFu - back;
+            }
+    }
     if (entry)
     {
-        text = static_cast<uint32_t>(entry->text_colour) & 0xFFFFFFu;
-        back = static_cast<uint32_t>(entry->background) & 0xFFFFFFu;
+        if (entry->text_colour != -1)
+            text = Rgb(entry->text_colour);
+        if (entry->background != -1)
+            back = Rgb(entry->background);
     }
     if (factor)
     {
         if (level >= 1 && level <= factor->nlevels)
-            back = static_cast<uint32_t>(factor->level_colours[static_cast<int32_t>(level) - 1]) & 0xFFFFFFu;
+            back = Rgb(factor->level_colours[static_cast<int32_t>(level) - 1]);
     }
     else if (back == 0)
-        back = static_cast<uint32_t>(column->column_background) & 0xFFFFFFu;
+        back = Rgb(column->column_background);
     if (text == 0)
-        text = static_cast<uint32_t>(column->column_text_colour) & 0xFFFFFFu;
+        text = Rgb(column->column_text_colour);
     *font = text;
     *fill = back;
 }
@@ -247,8 +289,9 @@ int Sheet_Has_Cell_Colours(const Sheet* sheet)
         return 0;
     if (sheet->has_cell_colours || sheet->has_level_colours)
         return 1;
+    const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     for (const Column* column = sheet->first_column; column; column = column->next)
-        if (column->column_text_colour || column->column_background)
+        if (column->column_text_colour || column->column_background || Saves_Conditional_Colours(column, options))
             return 1;
     return 0;
 }
@@ -314,10 +357,11 @@ void Collect_Sheet_Style_Keys(Sheet* sheet)
         const int32_t entry_count = entries ? column->colour_count : 0;
         uint32_t font = 0;
         uint32_t fill = 0;
-        if (factor)
+        if (factor || Saves_Conditional_Colours(column, options))
         {
-            // Every row, in order: the level a row holds decides its fill.
-            const Cell_Node* level = factor->value_first;
+            // Every row, in order: the level a row holds, its value on the colour scale and the
+            // rules it meets decide its colours.
+            const Cell_Node* level = factor ? factor->value_first : nullptr;
             int32_t next_entry = 0;
             for (int32_t row = 0; row < column->value_count; ++row, level = level ? level->next : nullptr)
             {
@@ -325,7 +369,8 @@ void Collect_Sheet_Style_Keys(Sheet* sheet)
                     ++next_entry;
                 const Cell_Colour* entry =
                     next_entry < entry_count && entries[next_entry].row == row ? &entries[next_entry] : nullptr;
-                Resolve_Cell_Colours(column, entry, factor, level ? level->value.number : 0, &font, &fill);
+                Resolve_Cell_Colours(column, row, entry, factor, level ? level->value.number : 0, options, &font,
+                                     &fill);
                 if (font || fill)
                     Add_Style_Key(static_cast<int32_t>(font), static_cast<int32_t>(fill), category);
             }
@@ -335,7 +380,7 @@ void Collect_Sheet_Style_Keys(Sheet* sheet)
         {
             if (entries[i].row < 0 || entries[i].row >= column->value_count)
                 continue;
-            Resolve_Cell_Colours(column, &entries[i], nullptr, 0, &font, &fill);
+            Resolve_Cell_Colours(column, entries[i].row, &entries[i], nullptr, 0, options, &font, &fill);
             if (font || fill)
                 Add_Style_Key(static_cast<int32_t>(font), static_cast<int32_t>(fill), category);
         }
@@ -381,7 +426,8 @@ int32_t Cell_Style_Index(Column* column, int32_t row)
     }
     uint32_t font = 0;
     uint32_t fill = 0;
-    Resolve_Cell_Colours(column, Find_Cell_Colour(column, row), factor, level, &font, &fill);
+    Resolve_Cell_Colours(column, row, Find_Cell_Colour(column, row), factor, level, Get_Spreadsheet_Options(), &font,
+                         &fill);
     const int category = Column_Style_Category(column);
     if (font == 0 && fill == 0)
         return Category_Entry(category);

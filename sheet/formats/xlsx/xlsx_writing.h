@@ -79,8 +79,9 @@ std::size_t Escaped_Text_Limit();
 // shown by level number, a column marked dateless, a null column and everything else.
 int Column_Style_Category(const Column* column);
 
-// 1 when some cell colour of the sheet is to be saved: cell colours, level colours, or a column
-// text or background colour.
+// 1 when some cell colour of the sheet is to be saved: cell colours, level colours, a column
+// text or background colour, or, with "Save Conditional Format in Excel", a column's
+// conditional-format rules or (with "Save Conditional Maps in Excel" too) its colour scale.
 int Sheet_Has_Cell_Colours(const Sheet* sheet);
 
 // Appends the key (colours cut to 24 bits) unless it is there; when the list cannot grow,
@@ -91,8 +92,9 @@ void Add_Style_Key(int32_t font_colour, int32_t fill_colour, int category);
 // smallest value lies before 1900, or a time column that also holds more than "Small Time
 // Limit"): they are written as plain numbers with category -1, and old_dates_found is set. This
 // runs for every sheet written, with colours or without. Then, with "Save Colours in Excel" and
-// a coloured sheet, sets colours_used and adds the keys of every column's own colours, of its
-// colouring factor's levels and of its cell colours.
+// a coloured sheet, sets colours_used and adds the keys of every column's own colours and of
+// every cell whose colours Cell_Style_Index resolves: a column with a colouring factor, rules or
+// a colour scale row by row, other columns at their cell colours.
 void Collect_Sheet_Style_Keys(Sheet* sheet);
 
 // The mark of a date column written without a date format; cleared by the reset.
@@ -104,7 +106,12 @@ void Sort_Style_Keys();
 
 // The cellXfs entry of a cell: its colours' key (first style + position, or the adder's entry),
 // or without colours its category + 1 (or the adder's entry), 0 for none. 0 for a null column
-// or a row outside 0 .. value count - 1.
+// or a row outside 0 .. value count - 1. The colours, in order: the colour-scale colour as the
+// fill and the conditional-format colour as the fill, or as the font when the sheet applies
+// those colours to the text (a fill equal to that font becomes 0xFFFFFF minus it), both only
+// as the options say; the row's cell-colour entry (-1 keeps a colour); the level colour of a
+// colouring factor, else the column background when the fill is still none; the column's text
+// colour when the font is still none.
 int32_t Cell_Style_Index(Column* column, int32_t row);
 
 // Colour lists of an existing styles part. Add gives 1, or 0 when memory runs out; Has gives 1

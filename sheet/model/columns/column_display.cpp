@@ -258,6 +258,16 @@ int Unhide_Column(Column* column)
     return 1;
 }
 
+bool Has_Column_Extra_Text(const Sheet* sheet)
+{
+    if (!Is_Live_Sheet(sheet) || !sheet->first_column)
+        return false;
+    for (const Column* column = sheet->first_column->next; column; column = column->next)
+        if (column->description[0])
+            return true;
+    return false;
+}
+
 void Count_Hidden_Columns(Sheet* sheet)
 {
     if (!Is_Live_Sheet(sheet))

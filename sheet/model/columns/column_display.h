@@ -28,6 +28,10 @@ int Hide_Column(Column* column, int16_t keep_one_visible);
 // for a null column.
 int Unhide_Column(Column* column);
 
+// True when some data column (any but the row-label column) has extra text: the grid can show
+// it as a second heading line, and the Excel writers can write it as a row below the headings.
+bool Has_Column_Extra_Text(const Sheet* sheet);
+
 // hidden_columns = the hidden columns at positions 0..column_count.
 void Count_Hidden_Columns(Sheet* sheet);
 

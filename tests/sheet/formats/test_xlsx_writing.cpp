@@ -11,6 +11,7 @@
 #include "sheet/formats/xlsx/xlsx_writing.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/colouring/cell_colouring.h"
 #include "sheet/model/factors/level_colours.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/marks/cell_colours.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <tuple>
 
 namespace
 {
@@ -360,6 +362,122 @@ TEST_F(Xlsx_Writing_Test, Colour_Keys_Number_The_Styles_After_The_Fourteen_Built
               std::string::npos);
 }
 
+// Conditional-format rules and colour scales are saved as cell colours when the options say so:
+// the rule's colour as the fill (or the font when the sheet colours the text, a fill equal to it
+// then inverted), the scale's colour as the fill, a cell-colour entry's -1 keeping a colour.
+TEST_F(Xlsx_Writing_Test, Conditional_Colours_And_Colour_Scales_Become_Style_Keys)
+{
+    using Key = std::tuple<uint32_t, uint32_t, int>;
+    const auto keys = [] {
+        std::vector<Key> out;
+        for (const Style_Key& key : Xlsx_Writing().style_keys)
+            out.emplace_back(key.font_colour, key.fill_colour, key.category);
+        return out;
+    };
+    const auto scaled = [](Column* column) {
+        column->scale_palette = 5; // two colours: 0x5050FF at the low end, 0xC81E1E at the high one
+        column->scale_low = 0;
+        column->scale_high = 10;
+        column->scale_intensity = 1;
+    };
+    struct Case
+    {
+        int16_t save_format;
+        int16_t save_maps;
+        std::vector<Key> keys;
+        std::vector<const char*> cells;
+    };
+    const Case cases[] = {
+        {1, 1,
+         {{0, 0x00FF00, -1}, {0x0000FF, 0x00FF00, -1}, {0, 0x5050FF, -1}, {0, 0xC81E1E, -1}},
+         {"<c r=\"A2\"><v>1</v></c>", "<c r=\"A3\" s=\"14\"><v>5</v></c>", "<c r=\"A4\" s=\"15\"><v>10</v></c>",
+          "<c r=\"B2\" s=\"16\"><v>0</v></c>", "<c r=\"B3\"><v>5</v></c>", "<c r=\"B4\" s=\"17\"><v>10</v></c>",
+          "<c r=\"C2\" t=\"s\">"}},
+        {1, 0,
+         {{0, 0x00FF00, -1}, {0x0000FF, 0x00FF00, -1}},
+         {"<c r=\"A3\" s=\"14\"><v>5</v></c>", "<c r=\"A4\" s=\"15\"><v>10</v></c>", "<c r=\"B2\"><v>0</v></c>",
+          "<c r=\"B4\"><v>10</v></c>"}},
+        {0, 1,
+         {{0x0000FF, 0, -1}},
+         {"<c r=\"A3\"><v>5</v></c>", "<c r=\"A4\" s=\"14\"><v>10</v></c>", "<c r=\"B2\"><v>0</v></c>"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.save_format) + std::to_string(c.save_maps));
+        Reset_Xlsx_Write_State();
+        Get_Spreadsheet_Options()->save_conditional_format = c.save_format;
+        Get_Spreadsheet_Options()->save_conditional_maps = c.save_maps;
+        Sheet* sheet = New_Sheet();
+        Column* ruled = Add_Numbers(sheet, "Y", {1, 5, 10});
+        ruled->has_conditional_format = 1;
+        ruled->condition_kinds[0] = CONDITION_GREATER;
+        ruled->condition_values[0] = 4;
+        ruled->condition_colours[0] = 0x00FF00;
+        scaled(Add_Numbers(sheet, "Z", {0, 5, 10}));
+        // A text column has no conditional colours, whatever it holds.
+        Column* text = Add_Texts(sheet, "T", {"7", "8", "9"});
+        text->has_conditional_format = 1;
+        text->condition_kinds[0] = CONDITION_GREATER;
+        text->condition_colours[0] = 0xFF0000;
+        Give_Row_Records(sheet);
+        ASSERT_EQ(Set_Cell_Colour(ruled, 2, 0x0000FF, -1), 1);
+        const std::string written = Worksheet(sheet).text;
+        EXPECT_EQ(keys(), c.keys);
+        for (const char* cell : c.cells)
+            EXPECT_NE(written.find(cell), std::string::npos) << cell;
+        EXPECT_EQ(written.find("<c r=\"C2\" s="), std::string::npos);
+    }
+    // The full case's styles: one font, three fills in colour order, one xf per key.
+    Reset_Xlsx_Write_State();
+    *Get_Spreadsheet_Options() = Spreadsheet_Options();
+    Sheet* again = New_Sheet();
+    Column* ruled = Add_Numbers(again, "Y", {5});
+    ruled->has_conditional_format = 1;
+    ruled->condition_kinds[0] = CONDITION_GREATER;
+    ruled->condition_values[0] = 4;
+    ruled->condition_colours[0] = 0x00FF00;
+    scaled(Add_Numbers(again, "Z", {0}));
+    Give_Row_Records(again);
+    Worksheet(again);
+    const std::string styles = Xlsx_Styles();
+    EXPECT_NE(styles.find("<fills count=\"4\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+                          "patternType=\"gray125\"/></fill><fill><patternFill patternType=\"solid\"><fgColor "
+                          "indexed=\"3\"/><bgColor indexed=\"64\"/></patternFill></fill><fill><patternFill "
+                          "patternType=\"solid\"><fgColor rgb=\"FF5050FF\"/><bgColor indexed=\"64\"/></patternFill>"
+                          "</fill></fills>"),
+              std::string::npos)
+        << styles;
+    EXPECT_NE(styles.find("<cellXfs count=\"16\">"), std::string::npos);
+    EXPECT_NE(styles.find("<xf numFmtId=\"0\" fontId=\"0\" fillId=\"2\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\" "
+                          "applyFont=\"1\" applyFill=\"1\"/><xf numFmtId=\"0\" fontId=\"0\" fillId=\"3\""),
+              std::string::npos);
+
+    // A sheet that colours the text: the rule's colour is the font, and a scale fill of the same
+    // colour is inverted.
+    Reset_Xlsx_Write_State();
+    Sheet* text_mode = New_Sheet();
+    text_mode->colour_text = 1;
+    Column* both = Add_Numbers(text_mode, "W", {10, 1});
+    scaled(both);
+    both->has_conditional_format = 1;
+    both->condition_kinds[0] = CONDITION_EQUAL;
+    both->condition_values[0] = 10;
+    both->condition_colours[0] = 0xC81E1E;
+    Give_Row_Records(text_mode);
+    const std::string inverted = Worksheet(text_mode).text;
+    EXPECT_EQ(keys(), (std::vector<Key>{{0xC81E1E, 0xFFFFFF - 0xC81E1E, -1}}));
+    EXPECT_NE(inverted.find("<c r=\"A2\" s=\"14\"><v>10</v></c><"), std::string::npos);
+    EXPECT_NE(inverted.find("<c r=\"A3\"><v>1</v></c>"), std::string::npos);
+
+    // Without "Save Conditional Format in Excel" a sheet coloured only by its rules has no colours.
+    Reset_Xlsx_Write_State();
+    Get_Spreadsheet_Options()->save_conditional_format = 0;
+    EXPECT_EQ(Sheet_Has_Cell_Colours(text_mode), 0);
+    Worksheet(text_mode);
+    EXPECT_EQ(Xlsx_Writing().colours_used, 0);
+    EXPECT_TRUE(keys().empty());
+}
+
 TEST_F(Xlsx_Writing_Test, Sorted_Keys_Give_The_Same_Styles_As_The_Linear_Search)
 {
     Sheet* sheet = New_Sheet();
@@ -502,12 +620,18 @@ TEST_F(Xlsx_Writing_Test, Assembled_Packages_Open_In_Openpyxl)
     Column* yield = Add_Numbers(first, "Yield", {1.5, 2.25, DEFAULT_MISSING_VALUE});
     yield->format = FORMAT_FIXED;
     yield->decimals = 2;
+    // Values above 2 are filled by a conditional format: the styles part has colours.
+    yield->has_conditional_format = 1;
+    yield->condition_kinds[0] = CONDITION_GREATER;
+    yield->condition_values[0] = 2;
+    yield->condition_colours[0] = 0x123456;
     Add_Factor(first, "Site", {2, 1, 2}, {"North, east", "South"});
     Column* sown = Add_Dates(first, "Sown", {EXCEL_DAY_ZERO + 45397, EXCEL_DAY_ZERO + 45398, EXCEL_DAY_ZERO + 45399}, 1);
     sown->date_format = 1;
     Add_Texts(first, "Note", {"a<b & c", "H\xC3\xB6he", ""});
     Give_Row_Records(first);
-    // Labels of "&" and "ü" whose comment is cut at twice a text limit of 90.
+    // Labels of "&" and "ü", the first of 300 characters, cut in the shared strings and in the
+    // comment at twice a text limit of 90.
     Spreadsheet_Limits& limits = Get_Spreadsheet_Limits();
     const Spreadsheet_Limits saved = limits;
     limits.max_text_length = 90;
@@ -518,8 +642,8 @@ TEST_F(Xlsx_Writing_Test, Assembled_Packages_Open_In_Openpyxl)
     for (char c = 'a'; c < 'f'; ++c)
     {
         std::string label(1, c);
-        while (label.size() < 58)
-            label += label.size() % 3 ? "&" : "\xC3\xBC";
+        for (std::size_t characters = 1; characters < (c == 'a' ? 300u : 58u); ++characters)
+            label += characters % 3 ? "&" : "\xC3\xBC";
         long_labels.push_back(label);
     }
     Add_Factor(second, "Long", {1}, long_labels);
@@ -607,6 +731,8 @@ for sheet in book.worksheets:
         for c in row:
             if c.comment:
                 print(c.coordinate, repr(c.comment.text))
+first = book.worksheets[0]
+print([(c, first[c].fill.patternType, first[c].fill.fgColor.rgb) for c in ('A2', 'A3')])
 )PY");
     // The label comment as openpyxl gives it: cut between characters, its entities read.
     std::string long_comment = "!T(";
@@ -614,10 +740,14 @@ for sheet in book.worksheets:
         long_comment += label + ",";
     long_comment.back() = ')';
     std::string long_cut;
+    std::string first_label_cut;
     limits.max_text_length = 90;
     Append_Escaped(long_cut, long_comment, Escaped_Text_Limit(), true);
+    Append_Escaped(first_label_cut, long_labels[0], Escaped_Text_Limit(), false);
     limits = saved;
+    EXPECT_LT(first_label_cut.size(), long_labels[0].size());
     long_cut = std::regex_replace(long_cut, std::regex("&amp;"), "&");
+    first_label_cut = std::regex_replace(first_label_cut, std::regex("&amp;"), "&");
     int status = 0;
     const std::string read = Run_Command("/usr/bin/python3 '" + script + "' '" + package + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << read;
@@ -631,8 +761,9 @@ for sheet in book.worksheets:
                     "[('B4', 'South', 'General'), ('C4', datetime.datetime(2024, 4, 17, 0, 0), 'd-mmm-yy')]\n"
                     "B1 \"!T('North, east',South)\"\n"
                     "[('A1', 'N', 'General'), ('B1', 'Long!', 'General')]\n"
-                    "[('A2', 7, 'General'), ('B2', '" + long_labels[0] + "', 'General')]\n"
-                    "B1 '" + long_cut + "'\n")
+                    "[('A2', 7, 'General'), ('B2', '" + first_label_cut + "', 'General')]\n"
+                    "B1 '" + long_cut + "'\n"
+                    "[('A2', None, '00000000'), ('A3', 'solid', 'FF123456')]\n")
         << read;
 }
 
