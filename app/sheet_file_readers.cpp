@@ -102,6 +102,7 @@ void InstallSheetFileReaders()
     readers.read_csv = Open_CSV_File;
     readers.read_xls = Open_Xls_File;
     readers.read_dde_link = Read_DDE_Link_File;
+    readers.reconnect_dde_link = Reconnect_DDE_Link;
     Set_DDE_Endpoint_Hook(WatchDdeEndpoint);
     readers.read_r_data = Read_R_Data_File;
     readers.read_xlsx = Open_Xlsx_File;
@@ -119,6 +120,7 @@ void RemoveSheetFileReaders()
     readers.read_csv = nullptr;
     readers.read_xls = nullptr;
     readers.read_dde_link = nullptr;
+    readers.reconnect_dde_link = nullptr;
     // The watchers go before the endpoint closes their descriptors.
     Set_DDE_Endpoint_Hook(nullptr);
     DdeWatch().connections.clear();
