@@ -145,18 +145,6 @@ void Window_Spreadsheet_Shell::Redraw_Grid_List(Sheet* sheet)
     Get_Window_Sheet_Grid().Rebuild_Grid(sheet);
 }
 
-void Window_Spreadsheet_Shell::Show_Busy_Cursor()
-{
-    Set_Busy_Cursor();
-}
-
-void Window_Spreadsheet_Shell::Start_Sheet_Timer(Sheet* sheet, int milliseconds)
-{
-    auto* window = sheet ? static_cast<toolkit::Window*>(sheet->window) : nullptr;
-    if (window && toolkit::IsValidWindow(window))
-        window->StartTimer(milliseconds);
-}
-
 void Window_Spreadsheet_Shell::Update_Sheet_Status_Text(Sheet* sheet, int force)
 {
     ::Update_Sheet_Status_Text(sheet, force);

@@ -30,8 +30,6 @@ public:
     void Close_Book_Window(Book* book) override;
     void Release_Interface_Focus(Book* book) override;
     void Update_Page_On_Leave(Sheet* sheet) override;
-    void Show_Busy_Cursor() override;
-    void Start_Sheet_Timer(Sheet* sheet, int milliseconds) override;
     void Layout_Book_Tabs(Book* book) override;
     void Delete_Tab_Control(Book* book, int32_t tab_id) override;
     void Show_Heading_Icon(Column* column, int32_t icon) override;

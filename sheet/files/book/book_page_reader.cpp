@@ -343,7 +343,8 @@ bool Read_Dde_Link(Book_Read& read)
         read.dde_reconnect = Yes_To("This Book contained active DDE Links\nDo you want to reconnect links to the "
                                     "DDE server?");
     }
-    sheet->dde_reconnect = static_cast<int16_t>(read.dde_reconnect ? 1 : 0);
+    if (read.dde_reconnect)
+        read.reconnect_pages.push_back(sheet);
     return true;
 }
 

@@ -423,14 +423,10 @@ int Read_Records(Book_Read& read)
 void Reconnect_Links(Book_Read& read)
 {
     const auto reconnect = Get_Sheet_Readers().reconnect_dde_link;
-    for (Sheet* sheet : read.pages_read)
-    {
-        if (!Is_Live_Sheet(sheet) || !sheet->dde_reconnect)
-            continue;
-        sheet->dde_reconnect = 0;
-        if (reconnect)
+    for (Sheet* sheet : read.reconnect_pages)
+        if (reconnect && Is_Live_Sheet(sheet))
             reconnect(sheet);
-    }
+    read.reconnect_pages.clear();
 }
 
 int16_t Read_From(Book_Source& source, const char* path, const char* mode, std::FILE* file, bool* file_kept,

@@ -54,6 +54,8 @@ DDE_Link* g_links = nullptr;
 // Service names (upper case) and the programs the user configured for them.
 std::map<std::string, std::string> g_server_programs;
 DDE_Endpoint_Hook g_endpoint_hook = nullptr;
+DDE_Window_Services g_silent_window_services;
+DDE_Window_Services* g_window_services = &g_silent_window_services;
 
 void Copy_Text(char* out, size_t size, const std::string& text)
 {
@@ -387,7 +389,7 @@ int16_t Close_Start(DDE_Link* link, int16_t result)
 // failure was reported and the conversation closed.
 std::optional<std::string> Connect_And_Request(DDE_Link* link)
 {
-    Get_Spreadsheet_Shell().Show_Busy_Cursor();
+    Get_DDE_Window_Services().Show_Busy_Cursor();
     if (!Server_Answers(link->server) && !Start_Configured_Server(link))
         return std::nullopt;
     link->conversation = Open_Topic(link);
@@ -840,7 +842,7 @@ uint32_t DDE_Callback(const platform::DdeCallbackEvent& event)
     if (!link || !Is_Linked_Sheet_Live(link->sheet) || link->sheet->dde_sending)
         return platform::DDE_FACK;
     Sheet* sheet = link->sheet;
-    Get_Spreadsheet_Shell().Show_Busy_Cursor();
+    Get_DDE_Window_Services().Show_Busy_Cursor();
     sheet->dde_receiving = 1;
     if (event.format == platform::CF_TEXT)
     {
@@ -865,7 +867,7 @@ uint32_t DDE_Callback(const platform::DdeCallbackEvent& event)
     // Factor cells that show another text than the server sent are refreshed by the window's
     // handler at the timer's event.
     if (Is_Live_Sheet(sheet) && sheet->dde_refresh_pending)
-        Get_Spreadsheet_Shell().Start_Sheet_Timer(sheet, DDE_REFRESH_TIMER_MS);
+        Get_DDE_Window_Services().Start_Sheet_Timer(sheet, DDE_REFRESH_TIMER_MS);
     return platform::DDE_FACK;
 }
 
@@ -879,6 +881,16 @@ void Set_DDE_Endpoint_Hook(DDE_Endpoint_Hook hook)
 int Process_DDE_Messages(int milliseconds)
 {
     return g_client ? g_client->ProcessPending(std::chrono::milliseconds(milliseconds)) : 0;
+}
+
+void Set_DDE_Window_Services(DDE_Window_Services* services)
+{
+    g_window_services = services ? services : &g_silent_window_services;
+}
+
+DDE_Window_Services& Get_DDE_Window_Services()
+{
+    return *g_window_services;
 }
 
 void Free_DDE_Link(DDE_Link* link)

@@ -134,6 +134,23 @@ constexpr std::size_t DDE_SERVER_COMMAND_LIMIT = 1023;
 // is initialised.
 void Read_DDE_Server_Programs();
 
+// What the links need of the windows: the busy cursor while a link starts or applies an update,
+// and a timer on a linked sheet's window whose event lets the window refresh factor cells that
+// show another text than the server sent (dde_refresh_pending). Silent until the program
+// installs its own (app/); tests install a recording one.
+class DDE_Window_Services
+{
+public:
+    virtual ~DDE_Window_Services() = default;
+    // Shows the busy cursor until control next returns to the event loop.
+    virtual void Show_Busy_Cursor() {}
+    // Starts a timer of `milliseconds` on the sheet's window; nothing without a window.
+    virtual void Start_Sheet_Timer(Sheet*, int /*milliseconds*/) {}
+};
+// Installs the services (null goes back to the silent ones) and returns the ones in use.
+void Set_DDE_Window_Services(DDE_Window_Services* services);
+DDE_Window_Services& Get_DDE_Window_Services();
+
 // Frees a link that is not listed.
 void Free_DDE_Link(DDE_Link* link);
 

@@ -1,5 +1,4 @@
 #include "sheet/formats/dde/dde_link_file.h"
-#include "sheet/model/registry/spreadsheet_shell.h"
 
 #include "sheet/formats/dde/dde_link.h"
 #include "sheet/model/records/book_record.h"
@@ -180,7 +179,7 @@ int16_t Read_DDE_Link_File(const char* path, int16_t keep_file)
 {
     if (!Init_DDE())
         return 0;
-    Get_Spreadsheet_Shell().Show_Busy_Cursor();
+    Get_DDE_Window_Services().Show_Busy_Cursor();
     DDE_Link* link = nullptr;
     if (!Read_DDE_Link_Lines(path, keep_file, &link))
         return 0;

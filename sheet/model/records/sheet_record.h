@@ -142,8 +142,7 @@ struct Sheet
     // name rows of the linked range; data are going to the server (dde_sending); the
     // conversation ended (dde_broken); an update changed factor cells whose shown text differs
     // from the received one (dde_refresh_pending); resize without stopping the advise loop
-    // (dde_advise_hold); the user asked for the link read with the sheet from a book file to be
-    // made again once the read ends (dde_reconnect).
+    // (dde_advise_hold).
     int16_t dde_active;
     int16_t dde_linked;
     int16_t dde_receiving; // the link code or a cell paste is writing data into the sheet
@@ -155,7 +154,6 @@ struct Sheet
     int16_t dde_broken;
     int16_t dde_refresh_pending;
     int16_t dde_advise_hold;
-    int16_t dde_reconnect;
     int16_t frozen;
     int32_t frozen_count;
     int32_t saved_restriction_count;

@@ -168,11 +168,6 @@ public:
     virtual void Play_Message_Beep(int /*code*/) {}
     // Brings a page up to date in the engine before another page of its Book is shown.
     virtual void Update_Page_On_Leave(Sheet*) {}
-    // Shows the busy cursor until control next returns to the event loop.
-    virtual void Show_Busy_Cursor() {}
-    // Starts a timer of `milliseconds` on the sheet's window, whose event reaches the window's
-    // handler once (a DDE update that changed factor cells asks for it); nothing without a window.
-    virtual void Start_Sheet_Timer(Sheet*, int /*milliseconds*/) {}
 
     // The engine's input: a text of engine commands that the spreadsheet sends to the engine
     // (the command buffer's engine target). true when an engine took it; false when none is

@@ -1115,7 +1115,6 @@ TEST_F(Book_Link_Test, A_Pages_Link_Fills_Its_Link_Texts_And_The_Reconnect_Quest
         {
             EXPECT_EQ(page->dde_active, 0) << c.name;
             EXPECT_EQ(page->dde_linked, 0) << c.name;
-            EXPECT_EQ(page->dde_reconnect, 0) << c.name << ": the mark is for the read only";
         }
         if (c.reconnected == 2)
         {

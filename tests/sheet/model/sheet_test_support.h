@@ -56,8 +56,6 @@ public:
     std::vector<Sheet*> selected_pages; // Show_Page_Selected calls
     std::vector<Sheet*> left_pages;     // Update_Page_On_Leave calls
     std::vector<std::pair<int32_t, bool>> menu_items; // Enable_Menu_Item calls: item, enabled
-    std::vector<std::pair<Sheet*, int>> sheet_timers; // Start_Sheet_Timer calls: sheet, milliseconds
-    int busy_cursors = 0;                               // Show_Busy_Cursor calls
     std::string engine_text;            // what was sent to the engine
     bool engine_takes = false;          // what Send_Engine_Text answers
 
@@ -124,8 +122,6 @@ public:
     void Show_Page_Selected(Sheet* sheet) override { selected_pages.push_back(sheet); }
     void Update_Page_On_Leave(Sheet* sheet) override { left_pages.push_back(sheet); }
     void Enable_Menu_Item(Sheet*, int32_t item, bool enabled) override { menu_items.emplace_back(item, enabled); }
-    void Start_Sheet_Timer(Sheet* sheet, int milliseconds) override { sheet_timers.emplace_back(sheet, milliseconds); }
-    void Show_Busy_Cursor() override { ++busy_cursors; }
     bool Send_Engine_Text(const char* text) override
     {
         engine_text += text;
