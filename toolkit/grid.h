@@ -72,7 +72,22 @@ enum class GridEventType
     ColumnResize,  // a column's width is to change to `width`
     ControlClick,  // a button or tab of the interface was pressed (objectId)
     Scroll,        // the rows on screen changed
+    // Drags, each one Before event that the handler answers; the grid itself moves nothing.
+    ColumnMove,    // a heading was dropped at another place of its heading row (column to toColumn)
+    RowMove,       // a row label (column 0) was dragged to toRow, after the last row, before
+                   // the first or off the list (offList)
+    TabDrag,       // a tab (objectId) was dropped: dropId is the tab under the drop or a drop code;
+                   // x, y the drop point on the screen
+    HeadingDragOut, // a heading was dropped off its list inside the program's main window; x, y
+                    // the drop point in the interface's coordinates
+    ColumnDelete,   // a heading was dropped outside the program's main window
 };
+
+// Drop codes of a tab drag that name no tab.
+constexpr long kTabDropAway = -3;     // away from the tab strip
+constexpr long kTabDropDelete = -2;   // where the page is to be deleted
+constexpr long kTabDropLeftEnd = -1;  // on the strip left of its first tab
+constexpr long kTabDropRightEnd = 2147483647; // on the strip right of its last tab
 
 enum class GridPhase
 {
@@ -95,6 +110,19 @@ struct GridEvent
     bool control = false;
     // Set by the handler of a Before event: the grid leaves things as they are.
     bool refused = false;
+    // Drags: where a column or row was dropped, and how (see the event types).
+    int toColumn = -1;
+    int toRow = -1;
+    bool afterLast = false;
+    bool beforeFirst = false;
+    bool offList = false;
+    long dropId = 0;
+    int x = 0;
+    int y = 0;
+    // Set by the handler: the drag is dropped without anything further.
+    bool discard = false;
+    // ColumnResize: the width the handler gives the column instead (pixels); 0 keeps `width`.
+    int answeredWidth = 0;
 };
 
 using GridEventHandler = std::function<void(GridEvent& event)>;
@@ -296,6 +324,14 @@ public:
     // Starts an edit of the focus cell (tests) and hands the text over as the user's entry.
     void EnterText(int row, int column, const std::string& text);
 
+    // A column resized by the user to `width` pixels, once the mouse lets go of the border (a
+    // click on the border without a change is an event too): a Before event whose refusal puts
+    // the old width back; an answered width replaces the user's.
+    void DeliverColumnResize(int index, int width);
+    // Whether a drag of a heading or row label is in progress (its resizes wait for the end).
+    void HoldResizes(bool held) { m_resizesHeld = held; }
+    bool ResizesHeld() const { return m_resizesHeld; }
+
 private:
     friend class GridModel;
     void ApplyColumnWidth(int index);
@@ -313,6 +349,9 @@ private:
     bool m_multipleColumns = false;
     bool m_multipleRows = false;
     bool m_applyingWidth = false;
+    bool m_resizesHeld = false;
+    // The drag filters of the view, which must not outlive the list.
+    std::vector<QPointer<QObject>> m_dragFilters;
 };
 
 // The picture shown in a heading whose column has the icon resource `icon` (every list shares

@@ -109,7 +109,26 @@ struct Q5S_Event_Record
     int32_t control_id = 0;
     int32_t control_kind = 0;
     long timer_id = 0;
+    // Move events: the destination position of a moved column (40) or the drop row of a moved
+    // row (42); a row dropped after the last row, before the first, or off the list (a delete
+    // request); a dragged page tab's id and the id of the tab it was dropped on, or a drop code
+    // (44). The drop point of 44 is in screen coordinates, that of 45 in the window's.
+    int32_t destination = -1;
+    int16_t after_last = 0;
+    int16_t before_first = 0;
+    int16_t delete_request = 0;
+    int32_t source_tab = 0;
+    int32_t destination_tab = 0;
 };
+
+// The drop codes of a page-tab drag (44) that name no tab: dropped away from the tab strip, on
+// the place that deletes the page, on the strip's left end and on its right end.
+constexpr int32_t PAGE_DROP_AWAY = -3;
+constexpr int32_t PAGE_DROP_DELETE = -2;
+constexpr int32_t PAGE_DROP_LEFT_END = -1;
+constexpr int32_t PAGE_DROP_RIGHT_END = 2147483647;
+// The code a handler gives an event to have the grid discard the drag it announced.
+constexpr int32_t Q5S_DISCARD_DRAG = 7;
 
 // Handles one event of a Book window's grid interface (its data is the Book).
 void Q5S_Event(toolkit::GridInterface* grid, Q5S_Event_Record& event);

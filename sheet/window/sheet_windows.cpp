@@ -149,6 +149,7 @@ void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
             return;
         record.type = Q5S_COLUMN_WIDTH;
         record.object_kind = Q5S_OBJECT_COLUMN;
+        record.width = event.width;
         break;
     case toolkit::GridEventType::CellClick:
         record.type = before ? Q5S_WINDOW_BEFORE : Q5S_WINDOW_AFTER;
@@ -164,10 +165,45 @@ void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
         record.control_id = event.list ? static_cast<int32_t>(event.list->Id()) + 1 : 0;
         record.control_kind = 15;
         break;
+    case toolkit::GridEventType::ColumnMove:
+        record.type = Q5S_COLUMN_MOVED;
+        record.object_kind = Q5S_OBJECT_COLUMN;
+        record.destination = event.toColumn;
+        break;
+    case toolkit::GridEventType::RowMove:
+        record.type = Q5S_ROW_MOVED;
+        record.object_kind = Q5S_OBJECT_ROW;
+        record.destination = event.toRow;
+        record.after_last = event.afterLast ? 1 : 0;
+        record.before_first = event.beforeFirst ? 1 : 0;
+        record.delete_request = event.offList ? 1 : 0;
+        break;
+    case toolkit::GridEventType::TabDrag:
+        record.type = Q5S_PAGE_TAB_DRAGGED;
+        record.object_kind = Q5S_OBJECT_BUTTON;
+        record.source_tab = static_cast<int32_t>(event.objectId);
+        record.destination_tab = static_cast<int32_t>(event.dropId);
+        record.x = event.x;
+        record.y = event.y;
+        break;
+    case toolkit::GridEventType::HeadingDragOut:
+        record.type = Q5S_COLUMN_DRAGGED_OUT;
+        record.object_kind = Q5S_OBJECT_COLUMN;
+        record.x = event.x;
+        record.y = event.y;
+        break;
+    case toolkit::GridEventType::ColumnDelete:
+        record.type = Q5S_COLUMN_DELETE;
+        record.object_kind = Q5S_OBJECT_COLUMN;
+        break;
     }
     Q5S_Event(Is_Live_Book(book) ? Book_Grid_Interface(book) : nullptr, record);
     if (record.refused)
         event.refused = true;
+    if (record.type == Q5S_DISCARD_DRAG)
+        event.discard = true;
+    if (event.type == toolkit::GridEventType::ColumnResize && record.width != event.width)
+        event.answeredWidth = record.width;
 }
 
 // A toolkit event of the window, before and after the grid acts on it. The first may close the
@@ -379,6 +415,30 @@ void Store_Window_Rect(Sheet* sheet, Book* book)
         return;
     sheet->window_rect = rect;
     book->window_rect = rect;
+}
+
+// A page taken out of its Book before it is freed (a deleted page) no longer names the Book
+// whose window holds its list: the list is found through the interface it was made in, while
+// that interface still belongs to an open Book, so that it neither stays on screen nor draws
+// from the freed sheet.
+void Release_Page_List_Without_Book(Sheet* sheet, bool keep_grid)
+{
+    toolkit::GridInterface* grid = nullptr;
+    for (int n = 1; Book* book = Get_Open_Book(n); ++n)
+        if (Book_Grid_Interface(book) && Book_Grid_Interface(book) == sheet->grid_interface)
+            grid = Book_Grid_Interface(book);
+    toolkit::GridList* list = grid ? grid->FindList(sheet->list_id) : nullptr;
+    if (!list || list != sheet->grid_list)
+        return;
+    list->SetData(nullptr);
+    list->SetCellSource(nullptr);
+    list->SetColourSource(nullptr);
+    list->SetRowCount(0);
+    if (!keep_grid)
+    {
+        grid->DeleteObject(sheet->list_id);
+        sheet->grid_list_object = nullptr;
+    }
 }
 
 void Give_List_Top(toolkit::GridList* list, int top)
@@ -646,11 +706,14 @@ void Release_Sheet_Grid(Sheet* sheet, bool keep_grid)
 {
     if (!sheet)
         return;
+    if (!sheet->book)
+        Release_Page_List_Without_Book(sheet, keep_grid);
     if (toolkit::GridList* list = Sheet_Grid_List(sheet))
     {
         // A kept list shows nothing of the closed sheet until its next owner connects it.
         list->SetData(nullptr);
         list->SetCellSource(nullptr);
+        list->SetColourSource(nullptr);
         list->SetRowCount(0);
     }
     Book* book = sheet->book;

@@ -28,8 +28,6 @@
 namespace
 {
 
-int32_t g_csv_read_count = -1;
-
 constexpr long RECORD_LIMIT = 262140;
 constexpr int32_t NO_LIMIT = 2147483647;
 
@@ -168,16 +166,6 @@ void Append_To_Target(Sheet* target, Sheet* made, const char* path)
 
 } // namespace
 
-int32_t Get_CSV_Read_Count()
-{
-    return g_csv_read_count;
-}
-
-void Set_CSV_Read_Count(int32_t count)
-{
-    g_csv_read_count = count;
-}
-
 int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* options)
 {
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
@@ -202,7 +190,7 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     Reading reading;
     if (options)
     {
-        if (options->Record_Path && (!options->Concatenating || g_csv_read_count == 0))
+        if (options->Record_Path && (!options->Concatenating || Get_CSV_Read_Count() == 0))
         {
             options->Last_Path = path;
             if (options->Path_Only)
@@ -211,7 +199,9 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
                 return 0;
             }
         }
-        check_only = options->Concatenating && g_csv_read_count > 0 ? 0 : static_cast<int16_t>(options->Check_Only);
+        check_only = options->Concatenating && Get_CSV_Read_Count() > 0
+                         ? 0
+                         : static_cast<int16_t>(options->Check_Only);
         if (options->Separators[0])
         {
             separators = options->Separators;
@@ -414,8 +404,8 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
         Discard_Saved_Current_Sheet();
     else
         Pop_Current_Sheet();
-    if (result && g_csv_read_count >= 0)
-        ++g_csv_read_count;
+    if (result)
+        Note_CSV_File_Read();
     return result;
 }
 

@@ -5,6 +5,7 @@
 // caller's options; the kept text becomes UTF-8 (valid UTF-8 stays, any other text is read as
 // Windows-1252) and goes to Text_To_Sheet.
 
+#include "sheet/model/columns/column_paste.h"
 #include "sheet/model/records/sheet_record.h"
 
 #include <cstdint>
@@ -31,9 +32,8 @@ struct CSV_Import_Options
     const char* Last_Path;    // the caller's path, stored under Record_Path
 };
 
-// The count of CSV files read successfully; negative (the start, -1) means counting is off.
-int32_t Get_CSV_Read_Count();
-void Set_CSV_Read_Count(int32_t count);
+// The count of CSV files read successfully (Get_CSV_Read_Count, Set_CSV_Read_Count of
+// column_paste.h); negative (the start, -1) means counting is off.
 
 // Reads the file into a new Sheet (or, with Append_Columns, into the target's columns); 1 done,
 // 0 failed. On success with a Sheet it is the current Sheet; otherwise the current Sheet is as

@@ -23,7 +23,7 @@
 namespace
 {
 
-int32_t g_csv_read_count = 0;
+int32_t g_csv_read_count = -1; // counting starts off
 
 bool Is_Unit(int32_t type)
 {
