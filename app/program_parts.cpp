@@ -34,6 +34,7 @@
 #include "runs/qtl_steps.h"
 #include "sheet/files/engine_update/table_engine_requests.h"
 #include "sheet/formats/csv/paste_text.h"
+#include "sheet/formats/dde/dde_link.h"
 #include "sheet/model/records/spreadsheet_options_reading.h"
 #include "sheet/window/sheet_windows.h"
 
@@ -201,6 +202,8 @@ ProgramShellParts::~ProgramShellParts()
 void ProgramShellParts::InitSpreadsheetSupport()
 {
     Init_Spreadsheet_Options();
+    // The programs the user named for the DDE services that do not answer.
+    Read_DDE_Server_Programs();
     Install_Sheet_Windows(GetMainWindow());
 }
 

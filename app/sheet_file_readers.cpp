@@ -13,7 +13,10 @@
 #include "sheet/formats/quantitative/mapqtl_quantitative.h"
 #include "sheet/formats/r_data/r_data_reader.h"
 #include "sheet/formats/xlsx/xlsx_reader.h"
+#include "sheet/model/records/sheet_record.h"
+#include "toolkit/cursor.h"
 #include "toolkit/fd_watcher.h"
+#include "toolkit/window.h"
 
 #include <cstdio>
 #include <cstring>
@@ -91,6 +94,26 @@ void WatchDdeEndpoint(platform::EndpointServer& endpoint)
                                                           [&endpoint] { endpoint.OnListenerReadable(); });
 }
 
+// The windows' part of the links: the toolkit's busy cursor and timers on a sheet's window,
+// whose event reaches the window's handler.
+class DdeWindowServices : public DDE_Window_Services
+{
+public:
+    void Show_Busy_Cursor() override { toolkit::ShowBusyCursorUntilIdle(); }
+    void Start_Sheet_Timer(Sheet* sheet, int milliseconds) override
+    {
+        auto* window = sheet ? static_cast<toolkit::Window*>(sheet->window) : nullptr;
+        if (window && toolkit::IsValidWindow(window))
+            window->StartTimer(milliseconds);
+    }
+};
+
+DdeWindowServices& WindowServices()
+{
+    static DdeWindowServices services;
+    return services;
+}
+
 } // namespace
 
 void InstallSheetFileReaders()
@@ -102,6 +125,8 @@ void InstallSheetFileReaders()
     readers.read_csv = Open_CSV_File;
     readers.read_xls = Open_Xls_File;
     readers.read_dde_link = Read_DDE_Link_File;
+    readers.reconnect_dde_link = Reconnect_DDE_Link;
+    Set_DDE_Window_Services(&WindowServices());
     Set_DDE_Endpoint_Hook(WatchDdeEndpoint);
     readers.read_r_data = Read_R_Data_File;
     readers.read_xlsx = Open_Xlsx_File;
@@ -119,6 +144,8 @@ void RemoveSheetFileReaders()
     readers.read_csv = nullptr;
     readers.read_xls = nullptr;
     readers.read_dde_link = nullptr;
+    readers.reconnect_dde_link = nullptr;
+    Set_DDE_Window_Services(nullptr);
     // The watchers go before the endpoint closes their descriptors.
     Set_DDE_Endpoint_Hook(nullptr);
     DdeWatch().connections.clear();

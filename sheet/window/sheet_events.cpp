@@ -301,6 +301,8 @@ void Timer(Sheet* sheet, const Q5S_Event_Record& event)
 {
     if (toolkit::Window* window = Window_Of(sheet->window))
         window->StopTimer(event.timer_id);
+    // The refresh a DDE update asked for has come.
+    sheet->dde_refresh_pending = 0;
     if (sheet->mark_timer == event.timer_id && sheet->mark_timer)
     {
         Restore_Focus_Marks(sheet);

@@ -3,6 +3,7 @@
 #include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_read_state.h"
 #include "sheet/files/book/book_value_reader.h"
+#include "sheet/files/missing_values.h"
 #include "sheet/files/sheet_update/column_update.h"
 #include "sheet/model/columns/column_deletion.h"
 #include "sheet/model/factors/factor_levels.h"
@@ -10,8 +11,11 @@
 #include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/book_record.h"
+#include "sheet/model/records/cell_node.h"
 #include "sheet/model/records/column_record.h"
+#include "sheet/model/records/row_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/sheet_types.h"
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
@@ -21,10 +25,43 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
+
+// A subset update: the values read into the first nodes of a column of the sheet's length go
+// to the sheet's unrestricted rows in order, and its restricted rows hold no value. From the
+// last value back, so that each moves to a node whose value has already moved or is blank.
+void Spread_To_Unrestricted_Rows(Column* column)
+{
+    Sheet* sheet = column->sheet;
+    std::vector<Cell_Node*> nodes;
+    nodes.reserve(static_cast<std::size_t>(std::max(sheet->row_count, 0)));
+    for (Cell_Node* node = column->value_first; node; node = node->next)
+        nodes.push_back(node);
+    std::vector<std::size_t> rows;
+    std::size_t index = 0;
+    for (Row_Record* row = sheet->first_row; row && index < nodes.size(); row = row->next, ++index)
+        if (!row->restricted)
+            rows.push_back(index);
+    const bool text = Is_Text_Column_Type(column->column_type) != 0;
+    const double missing = column->column_type == COLUMN_FACTOR ? sheet->missing_value : FILE_MISSING_VALUE;
+    const std::size_t read_count = std::min<std::size_t>(static_cast<std::size_t>(column->value_count), rows.size());
+    // Nodes past the values read are blank.
+    for (std::size_t k = read_count; k < nodes.size(); ++k)
+    {
+        if (text)
+            nodes[k]->value.text = nullptr;
+        else
+            nodes[k]->value.number = missing;
+    }
+    for (std::size_t k = read_count; k-- > 0;)
+        if (rows[k] != k)
+            std::swap(nodes[k]->value, nodes[rows[k]]->value);
+    column->value_count = static_cast<int32_t>(nodes.size());
+}
 
 // The entry length of a numeric column, as a new column gets it.
 constexpr int32_t NUMBER_CELL_LENGTH = 65;
@@ -462,6 +499,14 @@ bool Read_Column_Start(Book_Read& read)
             column->decimals = text ? 0 : -1;
         }
     }
+    else if (read.subset)
+    {
+        // The page's values fill the first nodes of a column of the sheet's length; the column
+        // end moves them to the unrestricted rows.
+        column = Create_Column_With_Values(sheet, type, name, sheet->row_count);
+        if (column)
+            column->value_count = count;
+    }
     else
     {
         column = Create_Column_With_Values(sheet, type, name, count);
@@ -645,6 +690,8 @@ bool Read_Column_End(Book_Read& read)
             --sheet->label_column_count; // a one-way table's factor counts among the labels
         return true;
     }
+    if (read.subset)
+        Spread_To_Unrestricted_Rows(column);
     if (column->width < 2)
         column->width = std::max(6, static_cast<int32_t>(std::strlen(column->name)) + 2);
     if (read.from_server)

@@ -2,6 +2,7 @@
 
 #include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_read_state.h"
+#include "sheet/files/engine_update/sheet_update.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/model/columns/column_formats.h"
 #include "sheet/model/names/structure_names.h"
@@ -37,6 +38,11 @@
 
 namespace
 {
+
+bool Yes_To(const char* question)
+{
+    return Ask_Sheet_Question(question, QUESTION_YES_NO, 2) == ANSWER_YES;
+}
 
 bool Expect_Length(Book_Read& read, int64_t length)
 {
@@ -274,25 +280,72 @@ bool Read_Restriction(Book_Read& read)
     return true;
 }
 
+// One text of a link record into a field of `size` bytes (cut to fit); false after the fault.
+bool Link_Text_Field(Book_Read& read, char* field, std::size_t size, int64_t* consumed)
+{
+    int32_t n = 0;
+    if (!Int32_Field(read, &n))
+        return false;
+    // The texts and the five flag bytes after them lie inside the record.
+    if (n < 0 || *consumed + 4 + int64_t{n} + 5 > read.length)
+        return Corrupt(read);
+    const std::size_t kept = std::min(static_cast<std::size_t>(n), size - 1);
+    if (!read.source.Bytes(field, kept) || !read.source.Skip(static_cast<std::uint64_t>(n) - kept))
+        return Incomplete(read);
+    field[kept] = '\0';
+    *consumed += 4 + int64_t{n};
+    return true;
+}
+
+// The link the page had with a DDE server: its server, topic, item and workbook path into the
+// sheet's link texts, its hot-link, automatic-update and send-back marks. A file holds no live
+// conversation, so the sheet is not marked linked; a link that was live when the file was saved
+// may be made again after the read (asked once per file).
 bool Read_Dde_Link(Book_Read& read)
 {
-    // The link's texts and flags; links are not kept on this system, so the record is checked
-    // and read past.
-    int64_t consumed = 0;
-    for (int i = 0; i < 4; ++i)
-    {
-        int32_t n = 0;
-        if (!Int32_Field(read, &n))
-            return false;
-        if (n < 0)
-            return Corrupt(read);
-        if (!read.source.Skip(static_cast<std::uint64_t>(n)))
-            return Incomplete(read);
-        consumed += 4 + int64_t{n};
-    }
-    if (read.length < consumed + 5)
+    if (read.length < 21)
         return Corrupt(read);
-    return read.source.Skip(static_cast<std::uint64_t>(read.length - consumed)) ? true : Incomplete(read);
+    if (static_cast<std::uint64_t>(read.length) > read.source.Remaining())
+        return Incomplete(read);
+    Sheet* sheet = read.sheet;
+    char application[sizeof sheet->link_application];
+    char topic[sizeof sheet->link_topic];
+    char item[sizeof sheet->link_item];
+    char path[sizeof sheet->link_path];
+    int64_t consumed = 0;
+    if (!Link_Text_Field(read, application, sizeof application, &consumed) ||
+        !Link_Text_Field(read, topic, sizeof topic, &consumed) ||
+        !Link_Text_Field(read, item, sizeof item, &consumed) ||
+        !Link_Text_Field(read, path, sizeof path, &consumed))
+        return false;
+    int flags[5] = {};
+    for (int& flag : flags)
+        if (!Byte_Field(read, &flag))
+            return false;
+    consumed += 5;
+    if (!read.source.Skip(static_cast<std::uint64_t>(read.length - consumed)))
+        return Incomplete(read);
+    // An update keeps the link state the target has.
+    if (read.into_target)
+        return true;
+    std::memcpy(sheet->link_application, application, sizeof application);
+    std::memcpy(sheet->link_topic, topic, sizeof topic);
+    std::memcpy(sheet->link_item, item, sizeof item);
+    std::memcpy(sheet->link_path, path, sizeof path);
+    sheet->dde_hot_link = static_cast<int16_t>(flags[0] ? 1 : 0);
+    sheet->auto_update = static_cast<int16_t>(flags[1] ? 1 : 0);
+    sheet->dde_send_back = static_cast<int16_t>(flags[3] ? 1 : 0);
+    if (!flags[4] || read.scratch || !sheet->link_application[0])
+        return true;
+    if (!read.dde_asked)
+    {
+        read.dde_asked = true;
+        read.dde_reconnect = Yes_To("This Book contained active DDE Links\nDo you want to reconnect links to the "
+                                    "DDE server?");
+    }
+    if (read.dde_reconnect)
+        read.reconnect_pages.push_back(sheet);
+    return true;
 }
 
 bool Read_Note(Book_Read& read)
@@ -390,11 +443,6 @@ bool Is_Page_Record(int type)
 namespace
 {
 
-bool Yes_To(const char* question)
-{
-    return Ask_Sheet_Question(question, QUESTION_YES_NO, 2) == ANSWER_YES;
-}
-
 bool Is_Matrix_Type(int type)
 {
     return type == SHEET_MATRIX || type == SHEET_SYMMETRIC_MATRIX || type == SHEET_DIAGONAL_MATRIX;
@@ -465,8 +513,12 @@ bool Choose_Page_Target(Book_Read& read, int type, int32_t rows)
             read.fault = READ_FAULT_REFUSED;
             return false;
         }
-        // An update of the unrestricted rows only (subset on update) is not taken from a book:
-        // its page becomes a new sheet like any page of another length.
+        // A page of the target's unrestricted rows updates them in place (subset on update).
+        if (restricted && rows == target->row_count - target->restricted_count)
+        {
+            read.into_target = read.in_place = read.subset = true;
+            return true;
+        }
         // What a Yes should remove is not settled: the page becomes a new sheet either way.
         Yes_To("Spreadsheet columns requested for update are an incompatible length.\nDo you want to delete any "
                "columns of the same names from the existing spreadsheet?");
@@ -811,5 +863,9 @@ bool Finish_Target_Page(Book_Read& read)
     Update_Sheet_Title(sheet);
     read.sheet = nullptr;
     read.level = LEVEL_BOOK;
+    // The engine sent only the unrestricted rows: the sheet goes back whole, so that the engine
+    // holds what the sheet shows.
+    if (read.in_place && read.from_server && sheet->subset_on_update)
+        Update_Sheet_To_Server(sheet, TO_SERVER, 0);
     return true;
 }

@@ -65,6 +65,11 @@ struct Book_Read
     std::string warning;
     bool warned = false;
     bool unknown_shown = false;
+    // The DDE reconnect question was asked (once per file), its answer, and the pages whose link
+    // is to be made again once the read ends.
+    bool dde_asked = false;
+    bool dde_reconnect = false;
+    std::vector<Sheet*> reconnect_pages;
 
     // An update of an open Sheet (Set_Update_Sheet): the live target, whether its columns may be
     // replaced in place, whether the file's first page is a table that can update the target

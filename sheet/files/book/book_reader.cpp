@@ -1,5 +1,7 @@
 #include "sheet/files/book/book_reader.h"
 
+#include "sheet/files/open/sheet_readers.h"
+
 #include "sheet/files/book/book_format.h"
 #include "sheet/model/books/book_pages.h"
 #include "sheet/files/book/book_read_state.h"
@@ -417,6 +419,16 @@ int Read_Records(Book_Read& read)
     }
 }
 
+// The links the user asked to make again, once their pages are complete.
+void Reconnect_Links(Book_Read& read)
+{
+    const auto reconnect = Get_Sheet_Readers().reconnect_dde_link;
+    for (Sheet* sheet : read.reconnect_pages)
+        if (reconnect && Is_Live_Sheet(sheet))
+            reconnect(sheet);
+    read.reconnect_pages.clear();
+}
+
 int16_t Read_From(Book_Source& source, const char* path, const char* mode, std::FILE* file, bool* file_kept,
                   int16_t update, bool table_match)
 {
@@ -472,6 +484,7 @@ int16_t Read_From(Book_Source& source, const char* path, const char* mode, std::
         }
         if (!read.from_server)
             Set_Target_Book(nullptr);
+        Reconnect_Links(read);
     }
     else
     {

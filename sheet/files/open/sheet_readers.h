@@ -18,6 +18,9 @@ struct Sheet_Readers
     int16_t (*read_xls)(Sheet* target, const char* path) = nullptr;
     // 36: a DDE link file.
     int16_t (*read_dde_link)(const char* path, int16_t activate) = nullptr;
+    // The link of a page read from a book file made again (the user asked for it): the page is
+    // filled from the link's server and kept up to date as the link says; 1 when linked.
+    int16_t (*reconnect_dde_link)(Sheet* sheet) = nullptr;
     // 57 and 58: R data files, `ascii` 0 for the XDR form of 57 and 1 for the ASCII form of 58
     // (Read_R_Data_File of the R data reader).
     int (*read_r_data)(Sheet* target, const char* path, int ascii) = nullptr;

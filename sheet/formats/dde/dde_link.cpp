@@ -1,5 +1,6 @@
 #include "sheet/formats/dde/dde_link.h"
 
+#include "core/registry_settings.h"
 #include "platform/command_line.h"
 #include "platform/dde_errors.h"
 #include "platform/dde_messages.h"
@@ -43,6 +44,7 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds TRANSACTION_TIMEOUT{10000};
 constexpr std::chrono::milliseconds ADVISE_START_TIMEOUT{1000};
+constexpr int DDE_REFRESH_TIMER_MS = 500;
 // How long a started server program gets to begin answering.
 constexpr std::chrono::milliseconds SERVER_START_WAIT{5000};
 
@@ -52,6 +54,8 @@ DDE_Link* g_links = nullptr;
 // Service names (upper case) and the programs the user configured for them.
 std::map<std::string, std::string> g_server_programs;
 DDE_Endpoint_Hook g_endpoint_hook = nullptr;
+DDE_Window_Services g_silent_window_services;
+DDE_Window_Services* g_window_services = &g_silent_window_services;
 
 void Copy_Text(char* out, size_t size, const std::string& text)
 {
@@ -380,6 +384,76 @@ int16_t Close_Start(DDE_Link* link, int16_t result)
     return result;
 }
 
+// Connects to the link's server (starting the configured program of a service that does not
+// answer), opens its topic and requests the item as text. The text, or nothing after the
+// failure was reported and the conversation closed.
+std::optional<std::string> Connect_And_Request(DDE_Link* link)
+{
+    Get_DDE_Window_Services().Show_Busy_Cursor();
+    if (!Server_Answers(link->server) && !Start_Configured_Server(link))
+        return std::nullopt;
+    link->conversation = Open_Topic(link);
+    if (!link->conversation)
+    {
+        Report_DDE_Error(link->server, link->topic, "Unable to connect to this DDE service", 0);
+        return std::nullopt;
+    }
+    if (Is_Excel_Server(link->server) && !Normalise_Excel_Item(link))
+    {
+        Close_Start(link, 0);
+        return std::nullopt;
+    }
+    std::optional<std::string> data = g_client->Transaction(
+        link->conversation, platform::XTYP_REQUEST, platform::CF_TEXT, link->item, "", TRANSACTION_TIMEOUT);
+    if (!data || data->empty())
+    {
+        Report_DDE_Error(link->server, link->topic, "Unable to get any data from DDE service",
+                         data ? 0 : g_client->LastError());
+        Close_Start(link, 0);
+        return std::nullopt;
+    }
+    return data;
+}
+
+// A hot or send-back link whose sheet holds the server's data: the sheet is marked linked (and
+// read-only without send-back), the link listed with its conversation open and, when hot, an
+// advise loop started; a range the sheet does not fill is resized to it. The item's range must
+// be read (Read_Item_Range) first.
+int16_t Make_Link_Live(DDE_Link* link, Sheet* sheet)
+{
+    if (link->send_back)
+    {
+        sheet->dde_send_back = 1;
+        sheet->dde_size_limit = link->size_limit;
+    }
+    else
+        sheet->is_protected = 1;
+    sheet->dde_linked = 1;
+    sheet->dde_active = 1;
+    List_Link(link);
+    if (link->hot_link)
+    {
+        if (g_client->Transaction(link->conversation, platform::XTYP_ADVSTART | platform::XTYPF_ACKREQ,
+                                  Advise_Format(link), link->item, "", ADVISE_START_TIMEOUT))
+            sheet->dde_hot_link = 1;
+        else
+            Report_DDE_Error(link->server, link->topic, "Could not establish hot link with DDE service",
+                             g_client->LastError());
+        sheet->dde_size_limit = 1;
+    }
+    if (link->first_row > 0 && link->first_column > 0 &&
+        (link->last_column - link->first_column + 1 != sheet->column_count ||
+         link->last_row - link->get_names - link->first_row + 1 != sheet->row_count))
+    {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Data Item %.80s contains empty cells, resizing DDE link item to match", link->item);
+        Report_DDE_Error(link->server, link->topic, text, 0);
+        Resize_DDE_Link(sheet);
+    }
+    return 1;
+}
+
 } // namespace
 
 int16_t Init_DDE()
@@ -434,6 +508,16 @@ void Set_DDE_Server_Program(const char* service, const char* program)
 void Clear_DDE_Server_Programs()
 {
     g_server_programs.clear();
+}
+
+void Read_DDE_Server_Programs()
+{
+    for (const char* service : DDE_SERVER_SERVICES)
+    {
+        std::string command;
+        if (ReadRegistryString(DDE_SERVERS_KEY, service, "", command, DDE_SERVER_COMMAND_LIMIT) == kRegistryOk)
+            Set_DDE_Server_Program(service, command.c_str());
+    }
 }
 
 void Report_DDE_Error(const char* server, const char* topic, const char* message, uint32_t code)
@@ -541,26 +625,9 @@ int16_t Start_DDE_Link(DDE_Link* link)
         return 0;
     }
 
-    if (!Server_Answers(link->server) && !Start_Configured_Server(link))
+    const std::optional<std::string> data = Connect_And_Request(link);
+    if (!data)
         return 0;
-
-    link->conversation = Open_Topic(link);
-    if (!link->conversation)
-    {
-        Report_DDE_Error(link->server, link->topic, "Unable to connect to this DDE service", 0);
-        return 0;
-    }
-    if (excel && !Normalise_Excel_Item(link))
-        return Close_Start(link, 0);
-
-    const std::optional<std::string> data = g_client->Transaction(
-        link->conversation, platform::XTYP_REQUEST, platform::CF_TEXT, link->item, "", TRANSACTION_TIMEOUT);
-    if (!data || data->empty())
-    {
-        Report_DDE_Error(link->server, link->topic, "Unable to get any data from DDE service",
-                         data ? 0 : g_client->LastError());
-        return Close_Start(link, 0);
-    }
 
     const Text_Import_Result made =
         Text_To_Sheet(data->c_str(), link->keep_file, excel ? 1 : 0, 0, 0, excel ? "\t" : nullptr, 0, 1, 1);
@@ -608,37 +675,62 @@ int16_t Start_DDE_Link(DDE_Link* link)
         return Close_Start(link, 1);
 
     Read_Item_Range(link);
-    if (link->send_back)
+    return Make_Link_Live(link, sheet);
+}
+
+int16_t Reconnect_DDE_Link(Sheet* sheet)
+{
+    if (!Is_Live_Sheet(sheet) || !sheet->link_application[0] || !sheet->link_topic[0] ||
+        !sheet->link_item[0] || Find_DDE_Link(sheet) || !Init_DDE())
+        return 0;
+    auto* link = new DDE_Link;
+    Copy_Text(link->server, sizeof link->server, sheet->link_application);
+    Copy_Text(link->topic, sizeof link->topic, sheet->link_topic);
+    Copy_Text(link->item, sizeof link->item, sheet->link_item);
+    Copy_Text(link->file, sizeof link->file, sheet->link_path);
+    link->hot_link = sheet->dde_hot_link ? 1 : 0;
+    link->send_back = sheet->dde_send_back ? 1 : 0;
+    link->keep_file = 1;
+    // Until the link lives again the sheet is ordinary data.
+    sheet->dde_hot_link = 0;
+    sheet->dde_send_back = 0;
+    if (Is_Excel_Server(link->server))
+        Split_Excel_Topic(link);
+    const std::optional<std::string> data = Connect_And_Request(link);
+    if (!data)
     {
-        sheet->dde_send_back = 1;
-        sheet->dde_size_limit = link->size_limit;
+        delete link;
+        return 0;
     }
-    else
-        sheet->is_protected = 1;
-    sheet->dde_linked = 1;
-    sheet->dde_active = 1;
-    List_Link(link);
-    if (link->hot_link)
+    link->sheet = sheet;
+    Read_Item_Range(link);
+    // The file keeps no count of the range's name rows: a range one row longer than the sheet
+    // begins with its names.
+    const int32_t range_rows = link->first_row > 0 ? link->last_row - link->first_row + 1 : 0;
+    link->get_names = static_cast<int16_t>(range_rows == sheet->row_count + 1 ? 1 : 0);
+    sheet->dde_names_rows = link->get_names;
+    // The server's data as they are now, into the rows the sheet has; its column names stay.
+    const char* text = data->c_str();
+    for (int16_t names = link->get_names; names > 0 && *text; --names)
     {
-        if (g_client->Transaction(link->conversation, platform::XTYP_ADVSTART | platform::XTYPF_ACKREQ,
-                                  Advise_Format(link), link->item, "", ADVISE_START_TIMEOUT))
-            sheet->dde_hot_link = 1;
-        else
-            Report_DDE_Error(link->server, link->topic, "Could not establish hot link with DDE service",
-                             g_client->LastError());
-        sheet->dde_size_limit = 1;
+        const char* line_end = std::strchr(text, '\n');
+        text = line_end ? line_end + 1 : text + std::strlen(text);
     }
-    if (link->first_row > 0 && link->first_column > 0 &&
-        (link->last_column - link->first_column + 1 != sheet->column_count ||
-         link->last_row - link->get_names - link->first_row + 1 != sheet->row_count))
+    sheet->dde_receiving = 1;
+    const int16_t entered = Parse_Text_Cells(sheet, 0, nullptr, text);
+    sheet->dde_receiving = 0;
+    if (entered)
+        Set_Sheet_Changed(sheet, 1, 0);
+    Get_Spreadsheet_Shell().Redraw_Grid_List(sheet);
+    Keep_Link_Texts(sheet, link);
+    if (!link->hot_link && !link->send_back)
     {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Data Item %.80s contains empty cells, resizing DDE link item to match", link->item);
-        Report_DDE_Error(link->server, link->topic, text, 0);
-        Resize_DDE_Link(sheet);
+        // A copy once: the sheet keeps its file and name.
+        Disconnect(link->conversation);
+        delete link;
+        return 1;
     }
-    return 1;
+    return Make_Link_Live(link, sheet);
 }
 
 int16_t Remove_DDE_Link(Sheet* sheet, int16_t keep)
@@ -750,6 +842,7 @@ uint32_t DDE_Callback(const platform::DdeCallbackEvent& event)
     if (!link || !Is_Linked_Sheet_Live(link->sheet) || link->sheet->dde_sending)
         return platform::DDE_FACK;
     Sheet* sheet = link->sheet;
+    Get_DDE_Window_Services().Show_Busy_Cursor();
     sheet->dde_receiving = 1;
     if (event.format == platform::CF_TEXT)
     {
@@ -771,6 +864,10 @@ uint32_t DDE_Callback(const platform::DdeCallbackEvent& event)
     Update_Sheet_To_Server(sheet, TO_SERVER, 0);
     if (view && Is_Live_Sheet(sheet) && sheet->view_options == view)
         view->print_data_summary = summary;
+    // Factor cells that show another text than the server sent are refreshed by the window's
+    // handler at the timer's event.
+    if (Is_Live_Sheet(sheet) && sheet->dde_refresh_pending)
+        Get_DDE_Window_Services().Start_Sheet_Timer(sheet, DDE_REFRESH_TIMER_MS);
     return platform::DDE_FACK;
 }
 
@@ -784,6 +881,16 @@ void Set_DDE_Endpoint_Hook(DDE_Endpoint_Hook hook)
 int Process_DDE_Messages(int milliseconds)
 {
     return g_client ? g_client->ProcessPending(std::chrono::milliseconds(milliseconds)) : 0;
+}
+
+void Set_DDE_Window_Services(DDE_Window_Services* services)
+{
+    g_window_services = services ? services : &g_silent_window_services;
+}
+
+DDE_Window_Services& Get_DDE_Window_Services()
+{
+    return *g_window_services;
 }
 
 void Free_DDE_Link(DDE_Link* link)

@@ -17,6 +17,7 @@ namespace platform
 class EndpointServer;
 }
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,13 @@ uint32_t Get_XlTable_Format();
 // caller frees the link). A one-time copy (neither option) gives 1, is not listed and stays with
 // the caller.
 int16_t Start_DDE_Link(DDE_Link* link);
+
+// Makes the link of a page read from a book file again, from the sheet's link texts and its
+// hot-link and send-back marks: connects as Start_DDE_Link does, requests the item and enters the
+// server's data into the sheet's rows (the sheet's column names stay), then, with a hot or
+// send-back link, lists the link and marks the sheet as Start_DDE_Link does. 1 when the data
+// came; 0 (reported in the Output window) leaves the sheet as ordinary data.
+int16_t Reconnect_DDE_Link(Sheet* sheet);
 
 // Ends the Sheet's link: closes the conversation, unlists and frees the link, clears the Sheet's
 // link marks and keeps the link's texts in the Sheet. Without `keep`, a Sheet with a window is
@@ -112,6 +120,36 @@ bool Is_Lotus_Server(const char* name);
 // never given to a shell). An empty command removes the entry.
 void Set_DDE_Server_Program(const char* service, const char* program);
 void Clear_DDE_Server_Programs();
+
+// The settings key that holds the table: one text value per service the program knows by name
+// ("EXCEL", "123W", "QPW"), each the command line of the program that serves it, for example
+// EXCEL = "/opt/sheets/bin/sheets" --dde. Mode 1 of core/registry_settings.h, so the key is
+// Software\Halcyr\Mirelta\v1.0\DDE Servers of the user's settings store.
+constexpr const char* DDE_SERVERS_KEY = "DDE Servers";
+constexpr const char* DDE_SERVER_SERVICES[] = {"EXCEL", "123W", "QPW"};
+constexpr std::size_t DDE_SERVER_COMMAND_LIMIT = 1023;
+
+// Fills the table from the settings store: a service whose value is set takes its command line,
+// one whose value is missing or empty has no program. Does nothing before the settings library
+// is initialised.
+void Read_DDE_Server_Programs();
+
+// What the links need of the windows: the busy cursor while a link starts or applies an update,
+// and a timer on a linked sheet's window whose event lets the window refresh factor cells that
+// show another text than the server sent (dde_refresh_pending). Silent until the program
+// installs its own (app/); tests install a recording one.
+class DDE_Window_Services
+{
+public:
+    virtual ~DDE_Window_Services() = default;
+    // Shows the busy cursor until control next returns to the event loop.
+    virtual void Show_Busy_Cursor() {}
+    // Starts a timer of `milliseconds` on the sheet's window; nothing without a window.
+    virtual void Start_Sheet_Timer(Sheet*, int /*milliseconds*/) {}
+};
+// Installs the services (null goes back to the silent ones) and returns the ones in use.
+void Set_DDE_Window_Services(DDE_Window_Services* services);
+DDE_Window_Services& Get_DDE_Window_Services();
 
 // Frees a link that is not listed.
 void Free_DDE_Link(DDE_Link* link);

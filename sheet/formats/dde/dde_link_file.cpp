@@ -179,6 +179,7 @@ int16_t Read_DDE_Link_File(const char* path, int16_t keep_file)
 {
     if (!Init_DDE())
         return 0;
+    Get_DDE_Window_Services().Show_Busy_Cursor();
     DDE_Link* link = nullptr;
     if (!Read_DDE_Link_Lines(path, keep_file, &link))
         return 0;

@@ -4,6 +4,7 @@
 // view-only Books read from their file and loaded on demand.
 
 #include "book_test_support.h"
+#include "engine/server_temp_files.h"
 #include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_view_only.h"
@@ -11,6 +12,8 @@
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/internal_save.h"
+#include "sheet/files/missing_values.h"
+#include "sheet/files/open/sheet_readers.h"
 #include "sheet/model/columns/sheet_pointer.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/marks/cell_colours.h"
@@ -925,6 +928,228 @@ TEST_F(Book_Update_Test, A_Columns_Note_Text_Is_Kept_And_The_Row_Labels_Are_Numb
     Sheet* sheet = book->pages[0];
     EXPECT_STREQ(Get_Column_Pointer(sheet, 1)->note_text, "dry weight");
     EXPECT_EQ(Numbers_Of(sheet->first_column), (std::vector<double>{1, 2, 3}));
+}
+
+
+// A subset-on-update sheet with its second row restricted takes a page of its two unrestricted
+// rows in place: the values go to rows 1 and 3 in order, row 2 holds none. Only a page the engine
+// sent makes the sheet go back to the engine.
+TEST_F(Book_Update_Test, A_Page_Of_The_Unrestricted_Rows_Updates_A_Subset_On_Update_Sheet_In_Place)
+{
+    for (const bool from_engine : {true, false})
+    {
+        Sheet* page = New_Sheet();
+        Add_Column(page, COLUMN_VARIATE, "yield", 2, {40, 60});
+        Add_Factor(page, "variety", 2, 2, {2, 1}, {"Alpha", "Beta"});
+        Give_Rows(page, 2);
+        std::string path = Save(page->book, "subset.qwb");
+        Close_Book(page->book, 0);
+        if (from_engine)
+        {
+            // What the engine writes: a temporary file of its own name.
+            const std::string engine_path = folder.Path(MakeTempPrefix('Q', "S") + "1f.TMP");
+            std::filesystem::rename(path, engine_path);
+            path = engine_path;
+        }
+
+        Sheet* sheet = Trial();
+        sheet->subset_on_update = 1;
+        sheet->restriction_active = 1;
+        sheet->restricted_count = 1;
+        sheet->first_row->next->restricted = 1;
+        sheet->last_sent = 0;
+        shell.engine_text.clear();
+        shell.questions.clear();
+        ASSERT_EQ(Set_Update_Sheet(sheet), 1);
+        ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1) << (shell.messages.empty() ? "" : shell.messages.back().text);
+        EXPECT_TRUE(shell.questions.empty()) << shell.questions.front();
+        EXPECT_EQ(sheet->book->page_count, 1) << "no new page";
+        ASSERT_EQ(sheet->column_count, 3);
+        Column* yield = Get_Column_Pointer(sheet, 2);
+        ASSERT_EQ(yield->value_count, 3);
+        const std::vector<double> values = Numbers_Of(yield);
+        EXPECT_EQ(values[0], 40);
+        EXPECT_TRUE(Is_Missing_Value(values[1], sheet->missing_value)) << values[1];
+        EXPECT_EQ(values[2], 60);
+        Column* variety = Get_Column_Pointer(sheet, 3);
+        ASSERT_EQ(variety->value_count, 3);
+        const std::vector<double> codes = Numbers_Of(variety);
+        EXPECT_EQ(codes[0], 2);
+        EXPECT_TRUE(Is_Missing_Value(codes[1], sheet->missing_value)) << codes[1];
+        EXPECT_EQ(codes[2], 1);
+        EXPECT_EQ(sheet->restriction_active, 1) << "the restriction stays";
+        EXPECT_EQ(sheet->last_sent != 0, from_engine) << (from_engine ? "from the engine" : "from a file");
+        Close_All();
+    }
+}
+
+namespace
+{
+
+// Record 28: the four link texts and the five bytes (hot link, automatic update, active, send
+// back, live when saved).
+std::string Link_Record(const std::vector<std::string>& texts, const std::string& bytes)
+{
+    std::string body;
+    for (const std::string& text : texts)
+    {
+        const auto n = static_cast<int32_t>(text.size());
+        body.append(reinterpret_cast<const char*>(&n), 4);
+        body += text;
+    }
+    return Record(28, body + bytes);
+}
+
+// The book file at `path` with `record` after each page start.
+std::string With_Page_Records(const std::string& path, const std::vector<std::string>& records,
+                              const std::string& out)
+{
+    std::string bytes = Read_File(path);
+    const std::vector<Record_Place> places = Records_Of(bytes);
+    std::size_t page = 0;
+    std::size_t added = 0;
+    for (const Record_Place& place : places)
+        if (place.type == 16 && page < records.size())
+        {
+            bytes.insert(place.end + added, records[page]);
+            added += records[page].size();
+            ++page;
+        }
+    Write_File(out, bytes);
+    return out;
+}
+
+std::vector<Sheet*> g_reconnected;
+
+int16_t Record_Reconnect(Sheet* sheet)
+{
+    g_reconnected.push_back(sheet);
+    return 1;
+}
+
+class Book_Link_Test : public Book_Reader_Test
+{
+protected:
+    void SetUp() override
+    {
+        Book_Reader_Test::SetUp();
+        g_reconnected.clear();
+        Sheet_Readers readers = Get_Sheet_Readers();
+        readers.reconnect_dde_link = Record_Reconnect;
+        Set_Sheet_Readers(readers);
+        Book* book = Make_Fixture_Book();
+        ASSERT_NE(book, nullptr);
+        saved = Save(book, "linked.qwb");
+        Close_All();
+    }
+    void TearDown() override
+    {
+        Sheet_Readers readers = Get_Sheet_Readers();
+        readers.reconnect_dde_link = nullptr;
+        Set_Sheet_Readers(readers);
+        Book_Reader_Test::TearDown();
+    }
+    std::string saved;
+};
+
+const char* const RECONNECT_QUESTION = "This Book contained active DDE Links\nDo you want to reconnect links to the DDE server?";
+
+} // namespace
+
+// The link texts and marks go to the page; the active byte does not make the page linked (a file
+// holds no conversation). Links live when saved ask once per file, and the answer decides for
+// every such page whether its link is made again after the read.
+TEST_F(Book_Link_Test, A_Pages_Link_Fills_Its_Link_Texts_And_The_Reconnect_Question_Is_Asked_Once)
+{
+    struct Case
+    {
+        const char* name;
+        std::string live_first, live_second; // the fifth byte of each page's record
+        std::vector<int> answers;
+        size_t questions;
+        size_t reconnected;
+    };
+    const Case cases[] = {
+        {"both live, Yes", "\x01", "\x01", {ANSWER_YES}, 1, 2},
+        {"both live, No", "\x01", "\x01", {ANSWER_NO}, 1, 0},
+        {"second live only", std::string(1, '\0'), "\x01", {ANSWER_YES}, 1, 1},
+        {"none live", std::string(1, '\0'), std::string(1, '\0'), {}, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string first = Link_Record({"EXCEL", "[trial.xls]Sheet1", "R2C3:R10C5", "/data/trial.xls"},
+                                              std::string("\x01\x01\x01\x00", 4) + c.live_first);
+        // Texts longer than the page's fields are cut to them; bytes after the fifth are passed.
+        const std::string second = Link_Record({"QPW", std::string(400, 't'), "A:A1..A:B2", ""},
+                                               std::string("\x00\x00\x01\x01", 4) + c.live_second + "extra");
+        const std::string path = With_Page_Records(saved, {first, second}, folder.Path("linked-pages.qwb"));
+        g_reconnected.clear();
+        shell.questions.clear();
+        shell.messages.clear();
+        shell.answers.assign(c.answers.begin(), c.answers.end());
+        Book* book = Read(path);
+        ASSERT_NE(book, nullptr) << c.name << ": " << (shell.messages.empty() ? "" : shell.messages.back().text);
+        EXPECT_TRUE(shell.messages.empty()) << c.name << ": " << shell.messages.front().text;
+        ASSERT_EQ(shell.questions.size(), c.questions) << c.name;
+        if (c.questions)
+        {
+            EXPECT_EQ(shell.questions[0], RECONNECT_QUESTION);
+        }
+        EXPECT_EQ(g_reconnected.size(), c.reconnected) << c.name;
+        ASSERT_EQ(book->page_count, 2);
+        Sheet* excel = book->pages[0];
+        Sheet* quattro = book->pages[1];
+        EXPECT_STREQ(excel->link_application, "EXCEL");
+        EXPECT_STREQ(excel->link_topic, "[trial.xls]Sheet1");
+        EXPECT_STREQ(excel->link_item, "R2C3:R10C5");
+        EXPECT_STREQ(excel->link_path, "/data/trial.xls");
+        EXPECT_EQ(excel->dde_hot_link, 1);
+        EXPECT_EQ(excel->auto_update, 1);
+        EXPECT_EQ(excel->dde_send_back, 0);
+        EXPECT_STREQ(quattro->link_application, "QPW");
+        EXPECT_EQ(std::strlen(quattro->link_topic), sizeof quattro->link_topic - 1);
+        EXPECT_STREQ(quattro->link_path, "");
+        EXPECT_EQ(quattro->dde_hot_link, 0);
+        EXPECT_EQ(quattro->dde_send_back, 1);
+        for (Sheet* page : {excel, quattro})
+        {
+            EXPECT_EQ(page->dde_active, 0) << c.name;
+            EXPECT_EQ(page->dde_linked, 0) << c.name;
+        }
+        if (c.reconnected == 2)
+        {
+            EXPECT_EQ(g_reconnected, (std::vector<Sheet*>{excel, quattro}));
+        }
+        else if (c.reconnected == 1)
+        {
+            EXPECT_EQ(g_reconnected, (std::vector<Sheet*>{quattro}));
+        }
+        Close_All();
+    }
+}
+
+// A link text that runs past its record, or a record too short for its bytes, is corrupt: the
+// read leaves no Book and asks nothing.
+TEST_F(Book_Link_Test, A_Link_Record_Whose_Texts_Do_Not_Fit_It_Is_Corrupt)
+{
+    std::string long_text = Link_Record({"EXCEL", "topic", "item", "file"}, std::string("\x01\x00\x00\x00\x01", 5));
+    // The last text claims 200 bytes more than the record holds.
+    const int32_t claimed = 204;
+    long_text.replace(6 + 4 + 5 + 4 + 5 + 4 + 4, 4, reinterpret_cast<const char*>(&claimed), 4);
+    const std::string short_bytes = Link_Record({"EXCEL", "topic", "item", "file"}, std::string("\x01\x00", 2));
+    for (const std::string& record : {long_text, short_bytes})
+    {
+        const std::string path = With_Page_Records(saved, {record}, folder.Path("corrupt-link.qwb"));
+        shell.messages.clear();
+        shell.questions.clear();
+        EXPECT_EQ(Read(path), nullptr);
+        ASSERT_EQ(shell.messages.size(), 1u);
+        EXPECT_EQ(shell.messages[0].text.rfind("Corrupt record found in QuarNel Book:\n" + path, 0), 0u)
+            << shell.messages[0].text;
+        EXPECT_TRUE(shell.questions.empty());
+        EXPECT_TRUE(g_reconnected.empty());
+        EXPECT_EQ(Open_Book_Count(), 0);
+    }
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 
 #include "../../platform/scratch_environment.h"
 #include "../model/sheet_test_support.h"
+#include "core/registry_settings.h"
+#include "sheet/files/book/book_reader.h"
+#include "sheet/files/book/book_writer.h"
+#include "sheet/model/storage/column_access.h"
 #include "platform/dde_errors.h"
 #include "platform/process.h"
 #include "sheet/files/file_type_codes.h"
@@ -300,12 +304,28 @@ TEST_F(XlTable_Updates, A_Symmetric_Matrix_Takes_Its_Lower_Triangle_And_Stays_Al
 }
 
 // Link files.
+// Records what the links ask of the windows.
+class Recording_Window_Services : public DDE_Window_Services
+{
+public:
+    void Show_Busy_Cursor() override { ++busy_cursors; }
+    void Start_Sheet_Timer(Sheet* sheet, int milliseconds) override { sheet_timers.emplace_back(sheet, milliseconds); }
+    int busy_cursors = 0;
+    std::vector<std::pair<Sheet*, int>> sheet_timers;
+};
+
 class Link_Files : public Sheet_Test
 {
 protected:
+    void SetUp() override
+    {
+        Sheet_Test::SetUp();
+        Set_DDE_Window_Services(&window_services);
+    }
     void TearDown() override
     {
         Release_DDE();
+        Set_DDE_Window_Services(nullptr);
         Sheet_Test::TearDown();
     }
 
@@ -317,6 +337,7 @@ protected:
     }
 
     test_support::IsolatedUserFolders folders;
+    Recording_Window_Services window_services;
 
 private:
     int m_count = 0;
@@ -711,13 +732,63 @@ TEST_F(Stand_In_Links, Opening_A_Users_Link_File_Only_Checks_Its_Data)
     EXPECT_EQ(before->saved, 0) << "the sheet that was current is not taken for the link's";
 }
 
-TEST_F(Stand_In_Links, A_Configured_Program_Is_Started_For_A_Service_That_Does_Not_Answer)
+// A factor cell the server sends in another letter case takes its level, whose label shows
+// otherwise: the sheet is marked for a refresh and a 500 ms timer is asked of its window.
+TEST_F(Stand_In_Links, An_Update_That_Changes_How_A_Factor_Cell_Shows_Starts_The_Refresh_Timer)
+{
+    Start_Server();
+    Sheet* sheet = Start_Link(
+        "EXCEL\n[/data/trial.xls]Sheet1\nR2C3:R10C5\nHotLink=1\nSendBack=1\nSizeLimit=1\nGetNames=2\nPlot\nYield\nVariety!\n");
+    ASSERT_NE(sheet, nullptr) << shell.output_text;
+    ASSERT_EQ(Get_Column_Pointer(sheet, 3)->column_type, COLUMN_FACTOR);
+    ASSERT_GT(Get_Column_Pointer(sheet, 3)->nlabels, 0);
+    EXPECT_GT(window_services.busy_cursors, 0) << "the start shows the busy cursor";
+    EXPECT_TRUE(window_services.sheet_timers.empty());
+    // Row 3 of the workbook is the sheet's first row; its variety is sent in capitals.
+    std::string text = File_Text(scenario);
+    const std::size_t first = text.find("Alpha");
+    const std::size_t second = text.find("Alpha", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    text.replace(second, 5, "ALPHA");
+    Write_File(scenario + ".new", text);
+    fs::rename(scenario + ".new", scenario);
+    ASSERT_TRUE(Await([&] { return !window_services.sheet_timers.empty(); })) << File_Text(log) << shell.output_text;
+    EXPECT_EQ(window_services.sheet_timers[0], (std::pair<Sheet*, int>{sheet, 500}));
+    EXPECT_EQ(sheet->dde_refresh_pending, 1);
+    EXPECT_EQ(Row_Texts(sheet, 0)[2], "Alpha");
+}
+
+// The table of programs comes from the user's settings ("DDE Servers", one command line per
+// service); an empty value names no program, so nothing is started.
+TEST_F(Stand_In_Links, A_Program_From_The_Settings_Is_Started_For_A_Service_That_Does_Not_Answer)
 {
     ASSERT_TRUE(fs::exists(DDE_SHEET_SERVER)) << "the stand-in DDE server is missing: " << DDE_SHEET_SERVER;
+    fs::create_directory(folders.scratch() / "bin");
+    Write_File(folders.scratch() / "bin/mirelta", "");
+    ResetRegistrySettings();
+    SetRegistryProgramPath(folders.scratch() / "bin/mirelta");
+    ASSERT_EQ(InitRegistrySettings(kRegistryProgramMode), kRegistryOk);
+    struct Registry_Reset
+    {
+        ~Registry_Reset()
+        {
+            ResetRegistrySettings();
+            SetRegistryProgramPath("");
+        }
+    } reset;
+
+    ASSERT_EQ(WriteRegistryString(DDE_SERVERS_KEY, "EXCEL", ""), kRegistryOk);
+    Read_DDE_Server_Programs();
+    EXPECT_EQ(Start_Link("EXCEL\n[/data/trial.xls]Sheet1\nR2C3:R3C4\n"), nullptr);
+    EXPECT_NE(shell.output_text.find("Unable to connect to this DDE service"), std::string::npos)
+        << shell.output_text;
+    EXPECT_FALSE(fs::exists(log)) << "no server was started";
+
     // The split follows the other platform's rules: double quotes group.
     const std::string command =
         std::string("\"") + DDE_SHEET_SERVER + "\" --scenario \"" + scenario + "\" --log \"" + log + "\"";
-    Set_DDE_Server_Program("excel", command.c_str());
+    ASSERT_EQ(WriteRegistryString(DDE_SERVERS_KEY, "EXCEL", command.c_str()), kRegistryOk);
+    Read_DDE_Server_Programs();
     Sheet* sheet = Start_Link("EXCEL\n[/data/trial.xls]Sheet1\nR2C3:R3C4\n");
     // The started server is not ours to wait for: it is asked to end through its scenario.
     Write_Scenario(false, "quit\n");
@@ -726,6 +797,111 @@ TEST_F(Stand_In_Links, A_Configured_Program_Is_Started_For_A_Service_That_Does_N
     ASSERT_NE(sheet, nullptr) << shell.output_text;
     EXPECT_NE(File_Text(log).find("READY"), std::string::npos);
     EXPECT_EQ(sheet->row_count, 1);
+}
+
+namespace
+{
+
+// Record 28 of a book file: the four link texts and the five bytes (hot link, automatic update,
+// active, send back, live when saved), inserted after the first page start of `bytes`.
+std::string With_Link_Record(std::string bytes, const std::vector<std::string>& texts, const std::string& flags)
+{
+    std::string body;
+    for (const std::string& text : texts)
+    {
+        const auto n = static_cast<int32_t>(text.size());
+        body.append(reinterpret_cast<const char*>(&n), 4);
+        body += text;
+    }
+    body += flags;
+    std::string record(6, '\0');
+    const int16_t type = 28;
+    const auto length = static_cast<int32_t>(body.size());
+    std::memcpy(record.data(), &type, 2);
+    std::memcpy(record.data() + 2, &length, 4);
+    record += body;
+    std::size_t at = 12; // magic, byte-order mark, book count
+    while (at + 6 <= bytes.size())
+    {
+        int16_t each = 0;
+        int32_t size = 0;
+        std::memcpy(&each, bytes.data() + at, 2);
+        std::memcpy(&size, bytes.data() + at + 2, 4);
+        at += 6 + static_cast<std::size_t>(size);
+        if (each == 16)
+        {
+            bytes.insert(at, record);
+            break;
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+// A book page whose link was live when it was saved: answered Yes, the link is made again from
+// the page's link texts, the page takes the server's present data under its own column names and
+// keeps taking its updates; answered No, it stays ordinary data with its link texts.
+TEST_F(Stand_In_Links, A_Book_Page_With_A_Live_Link_Is_Reconnected_When_The_User_Says_Yes)
+{
+    Start_Server();
+    Sheet* copy = Start_Link("EXCEL\n[/data/trial.xls]Sheet1\nR2C3:R10C5\n");
+    ASSERT_NE(copy, nullptr) << shell.output_text;
+    std::string saved = folders.scratch() / "linked.qwb";
+    ASSERT_EQ(Save_Book(copy->book, saved, 0, nullptr, 0, 0), 1);
+    Close_Book(copy->book, 0);
+    const std::string path = folders.scratch() / "live-link.qwb";
+    Write_File(path, With_Link_Record(File_Text(saved), {"EXCEL", "[trial.xls]Sheet1", "R2C3:R10C5", "/data/trial.xls"},
+                                      std::string("\x01\x00\x01\x00\x01", 5)));
+    Sheet_Readers readers = Get_Sheet_Readers();
+    readers.reconnect_dde_link = Reconnect_DDE_Link;
+    Set_Sheet_Readers(readers);
+    struct Readers_Reset
+    {
+        ~Readers_Reset()
+        {
+            Sheet_Readers readers = Get_Sheet_Readers();
+            readers.reconnect_dde_link = nullptr;
+            Set_Sheet_Readers(readers);
+        }
+    } reset;
+
+    // No: the page is the file's, nothing is asked of the server.
+    shell.answers = {ANSWER_NO};
+    Set_Target_Book(nullptr);
+    ASSERT_EQ(Read_Book(path.c_str(), nullptr, 0), 1);
+    Sheet* unlinked = Get_Current_Sheet();
+    ASSERT_NE(unlinked, nullptr);
+    EXPECT_EQ(Find_DDE_Link(unlinked), nullptr);
+    EXPECT_EQ(unlinked->dde_linked, 0);
+    EXPECT_STREQ(unlinked->link_application, "EXCEL");
+    EXPECT_EQ(File_Text(log).find("ADVSTART"), std::string::npos);
+    Close_Book(unlinked->book, 0);
+
+    // The server's data changed since the book was saved.
+    Write_Scenario(true);
+    shell.questions.clear();
+    shell.answers = {ANSWER_YES};
+    Set_Target_Book(nullptr);
+    ASSERT_EQ(Read_Book(path.c_str(), nullptr, 0), 1);
+    ASSERT_EQ(shell.questions.size(), 1u);
+    EXPECT_EQ(shell.questions[0], "This Book contained active DDE Links\nDo you want to reconnect links to the DDE server?");
+    Sheet* sheet = Get_Current_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(Find_DDE_Link(sheet), nullptr) << shell.output_text;
+    EXPECT_EQ(sheet->dde_linked, 1);
+    EXPECT_EQ(sheet->dde_active, 1);
+    EXPECT_EQ(sheet->dde_hot_link, 1);
+    EXPECT_EQ(sheet->is_protected, 1) << "without send-back the linked page is read-only";
+    ASSERT_EQ(sheet->row_count, 8);
+    EXPECT_EQ(Row_Texts(sheet, 0), (std::vector<std::string>{"33", "1034", "Alpha"}));
+    EXPECT_STREQ(Get_Column_Pointer(sheet, 2)->name, "Yield") << "the page keeps its column names";
+    const std::string served = File_Text(log);
+    EXPECT_NE(served.find("ADVSTART [trial.xls]Sheet1 R2C3:R10C5 XLTABLE"), std::string::npos) << served;
+
+    Write_Scenario(false);
+    ASSERT_TRUE(Await([&] { return Row_Texts(sheet, 0)[1] == "34"; })) << Row_Texts(sheet, 0)[1];
+    EXPECT_EQ(File_Text(log).find("POKE"), std::string::npos);
 }
 
 } // namespace

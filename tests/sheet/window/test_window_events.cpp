@@ -469,4 +469,21 @@ TEST_F(Window_Events, ASheetAboveMaxAutoUpdateSizeGoesAsATemporaryBookWithItsRem
     EXPECT_EQ(Get_Open_Book(1), nullptr);
 }
 
+
+// A DDE update that changed how factor cells show asks for a timer on the sheet's window; its
+// event clears the sheet's refresh mark.
+TEST_F(Window_Events, ATimerOnTheSheetsWindowClearsItsDdeRefreshMark)
+{
+    // A page with data: an empty one-page Book closes at its focus-mark timer.
+    Sheet* sheet = New_Numbered_Page(3);
+    Activate_Interface(sheet);
+    sheet->dde_refresh_pending = 1;
+    toolkit::DocumentWindow* window = Window_Of(sheet->book);
+    ASSERT_NE(window, nullptr);
+    window->StartTimer(20);
+    for (int i = 0; i < 100 && sheet->dde_refresh_pending; ++i)
+        Run_Events(20);
+    EXPECT_EQ(sheet->dde_refresh_pending, 0);
+}
+
 } // namespace
