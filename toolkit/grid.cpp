@@ -44,6 +44,45 @@ void SetGridIconPicture(int icon, const QPixmap& picture)
         Icon_Pictures()[icon] = picture;
 }
 
+namespace
+{
+
+GridErrorHandler& Error_Handler()
+{
+    static GridErrorHandler handler;
+    return handler;
+}
+
+GridFont& Default_Font()
+{
+    static GridFont font;
+    return font;
+}
+
+void Report_Error(long code)
+{
+    // A copy keeps the handler alive when it replaces itself while running.
+    if (GridErrorHandler handler = Error_Handler())
+        handler(code, false);
+}
+
+} // namespace
+
+void SetGridErrorHandler(GridErrorHandler handler)
+{
+    Error_Handler() = std::move(handler);
+}
+
+void SetGridDefaultFont(const GridFont& font)
+{
+    Default_Font() = font;
+}
+
+GridFont GridDefaultFont()
+{
+    return Default_Font();
+}
+
 // The list's cells as Qt asks for them: only the rows being drawn reach the cell source.
 class GridModel : public QAbstractTableModel
 {
@@ -287,7 +326,10 @@ int GridInterface::ClientHeight() const
 GridList* GridInterface::CreateList(long id, const GridRect& rect)
 {
     if (HasObject(id))
+    {
+        Report_Error(kGridErrorIdTaken);
         return nullptr;
+    }
     auto list = std::make_unique<GridList>(*this, id, rect);
     GridList* made = list.get();
     m_lists.emplace(id, std::move(list));
@@ -306,13 +348,19 @@ bool GridInterface::CreateControl(GridControlKind kind, long id, const GridRect&
                                   long containerId)
 {
     if (HasObject(id))
+    {
+        Report_Error(kGridErrorIdTaken);
         return false;
+    }
     QWidget* parent = m_widget;
     if (kind == GridControlKind::Tab)
     {
         const auto container = m_controls.find(containerId);
         if (container == m_controls.end() || container->second.kind != GridControlKind::Container)
+        {
+            Report_Error(kGridErrorNoContainer);
             return false;
+        }
         parent = container->second.widget;
     }
     QWidget* widget = nullptr;
@@ -524,6 +572,8 @@ GridList::GridList(GridInterface& owner, long id, const GridRect& rect)
     : m_owner(owner), m_id(id), m_view(new QTableView(owner.Widget())), m_model(new GridModel(this))
 {
     m_view->setObjectName(IdName(id));
+    if (const GridFont& font = Default_Font(); font.size > 0)
+        m_view->setFont(MakeFont(font.family, font.size, font.style));
     m_view->setModel(m_model);
     m_view->setItemDelegate(new GridDelegate(this, m_view));
     m_view->setSelectionMode(QAbstractItemView::NoSelection);

@@ -319,4 +319,17 @@ private:
 // them); a column whose icon has no picture shows none. A null picture removes it.
 void SetGridIconPicture(int icon, const QPixmap& picture);
 
+// The grid's own faults, reported to the program's error handler with a code; the grid refuses
+// the request and carries on (none of its faults is fatal, so the handler is told fatal false).
+constexpr long kGridErrorIdTaken = 1;     // an object was to be made under an id already in use
+constexpr long kGridErrorNoContainer = 2; // a tab was to be made without its container
+using GridErrorHandler = std::function<int(long code, bool fatal)>;
+// Installs the handler (null: faults are only refused).
+void SetGridErrorHandler(GridErrorHandler handler);
+
+// The font every new list starts with until the program sets its own (size 0: the
+// application's font). The program hands its cell font over at start-up.
+void SetGridDefaultFont(const GridFont& font);
+GridFont GridDefaultFont();
+
 } // namespace toolkit
