@@ -235,6 +235,11 @@ class PressFilter : public QObject
 {
 public:
     PressFilter(GridList* list, bool heading, QObject* parent) : QObject(parent), m_list(list), m_heading(heading) {}
+    // Presses on another view of the list's model (its frozen columns).
+    PressFilter(GridList* list, QTableView* view, bool heading, QObject* parent)
+        : QObject(parent), m_list(list), m_heading(heading), m_view(view)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -250,11 +255,11 @@ protected:
         if (m_heading)
         {
             before.type = GridEventType::HeadingClick;
-            before.column = m_list->View()->horizontalHeader()->logicalIndexAt(at);
+            before.column = Source()->horizontalHeader()->logicalIndexAt(at);
         }
         else
         {
-            const QModelIndex index = m_list->View()->indexAt(at);
+            const QModelIndex index = Source()->indexAt(at);
             before.type = GridEventType::CellClick;
             before.row = index.row();
             before.column = index.column();
@@ -271,8 +276,29 @@ protected:
     }
 
 private:
+    QTableView* Source() const { return m_view ? m_view : m_list->View(); }
+
     GridList* m_list;
     bool m_heading;
+    QTableView* m_view = nullptr;
+};
+
+// Lays the frozen columns out again when the main view's viewport changes size.
+class FrozenGeometry : public QObject
+{
+public:
+    FrozenGeometry(std::function<void()> changed, QObject* parent) : QObject(parent), m_changed(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_changed();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_changed;
 };
 
 constexpr int kDefaultRowHeight = 20;
@@ -650,6 +676,12 @@ GridList::GridList(GridInterface& owner, long id, const GridRect& rect)
         after.row = FirstShownRow();
         m_owner.Deliver(after);
     });
+    // The fixed columns stay at the left while the list scrolls sideways.
+    QObject::connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_view, [this](int) { LayOutFrozen(); });
+    QObject::connect(m_model, &QAbstractItemModel::modelReset, m_view, [this] { LayOutFrozen(); });
+    QObject::connect(m_model, &QAbstractItemModel::columnsInserted, m_view, [this] { LayOutFrozen(); });
+    QObject::connect(m_model, &QAbstractItemModel::columnsRemoved, m_view, [this] { LayOutFrozen(); });
+    m_view->viewport()->installEventFilter(new FrozenGeometry([this] { LayOutFrozen(); }, m_view));
     SetRect(rect);
     m_view->show();
 }
@@ -787,6 +819,8 @@ void GridList::ApplyColumnWidth(int index)
     if (column.width > 0)
         m_view->setColumnWidth(index, column.width);
     m_applyingWidth = false;
+    if (m_frozenShown)
+        LayOutFrozen();
 }
 
 bool GridList::SetColumnWidth(long id, int pixels)
@@ -859,6 +893,13 @@ bool GridList::SetColumnAttributes(long id, uint32_t attributes)
 
 bool GridList::ColumnLeft(long id, int* left) const
 {
+    if (const int fixed = ColumnIndex(id); m_frozenShown && fixed >= 0 && fixed < FrozenCount())
+    {
+        if (m_frozen->isColumnHidden(fixed))
+            return false;
+        *left = m_frozen->x() + m_frozen->viewport()->x() + m_frozen->columnViewportPosition(fixed);
+        return true;
+    }
     const int index = ColumnIndex(id);
     if (index < 0 || m_view->isColumnHidden(index))
         return false;
@@ -871,6 +912,7 @@ void GridList::SetFixedColumns(int count)
     m_fixedColumns = std::clamp(count, 0, ColumnCount());
     for (int i = 0; i < ColumnCount(); ++i)
         m_columns[static_cast<size_t>(i)].fixed = i < m_fixedColumns;
+    LayOutFrozen();
 }
 
 void GridList::ScrollColumns(int count)
@@ -882,6 +924,8 @@ void GridList::ScrollColumns(int count)
 void GridList::SetHeadingHeight(int pixels)
 {
     m_view->horizontalHeader()->setFixedHeight(std::max(pixels, 1));
+    if (m_frozenShown)
+        LayOutFrozen();
 }
 
 int GridList::HeadingHeight() const
@@ -892,6 +936,8 @@ int GridList::HeadingHeight() const
 void GridList::SetRowHeight(int pixels)
 {
     m_view->verticalHeader()->setDefaultSectionSize(std::max(pixels, 1));
+    if (m_frozen)
+        m_frozen->verticalHeader()->setDefaultSectionSize(std::max(pixels, 1));
 }
 
 int GridList::RowHeight() const
@@ -1044,6 +1090,11 @@ void GridList::Redraw()
 {
     m_view->viewport()->update();
     m_view->horizontalHeader()->viewport()->update();
+    if (m_frozenShown)
+    {
+        m_frozen->viewport()->update();
+        m_frozen->horizontalHeader()->viewport()->update();
+    }
 }
 
 void GridList::RedrawRow(int row)
@@ -1098,6 +1149,114 @@ void GridList::EnterText(int row, int column, const std::string& text)
     after.phase = GridPhase::After;
     m_owner.Deliver(after);
     RedrawCell(row, column);
+}
+
+int GridList::FrozenCount() const
+{
+    int count = 0;
+    while (count < ColumnCount() && m_columns[static_cast<size_t>(count)].fixed)
+        ++count;
+    return count;
+}
+
+QTableView* GridList::MakeFrozenView()
+{
+    // A second view of the same model and selection over the room the list's own row header
+    // keeps beside the data columns (the header is never shown otherwise, and lies under it).
+    m_frozen = new QTableView(m_view);
+    QTableView* frozen = m_frozen.data();
+    frozen->setObjectName(m_view->objectName() + "-fixed");
+    frozen->setModel(m_model);
+    frozen->setSelectionModel(m_view->selectionModel());
+    frozen->setItemDelegate(new GridDelegate(this, frozen));
+    frozen->setSelectionMode(QAbstractItemView::NoSelection);
+    frozen->setEditTriggers(m_view->editTriggers());
+    frozen->setWordWrap(false);
+    frozen->setFrameShape(QFrame::NoFrame);
+    frozen->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView* rows = frozen->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(RowHeight());
+    QHeaderView* headings = frozen->horizontalHeader();
+    headings->setSectionResizeMode(QHeaderView::Fixed);
+    headings->setMinimumSectionSize(1);
+    headings->setHighlightSections(false);
+    headings->setDefaultAlignment(Qt::AlignCenter);
+    frozen->viewport()->installEventFilter(new PressFilter(this, frozen, false, frozen));
+    headings->viewport()->installEventFilter(new PressFilter(this, frozen, true, frozen));
+    // One vertical scroll for both views.
+    QObject::connect(frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
+                     &QScrollBar::setValue);
+    QObject::connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, frozen->verticalScrollBar(),
+                     &QScrollBar::setValue);
+    return frozen;
+}
+
+void GridList::LayOutFrozen()
+{
+    if (m_layingOutFrozen || !m_view)
+        return;
+    m_layingOutFrozen = true;
+    // Twice at most: showing or hiding the fixed columns changes what the scroll value means,
+    // and the value may be held to the new range.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const int fixed = FrozenCount();
+        int width = 0;
+        for (int i = 0; i < fixed; ++i)
+            width += std::max(m_columns[static_cast<size_t>(i)].width, 0);
+        const bool shown = fixed > 0 && fixed < ColumnCount() && width > 0 && m_view->horizontalScrollBar()->value() > 0;
+        if (!shown && !m_frozenShown)
+            break;
+        QTableView* frozen = m_frozen ? m_frozen.data() : MakeFrozenView();
+        m_applyingWidth = true;
+        for (int i = 0; i < ColumnCount(); ++i)
+        {
+            const GridColumnDef& column = m_columns[static_cast<size_t>(i)];
+            const bool hidden = column.width <= 0;
+            frozen->setColumnHidden(i, !shown || i >= fixed || hidden);
+            if (shown && i < fixed && !hidden)
+                frozen->setColumnWidth(i, column.width);
+            m_view->setColumnHidden(i, hidden || (shown && i < fixed));
+        }
+        m_applyingWidth = false;
+        QHeaderView* room = m_view->verticalHeader();
+        if (shown)
+            room->setFixedWidth(width);
+        else
+        {
+            room->setMinimumWidth(0);
+            room->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+        room->setVisible(shown);
+        m_frozenShown = shown;
+        m_view->doItemsLayout();
+        // Sideways the list scrolls by columns: the scroll value counts the columns it shows, so
+        // with columns shown or hidden the same value begins at another one.
+        m_view->horizontalHeader()->setOffsetToSectionPosition(m_view->horizontalScrollBar()->value());
+        m_view->viewport()->update();
+        if (shown)
+        {
+            frozen->setFont(m_view->font());
+            frozen->horizontalHeader()->setFont(m_view->horizontalHeader()->font());
+            frozen->horizontalHeader()->setFixedHeight(m_view->horizontalHeader()->height());
+            frozen->verticalHeader()->setDefaultSectionSize(RowHeight());
+            frozen->setGeometry(m_view->frameWidth(), m_view->frameWidth(), width,
+                                m_view->horizontalHeader()->height() + m_view->viewport()->height());
+            frozen->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
+            frozen->show();
+            frozen->raise();
+        }
+        else
+            frozen->hide();
+        if (shown == (m_view->horizontalScrollBar()->value() > 0))
+            break;
+    }
+    m_layingOutFrozen = false;
 }
 
 } // namespace toolkit

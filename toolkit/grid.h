@@ -296,9 +296,17 @@ public:
     // Starts an edit of the focus cell (tests) and hands the text over as the user's entry.
     void EnterText(int row, int column, const std::string& text);
 
+    // While the list is scrolled sideways its fixed columns (the leading columns whose
+    // definitions are fixed) are shown by a second view at its left, of the same model and
+    // selection and scrolled down with it; null until first needed, hidden while unscrolled.
+    QTableView* FrozenView() const { return m_frozenShown ? m_frozen.data() : nullptr; }
+
 private:
     friend class GridModel;
     void ApplyColumnWidth(int index);
+    int FrozenCount() const;
+    QTableView* MakeFrozenView();
+    void LayOutFrozen();
 
     GridInterface& m_owner;
     long m_id;
@@ -313,6 +321,9 @@ private:
     bool m_multipleColumns = false;
     bool m_multipleRows = false;
     bool m_applyingWidth = false;
+    QPointer<QTableView> m_frozen;
+    bool m_frozenShown = false;
+    bool m_layingOutFrozen = false;
 };
 
 // The picture shown in a heading whose column has the icon resource `icon` (every list shares

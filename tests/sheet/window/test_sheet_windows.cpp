@@ -1,6 +1,7 @@
 #include "tests/sheet/window/window_test_support.h"
 
 #include "sheet/model/faults/grid_errors.h"
+#include "sheet/window/book_frame.h"
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/undo/undo_restore.h"
 #include "sheet/model/rows/sheet_grid.h"
@@ -253,9 +254,24 @@ TEST_F(Sheet_Windows, AFreezeThatCameWithTheSheetIsAppliedWhenItIsActivated)
 
     // The columns made again keep it.
     Get_Sheet_Grid().Rebuild_Grid(sheet);
-    ASSERT_NE(Create_Column_With_Values(sheet, COLUMN_VARIATE, "z", 5), nullptr);
+    for (const char* name : {"z", "u", "v", "w", "a", "b", "c", "d"})
+        ASSERT_NE(Create_Column_With_Values(sheet, COLUMN_VARIATE, name, 5), nullptr);
     Sync_Grid_Columns(sheet);
     EXPECT_EQ(List_Of(sheet)->FixedColumns(), 2);
+
+    // Scrolled sideways, the row numbers and the frozen column stay in view at the left.
+    Window_Of(sheet->book)->SubWindow()->resize(400, 250);
+    Run_Events();
+    Get_Sheet_Grid().Scroll_Columns(sheet, 3);
+    Run_Events();
+    ASSERT_NE(List_Of(sheet)->FrozenView(), nullptr);
+    EXPECT_TRUE(List_Of(sheet)->FrozenView()->isVisible());
+    int32_t left = 0;
+    ASSERT_TRUE(Get_Sheet_Grid().Get_Column_Left(sheet, 1, &left));
+    EXPECT_EQ(Column_At_X(sheet, left + 1), 1) << "the frozen column is where it was";
+    ASSERT_TRUE(Get_Sheet_Grid().Get_Column_Left(sheet, 5, &left));
+    EXPECT_EQ(Column_At_X(sheet, left + 1), 5);
+    Screenshot("sheet-frozen-columns.png");
 }
 
 // A page move recorded in the sheet happens at its activation; a minimised Book window of more
