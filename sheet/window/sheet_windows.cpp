@@ -403,7 +403,8 @@ void Hand_Over_Grid_Settings(bool installed)
         toolkit::SetGridDefaultFont({});
         return;
     }
-    toolkit::SetGridErrorHandler([](long code, bool fatal) { return Report_Grid_Error(static_cast<int32_t>(code), fatal); });
+    toolkit::SetGridErrorHandler(
+        [](long code, bool fatal) { return Report_Grid_Error(static_cast<int32_t>(code), fatal ? 1 : 0); });
     const Font_Option& cell = Get_Spreadsheet_Options()->cell_font;
     toolkit::SetGridDefaultFont({cell.family, cell.size, cell.style});
 }
