@@ -46,6 +46,45 @@ void SetGridIconPicture(int icon, const QPixmap& picture)
         Icon_Pictures()[icon] = picture;
 }
 
+namespace
+{
+
+GridErrorHandler& Error_Handler()
+{
+    static GridErrorHandler handler;
+    return handler;
+}
+
+GridFont& Default_Font()
+{
+    static GridFont font;
+    return font;
+}
+
+void Report_Error(long code)
+{
+    // A copy keeps the handler alive when it replaces itself while running.
+    if (GridErrorHandler handler = Error_Handler())
+        handler(code, false);
+}
+
+} // namespace
+
+void SetGridErrorHandler(GridErrorHandler handler)
+{
+    Error_Handler() = std::move(handler);
+}
+
+void SetGridDefaultFont(const GridFont& font)
+{
+    Default_Font() = font;
+}
+
+GridFont GridDefaultFont()
+{
+    return Default_Font();
+}
+
 // The list's cells as Qt asks for them: only the rows being drawn reach the cell source.
 class GridModel : public QAbstractTableModel
 {
@@ -198,6 +237,11 @@ class PressFilter : public QObject
 {
 public:
     PressFilter(GridList* list, bool heading, QObject* parent) : QObject(parent), m_list(list), m_heading(heading) {}
+    // Presses on another view of the list's model (its frozen columns).
+    PressFilter(GridList* list, QTableView* view, bool heading, QObject* parent)
+        : QObject(parent), m_list(list), m_heading(heading), m_view(view)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -213,11 +257,11 @@ protected:
         if (m_heading)
         {
             before.type = GridEventType::HeadingClick;
-            before.column = m_list->View()->horizontalHeader()->logicalIndexAt(at);
+            before.column = Source()->horizontalHeader()->logicalIndexAt(at);
         }
         else
         {
-            const QModelIndex index = m_list->View()->indexAt(at);
+            const QModelIndex index = Source()->indexAt(at);
             before.type = GridEventType::CellClick;
             before.row = index.row();
             before.column = index.column();
@@ -234,8 +278,29 @@ protected:
     }
 
 private:
+    QTableView* Source() const { return m_view ? m_view : m_list->View(); }
+
     GridList* m_list;
     bool m_heading;
+    QTableView* m_view = nullptr;
+};
+
+// Lays the frozen columns out again when the main view's viewport changes size.
+class FrozenGeometry : public QObject
+{
+public:
+    FrozenGeometry(std::function<void()> changed, QObject* parent) : QObject(parent), m_changed(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_changed();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_changed;
 };
 
 constexpr int kDefaultRowHeight = 20;
@@ -603,7 +668,10 @@ int GridInterface::ClientHeight() const
 GridList* GridInterface::CreateList(long id, const GridRect& rect)
 {
     if (HasObject(id))
+    {
+        Report_Error(kGridErrorIdTaken);
         return nullptr;
+    }
     auto list = std::make_unique<GridList>(*this, id, rect);
     GridList* made = list.get();
     m_lists.emplace(id, std::move(list));
@@ -622,13 +690,19 @@ bool GridInterface::CreateControl(GridControlKind kind, long id, const GridRect&
                                   long containerId)
 {
     if (HasObject(id))
+    {
+        Report_Error(kGridErrorIdTaken);
         return false;
+    }
     QWidget* parent = m_widget;
     if (kind == GridControlKind::Tab)
     {
         const auto container = m_controls.find(containerId);
         if (container == m_controls.end() || container->second.kind != GridControlKind::Container)
+        {
+            Report_Error(kGridErrorNoContainer);
             return false;
+        }
         parent = container->second.widget;
     }
     QWidget* widget = nullptr;
@@ -842,6 +916,8 @@ GridList::GridList(GridInterface& owner, long id, const GridRect& rect)
     : m_owner(owner), m_id(id), m_view(new QTableView(owner.Widget())), m_model(new GridModel(this))
 {
     m_view->setObjectName(IdName(id));
+    if (const GridFont& font = Default_Font(); font.size > 0)
+        m_view->setFont(MakeFont(font.family, font.size, font.style));
     m_view->setModel(m_model);
     m_view->setItemDelegate(new GridDelegate(this, m_view));
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
@@ -926,6 +1002,12 @@ GridList::GridList(GridInterface& owner, long id, const GridRect& rect)
         after.row = FirstShownRow();
         m_owner.Deliver(after);
     });
+    // The fixed columns stay at the left while the list scrolls sideways.
+    QObject::connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_view, [this](int) { LayOutFrozen(); });
+    QObject::connect(m_model, &QAbstractItemModel::modelReset, m_view, [this] { LayOutFrozen(); });
+    QObject::connect(m_model, &QAbstractItemModel::columnsInserted, m_view, [this] { LayOutFrozen(); });
+    QObject::connect(m_model, &QAbstractItemModel::columnsRemoved, m_view, [this] { LayOutFrozen(); });
+    m_view->viewport()->installEventFilter(new FrozenGeometry([this] { LayOutFrozen(); }, m_view));
     SetRect(rect);
     m_view->show();
 }
@@ -1065,6 +1147,8 @@ void GridList::ApplyColumnWidth(int index)
     if (column.width > 0)
         m_view->setColumnWidth(index, column.width);
     m_applyingWidth = false;
+    if (m_frozenShown)
+        LayOutFrozen();
 }
 
 bool GridList::SetColumnWidth(long id, int pixels)
@@ -1137,6 +1221,13 @@ bool GridList::SetColumnAttributes(long id, uint32_t attributes)
 
 bool GridList::ColumnLeft(long id, int* left) const
 {
+    if (const int fixed = ColumnIndex(id); m_frozenShown && fixed >= 0 && fixed < FrozenCount())
+    {
+        if (m_frozen->isColumnHidden(fixed))
+            return false;
+        *left = m_frozen->x() + m_frozen->viewport()->x() + m_frozen->columnViewportPosition(fixed);
+        return true;
+    }
     const int index = ColumnIndex(id);
     if (index < 0 || m_view->isColumnHidden(index))
         return false;
@@ -1149,6 +1240,7 @@ void GridList::SetFixedColumns(int count)
     m_fixedColumns = std::clamp(count, 0, ColumnCount());
     for (int i = 0; i < ColumnCount(); ++i)
         m_columns[static_cast<size_t>(i)].fixed = i < m_fixedColumns;
+    LayOutFrozen();
 }
 
 void GridList::ScrollColumns(int count)
@@ -1160,6 +1252,8 @@ void GridList::ScrollColumns(int count)
 void GridList::SetHeadingHeight(int pixels)
 {
     m_view->horizontalHeader()->setFixedHeight(std::max(pixels, 1));
+    if (m_frozenShown)
+        LayOutFrozen();
 }
 
 int GridList::HeadingHeight() const
@@ -1170,6 +1264,8 @@ int GridList::HeadingHeight() const
 void GridList::SetRowHeight(int pixels)
 {
     m_view->verticalHeader()->setDefaultSectionSize(std::max(pixels, 1));
+    if (m_frozen)
+        m_frozen->verticalHeader()->setDefaultSectionSize(std::max(pixels, 1));
 }
 
 int GridList::RowHeight() const
@@ -1322,6 +1418,11 @@ void GridList::Redraw()
 {
     m_view->viewport()->update();
     m_view->horizontalHeader()->viewport()->update();
+    if (m_frozenShown)
+    {
+        m_frozen->viewport()->update();
+        m_frozen->horizontalHeader()->viewport()->update();
+    }
 }
 
 void GridList::RedrawRow(int row)
@@ -1400,6 +1501,114 @@ void GridList::EnterText(int row, int column, const std::string& text)
     after.phase = GridPhase::After;
     m_owner.Deliver(after);
     RedrawCell(row, column);
+}
+
+int GridList::FrozenCount() const
+{
+    int count = 0;
+    while (count < ColumnCount() && m_columns[static_cast<size_t>(count)].fixed)
+        ++count;
+    return count;
+}
+
+QTableView* GridList::MakeFrozenView()
+{
+    // A second view of the same model and selection over the room the list's own row header
+    // keeps beside the data columns (the header is never shown otherwise, and lies under it).
+    m_frozen = new QTableView(m_view);
+    QTableView* frozen = m_frozen.data();
+    frozen->setObjectName(m_view->objectName() + "-fixed");
+    frozen->setModel(m_model);
+    frozen->setSelectionModel(m_view->selectionModel());
+    frozen->setItemDelegate(new GridDelegate(this, frozen));
+    frozen->setSelectionMode(QAbstractItemView::NoSelection);
+    frozen->setEditTriggers(m_view->editTriggers());
+    frozen->setWordWrap(false);
+    frozen->setFrameShape(QFrame::NoFrame);
+    frozen->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView* rows = frozen->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(RowHeight());
+    QHeaderView* headings = frozen->horizontalHeader();
+    headings->setSectionResizeMode(QHeaderView::Fixed);
+    headings->setMinimumSectionSize(1);
+    headings->setHighlightSections(false);
+    headings->setDefaultAlignment(Qt::AlignCenter);
+    frozen->viewport()->installEventFilter(new PressFilter(this, frozen, false, frozen));
+    headings->viewport()->installEventFilter(new PressFilter(this, frozen, true, frozen));
+    // One vertical scroll for both views.
+    QObject::connect(frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
+                     &QScrollBar::setValue);
+    QObject::connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, frozen->verticalScrollBar(),
+                     &QScrollBar::setValue);
+    return frozen;
+}
+
+void GridList::LayOutFrozen()
+{
+    if (m_layingOutFrozen || !m_view)
+        return;
+    m_layingOutFrozen = true;
+    // Twice at most: showing or hiding the fixed columns changes what the scroll value means,
+    // and the value may be held to the new range.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const int fixed = FrozenCount();
+        int width = 0;
+        for (int i = 0; i < fixed; ++i)
+            width += std::max(m_columns[static_cast<size_t>(i)].width, 0);
+        const bool shown = fixed > 0 && fixed < ColumnCount() && width > 0 && m_view->horizontalScrollBar()->value() > 0;
+        if (!shown && !m_frozenShown)
+            break;
+        QTableView* frozen = m_frozen ? m_frozen.data() : MakeFrozenView();
+        m_applyingWidth = true;
+        for (int i = 0; i < ColumnCount(); ++i)
+        {
+            const GridColumnDef& column = m_columns[static_cast<size_t>(i)];
+            const bool hidden = column.width <= 0;
+            frozen->setColumnHidden(i, !shown || i >= fixed || hidden);
+            if (shown && i < fixed && !hidden)
+                frozen->setColumnWidth(i, column.width);
+            m_view->setColumnHidden(i, hidden || (shown && i < fixed));
+        }
+        m_applyingWidth = false;
+        QHeaderView* room = m_view->verticalHeader();
+        if (shown)
+            room->setFixedWidth(width);
+        else
+        {
+            room->setMinimumWidth(0);
+            room->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+        room->setVisible(shown);
+        m_frozenShown = shown;
+        m_view->doItemsLayout();
+        // Sideways the list scrolls by columns: the scroll value counts the columns it shows, so
+        // with columns shown or hidden the same value begins at another one.
+        m_view->horizontalHeader()->setOffsetToSectionPosition(m_view->horizontalScrollBar()->value());
+        m_view->viewport()->update();
+        if (shown)
+        {
+            frozen->setFont(m_view->font());
+            frozen->horizontalHeader()->setFont(m_view->horizontalHeader()->font());
+            frozen->horizontalHeader()->setFixedHeight(m_view->horizontalHeader()->height());
+            frozen->verticalHeader()->setDefaultSectionSize(RowHeight());
+            frozen->setGeometry(m_view->frameWidth(), m_view->frameWidth(), width,
+                                m_view->horizontalHeader()->height() + m_view->viewport()->height());
+            frozen->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
+            frozen->show();
+            frozen->raise();
+        }
+        else
+            frozen->hide();
+        if (shown == (m_view->horizontalScrollBar()->value() > 0))
+            break;
+    }
+    m_layingOutFrozen = false;
 }
 
 } // namespace toolkit

@@ -331,10 +331,17 @@ public:
     // Whether a drag of a heading or row label is in progress (its resizes wait for the end).
     void HoldResizes(bool held) { m_resizesHeld = held; }
     bool ResizesHeld() const { return m_resizesHeld; }
+    // While the list is scrolled sideways its fixed columns (the leading columns whose
+    // definitions are fixed) are shown by a second view at its left, of the same model and
+    // selection and scrolled down with it; null until first needed, hidden while unscrolled.
+    QTableView* FrozenView() const { return m_frozenShown ? m_frozen.data() : nullptr; }
 
 private:
     friend class GridModel;
     void ApplyColumnWidth(int index);
+    int FrozenCount() const;
+    QTableView* MakeFrozenView();
+    void LayOutFrozen();
 
     GridInterface& m_owner;
     long m_id;
@@ -352,10 +359,26 @@ private:
     bool m_resizesHeld = false;
     // The drag filters of the view, which must not outlive the list.
     std::vector<QPointer<QObject>> m_dragFilters;
+    QPointer<QTableView> m_frozen;
+    bool m_frozenShown = false;
+    bool m_layingOutFrozen = false;
 };
 
 // The picture shown in a heading whose column has the icon resource `icon` (every list shares
 // them); a column whose icon has no picture shows none. A null picture removes it.
 void SetGridIconPicture(int icon, const QPixmap& picture);
+
+// The grid's own faults, reported to the program's error handler with a code; the grid refuses
+// the request and carries on (none of its faults is fatal, so the handler is told fatal false).
+constexpr long kGridErrorIdTaken = 1;     // an object was to be made under an id already in use
+constexpr long kGridErrorNoContainer = 2; // a tab was to be made without its container
+using GridErrorHandler = std::function<int(long code, bool fatal)>;
+// Installs the handler (null: faults are only refused).
+void SetGridErrorHandler(GridErrorHandler handler);
+
+// The font every new list starts with until the program sets its own (size 0: the
+// application's font). The program hands its cell font over at start-up.
+void SetGridDefaultFont(const GridFont& font);
+GridFont GridDefaultFont();
 
 } // namespace toolkit

@@ -1,5 +1,8 @@
 #include "sheet/window/sheet_windows.h"
 
+#include "sheet/model/books/book_pages.h"
+#include "sheet/model/columns/column_display.h"
+#include "sheet/model/faults/grid_errors.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/book_list.h"
@@ -450,12 +453,29 @@ void Give_List_Top(toolkit::GridList* list, int top)
     list->SetRect(rect);
 }
 
+// The grid's faults go to the spreadsheet's error report, and its lists start in the cell font
+// of the options; taken back with the window layer.
+void Hand_Over_Grid_Settings(bool installed)
+{
+    if (!installed)
+    {
+        toolkit::SetGridErrorHandler(nullptr);
+        toolkit::SetGridDefaultFont({});
+        return;
+    }
+    toolkit::SetGridErrorHandler(
+        [](long code, bool fatal) { return Report_Grid_Error(static_cast<int32_t>(code), fatal ? 1 : 0); });
+    const Font_Option& cell = Get_Spreadsheet_Options()->cell_font;
+    toolkit::SetGridDefaultFont({cell.family, cell.size, cell.style});
+}
+
 } // namespace
 
 void Install_Sheet_Windows(toolkit::TaskWindow* frame)
 {
     Set_Spreadsheet_Frame(frame);
     Set_Sheet_Grid(frame ? &Get_Window_Sheet_Grid() : nullptr);
+    Hand_Over_Grid_Settings(frame != nullptr);
 }
 
 int32_t Cascade_Step()
@@ -602,6 +622,8 @@ void Activate_Interface(Sheet* sheet)
     sheet->window = book->window;
     sheet->native_window = book->native_window;
 
+    // A freeze that came with the sheet (from its file) waits until the grid is live.
+    int32_t pending_freeze = 0;
     const bool registered = Is_Open_Sheet(sheet) != 0;
     if (registered)
     {
@@ -645,13 +667,23 @@ void Activate_Interface(Sheet* sheet)
         Fit_Lists(book);
         if (Allocate_Sheet(sheet))
             sheet->interface_active = 1;
+        pending_freeze = sheet->frozen ? sheet->frozen_count : 0;
+        sheet->frozen = 0;
+        sheet->frozen_count = 0;
         Clear_Undo(sheet, 0);
     }
+    if (window->SubWindow()->isMinimized() && book->page_count > 1 && !book->loading)
+        window->SubWindow()->showNormal();
 
     Update_Sheet_Title(sheet);
     window->Activate();
     Set_Multi_Column_Mode(sheet);
     Clear_Current_Marks(sheet);
+    if (pending_freeze > 0)
+    {
+        Freeze_Columns(sheet, 1, pending_freeze, 0);
+        Clear_Undo(sheet, 0);
+    }
     Show_Book_Page(book, sheet->page_index);
 
     if (!book->shown)
@@ -697,6 +729,15 @@ void Activate_Interface(Sheet* sheet)
         Draw_Corner_Buttons(sheet);
         if (!book->loading && sheet->view_options && sheet->view_options->display_extra_column_text)
             Set_Heading_Lines(sheet, 1);
+        if (sheet->page_move_pending)
+        {
+            sheet->page_move_pending = 0;
+            Move_Sheet_Page(sheet, sheet->page_move_index);
+        }
+        if (toolkit::GridList* shown = Sheet_Grid_List(sheet))
+            for (Column* column = sheet->first_column; column; column = column->next)
+                if (column->hidden)
+                    shown->SetColumnWidth(column->property_id, 0);
     }
     else
         sheet->busy = busy;

@@ -177,7 +177,8 @@ void Sync_Grid_Columns(Sheet* sheet)
             list->SetColumnFont(def.id, Column_Font(column));
             column->grid_column = list;
         }
-        list->SetFixedColumns(std::max(sheet->label_column_count, 1));
+        // Frozen columns stay fixed when the columns are made again.
+        list->SetFixedColumns(std::max(sheet->frozen ? sheet->frozen_count : sheet->label_column_count, 1));
     }
 }
 

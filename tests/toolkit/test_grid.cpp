@@ -173,6 +173,76 @@ TEST_F(GridFixture, PressesOnCellsAndHeadingsGoBeforeAndAfter)
     EXPECT_EQ(events.back().column, 2);
 }
 
+// Scrolled sideways, the fixed columns stay at the left in a view of their own that scrolls down
+// with the list and takes presses as the list does; scrolled back, the list alone shows all.
+TEST_F(GridFixture, FixedColumnsStayAtTheLeftWhileTheListScrollsSideways)
+{
+    GridList* list = MakeList(1000, 12);
+    list->SetColumnWidth(32767, 30);
+    list->SetColumnWidth(32767 + 1, 50);
+    list->SetFixedColumns(2);
+    QApplication::processEvents();
+    QTableView* view = list->View();
+    EXPECT_EQ(list->FrozenView(), nullptr) << "nothing to hold while unscrolled";
+    int left = -1;
+    ASSERT_TRUE(list->ColumnLeft(32767 + 2, &left));
+    const int unscrolled_data_left = left;
+
+    list->ScrollColumns(3);
+    QApplication::processEvents();
+    QTableView* fixed = list->FrozenView();
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_TRUE(fixed->isVisible());
+    EXPECT_EQ(fixed->model(), view->model());
+    EXPECT_EQ(fixed->selectionModel(), view->selectionModel());
+    for (int c = 0; c < 12; ++c)
+        EXPECT_EQ(fixed->isColumnHidden(c), c >= 2) << c;
+    EXPECT_EQ(fixed->width(), 80);
+    // The fixed columns keep their places; the data columns start after them, three scrolled off.
+    ASSERT_TRUE(list->ColumnLeft(32767, &left));
+    EXPECT_EQ(left, view->frameWidth());
+    ASSERT_TRUE(list->ColumnLeft(32767 + 1, &left));
+    EXPECT_EQ(left, view->frameWidth() + 30);
+    ASSERT_TRUE(list->ColumnLeft(32767 + 5, &left));
+    EXPECT_EQ(left, unscrolled_data_left) << "the fourth data column is now the first shown";
+    EXPECT_EQ(view->columnAt(0), 5);
+
+    // One vertical scroll: the rows of both views stay side by side.
+    list->ScrollToRow(500);
+    QApplication::processEvents();
+    EXPECT_EQ(fixed->rowAt(0), 500);
+    EXPECT_EQ(list->FirstShownRow(), 500);
+
+    // A press on a fixed cell is the list's cell press.
+    events.clear();
+    const QRect cell = fixed->visualRect(fixed->model()->index(501, 1));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(cell.center()),
+                      QPointF(fixed->viewport()->mapToGlobal(cell.center())), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(fixed->viewport(), &press);
+    ASSERT_EQ(Count(GridEventType::CellClick, GridPhase::After), 1);
+    EXPECT_EQ(events.back().row, 501);
+    EXPECT_EQ(events.back().column, 1);
+    EXPECT_EQ(events.back().list, list);
+
+    // Back to the left edge: one view again, every column in it.
+    list->ScrollColumns(-3);
+    QApplication::processEvents();
+    EXPECT_EQ(list->FrozenView(), nullptr);
+    EXPECT_FALSE(fixed->isVisible());
+    EXPECT_FALSE(view->isColumnHidden(0));
+    ASSERT_TRUE(list->ColumnLeft(32767 + 2, &left));
+    EXPECT_EQ(left, unscrolled_data_left);
+    EXPECT_EQ(view->columnAt(0), 0);
+
+    // Without fixed columns nothing is held.
+    list->SetFixedColumns(0);
+    list->ScrollColumns(2);
+    QApplication::processEvents();
+    EXPECT_EQ(list->FrozenView(), nullptr);
+    EXPECT_EQ(view->columnAt(0), 2);
+}
+
 TEST_F(GridFixture, ControlsAreFoundByIdAndATabsCheckIsTheProgramsToSet)
 {
     ASSERT_TRUE(grid->CreateControl(GridControlKind::Button, 1, {0, 0, 20, 22}, "|<"));

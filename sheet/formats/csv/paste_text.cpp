@@ -15,6 +15,7 @@
 #include "sheet/model/records/row_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/grid_position.h"
 #include "sheet/model/rows/row_insertion.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/storage/column_access.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +46,13 @@ int g_hidden_answer = ANSWER_YES;
 // column whose dates use them.
 const char SEPARATOR_LIKE[] = " ,;|~@#$%^&*()={}[]'<>?\\`:/";
 const char SEPARATOR_LIKE_DATES[] = " ,;|~@#$%^&*()={}[]'<>?\\`";
+
+const char HIDDEN_COLUMNS_QUESTION[] = "Do you want to Paste to the hidden columns in this range?";
+
+// A Sheet this small (in the cells of its first rows) has each cell redrawn as it is filled;
+// a larger one is redrawn once at the end.
+constexpr int32_t SMALL_SHEET_ROWS = 50;
+constexpr int64_t SMALL_SHEET_CELLS = 1000;
 
 bool Holds_Any(const std::string& text, const char* characters)
 {
@@ -241,41 +250,51 @@ bool Choose_Separators(Sheet* sheet, const Paste_Target& target, const std::stri
     return true;
 }
 
-// Asks about the hidden columns among the targets: Yes pastes into them, No leaves them out.
-// false on Cancel.
-bool Ask_Hidden_Columns(Paste_Target* target)
+// Leaves the hidden columns out of the targets; a cell set keeps its rows beside its columns.
+void Drop_Hidden_Columns(Paste_Target* target)
+{
+    if (target->cell_set)
+    {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < target->columns.size(); ++i)
+            if (!target->columns[i]->hidden)
+            {
+                target->columns[kept] = target->columns[i];
+                target->cell_rows[kept] = target->cell_rows[i];
+                ++kept;
+            }
+        target->columns.resize(kept);
+        target->cell_rows.resize(kept);
+        return;
+    }
+    target->columns.erase(std::remove_if(target->columns.begin(), target->columns.end(),
+                                         [](const Column* c) { return c->hidden != 0; }),
+                          target->columns.end());
+}
+
+// The hidden-columns question, the last answer its default: Yes, No or (in a range) Cancel.
+int Ask_Hidden_Columns(bool cancel)
+{
+    const int answer = Ask_Sheet_Question(HIDDEN_COLUMNS_QUESTION, cancel ? QUESTION_YES_NO_CANCEL : QUESTION_YES_NO,
+                                          g_hidden_answer == ANSWER_NO ? 2 : 1);
+    if (answer != ANSWER_CANCEL || !cancel)
+        g_hidden_answer = answer == ANSWER_YES ? ANSWER_YES : ANSWER_NO;
+    return answer;
+}
+
+// A range with hidden columns asks before anything is pasted: Yes pastes into them, No leaves
+// them out. false on Cancel or when no column is left.
+bool Ask_Hidden_Range_Columns(Paste_Target* target)
 {
     const bool any = std::any_of(target->columns.begin(), target->columns.end(),
                                  [](const Column* c) { return c->hidden != 0; });
     if (!any)
         return true;
-    const int answer = Ask_Sheet_Question("Do you want to Paste to the hidden columns in this range?",
-                                          target->range ? QUESTION_YES_NO_CANCEL : QUESTION_YES_NO,
-                                          g_hidden_answer == ANSWER_NO ? 2 : 1);
-    if (answer == ANSWER_CANCEL && target->range)
+    const int answer = Ask_Hidden_Columns(true);
+    if (answer == ANSWER_CANCEL)
         return false;
-    g_hidden_answer = answer == ANSWER_YES ? ANSWER_YES : ANSWER_NO;
     if (answer != ANSWER_YES)
-    {
-        if (target->cell_set)
-        {
-            // The set's cells keep their rows beside their columns.
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < target->columns.size(); ++i)
-                if (!target->columns[i]->hidden)
-                {
-                    target->columns[kept] = target->columns[i];
-                    target->cell_rows[kept] = target->cell_rows[i];
-                    ++kept;
-                }
-            target->columns.resize(kept);
-            target->cell_rows.resize(kept);
-        }
-        else
-            target->columns.erase(std::remove_if(target->columns.begin(), target->columns.end(),
-                                                 [](const Column* c) { return c->hidden != 0; }),
-                                  target->columns.end());
-    }
+        Drop_Hidden_Columns(target);
     return !target->columns.empty();
 }
 
@@ -294,17 +313,31 @@ public:
                 const std::string& text);
 
 private:
-    void Paste_Line(const char* begin, const char* end, int32_t row, const Text_Splitter& splitter);
-    void Paste_Cell_Set(const std::vector<std::pair<const char*, const char*>>& lines, std::size_t first_data,
-                        const Text_Splitter& splitter);
-    void Rename_Line(const char* begin, const char* end, const Text_Splitter& splitter);
+    using Line = std::pair<const char*, const char*>;
+
+    bool Next_Item(const char** p, const char* end, Text_Item* item);
+    bool Resolve_Hidden(std::size_t index);
+    void Paste_Line(const Line& line, int32_t row);
+    void Paste_Cell_Set(const std::vector<Line>& lines, std::size_t first_data);
+    void Rename_Line(const Line& line);
     void Enter_Item(Column* column, int32_t row, const Text_Item& item);
+    void Paste_Margin_Label(const std::string& label);
     Column* Added_Column();
 
     Sheet* m_sheet;
     const Spreadsheet_Options& m_options;
     Paste_Target m_target;
     Refused_Items m_refused;
+    std::string m_separators;
+    std::optional<Text_Splitter> m_plain;
+    std::optional<Text_Splitter> m_quoted;
+    // Whether quotes demark items: known from the settings, else asked at the first item that
+    // begins with a quote character.
+    bool m_quotes = false;
+    bool m_quotes_known = false;
+    // Outside a range the hidden-columns question is asked when a hidden column is first met.
+    bool m_hidden_answered = false;
+    bool m_small = false;
     bool m_extend = false;
     bool m_lost = false;
     bool m_renamed = false;
@@ -312,6 +345,37 @@ private:
     bool m_add_levels = false;
     std::vector<Column*> m_added;
 };
+
+bool Text_Paste::Next_Item(const char** p, const char* end, Text_Item* item)
+{
+    const char* start = *p;
+    if (!(m_quotes ? *m_quoted : *m_plain).Next(p, end, item))
+        return false;
+    if (m_quotes_known || !item->quote_char)
+        return true;
+    m_quotes_known = true;
+    m_quotes = Ask_Quoted_Text(nullptr) != 0;
+    if (!m_quotes)
+        return true;
+    // The item is read again, now as a quoted one.
+    *p = start;
+    return m_quoted->Next(p, end, item);
+}
+
+// Before an item goes to the target column at `index`: a hidden column met for the first time
+// outside a range asks whether hidden columns take items (Yes/No); No leaves them out from here
+// on, so the item goes to the next column shown. False when no target is left at the index.
+bool Text_Paste::Resolve_Hidden(std::size_t index)
+{
+    if (index >= m_target.columns.size())
+        return false;
+    if (m_target.range || m_hidden_answered || !m_target.columns[index]->hidden)
+        return true;
+    m_hidden_answered = true;
+    if (Ask_Hidden_Columns(false) != ANSWER_YES)
+        Drop_Hidden_Columns(&m_target);
+    return index < m_target.columns.size();
+}
 
 Column* Text_Paste::Added_Column()
 {
@@ -335,20 +399,44 @@ Column* Text_Paste::Added_Column()
     return column;
 }
 
+// The margin row of a table of one or two classifying factors names the margins: with two the
+// margin column takes the name (undone with the paste), with one the label alone changes.
+void Text_Paste::Paste_Margin_Label(const std::string& label)
+{
+    if (label.empty() || label == "*")
+        return;
+    Column* margin = m_sheet->last_column;
+    if (m_sheet->table_ways == 2 && Is_Live_Column(margin) && margin->column_type == COLUMN_MARGIN)
+    {
+        Record_Undo(m_sheet, UNDO_ATTRIBUTES, margin);
+        Rename_Column(margin, label.c_str(), 0);
+        m_renamed = true;
+    }
+    else
+        std::snprintf(m_sheet->margin_name, sizeof m_sheet->margin_name, "%s", label.c_str());
+}
+
 void Text_Paste::Enter_Item(Column* column, int32_t row, const Text_Item& item)
 {
-    // A table's classifying factors take no pasted items.
-    if (m_sheet->sheet_type == SHEET_TABLE && column->column_type == COLUMN_FACTOR)
-        return;
     std::string value = Item_Text(item);
     Cut_Text(&value, static_cast<std::size_t>(std::max(m_options.maximum_text_length, TEXT_CELL_LENGTH)));
     if (m_options.ignore_blanks && (Is_Text_Column(column) || column->column_type == COLUMN_FACTOR))
         Trim_Blanks(&value);
+    // A table's classifying factors take no pasted items, but for the margin label.
+    if (m_sheet->sheet_type == SHEET_TABLE && column->column_type == COLUMN_FACTOR)
+    {
+        if (m_sheet->has_margins && m_sheet->table_ways < 3 && row == m_sheet->row_count - 1)
+        {
+            Paste_Margin_Label(value);
+            if (m_small)
+                Redraw_Cell(m_sheet, Get_Row_Info(m_sheet, row), column->position);
+        }
+        return;
+    }
     const bool star = !item.quoted && value == "*";
     const char* entry = star ? "" : value.c_str();
-    if (Enter_Cell_Text(column, row, entry, 0))
-        return;
-    if (column->column_type == COLUMN_FACTOR && m_options.allow_new_factor_levels)
+    bool entered = Enter_Cell_Text(column, row, entry, 0) != 0;
+    if (!entered && column->column_type == COLUMN_FACTOR && m_options.allow_new_factor_levels)
     {
         if (!m_levels_asked)
         {
@@ -360,20 +448,26 @@ void Text_Paste::Enter_Item(Column* column, int32_t row, const Text_Item& item)
             if (m_add_levels)
                 Set_Auto_Add_Levels(1);
         }
-        if (m_add_levels && Enter_Cell_Text(column, row, entry, 0))
-            return;
+        entered = m_add_levels && Enter_Cell_Text(column, row, entry, 0) != 0;
     }
-    m_refused.Add(column->position, row + 1, column->name, value);
+    if (!entered)
+    {
+        m_refused.Add(column->position, row + 1, column->name, value);
+        return;
+    }
+    if (m_small)
+        Redraw_Cell(m_sheet, Get_Row_Info(m_sheet, row), column->position);
 }
 
-void Text_Paste::Rename_Line(const char* begin, const char* end, const Text_Splitter& splitter)
+void Text_Paste::Rename_Line(const Line& line)
 {
     Text_Item item;
-    const char* p = begin;
-    for (Column* column : m_target.columns)
+    const char* p = line.first;
+    for (std::size_t j = 0; Resolve_Hidden(j); ++j)
     {
-        if (!splitter.Next(&p, end, &item))
+        if (!Next_Item(&p, line.second, &item))
             break;
+        Column* column = m_target.columns[j];
         std::string name = Item_Text(item);
         Trim_Blanks(&name);
         if (name.empty())
@@ -389,24 +483,24 @@ void Text_Paste::Rename_Line(const char* begin, const char* end, const Text_Spli
     }
 }
 
-void Text_Paste::Paste_Line(const char* begin, const char* end, int32_t row, const Text_Splitter& splitter)
+void Text_Paste::Paste_Line(const Line& line, int32_t row)
 {
     Text_Item item;
-    const char* p = begin;
+    const char* p = line.first;
     std::size_t j = 0;
     bool any = false;
     for (;;)
     {
-        if (!splitter.Next(&p, end, &item))
+        if (!Next_Item(&p, line.second, &item))
         {
             // A range is filled across: its items start again until its last column.
             if (!m_target.range || !any || j >= m_target.columns.size())
                 break;
-            p = begin;
+            p = line.first;
             continue;
         }
         any = true;
-        if (j >= m_target.columns.size())
+        if (!Resolve_Hidden(j))
         {
             if (m_target.range)
                 break;
@@ -425,17 +519,16 @@ void Text_Paste::Paste_Line(const char* begin, const char* end, int32_t row, con
 
 // Every cell of the set takes the next item, reading on from line to line and from the last line
 // back to the first, until each cell has one.
-void Text_Paste::Paste_Cell_Set(const std::vector<std::pair<const char*, const char*>>& lines, std::size_t first_data,
-                                const Text_Splitter& splitter)
+void Text_Paste::Paste_Cell_Set(const std::vector<Line>& lines, std::size_t first_data)
 {
     std::size_t cell = 0;
     std::size_t index = first_data;
     const char* p = index < lines.size() ? lines[index].first : nullptr;
     bool item_since_first_line = false;
     Text_Item item;
-    while (cell < m_target.columns.size() && index < lines.size())
+    while (index < lines.size() && Resolve_Hidden(cell))
     {
-        if (!splitter.Next(&p, lines[index].second, &item))
+        if (!Next_Item(&p, lines[index].second, &item))
         {
             ++index;
             if (index >= lines.size())
@@ -455,6 +548,14 @@ void Text_Paste::Paste_Cell_Set(const std::vector<std::pair<const char*, const c
     }
 }
 
+// Whether a table Sheet keeps growing with "Auto Extend Paste": a table of more than two
+// classifying factors does only while it holds tables in columns, whose columns are tables of
+// their own (rows and columns added there extend them; in one table they would break it).
+bool Table_Extends(const Sheet* sheet)
+{
+    return sheet->sheet_type != SHEET_TABLE || sheet->table_ways <= 2 || sheet->tables_in_columns;
+}
+
 int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Settings* settings, int16_t new_sheet,
                         const std::string& text)
 {
@@ -462,29 +563,31 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
     const bool unrestricted_only = sheet->restriction_active && !sheet->show_restricted;
     if (!Find_Target(sheet, &m_target, unrestricted_only))
         return 0;
-    m_extend = m_options.auto_extend_paste != 0 && !(sheet->sheet_type == SHEET_TABLE && sheet->table_ways > 2);
+    m_extend = m_options.auto_extend_paste != 0 && Table_Extends(sheet);
     if (m_target.range || m_target.cell_set)
         m_extend = false;
-    if (!Ask_Hidden_Columns(&m_target))
+    if (m_target.range && !Ask_Hidden_Range_Columns(&m_target))
         return 0;
+    m_small = static_cast<int64_t>(std::min(sheet->row_count, SMALL_SHEET_ROWS)) * sheet->column_count <=
+              SMALL_SHEET_CELLS;
 
-    std::string separators;
-    if (!Choose_Separators(sheet, m_target, text, new_sheet, &separators))
+    if (!Choose_Separators(sheet, m_target, text, new_sheet, &m_separators))
         return 1;
+    m_plain.emplace(m_separators.c_str(), false);
+    m_quoted.emplace(m_separators.c_str(), true);
 
     // The quote state: the settings' when given, else asked at the first quoted item.
-    bool quotes = settings ? settings->Delimited != 0 : false;
-    if (!settings && text.find('"') != std::string::npos)
-        quotes = Ask_Quoted_Text(nullptr) != 0;
+    m_quotes_known = settings != nullptr;
+    m_quotes = settings && settings->Delimited != 0;
 
-    std::vector<std::pair<const char*, const char*>> lines;
+    std::vector<Line> lines;
     std::size_t length = 0;
     for (const char* line = Next_Text_Line(text.data(), text.size(), &length); line;
          line = Next_Text_Line(nullptr, 0, &length))
         lines.emplace_back(line, line + length);
     // Lines of a new Sheet that begin with a quote or are blank are not data unless quotes
     // are in use; when that leaves nothing, they are.
-    if (new_sheet && !quotes)
+    if (new_sheet && !m_quotes)
     {
         std::size_t skipped = 0;
         while (skipped < lines.size() &&
@@ -492,7 +595,10 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
                 std::all_of(lines[skipped].first, lines[skipped].second, [](char c) { return c == ' '; })))
             ++skipped;
         if (skipped == lines.size())
-            quotes = true;
+        {
+            m_quotes = true;
+            m_quotes_known = true;
+        }
         else
             lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(skipped));
     }
@@ -502,26 +608,29 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
     const std::size_t first_data = names ? 1 : 0;
     const std::size_t data_lines = lines.size() - std::min(lines.size(), first_data);
 
-    const Text_Splitter splitter(separators.c_str(), quotes);
-    const bool tab = separators == "\t";
+    const bool tab = m_separators == "\t";
     if (tab)
         Set_Decimal_Comma(1);
 
     // Rows the paste needs beyond the Sheet's end.
     const int32_t start = m_target.first_row;
+    bool rows_added = false;
     if (!m_target.range && m_extend && start + static_cast<int64_t>(one_line ? 1 : data_lines) > sheet->row_count)
     {
         const int32_t wanted = start + static_cast<int32_t>(one_line ? 1 : data_lines) - sheet->row_count;
         const int32_t at = sheet->sheet_type == SHEET_TABLE && sheet->has_margins ? sheet->row_count - 1 : sheet->row_count;
         if (Insert_Rows(sheet, at, wanted, 1, 0, 0))
+        {
             m_target.last_row = sheet->row_count - 1;
+            rows_added = true;
+        }
     }
 
     Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     if (names && !lines.empty() && !m_target.cell_set)
-        Rename_Line(lines[0].first, lines[0].second, splitter);
+        Rename_Line(lines[0]);
     if (m_target.cell_set)
-        Paste_Cell_Set(lines, first_data, splitter);
+        Paste_Cell_Set(lines, first_data);
     int32_t row = m_target.cell_set ? m_target.last_row + 1 : start;
     std::size_t index = first_data;
     bool pasted_any = false;
@@ -540,7 +649,7 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
             ++row;
             continue;
         }
-        Paste_Line(lines[index].first, lines[index].second, row, splitter);
+        Paste_Line(lines[index], row);
         pasted_any = true;
         ++row;
         ++index;
@@ -550,7 +659,7 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
     // A last line end empties the first target cell of the row after, when the Sheet has it
     // and "*" is not what marks empty pasted cells.
     if (ends_with_line_end && !new_sheet && !one_line && !m_target.range && !m_target.cell_set &&
-        !m_options.paste_asterisk &&
+        !m_options.paste_asterisk && !m_target.columns.empty() &&
         row <= m_target.last_row && row < sheet->row_count && !m_lost)
         Enter_Cell_Text(m_target.columns.front(), row, "", 0);
 
@@ -562,7 +671,8 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
     grid.Mark_Current_Row(sheet, sheet->focus_row, false);
     grid.Mark_Current_Column(sheet, sheet->focus_column, false);
     sheet->focus_row = start;
-    sheet->focus_column = m_target.columns.front()->position;
+    if (!m_target.columns.empty())
+        sheet->focus_column = m_target.columns.front()->position;
     if (m_lost)
         Show_Sheet_Message("At least one paste item has been lost due to row or column limitations.", MESSAGE_WARNING);
     Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_CELL_PASTE));
@@ -573,7 +683,9 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
         sheet->selection_mode = SELECT_NONE;
     }
     grid.Clear_Current_Marks(sheet);
-    Get_Spreadsheet_Shell().Redraw_Grid_List(sheet);
+    // A small Sheet had its cells redrawn one by one; the grid learns of new rows and columns.
+    if (!m_small || rows_added || !m_added.empty())
+        Get_Spreadsheet_Shell().Redraw_Grid_List(sheet);
     Get_Spreadsheet_Shell().Update_Sheet_Status_Text(sheet, 0);
     if (m_renamed)
         Check_Repeat_Names_in_Sheet(sheet, 0);

@@ -156,6 +156,9 @@ struct Sheet
     int16_t dde_advise_hold;
     int16_t frozen;
     int32_t frozen_count;
+    // A page move to carry out when the page is next activated: the flag and the new page index.
+    int16_t page_move_pending;
+    int32_t page_move_index;
     int32_t saved_restriction_count;
     // An array under the sheet, with the flag arrays under it.
     Saved_Restriction* saved_restrictions;

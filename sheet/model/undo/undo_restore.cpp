@@ -137,6 +137,9 @@ void Restore_Attributes(Column* column, const Undo_Attributes& data)
     if (data.table_body != UNDO_BODY_LEVEL_VALUE && std::strcmp(column->name, data.name) != 0)
     {
         Put_Text(column->name, data.name);
+        // A table's margin column names its margins.
+        if (column->column_type == COLUMN_MARGIN && Is_Live_Sheet(column->sheet))
+            Put_Text(column->sheet->margin_name, data.name);
         Get_Spreadsheet_Shell().Show_Column_Heading(column);
     }
     column->decimals = data.decimals;

@@ -15,8 +15,12 @@
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/records/cell_node.h"
+#include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/undo/undo_entry.h"
+#include "sheet/model/undo/undo_restore.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -24,6 +28,31 @@ namespace
 
 constexpr const char* LOST = "At least one paste item has been lost due to row or column limitations.";
 constexpr const char* HIDDEN = "Do you want to Paste to the hidden columns in this range?";
+constexpr const char* QUOTED = "Items in the text for the new spreadsheet look as if they are quoted\nDo you want to "
+                               "use the quotes to demark text items?";
+
+// The cells a paste redraws one by one, as places of the rows on screen (the sheet's first
+// rows) and column positions.
+class Cell_Redraws : public Sheet_Grid
+{
+public:
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    void Redraw_Cell(Sheet*, int32_t place, int32_t position) override { cells.emplace_back(place, position); }
+
+    // Puts the sheet's first `rows` rows on screen.
+    void Show_Rows(Sheet* sheet, int32_t rows)
+    {
+        m_rows.clear();
+        for (int32_t row = 0; row < rows && row < sheet->row_count; ++row)
+            m_rows.push_back(row);
+        sheet->grid_list = sheet; // any non-null object stands for the list
+        sheet->grid_rows = m_rows.data();
+        sheet->grid_row_count = static_cast<int32_t>(m_rows.size());
+    }
+
+private:
+    std::vector<int32_t> m_rows;
+};
 
 class Paste_Text : public R_Data_Test
 {
@@ -51,6 +80,35 @@ protected:
     {
         shell.Set_Clipboard_Text(text);
         return Paste_Text_To_Cells(sheet, names, 0, nullptr, 0);
+    }
+
+    // A table sheet: one factor "Site" of `levels` levels per row and, with margins, a margin
+    // row after them; `ways` 2 gives body columns "1", "2" and with margins the margin column.
+    Sheet* Table(int32_t ways, int32_t levels, bool margins, Sheet* sheet = nullptr)
+    {
+        if (!sheet)
+            sheet = New_Sheet();
+        const int32_t rows = levels + (margins ? 1 : 0);
+        sheet->sheet_type = SHEET_TABLE;
+        sheet->table_ways = ways;
+        sheet->row_count = rows;
+        sheet->missing_value = DEFAULT_MISSING_VALUE;
+        EXPECT_TRUE(Create_Row_Index(sheet));
+        std::vector<double> codes;
+        for (int32_t level = 1; level <= rows; ++level)
+            codes.push_back(level);
+        Add_Column(sheet, COLUMN_FACTOR, "Site", rows, codes)->nlevels = levels;
+        sheet->label_column_count = 2;
+        Add_Column(sheet, COLUMN_TABLE_BODY, "1", rows);
+        if (ways >= 2)
+            Add_Column(sheet, COLUMN_TABLE_BODY, "2", rows);
+        if (margins)
+        {
+            sheet->has_margins = 1;
+            if (ways >= 2)
+                Add_Column(sheet, COLUMN_MARGIN, "Margin", rows);
+        }
+        return sheet;
     }
 
     double m = DEFAULT_MISSING_VALUE;
@@ -221,6 +279,169 @@ TEST_F(Paste_Text, Hidden_Columns_Of_A_Range_Are_Asked_About)
     EXPECT_EQ(Paste(sheet, "4\t5\t6"), 1);
     EXPECT_EQ(Column_Numbers(sheet, 2), (std::vector<double>{5, m}));
     EXPECT_EQ(shell.questions.size(), 3u);
+}
+
+// Outside a range the question waits for a hidden column that an item reaches, and is asked
+// once for the whole paste; No sends the items on to the columns shown.
+TEST_F(Paste_Text, A_Hidden_Column_Outside_A_Range_Asks_When_An_Item_Reaches_It)
+{
+    Get_Spreadsheet_Options()->auto_extend_paste = 0;
+    Sheet* sheet = Variates(3, 4);
+    Get_Column_Pointer(sheet, 4)->hidden = 1;
+    sheet->focus_column = 1;
+    EXPECT_EQ(Paste(sheet, "1\t2\n3\t4\n"), 1);
+    EXPECT_TRUE(shell.questions.empty()) << "no item reached the hidden column";
+    EXPECT_EQ(Column_Numbers(sheet, 2), (std::vector<double>{2, 4, m}));
+
+    Get_Column_Pointer(sheet, 2)->hidden = 1;
+    shell.answers = {ANSWER_NO};
+    EXPECT_EQ(Paste(sheet, "5\t6\n7\t8\n"), 1);
+    ASSERT_EQ(shell.questions.size(), 1u);
+    EXPECT_EQ(shell.questions[0], HIDDEN);
+    EXPECT_EQ(Column_Numbers(sheet, 1), (std::vector<double>{5, 7, m}));
+    EXPECT_EQ(Column_Numbers(sheet, 2), (std::vector<double>{2, 4, m}));
+    EXPECT_EQ(Column_Numbers(sheet, 3), (std::vector<double>{6, 8, m}));
+
+    // Yes: the hidden columns take their items; asked once for every line.
+    shell.questions.clear();
+    shell.answers = {ANSWER_YES};
+    EXPECT_EQ(Paste(sheet, "1\t2\t3\t4\n5\t6\t7\t8\n"), 1);
+    EXPECT_EQ(shell.questions.size(), 1u);
+    EXPECT_EQ(Column_Numbers(sheet, 2), (std::vector<double>{2, 6, m}));
+    EXPECT_EQ(Column_Numbers(sheet, 4), (std::vector<double>{4, 8, m}));
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+// The quote question waits for an item that begins with a quote character and is asked once;
+// a quote inside an item asks nothing.
+TEST_F(Paste_Text, The_Quote_Question_Comes_At_The_First_Quoted_Item)
+{
+    struct Case
+    {
+        const char* text;
+        int answer; // 0: no question expected
+        std::vector<std::string> first;
+        std::vector<std::string> second;
+    };
+    const Case cases[] = {
+        {"5\"\tx\n6'\ty\n", 0, {"5\"", "6'"}, {"x", "y"}},
+        {"a\t\"b c\"\n\"d\"\t'e'\n", ANSWER_YES, {"a", "d"}, {"b c", "e"}},
+        {"a\t\"b c\"\n\"d\"\t'e'\n", ANSWER_NO, {"a", "\"d\""}, {"\"b c\"", "'e'"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        shell.questions.clear();
+        shell.answers.clear();
+        if (c.answer)
+            shell.answers = {c.answer};
+        Sheet* sheet = Variates(2, 0);
+        Add_Texts(sheet, "T1", {"", ""});
+        Add_Texts(sheet, "T2", {"", ""});
+        sheet->focus_column = 1;
+        EXPECT_EQ(Paste(sheet, c.text), 1);
+        EXPECT_EQ(shell.questions.size(), c.answer ? 1u : 0u);
+        if (c.answer && !shell.questions.empty())
+        {
+            EXPECT_EQ(shell.questions[0], QUOTED);
+        }
+        EXPECT_EQ(Texts_Of(Get_Column_Pointer(sheet, 1)), c.first);
+        EXPECT_EQ(Texts_Of(Get_Column_Pointer(sheet, 2)), c.second);
+    }
+}
+
+// A small Sheet has each cell on screen redrawn as it is filled and no redraw of the whole
+// grid; a larger one (more than 1,000 cells in its first 50 rows) one redraw at the end.
+TEST_F(Paste_Text, A_Small_Sheet_Is_Redrawn_Cell_By_Cell_A_Larger_One_Once)
+{
+    Get_Spreadsheet_Options()->auto_extend_paste = 0;
+    Cell_Redraws grid;
+    Set_Sheet_Grid(&grid);
+    Sheet* small = Variates(60, 20); // 50 x 20 = 1,000 cells
+    grid.Show_Rows(small, 2);
+    small->focus_column = 2;
+    EXPECT_EQ(Paste(small, "1\t2\n3\t4\n5\t6\n"), 1);
+    EXPECT_EQ(grid.cells, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {0, 3}, {1, 2}, {1, 3}}))
+        << "the third line's row is not on screen";
+    EXPECT_EQ(shell.grid_redraws, 0);
+
+    grid.cells.clear();
+    Sheet* large = Variates(60, 21);
+    grid.Show_Rows(large, 2);
+    large->focus_column = 1;
+    EXPECT_EQ(Paste(large, "1\t2\n"), 1);
+    EXPECT_TRUE(grid.cells.empty());
+    EXPECT_EQ(shell.grid_redraws, 1);
+
+    // A small Sheet that grew is redrawn whole, so the grid knows its new rows.
+    Get_Spreadsheet_Options()->auto_extend_paste = 1;
+    Sheet* grown = Variates(2, 1);
+    grid.Show_Rows(grown, 2);
+    grown->focus_column = 1;
+    EXPECT_EQ(Paste(grown, "1\n2\n3\n"), 1);
+    EXPECT_EQ(grown->row_count, 3);
+    EXPECT_EQ(shell.grid_redraws, 2);
+    Set_Sheet_Grid(nullptr);
+}
+
+// A table of more than two classifying factors grows only while it holds tables in columns.
+TEST_F(Paste_Text, A_Table_Of_More_Than_Two_Ways_Grows_Only_As_Tables_In_Columns)
+{
+    for (const int16_t in_columns : {0, 1})
+    {
+        SCOPED_TRACE(in_columns);
+        shell.messages.clear();
+        Sheet* sheet = Table(3, 2, false);
+        sheet->tables_in_columns = in_columns;
+        sheet->focus_column = 2;
+        sheet->focus_row = 1;
+        EXPECT_EQ(Paste(sheet, "1\t2\t3\n4\t5\t6\n"), 1);
+        EXPECT_EQ(sheet->row_count, in_columns ? 3 : 2);
+        EXPECT_EQ(sheet->column_count, in_columns ? 4 : 3);
+        EXPECT_EQ(Column_Numbers(sheet, 2)[1], 1);
+        EXPECT_EQ(shell.messages.size(), in_columns ? 0u : 1u);
+    }
+}
+
+// The margin row's factor cell names the margins: with one factor the label alone, with two
+// the margin column too, undone with the paste.
+TEST_F(Paste_Text, The_Margin_Row_Of_A_Table_Takes_The_Margin_Label)
+{
+    Sheet* one = Table(1, 2, true);
+    one->focus_column = 1;
+    one->focus_row = 0;
+    EXPECT_EQ(Paste(one, "x\t1\ny\t2\nTotal\t3\n"), 1);
+    EXPECT_STREQ(one->margin_name, "Total");
+    EXPECT_EQ(Column_Numbers(one, 1), (std::vector<double>{1, 2, 3})) << "the factor keeps its levels";
+    EXPECT_EQ(Column_Numbers(one, 2), (std::vector<double>{1, 2, 3}));
+
+    Sheet* two = Table(2, 2, true, New_Window_Sheet());
+    Column* margin = two->last_column;
+    ASSERT_EQ(margin->column_type, COLUMN_MARGIN);
+    two->focus_column = 1;
+    two->focus_row = 2;
+    EXPECT_EQ(Paste(two, "Sum\t4\t5\t9"), 1);
+    EXPECT_STREQ(margin->name, "Sum");
+    EXPECT_STREQ(two->margin_name, "Sum");
+    EXPECT_EQ(Column_Numbers(two, 2)[2], 4);
+    const Undo_Entry* rename = nullptr;
+    for (int32_t i = 0; i < two->undo_size; ++i)
+        if (two->undo_ring[i].action == UNDO_ATTRIBUTES && two->undo_ring[i].subject.column == margin)
+            rename = &two->undo_ring[i];
+    ASSERT_NE(rename, nullptr) << "the rename of the margin column is undone with the paste";
+    EXPECT_EQ(Restore_Undo_Entry(two, *rename), 1);
+    EXPECT_STREQ(margin->name, "Margin");
+    EXPECT_STREQ(two->margin_name, "Margin");
+
+    // Not in a table of three factors, nor on another row.
+    Sheet* three = Table(3, 2, true);
+    three->focus_column = 1;
+    three->focus_row = 2;
+    EXPECT_EQ(Paste(three, "Sum"), 1);
+    EXPECT_STREQ(three->margin_name, "Margin");
+    two->focus_row = 0;
+    EXPECT_EQ(Paste(two, "Other"), 1);
+    EXPECT_STREQ(two->margin_name, "Margin");
 }
 
 TEST_F(Paste_Text, A_Names_Line_Renames_And_Stars_Empty_Cells)

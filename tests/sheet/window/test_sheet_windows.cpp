@@ -1,6 +1,9 @@
 #include "tests/sheet/window/window_test_support.h"
 
+#include "sheet/model/faults/grid_errors.h"
+#include "sheet/window/book_frame.h"
 #include "sheet/model/rows/grid_position.h"
+#include "sheet/model/undo/undo_restore.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/window/window_sheet_grid.h"
 #include "tests/toolkit/gui_test_support.h"
@@ -231,6 +234,106 @@ TEST_F(Sheet_Windows, FileSizesAndTheTopWindow)
     List_Of(sheet)->View()->setFocus();
     Run_Events();
     EXPECT_EQ(Get_Top_Window(), Window_Of(sheet->book));
+}
+
+// A freeze that comes with a sheet (from its file) holds once its grid is live, and leaves
+// nothing to undo.
+TEST_F(Sheet_Windows, AFreezeThatCameWithTheSheetIsAppliedWhenItIsActivated)
+{
+    Sheet* sheet = New_Numbered_Page(5);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(Create_Column_With_Values(sheet, COLUMN_VARIATE, "y", 5), nullptr);
+    sheet->frozen = 1;
+    sheet->frozen_count = 2;
+    Activate_Interface(sheet);
+    EXPECT_EQ(sheet->frozen, 1);
+    EXPECT_EQ(sheet->frozen_count, 2);
+    EXPECT_EQ(List_Of(sheet)->FixedColumns(), 2);
+    EXPECT_EQ(Undo_Newest_Entry(sheet), 0) << "the freeze is not the user's to undo";
+    EXPECT_TRUE(shell.messages.empty());
+
+    // The columns made again keep it.
+    Get_Sheet_Grid().Rebuild_Grid(sheet);
+    for (const char* name : {"z", "u", "v", "w", "a", "b", "c", "d"})
+        ASSERT_NE(Create_Column_With_Values(sheet, COLUMN_VARIATE, name, 5), nullptr);
+    Sync_Grid_Columns(sheet);
+    EXPECT_EQ(List_Of(sheet)->FixedColumns(), 2);
+
+    // Scrolled sideways, the row numbers and the frozen column stay in view at the left.
+    Window_Of(sheet->book)->SubWindow()->resize(400, 250);
+    Run_Events();
+    Get_Sheet_Grid().Scroll_Columns(sheet, 3);
+    Run_Events();
+    ASSERT_NE(List_Of(sheet)->FrozenView(), nullptr);
+    EXPECT_TRUE(List_Of(sheet)->FrozenView()->isVisible());
+    int32_t left = 0;
+    ASSERT_TRUE(Get_Sheet_Grid().Get_Column_Left(sheet, 1, &left));
+    EXPECT_EQ(Column_At_X(sheet, left + 1), 1) << "the frozen column is where it was";
+    ASSERT_TRUE(Get_Sheet_Grid().Get_Column_Left(sheet, 5, &left));
+    EXPECT_EQ(Column_At_X(sheet, left + 1), 5);
+    Screenshot("sheet-frozen-columns.png");
+}
+
+// A page move recorded in the sheet happens at its activation; a minimised Book window of more
+// than one page comes back when a page is activated, one of a single page stays down.
+TEST_F(Sheet_Windows, ActivationCarriesOutAPendingPageMoveAndRestoresAMinimisedBook)
+{
+    Sheet* first = New_Page();
+    ASSERT_NE(first, nullptr);
+    Book* book = first->book;
+    QMdiSubWindow* window = Window_Of(book)->SubWindow();
+    window->showMinimized();
+    Activate_Interface(first);
+    EXPECT_TRUE(window->isMinimized()) << "one page";
+
+    Set_Target_Book(book);
+    ASSERT_NE(New_Page(), nullptr);
+    Sheet* third = New_Page(false);
+    ASSERT_NE(third, nullptr);
+    third->page_move_pending = 1;
+    third->page_move_index = 0;
+    window->showMinimized();
+    Activate_Interface(third);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(book->pages[0], third);
+    EXPECT_EQ(third->page_index, 0);
+    EXPECT_EQ(book->pages[1], first);
+    EXPECT_EQ(book->current_page, 0);
+    EXPECT_EQ(third->page_move_pending, 0);
+    Set_Target_Book(nullptr);
+}
+
+// With the window layer in place the grid's faults reach the spreadsheet's report and its lists
+// start in the options' cell font; both go with the window layer.
+TEST_F(Sheet_Windows, TheGridReportsItsFaultsAndTakesTheCellFontFromTheOptions)
+{
+    Set_Feedback_Address("sheets@example.org");
+    Sheet* sheet = New_Page();
+    ASSERT_NE(sheet, nullptr);
+    toolkit::GridInterface* grid = Book_Grid_Interface(sheet->book);
+    EXPECT_FALSE(grid->CreateControl(toolkit::GridControlKind::Button, sheet->list_id, {0, 0, 10, 10}, "x"));
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].first, "Warning an error occurred in the Spreadsheet (Code 1)\nPlease report this "
+                                       "to Halcyr\nEmail: sheets@example.org");
+    EXPECT_TRUE(grid->HasObject(sheet->list_id));
+    EXPECT_EQ(grid->FindList(sheet->list_id), List_Of(sheet)) << "the list stays as it was";
+
+    const Font_Option& cell = Get_Spreadsheet_Options()->cell_font;
+    EXPECT_EQ(toolkit::GridDefaultFont().family, cell.family);
+    EXPECT_EQ(toolkit::GridDefaultFont().size, cell.size);
+    toolkit::GridList* plain = grid->CreateList(32000, {0, 0, 50, 50});
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->View()->font().pointSize(), cell.size);
+    EXPECT_EQ(plain->View()->font().family().toStdString(), cell.family);
+    grid->DeleteObject(32000);
+
+    Install_Sheet_Windows(nullptr);
+    EXPECT_EQ(toolkit::GridDefaultFont().size, 0);
+    shell.messages.clear();
+    EXPECT_FALSE(grid->CreateControl(toolkit::GridControlKind::Button, sheet->list_id, {0, 0, 10, 10}, "x"));
+    EXPECT_TRUE(shell.messages.empty());
+    Install_Sheet_Windows(frame);
+    Set_Feedback_Address("");
 }
 
 } // namespace
