@@ -72,6 +72,33 @@ enum class GridEventType
     ColumnResize,  // a column's width is to change to `width`
     ControlClick,  // a button or tab of the interface was pressed (objectId)
     Scroll,        // the rows on screen changed
+    Key,           // a key was pressed in the list or its cell editor (`character`: a key code)
+    CellCharacter, // a character is to go into the cell being edited (`character`, may be changed)
+    CellDoubleClick, // a cell was double-clicked (before its editor opens)
+};
+
+// Key codes of Key and CellCharacter events besides the characters themselves (1 to 254).
+enum GridKeyCode : int
+{
+    kGridKeyBackspace = 8,
+    kGridKeyTab = 9,
+    kGridKeyEnter = 13,
+    kGridKeyEscape = 27,
+    kGridKeyDelete = 127,
+    kGridKeyUp = 301,
+    kGridKeyDown = 302,
+    kGridKeyRight = 303,
+    kGridKeyLeft = 304,
+    kGridKeyPageUp = 305,
+    kGridKeyPageDown = 306,
+    kGridKeyLineStart = 307,
+    kGridKeyLineEnd = 308,
+    kGridKeyFirstRow = 309,
+    kGridKeyLastRow = 310,
+    kGridKeyWordLeft = 313,
+    kGridKeyWordRight = 314,
+    kGridKeyBackTab = 315,
+    kGridKeyFunction = 330, // F1 is 331, F12 is 342
 };
 
 enum class GridPhase
@@ -95,6 +122,7 @@ struct GridEvent
     bool control = false;
     // Set by the handler of a Before event: the grid leaves things as they are.
     bool refused = false;
+    int character = 0; // Key and CellCharacter events
 };
 
 using GridEventHandler = std::function<void(GridEvent& event)>;
@@ -296,8 +324,33 @@ public:
     // Starts an edit of the focus cell (tests) and hands the text over as the user's entry.
     void EnterText(int row, int column, const std::string& text);
 
+    // The in-cell editor: whether one is open, its text and text selection (character
+    // offsets; start == end is the caret), and opening, committing (the text goes out as a
+    // CellEdit; false when that was refused, the editor then stays open with its text selected)
+    // and cancelling it (the cell shows its stored text again).
+    bool IsEditing() const;
+    std::string EditText() const;
+    int EditTextLength() const; // in characters
+    bool EditSelection(int* start, int* end) const;
+    void SetEditCaret(int position);
+    void SetEditText(const std::string& text);
+    void SelectAllEditText();
+    bool OpenEdit(int row, int column);
+    bool CommitEdit();
+    void CancelEdit();
+    // The item delegate reports each editor it makes.
+    void SetEditor(QWidget* editor);
+
+    // Scrolls sideways fully left or right, or by the columns that fit on screen.
+    void ScrollColumnsToStart();
+    void ScrollColumnsToEnd();
+    void ScrollColumnPage(int direction);
+    // Scrolls a page of rows up (-1) or down (1).
+    void ScrollRowPage(int direction);
+
 private:
     friend class GridModel;
+    friend class GridKeyFilter;
     void ApplyColumnWidth(int index);
 
     GridInterface& m_owner;
@@ -313,10 +366,19 @@ private:
     bool m_multipleColumns = false;
     bool m_multipleRows = false;
     bool m_applyingWidth = false;
+    QPointer<QWidget> m_editor;
+    bool m_editRefused = false;
+    bool m_committing = false;
+    const void* m_forwardedKey = nullptr; // a key press the list already delivered, on to the editor
 };
 
 // The picture shown in a heading whose column has the icon resource `icon` (every list shares
 // them); a column whose icon has no picture shows none. A null picture removes it.
 void SetGridIconPicture(int icon, const QPixmap& picture);
+
+// The Scroll Lock state of the grids: Qt reports none, so the grid layer keeps it, toggled by
+// each press of the Scroll Lock key in a grid list.
+bool GridScrollLock();
+void SetGridScrollLock(bool on);
 
 } // namespace toolkit

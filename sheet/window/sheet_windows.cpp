@@ -15,6 +15,7 @@
 #include "sheet/window/book_frame.h"
 #include "sheet/window/book_tabs.h"
 #include "sheet/window/book_window.h"
+#include "sheet/window/grid_cell_events.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/sheet_events.h"
 #include "sheet/window/window_sheet_grid.h"
@@ -117,8 +118,30 @@ void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
     record.shift = event.shift ? 1 : 0;
     record.control = event.control ? 1 : 0;
     const bool before = event.phase == toolkit::GridPhase::Before;
+    if (event.type == toolkit::GridEventType::CellFocus && !before)
+    {
+        // The focus move is complete: the deferred column mark follows it.
+        Q5S_Event_Record completed;
+        completed.type = Q5S_RESTORE_COLUMN_MARK;
+        Q5S_Event(Is_Live_Book(book) ? Book_Grid_Interface(book) : nullptr, completed);
+        return;
+    }
     switch (event.type)
     {
+    case toolkit::GridEventType::Key:
+        record.type = Q5S_WINDOW_BEFORE;
+        record.window_type = Q5S_WINDOW_CHARACTER;
+        record.character = event.character;
+        break;
+    case toolkit::GridEventType::CellCharacter:
+        record.type = Q5S_CELL_CHARACTER;
+        record.object_kind = Q5S_OBJECT_CELL;
+        record.character = event.character;
+        break;
+    case toolkit::GridEventType::CellDoubleClick:
+        record.type = Q5S_CELL_DOUBLE_CLICK;
+        record.object_kind = Q5S_OBJECT_CELL;
+        break;
     case toolkit::GridEventType::ControlClick:
         // A press is one event, once the grid has taken it.
         if (before)
@@ -165,9 +188,17 @@ void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
         record.control_kind = 15;
         break;
     }
+    if (record.object_kind == Q5S_OBJECT_CELL)
+    {
+        // Cell events name the sheet row the list row shows, and the column's position.
+        if (Sheet* sheet = Sheet_Of_List(event.list))
+            record.row = Sheet_Row_Of_List_Row(sheet, event.row);
+    }
     Q5S_Event(Is_Live_Book(book) ? Book_Grid_Interface(book) : nullptr, record);
     if (record.refused)
         event.refused = true;
+    if (event.type == toolkit::GridEventType::CellCharacter)
+        event.character = record.character;
 }
 
 // A toolkit event of the window, before and after the grid acts on it. The first may close the
