@@ -17,6 +17,7 @@
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_cell_events.h"
 #include "sheet/window/grid_display.h"
+#include "sheet/window/grid_interaction.h"
 #include "sheet/window/sheet_events.h"
 #include "sheet/window/window_sheet_grid.h"
 #include "toolkit/dialog.h"
@@ -199,6 +200,31 @@ void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
         event.refused = true;
     if (event.type == toolkit::GridEventType::CellCharacter)
         event.character = record.character;
+}
+
+// The texts of the cells the list draws come from the handler's cell request (24): the upper
+// triangle of a symmetric matrix stays empty, a view-only page shows the values of its file and
+// a temporary-missing cell its marker.
+void Ask_Handler_For_Cell_Texts(Sheet* sheet)
+{
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    if (!list)
+        return;
+    list->SetCellSource([sheet](int row, int column) {
+        std::string text;
+        // The list asks for its own page, which need not be the Book's current page.
+        if (!Is_Live_Sheet(sheet) || sheet->closing || !Is_Live_Book(sheet->book) || sheet->book->closing)
+            return text;
+        Q5S_Event_Record request;
+        request.type = Q5S_CELL_REQUEST;
+        request.object_kind = Q5S_OBJECT_CELL;
+        request.row = Sheet_Row_Of_List_Row(sheet, row);
+        request.column = column;
+        if (request.row < 0)
+            return text;
+        Grid_Cell_Event(sheet, request);
+        return request.text;
+    });
 }
 
 // A toolkit event of the window, before and after the grid acts on it. The first may close the
@@ -583,6 +609,7 @@ void Activate_Interface(Sheet* sheet)
             return;
         }
         Connect_Sheet_List(sheet);
+        Ask_Handler_For_Cell_Texts(sheet);
         book->current_page = sheet->page_index;
     }
     else
@@ -608,6 +635,7 @@ void Activate_Interface(Sheet* sheet)
                 Give_List_Top(first, STRIP_HEIGHT);
         }
         Connect_Sheet_List(sheet);
+        Ask_Handler_For_Cell_Texts(sheet);
         if (list)
         {
             Show_Book_Page(book, sheet->page_index);

@@ -283,6 +283,11 @@ TEST_F(Grid_Cells_Keys, AFocusMoveIntoTheUpperTriangleOfASymmetricMatrixLandsOnT
     EXPECT_EQ(cell.text, "");
     cell = Deliver(sheet, Q5S_CELL_REQUEST, 0, 1);
     EXPECT_EQ(cell.text, "1");
+    // The list draws what the requests give.
+    QAbstractItemModel* shown = List(sheet)->View()->model();
+    EXPECT_EQ(shown->index(0, 2).data().toString().toStdString(), "");
+    EXPECT_EQ(shown->index(0, 1).data().toString().toStdString(), "1");
+    EXPECT_EQ(shown->index(2, 2).data().toString().toStdString(), "*");
     sheet->sheet_type = SHEET_VECTOR;
 }
 
