@@ -374,9 +374,7 @@ public:
         press.row = m_list->FocusRow();
         press.column = m_list->FocusColumn();
         press.character = code;
-        const bool delivered = m_list->m_forwardedKey == key;
-        m_list->m_forwardedKey = nullptr;
-        if (!delivered)
+        if (!m_editor || !m_list->m_keyInView)
         {
             press.type = GridEventType::Key;
             QPointer<QObject> alive(watched);
@@ -386,9 +384,16 @@ public:
         }
         if (!m_editor)
         {
-            // The key may open the editor, which then gets it: no second Key event.
-            m_list->m_forwardedKey = key;
-            return false;
+            // The view handles the key now; when it opens the editor and hands the key on, the
+            // editor takes it as typed, without a second Key event.
+            // The list may go while the view runs the key: its model outlives it as a witness.
+            QPointer<GridModel> model(m_list->m_model);
+            m_list->m_keyInView = true;
+            // Straight to the view: its filters ran, and Qt passes an ignored key to the parent.
+            watched->event(event);
+            if (model && !model->Forgotten())
+                m_list->m_keyInView = false;
+            return true;
         }
         GridEvent typed = press;
         typed.type = GridEventType::CellCharacter;

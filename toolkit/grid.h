@@ -369,7 +369,7 @@ private:
     QPointer<QWidget> m_editor;
     bool m_editRefused = false;
     bool m_committing = false;
-    const void* m_forwardedKey = nullptr; // a key press the list already delivered, on to the editor
+    bool m_keyInView = false; // a key press the list delivered runs on in the view (and its editor)
 };
 
 // The picture shown in a heading whose column has the icon resource `icon` (every list shares

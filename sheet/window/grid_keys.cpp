@@ -554,7 +554,7 @@ void Scroll_Locked_Key(Sheet* sheet, int code)
     toolkit::GridList* list = Sheet_Grid_List(sheet);
     if (!list)
         return;
-    list->CommitEdit();
+    Get_Sheet_Grid().Leave_Cell_Edit(sheet);
     const int first_shown = list->FirstShownRow();
     const int last_shown = first_shown + list->ShownRowCount() - 1;
     const bool at_top = first_shown <= 0;
@@ -627,8 +627,7 @@ void Store_And_Step_Down(Sheet* sheet)
 {
     if (Check_Read_Only(sheet, 0))
         return;
-    toolkit::GridList* list = Sheet_Grid_List(sheet);
-    if (list && !list->CommitEdit())
+    if (!Get_Sheet_Grid().Leave_Cell_Edit(sheet))
         return;
     Column* column = Get_Column_Pointer(sheet, sheet->focus_column);
     if (column && column->column_type == COLUMN_FACTOR)
@@ -706,7 +705,7 @@ void Key_Pressed(Sheet* sheet, Q5S_Event_Record& event)
     }
     if (code == kGridKeyDelete && sheet->selection_mode != SELECT_NONE)
     {
-        if (sheet->edit_in_progress && !Check_Read_Only(sheet, 0) && list && !list->CommitEdit())
+        if (sheet->edit_in_progress && !Check_Read_Only(sheet, 0) && !Get_Sheet_Grid().Leave_Cell_Edit(sheet))
             event.refused = 1;
         return;
     }
@@ -732,7 +731,7 @@ void Key_Pressed(Sheet* sheet, Q5S_Event_Record& event)
         return;
     }
     // A pending edit is stored before the focus moves; a refused entry keeps the focus there.
-    if (list && !list->CommitEdit())
+    if (!Get_Sheet_Grid().Leave_Cell_Edit(sheet))
         return;
     if (!Is_Live_Sheet(sheet))
         return;

@@ -11,6 +11,7 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/rows/restrictions.h"
+#include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/window/book_window.h"
@@ -194,6 +195,23 @@ TEST_F(Grid_Cells_Keys, AFinishedEditIsStoredAndAFormulaIsTypedButRefusedWhenCom
     EXPECT_EQ(end, 5);
     List(sheet)->CancelEdit();
     Run_Events();
+
+    // What the commands and the engine update ask of the editor: its selection, its text, and
+    // the focus leaving it with the text stored.
+    editor = Type(sheet, 3, 1, "123");
+    ASSERT_NE(editor, nullptr);
+    editor->setSelection(1, 1);
+    int32_t from = -1;
+    int32_t to = -1;
+    ASSERT_TRUE(Get_Sheet_Grid().Get_Cell_Edit_Selection(sheet, &from, &to));
+    EXPECT_EQ(from, 1);
+    EXPECT_EQ(to, 2);
+    EXPECT_TRUE(Get_Sheet_Grid().Focus_On_Cell(sheet));
+    EXPECT_EQ(Commit_Cell_Edit(sheet), 1);
+    EXPECT_EQ(Text(sheet, 1, 3), "123");
+    EXPECT_TRUE(Get_Sheet_Grid().Leave_Cell_Edit(sheet));
+    EXPECT_FALSE(List(sheet)->IsEditing());
+    EXPECT_FALSE(Get_Sheet_Grid().Get_Cell_Edit_Selection(sheet, &from, &to));
 }
 
 TEST_F(Grid_Cells_Keys, ATablesClassifyingFactorAndAProtectedColumnTakeNoTyping)
