@@ -72,6 +72,11 @@ bool ProgramSpreadsheetShell::Append_Output_Text(const char* text, bool final)
 // Sheet updates are statements of the Quarnel language; R has no spreadsheet to load them into.
 // They follow what is pending, in order, and stay out of the Input window, which would otherwise
 // fill with the sheet's data.
+void ProgramSpreadsheetShell::Play_Message_Beep(int code)
+{
+    PlayMessageBeep(code);
+}
+
 bool ProgramSpreadsheetShell::Send_Engine_Text(const char* text)
 {
     if (text == nullptr || !IsQuarnelEngine())

@@ -22,6 +22,7 @@ public:
     // Output window as one text that starts on a line of its own.
     bool Append_Output_Text(const char* text, bool final) override;
     bool Send_Engine_Text(const char* text) override;
+    void Play_Message_Beep(int code) override;
 
 private:
     std::string m_report;

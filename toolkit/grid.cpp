@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTableView>
 #include <algorithm>
 #include <climits>
@@ -92,6 +94,7 @@ public:
     explicit GridModel(GridList* list) : m_list(list) {}
 
     void Forget() { m_list = nullptr; }
+    bool Forgotten() const { return !m_list; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
@@ -213,7 +216,16 @@ private:
 namespace
 {
 
-// Cell editors take at most the column's text limit.
+} // namespace
+
+// The keys of a list and of its editor (defined below).
+bool Filter_Grid_Key(GridList* list, bool editor, QObject* watched, QEvent* event);
+
+namespace
+{
+
+// Cell editors take at most the column's text limit. Their keys reach the program before the
+// delegate's own handling (Enter, Tab and Escape close the editor there).
 class GridDelegate : public QStyledItemDelegate
 {
 public:
@@ -225,7 +237,22 @@ public:
         const GridColumnDef* column = m_list->ColumnAt(index.column());
         if (auto* line = qobject_cast<QLineEdit*>(editor); line && column && column->textLimit > 0)
             line->setMaxLength(column->textLimit);
+        m_list->SetEditor(editor);
         return editor;
+    }
+
+    bool eventFilter(QObject* editor, QEvent* event) override
+    {
+        if (Filter_Grid_Key(m_list, true, editor, event))
+            return true;
+        return QStyledItemDelegate::eventFilter(editor, event);
+    }
+
+    // The editor's text goes out as the user's entry, or the editor closes without it.
+    void Commit(QWidget* editor) { emit commitData(editor); }
+    void Close(QWidget* editor, bool revert)
+    {
+        emit closeEditor(editor, revert ? QAbstractItemDelegate::RevertModelCache : QAbstractItemDelegate::NoHint);
     }
 
 private:
@@ -302,6 +329,72 @@ protected:
 private:
     std::function<void()> m_changed;
 };
+
+// Turns double clicks on cells into Before events; a refused one opens no editor.
+class DoubleClickFilter : public QObject
+{
+public:
+    DoubleClickFilter(GridList* list, QObject* parent) : QObject(parent), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonDblClick)
+            return QObject::eventFilter(watched, event);
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = m_list->View()->indexAt(mouse->position().toPoint());
+        if (!index.isValid())
+            return QObject::eventFilter(watched, event);
+        GridEvent before;
+        before.type = GridEventType::CellDoubleClick;
+        before.list = m_list;
+        before.row = index.row();
+        before.column = index.column();
+        before.shift = (mouse->modifiers() & Qt::ShiftModifier) != 0;
+        before.control = (mouse->modifiers() & Qt::ControlModifier) != 0;
+        m_list->Interface().Deliver(before);
+        return before.refused;
+    }
+
+private:
+    GridList* m_list;
+};
+
+bool g_scroll_lock = false;
+
+// The key code of a key press: a navigation or function key's code, else the character
+// (Latin-1, 1 to 254); 0 for keys without one.
+int Key_Code(const QKeyEvent* key)
+{
+    const bool control = (key->modifiers() & Qt::ControlModifier) != 0;
+    switch (key->key())
+    {
+    case Qt::Key_Backspace: return kGridKeyBackspace;
+    case Qt::Key_Tab: return kGridKeyTab;
+    case Qt::Key_Backtab: return kGridKeyBackTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kGridKeyEnter;
+    case Qt::Key_Escape: return kGridKeyEscape;
+    case Qt::Key_Delete: return kGridKeyDelete;
+    case Qt::Key_Up: return kGridKeyUp;
+    case Qt::Key_Down: return kGridKeyDown;
+    case Qt::Key_Right: return control ? kGridKeyWordRight : kGridKeyRight;
+    case Qt::Key_Left: return control ? kGridKeyWordLeft : kGridKeyLeft;
+    case Qt::Key_PageUp: return kGridKeyPageUp;
+    case Qt::Key_PageDown: return kGridKeyPageDown;
+    case Qt::Key_Home: return control ? kGridKeyFirstRow : kGridKeyLineStart;
+    case Qt::Key_End: return control ? kGridKeyLastRow : kGridKeyLineEnd;
+    default: break;
+    }
+    if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12)
+        return kGridKeyFunction + 1 + (key->key() - Qt::Key_F1);
+    const QString text = key->text();
+    if (text.size() == 1 && text[0].unicode() >= 1 && text[0].unicode() <= 254)
+        return text[0].unicode();
+    if (control && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
+        return 'a' + (key->key() - Qt::Key_A);
+    return 0;
+}
 
 constexpr int kDefaultRowHeight = 20;
 
@@ -625,6 +718,107 @@ private:
 };
 
 } // namespace
+// Key presses in a list and in its cell editor: first a Key event (the window's key, before
+// the grid acts), then, in the editor, a CellCharacter event for what would go into the text.
+// A refused event swallows the key; a changed character is typed instead of the key's own.
+class GridKeyFilter : public QObject
+{
+public:
+    GridKeyFilter(GridList* list, bool editor, QObject* parent) : QObject(parent), m_list(list), m_editor(editor) {}
+
+    bool Take(QObject* watched, QEvent* event)
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::ShortcutOverride)
+        {
+            // The function keys belong to the grid while it has the focus (Control+F4 would
+            // otherwise close the window, not the page).
+            if (Key_Code(key) > kGridKeyFunction)
+                key->accept();
+            return false;
+        }
+        if (key->key() == Qt::Key_ScrollLock)
+        {
+            g_scroll_lock = !g_scroll_lock;
+            return true;
+        }
+        const int code = Key_Code(key);
+        if (code == 0)
+            return false;
+        GridEvent press;
+        press.list = m_list;
+        press.shift = (key->modifiers() & Qt::ShiftModifier) != 0;
+        press.control = (key->modifiers() & Qt::ControlModifier) != 0;
+        press.row = m_list->FocusRow();
+        press.column = m_list->FocusColumn();
+        press.character = code;
+        if (!m_editor || !m_list->m_keyInView)
+        {
+            press.type = GridEventType::Key;
+            QPointer<QObject> alive(watched);
+            m_list->Interface().Deliver(press);
+            if (press.refused || !alive)
+                return true;
+        }
+        if (!m_editor)
+        {
+            // The view handles the key now; when it opens the editor and hands the key on, the
+            // editor takes it as typed, without a second Key event.
+            // The list may go while the view runs the key: its model outlives it as a witness.
+            QPointer<GridModel> model(m_list->m_model);
+            m_list->m_keyInView = true;
+            // Straight to the view: its filters ran, and Qt passes an ignored key to the parent.
+            watched->event(event);
+            if (model && !model->Forgotten())
+                m_list->m_keyInView = false;
+            return true;
+        }
+        GridEvent typed = press;
+        typed.type = GridEventType::CellCharacter;
+        typed.refused = false;
+        QPointer<QObject> alive(watched);
+        m_list->Interface().Deliver(typed);
+        if (typed.refused || !alive)
+            return true;
+        if (typed.character != code && typed.character >= 32 && typed.character <= 254)
+        {
+            if (auto* line = qobject_cast<QLineEdit*>(watched))
+                line->insert(QString(QChar(typed.character)));
+            return true;
+        }
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return Take(watched, event) || QObject::eventFilter(watched, event);
+    }
+
+private:
+    GridList* m_list;
+    bool m_editor;
+};
+
+bool Filter_Grid_Key(GridList* list, bool editor, QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    GridKeyFilter filter(list, editor, nullptr);
+    return filter.Take(watched, event);
+}
+
+bool GridScrollLock()
+{
+    return g_scroll_lock;
+}
+
+void SetGridScrollLock(bool on)
+{
+    g_scroll_lock = on;
+}
 
 // ---- GridInterface -------------------------------------------------------------------------
 
@@ -945,6 +1139,8 @@ GridList::GridList(GridInterface& owner, long id, const GridRect& rect)
     headings->viewport()->installEventFilter(headingDrags);
     m_view->viewport()->installEventFilter(rowDrags);
     m_dragFilters = {headingDrags, rowDrags};
+    m_view->viewport()->installEventFilter(new DoubleClickFilter(this, m_view));
+    m_view->installEventFilter(new GridKeyFilter(this, false, m_view));
 
     QObject::connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, m_view,
                      [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -1494,9 +1690,25 @@ void GridList::EnterText(int row, int column, const std::string& text)
     if (def.textLimit > 0 && entered.size() > def.textLimit)
         entered.truncate(def.textLimit);
     before.text = entered.toStdString();
+    m_editRefused = false;
     m_owner.Deliver(before);
     if (before.refused)
+    {
+        m_editRefused = true;
+        // A redraw of the cell meanwhile put its stored text into the editor.
+        if (m_committing)
+            SetEditText(before.text);
+        // The grid closes its editor after an entry; a refused one is given back to the user
+        // to correct, the text selected.
+        if (!m_committing)
+            QTimer::singleShot(0, m_model, [this, model = m_model, row, column, refused = before.text] {
+                if (model->Forgotten() || !OpenEdit(row, column))
+                    return;
+                SetEditText(refused);
+                SelectAllEditText();
+            });
         return;
+    }
     GridEvent after = before;
     after.phase = GridPhase::After;
     m_owner.Deliver(after);
@@ -1609,6 +1821,125 @@ void GridList::LayOutFrozen()
             break;
     }
     m_layingOutFrozen = false;
+}
+
+void GridList::SetEditor(QWidget* editor)
+{
+    m_editor = editor;
+}
+
+bool GridList::IsEditing() const
+{
+    // A closed editor is hidden at once and deleted later.
+    return m_editor && !m_editor->isHidden();
+}
+
+std::string GridList::EditText() const
+{
+    auto* line = qobject_cast<QLineEdit*>(m_editor.data());
+    return line && IsEditing() ? line->text().toStdString() : std::string();
+}
+
+int GridList::EditTextLength() const
+{
+    auto* line = qobject_cast<QLineEdit*>(m_editor.data());
+    return line && IsEditing() ? static_cast<int>(line->text().size()) : 0;
+}
+
+bool GridList::EditSelection(int* start, int* end) const
+{
+    auto* line = qobject_cast<QLineEdit*>(m_editor.data());
+    if (!line || !IsEditing())
+        return false;
+    if (line->hasSelectedText())
+    {
+        *start = line->selectionStart();
+        *end = line->selectionEnd();
+    }
+    else
+        *start = *end = line->cursorPosition();
+    return true;
+}
+
+void GridList::SetEditCaret(int position)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(m_editor.data()); line && IsEditing())
+        line->setCursorPosition(position);
+}
+
+void GridList::SetEditText(const std::string& text)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(m_editor.data()); line && IsEditing())
+        line->setText(QString::fromStdString(text));
+}
+
+void GridList::SelectAllEditText()
+{
+    if (auto* line = qobject_cast<QLineEdit*>(m_editor.data()); line && IsEditing())
+        line->selectAll();
+}
+
+bool GridList::OpenEdit(int row, int column)
+{
+    if (row < 0 || column < 0 || row >= RowCount() || column >= ColumnCount())
+        return false;
+    const QModelIndex index = m_model->index(row, column);
+    SetFocusCell(row, column);
+    m_view->edit(index);
+    return IsEditing();
+}
+
+bool GridList::CommitEdit()
+{
+    if (!IsEditing())
+        return true;
+    auto* delegate = static_cast<GridDelegate*>(m_view->itemDelegate());
+    QWidget* editor = m_editor;
+    m_editRefused = false;
+    m_committing = true;
+    delegate->Commit(editor);
+    m_committing = false;
+    if (m_editRefused)
+    {
+        SelectAllEditText();
+        return false;
+    }
+    if (m_editor == editor && IsEditing())
+        delegate->Close(editor, false);
+    return true;
+}
+
+void GridList::CancelEdit()
+{
+    if (!IsEditing())
+        return;
+    auto* delegate = static_cast<GridDelegate*>(m_view->itemDelegate());
+    const QModelIndex current = m_view->currentIndex();
+    delegate->Close(m_editor, true);
+    if (current.isValid())
+        RedrawCell(current.row(), current.column());
+}
+
+void GridList::ScrollColumnsToStart()
+{
+    m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->minimum());
+}
+
+void GridList::ScrollColumnsToEnd()
+{
+    m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->maximum());
+}
+
+void GridList::ScrollColumnPage(int direction)
+{
+    QScrollBar* bar = m_view->horizontalScrollBar();
+    bar->setValue(bar->value() + (direction < 0 ? -bar->pageStep() : bar->pageStep()));
+}
+
+void GridList::ScrollRowPage(int direction)
+{
+    QScrollBar* bar = m_view->verticalScrollBar();
+    bar->setValue(bar->value() + (direction < 0 ? -bar->pageStep() : bar->pageStep()));
 }
 
 } // namespace toolkit

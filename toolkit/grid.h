@@ -81,6 +81,33 @@ enum class GridEventType
     HeadingDragOut, // a heading was dropped off its list inside the program's main window; x, y
                     // the drop point in the interface's coordinates
     ColumnDelete,   // a heading was dropped outside the program's main window
+    Key,           // a key was pressed in the list or its cell editor (`character`: a key code)
+    CellCharacter, // a character is to go into the cell being edited (`character`, may be changed)
+    CellDoubleClick, // a cell was double-clicked (before its editor opens)
+};
+
+// Key codes of Key and CellCharacter events besides the characters themselves (1 to 254).
+enum GridKeyCode : int
+{
+    kGridKeyBackspace = 8,
+    kGridKeyTab = 9,
+    kGridKeyEnter = 13,
+    kGridKeyEscape = 27,
+    kGridKeyDelete = 127,
+    kGridKeyUp = 301,
+    kGridKeyDown = 302,
+    kGridKeyRight = 303,
+    kGridKeyLeft = 304,
+    kGridKeyPageUp = 305,
+    kGridKeyPageDown = 306,
+    kGridKeyLineStart = 307,
+    kGridKeyLineEnd = 308,
+    kGridKeyFirstRow = 309,
+    kGridKeyLastRow = 310,
+    kGridKeyWordLeft = 313,
+    kGridKeyWordRight = 314,
+    kGridKeyBackTab = 315,
+    kGridKeyFunction = 330, // F1 is 331, F12 is 342
 };
 
 // Drop codes of a tab drag that name no tab.
@@ -123,6 +150,7 @@ struct GridEvent
     bool discard = false;
     // ColumnResize: the width the handler gives the column instead (pixels); 0 keeps `width`.
     int answeredWidth = 0;
+    int character = 0; // Key and CellCharacter events
 };
 
 using GridEventHandler = std::function<void(GridEvent& event)>;
@@ -335,9 +363,33 @@ public:
     // definitions are fixed) are shown by a second view at its left, of the same model and
     // selection and scrolled down with it; null until first needed, hidden while unscrolled.
     QTableView* FrozenView() const { return m_frozenShown ? m_frozen.data() : nullptr; }
+    // The in-cell editor: whether one is open, its text and text selection (character
+    // offsets; start == end is the caret), and opening, committing (the text goes out as a
+    // CellEdit; false when that was refused, the editor then stays open with its text selected)
+    // and cancelling it (the cell shows its stored text again).
+    bool IsEditing() const;
+    std::string EditText() const;
+    int EditTextLength() const; // in characters
+    bool EditSelection(int* start, int* end) const;
+    void SetEditCaret(int position);
+    void SetEditText(const std::string& text);
+    void SelectAllEditText();
+    bool OpenEdit(int row, int column);
+    bool CommitEdit();
+    void CancelEdit();
+    // The item delegate reports each editor it makes.
+    void SetEditor(QWidget* editor);
+
+    // Scrolls sideways fully left or right, or by the columns that fit on screen.
+    void ScrollColumnsToStart();
+    void ScrollColumnsToEnd();
+    void ScrollColumnPage(int direction);
+    // Scrolls a page of rows up (-1) or down (1).
+    void ScrollRowPage(int direction);
 
 private:
     friend class GridModel;
+    friend class GridKeyFilter;
     void ApplyColumnWidth(int index);
     int FrozenCount() const;
     QTableView* MakeFrozenView();
@@ -362,6 +414,10 @@ private:
     QPointer<QTableView> m_frozen;
     bool m_frozenShown = false;
     bool m_layingOutFrozen = false;
+    QPointer<QWidget> m_editor;
+    bool m_editRefused = false;
+    bool m_committing = false;
+    bool m_keyInView = false; // a key press the list delivered runs on in the view (and its editor)
 };
 
 // The picture shown in a heading whose column has the icon resource `icon` (every list shares
@@ -380,5 +436,9 @@ void SetGridErrorHandler(GridErrorHandler handler);
 // application's font). The program hands its cell font over at start-up.
 void SetGridDefaultFont(const GridFont& font);
 GridFont GridDefaultFont();
+// The Scroll Lock state of the grids: Qt reports none, so the grid layer keeps it, toggled by
+// each press of the Scroll Lock key in a grid list.
+bool GridScrollLock();
+void SetGridScrollLock(bool on);
 
 } // namespace toolkit

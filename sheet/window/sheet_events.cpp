@@ -272,6 +272,8 @@ void Sized(Sheet* sheet)
 }
 
 // The end of the events that changed the sheet: the item that updates the engine is offered.
+} // namespace
+
 void End_Processing(Sheet* sheet)
 {
     if (!Is_Live_Sheet(sheet) || !sheet->modified)
@@ -279,6 +281,9 @@ void End_Processing(Sheet* sheet)
     if (toolkit::Window* window = Window_Of(sheet->window))
         window->EnableMenuItem(UPDATE_ENGINE_ITEM, true);
 }
+
+namespace
+{
 
 void Menu_Command(Sheet* sheet, Q5S_Event_Record& event)
 {
@@ -568,4 +573,10 @@ void Restore_Focus_Marks(Sheet* sheet)
 void Set_Sheet_Command_Entry(Sheet_Command_Entry entry)
 {
     g_command = entry ? entry : &Sheet_Menu_Command;
+}
+
+void Give_Sheet_Command(Sheet* sheet, int32_t code)
+{
+    if (Is_Live_Sheet(sheet))
+        g_command(sheet->window, code);
 }

@@ -119,6 +119,18 @@ struct Q5S_Event_Record
     int16_t delete_request = 0;
     int32_t source_tab = 0;
     int32_t destination_tab = 0;
+    // Record events (19 to 23): the record returned, its height, attribute bits (0x1000
+    // selected) and colour (0 none), and the percentage given (19) or returned (22).
+    int32_t record = -1;
+    int32_t record_height = 0;
+    uint32_t attributes = 0;
+    uint32_t colour = 0;
+    int32_t percent = 0;
+    // Cell requests (24): the room for the text in bytes (0: a cell's 91) and the background
+    // colour; the text colour is `colour`, the attribute bits (0x1000 selected, 0x10000
+    // right-justified) `attributes`.
+    int32_t text_size = 0;
+    uint32_t background = 0;
 };
 
 // The drop codes of a page-tab drag (44) that name no tab: dropped away from the tab strip, on
@@ -158,6 +170,13 @@ void Restore_Focus_Marks(Sheet* sheet);
 // Sheet_Menu_Command unless replaced (null puts it back).
 using Sheet_Command_Entry = void (*)(Toolkit_Window window, int32_t code);
 void Set_Sheet_Command_Entry(Sheet_Command_Entry entry);
+// Gives a command code to that entry for the sheet's window (the key handler's page and close
+// commands).
+void Give_Sheet_Command(Sheet* sheet, int32_t code);
+
+// The end of an event that changed the sheet: while the sheet is changed for the engine, the
+// window's "update the engine" menu item is enabled.
+void End_Processing(Sheet* sheet);
 
 // The menu tags whose command marks the sheet busy while it runs.
 bool Is_Busy_Menu_Tag(long tag);

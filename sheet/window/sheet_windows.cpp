@@ -18,7 +18,9 @@
 #include "sheet/window/book_frame.h"
 #include "sheet/window/book_tabs.h"
 #include "sheet/window/book_window.h"
+#include "sheet/window/grid_cell_events.h"
 #include "sheet/window/grid_display.h"
+#include "sheet/window/grid_interaction.h"
 #include "sheet/window/sheet_events.h"
 #include "sheet/window/window_sheet_grid.h"
 #include "toolkit/dialog.h"
@@ -120,8 +122,30 @@ void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
     record.shift = event.shift ? 1 : 0;
     record.control = event.control ? 1 : 0;
     const bool before = event.phase == toolkit::GridPhase::Before;
+    if (event.type == toolkit::GridEventType::CellFocus && !before)
+    {
+        // The focus move is complete: the deferred column mark follows it.
+        Q5S_Event_Record completed;
+        completed.type = Q5S_RESTORE_COLUMN_MARK;
+        Q5S_Event(Is_Live_Book(book) ? Book_Grid_Interface(book) : nullptr, completed);
+        return;
+    }
     switch (event.type)
     {
+    case toolkit::GridEventType::Key:
+        record.type = Q5S_WINDOW_BEFORE;
+        record.window_type = Q5S_WINDOW_CHARACTER;
+        record.character = event.character;
+        break;
+    case toolkit::GridEventType::CellCharacter:
+        record.type = Q5S_CELL_CHARACTER;
+        record.object_kind = Q5S_OBJECT_CELL;
+        record.character = event.character;
+        break;
+    case toolkit::GridEventType::CellDoubleClick:
+        record.type = Q5S_CELL_DOUBLE_CLICK;
+        record.object_kind = Q5S_OBJECT_CELL;
+        break;
     case toolkit::GridEventType::ControlClick:
         // A press is one event, once the grid has taken it.
         if (before)
@@ -200,6 +224,12 @@ void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
         record.object_kind = Q5S_OBJECT_COLUMN;
         break;
     }
+    if (record.object_kind == Q5S_OBJECT_CELL)
+    {
+        // Cell events name the sheet row the list row shows, and the column's position.
+        if (Sheet* sheet = Sheet_Of_List(event.list))
+            record.row = Sheet_Row_Of_List_Row(sheet, event.row);
+    }
     Q5S_Event(Is_Live_Book(book) ? Book_Grid_Interface(book) : nullptr, record);
     if (record.refused)
         event.refused = true;
@@ -207,6 +237,33 @@ void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
         event.discard = true;
     if (event.type == toolkit::GridEventType::ColumnResize && record.width != event.width)
         event.answeredWidth = record.width;
+    if (event.type == toolkit::GridEventType::CellCharacter)
+        event.character = record.character;
+}
+
+// The texts of the cells the list draws come from the handler's cell request (24): the upper
+// triangle of a symmetric matrix stays empty, a view-only page shows the values of its file and
+// a temporary-missing cell its marker.
+void Ask_Handler_For_Cell_Texts(Sheet* sheet)
+{
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    if (!list)
+        return;
+    list->SetCellSource([sheet](int row, int column) {
+        std::string text;
+        // The list asks for its own page, which need not be the Book's current page.
+        if (!Is_Live_Sheet(sheet) || sheet->closing || !Is_Live_Book(sheet->book) || sheet->book->closing)
+            return text;
+        Q5S_Event_Record request;
+        request.type = Q5S_CELL_REQUEST;
+        request.object_kind = Q5S_OBJECT_CELL;
+        request.row = Sheet_Row_Of_List_Row(sheet, row);
+        request.column = column;
+        if (request.row < 0)
+            return text;
+        Grid_Cell_Event(sheet, request);
+        return request.text;
+    });
 }
 
 // A toolkit event of the window, before and after the grid acts on it. The first may close the
@@ -634,6 +691,7 @@ void Activate_Interface(Sheet* sheet)
             return;
         }
         Connect_Sheet_List(sheet);
+        Ask_Handler_For_Cell_Texts(sheet);
         book->current_page = sheet->page_index;
     }
     else
@@ -659,6 +717,7 @@ void Activate_Interface(Sheet* sheet)
                 Give_List_Top(first, STRIP_HEIGHT);
         }
         Connect_Sheet_List(sheet);
+        Ask_Handler_For_Cell_Texts(sheet);
         if (list)
         {
             Show_Book_Page(book, sheet->page_index);

@@ -474,3 +474,27 @@ int32_t Window_Sheet_Grid::Main_Client_Width()
     toolkit::TaskWindow* frame = Get_Spreadsheet_Frame();
     return frame && frame->ClientArea() ? frame->ClientArea()->width() : 0;
 }
+
+bool Window_Sheet_Grid::Leave_Cell_Edit(Sheet* sheet)
+{
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    return !list || list->CommitEdit();
+}
+
+bool Window_Sheet_Grid::Focus_On_Cell(Sheet* sheet)
+{
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    return list && list->FocusRow() >= 0 && list->FocusColumn() >= 0;
+}
+
+bool Window_Sheet_Grid::Get_Cell_Edit_Selection(Sheet* sheet, int32_t* start, int32_t* end)
+{
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    int from = 0;
+    int to = 0;
+    if (!list || !list->EditSelection(&from, &to))
+        return false;
+    *start = from;
+    *end = to;
+    return true;
+}

@@ -47,6 +47,11 @@ public:
     void Set_Fixed_Columns(Sheet* sheet, int32_t count) override;
     void Check_Freeze_Item(Sheet* sheet, bool checked) override;
     int32_t Main_Client_Width() override;
+    // The cell editor of the sheet's list: the focus leaves it (its text is entered; false when
+    // the entry is refused and the editor stays), the focus is on a cell, its text selection.
+    bool Leave_Cell_Edit(Sheet* sheet) override;
+    bool Focus_On_Cell(Sheet* sheet) override;
+    bool Get_Cell_Edit_Selection(Sheet* sheet, int32_t* start, int32_t* end) override;
 };
 
 // The grid installed while the spreadsheet windows exist (installed by Install_Sheet_Windows).

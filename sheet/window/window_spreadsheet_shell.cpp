@@ -20,6 +20,7 @@
 #include "toolkit/task_window.h"
 
 #include <QMdiSubWindow>
+#include <cstdio>
 
 namespace
 {
@@ -212,4 +213,15 @@ bool Window_Spreadsheet_Shell::Has_Clipboard_Format(const char* name)
 bool Window_Spreadsheet_Shell::Get_Clipboard_Data(const char* name, std::vector<unsigned char>* data)
 {
     return toolkit::ClipboardFormatData(name, data);
+}
+
+bool Window_Spreadsheet_Shell::Get_Cell_Edit_Text(Sheet* sheet, int32_t place, int32_t position, char* buffer,
+                                                  int size)
+{
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    if (!list || !buffer || size < 1 || !list->IsEditing() || list->FocusColumn() != position ||
+        list->FocusRow() != list->FirstShownRow() + place)
+        return false;
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", list->EditText().c_str());
+    return true;
 }

@@ -38,4 +38,5 @@ public:
     bool Get_Clipboard_Text(std::string* text) override;
     bool Has_Clipboard_Format(const char* name) override;
     bool Get_Clipboard_Data(const char* name, std::vector<unsigned char>* data) override;
+    bool Get_Cell_Edit_Text(Sheet* sheet, int32_t place, int32_t position, char* buffer, int size) override;
 };

@@ -1,6 +1,7 @@
 #include "sheet/model/rows/grid_position.h"
 
 #include "sheet/model/records/book_record.h"
+#include "sheet/model/columns/column_display.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/storage/column_access.h"
@@ -354,25 +355,12 @@ void Show_Focus_Cell(Sheet* sheet)
         const Column* focus = Get_Column_Pointer(sheet, sheet->focus_column);
         if (focus && focus->hidden)
         {
-            has_column = false;
-            for (int32_t at = sheet->focus_column + 1; at <= sheet->column_count && !has_column; ++at)
-            {
-                const Column* column = Get_Column_Pointer(sheet, at);
-                if (column && !column->hidden)
-                {
-                    sheet->focus_column = at;
-                    has_column = true;
-                }
-            }
-            for (int32_t at = sheet->focus_column - 1; at >= sheet->label_column_count && !has_column; --at)
-            {
-                const Column* column = Get_Column_Pointer(sheet, at);
-                if (column && !column->hidden)
-                {
-                    sheet->focus_column = at;
-                    has_column = true;
-                }
-            }
+            // The next visible column, else the nearest one before it, from the end when none is.
+            int32_t position = sheet->focus_column;
+            has_column = Next_Visible_Column(sheet, &position, 0) == 1 ||
+                         Previous_Visible_Column(sheet, &position, 1) == 1;
+            if (has_column)
+                sheet->focus_column = position;
         }
     }
     if (has_column && sheet->displayed_row_count > 0)
@@ -389,10 +377,17 @@ void Show_Focus_Cell(Sheet* sheet)
         sheet->anchor_row = std::min(sheet->anchor_row, sheet->focus_row);
 
         int32_t place = Get_Row_Info(sheet, sheet->focus_row);
-        if (place < 0)
+        if (place < 0 || place >= sheet->grid_row_count)
         {
-            int32_t row = sheet->focus_row;
-            Go_To_Row(sheet, &row, 1);
+            // A grid that kept a saved scroll state is reset to the first displayed row.
+            Sheet_Grid& grid = Get_Sheet_Grid();
+            if (grid.Has_Saved_Scroll_State(sheet))
+                grid.Rebuild_Grid(sheet);
+            else
+            {
+                int32_t row = sheet->focus_row;
+                Go_To_Row(sheet, &row, 1);
+            }
             place = Get_Row_Info(sheet, sheet->focus_row);
         }
         if (place >= 0)

@@ -352,4 +352,55 @@ TEST_F(Grid_Position, GridWidthAddsTheDataColumnsToTheRowLabels)
     EXPECT_EQ(Get_Grid_Width(nullptr), 0);
 }
 
+TEST_F(Grid_Position, ShowFocusCellLeavesAHiddenColumnForTheNextVisibleOneElseTheNearestBefore)
+{
+    Sheet* sheet = New_Rows_Sheet(3);
+    for (const char* name : {"a", "b", "c", "d"})
+        Add_Column(sheet, COLUMN_VARIATE, name, 3);
+    struct Case
+    {
+        std::vector<int32_t> hidden;
+        int32_t focus;
+        int32_t shown;
+    };
+    const Case cases[] = {
+        {{2}, 2, 3},       // the next visible column
+        {{2, 3, 4}, 3, 1}, // none after it: the nearest before
+        {{4}, 4, 3},
+    };
+    for (const Case& c : cases)
+    {
+        for (int32_t position = 1; position <= 4; ++position)
+            Get_Column_Pointer(sheet, position)->hidden = 0;
+        for (int32_t position : c.hidden)
+            Get_Column_Pointer(sheet, position)->hidden = 1;
+        sheet->hidden_columns = static_cast<int32_t>(c.hidden.size());
+        sheet->focus_column = c.focus;
+        sheet->focus_row = 0;
+        Show_Focus_Cell(sheet);
+        EXPECT_EQ(sheet->focus_column, c.shown) << "from " << c.focus;
+    }
+}
+
+TEST_F(Grid_Position, ShowFocusCellResetsAGridWithASavedScrollStateInsteadOfScrollingToTheRow)
+{
+    Sheet* sheet = New_Rows_Sheet(10);
+    Add_Column(sheet, COLUMN_VARIATE, "x", 10);
+    sheet->focus_column = 1;
+    sheet->focus_row = 8;
+    grid.saved_scroll = true;
+    grid.calls.clear();
+    Show_Focus_Cell(sheet);
+    EXPECT_TRUE(grid.Called("rebuild"));
+    EXPECT_EQ(Get_Row_Info(sheet, 0), 0) << "the grid starts at the first displayed row again";
+
+    grid.saved_scroll = false;
+    grid.calls.clear();
+    Show_Focus_Cell(sheet);
+    EXPECT_FALSE(grid.Called("rebuild"));
+    const int32_t place = Get_Row_Info(sheet, 8);
+    ASSERT_GE(place, 0) << "scrolled to the focus row";
+    EXPECT_TRUE(grid.Called("focus " + std::to_string(place) + ",1"));
+}
+
 } // namespace

@@ -33,6 +33,7 @@ public:
     std::vector<std::string> questions;
     std::deque<int> answers; // taken in turn; Cancel when none is left
     std::string engine_text; // what was sent to the engine
+    std::vector<int> beeps;  // the codes of the beeps played
 
     void ShowMessage(const char* text, int kind, Native_Window) override { messages.emplace_back(text, kind); }
     int AskQuestion(const char* text, int, int, Native_Window) override
@@ -44,6 +45,7 @@ public:
         answers.pop_front();
         return answer;
     }
+    void Play_Message_Beep(int code) override { beeps.push_back(code); }
     bool Send_Engine_Text(const char* text) override
     {
         engine_text += text;
