@@ -72,7 +72,29 @@ enum class GridEventType
     ColumnResize,  // a column's width is to change to `width`
     ControlClick,  // a button or tab of the interface was pressed (objectId)
     Scroll,        // the rows on screen changed
+    // A mouse button went down or up, or the mouse moved with a button held, anywhere in the
+    // interface (mouse, button, x and y in the interface widget's coordinates, shift, control;
+    // on a list's cells their row and column, on its headings the column, else -1).
+    // A refused Before keeps the grid from acting on it.
+    Mouse,
+    ColumnSelect, // a column heading was clicked without a drag or a resize (column)
+    RowSelect,    // a row label (a cell of the first column of a list with row labels) was
+                  // clicked without a drag (row)
+    // A drag over cells ended: the cells it covered carry kGridSelected (row: the list row under
+    // the release point, -1 above the rows and RowCount() below them; column likewise).
+    CellsSelect,
 };
+
+// What a Mouse event reports, and its buttons.
+enum class GridMouseAction
+{
+    Down, // a press, also the second press of a double click
+    Up,
+    Move,
+};
+constexpr int kGridLeftButton = 0;
+constexpr int kGridRightButton = 1;
+constexpr int kGridMiddleButton = 2;
 
 enum class GridPhase
 {
@@ -95,6 +117,11 @@ struct GridEvent
     bool control = false;
     // Set by the handler of a Before event: the grid leaves things as they are.
     bool refused = false;
+    // Mouse events.
+    GridMouseAction mouse = GridMouseAction::Down;
+    int button = kGridLeftButton;
+    int x = 0;
+    int y = 0;
 };
 
 using GridEventHandler = std::function<void(GridEvent& event)>;
@@ -296,8 +323,27 @@ public:
     // Starts an edit of the focus cell (tests) and hands the text over as the user's entry.
     void EnterText(int row, int column, const std::string& text);
 
+    // The first column holds row labels: a click on one of its cells selects the row
+    // (RowSelect) and does not move the focus; a drag over cells leaves it out.
+    void SetRowLabelColumn(bool on) { m_rowLabels = on; }
+    bool HasRowLabelColumn() const { return m_rowLabels; }
+    // Whether a left press on a cell is being followed as a drag selection, from the press
+    // until its release.
+    bool DragSelecting() const;
+    // Forgets the press being followed: its release selects nothing (the cells a drag marked
+    // keep their bits).
+    void CancelMouseTracking();
+
 private:
     friend class GridModel;
+    friend class GridMouseFilter;
+    // The mouse as the list follows it: a left press (false: the view does not see it, as for a
+    // row label), and a release or a move with a button held once the view has had it; a
+    // release ends the press with its selection event.
+    bool TrackPress(bool headings, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at);
+    void TrackMouse(bool headings, bool release, Qt::MouseButton button, Qt::MouseButtons held,
+                    Qt::KeyboardModifiers modifiers, const QPoint& at);
+    void DragCellsTo(const QPoint& at);
     void ApplyColumnWidth(int index);
 
     GridInterface& m_owner;
@@ -313,6 +359,29 @@ private:
     bool m_multipleColumns = false;
     bool m_multipleRows = false;
     bool m_applyingWidth = false;
+
+    // The press the list follows with the mouse (GridMouseFilter).
+    struct MouseTrack
+    {
+        enum Kind
+        {
+            None,
+            Cell,
+            RowLabel,
+            Heading,
+        } kind = None;
+        int row = -1;
+        int column = -1;
+        int startX = 0;
+        int startY = 0;
+        bool dragged = false;
+        bool border = false;  // a heading press on a section border: a resize
+        bool resized = false; // a heading's width changed during the press
+        bool keep = false;    // shift or control at the press: the drag keeps the cells marked before
+        std::map<std::pair<int, int>, uint32_t> before; // cell attributes when the drag began
+    };
+    MouseTrack m_track;
+    bool m_rowLabels = false;
 };
 
 // The picture shown in a heading whose column has the icon resource `icon` (every list shares

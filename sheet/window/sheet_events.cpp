@@ -364,6 +364,12 @@ void Window_After(Sheet* sheet, const Q5S_Event_Record& event)
     }
     if (event.window_type == Q5S_WINDOW_SIZE)
         Update_Sheet_Tooltips(sheet);
+    if (event.window_type == Q5S_WINDOW_MOUSE_DOWN || event.window_type == Q5S_WINDOW_MOUSE_UP ||
+        event.window_type == Q5S_WINDOW_MOUSE_MOVE)
+    {
+        Q5S_Event_Record mouse = event;
+        Grid_Interaction_Event(sheet, mouse);
+    }
 }
 
 } // namespace
@@ -566,4 +572,19 @@ void Restore_Focus_Marks(Sheet* sheet)
 void Set_Sheet_Command_Entry(Sheet_Command_Entry entry)
 {
     g_command = entry ? entry : &Sheet_Menu_Command;
+}
+
+void Give_Sheet_Command(Toolkit_Window window, int32_t code)
+{
+    g_command(window, code);
+}
+
+int16_t Get_Right_Button_Active()
+{
+    return g_right_button_active;
+}
+
+void Set_Right_Button_Active(int16_t active)
+{
+    g_right_button_active = active;
 }

@@ -142,3 +142,10 @@ void Set_Sheet_Command_Entry(Sheet_Command_Entry entry);
 
 // The menu tags whose command marks the sheet busy while it runs.
 bool Is_Busy_Menu_Tag(long tag);
+
+// Gives a command code to the command entry for the window (Set_Sheet_Command_Entry).
+void Give_Sheet_Command(Toolkit_Window window, int32_t code);
+
+// Right_Button_Active: 1 while a right-button press on a grid is being handled (its menu).
+int16_t Get_Right_Button_Active();
+void Set_Right_Button_Active(int16_t active);

@@ -68,6 +68,7 @@ struct Sheet
     int32_t range_rows[3];    // anchor, first, last; -1 when none
     int32_t range_columns[3]; // anchor, first, last; -1 when none
     int16_t range_selecting;  // a cell range is being dragged
+    int16_t range_by_drag;    // the cell range was made by a mouse press in this click
     // The row of the last row-label click and the column of the last heading click, from which a
     // shifted click selects; -1 when none.
     int32_t row_anchor;
