@@ -375,20 +375,29 @@ protected:
 
         // The grid acts: the list starts to follow a press, the widget has the event, the list
         // follows the release or the move.
-        bool pass = true;
+        bool moves_focus = true;
         const bool headings = m_area == Area::Headings;
-        if (GridList* list = List(); list && press && m_area != Area::Other)
-            pass = list->TrackPress(headings, button, modifiers, local);
-        if (pass)
+        if (GridList* pressed = List(); pressed && press && m_area != Area::Other)
+            moves_focus = pressed->TrackPress(headings, button, modifiers, local);
+        GridList* list = List();
+        const QModelIndex focus = list ? list->View()->currentIndex() : QModelIndex();
         {
+            // A press the view must not take as a focus move still reaches its other filters.
+            const QSignalBlocker quiet(moves_focus || !list ? nullptr : list->View()->selectionModel());
             ++g_mouseRedispatch;
             QCoreApplication::sendEvent(widget, event);
             --g_mouseRedispatch;
-            if (!owner || !alive)
-                return true;
         }
-        if (GridList* list = List(); list && !press && m_area != Area::Other)
-            list->TrackMouse(headings, release, button, held, modifiers, local);
+        if (!owner || !alive)
+            return true;
+        if (!moves_focus && List() == list && list)
+        {
+            const QSignalBlocker quiet(list->View()->selectionModel());
+            list->View()->selectionModel()->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
+            list->View()->viewport()->update();
+        }
+        if (GridList* followed = List(); followed && !press && m_area != Area::Other)
+            followed->TrackMouse(headings, release, button, held, modifiers, local);
         if (!owner)
             return true;
         GridEvent after = before;
@@ -448,7 +457,7 @@ bool GridList::TrackPress(bool headings, Qt::MouseButton button, Qt::KeyboardMod
     m_track.column = index.column();
     if (m_rowLabels && index.column() == 0)
     {
-        // A row label is the list's alone: the focus stays where it is.
+        // A row label is no cell: the focus stays where it is.
         m_track.kind = MouseTrack::RowLabel;
         return false;
     }

@@ -337,7 +337,7 @@ public:
 private:
     friend class GridModel;
     friend class GridMouseFilter;
-    // The mouse as the list follows it: a left press (false: the view does not see it, as for a
+    // The mouse as the list follows it: a left press (false: the press moves no focus, as on a
     // row label), and a release or a move with a button held once the view has had it; a
     // release ends the press with its selection event.
     bool TrackPress(bool headings, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at);

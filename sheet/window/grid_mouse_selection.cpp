@@ -164,7 +164,7 @@ void Row_Number_Heading(Sheet* sheet)
     const bool again = Within_Double_Click(g_last_row_heading_time, now);
     g_last_row_heading_time = now;
     if (again && Check_Read_Only(sheet, 0) == 0 && Is_Live_Sheet(sheet))
-        Give_Sheet_Command(sheet->book ? sheet->book->window : sheet->window, ROW_HEADING_DOUBLE_CLICK_COMMAND);
+        Give_Sheet_Command(sheet, ROW_HEADING_DOUBLE_CLICK_COMMAND);
 }
 
 void Column_Heading(Sheet* sheet, const Q5S_Event_Record& event)
@@ -248,7 +248,7 @@ void Column_Heading(Sheet* sheet, const Q5S_Event_Record& event)
         {
             sheet->focus_column = c;
             g_last_heading_time = now;
-            Give_Sheet_Command(sheet->book ? sheet->book->window : sheet->window, HEADING_DOUBLE_CLICK_COMMAND);
+            Give_Sheet_Command(sheet, HEADING_DOUBLE_CLICK_COMMAND);
             return;
         }
         g_last_heading_column = c;
@@ -341,7 +341,7 @@ void Dragged_Cells(Sheet* sheet, const Q5S_Event_Record& event)
     sheet->range_rows[2] = last_row;
     sheet->range_columns[0] = sheet->range_columns[1] = first_column;
     sheet->range_columns[2] = last_column;
-    sheet->range_selecting = 1;
+    sheet->range_started = 1;
     sheet->selection_mode = SELECT_CELL_RANGE;
 
     Show_Selection(sheet);
@@ -502,7 +502,7 @@ void Extend_Range_To(Sheet* sheet, const Q5S_Event_Record& event, int32_t c, int
     if (mode != SELECT_CELL_RANGE)
         Get_Spreadsheet_Shell().Enable_Menu_Item(sheet, SELECTION_MENU_ITEM, true);
     sheet->range_by_drag = 1;
-    sheet->range_selecting = 1;
+    sheet->range_started = 1;
     Show_Selection(sheet);
 }
 

@@ -530,6 +530,16 @@ Toolkit_Window Get_Previous_Focus_Window()
     return g_previous_focus;
 }
 
+int16_t Get_Right_Button_Active()
+{
+    return g_right_button_active;
+}
+
+void Set_Right_Button_Active(int16_t active)
+{
+    g_right_button_active = active;
+}
+
 void Start_Focus_Mark_Timer(Sheet* sheet, int16_t force)
 {
     if (!Is_Live_Sheet(sheet))
@@ -574,17 +584,8 @@ void Set_Sheet_Command_Entry(Sheet_Command_Entry entry)
     g_command = entry ? entry : &Sheet_Menu_Command;
 }
 
-void Give_Sheet_Command(Toolkit_Window window, int32_t code)
+void Give_Sheet_Command(Sheet* sheet, int32_t code)
 {
-    g_command(window, code);
-}
-
-int16_t Get_Right_Button_Active()
-{
-    return g_right_button_active;
-}
-
-void Set_Right_Button_Active(int16_t active)
-{
-    g_right_button_active = active;
+    if (Is_Live_Sheet(sheet))
+        g_command(sheet->window, code);
 }

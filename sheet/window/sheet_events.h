@@ -128,6 +128,10 @@ Toolkit_Window Get_Return_Focus_Window();
 void Set_Previous_Focus_Window(Toolkit_Window window);
 Toolkit_Window Get_Previous_Focus_Window();
 
+// Right_Button_Active: 1 while a right-button press on a grid is being handled (its menu).
+int16_t Get_Right_Button_Active();
+void Set_Right_Button_Active(int16_t active);
+
 // Kills the sheet's pending mark timer; unless forced, nothing more when the sheet's window does
 // not hold the focus record; otherwise clears the current-column and current-row marks and
 // starts a 100 ms timer that restores them (Restore_Focus_Marks).
@@ -139,13 +143,9 @@ void Restore_Focus_Marks(Sheet* sheet);
 // Sheet_Menu_Command unless replaced (null puts it back).
 using Sheet_Command_Entry = void (*)(Toolkit_Window window, int32_t code);
 void Set_Sheet_Command_Entry(Sheet_Command_Entry entry);
+// Gives a command code to that entry for the sheet's window (the key handler's page and close
+// commands).
+void Give_Sheet_Command(Sheet* sheet, int32_t code);
 
 // The menu tags whose command marks the sheet busy while it runs.
 bool Is_Busy_Menu_Tag(long tag);
-
-// Gives a command code to the command entry for the window (Set_Sheet_Command_Entry).
-void Give_Sheet_Command(Toolkit_Window window, int32_t code);
-
-// Right_Button_Active: 1 while a right-button press on a grid is being handled (its menu).
-int16_t Get_Right_Button_Active();
-void Set_Right_Button_Active(int16_t active);

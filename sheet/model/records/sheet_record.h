@@ -68,7 +68,6 @@ struct Sheet
     int32_t range_rows[3];    // anchor, first, last; -1 when none
     int32_t range_columns[3]; // anchor, first, last; -1 when none
     int16_t range_selecting;  // a cell range is being dragged
-    int16_t range_by_drag;    // the cell range was made by a mouse press in this click
     // The row of the last row-label click and the column of the last heading click, from which a
     // shifted click selects; -1 when none.
     int32_t row_anchor;
@@ -277,6 +276,18 @@ struct Sheet
     int16_t layout_changed;
     int16_t widths_recorded;
     int16_t column_command_pending;
+
+    // The grid interaction's state: the column that carries the current-column mark; the record
+    // shown at the top of the grid; a cell edit that began with "="; the current-column mark
+    // waits for the grid's focus move to complete; the cell range was made by a mouse drag in
+    // this click; a keyboard cell range is running; the least row height the grid may set.
+    int32_t marked_column;
+    int32_t top_row;
+    int16_t formula_entry;
+    int16_t column_mark_deferred;
+    int16_t range_by_drag;
+    int16_t range_started;
+    int32_t minimum_row_height;
 };
 
 inline bool Is_Live_Sheet(const Sheet* sheet)
