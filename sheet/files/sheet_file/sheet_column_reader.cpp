@@ -461,8 +461,12 @@ int Read_Restriction_Column(Sheet_File_Read& read, Sheet* sheet, int32_t count)
     Book_Source& source = read.source;
     if (!source.Holds(count, 4))
         return 0;
+    // The sheet keeps its own restriction, or has one waiting to be applied after the read: the
+    // values are read past, so that the records after them stay in step.
+    const bool apply = !sheet->keep_restriction && !sheet->restriction_pending;
+    sheet->keep_restriction = 0;
     int32_t restricted = 0;
-    Row_Record* record = sheet->first_row;
+    Row_Record* record = apply ? sheet->first_row : nullptr;
     for (int32_t row = 0; row < count; ++row)
     {
         int32_t value = 0;
@@ -479,6 +483,8 @@ int Read_Restriction_Column(Sheet_File_Read& read, Sheet* sheet, int32_t count)
             record = record->next;
         }
     }
+    if (!apply)
+        return 1;
     for (const Row_Record* each = sheet->first_row; each; each = each->next)
         restricted += each->restricted ? 1 : 0;
     sheet->restricted_count = restricted;

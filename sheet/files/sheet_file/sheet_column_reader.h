@@ -22,7 +22,9 @@ int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number);
 // The values of a record, `count` of them, into the new Column of a type. 1 or 0.
 int Read_Column_Values(Sheet_File_Read& read, Column* column, int32_t column_type, int32_t count);
 
-// The values of a restriction column for the sheet's rows: 1 restricts a row, 0 frees it. 1 or 0.
+// The values of a restriction column for the sheet's rows: 1 restricts a row, 0 frees it. A
+// sheet that keeps its own restriction (the mark is then cleared) or has one pending has the
+// values checked and read past. 1 or 0.
 int Read_Restriction_Column(Sheet_File_Read& read, Sheet* sheet, int32_t count);
 
 // What a skipped record held, for the sheet list: its type, value count and name, and, when

@@ -621,6 +621,14 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
     if (read.update && read.from_server && !read.restriction_seen && sheet->restriction_active &&
         !sheet->subset_on_update)
         Add_Restriction(sheet, 10);
+    // A restriction waiting for the read is applied now that the rows are in.
+    if (in_place && read.from_server && sheet->restriction_pending)
+    {
+        sheet->restriction_pending = 0;
+        sheet->restriction_active = 1;
+        sheet->restriction_changed = 1;
+        Check_Restricted_Rows(sheet, 1);
+    }
     group.Close();
     // The next update may replace these columns again.
     if (read.update)

@@ -92,6 +92,12 @@ struct Sheet
     int16_t file_ask_save;
     int16_t has_margins;
     int16_t restriction_changed;
+    // A restriction waiting to be applied after a read (Check_Restricted_Rows): the read leaves
+    // the rows' restriction as it is. Nothing in the program sets it yet.
+    int16_t restriction_pending;
+    // An update from a file keeps the sheet's own restriction: the file's restriction column is
+    // read past, and the mark cleared.
+    int16_t keep_restriction;
     int16_t in_dialog;
     int16_t is_protected;
     int16_t has_protected_columns;

@@ -726,6 +726,43 @@ TEST_F(Sheet_Updates, A_Subset_Update_From_The_Engine_Sends_The_Sheet_Back)
     }
 }
 
+// An engine update carrying a restriction column: the file's restriction is applied, unless the
+// sheet keeps its own (the mark is then used up) or has one waiting, which the read applies at
+// its end. Either way the values after the restriction column are read in step.
+TEST_F(Sheet_Updates, The_Sheets_Own_Or_Waiting_Restriction_Outlasts_The_Files)
+{
+    enum class Mark
+    {
+        None,
+        Keep,
+        Pending
+    };
+    for (const Mark mark : {Mark::None, Mark::Keep, Mark::Pending})
+    {
+        SCOPED_TRACE(static_cast<int>(mark));
+        Sheet* sheet = Trial();
+        sheet->first_row->next->next->restricted = 1; // the sheet's own: row 3
+        sheet->restricted_count = 1;
+        sheet->restriction_active = mark != Mark::Pending;
+        sheet->keep_restriction = mark == Mark::Keep;
+        sheet->restriction_pending = mark == Mark::Pending;
+        Bytes bytes = Header_V3(2, 3, 0);
+        Heading_V3(bytes, COLUMN_RESTRICTION, 3, "").Int(1).Int(0).Int(0); // the file's: row 1
+        Heading_V3(bytes, COLUMN_VARIATE, 3, "yield").Int(-1).Real(40).Real(50).Real(60);
+        const std::string path = folder.Path(MakeTempPrefix('Q', "S") + "2f.TMP");
+        Write_File(path, bytes.Get());
+        ASSERT_EQ(Read_Sheet_File(sheet, path.c_str(), 1), 1);
+        EXPECT_EQ(Values_Of(Find_Column_By_Name(sheet, "yield")), (std::vector<double>{40, 50, 60}));
+        const bool own = mark != Mark::None;
+        EXPECT_EQ(sheet->first_row->restricted, own ? 0 : 1);
+        EXPECT_EQ(sheet->first_row->next->next->restricted, own ? 1 : 0);
+        EXPECT_EQ(sheet->restricted_count, 1);
+        EXPECT_EQ(sheet->restriction_active, 1);
+        EXPECT_EQ(sheet->keep_restriction, 0);
+        EXPECT_EQ(sheet->restriction_pending, 0);
+    }
+}
+
 TEST_F(Sheet_Updates, A_File_Of_Another_Length_Loads_Into_A_New_Sheet_After_The_Question)
 {
     Sheet* sheet = Trial();
