@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTableView>
@@ -404,7 +405,6 @@ QString IdName(long id)
 }
 
 } // namespace
-
 
 namespace
 {
@@ -820,6 +820,312 @@ void SetGridScrollLock(bool on)
     g_scroll_lock = on;
 }
 
+// ---- Mouse events ----------------------------------------------------------------------------
+
+namespace
+{
+
+// While a mouse event is handed to its widget again, the filters let it through.
+int g_mouseRedispatch = 0;
+
+int Button_Number(Qt::MouseButton button)
+{
+    switch (button)
+    {
+    case Qt::LeftButton:
+        return kGridLeftButton;
+    case Qt::RightButton:
+        return kGridRightButton;
+    case Qt::MiddleButton:
+        return kGridMiddleButton;
+    default:
+        return 3;
+    }
+}
+
+// The button a move reports: the first one held.
+Qt::MouseButton Held_Button(Qt::MouseButtons buttons)
+{
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+        if (buttons & button)
+            return button;
+    return Qt::NoButton;
+}
+
+// Whether x (the header's viewport) lies on the border between two sections, where a press
+// starts a resize.
+bool On_Section_Border(const QHeaderView* header, int x)
+{
+    const int visual = header->visualIndexAt(x);
+    if (visual < 0)
+        return false;
+    const int logical = header->logicalIndex(visual);
+    const int grip = header->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, header);
+    const int left = header->sectionViewportPosition(logical);
+    const int right = left + header->sectionSize(logical);
+    return (visual > 0 && x - left < grip) || right - x <= grip;
+}
+
+// Delivers a Before event and, unless it is refused and while the list still lives, its After.
+void Deliver_Both(GridInterface& owner, GridEvent& before)
+{
+    const long id = before.list ? before.list->Id() : 0;
+    GridList* list = before.list;
+    owner.Deliver(before);
+    if (before.refused || (list && owner.FindList(id) != list))
+        return;
+    GridEvent after = before;
+    after.phase = GridPhase::After;
+    owner.Deliver(after);
+}
+
+} // namespace
+
+// Hands every press, release and move with a button held to the program before the widget
+// acts on it and again after; a refused Before never reaches the widget. The lists follow the
+// mouse between the two for their heading, row-label and cell-range selections.
+class GridMouseFilter : public QObject
+{
+public:
+    enum class Area
+    {
+        Cells,
+        Headings,
+        Other,
+    };
+
+    GridMouseFilter(GridInterface& owner, GridList* list, Area area, QObject* parent)
+        : QObject(parent), m_owner(&owner), m_list(list), m_listId(list ? list->Id() : 0), m_area(area)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+        const bool release = type == QEvent::MouseButtonRelease;
+        if (g_mouseRedispatch > 0 || !m_owner || !(press || release || type == QEvent::MouseMove))
+            return QObject::eventFilter(watched, event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const Qt::MouseButton button = press || release ? mouse->button() : Held_Button(mouse->buttons());
+        if (!widget || button == Qt::NoButton)
+            return QObject::eventFilter(watched, event);
+        // Read before the widget has the event: passing it to the parents moves its position.
+        const QPoint local = mouse->position().toPoint();
+        const QPoint at = widget->mapTo(m_owner->Widget(), local);
+        const Qt::MouseButtons held = mouse->buttons();
+        const Qt::KeyboardModifiers modifiers = mouse->modifiers();
+
+        GridEvent before;
+        before.type = GridEventType::Mouse;
+        before.list = List();
+        before.mouse = press ? GridMouseAction::Down : release ? GridMouseAction::Up : GridMouseAction::Move;
+        before.button = Button_Number(button);
+        before.x = at.x();
+        before.y = at.y();
+        before.shift = (modifiers & Qt::ShiftModifier) != 0;
+        before.control = (modifiers & Qt::ControlModifier) != 0;
+        if (before.list && m_area == Area::Headings)
+            before.column = before.list->View()->horizontalHeader()->logicalIndexAt(local);
+        else if (before.list && m_area == Area::Cells)
+        {
+            const QModelIndex index = before.list->View()->indexAt(local);
+            before.row = index.row();
+            before.column = index.column();
+        }
+        QPointer<GridInterface> owner = m_owner;
+        QPointer<QWidget> alive = widget;
+        owner->Deliver(before);
+        if (!owner || !alive)
+            return true;
+        if (before.refused)
+        {
+            if (GridList* list = List())
+                list->CancelMouseTracking();
+            return true;
+        }
+
+        // The grid acts: the list starts to follow a press, the widget has the event, the list
+        // follows the release or the move.
+        bool moves_focus = true;
+        const bool headings = m_area == Area::Headings;
+        if (GridList* pressed = List(); pressed && press && m_area != Area::Other)
+            moves_focus = pressed->TrackPress(headings, button, modifiers, local);
+        GridList* list = List();
+        const QModelIndex focus = list ? list->View()->currentIndex() : QModelIndex();
+        {
+            // A press the view must not take as a focus move still reaches its other filters.
+            const QSignalBlocker quiet(moves_focus || !list ? nullptr : list->View()->selectionModel());
+            ++g_mouseRedispatch;
+            QCoreApplication::sendEvent(widget, event);
+            --g_mouseRedispatch;
+        }
+        if (!owner || !alive)
+            return true;
+        if (!moves_focus && List() == list && list)
+        {
+            const QSignalBlocker quiet(list->View()->selectionModel());
+            list->View()->selectionModel()->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
+            list->View()->viewport()->update();
+        }
+        if (GridList* followed = List(); followed && !press && m_area != Area::Other)
+            followed->TrackMouse(headings, release, button, held, modifiers, local);
+        if (!owner)
+            return true;
+        GridEvent after = before;
+        after.phase = GridPhase::After;
+        after.list = List();
+        owner->Deliver(after);
+        return true;
+    }
+
+private:
+    // The list, while it lives.
+    GridList* List() const
+    {
+        if (!m_owner || !m_list)
+            return nullptr;
+        return m_owner->FindList(m_listId) == m_list ? m_list : nullptr;
+    }
+
+    QPointer<GridInterface> m_owner;
+    GridList* m_list;
+    long m_listId;
+    Area m_area;
+};
+
+bool GridList::DragSelecting() const
+{
+    return m_track.kind == MouseTrack::Cell;
+}
+
+void GridList::CancelMouseTracking()
+{
+    m_track = MouseTrack{};
+}
+
+bool GridList::TrackPress(bool headings, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at)
+{
+    if (button != Qt::LeftButton)
+        return true;
+    m_track = MouseTrack{};
+    m_track.startX = at.x();
+    m_track.startY = at.y();
+    if (headings)
+    {
+        const QHeaderView* header = m_view->horizontalHeader();
+        const int index = header->logicalIndexAt(at);
+        if (index < 0)
+            return true;
+        m_track.kind = MouseTrack::Heading;
+        m_track.column = index;
+        m_track.border = On_Section_Border(header, at.x());
+        return true;
+    }
+    const QModelIndex index = m_view->indexAt(at);
+    if (!index.isValid())
+        return true;
+    m_track.row = index.row();
+    m_track.column = index.column();
+    if (m_rowLabels && index.column() == 0)
+    {
+        // A row label is no cell: the focus stays where it is.
+        m_track.kind = MouseTrack::RowLabel;
+        return false;
+    }
+    m_track.kind = MouseTrack::Cell;
+    m_track.keep = (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
+    return true;
+}
+
+void GridList::DragCellsTo(const QPoint& at)
+{
+    const QWidget* viewport = m_view->viewport();
+    int row = m_view->rowAt(std::clamp(at.y(), 0, std::max(viewport->height() - 1, 0)));
+    if (row < 0)
+        row = RowCount() - 1;
+    int column = m_view->columnAt(std::clamp(at.x(), 0, std::max(viewport->width() - 1, 0)));
+    if (column < 0)
+        column = ColumnCount() - 1;
+    if (m_rowLabels)
+        column = std::max(column, 1);
+    if (row < 0 || column < 0 || column >= ColumnCount())
+        return;
+    if (!m_track.dragged)
+    {
+        if (row == m_track.row && column == m_track.column)
+            return;
+        m_track.dragged = true;
+        m_track.before = m_cellAttributes;
+        if (!m_track.keep)
+            for (auto cell = m_track.before.begin(); cell != m_track.before.end();)
+            {
+                cell->second &= ~kGridSelected;
+                cell = cell->second ? std::next(cell) : m_track.before.erase(cell);
+            }
+    }
+    m_cellAttributes = m_track.before;
+    const int first_column = std::max(std::min(column, m_track.column), m_rowLabels ? 1 : 0);
+    for (int r = std::min(row, m_track.row); r <= std::max(row, m_track.row); ++r)
+        for (int c = first_column; c <= std::max(column, m_track.column); ++c)
+            m_cellAttributes[{r, c}] |= kGridSelected;
+    m_view->viewport()->update();
+}
+
+void GridList::TrackMouse(bool headings, bool release, Qt::MouseButton button, Qt::MouseButtons held,
+                          Qt::KeyboardModifiers modifiers, const QPoint& at)
+{
+    if (m_track.kind == MouseTrack::None)
+        return;
+    if (!release)
+    {
+        if (!(held & Qt::LeftButton))
+            return;
+        if (m_track.kind == MouseTrack::Cell)
+            DragCellsTo(at);
+        else if ((at - QPoint(m_track.startX, m_track.startY)).manhattanLength() >= QApplication::startDragDistance())
+            m_track.dragged = true;
+        return;
+    }
+    if (button != Qt::LeftButton)
+        return;
+    const MouseTrack track = std::move(m_track);
+    m_track = MouseTrack{};
+    GridEvent before;
+    before.list = this;
+    before.shift = (modifiers & Qt::ShiftModifier) != 0;
+    before.control = (modifiers & Qt::ControlModifier) != 0;
+    if (headings && track.kind == MouseTrack::Heading && !track.dragged && !track.border && !track.resized)
+    {
+        before.type = GridEventType::ColumnSelect;
+        before.column = track.column;
+        if (const GridColumnDef* def = ColumnAt(track.column))
+            before.objectId = def->id;
+    }
+    else if (!headings && track.kind == MouseTrack::RowLabel && !track.dragged)
+    {
+        before.type = GridEventType::RowSelect;
+        before.row = track.row;
+        before.column = 0;
+    }
+    else if (!headings && track.kind == MouseTrack::Cell && track.dragged)
+    {
+        const QWidget* viewport = m_view->viewport();
+        before.type = GridEventType::CellsSelect;
+        before.row = at.y() < 0 ? -1 : m_view->rowAt(at.y());
+        if (before.row < 0 && at.y() >= 0)
+            before.row = RowCount();
+        before.column = at.x() < 0 ? -1 : m_view->columnAt(std::min(at.x(), viewport->width() - 1));
+        if (before.column < 0 && at.x() >= 0)
+            before.column = ColumnCount();
+    }
+    else
+        return;
+    Deliver_Both(m_owner, before);
+}
+
 // ---- GridInterface -------------------------------------------------------------------------
 
 GridInterface::GridInterface(long id, QWidget* parent, GridEventHandler handler)
@@ -829,6 +1135,7 @@ GridInterface::GridInterface(long id, QWidget* parent, GridEventHandler handler)
     m_widget->setAutoFillBackground(true);
     if (parent)
         m_widget->resize(parent->size());
+    m_widget->installEventFilter(new GridMouseFilter(*this, nullptr, GridMouseFilter::Area::Other, m_widget));
 }
 
 GridInterface::~GridInterface()
@@ -929,6 +1236,7 @@ bool GridInterface::CreateControl(GridControlKind kind, long id, const GridRect&
     widget->setObjectName(IdName(id));
     widget->setGeometry(rect.left, rect.top, rect.width, rect.height);
     widget->show();
+    widget->installEventFilter(new GridMouseFilter(*this, nullptr, GridMouseFilter::Area::Other, widget));
     m_controls.emplace(id, Control{kind, widget, containerId});
     m_creation.push_back(id);
     return true;
@@ -1141,6 +1449,18 @@ GridList::GridList(GridInterface& owner, long id, const GridRect& rect)
     m_dragFilters = {headingDrags, rowDrags};
     m_view->viewport()->installEventFilter(new DoubleClickFilter(this, m_view));
     m_view->installEventFilter(new GridKeyFilter(this, false, m_view));
+    // Installed last, so they see every mouse event first (headings do not move the focus).
+    headings->setSectionsClickable(false);
+    m_view->viewport()->installEventFilter(
+        new GridMouseFilter(m_owner, this, GridMouseFilter::Area::Cells, m_view));
+    headings->viewport()->installEventFilter(
+        new GridMouseFilter(m_owner, this, GridMouseFilter::Area::Headings, m_view));
+    for (QScrollBar* bar : {m_view->horizontalScrollBar(), m_view->verticalScrollBar()})
+        bar->installEventFilter(new GridMouseFilter(m_owner, this, GridMouseFilter::Area::Other, m_view));
+    QObject::connect(headings, &QHeaderView::sectionResized, m_view, [this](int, int, int) {
+        if (!m_applyingWidth && m_track.kind == MouseTrack::Heading)
+            m_track.resized = true;
+    });
 
     QObject::connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, m_view,
                      [this](const QModelIndex& current, const QModelIndex& previous) {

@@ -84,6 +84,17 @@ enum class GridEventType
     Key,           // a key was pressed in the list or its cell editor (`character`: a key code)
     CellCharacter, // a character is to go into the cell being edited (`character`, may be changed)
     CellDoubleClick, // a cell was double-clicked (before its editor opens)
+    // A mouse button went down or up, or the mouse moved with a button held, anywhere in the
+    // interface (mouse, button, x and y in the interface widget's coordinates, shift, control;
+    // on a list's cells their row and column, on its headings the column, else -1).
+    // A refused Before keeps the grid from acting on it.
+    Mouse,
+    ColumnSelect, // a column heading was clicked without a drag or a resize (column)
+    RowSelect,    // a row label (a cell of the first column of a list with row labels) was
+                  // clicked without a drag (row)
+    // A drag over cells ended: the cells it covered carry kGridSelected (row: the list row under
+    // the release point, -1 above the rows and RowCount() below them; column likewise).
+    CellsSelect,
 };
 
 // Key codes of Key and CellCharacter events besides the characters themselves (1 to 254).
@@ -115,6 +126,17 @@ constexpr long kTabDropAway = -3;     // away from the tab strip
 constexpr long kTabDropDelete = -2;   // where the page is to be deleted
 constexpr long kTabDropLeftEnd = -1;  // on the strip left of its first tab
 constexpr long kTabDropRightEnd = 2147483647; // on the strip right of its last tab
+
+// What a Mouse event reports, and its buttons.
+enum class GridMouseAction
+{
+    Down, // a press, also the second press of a double click
+    Up,
+    Move,
+};
+constexpr int kGridLeftButton = 0;
+constexpr int kGridRightButton = 1;
+constexpr int kGridMiddleButton = 2;
 
 enum class GridPhase
 {
@@ -151,6 +173,9 @@ struct GridEvent
     // ColumnResize: the width the handler gives the column instead (pixels); 0 keeps `width`.
     int answeredWidth = 0;
     int character = 0; // Key and CellCharacter events
+    // Mouse events.
+    GridMouseAction mouse = GridMouseAction::Down;
+    int button = kGridLeftButton;
 };
 
 using GridEventHandler = std::function<void(GridEvent& event)>;
@@ -387,9 +412,28 @@ public:
     // Scrolls a page of rows up (-1) or down (1).
     void ScrollRowPage(int direction);
 
+    // The first column holds row labels: a click on one of its cells selects the row
+    // (RowSelect) and does not move the focus; a drag over cells leaves it out.
+    void SetRowLabelColumn(bool on) { m_rowLabels = on; }
+    bool HasRowLabelColumn() const { return m_rowLabels; }
+    // Whether a left press on a cell is being followed as a drag selection, from the press
+    // until its release.
+    bool DragSelecting() const;
+    // Forgets the press being followed: its release selects nothing (the cells a drag marked
+    // keep their bits).
+    void CancelMouseTracking();
+
 private:
     friend class GridModel;
     friend class GridKeyFilter;
+    friend class GridMouseFilter;
+    // The mouse as the list follows it: a left press (false: the press moves no focus, as on a
+    // row label), and a release or a move with a button held once the view has had it; a
+    // release ends the press with its selection event.
+    bool TrackPress(bool headings, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at);
+    void TrackMouse(bool headings, bool release, Qt::MouseButton button, Qt::MouseButtons held,
+                    Qt::KeyboardModifiers modifiers, const QPoint& at);
+    void DragCellsTo(const QPoint& at);
     void ApplyColumnWidth(int index);
     int FrozenCount() const;
     QTableView* MakeFrozenView();
@@ -418,6 +462,29 @@ private:
     bool m_editRefused = false;
     bool m_committing = false;
     bool m_keyInView = false; // a key press the list delivered runs on in the view (and its editor)
+
+    // The press the list follows with the mouse (GridMouseFilter).
+    struct MouseTrack
+    {
+        enum Kind
+        {
+            None,
+            Cell,
+            RowLabel,
+            Heading,
+        } kind = None;
+        int row = -1;
+        int column = -1;
+        int startX = 0;
+        int startY = 0;
+        bool dragged = false;
+        bool border = false;  // a heading press on a section border: a resize
+        bool resized = false; // a heading's width changed during the press
+        bool keep = false;    // shift or control at the press: the drag keeps the cells marked before
+        std::map<std::pair<int, int>, uint32_t> before; // cell attributes when the drag began
+    };
+    MouseTrack m_track;
+    bool m_rowLabels = false;
 };
 
 // The picture shown in a heading whose column has the icon resource `icon` (every list shares

@@ -329,6 +329,26 @@ int32_t Row_At_Y(Sheet* sheet, int32_t y)
     return position > 0 ? sheet->row_count : -1;
 }
 
+int Corner_Button_At(Sheet* sheet, int32_t x, int32_t y, int* update)
+{
+    if (update)
+        *update = 0;
+    if (Is_Closing_Sheet(sheet) || !Book_Grid_Interface(sheet->book))
+        return 0;
+    QWidget* content = Content_Of(sheet->book);
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    if (!content || !list)
+        return 0;
+    Measure_Row_Number_Width(sheet);
+    const int32_t right = list->Rect().left + std::max(sheet->book->row_number_width, 0);
+    const int band = content->height() - Metric_Horizontal_Scroll() - 2;
+    if (x >= 80 || x >= right || y < band || y >= content->height())
+        return 0;
+    if (update)
+        *update = x >= Corner_Button_Width(right) ? 1 : 0;
+    return 1;
+}
+
 int32_t Page_At_X(Book* book, int32_t x)
 {
     if (!Is_Live_Book(book) || book->page_count <= 1)

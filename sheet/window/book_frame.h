@@ -62,6 +62,12 @@ int32_t Column_At_X(Sheet* sheet, int32_t x);
 // grid; the row count below the last shown row when that is beyond the first.
 int32_t Row_At_Y(Sheet* sheet, int32_t y);
 
+// Whether the point (x, y) of the Book window lies on the corner buttons: left of x 80 and of
+// the right edge of the row-number column, in the band at the bottom of the window where they
+// are drawn. *update (may be null) tells whether it is on the automatic-update button (at or
+// right of the button width); 0 without an interface.
+int Corner_Button_At(Sheet* sheet, int32_t x, int32_t y, int* update);
+
 // The index of the first page whose tab's right edge reaches x (the window's coordinates), else
 // the last page with a tab; 0 for a Book of at most one page.
 int32_t Page_At_X(Book* book, int32_t x);

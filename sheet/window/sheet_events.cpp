@@ -371,6 +371,12 @@ void Window_After(Sheet* sheet, const Q5S_Event_Record& event)
     }
     if (event.window_type == Q5S_WINDOW_SIZE)
         Update_Sheet_Tooltips(sheet);
+    if (event.window_type == Q5S_WINDOW_MOUSE_DOWN || event.window_type == Q5S_WINDOW_MOUSE_UP ||
+        event.window_type == Q5S_WINDOW_MOUSE_MOVE)
+    {
+        Q5S_Event_Record mouse = event;
+        Grid_Interaction_Event(sheet, mouse);
+    }
 }
 
 } // namespace
@@ -529,6 +535,16 @@ void Set_Previous_Focus_Window(Toolkit_Window window)
 Toolkit_Window Get_Previous_Focus_Window()
 {
     return g_previous_focus;
+}
+
+int16_t Get_Right_Button_Active()
+{
+    return g_right_button_active;
+}
+
+void Set_Right_Button_Active(int16_t active)
+{
+    g_right_button_active = active;
 }
 
 void Start_Focus_Mark_Timer(Sheet* sheet, int16_t force)

@@ -159,6 +159,10 @@ Toolkit_Window Get_Return_Focus_Window();
 void Set_Previous_Focus_Window(Toolkit_Window window);
 Toolkit_Window Get_Previous_Focus_Window();
 
+// Right_Button_Active: 1 while a right-button press on a grid is being handled (its menu).
+int16_t Get_Right_Button_Active();
+void Set_Right_Button_Active(int16_t active);
+
 // Kills the sheet's pending mark timer; unless forced, nothing more when the sheet's window does
 // not hold the focus record; otherwise clears the current-column and current-row marks and
 // starts a 100 ms timer that restores them (Restore_Focus_Marks).

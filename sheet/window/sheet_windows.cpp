@@ -14,6 +14,7 @@
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/rows/row_index.h"
 #include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_ring.h"
 #include "sheet/window/book_frame.h"
 #include "sheet/window/book_tabs.h"
@@ -104,6 +105,56 @@ Sheet* Sheet_Of_List(toolkit::GridList* list)
     return Is_Live_Sheet(sheet) ? sheet : nullptr;
 }
 
+int32_t Mouse_Window_Type(toolkit::GridMouseAction action)
+{
+    switch (action)
+    {
+    case toolkit::GridMouseAction::Down:
+        return Q5S_WINDOW_MOUSE_DOWN;
+    case toolkit::GridMouseAction::Up:
+        return Q5S_WINDOW_MOUSE_UP;
+    case toolkit::GridMouseAction::Move:
+        break;
+    }
+    return Q5S_WINDOW_MOUSE_MOVE;
+}
+
+// The sheet row of a list row for a selection: the row shown there, -1 above the rows and the
+// row count below them.
+int32_t Selection_Row_Of_List_Row(toolkit::GridList* list, int row)
+{
+    Sheet* sheet = Sheet_Of_List(list);
+    if (!sheet || row < 0)
+        return -1;
+    if (row >= list->RowCount())
+        return sheet->row_count;
+    const int32_t handle = Sheet_Row_Of_List_Row(sheet, row);
+    return handle >= 0 ? handle : sheet->row_count;
+}
+
+// A heading, row-label or cell-range selection of the grid as the selection event: a column
+// with its number (its place in the list), a row with its row handle, the cells of a drag with
+// the row under the release point.
+void Selection_Record(const toolkit::GridEvent& event, Q5S_Event_Record& record)
+{
+    record.type = Q5S_SELECTION;
+    switch (event.type)
+    {
+    case toolkit::GridEventType::ColumnSelect:
+        record.object_kind = Q5S_OBJECT_COLUMN;
+        break;
+    case toolkit::GridEventType::RowSelect:
+        record.object_kind = Q5S_OBJECT_ROW;
+        record.row = Selection_Row_Of_List_Row(event.list, event.row);
+        break;
+    default:
+        record.object_kind = Q5S_OBJECT_LIST;
+        record.object_id = event.list ? static_cast<int32_t>(event.list->Id()) : 0;
+        record.row = Selection_Row_Of_List_Row(event.list, event.row);
+        break;
+    }
+}
+
 // The grid's events as the handler's records: the rows on screen follow a scroll first (the
 // grid layer's own bookkeeping), then every event goes to Q5S_Event, whose refusal the grid
 // honours.
@@ -166,11 +217,9 @@ void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
         record.object_kind = Q5S_OBJECT_CELL;
         break;
     case toolkit::GridEventType::HeadingClick:
-        if (!before)
-            return;
-        record.type = Q5S_COLUMN_HEADING;
-        record.object_kind = Q5S_OBJECT_COLUMN;
-        break;
+        // A heading press is a mouse event of the window and, once released without a drag, a
+        // column selection (below).
+        return;
     case toolkit::GridEventType::ColumnResize:
         if (!before)
             return;
@@ -179,10 +228,8 @@ void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
         record.width = event.width;
         break;
     case toolkit::GridEventType::CellClick:
-        record.type = before ? Q5S_WINDOW_BEFORE : Q5S_WINDOW_AFTER;
-        record.window_type = Q5S_WINDOW_MOUSE_DOWN;
-        record.button = 1;
-        break;
+        // A cell press reaches the handler as the window's mouse event (below).
+        return;
     case toolkit::GridEventType::Scroll:
         if (before)
             return;
@@ -223,6 +270,20 @@ void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
         record.type = Q5S_COLUMN_DELETE;
         record.object_kind = Q5S_OBJECT_COLUMN;
         break;
+    case toolkit::GridEventType::Mouse:
+        record.type = before ? Q5S_WINDOW_BEFORE : Q5S_WINDOW_AFTER;
+        record.window_type = Mouse_Window_Type(event.mouse);
+        record.button = event.button;
+        record.x = event.x;
+        record.y = event.y;
+        break;
+    case toolkit::GridEventType::ColumnSelect:
+    case toolkit::GridEventType::RowSelect:
+    case toolkit::GridEventType::CellsSelect:
+        if (!before)
+            return;
+        Selection_Record(event, record);
+        break;
     }
     if (record.object_kind == Q5S_OBJECT_CELL)
     {
@@ -230,6 +291,7 @@ void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
         if (Sheet* sheet = Sheet_Of_List(event.list))
             record.row = Sheet_Row_Of_List_Row(sheet, event.row);
     }
+    const int32_t window_type = record.window_type;
     Q5S_Event(Is_Live_Book(book) ? Book_Grid_Interface(book) : nullptr, record);
     if (record.refused)
         event.refused = true;
@@ -239,6 +301,9 @@ void Handle_Grid_Event(Book* book, toolkit::GridEvent& event)
         event.answeredWidth = record.width;
     if (event.type == toolkit::GridEventType::CellCharacter)
         event.character = record.character;
+    // A mouse event whose type the handler changed is one the grid does not act on.
+    if (event.type == toolkit::GridEventType::Mouse && record.window_type != window_type)
+        event.refused = true;
 }
 
 // The texts of the cells the list draws come from the handler's cell request (24): the upper
@@ -609,6 +674,8 @@ bool Create_Book_Sheet_Window(Sheet* sheet)
     list->SetRowHeight(Font_Height(cell_font) + 6);
     list->SetHeadingHeight(Font_Height(head_font) + 8);
     list->SetData(sheet);
+    // The row-number column is the row labels: a click there selects the row.
+    list->SetRowLabelColumn(true);
     list->Show(false);
     sheet->list_id = id;
     sheet->grid_list = list;

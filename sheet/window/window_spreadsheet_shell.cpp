@@ -114,6 +114,29 @@ void Window_Spreadsheet_Shell::Delete_Tab_Control(Book* book, int32_t tab_id)
         grid->DeleteObject(tab_id);
 }
 
+void Window_Spreadsheet_Shell::Show_Page_Grid(Sheet* sheet, bool shown)
+{
+    if (toolkit::GridList* list = Sheet_Grid_List(sheet))
+        list->Show(shown);
+}
+
+void Window_Spreadsheet_Shell::Show_Page_Selected(Sheet* sheet)
+{
+    if (!Is_Live_Sheet(sheet) || !Is_Live_Book(sheet->book))
+        return;
+    Book* book = sheet->book;
+    if (toolkit::GridInterface* grid = Book_Grid_Interface(book))
+        for (int32_t i = 0; i < book->page_count; ++i)
+            if (book->pages[i] && book->pages[i]->tab_id)
+                grid->SetControlChecked(book->pages[i]->tab_id, book->pages[i] == sheet);
+    Update_Held_Rows(sheet);
+    book->row_number_width = 0;
+    Measure_Row_Number_Width(sheet);
+    ::Update_Sheet_Tooltips(sheet);
+    Draw_Corner_Buttons(sheet);
+    Update_Sheet_Status_Text(sheet, 0);
+}
+
 Sheet* Window_Spreadsheet_Shell::Get_Active_Sheet_Window()
 {
     toolkit::TaskWindow* frame = Get_Spreadsheet_Frame();

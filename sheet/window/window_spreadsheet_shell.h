@@ -32,6 +32,8 @@ public:
     void Update_Page_On_Leave(Sheet* sheet) override;
     void Layout_Book_Tabs(Book* book) override;
     void Delete_Tab_Control(Book* book, int32_t tab_id) override;
+    void Show_Page_Grid(Sheet* sheet, bool shown) override;
+    void Show_Page_Selected(Sheet* sheet) override;
     void Show_Heading_Icon(Column* column, int32_t icon) override;
     // The application's clipboard: it opens while the application runs.
     bool Open_Clipboard() override;
