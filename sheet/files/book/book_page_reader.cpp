@@ -244,6 +244,14 @@ bool Read_Restriction(Book_Read& read)
             return Not_Loaded(read, "Could not create sheet in reading QuarNel book");
         return true;
     }
+    read.restriction_seen = true;
+    // The update keeps the sheet's own restriction: this one is read, not applied.
+    if (sheet->keep_restriction)
+    {
+        sheet->keep_restriction = 0;
+        return true;
+    }
+    sheet->restriction_pending = 0;
     // The engine's restriction update can be undone as one step; so can an update of an open
     // sheet that changes its restriction.
     bool recorded = false;
@@ -576,6 +584,7 @@ bool Read_Page_Start(Book_Read& read)
     read.delete_old_sheet = false;
     read.delete_old_columns = false;
     read.replaced = 0;
+    read.restriction_seen = false;
     if (read.target && Is_Live_Sheet(read.target) && !Choose_Page_Target(read, type, rows))
         return false;
 
@@ -838,14 +847,22 @@ bool Read_Page_End(Book_Read& read)
 namespace
 {
 
-// An engine update leaves the target as the engine sees it: its restriction re-applied unless
-// the update was of its unrestricted rows, a pending restriction taken into its rows.
+// An engine update leaves the target as the engine sees it: a page without a restriction of its
+// own lifts the target's unless the update was of its unrestricted rows (the engine's own
+// restriction stays), and a pending restriction is taken into its rows.
 void Finish_Engine_Update(Book_Read& read, Sheet* sheet)
 {
     if (!read.from_server)
         return;
-    if (read.update && sheet->restriction_active && !sheet->subset_on_update)
+    if (read.update && !read.restriction_seen && sheet->restriction_active && !sheet->subset_on_update)
         Add_Restriction(sheet, 10);
+    if ((read.in_place || read.update) && sheet->restriction_pending)
+    {
+        sheet->restriction_pending = 0;
+        sheet->restriction_active = 1;
+        sheet->restriction_changed = 1;
+        Check_Restricted_Rows(sheet, 1);
+    }
 }
 
 } // namespace

@@ -112,6 +112,7 @@ struct Book_Read
     bool delete_old_sheet = false;
     bool delete_old_columns = false;
     int32_t replaced = 0; // old columns the update removed
+    bool restriction_seen = false; // the page carried a current restriction
 
     // The column being read, the target's column it replaces, and whether it is read only to
     // be dropped (a classifying factor of a table updated in place).

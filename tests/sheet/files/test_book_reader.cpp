@@ -983,6 +983,63 @@ TEST_F(Book_Update_Test, A_Page_Of_The_Unrestricted_Rows_Updates_A_Subset_On_Upd
     }
 }
 
+// An engine page's own restriction against the target's: applied (a pending one is then used
+// up), read past while the target keeps its own, and without one in the file a pending
+// restriction of the target is taken from its rows at the end.
+TEST_F(Book_Update_Test, An_Engine_Pages_Restriction_Meets_A_Kept_Or_Pending_One)
+{
+    struct Case
+    {
+        const char* name;
+        bool file_restricts;
+        bool keep;
+        bool pending;
+        int first_row_restricted; // the file restricts row 1, the target its row 3
+        int third_row_restricted;
+    };
+    const Case cases[] = {
+        {"the file's restriction", true, false, false, 1, 0},
+        {"the target keeps its own", true, true, false, 0, 1},
+        {"the file's replaces a pending one", true, false, true, 1, 0},
+        {"a pending one without the file's", false, false, true, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Sheet* page = New_Sheet();
+        Add_Column(page, COLUMN_VARIATE, "yield", 3, {40, 50, 60});
+        Give_Rows(page, 3);
+        if (c.file_restricts)
+        {
+            page->first_row->restricted = 1;
+            page->restricted_count = 1;
+            page->restriction_active = 1;
+        }
+        const std::string saved = Save(page->book, "restricted.qwb");
+        Close_Book(page->book, 0);
+        const std::string path = folder.Path(MakeTempPrefix('Q', "S") + "2f.TMP");
+        std::filesystem::rename(saved, path);
+
+        Sheet* sheet = Trial();
+        sheet->first_row->next->next->restricted = 1;
+        sheet->restricted_count = 1;
+        sheet->restriction_active = c.pending ? 0 : 1;
+        sheet->subset_on_update = 0;
+        sheet->keep_restriction = c.keep;
+        sheet->restriction_pending = c.pending;
+        ASSERT_EQ(Set_Update_Sheet(sheet), 1);
+        ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1) << (shell.messages.empty() ? "" : shell.messages.back().text);
+        EXPECT_EQ(Numbers_Of(Get_Column_Pointer(sheet, 2)), (std::vector<double>{40, 50, 60}));
+        EXPECT_EQ(sheet->first_row->restricted, c.first_row_restricted);
+        EXPECT_EQ(sheet->first_row->next->next->restricted, c.third_row_restricted);
+        EXPECT_EQ(sheet->restricted_count, 1);
+        EXPECT_EQ(sheet->restriction_active, 1);
+        EXPECT_EQ(sheet->keep_restriction, 0);
+        EXPECT_EQ(sheet->restriction_pending, 0);
+        Close_All();
+    }
+}
+
 namespace
 {
 
