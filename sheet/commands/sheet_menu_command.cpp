@@ -1,4 +1,5 @@
 #include "sheet/commands/sheet_menu_command.h"
+#include "sheet/model/cells/cell_edit_selection.h"
 
 #include "sheet/commands/convert_columns.h"
 #include "sheet/files/open/open_sheet_file.h"
@@ -37,8 +38,6 @@ namespace
 constexpr uintptr_t GROUP_DISPLAY_MODES = 32;
 constexpr uintptr_t GROUP_FIT_DECIMALS = 33;
 
-int32_t g_edit_start = 0;
-int32_t g_edit_end = 0;
 
 struct Code_Range
 {
@@ -350,9 +349,11 @@ void Dispatch(Toolkit_Window window, int32_t code)
     Sheet_Grid& grid = Get_Sheet_Grid();
     if (code == ITEM_PASTE || code == 35 || code == ITEM_CUT)
     {
-        g_edit_start = 0;
-        g_edit_end = 0;
-        grid.Get_Cell_Edit_Selection(sheet, &g_edit_start, &g_edit_end);
+        int32_t start = 0;
+        int32_t end = 0;
+        if (!grid.Get_Cell_Edit_Selection(sheet, &start, &end))
+            start = end = 0;
+        Set_Cell_Edit_Selection(start, end);
     }
     if (!(code == ITEM_EDIT_UNDO && sheet->edit_in_progress) && !grid.Leave_Cell_Edit(sheet))
     {
@@ -392,10 +393,3 @@ void Sheet_Menu_Command(Toolkit_Window window, int32_t code)
     }
 }
 
-void Get_Cell_Edit_Selection(int32_t* start, int32_t* end)
-{
-    if (start)
-        *start = g_edit_start;
-    if (end)
-        *end = g_edit_end;
-}

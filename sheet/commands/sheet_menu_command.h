@@ -50,6 +50,5 @@ enum Sheet_Menu_Item : int32_t
 // occurred.\nPlease save your work and exit." (error).
 void Sheet_Menu_Command(Toolkit_Window window, int32_t code);
 
-// The start and end of the text selection inside the cell being edited, as the last clipboard
-// command (34, 35, 36) found it (0 and 0 when no cell edit was open). Either pointer may be null.
-void Get_Cell_Edit_Selection(int32_t* start, int32_t* end);
+// The last clipboard command (34, 35, 36) records the text selection inside the cell being edited
+// (0 and 0 when no cell edit was open): Get_Cell_Edit_Selection of cells/cell_edit_selection.h.

@@ -3,6 +3,7 @@
 #include "sheet/formats/csv/refused_items.h"
 #include "sheet/formats/excel/excel_clipboard.h"
 #include "sheet/formats/csv/text_items.h"
+#include "sheet/model/cells/cell_edit_selection.h"
 #include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/cells/import_questions.h"
 #include "sheet/model/cells/text_lines.h"
@@ -18,6 +19,7 @@
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/rows/row_insertion.h"
 #include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_entry.h"
 #include "sheet/model/undo/undo_ring.h"
@@ -99,6 +101,7 @@ struct Paste_Target
     // The cell set: cell i is (columns[i], cell_rows[i]), filled item by item in that order.
     bool cell_set = false;
     std::vector<int32_t> cell_rows;
+    bool current_cell = false; // from the current cell, with nothing selected
 };
 
 // The cells of the Sheet's cell set in its order, rows hidden by a restriction left out; false
@@ -204,6 +207,7 @@ bool Find_Target(Sheet* sheet, Paste_Target* target, bool unrestricted_only)
                 target->columns.push_back(column);
         target->first_row = std::max(sheet->focus_row, 0);
         target->last_row = sheet->row_count - 1;
+        target->current_cell = true;
         break;
     }
     }
@@ -343,6 +347,11 @@ private:
     bool m_renamed = false;
     bool m_levels_asked = false;
     bool m_add_levels = false;
+    // One item into the current cell while its editor had a text selection: the item replaces
+    // the selected characters of the cell's text.
+    bool m_splice = false;
+    int32_t m_edit_start = 0;
+    int32_t m_edit_end = 0;
     std::vector<Column*> m_added;
 };
 
@@ -422,6 +431,20 @@ void Text_Paste::Enter_Item(Column* column, int32_t row, const Text_Item& item)
     Cut_Text(&value, static_cast<std::size_t>(std::max(m_options.maximum_text_length, TEXT_CELL_LENGTH)));
     if (m_options.ignore_blanks && (Is_Text_Column(column) || column->column_type == COLUMN_FACTOR))
         Trim_Blanks(&value);
+    if (m_splice && column == m_target.columns.front() && row == m_target.first_row)
+    {
+        m_splice = false;
+        std::string text;
+        const bool long_text = column->column_type == COLUMN_LONG_TEXT;
+        if (long_text)
+        {
+            if (const Cell_Node* node = Get_Row_Pointer(column, row); node && node->value.text)
+                text = node->value.text;
+        }
+        else
+            Get_Cell_Text(m_sheet, column->position, row, &text);
+        value = Splice_Edit_Selection(text, m_edit_start, m_edit_end, value, long_text ? 0 : CELL_TEXT_CHARACTERS);
+    }
     // A table's classifying factors take no pasted items, but for the margin label.
     if (m_sheet->sheet_type == SHEET_TABLE && column->column_type == COLUMN_FACTOR)
     {
@@ -607,6 +630,11 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
     const bool ends_with_line_end = !text.empty() && (text.back() == '\n' || text.back() == '\r');
     const std::size_t first_data = names ? 1 : 0;
     const std::size_t data_lines = lines.size() - std::min(lines.size(), first_data);
+
+    Get_Cell_Edit_Selection(&m_edit_start, &m_edit_end);
+    m_splice = m_target.current_cell && !names && !new_sheet && data_lines == 1 && m_edit_start != m_edit_end &&
+               std::none_of(lines[first_data].first, lines[first_data].second,
+                            [this](char c) { return std::strchr(m_separators.c_str(), c) != nullptr; });
 
     const bool tab = m_separators == "\t";
     if (tab)

@@ -4,6 +4,7 @@
 #include "../model/sheet_test_support.h"
 
 #include "sheet/commands/sheet_menu_command.h"
+#include "sheet/model/cells/cell_edit_selection.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/focus_record.h"

@@ -5,6 +5,8 @@
 #include "r_data_test_support.h"
 
 #include "sheet/formats/csv/paste_text.h"
+#include "sheet/model/cells/cell_edit_selection.h"
+#include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/row_record.h"
 #include "sheet/model/records/sheet_record.h"
@@ -136,6 +138,57 @@ TEST_F(Paste_Text, A_Text_Without_Separators_Goes_Down_One_Column_From_The_Curre
     EXPECT_TRUE(shell.questions.empty());
     EXPECT_EQ(sheet->focus_row, 1);
     EXPECT_EQ(sheet->focus_column, 2);
+}
+
+// One item pasted while the current cell's editor had a text selection replaces the selected
+// characters (editor positions: "ü" is one); a caret, two items or two lines paste as usual.
+TEST_F(Paste_Text, One_Item_Replaces_The_Selected_Characters_Of_The_Current_Cell)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        const char* before;
+        int32_t start, end;
+        const char* pasted;
+        const char* after;
+    };
+    const std::string long_text = std::string(120, 'x') + "END";
+    const std::string long_after = "y" + std::string(119, 'x') + "END";
+    const Case cases[] = {
+        {"text", COLUMN_TEXT, "Alphabet", 1, 4, "ZZ", "AZZabet"},
+        {"reversed selection", COLUMN_TEXT, "Alphabet", 4, 1, "ZZ", "AZZabet"},
+        {"after a two-byte character", COLUMN_TEXT, "Müller", 2, 4, "-", "Mü-er"},
+        {"number", COLUMN_VARIATE, "12345", 1, 3, "9", "1945"},
+        {"selection past the end", COLUMN_TEXT, "abc", 2, 40, "Z", "abZ"},
+        {"a caret only", COLUMN_TEXT, "Alphabet", 3, 3, "ZZ", "ZZ"},
+        {"two items", COLUMN_TEXT, "Alphabet", 1, 4, "P\tQ", "P"},
+        {"two lines", COLUMN_TEXT, "Alphabet", 1, 4, "P\nQ\n", "P"},
+        {"long text keeps its stored text", COLUMN_LONG_TEXT, long_text.c_str(), 0, 1, "y", long_after.c_str()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Sheet* sheet = New_Sheet();
+        sheet->sheet_type = SHEET_VECTOR;
+        sheet->row_count = 3;
+        sheet->missing_value = DEFAULT_MISSING_VALUE;
+        ASSERT_TRUE(Create_Row_Index(sheet));
+        Column* column = Create_Column_With_Values(sheet, c.type, "C", 3);
+        ASSERT_NE(column, nullptr);
+        ASSERT_NE(Enter_Cell_Text(column, 1, c.before, 0), 0);
+        sheet->focus_column = 1;
+        sheet->focus_row = 1;
+        Set_Cell_Edit_Selection(c.start, c.end);
+        EXPECT_EQ(Paste(sheet, c.pasted), 1);
+        std::string text;
+        if (c.type == COLUMN_LONG_TEXT)
+            text = Get_Row_Pointer(column, 1)->value.text;
+        else
+            Get_Cell_Text(sheet, 1, 1, &text);
+        EXPECT_EQ(text, c.after);
+        Set_Cell_Edit_Selection(0, 0);
+    }
 }
 
 TEST_F(Paste_Text, A_Range_Is_Filled_By_Repeating_The_Items_And_Lines)
