@@ -335,7 +335,11 @@ private:
 class DoubleClickFilter : public QObject
 {
 public:
-    DoubleClickFilter(GridList* list, QObject* parent) : QObject(parent), m_list(list) {}
+    // `view`: the view watched, when not the list's own (its fixed columns).
+    DoubleClickFilter(GridList* list, QObject* parent, QTableView* view = nullptr)
+        : QObject(parent), m_list(list), m_watched(view)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -343,7 +347,7 @@ protected:
         if (event->type() != QEvent::MouseButtonDblClick)
             return QObject::eventFilter(watched, event);
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const QModelIndex index = m_list->View()->indexAt(mouse->position().toPoint());
+        const QModelIndex index = (m_watched ? m_watched.data() : m_list->View())->indexAt(mouse->position().toPoint());
         if (!index.isValid())
             return QObject::eventFilter(watched, event);
         GridEvent before;
@@ -359,6 +363,7 @@ protected:
 
 private:
     GridList* m_list;
+    QPointer<QTableView> m_watched;
 };
 
 bool g_scroll_lock = false;
@@ -423,12 +428,23 @@ bool Far_Enough(const QPoint& from, const QPoint& to)
 class HeadingDragFilter : public QObject
 {
 public:
-    HeadingDragFilter(GridList* list, QObject* parent) : QObject(parent), m_list(list) {}
+    // `view`: the view watched, when not the list's own (its fixed columns).
+    HeadingDragFilter(GridList* list, QObject* parent, QTableView* view = nullptr)
+        : QObject(parent), m_list(list), m_watched(view)
+    {
+    }
 
 protected:
+    QTableView* View() const { return m_watched ? m_watched.data() : m_list->View(); }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QHeaderView* header = m_list->View()->horizontalHeader();
+        // Only mouse events: others come while the watched view is being destroyed.
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove &&
+            type != QEvent::MouseButtonRelease)
+            return QObject::eventFilter(watched, event);
+        QHeaderView* header = View()->horizontalHeader();
         switch (event->type())
         {
         case QEvent::MouseButtonPress:
@@ -486,7 +502,14 @@ protected:
             const QPoint global = mouse->globalPosition().toPoint();
             QTableView* view = m_list->View();
             if (QRect(view->mapToGlobal(QPoint(0, 0)), view->size()).contains(global))
-                Move_To(column, header->logicalIndexAt(header->mapFromGlobal(global).x()));
+            {
+                // Dropped on the fixed columns or on the list's own headings.
+                QTableView* fixed = m_watched.data();
+                QHeaderView* onto = fixed && QRect(fixed->mapToGlobal(QPoint(0, 0)), fixed->size()).contains(global)
+                                        ? fixed->horizontalHeader()
+                                        : view->horizontalHeader();
+                Move_To(column, onto->logicalIndexAt(onto->mapFromGlobal(global).x()));
+            }
             else
                 Drop_Off(column, mouse, global);
             return true;
@@ -548,6 +571,7 @@ private:
     }
 
     GridList* m_list;
+    QPointer<QTableView> m_watched;
     QPoint m_pressAt;
     int m_column = -1;
     int m_border = -1;
@@ -560,12 +584,23 @@ private:
 class RowDragFilter : public QObject
 {
 public:
-    RowDragFilter(GridList* list, QObject* parent) : QObject(parent), m_list(list) {}
+    // `view`: the view watched, when not the list's own (its fixed columns).
+    RowDragFilter(GridList* list, QObject* parent, QTableView* view = nullptr)
+        : QObject(parent), m_list(list), m_watched(view)
+    {
+    }
 
 protected:
+    QTableView* View() const { return m_watched ? m_watched.data() : m_list->View(); }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QTableView* view = m_list->View();
+        // Only mouse events: others come while the watched view is being destroyed.
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove &&
+            type != QEvent::MouseButtonRelease)
+            return QObject::eventFilter(watched, event);
+        QTableView* view = View();
         switch (event->type())
         {
         case QEvent::MouseButtonPress:
@@ -607,7 +642,7 @@ protected:
 private:
     void Drop(int row, QMouseEvent* mouse, QObject* watched)
     {
-        QTableView* view = m_list->View();
+        QTableView* view = View();
         auto* viewport = static_cast<QWidget*>(watched);
         const QPoint at = mouse->position().toPoint();
         GridEvent before;
@@ -630,6 +665,7 @@ private:
     }
 
     GridList* m_list;
+    QPointer<QTableView> m_watched;
     QPoint m_pressAt;
     int m_row = -1;
     bool m_dragging = false;
@@ -894,8 +930,9 @@ public:
         Other,
     };
 
-    GridMouseFilter(GridInterface& owner, GridList* list, Area area, QObject* parent)
-        : QObject(parent), m_owner(&owner), m_list(list), m_listId(list ? list->Id() : 0), m_area(area)
+    // `view`: the view watched, when not the list's own (its fixed columns).
+    GridMouseFilter(GridInterface& owner, GridList* list, Area area, QObject* parent, QTableView* view = nullptr)
+        : QObject(parent), m_owner(&owner), m_list(list), m_listId(list ? list->Id() : 0), m_area(area), m_watched(view)
     {
     }
 
@@ -927,11 +964,12 @@ protected:
         before.y = at.y();
         before.shift = (modifiers & Qt::ShiftModifier) != 0;
         before.control = (modifiers & Qt::ControlModifier) != 0;
-        if (before.list && m_area == Area::Headings)
-            before.column = before.list->View()->horizontalHeader()->logicalIndexAt(local);
-        else if (before.list && m_area == Area::Cells)
+        QTableView* view = m_watched ? m_watched.data() : before.list ? before.list->View() : nullptr;
+        if (view && m_area == Area::Headings)
+            before.column = view->horizontalHeader()->logicalIndexAt(local);
+        else if (view && m_area == Area::Cells)
         {
-            const QModelIndex index = before.list->View()->indexAt(local);
+            const QModelIndex index = view->indexAt(local);
             before.row = index.row();
             before.column = index.column();
         }
@@ -952,7 +990,7 @@ protected:
         bool moves_focus = true;
         const bool headings = m_area == Area::Headings;
         if (GridList* pressed = List(); pressed && press && m_area != Area::Other)
-            moves_focus = pressed->TrackPress(headings, button, modifiers, local);
+            moves_focus = pressed->TrackPress(headings, button, modifiers, local, m_watched.data());
         GridList* list = List();
         const QModelIndex focus = list ? list->View()->currentIndex() : QModelIndex();
         {
@@ -994,6 +1032,7 @@ private:
     GridList* m_list;
     long m_listId;
     Area m_area;
+    QPointer<QTableView> m_watched;
 };
 
 bool GridList::DragSelecting() const
@@ -1006,16 +1045,19 @@ void GridList::CancelMouseTracking()
     m_track = MouseTrack{};
 }
 
-bool GridList::TrackPress(bool headings, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at)
+bool GridList::TrackPress(bool headings, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at,
+                          QTableView* pressed)
 {
     if (button != Qt::LeftButton)
         return true;
     m_track = MouseTrack{};
+    QTableView* view = pressed ? pressed : m_view.data();
+    m_track.view = view;
     m_track.startX = at.x();
     m_track.startY = at.y();
     if (headings)
     {
-        const QHeaderView* header = m_view->horizontalHeader();
+        const QHeaderView* header = view->horizontalHeader();
         const int index = header->logicalIndexAt(at);
         if (index < 0)
             return true;
@@ -1024,7 +1066,7 @@ bool GridList::TrackPress(bool headings, Qt::MouseButton button, Qt::KeyboardMod
         m_track.border = On_Section_Border(header, at.x());
         return true;
     }
-    const QModelIndex index = m_view->indexAt(at);
+    const QModelIndex index = view->indexAt(at);
     if (!index.isValid())
         return true;
     m_track.row = index.row();
@@ -1042,11 +1084,12 @@ bool GridList::TrackPress(bool headings, Qt::MouseButton button, Qt::KeyboardMod
 
 void GridList::DragCellsTo(const QPoint& at)
 {
-    const QWidget* viewport = m_view->viewport();
-    int row = m_view->rowAt(std::clamp(at.y(), 0, std::max(viewport->height() - 1, 0)));
+    QTableView* view = m_track.view ? m_track.view.data() : m_view.data();
+    const QWidget* viewport = view->viewport();
+    int row = view->rowAt(std::clamp(at.y(), 0, std::max(viewport->height() - 1, 0)));
     if (row < 0)
         row = RowCount() - 1;
-    int column = m_view->columnAt(std::clamp(at.x(), 0, std::max(viewport->width() - 1, 0)));
+    int column = view->columnAt(std::clamp(at.x(), 0, std::max(viewport->width() - 1, 0)));
     if (column < 0)
         column = ColumnCount() - 1;
     if (m_rowLabels)
@@ -1071,7 +1114,9 @@ void GridList::DragCellsTo(const QPoint& at)
     for (int r = std::min(row, m_track.row); r <= std::max(row, m_track.row); ++r)
         for (int c = first_column; c <= std::max(column, m_track.column); ++c)
             m_cellAttributes[{r, c}] |= kGridSelected;
-    m_view->viewport()->update();
+    view->viewport()->update();
+    if (view != m_view.data())
+        m_view->viewport()->update();
 }
 
 void GridList::TrackMouse(bool headings, bool release, Qt::MouseButton button, Qt::MouseButtons held,
@@ -1093,6 +1138,7 @@ void GridList::TrackMouse(bool headings, bool release, Qt::MouseButton button, Q
         return;
     const MouseTrack track = std::move(m_track);
     m_track = MouseTrack{};
+    QTableView* view = track.view ? track.view.data() : m_view.data();
     GridEvent before;
     before.list = this;
     before.shift = (modifiers & Qt::ShiftModifier) != 0;
@@ -1112,12 +1158,12 @@ void GridList::TrackMouse(bool headings, bool release, Qt::MouseButton button, Q
     }
     else if (!headings && track.kind == MouseTrack::Cell && track.dragged)
     {
-        const QWidget* viewport = m_view->viewport();
+        const QWidget* viewport = view->viewport();
         before.type = GridEventType::CellsSelect;
-        before.row = at.y() < 0 ? -1 : m_view->rowAt(at.y());
+        before.row = at.y() < 0 ? -1 : view->rowAt(at.y());
         if (before.row < 0 && at.y() >= 0)
             before.row = RowCount();
-        before.column = at.x() < 0 ? -1 : m_view->columnAt(std::min(at.x(), viewport->width() - 1));
+        before.column = at.x() < 0 ? -1 : view->columnAt(std::min(at.x(), viewport->width() - 1));
         if (before.column < 0 && at.x() >= 0)
             before.column = ColumnCount();
     }
@@ -2072,6 +2118,17 @@ QTableView* GridList::MakeFrozenView()
     headings->setDefaultAlignment(Qt::AlignCenter);
     frozen->viewport()->installEventFilter(new PressFilter(this, frozen, false, frozen));
     headings->viewport()->installEventFilter(new PressFilter(this, frozen, true, frozen));
+    // The fixed columns take the drags, double clicks, keys and mouse selections of the list's
+    // own view; the mouse filters go last, so that they see every mouse event first.
+    headings->viewport()->installEventFilter(new HeadingDragFilter(this, frozen, frozen));
+    frozen->viewport()->installEventFilter(new RowDragFilter(this, frozen, frozen));
+    frozen->viewport()->installEventFilter(new DoubleClickFilter(this, frozen, frozen));
+    frozen->installEventFilter(new GridKeyFilter(this, false, frozen));
+    headings->setSectionsClickable(false);
+    frozen->viewport()->installEventFilter(
+        new GridMouseFilter(m_owner, this, GridMouseFilter::Area::Cells, frozen, frozen));
+    headings->viewport()->installEventFilter(
+        new GridMouseFilter(m_owner, this, GridMouseFilter::Area::Headings, frozen, frozen));
     // One vertical scroll for both views.
     QObject::connect(frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
                      &QScrollBar::setValue);

@@ -430,7 +430,9 @@ private:
     // The mouse as the list follows it: a left press (false: the press moves no focus, as on a
     // row label), and a release or a move with a button held once the view has had it; a
     // release ends the press with its selection event.
-    bool TrackPress(bool headings, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at);
+    // `pressed`: the view pressed, when not the list's own (its fixed columns).
+    bool TrackPress(bool headings, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at,
+                    QTableView* pressed = nullptr);
     void TrackMouse(bool headings, bool release, Qt::MouseButton button, Qt::MouseButtons held,
                     Qt::KeyboardModifiers modifiers, const QPoint& at);
     void DragCellsTo(const QPoint& at);
@@ -482,6 +484,7 @@ private:
         bool resized = false; // a heading's width changed during the press
         bool keep = false;    // shift or control at the press: the drag keeps the cells marked before
         std::map<std::pair<int, int>, uint32_t> before; // cell attributes when the drag began
+        QPointer<QTableView> view; // the view pressed: the list's own or its fixed columns
     };
     MouseTrack m_track;
     bool m_rowLabels = false;

@@ -5,7 +5,9 @@
 
 #include "tests/sheet/window/window_test_support.h"
 
+#include "sheet/model/columns/column_display.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/selection/cell_set.h"
 #include "sheet/model/selection/sheet_selection.h"
@@ -260,6 +262,38 @@ TEST_F(Grid_Mouse, RowLabelsSelectRowsAndAShiftedLabelTheRowsBetween)
     Click(Cell(3, 0));
     EXPECT_EQ(Selected_Rows(), (std::vector<int>{2, 4, 5}));
     EXPECT_EQ(list->RowAttributes(3) & toolkit::kGridSelected, 0u);
+}
+
+// Scrolled sideways, the row labels and the frozen column are drawn by the list's second view;
+// clicks there select as they do in the list's own view.
+TEST_F(Grid_Mouse, TheFrozenColumnsSelectRowsAndColumnsWhileTheListIsScrolledSideways)
+{
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+        ASSERT_NE(Create_Column_With_Values(sheet, COLUMN_VARIATE, name, sheet->row_count), nullptr);
+    Sync_Grid_Columns(sheet);
+    ASSERT_EQ(Freeze_Columns(sheet, 1, 2, 0), 1); // the row labels and the first data column
+    Book_Document_Window(sheet->book)->SubWindow()->resize(400, 380);
+    Run_Events(50);
+    Get_Sheet_Grid().Scroll_Columns(sheet, 4);
+    Run_Events(50);
+    QTableView* frozen = list->FrozenView();
+    ASSERT_NE(frozen, nullptr);
+    ASSERT_TRUE(frozen->isVisible());
+    const auto frozen_cell = [&](int row, int column) {
+        const QRect rect = frozen->visualRect(frozen->model()->index(row, column));
+        return frozen->viewport()->mapTo(Root(), rect.center());
+    };
+    ASSERT_EQ(Root()->childAt(frozen_cell(2, 0)), frozen->viewport()) << "the press lands on the frozen view";
+    Click(frozen_cell(2, 0));
+    EXPECT_EQ(Selected_Rows(), std::vector<int>{2});
+    EXPECT_EQ(sheet->selection_mode, SELECT_ROWS);
+    QHeaderView* header = frozen->horizontalHeader();
+    const QPoint heading = header->viewport()->mapTo(
+        Root(), QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+    ASSERT_EQ(Root()->childAt(heading), header->viewport()) << "the press lands on the frozen headings";
+    Click(heading);
+    EXPECT_EQ(Selected_Columns(), std::vector<int>{1});
+    EXPECT_EQ(sheet->selection_mode, SELECT_COLUMNS);
 }
 
 TEST_F(Grid_Mouse, ADragOverCellsSelectsTheirRangeAndAPlainPressEndsIt)
