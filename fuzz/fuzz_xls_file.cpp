@@ -4,6 +4,7 @@
 // memory behind once the sheet it made is closed. Every worksheet the globals list is read, not
 // only the first one that a whole read takes.
 
+#include "fuzz/quiet_spreadsheet.h"
 #include "platform/hierarchical_memory.h"
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/excel/excel_cell_store.h"
@@ -11,24 +12,12 @@
 #include "sheet/formats/excel/xls_reader.h"
 #include "sheet/formats/excel/xls_records.h"
 #include "sheet/formats/excel/xls_worksheet.h"
-#include "sheet/model/records/spreadsheet_options.h"
-#include "sheet/model/registry/book_list.h"
-#include "sheet/model/registry/sheet_registry.h"
-#include "sheet/model/registry/spreadsheet_shell.h"
-#include "sheet/model/storage/spreadsheet_memory.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace
 {
-
-class Quiet_Shell : public Spreadsheet_Shell
-{
-public:
-    void ShowMessage(const char*, int, Native_Window) override {}
-    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_YES; }
-};
 
 void Close_Everything()
 {
@@ -73,15 +62,11 @@ void Read_Every_Worksheet(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Quiet_Shell shell;
+    static Quiet_Shell shell(ANSWER_YES);
     static bool ready = false;
     if (!ready)
     {
-        Spreadsheet_Root();
-        Reset_Spreadsheet_Options();
-        Apply_Spreadsheet_Options();
-        Set_Spreadsheet_Shell(&shell);
-        Set_Windowless_Build(1);
+        Start_Quiet_Spreadsheet(shell);
         ready = true;
     }
     Read_Every_Worksheet(data, size);

@@ -5,16 +5,12 @@
 // written to a private scratch file first. Mutated zip files rarely inflate, so the same bytes
 // also go, as XML, through every part's handlers in the order the reader uses them.
 
+#include "fuzz/quiet_spreadsheet.h"
 #include "platform/hierarchical_memory.h"
 #include "sheet/formats/xlsx/xlsx_package_reading.h"
 #include "sheet/formats/xlsx/xlsx_read_parts.h"
 #include "sheet/formats/xlsx/xlsx_read_state.h"
 #include "sheet/formats/xlsx/xlsx_reader.h"
-#include "sheet/model/records/spreadsheet_options.h"
-#include "sheet/model/registry/book_list.h"
-#include "sheet/model/registry/sheet_registry.h"
-#include "sheet/model/registry/spreadsheet_shell.h"
-#include "sheet/model/storage/spreadsheet_memory.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,13 +20,6 @@
 
 namespace
 {
-
-class Quiet_Shell : public Spreadsheet_Shell
-{
-public:
-    void ShowMessage(const char*, int, Native_Window) override {}
-    int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_CANCEL; }
-};
 
 std::string g_scratch;
 
@@ -46,15 +35,11 @@ void Remove_Scratch()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Quiet_Shell shell;
+    static Quiet_Shell shell(ANSWER_CANCEL);
     static bool ready = false;
     if (!ready)
     {
-        Spreadsheet_Root();
-        Reset_Spreadsheet_Options();
-        Apply_Spreadsheet_Options();
-        Set_Spreadsheet_Shell(&shell);
-        Set_Windowless_Build(1);
+        Start_Quiet_Spreadsheet(shell);
         char pattern[] = "/tmp/mirelta-fuzz-xlsx-XXXXXX";
         if (!::mkdtemp(pattern))
             std::abort();
@@ -71,13 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
     const std::size_t before = platform::MemBytesInUse();
     Open_Xlsx_File(nullptr, path.c_str());
-    while (Sheet* sheet = Get_Open_Sheet(1))
-        Deallocate_Sheet(sheet, 1, 0);
-    while (Book* book = Get_Open_Book(1))
-        Close_Book(book, 0);
-    Set_Target_Book(nullptr);
-    Set_Current_Book(nullptr);
-    Set_Current_Sheet(nullptr);
+    Close_Open_Sheets_And_Books();
 
     const char* xml = reinterpret_cast<const char*>(data);
     Reset_Xlsx_State();
