@@ -3,6 +3,7 @@
 // What the format benchmarks share: timing, medians of alternating rounds, peak memory, and a
 // spreadsheet shell that prints messages instead of showing them.
 
+#include "platform/hierarchical_memory.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
@@ -56,10 +57,11 @@ inline std::filesystem::path Make_Bench_Folder(const char* name)
     return made ? std::filesystem::path(made) : std::filesystem::path();
 }
 
-// The spreadsheet as the format benchmarks run it: messages printed by `shell`, the default
-// options, no windows.
+// The spreadsheet as the format benchmarks run it: the program's memory policy, messages
+// printed by `shell`, the default options, no windows.
 inline void Start_Spreadsheet_Bench(Printing_Shell& shell)
 {
+    platform::MemKeepFreedBlocks();
     Set_Spreadsheet_Shell(&shell);
     Reset_Spreadsheet_Options();
     Apply_Spreadsheet_Options();

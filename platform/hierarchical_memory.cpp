@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace platform
@@ -147,6 +148,15 @@ void MemPrefault(void* block)
         (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #else
     (void)block;
+#endif
+}
+
+void MemKeepFreedBlocks()
+{
+#ifdef M_MMAP_THRESHOLD
+    // 32 MiB is the largest threshold the C library takes on 64-bit systems.
+    (void)::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    (void)::mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
 }
 

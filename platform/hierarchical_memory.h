@@ -44,6 +44,14 @@ bool MemMove(void* block, void* new_parent);
 // call, are left to fault as usual; the block's contents are unchanged either way.
 void MemPrefault(void* block);
 
+// Makes the C library keep freed blocks for reuse instead of giving them back to the system at
+// once: blocks up to 32 MiB (every value block of a sheet) come from its heap, and up to 1 GiB
+// freed at the top of the heap stays there. A sheet read after another one closed then fills
+// pages that are already mapped instead of having every page faulted in and zeroed anew, which
+// on a virtual machine costs as much as the read itself. The program calls it once at start,
+// before it allocates; without it the C library's own thresholds apply.
+void MemKeepFreedBlocks();
+
 // The payload size of a block; 0 for null.
 std::size_t MemSize(const void* block);
 

@@ -13,6 +13,8 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/unloaded_cells.h"
+#include "sheet/model/dates_numbers/date_options.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -149,17 +151,35 @@ public:
             int32_t longest_text = 0;
             std::string text;
             kept.lengths.reserve(static_cast<std::size_t>(std::max(Rows_Written(), 0)));
-            for (int32_t row = 0; row < m_sheet->row_count; ++row)
-            {
-                if (!Row_Written(row))
-                    continue;
-                if (!Cell(column, row, &text))
-                    continue;
-                kept.Add(text);
-                const int32_t characters = Text_Characters(text);
+            const auto keep = [&](const std::string& cell) {
+                kept.Add(cell);
+                const int32_t characters = Text_Characters(cell);
                 widest = std::max(widest, characters);
                 longest_text = std::max(longest_text, characters);
+            };
+            if (Plain_Number_Column(column))
+            {
+                // The cells as Get_Cell_Text makes them, taken down the column's chain.
+                const Cell_Node* node = column->value_first;
+                for (int32_t row = 0; row < m_sheet->row_count && node; ++row, node = node->next)
+                {
+                    if (!Row_Written(row))
+                        continue;
+                    Format_Column_Number(&text, column, node->value.number);
+                    if (text.empty())
+                        text = "*";
+                    keep(text);
+                }
             }
+            else
+                for (int32_t row = 0; row < m_sheet->row_count; ++row)
+                {
+                    if (!Row_Written(row))
+                        continue;
+                    if (!Cell(column, row, &text))
+                        continue;
+                    keep(text);
+                }
             if (Is_Text_Type(column->column_type))
             {
                 const int32_t quotes = m_options.quote_texts ? 2 : 0;
@@ -224,7 +244,8 @@ public:
         {
             Column* column = m_columns[i];
             const int32_t width = m_widths[i];
-            const bool written = Kept_Cell(i, column, row, &text);
+            bool ascii = false;
+            const bool written = Kept_Cell(i, column, row, &text, &ascii);
             if (m_options.tabs)
             {
                 if (!written)
@@ -237,8 +258,18 @@ public:
             }
             if (written)
             {
-                text = First_Text_Characters(text, width - 1);
-                const int32_t length = Text_Characters(text);
+                int32_t length = 0;
+                if (ascii)
+                {
+                    // One byte a character: the cut and the count need no scan.
+                    text = text.substr(0, static_cast<std::size_t>(std::max(width - 1, 0)));
+                    length = static_cast<int32_t>(text.size());
+                }
+                else
+                {
+                    text = First_Text_Characters(text, width - 1);
+                    length = Text_Characters(text);
+                }
                 int32_t start = field_start + width - 1 - length; // right-aligned
                 if (column->justification == 1 || (column->justification == 0 && column->format == FORMAT_TEXT))
                     start = field_start;
@@ -273,11 +304,19 @@ private:
         std::size_t next_chunk = 0;  // and where it starts
         std::size_t next_offset = 0;
         bool given_up = false;
+        bool ascii = true; // every text kept is plain ASCII
 
         void Add(const std::string& text)
         {
             if (given_up)
                 return;
+            if (ascii)
+                for (const char c : text)
+                    if (static_cast<unsigned char>(c) >= 0x80)
+                    {
+                        ascii = false;
+                        break;
+                    }
             if (text.size() > UINT16_MAX)
             {
                 given_up = true;
@@ -310,17 +349,30 @@ private:
 
     // The cell as Cell gives it, from the texts Measure kept when it kept them (the view lasts
     // until the next call).
-    bool Kept_Cell(std::size_t index, Column* column, int32_t row, std::string_view* out)
+    // *ascii says whether the text is known to be plain ASCII.
+    bool Kept_Cell(std::size_t index, Column* column, int32_t row, std::string_view* out, bool* ascii)
     {
         Kept_Texts* kept = index < m_kept.size() ? &m_kept[index] : nullptr;
         if (kept && !kept->given_up && Cell_Written(column, row) && kept->next < kept->lengths.size())
         {
             *out = kept->Take();
+            *ascii = kept->ascii;
             return true;
         }
         const bool written = Cell(column, row, &m_cell);
         *out = m_cell;
+        *ascii = false;
         return written;
+    }
+
+    // A loaded numeric column of a plain sheet: its cells are its chain's numbers as the column
+    // formats them.
+    bool Plain_Number_Column(const Column* column) const
+    {
+        const int32_t type = column->column_type;
+        return m_sheet->sheet_type != SHEET_SYMMETRIC_MATRIX && type != COLUMN_FACTOR && type != COLUMN_SYMMETRIC &&
+               !Is_Text_Type(type) && Is_Numeric_Column_Type(type) && !Has_Unloaded_Values(column) &&
+               column->value_count == m_sheet->row_count;
     }
 
     // Whether Cell writes the cell at all.

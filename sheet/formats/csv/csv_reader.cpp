@@ -97,12 +97,18 @@ private:
     std::size_t m_at = 0;
 };
 
+void Free_Block(char* block)
+{
+    platform::MemFree(block);
+}
+
 // The file's bytes in one buffer with room for a closing line end and a NUL after them. The
-// buffer is not cleared first: the read fills what is used, and clearing a large file's worth
-// of fresh memory costs as much as the read itself.
+// buffer is a block of the program's allocator, which takes a large one as fresh zero pages
+// (nothing is cleared in the program) in huge pages where the system allows: a file of tens of
+// megabytes is then faulted in with a few dozen faults instead of thousands.
 struct File_Bytes
 {
-    std::unique_ptr<char, decltype(&std::free)> data{nullptr, &std::free};
+    std::unique_ptr<char, decltype(&Free_Block)> data{nullptr, &Free_Block};
     std::size_t size = 0;
 
     std::string_view View() const { return {data.get(), size}; }
@@ -110,7 +116,7 @@ struct File_Bytes
 
 bool Read_Whole_File(std::FILE* file, long size, File_Bytes* bytes)
 {
-    bytes->data.reset(static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 2)));
+    bytes->data.reset(static_cast<char*>(platform::MemZalloc(static_cast<std::size_t>(size) + 2, nullptr)));
     if (!bytes->data)
         return false;
     bytes->size = std::fread(bytes->data.get(), 1, static_cast<std::size_t>(size), file);

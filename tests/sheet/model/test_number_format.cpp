@@ -5,7 +5,11 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -219,6 +223,39 @@ TEST(Locale_Free_Numbers, ParseLikeStrtodInTheCLocale)
         EXPECT_EQ(range, c.range) << c.text;
     }
     EXPECT_EQ(Format_Double(0.1, std::chars_format::fixed, 400).size(), 402u); // grows as needed
+}
+
+// The general form is made from the shortest text where that is exact: every value must give
+// what the library's rounding to the precision gives, at each precision.
+TEST(Locale_Free_Numbers, GeneralFormAgreesWithRoundingToThePrecision)
+{
+    std::vector<double> values = {1.0,       -1.0,     0.5,        9.999995,  9.9999949, 999999.5, 999999.4,
+                                  1234567.0, 123456.0, 0.0001,     0.00001,   0.000123456, 1e15,   1e16,
+                                  1e21,      1e22,     1e100,      1e-300,    5e-324,    1.7976931348623157e308,
+                                  -0.0,      0.0,      0.1 + 0.2,  100.0,     1e5,       1e6,    2.5e-5,
+                                  99999.95,  0.30000000000000004, 123.45678901234567};
+    std::mt19937_64 random(20261216);
+    std::uniform_int_distribution<int64_t> mantissa(0, 99999999);
+    std::uniform_int_distribution<int> decimals(0, 8);
+    std::uniform_int_distribution<uint64_t> bits;
+    for (int i = 0; i < 30000; ++i) {
+        // Numbers as data files hold them (a few decimals), and arbitrary doubles.
+        const double scaled = static_cast<double>(mantissa(random)) / std::pow(10.0, decimals(random));
+        values.push_back(i % 2 ? -scaled : scaled);
+        double any = 0;
+        const uint64_t b = bits(random);
+        std::memcpy(&any, &b, sizeof any);
+        if (std::isfinite(any))
+            values.push_back(any);
+    }
+    for (int precision = 1; precision <= 17; ++precision)
+        for (double value : values) {
+            char expected[400];
+            const auto made = std::to_chars(expected, expected + sizeof expected, value, std::chars_format::general,
+                                            precision);
+            ASSERT_EQ(Format_Double(value, std::chars_format::general, precision), std::string(expected, made.ptr))
+                << "precision " << precision << " value " << value;
+        }
 }
 
 } // namespace
