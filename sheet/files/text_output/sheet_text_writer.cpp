@@ -17,11 +17,13 @@
 #include "sheet/model/dates_numbers/date_options.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace
@@ -139,54 +141,48 @@ public:
     // them a second time.
     void Measure()
     {
-        const int32_t text_limit = Get_Spreadsheet_Limits().max_text_length;
         m_kept.assign(m_columns.size(), Kept_Texts{});
+        m_widths.assign(m_columns.size(), 0);
+        // Columns whose cells are made without the program's shared state (no date settings,
+        // no messages) are measured side by side, one thread a column; the others after them.
+        std::vector<std::size_t> apart;
+        std::vector<std::size_t> here;
         for (std::size_t i = 0; i < m_columns.size(); ++i)
+            (Measured_Apart(m_columns[i]) ? apart : here).push_back(i);
+        const std::size_t threads =
+            std::min<std::size_t>(apart.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        if (threads > 1)
         {
-            Column* column = m_columns[i];
-            Kept_Texts& kept = m_kept[i];
-            int32_t widest = 1;
-            if (column->column_type == COLUMN_FACTOR && m_sheet->sheet_type == SHEET_TABLE && m_sheet->has_margins)
-                widest = static_cast<int32_t>(std::strlen(m_sheet->margin_name));
-            int32_t longest_text = 0;
-            std::string text;
-            kept.lengths.reserve(static_cast<std::size_t>(std::max(Rows_Written(), 0)));
-            const auto keep = [&](const std::string& cell) {
-                kept.Add(cell);
-                const int32_t characters = Text_Characters(cell);
-                widest = std::max(widest, characters);
-                longest_text = std::max(longest_text, characters);
+            std::atomic<std::size_t> next{0};
+            std::vector<char> failed(apart.size(), 0);
+            const auto work = [&]() {
+                for (std::size_t k = next++; k < apart.size(); k = next++)
+                {
+                    try
+                    {
+                        Measure_Column(apart[k]);
+                    }
+                    catch (const std::bad_alloc&)
+                    {
+                        failed[k] = 1;
+                    }
+                }
             };
-            if (Plain_Number_Column(column))
-            {
-                // The cells as Get_Cell_Text makes them, taken down the column's chain.
-                const Cell_Node* node = column->value_first;
-                for (int32_t row = 0; row < m_sheet->row_count && node; ++row, node = node->next)
-                {
-                    if (!Row_Written(row))
-                        continue;
-                    Format_Column_Number(&text, column, node->value.number);
-                    if (text.empty())
-                        text = "*";
-                    keep(text);
-                }
-            }
-            else
-                for (int32_t row = 0; row < m_sheet->row_count; ++row)
-                {
-                    if (!Row_Written(row))
-                        continue;
-                    if (!Cell(column, row, &text))
-                        continue;
-                    keep(text);
-                }
-            if (Is_Text_Type(column->column_type))
-            {
-                const int32_t quotes = m_options.quote_texts ? 2 : 0;
-                column->max_text_length = std::min(text_limit, std::max(1, longest_text - quotes));
-            }
-            m_widths.push_back(std::max(column->width, widest + 1));
+            std::vector<std::thread> workers;
+            for (std::size_t t = 1; t < threads; ++t)
+                workers.emplace_back(work);
+            work();
+            for (std::thread& worker : workers)
+                worker.join();
+            // A column that ran out of memory on its thread is measured again here, as before.
+            for (std::size_t k = 0; k < apart.size(); ++k)
+                if (failed[k])
+                    here.push_back(apart[k]);
         }
+        else
+            here.insert(here.end(), apart.begin(), apart.end());
+        for (const std::size_t i : here)
+            Measure_Column(i);
     }
 
     // The line of column names.
@@ -349,6 +345,67 @@ private:
 
     // The cell as Cell gives it, from the texts Measure kept when it kept them (the view lasts
     // until the next call).
+    // Whether a column's cells can be made on a thread of their own: a loaded number column that
+    // shows no dates and no fixed decimals (the only formats that touch shared settings or may
+    // show a message), or a plain text column.
+    bool Measured_Apart(const Column* column) const
+    {
+        if (m_sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
+            return false;
+        if (Plain_Number_Column(column))
+            return column->format != DISPLAY_DATE && column->format != DISPLAY_FIXED;
+        return Is_Text_Type(column->column_type);
+    }
+
+    // The field width of column i and its kept texts.
+    void Measure_Column(std::size_t i)
+    {
+        Column* column = m_columns[i];
+        Kept_Texts& kept = m_kept[i];
+        kept = Kept_Texts{};
+        int32_t widest = 1;
+        if (column->column_type == COLUMN_FACTOR && m_sheet->sheet_type == SHEET_TABLE && m_sheet->has_margins)
+            widest = static_cast<int32_t>(std::strlen(m_sheet->margin_name));
+        int32_t longest_text = 0;
+        std::string text;
+        kept.lengths.reserve(static_cast<std::size_t>(std::max(Rows_Written(), 0)));
+        const auto keep = [&](const std::string& cell) {
+            kept.Add(cell);
+            const int32_t characters = Text_Characters(cell);
+            widest = std::max(widest, characters);
+            longest_text = std::max(longest_text, characters);
+        };
+        if (Plain_Number_Column(column))
+        {
+            // The cells as Get_Cell_Text makes them, taken down the column's chain.
+            const Cell_Node* node = column->value_first;
+            for (int32_t row = 0; row < m_sheet->row_count && node; ++row, node = node->next)
+            {
+                if (!Row_Written(row))
+                    continue;
+                Format_Column_Number(&text, column, node->value.number);
+                if (text.empty())
+                    text = "*";
+                keep(text);
+            }
+        }
+        else
+            for (int32_t row = 0; row < m_sheet->row_count; ++row)
+            {
+                if (!Row_Written(row))
+                    continue;
+                if (!Cell(column, row, &text))
+                    continue;
+                keep(text);
+            }
+        if (Is_Text_Type(column->column_type))
+        {
+            const int32_t quotes = m_options.quote_texts ? 2 : 0;
+            column->max_text_length = std::min(m_text_limit, std::max(1, longest_text - quotes));
+        }
+        m_widths[i] = std::max(column->width, widest + 1);
+    }
+
     // *ascii says whether the text is known to be plain ASCII.
     bool Kept_Cell(std::size_t index, Column* column, int32_t row, std::string_view* out, bool* ascii)
     {
@@ -478,6 +535,7 @@ private:
     std::vector<Kept_Texts> m_kept;
     std::string m_line; // the row line being built
     std::string m_cell; // a cell's text made again
+    const int32_t m_text_limit = Get_Spreadsheet_Limits().max_text_length;
 };
 
 // Where the lines go: a file (wrapped, CR LF) or the text window.

@@ -63,6 +63,33 @@ TEST_F(Text_Writer, SaveSheetAsTextEndsFieldsWithCommasAndQuotesTexts)
     EXPECT_EQ(sheet->saved, 1);
 }
 
+// Number and text columns are measured side by side, dated and fixed ones after them: each
+// field still gets its own column's cells, widths and alignment, and a column of non-ASCII
+// texts is cut and padded by characters.
+TEST_F(Text_Writer, ColumnsOfEveryKindKeepTheirOwnCellsAndWidths)
+{
+    Sheet* sheet = New_Sheet();
+    Column* yield = Add_Column(sheet, COLUMN_VARIATE, "Yield", 3, {45.25, -1e307, 1234567});
+    Column* place = Add_Column(sheet, COLUMN_TEXT, "Place", 3);
+    Set_Texts(place, {"Łódź", "it's", "x"});
+    Column* plot = Add_Column(sheet, COLUMN_VARIATE, "Plot", 3, {1, 22, 333});
+    Column* fixed = Add_Column(sheet, COLUMN_VARIATE, "Fixed", 3, {0.5, 2, 3.25});
+    fixed->format = FORMAT_FIXED;
+    fixed->decimals = 1;
+    Column* tiny = Add_Column(sheet, COLUMN_VARIATE, "Tiny", 3, {0.00012, 1e-7, 98765.4321});
+    Give_Rows(sheet, 3);
+    sheet->missing_value = -1e307;
+    for (Column* column : {yield, place, plot, fixed, tiny})
+        column->width = 3;
+    const std::string path = folder.Path("kinds.csv");
+    ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 1), 1);
+    // The names line runs past the narrow fields; the rows keep to them.
+    EXPECT_EQ(Read_File(path), "    Yield, Place,  Plot,Fixed,Tiny\r\n"
+                               "     45.25,'Łódź' ,  1,0.5,0.00012\r\n"
+                               "         *,'it''s', 22,2.0,   1e-7\r\n"
+                               "1.23457e+6,'x'    ,333,3.2,98765.4\r\n");
+}
+
 TEST_F(Text_Writer, FactorsShowTheirLabelsAndAMissingLevelAsABlank)
 {
     Get_Spreadsheet_Options()->auto_ignore_empty = 0; // the row of the missing level stays
