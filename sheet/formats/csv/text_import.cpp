@@ -24,11 +24,14 @@
 #include "sheet/model/columns/column_deletion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
@@ -281,6 +284,163 @@ bool Is_Missing_Star(const Text_Item& item)
     return !item.quoted && item.end - item.begin == 1 && *item.begin == '*';
 }
 
+// One walk over the data lines that enters the items of some of the columns.
+struct Cell_Entry_Pass
+{
+    Sheet* sheet;
+    const Text_Splitter& splitter;
+    const std::vector<Column*>& columns;
+    const char* first_line;
+    const char* end;
+
+    // Enters the items of the columns marked in `wanted`. Cells are walked down each column; a
+    // number or a text is stored in place, anything else goes through the cell entry, which may
+    // refuse it.
+    void Enter(const std::vector<char>& wanted, Refused_Items* refused) const
+    {
+        const std::size_t count = columns.size();
+        std::vector<Cell_Node*> cursors(count);
+        for (std::size_t j = 0; j < count; ++j)
+            cursors[j] = columns[j]->value_first;
+        std::string scratch;
+        const double missing = sheet->missing_value;
+        const int32_t rows = sheet->row_count;
+        const char* p = first_line;
+        for (int32_t row = 0; row < rows && p < end; ++row)
+        {
+            const char* e = Line_End(p, end);
+            const char* q = p;
+            Text_Item item;
+            std::size_t j = 0;
+            for (; j < count && splitter.Next(&q, e, &item); ++j)
+            {
+                Cell_Node* node = cursors[j];
+                if (!node || !wanted[j])
+                    continue;
+                cursors[j] = node->next;
+                Column* column = columns[j];
+                const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
+                if (column->column_type == COLUMN_VARIATE)
+                {
+                    double value = missing;
+                    if (length == 0 || Is_Missing_Star(item))
+                        value = missing;
+                    else if (Read_Item_Number(item.begin, item.end, &value) != length)
+                    {
+                        scratch = Cleaned_Item_Text(item);
+                        if (!Enter_Cell_Text(column, row, scratch.c_str(), 1))
+                            refused->Add(static_cast<int32_t>(j + 1), row + 1, column->name, scratch);
+                        // The entry may have changed the column's kind: walk on from its cell.
+                        Cell_Node* entered = Get_Row_Pointer(column, row);
+                        cursors[j] = entered ? entered->next : nullptr;
+                        continue;
+                    }
+                    node->value.number = value <= missing ? missing : value;
+                }
+                else if (!Is_Missing_Star(item))
+                    Store_Text(column, node, item, &scratch);
+            }
+            for (; j < count; ++j)
+                if (cursors[j])
+                    cursors[j] = cursors[j]->next;
+            p = Next_Line(e, end);
+        }
+    }
+
+    // Stores the numbers of the variate columns marked in `wanted`, touching nothing shared; false
+    // as soon as an item is no number (the cell entry must then see it, in order).
+    bool Store_Numbers(const std::vector<char>& wanted, const std::atomic<bool>& stop) const
+    {
+        const std::size_t count = columns.size();
+        std::size_t last = 0;
+        std::vector<Cell_Node*> cursors(count);
+        for (std::size_t j = 0; j < count; ++j)
+            if (wanted[j])
+            {
+                cursors[j] = columns[j]->value_first;
+                last = j + 1;
+            }
+        const double missing = sheet->missing_value;
+        const int32_t rows = sheet->row_count;
+        const char* p = first_line;
+        for (int32_t row = 0; row < rows && p < end; ++row)
+        {
+            if ((row & 0xFFF) == 0 && stop.load(std::memory_order_relaxed))
+                return false;
+            const char* e = Line_End(p, end);
+            const char* q = p;
+            Text_Item item;
+            std::size_t j = 0;
+            for (; j < last && splitter.Next(&q, e, &item); ++j)
+            {
+                Cell_Node* node = cursors[j];
+                if (!node)
+                    continue;
+                cursors[j] = node->next;
+                const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
+                double value = missing;
+                if (length != 0 && !Is_Missing_Star(item) && Read_Item_Number(item.begin, item.end, &value) != length)
+                    return false;
+                node->value.number = value <= missing ? missing : value;
+            }
+            for (; j < last; ++j)
+                if (cursors[j])
+                    cursors[j] = cursors[j]->next;
+            p = Next_Line(e, end);
+        }
+        return true;
+    }
+};
+
+// Enters a large text with the numbers of its variate columns stored by threads of their own,
+// each taking some of those columns through every line, while this thread enters the other
+// columns. When an item of a variate column is no number, those columns are entered again here,
+// in order, so that the cell entry sees its items as it would have (the numbers stored already
+// are stored again, to the same values). False, having done nothing, for a small text, a single
+// core or fewer than one variate column.
+bool Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
+{
+    constexpr int32_t SMALLEST_SPLIT = 20000;
+    const std::size_t count = pass.columns.size();
+    std::vector<char> variates(count, 0);
+    std::vector<char> others(count, 0);
+    std::vector<std::size_t> variate_list;
+    for (std::size_t j = 0; j < count; ++j)
+    {
+        const bool variate = pass.columns[j]->column_type == COLUMN_VARIATE;
+        (variate ? variates : others)[j] = 1;
+        if (variate)
+            variate_list.push_back(j);
+    }
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::size_t threads = std::min<std::size_t>(variate_list.size(), cores - 1);
+    if (pass.sheet->row_count < SMALLEST_SPLIT || threads < 1)
+        return false;
+    std::vector<std::vector<char>> shares(threads, std::vector<char>(count, 0));
+    for (std::size_t k = 0; k < variate_list.size(); ++k)
+        shares[k % threads][variate_list[k]] = 1;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    try
+    {
+        for (std::size_t t = 0; t < threads; ++t)
+            workers.emplace_back([&pass, &shares, &stop, t]() {
+                if (!pass.Store_Numbers(shares[t], stop))
+                    stop = true;
+            });
+    }
+    catch (const std::system_error&)
+    {
+        stop = true; // no thread to be had: the numbers are entered here
+    }
+    pass.Enter(others, refused);
+    for (std::thread& worker : workers)
+        worker.join();
+    if (stop)
+        pass.Enter(variates, refused);
+    return true;
+}
+
 } // namespace
 
 int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text)
@@ -330,53 +490,9 @@ int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings
 
     Refused_Items refused(settings ? "\n  Errors occurred while creating columns from Text:\n"
                                    : "\n  Errors occurred while reading from DDE Server:\n");
-    // Cells are walked down each column; a number or a text is stored in place, anything else
-    // goes through the cell entry, which may refuse it.
-    std::vector<Cell_Node*> cursors(count);
-    for (std::size_t j = 0; j < count; ++j)
-        cursors[j] = columns[j]->value_first;
-    std::string scratch;
-    const double missing = sheet->missing_value;
-    const int32_t rows = sheet->row_count;
-    for (int32_t row = 0; row < rows && p < end; ++row)
-    {
-        const char* e = Line_End(p, end);
-        const char* q = p;
-        Text_Item item;
-        std::size_t j = 0;
-        for (; j < count && splitter.Next(&q, e, &item); ++j)
-        {
-            Cell_Node* node = cursors[j];
-            if (!node)
-                continue;
-            cursors[j] = node->next;
-            Column* column = columns[j];
-            const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
-            if (column->column_type == COLUMN_VARIATE)
-            {
-                double value = missing;
-                if (length == 0 || Is_Missing_Star(item))
-                    value = missing;
-                else if (Read_Item_Number(item.begin, item.end, &value) != length)
-                {
-                    scratch = Cleaned_Item_Text(item);
-                    if (!Enter_Cell_Text(column, row, scratch.c_str(), 1))
-                        refused.Add(static_cast<int32_t>(j + 1), row + 1, column->name, scratch);
-                    // The entry may have changed the column's kind: walk on from its cell.
-                    Cell_Node* entered = Get_Row_Pointer(column, row);
-                    cursors[j] = entered ? entered->next : nullptr;
-                    continue;
-                }
-                node->value.number = value <= missing ? missing : value;
-            }
-            else if (!Is_Missing_Star(item))
-                Store_Text(column, node, item, &scratch);
-        }
-        for (; j < count; ++j)
-            if (cursors[j])
-                cursors[j] = cursors[j]->next;
-        p = Next_Line(e, end);
-    }
+    const Cell_Entry_Pass pass{sheet, splitter, columns, p, end};
+    if (!Enter_Side_By_Side(pass, &refused))
+        pass.Enter(std::vector<char>(count, 1), &refused);
     Build_Suffix_Pointers(sheet, COMMAND_TARGET_NOWHERE, 0);
     refused.Report();
     return 1;

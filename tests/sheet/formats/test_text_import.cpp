@@ -195,6 +195,59 @@ TEST_F(Text_Import, Refused_Items_Are_Listed_And_Summarised_On_Request)
     }
 }
 
+// A large text has its variate columns filled by threads: every cell still gets its own
+// item, and a marked column's bad items are listed in the order the lines give them, with the
+// bad items of two columns interleaved by row.
+TEST_F(Text_Import, Large_Texts_Fill_Every_Column_As_Small_Ones_Do)
+{
+    constexpr int ROWS = 30000;
+    for (const bool with_bad_items : {false, true})
+    {
+        shell.questions.clear();
+        shell.answers = {ANSWER_NO};
+        std::string text = "Plot,Yield,Name,Height#,Weight#\n";
+        std::vector<double> plots, yields, heights, weights;
+        std::vector<std::string> names;
+        const double m = DEFAULT_MISSING_VALUE;
+        for (int row = 1; row <= ROWS; ++row)
+        {
+            const bool empty = row % 97 == 0;
+            const bool star = row % 101 == 0;
+            const std::string yield = empty ? "" : star ? "*" : std::to_string(row % 1000) + "." + std::to_string(row % 4);
+            const std::string name = row % 5 == 0 ? "\"G" + std::to_string(row) + ",x\"" : "G" + std::to_string(row);
+            std::string height = std::to_string(row * 2);
+            std::string weight = std::to_string(row % 7);
+            if (with_bad_items && row == 25000)
+                height = "tall";
+            if (with_bad_items && row == 10)
+                weight = "heavy";
+            text += std::to_string(row) + "," + yield + "," + name + "," + height + "," + weight + "\n";
+            plots.push_back(row);
+            yields.push_back(empty || star ? m : (row % 1000) + (row % 4) / 10.0);
+            names.push_back(row % 5 == 0 ? "G" + std::to_string(row) + ",x" : "G" + std::to_string(row));
+            heights.push_back(height == "tall" ? m : row * 2);
+            weights.push_back(weight == "heavy" ? m : row % 7);
+        }
+        Sheet* sheet = Import(text);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->row_count, ROWS);
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Plot")), plots);
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")), yields);
+        EXPECT_EQ(Texts_Of(Column_Named(sheet, "Name")), names);
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Height")), heights);
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Weight")), weights);
+        if (with_bad_items)
+        {
+            ASSERT_EQ(shell.questions.size(), 1u);
+            EXPECT_EQ(shell.questions[0],
+                      " Bad cell data at: R10C5, R25000C4\n\nDo you want a summary of errors in the Output Window?");
+        }
+        else
+            EXPECT_TRUE(shell.questions.empty());
+        Deallocate_Sheet(sheet, 1, 0);
+    }
+}
+
 // The short list stops growing near 293 characters with one ", ..."; the long list keeps all.
 TEST_F(Text_Import, The_Short_List_Is_Cut_Once)
 {
