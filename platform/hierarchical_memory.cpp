@@ -143,9 +143,17 @@ void MemPrefault(void* block)
         return;
     const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);
+    if (end <= begin)
+        return;
+    // A block made of freed memory that the C library kept is in memory already: walking its
+    // pages again would cost more than it saves. Its first and last pages tell.
+    unsigned char first = 0;
+    unsigned char last = 0;
+    if (::mincore(reinterpret_cast<void*>(begin), page, &first) == 0 &&
+        ::mincore(reinterpret_cast<void*>(end - page), page, &last) == 0 && (first & 1) && (last & 1))
+        return;
     // Older kernels refuse the advice (EINVAL): the pages then fault one by one as before.
-    if (end > begin)
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #else
     (void)block;
 #endif

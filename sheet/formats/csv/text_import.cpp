@@ -113,6 +113,99 @@ void Apply_Item_Kind(int32_t* kind, const Text_Item& item)
         *kind = SCAN_LONG_TEXT;
 }
 
+// What the lines of one part of a text say of its columns: the kind each column comes to when
+// it enters the part unknown, and whether an item long enough for a long text was met (which
+// makes a text column a long-text one, whatever came before).
+struct Scanned_Part
+{
+    int64_t lines = 0;
+    std::vector<int32_t> kinds_from_unknown;
+    std::vector<char> long_items;
+
+    void Scan(const Text_Splitter& splitter, const char* p, const char* end)
+    {
+        for (; p < end; ++lines)
+        {
+            const char* e = Line_End(p, end);
+            const char* q = p;
+            Text_Item item;
+            std::size_t j = 0;
+            while (splitter.Next(&q, e, &item))
+            {
+                if (j >= kinds_from_unknown.size())
+                {
+                    kinds_from_unknown.push_back(SCAN_UNKNOWN);
+                    long_items.push_back(0);
+                }
+                Apply_Item_Kind(&kinds_from_unknown[j], item);
+                if (item.end - item.begin >= LONG_TEXT_FROM)
+                    long_items[j] = 1;
+                ++j;
+            }
+            p = Next_Line(e, end);
+        }
+    }
+
+    // The kinds after this part, given those before it; the line count grows by its lines.
+    void Apply(std::vector<int32_t>* kinds, int64_t* line_count) const
+    {
+        if (kinds->size() < kinds_from_unknown.size())
+            kinds->resize(kinds_from_unknown.size(), SCAN_UNKNOWN);
+        for (std::size_t j = 0; j < kinds_from_unknown.size(); ++j)
+        {
+            int32_t& kind = (*kinds)[j];
+            if (kind == SCAN_UNKNOWN)
+                kind = kinds_from_unknown[j];
+            else if (kind == SCAN_TEXT && long_items[j])
+                kind = SCAN_LONG_TEXT;
+        }
+        *line_count += lines;
+    }
+};
+
+// The data lines [p, end) of a large text with quotes in use (so that no question can come up)
+// scanned in parts by threads, one part a thread, and joined in order into the kinds and the
+// line count. False, having done nothing, for a small text or a single core.
+bool Scan_Side_By_Side(const Text_Splitter& splitter, const char* p, const char* end, std::vector<int32_t>* kinds,
+                       int64_t* line_count)
+{
+    constexpr std::ptrdiff_t SMALLEST_PART = 1 << 20;
+    const std::ptrdiff_t size = end - p;
+    const std::size_t parts = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u),
+                                                    static_cast<std::size_t>(size / SMALLEST_PART));
+    if (parts < 2)
+        return false;
+    // Each part begins at a line's start.
+    std::vector<const char*> starts{p};
+    for (std::size_t k = 1; k < parts; ++k)
+    {
+        const char* guess = std::max(p + size / static_cast<std::ptrdiff_t>(parts) * static_cast<std::ptrdiff_t>(k),
+                                     starts.back());
+        starts.push_back(guess >= end ? end : Next_Line(Line_End(guess, end), end));
+    }
+    starts.push_back(end);
+    std::vector<Scanned_Part> scanned(parts);
+    std::vector<std::thread> workers;
+    try
+    {
+        for (std::size_t k = 1; k < parts; ++k)
+            workers.emplace_back(
+                [&scanned, &splitter, &starts, k]() { scanned[k].Scan(splitter, starts[k], starts[k + 1]); });
+    }
+    catch (const std::system_error&)
+    {
+        for (std::thread& worker : workers)
+            worker.join();
+        return false;
+    }
+    scanned[0].Scan(splitter, starts[0], starts[1]);
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const Scanned_Part& part : scanned)
+        part.Apply(kinds, line_count);
+    return true;
+}
+
 // The type markers of a names-line item, in the scan's order.
 void Apply_Name_Markers(int32_t* kind, bool* factor, const std::string& name)
 {
@@ -634,6 +727,12 @@ int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int3
     kind_list.reserve(64);
     for (const char* p = names_line; p < end; ++line_count)
     {
+        if (line_count == 1 && splitter.Quotes() && Scan_Side_By_Side(splitter, p, end, &kind_list, &line_count))
+        {
+            factor.resize(kind_list.size(), false);
+            column_count = std::max(column_count, static_cast<int32_t>(kind_list.size()));
+            break;
+        }
         const char* e = Line_End(p, end);
         const char* q = p;
         Text_Item item;

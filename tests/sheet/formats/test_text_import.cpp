@@ -6,6 +6,8 @@
 #include "sheet/formats/csv/text_import.h"
 #include "sheet/model/records/sheet_record.h"
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,41 @@ TEST_F(Text_Import, Large_Texts_Fill_Every_Column_As_Small_Ones_Do)
             EXPECT_TRUE(shell.questions.empty());
         Deallocate_Sheet(sheet, 1, 0);
     }
+}
+
+// A large text is scanned in parts; the kinds come out as a scan from the first line to the
+// last gives them: a late text makes a text column, a long number met while a column still
+// looked numeric does not make it a long-text one, a long text after a short one does, and a
+// column that only the last line holds is counted.
+TEST_F(Text_Import, A_Large_Text_Scanned_In_Parts_Gives_The_Kinds_Of_One_Scan)
+{
+    constexpr int LINES = 150000;
+    const std::string long_number(100, '7');
+    const std::string long_text(95, 'w');
+    std::string text = "A,B,C,D\n";
+    for (int line = 1; line <= LINES; ++line)
+    {
+        const std::string a = line == LINES ? "late" : std::to_string(line);
+        const std::string b = line == 100 ? long_number : line == 120000 ? "word" : std::to_string(line % 9);
+        const std::string c = line == 10 ? "short" : line == 140000 ? long_text : std::to_string(line);
+        text += a + "," + b + "," + c + "," + std::to_string(line * 3) + (line == LINES ? ",5" : "") + "\n";
+    }
+    ASSERT_GT(text.size(), std::size_t{3} << 20);
+    Text_Import_Settings settings{};
+    settings.Delimited = 1;
+    std::strcpy(settings.Separators, ",");
+    int32_t lines = 0;
+    int32_t columns = 0;
+    int16_t names = 1;
+    int32_t* kinds = nullptr;
+    ASSERT_EQ(Scan_Text_Columns(&lines, &columns, &names, &kinds, &settings, text.c_str(), 0), 1);
+    const std::unique_ptr<int32_t[]> owned(kinds);
+    EXPECT_EQ(lines, LINES + 1);
+    EXPECT_EQ(columns, 5);
+    EXPECT_EQ(names, 1);
+    ASSERT_NE(kinds, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(kinds, kinds + 6),
+              (std::vector<int32_t>{SCAN_TEXT, SCAN_TEXT, SCAN_LONG_TEXT, SCAN_VARIATE, SCAN_VARIATE, SCAN_UNKNOWN}));
 }
 
 // The short list stops growing near 293 characters with one ", ..."; the long list keeps all.
