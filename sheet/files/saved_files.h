@@ -7,6 +7,7 @@
 // spreadsheet's libraries cannot reach; this is the same scheme without its message boxes.)
 
 #include <functional>
+#include <cstdio>
 #include <string>
 
 class Book_Sink;
@@ -22,6 +23,11 @@ int Save_Target_Writable(const std::string& target);
 // replaces (those of a new file when there is none) and renames it over the target. 1 done;
 // 0 when any step failed, and the scratch file is then removed and the target left as it was.
 int Commit_Scratch_File(const std::string& scratch, const std::string& target);
+
+// Starts the disk writing what has been written to a scratch file so far, without waiting for
+// it, so that a large file is mostly on the disk by the time Commit_Scratch_File flushes it.
+// The stream's buffer is emptied first. Nothing happens where the system has no such call.
+void Start_Scratch_Writeback(std::FILE* file);
 
 // gzip-compresses the finished scratch file into a second scratch file beside the target and
 // commits that; both scratch files are gone afterwards. 1 when the target holds the new file.

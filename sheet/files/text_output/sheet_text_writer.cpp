@@ -21,8 +21,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -117,6 +119,36 @@ std::string Quoted(const char* text, bool quote, int32_t limit)
     return out;
 }
 
+// The threads a sheet's text is made on: the cores, at most 8.
+std::size_t Thread_Count()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+// Runs work(k) for every k below count on up to `threads` threads, this one among them, each
+// taking the next k left; in order on this thread alone when only one thread is to be had.
+void Run_Side_By_Side(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work)
+{
+    std::atomic<std::size_t> next{0};
+    const auto run = [&]() {
+        for (std::size_t k = next++; k < count; k = next++)
+            work(k);
+    };
+    std::vector<std::thread> workers;
+    try
+    {
+        for (std::size_t t = 1; t < std::min(threads, count); ++t)
+            workers.emplace_back(run);
+    }
+    catch (const std::system_error&)
+    {
+        // Fewer threads: those started and this one share the work.
+    }
+    run();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
 class Sheet_Text
 {
 public:
@@ -130,7 +162,62 @@ public:
                 m_columns.push_back(column);
     }
 
+    // Where the next kept text of a column lies: its number, its chunk and its offset there.
+    struct Take_Position
+    {
+        std::size_t next = 0;
+        std::size_t chunk = 0;
+        std::size_t offset = 0;
+    };
+
+    // What the making of row lines carries from row to row: each column's next kept text, the
+    // line and a cell's text made again.
+    struct Row_Cursor
+    {
+        std::vector<Take_Position> positions;
+        std::string line;
+        std::string cell;
+    };
+
     bool Has_Columns() const { return !m_columns.empty(); }
+
+    // A cursor on the first row.
+    Row_Cursor Cursor() const
+    {
+        Row_Cursor cursor;
+        cursor.positions.resize(m_columns.size());
+        return cursor;
+    }
+
+    // Cursors on the first rows of the blocks of `block_rows` rows, so that the blocks' lines can
+    // be made side by side; none when a column's texts were not all kept (its cells are then
+    // made again, which only this thread may do) or for a symmetric matrix.
+    std::vector<Row_Cursor> Block_Cursors(int32_t block_rows, std::size_t threads) const
+    {
+        if (m_sheet->sheet_type == SHEET_SYMMETRIC_MATRIX || m_kept.size() != m_columns.size())
+            return {};
+        for (const Kept_Texts& kept : m_kept)
+            if (kept.given_up)
+                return {};
+        const int32_t rows = m_sheet->row_count;
+        const std::size_t blocks = static_cast<std::size_t>((rows + block_rows - 1) / block_rows);
+        std::vector<Row_Cursor> cursors(blocks, Cursor());
+        Run_Side_By_Side(m_columns.size(), threads, [&](std::size_t i) {
+            const Column* column = m_columns[i];
+            Take_Position at;
+            int32_t row = 0;
+            for (std::size_t b = 0; b < blocks; ++b)
+            {
+                const int32_t start = static_cast<int32_t>(b) * block_rows;
+                std::size_t texts = 0;
+                for (; row < start; ++row)
+                    texts += Row_Written(row) && Cell_Written(column, row) ? 1 : 0;
+                m_kept[i].Skip(&at, std::min(texts, m_kept[i].lengths.size() - at.next));
+                cursors[b].positions[i] = at;
+            }
+        });
+        return cursors;
+    }
 
     bool Row_Written(int32_t row) const { return !m_masks.rows || m_masks.rows[row]; }
 
@@ -149,38 +236,21 @@ public:
         std::vector<std::size_t> here;
         for (std::size_t i = 0; i < m_columns.size(); ++i)
             (Measured_Apart(m_columns[i]) ? apart : here).push_back(i);
-        const std::size_t threads =
-            std::min<std::size_t>(apart.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-        if (threads > 1)
-        {
-            std::atomic<std::size_t> next{0};
-            std::vector<char> failed(apart.size(), 0);
-            const auto work = [&]() {
-                for (std::size_t k = next++; k < apart.size(); k = next++)
-                {
-                    try
-                    {
-                        Measure_Column(apart[k]);
-                    }
-                    catch (const std::bad_alloc&)
-                    {
-                        failed[k] = 1;
-                    }
-                }
-            };
-            std::vector<std::thread> workers;
-            for (std::size_t t = 1; t < threads; ++t)
-                workers.emplace_back(work);
-            work();
-            for (std::thread& worker : workers)
-                worker.join();
-            // A column that ran out of memory on its thread is measured again here, as before.
-            for (std::size_t k = 0; k < apart.size(); ++k)
-                if (failed[k])
-                    here.push_back(apart[k]);
-        }
-        else
-            here.insert(here.end(), apart.begin(), apart.end());
+        std::vector<char> failed(apart.size(), 0);
+        Run_Side_By_Side(apart.size(), Thread_Count(), [&](std::size_t k) {
+            try
+            {
+                Measure_Column(apart[k]);
+            }
+            catch (const std::bad_alloc&)
+            {
+                failed[k] = 1;
+            }
+        });
+        // A column that ran out of memory on its thread is measured again here, as before.
+        for (std::size_t k = 0; k < apart.size(); ++k)
+            if (failed[k])
+                here.push_back(apart[k]);
         for (const std::size_t i : here)
             Measure_Column(i);
     }
@@ -228,9 +298,9 @@ public:
     // The line of one row, built in `line` (kept from row to row). Every field is padded to its
     // width (counted in UTF-8 characters); a cell's text, cut to the width less one, lies wholly
     // inside its field, so the line is built left to right.
-    const std::string& Row_Line(int32_t row)
+    const std::string& Row_Line(int32_t row, Row_Cursor* cursor) const
     {
-        std::string& line = m_line;
+        std::string& line = cursor->line;
         line.clear();
         int32_t field_start = 0;
         int32_t characters = 0; // characters in the line so far
@@ -241,7 +311,7 @@ public:
             Column* column = m_columns[i];
             const int32_t width = m_widths[i];
             bool ascii = false;
-            const bool written = Kept_Cell(i, column, row, &text, &ascii);
+            const bool written = Kept_Cell(i, column, row, cursor, &text, &ascii);
             if (m_options.tabs)
             {
                 if (!written)
@@ -296,9 +366,6 @@ private:
         // two, so that a chunk never moves once filled.
         std::vector<std::string> chunks;
         std::vector<uint16_t> lengths;
-        std::size_t next = 0;        // the next text to hand out
-        std::size_t next_chunk = 0;  // and where it starts
-        std::size_t next_offset = 0;
         bool given_up = false;
         bool ascii = true; // every text kept is plain ASCII
 
@@ -329,22 +396,36 @@ private:
             lengths.push_back(static_cast<uint16_t>(text.size()));
         }
 
-        std::string_view Take()
+        // The text at `at`, which then moves to the next one.
+        std::string_view Take(Take_Position* at) const
         {
-            const std::size_t length = lengths[next++];
-            if (next_offset + length > chunks[next_chunk].size())
+            const std::size_t length = lengths[at->next++];
+            if (at->offset + length > chunks[at->chunk].size())
             {
-                ++next_chunk;
-                next_offset = 0;
+                ++at->chunk;
+                at->offset = 0;
             }
-            const std::string_view text(chunks[next_chunk].data() + next_offset, length);
-            next_offset += length;
+            const std::string_view text(chunks[at->chunk].data() + at->offset, length);
+            at->offset += length;
             return text;
+        }
+
+        // Moves `at` past `count` texts without making them.
+        void Skip(Take_Position* at, std::size_t count) const
+        {
+            for (const std::size_t end = at->next + count; at->next < end;)
+            {
+                const std::size_t length = lengths[at->next++];
+                if (at->offset + length > chunks[at->chunk].size())
+                {
+                    ++at->chunk;
+                    at->offset = 0;
+                }
+                at->offset += length;
+            }
         }
     };
 
-    // The cell as Cell gives it, from the texts Measure kept when it kept them (the view lasts
-    // until the next call).
     // Whether a column's cells can be made on a thread of their own: a loaded number column that
     // shows no dates and no fixed decimals (the only formats that touch shared settings or may
     // show a message), or a plain text column.
@@ -406,18 +487,21 @@ private:
         m_widths[i] = std::max(column->width, widest + 1);
     }
 
-    // *ascii says whether the text is known to be plain ASCII.
-    bool Kept_Cell(std::size_t index, Column* column, int32_t row, std::string_view* out, bool* ascii)
+    // The cell as Cell gives it, from the texts Measure kept when it kept them (the view lasts
+    // until the next call); *ascii says whether the text is known to be plain ASCII.
+    bool Kept_Cell(std::size_t index, Column* column, int32_t row, Row_Cursor* cursor, std::string_view* out,
+                   bool* ascii) const
     {
-        Kept_Texts* kept = index < m_kept.size() ? &m_kept[index] : nullptr;
-        if (kept && !kept->given_up && Cell_Written(column, row) && kept->next < kept->lengths.size())
+        const Kept_Texts* kept = index < m_kept.size() ? &m_kept[index] : nullptr;
+        Take_Position* at = index < cursor->positions.size() ? &cursor->positions[index] : nullptr;
+        if (kept && at && !kept->given_up && Cell_Written(column, row) && at->next < kept->lengths.size())
         {
-            *out = kept->Take();
+            *out = kept->Take(at);
             *ascii = kept->ascii;
             return true;
         }
-        const bool written = Cell(column, row, &m_cell);
-        *out = m_cell;
+        const bool written = Cell(column, row, &cursor->cell);
+        *out = cursor->cell;
         *ascii = false;
         return written;
     }
@@ -533,8 +617,6 @@ private:
     std::vector<Column*> m_columns;
     std::vector<int32_t> m_widths;
     std::vector<Kept_Texts> m_kept;
-    std::string m_line; // the row line being built
-    std::string m_cell; // a cell's text made again
     const int32_t m_text_limit = Get_Spreadsheet_Limits().max_text_length;
 };
 
@@ -554,11 +636,46 @@ public:
         if (m_file)
         {
             m_ok = WriteWrappedLine(line, m_width, m_options.commas, m_options.tabs, m_file) && m_ok;
+            // A large file goes to the disk while the rest is made, not all at the commit.
+            m_unsent += line.size();
+            if (m_unsent >= WRITEBACK_STEP)
+            {
+                Start_Scratch_Writeback(m_file);
+                m_unsent = 0;
+            }
             return;
         }
         std::string text(line);
         text.push_back('\n');
         m_ok = Append_Output_Window_Text(text.c_str(), false) && m_ok;
+    }
+
+    // Whether whole blocks of lines may be handed over as bytes: a file whose lines do not wrap.
+    bool Takes_Blocks() const { return m_file && m_width == 0; }
+
+    // Appends the line as Put writes it to a file whose lines do not wrap.
+    void Append_Line(std::string* block, std::string_view line) const
+    {
+        if (m_options.commas && !line.empty() && line.back() == ',')
+            line.remove_suffix(1);
+        if (line.empty())
+            return;
+        block->append(line);
+        block->append("\r\n");
+    }
+
+    // Writes a block made by Append_Line.
+    void Put_Block(const std::string& block)
+    {
+        if (!m_file || block.empty())
+            return;
+        m_ok = std::fwrite(block.data(), 1, block.size(), m_file) == block.size() && m_ok;
+        m_unsent += block.size();
+        if (m_unsent >= WRITEBACK_STEP)
+        {
+            Start_Scratch_Writeback(m_file);
+            m_unsent = 0;
+        }
     }
 
     bool Finish()
@@ -569,11 +686,65 @@ public:
     }
 
 private:
+    static constexpr std::size_t WRITEBACK_STEP = std::size_t{16} << 20;
     FILE* m_file;
     const Text_Output_Options& m_options;
     int32_t m_width = 0;
     bool m_ok = true;
+    std::size_t m_unsent = 0; // bytes put since the disk last started writing
 };
+
+// The row lines. A large sheet written to a file has its lines made in blocks side by side,
+// each block by a thread from a cursor on its first row, and written in order.
+void Put_Rows(const Sheet_Text& text, const Sheet* sheet, Line_Output* output)
+{
+    constexpr int32_t BLOCK_ROWS = 8192;
+    const std::size_t threads = Thread_Count();
+    std::vector<Sheet_Text::Row_Cursor> cursors;
+    if (threads > 1 && output->Takes_Blocks() && sheet->row_count > 2 * BLOCK_ROWS)
+        cursors = text.Block_Cursors(BLOCK_ROWS, threads);
+    if (cursors.empty())
+    {
+        Sheet_Text::Row_Cursor cursor = text.Cursor();
+        for (int32_t row = 0; row < sheet->row_count; ++row)
+            if (text.Row_Written(row))
+                output->Put(text.Row_Line(row, &cursor));
+        return;
+    }
+    const auto make_block = [&](std::size_t b, Sheet_Text::Row_Cursor* cursor, std::string* block) {
+        block->clear();
+        const int32_t end = std::min(sheet->row_count, static_cast<int32_t>(b + 1) * BLOCK_ROWS);
+        for (int32_t row = static_cast<int32_t>(b) * BLOCK_ROWS; row < end; ++row)
+            if (text.Row_Written(row))
+                output->Append_Line(block, text.Row_Line(row, cursor));
+    };
+    std::vector<std::string> blocks(threads);
+    std::vector<char> failed(threads, 0);
+    for (std::size_t first = 0; first < cursors.size(); first += threads)
+    {
+        const std::size_t count = std::min(threads, cursors.size() - first);
+        Run_Side_By_Side(count, count, [&](std::size_t k) {
+            // The block's own cursor is worked on a copy: a block that runs out of memory is made
+            // again here from its first row.
+            Sheet_Text::Row_Cursor cursor = cursors[first + k];
+            failed[k] = 0;
+            try
+            {
+                make_block(first + k, &cursor, &blocks[k]);
+            }
+            catch (const std::bad_alloc&)
+            {
+                failed[k] = 1;
+            }
+        });
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            if (failed[k])
+                make_block(first + k, &cursors[first + k], &blocks[k]);
+            output->Put_Block(blocks[k]);
+        }
+    }
+}
 
 void Put_Title(Sheet* sheet, const char* path, bool printing, Line_Output* output)
 {
@@ -672,9 +843,7 @@ int16_t Write_Sheet_Text(Sheet* sheet, const char* path, int16_t drop_empty, con
     text.Measure();
     if (options.names)
         output.Put(text.Names_Line());
-    for (int32_t row = 0; row < sheet->row_count; ++row)
-        if (text.Row_Written(row))
-            output.Put(text.Row_Line(row));
+    Put_Rows(text, sheet, &output);
     if (file && options.end_marker)
         output.Put(":");
     bool ok = output.Finish();

@@ -9,6 +9,7 @@
 #include "sheet/files/text_output/wrapped_line.h"
 #include "sheet/model/records/spreadsheet_options.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,61 @@ TEST_F(Text_Writer, ColumnsOfEveryKindKeepTheirOwnCellsAndWidths)
                                "     45.25,'Łódź' ,  1,0.5,0.00012\r\n"
                                "         *,'it''s', 22,2.0,   1e-7\r\n"
                                "1.23457e+6,'x'    ,333,3.2,98765.4\r\n");
+}
+
+// A large sheet's row lines are made in blocks side by side: the file is byte for byte the one
+// the lines give when made one after another (as they are for lines that may wrap, here at a
+// width none of them reaches), with restricted rows left out across the blocks' edges.
+TEST_F(Text_Writer, Lines_Made_In_Blocks_Equal_Lines_Made_In_Turn)
+{
+    constexpr int32_t ROWS = 40000;
+    Get_Spreadsheet_Options()->auto_ignore_empty = 0;
+    std::vector<double> yields, plots, codes;
+    std::vector<std::string> places;
+    for (int32_t row = 0; row < ROWS; ++row)
+    {
+        yields.push_back(row % 13 == 0 ? -1e307 : row * 0.25 + 0.01);
+        plots.push_back(row + 1);
+        codes.push_back(row % 3);
+        places.push_back(row % 7 == 0 ? "\xC5\x81" "\xC3\xB3" "d\xC5\xBA" : row % 11 == 0 ? "it's" : "F" + std::to_string(row));
+    }
+    Sheet* sheet = New_Sheet();
+    Add_Column(sheet, COLUMN_VARIATE, "Yield", ROWS, yields);
+    Column* place = Add_Column(sheet, COLUMN_TEXT, "Place", ROWS);
+    Set_Texts(place, places);
+    Add_Column(sheet, COLUMN_VARIATE, "Plot", ROWS, plots);
+    Column* block = Add_Factor(sheet, "Block", ROWS, 2, codes, {"North", "South"});
+    block->level_display = LEVELS_LABELS;
+    Give_Rows(sheet, ROWS);
+    sheet->missing_value = -1e307;
+    Text_Output_Options options;
+    options.title = 0;
+    options.commas = 1;
+    options.quote_texts = 1;
+    const std::string blocks = folder.Path("blocks.csv");
+    const std::string in_turn = folder.Path("in_turn.csv");
+    ASSERT_EQ(Write_Sheet_Text(sheet, blocks.c_str(), 0, &options, TEXT_WINDOW_NONE), 1);
+    options.line_width = 399;
+    ASSERT_EQ(Write_Sheet_Text(sheet, in_turn.c_str(), 0, &options, TEXT_WINDOW_NONE), 1);
+    const std::string written = Read_File(blocks);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), ROWS + 1);
+    EXPECT_NE(written.find("'\xC5\x81" "\xC3\xB3" "d\xC5\xBA'"), std::string::npos);
+    EXPECT_TRUE(written == Read_File(in_turn));
+
+    // Rows restricted away on both sides of a block's edge are left out of both files alike.
+    Row_Record* record = sheet->first_row;
+    for (int32_t row = 0; record; record = record->next, ++row)
+        record->restricted = row >= 8000 && row < 8400 ? 1 : 0;
+    sheet->restriction_active = 1;
+    shell.answers = {ANSWER_YES, ANSWER_YES}; // only the displayed rows, each time
+    options.line_width = 0;
+    ASSERT_EQ(Write_Sheet_Text(sheet, blocks.c_str(), 0, &options, TEXT_WINDOW_NONE), 1);
+    options.line_width = 399;
+    ASSERT_EQ(Write_Sheet_Text(sheet, in_turn.c_str(), 0, &options, TEXT_WINDOW_NONE), 1);
+    EXPECT_EQ(shell.questions.size(), 2u);
+    const std::string restricted = Read_File(blocks);
+    EXPECT_EQ(std::count(restricted.begin(), restricted.end(), '\n'), ROWS - 400 + 1);
+    EXPECT_TRUE(restricted == Read_File(in_turn));
 }
 
 TEST_F(Text_Writer, FactorsShowTheirLabelsAndAMissingLevelAsABlank)
