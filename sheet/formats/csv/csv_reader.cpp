@@ -103,9 +103,9 @@ void Free_Block(char* block)
 }
 
 // The file's bytes in one buffer with room for a closing line end and a NUL after them. The
-// buffer is a block of the program's allocator, which takes a large one as fresh zero pages
-// (nothing is cleared in the program) in huge pages where the system allows: a file of tens of
-// megabytes is then faulted in with a few dozen faults instead of thousands.
+// buffer is a block of the program's allocator, which gives a large one fresh pages, in huge
+// pages where the system allows: a file of tens of megabytes is then faulted in with a few dozen
+// faults instead of thousands.
 struct File_Bytes
 {
     std::unique_ptr<char, decltype(&Free_Block)> data{nullptr, &Free_Block};
