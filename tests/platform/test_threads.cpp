@@ -1,9 +1,11 @@
 #include "platform/manual_reset_event.h"
 #include "platform/suspended_thread.h"
+#include "platform/usable_cores.h"
 
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -132,6 +134,29 @@ TEST(SuspendedThread, JobsRunOneAtATimeInTheirOrder)
         EXPECT_EQ(workers[i]->ExitCode(), static_cast<int>(i) * 10);
     }
     EXPECT_EQ(order, (std::vector<int>{2, 1, 0}));
+}
+
+// The cores a piece of work may use follow the process's CPU affinity and the caller's bound.
+TEST(Usable_Cores, FollowTheAffinityAndTheBound)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    const auto allowed = static_cast<std::size_t>(CPU_COUNT(&saved));
+    EXPECT_EQ(platform::UsableCores(1024), allowed);
+    EXPECT_EQ(platform::UsableCores(1), 1u);
+    EXPECT_EQ(platform::UsableCores(0), 1u);
+
+    // Narrowed to one core, as a container or taskset would.
+    int first = 0;
+    while (!CPU_ISSET(first, &saved))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::size_t narrowed = platform::UsableCores(8);
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(narrowed, 1u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "sheet/files/text_output/sheet_text_writer.h"
 
+#include "platform/usable_cores.h"
 #include "sheet/files/engine_text/row_column_masks.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/saved_files.h"
@@ -119,10 +120,10 @@ std::string Quoted(const char* text, bool quote, int32_t limit)
     return out;
 }
 
-// The threads a sheet's text is made on: the cores, at most 8.
+// The threads a sheet's text is made on: the usable cores, at most 8.
 std::size_t Thread_Count()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return platform::UsableCores(8);
 }
 
 // Runs work(k) for every k below count on up to `threads` threads, this one among them, each

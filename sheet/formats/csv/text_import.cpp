@@ -1,5 +1,6 @@
 #include "sheet/formats/csv/text_import.h"
 
+#include "platform/usable_cores.h"
 #include "sheet/formats/csv/refused_items.h"
 #include "sheet/formats/csv/text_items.h"
 #include "sheet/files/engine_text/command_buffer.h"
@@ -171,7 +172,7 @@ bool Scan_Side_By_Side(const Text_Splitter& splitter, const char* p, const char*
 {
     constexpr std::ptrdiff_t SMALLEST_PART = 1 << 20;
     const std::ptrdiff_t size = end - p;
-    const std::size_t parts = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u),
+    const std::size_t parts = std::min<std::size_t>(platform::UsableCores(8),
                                                     static_cast<std::size_t>(size / SMALLEST_PART));
     if (parts < 2)
         return false;
@@ -505,7 +506,7 @@ bool Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
         if (variate)
             variate_list.push_back(j);
     }
-    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::size_t cores = platform::UsableCores(8);
     const std::size_t threads = std::min<std::size_t>(variate_list.size(), cores - 1);
     if (pass.sheet->row_count < SMALLEST_SPLIT || threads < 1)
         return false;
