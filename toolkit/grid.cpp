@@ -260,6 +260,36 @@ private:
     GridList* m_list;
 };
 
+// The Shift and Control keys held with a mouse event.
+void Take_Modifiers(GridEvent* event, const QMouseEvent* mouse)
+{
+    event->shift = (mouse->modifiers() & Qt::ShiftModifier) != 0;
+    event->control = (mouse->modifiers() & Qt::ControlModifier) != 0;
+}
+
+// Only mouse presses, double clicks, moves and releases: a filter that reads its view looks at
+// no other event, since others come while the watched view is being destroyed.
+bool Is_Mouse_Event(const QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove ||
+           type == QEvent::MouseButtonRelease;
+}
+
+// A filter on the events of a list's view: the list's own, or another view of its model (its
+// fixed columns).
+class ListViewFilter : public QObject
+{
+public:
+    ListViewFilter(GridList* list, QObject* parent, QTableView* view) : QObject(parent), m_list(list), m_watched(view) {}
+
+protected:
+    QTableView* View() const { return m_watched ? m_watched.data() : m_list->View(); }
+
+    GridList* m_list;
+    QPointer<QTableView> m_watched;
+};
+
 // Turns presses on the cells and headings into Before events the program may refuse.
 class PressFilter : public QObject
 {
@@ -280,8 +310,7 @@ protected:
         const QPoint at = mouse->position().toPoint();
         GridEvent before;
         before.list = m_list;
-        before.shift = (mouse->modifiers() & Qt::ShiftModifier) != 0;
-        before.control = (mouse->modifiers() & Qt::ControlModifier) != 0;
+        Take_Modifiers(&before, mouse);
         if (m_heading)
         {
             before.type = GridEventType::HeadingClick;
@@ -332,12 +361,11 @@ private:
 };
 
 // Turns double clicks on cells into Before events; a refused one opens no editor.
-class DoubleClickFilter : public QObject
+class DoubleClickFilter : public ListViewFilter
 {
 public:
     // `view`: the view watched, when not the list's own (its fixed columns).
-    DoubleClickFilter(GridList* list, QObject* parent, QTableView* view = nullptr)
-        : QObject(parent), m_list(list), m_watched(view)
+    DoubleClickFilter(GridList* list, QObject* parent, QTableView* view = nullptr) : ListViewFilter(list, parent, view)
     {
     }
 
@@ -347,7 +375,7 @@ protected:
         if (event->type() != QEvent::MouseButtonDblClick)
             return QObject::eventFilter(watched, event);
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const QModelIndex index = (m_watched ? m_watched.data() : m_list->View())->indexAt(mouse->position().toPoint());
+        const QModelIndex index = View()->indexAt(mouse->position().toPoint());
         if (!index.isValid())
             return QObject::eventFilter(watched, event);
         GridEvent before;
@@ -355,15 +383,10 @@ protected:
         before.list = m_list;
         before.row = index.row();
         before.column = index.column();
-        before.shift = (mouse->modifiers() & Qt::ShiftModifier) != 0;
-        before.control = (mouse->modifiers() & Qt::ControlModifier) != 0;
+        Take_Modifiers(&before, mouse);
         m_list->Interface().Deliver(before);
         return before.refused;
     }
-
-private:
-    GridList* m_list;
-    QPointer<QTableView> m_watched;
 };
 
 bool g_scroll_lock = false;
@@ -425,24 +448,16 @@ bool Far_Enough(const QPoint& from, const QPoint& to)
 // The heading row's drags, which the grid follows itself: a border pressed, dragged and let go
 // (a resize, or a click on it without a change), and a heading dropped on another place of the
 // heading row (a column move) or off its list.
-class HeadingDragFilter : public QObject
+class HeadingDragFilter : public ListViewFilter
 {
 public:
     // `view`: the view watched, when not the list's own (its fixed columns).
-    HeadingDragFilter(GridList* list, QObject* parent, QTableView* view = nullptr)
-        : QObject(parent), m_list(list), m_watched(view)
-    {
-    }
+    HeadingDragFilter(GridList* list, QObject* parent, QTableView* view = nullptr) : ListViewFilter(list, parent, view) {}
 
 protected:
-    QTableView* View() const { return m_watched ? m_watched.data() : m_list->View(); }
-
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Only mouse events: others come while the watched view is being destroyed.
-        const QEvent::Type type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove &&
-            type != QEvent::MouseButtonRelease)
+        if (!Is_Mouse_Event(event))
             return QObject::eventFilter(watched, event);
         QHeaderView* header = View()->horizontalHeader();
         switch (event->type())
@@ -565,13 +580,10 @@ private:
         const QPoint local = m_list->Interface().Widget()->mapFromGlobal(global);
         before.x = local.x();
         before.y = local.y();
-        before.shift = (mouse->modifiers() & Qt::ShiftModifier) != 0;
-        before.control = (mouse->modifiers() & Qt::ControlModifier) != 0;
+        Take_Modifiers(&before, mouse);
         m_list->Interface().Deliver(before);
     }
 
-    GridList* m_list;
-    QPointer<QTableView> m_watched;
     QPoint m_pressAt;
     int m_column = -1;
     int m_border = -1;
@@ -581,24 +593,16 @@ private:
 
 // Rows are dragged by their label (the list's first column): dropped on another row, below the
 // last row, on the heading row (before the first) or off the list (a delete request).
-class RowDragFilter : public QObject
+class RowDragFilter : public ListViewFilter
 {
 public:
     // `view`: the view watched, when not the list's own (its fixed columns).
-    RowDragFilter(GridList* list, QObject* parent, QTableView* view = nullptr)
-        : QObject(parent), m_list(list), m_watched(view)
-    {
-    }
+    RowDragFilter(GridList* list, QObject* parent, QTableView* view = nullptr) : ListViewFilter(list, parent, view) {}
 
 protected:
-    QTableView* View() const { return m_watched ? m_watched.data() : m_list->View(); }
-
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Only mouse events: others come while the watched view is being destroyed.
-        const QEvent::Type type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove &&
-            type != QEvent::MouseButtonRelease)
+        if (!Is_Mouse_Event(event))
             return QObject::eventFilter(watched, event);
         QTableView* view = View();
         switch (event->type())
@@ -650,8 +654,7 @@ private:
         before.list = m_list;
         before.row = row;
         before.column = 0;
-        before.shift = (mouse->modifiers() & Qt::ShiftModifier) != 0;
-        before.control = (mouse->modifiers() & Qt::ControlModifier) != 0;
+        Take_Modifiers(&before, mouse);
         const QPoint in_view = viewport->mapTo(view, at);
         if (!view->rect().contains(in_view))
             before.offList = true;
@@ -664,8 +667,6 @@ private:
         m_list->Interface().Deliver(before);
     }
 
-    GridList* m_list;
-    QPointer<QTableView> m_watched;
     QPoint m_pressAt;
     int m_row = -1;
     bool m_dragging = false;

@@ -39,21 +39,6 @@ constexpr int32_t PASSED_KEY = 312;
 
 Double_Click_Cell g_double_click = {nullptr, 0, 0, 0};
 
-bool Hides_Restricted(const Sheet* sheet)
-{
-    return sheet->restriction_active && !sheet->show_restricted;
-}
-
-int32_t First_Data_Column(const Sheet* sheet)
-{
-    return std::max(sheet->label_column_count, 1);
-}
-
-bool Is_Symmetric(const Sheet* sheet)
-{
-    return sheet->sheet_type == SHEET_SYMMETRIC_MATRIX;
-}
-
 bool May_Not_Change(Sheet* sheet)
 {
     return Check_Read_Only(sheet, 0) != 0;

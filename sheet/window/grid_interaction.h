@@ -10,8 +10,23 @@
 //  - keys: the window's key events (11).
 // A handler that does not act refuses the event, and the grid then leaves things as they were.
 
-struct Sheet;
+#include "sheet/model/records/sheet_record.h"
+
+#include <algorithm>
+#include <cstdint>
+
 struct Q5S_Event_Record;
+
+// The first data column of the grid (after the row labels).
+inline int32_t First_Data_Column(const Sheet* sheet)
+{
+    return std::max(sheet->label_column_count, 1);
+}
+
+inline bool Is_Symmetric(const Sheet* sheet)
+{
+    return sheet->sheet_type == SHEET_SYMMETRIC_MATRIX;
+}
 
 void Grid_Cell_Event(Sheet* sheet, Q5S_Event_Record& event);
 void Grid_Mouse_Event(Sheet* sheet, Q5S_Event_Record& event);

@@ -44,21 +44,6 @@ constexpr int KEY_F12 = kGridKeyFunction + 12;
 // 1 after the beep for a step against the edge of the data, so that holding the key beeps once.
 int16_t g_edge_beep_given = 0;
 
-bool Hides_Restricted(const Sheet* sheet)
-{
-    return sheet->restriction_active && !sheet->show_restricted;
-}
-
-int32_t First_Data_Column(const Sheet* sheet)
-{
-    return std::max(sheet->label_column_count, 1);
-}
-
-bool Is_Symmetric(const Sheet* sheet)
-{
-    return sheet->sheet_type == SHEET_SYMMETRIC_MATRIX;
-}
-
 // The last column of a row inside the lower triangle (every column outside a symmetric matrix).
 int32_t Row_End_Column(const Sheet* sheet, int32_t row)
 {

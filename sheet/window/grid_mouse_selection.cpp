@@ -54,11 +54,6 @@ bool Within_Double_Click(double earlier, double now)
     return (now - earlier) * MS_PER_DAY <= QApplication::doubleClickInterval();
 }
 
-bool Hides_Restricted_Rows(const Sheet* sheet)
-{
-    return sheet->restriction_active && sheet->restricted_count > 0 && !sheet->show_restricted;
-}
-
 Sheet* Current_Page(Book* book)
 {
     if (!Is_Live_Book(book) || !book->pages || book->current_page < 0 || book->current_page >= book->page_count)

@@ -46,11 +46,6 @@ Sheet_Grid_State& State(const Sheet* sheet)
     return g_states[sheet];
 }
 
-bool Hides_Restricted(const Sheet* sheet)
-{
-    return sheet->restriction_active && !sheet->show_restricted;
-}
-
 int32_t Sheet_Row_Of_Place(Sheet* sheet, int32_t list_row)
 {
     const Sheet_Grid_State& state = State(sheet);

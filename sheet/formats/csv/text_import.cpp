@@ -387,63 +387,12 @@ struct Cell_Entry_Pass
     const char* first_line;
     const char* end;
 
-    // Enters the items of the columns marked in `wanted`. Cells are walked down each column; a
-    // number or a text is stored in place, anything else goes through the cell entry, which may
-    // refuse it.
-    void Enter(const std::vector<char>& wanted, Refused_Items* refused) const
-    {
-        const std::size_t count = columns.size();
-        std::vector<Cell_Node*> cursors(count);
-        for (std::size_t j = 0; j < count; ++j)
-            cursors[j] = columns[j]->value_first;
-        std::string scratch;
-        const double missing = sheet->missing_value;
-        const int32_t rows = sheet->row_count;
-        const char* p = first_line;
-        for (int32_t row = 0; row < rows && p < end; ++row)
-        {
-            const char* e = Line_End(p, end);
-            const char* q = p;
-            Text_Item item;
-            std::size_t j = 0;
-            for (; j < count && splitter.Next(&q, e, &item); ++j)
-            {
-                Cell_Node* node = cursors[j];
-                if (!node || !wanted[j])
-                    continue;
-                cursors[j] = node->next;
-                Column* column = columns[j];
-                const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
-                if (column->column_type == COLUMN_VARIATE)
-                {
-                    double value = missing;
-                    if (length == 0 || Is_Missing_Star(item))
-                        value = missing;
-                    else if (Read_Item_Number(item.begin, item.end, &value) != length)
-                    {
-                        scratch = Cleaned_Item_Text(item);
-                        if (!Enter_Cell_Text(column, row, scratch.c_str(), 1))
-                            refused->Add(static_cast<int32_t>(j + 1), row + 1, column->name, scratch);
-                        // The entry may have changed the column's kind: walk on from its cell.
-                        Cell_Node* entered = Get_Row_Pointer(column, row);
-                        cursors[j] = entered ? entered->next : nullptr;
-                        continue;
-                    }
-                    node->value.number = value <= missing ? missing : value;
-                }
-                else if (!Is_Missing_Star(item))
-                    Store_Text(column, node, item, &scratch);
-            }
-            for (; j < count; ++j)
-                if (cursors[j])
-                    cursors[j] = cursors[j]->next;
-            p = Next_Line(e, end);
-        }
-    }
-
-    // Stores the numbers of the variate columns marked in `wanted`, touching nothing shared; false
-    // as soon as an item is no number (the cell entry must then see it, in order).
-    bool Store_Numbers(const std::vector<char>& wanted, const std::atomic<bool>& stop) const
+    // Walks the data lines and hands each item of a column marked in `wanted`, with the column's
+    // cell on that line, to take(j, row, node, item, &cursor); the column's cursor already points
+    // at the next cell, and `take` may move it. The walk ends early, false, when `take` gives false
+    // or `stop` is set.
+    template <typename Take>
+    bool Walk(const std::vector<char>& wanted, const std::atomic<bool>* stop, Take take) const
     {
         const std::size_t count = columns.size();
         std::size_t last = 0;
@@ -454,12 +403,10 @@ struct Cell_Entry_Pass
                 cursors[j] = columns[j]->value_first;
                 last = j + 1;
             }
-        const double missing = sheet->missing_value;
-        const int32_t rows = sheet->row_count;
         const char* p = first_line;
-        for (int32_t row = 0; row < rows && p < end; ++row)
+        for (int32_t row = 0; row < sheet->row_count && p < end; ++row)
         {
-            if ((row & 0xFFF) == 0 && stop.load(std::memory_order_relaxed))
+            if (stop && (row & 0xFFF) == 0 && stop->load(std::memory_order_relaxed))
                 return false;
             const char* e = Line_End(p, end);
             const char* q = p;
@@ -471,11 +418,8 @@ struct Cell_Entry_Pass
                 if (!node)
                     continue;
                 cursors[j] = node->next;
-                const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
-                double value = missing;
-                if (length != 0 && !Is_Missing_Star(item) && Read_Item_Number(item.begin, item.end, &value) != length)
+                if (!take(j, row, node, item, &cursors[j]))
                     return false;
-                node->value.number = value <= missing ? missing : value;
             }
             for (; j < last; ++j)
                 if (cursors[j])
@@ -483,6 +427,55 @@ struct Cell_Entry_Pass
             p = Next_Line(e, end);
         }
         return true;
+    }
+
+    // Enters the items of the columns marked in `wanted`. Cells are walked down each column; a
+    // number or a text is stored in place, anything else goes through the cell entry, which may
+    // refuse it.
+    void Enter(const std::vector<char>& wanted, Refused_Items* refused) const
+    {
+        std::string scratch;
+        const double missing = sheet->missing_value;
+        Walk(wanted, nullptr,
+             [&](std::size_t j, int32_t row, Cell_Node* node, const Text_Item& item, Cell_Node** cursor) {
+                 Column* column = columns[j];
+                 const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
+                 if (column->column_type != COLUMN_VARIATE)
+                 {
+                     if (!Is_Missing_Star(item))
+                         Store_Text(column, node, item, &scratch);
+                     return true;
+                 }
+                 double value = missing;
+                 if (length != 0 && !Is_Missing_Star(item) &&
+                     Read_Item_Number(item.begin, item.end, &value) != length)
+                 {
+                     scratch = Cleaned_Item_Text(item);
+                     if (!Enter_Cell_Text(column, row, scratch.c_str(), 1))
+                         refused->Add(static_cast<int32_t>(j + 1), row + 1, column->name, scratch);
+                     // The entry may have changed the column's kind: walk on from its cell.
+                     Cell_Node* entered = Get_Row_Pointer(column, row);
+                     *cursor = entered ? entered->next : nullptr;
+                     return true;
+                 }
+                 node->value.number = value <= missing ? missing : value;
+                 return true;
+             });
+    }
+
+    // Stores the numbers of the variate columns marked in `wanted`, touching nothing shared; false
+    // as soon as an item is no number (the cell entry must then see it, in order).
+    bool Store_Numbers(const std::vector<char>& wanted, const std::atomic<bool>& stop) const
+    {
+        const double missing = sheet->missing_value;
+        return Walk(wanted, &stop, [&](std::size_t, int32_t, Cell_Node* node, const Text_Item& item, Cell_Node**) {
+            const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
+            double value = missing;
+            if (length != 0 && !Is_Missing_Star(item) && Read_Item_Number(item.begin, item.end, &value) != length)
+                return false;
+            node->value.number = value <= missing ? missing : value;
+            return true;
+        });
     }
 };
 

@@ -304,6 +304,18 @@ inline bool Is_Live_Sheet(const Sheet* sheet)
     return sheet && sheet->marker == SHEET_MARKER;
 }
 
+// Whether the sheet's restriction hides its restricted rows from view.
+inline bool Hides_Restricted(const Sheet* sheet)
+{
+    return sheet->restriction_active && !sheet->show_restricted;
+}
+
+// Whether rows are hidden by the restriction at all (some are restricted).
+inline bool Hides_Restricted_Rows(const Sheet* sheet)
+{
+    return Hides_Restricted(sheet) && sheet->restricted_count > 0;
+}
+
 // 1 when each column is a structure of its own: vector and scalar sheets, one-way tables and
 // tables in columns; 0 for the matrix kinds, multi-way tables and a null or dead sheet.
 int Has_Column_Structures(const Sheet* sheet);

@@ -15,11 +15,6 @@ namespace
 
 constexpr int32_t VISIBLE_COLUMN_PIXELS = 40;
 
-bool Hides_Restricted(const Sheet* sheet)
-{
-    return sheet->restriction_active && !sheet->show_restricted;
-}
-
 bool Is_Restricted_Row(Sheet* sheet, int32_t row)
 {
     const Row_Record* record = Get_Row_Record(sheet, row);

@@ -17,11 +17,6 @@ namespace
 
 constexpr int32_t CELL_SET_STEP = 40;
 
-bool Hides_Restricted_Rows(const Sheet* sheet)
-{
-    return sheet->restriction_active && sheet->restricted_count > 0 && !sheet->show_restricted;
-}
-
 bool Is_Restricted_Row(Sheet* sheet, int32_t row)
 {
     const Row_Record* record = Get_Row_Record(sheet, row);
