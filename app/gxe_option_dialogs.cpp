@@ -11,11 +11,13 @@
 #include "core/format_string.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
+#include "pipeline/gxe_nodes.h"
 #include "pipeline/gxe_pipeline.h"
 #include "toolkit/dialog.h"
 #include "toolkit/task_window.h"
 
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -323,6 +325,16 @@ bool RunVarCovarDialog(toolkit::Window* parent)
     definition.accept = [](toolkit::Dialog& dialog)
     {
         VarCovarUseAIC = dialog.IsControlChecked(kFirstRadio);
+        // The pipeline's own modelling nodes keep their copy of the choice, which the project
+        // file stores with them.
+        if (CGxEPipeline* pipeline = CurrentGxEPipeline())
+        {
+            for (std::int32_t i = 0; i < pipeline->GetNodeCount(); ++i)
+            {
+                if (auto* node = dynamic_cast<CVarCovarModellingNode*>(pipeline->GetNode(i)))
+                    node->SetUseAIC(VarCovarUseAIC);
+            }
+        }
         return true;
     };
     return RunOptionDialog(definition, DiagramOr(parent));

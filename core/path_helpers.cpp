@@ -23,6 +23,17 @@ std::string_view WithoutTrailingSeparator(std::string_view path)
     return EndsWithSeparator(path) ? path.substr(0, path.size() - 1) : path;
 }
 
+// The position of the dot that starts the extension: the last dot of the file name, never one
+// in a folder name ("/home/u/my.data/file" has none).
+size_t ExtensionDot(std::string_view path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos)
+        return dot;
+    const size_t lastSeparator = path.find_last_of(kSeparators);
+    return lastSeparator != std::string_view::npos && lastSeparator > dot ? std::string_view::npos : dot;
+}
+
 } // namespace
 
 std::string AddTrailingSeparator(std::string_view path)
@@ -66,13 +77,13 @@ std::string GetFileName(std::string_view path)
 
 std::string GetExtension(std::string_view path)
 {
-    const size_t dot = path.rfind('.');
+    const size_t dot = ExtensionDot(path);
     return dot == std::string_view::npos ? std::string() : Native(path.substr(dot + 1));
 }
 
 std::string RemoveExtension(std::string_view path)
 {
-    const size_t dot = path.rfind('.');
+    const size_t dot = ExtensionDot(path);
     return Native(dot == std::string_view::npos ? path : path.substr(0, dot));
 }
 

@@ -27,10 +27,11 @@ std::string GetParentFolder(std::string_view path);
 // The text after the last separator, or the whole path when there is none.
 std::string GetFileName(std::string_view path);
 
-// The text after the last '.' anywhere in the path (a dot in a folder name counts), or empty.
+// The text after the last '.' of the file name, or empty; a dot in a folder name is not one.
 std::string GetExtension(std::string_view path);
 
-// The text before the last '.', or the whole path when there is no dot.
+// The path without the file name's last '.' and what follows it, or the whole path when the
+// file name has no dot.
 std::string RemoveExtension(std::string_view path);
 
 // RemoveExtension(path) + "." + extension; the extension is given without its dot.

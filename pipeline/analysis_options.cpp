@@ -36,6 +36,7 @@ static_assert(std::variant_size_v<AnalysisSettings> == kAnalysisOptionCount);
 void InitAnalysisOptions()
 {
     ResetAll(std::make_index_sequence<kAnalysisOptionCount>());
+    VarCovarUseAIC = false;
 }
 
 AnalysisOptionRecord* FindAnalysisOptions(std::int32_t id)

@@ -260,7 +260,8 @@ struct AnalysisOptionRecord
     AnalysisSettings settings;
 };
 
-// Gives record i the id i and the start values of its kind, for i = 0 to 9. The program calls
+// Gives record i the id i and the start values of its kind, for i = 0 to 9, and sets
+// VarCovarUseAIC back to false. The program calls
 // it once at start-up, before any node is made; until then every id is 0. The records keep
 // their addresses, so pointers that nodes hold stay valid.
 void InitAnalysisOptions();

@@ -1,5 +1,7 @@
 #include "pipeline/gxe_nodes.h"
 
+#include "pipeline/analysis_options.h"
+
 std::unique_ptr<CPipelineNode> CAMMINode::Clone() const
 {
     return std::make_unique<CAMMINode>(*this);
@@ -18,6 +20,10 @@ std::unique_ptr<CPipelineNode> CFinlayWilkinsonNode::Clone() const
 std::unique_ptr<CPipelineNode> CStabilityCoeffNode::Clone() const
 {
     return std::make_unique<CStabilityCoeffNode>(*this);
+}
+
+CVarCovarModellingNode::CVarCovarModellingNode() : m_useAIC(VarCovarUseAIC)
+{
 }
 
 CVarCovarModellingNode::CVarCovarModellingNode(bool useAIC, std::string_view genotypeFactor,

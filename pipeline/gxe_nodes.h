@@ -104,14 +104,17 @@ public:
     void ReadXml(pugi::xml_node element) override;
 };
 
-// Keeps its one setting, the model-selection criterion, in the node (property "AIC").
+// Keeps its one setting, the model-selection criterion, in the node (property "AIC"). A node
+// made without arguments takes the program-wide choice (VarCovarUseAIC), and reading the
+// property stores it there too, as the other modules' nodes store what they read into their
+// kind's settings: so a project file keeps the choice the user made and gives it back.
 class CVarCovarModellingNode final : public CPipelineNode
 {
 public:
     // The value of "type" in the node's "PipelineNode" element.
     static constexpr const char kTypeName[] = "Variance-covariance modelling";
 
-    CVarCovarModellingNode() = default;
+    CVarCovarModellingNode();
     CVarCovarModellingNode(bool useAIC, std::string_view genotypeFactor, std::string_view environmentFactor,
                            const CMegaEnvironments& megaEnvironments);
     std::unique_ptr<CPipelineNode> Clone() const override;

@@ -52,9 +52,10 @@ std::unique_ptr<CPipelineNode> MakeNodeOfType(std::string_view typeName)
 
 std::unique_ptr<CPipelineNode> CreateNodeFromXml(pugi::xml_node element)
 {
-    std::unique_ptr<CPipelineNode> node = MakeNodeOfType(GetXmlAttribute(element, "type", false));
+    const std::string type = GetXmlAttribute(element, "type", false);
+    std::unique_ptr<CPipelineNode> node = MakeNodeOfType(type);
     if (node == nullptr)
-        throw CQXException("Unknown PipelineNode type");
+        throw CQXException("Unknown PipelineNode type\n" + type);
     node->ReadXml(element);
     return node;
 }

@@ -1,6 +1,7 @@
 // The "PipelineNode" elements of the 18 node classes: each configurable kind lists its
 // properties once, in the order they are written, and the same list reads them back.
 
+#include "pipeline/analysis_options.h"
 #include "pipeline/gxe_nodes.h"
 #include "pipeline/node_properties.h"
 #include "pipeline/qtl_nodes.h"
@@ -321,6 +322,7 @@ void CVarCovarModellingNode::WriteXml(pugi::xml_node parent) const
 void CVarCovarModellingNode::ReadXml(pugi::xml_node element)
 {
     ReadProperties(element, [this](CPropertyReader& reader) { reader.Flag("AIC", m_useAIC); });
+    VarCovarUseAIC = m_useAIC;
 }
 
 void CExportQTLResultsNode::WriteXml(pugi::xml_node parent) const

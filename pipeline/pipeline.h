@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CSEAPipeline;
@@ -75,3 +76,8 @@ private:
 // A new pipeline read from a "Pipeline" element, of the class its "type" names exactly: "SEA",
 // "GXE" or "SEQTL"; any other type, or none, gives a plain CPipeline of the nodes alone.
 std::unique_ptr<CPipeline> CreatePipelineFromXml(pugi::xml_node element);
+
+// The types of the "PipelineNodes" entries of a "Pipeline" element that name no node class, each
+// once, in document order. Reading skips them, so their settings are gone after the next save
+// and the caller tells the user.
+std::vector<std::string> UnknownModuleEntryTypes(pugi::xml_node element);

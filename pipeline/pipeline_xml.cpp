@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -80,6 +81,19 @@ void ReadModuleSettings(pugi::xml_node pipeline, std::span<const std::string_vie
 }
 
 } // namespace
+
+std::vector<std::string> UnknownModuleEntryTypes(pugi::xml_node element)
+{
+    std::vector<std::string> types;
+    const pugi::xml_node modules = element.child("PipelineNodes");
+    for (pugi::xml_node node = modules.child("PipelineNode"); node; node = node.next_sibling("PipelineNode"))
+    {
+        const std::string type = node.attribute("type").as_string();
+        if (MakeNodeOfType(type) == nullptr && std::find(types.begin(), types.end(), type) == types.end())
+            types.push_back(type);
+    }
+    return types;
+}
 
 CPipeline::CPipeline(pugi::xml_node element)
 {

@@ -10,6 +10,9 @@
 #include "core/text_escaping.h"
 #include "pipeline/sea_pipeline.h"
 
+#include <array>
+#include <cstddef>
+
 namespace
 {
 constexpr std::string_view kExplanation =
@@ -35,43 +38,56 @@ std::string PageHead(std::string_view title)
     return head;
 }
 
-// The cells of the design and entry values, each left out when empty.
-std::string UnitCells(const COutlier& outlier)
+constexpr std::size_t kUnitColumnCount = 8;
+constexpr std::string_view kUnitHeadings[kUnitColumnCount] = {
+    "Entry", "PlotNo", "Replicate", "SubBlocks", "Row", "Column", "RowPosition", "ColPosition"};
+
+// Which of the entry and design columns a table shows: those that any of its rows has a value in.
+using UnitColumns = std::array<bool, kUnitColumnCount>;
+
+// The entry and design values of an outlier, in the order of kUnitHeadings.
+std::array<const std::string*, kUnitColumnCount> UnitValues(const COutlier& outlier)
 {
     const CDesign& design = outlier.GetDesign();
-    std::string cells = HtmlCell(outlier.GetGenotypes().GetEntry(), false);
-    for (const std::string* value :
-         {&design.GetPlotNo(), &design.GetReplicates(), &design.GetBlocks(), &design.GetRows(),
-          &design.GetColumns(), &design.GetRowPos(), &design.GetColPos()})
-        cells += HtmlCell(*value, false);
+    return {&outlier.GetGenotypes().GetEntry(), &design.GetPlotNo(),  &design.GetReplicates(),
+            &design.GetBlocks(),                &design.GetRows(),    &design.GetColumns(),
+            &design.GetRowPos(),                &design.GetColPos()};
+}
+
+void AddUnitColumns(const COutlier& outlier, UnitColumns& columns)
+{
+    const auto values = UnitValues(outlier);
+    for (std::size_t i = 0; i < kUnitColumnCount; ++i)
+        columns[i] = columns[i] || !values[i]->empty();
+}
+
+// A cell for each column the table shows, empty where this outlier has no value, so that every
+// row has every column.
+std::string UnitCells(const COutlier& outlier, const UnitColumns& columns)
+{
+    const auto values = UnitValues(outlier);
+    std::string cells;
+    for (std::size_t i = 0; i < kUnitColumnCount; ++i)
+    {
+        if (columns[i])
+            cells += HtmlCell(*values[i], true);
+    }
     return cells;
 }
 
-// The header cells of a table whose first row shows `first`: a heading for each value that
-// row has, the last one named `lastHeading`.
-std::string HeaderCells(const COutlier& first, std::string_view lastHeading)
+// The header cells of a table showing those columns, the last one named `lastHeading`.
+std::string HeaderCells(const UnitColumns& columns, std::string_view lastHeading)
 {
-    const CDesign& design = first.GetDesign();
-    const std::pair<const std::string*, std::string_view> optional[] = {
-        {&first.GetGenotypes().GetEntry(), "Entry"},
-        {&design.GetPlotNo(), "PlotNo"},
-        {&design.GetReplicates(), "Replicate"},
-        {&design.GetBlocks(), "SubBlocks"},
-        {&design.GetRows(), "Row"},
-        {&design.GetColumns(), "Column"},
-        {&design.GetRowPos(), "RowPosition"},
-        {&design.GetColPos(), "ColPosition"},
-    };
     std::string cells = HtmlCell("Trait", true) + HtmlCell("Value", true) + HtmlCell("Genotype", true);
-    for (const auto& [value, heading] : optional)
+    for (std::size_t i = 0; i < kUnitColumnCount; ++i)
     {
-        if (!value->empty())
-            cells += HtmlCell(heading, true);
+        if (columns[i])
+            cells += HtmlCell(kUnitHeadings[i], true);
     }
     return cells + HtmlCell(lastHeading, true);
 }
 
-std::string FormRow(const std::string& key, const COutlier& outlier)
+std::string FormRow(const std::string& key, const COutlier& outlier, const UnitColumns& columns)
 {
     std::string row = "<tr><td><input type=\"checkbox\" name=\"" + EscapeHtml(key) + "\" value=\"1\"";
     if (outlier.IsSelected())
@@ -79,18 +95,18 @@ std::string FormRow(const std::string& key, const COutlier& outlier)
     row += ">" + EscapeHtml(outlier.GetTraitName()) + "</td>";
     row += HtmlCell(outlier.GetValue(), true);
     row += HtmlCell(outlier.GetGenotypes().GetName(), true);
-    row += UnitCells(outlier);
+    row += UnitCells(outlier, columns);
     row += HtmlCell(OutlierMethodText(outlier.GetMethod()), true);
     return row + "</tr>\n";
 }
 
-std::string TableRow(const COutlier& outlier)
+std::string TableRow(const COutlier& outlier, const UnitColumns& columns)
 {
     std::string row = "<tr>";
     row += HtmlCell(outlier.GetTraitName(), true);
     row += HtmlCell(outlier.GetValue(), true);
     row += HtmlCell(outlier.GetGenotypes().GetName(), true);
-    row += UnitCells(outlier);
+    row += UnitCells(outlier, columns);
     row += HtmlCell(outlier.GetMethod() == COutlier::eAssociated ? "" : "Outlier", true);
     return row + "</tr>\n";
 }
@@ -144,22 +160,27 @@ std::string CSEAPipeline::BuildOutlierForm(std::string_view label) const
     const COutlierSet* outliers = FindOutlierSet(label);
     if (outliers == nullptr)
         return std::string();
-    std::string header;
+    UnitColumns columns{};
+    bool any = false;
+    for (const auto& entry : *outliers)
+    {
+        if (entry.second.GetMethod() == COutlier::eAssociated)
+            continue;
+        AddUnitColumns(entry.second, columns);
+        any = true;
+    }
+    if (!any)
+        return std::string();
     std::string rows;
     for (const auto& [key, outlier] : *outliers)
     {
-        if (outlier.GetMethod() == COutlier::eAssociated)
-            continue;
-        if (rows.empty())
-            header = HeaderCells(outlier, "Outlier method");
-        rows += FormRow(key, outlier);
+        if (outlier.GetMethod() != COutlier::eAssociated)
+            rows += FormRow(key, outlier, columns);
     }
-    if (rows.empty())
-        return std::string();
 
-    const std::string block = "<table><tr class=\"OutlierHead\">" + header + "</tr>\n" + rows +
-                              "</table>\n<br>\n<input type=\"submit\" name=\"submit-" + EscapeHtml(label) +
-                              "\" value=\"Set selected to missing\">\n";
+    const std::string block = "<table><tr class=\"OutlierHead\">" + HeaderCells(columns, "Outlier method") +
+                              "</tr>\n" + rows + "</table>\n<br>\n<input type=\"submit\" name=\"submit-" +
+                              EscapeHtml(label) + "\" value=\"Set selected to missing\">\n";
     return std::string(kExplanation) + IndentLines(block, "\t") + "</form>\n";
 }
 
@@ -168,12 +189,15 @@ std::string CSEAPipeline::BuildOutlierTable(std::string_view label) const
     const std::vector<COutlier> sorted = GetSortedOutliers(label);
     if (sorted.empty())
         return std::string();
+    UnitColumns columns{};
+    for (const COutlier& outlier : sorted)
+        AddUnitColumns(outlier, columns);
     std::string rows;
     for (const COutlier& outlier : sorted)
-        rows += TableRow(outlier);
+        rows += TableRow(outlier, columns);
     return "<span class=\"HeadMinor\">Outliers and associated entry numbers</span><p>\n"
            "<table><tr class=\"OutlierHead\">" +
-           HeaderCells(sorted.front(), "Type") + "</tr>\n" + rows + "</table>\n<br>\n";
+           HeaderCells(columns, "Type") + "</tr>\n" + rows + "</table>\n<br>\n";
 }
 
 std::string CSEAPipeline::BuildEnvironmentQAPage(std::string_view label, std::string_view timeStamp,

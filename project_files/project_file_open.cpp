@@ -1,17 +1,22 @@
 #include "core/exceptions.h"
 #include "core/file_helpers.h"
 #include "core/path_helpers.h"
+#include "core/string_helpers.h"
 #include "core/text_conversion.h"
 #include "core/xml_file.h"
 #include "engine/engine_shell.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
+#include "pipeline/pipeline.h"
 #include "project_files/project_data_preparation.h"
 #include "project_files/project_data_services.h"
 #include "project_files/project_files.h"
 #include "project_files/project_xml.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <pugixml.hpp>
 
 namespace
@@ -37,6 +42,26 @@ void DefaultSessionOutputDirectory(CProject& project, const std::string& session
         project.SetSummaryStatsFile(CombinePath(folder, project.GetSummaryStatsFile()));
 }
 
+// Settings of a module type that this program does not read would be gone after the next save
+// without a word: say which types they were.
+void WarnOfUnknownModuleSettings(pugi::xml_node projectElement)
+{
+    std::vector<std::string> types;
+    for (pugi::xml_node pipeline = projectElement.child("Pipelines").child("Pipeline"); pipeline;
+         pipeline = pipeline.next_sibling("Pipeline"))
+    {
+        for (const std::string& type : UnknownModuleEntryTypes(pipeline))
+        {
+            if (std::find(types.begin(), types.end(), type) == types.end())
+                types.push_back(type);
+        }
+    }
+    if (!types.empty())
+        GetEngineShell().ShowMessage("Unknown PipelineNode type\n" + JoinStrings(types, ", ") +
+                                         "\nThe settings of this node type were not read and will not be saved.",
+                                     1);
+}
+
 void ReadIntoCurrentProject(pugi::xml_node root, bool isSession, const std::string& path)
 {
     CProject* project = CreateCurrentProject(CProject::eNoSinglePipeline);
@@ -47,6 +72,7 @@ void ReadIntoCurrentProject(pugi::xml_node root, bool isSession, const std::stri
     }
     else
         ReadProjectXml(*project, root);
+    WarnOfUnknownModuleSettings(isSession ? root.child("MireltaProject") : root);
 
     if (IsREngine() && project->GetKind() == CProject::eSEQTL)
     {

@@ -4,6 +4,7 @@
 #include "app/gxe_option_dialogs.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
+#include "pipeline/gxe_nodes.h"
 #include "pipeline/gxe_pipeline.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <functional>
+#include <memory>
+#include <pugixml.hpp>
 #include <gtest/gtest.h>
 
 namespace
@@ -306,6 +309,38 @@ TEST_F(GxEOptionDialogTest, StabilityAndVarCovarStoreTheirRadioButtons)
                         Press(dialog, kOk);
                     }));
     EXPECT_TRUE(VarCovarUseAIC);
+}
+
+// The criterion chosen in the dialog reaches the pipeline's own modelling node and the
+// project file, and reading that file gives it back after a restart (the program-wide choice
+// is then false again).
+TEST_F(GxEOptionDialogTest, TheVarCovarChoiceIsKeptInTheProjectFile)
+{
+    CGxEPipeline& pipeline = MakeGxEProject({{"Yield", true}});
+    pipeline.genotypes.SetName("Geno");
+    pipeline.environments.SetEnvironmentFactor("Env");
+    pipeline.environments.Add(CEnvironment("E1", "", true));
+    pipeline.AddNode(CVarCovarModellingNode(false, "Geno", "Env", CMegaEnvironments()));
+    ASSERT_TRUE(Run(975,
+                    [&](Dialog& dialog)
+                    {
+                        Press(dialog, 2924);
+                        Press(dialog, kOk);
+                    }));
+    EXPECT_TRUE(dynamic_cast<const CVarCovarModellingNode&>(*pipeline.GetNode(0)).UsesAIC());
+
+    pugi::xml_document document;
+    pipeline.WriteXml(document);
+    const pugi::xml_node module = document.select_node("//PipelineNodes/PipelineNode[@type='Variance-covariance "
+                                                       "modelling']/Property[@name='AIC']")
+                                      .node();
+    EXPECT_STREQ(module.attribute("value").as_string(), "true");
+
+    InitAnalysisOptions();
+    ASSERT_FALSE(VarCovarUseAIC);
+    const std::unique_ptr<CPipeline> read = CreatePipelineFromXml(document.first_child());
+    EXPECT_TRUE(VarCovarUseAIC);
+    EXPECT_TRUE(dynamic_cast<const CVarCovarModellingNode&>(*read->GetNode(0)).UsesAIC());
 }
 
 // Changes every check box, radio button, field and list of the running dialog.

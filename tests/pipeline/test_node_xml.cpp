@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <utility>
 #include <typeinfo>
 
 using ::testing::ElementsAre;
@@ -406,16 +407,20 @@ TEST_F(NodeXmlTest, TheFactoryMakesEachClassByItsExactTypeName)
 TEST_F(NodeXmlTest, TheFactoryRefusesOtherTypesAndChangesNothing)
 {
     const AllOptions atStart = AllOptions::FromTable();
-    for (const char* xml :
-         {"<PipelineNode type=\"ammi\"><Property name=\"Dimension\" value=\"4\"/></PipelineNode>",
-          "<PipelineNode type=\"AMMI \"><Property name=\"Dimension\" value=\"4\"/></PipelineNode>",
-          "<PipelineNode type=\"SEA report\"/>", "<PipelineNode type=\"GGEbiplot\"/>",
-          "<PipelineNode type=\"\"/>",
-          "<PipelineNode><Property name=\"Dimension\" value=\"4\"/></PipelineNode>"})
+    // The refusal names the type on its second line, so the user sees which node it was.
+    const std::pair<const char*, const char*> cases[] = {
+        {"<PipelineNode type=\"ammi\"><Property name=\"Dimension\" value=\"4\"/></PipelineNode>", "ammi"},
+        {"<PipelineNode type=\"AMMI \"><Property name=\"Dimension\" value=\"4\"/></PipelineNode>", "AMMI "},
+        {"<PipelineNode type=\"SEA report\"/>", "SEA report"},
+        {"<PipelineNode type=\"GGEbiplot\"/>", "GGEbiplot"},
+        {"<PipelineNode type=\"\"/>", ""},
+        {"<PipelineNode><Property name=\"Dimension\" value=\"4\"/></PipelineNode>", ""}};
+    for (const auto& [xml, type] : cases)
     {
         pugi::xml_document document;
         const pugi::xml_node element = Parse(document, xml);
-        EXPECT_EQ(MessageOf([&] { CreateNodeFromXml(element); }), "Unknown PipelineNode type") << xml;
+        EXPECT_EQ(MessageOf([&] { CreateNodeFromXml(element); }), std::string("Unknown PipelineNode type\n") + type)
+            << xml;
     }
     EXPECT_TRUE(AllOptions::FromTable() == atStart);
     EXPECT_EQ(MakeNodeOfType("Pipeline"), nullptr);

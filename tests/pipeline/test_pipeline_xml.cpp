@@ -394,8 +394,8 @@ TEST_F(PipelineXmlTest, BadInputsGiveTheirMessages)
         std::string message;
     };
     const Case cases[] = {
-        {sea("<PipelineNode type=\"Importx\"/>", seaConfiguration, ""), "Unknown PipelineNode type"},
-        {sea("<PipelineNode/>", seaConfiguration, ""), "Unknown PipelineNode type"},
+        {sea("<PipelineNode type=\"Importx\"/>", seaConfiguration, ""), "Unknown PipelineNode type\nImportx"},
+        {sea("<PipelineNode/>", seaConfiguration, ""), "Unknown PipelineNode type\n"},
         {sea("", environments + design + genotypes, ""),
          "Could not find 'Traits' child node on 'DataConfiguration' node"},
         {"<Pipeline type=\"SEA\"/>", "Could not find 'DataConfiguration' child node on 'Pipeline' node"},

@@ -127,7 +127,9 @@ TEST(QAReportPage, AssociatedObservationsOnlyShowTheTableAlone)
                 HasSubstr(" No extreme observations <p><span class=\"HeadMinor\">Outliers and associated"));
 }
 
-TEST(QAReportPage, HeaderFollowsTheFirstRow)
+// Rows with different design values: the header has a column for each value any row has, and
+// every row has a cell in every column (empty where it has no value), so nothing shifts.
+TEST(QAReportPage, EveryRowHasEveryColumnThatAnyRowHas)
 {
     CSEAPipeline pipeline;
     // Key order "Yield-1" before "Yield-2"; sorted order: entry "" before "8".
@@ -139,17 +141,22 @@ TEST(QAReportPage, HeaderFollowsTheFirstRow)
     pipeline.AddOutlier("E", first);
     pipeline.AddOutlier("E", second);
 
+    const std::string heading = "<table><tr class=\"OutlierHead\"><td>Trait</td><td>Value</td><td>Genotype</td>"
+                                "<td>Entry</td><td>PlotNo</td><td>RowPosition</td><td>ColPosition</td>";
     const std::string form = pipeline.BuildOutlierForm("E");
+    EXPECT_THAT(form, HasSubstr("\t" + heading + "<td>Outlier method</td></tr>\n"));
     EXPECT_THAT(form,
-                HasSubstr("\t<table><tr class=\"OutlierHead\"><td>Trait</td><td>Value</td><td>Genotype</td>"
-                          "<td>RowPosition</td><td>Outlier method</td></tr>\n"));
+                HasSubstr("\t<tr><td><input type=\"checkbox\" name=\"Yield-1\" value=\"1\">Yield</td>"
+                          "<td>1.5</td><td>G</td><td></td><td></td><td>3</td><td></td><td>Raw data</td></tr>\n"));
     EXPECT_THAT(form,
                 HasSubstr("\t<tr><td><input type=\"checkbox\" name=\"Yield-2\" value=\"1\">Yield</td>"
-                          "<td>1.5</td><td>G</td><td>8</td><td>12</td><td>4</td><td>Residual</td></tr>\n"));
+                          "<td>1.5</td><td>G</td><td>8</td><td>12</td><td></td><td>4</td><td>Residual</td></tr>\n"));
     EXPECT_THAT(pipeline.BuildOutlierTable("E"),
-                HasSubstr("<table><tr class=\"OutlierHead\"><td>Trait</td><td>Value</td><td>Genotype</td>"
-                          "<td>RowPosition</td><td>Type</td></tr>\n"
-                          "<tr><td>Yield</td><td>1.5</td><td>G</td><td>3</td><td>Outlier</td></tr>\n"));
+                HasSubstr(heading + "<td>Type</td></tr>\n"
+                          "<tr><td>Yield</td><td>1.5</td><td>G</td><td></td><td></td><td>3</td><td></td>"
+                          "<td>Outlier</td></tr>\n"
+                          "<tr><td>Yield</td><td>1.5</td><td>G</td><td>8</td><td>12</td><td></td><td>4</td>"
+                          "<td>Outlier</td></tr>\n"));
 }
 
 TEST(QAReportPage, TextsFromTheDataAreEscaped)

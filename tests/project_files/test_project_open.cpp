@@ -141,6 +141,31 @@ TEST_F(ProjectOpenTest, AGxEProjectGetsAnInactiveGenerateEntryOnce)
     }
 }
 
+// Settings of a node type this program does not know cannot be kept: opening says which type
+// they were, once, and still opens the project; known module settings say nothing.
+TEST_F(ProjectOpenTest, UnknownModuleSettingsAreNamedWhenTheProjectOpens)
+{
+    std::string text = ProjectElementText(CProject::eSEA, "S");
+    const std::string modules = "<PipelineNodes>";
+    const std::size_t at = text.find(modules);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + modules.size(), "<PipelineNode type=\"Spatial trends\"><Property name=\"Order\" value=\"2\"/>"
+                                     "</PipelineNode><PipelineNode type=\"Spatial trends\"/>");
+    const std::string path = Scratch("P/unknown.xml");
+    WriteBytes(path, text);
+    Shell().messages.clear();
+    ASSERT_EQ(OpenProjectFile(path), eProjectFileRead);
+    ASSERT_EQ(Shell().messages.size(), 1u);
+    EXPECT_EQ(Shell().messages[0].text, "Unknown PipelineNode type\nSpatial trends\n"
+                                        "The settings of this node type were not read and will not be saved.");
+    EXPECT_EQ(Shell().messages[0].kind, 1);
+
+    Shell().messages.clear();
+    WriteBytes(path, ProjectElementText(CProject::eSEA, "S"));
+    ASSERT_EQ(OpenProjectFile(path), eProjectFileRead);
+    EXPECT_TRUE(Shell().messages.empty());
+}
+
 struct SessionCase
 {
     const char* label;

@@ -1,5 +1,6 @@
 #include "sheet/files/text_output/sheet_text_writer.h"
 
+#include "platform/hierarchical_memory.h"
 #include "platform/usable_cores.h"
 #include "sheet/files/engine_text/row_column_masks.h"
 #include "sheet/files/file_type_codes.h"
@@ -91,6 +92,13 @@ bool Choose_Rows_And_Columns(Sheet* sheet, int16_t drop_empty, bool printing, Ma
     if (!symmetric && Get_Spreadsheet_Options()->auto_ignore_empty)
     {
         Get_Row_Column_Masks(sheet, &masks->columns, &masks->rows, 1);
+        // A sheet of missing cells only would leave no column and so no file at all: its
+        // headings go out instead, every one of them, over no rows.
+        if (masks->columns && masks->columns[sheet->column_count] == 0)
+        {
+            platform::MemFree(masks->columns);
+            masks->columns = nullptr;
+        }
         if (displayed_only("This spreadsheet is restricted.\nSave only displayed rows to file?"))
             Drop_Restricted_Rows(sheet, masks);
         return true;

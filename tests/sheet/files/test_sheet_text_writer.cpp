@@ -54,6 +54,24 @@ TEST_F(Text_Writer, TheTextKindsWritePaddedColumnsUnderTheNames)
     EXPECT_TRUE(shell.messages.empty());
 }
 
+// With empty columns left out, a sheet whose every cell is missing still gives a file: the
+// headings of all its columns and no rows, rather than a failure that says nothing.
+TEST_F(Text_Writer, AnAllMissingSheetWritesItsHeadingsWhenEmptyColumnsAreLeftOut)
+{
+    Get_Spreadsheet_Options()->auto_ignore_empty = 1;
+    Sheet* sheet = New_Sheet();
+    Add_Column(sheet, COLUMN_VARIATE, "Yield", 3)->width = 6;
+    Add_Column(sheet, COLUMN_TEXT, "Note", 3)->width = 6;
+    Give_Rows(sheet, 3);
+    Text_Output_Options options;
+    options.title = 0;
+    options.tabs = 1;
+    const std::string path = folder.Path("empty.txt");
+    ASSERT_EQ(Write_Sheet_Text(sheet, path.c_str(), 0, &options, TEXT_WINDOW_NONE), 1);
+    EXPECT_EQ(Read_File(path), "Yield\tNote\r\n");
+    EXPECT_TRUE(shell.messages.empty());
+}
+
 TEST_F(Text_Writer, SaveSheetAsTextEndsFieldsWithCommasAndQuotesTexts)
 {
     Sheet* sheet = Trial();
@@ -164,11 +182,16 @@ TEST_F(Text_Writer, FactorsShowTheirLabelsAndAMissingLevelAsABlank)
 
 TEST_F(Text_Writer, ASymmetricMatrixWritesItsLowerTriangle)
 {
+    // Column j holds the triangle's cells from the diagonal down: its k-th value is the cell of
+    // row j + k. Every cell holds its own (row, column) number and the unused tail 99, so a
+    // cell taken from the wrong place shows in the text.
     Sheet* sheet = New_Sheet();
     sheet->sheet_type = SHEET_SYMMETRIC_MATRIX;
-    for (const char* name : {"A", "B", "C"})
+    const std::vector<std::pair<const char*, std::vector<double>>> columns = {
+        {"A", {11, 21, 31}}, {"B", {22, 32, 99}}, {"C", {33, 99, 99}}};
+    for (const auto& [name, values] : columns)
     {
-        Column* column = Add_Column(sheet, COLUMN_SYMMETRIC, name, 3, {1, 2, 3});
+        Column* column = Add_Column(sheet, COLUMN_SYMMETRIC, name, 3, values);
         column->width = 4;
         column->decimals = 0;
         column->format = FORMAT_FIXED;
@@ -180,16 +203,7 @@ TEST_F(Text_Writer, ASymmetricMatrixWritesItsLowerTriangle)
     options.tabs = 1;
     const std::string path = folder.Path("sym.txt");
     ASSERT_EQ(Write_Sheet_Text(sheet, path.c_str(), 0, &options, TEXT_WINDOW_NONE), 1);
-    const std::vector<std::string> lines = Split_Lines(Read_File(path));
-    ASSERT_EQ(lines.size(), 3u);
-    const std::vector<std::size_t> values = {1, 2, 3};
-    for (std::size_t i = 0; i < 3; ++i)
-    {
-        std::size_t tabs = 0;
-        for (char c : lines[i])
-            tabs += c == '\t' ? 1 : 0;
-        EXPECT_EQ(tabs + 1, values[i]) << lines[i];
-    }
+    EXPECT_EQ(Read_File(path), "11\r\n21\t22\r\n31\t32\t33\r\n");
 }
 
 TEST_F(Text_Writer, LongLinesWrapAfterASeparatorOnlyForWidthsFrom40)

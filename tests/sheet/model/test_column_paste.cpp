@@ -121,8 +121,7 @@ TEST_F(Column_Paste, AMovedColumnTakesAFreeNameAndTheSourceCanGo)
     ASSERT_EQ(Move_Column_To_Sheet(moving, target, 1), 1);
     ASSERT_EQ(target->column_count, 2);
     Column* pasted = Get_Column_Pointer(target, 2);
-    EXPECT_STRNE(pasted->name, "Yield");
-    EXPECT_EQ(std::string(pasted->name).rfind("Yield", 0), 0u);
+    EXPECT_STREQ(pasted->name, "Yield_1") << "the first free numbered name";
     EXPECT_EQ(Get_Row_Pointer(pasted, 0)->value.number, 4.5);
     EXPECT_EQ(target->focus_column, 2);
     EXPECT_EQ(Names(source), (std::vector<std::string>{"Other"}));
