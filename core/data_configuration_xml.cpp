@@ -184,6 +184,11 @@ CGenotypes CGenotypes::ReadXml(pugi::xml_node element)
     ValidateStructureName(genotypes.GetEntry(), "entry number");
     ValidateStructureName(genotypes.GetLine(), "line");
     ValidateStructureName(genotypes.GetTester(), "tester");
+    // A line-by-tester trial needs its lines: a file that names testers only gets the genotype
+    // factor as its lines, as the data-selection dialog gives them. Without it the model terms
+    // would come out as "Tester+.Tester" and "/Tester", which the engine cannot read.
+    if (!genotypes.GetTester().empty() && genotypes.GetLine().empty())
+        genotypes.SetLine(genotypes.GetName());
     return genotypes;
 }
 

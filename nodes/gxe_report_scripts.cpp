@@ -93,16 +93,21 @@ std::string ReportDefines(const CGxEReportNode& node, const GxEReportOptions& se
     defines += OneDefine("AMMI", sections.ammi);
     if (settings.AmmiOptions != nullptr)
         defines += MakeDefineInt("AMMI_NRoots", settings.AmmiOptions->NumberOfScores);
+    // A section's own switches are set only when the section is selected: its record is always
+    // linked before a report runs, and a switch of a section left out would still print it (and
+    // the sensitivities need the trait pointer that only the AMMI and Finlay-Wilkinson sections set).
     defines += OneDefine("Finlay", sections.finlay);
-    if (const FinlayWilkinsonOptions* finlay = settings.FinlayWilkinsonOptions)
+    if (sections.finlay)
     {
+        const FinlayWilkinsonOptions* finlay = settings.FinlayWilkinsonOptions;
         defines += OneDefine("Finlay_SortedSensitivities", finlay->Sensitivities != 0);
         defines += OneDefine("Finlay_SensitivitiesPlot", finlay->SensitivityPlot != 0);
         defines += MakeDefineChoice("Finlay_Direction", finlay->SortAscending == 0, "descending", "");
     }
     defines += OneDefine("GGEBiplot", sections.ggeBiplot);
-    if (const BiplotOptions* biplot = settings.BiplotOptions)
+    if (sections.ggeBiplot)
     {
+        const BiplotOptions* biplot = settings.BiplotOptions;
         defines += OneDefine("GGEBiplot_SCVector", biplot->ScatterOrigin != 0);
         defines += OneDefine("GGEBiplot_MegaPlot", biplot->ScatterPlot != 0);
     }

@@ -45,7 +45,7 @@ TXCONSTRUCT [TEXT=_txtraitname] STRUCTURE=<parameter>
 inline constexpr std::string_view kGxEReportBoxplotOpening = R"(CAPTION TEXT='Boxplot for traits'; STYLE=major
 #if <NumActiveTraits> < 2
 #if <BoxPlot>
-TXCONSTRUCT [TEXT=_timage] STRUCTURE=<trait>'_boxplot001.png'
+TXCONSTRUCT [TEXT=_timage] STRUCTURE='<trait>_boxplot001.png'
 PLINK [CHANNEL=_chan; EXCLUDEPATH=yes] FILENAME=_timage
 #else
 SETDEVICE FILENAME='<WorkFolder>/<trait>_boxplot001.png'; NUMBER=_sdevice; ACTION=synchronous

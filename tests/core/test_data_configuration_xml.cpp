@@ -288,9 +288,13 @@ TEST(DataConfigurationXml, ReadersKeepOrDropRepeatsAsTheirListsDo)
     EXPECT_TRUE(megas.GetItem(1).IsActive());
     EXPECT_EQ(megas.GetTrait(), "");
 
+    // Testers without lines take the genotype factor as their lines; named lines stay.
     const CGenotypes genotypes =
         CGenotypes::ReadXml(Parse(document, "<Genotypes tester=\"T\" name=\"G\" entry=\"E\"/>"));
-    EXPECT_TRUE(genotypes == CGenotypes("G", "E", "", "T"));
+    EXPECT_TRUE(genotypes == CGenotypes("G", "E", "G", "T"));
+    EXPECT_TRUE(CGenotypes::ReadXml(Parse(document, "<Genotypes tester=\"T\" name=\"G\" line=\"L\"/>")) ==
+                CGenotypes("G", "", "L", "T"));
+    EXPECT_TRUE(CGenotypes::ReadXml(Parse(document, "<Genotypes name=\"G\"/>")) == CGenotypes("G", "", "", ""));
 }
 
 TEST(DataConfigurationXml, PopulationTypesAndTheirShortForms)

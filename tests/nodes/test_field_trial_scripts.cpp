@@ -9,6 +9,7 @@
 #include "node_script_support.h"
 
 #include <functional>
+#include <pugixml.hpp>
 
 namespace
 {
@@ -185,6 +186,27 @@ TEST_F(FieldTrialScripts, FixedModelTextOrder)
                                             SampleGenotypes(false), SampleCovariates(1));
     EXPECT_TRUE(ContainsText(fixed, "FIXED=Rep+Cov+Geno;")) << fixed;
     EXPECT_TRUE(ContainsText(fixed, "VFWALDDISPLAY [SAVE=_remlsavefixed[1]] Cov")) << fixed;
+}
+
+// A project file may name testers without lines; read, the record takes the genotype factor as
+// its lines, so no model term is left without its line factor ("Tester+.Tester", "/Tester").
+TEST_F(FieldTrialScripts, TestersReadWithoutLinesGiveWholeModelTerms)
+{
+    pugi::xml_document document;
+    document.load_string("<Genotypes name=\"Geno\" tester=\"Tester\"/>");
+    const CGenotypes genotypes = CGenotypes::ReadXml(document.first_child());
+    const CDesign design = Design(CDesign::eIncompleteBlock, "Rep", "Block");
+    EXPECT_EQ(FieldTrialFixedModelText("Yield", genotypes, design, SampleCovariates(0)), "Tester+Geno+Geno.Tester");
+    for (const std::string& script :
+         {RandomAnalysis(design, genotypes, SampleCovariates(0)), FixedAnalysis(design, genotypes, SampleCovariates(0)),
+          BlockModel(design, genotypes, SampleCovariates(0))})
+    {
+        EXPECT_FALSE(ContainsText(script, "+.")) << script;
+        EXPECT_FALSE(ContainsText(script, "-.")) << script;
+        EXPECT_FALSE(ContainsText(script, "=/")) << script;
+        EXPECT_FALSE(ContainsText(script, "=.")) << script;
+        EXPECT_FALSE(ContainsText(script, "LINES=;")) << script;
+    }
 }
 
 TEST_F(FieldTrialScripts, TheTraitItselfIsNoCovariate)

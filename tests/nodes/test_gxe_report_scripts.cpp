@@ -78,7 +78,8 @@ TEST_F(GxEReportScript, OneTraitMatchesTheGoldenFile)
 
     settings->BoxPlot = 1;
     const std::string linked = Build({"Yield"});
-    EXPECT_TRUE(ContainsText(linked, "STRUCTURE=Yield'_boxplot001.png'"));
+    EXPECT_TRUE(ContainsText(linked, "TXCONSTRUCT [TEXT=_timage] STRUCTURE='Yield_boxplot001.png'"));
+    EXPECT_TRUE(ContainsText(Build({"O'Hara"}), "STRUCTURE='O''Hara_boxplot001.png'"));
     EXPECT_FALSE(ContainsText(linked, "BOXPLOT ["));
 }
 
@@ -106,8 +107,20 @@ TEST_F(GxEReportScript, SectionsFollowTheirFlagsAndRecords)
     EXPECT_FALSE(ContainsText(onlyGge, "READ [CHANNEL=_tname]"));
     EXPECT_FALSE(ContainsText(onlyGge, "AMMI [PRINT=aovtable"));
     EXPECT_FALSE(ContainsText(onlyGge, "VDISPLAY"));
-    // The sensitivities of the Finlay-Wilkinson record print with an empty NBEST.
-    EXPECT_TRUE(ContainsText(onlyGge, "RFINLAYWILKINSON [PRINT=sortedsensitivities; PLOT=*; MAXCYCLE=30]"));
+    // The Finlay-Wilkinson record is linked, but its section is off: no sensitivities (which
+    // would model the trait pointer that nothing set) and no sensitivity plot.
+    EXPECT_FALSE(ContainsText(onlyGge, "RFINLAYWILKINSON"));
+    EXPECT_FALSE(ContainsText(onlyGge, "MODEL Y=#_ptname"));
+    EXPECT_FALSE(ContainsText(onlyGge, "_fwsensitivities001.png"));
+
+    // Finlay-Wilkinson alone: its sensitivities print (with an empty NBEST) and no GGE link.
+    settings->IncludeFinlayWilkinson = 1;
+    settings->IncludeGgeBiplot = 0;
+    const std::string onlyFinlay = Build(kFiveTraits);
+    EXPECT_TRUE(ContainsText(onlyFinlay, "RFINLAYWILKINSON [PRINT=sortedsensitivities; PLOT=*; MAXCYCLE=30]"));
+    EXPECT_TRUE(ContainsText(onlyFinlay, "READ [CHANNEL=_tname]"));
+    EXPECT_FALSE(ContainsText(onlyFinlay, "ggebiplot001.png"));
+    settings->IncludeFinlayWilkinson = 0;
 
     settings->IncludeGgeBiplot = 0;
     settings->FinlayWilkinsonOptions = nullptr;
