@@ -133,6 +133,9 @@ std::unique_ptr<CPipeline> CreatePipelineFromXml(pugi::xml_node element)
 void CSEAPipeline::WriteXml(pugi::xml_node parent) const
 {
     pugi::xml_node element = AppendPipelineElement(parent, "SEA");
+    // The means file chosen for QTL analysis, when one is (otherwise no attribute): without it a
+    // reopened project would export to the default file again.
+    AddXmlAttribute(element, "exportfile", GetExportFileName());
     WriteNodesXml(element);
     pugi::xml_node configuration = element.append_child("DataConfiguration");
     environments.WriteXml(configuration);
@@ -145,6 +148,12 @@ void CSEAPipeline::WriteXml(pugi::xml_node parent) const
 
 CSEAPipeline::CSEAPipeline(pugi::xml_node element) : CPipeline(element)
 {
+    const std::string exportFile = GetXmlAttribute(element, "exportfile", false);
+    if (!exportFile.empty())
+    {
+        SetExportFileName(exportFile);
+        SetExportFormat(kExportFormatCsv);
+    }
     const pugi::xml_node configuration = FindXmlChild(element, "DataConfiguration", true);
     environments = CEnvironments::ReadXml(FindXmlChild(configuration, "Environments", true));
     traits = CTraits::ReadXml(FindXmlChild(configuration, "Traits", true));

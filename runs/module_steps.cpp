@@ -3,6 +3,8 @@
 #include "core/covariates.h"
 #include "core/environments.h"
 #include "core/exceptions.h"
+#include "core/path_helpers.h"
+#include "core/text_conversion.h"
 #include "engine/script_dispatch.h"
 #include "engine/stats_engine.h"
 #include "nodes/analysis_caption_scripts.h"
@@ -18,6 +20,7 @@
 #include "runs/result_folders.h"
 #include "runs/run_shell.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -116,12 +119,29 @@ bool RunFieldTrialReportNode(CProject* project, const std::string& trait, int nu
     return RunModuleNode(project, node, trait, number, environment);
 }
 
+// The file the means for QTL analysis go to: the one the user chose in the export dialog, or the
+// environment's own result file. With two or more active environments the chosen name gets the
+// environment's name before its extension, so that one environment does not overwrite another's.
+std::string ExportMeansPath(const CProject* project, const CEnvironment& environment)
+{
+    const CSEAPipeline& sea = *project->GetSEAPipeline();
+    const std::string& chosen = sea.GetExportFileName();
+    if (chosen.empty())
+        return ResultFilePath(project, "csv", true, environment);
+    if (sea.environments.CountActive() < 2)
+        return ToForwardSlashes(chosen);
+    std::string name = environment.GetName();
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '/' || c == '\\'; }, '_');
+    const std::string extension = GetExtension(chosen);
+    return RemoveExtension(chosen) + "_" + name + (extension.empty() ? "" : "." + extension);
+}
+
 bool RunExportForQTLNode(CProject* project, const std::string& trait, int number, const CEnvironment& environment)
 {
     if (project == nullptr || project->GetSEAPipeline() == nullptr)
         return false;
-    CExportForQTLAnalysisNode node(ResultFilePath(project, "csv", true, environment),
-                                   project->GetSEAPipeline()->genotypes, environment.GetName());
+    CExportForQTLAnalysisNode node(ExportMeansPath(project, environment), project->GetSEAPipeline()->genotypes,
+                                   environment.GetName());
     return RunModuleNode(project, node, trait, number, environment);
 }
 

@@ -204,6 +204,13 @@ TEST_F(PipelineXmlTest, SingleEnvironmentElementOrder)
                 ElementsAre("Environments", "Traits", "Covariates", "Design", "Genotypes"));
     EXPECT_THAT(NodeTypesOf(pipeline.child("PipelineNodes")),
                 ElementsAre("Quality control phenotypes", "SEA Report", "Field trial analysis"));
+    EXPECT_FALSE(pipeline.attribute("exportfile")) << "no means file chosen, no attribute";
+
+    std::unique_ptr<CSEAPipeline> chosen = MakeSEA();
+    chosen->SetExportFileName("/out/means.csv");
+    pugi::xml_document withChoice;
+    chosen->WriteXml(withChoice);
+    EXPECT_STREQ(withChoice.first_child().attribute("exportfile").value(), "/out/means.csv");
 }
 
 TEST_F(PipelineXmlTest, GxEElementOrder)
@@ -333,8 +340,9 @@ TEST_F(PipelineXmlTest, WhatTheElementDoesNotHoldComesBackWithItsDefaults)
     const CGxEPipeline gxeRead(element = element.next_sibling());
     const CSEQTLPipeline qtlRead(element = element.next_sibling());
 
-    EXPECT_EQ(seaRead.GetExportFileName(), "");
-    EXPECT_EQ(seaRead.GetExportFormat(), 0);
+    // The chosen means file is kept, with its format.
+    EXPECT_EQ(seaRead.GetExportFileName(), "/out/means.csv");
+    EXPECT_EQ(seaRead.GetExportFormat(), CSEAPipeline::kExportFormatCsv);
     EXPECT_EQ(seaRead.GetQAReportPath(), "");
     EXPECT_FALSE(gxeRead.IsSummaryImported());
     EXPECT_EQ(gxeRead.megaEnvironments.GetTrait(), "");

@@ -152,6 +152,29 @@ TEST_F(ModuleStepsTest, TheOtherStepsRunTheirNodes)
     EXPECT_FALSE(RunExportForQTLNode(nullptr, "Yield", 1, north));
 }
 
+// The means for QTL analysis go to the file chosen in the export dialog; with two active
+// environments each gets its own file beside it; without a choice the environment's result file.
+TEST_F(ModuleStepsTest, TheMeansForQTLAnalysisGoToTheChosenFile)
+{
+    const CEnvironment north("North", "", true);
+    const auto exported = [&](const CEnvironment& environment)
+    {
+        m_calls.calls.clear();
+        EXPECT_TRUE(RunExportForQTLNode(m_project, "Yield", 1, environment));
+        const std::vector<std::string> scripts = Scripts();
+        return scripts.empty() ? std::string() : scripts.back();
+    };
+    const std::string byDefault = exported(north);
+    EXPECT_EQ(byDefault.find("/data/means"), std::string::npos);
+
+    Sea().SetExportFileName("/data/means.csv");
+    EXPECT_NE(exported(north).find("'/data/means.csv'"), std::string::npos) << exported(north);
+
+    Sea().environments.Add(CEnvironment("South Hill", "", true));
+    EXPECT_NE(exported(north).find("'/data/means_North.csv'"), std::string::npos);
+    EXPECT_NE(exported(CEnvironment("South Hill", "", true)).find("'/data/means_South_Hill.csv'"), std::string::npos);
+}
+
 TEST_F(ModuleStepsTest, AFieldLayoutComesFromRowColumnDesignsOrBothPositions)
 {
     const struct
