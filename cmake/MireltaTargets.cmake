@@ -4,7 +4,7 @@ add_compile_options(-Wall -Wextra -Wshadow)
 if(MIRELTA_WERROR)
   add_compile_options(-Werror)
 endif()
-# GCC 12 at -O2 reports -Wrestrict on plain std::string concatenation once the library's
+# GCC 12 at -O3 reports -Wrestrict on plain std::string concatenation once the library's
 # copies are inlined (GCC bug 105329): a false positive of that compiler in the release build
 # that `make run` compiles. Only that one warning is turned off, and only for GCC 12.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
