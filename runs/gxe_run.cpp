@@ -250,9 +250,12 @@ void BuildGxEPipeline(int stage, const std::string& trait, int number, bool sing
             shell.ResetGraphsPage(project);
             project->MakeTimeStamp();
             // The scripts work in the run's result folder, which no other step makes; without it
-            // the run stops here as the single-environment stage run does.
-            if (!CreateFolderPath(ResultPath(project, "")))
-                return;
+            // the run stops here with the folder's name, before anything writes elsewhere.
+            const std::string folder = ResultPath(project, "");
+            if (folder.empty())
+                throw CQXException(kNoOutputFolderText);
+            if (!CreateFolderPath(folder))
+                throw CQXException(CannotCreateFolderText(folder));
             if (engine)
                 SendMegaEnvironmentScripts(project);
         }
@@ -268,6 +271,7 @@ void BuildGxEPipeline(int stage, const std::string& trait, int number, bool sing
     {
         if (!RunStageNode(project, step, trait, number))
         {
+            ShowNodeRunFailure();
             if (step > 0)
                 ClearModuleFlags();
             return;

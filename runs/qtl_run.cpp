@@ -22,6 +22,7 @@
 #include "runs/run_shell.h"
 #include "runs/run_state.h"
 #include "runs/run_steps.h"
+#include "runs/run_take_back.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -151,6 +152,8 @@ void RunQtlPipeline()
     IRunShell& shell = GetRunShell();
     IRunSteps& steps = GetRunSteps();
     const bool engine = IsQuarnelEngine();
+    // A run that throws gives back its folders and what it queued.
+    CRunTakeBack takeBack(*project);
     shell.ResetGraphsPage(project);
     project->MakeTimeStamp();
     std::string base;
@@ -164,8 +167,11 @@ void RunQtlPipeline()
         base = project->GetOutputFolder();
         project->SetRunOutputFolder(base);
     }
+    if (base.empty())
+        throw CQXException(kNoOutputFolderText);
     DeleteIfPresent(TraitsAllCsvPath(project));
     shell.SetInputColouring(false);
+    takeBack.ColouringSwitchedOff();
 
     const int listed = qtl->environments.GetCount();
     const int active = qtl->environments.CountActive();
@@ -190,14 +196,22 @@ void RunQtlPipeline()
         if (!project->IsTVXSession() && listed < 2)
             project->SetRunOutputFolder(base);
         else
+        {
+            // The message names the folder; SwitchToOutputSubfolder's would send the results to
+            // the folder of the environment before.
+            const std::string folder = EnvironmentOutputFolder(project, environment.GetLabel());
+            if (folder.empty() || !CreateFolderPath(folder))
+                throw CQXException(CannotCreateFolderText(folder.empty() ? environment.GetLabel() : folder));
             SwitchToOutputSubfolder(project, base, environment.GetLabel());
+        }
         RunQtlEnvironment(environment, active > 1, active == 1);
     }
 
-    if (!project->IsTVXSession() && engine)
+    if (!project->IsTVXSession())
     {
         project->SetOutputFolder(base);
-        QueueEchoed(BuildSetWorkingDirectoryScript(base));
+        if (engine)
+            QueueEchoed(BuildSetWorkingDirectoryScript(base));
     }
     if (engine && active > 1)
     {
@@ -207,6 +221,7 @@ void RunQtlPipeline()
     }
     RequestPipelineCompleteNotice(1);
     shell.SetInputColouring(true);
+    takeBack.Keep();
     if (engine)
         FlushPendingScript();
 }
@@ -306,7 +321,10 @@ void RunQtlSteps(int stage, const std::string& trait, int number, bool moduleOnl
     for (int step = std::max(stage, 0); step <= kReportStage; ++step)
     {
         if (!RunStep(*project, step, trait, number, environment, single))
+        {
+            ShowNodeRunFailure();
             return;
+        }
         if (moduleOnly)
             return;
     }
