@@ -93,14 +93,18 @@ std::string StartRunFolders(CProject& project)
 
 // Makes the time-stamp folder of the environment's results, with its environment folder. False
 // after one message that names the folder that cannot be made.
-bool MakeResultFolder(CProject& project, const std::string& base, const std::string& label)
+bool MakeResultFolder(CProject& project, const std::string& base, const std::string& label,
+                      CRunTakeBack& takeBack)
 {
     if (base.empty())
     {
         ShowError(kNoOutputFolderText);
         return false;
     }
+    // Noted before ResultPath, which makes the environment's folder.
+    takeBack.NoteFolder(EnvironmentOutputFolder(&project, label));
     const std::string results = ResultPath(&project, label);
+    takeBack.NoteFolder(results);
     if (results.empty() || !CreateFolderPath(results))
     {
         ShowError(CannotCreateFolderText(results.empty() ? MakeScriptPath(base, label, "") : results));
@@ -113,9 +117,10 @@ bool MakeResultFolder(CProject& project, const std::string& base, const std::str
 // folder in it, and makes the environment folder the output folder when environment folders are
 // in use. False after one message that names the folder that cannot be made; nothing is then
 // queued that would write elsewhere.
-bool EnterEnvironmentFolder(CProject& project, const std::string& base, const std::string& label)
+bool EnterEnvironmentFolder(CProject& project, const std::string& base, const std::string& label,
+                            CRunTakeBack& takeBack)
 {
-    if (!MakeResultFolder(project, base, label))
+    if (!MakeResultFolder(project, base, label, takeBack))
         return false;
     if (UsesEnvironmentFolders(project))
         SwitchToOutputSubfolder(&project, base, label);
@@ -290,7 +295,7 @@ bool RunWholePipeline(CProject& project, CSEAPipeline& sea)
             if (!PrepareEnvironmentData(&project, environment))
                 return false;
         }
-        if (!EnterEnvironmentFolder(project, base, label))
+        if (!EnterEnvironmentFolder(project, base, label, takeBack))
             return false;
 
         int lastTrait = 0;
@@ -345,7 +350,7 @@ bool RunWholePipeline(CProject& project, CSEAPipeline& sea)
 
 // The stage run's steps; false when it ended early.
 bool RunStageSteps(CProject& project, CSEAPipeline& sea, const std::string& base, int stage, const std::string& trait,
-                   bool moduleOnly, const CEnvironment& environment)
+                   bool moduleOnly, const CEnvironment& environment, CRunTakeBack& takeBack)
 {
     IRunSteps& steps = GetRunSteps();
     IRunShell& runShell = GetRunShell();
@@ -374,7 +379,7 @@ bool RunStageSteps(CProject& project, CSEAPipeline& sea, const std::string& base
             QueueSelectedOutlierUnits(project, sea, trait, t, environment);
     }
     // The folder of the run's time stamp, new at the start of a run from the first stage.
-    if (!MakeResultFolder(project, base, label))
+    if (!MakeResultFolder(project, base, label, takeBack))
         return false;
     if (!engine)
         ShowRunStatus(label, trait);
@@ -509,6 +514,7 @@ void RunSingleEnvironmentSteps(int stage, const std::string& trait, bool moduleO
     TakeNodeRunFailure();
     const std::string outputFolder = project->GetOutputFolder();
     const std::string base = StartRunFolders(*project);
+    takeBack.NoteFolder(EnvironmentOutputFolder(project, environment.GetLabel()));
     try
     {
         SetEngineWorkingFolder(project, "");
@@ -518,9 +524,11 @@ void RunSingleEnvironmentSteps(int stage, const std::string& trait, bool moduleO
         ShowError(error.what());
         return;
     }
-    if (!RunStageSteps(*project, *sea, base, stage, trait, moduleOnly, environment))
+    if (!RunStageSteps(*project, *sea, base, stage, trait, moduleOnly, environment, takeBack))
         return;
-    if (project->GetOutputFolder() != outputFolder)
+    // As after a whole run: a TVX session stays in the environment's folder, where the pages that
+    // follow the run go; otherwise the output folder is the project's again.
+    if (!project->IsTVXSession() && project->GetOutputFolder() != outputFolder)
         SetEngineWorkingFolder(project, outputFolder);
     takeBack.Keep();
 }

@@ -71,9 +71,9 @@ CEnvironment GetFirstActiveEnvironment(const CSEAPipeline* pipeline);
 // Around a single-environment stage run, under both engines, when environment folders are in use
 // (a TVX session, several environments): an empty folder makes the first active environment's
 // folder the output folder (throws CQXException naming the folder when it cannot be made);
-// another folder becomes the output folder again. Under the engine the working-directory
-// statement is queued each time. Nothing otherwise. So a module run writes where a whole run of
-// its stage writes.
+// another folder becomes the output folder again (a stage run does so after its steps outside a
+// TVX session, as a whole run does). Under the engine the working-directory statement is queued
+// each time. Nothing otherwise. So a module run writes where a whole run of its stage writes.
 void SetEngineWorkingFolder(CProject* project, const std::string& folder);
 
 // Shows, as an error, the text of the exception behind the node run that has just given false

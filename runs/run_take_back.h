@@ -3,9 +3,9 @@
 // What a run switches while it goes, given back when it ends early: the pending engine input and
 // the R jobs queued since it began (so that the next command sends no half run, and with the
 // engine input also the working-directory statements of its folders, so the engine's working
-// folder stays), the project's output folder and run output folder, and the Input window's
-// colouring when the run switched it off. A run that ends well calls Keep and sets its folders
-// itself.
+// folder stays), the project's output folder and run output folder, the Input window's
+// colouring when the run switched it off, and the result folders it made that are still empty.
+// A run that ends well calls Keep and sets its folders itself.
 
 #include "engine/r_job_queue.h"
 #include "engine/script_dispatch.h"
@@ -13,7 +13,10 @@
 #include "runs/run_shell.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 class CRunTakeBack
 {
@@ -34,12 +37,24 @@ public:
         m_project.SetRunOutputFolder(m_runOutputFolder);
         if (m_colouringOff)
             GetRunShell().SetInputColouring(true);
+        // The deepest first; a folder that holds anything stays.
+        std::error_code ignored;
+        for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder)
+            if (std::filesystem::is_empty(*folder, ignored))
+                std::filesystem::remove(*folder, ignored);
     }
     CRunTakeBack(const CRunTakeBack&) = delete;
     CRunTakeBack& operator=(const CRunTakeBack&) = delete;
 
     // The run has switched the Input window's colouring off.
     void ColouringSwitchedOff() { m_colouringOff = true; }
+    // The run is about to make the folder (and its missing parents, each noted before it).
+    void NoteFolder(const std::string& folder)
+    {
+        std::error_code error;
+        if (!folder.empty() && !std::filesystem::exists(folder, error))
+            m_madeFolders.push_back(folder);
+    }
     void Keep() { m_kept = true; }
 
 private:
@@ -48,6 +63,7 @@ private:
     std::string m_runOutputFolder;
     std::size_t m_pendingLength;
     std::size_t m_jobCount;
+    std::vector<std::string> m_madeFolders;
     bool m_colouringOff = false;
     bool m_kept = false;
 };

@@ -192,8 +192,10 @@ protected:
         CImportNode import((m_scratch / "trial.csv").string(), "",
                            {CColumnSpec("Geno!", 1, true), CColumnSpec("Env!", 1, true),
                             CColumnSpec("Rep!", 1, true), CColumnSpec("A", 0, true)});
-        ASSERT_TRUE(GetStatsEngine()->RunNode(&project, &import, "", 0, sea.environments.GetEnvironment(0, false)));
-        ASSERT_TRUE(RunDispatchList()) << engine_test::ReadFile(MakeScriptPath((m_scratch / "import").string(), project.GetTimeStamp(), "") + "/output.txt");
+        ASSERT_TRUE(
+            GetStatsEngine()->RunNode(&project, &import, "", 0, sea.environments.GetEnvironment(0, false)));
+        ASSERT_TRUE(RunDispatchList()) << engine_test::ReadFile(
+            MakeScriptPath((m_scratch / "import").string(), project.GetTimeStamp(), "") + "/output.txt");
         m_shell.messages.clear();
 
         project.SetOutputFolder(m_output);
@@ -279,8 +281,9 @@ TEST_P(RunTreesUnderR, TheRunLeavesTheTreeOfItsFolders)
             EXPECT_TRUE(!wentThrough || fs::exists(path)) << path;
             continue;
         }
-        EXPECT_TRUE(path == (m_scratch / "store.RData").string() || path == (m_scratch / "trial.txt").string() ||
-                    path.rfind((m_scratch / "import").string(), 0) == 0 || path == (m_scratch / "trial.csv").string())
+        EXPECT_TRUE(
+            path == (m_scratch / "store.RData").string() || path == (m_scratch / "trial.txt").string() ||
+            path.rfind((m_scratch / "import").string(), 0) == 0 || path == (m_scratch / "trial.csv").string())
             << path;
     }
 }
@@ -288,46 +291,89 @@ TEST_P(RunTreesUnderR, TheRunLeavesTheTreeOfItsFolders)
 INSTANTIATE_TEST_SUITE_P(
     Projects, RunTreesUnderR,
     testing::Values(
-        TreeCase{"OneEnvironment", {{"Ede", ""}}, false, ERun::eWhole, Sorted(EnvironmentResults("", "Ede")),
-                 {kPipelineCompleteText}, ""},
-        TreeCase{"TwoEnvironments", {{"E1", ""}, {"E2", ""}}, false, ERun::eWhole,
+        TreeCase{"OneEnvironment",
+                 {{"Ede", ""}},
+                 false,
+                 ERun::eWhole,
+                 Sorted(EnvironmentResults("", "Ede")),
+                 {kPipelineCompleteText},
+                 ""},
+        TreeCase{"TwoEnvironments",
+                 {{"E1", ""}, {"E2", ""}},
+                 false,
+                 ERun::eWhole,
                  Joined({EnvironmentResults("E1", "E1"), EnvironmentResults("E2", "E2"), kCombined}),
-                 {kPipelineCompleteText}, ""},
-        TreeCase{"TwoEnvironmentsWithTrials", {{"North", "T1"}, {"South", "T2"}}, false, ERun::eWhole,
+                 {kPipelineCompleteText},
+                 ""},
+        TreeCase{"TwoEnvironmentsWithTrials",
+                 {{"North", "T1"}, {"South", "T2"}},
+                 false,
+                 ERun::eWhole,
                  Joined({EnvironmentResults("North - T1", "North"), EnvironmentResults("South - T2", "South"),
                          kCombined}),
-                 {kPipelineCompleteText}, ""},
-        TreeCase{"TvxSessionWithATrial", {{"North", "T1"}}, true, ERun::eWhole,
+                 {kPipelineCompleteText},
+                 ""},
+        TreeCase{"TvxSessionWithATrial",
+                 {{"North", "T1"}},
+                 true,
+                 ERun::eWhole,
                  Joined({EnvironmentResults("North - T1", "North"),
                          {"TVXOutlier_7_1.csv", "TVXOutput_7_1.csv", "TVXSummary_7_1.csv"}}),
-                 {kPipelineCompleteText}, ""},
-        TreeCase{"AnEnvironmentNamedWithASlash", {{"X/Y", ""}, {"E2", ""}}, false, ERun::eWhole,
+                 {kPipelineCompleteText},
+                 ""},
+        TreeCase{"AnEnvironmentNamedWithASlash",
+                 {{"X/Y", ""}, {"E2", ""}},
+                 false,
+                 ERun::eWhole,
                  Joined({EnvironmentResults("X_Y", "X_Y"), EnvironmentResults("E2", "E2"), kCombined}),
-                 {kPipelineCompleteText}, ""},
-        TreeCase{"AnEnvironmentNamedCombined", {{"Combined", ""}, {"E2", ""}}, false, ERun::eWhole,
-                 Joined({EnvironmentResults("Combined_", "Combined"), EnvironmentResults("E2", "E2"), kCombined}),
-                 {kPipelineCompleteText}, ""},
+                 {kPipelineCompleteText},
+                 ""},
+        TreeCase{
+            "AnEnvironmentNamedCombined",
+            {{"Combined", ""}, {"E2", ""}},
+            false,
+            ERun::eWhole,
+            Joined({EnvironmentResults("Combined_", "Combined"), EnvironmentResults("E2", "E2"), kCombined}),
+            {kPipelineCompleteText},
+            ""},
         // Quality control, then the analysis, of the first environment, in its folder.
-        TreeCase{"ModuleRuns", {{"E1", ""}, {"E2", ""}}, false, ERun::eModules,
+        TreeCase{"ModuleRuns",
+                 {{"E1", ""}, {"E2", ""}},
+                 false,
+                 ERun::eModules,
                  Sorted({"E1/", "E1/<stamp>/", "E1/<stamp>/A_boxplot1.png", "E1/<stamp>/ResidualPlot1.png",
                          "E1/<stamp>/ST_model_results1.RData", "E1/<stamp>/ZIRAD_calls.log",
                          "E1/<stamp>/output.txt"}),
-                 {}, ""},
+                 {},
+                 ""},
         // Each run stops at the first job; the second does not nest its folder in the first's.
-        TreeCase{"FailingInTheFirstEnvironmentTwice", {{"E1", ""}, {"E2", ""}}, false, ERun::eFailingTwice,
+        TreeCase{"FailingInTheFirstEnvironmentTwice",
+                 {{"E1", ""}, {"E2", ""}},
+                 false,
+                 ERun::eFailingTwice,
                  Sorted({"E1/", "E1/<first stamp>/", "E1/<first stamp>/ZIRAD_calls.log",
                          "E1/<first stamp>/output.txt", "E1/<stamp>/", "E1/<stamp>/ZIRAD_calls.log",
                          "E1/<stamp>/output.txt", "E1/ZIRAD_exit_codes.txt"}),
-                 {"Failed to run the quality control node.", "Failed to run the quality control node."}, ""},
-        TreeCase{"AFolderThatCannotBeMade", {{"E1", ""}, {"E2", ""}}, false, ERun::eBlockedFolder, {"E1"},
-                 {"Cannot create output location folder.\n<out>/E1/<stamp>"}, ""},
+                 {"Failed to run the quality control node.", "Failed to run the quality control node."},
+                 ""},
+        TreeCase{"AFolderThatCannotBeMade",
+                 {{"E1", ""}, {"E2", ""}},
+                 false,
+                 ERun::eBlockedFolder,
+                 {"E1"},
+                 {"Cannot create output location folder.\n<out>/E1/<stamp>"},
+                 ""},
         // The environment whose trait holds no values has its summary but no means to combine.
-        TreeCase{"AnEnvironmentWithoutValues", {{"E1", ""}, {"Dry", ""}}, false, ERun::eWhole,
-                 Joined({EnvironmentResults("E1", "E1"), kCombined,
-                         {"Dry/", "Dry/<stamp>/", "Dry/<stamp>/FieldTrial_Report.html", "Dry/<stamp>/ZIRAD_calls.log",
-                          "Dry/<stamp>/output.txt", "Dry/<stamp>/rawstats.csv", "Dry/<stamp>/summxlsx.csv",
-                          "Dry/<stamp>/trait_means.csv", "Dry/<stamp>/trait_means.xlsx",
-                          "Dry/<stamp>/traits_blues_biplot.png"}}),
+        TreeCase{"AnEnvironmentWithoutValues",
+                 {{"E1", ""}, {"Dry", ""}},
+                 false,
+                 ERun::eWhole,
+                 Joined({EnvironmentResults("E1", "E1"),
+                         kCombined,
+                         {"Dry/", "Dry/<stamp>/", "Dry/<stamp>/FieldTrial_Report.html",
+                          "Dry/<stamp>/ZIRAD_calls.log", "Dry/<stamp>/output.txt", "Dry/<stamp>/rawstats.csv",
+                          "Dry/<stamp>/summxlsx.csv", "Dry/<stamp>/trait_means.csv",
+                          "Dry/<stamp>/trait_means.xlsx", "Dry/<stamp>/traits_blues_biplot.png"}}),
                  {kPipelineCompleteText},
                  "Environment Dry produced no results and is left out of the combined results.\n"}),
     [](const testing::TestParamInfo<TreeCase>& caseInfo) { return std::string(caseInfo.param.name); });
