@@ -98,6 +98,17 @@ bool PrepareTraitData(CProject& project, int stage, const std::string& trait, in
     return true;
 }
 
+// The environment's result folder, which the engine writes into but does not make; throws the
+// folder's message when it cannot be made.
+void MakeQtlResultFolder(CProject& project, const CEnvironment& environment)
+{
+    const std::string folder = ResultPath(&project, environment.GetLabel());
+    if (folder.empty())
+        throw CQXException(kNoOutputFolderText);
+    if (!CreateFolderPath(folder))
+        throw CQXException(CannotCreateFolderText(folder));
+}
+
 // One step of a trait, with the progress code it sends; false ends the trait's steps.
 bool RunStep(CProject& project, int step, const std::string& trait, int number,
              const CEnvironment& environment, bool single)
@@ -204,6 +215,7 @@ void RunQtlPipeline()
                 throw CQXException(CannotCreateFolderText(folder.empty() ? environment.GetLabel() : folder));
             SwitchToOutputSubfolder(project, base, environment.GetLabel());
         }
+        MakeQtlResultFolder(*project, environment);
         RunQtlEnvironment(environment, active > 1, active == 1);
     }
 
@@ -258,7 +270,35 @@ void RunQtlStage(int stage, bool moduleOnly)
     }
     SetRunEnvironmentIndex(0);
     SetRunTraitIndex(number - 1);
+
+    // The folders of a whole run of the stage: the environment's folder is the output folder while
+    // the steps run, and the project's again afterwards.
+    CRunTakeBack takeBack(*project);
+    const std::string outputFolder = project->GetOutputFolder();
+    std::string base = outputFolder;
+    if (project->IsTVXSession())
+        base = project->GetTVXInformation().GetOutputDirectory();
+    else
+        project->SetRunOutputFolder(base);
+    const bool switching = UsesEnvironmentFolders(*project) && !environment.GetLabel().empty();
+    if (switching)
+    {
+        const std::string folder = EnvironmentOutputFolder(project, environment.GetLabel());
+        if (folder.empty() || !CreateFolderPath(folder))
+            throw CQXException(CannotCreateFolderText(folder.empty() ? environment.GetLabel() : folder));
+        SwitchToOutputSubfolder(project, base, environment.GetLabel());
+    }
+    // A run from the first stage makes its time stamp in the steps; later stages use the last one.
+    if (stage > 0)
+        MakeQtlResultFolder(*project, environment);
     RunQtlSteps(stage, trait, number, moduleOnly, true, environment, false, true);
+    if (switching && !project->IsTVXSession())
+    {
+        project->SetOutputFolder(outputFolder);
+        if (IsQuarnelEngine())
+            QueueEchoed(BuildSetWorkingDirectoryScript(outputFolder));
+    }
+    takeBack.Keep();
     if (IsQuarnelEngine())
         FlushPendingScript();
 }
@@ -313,6 +353,8 @@ void RunQtlSteps(int stage, const std::string& trait, int number, bool moduleOnl
         if (project->IsTVXSession())
             project->SetTVXOutputSerial(static_cast<std::int32_t>(shell.NextTvxOutputNumber(project)));
     }
+    if (stage == 0 && number == 1 && firstTrait && !several)
+        MakeQtlResultFolder(*project, environment);
     // A phenotype check run again after later stages works on the data afresh.
     if ((stage == 0 || (stage == 1 && shell.GetPipelineStage() > 1)) &&
         !PrepareTraitData(*project, stage, trait, number, firstTrait, environment, several))
