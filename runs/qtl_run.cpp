@@ -151,6 +151,8 @@ bool RunStep(CProject& project, int step, const std::string& trait, int number,
 
 void RunQtlPipeline()
 {
+    // Only what this run's nodes fail on is shown.
+    TakeNodeRunFailure();
     CProject* project = GetCurrentProject();
     CSEQTLPipeline* qtl = QtlOf(project);
     if (qtl == nullptr || qtl->traits.IsEmpty())
@@ -240,6 +242,8 @@ void RunQtlPipeline()
 
 void RunQtlStage(int stage, bool moduleOnly)
 {
+    // Only what this run's nodes fail on is shown.
+    TakeNodeRunFailure();
     CProject* project = GetCurrentProject();
     CSEQTLPipeline* qtl = QtlOf(project);
     if (qtl == nullptr)
