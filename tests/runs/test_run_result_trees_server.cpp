@@ -49,10 +49,11 @@ struct EnvironmentSpec
 
 enum class ERun
 {
-    eWhole,         // "Run pipeline"
-    eModules,       // "Run module only" of the first two stages
-    eFailingTwice,  // "Run pipeline" twice, the export's builder refusing its input
-    eBlockedFolder, // "Run pipeline" with a file where the first environment's folder goes
+    eWhole,          // "Run pipeline"
+    eModules,        // "Run module only" of the first two stages
+    eFailingTwice,   // "Run pipeline" twice, the export's builder refusing its input
+    eBlockedFolder,  // "Run pipeline" with a file where the first environment's folder goes
+    eNoOutputFolder, // "Run pipeline" of a project without an output folder
 };
 
 struct TreeCase
@@ -225,6 +226,10 @@ TEST_P(RunTreesWithTheEngineServer, TheRunLeavesTheTreeOfItsFolders)
         std::ofstream(m_output + "/" + firstFolder) << "not a folder\n";
         RunPipelineFromButton(0);
         break;
+    case ERun::eNoOutputFolder:
+        project.SetOutputFolder("");
+        RunPipelineFromButton(0);
+        break;
     }
     const std::string stamp = project.GetTimeStamp();
     Tree tree;
@@ -240,7 +245,12 @@ TEST_P(RunTreesWithTheEngineServer, TheRunLeavesTheTreeOfItsFolders)
 
     // The project's folders are as before the run (a TVX session keeps the folder of its last
     // environment), and a run that ended early left nothing for the engine.
-    EXPECT_EQ(project.GetOutputFolder(), c.tvx ? m_output + "/" + firstFolder : m_output);
+    const std::string before = c.run == ERun::eNoOutputFolder ? std::string() : m_output;
+    EXPECT_EQ(project.GetOutputFolder(), c.tvx ? m_output + "/" + firstFolder : before);
+    // A run that went through keeps its run output folder (none in a TVX session); one that ended
+    // early gives it back.
+    const bool wentThrough = (c.run == ERun::eWhole || c.run == ERun::eModules) && !c.tvx;
+    EXPECT_EQ(project.GetRunOutputFolder(), wentThrough ? before : "");
     EXPECT_EQ(GetPendingScript(), "");
 
     // Every path below the scratch folder that the scripts the engine got name is in a folder of
@@ -315,7 +325,13 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  ERun::eBlockedFolder,
                  {"E1"},
-                 {"Cannot create output location folder.\n<out>/E1/<stamp>"}}),
+                 {"Cannot create output location folder.\n<out>/E1/<stamp>"}},
+        TreeCase{"NoOutputFolder",
+                 {{"E1", ""}, {"E2", ""}},
+                 false,
+                 ERun::eNoOutputFolder,
+                 {},
+                 {kNoOutputFolderText}}),
     [](const testing::TestParamInfo<TreeCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 } // namespace
