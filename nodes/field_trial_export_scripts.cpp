@@ -87,7 +87,7 @@ std::string ExportWorkbookFile(const std::string& outputFile)
 
 std::string ExportSummaryFile(const std::string& outputFile, const std::string& fileName)
 {
-    const size_t separator = outputFile.rfind('\\');
+    const size_t separator = outputFile.find_last_of("/\\");
     if (separator == std::string::npos)
         return fileName;
     return outputFile.substr(0, separator + 1) + fileName;

@@ -17,10 +17,9 @@ bool IsNumericText(std::string_view text);
 // The workbook beside the node's CSV file: everything from the last "." replaced by ".xlsx".
 std::string ExportWorkbookFile(const std::string& outputFile);
 
-// The folder part of the output file up to and including its last backslash, followed by the
-// file name. A path written with forward slashes has no such folder part, so the bare name is
-// returned and the engine resolves it against its working folder, where the run collects the
-// summary files.
+// The folder part of the output file up to and including its last "/" or "\", followed by the
+// file name: the summary files go beside the environment's result table, where the combination
+// of several environments reads them. The bare name only for an output file without a folder.
 std::string ExportSummaryFile(const std::string& outputFile, const std::string& fileName);
 
 // The engine script of one trait. Throws CQXException "Invalid data" when the excluded traits

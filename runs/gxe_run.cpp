@@ -18,6 +18,7 @@
 #include "pipeline/project.h"
 #include "pipeline/sea_nodes.h"
 #include "runs/node_completion.h"
+#include "runs/node_runs.h"
 #include "runs/queued_scripts.h"
 #include "runs/result_folders.h"
 #include "runs/run_commands.h"
@@ -163,6 +164,8 @@ template <class Node> bool RunModuleNode(CProject* project, const std::string& t
 
 bool RunGxEPipeline()
 {
+    // Only what this run's nodes fail on is shown.
+    TakeNodeRunFailure();
     CProject* project = GetCurrentProject();
     CGxEPipeline& gxe = CheckRunGuards(project);
     if (!GetRunShell().ResolveTargetTrait(project))
@@ -203,6 +206,8 @@ bool RunGxEPipeline()
 
 void RunGxEStage(int stage, bool moduleOnly)
 {
+    // Only what this run's nodes fail on is shown.
+    TakeNodeRunFailure();
     CProject* project = GetCurrentProject();
     CGxEPipeline& gxe = CheckRunGuards(project);
     if (!GetRunShell().ResolveTargetTrait(project))
@@ -250,14 +255,21 @@ void BuildGxEPipeline(int stage, const std::string& trait, int number, bool sing
             shell.ResetGraphsPage(project);
             project->MakeTimeStamp();
             // The scripts work in the run's result folder, which no other step makes; without it
-            // the run stops here as the single-environment stage run does.
-            if (!CreateFolderPath(ResultPath(project, "")))
-                return;
+            // the run stops here with the folder's name, before anything writes elsewhere.
+            const std::string folder = ResultPath(project, "");
+            if (folder.empty())
+                throw CQXException(kNoOutputFolderText);
+            if (!CreateFolderPath(folder))
+                throw CQXException(CannotCreateFolderText(folder));
             if (engine)
                 SendMegaEnvironmentScripts(project);
         }
+        // Its result does not matter here, and neither does the text of its failure.
         if (engine || !gxe->megaEnvironments.GetFirstActiveName().empty())
+        {
             RunMegaEnvironmentNode(project, trait, number);
+            TakeNodeRunFailure();
+        }
         if (!GetRunSteps().WriteAnalysisCaption(trait, number, CEnvironment("", "", true), true, CCovariates()))
             return;
         if (engine && !RunMegaEnvironmentSubsetNode(project, trait, number))
@@ -268,6 +280,7 @@ void BuildGxEPipeline(int stage, const std::string& trait, int number, bool sing
     {
         if (!RunStageNode(project, step, trait, number))
         {
+            ShowNodeRunFailure();
             if (step > 0)
                 ClearModuleFlags();
             return;

@@ -6,8 +6,31 @@
 #include "pipeline/sea_pipeline.h"
 #include "pipeline/seqtl_pipeline.h"
 
+#include <utility>
+
+namespace
+{
+
+std::string& LastNodeRunFailure()
+{
+    static std::string text;
+    return text;
+}
+
+} // namespace
+
+std::string TakeNodeRunFailure()
+{
+    return std::exchange(LastNodeRunFailure(), std::string());
+}
+
 namespace node_runs
 {
+
+void NoteNodeRunFailure(const char* text)
+{
+    LastNodeRunFailure() = text != nullptr ? text : "";
+}
 
 void Dispatch(const std::string& script, std::int32_t nodeType)
 {

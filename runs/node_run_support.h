@@ -16,7 +16,10 @@ class CProject;
 namespace node_runs
 {
 
-// Runs the steps; any std::exception they raise is discarded and gives false.
+// Keeps the text of a discarded exception for TakeNodeRunFailure (node_runs.h).
+void NoteNodeRunFailure(const char* text);
+
+// Runs the steps; any std::exception they raise is discarded, its text kept, and gives false.
 template <class Steps> bool Guarded(Steps&& steps)
 {
     try
@@ -24,8 +27,9 @@ template <class Steps> bool Guarded(Steps&& steps)
         steps();
         return true;
     }
-    catch (const std::exception&)
+    catch (const std::exception& error)
     {
+        NoteNodeRunFailure(error.what());
         return false;
     }
 }

@@ -30,6 +30,10 @@ struct NodeRunArguments
     const CEnvironment& environment;
 };
 
+// The text of the exception that made the last node run give false, taken once: the run that
+// ends on that false shows it. Empty when the last false had no exception behind it.
+std::string TakeNodeRunFailure();
+
 // The environment name that stands for no particular environment.
 inline constexpr const char* kSingleEnvironmentName = "Single environment";
 

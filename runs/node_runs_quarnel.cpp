@@ -105,8 +105,14 @@ bool RunQuarnel(CExportQTLResultsNode& node, const NodeRunArguments& run)
     if (!node.GetExportOptions().exportFlapjack)
         return true;
     return Guarded([&] {
-        const CEnvironment environment = node_runs::QtlEnvironment(run.environment);
-        const std::string folder = ToForwardSlashes(TraitResultFolder(&run.project, environment));
+        // The Flapjack project goes beside the QTL file it is made from: the environment's
+        // results, or the combined ones.
+        const std::string& qtlFile = node.GetQTLFile();
+        const std::size_t separator = qtlFile.find_last_of("/\\");
+        const std::string folder =
+            separator != std::string::npos
+                ? ToForwardSlashes(qtlFile.substr(0, separator))
+                : ToForwardSlashes(TraitResultFolder(&run.project, node_runs::QtlEnvironment(run.environment)));
         const CSEQTLPipeline* seqtl = run.project.GetSEQTLPipeline();
         const std::string savedModel = seqtl != nullptr ? seqtl->GetQTLSaveName() : std::string();
         DispatchEngine(BuildExportQtlResultsScript(node, run.trait, folder, savedModel));
@@ -215,7 +221,7 @@ bool RunQuarnel(CQTLReportNode& node, const NodeRunArguments& run)
 {
     return Guarded([&] {
         const CEnvironment environment = node_runs::QtlEnvironment(run.environment);
-        const std::string folder = ResultPath(&run.project, environment.GetName());
+        const std::string folder = ResultPath(&run.project, environment.GetLabel());
         const CSEQTLPipeline* seqtl = run.project.GetSEQTLPipeline();
         const bool several = seqtl != nullptr && seqtl->environments.CountActive() > 1;
         DispatchEngine(BuildQtlReportScript(node, run.trait, run.index, folder, run.project.GetTimeStamp(),
@@ -241,7 +247,7 @@ bool RunQuarnel(CQTLScanNode& node, const NodeRunArguments& run)
         }
         CEnvironment environment = node_runs::QtlEnvironment(run.environment);
         const std::string predictions =
-            MakeScriptPath(ResultPath(&run.project, environment.GetName()), "QTLPredictions.csv", "");
+            MakeScriptPath(ResultPath(&run.project, environment.GetLabel()), "QTLPredictions.csv", "");
         if (run.environment.GetName() == kSingleEnvironmentName || run.environment.GetName().empty())
             environment.SetNameAndTrial("Environment1", "");
         DispatchEngine(BuildQtlScanScript(node, run.trait, run.index, graphBase, graphNumber, predictions,

@@ -38,8 +38,9 @@ std::string PlainFolder(const CProject& project)
     return ToForwardSlashes(ResultPath(&project, ""));
 }
 
-// The folder of the label's results; without an output folder the program's private temporary
-// folder, never a folder that other users share.
+// The folder of the label's results, the folder the run made for the environment (from its label,
+// trial included); without an output folder the program's private temporary folder, never a
+// folder that other users share.
 std::string OutputDependentFolder(const CProject& project, const std::string& label)
 {
     if (project.GetOutputFolder().empty())
@@ -166,7 +167,7 @@ bool RunR(CExportFieldTrialResultsNode& node, const NodeRunArguments& run)
 {
     return Guarded([&] {
         Dispatch(BuildExportFieldTrialScriptR(node, run.trait, run.index, DataStore(run.project),
-                                              OutputDependentFolder(run.project, run.environment.GetName())),
+                                              OutputDependentFolder(run.project, run.environment.GetLabel())),
                  kExportResultsNodeType);
     });
 }
@@ -175,7 +176,7 @@ bool RunR(CExportForQTLAnalysisNode& node, const NodeRunArguments& run)
 {
     return Guarded([&] {
         Dispatch(BuildExportForQtlRScript(node, run.trait, run.index,
-                                          OutputDependentFolder(run.project, run.environment.GetName())),
+                                          OutputDependentFolder(run.project, run.environment.GetLabel())),
                  kExportForQtlNodeType);
     });
 }
@@ -244,7 +245,7 @@ bool RunR(CPhenotypicFieldTrialAnalysisNode& node, const NodeRunArguments& run)
     return Guarded([&] {
         Dispatch(BuildAnalysisScriptR(node, run.trait, CovariateList(sea->covariates, true), sea->genotypes, run.index,
                                       DataStore(run.project),
-                                      OutputDependentFolder(run.project, run.environment.GetName()),
+                                      OutputDependentFolder(run.project, run.environment.GetLabel()),
                                       static_cast<int>(sea->design.GetType()), run.environment.GetLabel()),
                  kFieldTrialAnalysisNodeType);
     });
@@ -273,7 +274,7 @@ bool RunR(CQualityControlTraitNode& node, const NodeRunArguments& run)
     const OptionFlag boxplot = settings->Boxplot;
     const bool result = Guarded([&] {
         const std::string dataStore = DataStore(run.project);
-        const std::string folder = OutputDependentFolder(run.project, run.environment.GetName());
+        const std::string folder = OutputDependentFolder(run.project, run.environment.GetLabel());
         if (run.project.GetKind() == 1)
         {
             Dispatch(BuildGxEPhenotypeSummaryScriptR(node, run.trait, run.index, dataStore, folder),

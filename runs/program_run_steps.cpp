@@ -115,9 +115,9 @@ void CProgramRunSteps::SendCombinedResultsR(CProject& project)
     ::SendCombinedResultsR(project);
 }
 
-void CProgramRunSteps::ShowFieldTrialReportPage(CProject& project, const std::string& environmentName)
+void CProgramRunSteps::ShowFieldTrialReportPage(CProject& project, const std::string& environmentLabel)
 {
-    ::ShowFieldTrialReportPage(project, environmentName);
+    ::ShowFieldTrialReportPage(project, environmentLabel);
 }
 
 void CProgramRunSteps::ShowCombinedFieldTrialResults(CProject& project, int environmentPosition)

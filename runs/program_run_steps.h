@@ -40,7 +40,7 @@ public:
     void SendEnvironmentSummaryR(CProject& project, const CEnvironment& environment,
                                  bool severalTraits) override;
     void SendCombinedResultsR(CProject& project) override;
-    void ShowFieldTrialReportPage(CProject& project, const std::string& environmentName) override;
+    void ShowFieldTrialReportPage(CProject& project, const std::string& environmentLabel) override;
     void ShowCombinedFieldTrialResults(CProject& project, int environmentPosition) override;
 
     void CheckMissingTraits(CProject& project) override;

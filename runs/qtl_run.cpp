@@ -22,6 +22,7 @@
 #include "runs/run_shell.h"
 #include "runs/run_state.h"
 #include "runs/run_steps.h"
+#include "runs/run_take_back.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -97,6 +98,17 @@ bool PrepareTraitData(CProject& project, int stage, const std::string& trait, in
     return true;
 }
 
+// The environment's result folder, which the engine writes into but does not make; throws the
+// folder's message when it cannot be made.
+void MakeQtlResultFolder(CProject& project, const CEnvironment& environment)
+{
+    const std::string folder = ResultPath(&project, environment.GetLabel());
+    if (folder.empty())
+        throw CQXException(kNoOutputFolderText);
+    if (!CreateFolderPath(folder))
+        throw CQXException(CannotCreateFolderText(folder));
+}
+
 // One step of a trait, with the progress code it sends; false ends the trait's steps.
 bool RunStep(CProject& project, int step, const std::string& trait, int number,
              const CEnvironment& environment, bool single)
@@ -139,6 +151,8 @@ bool RunStep(CProject& project, int step, const std::string& trait, int number,
 
 void RunQtlPipeline()
 {
+    // Only what this run's nodes fail on is shown.
+    TakeNodeRunFailure();
     CProject* project = GetCurrentProject();
     CSEQTLPipeline* qtl = QtlOf(project);
     if (qtl == nullptr || qtl->traits.IsEmpty())
@@ -151,6 +165,8 @@ void RunQtlPipeline()
     IRunShell& shell = GetRunShell();
     IRunSteps& steps = GetRunSteps();
     const bool engine = IsQuarnelEngine();
+    // A run that throws gives back its folders and what it queued.
+    CRunTakeBack takeBack(*project);
     shell.ResetGraphsPage(project);
     project->MakeTimeStamp();
     std::string base;
@@ -164,8 +180,11 @@ void RunQtlPipeline()
         base = project->GetOutputFolder();
         project->SetRunOutputFolder(base);
     }
+    if (base.empty())
+        throw CQXException(kNoOutputFolderText);
     DeleteIfPresent(TraitsAllCsvPath(project));
     shell.SetInputColouring(false);
+    takeBack.ColouringSwitchedOff();
 
     const int listed = qtl->environments.GetCount();
     const int active = qtl->environments.CountActive();
@@ -190,14 +209,23 @@ void RunQtlPipeline()
         if (!project->IsTVXSession() && listed < 2)
             project->SetRunOutputFolder(base);
         else
+        {
+            // The message names the folder; SwitchToOutputSubfolder's would send the results to
+            // the folder of the environment before.
+            const std::string folder = EnvironmentOutputFolder(project, environment.GetLabel());
+            if (folder.empty() || !CreateFolderPath(folder))
+                throw CQXException(CannotCreateFolderText(folder.empty() ? environment.GetLabel() : folder));
             SwitchToOutputSubfolder(project, base, environment.GetLabel());
+        }
+        MakeQtlResultFolder(*project, environment);
         RunQtlEnvironment(environment, active > 1, active == 1);
     }
 
-    if (!project->IsTVXSession() && engine)
+    if (!project->IsTVXSession())
     {
         project->SetOutputFolder(base);
-        QueueEchoed(BuildSetWorkingDirectoryScript(base));
+        if (engine)
+            QueueEchoed(BuildSetWorkingDirectoryScript(base));
     }
     if (engine && active > 1)
     {
@@ -207,12 +235,15 @@ void RunQtlPipeline()
     }
     RequestPipelineCompleteNotice(1);
     shell.SetInputColouring(true);
+    takeBack.Keep();
     if (engine)
         FlushPendingScript();
 }
 
 void RunQtlStage(int stage, bool moduleOnly)
 {
+    // Only what this run's nodes fail on is shown.
+    TakeNodeRunFailure();
     CProject* project = GetCurrentProject();
     CSEQTLPipeline* qtl = QtlOf(project);
     if (qtl == nullptr)
@@ -243,7 +274,35 @@ void RunQtlStage(int stage, bool moduleOnly)
     }
     SetRunEnvironmentIndex(0);
     SetRunTraitIndex(number - 1);
+
+    // The folders of a whole run of the stage: the environment's folder is the output folder while
+    // the steps run, and the project's again afterwards.
+    CRunTakeBack takeBack(*project);
+    const std::string outputFolder = project->GetOutputFolder();
+    std::string base = outputFolder;
+    if (project->IsTVXSession())
+        base = project->GetTVXInformation().GetOutputDirectory();
+    else
+        project->SetRunOutputFolder(base);
+    const bool switching = UsesEnvironmentFolders(*project) && !environment.GetLabel().empty();
+    if (switching)
+    {
+        const std::string folder = EnvironmentOutputFolder(project, environment.GetLabel());
+        if (folder.empty() || !CreateFolderPath(folder))
+            throw CQXException(CannotCreateFolderText(folder.empty() ? environment.GetLabel() : folder));
+        SwitchToOutputSubfolder(project, base, environment.GetLabel());
+    }
+    // A run from the first stage makes its time stamp in the steps; later stages use the last one.
+    if (stage > 0)
+        MakeQtlResultFolder(*project, environment);
     RunQtlSteps(stage, trait, number, moduleOnly, true, environment, false, true);
+    if (switching && !project->IsTVXSession())
+    {
+        project->SetOutputFolder(outputFolder);
+        if (IsQuarnelEngine())
+            QueueEchoed(BuildSetWorkingDirectoryScript(outputFolder));
+    }
+    takeBack.Keep();
     if (IsQuarnelEngine())
         FlushPendingScript();
 }
@@ -298,6 +357,8 @@ void RunQtlSteps(int stage, const std::string& trait, int number, bool moduleOnl
         if (project->IsTVXSession())
             project->SetTVXOutputSerial(static_cast<std::int32_t>(shell.NextTvxOutputNumber(project)));
     }
+    if (stage == 0 && number == 1 && firstTrait && !several)
+        MakeQtlResultFolder(*project, environment);
     // A phenotype check run again after later stages works on the data afresh.
     if ((stage == 0 || (stage == 1 && shell.GetPipelineStage() > 1)) &&
         !PrepareTraitData(*project, stage, trait, number, firstTrait, environment, several))
@@ -306,7 +367,10 @@ void RunQtlSteps(int stage, const std::string& trait, int number, bool moduleOnl
     for (int step = std::max(stage, 0); step <= kReportStage; ++step)
     {
         if (!RunStep(*project, step, trait, number, environment, single))
+        {
+            ShowNodeRunFailure();
             return;
+        }
         if (moduleOnly)
             return;
     }

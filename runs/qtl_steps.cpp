@@ -30,7 +30,7 @@
 namespace
 {
 
-constexpr const char* kCombinedLabel = "Combined";
+constexpr const char* kCombinedLabel = kCombinedFolderName;
 constexpr const char* kTraitsAllName = "Fjtraitsall.csv";
 constexpr const char* kPredictionsName = "QTLPredictions.csv";
 constexpr const char* kQtlFileName = "FJQTLfile.txt";
@@ -226,7 +226,7 @@ bool CombineQtlResults(CProject* project)
     CSEQTLPipeline* qtl = QtlOf(project);
     if (qtl == nullptr)
         return false;
-    const std::string combined = ResultPath(project, kCombinedLabel);
+    const std::string combined = CombinedResultPath(project);
     // The engine writes the combined files into the folder; it does not make it.
     if (combined.empty() || !CreateFolderPath(combined))
         return false;
@@ -266,7 +266,7 @@ bool RunCombinedFlapjackExport(CProject* project)
     if (QtlOf(project) == nullptr)
         return false;
     RetrieveDataStore(project->GetDataStoreFile(), project, true);
-    const std::string combined = ResultPath(project, kCombinedLabel);
+    const std::string combined = CombinedResultPath(project);
     return RunFlapjackExport(project, kCombinedLabel, MakeScriptPath(combined, kQtlFileName, ""),
                              MakeScriptPath(combined, kCombinedTraitsName, ""),
                              CEnvironment(kCombinedLabel, "", true), true);
@@ -280,7 +280,7 @@ bool WriteCombinedQtlReport(CProject* project)
     std::vector<std::string> pages;
     for (const std::string& folder : ActiveEnvironmentFolders(*project, *qtl))
         pages.push_back(MakeScriptPath(folder, kReportName, ""));
-    const std::string combined = ResultPath(project, kCombinedLabel);
+    const std::string combined = CombinedResultPath(project);
     if (combined.empty() || !CreateFolderPath(combined))
         return false;
     const std::string page = MakeScriptPath(combined, kReportName, "");

@@ -1,6 +1,7 @@
 #include "runs/r_reports.h"
 
 #include "core/environments.h"
+#include "core/file_helpers.h"
 #include "core/path_helpers.h"
 #include "core/text_conversion.h"
 #include "core/tvx_information.h"
@@ -13,6 +14,7 @@
 #include "runs/missing_trait_check.h"
 #include "runs/qa_collection.h"
 #include "runs/result_folders.h"
+#include "runs/run_shell.h"
 
 #include <filesystem>
 #include <system_error>
@@ -20,8 +22,6 @@
 
 namespace
 {
-
-constexpr const char* kCombinedLabel = "Combined";
 
 std::string& JreProgramPathOverride()
 {
@@ -99,22 +99,40 @@ void SendCombinedResultsR(CProject& project)
     const CSEAPipeline* sea = project.GetSEAPipeline();
     if (sea == nullptr)
         return;
-    const std::string combined = ToForwardSlashes(ResultPath(&project, kCombinedLabel));
+    const std::string combined = ToForwardSlashes(CombinedResultPath(&project));
     if (combined.empty())
         return;
-    // A folder that cannot be made shows nothing here: the job then fails with its own error.
-    CreateFolderPath(combined);
     const std::string workingFolder = ToForwardSlashes(WithoutLastTwoComponents(combined));
 
+    // Only the environments whose results are there: one whose traits held no values wrote none,
+    // and the combination would fail on its missing files.
+    std::vector<std::string> folders;
     std::vector<std::string> predictions;
     std::vector<std::string> qtlFiles;
+    std::string leftOut;
     for (const CEnvironment& environment : sea->environments.GetAll())
     {
         if (!environment.IsActive())
             continue;
-        predictions.push_back(ResultFileName(&project, "csv", false, environment));
-        qtlFiles.push_back(ResultFileName(&project, "csv", true, environment));
+        const std::string folder = ResultPath(&project, environment.GetLabel());
+        const std::string prediction = ResultFileName(&project, "csv", false, environment);
+        const std::string qtlFile = ResultFileName(&project, "csv", true, environment);
+        if (folder.empty() || !FileExists(CombinePath(folder, prediction)) || !FileExists(CombinePath(folder, qtlFile)))
+        {
+            leftOut += "Environment " + environment.GetLabel() +
+                       " produced no results and is left out of the combined results.\n";
+            continue;
+        }
+        folders.push_back(MakeFolderName(environment.GetLabel()));
+        predictions.push_back(prediction);
+        qtlFiles.push_back(qtlFile);
     }
+    if (!leftOut.empty())
+        GetRunShell().AppendToOutput(leftOut + "\n");
+    if (folders.empty())
+        return;
+    // A folder that cannot be made shows nothing here: the job then fails with its own error.
+    CreateFolderPath(combined);
 
     std::string fileName;
     std::string summaryName;
@@ -125,18 +143,18 @@ void SendCombinedResultsR(CProject& project)
         summaryName = CombinePath(combined, "summary.csv");
         tvx = SessionFiles(project);
     }
-    SendNow(BuildCombinedReportScriptR(project, workingFolder, fileName, summaryName,
+    SendNow(BuildCombinedReportScriptR(project, workingFolder, fileName, summaryName, FormatRNameList(folders),
                                        FormatRNameList(predictions), FormatRNameList(qtlFiles), tvx,
                                        GetTVXJavaHome(&project), MissingTraitsFileOf(project)));
 }
 
-void ShowFieldTrialReportPage(CProject& project, const std::string& environmentName)
+void ShowFieldTrialReportPage(CProject& project, const std::string& environmentLabel)
 {
     const CSEAPipeline* sea = project.GetSEAPipeline();
     const int active = sea != nullptr ? sea->environments.CountActive() : 0;
-    if (active >= 2 && environmentName.empty())
+    if (active >= 2 && environmentLabel.empty())
         return;
-    const std::string folder = ToForwardSlashes(ResultPath(&project, environmentName));
+    const std::string folder = ToForwardSlashes(ResultPath(&project, environmentLabel));
     // Without a result folder the page would be looked for at the root of the file system.
     if (folder.empty())
         return;
@@ -148,17 +166,23 @@ void ShowCombinedFieldTrialResults(CProject& project, int environmentPosition)
     const CSEAPipeline* sea = project.GetSEAPipeline();
     if (sea == nullptr)
         return;
+    const bool environmentFolders = project.IsTVXSession() || sea->environments.GetCount() > 1;
     CEnvironment environment("", "", true);
-    if (project.IsTVXSession() || sea->environments.GetCount() > 1)
+    if (environmentFolders)
         environment = sea->environments.GetEnvironment(environmentPosition, true);
     const int active = sea->environments.CountActive();
-    ShowFieldTrialReportPage(project, active == 1 ? environment.GetName() : std::string(kCombinedLabel));
     if (active < 2)
+    {
+        // A position out of range names no environment, and so no page.
+        if (!environmentFolders || !environment.GetLabel().empty())
+            ShowFieldTrialReportPage(project, environment.GetLabel());
         return;
-    // ResultPath makes the "Combined" folder, so it is asked only when there is a combination.
-    const std::string combined = ToForwardSlashes(ResultPath(&project, kCombinedLabel));
-    if (!combined.empty())
-        WriteCombinedQAReport(&project, combined);
+    }
+    const std::string combined = ToForwardSlashes(CombinedResultPath(&project));
+    if (combined.empty())
+        return;
+    GetEngineShell().ShowReportPage(combined + "/" + kFieldTrialReportPageName);
+    WriteCombinedQAReport(&project, combined);
 }
 
 std::string GetTVXJavaHome(const CProject* project)

@@ -25,20 +25,22 @@ inline constexpr const char* kFieldTrialReportPageName = "FieldTrial_Report.html
 // single-environment pipeline or a result folder.
 void SendEnvironmentSummaryR(CProject& project, const CEnvironment& environment, bool severalTraits);
 
-// The combination of all active environments: creates ResultPath(project, "Combined") and runs
-// the combining script in the folder two levels above it, which holds the environments' result
-// folders. Nothing without a single-environment pipeline or a result folder.
+// The combination of the active environments that produced results (both their means files are
+// in their result folder): creates CombinedResultPath and runs the combining script in the folder
+// two levels above it, which holds the environments' result folders, naming each environment by
+// its folder. Each active environment left out is named in the Output window; nothing is sent
+// when none is left. Nothing without a single-environment pipeline or a result folder.
 void SendCombinedResultsR(CProject& project);
 
-// Shows ResultPath(project, environmentName) + "/FieldTrial_Report.html" in the Report tab when
-// fewer than two environments are active or a name is given. The file is not tested here;
-// nothing when the project has no result folder for the name.
-void ShowFieldTrialReportPage(CProject& project, const std::string& environmentName);
+// Shows ResultPath(project, environmentLabel) + "/FieldTrial_Report.html" in the Report tab when
+// fewer than two environments are active or a label is given. The file is not tested here;
+// nothing when the project has no result folder for the label.
+void ShowFieldTrialReportPage(CProject& project, const std::string& environmentLabel);
 
 // The display at the end of a run: the page of the active environment at the position (an empty
-// name without environment folders, and when the position is out of range) when exactly one is
-// active, else the combined page and the combined quality-assurance page. Nothing without a
-// single-environment pipeline.
+// label without environment folders, and when the position is out of range) when exactly one is
+// active, else the combined page and the combined quality-assurance page in CombinedResultPath.
+// Nothing without a single-environment pipeline.
 void ShowCombinedFieldTrialResults(CProject& project, int environmentPosition);
 
 // The runtime folder handed to the R reports: in a TVX session the GetJreFolder folder when it

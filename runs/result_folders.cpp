@@ -11,6 +11,7 @@
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -59,7 +60,20 @@ std::string MakeFolderName(const std::string& label)
 {
     if (label.empty() || label == "." || label == "..")
         return std::string();
-    return ReplaceAny(label, "/\\", '_');
+    std::string name = ReplaceAny(label, "/\\", '_');
+    // The combined results have that folder: an environment of the same name (in any case, for
+    // file systems that ignore it) gets its own.
+    std::string folded = name;
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (folded == "combined")
+        name += '_';
+    return name;
+}
+
+std::string CannotCreateFolderText(const std::string& folder)
+{
+    return "Cannot create output location folder.\n" + folder;
 }
 
 bool UsesEnvironmentFolders(const CProject& project)
@@ -73,7 +87,8 @@ std::string EnvironmentOutputFolder(const CProject* project, const std::string& 
         return std::string();
     // Without any folder, results would land in the process's current folder.
     const std::string base = ToForwardSlashes(BaseFolder(*project));
-    if (base.empty() || !UsesEnvironmentFolders(*project))
+    // The empty label names the run itself, not an environment.
+    if (base.empty() || label.empty() || !UsesEnvironmentFolders(*project))
         return base;
     const std::string folderName = MakeFolderName(label);
     if (folderName.empty())
@@ -86,9 +101,20 @@ std::string ResultPath(const CProject* project, const std::string& label)
     const std::string folder = EnvironmentOutputFolder(project, label);
     if (folder.empty())
         return std::string();
-    if (project->IsTVXSession() || (project->GetKind() == CProject::eSEA && HasSeveralEnvironments(*project)))
+    if (!label.empty() &&
+        (project->IsTVXSession() || (project->GetKind() == CProject::eSEA && HasSeveralEnvironments(*project))))
         CreateFolderPath(folder);
     return MakeScriptPath(folder, project->GetTimeStamp(), "");
+}
+
+std::string CombinedResultPath(const CProject* project)
+{
+    if (project == nullptr)
+        return std::string();
+    const std::string base = ToForwardSlashes(BaseFolder(*project));
+    if (base.empty())
+        return std::string();
+    return MakeScriptPath(MakeScriptPath(base, kCombinedFolderName, ""), project->GetTimeStamp(), "");
 }
 
 std::string TraitResultFolder(const CProject* project, const CEnvironment& environment)

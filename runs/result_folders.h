@@ -7,12 +7,16 @@
 //                   when it is set, else the output folder;
 //   environment     base "/" label, used in a TVX session and by single-environment and QTL
 //                   projects whose environment list holds more than one environment;
-//   results         environment folder (or base) "/" time stamp; combined results use the
-//                   label "Combined".
+//   results         environment folder (or base) "/" time stamp; the empty label names the
+//                   run's own folder, base "/" time stamp;
+//   combined        base "/Combined/" time stamp (CombinedResultPath).
 //
 // An environment label that becomes a folder is made a safe path component: "/" and "\" become
 // "_", and the empty label, "." and ".." are refused, so that no label leads out of the base
-// folder; blanks stay ("North 2016"). The label itself is unchanged in scripts and pages.
+// folder; blanks stay ("North 2016"). An environment whose folder would be "Combined" (in any
+// case) gets "Combined_", so that the combined results never land in an environment's folder.
+// The label itself is unchanged in scripts and pages. Every caller takes an environment's folder
+// from its label (name and trial), never from its name alone.
 //
 // Nothing here holds state: the operations read the project's folders, time stamp and TVX
 // record and write its output folder. Messages go through the engine shell's ShowMessage;
@@ -29,22 +33,35 @@ inline constexpr const char* kCannotCreateTraitFolder = "Cannot create trait fol
 inline constexpr const char* kCannotCreateOutputFolder =
     "Cannot create output location folder.\nOutput will be written to the input location folder.";
 
-// The label as a folder name: "/" and "\" replaced by "_"; empty for the empty label, "." and
-// "..", which cannot name a folder of their own.
+// "Cannot create output location folder.\n" and the folder: a run that cannot make a folder
+// stops with it.
+std::string CannotCreateFolderText(const std::string& folder);
+
+// The folder of the combined results below the base folder.
+inline constexpr const char* kCombinedFolderName = "Combined";
+
+// The label as a folder name: "/" and "\" replaced by "_", "_" added to "Combined"; empty for
+// the empty label, "." and "..", which cannot name a folder of their own.
 std::string MakeFolderName(const std::string& label);
 
 // True in a TVX session, and for a single-environment or QTL project whose environment list
 // holds more than one environment.
 bool UsesEnvironmentFolders(const CProject& project);
 
-// The base folder, joined with the label's folder name when environment folders are used.
-// Empty without a project or base folder, and when the label cannot name a folder there.
+// The base folder, joined with the label's folder name when environment folders are used and
+// the label is not empty. Empty without a project or base folder, and when the label cannot
+// name a folder there.
 std::string EnvironmentOutputFolder(const CProject* project, const std::string& label);
 
-// EnvironmentOutputFolder joined with the run time stamp. In a TVX session, or for a
-// single-environment project of several environments, the environment's folder is created (not
-// the time-stamp folder). Empty without a project or when EnvironmentOutputFolder is empty.
+// EnvironmentOutputFolder joined with the run time stamp: for the empty label the run's own
+// folder, base "/" time stamp. In a TVX session, or for a single-environment project of several
+// environments, an environment's folder is created (not the time-stamp folder). Empty without a
+// project or when EnvironmentOutputFolder is empty.
 std::string ResultPath(const CProject* project, const std::string& label);
+
+// The folder of the combined results of several environments, base "/Combined/" time stamp; not
+// created. Empty without a project or base folder.
+std::string CombinedResultPath(const CProject* project);
 
 // ResultPath of the environment's label, created with its missing parents. When it cannot be
 // made, shows the error "Cannot create trait folder." and gives the empty text.

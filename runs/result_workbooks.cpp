@@ -28,7 +28,6 @@
 namespace
 {
 
-constexpr const char* kCombinedLabel = "Combined";
 constexpr const char* kReportPage = "FieldTrial_report.htm";
 
 // A path for a script: in single quotes with inner quotes doubled; empty stays empty.
@@ -143,7 +142,7 @@ std::string CombineEnvironmentResults(CProject* project)
                                       Quoted(summary), true);
 
     // Without a base folder the combined files would be named in the engine's current folder.
-    const std::string combined = ResultPath(project, kCombinedLabel);
+    const std::string combined = CombinedResultPath(project);
     if (combined.empty())
         ThrowInvalidInput(kInvalidData);
     // A folder that cannot be made leaves the engine's writes to fail; the script goes on.
@@ -188,7 +187,7 @@ void SendCombinedFieldTrialReport()
         if (environment.IsActive())
             pages.push_back(MakeScriptPath(ResultPath(project, environment.GetLabel()), kReportPage, ""));
     }
-    const std::string page = MakeScriptPath(ResultPath(project, kCombinedLabel), kReportPage, "");
+    const std::string page = MakeScriptPath(CombinedResultPath(project), kReportPage, "");
     const std::string summary = project->IsTVXSession() ? project->GetTVXInformation().GetResultFilePath(1, 0)
                                                         : SummaryTraitsPath(project, 0);
     QueueEchoed(

@@ -18,12 +18,14 @@
 #include "pipeline/sea_pipeline.h"
 #include "pipeline/seqtl_pipeline.h"
 #include "runs/module_steps.h"
+#include "runs/node_runs.h"
 #include "runs/node_completion.h"
 #include "runs/queued_scripts.h"
 #include "runs/result_folders.h"
 #include "runs/run_shell.h"
 #include "runs/run_state.h"
 #include "runs/run_steps.h"
+#include "runs/run_take_back.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -39,30 +41,6 @@ void ShowError(const std::string& text)
 {
     GetEngineShell().ShowMessage(text, kMessageError);
 }
-
-// What a run queued since it began (the pending engine input, the R jobs) is taken back when it
-// ends early, unless the run keeps it.
-class CRunTakeBack
-{
-public:
-    CRunTakeBack() : m_pendingLength(GetPendingScript().size()), m_jobCount(GetDispatchQueue().GetJobCount()) {}
-    ~CRunTakeBack()
-    {
-        if (m_kept)
-            return;
-        TruncatePendingScript(m_pendingLength);
-        GetDispatchQueue().DiscardJobsAfter(m_jobCount);
-    }
-    CRunTakeBack(const CRunTakeBack&) = delete;
-    CRunTakeBack& operator=(const CRunTakeBack&) = delete;
-
-    void Keep() { m_kept = true; }
-
-private:
-    std::size_t m_pendingLength;
-    std::size_t m_jobCount;
-    bool m_kept = false;
-};
 
 // The job preamble and the procedures that every single-environment run under the engine defines
 // before its first environment's data.
@@ -93,13 +71,68 @@ void QueueSelectedOutlierUnits(CProject& project, const CSEAPipeline& sea, const
     QueueEchoed(steps.BuildMissingValueListScript(project, trait, number, units));
 }
 
-// The name given to the report pages of a run under R: the first active environment's in a TVX
+// The label given to the report pages of a run under R: the first active environment's in a TVX
 // session or with several environments in the list, else none.
-std::string ReportEnvironmentName(const CProject& project, const CSEAPipeline& sea)
+std::string ReportEnvironmentLabel(const CProject& project, const CSEAPipeline& sea)
 {
     if (project.IsTVXSession() || sea.environments.GetCount() > 1)
-        return sea.environments.GetEnvironment(0, true).GetName();
+        return sea.environments.GetEnvironment(0, true).GetLabel();
     return {};
+}
+
+// The folder a run's results go below: the TVX output directory in a session, else the output
+// folder, which then becomes the run output folder.
+std::string StartRunFolders(CProject& project)
+{
+    if (project.IsTVXSession())
+        return project.GetTVXInformation().GetOutputDirectory();
+    const std::string base = project.GetOutputFolder();
+    project.SetRunOutputFolder(base);
+    return base;
+}
+
+// Makes the time-stamp folder of the environment's results, with its environment folder. False
+// after one message that names the folder that cannot be made.
+bool MakeResultFolder(CProject& project, const std::string& base, const std::string& label,
+                      CRunTakeBack& takeBack)
+{
+    if (base.empty())
+    {
+        ShowError(kNoOutputFolderText);
+        return false;
+    }
+    // Noted before ResultPath, which makes the environment's folder.
+    takeBack.NoteFolder(EnvironmentOutputFolder(&project, label));
+    const std::string results = ResultPath(&project, label);
+    takeBack.NoteFolder(results);
+    if (results.empty() || !CreateFolderPath(results))
+    {
+        ShowError(CannotCreateFolderText(results.empty() ? MakeScriptPath(base, label, "") : results));
+        return false;
+    }
+    return true;
+}
+
+// Makes the folders the environment's results go into, its environment folder and the time-stamp
+// folder in it, and makes the environment folder the output folder when environment folders are
+// in use. False after one message that names the folder that cannot be made; nothing is then
+// queued that would write elsewhere.
+bool EnterEnvironmentFolder(CProject& project, const std::string& base, const std::string& label,
+                            CRunTakeBack& takeBack)
+{
+    if (!MakeResultFolder(project, base, label, takeBack))
+        return false;
+    if (UsesEnvironmentFolders(project))
+        SwitchToOutputSubfolder(&project, base, label);
+    return true;
+}
+
+// A module step that gives false ends the run; a builder's exception behind it is shown.
+bool StepRan(bool ran)
+{
+    if (!ran)
+        ShowNodeRunFailure();
+    return ran;
 }
 
 // The pipeline stage a stage run needs before its steps: "Field trial analysis" needs quality
@@ -122,7 +155,7 @@ bool RunStageStep(CProject& project, int step, const std::string& trait, int num
     switch (step)
     {
     case 0:
-        if (!RunQualityControlTraitNode(&project, trait, number, environment))
+        if (!StepRan(RunQualityControlTraitNode(&project, trait, number, environment)))
             return false;
         if (engine)
         {
@@ -132,7 +165,7 @@ bool RunStageStep(CProject& project, int step, const std::string& trait, int num
         SendStageProgress(1);
         return true;
     case 1:
-        if (!RunFieldTrialAnalysisNode(&project, trait, number, environment))
+        if (!StepRan(RunFieldTrialAnalysisNode(&project, trait, number, environment)))
             return false;
         if (engine)
         {
@@ -142,19 +175,19 @@ bool RunStageStep(CProject& project, int step, const std::string& trait, int num
         SendStageProgress(2);
         return true;
     case 2:
-        if (!RunExportFieldTrialResultsNode(&project, trait, number, environment))
+        if (!StepRan(RunExportFieldTrialResultsNode(&project, trait, number, environment)))
             return false;
         if (engine)
             steps.SendBlueSummaryWorkbookScript(environment);
         SendStageProgress(3);
         return true;
     case 3:
-        if (!RunFieldTrialReportNode(&project, trait, number, environment))
+        if (!StepRan(RunFieldTrialReportNode(&project, trait, number, environment)))
             return false;
         SendStageProgress(3);
         return true;
     default:
-        return RunExportForQTLNode(&project, trait, number, environment);
+        return StepRan(RunExportForQTLNode(&project, trait, number, environment));
     }
 }
 
@@ -182,28 +215,28 @@ bool RunEnvironmentTraits(CProject& project, CSEAPipeline& sea, const CEnvironme
         if (engine)
             QueueSelectedOutlierUnits(project, sea, trait, t, environment);
 
-        if (!RunQualityControlTraitNode(&project, trait, t, environment))
+        if (!StepRan(RunQualityControlTraitNode(&project, trait, t, environment)))
             return false;
         if (engine)
             steps.SendOutlierDetectionScript(trait, t, environment);
         SendStageProgress(1);
 
-        if (!RunFieldTrialAnalysisNode(&project, trait, t, environment))
+        if (!StepRan(RunFieldTrialAnalysisNode(&project, trait, t, environment)))
             return false;
         if (engine)
             steps.SendResidualOutlierScript(trait, t, environment);
         SendStageProgress(2);
 
-        if (!RunExportFieldTrialResultsNode(&project, trait, t, environment))
+        if (!StepRan(RunExportFieldTrialResultsNode(&project, trait, t, environment)))
             return false;
         SendStageProgress(3);
 
-        if (!RunExportForQTLNode(&project, trait, t, environment))
+        if (!StepRan(RunExportForQTLNode(&project, trait, t, environment)))
             return false;
         if (engine)
             continue;
 
-        if (!RunFieldTrialReportNode(&project, "", t, environment))
+        if (!StepRan(RunFieldTrialReportNode(&project, "", t, environment)))
             return false;
         if (!RunDispatchList())
             return false;
@@ -231,28 +264,21 @@ bool RunWholePipeline(CProject& project, CSEAPipeline& sea)
     IRunSteps& steps = GetRunSteps();
     IRunShell& runShell = GetRunShell();
     const bool engine = IsQuarnelEngine();
-    CRunTakeBack takeBack;
+    CRunTakeBack takeBack(project);
+    TakeNodeRunFailure();
 
     runShell.ResetGraphsPage(&project);
     project.MakeTimeStamp();
-    std::string base;
     if (project.IsTVXSession())
-    {
         project.SetTVXOutputSerial(static_cast<std::int32_t>(runShell.NextTvxOutputNumber(&project)));
-        base = project.GetTVXInformation().GetOutputDirectory();
-    }
-    else
-    {
-        base = project.GetOutputFolder();
-        project.SetRunOutputFolder(base);
-    }
+    const std::string base = StartRunFolders(project);
     if (engine)
+    {
         runShell.SetInputColouring(false);
-    else
-        CreateFolderPath(ResultPath(&project, "Combined"));
+        takeBack.ColouringSwitchedOff();
+    }
 
     const int activeEnvironments = sea.environments.CountActive();
-    const int listed = sea.environments.GetCount();
     int n = 0;
     // Copied: a step may change the project's environment list (the import of environment names).
     const std::vector<CEnvironment> environments = sea.environments.GetAll();
@@ -269,21 +295,8 @@ bool RunWholePipeline(CProject& project, CSEAPipeline& sea)
             if (!PrepareEnvironmentData(&project, environment))
                 return false;
         }
-        if (project.IsTVXSession())
-            SwitchToEnvironmentFolder(&project, label);
-        else if (listed < 2)
-            project.SetRunOutputFolder(base);
-        else
-        {
-            try
-            {
-                SwitchToOutputSubfolder(&project, base, label);
-            }
-            catch (const std::exception& error)
-            {
-                ShowError(error.what());
-            }
-        }
+        if (!EnterEnvironmentFolder(project, base, label, takeBack))
+            return false;
 
         int lastTrait = 0;
         if (!RunEnvironmentTraits(project, sea, environment, activeEnvironments, lastTrait))
@@ -293,7 +306,7 @@ bool RunWholePipeline(CProject& project, CSEAPipeline& sea)
         if (engine)
         {
             RequestEngineEchoWithFolder("qxqb", label, folder);
-            if (!RunFieldTrialReportNode(&project, "", lastTrait + 1, environment))
+            if (!StepRan(RunFieldTrialReportNode(&project, "", lastTrait + 1, environment)))
                 return false;
             steps.SendBlueSummaryWorkbookScript(environment);
         }
@@ -321,14 +334,14 @@ bool RunWholePipeline(CProject& project, CSEAPipeline& sea)
         {
             steps.CombineEnvironmentResults();
             steps.SendCombinedFieldTrialReport();
-            RequestEngineEchoWithFolder("qxqc", "Combined", ResultPath(&project, "Combined"));
+            RequestEngineEchoWithFolder("qxqc", kCombinedFolderName, CombinedResultPath(&project));
         }
         RequestPipelineCompleteNotice(1);
         runShell.SetInputColouring(true);
         FlushPendingScript();
     }
     else if (activeEnvironments < 2)
-        steps.ShowFieldTrialReportPage(project, ReportEnvironmentName(project, sea));
+        steps.ShowFieldTrialReportPage(project, ReportEnvironmentLabel(project, sea));
     else
         steps.ShowCombinedFieldTrialResults(project, 1);
     takeBack.Keep();
@@ -336,8 +349,8 @@ bool RunWholePipeline(CProject& project, CSEAPipeline& sea)
 }
 
 // The stage run's steps; false when it ended early.
-bool RunStageSteps(CProject& project, CSEAPipeline& sea, int stage, const std::string& trait, bool moduleOnly,
-                   const CEnvironment& environment)
+bool RunStageSteps(CProject& project, CSEAPipeline& sea, const std::string& base, int stage, const std::string& trait,
+                   bool moduleOnly, const CEnvironment& environment, CRunTakeBack& takeBack)
 {
     IRunSteps& steps = GetRunSteps();
     IRunShell& runShell = GetRunShell();
@@ -359,15 +372,15 @@ bool RunStageSteps(CProject& project, CSEAPipeline& sea, int stage, const std::s
                 QueueRunProcedures(sea);
                 PrepareEnvironmentData(&project, GetFirstActiveEnvironment(&sea));
             }
-            const std::string folder = ResultPath(&project, UsesEnvironmentFolders(project) ? label : std::string());
-            if (!CreateFolderPath(folder))
-                return false;
         }
         if (!steps.WriteAnalysisCaption(trait, t, environment, false, sea.covariates))
             return false;
         if (engine)
             QueueSelectedOutlierUnits(project, sea, trait, t, environment);
     }
+    // The folder of the run's time stamp, new at the start of a run from the first stage.
+    if (!MakeResultFolder(project, base, label, takeBack))
+        return false;
     if (!engine)
         ShowRunStatus(label, trait);
 
@@ -485,7 +498,7 @@ void RunSingleEnvironmentStage(int stage, bool moduleOnly)
     {
         RunDispatchList();
         if (stage == 3)
-            GetRunSteps().ShowFieldTrialReportPage(*project, ReportEnvironmentName(*project, *sea));
+            GetRunSteps().ShowFieldTrialReportPage(*project, ReportEnvironmentLabel(*project, *sea));
     }
     else if (IsQuarnelEngine())
         FlushPendingScript();
@@ -497,9 +510,27 @@ void RunSingleEnvironmentSteps(int stage, const std::string& trait, bool moduleO
     CSEAPipeline* sea = project != nullptr ? project->GetSEAPipeline() : nullptr;
     if (trait.empty() || sea == nullptr || sea->traits.IsEmpty())
         return;
-    CRunTakeBack takeBack;
-    if (RunStageSteps(*project, *sea, stage, trait, moduleOnly, environment))
-        takeBack.Keep();
+    CRunTakeBack takeBack(*project);
+    TakeNodeRunFailure();
+    const std::string outputFolder = project->GetOutputFolder();
+    const std::string base = StartRunFolders(*project);
+    takeBack.NoteFolder(EnvironmentOutputFolder(project, environment.GetLabel()));
+    try
+    {
+        SetEngineWorkingFolder(project, "");
+    }
+    catch (const CHLCException& error)
+    {
+        ShowError(error.what());
+        return;
+    }
+    if (!RunStageSteps(*project, *sea, base, stage, trait, moduleOnly, environment, takeBack))
+        return;
+    // As after a whole run: a TVX session stays in the environment's folder, where the pages that
+    // follow the run go; otherwise the output folder is the project's again.
+    if (!project->IsTVXSession() && project->GetOutputFolder() != outputFolder)
+        SetEngineWorkingFolder(project, outputFolder);
+    takeBack.Keep();
 }
 
 void SendStageProgress(long number)
@@ -544,18 +575,29 @@ CEnvironment GetFirstActiveEnvironment(const CSEAPipeline* pipeline)
 
 void SetEngineWorkingFolder(CProject* project, const std::string& folder)
 {
-    if (project == nullptr || IsREngine() || project->IsTVXSession())
+    if (project == nullptr)
         return;
     const CSEAPipeline* sea = project->GetSEAPipeline();
-    if (sea == nullptr || sea->environments.GetCount() <= 1)
+    if (sea == nullptr || project->GetKind() != CProject::eSEA || !UsesEnvironmentFolders(*project))
         return;
-    if (!folder.empty())
+    std::string target = folder;
+    if (target.empty())
     {
-        project->SetOutputFolder(folder);
-        QueueEchoed(BuildSetWorkingDirectoryScript(folder));
-        return;
+        const std::string label = GetFirstActiveEnvironment(sea).GetLabel();
+        target = EnvironmentOutputFolder(project, label);
+        if (target.empty() || !CreateFolderPath(target))
+            throw CQXException(CannotCreateFolderText(target.empty() ? label : target));
     }
-    SwitchToOutputSubfolder(project, project->GetOutputFolder(), GetFirstActiveEnvironment(sea).GetLabel());
+    project->SetOutputFolder(target);
+    if (IsQuarnelEngine())
+        QueueEchoed(BuildSetWorkingDirectoryScript(target));
+}
+
+void ShowNodeRunFailure()
+{
+    const std::string text = TakeNodeRunFailure();
+    if (!text.empty())
+        ShowError(text);
 }
 
 void RunPipelineFromButton(int stage)
@@ -625,13 +667,8 @@ void RunModuleFromButton(int stage)
         switch (project->GetKind())
         {
         case CProject::eSEA:
-        {
-            const std::string saved = project->GetOutputFolder();
-            SetEngineWorkingFolder(project, "");
             RunSingleEnvironmentStage(stage, true);
-            SetEngineWorkingFolder(project, saved);
             break;
-        }
         case CProject::eGxE:
             steps.RunGxEStage(stage, true);
             break;

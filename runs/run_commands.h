@@ -9,9 +9,11 @@
 //
 // Single-environment runs show their guards' messages themselves (ShowMessage of the engine
 // shell) and return; the GxE and QTL runs (run_steps.h) throw CQXException with their guards'
-// texts. A run that ends early takes back what it queued since it began: the pending engine
-// input and the R jobs, so that the next command sends no half run. Everything runs on the GUI
-// thread.
+// texts. A run that ends early gives back what it switched since it began (run_take_back.h): the
+// pending engine input and the R jobs, so that the next command sends no half run, and the
+// project's output folders. A run whose result folder cannot be made stops with one message that
+// names the folder; a step that fails on a builder's exception shows its text. Everything runs on
+// the GUI thread.
 
 #include <string>
 
@@ -31,6 +33,8 @@ inline constexpr const char* kPipelineRunningText =
     "has completed.";
 inline constexpr const char* kPreviousModulesText = "Cannot run module as previous modules have not been completed.";
 inline constexpr const char* kPipelineCompleteText = "Pipeline complete.";
+inline constexpr const char* kNoOutputFolderText =
+    "Cannot run module or pipeline as the project has no output location folder.";
 
 // The whole single-environment pipeline of the current project, every active environment and,
 // in each, every active trait. False without a message when there is no single-environment
@@ -64,11 +68,17 @@ bool IsUncOutputFolder(const CProject* project);
 // environment" for a null pipeline and "No active environments" when none is active.
 CEnvironment GetFirstActiveEnvironment(const CSEAPipeline* pipeline);
 
-// Around a single-environment module-only run under the engine with several environments,
-// outside a TVX session: an empty folder makes the first active environment's folder the output
-// folder (throws CQXException when it cannot be made); another folder becomes the output folder
-// again, with the engine's working-directory statement queued. Nothing otherwise.
+// Around a single-environment stage run, under both engines, when environment folders are in use
+// (a TVX session, several environments): an empty folder makes the first active environment's
+// folder the output folder (throws CQXException naming the folder when it cannot be made);
+// another folder becomes the output folder again (a stage run does so after its steps outside a
+// TVX session, as a whole run does). Under the engine the working-directory statement is queued
+// each time. Nothing otherwise. So a module run writes where a whole run of its stage writes.
 void SetEngineWorkingFolder(CProject* project, const std::string& folder);
+
+// Shows, as an error, the text of the exception behind the node run that has just given false
+// (TakeNodeRunFailure, node_runs.h); nothing when there was none.
+void ShowNodeRunFailure();
 
 // The commands of a pipeline diagram button: "Run pipeline" and "Run module only" of the button's
 // stage, choosing the run by the project's kind and engine. A whole single-environment run under

@@ -61,7 +61,7 @@ public:
     // Reports and combined results under R; the summaries queue R jobs that the run then runs.
     virtual void SendEnvironmentSummaryR(CProject& project, const CEnvironment& environment, bool severalTraits) = 0;
     virtual void SendCombinedResultsR(CProject& project) = 0;
-    virtual void ShowFieldTrialReportPage(CProject& project, const std::string& environmentName) = 0;
+    virtual void ShowFieldTrialReportPage(CProject& project, const std::string& environmentLabel) = 0;
     virtual void ShowCombinedFieldTrialResults(CProject& project, int mode) = 0;
 
     // After a single-environment data import under R: drops the traits without any value.

@@ -29,9 +29,11 @@ TEST(ExportFieldTrialScripts, WorkbookAndSummaryFilesFollowTheResultsPath)
     };
     const Case cases[] = {
         {"C:\\res\\env1.csv", "C:\\res\\env1.xlsx", "C:\\res\\SummaryRaw.csv", "C:\\res\\SummaryGenetic.csv"},
-        {"C:/res/env1.csv", "C:/res/env1.xlsx", "SummaryRaw.csv", "SummaryGenetic.csv"},
-        {"/out/run/env1.csv", "/out/run/env1.xlsx", "SummaryRaw.csv", "SummaryGenetic.csv"},
-        {"/out/env1", "/out/env1.xlsx", "SummaryRaw.csv", "SummaryGenetic.csv"},
+        {"C:/res/env1.csv", "C:/res/env1.xlsx", "C:/res/SummaryRaw.csv", "C:/res/SummaryGenetic.csv"},
+        {"/out/run/env1.csv", "/out/run/env1.xlsx", "/out/run/SummaryRaw.csv", "/out/run/SummaryGenetic.csv"},
+        {"/out/env1", "/out/env1.xlsx", "/out/SummaryRaw.csv", "/out/SummaryGenetic.csv"},
+        {"/out/a\\b/env1.csv", "/out/a\\b/env1.xlsx", "/out/a\\b/SummaryRaw.csv", "/out/a\\b/SummaryGenetic.csv"},
+        {"env1.csv", "env1.xlsx", "SummaryRaw.csv", "SummaryGenetic.csv"},
     };
     for (const Case& c : cases)
     {

@@ -71,7 +71,7 @@ std::string CombinedScript(const CProject& project, bool tvx, const std::string&
 {
     return BuildCombinedReportScriptR(
         project, "/res", tvx ? "/res/Combined/T/Results_trait_means_for_qtl_analysis.csv" : "",
-        tvx ? "/res/Combined/T/summary.csv" : "",
+        tvx ? "/res/Combined/T/summary.csv" : "", "\"E1\",\"E2\"",
         "\"Results_E1_trait_means.csv\",\"Results_E2_trait_means.csv\"",
         "\"E1_trait_means_for_qtl_analysis.csv\",\"E2_trait_means_for_qtl_analysis.csv\"",
         tvx ? kTvxFiles : RReportTVXFiles{}, javaHome, "/p/trial.txt");
@@ -233,7 +233,7 @@ TEST(RReportScripts, EveryVariantParsesWithNamesThatNeedEscaping)
                                                  folder + "/m.txt", CEnvironment("E'1\\", "T\"", true),
                                                  true)] = "field trial";
             scripts[BuildCombinedReportScriptR(*project, folder, folder + "/f.csv", folder + "/s.csv",
-                                               "\"a\\\\b.csv\"", "\"q.csv\"", files, javaHome,
+                                               "\"E'1\\\\ - T\\\"\"", "\"a\\\\b.csv\"", "\"q.csv\"", files, javaHome,
                                                folder + "/m.txt")] = "combined";
         }
     }
@@ -261,7 +261,7 @@ TEST(RReportScripts, TheCombinedScriptHandsTheStandInTheNamesUnchanged)
     }
     fs::create_directories(base / "Combined" / stamp);
     const std::string script = BuildCombinedReportScriptR(
-        *project, base.string(), "", "", "\"E1.csv\",\"E2.csv\"", "\"qE1.csv\",\"qE2.csv\"", {}, "", "");
+        *project, base.string(), "", "", "\"E1\",\"E2\"", "\"E1.csv\",\"E2.csv\"", "\"qE1.csv\",\"qE2.csv\"", {}, "", "");
     const fs::path scriptFile = scratch / "combined.r";
     std::ofstream(scriptFile) << script;
 

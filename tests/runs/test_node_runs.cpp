@@ -5,6 +5,7 @@
 #include "core/environments.h"
 #include "core/exceptions.h"
 #include "core/path_helpers.h"
+#include "core/tvx_information.h"
 #include "engine/engine_requests.h"
 #include "engine/node_run_dispatch.h"
 #include "engine/script_dispatch.h"
@@ -326,6 +327,69 @@ TEST_F(NodeRunsTest, TheFieldTrialReportIsShownForOneEnvironmentOnlyAndTheGxERep
     ASSERT_TRUE(Run(report));
     ASSERT_EQ(m_calls.Summary(), (Strings{"dispatch 12", "report "}));
     EXPECT_EQ(GetReportPath(), m_calls.calls[1].script);
+}
+
+// Where the GxE and QTL nodes put their results under the engine: the run's own folder, base "/"
+// time stamp, also in a TVX session, where a GxE run and a QTL run of the one pseudo-environment
+// have no environment folder; an environment's folder by its label, trial included.
+TEST_F(NodeRunsTest, TheGxEAndQtlResultsGoIntoTheFoldersOfTheRun)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t kind;
+        bool tvx;
+        std::vector<CEnvironment> environments;
+        CEnvironment environment;
+        const char* folder; // below the scratch folder, before the time stamp
+    };
+    const Case cases[] = {
+        {"GxE", CProject::eGxE, false, {}, CEnvironment("", "", true), "out/"},
+        {"GxE in a TVX session", CProject::eGxE, true, {}, CEnvironment("", "", true), "tvx/"},
+        {"QTL of the pseudo-environment in a TVX session", CProject::eSEQTL, true,
+         {CEnvironment("Single environment", "", true)}, CEnvironment("Single environment", "", true), "tvx/"},
+        {"QTL of an environment with a trial", CProject::eSEQTL, false,
+         {CEnvironment("North", "T1", true), CEnvironment("South", "", true)}, CEnvironment("North", "T1", true),
+         "out/North - T1/"},
+    };
+    SettingsScope<AMMIOptions> ammi(5);
+    ammi->MeanPlot = 0;
+    ammi->AmmiBiplot = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CProject& project = MakeProject(c.kind, {});
+        if (c.tvx)
+            project.SetTVXInformation(
+                CTVXInformation("http://tvx/api", m_environment.scratch() / "tvx", "", 7, 1, false));
+        if (CSEQTLPipeline* seqtl = project.GetSEQTLPipeline())
+            for (const CEnvironment& environment : c.environments)
+                seqtl->environments.Add(environment);
+        const std::string folder = (m_environment.scratch() / c.folder) + project.GetTimeStamp();
+        m_calls.calls.clear();
+        if (c.kind == CProject::eGxE)
+        {
+            CAMMINode fit("Genotype", "Env", CMegaEnvironments());
+            ASSERT_TRUE(Run(fit, "Yield", 1, c.environment));
+            CGxEReportNode report({"Yield"}, "Genotype", "Env");
+            ASSERT_TRUE(Run(report, "Yield", 1, c.environment));
+            ASSERT_EQ(m_calls.Summary(), (Strings{"dispatch 12", "dispatch 12", "report "}));
+            EXPECT_NE(m_calls.calls[0].script.find("'" + folder + "/AmmiFittedValues.csv'"), std::string::npos)
+                << m_calls.calls[0].script;
+            EXPECT_EQ(m_calls.calls[2].script, folder + "/GxE_report.htm");
+        }
+        else
+        {
+            CQTLScanNode scan(1, 0, "Genotype", false);
+            ASSERT_TRUE(Run(scan, "Yield", 1, c.environment));
+            CQTLReportNode report(1, false);
+            ASSERT_TRUE(Run(report, "Yield", 1, c.environment));
+            ASSERT_EQ(m_calls.Summary(), (Strings{"dispatch 12", "dispatch 12", "report skip when several"}));
+            EXPECT_NE(m_calls.calls[0].script.find(folder + "/QTLPredictions.csv"), std::string::npos)
+                << m_calls.calls[0].script;
+            EXPECT_EQ(m_calls.calls[2].script, folder + "/Report.htm");
+        }
+    }
 }
 
 TEST_F(NodeRunsTest, TheFieldTrialAnalysisQueuesItsModelThenResidualAndLayoutPlots)

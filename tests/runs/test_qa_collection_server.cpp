@@ -222,7 +222,7 @@ TEST_F(QACollectionWithServer, TheRunCommandWithTheProgramsStepsCollectsEveryEnv
         EXPECT_NE(page.find("G1" + std::to_string(i)), std::string::npos) << page;
         EXPECT_NE(page.find("G2" + std::to_string(i)), std::string::npos) << page;
     }
-    const std::string combined = ReadFile(Folder("Combined") + "/QAReport.html");
+    const std::string combined = ReadFile(CombinedResultPath(m_project) + "/QAReport.html");
     for (const char* link : {"North/", "O'Brien 2016/"})
         EXPECT_NE(combined.find(link + m_project->GetTimeStamp() + "/QAReport.html"), std::string::npos) << combined;
 }

@@ -420,10 +420,11 @@ TEST_F(QtlRunTest, AFailingStepEndsOnlyItsTrait)
               (std::vector<std::string>{"marker qc Yield 1 ", "quality control Yield 1 ", "qtl scan Yield 1 ",
                                         "marker qc Moist 2 ", "quality control Moist 2 ", "qtl scan Moist 2 ",
                                         "qtl report alltraits 2 "}));
-    // A run that throws queues no completion notice; what was queued stays.
-    EXPECT_EQ(GetPendingScript().find("@qxe"), std::string::npos);
-    EXPECT_NE(GetPendingScript().find("qxp 0"), std::string::npos);
-    EXPECT_EQ(m_runShell.colouring, (std::vector<bool>{false}));
+    // A run that throws queues no completion notice and gives back what it queued and switched:
+    // the engine gets none of it, the colouring is back on, the output folder is the project's.
+    EXPECT_EQ(GetPendingScript(), "");
+    EXPECT_EQ(m_runShell.colouring, (std::vector<bool>{false, true}));
+    EXPECT_EQ(Project().GetOutputFolder(), m_output);
     TruncatePendingScript(0);
 }
 

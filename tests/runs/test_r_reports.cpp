@@ -22,6 +22,7 @@
 #include "runs/run_steps.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/outside_programs.h"
+#include "tests/runs/run_test_support.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -104,7 +105,17 @@ protected:
     const std::string& Sent() { return m_environment.shell().inputEcho; }
     std::string Stamp() { return GetCurrentProject()->GetTimeStamp(); }
 
+    // The two means files that an environment's export writes into its result folder.
+    void WriteResults(const std::string& label)
+    {
+        const std::string folder = m_output + "/" + label + "/" + Stamp();
+        fs::create_directories(folder);
+        std::ofstream(folder + "/Results_" + label + "_trait_means.csv") << "Geno,A\nG1,1\n";
+        std::ofstream(folder + "/" + label + "_trait_means_for_qtl_analysis.csv") << "Geno,A\nG1,1\n";
+    }
+
     engine_test::EngineLinkEnvironment m_environment;
+    run_test::RecordingRunShell m_runShell;
     fs::path m_scratch;
     std::string m_output;
 };
@@ -123,7 +134,10 @@ TEST_F(RReportSteps, TheRuntimeFolderIsGivenOnlyInATvxSessionAndWhenItExists)
 TEST_F(RReportSteps, TheCombinedStepMakesTheCombinedFolderAndWorksInTheBaseFolder)
 {
     CProject& project = MakeProject({true, false, true}, false);
+    WriteResults("E1");
+    WriteResults("E3");
     SendCombinedResultsR(project);
+    EXPECT_EQ(m_runShell.output, "");
     EXPECT_TRUE(fs::is_directory(m_output + "/Combined/" + Stamp()));
     ASSERT_EQ(GetDispatchQueue().GetJobCount(), 1u);
     EXPECT_NE(Sent().find("dname = \"" + m_output + "\"\n"), std::string::npos) << Sent();
@@ -136,9 +150,53 @@ TEST_F(RReportSteps, TheCombinedStepMakesTheCombinedFolderAndWorksInTheBaseFolde
     EXPECT_EQ(Sent().find("ST.export.results.tvx"), std::string::npos);
 }
 
+// Only the environments whose means files are there are combined; each one left out is named in
+// the Output window, and without any the combination is not sent.
+TEST_F(RReportSteps, TheCombinedStepLeavesOutEnvironmentsWithoutResults)
+{
+    struct Case
+    {
+        std::vector<const char*> withResults;
+        const char* envs;
+        const char* output;
+    };
+    const Case cases[] = {
+        {{"E1"}, "envs=c(\"E1\")",
+         "Environment E2 produced no results and is left out of the combined results.\n"
+         "Environment E3 produced no results and is left out of the combined results.\n\n"},
+        {{"E2", "E3"}, "envs=c(\"E2\",\"E3\")",
+         "Environment E1 produced no results and is left out of the combined results.\n\n"},
+        {{}, nullptr,
+         "Environment E1 produced no results and is left out of the combined results.\n"
+         "Environment E2 produced no results and is left out of the combined results.\n"
+         "Environment E3 produced no results and is left out of the combined results.\n\n"},
+    };
+    for (const Case& c : cases)
+    {
+        fs::remove_all(m_output);
+        m_runShell.output.clear();
+        m_environment.shell().inputEcho.clear();
+        GetDispatchQueue().DiscardJobsAfter(0);
+        CProject& project = MakeProject({true, true, true}, false);
+        for (const char* label : c.withResults)
+            WriteResults(label);
+        SendCombinedResultsR(project);
+        EXPECT_EQ(m_runShell.output, c.output);
+        EXPECT_EQ(GetDispatchQueue().GetJobCount(), c.envs != nullptr ? 1u : 0u);
+        if (c.envs != nullptr)
+        {
+            EXPECT_NE(Sent().find(c.envs), std::string::npos) << Sent();
+        }
+        // No folder is made for a combination that is not sent.
+        EXPECT_EQ(fs::is_directory(m_output + "/Combined"), c.envs != nullptr);
+    }
+}
+
 TEST_F(RReportSteps, InATvxSessionTheCombinedStepExportsFromTheCombinedFolder)
 {
     CProject& project = MakeProject({true, true}, true);
+    WriteResults("E1");
+    WriteResults("E2");
     SendCombinedResultsR(project);
     const std::string combined = m_output + "/Combined/" + Stamp();
     EXPECT_NE(Sent().find("ST.export.results.tvx(fname=\"" + combined +
@@ -193,9 +251,12 @@ TEST_F(RReportSteps, TheReportPageIsShownForOneEnvironmentOrANamedOne)
     CProject& project = MakeProject({true, true}, false);
     ShowFieldTrialReportPage(project, "");
     EXPECT_TRUE(m_environment.shell().reportPages.empty());
+    ShowFieldTrialReportPage(project, "E2");
+    // "Combined" names an environment of that name, whose folder is not the combined one.
     ShowFieldTrialReportPage(project, "Combined");
     EXPECT_EQ(m_environment.shell().reportPages,
-              std::vector<std::string>{m_output + "/Combined/" + Stamp() + "/FieldTrial_Report.html"});
+              (std::vector<std::string>{m_output + "/E2/" + Stamp() + "/FieldTrial_Report.html",
+                                        m_output + "/Combined_/" + Stamp() + "/FieldTrial_Report.html"}));
 
     CProject& single = MakeProject({true}, false);
     m_environment.shell().reportPages.clear();

@@ -123,13 +123,21 @@ TEST_F(ResultFoldersTest, EnvironmentFoldersByKindAndSession)
         EXPECT_EQ(fs::is_directory(folder), c.environmentFolderMade || c.expected == "base") << c.label;
         // Only the environment level is made; the time-stamp folder is made by its writers.
         EXPECT_FALSE(fs::exists(folder + "/" + project->GetTimeStamp())) << c.label;
-        EXPECT_EQ(ResultPath(project.get(), "Combined"),
-                  (c.expected == "base" ? folder : fs::path(folder).parent_path().string() + "/Combined") + "/" +
-                      project->GetTimeStamp())
+        // The run's own folder, the combined folder, and the folder of an environment named
+        // "Combined", which never is the combined one.
+        const std::string base = c.expected == "base" ? folder : fs::path(folder).parent_path().string();
+        const std::string stamp = "/" + project->GetTimeStamp();
+        EXPECT_EQ(ResultPath(project.get(), ""), base + stamp) << c.label;
+        EXPECT_EQ(CombinedResultPath(project.get()), base + "/Combined" + stamp) << c.label;
+        EXPECT_EQ(ResultPath(project.get(), "Combined"), (c.expected == "base" ? base : base + "/Combined_") + stamp)
+            << c.label;
+        EXPECT_EQ(ResultPath(project.get(), "COMBINED"), (c.expected == "base" ? base : base + "/COMBINED_") + stamp)
             << c.label;
     }
     EXPECT_TRUE(m_shell.messages.empty());
     EXPECT_EQ(ResultPath(nullptr, "North 2016"), "");
+    EXPECT_EQ(ResultPath(nullptr, ""), "");
+    EXPECT_EQ(CombinedResultPath(nullptr), "");
     EXPECT_EQ(EnvironmentOutputFolder(nullptr, "North 2016"), "");
 
     // A project without any folder has no result folder: never one below the current folder.
@@ -149,7 +157,7 @@ TEST_F(ResultFoldersTest, LabelsNeverLeaveTheBaseFolder)
     const auto project = MakeProject(CProject::eSEA, {"North 2016", "South"});
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"../x", m_base + "/.._x"}, {"a/b", m_base + "/a_b"}, {"a\\b", m_base + "/a_b"},
-        {"..", ""},                 {".", ""},                {"", ""},
+        {"..", ""},                 {".", ""},                {"Combined", m_base + "/Combined_"},
         {"North 2016", m_base + "/North 2016"},
     };
     for (const auto& [label, folder] : cases)
@@ -163,7 +171,10 @@ TEST_F(ResultFoldersTest, LabelsNeverLeaveTheBaseFolder)
     for (const auto& entry : fs::directory_iterator(m_base))
         made.push_back(entry.path().filename().string());
     std::sort(made.begin(), made.end());
-    EXPECT_EQ(made, (std::vector<std::string>{".._x", "North 2016", "a_b"}));
+    EXPECT_EQ(made, (std::vector<std::string>{".._x", "Combined_", "North 2016", "a_b"}));
+    // The empty label names the run's own folder, never an environment's.
+    EXPECT_EQ(EnvironmentOutputFolder(project.get(), ""), m_base);
+    EXPECT_EQ(ResultPath(project.get(), ""), m_base + "/" + project->GetTimeStamp());
     EXPECT_FALSE(fs::exists(m_environment.scratch() / "x"));
 
     // A refused label has no trait folder: the step is told so and gets nothing.

@@ -1,0 +1,69 @@
+#pragma once
+
+// What a run switches while it goes, given back when it ends early: the pending engine input and
+// the R jobs queued since it began (so that the next command sends no half run, and with the
+// engine input also the working-directory statements of its folders, so the engine's working
+// folder stays), the project's output folder and run output folder, the Input window's
+// colouring when the run switched it off, and the result folders it made that are still empty.
+// A run that ends well calls Keep and sets its folders itself.
+
+#include "engine/r_job_queue.h"
+#include "engine/script_dispatch.h"
+#include "pipeline/project.h"
+#include "runs/run_shell.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+class CRunTakeBack
+{
+public:
+    explicit CRunTakeBack(CProject& project)
+        : m_project(project), m_outputFolder(project.GetOutputFolder()),
+          m_runOutputFolder(project.GetRunOutputFolder()), m_pendingLength(GetPendingScript().size()),
+          m_jobCount(GetDispatchQueue().GetJobCount())
+    {
+    }
+    ~CRunTakeBack()
+    {
+        if (m_kept)
+            return;
+        TruncatePendingScript(m_pendingLength);
+        GetDispatchQueue().DiscardJobsAfter(m_jobCount);
+        m_project.SetOutputFolder(m_outputFolder);
+        m_project.SetRunOutputFolder(m_runOutputFolder);
+        if (m_colouringOff)
+            GetRunShell().SetInputColouring(true);
+        // The deepest first; a folder that holds anything stays.
+        std::error_code ignored;
+        for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder)
+            if (std::filesystem::is_empty(*folder, ignored))
+                std::filesystem::remove(*folder, ignored);
+    }
+    CRunTakeBack(const CRunTakeBack&) = delete;
+    CRunTakeBack& operator=(const CRunTakeBack&) = delete;
+
+    // The run has switched the Input window's colouring off.
+    void ColouringSwitchedOff() { m_colouringOff = true; }
+    // The run is about to make the folder (and its missing parents, each noted before it).
+    void NoteFolder(const std::string& folder)
+    {
+        std::error_code error;
+        if (!folder.empty() && !std::filesystem::exists(folder, error))
+            m_madeFolders.push_back(folder);
+    }
+    void Keep() { m_kept = true; }
+
+private:
+    CProject& m_project;
+    std::string m_outputFolder;
+    std::string m_runOutputFolder;
+    std::size_t m_pendingLength;
+    std::size_t m_jobCount;
+    std::vector<std::string> m_madeFolders;
+    bool m_colouringOff = false;
+    bool m_kept = false;
+};

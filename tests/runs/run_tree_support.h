@@ -1,0 +1,83 @@
+#pragma once
+
+// Test support for the folder trees that runs leave: a shell whose results folder is the
+// program's (the output folder joined with the run's time stamp, made when asked), the tree of a
+// folder as a sorted list of relative paths, and the paths that scripts name below a folder.
+
+#include "core/text_conversion.h"
+#include "pipeline/project.h"
+#include "tests/engine/recording_shell.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace run_tree
+{
+
+class ResultsFolderShell : public engine_test::CRecordingShell
+{
+public:
+    std::string GetResultsFolder(CProject* project) override
+    {
+        if (project == nullptr)
+            return {};
+        const std::string folder = MakeScriptPath(project->GetOutputFolder(), project->GetTimeStamp(), "");
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        return std::filesystem::is_directory(folder, error) ? folder : std::string();
+    }
+};
+
+// Every file and folder below the root, relative, folders with a trailing "/", the time stamp
+// written "<stamp>" and the numbered R script files "Rscript*.r" (the number is program-wide).
+inline std::vector<std::string> Tree(const std::filesystem::path& root, const std::string& stamp)
+{
+    std::vector<std::string> entries;
+    std::error_code error;
+    if (!std::filesystem::is_directory(root, error))
+        return entries;
+    const std::regex script("Rscript[0-9]+\\.r$");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    {
+        std::string path = entry.path().lexically_relative(root).generic_string();
+        if (!stamp.empty())
+            for (std::size_t at = path.find(stamp); at != std::string::npos; at = path.find(stamp, at))
+                path.replace(at, stamp.size(), "<stamp>");
+        path = std::regex_replace(path, script, "Rscript*.r");
+        if (entry.is_directory())
+            path += "/";
+        entries.push_back(path);
+    }
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    return entries;
+}
+
+inline std::string Listed(const std::vector<std::string>& entries)
+{
+    std::string text;
+    for (const std::string& entry : entries)
+        text += "  \"" + entry + "\",\n";
+    return text;
+}
+
+// The paths below `root` that the text names: from the root's path on, up to the next quote,
+// line end or the end of the text.
+inline std::vector<std::string> PathsNamedBelow(const std::string& text, const std::string& root)
+{
+    std::vector<std::string> paths;
+    for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at + 1))
+    {
+        const std::size_t end = text.find_first_of("'\"\n", at);
+        paths.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
+}
+
+} // namespace run_tree

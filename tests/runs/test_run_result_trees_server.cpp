@@ -1,0 +1,337 @@
+// The folder tree that a single-environment run leaves under the engine, against the stand-in
+// engine server QUARNSERVER with the real node runs and the program's run steps, compared whole
+// for a table of projects: one and two environments, with and without trials, a TVX session,
+// environments named "X/Y" and "Combined", module runs, a run whose builder fails in its first
+// environment run twice, and a folder that cannot be made. The program makes the folders and the
+// server writes the graphs; every path the scripts name lies in a folder of the tree, and the
+// project's output folder is as before the run.
+
+#include "core/environments.h"
+#include "core/tvx_information.h"
+#include "engine/engine_server.h"
+#include "engine/engine_windows.h"
+#include "engine/script_dispatch.h"
+#include "pipeline/analysis_options.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
+#include "pipeline/sea_pipeline.h"
+#include "platform/endpoint_server.h"
+#include "runs/node_runs.h"
+#include "runs/program_run_steps.h"
+#include "runs/run_commands.h"
+#include "runs/run_steps.h"
+#include "tests/engine/engine_test_support.h"
+#include "tests/engine/server_stopper.h"
+#include "tests/runs/run_test_support.h"
+#include "tests/runs/run_tree_support.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Tree = std::vector<std::string>;
+
+struct EnvironmentSpec
+{
+    const char* name;
+    const char* trial;
+};
+
+enum class ERun
+{
+    eWhole,          // "Run pipeline"
+    eModules,        // "Run module only" of the first two stages
+    eFailingTwice,   // "Run pipeline" twice, the export's builder refusing its input
+    eBlockedFolder,  // "Run pipeline" with a file where the first environment's folder goes
+    eNoOutputFolder, // "Run pipeline" of a project without an output folder
+};
+
+struct TreeCase
+{
+    const char* name;
+    std::vector<EnvironmentSpec> environments;
+    bool tvx;
+    ERun run;
+    Tree tree;
+    // The message boxes, "<out>" standing for the output folder and "<stamp>" for the time stamp.
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const TreeCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+Tree Sorted(Tree entries)
+{
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+Tree Joined(std::initializer_list<Tree> parts)
+{
+    Tree all;
+    for (const Tree& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return Sorted(all);
+}
+
+// What the engine run leaves for an environment (its folder, empty for none) with the one trait
+// A: the folders, and the graphs of quality control and analysis that the server draws.
+Tree EnvironmentResults(const std::string& folder)
+{
+    const std::string in = folder.empty() ? "<stamp>/" : folder + "/<stamp>/";
+    Tree entries = {in, in + "A_boxplot001.png", in + "ResidualPlot1.png"};
+    if (!folder.empty())
+        entries.push_back(folder + "/");
+    return entries;
+}
+
+const Tree kCombined = {"Combined/", "Combined/<stamp>/"};
+
+std::string Replaced(std::string text, const std::string& what, const std::string& by)
+{
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
+        text.replace(at, what.size(), by);
+    return text;
+}
+
+class RunTreesWithTheEngineServer : public testing::TestWithParam<TreeCase>
+{
+protected:
+    RunTreesWithTheEngineServer()
+    {
+        InstallNodeRuns();
+        SetRunSteps(&m_steps);
+    }
+    ~RunTreesWithTheEngineServer() override
+    {
+        SetRunSteps(nullptr);
+        SetNodeRuns(nullptr);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
+        ASSERT_TRUE(
+            m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+            << m_client.Error();
+        InitAnalysisOptions();
+        m_output = m_environment.scratch() / "out";
+        fs::create_directories(m_output);
+    }
+
+    CProject& MakeProject(const TreeCase& c)
+    {
+        CProject& project = *CreateCurrentProject(CProject::eSEA);
+        project.SetName("Trees");
+        project.SetOutputFolder(m_output);
+        project.SetDataStoreFile(m_environment.scratch() / "store.qsv");
+        if (c.tvx)
+            project.SetTVXInformation(CTVXInformation("http://tvx.test/api", m_output, "", 7, 1, false));
+        CSEAPipeline& sea = *project.GetSEAPipeline();
+        sea.genotypes.SetName("Geno");
+        sea.design.SetType(CDesign::eRandomizedBlock);
+        sea.design.SetReplicates("Rep");
+        sea.design.SetPlotNo("Plot");
+        sea.traits.Append("A", true);
+        sea.environments.SetEnvironmentFactor("Env");
+        sea.environments.SetTrialFactor("Trial");
+        for (const EnvironmentSpec& spec : c.environments)
+            sea.environments.Add(CEnvironment(spec.name, spec.trial, true));
+        return project;
+    }
+
+    // Takes the server's answers until the condition holds, then a little more.
+    template <class Condition> bool WaitFor(Condition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            m_client.ProcessPending(20ms);
+        for (int round = 0; round < 10; ++round)
+            m_client.ProcessPending(20ms);
+        return condition();
+    }
+
+    bool Completed()
+    {
+        return std::find(m_shell.stagesStored.begin(), m_shell.stagesStored.end(), 300) !=
+               m_shell.stagesStored.end();
+    }
+
+    std::vector<std::string> Messages()
+    {
+        std::vector<std::string> texts;
+        for (const auto& message : m_shell.messages)
+            texts.push_back(message.text);
+        return texts;
+    }
+
+    engine_test::EngineLinkEnvironment m_environment{MIRELTA_BIN_DIR};
+    run_tree::ResultsFolderShell m_shell;
+    run_test::RecordingRunShell m_runShell;
+    platform::EndpointServer m_client{engine_test::EngineClientHandlers()};
+    engine_test::ServerStopper m_stopper;
+    CProgramRunSteps m_steps;
+    std::string m_output;
+};
+
+TEST_P(RunTreesWithTheEngineServer, TheRunLeavesTheTreeOfItsFolders)
+{
+    const TreeCase& c = GetParam();
+    CProject& project = MakeProject(c);
+    const std::string firstFolder =
+        Replaced(project.GetSEAPipeline()->environments.GetEnvironment(0, false).GetLabel(), "/", "_");
+    std::string firstStamp;
+    switch (c.run)
+    {
+    case ERun::eWhole:
+        RunPipelineFromButton(0);
+        ASSERT_TRUE(WaitFor([&] { return Completed(); })) << m_shell.output;
+        break;
+    case ERun::eModules:
+        RunModuleFromButton(0);
+        ASSERT_TRUE(WaitFor([&] { return !m_shell.stagesSet.empty() && m_shell.stagesSet.back() == 1; }))
+            << m_shell.output;
+        m_runShell.stage = 1;
+        RunModuleFromButton(1);
+        ASSERT_TRUE(WaitFor([&] { return !m_shell.stagesSet.empty() && m_shell.stagesSet.back() == 2; }))
+            << m_shell.output;
+        break;
+    case ERun::eFailingTwice:
+    {
+        // The export refuses an excluded-trait list of another form.
+        CTVXInformation tvx = project.GetTVXInformation();
+        tvx.SetExcludedTraits("not a list");
+        project.SetTVXInformation(tvx);
+        RunPipelineFromButton(0);
+        EXPECT_EQ(project.GetOutputFolder(), m_output);
+        EXPECT_EQ(GetPendingScript(), "");
+        firstStamp = project.GetTimeStamp();
+        std::this_thread::sleep_for(1100ms);
+        RunPipelineFromButton(0);
+        break;
+    }
+    case ERun::eBlockedFolder:
+        std::ofstream(m_output + "/" + firstFolder) << "not a folder\n";
+        RunPipelineFromButton(0);
+        break;
+    case ERun::eNoOutputFolder:
+        project.SetOutputFolder("");
+        RunPipelineFromButton(0);
+        break;
+    }
+    const std::string stamp = project.GetTimeStamp();
+    Tree tree;
+    for (const std::string& entry : run_tree::Tree(m_output, stamp))
+        tree.push_back(firstStamp.empty() ? entry : Replaced(entry, firstStamp, "<first stamp>"));
+    tree = Sorted(tree);
+    EXPECT_EQ(tree, c.tree) << run_tree::Listed(tree);
+
+    std::vector<std::string> expectedMessages;
+    for (const std::string& text : c.messages)
+        expectedMessages.push_back(Replaced(Replaced(text, "<out>", m_output), "<stamp>", stamp));
+    EXPECT_EQ(Messages(), expectedMessages);
+
+    // The project's folders are as before the run (a TVX session keeps the folder of its last
+    // environment), and a run that ended early left nothing for the engine.
+    const std::string before = c.run == ERun::eNoOutputFolder ? std::string() : m_output;
+    EXPECT_EQ(project.GetOutputFolder(), c.tvx ? m_output + "/" + firstFolder : before);
+    // A run that went through keeps its run output folder (none in a TVX session); one that ended
+    // early gives it back.
+    const bool wentThrough = (c.run == ERun::eWhole || c.run == ERun::eModules) && !c.tvx;
+    EXPECT_EQ(project.GetRunOutputFolder(), wentThrough ? before : "");
+    EXPECT_EQ(GetPendingScript(), "");
+
+    // Every path below the scratch folder that the scripts the engine got name is in a folder of
+    // the tree, or is the data store.
+    const std::string scratch = m_environment.scratch().path();
+    for (const std::string& path : run_tree::PathsNamedBelow(m_shell.output, scratch))
+    {
+        if (path == project.GetDataStoreFile() || path == m_output)
+            continue;
+        ASSERT_EQ(path.rfind(m_output + "/", 0), 0u) << path;
+        const std::string relative = Replaced(path.substr(m_output.size() + 1), stamp, "<stamp>");
+        const std::size_t slash = relative.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash + 1);
+        EXPECT_TRUE(folder.empty() || std::find(tree.begin(), tree.end(), folder) != tree.end()) << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Projects, RunTreesWithTheEngineServer,
+    testing::Values(
+        TreeCase{"OneEnvironment",
+                 {{"Ede", ""}},
+                 false,
+                 ERun::eWhole,
+                 Sorted(EnvironmentResults("")),
+                 {kPipelineCompleteText}},
+        TreeCase{"TwoEnvironments",
+                 {{"E1", ""}, {"E2", ""}},
+                 false,
+                 ERun::eWhole,
+                 Joined({EnvironmentResults("E1"), EnvironmentResults("E2"), kCombined}),
+                 {kPipelineCompleteText}},
+        TreeCase{"TwoEnvironmentsWithTrials",
+                 {{"North", "T1"}, {"South", "T2"}},
+                 false,
+                 ERun::eWhole,
+                 Joined({EnvironmentResults("North - T1"), EnvironmentResults("South - T2"), kCombined}),
+                 {kPipelineCompleteText}},
+        TreeCase{"TvxSessionWithATrial",
+                 {{"North", "T1"}},
+                 true,
+                 ERun::eWhole,
+                 Sorted(EnvironmentResults("North - T1")),
+                 {kPipelineCompleteText}},
+        TreeCase{"AnEnvironmentNamedWithASlash",
+                 {{"X/Y", ""}, {"E2", ""}},
+                 false,
+                 ERun::eWhole,
+                 Joined({EnvironmentResults("X_Y"), EnvironmentResults("E2"), kCombined}),
+                 {kPipelineCompleteText}},
+        TreeCase{"AnEnvironmentNamedCombined",
+                 {{"Combined", ""}, {"E2", ""}},
+                 false,
+                 ERun::eWhole,
+                 Joined({EnvironmentResults("Combined_"), EnvironmentResults("E2"), kCombined}),
+                 {kPipelineCompleteText}},
+        TreeCase{"ModuleRuns",
+                 {{"E1", ""}, {"E2", ""}},
+                 false,
+                 ERun::eModules,
+                 Sorted(EnvironmentResults("E1")),
+                 {}},
+        // Each run ends at the export with the builder's text, and gives back the folders it made.
+        TreeCase{"FailingInTheFirstEnvironmentTwice",
+                 {{"E1", ""}, {"E2", ""}},
+                 false,
+                 ERun::eFailingTwice,
+                 {},
+                 {"Invalid data", "Invalid data"}},
+        TreeCase{"AFolderThatCannotBeMade",
+                 {{"E1", ""}, {"E2", ""}},
+                 false,
+                 ERun::eBlockedFolder,
+                 {"E1"},
+                 {"Cannot create output location folder.\n<out>/E1/<stamp>"}},
+        TreeCase{"NoOutputFolder",
+                 {{"E1", ""}, {"E2", ""}},
+                 false,
+                 ERun::eNoOutputFolder,
+                 {},
+                 {kNoOutputFolderText}}),
+    [](const testing::TestParamInfo<TreeCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+} // namespace
