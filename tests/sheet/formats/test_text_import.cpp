@@ -7,6 +7,7 @@
 #include "sheet/model/records/sheet_record.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -349,3 +350,101 @@ TEST_F(Text_Import, Lines_After_A_Blank_Line_Are_Entered)
     EXPECT_EQ(Numbers_Of(Column_Named(sheet, "A")), (std::vector<double>{1, m, 3}));
     EXPECT_EQ(Numbers_Of(Column_Named(sheet, "B")), (std::vector<double>{2, m, 4}));
 }
+
+namespace
+{
+
+// What R, spreadsheet programs and other writers put into delimited text, and the column it
+// must give: texts, or numbers (NaN for a missing cell).
+struct Written_Item_Case
+{
+    const char* label;
+    const char* text;
+    const char* separators; // null: chosen from the text, as the open dispatcher does
+    const char* column;
+    std::vector<std::string> texts;
+    std::vector<double> numbers;
+    int32_t rows;
+};
+
+class Written_Items : public Text_Import, public ::testing::WithParamInterface<Written_Item_Case>
+{
+};
+
+TEST_P(Written_Items, Come_Through_Whole)
+{
+    const Written_Item_Case& c = GetParam();
+    Sheet* sheet = Import(c.text, 1, c.separators);
+    ASSERT_NE(sheet, nullptr) << c.label;
+    EXPECT_EQ(sheet->row_count, c.rows) << c.label;
+    Column* column = Column_Named(sheet, c.column);
+    ASSERT_NE(column, nullptr) << c.label;
+    if (c.numbers.empty())
+    {
+        EXPECT_NE(column->column_type, COLUMN_VARIATE) << c.label;
+        EXPECT_EQ(Texts_Of(column), c.texts) << c.label;
+        return;
+    }
+    ASSERT_EQ(column->column_type, COLUMN_VARIATE) << c.label;
+    std::vector<double> expected = c.numbers;
+    for (double& value : expected)
+        if (value != value)
+            value = sheet->missing_value;
+    EXPECT_EQ(Numbers_Of(column), expected) << c.label;
+}
+
+const double NA = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Text_Import, Written_Items,
+    ::testing::Values(
+        Written_Item_Case{"quoted line break", "Plot,Note,Yield\n1,\"two\nlines\",3\n2,after,4\n", ",", "Note",
+                          {"two\nlines", "after"}, {}, 2},
+        Written_Item_Case{"cells after a quoted line break stay in their row",
+                          "Plot,Note,Yield\n1,\"two\nlines\",3\n2,after,4\n", ",", "Yield", {}, {3, 4}, 2},
+        Written_Item_Case{"doubled quote before a line break", "A,B\n1,\"x\"\"\ny\"\n2,z\n", ",", "B",
+                          {"x\"\ny", "z"}, {}, 2},
+        Written_Item_Case{"line break in the heading", "\"Plot\",\"Long\nName\"\n1,2\n", ",", "Plot", {}, {1}, 1},
+        Written_Item_Case{"backslash-escaped quotes", "Plot\tNote\n1\t\"say \\\"hi\\\" now\"\n2\t\"ends \\\"\"\n",
+                          "\t", "Note", {"say \"hi\" now", "ends \""}, {}, 2},
+        Written_Item_Case{"a backslash that ends a text", "Plot,Path,Next\n1,\"C:\\\",x\n", ",", "Path", {"C:\\"}, {},
+                          1},
+        Written_Item_Case{"a backslash before doubled quotes", "Plot,Note\n1,\"a\\\"\"b\"\n", ",", "Note",
+                          {"a\\\"b"}, {}, 1},
+        Written_Item_Case{"R's NA and empty items in numbers", "Plot,Yield\n1,NA\n2,2.5\n3,\n4,\"NA\"\n", ",",
+                          "Yield", {}, {NA, 2.5, NA, NA}, 4},
+        Written_Item_Case{"NA among texts stays text", "Plot,Note\n1,NA\n2,x\n", ",", "Note", {"NA", "x"}, {}, 2},
+        Written_Item_Case{"semicolons with decimal commas", "Plot;Yield;Note\n1;5,165;a,b\n2;-0,5;c\n3;1,5E3;d\n",
+                          nullptr, "Yield", {}, {5.165, -0.5, 1500}, 3},
+        Written_Item_Case{"a comma in a text beside decimal commas", "Plot;Yield;Note\n1;5,165;\"a,b\"\n2;-0,5;c,d\n",
+                          nullptr, "Note", {"a,b", "c,d"}, {}, 2},
+        Written_Item_Case{"commas still separate without a semicolon heading", "Plot,Yield\n1,2.5\n2,3\n", nullptr,
+                          "Yield", {}, {2.5, 3}, 2}));
+
+} // namespace
+
+namespace
+{
+
+// A text large enough to be scanned in parts, in which every record holds a quoted line break:
+// a part that begins inside a quoted item must not change the rows or the kinds.
+TEST_F(Text_Import, Quoted_Line_Breaks_In_A_Text_Scanned_In_Parts)
+{
+    constexpr int RECORDS = 150000;
+    std::string text = "Plot,Note,Yield\n";
+    for (int i = 1; i <= RECORDS; ++i)
+        text += std::to_string(i) + ",\"first, line\nsecond " + std::to_string(i % 7) + "\"," + std::to_string(i * 2) + "\n";
+    ASSERT_GT(text.size(), std::size_t{4} << 20);
+    Sheet* sheet = Import(text);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->row_count, RECORDS);
+    Column* yield = Column_Named(sheet, "Yield");
+    ASSERT_EQ(yield->column_type, COLUMN_VARIATE);
+    const std::vector<double> numbers = Numbers_Of(yield);
+    EXPECT_EQ(numbers.front(), 2);
+    EXPECT_EQ(numbers.back(), 2.0 * RECORDS);
+    const std::vector<std::string> notes = Texts_Of(Column_Named(sheet, "Note"));
+    EXPECT_EQ(notes[RECORDS - 1], "first, line\nsecond " + std::to_string(RECORDS % 7));
+}
+
+} // namespace
