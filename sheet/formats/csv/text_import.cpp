@@ -43,6 +43,8 @@ Text_Import_Clipboard g_clipboard{};
 
 constexpr int32_t SCAN_ITEM_LIMIT = 180;
 constexpr int32_t LONG_TEXT_FROM = 91;
+// The date format code of year-month-day with separators.
+constexpr int ISO_DATE_FORMAT = 20;
 
 const char QUOTED_QUESTION[] = "Items in the text for the new spreadsheet look as if they are quoted\nDo you want "
                                "to use the quotes to demark text items?";
@@ -104,21 +106,44 @@ bool Is_Missing_Number(const Text_Item& item)
     return Is_Missing_Star(item) || (item.end - item.begin == 2 && item.begin[0] == 'N' && item.begin[1] == 'A');
 }
 
-// The kind of one item of a column still unknown, in the order of the scan's rules.
-void Apply_Item_Kind(int32_t* kind, const Text_Item& item)
+// An ISO date: yyyy-mm-dd.
+bool Is_ISO_Date(const char* p, std::size_t length)
+{
+    if (length != 10 || p[4] != '-' || p[7] != '-')
+        return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (i != 4 && i != 7 && (p[i] < '0' || p[i] > '9'))
+            return false;
+    const int month = (p[5] - '0') * 10 + (p[6] - '0');
+    const int day = (p[8] - '0') * 10 + (p[9] - '0');
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+// The kind of one item of a column still unknown (or of ISO dates so far), in the order of the
+// scan's rules; *number is set when the item is a number.
+void Apply_Item_Kind(int32_t* kind, const Text_Item& item, bool* number = nullptr)
 {
     const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
     if (length == 0)
         return;
-    if (*kind == SCAN_UNKNOWN)
+    if (*kind == SCAN_UNKNOWN || *kind == SCAN_ISO_DATES)
     {
         double value = 0;
         const std::size_t used = Read_Item_Number(item.begin, item.end, &value);
-        if (used != length)
+        if (used == length)
         {
-            if (!Is_Missing_Number(item))
+            if (number)
+                *number = true;
+            if (*kind == SCAN_ISO_DATES)
                 *kind = SCAN_TEXT;
         }
+        else if (Is_ISO_Date(item.begin, length))
+        {
+            if (*kind == SCAN_UNKNOWN)
+                *kind = SCAN_ISO_DATES;
+        }
+        else if (!Is_Missing_Number(item))
+            *kind = SCAN_TEXT;
     }
     if (*kind == SCAN_TEXT && std::min<std::size_t>(length, SCAN_ITEM_LIMIT) >= LONG_TEXT_FROM)
         *kind = SCAN_LONG_TEXT;
@@ -132,6 +157,7 @@ struct Scanned_Part
     int64_t lines = 0;
     std::vector<int32_t> kinds_from_unknown;
     std::vector<char> long_items;
+    std::vector<char> numbers; // a number was met
     // The part's last record runs on past its end (a quoted line break the part's start cut):
     // the next part did not begin at a record's start.
     bool overran = false;
@@ -153,8 +179,12 @@ struct Scanned_Part
                 {
                     kinds_from_unknown.push_back(SCAN_UNKNOWN);
                     long_items.push_back(0);
+                    numbers.push_back(0);
                 }
-                Apply_Item_Kind(&kinds_from_unknown[j], item);
+                bool number = false;
+                Apply_Item_Kind(&kinds_from_unknown[j], item, &number);
+                if (number)
+                    numbers[j] = 1;
                 if (item.end - item.begin >= LONG_TEXT_FROM)
                     long_items[j] = 1;
                 ++j;
@@ -173,6 +203,15 @@ struct Scanned_Part
             int32_t& kind = (*kinds)[j];
             if (kind == SCAN_UNKNOWN)
                 kind = kinds_from_unknown[j];
+            else if (kind == SCAN_ISO_DATES)
+            {
+                // Dates so far: the part's numbers or texts make the column text.
+                const int32_t part = kinds_from_unknown[j];
+                if (part == SCAN_TEXT || part == SCAN_LONG_TEXT)
+                    kind = part;
+                else if (numbers[j])
+                    kind = long_items[j] ? SCAN_LONG_TEXT : SCAN_TEXT;
+            }
             else if (kind == SCAN_TEXT && long_items[j])
                 kind = SCAN_LONG_TEXT;
         }
@@ -287,6 +326,7 @@ int32_t Column_Type_Of(int32_t kind)
     switch (std::abs(kind))
     {
     case SCAN_TEXT:
+    case SCAN_ISO_DATES:
     case SCAN_DATE:
     case SCAN_TIME:
         return COLUMN_TEXT;
@@ -623,11 +663,18 @@ void Convert_Columns(const std::vector<Column*>& columns, const std::vector<int3
         if (!column)
             continue;
         const int32_t magnitude = std::abs(kind);
-        if (magnitude == SCAN_DATE || magnitude == SCAN_TIME)
+        if (magnitude == SCAN_DATE || magnitude == SCAN_TIME || magnitude == SCAN_ISO_DATES)
         {
+            // R's NA among dates or times is a missing cell.
+            for (Cell_Node* node = column->value_first; node; node = node->next)
+                if (node->value.text && std::strcmp(node->value.text, "NA") == 0)
+                    node->value.text[0] = '\0';
             const Column_Texts texts(column);
             const int format = Find_Date_Format(texts, column->date_base, sheet->missing_value,
-                                                magnitude == SCAN_DATE ? settings.Date_Format : 36, 0, 1,
+                                                magnitude == SCAN_ISO_DATES ? ISO_DATE_FORMAT
+                                                : magnitude == SCAN_DATE    ? settings.Date_Format
+                                                                            : 36,
+                                                0, 1,
                                                 magnitude == SCAN_TIME ? 1 : 0);
             if (format != 0)
                 Text_to_Variate(column, 1, format);

@@ -448,3 +448,28 @@ TEST_F(Text_Import, Quoted_Line_Breaks_In_A_Text_Scanned_In_Parts)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(Text_Import, A_Column_Of_ISO_Dates_Becomes_A_Date_Column)
+{
+    Sheet* sheet = Import("Plot,Sown,Mixed,Numbered\n1,2024-05-01,2024-05-01,5\n2,NA,later,2024-05-02\n"
+                          "3,2024-05-03,,7\n4,,2024-13-01,\n");
+    ASSERT_NE(sheet, nullptr);
+    Column* sown = Column_Named(sheet, "Sown");
+    ASSERT_EQ(sown->column_type, COLUMN_VARIATE);
+    EXPECT_EQ(sown->format, FORMAT_DATE);
+    const std::vector<double> days = Numbers_Of(sown);
+    ASSERT_EQ(days.size(), 4u);
+    EXPECT_EQ(days[0], 45413); // 2024-05-01 in the spreadsheet's day count from 1900
+    EXPECT_EQ(days[2] - days[0], 2);
+    EXPECT_EQ(days[1], sheet->missing_value);
+    EXPECT_EQ(days[3], sheet->missing_value);
+    // A text among the dates, or numbers with a date, leave the column text.
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Mixed")),
+              (std::vector<std::string>{"2024-05-01", "later", "", "2024-13-01"}));
+    EXPECT_NE(Column_Named(sheet, "Numbered")->column_type, COLUMN_VARIATE);
+}
+
+} // namespace
