@@ -16,6 +16,7 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/book_list.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -228,6 +229,16 @@ std::string Column_Line(Sheet* sheet, Column* column)
         {
             if (node->value.number <= sheet->missing_value)
                 line += "NA";
+            else if (column->format == FORMAT_DATE)
+            {
+                // The spreadsheet counts days from 1899-12-30.
+                const std::chrono::year_month_day day{std::chrono::sys_days{std::chrono::year{1899} / 12 / 30} +
+                                                      std::chrono::days{static_cast<int>(node->value.number)}};
+                char date[16];
+                std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                              static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+                line += date;
+            }
             else
             {
                 char number[40];
@@ -353,6 +364,51 @@ TEST_F(CSV_To_Book, A_File_That_LibreOffice_Writes)
     const std::string csv = (folder / "trial.csv").string();
     ASSERT_FALSE(File_Bytes(csv).empty());
     Check_Conversion(csv, {{"Plot", COLUMN_VARIATE}, {"Yield", COLUMN_VARIATE}, {"Note", COLUMN_TEXT}});
+}
+
+// One table with the awkward contents of breeders' files, written by R with its defaults in
+// each of the forms R users hand on, read by the open dispatcher's reader and compared cell for
+// cell with what R's read.csv reads from the plain form.
+TEST_F(CSV_Reader, Files_That_R_Writes_With_Its_Defaults_Come_Through_Whole)
+{
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    const std::string f = folder.string() + "/";
+    int status = 0;
+    const std::string made = Run_R(
+        folder,
+        "n <- 240\n"
+        "notes <- c('plain', 'two\\nlines', 'say \"hi\"', '\\u0141\\u00f3d\\u017a', 'a, b; c', '', NA)\n"
+        "d <- data.frame(Plot = 1:n, Yield = ifelse(1:n %% 7 == 3, NA, (1:n) * 1.25 + 123456.789012),\n"
+        "  Note = notes[(0:(n - 1)) %% length(notes) + 1],\n"
+        "  Sown = ifelse(1:n %% 11 == 5, NA, as.character(as.Date('2024-05-01') + 0:(n - 1) %% 30)),\n"
+        "  Score = ifelse(1:n %% 13 == 0, NA, (1:n) %% 5 - 2), stringsAsFactors = FALSE)\n"
+        "d$Sown <- as.Date(d$Sown)\n"
+        "write.csv(d, '" + f + "plain.csv', row.names = FALSE)\n"
+        "plain <- readBin('" + f + "plain.csv', 'raw', 1e7)\n"
+        "writeBin(c(as.raw(c(0xEF, 0xBB, 0xBF)), plain), '" + f + "marked.csv')\n"
+        "write.table(d, '" + f + "escaped.tab', sep = '\\t', row.names = FALSE)\n"
+        "write.csv2(d, '" + f + "european.csv', row.names = FALSE)\n"
+        "cat('made\\n')\n",
+        &status);
+    ASSERT_EQ(status, 0) << made;
+    const std::string theirs = Run_R(folder, "file <- '" + f + "plain.csv'\n" + R_PRINT, &status);
+    ASSERT_EQ(status, 0) << theirs;
+    // R's own reading has the line break and the 240 rows.
+    ASSERT_NE(theirs.find("two\nlines"), std::string::npos) << theirs;
+    for (const char* name : {"plain.csv", "marked.csv", "escaped.tab", "european.csv"})
+    {
+        shell.messages.clear();
+        ASSERT_EQ(Open_CSV_File(nullptr, (f + name).c_str()), 1) << name;
+        Sheet* sheet = Get_Current_Sheet();
+        ASSERT_NE(sheet, nullptr) << name;
+        EXPECT_EQ(sheet->row_count, 240) << name;
+        std::string ours;
+        for (Column* column = sheet->first_column->next; column; column = column->next)
+            ours += Column_Line(sheet, column);
+        EXPECT_EQ(ours, theirs) << name;
+        EXPECT_EQ(Column_Named(sheet, "Sown") ? Column_Named(sheet, "Sown")->format : -1, FORMAT_DATE) << name;
+        EXPECT_TRUE(shell.messages.empty()) << name << ": " << shell.messages.front().text;
+    }
 }
 
 } // namespace
