@@ -437,6 +437,19 @@ TEST_F(Xls_Writer_Test, LibreOfficeAndGnumericConvertEveryFormToTheSameValues)
         // bare forms do not have; the numbers show that it read the cells.
         EXPECT_EQ(unquoted, version == 2 || version == 4 ? "1.5\n\n12\n" : expected) << "gnumeric";
     }
+
+    // R's readxl reads the Excel 95 and Excel 97 forms (the Excel 97 one with its added sheet).
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    int status = 0;
+    const std::string readxl = Run_R(folder,
+                                     "suppressMessages(library(readxl))\n"
+                                     "for (f in c('form12.xls', 'form7.xls')) {\n"
+                                     "  d <- read_excel(file.path('" + folder.string() + "', f))\n"
+                                     "  write.csv(d, stdout(), row.names = FALSE, na = '', quote = FALSE)\n"
+                                     "}\n",
+                                     &status);
+    ASSERT_EQ(status, 0) << readxl << "\n(readxl: r-cran-readxl)";
+    EXPECT_EQ(readxl, expected + expected);
 }
 
 // The factor part of the heading's note (Excel 95) turns back into the factor's labels and levels.
