@@ -40,6 +40,21 @@
 namespace
 {
 
+// A text cell that stands for a missing number: a missing text, or R's NA.
+bool Is_Missing_Number_Text(const char* text)
+{
+    if (Is_Missing_Text(text))
+        return true;
+    while (*text == ' ')
+        ++text;
+    if (text[0] != 'N' || text[1] != 'A')
+        return false;
+    for (text += 2; *text == ' '; ++text)
+    {
+    }
+    return *text == '\0';
+}
+
 constexpr double NUMBER_LIMIT = 9.99999e307;
 constexpr int LABELS_MESSAGE_LIMIT = 288;
 
@@ -430,7 +445,7 @@ void Cells_Reader::Scan_Types(std::vector<Column_Plan>& plans)
             if (kind != EXCEL_CELL_TEXT || plan.long_text)
                 continue;
             const char* text = m_store.Text(index);
-            if (Is_Missing_Text(text))
+            if (Is_Missing_Number_Text(text))
                 continue;
             plan.type = COLUMN_TEXT;
             if (long_limit != TEXT_CELL_LENGTH && std::strlen(text) > static_cast<std::size_t>(TEXT_CELL_LENGTH))
@@ -498,8 +513,7 @@ void Cells_Reader::Put_Text_Value(Column_Plan* plan, const char* text)
         std::memcpy(out, text, kept);
         out[kept] = '\0';
     }
-    for (char* p = static_cast<char*>(std::memchr(out, '\n', kept)); p; p = std::strchr(p + 1, '\n'))
-        *p = ' ';
+    // A line break in the cell stays (a sheet text holds one); a lone CR is a blank.
     for (char* p = static_cast<char*>(std::memchr(out, '\r', kept)); p; p = std::strchr(p + 1, '\r'))
         *p = ' ';
     plan->longest = std::max(plan->longest, static_cast<int32_t>(kept));
@@ -583,7 +597,7 @@ void Cells_Reader::Put_Numeric_Value(Column_Plan* plan, int64_t index, int32_t r
         return;
     }
     const char* text = m_store.Text(index);
-    if (Is_Missing_Text(text))
+    if (Is_Missing_Number_Text(text))
     {
         node->value.number = missing;
         return;
