@@ -445,12 +445,15 @@ TEST_F(CSV_Reader, The_Open_Dispatcher_Reads_Kinds_6_And_38)
 namespace
 {
 
-// What kind 38 writes (padded fields, single-quoted texts with inner quotes doubled) reads back
-// to the same values.
+// What kind 38 writes (comma-separated values) reads back to the same cells: every digit, quotes,
+// line breaks, dates and missing cells.
 TEST_F(CSV_Reader, What_Save_Sheet_As_Text_Writes_Reads_Back)
 {
     CSV_Import_Options options = Options();
-    Sheet* sheet = Read("first.csv", "Plot,Yield,Note\n1,2.5,plain\n2,,it's \"here\"\n3,-0.125,\n", &options);
+    Sheet* sheet = Read("first.csv",
+                        "Plot,Yield,Note,Sown\n1,123456.789012,plain,2024-05-01\n2,,\"it's \"\"here\"\"\",\n"
+                        "3,-0.125,\"two\nlines, and more\",2024-06-30\n",
+                        &options);
     ASSERT_NE(sheet, nullptr);
     const std::string path = (folder / "written.csv").string();
     ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 1), 1);
@@ -459,8 +462,12 @@ TEST_F(CSV_Reader, What_Save_Sheet_As_Text_Writes_Reads_Back)
     ASSERT_NE(read, nullptr);
     ASSERT_NE(read, sheet);
     EXPECT_EQ(Numbers_Of(Column_Named(read, "Plot")), (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(Numbers_Of(Column_Named(read, "Yield")), (std::vector<double>{2.5, read->missing_value, -0.125}));
-    EXPECT_EQ(Texts_Of(Column_Named(read, "Note")), (std::vector<std::string>{"plain", "it's \"here\"", ""}));
+    EXPECT_EQ(Numbers_Of(Column_Named(read, "Yield")), (std::vector<double>{123456.789012, read->missing_value, -0.125}));
+    EXPECT_EQ(Texts_Of(Column_Named(read, "Note")),
+              (std::vector<std::string>{"plain", "it's \"here\"", "two\nlines, and more"}));
+    Column* sown = Column_Named(read, "Sown");
+    ASSERT_EQ(sown->format, FORMAT_DATE);
+    EXPECT_EQ(Numbers_Of(sown), Numbers_Of(Column_Named(sheet, "Sown")));
 }
 
 } // namespace
