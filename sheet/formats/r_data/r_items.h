@@ -35,6 +35,7 @@ enum R_Flags : int32_t
     R_SYMBOL_NAME = 0x1409,       // CHARSXP of a symbol's print name
     R_STRING = 0x409,             // CHARSXP element of a character vector
     R_UTF8_STRING = 0x8409,       // the same, its bytes marked UTF-8
+    R_PLAIN_INTEGER = 0x0D,       // INTSXP without attributes (compact row names)
     R_NUMERIC = 0x40E,            // REALSXP
     R_NUMERIC_OBJECT = 0x70E,     // REALSXP with object and attribute bits (dates, time series)
     R_INTEGER_OBJECT = 0x70D,     // INTSXP with object and attribute bits (factors)
