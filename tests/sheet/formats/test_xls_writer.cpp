@@ -712,12 +712,13 @@ TEST_F(Xls_Writer_Test, AWorkbookTooLargeOrInUseTakesNoWorksheet)
     EXPECT_TRUE(File_Contents(held) == kept);
 }
 
-// Worksheets added to Excel 97 workbooks that LibreOffice (no INDEX records) and gnumeric wrote:
-// the old sheet reads as before, and the new one is there with its cells.
+// Worksheets added to Excel 97 workbooks that LibreOffice (no INDEX records) and gnumeric wrote,
+// and to gnumeric's Excel 95 workbook (the added worksheet holds no workbook record, which xlrd
+// refuses): the old sheet reads as before, and the new one is there with its cells.
 TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
 {
     ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
-    for (const char* name : {"libreoffice", "gnumeric8"})
+    for (const char* name : {"libreoffice", "gnumeric8", "gnumeric5"})
     {
         SCOPED_TRACE(name);
         const std::filesystem::path path = folder / (std::string(name) + ".xls");
