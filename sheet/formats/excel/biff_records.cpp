@@ -139,6 +139,21 @@ constexpr int MAX_LABEL = 255;
 
 } // namespace
 
+bool Text_Fits_Code_Page(const Xls_Storage& storage, const char* text)
+{
+    if (Excel97(storage) || !text)
+        return true;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        if (*p >= 0x80)
+        {
+            for (const char16_t c : Utf8ToWide(text))
+                if (c != 0 && Windows1252_Byte(c) == 0)
+                    return false;
+            return true;
+        }
+    return true;
+}
+
 int Write_Bof_Record(Xls_Storage& storage, int workbook)
 {
     if (Excel2(storage))

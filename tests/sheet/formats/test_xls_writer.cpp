@@ -731,7 +731,13 @@ TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
         ASSERT_EQ(before.size(), 1u);
         Sheet* sheet = Fixture_Sheet();
         ASSERT_EQ(Save(sheet, path, 0, 1), 1) << (shell.messages.empty() ? "" : shell.messages[0].text);
-        EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+        // The Excel 95 workbook cannot hold every text of the fixture, and the save says so.
+        const bool excel95 = std::string(name) == "gnumeric5";
+        ASSERT_EQ(shell.messages.size(), excel95 ? 1u : 0u);
+        if (excel95)
+        {
+            EXPECT_EQ(shell.messages[0].text.rfind("Column ", 0), 0u) << shell.messages[0].text;
+        }
         const std::vector<Peer_Sheet> after = Read_With_Xlrd(path, &status);
         ASSERT_EQ(status, 0);
         ASSERT_EQ(after.size(), 2u);
@@ -742,6 +748,32 @@ TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
         EXPECT_EQ(after[1].Value(0, 3), "V:2");
         EXPECT_EQ(after[1].Value(2, 2), "\xE2\x82\xAC");
         EXPECT_EQ(after[1].Value(1, 4), "45397");
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Excel 95 holds texts in Windows-1252: a text it cannot hold is written with '_' and the save
+// says so, naming the column; Excel 97 holds every character and says nothing.
+TEST_F(Xls_Writer_Test, TextsTheExcel95CodePageCannotHoldAreNamed)
+{
+    const std::string warning = "Column Place holds characters that the Excel 95 code page (Windows-1252) cannot "
+                                "hold; they are written as '_'.\nSave as Excel 97 or as an xlsx workbook to keep them.";
+    for (const int version : {12, 7})
+    {
+        SCOPED_TRACE(version);
+        Get_Spreadsheet_Options()->xls_version = version;
+        Sheet* sheet = New_Sheet();
+        Add_Texts(sheet, "Town", {"Z\xC3\xBCrich", "caf\xC3\xA9 \xE2\x82\xAC"});
+        Add_Texts(sheet, "Place", {"North", "\xC5\x81\xC3\xB3" "d\xC5\xBA"});
+        Give_Row_Records(sheet);
+        shell.messages.clear();
+        ASSERT_EQ(Save(sheet, folder / ("towns" + std::to_string(version) + ".xls")), 1);
+        EXPECT_EQ(shell.Saw_Message(warning), version == 12);
+        EXPECT_EQ(shell.messages.size(), version == 12 ? 1u : 0u);
     }
 }
 
