@@ -424,6 +424,21 @@ void Cells_Reader::Plan_Column(int32_t window_column, Column_Plan* plan)
             plan->decimals = best;
         }
     }
+    else if (plan->type == COLUMN_VARIATE && plan->format == 0 && !(statistics && statistics->counts))
+    {
+        // Without style counts (the XLS reader), the cells' own kinds: a column whose numbers
+        // are mostly in a date format is a date column.
+        int64_t dates = 0;
+        int64_t numbers = 0;
+        for (const int32_t row : m_data_rows)
+        {
+            const uint8_t kind = m_store.Kind(m_store.Index(row, window_column));
+            dates += kind == EXCEL_CELL_DATE ? 1 : 0;
+            numbers += kind == EXCEL_CELL_NUMBER ? 1 : 0;
+        }
+        if (dates > numbers)
+            plan->format = FORMAT_DATE;
+    }
 }
 
 // Step 11 for every column at once, row by row.
