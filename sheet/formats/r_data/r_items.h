@@ -167,8 +167,9 @@ private:
 // Read_R_String: the length word, then at most `size` bytes of the text into `text` (the rest
 // is skipped); a negative length (R's NA string) gives the empty text. ASCII texts have their
 // escapes undone: octal escapes give their byte, a backslash before a quote or an apostrophe is
-// dropped, two give one, \n, \t and \f give a blank, \b, \r and \v go, before any other
-// character the backslash alone goes; control characters are dropped. `flags` (optional) is the
+// dropped, two give one, \n gives a line break, \t and \f a blank, \b, \r and \v go, before
+// any other character the backslash alone goes; control characters other than a line break are
+// dropped. `flags` (optional) is the
 // string's flags word when it is known, for its encoding mark: Latin-1 text is made UTF-8.
 int Read_R_Integer(int32_t* result, R_Item_Source& source);
 int Read_R_Double(double* result, R_Item_Source& source);
