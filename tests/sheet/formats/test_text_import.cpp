@@ -5,6 +5,7 @@
 
 #include "sheet/formats/csv/text_import.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/sheet_types.h"
 
 #include <cstring>
 #include <limits>
@@ -470,6 +471,40 @@ TEST_F(Text_Import, A_Column_Of_ISO_Dates_Becomes_A_Date_Column)
     EXPECT_EQ(Texts_Of(Column_Named(sheet, "Mixed")),
               (std::vector<std::string>{"2024-05-01", "later", "", "2024-13-01"}));
     EXPECT_NE(Column_Named(sheet, "Numbered")->column_type, COLUMN_VARIATE);
+}
+
+} // namespace
+
+namespace
+{
+
+// A text wider than the column limit (a genotype file of many markers) gives the columns that fit
+// and a warning that names the limit's setting; the rows stay whole.
+TEST_F(Text_Import, Columns_Beyond_The_Limit_Are_Left_With_A_Warning)
+{
+    Spreadsheet_Limits& limits = Get_Spreadsheet_Limits();
+    const int32_t kept_limit = limits.max_columns;
+    limits.max_columns = 5;
+    std::string text = "Plot";
+    for (int j = 1; j < 8; ++j)
+        text += ",M" + std::to_string(j);
+    text += "\n";
+    for (int i = 1; i <= 3; ++i)
+    {
+        text += std::to_string(i);
+        for (int j = 1; j < 8; ++j)
+            text += "," + std::to_string(i * 10 + j);
+        text += "\n";
+    }
+    shell.messages.clear();
+    Sheet* sheet = Import(text);
+    limits.max_columns = kept_limit;
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"Plot", "M1", "M2", "M3", "M4"}));
+    EXPECT_EQ(sheet->row_count, 3);
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "M4")), (std::vector<double>{14, 24, 34}));
+    EXPECT_TRUE(shell.Saw_Message("Maximum number of columns (5) exceeded, ignoring extra columns.\nThe column limit "
+                                  "can be increased with \"Maximum Columns\" in the Spreadsheet options."));
 }
 
 } // namespace
