@@ -12,11 +12,13 @@
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/files/text_output/sheet_text_writer.h"
 #include "sheet/formats/csv/csv_reader.h"
+#include "sheet/formats/xlsx/xlsx_reader.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/book_list.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -408,6 +410,77 @@ TEST_F(CSV_Reader, Files_That_R_Writes_With_Its_Defaults_Come_Through_Whole)
         EXPECT_EQ(ours, theirs) << name;
         EXPECT_EQ(Column_Named(sheet, "Sown") ? Column_Named(sheet, "Sown")->format : -1, FORMAT_DATE) << name;
         EXPECT_TRUE(shell.messages.empty()) << name << ": " << shell.messages.front().text;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// One awkward table written by openpyxl as a workbook, which LibreOffice and gnumeric save as CSV
+// with their defaults: the workbook and both CSV files read to the table, cell for cell.
+TEST_F(CSV_Reader, Spreadsheet_Programs_CSV_And_Workbooks_Read_To_The_Same_Cells)
+{
+    ASSERT_TRUE(HavePythonModule("openpyxl", "python3-openpyxl"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/soffice", "libreoffice-calc-nogui"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/ssconvert", "gnumeric"));
+    constexpr int ROWS = 30;
+    const std::vector<std::string> notes = {"plain", "two\nlines", "say \"hi\"", "\xC5\x81\xC3\xB3" "d\xC5\xBA",
+                                            "a, b; c", "NA"};
+    std::vector<double> plots;
+    std::vector<std::string> texts;
+    std::vector<double> yields; // NaN: missing
+    for (int i = 0; i < ROWS; ++i)
+    {
+        plots.push_back(i + 1);
+        texts.push_back(notes[static_cast<std::size_t>(i) % notes.size()]);
+        yields.push_back(i % 5 == 2 || i % 7 == 3 ? std::nan("") : 12.5 + i * 0.25);
+    }
+    const std::string f = folder.string() + "/";
+    const std::string script = "import openpyxl\n"
+                               "wb = openpyxl.Workbook()\n"
+                               "ws = wb.active\n"
+                               "ws.append(['Plot', 'Note', 'Yield'])\n"
+                               "notes = ['plain', 'two\\nlines', 'say \"hi\"', '\\u0141\\u00f3d\\u017a', 'a, b; c', 'NA']\n"
+                               "for i in range(" + std::to_string(ROWS) + "):\n"
+                               "    y = None if i % 5 == 2 else ('NA' if i % 7 == 3 else 12.5 + i * 0.25)\n"
+                               "    ws.append([i + 1, notes[i % len(notes)], y])\n"
+                               "wb.save('" + f + "table.xlsx')\n";
+    Write("make.py", script);
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + f + "make.py'").c_str()), 0);
+    const std::string lo = "cd '" + f + "' && HOME='" + f + "' /usr/bin/soffice -env:UserInstallation=file://" + f +
+                           "profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + f +
+                           "lo' '" + f + "table.xlsx' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(lo.c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/ssconvert '" + f + "table.xlsx' '" + f + "gnumeric.csv' > /dev/null 2>&1").c_str()),
+              0);
+    for (const std::string name : {"lo/table.csv", "gnumeric.csv", "table.xlsx"})
+    {
+        SCOPED_TRACE(name);
+        shell.messages.clear();
+        if (name.ends_with(".csv"))
+        {
+            ASSERT_EQ(Open_CSV_File(nullptr, (f + name).c_str()), 1);
+        }
+        else
+        {
+            char path[XLSX_PATH_SIZE] = {};
+            std::snprintf(path, sizeof path, "%s", (f + name).c_str());
+            ASSERT_EQ(q5s_read_xlsx(nullptr, path, nullptr, nullptr, 0), 1);
+        }
+        Sheet* sheet = Get_Current_Sheet();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->row_count, ROWS);
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Plot")), plots);
+        EXPECT_EQ(Texts_Of(Column_Named(sheet, "Note")), texts);
+        Column* yield = Column_Named(sheet, "Yield");
+        ASSERT_EQ(yield->column_type, COLUMN_VARIATE);
+        std::vector<double> expected = yields;
+        for (double& value : expected)
+            if (std::isnan(value))
+                value = sheet->missing_value;
+        EXPECT_EQ(Numbers_Of(yield), expected);
     }
 }
 
