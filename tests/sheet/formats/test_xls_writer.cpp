@@ -437,6 +437,19 @@ TEST_F(Xls_Writer_Test, LibreOfficeAndGnumericConvertEveryFormToTheSameValues)
         // bare forms do not have; the numbers show that it read the cells.
         EXPECT_EQ(unquoted, version == 2 || version == 4 ? "1.5\n\n12\n" : expected) << "gnumeric";
     }
+
+    // R's readxl reads the Excel 95 and Excel 97 forms (the Excel 97 one with its added sheet).
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    int status = 0;
+    const std::string readxl = Run_R(folder,
+                                     "suppressMessages(library(readxl))\n"
+                                     "for (f in c('form12.xls', 'form7.xls')) {\n"
+                                     "  d <- read_excel(file.path('" + folder.string() + "', f))\n"
+                                     "  write.csv(d, stdout(), row.names = FALSE, na = '', quote = FALSE)\n"
+                                     "}\n",
+                                     &status);
+    ASSERT_EQ(status, 0) << readxl << "\n(readxl: r-cran-readxl)";
+    EXPECT_EQ(readxl, expected + expected);
 }
 
 // The factor part of the heading's note (Excel 95) turns back into the factor's labels and levels.
@@ -699,12 +712,13 @@ TEST_F(Xls_Writer_Test, AWorkbookTooLargeOrInUseTakesNoWorksheet)
     EXPECT_TRUE(File_Contents(held) == kept);
 }
 
-// Worksheets added to Excel 97 workbooks that LibreOffice (no INDEX records) and gnumeric wrote:
-// the old sheet reads as before, and the new one is there with its cells.
+// Worksheets added to Excel 97 workbooks that LibreOffice (no INDEX records) and gnumeric wrote,
+// and to gnumeric's Excel 95 workbook (the added worksheet holds no workbook record, which xlrd
+// refuses): the old sheet reads as before, and the new one is there with its cells.
 TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
 {
     ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
-    for (const char* name : {"libreoffice", "gnumeric8"})
+    for (const char* name : {"libreoffice", "gnumeric8", "gnumeric5"})
     {
         SCOPED_TRACE(name);
         const std::filesystem::path path = folder / (std::string(name) + ".xls");
@@ -717,7 +731,13 @@ TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
         ASSERT_EQ(before.size(), 1u);
         Sheet* sheet = Fixture_Sheet();
         ASSERT_EQ(Save(sheet, path, 0, 1), 1) << (shell.messages.empty() ? "" : shell.messages[0].text);
-        EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+        // The Excel 95 workbook cannot hold every text of the fixture, and the save says so.
+        const bool excel95 = std::string(name) == "gnumeric5";
+        ASSERT_EQ(shell.messages.size(), excel95 ? 1u : 0u);
+        if (excel95)
+        {
+            EXPECT_EQ(shell.messages[0].text.rfind("Column ", 0), 0u) << shell.messages[0].text;
+        }
         const std::vector<Peer_Sheet> after = Read_With_Xlrd(path, &status);
         ASSERT_EQ(status, 0);
         ASSERT_EQ(after.size(), 2u);
@@ -728,6 +748,32 @@ TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
         EXPECT_EQ(after[1].Value(0, 3), "V:2");
         EXPECT_EQ(after[1].Value(2, 2), "\xE2\x82\xAC");
         EXPECT_EQ(after[1].Value(1, 4), "45397");
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Excel 95 holds texts in Windows-1252: a text it cannot hold is written with '_' and the save
+// says so, naming the column; Excel 97 holds every character and says nothing.
+TEST_F(Xls_Writer_Test, TextsTheExcel95CodePageCannotHoldAreNamed)
+{
+    const std::string warning = "Column Place holds characters that the Excel 95 code page (Windows-1252) cannot "
+                                "hold; they are written as '_'.\nSave as Excel 97 or as an xlsx workbook to keep them.";
+    for (const int version : {12, 7})
+    {
+        SCOPED_TRACE(version);
+        Get_Spreadsheet_Options()->xls_version = version;
+        Sheet* sheet = New_Sheet();
+        Add_Texts(sheet, "Town", {"Z\xC3\xBCrich", "caf\xC3\xA9 \xE2\x82\xAC"});
+        Add_Texts(sheet, "Place", {"North", "\xC5\x81\xC3\xB3" "d\xC5\xBA"});
+        Give_Row_Records(sheet);
+        shell.messages.clear();
+        ASSERT_EQ(Save(sheet, folder / ("towns" + std::to_string(version) + ".xls")), 1);
+        EXPECT_EQ(shell.Saw_Message(warning), version == 12);
+        EXPECT_EQ(shell.messages.size(), version == 12 ? 1u : 0u);
     }
 }
 
