@@ -58,8 +58,8 @@ std::string BuildQtlReportScript(const CQTLReportNode& node, const std::string& 
     defines += MakeDefineInt("Index", runIndex);
     defines +=
         MakeDefine("WorkFolder", EngineStringText(ToForwardSlashes(RemoveTrailingSeparator(resultFolder))));
-    defines += MakeDefineChoice("OutFilePrefix", perTrait, "<Trait>_Report", "Report");
-    defines += MakeDefineChoice("QSave", perTrait, "_qtl_save[<Index>]", "_qtl_save[]");
+    defines += MakeDefineChoice("OutFilePrefix", perTrait, EngineStringText(trait) + "_Report", "Report");
+    defines += MakeDefineChoice("QSave", perTrait, FormatString("_qtl_save[%d]", runIndex), "_qtl_save[]");
     defines += MakeDefine("TimeStamp", EngineStringText(timeStamp));
     defines += MakeDefine("ProjectName", EngineStringText(projectName));
     // A flag instead of comparing the name in the template: a name holding a double quote

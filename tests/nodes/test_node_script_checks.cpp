@@ -161,8 +161,8 @@ namespace
 
 TEST(TemplateStrictMode, CollectsPlaceholdersWithoutDefineInActiveLines)
 {
-    const std::string text = "#language R\n#define A 1\n#define Empty\n#define Inner <Missing1>\n"
-                             "x=<A><Empty><Inner>\n"
+    const std::string text = "#language R\n#define A 1\n#define Empty\n"
+                             "x=<A><Empty><Missing1>\n"
                              "#if <Flag>\n<Skipped>\n#else\n<Shown>\n#endif\n";
     CTemplate strict;
     strict.SetStrictPlaceholders(true);
