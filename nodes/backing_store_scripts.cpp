@@ -27,6 +27,7 @@ std::string BuildStoreScript(const std::string& dataStoreFile, const std::vector
     defines += MakeDefine("Filename", EngineStringText(dataStoreFile));
     defines += MakeDefine("StructureNames", JoinStrings(names, ","));
     defines += MakeDefine("TestName", testName);
+    defines += MakeDefineInt("HasTestName", !testName.empty() ? 1 : 0);
     return ProcessNodeTemplate("BuildStoreScript", defines, kStoreTemplate);
 }
 
@@ -38,6 +39,7 @@ std::string BuildRetrieveScript(const std::string& dataStoreFile, const std::vec
     defines += MakeDefine("Filename", EngineStringText(dataStoreFile));
     defines += MakeDefine("Names", JoinStrings(names, ","));
     defines += MakeDefine("TestName", testName);
+    defines += MakeDefineInt("HasTestName", !testName.empty() ? 1 : 0);
     defines += MakeDefine("EmptyNames", names.empty() ? "1" : "0");
     return ProcessNodeTemplate("BuildRetrieveScript", defines, kRetrieveTemplate);
 }

@@ -47,7 +47,7 @@ FACTOR [LEVELS=_entrylevels; MODIFY=yes] IDENTIFIER=<Genotypes>
 // Makes the factor PlotNumber: the units numbered from 1 within each environment, in the order of
 // the data, or all units numbered from 1 without an environment factor.
 inline constexpr std::string_view kEnvironmentCountsTemplate = R"(DELETE [REDEFINE=yes] PlotNumber,vNcounts
-#if "<Environments>" != ""
+#if <HasEnvironments>
 DELETE [REDEFINE=yes] fEnvType,_tNcounts
 GETATTRIBUTE [ATTRIBUTE=stype] <Environments>; SAVE=_atenvtype
 IF _atenvtype['stype'].eqs.'factor'
@@ -102,7 +102,7 @@ TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxel id=1'
 // factor itself.
 inline constexpr std::string_view kMegaEnvironmentTemplate = R"(IF NLEVELS(<Genotypes>)*NLEVELS(<Environments>).NE.NVALUES(<Genotypes>)
   FREGULAR [ROWS=<Genotypes>; COLUMNS=<Environments>; NEWROWS=<Genotypes>; NEWCOLUMNS=<Environments>] OLDVECTOR=<Trait>,<MegaName>
-#if '<MegaName>'!=''
+#if <HasMegaName>
   TABULATE [PRINT=*; CLASSIFICATION=<MegaName>,<Environments>; COUNTS=_expandtable]
   VTABLE TABLE=_expandtable; VARIATE=_vexpandlist; CLASSIFICATION=_pclassexpand
   SUBSET [CONDITION=_vexpandlist.gt.0] OLDVECTOR=_vexpandlist,_pclassexpand[]

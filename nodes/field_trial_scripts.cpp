@@ -146,6 +146,7 @@ std::string BuildFixedGenotypeModelScript(const CPhenotypicFieldTrialAnalysisNod
     defines += MakeDefine("Lines", RandomGenotypeFactor(genotypes));
     defines += MakeDefineChoice("TesterInteraction", hasTester,
                                 "-" + genotypes.GetLine() + "." + genotypes.GetTester(), "");
+    defines += MakeDefineInt("HasTester", hasTester ? 1 : 0);
     defines += MakeDefine("FixedModel", fixedModel);
     defines += MakeDefineInt("MaxCycle", settings->MaxCycle);
     defines += MakeDefineInt("Index", traitIndex);

@@ -165,6 +165,7 @@ std::string BuildTraitBoxplotScript(const std::string& trait, const std::string&
     defines += MakeDefineInt("Window", window);
     defines += MakeDefine("Trait", EngineStringText(dataStructure.empty() ? trait : dataStructure));
     defines += MakeDefine("Groups", groupsStructure);
+    defines += MakeDefineInt("HasGroups", !groupsStructure.empty() ? 1 : 0);
     defines += MakeDefineChoice("PrefixTitle", window < kFirstPageWindow, "Boxplot for ", "");
     return ProcessNodeTemplate("BuildTraitBoxplotScript", defines, kTraitBoxplotTemplate);
 }

@@ -143,7 +143,7 @@ BOXPLOT [TITLE='<PrefixTitle><AddTitle>'; WINDOW=<Window>; METHOD=schematic; BAR
 #else
 BOXPLOT [TITLE='<AddTitle>'; WINDOW=<Window>; METHOD=schematic; SCREEN=keep; BAR%=100] DATA=<Trait>; \
 #endif
-#if '<Groups>'!=''
+#if <HasGroups>
 GROUPS=<Groups>; \
 #endif
 UNITLABELS=*

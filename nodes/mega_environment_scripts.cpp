@@ -153,6 +153,7 @@ std::string BuildSubsetDataScript(const CSubsetDataForAnalysisNode& node, const 
     defines += MakeDefine("EnvList", environments.FormatActiveList(true, true));
     defines += MakeDefine("Envs", environments.GetEnvironmentFactor());
     defines += MakeDefine("MegaEnvs", megaEnvironments);
+    defines += MakeDefineInt("HasMegaEnvs", !megaEnvironments.empty() ? 1 : 0);
     defines += MakeDefine("Genotypes", node.GetGenotypeFactor());
     // The names once more as the inside of engine strings, for the EXTRA texts.
     defines += MakeDefine("TraitText", EngineStringText(trait));

@@ -113,7 +113,7 @@ ELSE
 ENDIF
 VARIATE [MODIFY=yes; IPRINT=extra] <SubTrait>; EXTRA='<TraitText>'
 FACTOR [MODIFY=yes; IPRINT=extra] <SubGeno>,<SubEnv>; EXTRA='<GenotypesText>','<EnvsText>'
-#if '<MegaEnvs>' != ''
+#if <HasMegaEnvs>
 FACTOR [MODIFY=yes; IPRINT=extra] <SubMegaEnv2>; EXTRA='<MegaEnvsText>'
 #endif
 )";

@@ -35,7 +35,7 @@ const std::map<std::string, std::set<std::string>>& OptionalDefines()
         {"BuildTraitScript", {}},
         {"BuildTraitAnalysisScript", {"GenoFixed", "aic", "sic", "LinexTester"}},
         {"BuildBlockDesignModelScript",
-         {"Rows", "Columns", "TrySpatial", "TryTrend", "Slash", "IsRCBD", "Plus", "Fixedmodel"}},
+         {"TrySpatial", "TryTrend", "Slash", "IsRCBD", "Plus", "Fixedmodel"}},
         {"BuildRowColumnModelScript",
          {"TrySpatial", "TryTrend", "Strategy", "Plus", "Slash", "ResRowColHasCoordinates", "Fixedmodel"}},
         {"BuildFixedGenotypeModelScript", {"TesterInteraction"}},
