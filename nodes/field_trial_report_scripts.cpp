@@ -133,7 +133,7 @@ std::string BuildReportScript(const CFieldTrialReportNode& node, const std::stri
     std::string text(kReportOpeningTemplate);
     text += projectName.empty() ? kReportEnvironmentCaption : kReportProjectCaption;
     text += kReportTraitsTemplate;
-    text += IndentLines(BuildPredictionsScript(node, hasEntryNumbers), "    ");
+    text += InsertedScript(BuildPredictionsScript(node, hasEntryNumbers), "    ");
     text += kReportClosingTemplate;
     return ProcessNodeTemplate("BuildReportScript", defines, text);
 }

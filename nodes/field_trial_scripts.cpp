@@ -43,7 +43,7 @@ bool HasBothPositions(const CDesign& design)
 
 std::string Indented(const std::string& script)
 {
-    return IndentLines(script, "  ");
+    return InsertedScript(script, "  ");
 }
 
 } // namespace
@@ -196,7 +196,7 @@ std::string BuildTraitAnalysisScript(const CPhenotypicFieldTrialAnalysisNode& no
                    : BuildRowColumnModelScript(node, trait, genotypes, design, traitIndex, trySpatial, covariates);
 
         text += kBlockAnalysisOpening;
-        text += model;
+        text += InsertedScript(model);
         if (blocks)
             text += kBlockAnalysisFitCheck;
         text += kAnalysisDisplayOpening;

@@ -107,7 +107,7 @@ std::string BuildFinlayWilkinsonScript(const CFinlayWilkinsonNode& node, const s
     guard += MakeDefineInt("index", index);
     guard += MakeDefineFormat("SubGeno", "_subGeno[%ld]", static_cast<long>(index));
     std::string text(kTrellisGuardOpening);
-    text += IndentLines(script, "  ");
+    text += InsertedScript(script, "  ");
     text += kTrellisGuardClosing;
     return ProcessNodeTemplate("BuildFinlayWilkinsonScript", guard, text);
 }

@@ -128,15 +128,15 @@ std::string BuildExportQtlResultsScript(const CExportQTLResultsNode& node, const
     const std::string saved = BuildQFlapjackStatement(node, traitFolder, true, savedModel, project, false);
 
     std::string text(kExportQtlResultsOpening);
-    text += IndentLines(plain, "  ");
+    text += InsertedScript(plain, "  ");
     text += kExportQtlResultsSavedModel;
-    text += IndentLines(saved, "  ");
+    text += InsertedScript(saved, "  ");
     text += kExportQtlResultsQtlFileOpening;
-    text += IndentLines(plain, "  ");
+    text += InsertedScript(plain, "  ");
     text += kExportQtlResultsWithoutQtlFile;
-    text += IndentLines(withoutQtlFile, "  ");
+    text += InsertedScript(withoutQtlFile, "  ");
     text += kExportQtlResultsPlainOpening;
-    text += plain;
+    text += InsertedScript(plain);
     text += kExportQtlResultsClosing;
     return ProcessNodeTemplate(__func__, defines, text);
 }

@@ -50,11 +50,11 @@ std::string BuildVarCovarScript(const CVarCovarModellingNode& node, const std::s
     defines += MakeDefineFormat("DumEnv", "_envlabels[%ld]", static_cast<long>(index));
 
     std::string text(kVarCovarTemplateOpening);
-    text += allModels;
+    text += InsertedScript(allModels);
     text += kVarCovarFaOnly;
-    text += faOnly;
+    text += InsertedScript(faOnly);
     text += kVarCovarNoFa;
-    text += noFa;
+    text += InsertedScript(noFa);
     text += kVarCovarTemplateClosing;
     return ProcessNodeTemplate("BuildVarCovarScript", defines, text);
 }
