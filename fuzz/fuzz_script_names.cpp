@@ -1,8 +1,8 @@
 // Names, labels and paths come from project, session and data files. Whatever a name holds, the
 // scripts built with it differ from those built with the plain name "A" only inside their string
 // literals: the same engine statements (as the formatter's splitter reads them) and the same R
-// text outside literals and backquoted names. The engine language refuses a name holding a
-// control character instead, with CQXException.
+// text outside literals and backquoted names. No control character reaches an engine script:
+// the engine language refuses a name holding one, with CQXException.
 
 #include "core/exceptions.h"
 #include "core/text_escaping.h"
@@ -70,8 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 continue;
             Fail(plain.builder.label, name, "refused");
         }
-        if (control && !plain.builder.isR)
-            Fail(plain.builder.label, name, "a control character reached an engine script");
+        // A builder may use only a part of the name (the folders of a path); whatever it uses,
+        // no control character but the line ends of the script reaches an engine script.
+        if (!plain.builder.isR)
+        {
+            std::string withoutLineEnds = script;
+            std::erase(withoutLineEnds, '\n');
+            if (HoldsControlCharacter(withoutLineEnds))
+                Fail(plain.builder.label, name, "a control character reached an engine script");
+        }
         if (ShapeOf(plain.builder, script) != plain.shape)
             Fail(plain.builder.label, name, "the script changed outside its string literals");
     }
