@@ -178,8 +178,9 @@ void CGenotypes::WriteXml(pugi::xml_node parent) const
 
 CGenotypes CGenotypes::ReadXml(pugi::xml_node element)
 {
-    CGenotypes genotypes(GetXmlNameAttribute(element, "name", true), GetXmlNameAttribute(element, "entry", false),
-                         GetXmlNameAttribute(element, "line", false), GetXmlNameAttribute(element, "tester", false));
+    CGenotypes genotypes(
+        GetXmlNameAttribute(element, "name", true), GetXmlNameAttribute(element, "entry", false),
+        GetXmlNameAttribute(element, "line", false), GetXmlNameAttribute(element, "tester", false));
     ValidateStructureName(genotypes.GetName(), "genotype");
     ValidateStructureName(genotypes.GetEntry(), "entry number");
     ValidateStructureName(genotypes.GetLine(), "line");

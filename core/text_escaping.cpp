@@ -54,9 +54,10 @@ std::string VisibleText(std::string_view text)
 std::string QuoteForEngine(std::string_view text)
 {
     if (HoldsControlCharacter(text))
-        throw CQXException(FormatString("The name '%s' holds a control character, which an engine script cannot "
-                                        "hold; rename it where it came from (the data file or the project)",
-                                        VisibleText(text).c_str()));
+        throw CQXException(
+            FormatString("The name '%s' holds a control character, which an engine script cannot "
+                         "hold; rename it where it came from (the data file or the project)",
+                         VisibleText(text).c_str()));
     std::string quoted;
     quoted.reserve(text.size() + 2);
     quoted += '\'';
@@ -104,8 +105,9 @@ std::string EscapeForR(std::string_view text)
     for (const char c : text)
     {
         if (c == '\0')
-            throw CQXException(FormatString("The name '%s' holds a NUL character, which an R string cannot hold",
-                                            VisibleText(text).c_str()));
+            throw CQXException(
+                FormatString("The name '%s' holds a NUL character, which an R string cannot hold",
+                             VisibleText(text).c_str()));
         if (IsControlCharacter(c))
         {
             escaped += ControlEscape(c);

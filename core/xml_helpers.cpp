@@ -89,8 +89,8 @@ std::string GetXmlNameAttribute(pugi::xml_node node, const char* name, bool requ
 {
     std::string value = GetXmlAttribute(node, name, required);
     if (HoldsControlCharacter(value))
-        throw CXMLException(FormatString("The attribute '%s' of element '%s' holds a control character: '%s'", name,
-                                         node.name(), VisibleText(value).c_str()));
+        throw CXMLException(FormatString("The attribute '%s' of element '%s' holds a control character: '%s'",
+                                         name, node.name(), VisibleText(value).c_str()));
     return value;
 }
 

@@ -9,7 +9,8 @@
 std::string MakeDefine(const std::string& name, const std::string& value)
 {
     if (value.find(kDefineStoredLineFeed) != std::string::npos)
-        throw CTemplateException(FormatString("The value of define '%s' holds a unit separator character", name.c_str()));
+        throw CTemplateException(
+            FormatString("The value of define '%s' holds a unit separator character", name.c_str()));
     std::string stored = value;
     std::replace(stored.begin(), stored.end(), '\n', kDefineStoredLineFeed);
     return "#define " + name + " " + stored + "\n";

@@ -31,7 +31,8 @@ std::string ShapeOf(const NameBuilder& builder, const std::string& script)
 
 const std::vector<PlainScript>& PlainScripts()
 {
-    static const std::vector<PlainScript> plain = [] {
+    static const std::vector<PlainScript> plain = []
+    {
         InitAnalysisOptions();
         std::vector<PlainScript> scripts;
         for (const NameBuilder& builder : HostileNameBuilders())

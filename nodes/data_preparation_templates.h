@@ -100,7 +100,8 @@ TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxel id=1'
 // mega-environment factor is carried along and, for the added units, takes the mega-environment
 // its environment belongs to. The environment of an added unit is looked up in the environment
 // factor itself.
-inline constexpr std::string_view kMegaEnvironmentTemplate = R"(IF NLEVELS(<Genotypes>)*NLEVELS(<Environments>).NE.NVALUES(<Genotypes>)
+inline constexpr std::string_view kMegaEnvironmentTemplate =
+    R"(IF NLEVELS(<Genotypes>)*NLEVELS(<Environments>).NE.NVALUES(<Genotypes>)
   FREGULAR [ROWS=<Genotypes>; COLUMNS=<Environments>; NEWROWS=<Genotypes>; NEWCOLUMNS=<Environments>] OLDVECTOR=<Trait>,<MegaName>
 #if <HasMegaName>
   TABULATE [PRINT=*; CLASSIFICATION=<MegaName>,<Environments>; COUNTS=_expandtable]

@@ -137,7 +137,8 @@ OUTPUT 1
 CLOSE CHANNEL=_chan; FILETYPE=output
 )";
 
-inline constexpr std::string_view kTraitBoxplotTemplate = R"(PEN NUMBER=2,3; COLOUR='red','cornflowerblue'; SYMBOL=2
+inline constexpr std::string_view kTraitBoxplotTemplate =
+    R"(PEN NUMBER=2,3; COLOUR='red','cornflowerblue'; SYMBOL=2
 #if <Clear>
 BOXPLOT [TITLE='<PrefixTitle><AddTitle>'; WINDOW=<Window>; METHOD=schematic; BAR%=100] DATA=<Trait>; \
 #else

@@ -145,7 +145,8 @@ std::string BuildSubsetDataScript(const CSubsetDataForAnalysisNode& node, const 
     defines += MakeDefineFormat("SubEnv", "_subEnv[%ld]", static_cast<long>(traitIndex));
     defines += MakeDefine("SubTrait", "_sub" + trait);
     defines += MakeDefineFormat("SubMegaEnv", "_subMegaEnv[%ld]", static_cast<long>(traitIndex));
-    defines += MakeDefineChoice("SubMegaEnv2", !megaEnvironments.empty(), FormatString("_subMegaEnv[%ld]", static_cast<long>(traitIndex)), "");
+    defines += MakeDefineChoice("SubMegaEnv2", !megaEnvironments.empty(),
+                                FormatString("_subMegaEnv[%ld]", static_cast<long>(traitIndex)), "");
     defines += MakeDefineFormat("stability", "_stability[%ld]", static_cast<long>(traitIndex));
     defines += MakeDefineFormat("WStatic", "_wstatic[%ld]", static_cast<long>(traitIndex));
     defines += MakeDefineFormat("wricke", "_wricke[%ld]", static_cast<long>(traitIndex));

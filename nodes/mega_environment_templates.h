@@ -77,7 +77,8 @@ save(object, file="<DataStoreName>")
 #endif
 )";
 
-inline constexpr std::string_view kSubsetDataTemplate = R"(DELETE [REDEFINE=yes; NSUBSTITUTE=0] <SubTrait>,<GenCorr>,<GenCov>,<stability>,<WStatic>,<wricke>,<SubGeno>,<SubEnv>,<SubMegaEnv>
+inline constexpr std::string_view kSubsetDataTemplate =
+    R"(DELETE [REDEFINE=yes; NSUBSTITUTE=0] <SubTrait>,<GenCorr>,<GenCov>,<stability>,<WStatic>,<wricke>,<SubGeno>,<SubEnv>,<SubMegaEnv>
 DELETE [REDEFINE=yes] _envcorr
 DELETE [REDEFINE=yes] <EnvLabels>,_envdatasetindex
 TEXT IDENTIFIER=<EnvLabels>; VALUES=!T(<EnvList>)

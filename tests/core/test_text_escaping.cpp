@@ -21,9 +21,14 @@ TEST(TextEscaping, RStringInsides)
         {"C:\\data", "C:\\\\data"},
         {"E1\nsystem('x')\n#", "E1\\nsystem(\\'x\\')\\n#"},
         {"a\r\nb\tc", "a\\r\\nb\\tc"},
-        {"a\x01" "b\x1f" "c\x7f", "a\\x01b\\x1fc\\x7f"},
+        {"a\x01"
+         "b\x1f"
+         "c\x7f",
+         "a\\x01b\\x1fc\\x7f"},
         // A hex digit after an escape stays a character of its own: R reads at most two digits.
-        {"\x01" "f", "\\x01f"},
+        {"\x01"
+         "f",
+         "\\x01f"},
         {"Ertrag \xc3\xa4", "Ertrag \xc3\xa4"},
     };
     for (const auto& c : cases)
@@ -42,8 +47,9 @@ TEST(TextEscaping, RefusesWhatTheLanguageCannotHold)
         }
         catch (const CQXException& refusal)
         {
-            EXPECT_NE(std::string(refusal.what()).find("'" + VisibleText(name) + "' holds a control character"),
-                      std::string::npos)
+            EXPECT_NE(
+                std::string(refusal.what()).find("'" + VisibleText(name) + "' holds a control character"),
+                std::string::npos)
                 << refusal.what();
         }
     }

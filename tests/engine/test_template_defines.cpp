@@ -22,7 +22,8 @@ TEST(TemplateDefines, EachBuilderWritesOneLineOrNothing)
         {MakeDefineChoice("TrySpatial", false, "1", "0"), "#define TrySpatial 0\n"},
         {MakeDefineChoice("Tester", false, "-L.T", ""), ""},
         {MakeDefineFormat("Sub", "_sub<Trait>"), "#define Sub _sub<Trait>\n"},
-        {MakeDefine("Two", "a\nb\n"), "#define Two a\x1f" "b\x1f\n"},
+        {MakeDefine("Two", "a\nb\n"), "#define Two a\x1f"
+                                      "b\x1f\n"},
         {MakeDefineFormat("Graph", "%s%ld.png", "plot", 12L), "#define Graph plot12.png\n"},
         {MakeDefineInt("Index", -3), "#define Index -3\n"},
         {MakeDefineReal("Alpha", 0.05), "#define Alpha 0.05\n"},
@@ -41,7 +42,15 @@ TEST(TemplateDefines, EachBuilderWritesOneLineOrNothing)
 TEST(TemplateDefines, ValuesReadBackExactly)
 {
     const char* const values[] = {
-        "E1\nsystem('touch x')\n#", "\n#define B 1", "a\r\nb", "yield<Other>", "<B>", "#if 1", "x\ty", "\n", "",
+        "E1\nsystem('touch x')\n#",
+        "\n#define B 1",
+        "a\r\nb",
+        "yield<Other>",
+        "<B>",
+        "#if 1",
+        "x\ty",
+        "\n",
+        "",
     };
     for (const char* value : values)
     {

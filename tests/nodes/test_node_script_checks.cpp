@@ -34,8 +34,7 @@ const std::map<std::string, std::set<std::string>>& OptionalDefines()
     static const std::map<std::string, std::set<std::string>> optional = {
         {"BuildTraitScript", {}},
         {"BuildTraitAnalysisScript", {"GenoFixed", "aic", "sic", "LinexTester"}},
-        {"BuildBlockDesignModelScript",
-         {"TrySpatial", "TryTrend", "Slash", "IsRCBD", "Plus", "Fixedmodel"}},
+        {"BuildBlockDesignModelScript", {"TrySpatial", "TryTrend", "Slash", "IsRCBD", "Plus", "Fixedmodel"}},
         {"BuildRowColumnModelScript",
          {"TrySpatial", "TryTrend", "Strategy", "Plus", "Slash", "ResRowColHasCoordinates", "Fixedmodel"}},
         {"BuildFixedGenotypeModelScript", {"TesterInteraction"}},

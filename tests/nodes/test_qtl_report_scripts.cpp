@@ -144,8 +144,7 @@ TEST(QtlFlapjackExport, UnsafePathsNeverReachTheCommand)
     {
         const char* flapjackFolder;
         const char* traitFolder;
-    } cases[] = {{"/opt/fj\" && rm -rf ~ \"", "/out/Yield"},
-                 {"/opt/flapjack", "/out/O'Hara"}};
+    } cases[] = {{"/opt/fj\" && rm -rf ~ \"", "/out/Yield"}, {"/opt/flapjack", "/out/O'Hara"}};
     for (const auto& c : cases)
     {
         const std::string script =

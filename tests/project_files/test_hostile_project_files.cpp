@@ -21,8 +21,9 @@ TEST_F(HostileProjectFileTest, NamesWithControlCharactersAreRefusedNamingTheElem
         const char* file;
         const char* message;
     } cases[] = {
-        {"environment_line_feed.xml", "The attribute 'name' of element 'Environment' holds a control character: "
-                                      "'E1\\nfile.create('injected')\\n#'"},
+        {"environment_line_feed.xml",
+         "The attribute 'name' of element 'Environment' holds a control character: "
+         "'E1\\nfile.create('injected')\\n#'"},
         {"covariate_line_feed.xml", "The attribute 'name' of element 'Covariate' holds a control character: "
                                     "'Height\\nDELETE [REDEFINE=yes] Yield\\n#'"},
         {"trait_carriage_return.xml",
@@ -33,14 +34,16 @@ TEST_F(HostileProjectFileTest, NamesWithControlCharactersAreRefusedNamingTheElem
          "The attribute 'name' of element 'Blocks' holds a control character: 'Block\\nx'"},
         {"project_name_line_feed.xml", "The attribute 'name' of element 'MireltaProject' holds a control "
                                        "character: 'Wageningen\\n#define Trait x'"},
-        {"session_data_file_line_feed.xml", "The attribute 'name' of element 'Datafile' holds a control character: "
-                                            "'/data/trial\\nfile.create('injected')\\n#.csv'"},
+        {"session_data_file_line_feed.xml",
+         "The attribute 'name' of element 'Datafile' holds a control character: "
+         "'/data/trial\\nfile.create('injected')\\n#.csv'"},
         {"session_output_directory_line_end.xml",
          "The attribute 'OutputDirectory' of element 'KORB' holds a control character: 'results\\r\\nx'"},
         {"session_genotype_file_line_feed.xml",
          "The attribute 'name' of element 'Genofile' holds a control character: 'geno\\nx.txt'"},
     };
-    const std::filesystem::path folder = std::filesystem::path(MIRELTA_FIXTURES_DIR) / "project_files" / "hostile";
+    const std::filesystem::path folder =
+        std::filesystem::path(MIRELTA_FIXTURES_DIR) / "project_files" / "hostile";
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.file);
