@@ -82,6 +82,16 @@ inline std::vector<NameBuilder> HostileNameBuilders()
         {"R sheet import, covariate", true, nullptr,
          [=](const std::string& n)
          { return sheetImportR("/data/trial.csv", "/out", genotypes, FormatRNameList({n}), "Env", "E1"); }},
+        // A factor column: a trailing "!" of a name marks a factor, so it stays one.
+        {"R sheet import, column name of the data file", true, nullptr,
+         [=](const std::string& n)
+         {
+             const CImportNode sheet(
+                 "/data/trial.csv", "",
+                 {CColumnSpec(n, 1, true), CColumnSpec("Env!", 1, true), CColumnSpec("Yield", 0, true)});
+             return BuildSheetImportScriptR(sheet, "/out/store.RData", "/out", genotypes, "", design, "Env",
+                                            "E1", "/out/missing.txt");
+         }},
         {"GxE R import, factors and folders", true, nullptr,
          [](const std::string& n)
          {
