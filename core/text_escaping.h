@@ -10,8 +10,10 @@
 // The text in single quotes for an engine-language string, each single quote inside doubled:
 // Yield gives 'Yield', O'Hara gives 'O''Hara'. The engine language has no escape for a control
 // character (a line feed would end the statement), so a text holding one (below 0x20, or 0x7F)
-// is refused with CQXException naming it in its visible form.
-std::string QuoteForEngine(std::string_view text);
+// is refused with CQXException "The <item> '<text>' holds a control character, ...", the text in
+// its visible form; `item` says what the text is and where it came from ("column name of the data
+// file"), "name" when the caller does not say.
+std::string QuoteForEngine(std::string_view text, std::string_view item = "name");
 
 // Whether the text holds a control character: a byte below 0x20, or 0x7F.
 bool HoldsControlCharacter(std::string_view text);

@@ -55,6 +55,21 @@ TEST(TextEscaping, RefusesWhatTheLanguageCannotHold)
     }
 }
 
+TEST(TextEscaping, EngineRefusalSaysWhatTheTextIs)
+{
+    try
+    {
+        QuoteForEngine("Height\nx", "column name of the data file");
+        ADD_FAILURE() << "accepted a line feed";
+    }
+    catch (const CQXException& refusal)
+    {
+        EXPECT_EQ(std::string(refusal.what()), "The column name of the data file 'Height\\nx' holds a control "
+                                               "character, which an engine script cannot hold; rename it where it "
+                                               "came from");
+    }
+}
+
 TEST(TextEscaping, EngineStringsDoubleSingleQuotes)
 {
     EXPECT_EQ(QuoteForEngine("Yield"), "'Yield'");
