@@ -55,4 +55,19 @@ TEST_F(HostileProjectFileTest, NamesWithControlCharactersAreRefusedNamingTheElem
     }
 }
 
+// Quotes, a backslash, a placeholder, a directive and command separators are ordinary characters
+// of a name: the session is read, every text comes back exactly, and the relative paths lie in
+// the session file's folder.
+TEST_F(HostileProjectFileTest, QuotedNamesAreReadExactlyAndRelativePathsLieBesideTheSession)
+{
+    const std::string folder = std::string(MIRELTA_FIXTURES_DIR) + "/project_files/hostile/";
+    ASSERT_EQ(ParseProjectFile(folder + "session_quoted_names.xml"), eProjectFileRead);
+    const CProject* project = GetCurrentProject();
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->GetDataFile(), folder + "data/trial 'a' \"b\" <FileName> #define X ;%CD%.csv");
+    EXPECT_EQ(project->GetTVXInformation().GetOutputDirectory(), folder + "results 'a' \"b\"");
+    EXPECT_EQ(project->GetGenotypeFile(), "/abs/geno <x>.txt");
+    EXPECT_TRUE(Messages().empty());
+}
+
 } // namespace
