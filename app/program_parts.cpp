@@ -20,6 +20,7 @@
 #include "engine/engine_server.h"
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
+#include "engine/server_watch.h"
 #include "engine/fault_counter.h"
 #include "engine/keyword_lists.h"
 #include "engine/stats_engine.h"
@@ -351,7 +352,15 @@ void ProgramShellParts::ShowAboutBox()
 
 bool ProgramShellParts::IsEngineServerProcess(long processId)
 {
-    return processId > 0 && processId == static_cast<long>(EngineServerProcessId());
+    const bool fromServer = processId > 0 && processId == static_cast<long>(EngineServerProcessId());
+    if (fromServer)
+        NoteEngineServerActivity();
+    return fromServer;
+}
+
+void ProgramShellParts::WatchEngineServer()
+{
+    CheckEngineServer();
 }
 
 long ProgramShellParts::DispatchEngineMessage(long sender, long code, const std::string& data)

@@ -7,6 +7,7 @@
 #include "app/pipeline_stage.h"
 #include "app/project_command_parts.h"
 #include "app/shell_parts.h"
+#include "app/status_bar.h"
 #include "core/exceptions.h"
 #include "core/file_helpers.h"
 #include "core/format_string.h"
@@ -235,6 +236,8 @@ void CloseProjectCommand()
     RemoveTab(GetGraphsPage(), "Graphs");
     RemoveTab(GetQualityAssurancePage(), "Quality Assurance");
     SetPipelineStage(0);
+    // A run's status line belongs to the project that ran.
+    SetStatusText("Ready");
     ShowPipelineDiagram(4);
     Parts().ShowDocumentTab("Analysis Pipeline");
     if (hadProject)

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     RJobs, RJobExitCodeTest,
     ::testing::Values(
         ExitCodeCase{"SecondOfThreeExitsWith2", {{0, 3}, {2, 6}, {0, 7}}, 2, "Failed to run the AMMI node."},
-        ExitCodeCase{"ScriptOfNoNodeExitsWith1", {{1, kNoNodeType}}, 1, "Failed to run the  node."},
+        ExitCodeCase{"ScriptOfNoNodeExitsWith1", {{1, kNoNodeType}}, 1, "Failed to run the report node."},
         ExitCodeCase{"TraitWithoutValuesStopsSilently", {{3, 2}, {0, 3}}, 1, std::nullopt},
         // Only 0 and 3 end a job normally: any other code fails the run.
         ExitCodeCase{"OtherPositiveCodeFails", {{4, 2}, {0, 3}}, 1, "Failed to run the quality control node."},
