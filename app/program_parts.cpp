@@ -3,6 +3,7 @@
 
 #include "app/about_box.h"
 #include "app/app_state.h"
+#include "app/audit_trail.h"
 #include "app/document_tabs.h"
 #include "app/html_pages.h"
 #include "app/marker_loading_notice.h"
@@ -137,6 +138,11 @@ public:
     void ShowReportPage(const std::string& reportPath) override { ::ShowReportPage(reportPath); }
     void ShowGraphsPage() override { ::ShowGraphsPage(); }
     void SetPipelineStage(std::int32_t stage) override { ::SetPipelineStage(stage); }
+    void ClearModuleFlags() override
+    {
+        for (int index = 0; index < kGxEModuleFlagCount; ++index)
+            SetStageButtonState(0, index);
+    }
     void StorePipelineStage(std::int32_t stage) override { ::StorePipelineStage(stage); }
     std::string GetResultsFolder(CProject* project) override { return ::GetResultsFolder(project); }
     void SaveResultsForUpload() override { ::SaveResultsForUpload(); }
@@ -405,6 +411,8 @@ void ProgramShellParts::SendWorkingDirectory(const std::string& folder)
 
 void ProgramShellParts::OpenOutputWindowTab()
 {
+    // The start of the program's text windows: the Audit Trail has seen no script yet.
+    ClearAuditTrail();
     OpenTextWindowTab(kOutputWindow);
 }
 

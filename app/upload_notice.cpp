@@ -1,6 +1,7 @@
 #include "app/upload_notice.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <exception>
@@ -9,12 +10,12 @@
 std::optional<long> RunBehindUploadNotice(const std::function<long(const std::atomic<bool>& cancel)>& work)
 {
     std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
     long result = 0;
     std::exception_ptr failure;
-    QEventLoop loop;
 
     QProgressDialog notice(QString::fromUtf8(kUploadNoticeText), QStringLiteral("Cancel"), 0, 0,
-                           QApplication::activeWindow());
+                           nullptr);
     notice.setObjectName(QString::fromUtf8(kUploadNoticeName));
     notice.setWindowTitle(QStringLiteral("Mirelta"));
     notice.setWindowModality(Qt::ApplicationModal);
@@ -43,9 +44,14 @@ std::optional<long> RunBehindUploadNotice(const std::function<long(const std::at
             {
                 failure = std::current_exception();
             }
-            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            done = true;
+            // Wakes the wait below.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
         });
-    loop.exec();
+    // The window's events are handled here, also while the program is closing, when a nested
+    // event loop would return at once.
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     worker.join();
     const bool cancelled = cancel;
     // Closing the notice would count as a Cancel.

@@ -132,7 +132,7 @@ int DispatchEngineMessage(const platform::EndpointPeer& sender, std::uint64_t co
 {
     if (!IsEngineServerPeer(sender))
         return 0;
-    NoteEngineServerActivity();
+    const CEngineServerMessageScope inHand;
     if (code == ENGMSG_MESSAGE_BOX)
     {
         ShowEngineMessageBox(payload);

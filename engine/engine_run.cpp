@@ -36,6 +36,14 @@ void EndRun()
 
 } // namespace
 
+void SetStageToRunAgain(std::int32_t stage)
+{
+    CEngineShell& shell = GetEngineShell();
+    shell.SetPipelineStage(stage);
+    if (stage == 0)
+        shell.ClearModuleFlags();
+}
+
 std::string EngineFaultRunText(std::int32_t faults)
 {
     return FormatString("The run did not complete: the engine reported %ld fault%s.\nThe engine's messages are in the "
@@ -79,6 +87,11 @@ bool IsEngineRunActive()
     return g_run.active;
 }
 
+bool IsEngineRunWaitingForEngine()
+{
+    return g_run.active && !g_run.commandRunning;
+}
+
 bool IsEngineRunCommandAborted()
 {
     return g_run.commandAborted;
@@ -108,9 +121,8 @@ void OnEngineRunEnd()
     EndRun();
     if (run.faults == 0)
         return;
-    CEngineShell& shell = GetEngineShell();
-    shell.SetPipelineStage(run.stageToRunAgain);
-    shell.ShowMessage(EngineFaultRunText(run.faults), kMessageError);
+    SetStageToRunAgain(run.stageToRunAgain);
+    GetEngineShell().ShowMessage(EngineFaultRunText(run.faults), kMessageError);
 }
 
 bool AbortEngineRun()
@@ -127,8 +139,7 @@ bool AbortEngineRun()
         g_run.commandAborted = true;
         g_run.pendingBefore = run.pendingBefore;
     }
-    CEngineShell& shell = GetEngineShell();
-    shell.SetPipelineStage(run.stageToRunAgain);
-    shell.ShowMessage(kEngineServerLostDuringRunText, kMessageError);
+    SetStageToRunAgain(run.stageToRunAgain);
+    GetEngineShell().ShowMessage(kEngineServerLostDuringRunText, kMessageError);
     return true;
 }

@@ -27,6 +27,8 @@ void BeginEngineRun(std::int32_t stageToRunAgain);
 void FinishEngineRunCommand();
 
 bool IsEngineRunActive();
+// The run's command has returned and the run waits for the engine's answers.
+bool IsEngineRunWaitingForEngine();
 // The engine server was lost while the run's command was still queuing: what it queues from now
 // on is not sent.
 bool IsEngineRunCommandAborted();
@@ -46,6 +48,9 @@ void OnEngineRunEnd();
 // the stage to run again, the status bar reset, and the pending input cut back to what was there
 // before the run. Returns whether a run was active.
 bool AbortEngineRun();
+
+// Sets the pipeline stage back (the diagram redrawn); back to 0 also clears the GxE module flags.
+void SetStageToRunAgain(std::int32_t stage);
 
 // "The run did not complete: the engine reported <n> fault(s). ...".
 std::string EngineFaultRunText(std::int32_t faults);

@@ -28,6 +28,7 @@ struct ServerWatch
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
     std::vector<std::string> postedScripts;
     std::uint64_t posts = 0;
+    int messagesInHand = 0;
 };
 
 ServerWatch& Watch()
@@ -67,9 +68,8 @@ void OnEngineServerLost()
     OnEngineServerReady();
     if (AbortEngineRun() || GetCurrentProject() == nullptr)
         return;
-    CEngineShell& shell = GetEngineShell();
-    shell.SetPipelineStage(0);
-    shell.ShowMessage(kEngineServerLostText, kMessageWarning);
+    SetStageToRunAgain(0);
+    GetEngineShell().ShowMessage(kEngineServerLostText, kMessageWarning);
 }
 
 } // namespace
@@ -95,7 +95,7 @@ bool CheckEngineServer()
         return false;
     }
     bool lost = connected != watch.watched || !IsEngineServerConnectionOpen() || !ProcessRuns(watch.watched);
-    if (!lost && IsEngineRunActive() && !IsEngineRunCommandAborted() &&
+    if (!lost && IsEngineRunWaitingForEngine() && watch.messagesInHand == 0 &&
         std::chrono::steady_clock::now() - watch.lastActivity > EngineReplyTimeout())
     {
         // A server that holds the run without a word is as good as gone; it is stopped so that
@@ -111,6 +111,18 @@ bool CheckEngineServer()
 void NoteEngineServerActivity()
 {
     Watch().lastActivity = std::chrono::steady_clock::now();
+}
+
+CEngineServerMessageScope::CEngineServerMessageScope()
+{
+    ++Watch().messagesInHand;
+    NoteEngineServerActivity();
+}
+
+CEngineServerMessageScope::~CEngineServerMessageScope()
+{
+    --Watch().messagesInHand;
+    NoteEngineServerActivity();
 }
 
 void NoteScriptPosted(const std::string& path)

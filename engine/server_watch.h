@@ -29,6 +29,17 @@ bool CheckEngineServer();
 // Something came from the server, or a script went to it: the reply time starts again.
 void NoteEngineServerActivity();
 
+// While the program handles a message of the server (which may wait for the user, as an engine
+// message box does), the server is waiting for the program and the reply time does not run.
+class CEngineServerMessageScope
+{
+public:
+    CEngineServerMessageScope();
+    ~CEngineServerMessageScope();
+    CEngineServerMessageScope(const CEngineServerMessageScope&) = delete;
+    CEngineServerMessageScope& operator=(const CEngineServerMessageScope&) = delete;
+};
+
 // A script file was posted to the server; it is removed if the server is lost before reading it.
 void NoteScriptPosted(const std::string& path);
 // How many scripts were posted to any server so far.

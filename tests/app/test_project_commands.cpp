@@ -308,7 +308,7 @@ TEST_F(ProjectCommandsTest, AnUploadToAServerThatNeverAnswersLeavesTheWindowGoin
                        [&]
                        {
                            ticksWhileWaiting = ticks;
-                           for (QWidget* widget : QApplication::topLevelWidgets())
+                           for (QWidget* widget : QApplication::allWidgets())
                            {
                                auto* notice = qobject_cast<QProgressDialog*>(widget);
                                if (notice == nullptr || notice->objectName() != kUploadNoticeName || !notice->isVisible())
@@ -339,7 +339,7 @@ TEST_F(ProjectCommandsTest, AnUploadToAServerThatNeverAnswersLeavesTheWindowGoin
     project.SetTVXInformation(CTVXInformation(receiver.BaseAddress() + "/api", folder.Path(), "", 3, 1, false));
     UploadResults();
     EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Upload of results to TVX successful."});
-    for (QWidget* widget : QApplication::topLevelWidgets())
+    for (QWidget* widget : QApplication::allWidgets())
         EXPECT_FALSE(widget->objectName() == kUploadNoticeName && widget->isVisible());
 }
 

@@ -241,6 +241,7 @@ TEST_F(RunFailuresWithTheEngineServer, AServerKilledBetweenRunsIsReportedAtOnce)
     // The results of the earlier modules went with the server: every module must run again.
     ASSERT_FALSE(m_environment.shell().stagesSet.empty());
     EXPECT_EQ(m_environment.shell().stagesSet.back(), 0);
+    EXPECT_EQ(m_environment.shell().moduleFlagClears, 1);
     ExpectTheNextRunCompletes();
     EXPECT_NE(EngineServerProcessId(), server);
 }
