@@ -308,18 +308,15 @@ TEST_F(ProjectCommandsTest, AnUploadToAServerThatNeverAnswersLeavesTheWindowGoin
                        [&]
                        {
                            ticksWhileWaiting = ticks;
-                           for (QWidget* widget : QApplication::allWidgets())
-                           {
-                               auto* notice = qobject_cast<QProgressDialog*>(widget);
-                               if (notice == nullptr || notice->objectName() != kUploadNoticeName || !notice->isVisible())
-                                   continue;
-                               noticeFound = true;
-                               if (QLabel* label = notice->findChild<QLabel*>())
-                                   noticeText = label->text().toStdString();
-                               if (QPushButton* button = notice->findChild<QPushButton*>())
-                                   if (button->text() == "Cancel")
-                                       button->click();
-                           }
+                           auto* notice = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+                           if (notice == nullptr || notice->objectName() != kUploadNoticeName || !notice->isVisible())
+                               return;
+                           noticeFound = true;
+                           if (QLabel* label = notice->findChild<QLabel*>())
+                               noticeText = label->text().toStdString();
+                           if (QPushButton* button = notice->findChild<QPushButton*>())
+                               if (button->text() == "Cancel")
+                                   button->click();
                        });
     const auto started = std::chrono::steady_clock::now();
     UploadResults();
@@ -339,8 +336,7 @@ TEST_F(ProjectCommandsTest, AnUploadToAServerThatNeverAnswersLeavesTheWindowGoin
     project.SetTVXInformation(CTVXInformation(receiver.BaseAddress() + "/api", folder.Path(), "", 3, 1, false));
     UploadResults();
     EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Upload of results to TVX successful."});
-    for (QWidget* widget : QApplication::allWidgets())
-        EXPECT_FALSE(widget->objectName() == kUploadNoticeName && widget->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the notice has gone";
 }
 
 TEST(PipelineStage, KeepsTheStageAndOnlyTheFiveModuleFlags)

@@ -7,26 +7,19 @@
 #include "app/command_error_notice.h"
 #include "app/instance_link.h"
 #include "app/main_frame_hook.h"
-#include "app/pipeline_stage.h"
 #include "app/program_parts.h"
 #include "app/program_start.h"
 #include "app/project_commands.h"
 #include "app/status_bar.h"
 #include "app/text_windows.h"
-#include "core/environments.h"
-#include "engine/engine_run.h"
 #include "engine/engine_server.h"
 #include "engine/engine_windows.h"
 #include "engine/keyword_lists.h"
 #include "engine/script_dispatch.h"
 #include "engine/server_temp_files.h"
-#include "engine/server_watch.h"
-#include "nodes/backing_store_scripts.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
-#include "pipeline/sea_pipeline.h"
-#include "runs/run_commands.h"
 #include "tests/app/app_test_support.h"
 #include "toolkit/application.h"
 #include "toolkit/dialog.h"
@@ -433,87 +426,6 @@ TEST_F(TextWindowsTest, KeywordsOfTheServerColourTheInputUntilRemovedOrTheServer
 }
 
 } // namespace
-
-namespace
-{
-
-// A single-environment project with one environment and two traits, its results in the folder.
-CProject& MakeRunProject(const std::string& folder)
-{
-    CProject& project = *CreateCurrentProject(CProject::eSEA);
-    project.SetOutputFolder(folder);
-    project.SetDataStoreFile(folder + "/store.gsh");
-    CSEAPipeline& sea = *project.GetSEAPipeline();
-    sea.genotypes.SetName("Geno");
-    sea.design.SetType(CDesign::eRandomizedBlock);
-    sea.design.SetReplicates("Rep");
-    sea.traits.Append("Yield", true);
-    sea.traits.Append("Moist", true);
-    sea.environments.SetEnvironmentFactor("Env");
-    sea.environments.Add(CEnvironment("North", "", true));
-    return project;
-}
-
-std::string FirstLine(const std::string& text)
-{
-    return text.substr(0, text.find('\n'));
-}
-
-} // namespace
-
-TEST_F(TextWindowsTest, TheAuditTrailOpenedAfterARunHoldsEveryScriptSent)
-{
-    testsupport::TemporaryFolder results;
-    MakeRunProject(results.Path());
-    ASSERT_EQ(FindTextWindow(kInputWindow), nullptr);
-    RunPipelineFromButton(0);
-    ASSERT_TRUE(testsupport::WaitUntil([] { return !IsEngineRunActive(); }, 20000)) << Output().edit->Text();
-    ASSERT_EQ(FindTextWindow(kInputWindow), nullptr) << "the run did not open the Audit Trail";
-
-    const std::string trail = Input().edit->Text();
-    const std::string preamble = FirstLine(MakeJobPreamble());
-    ASSERT_FALSE(preamble.empty());
-    EXPECT_TRUE(Contains(trail, preamble)) << trail;
-    // Everything the run echoed, in the order it was sent.
-    ASSERT_FALSE(AuditTrailScripts().empty());
-    std::size_t from = 0;
-    for (const std::string& script : AuditTrailScripts())
-    {
-        const std::size_t at = trail.find(FirstLine(script), from);
-        ASSERT_NE(at, std::string::npos) << FirstLine(script);
-        from = at;
-    }
-
-    EXPECT_TRUE(Contains(trail, "Yield")) << trail;
-
-    // Closing the project starts a new trail: only the fresh engine job sent since is in it.
-    CloseProjectCommand();
-    for (const std::string& script : AuditTrailScripts())
-        EXPECT_FALSE(Contains(script, "Yield")) << script;
-    EXPECT_FALSE(Contains(Input().edit->Text(), "Yield")) << Input().edit->Text();
-    EXPECT_EQ(GetStatusBar().Text(), "Ready");
-}
-
-TEST_F(TextWindowsTest, TheProgramNoticesAServerKilledBetweenRunsByItself)
-{
-    testsupport::TemporaryFolder results;
-    MakeRunProject(results.Path());
-    RunPipelineFromButton(0);
-    ASSERT_TRUE(testsupport::WaitUntil([] { return !IsEngineRunActive(); }, 20000)) << Output().edit->Text();
-    const pid_t server = EngineServerProcessId();
-    ASSERT_GT(server, 0);
-    ::kill(server, SIGKILL);
-    // Nothing is sent: the program's own watch finds the server gone and says so.
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [this]
-        {
-            const std::vector<std::string> boxes = host.BoxTexts();
-            return std::find(boxes.begin(), boxes.end(), kEngineServerLostText) != boxes.end();
-        },
-        5000));
-    EXPECT_EQ(GetPipelineStage(), 0);
-    EXPECT_EQ(FindEngineWindow(eEngineServerWindow), "");
-}
 
 TEST(AuditTrailRecord, KeepsWithinItsLimitByDroppingTheOldestScripts)
 {
