@@ -157,7 +157,9 @@ TEST_F(RunWindowsTest, TheAuditTrailOpenedAfterARunHoldsEveryScriptSent)
 
     EXPECT_TRUE(Contains(trail, "Yield")) << trail;
 
-    // Closing the project starts a new trail: only the fresh engine job sent since is in it.
+    // Closing the project starts a new trail: only the fresh engine job sent since is in it. A
+    // run's status line goes with the project.
+    SetStatusText("Running: environment=North, trait=Yield");
     CloseProjectCommand();
     for (const std::string& script : AuditTrailScripts())
         EXPECT_FALSE(Contains(script, "Yield")) << script;
