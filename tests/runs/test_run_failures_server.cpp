@@ -105,6 +105,8 @@ protected:
         return true;
     }
 
+    CProject& Project() { return *GetCurrentProject(); }
+
     bool HasBox(const std::string& text, int kind)
     {
         const auto& messages = m_environment.shell().messages;
@@ -199,6 +201,24 @@ TEST_F(RunFailuresWithTheEngineServer, AFaultInTheMiddleOfARunIsNotReportedAsSuc
     EXPECT_EQ(shell.stagesSet.back(), 0);
     EXPECT_EQ(shell.statusTexts.back(), "Ready");
     ExpectTheNextRunCompletes();
+}
+
+TEST_F(RunFailuresWithTheEngineServer, AFaultInAStageRunSendsTheDiagramBackToThatStage)
+{
+    // One trait and one environment: the button runs from its stage, here the exports, which need
+    // the analysis; the modules before it stay done.
+    Project().GetSEAPipeline()->traits.GetFirst()->GetNext()->SetActive(false);
+    m_runShell.stage = 300;
+    m_steps.faultAfter = "3"; // after the export and after the report
+    RunPipelineFromButton(2);
+    ASSERT_TRUE(PumpUntil([] { return !IsEngineRunActive(); })) << m_environment.shell().output;
+    const engine_test::CRecordingShell& shell = m_environment.shell();
+    EXPECT_EQ(CompleteNotices(), 0);
+    EXPECT_TRUE(HasBox(EngineFaultRunText(2), 2)) << (shell.messages.empty() ? "" : shell.messages.back().text);
+    EXPECT_NE(EngineFaultRunText(1).find("reported 1 fault."), std::string::npos);
+    ASSERT_FALSE(shell.stagesSet.empty());
+    EXPECT_EQ(shell.stagesSet.back(), 2);
+    EXPECT_EQ(shell.moduleFlagClears, 0);
 }
 
 TEST_F(RunFailuresWithTheEngineServer, AServerKilledInTheMiddleOfARunEndsTheRun)
