@@ -30,7 +30,7 @@
 namespace
 {
 
-constexpr uintptr_t GROUP_INSERT_SYMMETRIC_ROWS = 27;
+constexpr uintptr_t GROUP_INSERT_SYMMETRIC_ROWS = 27; // inserting rows
 constexpr int32_t SMALLEST_ROW_LABEL_WIDTH = 3;
 
 std::mt19937_64& Level_Generator()
@@ -313,14 +313,14 @@ int Insert_Rows(Sheet* sheet, int32_t position, int32_t count, int16_t record_un
     }
     const bool undo = record_undo && Sheet_Undo_On(sheet);
     const bool symmetric = sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && record_undo;
+    // Several rows (and a symmetric matrix's columns) are one operation, undone whole.
+    const bool grouped = undo && (symmetric || count > 1);
+    if (grouped)
+        Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     if (symmetric)
-    {
-        if (undo)
-            Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
         count = std::min(count, Get_Spreadsheet_Options()->maximum_columns - (sheet->row_count + 1));
-    }
     auto finish = [&](int result) {
-        if (symmetric && undo)
+        if (grouped)
             Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_INSERT_SYMMETRIC_ROWS));
         return result;
     };

@@ -56,6 +56,9 @@ enum Undo_Group_Code : uintptr_t
     GROUP_UNDERSCORE_NAMES = 31,
     GROUP_UNIQUE_NAMES = 39,
     GROUP_TABLE_MARGINS = 46,
+    // The counter-entries of a single entry undone or redone, which may be several (a type
+    // entry is undone by a conversion that keeps a copy and a type entry).
+    GROUP_REPLAYED_ENTRY = 60,
     GROUP_LAST_CODE = 63,
 };
 

@@ -75,7 +75,7 @@ bool Has_Structure_Name(const Sheet* sheet)
 
 } // namespace
 
-std::string Sheet_Image(const Sheet* sheet)
+std::string Sheet_Image(const Sheet* sheet, bool selection)
 {
     std::ostringstream out;
     if (!sheet)
@@ -94,7 +94,7 @@ std::string Sheet_Image(const Sheet* sheet)
         << " shown " << sheet->show_restricted << "\nrows:";
     int32_t row = 0;
     for (const Row_Record* record = sheet->first_row; record; record = record->next, ++row)
-        out << " " << record->position << (record->restricted ? "r" : "") << (record->selected ? "s" : "");
+        out << " " << record->position << (record->restricted ? "r" : "") << (selection && record->selected ? "s" : "");
     out << "\n";
     for (const Column* column = sheet->first_column; column; column = column->next)
         Column_Image(out, column);

@@ -9,4 +9,5 @@
 
 #include <string>
 
-std::string Sheet_Image(const Sheet* sheet);
+// Without `selection`, the rows' selected marks are left out.
+std::string Sheet_Image(const Sheet* sheet, bool selection = true);

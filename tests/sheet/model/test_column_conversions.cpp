@@ -177,7 +177,7 @@ TEST_F(Factor_Test, UndoGivesBackTheFactorAsCopied)
     const Column_Snapshot before = Snapshot(column);
     ASSERT_EQ(Change_Column_Type(column, COLUMN_FACTOR, COLUMN_VARIATE, 0, 0, 0, -1.0), 1);
     ASSERT_EQ(column->column_type, COLUMN_VARIATE);
-    EXPECT_GT(Undo_Newest_Operation(sheet), 0);
+    EXPECT_GT(Undo_Newest_Entry(sheet), 0);
     EXPECT_EQ(Snapshot(column), before);
 }
 

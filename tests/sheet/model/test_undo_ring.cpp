@@ -643,11 +643,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Undo_Restore, ::testing::ValuesIn(kRestoreCases)
 
 TEST_F(Undo_Ring, EntriesThatAreNotRestoredHereAreLeftAlone)
 {
-    Record_Undo(sheet, UNDO_TYPE, column); // a type change
+    Record_Undo(sheet, UNDO_FREEZE, Undo_Code(1)); // the frozen columns: the window's, not an edit
     const int32_t newest = sheet->undo_newest;
     EXPECT_EQ(Undo_Newest_Entry(sheet), 0);
     EXPECT_EQ(sheet->undo_newest, newest);
-    EXPECT_EQ(Newest().action, UNDO_TYPE);
+    EXPECT_EQ(Newest().action, UNDO_FREEZE);
     EXPECT_EQ(Redo_Newest_Entry(sheet), 0) << "no redo ring";
     Clear_Undo(sheet, 0);
     EXPECT_EQ(Undo_Newest_Entry(sheet), 0) << "an empty ring";

@@ -1,0 +1,153 @@
+// Every operation that records undo, run on a rich sheet (variates with missing cells, a factor
+// with level values and labels, texts, a restriction, a selected row, a cell colour, a note),
+// is undone whole by Undo_Newest_Entry to the sheet as it was, field by field, and redone by
+// Redo_Newest_Entry to the sheet as the operation left it.
+
+#include "row_operations_support.h"
+#include "sheet_image.h"
+
+#include "sheet/model/cells/cell_entry.h"
+#include "sheet/model/columns/column_deletion.h"
+#include "sheet/model/columns/column_display.h"
+#include "sheet/model/conversions/column_conversions.h"
+#include "sheet/model/factors/level_lists.h"
+#include "sheet/model/marks/cell_colours.h"
+#include "sheet/model/notes/cell_notes.h"
+#include "sheet/model/records/column_record.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/rows/restrictions.h"
+#include "sheet/model/rows/row_deletion.h"
+#include "sheet/model/rows/row_insertion.h"
+#include "sheet/model/rows/row_moves.h"
+#include "sheet/model/sorting/sort_on_column.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/value_storage.h"
+#include "sheet/model/undo/undo_restore.h"
+#include "sheet/model/undo/undo_ring.h"
+
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct Undo_Case
+{
+    const char* label;
+    std::function<int(Sheet*)> operation; // 1 when it ran
+    // Sorts and restrictions end the row selection, as they always do: their undo gives back
+    // the data and the restriction, not the selection.
+    bool ends_selection = false;
+};
+
+class Undo_Operations : public Row_Operations_Test, public ::testing::WithParamInterface<Undo_Case>
+{
+protected:
+    // Six rows: v1 counting with a missing cell, v2 of fractions, a factor of three levels with
+    // level values and labels, a text column; row 4 restricted, row 1 selected, a cell colour and
+    // a note, a column wider than its default; undo and redo on.
+    Sheet* Rich_Sheet()
+    {
+        Sheet* sheet = Make_Sheet(6, {{1, 2, 0, 4, 5, 6}, {0.5, 1.25, 2.5, 0, 7.75, 3}}, true, true);
+        if (!sheet || !sheet->redo_ring)
+            return nullptr;
+        Column* factor = Add_Column(sheet, COLUMN_FACTOR, "Block", 6, {2, 1, 3, 3, sheet->missing_value, 1});
+        factor->nlevels = 3;
+        EXPECT_EQ(Install_Level_Values(factor, {10, 20, 30}), 1);
+        EXPECT_EQ(Install_Labels(factor, {"low", "mid", "high"}), 1);
+        factor->level_display = LEVELS_LABELS;
+        Column* text = Create_Column_With_Values(sheet, COLUMN_TEXT, "Note", 6);
+        const char* texts[] = {"b", "a", "", "d", "c", "e"};
+        int32_t row = 0;
+        for (Cell_Node* node = text->value_first; node && row < 6; node = node->next, ++row)
+        {
+            char* storage = Allocate_Cell_Text(text, node->value.text, static_cast<int32_t>(std::strlen(texts[row])));
+            std::strcpy(storage, texts[row]);
+            node->value.text = storage;
+        }
+        std::vector<unsigned char> keep(6, 1);
+        keep[4] = 0;
+        EXPECT_EQ(Add_Restriction(sheet, RESTRICT_BY_ROW_FLAGS, keep.data()), 1);
+        Get_Row_Record(sheet, 1)->selected = 1;
+        EXPECT_EQ(Set_Cell_Colour(Get_Column_Pointer(sheet, 1), 3, 11, 12), 1);
+        Add_Note(sheet, 2, 2);
+        Get_Column_Pointer(sheet, 1)->width = 30;
+        Clear_Undo(sheet, 0);
+        return sheet;
+    }
+};
+
+TEST_P(Undo_Operations, Undo_Gives_Back_The_Sheet_And_Redo_The_Change)
+{
+    Sheet* sheet = Rich_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    const bool selection = !GetParam().ends_selection;
+    const std::string before = Sheet_Image(sheet, selection);
+    ASSERT_EQ(GetParam().operation(sheet), 1);
+    const std::string after = Sheet_Image(sheet, selection);
+    ASSERT_NE(after, before) << "the operation changed nothing";
+    ASSERT_NE(sheet->undo_newest, sheet->undo_oldest) << "the operation recorded no undo";
+
+    EXPECT_GT(Undo_Newest_Entry(sheet), 0);
+    EXPECT_EQ(Sheet_Image(sheet, selection), before);
+    EXPECT_EQ(sheet->undo_newest, sheet->undo_oldest) << "the operation was undone whole";
+
+    EXPECT_GT(Redo_Newest_Entry(sheet), 0);
+    EXPECT_EQ(Sheet_Image(sheet, selection), after);
+    EXPECT_EQ(sheet->redo_newest, sheet->redo_oldest) << "the operation was redone whole";
+
+    // And back again: the redo left the undo of the operation behind.
+    EXPECT_GT(Undo_Newest_Entry(sheet), 0);
+    EXPECT_EQ(Sheet_Image(sheet, selection), before);
+}
+
+int Sort_By(Sheet* sheet, int32_t position)
+{
+    Sort_Request request{};
+    request.sheet = sheet;
+    request.ascending = 1;
+    request.key_count = 1;
+    request.key_columns[0] = position;
+    return Sort_on_Column(&request, 0);
+}
+
+int Convert(Sheet* sheet, int32_t position, int32_t to)
+{
+    Column* column = Get_Column_Pointer(sheet, position);
+    return Change_Column_Type(column, column->column_type, to, 0, 0, 1, -1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, Undo_Operations,
+    ::testing::Values(
+        Undo_Case{"cell_entry", [](Sheet* s) { return int{Enter_Cell_Text(Get_Column_Pointer(s, 1), 2, "42", 0)}; }},
+        Undo_Case{"factor_entry",
+                  [](Sheet* s) { return int{Enter_Cell_Text(Get_Column_Pointer(s, 3), 0, "high", 0)}; }},
+        Undo_Case{"text_entry", [](Sheet* s) { return int{Enter_Cell_Text(Get_Column_Pointer(s, 4), 2, "new", 0)}; }},
+        Undo_Case{"row_deletion", [](Sheet* s) { return Delete_Row(s, 3, 1, 0, 1, 1); }},
+        Undo_Case{"restricted_row_deletion", [](Sheet* s) { return Delete_Row(s, 4, 1, 0, 1, 1); }},
+        Undo_Case{"row_insertion", [](Sheet* s) { return Insert_Rows(s, 2, 3, 1, 0, 0); }},
+        Undo_Case{"row_move", [](Sheet* s) { return Move_Row(s, 0, 4, 1); }},
+        Undo_Case{"restriction", [](Sheet* s) { return Add_Restriction(s, RESTRICT_INVERT); }, true},
+        Undo_Case{"cell_colour", [](Sheet* s) { return Set_Cell_Colour(Get_Column_Pointer(s, 2), 0, 5, 6); }},
+        Undo_Case{"cell_colour_removed", [](Sheet* s) { return Remove_Cell_Colour(Get_Column_Pointer(s, 1), 3); }},
+        Undo_Case{"sort_by_variate", [](Sheet* s) { return Sort_By(s, 2); }, true},
+        Undo_Case{"sort_by_text", [](Sheet* s) { return Sort_By(s, 4); }, true},
+        Undo_Case{"variate_to_factor", [](Sheet* s) { return Convert(s, 2, COLUMN_FACTOR); }},
+        Undo_Case{"variate_to_text", [](Sheet* s) { return Convert(s, 1, COLUMN_TEXT); }},
+        Undo_Case{"factor_to_variate", [](Sheet* s) { return Convert(s, 3, COLUMN_VARIATE); }},
+        Undo_Case{"factor_to_text", [](Sheet* s) { return Convert(s, 3, COLUMN_TEXT); }},
+        Undo_Case{"text_to_factor", [](Sheet* s) { return Convert(s, 4, COLUMN_FACTOR); }},
+        Undo_Case{"column_deletion", [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 1), 1, 0, 0); }},
+        Undo_Case{"factor_deletion", [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 3), 1, 0, 0); }},
+        Undo_Case{"hide_column", [](Sheet* s) { return Hide_Column(Get_Column_Pointer(s, 2), 1); }},
+        Undo_Case{"column_width",
+                  [](Sheet* s)
+                  {
+                      Column* column = Get_Column_Pointer(s, 1);
+                      return Default_Column_width(column) != 30 ? 1 : 0;
+                  }}),
+    [](const ::testing::TestParamInfo<Undo_Case>& kind) { return kind.param.label; });
+
+} // namespace
