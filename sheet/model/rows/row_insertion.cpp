@@ -313,8 +313,9 @@ int Insert_Rows(Sheet* sheet, int32_t position, int32_t count, int16_t record_un
     }
     const bool undo = record_undo && Sheet_Undo_On(sheet);
     const bool symmetric = sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && record_undo;
-    // Several rows (and a symmetric matrix's columns) are one operation, undone whole.
-    const bool grouped = undo && (symmetric || count > 1);
+    // A symmetric matrix's rows come with columns: one group. Other rows are one entry, a block
+    // of rows when there are several.
+    const bool grouped = undo && symmetric;
     if (grouped)
         Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     if (symmetric)
@@ -339,8 +340,13 @@ int Insert_Rows(Sheet* sheet, int32_t position, int32_t count, int16_t record_un
         return finish(0);
     if (record_undo && redraw && sheet->window)
         Redraw_After_Insert(sheet);
-    if (undo)
+    if (undo && (symmetric || count == 1))
         for (int32_t row = position; row < position + count; ++row)
             Record_Undo(sheet, row, Undo_Code(UNDO_ROW_INSERTED));
+    else if (undo)
+    {
+        Get_Undo_Globals().rows = {position, count, 0};
+        Record_Undo(sheet, UNDO_ROWS_INSERTED, nullptr);
+    }
     return finish(1);
 }

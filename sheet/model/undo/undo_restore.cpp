@@ -20,6 +20,7 @@
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/column_copy.h"
+#include "sheet/model/undo/row_block.h"
 #include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
@@ -298,7 +299,10 @@ bool Is_Replayable(const Sheet* sheet, const Undo_Entry& entry)
         return entry.subject.code >= SMALL_SUBJECT_LIMIT && entry.subject.code != UNDO_FORGOTTEN_COLUMN &&
                Is_Live_Column(entry.subject.column) && entry.subject.column->sheet == sheet;
     case UNDO_RESTRICTION:
+    case UNDO_ROWS_INSERTED:
         return true;
+    case UNDO_ROWS_DELETED:
+        return entry.subject.block != nullptr;
     default:
         return Is_Restorable_Undo_Entry(sheet, entry) != 0;
     }
@@ -403,6 +407,20 @@ int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
         return Undo_Sort(sheet, column);
     case UNDO_TYPE:
         return Replay_Type(column, entry.data.type);
+    case UNDO_ROWS_DELETED:
+    {
+        // The counter first: the rows given back are a block inserted.
+        Undo_Globals& globals = Get_Undo_Globals();
+        globals.rows = {entry.data.rows.first, entry.data.rows.count, 0};
+        Record_Undo(sheet, UNDO_ROWS_INSERTED, nullptr);
+        if (!Restore_Row_Block(sheet, entry.data.rows, static_cast<const unsigned char*>(entry.subject.block)))
+            return 0;
+        Refresh_Row_Layout(sheet);
+        Set_Sheet_Saved(sheet, 0, 0);
+        return 1;
+    }
+    case UNDO_ROWS_INSERTED:
+        return Delete_Rows(sheet, entry.data.rows.first, entry.data.rows.count, 1);
     case UNDO_COLUMN_DELETED:
         // Linked in again where it stood; its counter says it was added.
         if (!move_column(sheet, 0, std::max(column->position, 1), column))

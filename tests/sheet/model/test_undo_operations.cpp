@@ -15,8 +15,10 @@
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/restrictions.h"
 #include "sheet/model/rows/row_deletion.h"
+#include "sheet/model/rows/row_index.h"
 #include "sheet/model/rows/row_insertion.h"
 #include "sheet/model/rows/row_moves.h"
 #include "sheet/model/sorting/sort_on_column.h"
@@ -127,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         Undo_Case{"text_entry", [](Sheet* s) { return int{Enter_Cell_Text(Get_Column_Pointer(s, 4), 2, "new", 0)}; }},
         Undo_Case{"row_deletion", [](Sheet* s) { return Delete_Row(s, 3, 1, 0, 1, 1); }},
         Undo_Case{"restricted_row_deletion", [](Sheet* s) { return Delete_Row(s, 4, 1, 0, 1, 1); }},
+        Undo_Case{"block_deletion", [](Sheet* s) { return Delete_Rows(s, 3, 3, 1); }},
         Undo_Case{"row_insertion", [](Sheet* s) { return Insert_Rows(s, 2, 3, 1, 0, 0); }},
         Undo_Case{"row_move", [](Sheet* s) { return Move_Row(s, 0, 4, 1); }},
         Undo_Case{"restriction", [](Sheet* s) { return Add_Restriction(s, RESTRICT_INVERT); }, true},
@@ -149,5 +152,65 @@ INSTANTIATE_TEST_SUITE_P(
                       return Default_Column_width(column) != 30 ? 1 : 0;
                   }}),
     [](const ::testing::TestParamInfo<Undo_Case>& kind) { return kind.param.label; });
+
+// A block of rows is one undo entry whatever its size; one that does not fit the undo limit is
+// asked about before anything is deleted.
+TEST_F(Row_Operations_Test, A_Block_Of_Rows_Is_One_Entry_Or_Asked_About_First)
+{
+    std::vector<double> counting;
+    for (int i = 1; i <= 400; ++i)
+        counting.push_back(i);
+    const char* question = "There is not enough room to undo the deletion of 300 rows.\nThe undo limit can be "
+                           "increased in the Spreadsheet options.\nDo you want to delete the rows without undo?";
+    struct Limit_Case
+    {
+        int32_t limit;
+        int answer; // 0: no question expected
+        int32_t rows_after;
+        bool undoable;
+    };
+    // 300 rows of one variate take 300 x 10 bytes: 3000 bytes fit 100 entries, not 10.
+    for (const Limit_Case& c : {Limit_Case{100, 0, 100, true}, Limit_Case{10, ANSWER_NO, 400, false},
+                                Limit_Case{10, ANSWER_YES, 100, false}})
+    {
+        Sheet* sheet = New_Window_Sheet(c.limit);
+        ASSERT_NE(sheet, nullptr);
+        sheet->row_count = 400;
+        ASSERT_EQ(Create_Row_Index(sheet), 1);
+        Add_Column(sheet, COLUMN_VARIATE, "v", 400, counting);
+        Enter_Cell_Text(Get_Column_Pointer(sheet, 1), 0, "7", 0); // an earlier operation
+        shell.questions.clear();
+        if (c.answer)
+            shell.answers.push_back(c.answer);
+        const int done = Delete_Rows(sheet, 50, 300, 1);
+        EXPECT_EQ(done, c.answer == ANSWER_NO ? 0 : 1) << c.limit;
+        EXPECT_EQ(sheet->row_count, c.rows_after) << c.limit;
+        if (c.answer)
+        {
+            ASSERT_EQ(shell.questions.size(), 1u) << c.limit;
+            EXPECT_EQ(shell.questions[0], question);
+        }
+        else
+            EXPECT_TRUE(shell.questions.empty()) << c.limit;
+        if (c.answer == ANSWER_NO)
+        {
+            EXPECT_EQ(Undo_Entries(sheet).size(), 1u) << "the earlier operation stays undoable";
+            continue;
+        }
+        if (!c.undoable)
+        {
+            EXPECT_TRUE(Undo_Entries(sheet).empty()) << "rows deleted without undo end the undo history";
+            continue;
+        }
+        EXPECT_EQ(Undo_Entries(sheet).back(), (std::pair<int32_t, uintptr_t>{UNDO_ROWS_DELETED, 0}));
+        EXPECT_EQ(Undo_Entries(sheet).size(), 2u) << "the block is one entry";
+        EXPECT_EQ(Undo_Newest_Entry(sheet), 1);
+        EXPECT_EQ(sheet->row_count, 400);
+        EXPECT_TRUE(Rows_Numbered(sheet));
+        std::vector<double> expected = counting;
+        expected[0] = 7;
+        EXPECT_EQ(Cells(Get_Column_Pointer(sheet, 1)), expected);
+    }
+}
 
 } // namespace
