@@ -3,8 +3,8 @@
 // its column factor's description and kind of levels; a factor cell above its level count is
 // saved by one rule in both files.
 
-#include "book_test_support.h"
 #include "../model/sheet_image.h"
+#include "book_test_support.h"
 #include "sheet/files/book/book_sink.h"
 #include "sheet/files/open/blank_sheet.h"
 #include "sheet/files/sheet_file/save_sheet.h"
@@ -77,7 +77,8 @@ protected:
                 Is_Text_Column_Type(column->column_type))
                 continue;
             int32_t row = 0;
-            for (Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
+            for (Cell_Node* node = column->value_first; node && row < column->value_count;
+                 node = node->next, ++row)
                 node->value.number = column->position * 10 + row + 0.25;
         }
         if (c.restricted)
@@ -95,7 +96,8 @@ protected:
     {
         Get_Spreadsheet_Options()->save_qsh_version = static_cast<int16_t>(format);
         std::string path = folder.Path(name);
-        EXPECT_EQ(Save_Sheet(sheet, path, 0), 1) << (shell.messages.empty() ? "" : shell.messages.back().text);
+        EXPECT_EQ(Save_Sheet(sheet, path, 0), 1)
+            << (shell.messages.empty() ? "" : shell.messages.back().text);
         *image_saved = Sheet_Image(sheet);
         Close_All();
         Set_Target_Book(nullptr);
@@ -138,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Round_Trip_Case{"matrix_restricted", SHEET_MATRIX, 3, 2, 1, true, 3},
                       Round_Trip_Case{"symmetric", SHEET_SYMMETRIC_MATRIX, 3, 3, 0, false, 3},
                       Round_Trip_Case{"symmetric_restricted", SHEET_SYMMETRIC_MATRIX, 3, 3, 0, true, 3},
-                      Round_Trip_Case{"symmetric_labelled_restricted", SHEET_SYMMETRIC_MATRIX, 3, 3, 1, true, 3},
+                      Round_Trip_Case{"symmetric_labelled_restricted", SHEET_SYMMETRIC_MATRIX, 3, 3, 1, true,
+                                      3},
                       Round_Trip_Case{"diagonal", SHEET_DIAGONAL_MATRIX, 3, 1, 0, false, 3},
                       Round_Trip_Case{"diagonal_restricted", SHEET_DIAGONAL_MATRIX, 3, 1, 0, true, 3},
                       Round_Trip_Case{"table", SHEET_TABLE, 3, 2, 1, false, 3},
@@ -174,7 +177,8 @@ TEST_F(Sheet_Round_Trip, A_Restricted_Symmetric_Matrix_Writes_The_Restriction_Co
     EXPECT_NE(bytes.find(record), std::string::npos);
     const std::string decoded_path = folder.Path("decoded.qsh");
     Write_File(decoded_path, bytes);
-    const std::string command = "/usr/bin/python3 '" MIRELTA_SOURCE_DIR "/tests/sheet/files/decode_sheet.py' '" +
+    const std::string command = "/usr/bin/python3 '" MIRELTA_SOURCE_DIR
+                                "/tests/sheet/files/decode_sheet.py' '" +
                                 decoded_path + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "decode_sheet.py refused the file";
@@ -201,7 +205,8 @@ TEST_F(Sheet_Round_Trip, A_Restriction_Record_Before_The_Last_Column_Of_A_Symmet
     shell.messages.clear();
     EXPECT_EQ(Read_Sheet_File(nullptr, path.c_str(), 0), 0);
     EXPECT_TRUE(shell.Saw_Message("Spreadsheet Read Error: Symmetric Matrix is not symmetric.") ||
-                shell.Saw_Message("Spreadsheet Read Error: Non Symmetric Matrix column type in Symmetric Matrix sheet."));
+                shell.Saw_Message(
+                    "Spreadsheet Read Error: Non Symmetric Matrix column type in Symmetric Matrix sheet."));
 }
 
 // A two-way table keeps its column factor's description and a kind of levels of 1 to 5 in the
@@ -213,7 +218,8 @@ TEST_F(Sheet_Round_Trip, A_Table_Keeps_Its_Column_Factor_Description_And_Kind)
     ASSERT_EQ(sheet->table_ways, 2);
     EXPECT_GE(sheet->row_factor_kind, FORMAT_GENERAL) << "the conversion gives the column factor a kind";
     EXPECT_LE(sheet->row_factor_kind, FORMAT_DATE);
-    std::snprintf(sheet->column_factor_description, sizeof sheet->column_factor_description, "%s", "dose level");
+    std::snprintf(sheet->column_factor_description, sizeof sheet->column_factor_description, "%s",
+                  "dose level");
     Memory_Book_Sink sink;
     ASSERT_EQ(Write_Sheet_File(sink, sheet, 3, Plan_Sheet_File(sheet, false, false)), 0);
     // The column-factor section: the description, then the kind.

@@ -57,7 +57,8 @@ void Column_Image(std::ostringstream& out, const Column* column)
     out << "  values " << column->value_count << ":";
     int32_t row = 0;
     const bool text = Is_Text_Column_Type(column->column_type);
-    for (const Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
+    for (const Cell_Node* node = column->value_first; node && row < column->value_count;
+         node = node->next, ++row)
     {
         if (text)
             out << " '" << (node->value.text ? node->value.text : "") << "'";
@@ -80,21 +81,24 @@ std::string Sheet_Image(const Sheet* sheet, bool selection)
     std::ostringstream out;
     if (!sheet)
         return "no sheet\n";
-    out << "sheet type " << sheet->sheet_type << " rows " << sheet->row_count << " columns " << sheet->column_count
-        << " label columns " << sheet->label_column_count << " missing " << Number(sheet->missing_value) << "\n"
-        << "structure '" << (Has_Structure_Name(sheet) ? sheet->structure_name : "") << "' page '" << sheet->page_name << "' protected "
-        << sheet->is_protected << " frozen " << sheet->frozen_count << "\n"
-        << "table ways " << sheet->table_ways << " kind " << sheet->table_kind << " margins " << sheet->has_margins
-        << " in columns " << sheet->tables_in_columns << " margin '" << sheet->margin_name << "' level "
-        << (sheet->has_margins ? sheet->margin_level : 0) << "\n"
-        << "column factor '" << sheet->row_factor_name << "' '" << sheet->column_factor_description << "' kind "
-        << sheet->row_factor_kind << " number " << sheet->row_factor_number << " decimals "
+    out << "sheet type " << sheet->sheet_type << " rows " << sheet->row_count << " columns "
+        << sheet->column_count << " label columns " << sheet->label_column_count << " missing "
+        << Number(sheet->missing_value) << "\n"
+        << "structure '" << (Has_Structure_Name(sheet) ? sheet->structure_name : "") << "' page '"
+        << sheet->page_name << "' protected " << sheet->is_protected << " frozen " << sheet->frozen_count
+        << "\n"
+        << "table ways " << sheet->table_ways << " kind " << sheet->table_kind << " margins "
+        << sheet->has_margins << " in columns " << sheet->tables_in_columns << " margin '"
+        << sheet->margin_name << "' level " << (sheet->has_margins ? sheet->margin_level : 0) << "\n"
+        << "column factor '" << sheet->row_factor_name << "' '" << sheet->column_factor_description
+        << "' kind " << sheet->row_factor_kind << " number " << sheet->row_factor_number << " decimals "
         << sheet->row_factor_decimals << " labels " << sheet->use_column_labels << "\n"
         << "restriction active " << sheet->restriction_active << " count " << sheet->restricted_count
         << " shown " << sheet->show_restricted << "\nrows:";
     int32_t row = 0;
     for (const Row_Record* record = sheet->first_row; record; record = record->next, ++row)
-        out << " " << record->position << (record->restricted ? "r" : "") << (selection && record->selected ? "s" : "");
+        out << " " << record->position << (record->restricted ? "r" : "")
+            << (selection && record->selected ? "s" : "");
     out << "\n";
     for (const Column* column = sheet->first_column; column; column = column->next)
         Column_Image(out, column);
@@ -103,7 +107,9 @@ std::string Sheet_Image(const Sheet* sheet, bool selection)
         const Cell_Note& note = Get_Cell_Notes()[i];
         if (note.page == sheet->page_index)
             out << "note " << note.row << "," << note.column << " '"
-                << (note.text ? std::string(note.text, static_cast<std::size_t>(std::max(note.text_length, 0))) : "")
+                << (note.text
+                        ? std::string(note.text, static_cast<std::size_t>(std::max(note.text_length, 0)))
+                        : "")
                 << "'\n";
     }
     return out.str();

@@ -4,8 +4,6 @@
 // Redo_Newest_Entry to the sheet as the operation left it.
 
 #include "row_operations_support.h"
-#include "sheet_image.h"
-
 #include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/columns/column_deletion.h"
 #include "sheet/model/columns/column_display.h"
@@ -26,6 +24,7 @@
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_restore.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "sheet_image.h"
 
 #include <cstring>
 #include <functional>
@@ -64,7 +63,8 @@ protected:
         int32_t row = 0;
         for (Cell_Node* node = text->value_first; node && row < 6; node = node->next, ++row)
         {
-            char* storage = Allocate_Cell_Text(text, node->value.text, static_cast<int32_t>(std::strlen(texts[row])));
+            char* storage =
+                Allocate_Cell_Text(text, node->value.text, static_cast<int32_t>(std::strlen(texts[row])));
             std::strcpy(storage, texts[row]);
             node->value.text = storage;
         }
@@ -123,10 +123,12 @@ int Convert(Sheet* sheet, int32_t position, int32_t to)
 INSTANTIATE_TEST_SUITE_P(
     Operations, Undo_Operations,
     ::testing::Values(
-        Undo_Case{"cell_entry", [](Sheet* s) { return int{Enter_Cell_Text(Get_Column_Pointer(s, 1), 2, "42", 0)}; }},
+        Undo_Case{"cell_entry",
+                  [](Sheet* s) { return int{Enter_Cell_Text(Get_Column_Pointer(s, 1), 2, "42", 0)}; }},
         Undo_Case{"factor_entry",
                   [](Sheet* s) { return int{Enter_Cell_Text(Get_Column_Pointer(s, 3), 0, "high", 0)}; }},
-        Undo_Case{"text_entry", [](Sheet* s) { return int{Enter_Cell_Text(Get_Column_Pointer(s, 4), 2, "new", 0)}; }},
+        Undo_Case{"text_entry",
+                  [](Sheet* s) { return int{Enter_Cell_Text(Get_Column_Pointer(s, 4), 2, "new", 0)}; }},
         Undo_Case{"row_deletion", [](Sheet* s) { return Delete_Row(s, 3, 1, 0, 1, 1); }},
         Undo_Case{"restricted_row_deletion", [](Sheet* s) { return Delete_Row(s, 4, 1, 0, 1, 1); }},
         Undo_Case{"block_deletion", [](Sheet* s) { return Delete_Rows(s, 3, 3, 1); }},
@@ -134,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         Undo_Case{"row_move", [](Sheet* s) { return Move_Row(s, 0, 4, 1); }},
         Undo_Case{"restriction", [](Sheet* s) { return Add_Restriction(s, RESTRICT_INVERT); }, true},
         Undo_Case{"cell_colour", [](Sheet* s) { return Set_Cell_Colour(Get_Column_Pointer(s, 2), 0, 5, 6); }},
-        Undo_Case{"cell_colour_removed", [](Sheet* s) { return Remove_Cell_Colour(Get_Column_Pointer(s, 1), 3); }},
+        Undo_Case{"cell_colour_removed",
+                  [](Sheet* s) { return Remove_Cell_Colour(Get_Column_Pointer(s, 1), 3); }},
         Undo_Case{"sort_by_variate", [](Sheet* s) { return Sort_By(s, 2); }, true},
         Undo_Case{"sort_by_text", [](Sheet* s) { return Sort_By(s, 4); }, true},
         Undo_Case{"variate_to_factor", [](Sheet* s) { return Convert(s, 2, COLUMN_FACTOR); }},
@@ -142,8 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
         Undo_Case{"factor_to_variate", [](Sheet* s) { return Convert(s, 3, COLUMN_VARIATE); }},
         Undo_Case{"factor_to_text", [](Sheet* s) { return Convert(s, 3, COLUMN_TEXT); }},
         Undo_Case{"text_to_factor", [](Sheet* s) { return Convert(s, 4, COLUMN_FACTOR); }},
-        Undo_Case{"column_deletion", [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 1), 1, 0, 0); }},
-        Undo_Case{"factor_deletion", [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 3), 1, 0, 0); }},
+        Undo_Case{"column_deletion",
+                  [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 1), 1, 0, 0); }},
+        Undo_Case{"factor_deletion",
+                  [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 3), 1, 0, 0); }},
         Undo_Case{"hide_column", [](Sheet* s) { return Hide_Column(Get_Column_Pointer(s, 2), 1); }},
         Undo_Case{"column_width",
                   [](Sheet* s)
@@ -160,8 +165,9 @@ TEST_F(Row_Operations_Test, A_Block_Of_Rows_Is_One_Entry_Or_Asked_About_First)
     std::vector<double> counting;
     for (int i = 1; i <= 400; ++i)
         counting.push_back(i);
-    const char* question = "There is not enough room to undo the deletion of 300 rows.\nThe undo limit can be "
-                           "increased in the Spreadsheet options.\nDo you want to delete the rows without undo?";
+    const char* question =
+        "There is not enough room to undo the deletion of 300 rows.\nThe undo limit can be "
+        "increased in the Spreadsheet options.\nDo you want to delete the rows without undo?";
     struct Limit_Case
     {
         int32_t limit;
