@@ -46,8 +46,8 @@ class Undo_Operations : public Row_Operations_Test, public ::testing::WithParamI
 {
 protected:
     // Six rows: v1 counting with a missing cell, v2 of fractions, a factor of three levels with
-    // level values and labels, a text column; row 4 restricted, row 1 selected, a cell colour and
-    // a note, a column wider than its default; undo and redo on.
+    // level values and labels, a text column, an empty variate; row 4 restricted, row 1
+    // selected, a cell colour and a note, a column wider than its default; undo and redo on.
     Sheet* Rich_Sheet()
     {
         Sheet* sheet = Make_Sheet(6, {{1, 2, 0, 4, 5, 6}, {0.5, 1.25, 2.5, 0, 7.75, 3}}, true, true);
@@ -68,6 +68,7 @@ protected:
             std::strcpy(storage, texts[row]);
             node->value.text = storage;
         }
+        Add_Column(sheet, COLUMN_VARIATE, "Empty", 6, {}); // every cell missing
         std::vector<unsigned char> keep(6, 1);
         keep[4] = 0;
         EXPECT_EQ(Add_Restriction(sheet, RESTRICT_BY_ROW_FLAGS, keep.data()), 1);
@@ -149,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 1), 1, 0, 0); }},
         Undo_Case{"factor_deletion",
                   [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 3), 1, 0, 0); }},
+        Undo_Case{"empty_columns_deletion",
+                  [](Sheet* s)
+                  {
+                      Delete_Empty_Cols(s);
+                      return 1;
+                  }},
         Undo_Case{"hide_column", [](Sheet* s) { return Hide_Column(Get_Column_Pointer(s, 2), 1); }},
         Undo_Case{"column_width",
                   [](Sheet* s)
