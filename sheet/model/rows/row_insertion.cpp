@@ -313,9 +313,9 @@ int Insert_Rows(Sheet* sheet, int32_t position, int32_t count, int16_t record_un
     }
     const bool undo = record_undo && Sheet_Undo_On(sheet);
     const bool symmetric = sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && record_undo;
-    // A symmetric matrix's rows come with columns: one group. Other rows are one entry, a block
-    // of rows when there are several.
-    const bool grouped = undo && symmetric;
+    // A symmetric matrix's rows come with columns, a table's with levels of its row factor: one
+    // group. Other rows are one entry, a block of rows when there are several.
+    const bool grouped = undo && (symmetric || sheet->sheet_type == SHEET_TABLE);
     if (grouped)
         Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     if (symmetric)

@@ -165,6 +165,36 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const ::testing::TestParamInfo<Undo_Case>& kind) { return kind.param.label; });
 
+// A one-way table's rows carry the levels of its row factor: deleting and inserting them is
+// undone with the levels.
+TEST_F(Row_Operations_Test, Rows_Of_A_Table_Are_Undone_With_Their_Levels)
+{
+    const std::pair<const char*, std::function<int(Sheet*)>> operations[] = {
+        {"delete", [](Sheet* s) { return Delete_Rows(s, 1, 1, 1); }},
+        {"delete two", [](Sheet* s) { return Delete_Rows(s, 0, 2, 1); }},
+        {"insert", [](Sheet* s) { return Insert_Rows(s, 1, 2, 1, 0, 1); }}};
+    for (const auto& [label, operation] : operations)
+    {
+        Sheet* sheet = Make_Sheet(4, {}, true, true);
+        ASSERT_NE(sheet, nullptr);
+        sheet->sheet_type = SHEET_TABLE;
+        sheet->table_ways = 1;
+        sheet->label_column_count = 2;
+        Column* factor = Add_Column(sheet, COLUMN_FACTOR, "Rows", 4, {1, 2, 3, 4});
+        factor->nlevels = 4;
+        ASSERT_EQ(Install_Labels(factor, {"a", "b", "c", "d"}), 1);
+        Add_Column(sheet, COLUMN_TABLE_BODY, "Body", 4, {100, 101, 102, 103});
+        Clear_Undo(sheet, 0);
+        const std::string before = Sheet_Image(sheet);
+        ASSERT_EQ(operation(sheet), 1) << label;
+        const std::string after = Sheet_Image(sheet);
+        EXPECT_GT(Undo_Newest_Entry(sheet), 0) << label;
+        EXPECT_EQ(Sheet_Image(sheet), before) << label;
+        EXPECT_GT(Redo_Newest_Entry(sheet), 0) << label;
+        EXPECT_EQ(Sheet_Image(sheet), after) << label;
+    }
+}
+
 // A block of rows is one undo entry whatever its size; one that does not fit the undo limit is
 // asked about before anything is deleted.
 TEST_F(Row_Operations_Test, A_Block_Of_Rows_Is_One_Entry_Or_Asked_About_First)
