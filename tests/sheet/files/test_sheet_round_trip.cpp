@@ -16,10 +16,15 @@
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/rows/restrictions.h"
+#include "sheet/model/rows/row_deletion.h"
+#include "sheet/model/rows/row_insertion.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/model/undo/undo_restore.h"
+#include "sheet/model/undo/undo_ring.h"
 #include "tests/outside_programs.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -246,6 +251,34 @@ TEST_F(Sheet_Round_Trip, A_Table_Keeps_Its_Column_Factor_Description_And_Kind)
     ASSERT_NE(opened, nullptr);
     EXPECT_STREQ(opened->column_factor_description, "dose level");
     EXPECT_EQ(Sheet_Image(opened), saved);
+}
+
+// A symmetric matrix's rows carry its columns: inserting them is undone with the columns.
+TEST_F(Sheet_Round_Trip, Rows_Inserted_Into_A_Symmetric_Matrix_Are_Undone_With_Their_Columns)
+{
+    const std::pair<const char*, std::function<int(Sheet*)>> operations[] = {
+        {"insert one", [](Sheet* s) { return Insert_Rows(s, 1, 1, 1, 0, 0); }},
+        {"insert two", [](Sheet* s) { return Insert_Rows(s, 0, 2, 1, 0, 0); }}};
+    for (const auto& [label, operation] : operations)
+    {
+        // Made as the window makes it: with a window and undo.
+        Get_Spreadsheet_Options()->undo_limit = 3000;
+        shell.make_windows = true;
+        Set_Windowless_Build(0);
+        Sheet* sheet = Make({"undo", SHEET_SYMMETRIC_MATRIX, 3, 3, 0, false, 3});
+        Set_Windowless_Build(1);
+        shell.make_windows = false;
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_GT(sheet->undo_size, 0) << "the sheet keeps undo";
+        Clear_Undo(sheet, 0);
+        const std::string before = Sheet_Image(sheet);
+        ASSERT_EQ(operation(sheet), 1) << label;
+        const std::string after = Sheet_Image(sheet);
+        ASSERT_NE(after, before) << label;
+        EXPECT_GT(Undo_Newest_Entry(sheet), 0) << label;
+        EXPECT_EQ(Sheet_Image(sheet), before) << label;
+        Close_All();
+    }
 }
 
 // A factor cell above the level count is saved as the last level in both files, so that the
