@@ -329,6 +329,7 @@ TEST_P(Table_Blocks, Hold_The_Names_Only_For_Several_Ways)
     sheet->table_kind = 1;
     std::snprintf(sheet->structure_name, sizeof sheet->structure_name, "%s", "Means");
     std::snprintf(sheet->row_factor_name, sizeof sheet->row_factor_name, "%s", "Site");
+    std::snprintf(sheet->column_factor_description, sizeof sheet->column_factor_description, "%s", "site of trial");
     sheet->row_factor_kind = 5;
     sheet->row_factor_number = -3;
     sheet->row_factor_decimals = 30;
@@ -340,7 +341,8 @@ TEST_P(Table_Blocks, Hold_The_Names_Only_For_Several_Ways)
     ASSERT_EQ(decoded.status, 0) << decoded.output;
     EXPECT_TRUE(Has_Line(decoded, c.table_line)) << decoded.output;
     const bool column_factor = c.format == 3 && c.ways >= 2;
-    EXPECT_EQ(Has_Line(decoded, "column factor \"Site\" kind=5 date=67 decimals=18"), column_factor)
+    // The section holds the column factor's description; its name is in the sheet block.
+    EXPECT_EQ(Has_Line(decoded, "column factor \"site of trial\" kind=5 date=67 decimals=18"), column_factor)
         << decoded.output;
 }
 
