@@ -161,7 +161,9 @@ double ProcessStartTime(pid_t pid)
 // id any more, or the process that has it now started after the file was written.
 bool MakerHasEnded(pid_t pid, double writtenAt)
 {
-    if (pid <= 0)
+    // This process's own files may be in use; a wall clock set forward would make it look
+    // younger than they are.
+    if (pid <= 0 || pid == ::getpid())
         return false;
     if (::kill(pid, 0) != 0 && errno == ESRCH)
         return true;

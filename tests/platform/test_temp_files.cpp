@@ -116,13 +116,14 @@ TEST(TempFiles, TheSweepAtStartRemovesOnlyTheFilesOfEndedProcesses)
         {"Q71C1a.TMP", true},                                  // the engine's names carry no process
         {"Q71D" + ended + "-3-0123abc.QWB", true},             // seven digits of random
         {"Q71D" + ended + "-x-0123abcd.QWB", true},            // no counter
-        {"Q71D1-3-0123abcd.QWB", true},                        // process 1 lives
+        {"Q71D1-3-0123abcd.QWB", true},                        // process 1 lives and is older
     };
     for (const Case& c : cases)
         WriteFile(folder + "/" + c.name, "x");
-    // A live process id that was the id of a process that wrote the file before it started.
-    const std::string reused = "Q71D" + std::to_string(::getpid()) + "-1-00000000.QSH";
-    MakeFileWrittenAt(folder + "/" + reused, std::time(nullptr) - 10 * 24 * 3600);
+    // A live process id (1, started at boot) that was the id of a process that wrote the file
+    // before it started.
+    const std::string reused = "Q71D1-1-00000000.QSH";
+    MakeFileWrittenAt(folder + "/" + reused, 946684800); // 2000-01-01
 
     EXPECT_EQ(platform::SweepStaleTempFiles(), 4);
     const std::set<std::string> names = FileNamesIn(folder);
@@ -179,8 +180,8 @@ TEST(SafeSave, TheNextSaveRemovesTheScratchFilesOfEndedSaves)
     };
     for (const Case& c : cases)
         WriteFile(scratch / c.name, "x");
-    const std::string reused = ".book.qwb." + self + "-2-00000000.tmp";
-    MakeFileWrittenAt(scratch / reused, std::time(nullptr) - 10 * 24 * 3600);
+    const std::string reused = ".book.qwb.1-2-00000000.tmp";
+    MakeFileWrittenAt(scratch / reused, 946684800); // 2000-01-01, before process 1 started
 
     ASSERT_TRUE(platform::SaveFileReplacing(target, "new").Succeeded());
     EXPECT_EQ(ReadFile(target), "new");
