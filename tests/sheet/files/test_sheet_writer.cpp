@@ -747,7 +747,8 @@ TEST_P(Failed_Saves, Leave_The_Old_File_And_No_Scratch_File)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Read_File(target), old_bytes);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"target.qsh"}));
-    EXPECT_TRUE(shell.Saw_Message("QuarNel spreadsheet data file " + target + " not saved."));
+    // The message says why: the file size limit stands in for a full disk.
+    EXPECT_TRUE(shell.Saw_Message("QuarNel spreadsheet data file " + target + " not saved.\nFile too large."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Failed_Saves,
@@ -774,7 +775,8 @@ TEST_F(Sheet_Writer_Test, A_Save_Without_A_Scratch_File_Fails_With_Its_Message)
     Sheet* sheet = Fixture_Sheet();
     std::string path = folder.Path("no folder/x.qsh");
     EXPECT_EQ(Save_Sheet(sheet, path, 0), 0);
-    EXPECT_TRUE(shell.Saw_Message("QuarNel spreadsheet data file " + path + " not saved.")) << shell.messages.size();
+    EXPECT_TRUE(shell.Saw_Message("QuarNel spreadsheet data file " + path + " not saved.\nNo such file or directory."))
+        << shell.messages.size();
     EXPECT_EQ(sheet->saved, 0);
 }
 
