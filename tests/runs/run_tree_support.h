@@ -33,7 +33,8 @@ public:
 };
 
 // Every file and folder below the root, relative, folders with a trailing "/", the time stamp
-// written "<stamp>" and the numbered R script files "Rscript*.r" (the number is program-wide).
+// written "<stamp>", the numbered R script files "Rscript*.r" and the numbered copies of R's
+// output kept per job "output*.txt" (the numbers are program-wide).
 inline std::vector<std::string> Tree(const std::filesystem::path& root, const std::string& stamp)
 {
     std::vector<std::string> entries;
@@ -41,6 +42,7 @@ inline std::vector<std::string> Tree(const std::filesystem::path& root, const st
     if (!std::filesystem::is_directory(root, error))
         return entries;
     const std::regex script("Rscript[0-9]+\\.r$");
+    const std::regex jobOutput("output[0-9]+\\.txt$");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
     {
         std::string path = entry.path().lexically_relative(root).generic_string();
@@ -48,6 +50,7 @@ inline std::vector<std::string> Tree(const std::filesystem::path& root, const st
             for (std::size_t at = path.find(stamp); at != std::string::npos; at = path.find(stamp, at))
                 path.replace(at, stamp.size(), "<stamp>");
         path = std::regex_replace(path, script, "Rscript*.r");
+        path = std::regex_replace(path, jobOutput, "output*.txt");
         if (entry.is_directory())
             path += "/";
         entries.push_back(path);
