@@ -9,6 +9,7 @@
 #include "app/message_boxes.h"
 #include "app/pipeline_stage.h"
 #include "app/project_commands.h"
+#include "app/unsaved_changes.h"
 #include "app/project_tree.h"
 #include "app/sheet_file_readers.h"
 #include "app/sheet_file_writers.h"
@@ -286,7 +287,9 @@ ProjectState ProgramShellParts::CurrentProject()
 
 int ProgramShellParts::OpenProjectFile(const std::string& path)
 {
-    return ::OpenProjectFile(path);
+    const int result = ::OpenProjectFile(path);
+    MarkCurrentProjectSaved();
+    return result;
 }
 
 void ProgramShellParts::NewProjectCommand()
@@ -301,7 +304,7 @@ void ProgramShellParts::OpenProjectCommand()
 
 void ProgramShellParts::CloseProject()
 {
-    CloseProjectCommand();
+    CloseProjectOnRequest();
 }
 
 void ProgramShellParts::SaveProjectCommand(long commandId)

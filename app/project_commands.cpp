@@ -1,5 +1,6 @@
 #include "app/project_commands.h"
 
+#include "app/app_state.h"
 #include "app/document_tabs.h"
 #include "app/html_pages.h"
 #include "app/message_boxes.h"
@@ -7,6 +8,7 @@
 #include "app/pipeline_stage.h"
 #include "app/project_command_parts.h"
 #include "app/shell_parts.h"
+#include "app/unsaved_changes.h"
 #include "core/exceptions.h"
 #include "core/file_helpers.h"
 #include "core/format_string.h"
@@ -181,7 +183,8 @@ std::string SaveAsProposal(const CProject& project)
 
 void NewProjectCommand()
 {
-    GetProjectCommandParts().RunNewProjectDialog();
+    if (MayDiscardCurrentProject())
+        GetProjectCommandParts().RunNewProjectDialog();
 }
 
 void OpenProjectCommand()
@@ -189,9 +192,23 @@ void OpenProjectCommand()
     std::string path;
     if (!GetProjectCommandParts().ChooseProjectFile(false, std::string(), path))
         return;
+    OpenProjectInPlaceOfCurrent(path);
+}
+
+int OpenProjectInPlaceOfCurrent(const std::string& path)
+{
+    if (!MayDiscardCurrentProject())
+        return kProjectKept;
     CloseProjectCommand();
-    Parts().OpenProjectFile(path);
+    const int result = Parts().OpenProjectFile(path);
     Parts().ShowDocumentTab("Analysis Pipeline");
+    return result;
+}
+
+void CloseProjectOnRequest()
+{
+    if (MayDiscardCurrentProject())
+        CloseProjectCommand();
 }
 
 namespace
@@ -208,7 +225,13 @@ bool EngineServerRunning()
 
 void SetEngineWorkingDirectory(const std::string& folder)
 {
-    if (EngineServerRunning() && !folder.empty())
+    if (!IsQuarnelEngine() || folder.empty())
+        return;
+    // A server started later is sent the working folder it was last given (RequestEngineServer),
+    // so it begins in the project's folder, not in the one the program started in.
+    if (AppState* state = GetAppState())
+        state->workingFolder = folder;
+    if (EngineServerRunning())
         DispatchScriptNow(BuildSetWorkingDirectoryScript(folder), false, kNoNodeType);
 }
 
@@ -241,27 +264,32 @@ void CloseProjectCommand()
         StartFreshEngineJob();
 }
 
-void SaveProjectCommand(long commandId)
+bool SaveProjectCommand(long commandId)
 {
     CProject* project = GetCurrentProject();
     if (project == nullptr)
     {
         ShowMessage("Error saving project.", kMessageError);
-        return;
+        return false;
     }
-    if (commandId == 1009 && !project->GetProjectFile().empty())
-        SaveProject(project->GetProjectFile());
-    else
-        SaveProjectAs(*project);
+    if (commandId != 1009 || project->GetProjectFile().empty())
+        return SaveProjectAs(*project);
+    if (!SaveProject(project->GetProjectFile()))
+        return false;
+    MarkCurrentProjectSaved();
+    return true;
 }
 
-void SaveProjectAs(CProject& project)
+bool SaveProjectAs(CProject& project)
 {
     std::string path;
     if (!GetProjectCommandParts().ChooseProjectFile(true, SaveAsProposal(project), path))
-        return;
+        return false;
     project.SetProjectFile(path);
-    SaveProject(path);
+    if (!SaveProject(path))
+        return false;
+    MarkCurrentProjectSaved();
+    return true;
 }
 
 void AddData()

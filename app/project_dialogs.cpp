@@ -7,6 +7,7 @@
 #include "app/pipeline_diagram.h"
 #include "app/project_commands.h"
 #include "app/project_tree.h"
+#include "app/unsaved_changes.h"
 #include "core/environments.h"
 #include "engine/data_store_file.h"
 #include "engine/stats_engine.h"
@@ -528,6 +529,7 @@ void ShowNewProject(CProject& project, const std::string& location, int kind)
     FillProjectTree(&project);
     ShowPipelineDiagram(kind);
     SetEngineWorkingDirectory(project.GetOutputFolder());
+    MarkCurrentProjectSaved();
 }
 
 int RunNewProjectDialog(toolkit::Window* parent)

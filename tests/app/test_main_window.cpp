@@ -363,14 +363,19 @@ TEST_F(MainWindowTest, DroppedFilesAndForwardedCommandLinesOpenProjects)
 
     toolkit::NativeMessage drop = toolkit::MakeNativeMessage(toolkit::kMessageDropFiles);
     drop.files = {project, "/second/ignored.xml"};
+    // The current project is closed first, as the Open command does, so that two projects never
+    // mix.
+    const std::vector<std::string> closeThenOpen = {"ClearTextWindows", "ShowDocumentTab Analysis Pipeline",
+                                                    "OpenProjectFile " + project,
+                                                    "ShowDocumentTab Analysis Pipeline"};
     frame->DeliverNativeMessage(drop);
-    EXPECT_EQ(parts.calls, std::vector<std::string>{"OpenProjectFile " + project});
+    EXPECT_EQ(parts.calls, closeThenOpen);
 
     parts.Clear();
     toolkit::NativeMessage forwarded = toolkit::MakeNativeMessage(kMessageForwardedCommandLine);
     forwarded.data = "-project=" + project;
     frame->DeliverNativeMessage(forwarded);
-    EXPECT_EQ(parts.calls, std::vector<std::string>{"OpenProjectFile " + project});
+    EXPECT_EQ(parts.calls, closeThenOpen);
 
     parts.Clear();
     frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageForwardedCommandLine));

@@ -1,4 +1,5 @@
 #include "app/program_parts.h"
+#include "app/unsaved_changes.h"
 #include "app/app_state.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_shell.h"
@@ -50,6 +51,7 @@ TEST_F(ProgramShellPartsTest, TheMenusSeeTheCurrentProject)
 {
     EXPECT_FALSE(Parts().CurrentProject().open);
     CreateCurrentProject(CProject::eGxE);
+    MarkCurrentProjectSaved();
     const ProjectState state = Parts().CurrentProject();
     EXPECT_TRUE(state.open);
     EXPECT_EQ(state.kind, CProject::eGxE);
@@ -132,16 +134,17 @@ TEST(ProgramShellPartsWorkingFolder, TheRememberedFolderReachesARunningServer)
     GetEngineShell().SendWorkingDirectory();
     Parts().SendWorkingDirectory("/data/other");
     EXPECT_TRUE(FindEngineWindow(eEngineServerWindow).empty()) << "no server is started for it";
+    EXPECT_EQ(state->workingFolder, "/data/other") << "a server started later begins in the folder given last";
 
     engine_test::FakeEngineServer server;
     ASSERT_TRUE(server.listening);
     GetEngineShell().SendWorkingDirectory();
-    Parts().SendWorkingDirectory("/data/other");
+    Parts().SendWorkingDirectory("/data/O'Hara trial");
     state->workingFolder.clear();
     GetEngineShell().SendWorkingDirectory();
     EXPECT_EQ(server.TakeScripts(),
-              (std::vector<std::string>{BuildSetWorkingDirectoryScript("/data/O'Hara trial"),
-                                        BuildSetWorkingDirectoryScript("/data/other")}));
+              (std::vector<std::string>{BuildSetWorkingDirectoryScript("/data/other"),
+                                        BuildSetWorkingDirectoryScript("/data/O'Hara trial")}));
 
     ReleaseAppState();
     InstallShellParts(nullptr);
