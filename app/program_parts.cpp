@@ -289,6 +289,8 @@ int ProgramShellParts::OpenProjectFile(const std::string& path)
 {
     const int result = ::OpenProjectFile(path);
     MarkCurrentProjectSaved();
+    if (result == eProjectFileRead)
+        ShowMissingDataStoreNotice(GetCurrentProject());
     return result;
 }
 

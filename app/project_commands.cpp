@@ -205,6 +205,28 @@ int OpenProjectInPlaceOfCurrent(const std::string& path)
     return result;
 }
 
+std::string SavedDataStorePath(const CProject& project)
+{
+    if (project.GetProjectFile().empty())
+        return std::string();
+    return ChangeExtension(ToForwardSlashes(project.GetProjectFile()), IsREngine() ? "Rdata" : "qsv");
+}
+
+bool ShowMissingDataStoreNotice(const CProject* project)
+{
+    // A session names its data file, which the opening imports; a project file has only the data
+    // store saved beside it.
+    if (project == nullptr || !project->GetDataFile().empty())
+        return false;
+    const std::string saved = SavedDataStorePath(*project);
+    if (saved.empty() || FileExists(saved))
+        return false;
+    ShowMessage("The project's data were not found: there is no " + GetFileName(saved) +
+                    " beside its project file.\nAdd the data with Project > Add Data before running the pipeline.",
+                kMessageInformation);
+    return true;
+}
+
 void CloseProjectOnRequest()
 {
     if (MayDiscardCurrentProject())

@@ -57,6 +57,14 @@ inline constexpr int kProjectKept = -1;
 // result it gives) and shows the "Analysis Pipeline" tab. A project file is never read into a
 // project that is still open.
 int OpenProjectInPlaceOfCurrent(const std::string& path);
+// The data store that Save writes beside the project file and opening it brings back: the project
+// file's path with the extension "Rdata" under R, "qsv" under the engine language; empty for a
+// project without a file.
+std::string SavedDataStorePath(const CProject& project);
+// After a project file has been opened: when the project names no data file (it is not a
+// session) and its saved data store is missing, says so and names Project > Add Data, the way
+// to bring the data in; true when it did.
+bool ShowMissingDataStoreNotice(const CProject* project);
 // The Close Project command: asks about unsaved changes, then CloseProjectCommand unless
 // cancelled.
 void CloseProjectOnRequest();

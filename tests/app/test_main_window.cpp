@@ -428,6 +428,15 @@ protected:
         EXPECT_EQ(frame->Tools()->IsButtonEnabled(kToolbarSaveProject), enabled);
     }
 
+    // The example has no data store of the engine language beside it, so the opening says so.
+    void ExpectOnlyTheMissingDataNotice() const
+    {
+        const std::vector<std::string> boxes = host.BoxTexts();
+        ASSERT_EQ(boxes.size(), 1u) << boxes[0];
+        EXPECT_NE(boxes[0].find("no trial.qsv beside"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find("Project > Add Data"), std::string::npos) << boxes[0];
+    }
+
     testsupport::TemporaryFolder examples;
     const std::string example = examples.File("trial.xml");
     ProgramShellParts program;
@@ -451,7 +460,7 @@ TEST_F(ProjectOnTheCommandLineTest, EnablesTheProjectsCommandsUntilItIsClosed)
     ASSERT_NE(GetCurrentProject(), nullptr);
     EXPECT_EQ(GetCurrentProject()->GetProjectFile(), example);
     ExpectProjectCommands(true);
-    EXPECT_TRUE(host.Boxes().empty()) << host.BoxTexts()[0];
+    ExpectOnlyTheMissingDataNotice();
     // The program's start-up shows the diagram as the first tab of the tab container, and the
     // Output window on the tab after it.
     ASSERT_NE(GetTabContainer(), nullptr);
@@ -483,7 +492,7 @@ TEST_F(ProjectOpeningTest, ADroppedProjectEnablesItsCommands)
     ASSERT_NE(GetCurrentProject(), nullptr);
     EXPECT_EQ(GetCurrentProject()->GetProjectFile(), example);
     ExpectProjectCommands(true);
-    EXPECT_TRUE(host.Boxes().empty());
+    ExpectOnlyTheMissingDataNotice();
 }
 
 TEST(ProgramStart, ASettingsLibraryOfAnotherProductEndsWithCode100)

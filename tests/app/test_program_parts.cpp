@@ -77,7 +77,14 @@ TEST_F(ProgramShellPartsTest, TheExampleProjectOpensAsTheCurrentProject)
     EXPECT_EQ(project->GetProjectFile(), example);
     EXPECT_EQ(project->GetOutputFolder(), folder.Path());
     EXPECT_EQ(project->GetDataStoreFile(), folder.Path() + "/Datastore.qsv");
-    EXPECT_TRUE(host.Boxes().empty());
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"The project's data were not found: there is no trial.qsv "
+                                                        "beside its project file.\nAdd the data with Project > Add "
+                                                        "Data before running the pipeline."});
+    host.Clear();
+    // With the data store of the engine language beside it, the project opens without a word.
+    std::ofstream(folder.File("trial.qsv")) << "saved";
+    ASSERT_EQ(Parts().OpenProjectFile(example), 0);
+    EXPECT_TRUE(host.Boxes().empty()) << host.BoxTexts()[0];
     Parts().CloseProject();
     EXPECT_EQ(GetCurrentProject(), nullptr);
 }

@@ -1,8 +1,11 @@
 // The New Project and Properties dialogs, run through the recording modal host: their refusals
 // leave the dialog and the old project open, their acceptance makes or changes the project.
 
+#include "app/app_state.h"
 #include "app/project_dialogs.h"
+#include "app/unsaved_changes.h"
 #include "engine/stats_engine.h"
+#include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/project.h"
@@ -287,3 +290,23 @@ TEST_F(ProjectDialogTest, PropertiesRenameAndMoveTheProject)
 }
 
 } // namespace
+
+// After New Project, an engine server that starts later is sent the project's folder, not the one
+// the program started in; and the new project counts as unchanged until something changes it.
+TEST_F(ProjectDialogTest, ANewProjectIsTheWorkingFolderAndStartsUnchanged)
+{
+    InitAnalysisOptions();
+    AppState* state = CreateAppState();
+    state->workingFolder = "/documents";
+    EXPECT_TRUE(RunNew(
+        [&](Dialog& dialog)
+        {
+            FillValid(dialog, 1);
+            Press(dialog, kOk);
+        }));
+    EXPECT_EQ(state->workingFolder, m_folder.Path());
+    EXPECT_FALSE(CurrentProjectHasUnsavedChanges());
+    GetCurrentProject()->SetName("renamed");
+    EXPECT_TRUE(CurrentProjectHasUnsavedChanges());
+    ReleaseAppState();
+}
