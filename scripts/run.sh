@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built program; arguments are passed on to it (for example -project=<file>).
-# It sets the example projects up in <build folder>/examples (copies, so that what the program
-# writes beside a project stays out of the source tree), each with the R data store that the
-# program's own import and save write beside it, and without arguments opens the
+# It sets the example projects up in <build folder>/example-projects (copies, so that what the
+# program writes beside a project stays out of the source tree), each with the R data store that
+# the program's own import and save write beside it, and without arguments opens the
 # single-environment one. The R jobs find the build's ZIRAD and pellix stand-ins through R_LIBS.
 # Without a display (no DISPLAY and no WAYLAND_DISPLAY) it runs under a virtual X server.
 # BUILD_DIR names the build folder (default: build-release, the release build of `make run`).
@@ -25,7 +25,7 @@ done
 # set_up_example <example folder> <project file> <data file>: copies the example once and writes
 # its R data store when Rscript is there (a project opened under R without it says so).
 set_up_example() {
-  local target="$build/examples/$1"
+  local target="$build/example-projects/$1"
   if [[ ! -f "$target/$2" ]]; then
     mkdir -p "$target"
     cp "$here/examples/$1/"* "$target/"
@@ -41,7 +41,7 @@ set_up_example gxe trials.xml trials.csv
 set_up_example qtl mapping.xml phenotypes.csv
 
 if [[ $# -eq 0 ]]; then
-  set -- "-project=$build/examples/single-environment/trial.xml"
+  set -- "-project=$build/example-projects/single-environment/trial.xml"
 fi
 
 # Qt WebEngine refuses to run as root without this.

@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -64,6 +65,33 @@ void Choose(toolkit::TaskWindow* frame, long id)
 }
 
 } // namespace
+
+// A shortcut shown after the tab of a menu item is the item's key: every one of them, in every
+// menu, so that none is only shown.
+TEST_F(MainWindowTest, EveryShortcutAMenuShowsIsTheItemsKey)
+{
+    std::function<void(QMenu*)> walk = [&](QMenu* menu)
+    {
+        for (QAction* action : menu->actions())
+        {
+            if (action->menu() != nullptr)
+            {
+                walk(action->menu());
+                continue;
+            }
+            const QString text = action->text();
+            const qsizetype tab = text.indexOf('\t');
+            if (tab < 0)
+                continue;
+            EXPECT_EQ(action->shortcut(), QKeySequence(text.mid(tab + 1))) << text.toStdString();
+            EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut) << text.toStdString();
+        }
+    };
+    for (QAction* top : frame->Frame()->menuBar()->actions())
+        walk(top->menu());
+    EXPECT_EQ(MenuAction(frame, 1007)->shortcut(), QKeySequence("Ctrl+F4"));
+    EXPECT_EQ(MenuAction(frame, 1016)->shortcut(), QKeySequence("Alt+F4"));
+}
 
 TEST_F(MainWindowTest, OpensWithItsMenusTitleAndFurniture)
 {
