@@ -9,9 +9,11 @@
 #include "pipeline/current_project.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
+#include "toolkit/label_buddies.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <functional>
@@ -24,6 +26,18 @@ namespace testsupport
 
 inline constexpr int kOk = 1;
 inline constexpr int kCancel = 2;
+
+// The dialog's title and the texts of its labels that show their "&" as it is: a mnemonic with
+// no buddy for it to reach, or a buddy outside the dialog.
+inline std::vector<std::string> LabelsShowingAmpersand(const toolkit::Dialog& dialog)
+{
+    std::vector<std::string> found;
+    for (const QLabel* label : dialog.Box()->findChildren<QLabel*>())
+        if (toolkit::HasMnemonic(label->text()) &&
+            (label->buddy() == nullptr || !dialog.Box()->isAncestorOf(label->buddy())))
+            found.push_back(dialog.Title() + ": " + label->text().toStdString());
+    return found;
+}
 
 inline void Press(toolkit::Dialog& dialog, int id)
 {

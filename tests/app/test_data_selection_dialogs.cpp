@@ -412,3 +412,23 @@ TEST_F(DataSelectionDialogTest, AQtlProjectHasNoMegaEnvironmentsAndStartsWithASi
 }
 
 } // namespace
+
+// Each label of the two data dialogs whose text marks a mnemonic reaches a control, so none shows
+// its "&".
+TEST_F(DataSelectionDialogTest, NoLabelOfTheDataDialogsShowsItsAmpersand)
+{
+    std::vector<std::string> titles;
+    std::vector<std::string> showing;
+    const auto inspect = [&](Dialog& dialog)
+    {
+        titles.push_back(dialog.Title());
+        const std::vector<std::string> found = testsupport::LabelsShowingAmpersand(dialog);
+        showing.insert(showing.end(), found.begin(), found.end());
+        dialog.EndDialog(testsupport::kCancel);
+    };
+    RunField(FieldProject(CDesign::eResolvableIncompleteBlock), inspect);
+    DeleteCurrentProject();
+    RunPhenotypic(*CreateCurrentProject(CProject::eGxE), inspect);
+    EXPECT_EQ(titles.size(), 2u);
+    EXPECT_EQ(showing, std::vector<std::string>{});
+}

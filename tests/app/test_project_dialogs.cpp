@@ -1,7 +1,11 @@
 // The New Project and Properties dialogs, run through the recording modal host: their refusals
 // leave the dialog and the old project open, their acceptance makes or changes the project.
 
+#include "app/about_box.h"
+#include "app/add_data_dialog.h"
 #include "app/app_state.h"
+#include "app/component_manager.h"
+#include "app/marker_data_dialog.h"
 #include "app/project_dialogs.h"
 #include "app/unsaved_changes.h"
 #include "engine/stats_engine.h"
@@ -11,11 +15,13 @@
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
 #include "pipeline/seqtl_pipeline.h"
+#include "tests/app/app_test_support.h"
 #include "tests/app/option_dialog_test_support.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <filesystem>
 #include <fstream>
@@ -309,4 +315,70 @@ TEST_F(ProjectDialogTest, ANewProjectIsTheWorkingFolderAndStartsUnchanged)
     GetCurrentProject()->SetName("renamed");
     EXPECT_TRUE(CurrentProjectHasUnsavedChanges());
     ReleaseAppState();
+}
+
+// Every dialog of the project window: each label whose text marks a mnemonic reaches a control of
+// its dialog, so none shows its "&".
+TEST_F(ProjectDialogTest, NoLabelOfTheProjectWindowsDialogsShowsItsAmpersand)
+{
+    std::vector<std::string> titles;
+    std::vector<std::string> showing;
+    const auto inspect = [&](int result)
+    {
+        m_host.QueueDialog(
+            [&, result](Dialog& dialog)
+            {
+                titles.push_back(dialog.Title());
+                const std::vector<std::string> found = testsupport::LabelsShowingAmpersand(dialog);
+                showing.insert(showing.end(), found.begin(), found.end());
+                return result;
+            });
+    };
+    QWidget* nameBuddy = nullptr;
+    QWidget* populationBuddy = nullptr;
+    m_host.QueueDialog(
+        [&](Dialog& dialog)
+        {
+            titles.push_back(dialog.Title());
+            const std::vector<std::string> found = testsupport::LabelsShowingAmpersand(dialog);
+            showing.insert(showing.end(), found.begin(), found.end());
+            for (const QLabel* label : dialog.Box()->findChildren<QLabel*>())
+            {
+                if (label->text() == "&Name:")
+                    nameBuddy = label->buddy();
+                if (label->text() == "&Population:")
+                    populationBuddy = label->buddy();
+            }
+            EXPECT_EQ(nameBuddy, dialog.FindControl(kProjectNameField));
+            EXPECT_EQ(populationBuddy, dialog.FindControl(kPopulationList));
+            return testsupport::kCancel;
+        });
+    RunNewProjectDialog();
+    EXPECT_NE(nameBuddy, nullptr);
+    inspect(testsupport::kCancel);
+    RunPropertiesDialog(m_old);
+    inspect(testsupport::kOk);
+    ShowAboutBox();
+
+    CreateCurrentProject(CProject::eSEQTL);
+    inspect(testsupport::kCancel);
+    OpenMarkerDataDialog();
+    inspect(testsupport::kCancel);
+    RunAddToProjectDialog();
+
+    testsupport::ProgramEnvironment environment;
+    m_host.QueueDialog(
+        [&](Dialog& manager)
+        {
+            titles.push_back(manager.Title());
+            const std::vector<std::string> found = testsupport::LabelsShowingAmpersand(manager);
+            showing.insert(showing.end(), found.begin(), found.end());
+            inspect(testsupport::kCancel);
+            testsupport::Press(manager, kAddInstallationButton);
+            return testsupport::kCancel;
+        });
+    ShowComponentManager();
+
+    EXPECT_EQ(titles.size(), 7u) << "every dialog opened";
+    EXPECT_EQ(showing, std::vector<std::string>{});
 }
