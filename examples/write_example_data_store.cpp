@@ -23,10 +23,10 @@
 #include "pipeline/sea_pipeline.h"
 #include "platform/hierarchical_memory.h"
 #include "project_files/project_files.h"
+#include "runs/data_store.h"
 #include "runs/data_store_copy.h"
 #include "runs/node_completion.h"
 #include "runs/node_runs.h"
-#include "runs/data_store.h"
 #include "runs/project_data_import.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/formats/csv/csv_reader.h"
@@ -139,7 +139,8 @@ int main(int argc, char** argv)
         return Fail("no Rscript on the PATH");
 
     std::error_code error;
-    const fs::path scratch = fs::temp_directory_path(error) / ("mirelta-example-store-" + std::to_string(::getpid()));
+    const fs::path scratch =
+        fs::temp_directory_path(error) / ("mirelta-example-store-" + std::to_string(::getpid()));
     fs::remove_all(scratch, error);
     if (!fs::create_directories(scratch / "jobs", error))
         return Fail("cannot create " + scratch.string());
@@ -165,7 +166,8 @@ int main(int argc, char** argv)
         const std::string copy = ChangeExtension(projectFile, "Rdata");
         fs::remove(copy, error);
         if (!imported || shell.failed)
-            status = Fail("the import of " + dataFile + " failed; the R output is in " + (scratch / "jobs").string());
+            status = Fail("the import of " + dataFile + " failed; the R output is in " +
+                          (scratch / "jobs").string());
         else
         {
             // What Save does under R.

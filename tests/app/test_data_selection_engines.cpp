@@ -3,16 +3,25 @@
 // stand-in logs every call. The data files are written by R's write.csv and converted into
 // books as the Add Data path converts them.
 
+#include "app/add_data_dialog.h"
+#include "app/app_state.h"
 #include "app/field_trial_data_dialog.h"
+#include "app/marker_data_dialog.h"
 #include "app/phenotypic_data_dialog.h"
+#include "app/program_data_services.h"
 #include "app/program_spreadsheet_shell.h"
+#include "app/project_dialogs.h"
 #include "engine/engine_requests.h"
 #include "engine/r_job_queue.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "project_files/project_files.h"
+#include "runs/flapjack_export.h"
 #include "runs/node_runs.h"
+#include "runs/program_run_steps.h"
+#include "runs/qtl_steps.h"
+#include "runs/run_commands.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_creation.h"
@@ -21,8 +30,12 @@
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
 #include "tests/outside_programs.h"
+#include "tests/runs/run_test_support.h"
 #include "tests/toolkit/gui_test_support.h"
 
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QListWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -48,8 +61,8 @@ testing::AssertionResult WriteCsvWithR(const std::string& frame, const std::stri
 {
     if (testing::AssertionResult have = HaveProgram(MIRELTA_R_FOLDER "/Rscript", "r-base-core"); !have)
         return have;
-    const std::string command = std::string(MIRELTA_R_FOLDER "/Rscript") + " -e 'write.csv(" + frame + ", \"" +
-                                path + "\", row.names=FALSE)' >/dev/null 2>&1";
+    const std::string command = std::string(MIRELTA_R_FOLDER "/Rscript") + " -e 'write.csv(" + frame +
+                                ", \"" + path + "\", row.names=FALSE)' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 || !fs::exists(path))
         return testing::AssertionFailure() << "Rscript could not write " << path;
     return testing::AssertionSuccess();
@@ -65,7 +78,8 @@ void WaitForTheServer(engine_test::CRecordingShell& shell, platform::EndpointSer
     while (std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77) == shell.stagesSet.end() &&
            std::chrono::steady_clock::now() < deadline)
         client.ProcessPending(20ms);
-    ASSERT_NE(std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77), shell.stagesSet.end()) << shell.output;
+    ASSERT_NE(std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77), shell.stagesSet.end())
+        << shell.output;
 }
 
 // The column list of the import of the file that reached the server: the values of the text
@@ -111,10 +125,11 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
     const fs::path folder = environment.scratch() / "trial";
     fs::create_directories(folder / "out");
     const std::string csv = (folder / "lxt.csv").string();
-    ASSERT_TRUE(WriteCsvWithR("data.frame(Line=c(\"L1\",\"L2\",\"L1\",\"L2\"), Tester=c(\"T1\",\"T1\",\"T2\",\"T2\"), "
-                              "Rep=c(1,1,2,2), Site=c(\"Ede\",\"Ede\",\"Wag\",\"Wag\"), Yield=c(5.1,4.8,5.3,4.9), "
-                              "Moist=c(12,13,11,12), Temp=c(20,21,19,20))",
-                              csv));
+    ASSERT_TRUE(WriteCsvWithR(
+        "data.frame(Line=c(\"L1\",\"L2\",\"L1\",\"L2\"), Tester=c(\"T1\",\"T1\",\"T2\",\"T2\"), "
+        "Rep=c(1,1,2,2), Site=c(\"Ede\",\"Ede\",\"Wag\",\"Wag\"), Yield=c(5.1,4.8,5.3,4.9), "
+        "Moist=c(12,13,11,12), Temp=c(20,21,19,20))",
+        csv));
     const DataSelectionSource source = CsvSource(csv, (folder / "lxt.qwb").string());
     CProject& project = *CreateCurrentProject(CProject::eSEA);
     project.SetOutputFolder((folder / "out").string());
@@ -151,7 +166,8 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
     const std::string output = engine_test::JoinContinuations(shell.output);
     // The import names the chosen columns in their places, both covariates among them.
     // Every column in its place, the factors marked, both covariates among them.
-    EXPECT_EQ(ImportedColumns(output, csv), "'Line!','Tester!','Rep!','Site','Yield','Moist','Temp'") << output;
+    EXPECT_EQ(ImportedColumns(output, csv), "'Line!','Tester!','Rep!','Site','Yield','Moist','Temp'")
+        << output;
     const std::size_t import = output.find("FILE='" + csv + "'");
     const std::size_t combinations = output.find("LxTCombinations", import);
     const std::size_t store = output.find((folder / "out" / "Datastore.qsv").string(), import);
@@ -159,8 +175,9 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
     EXPECT_NE(combinations, std::string::npos) << output;
     ASSERT_NE(store, std::string::npos) << output;
     EXPECT_LT(combinations, store);
-    EXPECT_NE(output.find("LxTCombinations", store), std::string::npos) << "the store lists the combinations\n"
-                                                                       << output;
+    EXPECT_NE(output.find("LxTCombinations", store), std::string::npos)
+        << "the store lists the combinations\n"
+        << output;
     EXPECT_NE(names, std::string::npos) << output;
 }
 
@@ -198,7 +215,8 @@ void WriteBookWithAMatrixFirst(const std::string& path)
 {
     const int windowless = Is_Windowless_Build();
     Set_Windowless_Build(1);
-    Sheet* matrix = AddPage(nullptr, "Distances", SHEET_MATRIX, COLUMN_MATRIX, {{"1", {0, 1}}, {"2", {1, 0}}}, 2);
+    Sheet* matrix =
+        AddPage(nullptr, "Distances", SHEET_MATRIX, COLUMN_MATRIX, {{"1", {0, 1}}, {"2", {1, 0}}}, 2);
     ASSERT_NE(matrix, nullptr);
     Book* book = matrix->book;
     AddPage(book, "Trial", SHEET_VECTOR, COLUMN_VARIATE,
@@ -254,7 +272,8 @@ TEST(DataSelectionWithTheEngineServer, ABookListsItsVectorSheetsOnlyAndTheTraits
     EXPECT_TRUE(RunFieldTrialDataDialog(source, project));
     EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts().front();
     std::vector<std::string> traits;
-    for (const CTrait* trait = project.GetSEAPipeline()->traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
+    for (const CTrait* trait = project.GetSEAPipeline()->traits.GetFirst(); trait != nullptr;
+         trait = trait->GetNext())
         traits.push_back(trait->GetName());
     EXPECT_EQ(traits, (Strings{"Yield", "Weight"}));
 
@@ -280,14 +299,16 @@ void ImportTraitMeans(CProject::EKind kind)
     fs::create_directories(folder);
     const std::string csv = (folder / "means.csv").string();
     const std::string book = (folder / "means.qwb").string();
-    ASSERT_TRUE(WriteCsvWithR("data.frame(Geno=c(\"G1\",\"G2\",\"G1\",\"G2\"), Site=c(\"Wag\",\"Wag\",\"Ede\",\"Ede\"), "
-                              "Zone=c(\"N\",\"N\",\"S\",\"S\"), Yield=c(5.1,4.8,5.3,4.9))",
-                              csv));
+    ASSERT_TRUE(WriteCsvWithR(
+        "data.frame(Geno=c(\"G1\",\"G2\",\"G1\",\"G2\"), Site=c(\"Wag\",\"Wag\",\"Ede\",\"Ede\"), "
+        "Zone=c(\"N\",\"N\",\"S\",\"S\"), Yield=c(5.1,4.8,5.3,4.9))",
+        csv));
 
     {
         DataSelectionSource source = CsvSource(csv, book);
         Strings asked;
-        source.reloadWithFactors = [&](const Strings& names) { return ConvertCsvWithFactors(csv, book, names, &asked); };
+        source.reloadWithFactors = [&](const Strings& names)
+        { return ConvertCsvWithFactors(csv, book, names, &asked); };
         CProject& project = *CreateCurrentProject(kind);
         project.SetOutputFolder(folder.string());
         project.SetDataStoreFile((folder / "Datastore.qsv").string());
@@ -307,7 +328,7 @@ void ImportTraitMeans(CProject::EKind kind)
         WaitForTheServer(shell, client);
         const std::string output = engine_test::JoinContinuations(shell.output);
         EXPECT_EQ(ImportedColumns(output, csv), kind == CProject::eGxE ? "'Geno!','Site!','Zone!','Yield'"
-                                                                      : "'Geno!','Site!','_C3','Yield'")
+                                                                       : "'Geno!','Site!','_C3','Yield'")
             << output;
         if (kind == CProject::eSEQTL)
         {
@@ -344,7 +365,8 @@ TEST(DataSelectionWithTheEngineServer, TraitMeansOfAQtlProjectAreStoredAndItsEnv
     ImportTraitMeans(CProject::eSEQTL);
 }
 
-TEST(DataSelectionWithTheEngineServer, TraitMeansOfAGxEProjectBringTheEnvironmentsAndMegaEnvironmentsAfterTheImport)
+TEST(DataSelectionWithTheEngineServer,
+     TraitMeansOfAGxEProjectBringTheEnvironmentsAndMegaEnvironmentsAfterTheImport)
 {
     ImportTraitMeans(CProject::eGxE);
 }
@@ -387,7 +409,8 @@ protected:
     // The log of the work folder the import script chose: the output folder or the results folder.
     std::string CallLog() const
     {
-        return ReadText((m_out / "ZIRAD_calls.log").string()) + ReadText((m_out / "results" / "ZIRAD_calls.log").string());
+        return ReadText((m_out / "ZIRAD_calls.log").string()) +
+               ReadText((m_out / "results" / "ZIRAD_calls.log").string());
     }
 
     CProject& Project(CProject::EKind kind)
@@ -440,7 +463,9 @@ TEST_F(DataSelectionUnderR, ANumericGenotypeColumnIsMadeAFactorAndTheEnvironment
     EXPECT_EQ(asked, (Strings{"Geno", "Site"}));
     EXPECT_TRUE(convertedBeforeTheImport);
     const std::string log = CallLog();
-    EXPECT_NE(log.find("GE.read.csv(file=\"" + csv + "\", env=\"Site\", genotype=\"Geno\""), std::string::npos) << log;
+    EXPECT_NE(log.find("GE.read.csv(file=\"" + csv + "\", env=\"Site\", genotype=\"Geno\""),
+              std::string::npos)
+        << log;
     EXPECT_EQ(gxe.genotypes.GetName(), "Geno");
     EXPECT_EQ(gxe.environments.GetEnvironmentFactor(), "Site");
     std::vector<std::string> environments;
@@ -523,3 +548,142 @@ TEST(DataSelectionWithTheEngineServer, SheetUpdatesReachTheServerThroughTheProgr
     EXPECT_FALSE(spreadsheet.Send_Engine_Text("SCALAR [VALUE=5] Plots\n"));
     SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
 }
+
+namespace
+{
+
+// The QTL session as a new user makes it from examples/qtl: New Project, then Add Data twice
+// through "Add to Project", once with the marker dialog (the Flapjack genotype and map files) and
+// once with the phenotypic trait means (the chooser, then the data dialog), then Run pipeline,
+// all against the stand-in engine server that the program starts itself.
+TEST(QtlSessionWithTheEngineServer, AProjectMadeInTheWindowFromTheExampleRunsWithItsMarkerAndTraitData)
+{
+    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::CRecordingShell& shell = environment.shell();
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
+    engine_test::ServerStopper stopper;
+    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        << client.Error();
+    testsupport::RecordingModalHost host;
+    testsupport::TemporaryFolder location;
+    InitAnalysisOptions();
+    InstallNodeRuns();
+    ProgramDataServices services;
+    SetProjectDataServices(&services);
+    CProgramRunSteps steps;
+    SetRunSteps(&steps);
+    run_test::RecordingRunShell runShell;
+    SetFlapjackSearchPlaces({MIRELTA_FLAPJACK_DIR}, "");
+    CreateAppState()->workingFolder = location.Path();
+    ResetMarkerDialogState();
+    // Where the program's shell puts a run's work files (GetResultsFolder).
+    shell.resultsFolder = location.File("results");
+    fs::create_directories(shell.resultsFolder);
+    const auto cleanUp = []
+    {
+        DeleteCurrentProject();
+        ReleaseAppState();
+        ResetMarkerDialogState();
+        ResetFlapjackSearchPlaces();
+        SetRunSteps(nullptr);
+        SetNodeRuns(nullptr);
+        SetProjectDataServices(nullptr);
+    };
+    const auto waitFor = [&](const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+        {
+            client.ProcessPending(20ms);
+            QCoreApplication::processEvents();
+        }
+        return done();
+    };
+    const std::string example = std::string(MIRELTA_SOURCE_DIR) + "/examples/qtl/";
+
+    host.QueueDialog(
+        [&](Dialog& dialog)
+        {
+            dialog.FindControlAs<QListWidget>(kProjectTypeList)->setCurrentRow(2);
+            testsupport::Choose(dialog, kPopulationList, 2); // DH1
+            testsupport::Type(dialog, kProjectNameField, "mapping");
+            testsupport::Type(dialog, kLocationField, location.Path());
+            Press(dialog, kOk);
+            return dialog.Result();
+        });
+    RunNewProjectDialog();
+    ASSERT_NE(GetCurrentProject(), nullptr);
+    CProject& project = *GetCurrentProject();
+    ASSERT_EQ(project.GetKind(), CProject::eSEQTL);
+    CSEQTLPipeline& qtl = *project.GetSEQTLPipeline();
+
+    host.QueueDialog(
+        [&](Dialog& dialog)
+        {
+            Press(dialog, kAddToProjectMarkerButton);
+            return dialog.Result();
+        });
+    host.QueueDialog(
+        [&](Dialog& dialog)
+        {
+            testsupport::Type(dialog, kMarkerFirstFileField, example + "genotypes.txt");
+            testsupport::Type(dialog, kMarkerMapField, example + "map.txt");
+            Press(dialog, kOk);
+            return dialog.Result();
+        });
+    RunAddToProjectDialog();
+    const bool loaded = waitFor([&] { return qtl.IsMarkerDataLoaded(); });
+    EXPECT_TRUE(loaded) << "no @qld id=0 came back\n" << shell.output;
+    // The status handler asks the shell to store the marker structures, as the program's does.
+    ASSERT_EQ(shell.markerStores, std::vector<std::string>{project.GetDataStoreFile()});
+    StoreMarkerStructures(shell.markerStores[0], project);
+
+    host.QueueDialog(
+        [&](Dialog& dialog)
+        {
+            Press(dialog, kAddToProjectTraitButton);
+            return dialog.Result();
+        });
+    host.QueueFileDialog(
+        [&](QFileDialog& chooser, const toolkit::FileDialogRequest&)
+        {
+            chooser.selectFile(QString::fromStdString(example + "phenotypes.csv"));
+            return true;
+        });
+    QueueSteps(host,
+               [&](Dialog& dialog)
+               {
+                   Pick(dialog, kPhenoCandidates, {"yield", "height"}, kPhenoAddTrait);
+                   ChooseText(dialog, kPhenoGenotype, "genotype");
+                   Press(dialog, kOk);
+                   EXPECT_TRUE(dialog.HasEnded());
+               });
+    RunAddToProjectDialog();
+    EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts().front();
+    EXPECT_TRUE(qtl.IsPhenotypicDataLoaded());
+    EXPECT_TRUE(qtl.IsMarkerDataLoaded()) << "the trait means keep the marker data";
+
+    RunPipelineFromButton(0);
+    const bool completed = waitFor(
+        [&] {
+            return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) !=
+                   shell.stagesStored.end();
+        });
+    std::vector<std::string> boxes = host.BoxTexts();
+    for (const engine_test::MessageBoxCall& message : shell.messages)
+        boxes.push_back(message.text);
+    const std::string seen = engine_test::JoinContinuations(shell.output);
+    cleanUp();
+    EXPECT_TRUE(completed) << seen;
+    EXPECT_EQ(boxes, std::vector<std::string>{"Pipeline complete."}) << "every box of the session";
+    // The marker data went in before the scan of the trait the data dialog left active.
+    const std::size_t stored =
+        seen.find("IDENTIFIER=m_linkage,m_positions,m_names,m_scores,m_id,m_parent,m_parentid");
+    ASSERT_NE(stored, std::string::npos) << seen;
+    EXPECT_LT(seen.find("QIMPORT"), stored);
+    const std::size_t scan = seen.find("TRAIT=yield; GENOTYPES=genotype");
+    ASSERT_NE(scan, std::string::npos) << seen;
+    EXPECT_GT(scan, stored);
+}
+
+} // namespace

@@ -66,8 +66,9 @@ protected:
     // What scripts/run.sh runs when it sets the example up.
     int WriteDataStore() const
     {
-        const std::string command = std::string("'") + MIRELTA_BIN_DIR + "/write_example_data_store' '" + Project() +
-                                    "' '" + m_folder.File(GetParam().data) + "' '" MIRELTA_R_FOLDER "'";
+        const std::string command = std::string("'") + MIRELTA_BIN_DIR + "/write_example_data_store' '" +
+                                    Project() + "' '" + m_folder.File(GetParam().data) +
+                                    "' '" MIRELTA_R_FOLDER "'";
         return std::system(command.c_str());
     }
 
@@ -90,7 +91,8 @@ TEST_P(ExampleRunUnderR, TheExampleRunsAsOpened)
     // it writes is its own tests' matter. Every other box of the run counts.
     std::vector<std::string> boxes;
     for (const std::string& text : m_host.BoxTexts())
-        if (text.rfind("Cannot open file " + m_folder.Path() + "/", 0) != 0 || text.substr(text.size() - 4) != ".txt")
+        if (text.rfind("Cannot open file " + m_folder.Path() + "/", 0) != 0 ||
+            text.substr(text.size() - 4) != ".txt")
             boxes.push_back(text);
     EXPECT_EQ(boxes, std::vector<std::string>{"Pipeline complete."}) << "the boxes of the run";
     EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
@@ -100,16 +102,19 @@ TEST_P(ExampleRunUnderR, WithoutItsDataStoreTheOpenedProjectSaysHowToAddTheData)
 {
     ASSERT_EQ(m_parts.OpenProjectFile(Project()), 0);
     const std::string name = fs::path(GetParam().project).replace_extension("Rdata").string();
-    EXPECT_EQ(m_host.BoxTexts(), std::vector<std::string>{"The project's data were not found: there is no " + name +
-                                                          " beside its project file.\nAdd the data with Project > "
-                                                          "Add Data before running the pipeline."});
+    EXPECT_EQ(m_host.BoxTexts(),
+              std::vector<std::string>{"The project's data were not found: there is no " + name +
+                                       " beside its project file.\nAdd the data with Project > "
+                                       "Add Data before running the pipeline."});
     EXPECT_NE(GetCurrentProject(), nullptr) << "the project is open, to add its data to";
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRunUnderR,
                          testing::Values(Example{"single-environment", "trial.xml", "trial.csv"},
                                          Example{"gxe", "trials.xml", "trials.csv"}),
-                         [](const testing::TestParamInfo<Example>& example)
-                         { return example.param.folder[0] == 'g' ? std::string("GxE") : std::string("SingleEnvironment"); });
+                         [](const testing::TestParamInfo<Example>& example) {
+                             return example.param.folder[0] == 'g' ? std::string("GxE")
+                                                                   : std::string("SingleEnvironment");
+                         });
 
 } // namespace
