@@ -317,20 +317,31 @@ TEST_F(ProjectDialogTest, ANewProjectIsTheWorkingFolderAndStartsUnchanged)
     ReleaseAppState();
 }
 
-// Every dialog of the project window: each label whose text marks a mnemonic reaches a control of
-// its dialog, so none shows its "&".
-TEST_F(ProjectDialogTest, NoLabelOfTheProjectWindowsDialogsShowsItsAmpersand)
+// Every dialog of the project window reads right: each label whose text marks a mnemonic reaches
+// a control of its dialog, so none shows its "&", and every text of a label, button or drop-down
+// list fits its control at the default font.
+TEST_F(ProjectDialogTest, EveryLabelOfTheProjectWindowsDialogsReadsRight)
 {
+    // New Project offers the working folder as the location: a folder path as users have them.
+    AppState* state = CreateAppState();
+    state->workingFolder = "/home/breeder/Documents/Field trials 2026/Wageningen north";
     std::vector<std::string> titles;
     std::vector<std::string> showing;
+    std::vector<std::string> cut;
+    const auto look = [&](Dialog& dialog)
+    {
+        titles.push_back(dialog.Title());
+        const std::vector<std::string> found = testsupport::LabelsShowingAmpersand(dialog);
+        showing.insert(showing.end(), found.begin(), found.end());
+        const std::vector<std::string> cutOff = testsupport::TextsCutOff(dialog);
+        cut.insert(cut.end(), cutOff.begin(), cutOff.end());
+    };
     const auto inspect = [&](int result)
     {
         m_host.QueueDialog(
             [&, result](Dialog& dialog)
             {
-                titles.push_back(dialog.Title());
-                const std::vector<std::string> found = testsupport::LabelsShowingAmpersand(dialog);
-                showing.insert(showing.end(), found.begin(), found.end());
+                look(dialog);
                 return result;
             });
     };
@@ -339,9 +350,7 @@ TEST_F(ProjectDialogTest, NoLabelOfTheProjectWindowsDialogsShowsItsAmpersand)
     m_host.QueueDialog(
         [&](Dialog& dialog)
         {
-            titles.push_back(dialog.Title());
-            const std::vector<std::string> found = testsupport::LabelsShowingAmpersand(dialog);
-            showing.insert(showing.end(), found.begin(), found.end());
+            look(dialog);
             for (const QLabel* label : dialog.Box()->findChildren<QLabel*>())
             {
                 if (label->text() == "&Name:")
@@ -370,9 +379,7 @@ TEST_F(ProjectDialogTest, NoLabelOfTheProjectWindowsDialogsShowsItsAmpersand)
     m_host.QueueDialog(
         [&](Dialog& manager)
         {
-            titles.push_back(manager.Title());
-            const std::vector<std::string> found = testsupport::LabelsShowingAmpersand(manager);
-            showing.insert(showing.end(), found.begin(), found.end());
+            look(manager);
             inspect(testsupport::kCancel);
             testsupport::Press(manager, kAddInstallationButton);
             return testsupport::kCancel;
@@ -381,4 +388,6 @@ TEST_F(ProjectDialogTest, NoLabelOfTheProjectWindowsDialogsShowsItsAmpersand)
 
     EXPECT_EQ(titles.size(), 7u) << "every dialog opened";
     EXPECT_EQ(showing, std::vector<std::string>{});
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    ReleaseAppState();
 }
