@@ -26,10 +26,12 @@ bool SameNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// The name is one of the words, without regard to case, in the singular or with a plural "s".
 bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> words)
 {
+    const bool plural = !name.empty() && (name.back() == 's' || name.back() == 'S');
     for (const std::string_view word : words)
-        if (SameNoCase(name, word))
+        if (SameNoCase(name, word) || (plural && SameNoCase(name.substr(0, name.size() - 1), word)))
             return true;
     return false;
 }
@@ -58,31 +60,31 @@ void GuessColumn(std::string_view name, CSEAPipeline& guess)
     using E = CDesign::EType;
     const E type = guess.design.GetType();
     CDesign& design = guess.design;
-    if (IsOneOf(name, {"Rep", "Reps", "Replicates"}))
+    if (IsOneOf(name, {"Rep", "Replicate"}))
     {
         if (TypeIn(type, {E::eRandomizedBlock, E::eResolvableIncompleteBlock, E::eResolvableRowColumn}))
             design.SetReplicates(name);
     }
-    else if (IsOneOf(name, {"Block", "Blocks"}))
+    else if (IsOneOf(name, {"Block"}))
     {
         if (TypeIn(type, {E::eIncompleteBlock, E::eResolvableIncompleteBlock, E::ePRep}))
             design.SetBlocks(name);
     }
-    else if (IsOneOf(name, {"Row", "Rows"}))
+    else if (IsOneOf(name, {"Row"}))
     {
         if (TypeIn(type, {E::eRowColumn, E::eResolvableRowColumn}))
             design.SetRows(name);
     }
-    else if (IsOneOf(name, {"Column", "Columns"}))
+    else if (IsOneOf(name, {"Column"}))
     {
         if (TypeIn(type, {E::eRowColumn, E::eResolvableRowColumn}))
             design.SetColumns(name);
     }
-    else if (IsOneOf(name, {"fieldRow", "fieldRows"}))
+    else if (IsOneOf(name, {"fieldRow"}))
         design.SetRowPos(name);
-    else if (IsOneOf(name, {"fieldColumn", "fieldColumns"}))
+    else if (IsOneOf(name, {"fieldColumn"}))
         design.SetColPos(name);
-    else if (IsOneOf(name, {"Genotype", "Genotypes"}))
+    else if (IsOneOf(name, {"Genotype"}))
         guess.genotypes.SetName(name);
     else
         guess.traits.Append(name, false);

@@ -12,10 +12,10 @@ class CProject;
 // Reads the pages and column headings of the book or single-sheet file (without values). Only a
 // file of one vector page with columns is guessed. Each column's name (at most 59 characters,
 // without a trailing "!", compared without regard to case) becomes, for the design type of the
-// project's single-environment configuration: "Rep", "Reps", "Replicates" the replicates factor
-// (types 0, 2, 4); "Block", "Blocks" the blocks factor (1, 2, 5); "Row", "Rows" and "Column",
-// "Columns" the rows and columns factors (3, 4); "fieldRow(s)" and "fieldColumn(s)" the row and
-// column positions and "Genotype(s)" the genotype factor (every type); any other name an
+// project's single-environment configuration, each word also in the plural with an "s":
+// "Rep", "Replicate" the replicates factor (types 0, 2, 4); "Block" the blocks factor (1, 2, 5);
+// "Row" and "Column" the rows and columns factors (3, 4); "fieldRow" and "fieldColumn" the row
+// and column positions and "Genotype" the genotype factor (every type); any other name an
 // inactive trait. A design name under another design type is neither. Every listed column is
 // marked chosen. When the design's factors are complete (type 2 blocks and replicates; 0, 1
 // and 5 blocks or replicates or both positions; 3 rows and columns; 4 rows, columns and

@@ -2,6 +2,7 @@
 
 #include "app/menu_dispatch.h"
 #include "app/message_boxes.h"
+#include "app/project_commands.h"
 #include "app/shell_parts.h"
 #include "core/file_helpers.h"
 #include "core/format_string.h"
@@ -96,8 +97,13 @@ void OpenNamedFile(const std::string& path, int& opened, bool& stop)
         stop = true;
         return;
     }
-    const int result = Parts().OpenProjectFile(path);
+    const int result = OpenProjectInPlaceOfCurrent(path);
     UpdateProjectCommands();
+    if (result == kProjectKept)
+    {
+        stop = true;
+        return;
+    }
     if (result == 4)
         ShowMessage("Unable to open project.\nCannot locate data within associated data file.\n",
                     kMessageError);
@@ -262,6 +268,6 @@ void OpenDroppedFile(const std::vector<std::string>& files)
 {
     if (files.empty())
         return;
-    Parts().OpenProjectFile(files.front());
+    OpenProjectInPlaceOfCurrent(files.front());
     UpdateProjectCommands();
 }

@@ -27,7 +27,9 @@ std::string ArgumentsAfterProgramName(const std::string& commandLine);
 // A file that does not exist shows "Cannot find associated file %.100s." and ends the parse; an
 // opening that answers 4 shows "Unable to open project.\nCannot locate data within associated
 // data file.\n". After "-flapjack=" plain arguments are skipped until the next "-project=".
-// Returns 1 when at least one file was handed to the project opener.
+// Each file replaces the current project as the Open command does (OpenProjectInPlaceOfCurrent);
+// keeping the current project there ends the parse. Returns 1 when at least one file was handed
+// to the project opener.
 int ParseCommandLine(const std::string& text, bool skipProgramName);
 
 // The process's own command line (set once at start).
@@ -42,5 +44,5 @@ const std::string& GetFlapjackOption();
 // The command line another instance handed over: opens what it names, like this instance's own.
 void ForwardedCommandLine(const std::string& text);
 
-// A drop of files on the main window: opens the first one.
+// A drop of files on the main window: opens the first one in place of the current project.
 void OpenDroppedFile(const std::vector<std::string>& files);

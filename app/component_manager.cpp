@@ -7,6 +7,7 @@
 #include "app/message_boxes.h"
 #include "app/project_commands.h"
 #include "app/text_windows.h"
+#include "app/unsaved_changes.h"
 #include "core/component_config.h"
 #include "engine/engine_configuration.h"
 #include "engine/engine_windows.h"
@@ -19,9 +20,11 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cctype>
@@ -79,16 +82,18 @@ struct ManagerState
     QTreeWidget* list = nullptr;
 };
 
-// Dialog 985; the new installation, or an empty name when cancelled.
-CInstallation RunAddInstallationDialog()
+// Dialog 985; the new installation, or an empty name when cancelled. The location field starts
+// with `offeredLocation`.
+CInstallation RunAddInstallationDialog(const std::string& offeredLocation)
 {
     auto result = std::make_shared<CInstallation>();
-    auto handler = [result](toolkit::Window* window, const toolkit::Event& event) -> long
+    auto handler = [result, offeredLocation](toolkit::Window* window, const toolkit::Event& event) -> long
     {
         auto& dialog = static_cast<toolkit::Dialog&>(*window);
         switch (event.type)
         {
         case toolkit::EventType::Create:
+            dialog.SetControlText(kInstallationLocationField, offeredLocation);
             dialog.FocusControl(kInstallationNameField);
             return 0;
         case toolkit::EventType::Close:
@@ -192,7 +197,8 @@ void AddRow(toolkit::Dialog& dialog, ManagerState& state)
 {
     if (state.list == nullptr)
         return;
-    const CInstallation installation = RunAddInstallationDialog();
+    const CInstallation installation = RunAddInstallationDialog(
+        state.component == kStatisticalEngineComponent ? RscriptFolderOnPath() : std::string());
     if (installation.GetName().empty())
         return;
     for (int row = 0; row < state.list->topLevelItemCount(); ++row)
@@ -207,6 +213,17 @@ void AddRow(toolkit::Dialog& dialog, ManagerState& state)
     AddWorkingInstallation(state.component, installation);
     const QSignalBlocker quiet(state.list);
     InsertInstallationRow(*state.list, state.list->topLevelItemCount(), installation);
+}
+
+// Whether applying the working configuration moves between the engine language and R, which
+// closes the open project.
+bool EngineChangeClosesProject()
+{
+    const CComponent* engine = GetWorkingComponentConfig().FindComponent(kStatisticalEngineComponent);
+    const CInstallation* active = engine != nullptr ? engine->FindActiveInstallation() : nullptr;
+    const std::string newName = active != nullptr ? active->GetName() : std::string();
+    const std::string oldName = GetSavedComponentConfig().GetActiveEngineInstallationName();
+    return oldName != newName && (oldName == kQuarnelInstallation || newName == kQuarnelInstallation);
 }
 
 // The engine the new configuration names, applied at once.
@@ -349,6 +366,9 @@ void ShowComponentManager(toolkit::Window* parent)
                     ApplyInstallationChoice(state->list, state->component,
                                             state->component == kStatisticalEngineComponent))
                 {
+                    // Cancel at the save question leaves the dialog open and nothing applied.
+                    if (state->list != nullptr && EngineChangeClosesProject() && !MayDiscardCurrentProject())
+                        return 0;
                     if (state->list != nullptr)
                     {
                         ApplyEngineChange();
@@ -399,4 +419,10 @@ void ShowComponentManager(toolkit::Window* parent)
     grid->addWidget(cancel, 6, 3);
     toolkit::RunModalDialog(*dialog);
     toolkit::DestroyWindow(dialog);
+}
+
+std::string RscriptFolderOnPath()
+{
+    const QString program = QStandardPaths::findExecutable("Rscript");
+    return program.isEmpty() ? std::string() : QFileInfo(program).absolutePath().toStdString();
 }

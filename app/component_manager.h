@@ -31,3 +31,7 @@ void ShowComponentManager(toolkit::Window* parent = nullptr);
 // "One installation must be selected."; a missing list or name with "Unable to store
 // installation information.". True when the working copy was updated or nothing had to be done.
 bool ApplyInstallationChoice(QTreeWidget* list, const std::string& componentName, bool oneRequired);
+
+// The folder of the first "Rscript" program on the PATH, which the Add Installation dialog of
+// the statistical engine offers as the location; empty when there is none.
+std::string RscriptFolderOnPath();

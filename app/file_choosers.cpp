@@ -80,7 +80,7 @@ std::string GetFilterDefaultExtension(std::string_view filter, int index)
     return std::string(extension.substr(0, extension.find_first_of(");")));
 }
 
-std::int16_t ShowFileDialog(FileLocation& location, const std::string&, std::string_view filter,
+std::int16_t ShowFileDialog(FileLocation& location, const std::string& title, std::string_view filter,
                             FileDialogOptions& options, int mode)
 {
     const bool save = mode != kFileDialogOpen;
@@ -88,8 +88,9 @@ std::int16_t ShowFileDialog(FileLocation& location, const std::string&, std::str
     toolkit::FileDialogRequest request;
     request.mode = save ? toolkit::FileDialogMode::Save
                         : (multiple ? toolkit::FileDialogMode::OpenMultiple : toolkit::FileDialogMode::Open);
-    // The choosers carry the titles of their kind, whatever the caller names.
-    request.title = save ? "Save As" : "Open File";
+    // The caller's title says what the file is for ("Select file:" for data); without one the
+    // chooser carries the title of its kind.
+    request.title = !title.empty() ? title : (save ? "Save As" : "Open File");
     request.folder = location.folder;
     request.filters = MakeFilterSpecs(filter);
     request.filterIndex = options.filterIndex > 0 ? options.filterIndex - 1 : 0;

@@ -39,6 +39,7 @@ inline constexpr int kFileDialogSave = 0;
 inline constexpr int kFileDialogOpen = 1;
 
 // Mode 1 opens, mode 0 saves (with the overwrite question and the filter's default extension).
+// The chooser is titled `title`, or "Open File" and "Save As" when it is empty.
 // Returns 1 when a file was chosen: a save or single choice sets the location's file name, a
 // multi-select choice the options' names; the folder of the choice becomes the location's
 // folder and the chosen filter goes back into the options. 0 when cancelled: nothing changes.

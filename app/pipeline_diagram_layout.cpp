@@ -22,7 +22,8 @@ const std::vector<DiagramButton> kGxEButtons = {
     Button(103, "Finlay-Wilkinson", 987, 180, 120, -10, 80, 30),
     Button(105, "AMMI analysis", 965, 320, 190, -10, 80, 30),
     Button(107, "GGE Biplot", 965, 180, 260, -10, 80, 30),
-    Button(109, "Variance-covariance modelling", 970, 320, 330, -20, 100, 30),
+    // "Variance-covariance" is one word: its caption box is wide enough to show it whole.
+    Button(109, "Variance-covariance modelling", 970, 320, 330, -40, 140, 30),
     Button(111, "Stability coefficients", 966, 460, 260),
     Button(113, "Generate report", 969, 580, 260),
 };

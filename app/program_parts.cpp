@@ -10,6 +10,7 @@
 #include "app/message_boxes.h"
 #include "app/pipeline_stage.h"
 #include "app/project_commands.h"
+#include "app/unsaved_changes.h"
 #include "app/project_tree.h"
 #include "app/sheet_file_readers.h"
 #include "app/sheet_file_writers.h"
@@ -293,7 +294,11 @@ ProjectState ProgramShellParts::CurrentProject()
 
 int ProgramShellParts::OpenProjectFile(const std::string& path)
 {
-    return ::OpenProjectFile(path);
+    const int result = ::OpenProjectFile(path);
+    MarkCurrentProjectSaved();
+    if (result == eProjectFileRead)
+        ShowMissingDataStoreNotice(GetCurrentProject());
+    return result;
 }
 
 void ProgramShellParts::NewProjectCommand()
@@ -308,7 +313,7 @@ void ProgramShellParts::OpenProjectCommand()
 
 void ProgramShellParts::CloseProject()
 {
-    CloseProjectCommand();
+    CloseProjectOnRequest();
 }
 
 void ProgramShellParts::SaveProjectCommand(long commandId)

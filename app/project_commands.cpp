@@ -1,5 +1,6 @@
 #include "app/project_commands.h"
 
+#include "app/app_state.h"
 #include "app/document_tabs.h"
 #include "app/html_pages.h"
 #include "app/message_boxes.h"
@@ -8,6 +9,7 @@
 #include "app/project_command_parts.h"
 #include "app/shell_parts.h"
 #include "app/status_bar.h"
+#include "app/unsaved_changes.h"
 #include "app/upload_notice.h"
 #include "core/exceptions.h"
 #include "core/file_helpers.h"
@@ -185,7 +187,8 @@ std::string SaveAsProposal(const CProject& project)
 
 void NewProjectCommand()
 {
-    GetProjectCommandParts().RunNewProjectDialog();
+    if (MayDiscardCurrentProject())
+        GetProjectCommandParts().RunNewProjectDialog();
 }
 
 void OpenProjectCommand()
@@ -193,9 +196,45 @@ void OpenProjectCommand()
     std::string path;
     if (!GetProjectCommandParts().ChooseProjectFile(false, std::string(), path))
         return;
+    OpenProjectInPlaceOfCurrent(path);
+}
+
+int OpenProjectInPlaceOfCurrent(const std::string& path)
+{
+    if (!MayDiscardCurrentProject())
+        return kProjectKept;
     CloseProjectCommand();
-    Parts().OpenProjectFile(path);
+    const int result = Parts().OpenProjectFile(path);
     Parts().ShowDocumentTab("Analysis Pipeline");
+    return result;
+}
+
+std::string SavedDataStorePath(const CProject& project)
+{
+    if (project.GetProjectFile().empty())
+        return std::string();
+    return ChangeExtension(ToForwardSlashes(project.GetProjectFile()), IsREngine() ? "Rdata" : "qsv");
+}
+
+bool ShowMissingDataStoreNotice(const CProject* project)
+{
+    // A session names its data file, which the opening imports; a project file has only the data
+    // store saved beside it.
+    if (project == nullptr || !project->GetDataFile().empty())
+        return false;
+    const std::string saved = SavedDataStorePath(*project);
+    if (saved.empty() || FileExists(saved))
+        return false;
+    ShowMessage("The project's data were not found: there is no " + GetFileName(saved) +
+                    " beside its project file.\nAdd the data with Project > Add Data before running the pipeline.",
+                kMessageInformation);
+    return true;
+}
+
+void CloseProjectOnRequest()
+{
+    if (MayDiscardCurrentProject())
+        CloseProjectCommand();
 }
 
 namespace
@@ -212,7 +251,13 @@ bool EngineServerRunning()
 
 void SetEngineWorkingDirectory(const std::string& folder)
 {
-    if (EngineServerRunning() && !folder.empty())
+    if (!IsQuarnelEngine() || folder.empty())
+        return;
+    // A server started later is sent the working folder it was last given (RequestEngineServer),
+    // so it begins in the project's folder, not in the one the program started in.
+    if (AppState* state = GetAppState())
+        state->workingFolder = folder;
+    if (EngineServerRunning())
         DispatchScriptNow(BuildSetWorkingDirectoryScript(folder), false, kNoNodeType);
 }
 
@@ -247,27 +292,32 @@ void CloseProjectCommand()
         StartFreshEngineJob();
 }
 
-void SaveProjectCommand(long commandId)
+bool SaveProjectCommand(long commandId)
 {
     CProject* project = GetCurrentProject();
     if (project == nullptr)
     {
         ShowMessage("Error saving project.", kMessageError);
-        return;
+        return false;
     }
-    if (commandId == 1009 && !project->GetProjectFile().empty())
-        SaveProject(project->GetProjectFile());
-    else
-        SaveProjectAs(*project);
+    if (commandId != 1009 || project->GetProjectFile().empty())
+        return SaveProjectAs(*project);
+    if (!SaveProject(project->GetProjectFile()))
+        return false;
+    MarkCurrentProjectSaved();
+    return true;
 }
 
-void SaveProjectAs(CProject& project)
+bool SaveProjectAs(CProject& project)
 {
     std::string path;
     if (!GetProjectCommandParts().ChooseProjectFile(true, SaveAsProposal(project), path))
-        return;
+        return false;
     project.SetProjectFile(path);
-    SaveProject(path);
+    if (!SaveProject(path))
+        return false;
+    MarkCurrentProjectSaved();
+    return true;
 }
 
 void AddData()

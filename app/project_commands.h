@@ -36,17 +36,38 @@ std::uint32_t NextTvxOutputNumber(const CProject* project);
 // the name with each of \ / : * ? " < > | replaced by "_" and ".xml" appended.
 std::string SaveAsProposal(const CProject& project);
 
-// Under the engine language and for a non-empty folder, sends a running engine server at once the
-// statement that makes the folder its working directory; otherwise nothing.
+// Under the engine language and for a non-empty folder: the folder becomes the application
+// state's working folder, which an engine server started later is sent, and a running engine
+// server is sent at once the statement that makes the folder its working directory; otherwise
+// nothing.
 void SetEngineWorkingDirectory(const std::string& folder);
 // Under the engine language, sends a running engine server the job preamble at once, so that it
 // starts a fresh job after a project has gone; otherwise nothing.
 void StartFreshEngineJob();
 
+// Asks about unsaved changes first (MayDiscardCurrentProject); Cancel ends.
 void NewProjectCommand();
-// Chooses a project file (Cancel ends), closes the project, opens the file and shows the
-// "Analysis Pipeline" tab.
+// Chooses a project file (Cancel ends), then OpenProjectInPlaceOfCurrent.
 void OpenProjectCommand();
+// What OpenProjectInPlaceOfCurrent gives when the user kept the current project.
+inline constexpr int kProjectKept = -1;
+// Opens a project file in place of the current project, as the Open command, a second start and a
+// dropped file do: asks about unsaved changes (Cancel keeps the current project and gives
+// kProjectKept), closes the current project, opens the file (ShellParts::OpenProjectFile, whose
+// result it gives) and shows the "Analysis Pipeline" tab. A project file is never read into a
+// project that is still open.
+int OpenProjectInPlaceOfCurrent(const std::string& path);
+// The data store that Save writes beside the project file and opening it brings back: the project
+// file's path with the extension "Rdata" under R, "qsv" under the engine language; empty for a
+// project without a file.
+std::string SavedDataStorePath(const CProject& project);
+// After a project file has been opened: when the project names no data file (it is not a
+// session) and its saved data store is missing, says so and names Project > Add Data, the way
+// to bring the data in; true when it did.
+bool ShowMissingDataStoreNotice(const CProject* project);
+// The Close Project command: asks about unsaved changes, then CloseProjectCommand unless
+// cancelled.
+void CloseProjectOnRequest();
 // Empties the Output and Input windows (also without a project); with a project, empties the
 // GxE report's sort trait of a GxE project, lets the windows go of the project and deletes it;
 // in every case sets the pipeline stage to 0, clears the pipeline diagram and shows the
@@ -54,8 +75,10 @@ void OpenProjectCommand();
 void CloseProjectCommand();
 // 1009 Save: to the project file, or Save As for a project never saved; 1010 Save As. Without a
 // project "Error saving project.".
-void SaveProjectCommand(long commandId);
-void SaveProjectAs(CProject& project);
+// True when the project was saved (a cancelled choice of file or a failed save: false); a saved
+// project counts as unchanged from then on.
+bool SaveProjectCommand(long commandId);
+bool SaveProjectAs(CProject& project);
 void AddData();
 void ShowProjectProperties();
 // The TVX commands, for single-environment and QTL projects of a completed pipeline.

@@ -7,6 +7,7 @@
 #include "app/pipeline_diagram.h"
 #include "app/project_commands.h"
 #include "app/project_tree.h"
+#include "app/unsaved_changes.h"
 #include "core/environments.h"
 #include "engine/data_store_file.h"
 #include "engine/stats_engine.h"
@@ -96,7 +97,10 @@ void AddNameLocationAndButtons(toolkit::Dialog& dialog, QGridLayout& grid, int r
     AddLabel(dialog, grid, row, 0, 0, "&Name:");
     AddEdit(dialog, grid, row, 1, kProjectNameField);
     AddLabel(dialog, grid, row + 1, 0, 0, "Location:");
-    AddEdit(dialog, grid, row + 1, 1, kLocationField);
+    // Room for a folder path of about 60 characters, as locations usually are (paths run wider
+    // than the average character).
+    QLineEdit* location = AddEdit(dialog, grid, row + 1, 1, kLocationField);
+    location->setMinimumWidth(location->fontMetrics().averageCharWidth() * 72);
     auto* browse = new QPushButton("...");
     dialog.AttachControl(kLocationBrowse, browse);
     grid.addWidget(browse, row + 1, 2);
@@ -296,6 +300,10 @@ void OpenNewProject(toolkit::Dialog& dialog)
     for (std::size_t i = 0; i + 1 < kPopulationNames.size(); ++i)
         populations->addItem(QString::fromStdString(kPopulationNames[i]));
     populations->setCurrentIndex(0);
+    // The lists are filled after the layout was made: they ask for the room of their longest
+    // item now, so the grid does not squeeze them below it.
+    for (QComboBox* list : {designs, populations})
+        list->setMinimumWidth(list->sizeHint().width());
     dialog.EnableControl(kGenerationsLabel, false);
     dialog.EnableControl(kGenerationsField, false);
     dialog.SetControlText(kProjectNameField, kEnterNamePrompt);
@@ -528,6 +536,7 @@ void ShowNewProject(CProject& project, const std::string& location, int kind)
     FillProjectTree(&project);
     ShowPipelineDiagram(kind);
     SetEngineWorkingDirectory(project.GetOutputFolder());
+    MarkCurrentProjectSaved();
 }
 
 int RunNewProjectDialog(toolkit::Window* parent)

@@ -46,7 +46,8 @@ int RunNewProjectDialog(toolkit::Window* parent = nullptr);
 int RunPropertiesDialog(CProject* project, toolkit::Window* parent = nullptr);
 
 // The common end of a new project: the location becomes its output folder, the tree is filled,
-// the kind's diagram shown and the engine's working directory set.
+// the kind's diagram shown and the engine's working directory set; the project counts as saved
+// as it is now (MarkCurrentProjectSaved).
 void ShowNewProject(CProject& project, const std::string& location, int kind);
 
 // Whether the location, with '/' read as '\', names a network share ("\\server\share").

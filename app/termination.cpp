@@ -5,6 +5,7 @@
 #include "app/message_boxes.h"
 #include "app/shell_parts.h"
 #include "app/temp_names.h"
+#include "app/unsaved_changes.h"
 #include "core/format_string.h"
 #include "engine/server_temp_files.h"
 #include "toolkit/application.h"
@@ -41,8 +42,17 @@ const char* SeverityLabel(toolkit::ErrorSeverity severity)
 
 void ExitApplication(bool ask)
 {
-    if (ask && AskQuestion("Are you sure you want to exit?", kQuestionYesNo, 1) == kAnswerNo)
-        return;
+    if (ask)
+    {
+        // A changed project gets the save question in place of the plain one.
+        if (CurrentProjectHasUnsavedChanges())
+        {
+            if (!MayDiscardCurrentProject())
+                return;
+        }
+        else if (AskQuestion("Are you sure you want to exit?", kQuestionYesNo, 1) == kAnswerNo)
+            return;
+    }
     Parts().PrepareExit();
     DeleteTempFiles("qtl_data", "qsv");
     TerminateApplication(false);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the built program; arguments are passed on to it (for example -project=<file>).
-# Without arguments it opens the single-environment example project, copied into the build
-# folder so that what the program writes beside the project stays out of the source tree.
+# It sets the example projects up in <build folder>/example-projects (copies, so that what the
+# program writes beside a project stays out of the source tree), each with the R data store that
+# the program's own import and save write beside it, and without arguments opens the
+# single-environment one. The R jobs find the build's ZIRAD and pellix stand-ins through R_LIBS.
 # Without a display (no DISPLAY and no WAYLAND_DISPLAY) it runs under a virtual X server.
 # BUILD_DIR names the build folder (default: build-release, the release build of `make run`).
 set -euo pipefail
@@ -13,13 +15,33 @@ if [[ ! -x "$program" ]]; then
   exit 1
 fi
 
-if [[ $# -eq 0 ]]; then
-  example="$here/${BUILD_DIR:-build-release}/example-project"
-  if [[ ! -f "$example/trial.xml" ]]; then
-    mkdir -p "$example"
-    cp "$here/examples/single-environment/trial.xml" "$here/examples/single-environment/trial.csv" "$example/"
+build="$here/${BUILD_DIR:-build-release}"
+for library in "$build/rlib-pellix" "$build/rlib"; do
+  if [[ -d $library ]]; then
+    export R_LIBS="$library${R_LIBS:+:$R_LIBS}"
   fi
-  set -- "-project=$example/trial.xml"
+done
+
+# set_up_example <example folder> <project file> <data file>: copies the example once and writes
+# its R data store when Rscript is there (a project opened under R without it says so).
+set_up_example() {
+  local target="$build/example-projects/$1"
+  if [[ ! -f "$target/$2" ]]; then
+    mkdir -p "$target"
+    cp "$here/examples/$1/"* "$target/"
+  fi
+  local store="$target/${2%.xml}.Rdata"
+  if [[ ! -f $store && $1 != qtl ]] && command -v Rscript >/dev/null && [[ -x "$build/bin/write_example_data_store" ]]; then
+    "$build/bin/write_example_data_store" "$target/$2" "$target/$3" || \
+      echo "run.sh: the R data store of examples/$1 was not written" >&2
+  fi
+}
+set_up_example single-environment trial.xml trial.csv
+set_up_example gxe trials.xml trials.csv
+set_up_example qtl mapping.xml phenotypes.csv
+
+if [[ $# -eq 0 ]]; then
+  set -- "-project=$build/example-projects/single-environment/trial.xml"
 fi
 
 # Qt WebEngine refuses to run as root without this.

@@ -1,5 +1,6 @@
 #include "toolkit/dialog.h"
 
+#include "toolkit/label_buddies.h"
 #include "toolkit/modal_host.h"
 
 #include <QAbstractButton>
@@ -165,6 +166,8 @@ void Dialog::SendCreate()
         return;
     m_created = true;
     Dispatch(MakeCreateEvent());
+    // After the create event, which may still add or relabel controls.
+    AssignLabelBuddies(Box());
 }
 
 void Dialog::EndDialog(int result)

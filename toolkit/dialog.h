@@ -37,7 +37,8 @@ public:
     bool IsControlChecked(int id) const;
     bool FocusControl(int id);
 
-    // The create event goes out once, before the dialog is first run.
+    // The create event goes out once, before the dialog is first run; then every label with a
+    // mnemonic gets the control after it as its buddy (AssignLabelBuddies).
     void SendCreate();
     bool WasCreated() const { return m_created; }
 

@@ -9,11 +9,16 @@
 #include "pipeline/current_project.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
+#include "toolkit/label_buddies.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyle>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -24,6 +29,81 @@ namespace testsupport
 
 inline constexpr int kOk = 1;
 inline constexpr int kCancel = 2;
+
+// The dialog shown as the user sees it, and the texts of its visible labels, buttons and
+// drop-down lists (every item) and the texts the dialog put in its fields that do not fit their
+// control at the default font: each text's width from the control's font against the room the
+// control has, from the widgets.
+inline std::vector<std::string> TextsCutOff(toolkit::Dialog& dialog)
+{
+    QDialog* box = dialog.Box();
+    box->show();
+    testsupport::WaitUntil([&] { return box->isVisible(); });
+    std::vector<std::string> cut;
+    const auto report = [&](const QWidget* control, const QString& text)
+    { cut.push_back(dialog.Title() + ": " + text.toStdString() + " (" + control->metaObject()->className() + ")"); };
+    const auto plain = [](QString text)
+    {
+        text.replace("&&", "\x01");
+        text.remove('&');
+        text.replace("\x01", "&");
+        return text;
+    };
+    for (QWidget* widget : box->findChildren<QWidget*>())
+    {
+        if (!widget->isVisibleTo(box))
+            continue;
+        const QFontMetrics metrics(widget->font());
+        if (auto* label = qobject_cast<QLabel*>(widget))
+        {
+            if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText)
+                continue;
+            for (const QString& line : plain(label->text()).split('\n'))
+                if (metrics.horizontalAdvance(line) > label->contentsRect().width())
+                    report(label, line);
+        }
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        {
+            if (!button->text().isEmpty() && button->sizeHint().width() > button->width())
+                report(button, plain(button->text()));
+        }
+        else if (auto* combo = qobject_cast<QComboBox*>(widget))
+        {
+            // The width the combo asks for to show that item alone, by Qt's own measure.
+            QComboBox alone;
+            alone.setFont(combo->font());
+            alone.setEditable(combo->isEditable());
+            for (int i = 0; i < combo->count(); ++i)
+            {
+                alone.clear();
+                alone.addItem(combo->itemText(i));
+                if (alone.sizeHint().width() > combo->width())
+                    report(combo, combo->itemText(i));
+            }
+        }
+        else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        {
+            // The field's frame and the two pixels Qt keeps either side of the text.
+            const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+            const int room = edit->contentsRect().width() - 2 * frame - 4;
+            if (!edit->text().isEmpty() && metrics.horizontalAdvance(edit->text()) > room)
+                report(edit, edit->text());
+        }
+    }
+    return cut;
+}
+
+// The dialog's title and the texts of its labels that show their "&" as it is: a mnemonic with
+// no buddy for it to reach, or a buddy outside the dialog.
+inline std::vector<std::string> LabelsShowingAmpersand(const toolkit::Dialog& dialog)
+{
+    std::vector<std::string> found;
+    for (const QLabel* label : dialog.Box()->findChildren<QLabel*>())
+        if (toolkit::HasMnemonic(label->text()) &&
+            (label->buddy() == nullptr || !dialog.Box()->isAncestorOf(label->buddy())))
+            found.push_back(dialog.Title() + ": " + label->text().toStdString());
+    return found;
+}
 
 inline void Press(toolkit::Dialog& dialog, int id)
 {

@@ -11,6 +11,7 @@
 #include "toolkit/screenshot.h"
 
 #include <QDesktopServices>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
@@ -68,6 +69,7 @@ struct SeenBox
     bool handCursor = false;
     bool underlinedLink = false;
     bool whiteBackground = false;
+    std::vector<std::string> drawnColours;
 };
 
 class AboutBoxTest : public testsupport::MainWindowTest
@@ -107,6 +109,14 @@ protected:
                     box.Box()->show();
                     testsupport::WaitUntil([&] { return box.Box()->isVisible(); });
                     EXPECT_TRUE(toolkit::SaveScreenshot(box, screenshot));
+                    // As drawn: the margins and the empty space right of the texts and below
+                    // them, beside the OK button, are white.
+                    const QImage drawn = box.Box()->grab().toImage();
+                    const int w = drawn.width();
+                    const int h = drawn.height();
+                    for (const QPoint at : {QPoint(2, 2), QPoint(w - 3, 2), QPoint(2, h - 3), QPoint(w / 2, h - 3),
+                                            QPoint(w - 3, h / 2)})
+                        seen.drawnColours.push_back(drawn.pixelColor(at).name().toStdString());
                 }
                 if (clickLink && link != nullptr)
                     link->click();
@@ -136,6 +146,7 @@ TEST_F(AboutBoxTest, ShowsTheVersionFilesVersionAndOpensTheLinkInTheBrowser)
     EXPECT_TRUE(first.hasPicture);
     EXPECT_TRUE(first.underlinedLink);
     EXPECT_TRUE(first.whiteBackground);
+    EXPECT_EQ(first.drawnColours, std::vector<std::string>(5, "#ffffff"));
     EXPECT_TRUE(first.handCursor);
     ASSERT_FALSE(first.link.empty());
     EXPECT_EQ(opened.urls, std::vector<std::string>{first.link});

@@ -384,6 +384,14 @@ TEST_F(AddDataTest, TheColumnGuessFillsTheConfigurationBeforeTheDialogOnlyWhenCo
          {"Yield"}},
         {"no design yet", "Genotype,Yield", CDesign::eNotChosen, true, "Genotype", "", "", {"Yield"}},
         {"no design, no trait", "Genotype,Rep", CDesign::eNotChosen, false, "", "", "", {}},
+        {"singular names in lower case, as the example has them", "genotype,replicate,block,row,yield",
+         CDesign::eResolvableIncompleteBlock, true, "genotype", "block", "replicate", {"yield"}},
+        {"plurals in any case", "GENOTYPES,RepLicateS,bLocKs,Yield", CDesign::eResolvableIncompleteBlock, true,
+         "GENOTYPES", "bLocKs", "RepLicateS", {"Yield"}},
+        {"a plural of a plural is no design name", "Genotype,Repss,Blockss,Yield", CDesign::eResolvableIncompleteBlock,
+         false, "", "", "", {}},
+        {"positions in the singular and plural", "fieldrows,FIELDCOLUMN,genotype,Yield", CDesign::eIncompleteBlock, true,
+         "genotype", "", "", {"Yield"}},
     };
     for (const Case& c : cases)
     {
@@ -445,6 +453,8 @@ TEST_F(AddDataTest, TheChooserStartsInTheWorkingFolderThenWhereTheLastChoiceWas)
     EXPECT_EQ(requests[1].folder, data.Path() + "/");
     EXPECT_EQ(requests[0].mode, toolkit::FileDialogMode::Open);
     EXPECT_EQ(requests[2].mode, toolkit::FileDialogMode::Save);
+    for (const toolkit::FileDialogRequest& request : requests)
+        EXPECT_EQ(request.title, "Select file:");
     ASSERT_EQ(requests[0].filters.size(), 4u);
     EXPECT_EQ(requests[0].filters[0].description, "Comma-separated values file (*.csv)");
     EXPECT_EQ(requests[0].filters[1].patterns, "*.txt");

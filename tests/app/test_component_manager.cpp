@@ -5,13 +5,16 @@
 #include "app/app_state.h"
 #include "app/component_manager.h"
 #include "app/text_windows.h"
+#include "app/unsaved_changes.h"
 #include "core/component_config.h"
 #include "engine/engine_server.h"
 #include "engine/engine_windows.h"
 #include "engine/r_installation_path.h"
 #include "engine/stats_engine.h"
+#include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
+#include "pipeline/sea_pipeline.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/option_dialog_test_support.h"
 #include "tests/engine/server_stopper.h"
@@ -187,6 +190,7 @@ TEST_F(ComponentManagerTest, CancelLeavesTheSavedConfigurationAndItsFile)
 TEST_F(ComponentManagerTest, OkSwitchesTheEngineAndClosesTheProject)
 {
     CreateCurrentProject(CProject::eSEA);
+    MarkCurrentProjectSaved();
     Run(
         [&](Dialog& dialog)
         {
@@ -204,6 +208,7 @@ TEST_F(ComponentManagerTest, OkSwitchesTheEngineAndClosesTheProject)
     GetSavedComponentConfig().AddInstallationToComponent(kStatisticalEngineComponent,
                                                          CInstallation("R 4.4", other, false, CInstallation::kREngine));
     CProject* project = CreateCurrentProject(CProject::eSEA);
+    MarkCurrentProjectSaved();
     Run(
         [&](Dialog& dialog)
         {
@@ -231,6 +236,7 @@ TEST_F(ComponentManagerTest, ChangingToRMakesTheRunningEngineServerQuit)
     const pid_t server = EngineServerProcessId();
     ASSERT_GT(server, 0);
     CreateCurrentProject(CProject::eSEA);
+    MarkCurrentProjectSaved();
     Run(
         [&](Dialog& dialog)
         {
@@ -241,6 +247,73 @@ TEST_F(ComponentManagerTest, ChangingToRMakesTheRunningEngineServerQuit)
     EXPECT_TRUE(IsREngine());
     EXPECT_EQ(GetCurrentProject(), nullptr);
     EXPECT_EQ(GetRInstallationPath(), m_scratch.Path());
+}
+
+// An engine change closes the project: a changed one gets the save question first, and Cancel
+// leaves the dialog open with nothing applied.
+TEST_F(ComponentManagerTest, OkAsksBeforeAnEngineChangeDiscardsAChangedProject)
+{
+    // A project that can be written as a project file: one whose design type is chosen, its
+    // nodes' settings in the option table.
+    InitAnalysisOptions();
+    CProject* project = CreateCurrentProject(CProject::eSEA);
+    project->GetSEAPipeline()->design.SetType(CDesign::eRandomizedBlock);
+    project->SetName("Trial A");
+    MarkCurrentProjectSaved();
+    project->SetName("Trial B");
+    bool openAfterCancel = false;
+    m_host.QueueAnswer(toolkit::BoxButton::Cancel);
+    m_host.QueueAnswer(toolkit::BoxButton::No);
+    Run(
+        [&](Dialog& dialog)
+        {
+            Check(dialog, 1);
+            Press(dialog, kOk);
+            openAfterCancel = !dialog.HasEnded() && IsQuarnelEngine() && GetCurrentProject() == project;
+            Press(dialog, kOk);
+        });
+    EXPECT_TRUE(openAfterCancel);
+    EXPECT_EQ(m_host.BoxTexts(), (std::vector<std::string>{"Save changes to the project Trial B?",
+                                                           "Save changes to the project Trial B?"}));
+    EXPECT_TRUE(IsREngine()) << "No goes on without saving";
+    EXPECT_EQ(GetCurrentProject(), nullptr);
+}
+
+// The Add Installation dialog of the engine offers the folder where Rscript is found on the PATH,
+// and nothing when no Rscript is there.
+TEST_F(ComponentManagerTest, AddInstallationOffersTheFolderOfRscriptOnThePath)
+{
+    const std::string bin = m_scratch.File("r-bin");
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/Rscript") << "#!/bin/sh\n";
+    std::filesystem::permissions(bin + "/Rscript", std::filesystem::perms::owner_all);
+    const char* pathBefore = std::getenv("PATH");
+    const std::string savedPath = pathBefore != nullptr ? pathBefore : "";
+    const std::string withRscript = m_scratch.File("empty") + ":" + bin + ":/usr/bin:/bin";
+    const std::string withoutRscript = m_scratch.File("empty");
+
+    std::vector<std::string> offered;
+    const auto queueLook = [&]
+    {
+        m_host.QueueDialog(
+            [&](Dialog& dialog)
+            {
+                offered.push_back(dialog.ControlText(kInstallationLocationField));
+                return kCancel;
+            });
+    };
+    Run(
+        [&](Dialog& dialog)
+        {
+            setenv("PATH", withRscript.c_str(), 1);
+            queueLook();
+            Press(dialog, kAddInstallationButton);
+            setenv("PATH", withoutRscript.c_str(), 1);
+            queueLook();
+            Press(dialog, kAddInstallationButton);
+        });
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(offered, (std::vector<std::string>{bin, ""}));
 }
 
 } // namespace

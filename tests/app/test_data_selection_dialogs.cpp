@@ -412,3 +412,27 @@ TEST_F(DataSelectionDialogTest, AQtlProjectHasNoMegaEnvironmentsAndStartsWithASi
 }
 
 } // namespace
+
+// The two data dialogs read right: each label whose text marks a mnemonic reaches a control, so
+// none shows its "&", and every text of a label, button or drop-down list fits its control.
+TEST_F(DataSelectionDialogTest, EveryLabelOfTheDataDialogsReadsRight)
+{
+    std::vector<std::string> titles;
+    std::vector<std::string> showing;
+    std::vector<std::string> cut;
+    const auto inspect = [&](Dialog& dialog)
+    {
+        titles.push_back(dialog.Title());
+        const std::vector<std::string> found = testsupport::LabelsShowingAmpersand(dialog);
+        showing.insert(showing.end(), found.begin(), found.end());
+        const std::vector<std::string> cutOff = testsupport::TextsCutOff(dialog);
+        cut.insert(cut.end(), cutOff.begin(), cutOff.end());
+        dialog.EndDialog(testsupport::kCancel);
+    };
+    RunField(FieldProject(CDesign::eResolvableIncompleteBlock), inspect);
+    DeleteCurrentProject();
+    RunPhenotypic(*CreateCurrentProject(CProject::eGxE), inspect);
+    EXPECT_EQ(titles.size(), 2u);
+    EXPECT_EQ(showing, std::vector<std::string>{});
+    EXPECT_EQ(cut, std::vector<std::string>{});
+}

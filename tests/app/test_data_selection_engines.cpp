@@ -3,16 +3,25 @@
 // stand-in logs every call. The data files are written by R's write.csv and converted into
 // books as the Add Data path converts them.
 
+#include "app/add_data_dialog.h"
+#include "app/app_state.h"
 #include "app/field_trial_data_dialog.h"
+#include "app/marker_data_dialog.h"
 #include "app/phenotypic_data_dialog.h"
+#include "app/program_data_services.h"
 #include "app/program_spreadsheet_shell.h"
+#include "app/project_dialogs.h"
 #include "engine/engine_requests.h"
 #include "engine/r_job_queue.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "project_files/project_files.h"
+#include "runs/flapjack_export.h"
 #include "runs/node_runs.h"
+#include "runs/program_run_steps.h"
+#include "runs/qtl_steps.h"
+#include "runs/run_commands.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_creation.h"
@@ -21,8 +30,12 @@
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
 #include "tests/outside_programs.h"
+#include "tests/runs/run_test_support.h"
 #include "tests/toolkit/gui_test_support.h"
 
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QListWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -523,3 +536,142 @@ TEST(DataSelectionWithTheEngineServer, SheetUpdatesReachTheServerThroughTheProgr
     EXPECT_FALSE(spreadsheet.Send_Engine_Text("SCALAR [VALUE=5] Plots\n"));
     SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
 }
+
+namespace
+{
+
+// The QTL session as a new user makes it from examples/qtl: New Project, then Add Data twice
+// through "Add to Project", once with the marker dialog (the Flapjack genotype and map files) and
+// once with the phenotypic trait means (the chooser, then the data dialog), then Run pipeline,
+// all against the stand-in engine server that the program starts itself.
+TEST(QtlSessionWithTheEngineServer, AProjectMadeInTheWindowFromTheExampleRunsWithItsMarkerAndTraitData)
+{
+    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::CRecordingShell& shell = environment.shell();
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
+    engine_test::ServerStopper stopper;
+    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        << client.Error();
+    testsupport::RecordingModalHost host;
+    testsupport::TemporaryFolder location;
+    InitAnalysisOptions();
+    InstallNodeRuns();
+    ProgramDataServices services;
+    SetProjectDataServices(&services);
+    CProgramRunSteps steps;
+    SetRunSteps(&steps);
+    run_test::RecordingRunShell runShell;
+    SetFlapjackSearchPlaces({MIRELTA_FLAPJACK_DIR}, "");
+    CreateAppState()->workingFolder = location.Path();
+    ResetMarkerDialogState();
+    // Where the program's shell puts a run's work files (GetResultsFolder).
+    shell.resultsFolder = location.File("results");
+    fs::create_directories(shell.resultsFolder);
+    const auto cleanUp = []
+    {
+        DeleteCurrentProject();
+        ReleaseAppState();
+        ResetMarkerDialogState();
+        ResetFlapjackSearchPlaces();
+        SetRunSteps(nullptr);
+        SetNodeRuns(nullptr);
+        SetProjectDataServices(nullptr);
+    };
+    const auto waitFor = [&](const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+        {
+            client.ProcessPending(20ms);
+            QCoreApplication::processEvents();
+        }
+        return done();
+    };
+    const std::string example = std::string(MIRELTA_SOURCE_DIR) + "/examples/qtl/";
+
+    host.QueueDialog(
+        [&](Dialog& dialog)
+        {
+            dialog.FindControlAs<QListWidget>(kProjectTypeList)->setCurrentRow(2);
+            testsupport::Choose(dialog, kPopulationList, 2); // DH1
+            testsupport::Type(dialog, kProjectNameField, "mapping");
+            testsupport::Type(dialog, kLocationField, location.Path());
+            Press(dialog, kOk);
+            return dialog.Result();
+        });
+    RunNewProjectDialog();
+    ASSERT_NE(GetCurrentProject(), nullptr);
+    CProject& project = *GetCurrentProject();
+    ASSERT_EQ(project.GetKind(), CProject::eSEQTL);
+    CSEQTLPipeline& qtl = *project.GetSEQTLPipeline();
+
+    host.QueueDialog(
+        [&](Dialog& dialog)
+        {
+            Press(dialog, kAddToProjectMarkerButton);
+            return dialog.Result();
+        });
+    host.QueueDialog(
+        [&](Dialog& dialog)
+        {
+            testsupport::Type(dialog, kMarkerFirstFileField, example + "genotypes.txt");
+            testsupport::Type(dialog, kMarkerMapField, example + "map.txt");
+            Press(dialog, kOk);
+            return dialog.Result();
+        });
+    RunAddToProjectDialog();
+    const bool loaded = waitFor([&] { return qtl.IsMarkerDataLoaded(); });
+    EXPECT_TRUE(loaded) << "no @qld id=0 came back\n" << shell.output;
+    // The status handler asks the shell to store the marker structures, as the program's does.
+    ASSERT_EQ(shell.markerStores, std::vector<std::string>{project.GetDataStoreFile()});
+    StoreMarkerStructures(shell.markerStores[0], project);
+
+    host.QueueDialog(
+        [&](Dialog& dialog)
+        {
+            Press(dialog, kAddToProjectTraitButton);
+            return dialog.Result();
+        });
+    host.QueueFileDialog(
+        [&](QFileDialog& chooser, const toolkit::FileDialogRequest&)
+        {
+            chooser.selectFile(QString::fromStdString(example + "phenotypes.csv"));
+            return true;
+        });
+    QueueSteps(host,
+               [&](Dialog& dialog)
+               {
+                   Pick(dialog, kPhenoCandidates, {"yield", "height"}, kPhenoAddTrait);
+                   ChooseText(dialog, kPhenoGenotype, "genotype");
+                   Press(dialog, kOk);
+                   EXPECT_TRUE(dialog.HasEnded());
+               });
+    RunAddToProjectDialog();
+    EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts().front();
+    EXPECT_TRUE(qtl.IsPhenotypicDataLoaded());
+    EXPECT_TRUE(qtl.IsMarkerDataLoaded()) << "the trait means keep the marker data";
+
+    RunPipelineFromButton(0);
+    const bool completed = waitFor(
+        [&] {
+            return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) !=
+                   shell.stagesStored.end();
+        });
+    std::vector<std::string> boxes = host.BoxTexts();
+    for (const engine_test::MessageBoxCall& message : shell.messages)
+        boxes.push_back(message.text);
+    const std::string seen = engine_test::JoinContinuations(shell.output);
+    cleanUp();
+    EXPECT_TRUE(completed) << seen;
+    EXPECT_EQ(boxes, std::vector<std::string>{"Pipeline complete."}) << "every box of the session";
+    // The marker data went in before the scan of the trait the data dialog left active.
+    const std::size_t stored =
+        seen.find("IDENTIFIER=m_linkage,m_positions,m_names,m_scores,m_id,m_parent,m_parentid");
+    ASSERT_NE(stored, std::string::npos) << seen;
+    EXPECT_LT(seen.find("QIMPORT"), stored);
+    const std::size_t scan = seen.find("TRAIT=yield; GENOTYPES=genotype");
+    ASSERT_NE(scan, std::string::npos) << seen;
+    EXPECT_GT(scan, stored);
+}
+
+} // namespace

@@ -92,7 +92,7 @@ TEST_F(FileChooser, OpeningOneFileShowsTheChooserAndWritesTheRecordsBack)
             shown = testsupport::WaitUntil([&] { return chooser.isVisible(); });
             EXPECT_EQ(chooser.acceptMode(), QFileDialog::AcceptOpen);
             EXPECT_EQ(chooser.fileMode(), QFileDialog::ExistingFile);
-            EXPECT_EQ(chooser.windowTitle(), "Open File");
+            EXPECT_EQ(chooser.windowTitle(), "Open data") << "the caller's title";
             EXPECT_EQ(chooser.directory().absolutePath().toStdString(), m_folder.Path());
             EXPECT_EQ(chooser.selectedNameFilter(), "Files b and c (*.b *.c)");
             chooser.selectNameFilter("All files (*.*)");
@@ -119,7 +119,7 @@ TEST_F(FileChooser, SavingProposesTheNameAndTheFiltersExtension)
             EXPECT_EQ(chooser.acceptMode(), QFileDialog::AcceptSave);
             EXPECT_FALSE(chooser.testOption(QFileDialog::DontConfirmOverwrite)) << "an existing file is confirmed";
             EXPECT_EQ(chooser.defaultSuffix(), "b");
-            EXPECT_EQ(chooser.windowTitle(), "Save As");
+            EXPECT_EQ(chooser.windowTitle(), "Save data") << "the caller's title";
             EXPECT_EQ(request.fileName, "result.b");
             chooser.selectFile(QString::fromStdString(m_folder.File("saved.b")));
             return true;

@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <cstring>
 #include <sys/stat.h>
@@ -66,6 +67,33 @@ void Choose(toolkit::TaskWindow* frame, long id)
 }
 
 } // namespace
+
+// A shortcut shown after the tab of a menu item is the item's key: every one of them, in every
+// menu, so that none is only shown.
+TEST_F(MainWindowTest, EveryShortcutAMenuShowsIsTheItemsKey)
+{
+    std::function<void(QMenu*)> walk = [&](QMenu* menu)
+    {
+        for (QAction* action : menu->actions())
+        {
+            if (action->menu() != nullptr)
+            {
+                walk(action->menu());
+                continue;
+            }
+            const QString text = action->text();
+            const qsizetype tab = text.indexOf('\t');
+            if (tab < 0)
+                continue;
+            EXPECT_EQ(action->shortcut(), QKeySequence(text.mid(tab + 1))) << text.toStdString();
+            EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut) << text.toStdString();
+        }
+    };
+    for (QAction* top : frame->Frame()->menuBar()->actions())
+        walk(top->menu());
+    EXPECT_EQ(MenuAction(frame, 1007)->shortcut(), QKeySequence("Ctrl+F4"));
+    EXPECT_EQ(MenuAction(frame, 1016)->shortcut(), QKeySequence("Alt+F4"));
+}
 
 TEST_F(MainWindowTest, OpensWithItsMenusTitleAndFurniture)
 {
@@ -365,14 +393,19 @@ TEST_F(MainWindowTest, DroppedFilesAndForwardedCommandLinesOpenProjects)
 
     toolkit::NativeMessage drop = toolkit::MakeNativeMessage(toolkit::kMessageDropFiles);
     drop.files = {project, "/second/ignored.xml"};
+    // The current project is closed first, as the Open command does, so that two projects never
+    // mix.
+    const std::vector<std::string> closeThenOpen = {"ClearTextWindows", "ShowDocumentTab Analysis Pipeline",
+                                                    "OpenProjectFile " + project,
+                                                    "ShowDocumentTab Analysis Pipeline"};
     frame->DeliverNativeMessage(drop);
-    EXPECT_EQ(parts.calls, std::vector<std::string>{"OpenProjectFile " + project});
+    EXPECT_EQ(parts.calls, closeThenOpen);
 
     parts.Clear();
     toolkit::NativeMessage forwarded = toolkit::MakeNativeMessage(kMessageForwardedCommandLine);
     forwarded.data = "-project=" + project;
     frame->DeliverNativeMessage(forwarded);
-    EXPECT_EQ(parts.calls, std::vector<std::string>{"OpenProjectFile " + project});
+    EXPECT_EQ(parts.calls, closeThenOpen);
 
     parts.Clear();
     frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageForwardedCommandLine));
@@ -425,6 +458,15 @@ protected:
         EXPECT_EQ(frame->Tools()->IsButtonEnabled(kToolbarSaveProject), enabled);
     }
 
+    // The example has no data store of the engine language beside it, so the opening says so.
+    void ExpectOnlyTheMissingDataNotice() const
+    {
+        const std::vector<std::string> boxes = host.BoxTexts();
+        ASSERT_EQ(boxes.size(), 1u) << boxes[0];
+        EXPECT_NE(boxes[0].find("no trial.qsv beside"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find("Project > Add Data"), std::string::npos) << boxes[0];
+    }
+
     testsupport::TemporaryFolder examples;
     const std::string example = examples.File("trial.xml");
     ProgramShellParts program;
@@ -448,7 +490,7 @@ TEST_F(ProjectOnTheCommandLineTest, EnablesTheProjectsCommandsUntilItIsClosed)
     ASSERT_NE(GetCurrentProject(), nullptr);
     EXPECT_EQ(GetCurrentProject()->GetProjectFile(), example);
     ExpectProjectCommands(true);
-    EXPECT_TRUE(host.Boxes().empty()) << host.BoxTexts()[0];
+    ExpectOnlyTheMissingDataNotice();
     // The program's start-up shows the diagram as the first tab of the tab container, and the
     // Output window on the tab after it.
     ASSERT_NE(GetTabContainer(), nullptr);
@@ -480,7 +522,7 @@ TEST_F(ProjectOpeningTest, ADroppedProjectEnablesItsCommands)
     ASSERT_NE(GetCurrentProject(), nullptr);
     EXPECT_EQ(GetCurrentProject()->GetProjectFile(), example);
     ExpectProjectCommands(true);
-    EXPECT_TRUE(host.Boxes().empty());
+    ExpectOnlyTheMissingDataNotice();
 }
 
 TEST(ProgramStart, ASettingsLibraryOfAnotherProductEndsWithCode100)

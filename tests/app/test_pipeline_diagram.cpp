@@ -12,6 +12,7 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QToolButton>
@@ -151,7 +152,7 @@ TEST_F(PipelineDiagramTest, DrawsEachKindWithItsButtonsArrowsAndHeader)
     const QLabel* caption = page->findChild<QLabel*>("110");
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->text(), "Variance-covariance modelling");
-    EXPECT_EQ(caption->geometry(), QRect(300, 395, 100, 30));
+    EXPECT_EQ(caption->geometry(), QRect(280, 395, 140, 30));
 
     ShowPipelineDiagram(4);
     ShowPipelineDiagram(2);
@@ -199,3 +200,32 @@ TEST(Pictures, AMissingPictureIsReportedWithItsNumber)
     EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Graphics error on file Resource 4711\nResource not found"});
     EXPECT_EQ(host.Boxes()[0].title, "Mirelta - Error");
 }
+
+// Every caption of every kind shows whole in its box: no word is wider than the box, and the
+// caption wrapped at its words is no taller than the box (from the labels' own fonts).
+TEST_F(PipelineDiagramTest, EveryCaptionShowsWholeInItsBox)
+{
+    std::vector<std::string> cut;
+    for (const int kind : {0, 1, 2})
+    {
+        ShowPipelineDiagram(4);
+        ShowPipelineDiagram(kind);
+        for (const QLabel* caption : page->findChildren<QLabel*>())
+        {
+            if (!caption->isVisibleTo(page.get()) || caption->text().isEmpty())
+                continue;
+            const QFontMetrics metrics(caption->font());
+            const QRect box = caption->contentsRect();
+            for (const QString& word : caption->text().split(' '))
+                if (metrics.horizontalAdvance(word) > box.width())
+                    cut.push_back(caption->text().toStdString() + ": the word " + word.toStdString());
+            const QRect wrapped =
+                metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, caption->text());
+            if (wrapped.height() > box.height())
+                cut.push_back(caption->text().toStdString() + ": " + std::to_string(wrapped.height()) +
+                              " pixels high in " + std::to_string(box.height()));
+        }
+    }
+    EXPECT_EQ(cut, std::vector<std::string>{});
+}
+

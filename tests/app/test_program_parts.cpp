@@ -1,4 +1,5 @@
 #include "app/program_parts.h"
+#include "app/unsaved_changes.h"
 #include "app/app_state.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_shell.h"
@@ -50,6 +51,7 @@ TEST_F(ProgramShellPartsTest, TheMenusSeeTheCurrentProject)
 {
     EXPECT_FALSE(Parts().CurrentProject().open);
     CreateCurrentProject(CProject::eGxE);
+    MarkCurrentProjectSaved();
     const ProjectState state = Parts().CurrentProject();
     EXPECT_TRUE(state.open);
     EXPECT_EQ(state.kind, CProject::eGxE);
@@ -75,7 +77,14 @@ TEST_F(ProgramShellPartsTest, TheExampleProjectOpensAsTheCurrentProject)
     EXPECT_EQ(project->GetProjectFile(), example);
     EXPECT_EQ(project->GetOutputFolder(), folder.Path());
     EXPECT_EQ(project->GetDataStoreFile(), folder.Path() + "/Datastore.qsv");
-    EXPECT_TRUE(host.Boxes().empty());
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"The project's data were not found: there is no trial.qsv "
+                                                        "beside its project file.\nAdd the data with Project > Add "
+                                                        "Data before running the pipeline."});
+    host.Clear();
+    // With the data store of the engine language beside it, the project opens without a word.
+    std::ofstream(folder.File("trial.qsv")) << "saved";
+    ASSERT_EQ(Parts().OpenProjectFile(example), 0);
+    EXPECT_TRUE(host.Boxes().empty()) << host.BoxTexts()[0];
     Parts().CloseProject();
     EXPECT_EQ(GetCurrentProject(), nullptr);
 }
@@ -132,16 +141,17 @@ TEST(ProgramShellPartsWorkingFolder, TheRememberedFolderReachesARunningServer)
     GetEngineShell().SendWorkingDirectory();
     Parts().SendWorkingDirectory("/data/other");
     EXPECT_TRUE(FindEngineWindow(eEngineServerWindow).empty()) << "no server is started for it";
+    EXPECT_EQ(state->workingFolder, "/data/other") << "a server started later begins in the folder given last";
 
     engine_test::FakeEngineServer server;
     ASSERT_TRUE(server.listening);
     GetEngineShell().SendWorkingDirectory();
-    Parts().SendWorkingDirectory("/data/other");
+    Parts().SendWorkingDirectory("/data/O'Hara trial");
     state->workingFolder.clear();
     GetEngineShell().SendWorkingDirectory();
     EXPECT_EQ(server.TakeScripts(),
-              (std::vector<std::string>{BuildSetWorkingDirectoryScript("/data/O'Hara trial"),
-                                        BuildSetWorkingDirectoryScript("/data/other")}));
+              (std::vector<std::string>{BuildSetWorkingDirectoryScript("/data/other"),
+                                        BuildSetWorkingDirectoryScript("/data/O'Hara trial")}));
 
     ReleaseAppState();
     InstallShellParts(nullptr);

@@ -3,8 +3,11 @@
 #include "app/pipeline_diagram.h"
 #include "app/pipeline_stage.h"
 #include "app/project_command_parts.h"
+#include "app/command_line.h"
 #include "app/message_boxes.h"
 #include "app/project_commands.h"
+#include "app/termination.h"
+#include "app/unsaved_changes.h"
 #include "app/upload_notice.h"
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
@@ -27,6 +30,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -58,6 +62,7 @@ protected:
     {
         CProject* project = CreateCurrentProject(kind);
         project->SetOutputFolder(folder.Path());
+        MarkCurrentProjectSaved();
         return *project;
     }
 
@@ -383,4 +388,101 @@ TEST(ProjectEngineJobTest, OnlyARunningEngineServerGetsTheFreshJobAndTheWorkingD
     CreateCurrentProject(CProject::eSEA);
     CloseProjectCommand();
     EXPECT_TRUE(server.TakeScripts().empty()) << "under R nothing goes to the engine server";
+}
+
+// Every command that discards the current project asks first when the project has changed since
+// it was opened, made or saved: Cancel keeps it as it is, No goes on without saving, Yes saves
+// to its file and goes on. An unchanged project is discarded without the question.
+TEST_F(ProjectCommandsTest, CommandsThatDiscardAChangedProjectAskToSaveItFirst)
+{
+    const std::string other = folder.File("other.xml");
+    std::ofstream(other) << "<MireltaProject/>";
+    struct Command
+    {
+        const char* name;
+        std::function<void()> run;
+        std::function<bool()> wentOn;
+    };
+    const std::vector<Command> commands = {
+        {"New", [] { NewProjectCommand(); }, [this] { return parts.calls == std::vector<std::string>{"NewProject"}; }},
+        {"Open",
+         [&]
+         {
+             parts.chosen = other;
+             OpenProjectCommand();
+         },
+         [&] { return shell.Called("OpenProjectFile " + other) && GetCurrentProject() == nullptr; }},
+        {"Close", [] { CloseProjectOnRequest(); }, [] { return GetCurrentProject() == nullptr; }},
+        {"second start", [&] { ForwardedCommandLine("-project=" + other); },
+         [&] { return shell.Called("OpenProjectFile " + other) && GetCurrentProject() == nullptr; }},
+        {"dropped file", [&] { OpenDroppedFile({other}); },
+         [&] { return shell.Called("OpenProjectFile " + other) && GetCurrentProject() == nullptr; }},
+    };
+    struct Answer
+    {
+        const char* what;
+        bool changed;
+        toolkit::BoxButton button;
+        bool asked, wentOn, saved;
+    };
+    const std::vector<Answer> answers = {
+        {"changed, Cancel", true, toolkit::BoxButton::Cancel, true, false, false},
+        {"changed, No", true, toolkit::BoxButton::No, true, true, false},
+        {"changed, Yes", true, toolkit::BoxButton::Yes, true, true, true},
+        {"renamed and named back", false, toolkit::BoxButton::Cancel, false, true, false},
+    };
+    const std::string file = folder.File("mine.xml");
+    for (const Command& command : commands)
+        for (const Answer& answer : answers)
+        {
+            SCOPED_TRACE(std::string(command.name) + ": " + answer.what);
+            fs::remove(file);
+            CProject& project = NewProject(CProject::eGxE);
+            project.SetName("Trial 1");
+            project.SetProjectFile(file);
+            MarkCurrentProjectSaved();
+            project.SetName("Trial 2");
+            if (!answer.changed)
+                project.SetName("Trial 1");
+            host.Clear();
+            shell.Clear();
+            parts.calls.clear();
+            if (answer.asked)
+                host.QueueAnswer(answer.button);
+            command.run();
+            const std::vector<std::string> asked = {"Save changes to the project Trial 2?"};
+            EXPECT_EQ(host.BoxTexts(), answer.asked ? asked : std::vector<std::string>{});
+            EXPECT_EQ(command.wentOn(), answer.wentOn);
+            if (!answer.wentOn)
+            {
+                EXPECT_EQ(GetCurrentProject(), &project) << "the project stays as it is";
+            }
+            EXPECT_EQ(fs::exists(file), answer.saved);
+            if (answer.saved)
+            {
+                EXPECT_NE(engine_test::ReadFile(file).find("Trial 2"), std::string::npos);
+            }
+            DeleteCurrentProject();
+        }
+}
+
+// Exit asks the save question in place of its own when the project has changed; Cancel stays.
+// Without changes it asks its own question, and No stays.
+TEST_F(ProjectCommandsTest, ExitAsksToSaveAChangedProjectAndOtherwiseWhetherToExit)
+{
+    CProject& project = NewProject(CProject::eSEA);
+    project.GetSEAPipeline()->design.SetType(CDesign::eRandomizedBlock);
+    MarkCurrentProjectSaved();
+    project.SetName("Field A");
+    host.QueueAnswer(toolkit::BoxButton::Cancel);
+    ExitApplication(true);
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Save changes to the project Field A?"});
+    EXPECT_EQ(GetCurrentProject(), &project);
+
+    MarkCurrentProjectSaved();
+    host.Clear();
+    host.QueueAnswer(toolkit::BoxButton::No);
+    ExitApplication(true);
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Are you sure you want to exit?"});
+    EXPECT_EQ(GetCurrentProject(), &project);
 }

@@ -1,18 +1,27 @@
 // The New Project and Properties dialogs, run through the recording modal host: their refusals
 // leave the dialog and the old project open, their acceptance makes or changes the project.
 
+#include "app/about_box.h"
+#include "app/add_data_dialog.h"
+#include "app/app_state.h"
+#include "app/component_manager.h"
+#include "app/marker_data_dialog.h"
 #include "app/project_dialogs.h"
+#include "app/unsaved_changes.h"
 #include "engine/stats_engine.h"
+#include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
 #include "pipeline/seqtl_pipeline.h"
+#include "tests/app/app_test_support.h"
 #include "tests/app/option_dialog_test_support.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <filesystem>
 #include <fstream>
@@ -287,3 +296,98 @@ TEST_F(ProjectDialogTest, PropertiesRenameAndMoveTheProject)
 }
 
 } // namespace
+
+// After New Project, an engine server that starts later is sent the project's folder, not the one
+// the program started in; and the new project counts as unchanged until something changes it.
+TEST_F(ProjectDialogTest, ANewProjectIsTheWorkingFolderAndStartsUnchanged)
+{
+    InitAnalysisOptions();
+    AppState* state = CreateAppState();
+    state->workingFolder = "/documents";
+    EXPECT_TRUE(RunNew(
+        [&](Dialog& dialog)
+        {
+            FillValid(dialog, 1);
+            Press(dialog, kOk);
+        }));
+    EXPECT_EQ(state->workingFolder, m_folder.Path());
+    EXPECT_FALSE(CurrentProjectHasUnsavedChanges());
+    GetCurrentProject()->SetName("renamed");
+    EXPECT_TRUE(CurrentProjectHasUnsavedChanges());
+    ReleaseAppState();
+}
+
+// Every dialog of the project window reads right: each label whose text marks a mnemonic reaches
+// a control of its dialog, so none shows its "&", and every text of a label, button or drop-down
+// list fits its control at the default font.
+TEST_F(ProjectDialogTest, EveryLabelOfTheProjectWindowsDialogsReadsRight)
+{
+    // New Project offers the working folder as the location: a folder path as users have them.
+    AppState* state = CreateAppState();
+    state->workingFolder = "/home/breeder/Documents/Field trials 2026/Wageningen north";
+    std::vector<std::string> titles;
+    std::vector<std::string> showing;
+    std::vector<std::string> cut;
+    const auto look = [&](Dialog& dialog)
+    {
+        titles.push_back(dialog.Title());
+        const std::vector<std::string> found = testsupport::LabelsShowingAmpersand(dialog);
+        showing.insert(showing.end(), found.begin(), found.end());
+        const std::vector<std::string> cutOff = testsupport::TextsCutOff(dialog);
+        cut.insert(cut.end(), cutOff.begin(), cutOff.end());
+    };
+    const auto inspect = [&](int result)
+    {
+        m_host.QueueDialog(
+            [&, result](Dialog& dialog)
+            {
+                look(dialog);
+                return result;
+            });
+    };
+    QWidget* nameBuddy = nullptr;
+    QWidget* populationBuddy = nullptr;
+    m_host.QueueDialog(
+        [&](Dialog& dialog)
+        {
+            look(dialog);
+            for (const QLabel* label : dialog.Box()->findChildren<QLabel*>())
+            {
+                if (label->text() == "&Name:")
+                    nameBuddy = label->buddy();
+                if (label->text() == "&Population:")
+                    populationBuddy = label->buddy();
+            }
+            EXPECT_EQ(nameBuddy, dialog.FindControl(kProjectNameField));
+            EXPECT_EQ(populationBuddy, dialog.FindControl(kPopulationList));
+            return testsupport::kCancel;
+        });
+    RunNewProjectDialog();
+    EXPECT_NE(nameBuddy, nullptr);
+    inspect(testsupport::kCancel);
+    RunPropertiesDialog(m_old);
+    inspect(testsupport::kOk);
+    ShowAboutBox();
+
+    CreateCurrentProject(CProject::eSEQTL);
+    inspect(testsupport::kCancel);
+    OpenMarkerDataDialog();
+    inspect(testsupport::kCancel);
+    RunAddToProjectDialog();
+
+    testsupport::ProgramEnvironment environment;
+    m_host.QueueDialog(
+        [&](Dialog& manager)
+        {
+            look(manager);
+            inspect(testsupport::kCancel);
+            testsupport::Press(manager, kAddInstallationButton);
+            return testsupport::kCancel;
+        });
+    ShowComponentManager();
+
+    EXPECT_EQ(titles.size(), 7u) << "every dialog opened";
+    EXPECT_EQ(showing, std::vector<std::string>{});
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    ReleaseAppState();
+}

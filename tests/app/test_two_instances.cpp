@@ -109,7 +109,10 @@ TEST_F(TwoInstancesTest, ASecondStartWithAProjectMakesTheFirstOpenIt)
     EXPECT_EQ(RunSecondInstance({"-project=" + project}), 0);
     ASSERT_TRUE(WaitUntil([&] { return !handedOver.empty(); }));
     EXPECT_EQ(handedOver, std::vector<std::string>{"-project=\"" + project + "\""});
-    EXPECT_EQ(parts.calls, std::vector<std::string>{"OpenProjectFile " + project});
+    // Opened in place of the current project, as the Open command opens it.
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"ClearTextWindows", "ShowDocumentTab Analysis Pipeline",
+                                                     "OpenProjectFile " + project,
+                                                     "ShowDocumentTab Analysis Pipeline"}));
     EXPECT_TRUE(host.Boxes().empty());
 }
 
@@ -130,7 +133,9 @@ TEST_F(TwoInstancesTest, TheProgramsOwnPartsOpenAProjectHandedOverByASecondStart
     EXPECT_EQ(handedOver, std::vector<std::string>{"-project=" + project});
     EXPECT_EQ(GetCurrentProject()->GetProjectFile(), project);
     EXPECT_EQ(GetCurrentProject()->GetKind(), CProject::eSEA);
-    EXPECT_TRUE(host.Boxes().empty());
+    // The example has no data store of the engine language beside it, and the opening says so.
+    ASSERT_EQ(host.BoxTexts().size(), 1u) << host.BoxTexts()[0];
+    EXPECT_NE(host.BoxTexts()[0].find("Project > Add Data"), std::string::npos) << host.BoxTexts()[0];
     // The menus and the tool bar follow the project the second start opened.
     for (long id : {1007L, 1009L, 1010L, 1026L, 1030L})
         EXPECT_TRUE(MenuAction(frame, id)->isEnabled()) << id;
@@ -257,6 +262,9 @@ TEST(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC)
     std::filesystem::create_directories(start);
     std::filesystem::create_directories(documents);
     CopyExample(start);
+    // A data store beside the project file, so that no notice of missing data holds the start-up
+    // (the program's engine is the stand-in, which does not read it).
+    std::ofstream(start + "/trial.qsv") << "data store";
 
     // The start-up moves into the documents folder before it reads the command line; a path
     // taken as relative to that folder would hold the start-up in "Cannot find associated file".

@@ -3,10 +3,12 @@
 #include "toolkit/cursor.h"
 #include "toolkit/dialog.h"
 #include "toolkit/fonts.h"
+#include "toolkit/label_buddies.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -184,3 +186,73 @@ TEST(Fonts, StyleBitsAndFamilies)
     EXPECT_FALSE(MakeFont("Courier New", 10, kFontPlain).bold());
     EXPECT_LE(FontFamilies(2).size(), 2u);
 }
+
+TEST(LabelMnemonics, TellAMnemonicFromALiteralAmpersand)
+{
+    struct Case
+    {
+        const char* text;
+        bool mnemonic;
+    };
+    for (const Case& c : {Case{"&Name:", true}, Case{"Co&variates:", true}, Case{"Plain", false},
+                          Case{"Salt && pepper", false}, Case{"Salt && &pepper", true}, Case{"Ends with &", false},
+                          Case{"&&&Both", true}, Case{"", false}})
+        EXPECT_EQ(HasMnemonic(QString::fromUtf8(c.text)), c.mnemonic) << c.text;
+}
+
+// At its create event a dialog gives each label with a mnemonic the control placed after it, in
+// nested layouts too; labels without one, with a buddy already or with nothing after them keep
+// what they have.
+TEST(LabelMnemonics, EachLabelWithAMnemonicGetsTheControlAfterItAsItsBuddy)
+{
+    Dialog dialog("Buddies", [](Window*, const Event&) { return 0L; });
+    auto* layout = new QVBoxLayout(dialog.Box());
+    auto* name = new QLabel("&Name:");
+    auto* nameField = new QLineEdit;
+    auto* plain = new QLabel("Location:");
+    auto* location = new QLineEdit;
+    auto* preset = new QLabel("&Design:");
+    auto* other = new QLineEdit;
+    auto* combo = new QComboBox;
+    auto* inner = new QWidget;
+    auto* innerLayout = new QVBoxLayout(inner);
+    auto* traits = new QLabel("&Traits:");
+    auto* note = new QLabel("(numeric columns)");
+    auto* list = new QListWidget;
+    innerLayout->addWidget(traits);
+    innerLayout->addWidget(note);
+    innerLayout->addWidget(list);
+    auto* last = new QLabel("&Last:");
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{name, nameField, plain, location, preset, other, combo, inner, last})
+        layout->addWidget(widget);
+    preset->setBuddy(combo);
+
+    dialog.SendCreate();
+    EXPECT_EQ(name->buddy(), nameField);
+    EXPECT_EQ(plain->buddy(), nullptr);
+    EXPECT_EQ(preset->buddy(), combo) << "a buddy set by the dialog stays";
+    EXPECT_EQ(traits->buddy(), list) << "labels are skipped";
+    EXPECT_EQ(last->buddy(), nullptr) << "nothing after it";
+}
+
+// In a grid the label's row names its control, whatever order the widgets were added in.
+TEST(LabelMnemonics, InAGridTheControlToTheRightInTheRowIsTheBuddy)
+{
+    Dialog dialog("Grid", [](Window*, const Event&) { return 0L; });
+    auto* grid = new QGridLayout(dialog.Box());
+    auto* population = new QLabel("&Population:");
+    auto* generations = new QLabel("Number of &generations:");
+    grid->addWidget(population, 0, 0);
+    grid->addWidget(generations, 1, 0);
+    auto* generationsField = new QLineEdit;
+    grid->addWidget(generationsField, 1, 2);
+    auto* populationList = new QComboBox;
+    grid->addWidget(populationList, 0, 1);
+    auto* farther = new QLineEdit;
+    grid->addWidget(farther, 0, 2);
+    dialog.SendCreate();
+    EXPECT_EQ(population->buddy(), populationList);
+    EXPECT_EQ(generations->buddy(), generationsField);
+}
+
