@@ -11,6 +11,7 @@
 #include "app/program_data_services.h"
 #include "app/program_spreadsheet_shell.h"
 #include "app/project_dialogs.h"
+#include "engine/engine_run.h"
 #include "engine/engine_requests.h"
 #include "engine/r_job_queue.h"
 #include "pipeline/analysis_options.h"
@@ -652,10 +653,12 @@ TEST(QtlSessionWithTheEngineServer, AProjectMadeInTheWindowFromTheExampleRunsWit
     EXPECT_TRUE(qtl.IsMarkerDataLoaded()) << "the trait means keep the marker data";
 
     RunPipelineFromButton(0);
+    // The run ends when the engine has answered its last status request, after the stage.
     const bool completed = waitFor(
         [&] {
             return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) !=
-                   shell.stagesStored.end();
+                       shell.stagesStored.end() &&
+                   !IsEngineRunActive();
         });
     std::vector<std::string> boxes = host.BoxTexts();
     for (const engine_test::MessageBoxCall& message : shell.messages)
