@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -40,6 +41,7 @@ constexpr std::uint64_t kWorkingDirectory = 5901;
 constexpr std::uint64_t kAddKeywords = 9007;
 constexpr std::uint64_t kRemoveKeywords = 9008;
 constexpr std::uint64_t kCommandError = 9015;
+constexpr std::uint64_t kMessageBox = 9010;
 
 // How long a status line waits for the program to take it.
 constexpr auto kStatusLineTimeout = 60s;
@@ -120,7 +122,39 @@ public:
         return 0;
     }
 
-    void Listing(const std::string& statement) override { m_output += statement + "\n"; }
+    void Listing(const std::string& statement) override
+    {
+        m_output += statement + "\n";
+        for (const ScenarioMessage& message : m_scenarioMessages)
+            if (statement.find(message.text) != std::string::npos)
+                SendScenarioMessage(message);
+    }
+
+    // A box, fault or warning that the test's scenario asks for at this line.
+    void SendScenarioMessage(const ScenarioMessage& message)
+    {
+        FlushOutput();
+        if (!m_servingClient)
+            return;
+        if (message.box)
+        {
+            // Byte icon, the zero-ended caption, the zero-ended message.
+            std::string payload(1, static_cast<char>(message.kind));
+            payload += message.caption + std::string(1, '\0') + message.message + std::string(1, '\0');
+            m_client.SendData(kMessageBox, payload, kStatusLineTimeout);
+            return;
+        }
+        SendCommandError(message.kind, message.code);
+    }
+
+    void SendCommandError(int kind, int code)
+    {
+        // Byte kind (0 a fault, 1 a warning), then the code as a little-endian int32.
+        std::string payload(1, static_cast<char>(kind));
+        for (int shift = 0; shift < 32; shift += 8)
+            payload += static_cast<char>((static_cast<std::uint32_t>(code) >> shift) & 0xFF);
+        m_client.SendData(kCommandError, payload, kStatusLineTimeout);
+    }
 
     void StatusLine(const std::string& text) override
     {
@@ -152,29 +186,33 @@ public:
         m_client.SendData(added ? kAddKeywords : kRemoveKeywords, payload, kStatusLineTimeout);
     }
 
-    void FaultReported(std::int32_t code) override
+    // A file the scenario provides for the export is copied there; otherwise the runner writes
+    // its own.
+    bool FileExported(const std::string& path) override
     {
-        FlushOutput();
-        if (!m_servingClient)
-            return;
-        // The kind byte 0 (a fault), then the code as a little-endian int32.
-        std::string payload(1, '\0');
-        for (int shift = 0; shift < 32; shift += 8)
-            payload += static_cast<char>((static_cast<std::uint32_t>(code) >> shift) & 0xFF);
-        m_client.SendData(kCommandError, payload, kStatusLineTimeout);
-    }
-
-    // Only files the scenario provides are written; other exports are only listed.
-    void FileExported(const std::string& path) override
-    {
-        if (ScenarioFileFor(m_scenario, path) && !WriteScenarioFile(m_scenario, path))
+        if (!ScenarioFileFor(m_scenario, path))
+            return false;
+        if (!WriteScenarioFile(m_scenario, path))
             m_output += "Cannot write the exported file " + path + "\n";
+        return true;
     }
 
     void GraphClosed(const std::string& path) override
     {
-        if (!quarnserver::WriteGraphFile(path))
+        if (!quarnserver::WriteGraphFile(path, std::filesystem::path(path).stem().string()))
             m_output += "Cannot write the graph file " + path + "\n";
+    }
+
+    // The report the engine writes into its output, "Fault <code>, code ..." as the program looks
+    // for it, then the fault message.
+    void Fault(int code, const std::string& reason, const std::string& statement) override
+    {
+        m_output += "Fault " + std::to_string(code) + ", code " + std::to_string(code) + ": " + reason +
+                    "\n" + "  in the statement: " + statement + "\n" +
+                    "  The rest of the input is not carried out, up to the run's end.\n";
+        FlushOutput();
+        if (m_servingClient)
+            SendCommandError(0, code);
     }
 
 private:
@@ -267,6 +305,7 @@ private:
 
     Version m_version;
     std::string m_scenario = ScenarioFolder();
+    std::vector<ScenarioMessage> m_scenarioMessages = ScenarioMessages(m_scenario);
     platform::EndpointServer m_endpoint;
     platform::EndpointClient m_client;
     bool m_servingClient = false;

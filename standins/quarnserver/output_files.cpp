@@ -135,13 +135,42 @@ std::optional<OutputFile> WriteOutputFile(std::string_view prefix, std::string_v
     return std::nullopt;
 }
 
-bool WriteGraphFile(const std::string& path)
+// The CRC of a PNG chunk, over its type and data.
+std::uint32_t ChunkCrc(std::string_view bytes)
 {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes)
+    {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void AppendBigEndian(std::string& bytes, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>((value >> shift) & 0xFF);
+}
+
+bool WriteGraphFile(const std::string& path, std::string_view graphName)
+{
+    // The image with a text chunk "Title" naming the graph, after its header chunk.
+    const std::string_view image(reinterpret_cast<const char*>(kSmallPng), sizeof kSmallPng);
+    constexpr std::size_t kAfterHeader = 8 + 25;
+    std::string chunk = "tEXtTitle";
+    chunk += '\0';
+    chunk += std::string(graphName);
+    std::string bytes(image.substr(0, kAfterHeader));
+    AppendBigEndian(bytes, static_cast<std::uint32_t>(chunk.size() - 4));
+    bytes += chunk;
+    AppendBigEndian(bytes, ChunkCrc(chunk));
+    bytes += image.substr(kAfterHeader);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    const bool written =
-        WriteAll(fd, std::string_view(reinterpret_cast<const char*>(kSmallPng), sizeof kSmallPng));
+    const bool written = WriteAll(fd, bytes);
     return ::close(fd) == 0 && written;
 }
 

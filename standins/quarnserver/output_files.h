@@ -28,7 +28,8 @@ std::string PlainTextToRtf(std::string_view text);
 // made exclusively with a 16-bit counter that skips names in use.
 std::optional<OutputFile> WriteOutputFile(std::string_view prefix, std::string_view text);
 
-// A small valid PNG image at the path (replaced when it exists); false when it cannot be written.
-bool WriteGraphFile(const std::string& path);
+// A small valid PNG image at the path (replaced when it exists), with a text chunk "Title" that
+// names the graph; false when it cannot be written.
+bool WriteGraphFile(const std::string& path, std::string_view graphName);
 
 } // namespace quarnserver

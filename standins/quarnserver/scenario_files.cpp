@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -40,4 +41,43 @@ bool WriteScenarioFile(const std::string& scenarioFolder, const std::string& tar
         return false;
     std::error_code error;
     return fs::copy_file(*source, target, fs::copy_options::overwrite_existing, error);
+}
+
+std::vector<ScenarioMessage> ScenarioMessages(const std::string& scenarioFolder)
+{
+    std::vector<ScenarioMessage> messages;
+    if (scenarioFolder.empty())
+        return messages;
+    std::ifstream file(scenarioFolder + "/engine_messages.txt");
+    std::string line;
+    while (std::getline(file, line))
+    {
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start))
+        {
+            fields.push_back(line.substr(start, tab - start));
+            start = tab + 1;
+        }
+        fields.push_back(line.substr(start));
+        ScenarioMessage message;
+        if (fields.size() == 5 && fields[0] == "box")
+        {
+            message.box = true;
+            message.kind = std::atoi(fields[1].c_str());
+            message.caption = fields[3];
+            message.message = fields[4];
+        }
+        else if (fields.size() == 3 && (fields[0] == "fault" || fields[0] == "warning"))
+        {
+            message.kind = fields[0] == "fault" ? 0 : 1;
+            message.code = std::atoi(fields[1].c_str());
+        }
+        else
+            continue;
+        message.text = fields[2];
+        if (!message.text.empty())
+            messages.push_back(message);
+    }
+    return messages;
 }

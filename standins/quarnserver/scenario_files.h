@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The scenario folder, or empty when none is set.
 std::string ScenarioFolder();
@@ -17,3 +18,19 @@ std::optional<std::string> ScenarioFileFor(const std::string& scenarioFolder, co
 
 // Copies the scenario's file over the target; false when there is none or it cannot be copied.
 bool WriteScenarioFile(const std::string& scenarioFolder, const std::string& target);
+
+// What the scenario's file "engine_messages.txt" asks the engine to send: one message a line,
+// its fields separated by tabs. "box", the icon (1 information, 2 warning, 3 error), the text
+// that a script line must hold, the caption and the message: message 9010. "fault" or
+// "warning", the code and the text: message 9015 of kind 0 or 1. Each is sent every time a
+// script line holds its text; other lines are ignored.
+struct ScenarioMessage
+{
+    bool box = false;
+    int kind = 0; // the icon of a box; 0 fault or 1 warning
+    int code = 0;
+    std::string text;
+    std::string caption;
+    std::string message;
+};
+std::vector<ScenarioMessage> ScenarioMessages(const std::string& scenarioFolder);

@@ -1,6 +1,11 @@
 #include "standins/quarnserver/script_runner.h"
 
 #include <cstdlib>
+
+#include "standins/quarnserver/vocabulary.h"
+
+#include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <utility>
 
@@ -75,7 +80,8 @@ std::string ProgramMessage(std::string_view statement)
 {
     std::string code;
     std::string id;
-    for (const auto& [name, target] : {std::pair<std::string_view, std::string*>{"CODE=", &code}, {"ID=", &id}})
+    for (const auto& [name, target] :
+         {std::pair<std::string_view, std::string*>{"CODE=", &code}, {"ID=", &id}})
     {
         const std::size_t at = statement.find(name);
         if (at == std::string_view::npos)
@@ -223,101 +229,797 @@ std::string FirstEngineString(std::string_view statement)
     return std::string();
 }
 
+namespace
+{
+
+bool IsIdentifierStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '%';
+}
+
+// The identifier at the start of a value, and whether the value is that identifier alone, maybe
+// subscripted ("x", "x[1]", "x$[2]", "x[]").
+std::string LeadingIdentifier(std::string_view value, bool& alone)
+{
+    alone = false;
+    if (value.empty() || !IsIdentifierStart(value[0]))
+        return std::string();
+    std::size_t end = 1;
+    while (end < value.size() && (IsIdentifierStart(value[end]) || (value[end] >= '0' && value[end] <= '9')))
+        ++end;
+    const std::string_view rest = value.substr(end);
+    alone = rest.empty() || ((rest.starts_with('[') || rest.starts_with("$[")) && rest.ends_with(']'));
+    return std::string(value.substr(0, end));
+}
+
+// The strings of a list of engine strings, "!T('a','b')", "!t('a')" or "'a','b'"; nothing when it
+// holds anything else.
+std::optional<std::vector<std::string>> StringList(std::string_view value)
+{
+    if ((value.starts_with("!T(") || value.starts_with("!t(")) && value.ends_with(')'))
+        value = value.substr(3, value.size() - 4);
+    std::vector<std::string> strings;
+    for (const std::string& part : SplitValues(value))
+    {
+        const std::optional<std::string> text = EngineStringValue(part);
+        if (!text)
+            return std::nullopt;
+        strings.push_back(*text);
+    }
+    return strings;
+}
+
+// A column name as a selection writes it: "Geno!" for a factor, "Name$" for a text.
+std::string WithoutTypeSuffix(std::string name)
+{
+    while (!name.empty() && (name.back() == '!' || name.back() == '$'))
+        name.pop_back();
+    return name;
+}
+
+bool IsMissingCell(const std::string& cell)
+{
+    const std::size_t start = cell.find_first_not_of(' ');
+    return start == std::string::npos || cell.substr(start) == "*";
+}
+
+bool EndsWithIgnoringCase(const std::string& text, std::string_view ending)
+{
+    return text.size() >= ending.size() &&
+           UpperCase(text.substr(text.size() - ending.size())) == UpperCase(ending);
+}
+
+const std::set<std::string>& ConsumingDirectives()
+{
+    static const std::set<std::string> names = {
+        "EXPORT", "STORE",      "PRINT",      "CAPTION", "CLOSE",     "OPEN",         "DELETE",
+        "SET",    "IF",         "ELSIF",      "ELSE",    "ENDIF",     "ENDFOR",       "%SEND",
+        "%CD",    "%KEYWORD",   "%UNKEYWORD", "OUTPUT",  "PROCEDURE", "ENDPROCEDURE", "EXIT",
+        "RETURN", "QXPMESSAGE", "SETDEVICE",  "FAULT",   "OPTION",    "PARAMETER"};
+    return names;
+}
+
+} // namespace
+
+namespace
+{
+
+// The statements of the program's status and echo requests, which carry out nothing of a run.
+bool IsProgramRequest(std::string_view statement)
+{
+    return statement.starts_with("PRINT [ch=_result_;ip=*;sq=y] '@") || statement == "%SEND _result_" ||
+           statement == "SET [IN=*]" || statement == "DELETE [redefine=y] _result_" ||
+           (statement.starts_with("TXCONSTRUCT [TEXT=_result_] '@") && LiteralText(statement.substr(27)));
+}
+
+// The first statement at which the blocks of the script do not balance, with the reason; nothing
+// when they balance. The engine carries out a block only once it has read its end, so a script
+// whose blocks do not balance is refused before any of it is carried out.
+std::optional<std::pair<std::string, std::string>> UnbalancedBlock(std::string_view joined)
+{
+    std::vector<std::string> blocks;
+    std::string last;
+    while (!joined.empty())
+    {
+        const std::size_t end = joined.find('\n');
+        const std::string_view line = joined.substr(0, end);
+        joined = end == std::string_view::npos ? std::string_view() : joined.substr(end + 1);
+        std::string reason;
+        const std::optional<std::vector<std::string>> statements = SplitStatements(line, reason);
+        for (const std::string& statement : statements.value_or(std::vector<std::string>()))
+        {
+            const std::optional<ParsedStatement> parsed = ParseStatement(statement, reason);
+            if (!parsed)
+                continue;
+            const std::string name = UpperCase(parsed->name);
+            const auto close = [&](const char* opener) -> std::optional<std::pair<std::string, std::string>>
+            {
+                if (blocks.empty() || blocks.back() != opener)
+                    return std::pair(name + " does not close an open " + opener, statement);
+                if (name.starts_with("END"))
+                    blocks.pop_back();
+                return std::nullopt;
+            };
+            std::optional<std::pair<std::string, std::string>> fault;
+            if (name == "IF" || name == "FOR" || name == "PROCEDURE")
+            {
+                blocks.push_back(name);
+                last = statement;
+            }
+            else if (name == "ELSIF" || name == "ELSE" || name == "ENDIF")
+                fault = close("IF");
+            else if (name == "ENDFOR")
+                fault = close("FOR");
+            else if (name == "ENDPROCEDURE")
+                fault = close("PROCEDURE");
+            if (fault)
+                return fault;
+        }
+    }
+    if (!blocks.empty())
+        return std::pair("the script ends inside a block begun by " + blocks.back(), last);
+    return std::nullopt;
+}
+
+} // namespace
+
 void ScriptRunner::Run(std::string_view script, ScriptSink& sink)
 {
     const std::string joined = JoinContinuationLines(script);
     std::string_view rest = joined;
+    m_blocks.clear();
+    m_branches.clear();
+    // A script whose blocks do not balance is refused whole: it is read as after a fault.
+    if (!m_skipping)
+        if (const std::optional<std::pair<std::string, std::string>> block = UnbalancedBlock(joined))
+        {
+            sink.Fault(kBlockFault, block->first, block->second);
+            m_skipping = true;
+        }
     while (!rest.empty())
     {
         const std::size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        const std::string_view statement = TrimRight(TrimLeft(line));
-        if (statement.empty())
+        const std::string written(TrimRight(TrimLeft(line)));
+        if (written.empty())
             continue;
-        sink.Listing(std::string(statement));
-        RunStatement(statement, sink);
+        // Each line is listed as written, its comments with it.
+        sink.Listing(written);
+        std::string reason;
+        const std::optional<std::vector<std::string>> statements = SplitStatements(line, reason);
+        if (!statements)
+        {
+            if (!m_skipping)
+            {
+                sink.Fault(kSyntaxFault, reason, written);
+                m_skipping = true;
+            }
+            continue;
+        }
+        for (const std::string& statement : *statements)
+        {
+            if (m_skipping)
+            {
+                // The run the fault belongs to cannot complete: its pipeline-complete request
+                // goes unanswered, and what follows it is carried out again. Up to then only
+                // the program's own status and echo requests are answered.
+                if (statement.find("'@qxe ") != std::string::npos)
+                {
+                    m_skipping = false;
+                    m_dropNextSend = true;
+                }
+                else if (IsProgramRequest(statement))
+                {
+                    std::string ignored;
+                    if (const std::optional<ParsedStatement> request = ParseStatement(statement, ignored))
+                        RunStatement(statement, *request, sink);
+                }
+                continue;
+            }
+            // "%FAULT <code>", a statement of the stand-in only: the fault a test plants in a run.
+            if (statement.starts_with("%FAULT ") && m_definingProcedure.empty())
+            {
+                sink.Fault(static_cast<int>(std::strtol(statement.c_str() + 7, nullptr, 10)),
+                           "the fault that the script asks for", statement);
+                m_skipping = true;
+                continue;
+            }
+            std::optional<ParsedStatement> parsed = ParseStatement(statement, reason);
+            if (parsed && m_definingProcedure.empty() && !FollowBranches(*parsed, statement))
+                continue;
+            int code = kSyntaxFault;
+            if (parsed)
+                reason = Check(*parsed, code);
+            if (!reason.empty())
+            {
+                sink.Fault(code, reason, statement);
+                m_skipping = true;
+                continue;
+            }
+            RunStatement(statement, *parsed, sink);
+        }
     }
+    m_blocks.clear();
 }
 
-void ScriptRunner::RunStatement(std::string_view statement, ScriptSink& sink)
+std::optional<bool> ScriptRunner::Evaluate(std::string_view condition) const
 {
-    const std::string_view name = StatementName(statement);
+    std::string text = UpperCase(condition);
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    bool negated = false;
+    if (text.starts_with(".NOT."))
+    {
+        negated = true;
+        text = text.substr(5);
+    }
+    if (const auto flag = m_flags.find(text); flag != m_flags.end())
+        return flag->second != negated;
+    // NVALUES(x).op.n and NOBS(x).op.n of an imported column.
+    for (const char* function : {"NVALUES(", "NOBS("})
+    {
+        if (!text.starts_with(function) || !m_data || negated)
+            continue;
+        const std::size_t close = text.find(')');
+        if (close == std::string::npos || close + 4 > text.size() || text[close + 1] != '.')
+            return std::nullopt;
+        const std::string column =
+            text.substr(std::string_view(function).size(), close - std::string_view(function).size());
+        const std::string op = text.substr(close + 2, 2);
+        if (text.size() < close + 5 || text[close + 4] != '.')
+            return std::nullopt;
+        const std::string number = text.substr(close + 5);
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        std::size_t index = m_data->columns.size();
+        for (std::size_t i = 0; i < m_data->columns.size(); ++i)
+            if (UpperCase(m_data->columns[i]) == column &&
+                std::find(m_imported.begin(), m_imported.end(), m_data->columns[i]) != m_imported.end())
+                index = i;
+        if (index == m_data->columns.size())
+            return std::nullopt;
+        long count = 0;
+        for (const std::vector<std::string>& row : m_data->rows)
+            if (std::string_view(function) == "NVALUES(" ||
+                (index < row.size() && !IsMissingCell(row[index])))
+                ++count;
+        const long n = std::stol(number);
+        if (op == "EQ")
+            return count == n;
+        if (op == "NE")
+            return count != n;
+        if (op == "GT")
+            return count > n;
+        if (op == "GE")
+            return count >= n;
+        if (op == "LT")
+            return count < n;
+        if (op == "LE")
+            return count <= n;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool ScriptRunner::FollowBranches(const ParsedStatement& statement, const std::string& text)
+{
+    const std::string upper = UpperCase(statement.name);
+    const bool outer = m_branches.empty() || (m_branches.back().taking && m_branches.back().outerTaking);
+    const std::string condition = text.substr(std::min(text.size(), statement.name.size()));
+    if (upper == "IF")
+    {
+        Branch branch;
+        branch.outerTaking = outer;
+        const std::optional<bool> value = outer ? Evaluate(condition) : std::nullopt;
+        branch.evaluated = value.has_value();
+        branch.taking = value.value_or(true);
+        branch.decided = branch.taking;
+        m_branches.push_back(branch);
+        return outer;
+    }
+    if (m_branches.empty() || (upper != "ELSIF" && upper != "ELSE" && upper != "ENDIF"))
+        return outer;
+    Branch& branch = m_branches.back();
+    if (upper == "ENDIF")
+    {
+        const bool carried = branch.outerTaking;
+        m_branches.pop_back();
+        return carried;
+    }
+    if (!branch.evaluated)
+        branch.taking = true;
+    else if (branch.decided)
+        branch.taking = false;
+    else if (upper == "ELSE")
+        branch.taking = branch.decided = true;
+    else
+    {
+        const std::optional<bool> value = branch.outerTaking ? Evaluate(condition) : std::nullopt;
+        branch.evaluated = value.has_value();
+        branch.taking = value.value_or(true);
+        branch.decided = branch.taking;
+    }
+    return branch.outerTaking;
+}
+
+std::string ScriptRunner::CheckBlock(const std::string& upperName)
+{
+    const auto close = [&](const char* opener, const std::string& closer) -> std::string
+    {
+        if (m_blocks.empty() || m_blocks.back() != opener)
+            return closer + " does not close an open " + opener;
+        if (closer.starts_with("END"))
+            m_blocks.pop_back();
+        return std::string();
+    };
+    if (upperName == "IF" || upperName == "FOR" || upperName == "PROCEDURE")
+        m_blocks.push_back(upperName);
+    else if (upperName == "ELSIF" || upperName == "ELSE" || upperName == "ENDIF")
+        return close("IF", upperName);
+    else if (upperName == "ENDFOR")
+        return close("FOR", upperName);
+    else if (upperName == "ENDPROCEDURE")
+        return close("PROCEDURE", upperName);
+    return std::string();
+}
+
+std::string ScriptRunner::Check(const ParsedStatement& statement, int& code)
+{
+    const std::string upper = UpperCase(statement.name);
+    code = kBlockFault;
+    if (std::string reason = CheckBlock(upper); !reason.empty())
+        return reason;
+    // A procedure's body is read, not carried out: its names are the procedure's own.
+    if (!m_definingProcedure.empty())
+        return std::string();
+    code = kUnknownNameFault;
+    if (!IsKnownStatementName(upper) && m_procedures.count(upper) == 0)
+        return "'" + statement.name + "' is neither a directive nor a procedure that has been defined";
+    code = kUnknownItemFault;
+    const auto declared = m_procedureItems.find(upper);
+    if (const DirectiveItems* known =
+            declared != m_procedureItems.end() ? &declared->second : FindKnownItems(upper))
+    {
+        for (const StatementItem& item : statement.options)
+            if (!item.name.empty() && !IsKnownItemName(item.name, known->options))
+                return "'" + item.name + "' is not an option of " + statement.name;
+        for (const StatementItem& item : statement.parameters)
+            if (!item.name.empty() && !IsKnownItemName(item.name, known->parameters))
+                return "'" + item.name + "' is not a parameter of " + statement.name;
+    }
+    code = kNoFileFault;
+    for (const std::vector<StatementItem>* items : {&statement.options, &statement.parameters})
+        for (const StatementItem& item : *items)
+        {
+            const std::string name = UpperCase(item.name);
+            const bool namesFile = name == "OUTFILE" || name == "FILE" || name == "FILENAME" ||
+                                   (name == "NAME" && upper == "OPEN");
+            if (namesFile && EngineStringValue(item.value) == std::string())
+                return "the " + item.name + " of " + statement.name + " names no file";
+        }
+    return CheckData(statement, upper, code);
+}
+
+bool ScriptRunner::IsDefined(const std::string& value) const
+{
+    bool alone = false;
+    const std::string name = LeadingIdentifier(value, alone);
+    // Strings, numbers, substitutions (#x) and expressions are not checked.
+    if (name.empty() || !alone)
+        return true;
+    return m_defined.count(UpperCase(name)) != 0;
+}
+
+std::string ScriptRunner::CheckData(const ParsedStatement& statement, const std::string& upper, int& code)
+{
+    code = kDataFault;
+    if (upper == "IMPORT")
+    {
+        const std::optional<std::string> file =
+            EngineStringValue(ItemValue(statement.parameters, "FILE").value_or(""));
+        if (!file || !EndsWithIgnoringCase(*file, ".csv"))
+            return std::string();
+        const std::string path = ResolvePath(*file);
+        if (path.empty())
+            return std::string();
+        if (!std::filesystem::exists(path))
+            return "the data file '" + *file + "' does not exist";
+        const std::optional<DataTable> table = ReadDataTable(path);
+        if (!table)
+            return "the data file '" + *file + "' cannot be read";
+        const std::optional<std::string> selection = ItemValue(statement.parameters, "COLSELECTION");
+        if (!selection)
+            return std::string();
+        const auto list = m_textLists.find(UpperCase(*selection));
+        const std::optional<std::vector<std::string>> wanted =
+            list != m_textLists.end() ? std::optional(list->second) : StringList(*selection);
+        for (const std::string& column : wanted.value_or(std::vector<std::string>()))
+        {
+            const std::string name = WithoutTypeSuffix(column);
+            if (std::find(table->columns.begin(), table->columns.end(), name) == table->columns.end())
+                return "the column '" + name + "' is not in the data file '" + *file + "'";
+        }
+        return std::string();
+    }
+    if (upper == "RETRIEVE")
+    {
+        const std::string channel = UpperCase(ItemValue(statement.options, "CHANNEL").value_or(""));
+        const auto open = m_channels.find(channel);
+        if (open == m_channels.end())
+            return "no backing store is open on the channel '" + channel + "'";
+        const std::optional<StoredIdentifiers> stored = ReadBackingStore(open->second);
+        if (!stored)
+            return "the backing store '" + open->second + "' does not exist";
+        if (!stored->known)
+            return std::string();
+        for (const std::string& identifier :
+             SplitValues(ItemValue(statement.parameters, "IDENTIFIER").value_or("")))
+            if (!identifier.empty() && stored->names.count(UpperCase(identifier)) == 0)
+                return "'" + identifier + "' is not in the backing store '" + open->second + "'";
+        return std::string();
+    }
+    if (upper == "SUBSET" && m_data)
+    {
+        // A condition on a level of an imported factor: (Env.IN.'North') or Env.EQ.'North'.
+        std::string condition = ItemValue(statement.options, "CONDITION").value_or("");
+        if (condition.starts_with('(') && condition.ends_with(')'))
+            condition = condition.substr(1, condition.size() - 2);
+        bool alone = false;
+        const std::string column = LeadingIdentifier(condition, alone);
+        const std::string rest = condition.substr(column.size());
+        const std::string op = UpperCase(rest.substr(0, 4));
+        const std::optional<std::string> level =
+            rest.size() > 4 ? EngineStringValue(rest.substr(4)) : std::nullopt;
+        const auto at = std::find(m_data->columns.begin(), m_data->columns.end(), column);
+        if (!column.empty() && (op == ".IN." || op == ".EQ.") && level && at != m_data->columns.end() &&
+            std::find(m_imported.begin(), m_imported.end(), column) != m_imported.end())
+        {
+            const std::size_t index = static_cast<std::size_t>(at - m_data->columns.begin());
+            const bool present = std::any_of(m_data->rows.begin(), m_data->rows.end(),
+                                             [&](const std::vector<std::string>& row)
+                                             { return index < row.size() && row[index] == *level; });
+            if (!present)
+                return "'" + *level + "' is not a level of the factor '" + column + "' in the data";
+        }
+    }
+    code = kUndefinedStructureFault;
+    const auto undefined = [&](const std::optional<std::string>& values) -> std::string
+    {
+        for (const std::string& value : SplitValues(values.value_or("")))
+            if (!value.empty() && !IsDefined(value))
+                return "the structure '" + value + "' has not been defined";
+        return std::string();
+    };
+    if (upper == "EXPORT")
+        return undefined(ItemValue(statement.parameters, "DATA"));
+    if (upper == "STORE")
+        return undefined(ItemValue(statement.parameters, "IDENTIFIER"));
+    return std::string();
+}
+
+void ScriptRunner::NoteDefinitions(const ParsedStatement& statement, const std::string& upper)
+{
+    const auto defineValues = [&](const std::string& values)
+    {
+        for (const std::string& value : SplitValues(values))
+        {
+            bool alone = false;
+            const std::string name = LeadingIdentifier(value, alone);
+            if (!name.empty() && alone)
+                m_defined.insert(UpperCase(name));
+        }
+    };
+    if (upper == "PRINT")
+    {
+        defineValues(ItemValue(statement.options, "CHANNEL").value_or(""));
+        return;
+    }
+    if (ConsumingDirectives().count(upper) != 0)
+        return;
+    if (upper == "CALCULATE" || upper == "FOR")
+    {
+        for (const StatementItem& item : statement.parameters)
+            if (!item.name.empty())
+                m_defined.insert(UpperCase(item.name));
+        defineValues(ItemValue(statement.options, "INDEX").value_or(""));
+        return;
+    }
+    if (upper == "TXCONSTRUCT")
+        defineValues(ItemValue(statement.options, "TEXT").value_or(""));
+    // Declarations name their structures; directives and procedures name their results in their
+    // items; any name given there counts as defined from then on.
+    for (const std::vector<StatementItem>* items : {&statement.options, &statement.parameters})
+        for (const StatementItem& item : *items)
+            defineValues(item.value);
+}
+
+std::string ScriptRunner::ResolvePath(const std::string& path) const
+{
+    if (path.starts_with('/'))
+        return path;
+    if (m_workingFolder.empty())
+        return std::string();
+    return (std::filesystem::path(m_workingFolder) / path).string();
+}
+
+void ScriptRunner::Import(const ParsedStatement& statement)
+{
+    const std::optional<std::string> file =
+        EngineStringValue(ItemValue(statement.parameters, "FILE").value_or(""));
+    if (!file || !EndsWithIgnoringCase(*file, ".csv"))
+        return;
+    const std::string path = ResolvePath(*file);
+    m_data = path.empty() ? std::nullopt : ReadDataTable(path);
+    m_imported.clear();
+    if (!m_data)
+        return;
+    const std::optional<std::string> selection = ItemValue(statement.parameters, "COLSELECTION");
+    const auto list = selection ? m_textLists.find(UpperCase(*selection)) : m_textLists.end();
+    if (list != m_textLists.end())
+        for (const std::string& column : list->second)
+            m_imported.push_back(WithoutTypeSuffix(column));
+    else
+        m_imported = m_data->columns;
+    for (const std::string& column : m_imported)
+        m_defined.insert(UpperCase(column));
+}
+
+// "@qxst id= <count> <names>": the imported columns that hold no value at all; empty when every
+// column holds one.
+std::string ScriptRunner::MissingTraitAnswer() const
+{
+    if (!m_data)
+        return std::string();
+    std::vector<std::string> missing;
+    for (const std::string& column : m_imported)
+    {
+        const auto at = std::find(m_data->columns.begin(), m_data->columns.end(), column);
+        if (at == m_data->columns.end())
+            continue;
+        const std::size_t index = static_cast<std::size_t>(at - m_data->columns.begin());
+        const bool empty = std::all_of(m_data->rows.begin(), m_data->rows.end(),
+                                       [&](const std::vector<std::string>& row)
+                                       { return index >= row.size() || IsMissingCell(row[index]); });
+        if (empty)
+            missing.push_back(column);
+    }
+    if (missing.empty())
+        return std::string();
+    std::string answer = "@qxst id= " + std::to_string(missing.size());
+    for (const std::string& name : missing)
+        answer += " " + name;
+    return answer;
+}
+
+void ScriptRunner::Export(const ParsedStatement& statement, ScriptSink& sink)
+{
+    const std::optional<std::string> outfile =
+        EngineStringValue(ItemValue(statement.options, "OUTFILE").value_or(""));
+    if (!outfile || outfile->empty())
+        return;
+    const std::string path = ResolvePath(*outfile);
+    if (path.empty() || sink.FileExported(path))
+        return;
+    bool written = false;
+    if (EndsWithIgnoringCase(path, ".xlsx"))
+        written = WriteWorkbookFile(path);
+    else
+    {
+        // The columns that the script names by strings or by texts of strings.
+        std::vector<std::string> columns;
+        for (const std::string& value : SplitValues(ItemValue(statement.parameters, "COLUMNS").value_or("")))
+        {
+            if (const std::optional<std::string> text = EngineStringValue(value))
+                columns.push_back(WithoutTypeSuffix(*text));
+            else if (value.starts_with('#'))
+            {
+                const auto list = m_textLists.find(UpperCase(value.substr(1)));
+                if (list != m_textLists.end())
+                    for (const std::string& column : list->second)
+                        columns.push_back(WithoutTypeSuffix(column));
+            }
+        }
+        const std::string method = UpperCase(ItemValue(statement.options, "METHOD").value_or(""));
+        written = WriteTableFile(path, columns, method == "APPEND");
+    }
+    if (!written)
+        sink.Listing("Cannot write the exported file " + path);
+}
+
+void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatement& parsed, ScriptSink& sink)
+{
+    const std::string upper = UpperCase(parsed.name);
     if (!m_definingProcedure.empty())
     {
-        if (name == "ENDPROCEDURE")
+        const std::string procedure = UpperCase(m_definingProcedure);
+        if (upper == "ENDPROCEDURE")
         {
-            m_procedures.insert(m_definingProcedure);
+            m_procedures.insert(procedure);
             m_definingProcedure.clear();
+        }
+        else if (upper == "OPTION" || upper == "PARAMETER")
+        {
+            // OPTION NAME='A','B' and PARAMETER NAME='X' declare the items of the procedure.
+            DirectiveItems& items = m_procedureItems[procedure];
+            std::optional<std::string> names = ItemValue(parsed.parameters, "NAME");
+            if (!names && !parsed.parameters.empty() && parsed.parameters.front().name.empty())
+                names = parsed.parameters.front().value;
+            for (const std::string& value : SplitValues(names.value_or("")))
+                if (const std::optional<std::string> name = EngineStringValue(value))
+                {
+                    m_declaredNames.push_back(UpperCase(*name));
+                    (upper == "OPTION" ? items.options : items.parameters).push_back(m_declaredNames.back());
+                }
         }
         return;
     }
-    if (name == "PROCEDURE")
+    if (upper == "PROCEDURE")
     {
         const std::string defined = FirstEngineString(statement);
         m_definingProcedure = defined.empty() ? std::string("?") : defined;
+        // A procedure defined again declares its items again.
+        m_procedureItems[UpperCase(m_definingProcedure)] = DirectiveItems{};
         return;
     }
-    if (name == "QXPMESSAGE")
+    NoteDefinitions(parsed, upper);
+    if (upper == "QXPMESSAGE")
     {
-        if (m_procedures.count("QXPMESSAGE") != 0)
-            sink.StatusLine(ProgramMessage(statement));
-        else
-            sink.Listing("QXPMESSAGE has not been defined");
+        sink.StatusLine(ProgramMessage(statement));
         return;
     }
-    if (name == "TXCONSTRUCT" && OptionListEnd(statement) != std::string_view::npos)
+    if (upper == "TEXT")
+    {
+        // TEXT IDENTIFIER=<name>; VALUES=!T('a','b'): a list the script names columns by.
+        const std::optional<std::string> name = ItemValue(parsed.parameters, "IDENTIFIER");
+        const std::optional<std::string> values = ItemValue(parsed.parameters, "VALUES");
+        if (name && values)
+            if (const std::optional<std::vector<std::string>> strings = StringList(*values))
+                m_textLists[UpperCase(*name)] = *strings;
+        return;
+    }
+    if (upper == "TXCONSTRUCT" && OptionListEnd(statement) != std::string_view::npos)
     {
         const std::string target = OptionValue(statement, "TEXT");
         std::string_view parameters = TrimLeft(statement.substr(OptionListEnd(statement) + 1));
         if (parameters.starts_with("STRUCTURE="))
             parameters.remove_prefix(10);
         // Strings and the texts built so far are joined; a text built from other structures is
-        // beyond the stand-in, and the plain request form keeps its first string.
+        // beyond the stand-in, except the missing-trait answer of the import, and the plain
+        // request form keeps its first string.
         const std::optional<std::string> literal = LiteralText(parameters, &m_texts);
         if (target == "_result_")
         {
             if (literal)
                 m_result = *literal;
+            else if (parameters.starts_with("'@qxst id='"))
+                m_result = MissingTraitAnswer();
             else if (statement.starts_with("TXCONSTRUCT [TEXT=_result_]"))
                 m_result = FirstEngineString(parameters);
+            else
+                m_result.clear();
         }
         else if (!target.empty() && literal)
             m_texts[target] = *literal;
         return;
     }
-    if (name == "EXPORT")
+    if (upper == "IMPORT")
     {
-        const std::string outfile = OptionValue(statement, "OUTFILE");
-        if (outfile.starts_with('\''))
+        Import(parsed);
+        return;
+    }
+    if (upper == "QXAPPENDFILE")
+    {
+        // The program's procedure that gathers the tables of several environments into one:
+        // the stand-in does to the files what its body does.
+        const std::optional<std::string> from =
+            EngineStringValue(ItemValue(parsed.parameters, "FILENAME").value_or(""));
+        const std::optional<std::string> into =
+            EngineStringValue(ItemValue(parsed.parameters, "APPENDFILENAME").value_or(""));
+        if (from && into && !ResolvePath(*from).empty() && !ResolvePath(*into).empty())
+            AppendTableFile(ResolvePath(*from), ResolvePath(*into),
+                            UpperCase(ItemValue(parsed.options, "METHOD").value_or("")) == "APPEND");
+        return;
+    }
+    if (upper == "EXPORT")
+    {
+        Export(parsed, sink);
+        return;
+    }
+    if (upper == "OPEN")
+    {
+        const std::optional<std::string> name =
+            EngineStringValue(ItemValue(parsed.parameters, "NAME").value_or(""));
+        const std::string channel = UpperCase(ItemValue(parsed.parameters, "CHANNEL").value_or(""));
+        if (name && !channel.empty())
         {
-            std::size_t end = 0;
-            const std::optional<std::string> path = ReadEngineString(outfile, 0, end);
-            if (path && !path->empty())
-                sink.FileExported(*path);
+            m_channels[channel] = ResolvePath(*name);
+            m_pageCaptions[channel].clear();
         }
+        return;
+    }
+    if (upper == "CAPTION")
+    {
+        const std::optional<std::string> text =
+            EngineStringValue(ItemValue(parsed.parameters, "TEXT").value_or(""));
+        for (auto& [channel, captions] : m_pageCaptions)
+            if (text && captions.size() < 50)
+                captions.push_back(*text);
+        return;
+    }
+    if (upper == "STORE")
+    {
+        const auto open = m_channels.find(UpperCase(ItemValue(parsed.options, "CHANNEL").value_or("")));
+        if (open != m_channels.end() &&
+            !UpdateBackingStore(open->second,
+                                SplitValues(ItemValue(parsed.parameters, "IDENTIFIER").value_or(""))))
+            sink.Listing("Cannot write the backing store " + open->second);
+        return;
+    }
+    if (upper == "RETRIEVE")
+    {
+        const auto open = m_channels.find(UpperCase(ItemValue(parsed.options, "CHANNEL").value_or("")));
+        const std::optional<StoredIdentifiers> stored =
+            open != m_channels.end() ? ReadBackingStore(open->second) : std::nullopt;
+        if (stored && stored->known && UpperCase(ItemValue(parsed.options, "LIST").value_or("")) == "ALL")
+            m_defined.insert(stored->names.begin(), stored->names.end());
+        return;
+    }
+    if (upper == "ENQUIRE")
+    {
+        // ENQUIRE CHANNEL=-1; NAME='<file>'; EXIST=<flag>: whether the file exists.
+        const std::optional<std::string> name =
+            EngineStringValue(ItemValue(parsed.parameters, "NAME").value_or(""));
+        const std::optional<std::string> flag = ItemValue(parsed.parameters, "EXIST");
+        if (name && flag && !ResolvePath(*name).empty())
+            m_flags[UpperCase(*flag)] = std::filesystem::exists(ResolvePath(*name));
+        else if (flag)
+            m_flags.erase(UpperCase(*flag));
+        return;
+    }
+    if (upper == "SET")
+    {
+        if (const std::optional<std::string> folder =
+                EngineStringValue(ItemValue(parsed.options, "WORKINGDIRECTORY").value_or("")))
+            m_workingFolder = *folder;
         return;
     }
     if (statement.starts_with("PRINT [ch=_result_"))
         m_result = FirstEngineString(statement);
     else if (statement == "%SEND _result_")
-        sink.StatusLine(m_result);
+    {
+        if (m_dropNextSend)
+            m_dropNextSend = false;
+        else if (!m_result.empty())
+            sink.StatusLine(m_result);
+    }
     else if (statement.starts_with("%CD "))
-        sink.WorkingFolderChanged(FirstEngineString(statement));
+    {
+        m_workingFolder = FirstEngineString(statement);
+        sink.WorkingFolderChanged(m_workingFolder);
+    }
     else if (statement.starts_with("%KEYWORD "))
         sink.KeywordChanged(FirstEngineString(statement), true);
     else if (statement.starts_with("%UNKEYWORD "))
         sink.KeywordChanged(FirstEngineString(statement), false);
-    else if (statement.starts_with("%FAULT "))
-        sink.FaultReported(static_cast<std::int32_t>(std::strtol(std::string(statement.substr(7)).c_str(), nullptr, 10)));
     else if (statement.starts_with("SETDEVICE "))
         m_graphPath = DeviceFileName(statement, m_texts);
-    else if (statement.starts_with("CLOSE CHANNEL=_sdevice") &&
-             statement.find("FILETYPE=graph") != std::string_view::npos)
+    else if (upper == "CLOSE")
     {
-        if (!m_graphPath.empty())
-            sink.GraphClosed(m_graphPath);
-        m_graphPath.clear();
+        const std::string type = UpperCase(ItemValue(parsed.parameters, "FILETYPE").value_or(""));
+        const std::string channel = UpperCase(ItemValue(parsed.parameters, "CHANNEL").value_or(""));
+        if (channel == "_SDEVICE" && type.starts_with("GRAPH"))
+        {
+            if (!m_graphPath.empty())
+                sink.GraphClosed(m_graphPath);
+            m_graphPath.clear();
+        }
+        else if (type == "OUTPUT" && m_channels.count(channel) != 0)
+        {
+            if (!m_channels[channel].empty() &&
+                !WriteReportPage(m_channels[channel], m_pageCaptions[channel]))
+                sink.Listing("Cannot write the report page " + m_channels[channel]);
+            m_pageCaptions.erase(channel);
+        }
     }
 }
 

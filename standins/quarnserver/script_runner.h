@@ -1,17 +1,28 @@
 #pragma once
 
-// The few statements the stand-in engine server carries out: the status and echo requests that
-// the program appends to its scripts, the literal texts built into _result_ and sent, the calls
-// of the program's message procedure 'QXPMESSAGE', the graph device around a graph's statements,
-// and exports to files that the test's scenario provides. Every other statement is only listed
-// in the output; the statements of a procedure definition are listed and not carried out.
+// The statements the stand-in engine server reads and carries out. It checks each statement as the
+// engine would read it (language_checks.h, vocabulary.h): brackets, strings, comments, blocks,
+// directive and procedure names, option and parameter names, files that must be named, data
+// structures that must exist, columns and levels of the imported data. A statement it cannot
+// accept is a fault: the rest of the script is not carried out, nor anything sent after it up to
+// the run's pipeline-complete request, which goes unanswered. It carries out the status and echo
+// requests that the program appends to its scripts, the literal texts built into _result_ and
+// sent, the program's message procedure 'QXPMESSAGE', the missing-trait answer of the import,
+// the graph device around a graph's statements, report pages of output channels, exports,
+// imports and the backing store. Every statement is listed in the output; the statements of a
+// procedure definition are checked, listed and not carried out.
 
-#include <cstdint>
+#include "standins/quarnserver/language_checks.h"
+#include "standins/quarnserver/result_files.h"
+#include "standins/quarnserver/vocabulary.h"
+
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarnserver
 {
@@ -31,11 +42,24 @@ public:
     // "%KEYWORD '<name>'" and "%UNKEYWORD '<name>'": the engine adds or removes a keyword of
     // category 0 (data messages 9007 and 9008).
     virtual void KeywordChanged(const std::string& name, bool added) = 0;
-    // "EXPORT [... OUTFILE='<path>' ...]": the engine writes the file.
-    virtual void FileExported(const std::string& path) = 0;
-    // "%FAULT <code>" (a statement of the stand-in only, for tests of engine faults): the engine
-    // reports a fault with that code (data message 9015).
-    virtual void FaultReported(std::int32_t /*code*/) {}
+    // "EXPORT [... OUTFILE='<path>' ...]": the engine writes the file; `columns` are the names
+    // of its columns as far as the stand-in knows them. True when a file was written (the
+    // scenario's, or the runner's own when the sink returns false).
+    virtual bool FileExported(const std::string& path) = 0;
+    // A statement the engine cannot accept: fault `code` with its reason.
+    virtual void Fault(int code, const std::string& reason, const std::string& statement) = 0;
+};
+
+// The fault codes of the stand-in, one per kind of reason.
+enum FaultCode
+{
+    kSyntaxFault = 1,
+    kUnknownNameFault = 2,
+    kUnknownItemFault = 3,
+    kBlockFault = 4,
+    kNoFileFault = 5,
+    kUndefinedStructureFault = 6,
+    kDataFault = 7,
 };
 
 // The script with every continuation (a backslash at the end of a line) joined to the next line.
@@ -58,20 +82,60 @@ std::optional<std::string> LiteralText(std::string_view parameters, const TextSt
 // blanks around it; empty when the statement has no such option.
 std::string OptionValue(std::string_view statement, std::string_view option);
 
-// Carries out a script's statements in order.
+// Checks and carries out a script's statements in order.
 class ScriptRunner
 {
 public:
     void Run(std::string_view script, ScriptSink& sink);
 
 private:
-    void RunStatement(std::string_view statement, ScriptSink& sink);
+    // The reason the statement cannot be accepted, with its fault code; empty when it can.
+    std::string Check(const ParsedStatement& statement, int& code);
+    std::string CheckBlock(const std::string& upperName);
+    std::string CheckData(const ParsedStatement& statement, const std::string& upperName, int& code);
+    void NoteDefinitions(const ParsedStatement& statement, const std::string& upperName);
+    bool IsDefined(const std::string& value) const;
+    void RunStatement(std::string_view statement, const ParsedStatement& parsed, ScriptSink& sink);
+    void Import(const ParsedStatement& statement);
+    void Export(const ParsedStatement& statement, ScriptSink& sink);
+    std::string MissingTraitAnswer() const;
+    std::string ResolvePath(const std::string& path) const;
 
-    std::string m_result; // the text structure _result_
+    std::string m_result;   // the text structure _result_
     TextStructures m_texts; // the other text structures built from strings
+    std::map<std::string, std::vector<std::string>>
+        m_textLists; // TEXT structures of strings, by upper-case name
     std::string m_graphPath;
-    std::string m_definingProcedure; // the procedure whose definition is being read
-    std::set<std::string> m_procedures; // the procedures defined so far
+    std::string m_definingProcedure;                        // the procedure whose definition is being read
+    std::set<std::string> m_procedures;                     // the procedures defined so far, upper case
+    std::map<std::string, DirectiveItems> m_procedureItems; // their declared options and parameters
+    std::deque<std::string> m_declaredNames; // the names OPTION and PARAMETER declared, kept in place
+    std::vector<std::string> m_blocks;       // the open IF, FOR and PROCEDURE blocks of the script
+    bool m_skipping = false;                 // after a fault, up to the run's pipeline-complete request
+    bool m_dropNextSend = false;
+    std::set<std::string> m_defined;               // structures defined at the top level, upper case
+    std::optional<DataTable> m_data;               // the data of the last import
+    std::vector<std::string> m_imported;           // the columns the last import selected, without suffixes
+    std::map<std::string, std::string> m_channels; // backing-store and output channels: the file
+    std::map<std::string, std::vector<std::string>> m_pageCaptions; // the captions written to each page
+    std::string m_outputChannel; // the output channel that OUTPUT made current
+    std::string m_workingFolder;
+
+    // The conditions of IF and ELSIF the stand-in can evaluate: the flags ENQUIRE set, and NVALUES
+    // and NOBS of imported columns compared with a number. A block whose condition it cannot
+    // evaluate has all its branches carried out.
+    std::optional<bool> Evaluate(std::string_view condition) const;
+    // Whether the statement is carried out, after following IF, ELSIF, ELSE and ENDIF.
+    bool FollowBranches(const ParsedStatement& statement, const std::string& text);
+    struct Branch
+    {
+        bool taking = true;    // the current branch is carried out
+        bool decided = false;  // a branch of the block has been taken (for evaluated blocks)
+        bool evaluated = true; // every condition so far could be evaluated
+        bool outerTaking = true;
+    };
+    std::vector<Branch> m_branches;
+    std::map<std::string, bool> m_flags; // EXIST= results of ENQUIRE, upper case
 };
 
 } // namespace quarnserver

@@ -12,6 +12,7 @@
 #include "pipeline/project.h"
 #include "pipeline/sea_nodes.h"
 #include "pipeline/sea_pipeline.h"
+#include "runs/module_steps.h"
 #include "runs/node_completion.h"
 #include "runs/run_commands.h"
 #include "tests/outside_programs.h"
@@ -66,8 +67,9 @@ protected:
         sea.design.SetReplicates("Rep");
         sea.traits.Append("A", true);
         sea.environments.Add(CEnvironment("Ede", "", true));
-        CImportNode import(m_folder.File("trial.csv"), "",
-                           {CColumnSpec("Geno!", 1, true), CColumnSpec("Rep!", 1, true), CColumnSpec("A", 0, true)});
+        CImportNode import(
+            m_folder.File("trial.csv"), "",
+            {CColumnSpec("Geno!", 1, true), CColumnSpec("Rep!", 1, true), CColumnSpec("A", 0, true)});
         ASSERT_TRUE(GetStatsEngine()->RunNode(&project, &import, "", 0, CEnvironment("Ede", "", true)));
         ASSERT_TRUE(RunDispatchList());
         m_host.Clear();
@@ -97,10 +99,14 @@ protected:
 TEST_F(ProgramRunUnderR, RunPipelineReachesRscriptAndCompletes)
 {
     RunPipelineFromButton(0);
-    const std::vector<std::string> boxes = Boxes();
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Pipeline complete."), 1) << RunLog();
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Failed to run the quality control node."), 0);
+    // Every box of the run: the text results each job wrote were shown without "Cannot open
+    // file", no job failed, and the run completed once.
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Pipeline complete."}) << RunLog();
     EXPECT_EQ(GetPipelineStage(), kPipelineComplete);
+    const std::string folder = m_output + "/" + GetCurrentProject()->GetTimeStamp();
+    for (const char* result :
+         {"/summary_statistics_A.txt", "/summary_model_random_A_Ede.txt", "/summary_model_fixed_A_Ede.txt"})
+        EXPECT_TRUE(fs::exists(folder + result)) << result;
     const std::string log = RunLog();
     EXPECT_NE(log.find("ST.summary.trait("), std::string::npos) << log;
     EXPECT_NE(log.find("ST.run.model("), std::string::npos) << log;
@@ -118,5 +124,85 @@ TEST_F(ProgramRunUnderR, AFailingJobShowsItsNodeOnceAndTheRunDoesNotComplete)
     EXPECT_EQ(RunLog().find("ST.run.model("), std::string::npos);
     EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
 }
+
+// Faults planted in the R scripts that the nodes' builders wrote, before the queue runs them:
+// each ends in the node's failure box and in no "Pipeline complete."; without the plant the same
+// jobs end cleanly.
+struct RPlant
+{
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* failure; // the box of the failed job
+};
+
+const RPlant kRPlants[] = {
+    {"QualityControl_EnvironmentNotInData", "envname=\"Ede\"", "envname=\"Edam\"",
+     "Failed to run the quality control node."},
+    {"QualityControl_TraitNotInData", "traitnames=\"A\"", "traitnames=\"B\"",
+     "Failed to run the quality control node."},
+    {"FieldTrialAnalysis_EnvironmentNotInData", "), env=\"Ede\"", "), env=\"Edam\"",
+     "Failed to run the field trial analysis node."},
+    {"Report_WrongOptionType", "pred.BLUEs=T", "pred.BLUEs=\"T\"", "Failed to run the generate report node."},
+    {"Report_WrongOptionTypeInList", "LSD.signif = ", "LSD.signif = \"5\"; ",
+     "Failed to run the generate report node."},
+};
+
+class PlantedRFault : public ProgramRunUnderR, public testing::WithParamInterface<RPlant>
+{
+protected:
+    // Queues the jobs of the quality control, the analysis and the report of trait A, plants the
+    // fault in the script that holds `from`, and runs the queue; whether it ran through.
+    bool RunJobs(bool planted)
+    {
+        CProject& project = *GetCurrentProject();
+        project.MakeTimeStamp();
+        const CEnvironment ede("Ede", "", true);
+        EXPECT_TRUE(RunQualityControlTraitNode(&project, "A", 1, ede));
+        EXPECT_TRUE(RunFieldTrialAnalysisNode(&project, "A", 1, ede));
+        EXPECT_TRUE(RunFieldTrialReportNode(&project, "A", 1, ede));
+        bool found = false;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_output))
+        {
+            if (!entry.path().filename().string().starts_with("Rscript"))
+                continue;
+            std::string script = ReadText(entry.path());
+            const std::size_t at = script.find(GetParam().from);
+            if (at == std::string::npos)
+                continue;
+            found = true;
+            if (planted)
+            {
+                // Every occurrence: a script may call the function in each branch of an if.
+                const std::string from = GetParam().from;
+                const std::string to = GetParam().to;
+                for (std::size_t next = at; next != std::string::npos;
+                     next = script.find(from, next + to.size()))
+                    script.replace(next, from.size(), to);
+                std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << script;
+            }
+        }
+        EXPECT_TRUE(found) << "no script holds " << GetParam().from << " among the "
+                           << GetDispatchQueue().GetJobCount() << " jobs";
+        return RunDispatchList();
+    }
+};
+
+TEST_P(PlantedRFault, EndsInTheNodesFailure)
+{
+    EXPECT_FALSE(RunJobs(true)) << RunLog();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{GetParam().failure}) << RunLog();
+    EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
+}
+
+TEST_P(PlantedRFault, WithoutThePlantEndsCleanly)
+{
+    EXPECT_TRUE(RunJobs(false)) << RunLog();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{}) << RunLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Builders, PlantedRFault, testing::ValuesIn(kRPlants),
+                         [](const testing::TestParamInfo<RPlant>& each)
+                         { return std::string(each.param.name); });
 
 } // namespace

@@ -16,10 +16,12 @@
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "platform/endpoint_server.h"
+#include "standins/quarnserver/backing_store_format.h"
 #include "tests/engine/case_names.h"
 #include "tests/engine/recording_shell.h"
 #include "tests/platform/scratch_environment.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -46,6 +49,20 @@ inline std::string ReadFile(const std::string& path)
 inline void WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The data store of a project whose data an earlier engine session imported and stored: the
+// identifiers, as the stand-in engine server keeps them, so that a run's RETRIEVE finds them.
+inline void WriteStoredData(const std::string& path, const std::vector<std::string>& identifiers)
+{
+    std::set<std::string> names;
+    for (std::string name : identifiers)
+    {
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names.insert(name);
+    }
+    quarnserver::WriteBackingStoreFile(path, names);
 }
 
 // A script as the engine reads it: continuations joined.

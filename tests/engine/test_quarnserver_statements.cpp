@@ -1,12 +1,14 @@
-// The statements the stand-in engine server carries out, run in this process on a recording
-// sink: the literal texts sent back, the program's message procedure, procedure definitions,
-// exports, and the scenario files that exports write.
+// The statements the stand-in engine server checks and carries out, run in this process on a
+// recording sink: the literal texts sent back, the program's message procedure, procedure
+// definitions, exports, the scenario files that exports write, the faults of statements the
+// engine cannot accept, and the data, report pages, tables and backing store it reads and writes.
 
 #include "standins/quarnserver/scenario_files.h"
 #include "standins/quarnserver/script_runner.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/platform/scratch_environment.h"
 
+#include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -24,8 +26,23 @@ struct RecordingSink : quarnserver::ScriptSink
     void GraphClosed(const std::string& path) override { graphs.push_back(path); }
     void WorkingFolderChanged(const std::string&) override {}
     void KeywordChanged(const std::string&, bool) override {}
-    void FileExported(const std::string& path) override { exports.push_back(path); }
+    bool FileExported(const std::string& path) override
+    {
+        exports.push_back(path);
+        return true;
+    }
+    void Fault(int code, const std::string& reason, const std::string& statement) override
+    {
+        faults.push_back({code, reason, statement});
+    }
 
+    struct FaultReport
+    {
+        int code;
+        std::string reason;
+        std::string statement;
+    };
+    std::vector<FaultReport> faults;
     std::vector<std::string> listed;
     std::vector<std::string> lines;
     std::vector<std::string> graphs;
@@ -43,21 +60,25 @@ std::vector<std::string> LinesSent(const std::string& script)
 TEST(StandInStatements, LiteralTextsAreSentWithTheirDoubledQuotesUndone)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxsb = ''Running: trait=Yield'''", "@qxsb = 'Running: trait=Yield'"},
+        {"TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxsb = ''Running: trait=Yield'''",
+         "@qxsb = 'Running: trait=Yield'"},
         {"TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxsb = ''It''s'''", "@qxsb = 'It's'"},
         // A long string as the formatter continues it, over a continuation line.
-        {"TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxsb = ''first ', \\\n    + 'second'''", "@qxsb = 'first second'"},
+        {"TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxsb = ''first ', \\\n    + 'second'''",
+         "@qxsb = 'first second'"},
         {"  TXCONSTRUCT [TEXT=_result_; SEPARATOR=''] '@qxel id=1'", "@qxel id=1"},
-        {"TXCONSTRUCT [TEXT=_result_] '@qxqb =''North'', Work=''/r/North'''", "@qxqb ='North', Work='/r/North'"},
+        {"TXCONSTRUCT [TEXT=_result_] '@qxqb =''North'', Work=''/r/North'''",
+         "@qxqb ='North', Work='/r/North'"},
         // The plain request form built from structures keeps its first string.
-        {"TXCONSTRUCT [TEXT=_result_] '@qxst id=',_nv", "@qxst id="},
+        {"TXCONSTRUCT [TEXT=_result_] '@qxg id=',_nv", "@qxg id="},
     };
     for (const auto& [statement, line] : cases)
         EXPECT_EQ(LinesSent(statement + "\n%SEND _result_\n"), std::vector<std::string>{line}) << statement;
     // Another text structure is not _result_.
-    EXPECT_EQ(LinesSent("TXCONSTRUCT [TEXT=tx] 'a'\nTXCONSTRUCT [TEXT=_result_] 'b'\nTXCONSTRUCT [TEXT=tx] 'c'\n"
-                        "%SEND _result_\n"),
-              std::vector<std::string>{"b"});
+    EXPECT_EQ(
+        LinesSent("TXCONSTRUCT [TEXT=tx] 'a'\nTXCONSTRUCT [TEXT=_result_] 'b'\nTXCONSTRUCT [TEXT=tx] 'c'\n"
+                  "%SEND _result_\n"),
+        std::vector<std::string>{"b"});
 }
 
 TEST(StandInStatements, AGraphNamedByATextStructureIsWrittenAndAnnounced)
@@ -77,7 +98,8 @@ TEST(StandInStatements, AGraphNamedByATextStructureIsWrittenAndAnnounced)
     EXPECT_EQ(sink.graphs, std::vector<std::string>{"/r/O'Hara/Yield_scan001.png"});
     // A text built from other structures keeps the last string-built value; an unknown name
     // leaves the first string only.
-    EXPECT_EQ(sink.lines, (std::vector<std::string>{"@qxg id='/r/O'Hara/Yield_scan001.png' ref=1", "@qxg id='"}));
+    EXPECT_EQ(sink.lines,
+              (std::vector<std::string>{"@qxg id='/r/O'Hara/Yield_scan001.png' ref=1", "@qxg id='"}));
 }
 
 TEST(StandInStatements, ProgramMessagesOnceTheProcedureIsDefined)
@@ -89,18 +111,27 @@ TEST(StandInStatements, ProgramMessagesOnceTheProcedureIsDefined)
                                    "ENDPROCEDURE\n";
     RecordingSink sink;
     quarnserver::ScriptRunner runner;
-    runner.Run("QXPMESSAGE CODE='qxp'; ID='1'\n" + definition + "QXPMESSAGE CODE='qxp'; ID='3'\n", sink);
+    runner.Run(definition + "QXPMESSAGE CODE='qxp'; ID='3'\n", sink);
     // The definition's statements are listed, not carried out.
     EXPECT_EQ(sink.lines, std::vector<std::string>{"@qxp id=3"});
-    EXPECT_EQ(sink.listed[1], "QXPMESSAGE has not been defined");
-    EXPECT_EQ(sink.listed.size(), 8u); // both calls, the notice and the five lines of the definition
+    EXPECT_EQ(sink.listed.size(), 6u); // the five lines of the definition and the call
+    EXPECT_TRUE(sink.faults.empty());
+
+    // Before its definition the procedure is not known: the call is a fault.
+    RecordingSink early;
+    quarnserver::ScriptRunner fresh;
+    fresh.Run("QXPMESSAGE CODE='qxp'; ID='1'\n" + definition, early);
+    EXPECT_TRUE(early.lines.empty());
+    ASSERT_EQ(early.faults.size(), 1u);
+    EXPECT_EQ(early.faults[0].code, quarnserver::kUnknownNameFault);
 }
 
 TEST(StandInStatements, ExportsNameTheirFile)
 {
     RecordingSink sink;
     quarnserver::ScriptRunner runner;
-    runner.Run("  EXPORT [PRINT=*; OUTFILE='/r/O''Hara/QAReport.csv'; METHOD=append] DATA=a\n"
+    runner.Run("VARIATE a\n"
+               "  EXPORT [PRINT=*; OUTFILE='/r/O''Hara/QAReport.csv'; METHOD=append] DATA=a\n"
                "EXPORT [PRINT=*; OUTFILE=TVXFILENAME; METHOD=overwrite] DATA=a\n"
                "EXPORT [PRINT=*; METHOD=overwrite] DATA=a; COLUMNS='OUTFILE=x'\n",
                sink);
@@ -126,10 +157,278 @@ TEST(StandInStatements, ScenarioFilesComeFromTheNearestFolderTheScenarioHolds)
     EXPECT_EQ(ScenarioFileFor("", results + "/North/t/QAReport.csv"), std::nullopt);
 
     ASSERT_TRUE(WriteScenarioFile(scenario, results + "/North/t/QAReport.csv"));
-    ASSERT_TRUE(WriteScenarioFile(scenario, results + "/North/t/QAReport.csv")) << "an existing file is replaced";
+    ASSERT_TRUE(WriteScenarioFile(scenario, results + "/North/t/QAReport.csv"))
+        << "an existing file is replaced";
     EXPECT_EQ(engine_test::ReadFile(results + "/North/t/QAReport.csv"), "north\n");
     EXPECT_FALSE(WriteScenarioFile(scenario, results + "/South/t/Other.csv"));
     EXPECT_FALSE(fs::exists(results + "/South/t/Other.csv"));
+}
+
+// What the engine cannot accept, each with its fault code and a part of its reason. After the
+// fault nothing more of the script is carried out.
+struct RefusedCase
+{
+    const char* what;
+    const char* script;
+    int code;
+    const char* reason;
+};
+
+const RefusedCase kRefused[] = {
+    {"misspelt directive", "PRNT 'a'\n", quarnserver::kUnknownNameFault,
+     "'PRNT' is neither a directive nor a procedure"},
+    {"procedure not defined yet", "QXAPPENDFILE FILENAME='a'\n", quarnserver::kUnknownNameFault,
+     "'QXAPPENDFILE'"},
+    {"unknown option", "VARIATE a\nEXPORT [PRINT=*; OUTFIEL='/r/a.csv'] DATA=a\n",
+     quarnserver::kUnknownItemFault, "'OUTFIEL' is not an option of EXPORT"},
+    {"unknown parameter", "SCALAR c\nCLOSE CHANEL=c; FILETYPE=output\n", quarnserver::kUnknownItemFault,
+     "'CHANEL' is not a parameter of CLOSE"},
+    {"unbalanced quote", "PRINT 'abc\n", quarnserver::kSyntaxFault,
+     "a string in single quotes is not closed"},
+    {"unbalanced quote joined", "TXCONSTRUCT [TEXT=t] 'a''\n", quarnserver::kSyntaxFault, "not closed"},
+    {"unclosed comment", "\"a comment PRINT 'a'\n", quarnserver::kSyntaxFault, "comment in double quotes"},
+    {"wrong closing bracket", "PRINT f(a]\n", quarnserver::kSyntaxFault, "the bracket ']' does not close"},
+    {"unclosed option list", "PRINT [SERIAL=yes 'a'\n", quarnserver::kSyntaxFault, "']' is missing"},
+    {"no directive name", "= 'a'\n", quarnserver::kSyntaxFault, "does not begin with a directive name"},
+    {"IF without ENDIF", "IF 1\nPRINT 'a'\n", quarnserver::kBlockFault, "ends inside a block begun by IF"},
+    {"ENDIF without IF", "ENDIF\n", quarnserver::kBlockFault, "ENDIF does not close an open IF"},
+    {"ELSE in a FOR", "FOR i=1,2\nELSE\nENDFOR\n", quarnserver::kBlockFault,
+     "ELSE does not close an open IF"},
+    {"ENDFOR closing an IF", "IF 1\nENDFOR\n", quarnserver::kBlockFault, "ENDFOR does not close an open FOR"},
+    {"unended procedure", "PROCEDURE 'P'\nPRINT 'a'\n", quarnserver::kBlockFault, "begun by PROCEDURE"},
+    {"empty OUTFILE", "VARIATE a\nEXPORT [PRINT=*; OUTFILE=''] DATA=a\n", quarnserver::kNoFileFault,
+     "the OUTFILE of EXPORT names no file"},
+    {"undefined structure exported", "EXPORT [PRINT=*; OUTFILE='/r/a.csv'] DATA=_nosuchstructure\n",
+     quarnserver::kUndefinedStructureFault, "the structure '_nosuchstructure' has not been defined"},
+    {"undefined structure stored", "SCALAR c\nSTORE [CHANNEL=c] IDENTIFIER=Yield\n",
+     quarnserver::kUndefinedStructureFault, "'Yield' has not been defined"},
+    {"retrieve on a channel never opened",
+     "RETRIEVE [CHANNEL=_ch_; FILETYPE=backingstore] IDENTIFIER=Yield\n", quarnserver::kDataFault,
+     "no backing store is open on the channel '_CH_'"},
+};
+
+class StandInRefusals : public testing::TestWithParam<RefusedCase>
+{
+};
+
+TEST_P(StandInRefusals, EndInOneFaultAndCarryOutNothingAfterIt)
+{
+    const RefusedCase& refused = GetParam();
+    RecordingSink sink;
+    quarnserver::ScriptRunner runner;
+    runner.Run(std::string(refused.script) +
+                   "TXCONSTRUCT [TEXT=_result_; SEPARATOR=''] '@qxp id=1'\n%SEND _result_\n",
+               sink);
+    ASSERT_EQ(sink.faults.size(), 1u) << refused.what;
+    EXPECT_EQ(sink.faults[0].code, refused.code) << refused.what;
+    EXPECT_NE(sink.faults[0].reason.find(refused.reason), std::string::npos) << sink.faults[0].reason;
+    EXPECT_TRUE(sink.lines.empty()) << refused.what;
+
+    // The run the fault belongs to does not complete, though the program's status requests are
+    // answered; the next run is carried out again.
+    runner.Run("TXCONSTRUCT [TEXT=_result_; SEPARATOR=''] '@qxp id=2'\n%SEND _result_\n"
+               "PRINT [ch=_result_;ip=*;sq=y] '@qxp id=7';FIELD=1;DEC=0;SKIP=0\n%SEND _result_\n"
+               "PRINT [ch=_result_;ip=*;sq=y] '@qxe id=1';FIELD=1;DEC=0;SKIP=0\n%SEND _result_\n"
+               "TXCONSTRUCT [TEXT=_result_; SEPARATOR=''] '@qxp id=3'\n%SEND _result_\n"
+               "PRINT [ch=_result_;ip=*;sq=y] '@qxe id=2';FIELD=1;DEC=0;SKIP=0\n%SEND _result_\n",
+               sink);
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"@qxp id=7", "@qxp id=3", "@qxe id=2"})) << refused.what;
+    EXPECT_EQ(sink.faults.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, StandInRefusals, testing::ValuesIn(kRefused),
+                         [](const testing::TestParamInfo<RefusedCase>& each)
+                         {
+                             std::string name;
+                             for (const char c : std::string(each.param.what))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+TEST(StandInStatements, WhatTheEngineAcceptsRaisesNoFault)
+{
+    const char* const accepted[] = {
+        "PRINT 'a:b'\n",
+        "CALCULATE x=1 : PRINT x\n",
+        "IF x.EQ.1\n  PRINT 'a'\nELSIF x.EQ.2\n  PRINT 'b'\nELSE\n  PRINT 'c'\nENDIF\n",
+        "FOR i=1,2\n  IF i.EQ.1\n  ENDIF\nENDFOR\n",
+        "\"a comment\" PRINT 'a'\n",
+        "PRINT 'say \"hello\"'\n",
+        "PRINT [ch=_result_;ip=*;sq=y] 'x';FIELD=1;DEC=0;SKIP=0\n",
+        "TXCONSTRUCT [TEXT=_result_] 'a',\\\n    'b'\n",
+        "PROCEDURE 'QXNEW'\nOPTION NAME='A'\nENDPROCEDURE\nQXNEW [A=1]\nqxnew\n",
+        "VARIATE [NVALUES=3] IDENTIFIER=v\nEXPORT [PRINT=*; OUTFILE=TVXFILENAME] DATA=v,!T('a'),#v\n",
+        "SUBSET [CONDITION=(Env.IN.'North'); SETLEVELS=yes] OLDVECTOR=a\n",
+    };
+    for (const char* script : accepted)
+    {
+        RecordingSink sink;
+        quarnserver::ScriptRunner runner;
+        runner.Run(script, sink);
+        EXPECT_TRUE(sink.faults.empty()) << script << sink.faults[0].reason;
+    }
+}
+
+// The data the scripts import, store and retrieve: a file of two environments, one trait with
+// values and one without.
+class StandInData : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_csv = m_folders.scratch() / "trial.csv";
+        engine_test::WriteFile(m_csv, "Env,Geno,Yield,Empty\nNorth,G1,5.1,\nSouth,G1,4.2,*\nSouth,G2,4.4,\n");
+        m_store = m_folders.scratch() / "Datastore.qsv";
+    }
+
+    std::string Import(const std::string& columns) const
+    {
+        return "TEXT IDENTIFIER=_tcolnames; VALUES=!T(" + columns +
+               ")\n"
+               "IMPORT [PRINT=*; IMETHOD=read; KEEPEMPTY=columns] FILE='" +
+               m_csv + "'; ISAVE=isave; COLSELECTION=_tcolnames\n";
+    }
+
+    std::string Store(const std::string& identifiers) const
+    {
+        return "SCALAR IDENTIFIER=_ch_\nOPEN NAME='" + m_store +
+               "'; CHANNEL=_ch_; FILETYPE=backingstore\n"
+               "STORE [PRINT=*; CHANNEL=_ch_; METHOD=update] IDENTIFIER=" +
+               identifiers +
+               "\n"
+               "CLOSE CHANNEL=_ch_; FILETYPE=backingstore\n";
+    }
+
+    std::string Retrieve(const std::string& identifiers) const
+    {
+        return "SCALAR IDENTIFIER=_ch_\nOPEN NAME='" + m_store +
+               "'; CHANNEL=_ch_; FILETYPE=backingstore\n"
+               "RETRIEVE [CHANNEL=_ch_; FILETYPE=backingstore] IDENTIFIER=" +
+               identifiers + "\n";
+    }
+
+    test_support::IsolatedUserFolders m_folders;
+    std::string m_csv;
+    std::string m_store;
+};
+
+TEST_F(StandInData, ColumnsLevelsAndStoredIdentifiersMustExist)
+{
+    struct Case
+    {
+        std::string what;
+        std::string script;
+        std::string reason; // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"imported columns", Import("'Env!','Geno!','Yield'"), ""},
+        {"a trait not in the data", Import("'Env!','Geno!','Weight'"),
+         "the column 'Weight' is not in the data file"},
+        {"a data file that does not exist", "IMPORT FILE='" + m_csv + "-absent.csv'\n", "does not exist"},
+        {"a level of a factor",
+         Import("'Env!','Yield'") + "SUBSET [CONDITION=(Env.IN.'South')] OLDVECTOR=Yield\n", ""},
+        {"a level not in the data",
+         Import("'Env!','Yield'") + "SUBSET [CONDITION=(Env.IN.'East')] OLDVECTOR=Yield\n",
+         "'East' is not a level of the factor 'Env'"},
+        {"retrieving what was stored", Import("'Env!','Yield'") + Store("Env,Yield") + Retrieve("Env,Yield"),
+         ""},
+        {"retrieving what was not stored",
+         Import("'Env!','Yield'") + Store("Env,Yield") + Retrieve("Env,Height"),
+         "'Height' is not in the backing store"},
+        {"retrieving from a store never written", Retrieve("Env"), "does not exist"},
+    };
+    for (const Case& each : cases)
+    {
+        std::filesystem::remove(m_store);
+        RecordingSink sink;
+        quarnserver::ScriptRunner runner;
+        runner.Run(each.script, sink);
+        if (each.reason.empty())
+            EXPECT_TRUE(sink.faults.empty()) << each.what << ": " << sink.faults[0].reason;
+        else
+        {
+            ASSERT_EQ(sink.faults.size(), 1u) << each.what;
+            EXPECT_EQ(sink.faults[0].code, quarnserver::kDataFault) << each.what;
+            EXPECT_NE(sink.faults[0].reason.find(each.reason), std::string::npos) << sink.faults[0].reason;
+        }
+    }
+}
+
+TEST_F(StandInData, TheMissingTraitAnswerNamesTheColumnsWithoutValues)
+{
+    const std::string check =
+        "TXCONSTRUCT [TEXT=_result_; SEPARATOR=' '] STRUCTURE='@qxst id=',_nv,_ttraitnames$[1..._nv]\n"
+        "%SEND _result_\n";
+    RecordingSink sink;
+    quarnserver::ScriptRunner runner;
+    runner.Run(Import("'Env!','Geno!','Yield','Empty'") + check, sink);
+    EXPECT_EQ(sink.lines, std::vector<std::string>{"@qxst id= 1 Empty"});
+    // Every trait with values: nothing is sent.
+    runner.Run(Import("'Env!','Geno!','Yield'") + check, sink);
+    EXPECT_EQ(sink.lines, std::vector<std::string>{"@qxst id= 1 Empty"});
+}
+
+TEST_F(StandInData, ReportPagesTablesAndTheBackingStoreAreWritten)
+{
+    const std::string page = m_folders.scratch() / "FieldTrial_report.htm";
+    const std::string table = m_folders.scratch() / "Results_trait_means.csv";
+    RecordingSink sink;
+    sink.exports.clear();
+    struct WritingSink : RecordingSink
+    {
+        bool FileExported(const std::string&) override { return false; }
+    } writer;
+    quarnserver::ScriptRunner runner;
+    runner.Run(
+        Import("'Env!','Geno!','Yield'") + Store("Env,Geno,Yield") + "SCALAR _chan\nOPEN NAME='" + page +
+            "'; CHANNEL=_chan; FILETYPE=output; STYLE=html\n"
+            "CAPTION TEXT='Report from field trial analysis & more'; STYLE=major\n"
+            "CLOSE CHANNEL=_chan; FILETYPE=output\n"
+            "TEXT IDENTIFIER=_cols; VALUES=!T('Mean','SE')\n"
+            "EXPORT [PRINT=*; OUTFILE='" +
+            table + "'; METHOD=overwrite] DATA=Env,Geno,Yield; COLUMNS='Environment!','Genotypes',#_cols\n",
+        writer);
+    ASSERT_TRUE(writer.faults.empty()) << writer.faults[0].reason;
+    const std::string html = engine_test::ReadFile(page);
+    EXPECT_TRUE(html.starts_with("<!DOCTYPE html>")) << html;
+    EXPECT_NE(html.find("<title>FieldTrial_report.htm</title>"), std::string::npos) << html;
+    EXPECT_NE(html.find("Report from field trial analysis &amp; more"), std::string::npos) << html;
+    EXPECT_EQ(engine_test::ReadFile(table), "Environment,Genotypes,Mean,SE\n");
+    // The store holds what was stored, for a later RETRIEVE.
+    EXPECT_NE(engine_test::ReadFile(m_store).find("\nYIELD\n"), std::string::npos);
+}
+
+TEST_F(StandInData, TheConditionsOfTheScriptsAreEvaluated)
+{
+    const auto sent = [&](const std::string& script)
+    {
+        RecordingSink sink;
+        quarnserver::ScriptRunner runner;
+        runner.Run(Import("'Env!','Geno!','Yield','Empty'") + script, sink);
+        EXPECT_TRUE(sink.faults.empty()) << script << sink.faults[0].reason;
+        return sink.lines;
+    };
+    const auto line = [](const char* id)
+    { return "TXCONSTRUCT [TEXT=_result_] '@qxp id=" + std::string(id) + "'\n%SEND _result_\n"; };
+    // A file that exists, and one that does not; an import guarded by it is not read.
+    EXPECT_EQ(sent("ENQUIRE CHANNEL=-1; NAME='" + m_csv + "'; EXIST=Found\nIF Found\n" + line("1") +
+                   "ELSE\n" + line("2") + "ENDIF\n"),
+              std::vector<std::string>{"@qxp id=1"});
+    EXPECT_EQ(sent("ENQUIRE CHANNEL=-1; NAME='" + m_csv +
+                   "-absent.csv'; EXIST=Found\nIF Found\n"
+                   "IMPORT [PRINT=*] FILE='" +
+                   m_csv + "-absent.csv'; ISAVE=h\n" + line("1") + "ELSIF .NOT.Found\n" + line("2") +
+                   "ENDIF\n"),
+              std::vector<std::string>{"@qxp id=2"});
+    // Counts of an imported column: three units, three observations of Yield, none of Empty.
+    EXPECT_EQ(sent("IF NOBS(Empty).EQ.0\n" + line("1") + "ENDIF\nIF NVALUES(Yield).GT.2\n" + line("2") +
+                   "ENDIF\nIF NOBS(Yield).LT.4\n" + line("3") + "ELSE\n" + line("4") + "ENDIF\n"),
+              (std::vector<std::string>{"@qxp id=1", "@qxp id=2", "@qxp id=3"}));
+    // Nested in a branch not taken, nothing is carried out; a condition the stand-in cannot
+    // evaluate carries out every branch.
+    EXPECT_EQ(sent("IF NOBS(Yield).EQ.0\n  IF 1\n" + line("1") + "  ENDIF\nENDIF\nIF bHasMega\n" + line("2") +
+                   "ELSE\n" + line("3") + "ENDIF\n"),
+              (std::vector<std::string>{"@qxp id=2", "@qxp id=3"}));
 }
 
 } // namespace

@@ -70,6 +70,8 @@ single_environment_calls <- function(dname) {
   check(all(c("env", "genotype", "entryno", "Entry") %in% names(mydat)), "design roles not added")
   check(file.exists("missingtraits.txt") && length(readLines("missingtraits.txt")) == 0L,
         "missingtraits.txt not written empty")
+  tvxstore <- paste0(dname, "/TVXDatastore.rData")
+  local({ data <- mydat; save(data, file = tvxstore) })
 
   # Quality control of phenotypes
   trt.miss<-ST.check.alltrtmissing(datname=datname, traitnames="Empty", envname="E1")
@@ -88,6 +90,9 @@ single_environment_calls <- function(dname) {
   check_png("Yield_boxplot1.png")
   check_png("Yield_normalplot1.png")
   check_absent("Yield_histogram1.png")
+  summary <- readLines("summary_statistics_Yield.txt")
+  check(grepl("Yield", summary[1]) && any(grepl("Number of values: +2$", summary)),
+        "the summary statistics of Yield in E1 are not written")
   ST.outlier(datname=datname, trait="Yield", envname="E1")
 
   # Field trial analysis
@@ -99,6 +104,10 @@ single_environment_calls <- function(dname) {
     ST.run.model(datname=datname, trait="Yield", covariate=c("Height"), env="E1", design="rcbd", engine=init$engine, fname='ST_model_results1.RData', p1name='ResidualPlot1.png', linextester=F)
   }
   check_rdata("ST_model_results1.RData", "results")
+  for (kind in c("random", "fixed")) {
+    summary <- readLines(paste0("summary_model_", kind, "_Yield_E1.txt"))
+    check(grepl(paste("genotypes", kind), summary[1]), paste("the", kind, "model summary is not written"))
+  }
   check_png("ResidualPlot1.png")
 
   # Field trial report, one trait and several
@@ -118,7 +127,7 @@ single_environment_calls <- function(dname) {
   check_png("traits_blues_biplot.png")
   ST.csv2xlsx(filein=c("trait_means.csv","summxlsx.csv","rawstats.csv"), fileout="trait_means.xlsx", sheetName=c("BLUPs","Summary","Raw Summary Stats"))
   check_xlsx("trait_means.xlsx")
-  ST.export.results.tvx(fname='E1.csv', datname=datname, TVXname="TVXOutput_7_1.csv", summaryname='summary.csv', TVXsummaryname="TVXSummary_7_1.csv", TVXoutliername="TVXOutlier_7_1.csv", file.missing.traits=paste0(dname, "/project.txt"), renaming=c(env="Env", entryno="Entry", genotype="Geno", plotno="PlotNo"))
+  ST.export.results.tvx(fname='E1.csv', datname=tvxstore, TVXname="TVXOutput_7_1.csv", summaryname='summary.csv', TVXsummaryname="TVXSummary_7_1.csv", TVXoutliername="TVXOutlier_7_1.csv", file.missing.traits=paste0(dname, "/project.txt"), renaming=c(env="Env", entryno="Entry", genotype="Geno", plotno="PlotNo"))
   for (name in c("TVXOutput_7_1.csv", "TVXSummary_7_1.csv", "TVXOutlier_7_1.csv")) check_csv(name)
   # The export files of two environments where their runs wrote them: "<env>/<timestamp>/".
   for (env in c("E1", "E2")) {
@@ -173,6 +182,8 @@ gxe_calls <- function(dname) {
   , Scatterplot= T, ScatterplotFile='Y1_scatterplot1.png'
   , CorMat = T, CorMattxt='Y1_corrmat1.txt'
   )
+  check(grepl("Y1", readLines("GE_summary_statistics_Y1.txt")[1]), "the GxE summary statistics are not written")
+
   check_png("Y1_heatmap1.png")
   check_text("Y1_corrmat1.txt")
   check_absent("Y1_histogram1.png")
@@ -225,9 +236,11 @@ gxe_calls <- function(dname) {
                             engine = "pellix", maxiter = 200, criterion = "AIC"), silent = TRUE)
   if (requireNamespace("pellix", quietly = TRUE)) {
     check(!inherits(refused, "try-error"), paste("GE.VarComp refused:", refused))
+    check(grepl("Y1", readLines("GE_vcov_Y1.txt")[1]), "the variance-covariance summary is not written")
   } else {
     check(inherits(refused, "try-error") && grepl("pellix package cannot be loaded", refused),
           "GE.VarComp runs without pellix")
+    check_absent("GE_vcov_Y1.txt")
   }
   attr(object, "HasMega") <- "HasMega"
   GxEtable <- GE.GxETable(trait="Y1", genotype="Variety", env="Site", year=NULL, megaenv="MegaEnvironments_", data=object$data, maxiter=200)

@@ -110,6 +110,24 @@ TEST(GxEExampleProject, TheWholePipelineRunsUnderR)
     ASSERT_TRUE(ran) << log;
     EXPECT_TRUE(environment.shell().messages.empty()) << log;
 
+    // The run ended cleanly: every text result the Output window was given exists, pellix was
+    // found for the variance-covariance models, and the report page shown exists.
+    EXPECT_FALSE(runShell.insertedFiles.empty());
+    for (const std::string& file : runShell.insertedFiles)
+        EXPECT_TRUE(fs::exists(file)) << file << "\n" << log;
+    EXPECT_EQ(runShell.output.find("unable to locate the pellix engine"), std::string::npos) << runShell.output;
+    for (const std::string& trait : kTraits)
+        for (const std::string prefix : {"/GE_summary_statistics_", "/GE_vcov_"})
+        {
+            const std::string path = ResultPath(&project, "") + prefix + trait + ".txt";
+            EXPECT_NE(std::find(runShell.insertedFiles.begin(), runShell.insertedFiles.end(), path),
+                      runShell.insertedFiles.end())
+                << path;
+        }
+    ASSERT_FALSE(environment.shell().reportPages.empty());
+    for (const std::string& page : environment.shell().reportPages)
+        EXPECT_TRUE(fs::exists(page)) << page;
+
     // One result folder, named by the run's time stamp, with each module's texts per trait and
     // the report page with its workbooks.
     std::vector<fs::path> folders;

@@ -186,6 +186,15 @@ TEST(QtlExampleProject, TheWholePipelineRunsAgainstTheEngineServer)
     // The report page of all traits is shown once the engine has written it.
     ASSERT_FALSE(shell.reportPages.empty()) << seen;
     EXPECT_EQ(shell.reportPages.back(), folder + "/Report.htm");
+    for (const std::string& page : shell.reportPages)
+        EXPECT_TRUE(fs::exists(page)) << page;
+    // The run ended cleanly: no box, no fault, nothing the engine could not open.
+    EXPECT_TRUE(shell.engineBoxes.empty());
+    EXPECT_TRUE(shell.errorNotices.empty());
+    EXPECT_EQ(seen.find("Fault "), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("Cannot "), std::string::npos) << seen;
+    for (const engine_test::MessageBoxCall& box : shell.messages)
+        EXPECT_EQ(box.text, "Pipeline complete.");
 
     // The scan of each trait sent its profile plot back; the graph list holds them.
     const std::vector<std::string>& graphs = project.GetGraphList().GetPaths();

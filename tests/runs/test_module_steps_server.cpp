@@ -58,6 +58,10 @@ TEST(ModuleStepsWithTheEngineServer, ThePreparationReachesTheServerInOrder)
 
     CProject* project = CreateCurrentProject(CProject::eSEA);
     project->SetDataStoreFile(environment.scratch() / "store.gsh");
+    // The data an earlier session imported and stored.
+    engine_test::WriteStoredData(environment.scratch() / "store.gsh",
+                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height", "Moist",
+                                  "Tillers", "_unitnumber"});
     CSEAPipeline& sea = *project->GetSEAPipeline();
     sea.genotypes.SetName("Geno");
     sea.genotypes.SetEntry("Entry");

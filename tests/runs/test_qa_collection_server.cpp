@@ -196,7 +196,15 @@ TEST_F(QACollectionWithServer, TheRunCommandWithTheProgramsStepsCollectsEveryEnv
     run_test::RecordingNodeRuns nodes;
     run_test::RecordingRunShell runShell;
     m_project->SetDataStoreFile(m_environment.scratch() / "store.gsh");
+    // The data an earlier session imported and stored.
+    engine_test::WriteStoredData(m_environment.scratch() / "store.gsh",
+                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height", "Moist",
+                                  "Tillers", "_unitnumber"});
     m_project->GetSEAPipeline()->design.SetType(CDesign::eRandomizedBlock);
+    // The trait summaries that the export nodes, recorded here, would have gathered for the
+    // combined results.
+    for (std::size_t n = 1; n <= std::size(kEnvironments); ++n)
+        WriteFile(m_base + "/Summary_traits_" + std::to_string(n) + ".csv", "Environment,Trait,Mean\n");
 
     const bool ran = RunSingleEnvironmentPipeline();
     const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -253,8 +261,21 @@ TEST_F(QACollectionWithServer, StageMessagesNeedTheProcedureDefinition)
     DispatchScript(QxPMessageProcedure(), true, kNoNodeType);
     DispatchScript(BuildQxPMessageCallScript("qxp", "6"), true, kNoNodeType);
     FinishAndWait();
+    // A call before the definition is a fault of the engine, and the run goes no further: only
+    // the program's own status request is answered.
+    EXPECT_EQ(m_shell.stagesSet, (std::vector<std::int32_t>{99}));
+    EXPECT_NE(m_shell.output.find("Fault 2, code 2: 'QXPMESSAGE' is neither a directive nor a procedure"),
+              std::string::npos)
+        << m_shell.output;
+}
+
+TEST_F(QACollectionWithServer, StageMessagesFollowTheProcedureDefinition)
+{
+    DispatchScript(QxPMessageProcedure(), true, kNoNodeType);
+    DispatchScript(BuildQxPMessageCallScript("qxp", "6"), true, kNoNodeType);
+    FinishAndWait();
     EXPECT_EQ(m_shell.stagesSet, (std::vector<std::int32_t>{6, 99}));
-    EXPECT_NE(m_shell.output.find("QXPMESSAGE has not been defined"), std::string::npos) << m_shell.output;
+    EXPECT_EQ(m_shell.output.find("Fault "), std::string::npos) << m_shell.output;
 }
 
 TEST_F(QACollectionWithServer, AnEchoForAnotherKindOfProjectIsIgnored)

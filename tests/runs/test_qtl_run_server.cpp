@@ -66,6 +66,10 @@ TEST(QtlRunWithTheEngineServer, TwoEnvironmentsAreCombinedAndTheScanGraphsListed
     project->SetName("Mapping");
     project->SetOutputFolder(output);
     project->SetDataStoreFile(output + "/Datastore.qsv");
+    // The data an earlier session imported and stored.
+    engine_test::WriteStoredData(output + "/Datastore.qsv",
+                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height", "Moist",
+                                  "Tillers", "_unitnumber"});
     CSEQTLPipeline& qtl = *project->GetSEQTLPipeline();
     qtl.genotypes.SetName("Geno");
     qtl.population = CQTLPopulation(CQTLPopulation::eDH1, 0);

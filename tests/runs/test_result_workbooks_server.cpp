@@ -89,10 +89,17 @@ TEST_P(ResultCollectionWithTheEngineServer, TheRunCombinesTheActiveEnvironmentsA
     project->SetName("O'Hara's wheat");
     project->SetOutputFolder(output);
     project->SetDataStoreFile(output + "/Datastore.qsv");
+    // The data an earlier session imported and stored.
+    engine_test::WriteStoredData(output + "/Datastore.qsv",
+                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height", "Moist",
+                                  "Tillers", "_unitnumber"});
     if (c.tvxSession)
         project->SetTVXInformation(CTVXInformation("http://tvx.test/api", tvxFolder, "", 7, 0, false));
     CSEAPipeline& sea = *project->GetSEAPipeline();
     sea.genotypes.SetName("Geno");
+    // TVX keys its results on the entry numbers, so a TVX session's data has them.
+    if (c.tvxSession)
+        sea.genotypes.SetEntry("Entry");
     sea.design.SetType(CDesign::eRandomizedBlock);
     sea.design.SetReplicates("Rep");
     sea.design.SetPlotNo("Plot");

@@ -50,6 +50,10 @@ TEST(RunCommandsWithTheEngineServer, AWholeRunEndsWithOnePipelineCompleteNotice)
     CProject* project = CreateCurrentProject(CProject::eSEA);
     project->SetOutputFolder(output);
     project->SetDataStoreFile(environment.scratch() / "store.gsh");
+    // The data an earlier session imported and stored.
+    engine_test::WriteStoredData(environment.scratch() / "store.gsh",
+                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height", "Moist",
+                                  "Tillers", "_unitnumber"});
     CSEAPipeline& sea = *project->GetSEAPipeline();
     sea.genotypes.SetName("Geno");
     sea.design.SetType(CDesign::eRandomizedBlock);
@@ -116,6 +120,10 @@ TEST(RunCommandsWithTheEngineServer, AWholeGxERunFollowsTheServersProgressLines)
     CProject* project = CreateCurrentProject(CProject::eGxE);
     project->SetOutputFolder(output);
     project->SetDataStoreFile(environment.scratch() / "store.gsh");
+    // The data an earlier session imported and stored.
+    engine_test::WriteStoredData(environment.scratch() / "store.gsh",
+                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height", "Moist",
+                                  "Tillers", "_unitnumber"});
     CGxEPipeline& gxe = *project->GetGxEPipeline();
     gxe.genotypes.SetName("Geno");
     gxe.environments.SetEnvironmentFactor("Env");

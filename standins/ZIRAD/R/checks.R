@@ -144,3 +144,63 @@
   }
   get("results", envir = store)
 }
+
+# A trait argument of an analysis names one column: a text that is one of the data's columns. A
+# list of traits joined into one text ("yield,height") is refused as such, so that the message
+# says why the column is not found.
+.zirad_need_trait <- function(caller, name, trait, data) {
+  .zirad_need_text(caller, name, trait)
+  if (!(trait %in% names(data)) && grepl("[,;]", trait)) {
+    .zirad_fail(caller, "the argument '", name, "' names one trait, not several: '", trait, "'")
+  }
+  .zirad_need_columns(caller, name, trait, data)
+}
+
+# Every text of a list of traits names one column.
+.zirad_need_traits <- function(caller, name, traits, data) {
+  .zirad_need(caller, name, traits)
+  for (trait in as.character(traits)) .zirad_need_trait(caller, name, trait, data)
+  invisible(traits)
+}
+
+# An environment argument of the single-environment functions is a value of the data's `env`
+# column, which the reader and ST.colnames.standardise make: an environment that is not in the
+# data has no observations to work on.
+.zirad_need_environment <- function(caller, name, value, data) {
+  .zirad_need_text(caller, name, value)
+  if (!("env" %in% names(data))) return(invisible(value))
+  present <- unique(as.character(data[["env"]]))
+  if (!(value %in% present)) {
+    .zirad_fail(caller, "the environment '", value, "' named by '", name,
+                "' is not in the data (its environments: ", .zirad_quote(present), ")")
+  }
+  invisible(value)
+}
+
+# The entries of an option list have the types the package takes: `flags` TRUE or FALSE,
+# `numbers` one number, `texts` one text, `textsOrNull` one text or NULL. A value of another
+# type is refused by its key; keys left out take the package's defaults.
+.zirad_need_option_types <- function(caller, name, value, flags = character(0),
+                                     numbers = character(0), texts = character(0),
+                                     textsOrNull = character(0)) {
+  for (key in intersect(flags, names(value))) {
+    entry <- value[[key]]
+    if (!is.logical(entry) || length(entry) != 1L || is.na(entry)) {
+      .zirad_fail(caller, "the option '", key, "' of '", name, "' must be TRUE or FALSE")
+    }
+  }
+  for (key in intersect(numbers, names(value))) {
+    entry <- value[[key]]
+    if (!is.numeric(entry) || length(entry) != 1L || is.na(entry)) {
+      .zirad_fail(caller, "the option '", key, "' of '", name, "' must be one number")
+    }
+  }
+  for (key in intersect(c(texts, textsOrNull), names(value))) {
+    entry <- value[[key]]
+    if (is.null(entry) && key %in% textsOrNull) next
+    if (!.zirad_is_text(entry)) {
+      .zirad_fail(caller, "the option '", key, "' of '", name, "' must be one text")
+    }
+  }
+  invisible(value)
+}

@@ -64,3 +64,38 @@
   absolute <- grepl("^(/|[A-Za-z]:[/\\\\])", paths)
   ifelse(absolute, paths, file.path(folders, paths))
 }
+
+# The observed values of a trait, in one environment when the data has an `env` column.
+.zirad_environment_values <- function(data, trait, env) {
+  values <- data[[trait]]
+  if ("env" %in% names(data)) values <- values[as.character(data[["env"]]) == env]
+  values[!is.na(values)]
+}
+
+.zirad_format_number <- function(value) {
+  if (length(value) == 0L || is.na(value)) "*" else format(signif(value, 6))
+}
+
+# The few figures the stand-in can honestly give: counts, mean, extremes, of the values it read.
+.zirad_value_lines <- function(values) {
+  c(sprintf("  Number of values:  %d", length(values)),
+    sprintf("  Mean:              %s", .zirad_format_number(if (length(values)) mean(values) else NA)),
+    sprintf("  Minimum:           %s", .zirad_format_number(if (length(values)) min(values) else NA)),
+    sprintf("  Maximum:           %s", .zirad_format_number(if (length(values)) max(values) else NA)))
+}
+
+# The summary statistics of a trait, as text for the Output window.
+.zirad_write_summary_statistics <- function(path, trait, values, where) {
+  writeLines(c(sprintf("Summary statistics for %s (%s)", trait, where), "",
+               .zirad_value_lines(values), "",
+               "Written by the ZIRAD stand-in, which does no statistics beyond these counts."),
+             path)
+}
+
+# The summary of a fitted model, genotypes random or fixed, as text for the Output window.
+.zirad_write_model_summary <- function(path, kind, trait, env, design, values) {
+  writeLines(c(sprintf("Mixed model analysis of %s in %s, genotypes %s", trait, env, kind),
+               sprintf("  Design: %s", design), "", .zirad_value_lines(values), "",
+               "Written by the ZIRAD stand-in, which fits no model."),
+             path)
+}

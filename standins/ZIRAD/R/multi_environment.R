@@ -7,12 +7,13 @@
 .zirad_stability_methods <- c("superiority", "static", "wricke")
 
 # The data and its trait, genotype and environment columns, which every analysis needs.
-.zirad_need_gxe_data <- function(caller, dataName, data, trait, genotype, env) {
+# The analyses of one trait (`oneTrait`) take one text naming one column; the tables and the
+# mega-environments take a list of traits.
+.zirad_need_gxe_data <- function(caller, dataName, data, trait, genotype, env, oneTrait = TRUE) {
   .zirad_need_data(caller, dataName, data)
-  .zirad_need(caller, "trait", trait)
   .zirad_need_text(caller, "genotype", genotype)
   .zirad_need_text(caller, "env", env)
-  .zirad_need_columns(caller, "trait", trait, data)
+  if (oneTrait) .zirad_need_trait(caller, "trait", trait, data) else .zirad_need_traits(caller, "trait", trait, data)
   .zirad_need_columns(caller, "genotype", genotype, data)
   .zirad_need_columns(caller, "env", env, data)
 }
@@ -41,7 +42,7 @@ GE.read.csv <- function(file = NULL, env = NULL, genotype = NULL, trait = NULL, 
 GE.megaenvironment <- function(Y = NULL, trait = NULL, genotype = NULL, env = NULL, megaenv = NULL) {
   caller <- "GE.megaenvironment"
   .zirad_record(caller, match.call(), environment())
-  .zirad_need_gxe_data(caller, "Y", Y, trait, genotype, env)
+  .zirad_need_gxe_data(caller, "Y", Y, trait, genotype, env, oneTrait = FALSE)
   .zirad_need_text(caller, "megaenv", megaenv)
   Y[[megaenv]] <- factor(Y[[env]])
   Y
@@ -76,6 +77,9 @@ GE.summary.trait <- function(data = NULL, trait = NULL, env = NULL, genotype = N
   .zirad_write_plot(Corplot, CorplotFile)
   .zirad_write_plot(Scatterplot, ScatterplotFile)
   if (isTRUE(CorMat)) .zirad_write_text(CorMattxt, caller)
+  # The summary that the program shows in its Output window after the quality control.
+  .zirad_write_summary_statistics(sprintf("GE_summary_statistics_%s.txt", trait), trait,
+                                  data[[trait]][!is.na(data[[trait]])], "all environments")
   invisible(NULL)
 }
 
@@ -185,6 +189,13 @@ GE.VarComp <- function(Y = NULL, trait = NULL, genotype = NULL, env = NULL, engi
   }
   .zirad_need_number(caller, "maxiter", maxiter)
   .zirad_need_choice(caller, "criterion", criterion, c("AIC", "BIC"))
+  # The model choice that the program shows in its Output window; without it the program says
+  # that pellix could not be found.
+  writeLines(c(sprintf("Modelling genetic variance and covariance of %s", trait),
+               sprintf("  Environments: %d, genotypes: %d, selection by %s",
+                       length(unique(Y[[env]])), length(unique(Y[[genotype]])), criterion), "",
+               "Written by the ZIRAD stand-in, which fits no model."),
+             sprintf("GE_vcov_%s.txt", trait))
   list(trait = trait, criterion = criterion)
 }
 
@@ -205,7 +216,7 @@ GE.GxESummary <- function(Y = NULL, env = NULL, genotype = NULL, trait = NULL, o
                           JAVA_HOME = NULL) {
   caller <- "GE.GxESummary"
   .zirad_record(caller, match.call(), environment())
-  .zirad_need_gxe_data(caller, "Y", Y, trait, genotype, env)
+  .zirad_need_gxe_data(caller, "Y", Y, trait, genotype, env, oneTrait = FALSE)
   .zirad_need_output(caller, "outfile", outfile, ".xlsx")
   .zirad_write_xlsx(outfile)
   invisible(NULL)

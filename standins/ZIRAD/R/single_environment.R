@@ -36,10 +36,9 @@ ST.run.model <- function(datname = NULL, trait = NULL, covariate = NULL, env = N
   caller <- "ST.run.model"
   .zirad_record(caller, match.call(), environment())
   data <- .zirad_need_store(caller, "datname", datname)
-  .zirad_need_text(caller, "trait", trait)
-  .zirad_need_columns(caller, "trait", trait, data)
+  .zirad_need_trait(caller, "trait", trait, data)
   .zirad_need_columns(caller, "covariate", covariate, data)
-  .zirad_need_text(caller, "env", env)
+  .zirad_need_environment(caller, "env", env, data)
   .zirad_need_choice(caller, "design", design, .zirad_design_codes)
   .zirad_need_choice(caller, "engine", engine, c("pellix", "lme4"))
   if (engine == "pellix" && !requireNamespace("pellix", quietly = TRUE)) {
@@ -53,6 +52,12 @@ ST.run.model <- function(datname = NULL, trait = NULL, covariate = NULL, env = N
   results <- list(trait = trait, env = env, design = design, engine = engine, covariate = covariate)
   save(results, file = fname)
   .zirad_write_png(p1name)
+  # The model summaries that the program shows in its Output window after the analysis.
+  observed <- .zirad_environment_values(data, trait, env)
+  for (kind in c("random", "fixed")) {
+    .zirad_write_model_summary(sprintf("summary_model_%s_%s_%s.txt", kind, trait, env), kind,
+                               trait, env, design, observed)
+  }
   invisible(NULL)
 }
 
@@ -62,10 +67,15 @@ ST.generate.report <- function(fname = NULL, options = NULL, BLUPs.options = NUL
   .zirad_record(caller, match.call(), environment())
   .zirad_need_results(caller, "fname", fname)
   .zirad_need_keys(caller, "options", options, .zirad_report_options)
+  .zirad_need_option_types(caller, "options", options,
+                           flags = c("pred.BLUEs", "predSE.BLUEs", "SED", "LSD", "pred.BLUPs",
+                                     "predSE.BLUPs", "sortMeans"),
+                           numbers = c("LSD.signif", "N.genotypes.display"), texts = "sortOrder")
   if (!is.null(options$sortOrder)) {
     .zirad_need_choice(caller, "options$sortOrder", options$sortOrder, .zirad_sort_orders)
   }
   .zirad_need_keys(caller, "BLUPs.options", BLUPs.options, .zirad_blups_options)
+  .zirad_need_option_types(caller, "BLUPs.options", BLUPs.options, textsOrNull = "sortTreat")
   .zirad_need_file(caller, "p1name", p1name)
   .zirad_need_choice(caller, "reportmode", reportmode, c(0, 2))
   .zirad_need_flag(caller, "sequential", sequential)
@@ -81,12 +91,9 @@ ST.check.alltrtmissing <- function(datname = NULL, traitnames = NULL, envname = 
   caller <- "ST.check.alltrtmissing"
   .zirad_record(caller, match.call(), environment())
   data <- .zirad_need_store(caller, "datname", datname)
-  .zirad_need(caller, "traitnames", traitnames)
-  .zirad_need_columns(caller, "traitnames", traitnames, data)
-  .zirad_need_text(caller, "envname", envname)
-  if ("env" %in% names(data) && envname %in% data$env) {
-    data <- data[data$env == envname, , drop = FALSE]
-  }
+  .zirad_need_traits(caller, "traitnames", traitnames, data)
+  .zirad_need_environment(caller, "envname", envname, data)
+  if ("env" %in% names(data)) data <- data[data$env == envname, , drop = FALSE]
   traits <- as.character(traitnames)
   traits[vapply(traits, function(trait) all(is.na(data[[trait]])), logical(1))]
 }
@@ -127,9 +134,8 @@ ST.summary.trait <- function(datname = NULL, traitnames = NULL, envname = NULL,
   caller <- "ST.summary.trait"
   .zirad_record(caller, match.call(), environment())
   data <- .zirad_need_store(caller, "datname", datname)
-  .zirad_need(caller, "traitnames", traitnames)
-  .zirad_need_columns(caller, "traitnames", traitnames, data)
-  .zirad_need_text(caller, "envname", envname)
+  .zirad_need_traits(caller, "traitnames", traitnames, data)
+  .zirad_need_environment(caller, "envname", envname, data)
   .zirad_need_statistic_flags(caller, environment(), c(
     "NVals", "NObs", "NMiss", "Mean", "Median", "Min", "Max", "Range", "LowerQ", "UpperQ", "SD",
     "SEMean", "Var", "SEVar", "CV", "Sum", "SumSq", "UncorSumSq", "Skew", "SESkew", "Kurt", "SEKurt"))
@@ -139,6 +145,11 @@ ST.summary.trait <- function(datname = NULL, traitnames = NULL, envname = NULL,
   .zirad_write_plot(Boxplot, BoxplotFile)
   .zirad_write_plot(Histogram, HistogramFile)
   .zirad_write_plot(QQplot, QQplotFile)
+  # The summary that the program shows in its Output window after the quality control.
+  for (trait in as.character(traitnames)) {
+    .zirad_write_summary_statistics(sprintf("summary_statistics_%s.txt", trait), trait,
+                                    .zirad_environment_values(data, trait, envname), envname)
+  }
   invisible(NULL)
 }
 
@@ -146,9 +157,8 @@ ST.outlier <- function(datname = NULL, trait = NULL, envname = NULL) {
   caller <- "ST.outlier"
   .zirad_record(caller, match.call(), environment())
   data <- .zirad_need_store(caller, "datname", datname)
-  .zirad_need_text(caller, "trait", trait)
-  .zirad_need_columns(caller, "trait", trait, data)
-  .zirad_need_text(caller, "envname", envname)
+  .zirad_need_trait(caller, "trait", trait, data)
+  .zirad_need_environment(caller, "envname", envname, data)
   invisible(NULL)
 }
 
@@ -253,11 +263,18 @@ ST.export.results.tvx <- function(fname = NULL, summaryname = NULL, datname = NU
   .zirad_record(caller, match.call(), environment())
   .zirad_need_file(caller, "fname", fname)
   .zirad_need_file(caller, "summaryname", summaryname)
-  .zirad_need_store(caller, "datname", datname)
+  data <- .zirad_need_store(caller, "datname", datname)
   .zirad_need_output(caller, "TVXname", TVXname, ".csv")
   .zirad_need_output(caller, "TVXsummaryname", TVXsummaryname, ".csv")
   .zirad_need_output(caller, "TVXoutliername", TVXoutliername, ".csv")
   .zirad_need_keys(caller, "renaming", as.list(renaming), c("env", "entryno", "genotype", "plotno"))
+  # Each role that is renamed names a column of the stored data; an empty name renames nothing.
+  # The plot number is left out: without one in the design the program names it "PlotNo", a
+  # column that the export makes.
+  for (role in setdiff(names(renaming), "plotno")) {
+    column <- as.character(renaming[[role]])
+    if (!.zirad_absent(column)) .zirad_need_columns(caller, paste0("renaming$", role), column, data)
+  }
   .zirad_write_csv(TVXname, caller)
   .zirad_write_csv(TVXsummaryname, caller)
   .zirad_write_csv(TVXoutliername, caller)
@@ -270,6 +287,10 @@ ST.combine <- function(traits = NULL, envs = NULL, htmlname = NULL, bipname = NU
   caller <- "ST.combine"
   .zirad_record(caller, match.call(), environment())
   .zirad_need(caller, "traits", traits)
+  joined <- as.character(traits)[grepl("[,;]", as.character(traits))]
+  if (length(joined) > 0L) {
+    .zirad_fail(caller, "each entry of 'traits' names one trait, not several: ", .zirad_quote(joined))
+  }
   .zirad_need(caller, "envs", envs)
   .zirad_need_output(caller, "htmlname", htmlname, ".html")
   .zirad_need_output(caller, "bipname", bipname, ".png")

@@ -1,0 +1,183 @@
+#include "standins/quarnserver/result_files.h"
+
+#include "platform/special_folders.h"
+#include "standins/quarnserver/backing_store_format.h"
+#include "standins/quarnserver/vocabulary.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace quarnserver
+{
+namespace
+{
+
+std::vector<std::string> SplitCsvLine(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::string cell;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i)
+    {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+        {
+            cell += '"';
+            ++i;
+        }
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+        {
+            cells.push_back(cell);
+            cell.clear();
+        }
+        else if (c != '\r' || quoted)
+            cell += c;
+    }
+    cells.push_back(cell);
+    return cells;
+}
+
+std::string HtmlEscaped(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string CsvCell(const std::string& text)
+{
+    if (text.find_first_of(",\"\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+} // namespace
+
+std::optional<DataTable> ReadDataTable(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    DataTable table;
+    std::string line;
+    if (!std::getline(file, line))
+        return std::nullopt;
+    if (line.starts_with("\xEF\xBB\xBF"))
+        line.erase(0, 3);
+    if (line.find('\0') != std::string::npos)
+        return std::nullopt;
+    table.columns = SplitCsvLine(line);
+    while (std::getline(file, line))
+        if (!line.empty() && line != "\r")
+            table.rows.push_back(SplitCsvLine(line));
+    return table;
+}
+
+bool WriteReportPage(const std::string& path, const std::vector<std::string>& captions)
+{
+    const std::string title = HtmlEscaped(std::filesystem::path(path).filename().string());
+    std::ofstream page(path, std::ios::binary | std::ios::trunc);
+    page << "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>" << title
+         << "</title></head>\n<body>\n<h1>" << title << "</h1>\n"
+         << "<p>This page stands for the report the engine writes; the stand-in engine server "
+            "computes no results.</p>\n";
+    for (const std::string& caption : captions)
+        page << "<p>" << HtmlEscaped(caption) << "</p>\n";
+    page << "</body>\n</html>\n";
+    page.close();
+    return !page.fail();
+}
+
+bool WriteTableFile(const std::string& path, const std::vector<std::string>& columns, bool append)
+{
+    if (append && std::filesystem::exists(path))
+        return true;
+    std::ofstream table(path, std::ios::binary | std::ios::trunc);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        table << (i > 0 ? "," : "") << CsvCell(columns[i]);
+    table << "\n";
+    table.close();
+    return !table.fail();
+}
+
+void AppendTableFile(const std::string& from, const std::string& into, bool append)
+{
+    std::ifstream source(from, std::ios::binary);
+    if (!source)
+        return;
+    const bool adding = append && std::filesystem::exists(into);
+    std::ofstream target(into, std::ios::binary | (adding ? std::ios::app : std::ios::trunc));
+    std::string line;
+    bool header = true;
+    while (std::getline(source, line))
+    {
+        if (!(header && adding))
+            target << line << "\n";
+        header = false;
+    }
+}
+
+bool WriteWorkbookFile(const std::string& path)
+{
+    const std::filesystem::path workbook =
+        std::filesystem::path(platform::ExecutablePath()).parent_path() / "QUARNSERVER-workbook.xlsx";
+    std::error_code error;
+    std::filesystem::copy_file(workbook, path, std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
+}
+
+std::optional<StoredIdentifiers> ReadBackingStore(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    StoredIdentifiers stored;
+    std::string line;
+    if (!std::getline(file, line) || line != kBackingStoreHeader)
+        return stored;
+    stored.known = true;
+    while (std::getline(file, line))
+        if (!line.empty())
+            stored.names.insert(UpperCase(line));
+    return stored;
+}
+
+bool UpdateBackingStore(const std::string& path, const std::vector<std::string>& identifiers)
+{
+    std::set<std::string> names;
+    const std::optional<StoredIdentifiers> stored = ReadBackingStore(path);
+    if (stored && !stored->known)
+        return true; // another writer's store is left as it is
+    if (stored)
+        names = stored->names;
+    for (const std::string& identifier : identifiers)
+        names.insert(UpperCase(identifier));
+    return WriteBackingStoreFile(path, names);
+}
+
+} // namespace quarnserver

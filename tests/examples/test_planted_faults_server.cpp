@@ -1,0 +1,154 @@
+// Faults planted in the scripts that the program's builders make, after the single-environment
+// example's data has been imported into the stand-in engine server: each planted script ends in
+// the engine's fault and in no "Pipeline complete."; the same scripts without the plant end
+// cleanly. A builder whose script the engine would refuse fails the case that names it.
+
+#include "engine/engine_requests.h"
+#include "engine/script_dispatch.h"
+#include "nodes/backing_store_scripts.h"
+#include "nodes/data_preparation_scripts.h"
+#include "nodes/data_subset_scripts.h"
+#include "project_files/project_files.h"
+#include "tests/examples/server_run.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kExample = std::string(MIRELTA_SOURCE_DIR) + "/examples/single-environment/";
+
+// The text with its first `from` replaced by `to`; the text unchanged when it holds no `from`,
+// which the test reports, since then nothing was planted. A `to` of "''" empties the engine
+// string that `from` opens.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos)
+        return text;
+    std::size_t length = from.size();
+    if (to == "''")
+    {
+        const std::size_t close = text.find('\'', at + from.size());
+        if (close == std::string::npos)
+            return text;
+        length = close + 1 - at;
+        return text.replace(at, length, from + "'");
+    }
+    return text.replace(at, length, to);
+}
+
+struct PlantCase
+{
+    const char* name; // the builder and the fault
+    std::function<std::string(const CProject&)> build;
+    const char* from; // the text of the builder's script the plant replaces
+    const char* to;
+};
+
+const PlantCase kPlants[] = {
+    {"StoreScript_MisspeltDirective",
+     [](const CProject& p) {
+         return BuildStoreScript(p.GetDataStoreFile(), {"yield", "height"}, "");
+     },
+     "STORE [", "STOER ["},
+    {"StoreScript_UnknownOption",
+     [](const CProject& p) {
+         return BuildStoreScript(p.GetDataStoreFile(), {"yield", "height"}, "");
+     },
+     "METHOD=", "MTHOD="},
+    {"StoreScript_UndefinedStructure",
+     [](const CProject& p) {
+         return BuildStoreScript(p.GetDataStoreFile(), {"yield", "height"}, "");
+     },
+     "IDENTIFIER=yield", "IDENTIFIER=yeild"},
+    {"RetrieveScript_TraitNotInData",
+     [](const CProject& p) {
+         return BuildRetrieveScript(p.GetDataStoreFile(), {"yield", "height"}, "");
+     },
+     "IDENTIFIER=yield", "IDENTIFIER=weight"},
+    {"RetrieveScript_UnbalancedQuote",
+     [](const CProject& p) {
+         return BuildRetrieveScript(p.GetDataStoreFile(), {"yield", "height"}, "");
+     },
+     "'; CHANNEL", "; CHANNEL"},
+    {"EnvironmentNamesScript_EmptyOutfile",
+     [](const CProject& p)
+     { return BuildEnvironmentNamesScript("'" + p.GetOutputFolder() + "/tenvnames.csv'", "trial"); },
+     "OUTFILE='", "''"},
+    {"SubsetScript_LevelNotInData",
+     [](const CProject&) {
+         return BuildSubsetScript({"yield", "height", "genotype"}, "trial", "", "WAG24", "");
+     },
+     "'WAG24'", "'WAG25'"},
+    {"GenotypeLabelsScript_MisspeltDirective",
+     [](const CProject&) { return BuildGenotypeLabelsScript("genotype", "plot"); }, "GETATTRIBUTE",
+     "GETATRIBUTE"},
+};
+
+class PlantedFault : public testing::TestWithParam<PlantCase>
+{
+protected:
+    // Imports the example's data, then sends the script and the pipeline-complete request, and
+    // takes what the server sends until the run completed or the engine reported a fault.
+    void RunScript(bool planted)
+    {
+        ASSERT_TRUE(m_run.Ready()) << GetEngineServerPath();
+        ASSERT_EQ(ParseProjectFile(kExample + "trial.xml"), eProjectFileRead);
+        CProject& project = *GetCurrentProject();
+        const fs::path output = m_run.scratch() / "out";
+        fs::create_directories(output);
+        m_run.shell().resultsFolder = (output / "results").string();
+        project.SetDataFile(kExample + "trial.csv");
+        project.SetOutputFolder(output.string());
+        project.SetDataStoreFile((output / "Datastore.qsv").string());
+        project.SetProjectFile((m_run.scratch() / "trial.xml").string());
+        ASSERT_TRUE(ImportPhenotypicData(&project));
+
+        const PlantCase& plant = GetParam();
+        const std::string script = plant.build(project);
+        const std::string sent = planted ? Replaced(script, plant.from, plant.to) : script;
+        ASSERT_NE(sent == script, planted) << "the plant found nothing to replace:\n" << script;
+        project.ArmFaultStatus();
+        DispatchScript(sent, false, 12);
+        RequestPipelineCompleteNotice(1);
+        FlushPendingScript();
+        m_run.WaitFor([&] { return m_run.PipelineCompleted() || m_run.FaultReported(); }, 20s);
+        m_run.Drain();
+    }
+
+    example_test::ServerRun m_run;
+};
+
+TEST_P(PlantedFault, EndsInTheEnginesFaultAndNoPipelineComplete)
+{
+    RunScript(true);
+    const std::string seen = engine_test::JoinContinuations(m_run.shell().output);
+    EXPECT_EQ(m_run.shell().errorNotices, std::vector<bool>{true}) << seen;
+    EXPECT_FALSE(GetCurrentProject()->IsFaultPending()) << seen;
+    EXPECT_NE(seen.find(GetCurrentProject()->GetFaultText()), std::string::npos) << seen;
+    EXPECT_FALSE(m_run.PipelineCompleted()) << seen;
+    for (const engine_test::MessageBoxCall& box : m_run.shell().messages)
+        EXPECT_NE(box.text, "Pipeline complete.");
+}
+
+TEST_P(PlantedFault, WithoutThePlantEndsCleanly)
+{
+    RunScript(false);
+    const std::string seen = engine_test::JoinContinuations(m_run.shell().output);
+    EXPECT_TRUE(m_run.PipelineCompleted()) << seen;
+    EXPECT_TRUE(GetCurrentProject()->IsFaultPending()) << seen;
+    EXPECT_EQ(example_test::Lines(m_run.Problems()), "") << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builders, PlantedFault, testing::ValuesIn(kPlants),
+                         [](const testing::TestParamInfo<PlantCase>& each)
+                         { return std::string(each.param.name); });
+
+} // namespace
