@@ -3,6 +3,7 @@
 #include "core/environments.h"
 #include "core/exceptions.h"
 #include "core/format_string.h"
+#include "core/string_helpers.h"
 #include "core/text_conversion.h"
 #include "core/traits.h"
 #include "engine/engine_shell.h"
@@ -290,11 +291,12 @@ void ShowSingleEnvironmentNodeResults(CProject& project, int nodeType)
     case kFieldTrialAnalysisNode:
     {
         shell.SetPipelineStage(2);
-        // With one environment outside a session the files carry the list's first environment,
-        // whatever position the run state holds.
+        // The analysis names its files after the environment it was given, the label (an
+        // environment of a trial is "<name> - <trial>"). With one environment outside a session
+        // the files carry the list's first environment, whatever position the run state holds.
         const std::string environmentName = UsesEnvironmentFolders(project)
-                                                ? current.GetName()
-                                                : sea->environments.GetEnvironment(0, false).GetName();
+                                                ? current.GetLabel()
+                                                : sea->environments.GetEnvironment(0, false).GetLabel();
         const std::string name = trait + "_" + environmentName;
         runShell.InsertFileIntoOutput(MakeResultTextPath(folder, "/summary_model_random_", name));
         runShell.InsertFileIntoOutput(MakeResultTextPath(folder, "/summary_model_fixed_", name));
@@ -340,7 +342,8 @@ void AddRunGraph(CProject& project, const std::string& trait, const std::string&
 
 std::string MakeResultTextPath(const std::string& folder, const std::string& prefix, const std::string& name)
 {
-    return folder + prefix + name + ".txt";
+    // The name is part of one file name: an environment named "X/Y" must not name a folder.
+    return folder + prefix + ReplaceChar(ReplaceChar(name, '/', '_'), '\\', '_') + ".txt";
 }
 
 std::string GetEnvironmentResultFolder(const CProject* project, std::int32_t position)

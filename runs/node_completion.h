@@ -37,7 +37,7 @@ void ReportTraitWithoutValues();
 void AddRunGraph(CProject& project, const std::string& trait, const std::string& graphName,
                  const std::string& folder, long n);
 
-// folder + prefix + name + ".txt".
+// folder + prefix + name + ".txt", with "/" and "\\" of the name as "_".
 std::string MakeResultTextPath(const std::string& folder, const std::string& prefix, const std::string& name);
 
 // The result folder of the active environment at that position (a negative one counts as 0), in

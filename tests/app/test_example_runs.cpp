@@ -87,14 +87,8 @@ TEST_P(ExampleRunUnderR, TheExampleRunsAsOpened)
     EXPECT_TRUE(m_host.BoxTexts().empty()) << m_host.BoxTexts().front();
     ASSERT_NE(GetCurrentProject(), nullptr);
     RunPipelineFromButton(0);
-    // The text results that node completion shows are the ZIRAD stand-in's to write; which of them
-    // it writes is its own tests' matter. Every other box of the run counts.
-    std::vector<std::string> boxes;
-    for (const std::string& text : m_host.BoxTexts())
-        if (text.rfind("Cannot open file " + m_folder.Path() + "/", 0) != 0 ||
-            text.substr(text.size() - 4) != ".txt")
-            boxes.push_back(text);
-    EXPECT_EQ(boxes, std::vector<std::string>{"Pipeline complete."}) << "the boxes of the run";
+    // Every box of the run counts: a text result that node completion cannot open is a fault too.
+    EXPECT_EQ(m_host.BoxTexts(), std::vector<std::string>{"Pipeline complete."}) << "the boxes of the run";
     EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
 }
 

@@ -191,7 +191,13 @@ protected:
 TEST_P(PlantedRFault, EndsInTheNodesFailure)
 {
     EXPECT_FALSE(RunJobs(true)) << RunLog();
-    EXPECT_EQ(Boxes(), std::vector<std::string>{GetParam().failure}) << RunLog();
+    // One box: the node's failure and where R's whole output of the job is kept.
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << RunLog();
+    const std::string where = std::string(GetParam().failure) + "\nThe whole output of R is in ";
+    ASSERT_EQ(boxes[0].rfind(where, 0), 0u) << boxes[0];
+    const std::string kept = boxes[0].substr(where.size(), boxes[0].size() - where.size() - 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(kept)) << kept;
     EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
 }
 

@@ -22,6 +22,7 @@
 #include "pipeline/sea_pipeline.h"
 #include "runs/run_commands.h"
 #include "tests/app/app_test_support.h"
+#include "tests/engine/engine_test_support.h"
 #include "toolkit/application.h"
 #include "toolkit/text_control.h"
 
@@ -122,6 +123,9 @@ CProject& MakeRunProject(const std::string& folder)
     sea.traits.Append("Moist", true);
     sea.environments.SetEnvironmentFactor("Env");
     sea.environments.Add(CEnvironment("North", "", true));
+    // The data an earlier session imported and stored, with their plot numbers.
+    sea.design.SetPlotNo("Plot");
+    engine_test::WriteStoredData(project.GetDataStoreFile(), sea.GetUsedColumnNames());
     return project;
 }
 

@@ -183,10 +183,18 @@ TEST_F(NodeScriptsUnderR, HostileNamesRunAndWriteOnlyIntoTheResultsFolder)
 {
     namespace fs = std::filesystem;
     const std::string dataFile = Path("trial'); file.create('injected'); ('.csv");
-    fs::copy_file(Path("trial.csv"), dataFile);
+    const std::string label = "E1\"); file.create(\"injected\"); (\"";
+    // The data name that environment: the trial's first environment renamed, quoted as CSV.
+    std::string data = ReadWholeFile(Path("trial.csv"));
+    const std::string quoted = "\"E1\"\"); file.create(\"\"injected\"\"); (\"\"\"";
+    for (std::size_t at = data.find(",E1,"); at != std::string::npos; at = data.find(",E1,", at))
+    {
+        data.replace(at + 1, 2, quoted);
+        at += quoted.size();
+    }
+    std::ofstream(dataFile, std::ios::binary) << data;
     const std::string results = Path("res 'a' \"b\" \\ <Other> #define X ;%CD%");
     ASSERT_TRUE(fs::create_directory(results));
-    const std::string label = "E1\"); file.create(\"injected\"); (\"";
     const std::string store = results + "/store.RData";
     const CGenotypes genotypes("Geno", "", "", "");
     Add("import.r",

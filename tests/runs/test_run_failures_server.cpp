@@ -78,10 +78,14 @@ protected:
         sea.genotypes.SetName("Geno");
         sea.design.SetType(CDesign::eRandomizedBlock);
         sea.design.SetReplicates("Rep");
+        // The data have their plot numbers, so the runs here make none of their own.
+        sea.design.SetPlotNo("Plot");
         sea.traits.Append("Yield", true);
         sea.traits.Append("Moist", true);
         sea.environments.SetEnvironmentFactor("Env");
         sea.environments.Add(CEnvironment("North", "", true));
+        // The data an earlier session imported and stored, which the run retrieves.
+        engine_test::WriteStoredData(project->GetDataStoreFile(), sea.GetUsedColumnNames());
     }
 
     void TearDown() override
@@ -186,13 +190,15 @@ TEST_F(RunFailuresWithTheEngineServer, ARunWithoutFaultsCompletesAndResetsTheSta
 
 TEST_F(RunFailuresWithTheEngineServer, AFaultInTheMiddleOfARunIsNotReportedAsSuccess)
 {
-    m_steps.faultAfter = "2"; // after each trait's field trial analysis
+    // Planted after each trait's field trial analysis; the engine carries out nothing of the run
+    // after the first fault, so one fault is reported.
+    m_steps.faultAfter = "2";
     RunPipelineFromButton(0);
     ASSERT_TRUE(PumpUntil([] { return !IsEngineRunActive(); })) << m_environment.shell().output;
     const engine_test::CRecordingShell& shell = m_environment.shell();
     EXPECT_EQ(CompleteNotices(), 0);
     EXPECT_FALSE(Stored300());
-    EXPECT_TRUE(HasBox(EngineFaultRunText(2), 2)) << (shell.messages.empty() ? "" : shell.messages.back().text);
+    EXPECT_TRUE(HasBox(EngineFaultRunText(1), 2)) << (shell.messages.empty() ? "" : shell.messages.back().text);
     EXPECT_NE(EngineFaultRunText(2).find("2 faults"), std::string::npos);
     EXPECT_NE(EngineFaultRunText(2).find("Output window"), std::string::npos);
     // The stage the progress lines had reached goes back: the pipeline must be run again.
@@ -209,12 +215,12 @@ TEST_F(RunFailuresWithTheEngineServer, AFaultInAStageRunSendsTheDiagramBackToTha
     // the analysis; the modules before it stay done.
     Project().GetSEAPipeline()->traits.GetFirst()->GetNext()->SetActive(false);
     m_runShell.stage = 300;
-    m_steps.faultAfter = "3"; // after the export and after the report
+    m_steps.faultAfter = "3"; // after the export (the report after it is not carried out)
     RunPipelineFromButton(2);
     ASSERT_TRUE(PumpUntil([] { return !IsEngineRunActive(); })) << m_environment.shell().output;
     const engine_test::CRecordingShell& shell = m_environment.shell();
     EXPECT_EQ(CompleteNotices(), 0);
-    EXPECT_TRUE(HasBox(EngineFaultRunText(2), 2)) << (shell.messages.empty() ? "" : shell.messages.back().text);
+    EXPECT_TRUE(HasBox(EngineFaultRunText(1), 2)) << (shell.messages.empty() ? "" : shell.messages.back().text);
     EXPECT_NE(EngineFaultRunText(1).find("reported 1 fault."), std::string::npos);
     ASSERT_FALSE(shell.stagesSet.empty());
     EXPECT_EQ(shell.stagesSet.back(), 2);

@@ -88,8 +88,11 @@ Tree Joined(std::initializer_list<Tree> parts)
 
 // What a whole run writes for an environment (its folder, empty for none; E its name in file
 // names) with the one trait A: the analysis, the exports and the environment's summary.
-Tree EnvironmentResults(const std::string& folder, const std::string& e)
+Tree EnvironmentResults(const std::string& folder, const std::string& e, std::string label = "")
 {
+    // The analysis's model summaries carry the environment's label, as the analysis was given it.
+    if (label.empty())
+        label = e;
     const std::string in = folder.empty() ? "<stamp>/" : folder + "/<stamp>/";
     Tree entries = {in,
                     in + "A_boxplot1.png",
@@ -103,6 +106,9 @@ Tree EnvironmentResults(const std::string& folder, const std::string& e)
                     in + "output*.txt",
                     in + "rawstats.csv",
                     in + "summary.csv",
+                    in + "summary_model_fixed_A_" + label + ".txt",
+                    in + "summary_model_random_A_" + label + ".txt",
+                    in + "summary_statistics_A.txt",
                     in + "summxlsx.csv",
                     in + "trait_means.csv",
                     in + "trait_means.xlsx",
@@ -310,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"North", "T1"}, {"South", "T2"}},
                  false,
                  ERun::eWhole,
-                 Joined({EnvironmentResults("North - T1", "North"), EnvironmentResults("South - T2", "South"),
+                 Joined({EnvironmentResults("North - T1", "North", "North - T1"), EnvironmentResults("South - T2", "South", "South - T2"),
                          kCombined}),
                  {kPipelineCompleteText},
                  ""},
@@ -318,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"North", "T1"}},
                  true,
                  ERun::eWhole,
-                 Joined({EnvironmentResults("North - T1", "North"),
+                 Joined({EnvironmentResults("North - T1", "North", "North - T1"),
                          {"TVXOutlier_7_1.csv", "TVXOutput_7_1.csv", "TVXSummary_7_1.csv"}}),
                  {kPipelineCompleteText},
                  ""},
@@ -344,7 +350,9 @@ INSTANTIATE_TEST_SUITE_P(
                  ERun::eModules,
                  Sorted({"E1/", "E1/<stamp>/", "E1/<stamp>/A_boxplot1.png", "E1/<stamp>/ResidualPlot1.png",
                          "E1/<stamp>/ST_model_results1.RData", "E1/<stamp>/ZIRAD_calls.log",
-                         "E1/<stamp>/output.txt", "E1/<stamp>/output*.txt"}),
+                         "E1/<stamp>/output.txt", "E1/<stamp>/output*.txt",
+                         "E1/<stamp>/summary_model_fixed_A_E1.txt", "E1/<stamp>/summary_model_random_A_E1.txt",
+                         "E1/<stamp>/summary_statistics_A.txt"}),
                  {},
                  ""},
         // Each run stops at the first job; the second does not nest its folder in the first's.

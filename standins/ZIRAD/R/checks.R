@@ -163,14 +163,26 @@
   invisible(traits)
 }
 
-# An environment argument of the single-environment functions is a value of the data's `env`
+# The value of the data's `env` column that an environment argument names: the value itself, or,
+# for the label "<environment> - <trial>" by which the program names an environment of a trial,
+# its environment part (the stand-in does not know which column holds the trials, so it takes
+# the trial part on trust). The argument itself when neither is in the data.
+.zirad_data_environment <- function(value, data) {
+  if (!("env" %in% names(data))) return(value)
+  present <- unique(as.character(data[["env"]]))
+  if (value %in% present || !grepl(" - ", value, fixed = TRUE)) return(value)
+  environment <- sub(" - .*$", "", value)
+  if (environment %in% present) environment else value
+}
+
+# An environment argument of the single-environment functions names a value of the data's `env`
 # column, which the reader and ST.colnames.standardise make: an environment that is not in the
 # data has no observations to work on.
 .zirad_need_environment <- function(caller, name, value, data) {
   .zirad_need_text(caller, name, value)
   if (!("env" %in% names(data))) return(invisible(value))
   present <- unique(as.character(data[["env"]]))
-  if (!(value %in% present)) {
+  if (!(.zirad_data_environment(value, data) %in% present)) {
     .zirad_fail(caller, "the environment '", value, "' named by '", name,
                 "' is not in the data (its environments: ", .zirad_quote(present), ")")
   }

@@ -55,7 +55,8 @@ ST.run.model <- function(datname = NULL, trait = NULL, covariate = NULL, env = N
   # The model summaries that the program shows in its Output window after the analysis.
   observed <- .zirad_environment_values(data, trait, env)
   for (kind in c("random", "fixed")) {
-    .zirad_write_model_summary(sprintf("summary_model_%s_%s_%s.txt", kind, trait, env), kind,
+    # A "/" or "\\" of the environment's name becomes "_", as in the program's own file names.
+    .zirad_write_model_summary(sprintf("summary_model_%s_%s_%s.txt", kind, trait, gsub("[/\\\\]", "_", env)), kind,
                                trait, env, design, observed)
   }
   invisible(NULL)
@@ -93,7 +94,7 @@ ST.check.alltrtmissing <- function(datname = NULL, traitnames = NULL, envname = 
   data <- .zirad_need_store(caller, "datname", datname)
   .zirad_need_traits(caller, "traitnames", traitnames, data)
   .zirad_need_environment(caller, "envname", envname, data)
-  if ("env" %in% names(data)) data <- data[data$env == envname, , drop = FALSE]
+  if ("env" %in% names(data)) data <- data[data$env == .zirad_data_environment(envname, data), , drop = FALSE]
   traits <- as.character(traitnames)
   traits[vapply(traits, function(trait) all(is.na(data[[trait]])), logical(1))]
 }
