@@ -86,18 +86,42 @@ Tree Joined(std::initializer_list<Tree> parts)
     return Sorted(all);
 }
 
-// What the engine run leaves for an environment (its folder, empty for none) with the one trait
-// A: the folders, and the graphs of quality control and analysis that the server draws.
-Tree EnvironmentResults(const std::string& folder)
+// What a whole engine run leaves for an environment (its folder, empty for none; E its name in
+// file names) with the one trait A: the graphs of quality control and analysis, the outlier
+// files, the report page, the result tables and the environment's summaries.
+Tree EnvironmentResults(const std::string& folder, const std::string& e)
 {
     const std::string in = folder.empty() ? "<stamp>/" : folder + "/<stamp>/";
-    Tree entries = {in, in + "A_boxplot001.png", in + "ResidualPlot1.png"};
+    Tree entries = {in,
+                    in + "A_boxplot001.png",
+                    in + e + "_A_means_for_qtl_analysis.csv",
+                    in + "FieldTrial_report.htm",
+                    in + "QAReport.csv",
+                    in + "QAReportResidual.csv",
+                    in + "ResidualPlot1.png",
+                    in + "Results_" + e + "_A_means.csv",
+                    in + "Results_" + e + "_A_means.xlsx",
+                    in + "SummaryGenetic.csv",
+                    in + "SummaryRaw.csv"};
     if (!folder.empty())
         entries.push_back(folder + "/");
     return entries;
 }
 
-const Tree kCombined = {"Combined/", "Combined/<stamp>/"};
+// The combined results of two environments, and the summaries of the traits beside the folders
+// (one file of the run and one of each environment).
+const Tree kCombined = {"Combined/",
+                        "Combined/<stamp>/",
+                        "Combined/<stamp>/FieldTrial_report.htm",
+                        "Combined/<stamp>/Results_blues.csv",
+                        "Combined/<stamp>/Results_trait_means.csv",
+                        "Combined/<stamp>/Results_trait_means.xlsx",
+                        "Combined/<stamp>/Results_trait_means_for_qtl_analysis.csv",
+                        "Combined/<stamp>/SummaryGenetic.csv",
+                        "Combined/<stamp>/SummaryRaw.csv",
+                        "Summary_traits.csv",
+                        "Summary_traits_1.csv",
+                        "Summary_traits_2.csv"};
 
 std::string Replaced(std::string text, const std::string& what, const std::string& by)
 {
@@ -141,6 +165,9 @@ protected:
             project.SetTVXInformation(CTVXInformation("http://tvx.test/api", m_output, "", 7, 1, false));
         CSEAPipeline& sea = *project.GetSEAPipeline();
         sea.genotypes.SetName("Geno");
+        // Data from a TVX session are keyed on entry numbers.
+        if (c.tvx)
+            sea.genotypes.SetEntry("Entry");
         sea.design.SetType(CDesign::eRandomizedBlock);
         sea.design.SetReplicates("Rep");
         sea.design.SetPlotNo("Plot");
@@ -149,6 +176,8 @@ protected:
         sea.environments.SetTrialFactor("Trial");
         for (const EnvironmentCase& place : c.environments)
             sea.environments.Add(CEnvironment(place.name, place.trial, true));
+        // The data an earlier session imported and stored, which each run retrieves.
+        engine_test::WriteStoredData(project.GetDataStoreFile(), sea.GetUsedColumnNames());
         return project;
     }
 
@@ -275,43 +304,47 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Ede", ""}},
                  false,
                  ERun::eWhole,
-                 Sorted(EnvironmentResults("")),
+                 Joined({EnvironmentResults("", "Ede"), {"Summary_traits.csv"}}),
                  {kPipelineCompleteText}},
         TreeCase{"TwoEnvironments",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eWhole,
-                 Joined({EnvironmentResults("E1"), EnvironmentResults("E2"), kCombined}),
+                 Joined({EnvironmentResults("E1", "E1"), EnvironmentResults("E2", "E2"), kCombined}),
                  {kPipelineCompleteText}},
         TreeCase{"TwoEnvironmentsWithTrials",
                  {{"North", "T1"}, {"South", "T2"}},
                  false,
                  ERun::eWhole,
-                 Joined({EnvironmentResults("North - T1"), EnvironmentResults("South - T2"), kCombined}),
+                 Joined({EnvironmentResults("North - T1", "North"), EnvironmentResults("South - T2", "South"),
+                         kCombined}),
                  {kPipelineCompleteText}},
-        TreeCase{"TvxSessionWithATrial",
-                 {{"North", "T1"}},
-                 true,
-                 ERun::eWhole,
-                 Sorted(EnvironmentResults("North - T1")),
-                 {kPipelineCompleteText}},
+        TreeCase{
+            "TvxSessionWithATrial",
+            {{"North", "T1"}},
+            true,
+            ERun::eWhole,
+            Joined({EnvironmentResults("North - T1", "North"), {"TVXOutput_7_1.csv", "TVXSummary_7_1.csv"}}),
+            {kPipelineCompleteText}},
         TreeCase{"AnEnvironmentNamedWithASlash",
                  {{"X/Y", ""}, {"E2", ""}},
                  false,
                  ERun::eWhole,
-                 Joined({EnvironmentResults("X_Y"), EnvironmentResults("E2"), kCombined}),
+                 Joined({EnvironmentResults("X_Y", "X_Y"), EnvironmentResults("E2", "E2"), kCombined}),
                  {kPipelineCompleteText}},
-        TreeCase{"AnEnvironmentNamedCombined",
-                 {{"Combined", ""}, {"E2", ""}},
-                 false,
-                 ERun::eWhole,
-                 Joined({EnvironmentResults("Combined_"), EnvironmentResults("E2"), kCombined}),
-                 {kPipelineCompleteText}},
+        TreeCase{
+            "AnEnvironmentNamedCombined",
+            {{"Combined", ""}, {"E2", ""}},
+            false,
+            ERun::eWhole,
+            Joined({EnvironmentResults("Combined_", "Combined"), EnvironmentResults("E2", "E2"), kCombined}),
+            {kPipelineCompleteText}},
         TreeCase{"ModuleRuns",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eModules,
-                 Sorted(EnvironmentResults("E1")),
+                 Sorted({"E1/", "E1/<stamp>/", "E1/<stamp>/A_boxplot001.png", "E1/<stamp>/QAReport.csv",
+                         "E1/<stamp>/QAReportResidual.csv", "E1/<stamp>/ResidualPlot1.png"}),
                  {}},
         // Each run ends at the export with the builder's text, and gives back the folders it made.
         TreeCase{"FailingInTheFirstEnvironmentTwice",
