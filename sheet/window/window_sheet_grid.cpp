@@ -13,10 +13,14 @@
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/view_fonts.h"
+#include "toolkit/fonts.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
 
+#include <QFontMetrics>
 #include <QMainWindow>
+#include <QStyle>
+#include <QTableView>
 #include <QMdiArea>
 #include <algorithm>
 #include <cstdio>
@@ -441,6 +445,23 @@ void Window_Sheet_Grid::Set_Column_Width(Sheet* sheet, int32_t position, int32_t
         if (column)
             list->SetColumnWidth(column->property_id, pixels);
     });
+}
+
+int32_t Window_Sheet_Grid::Pixels_For_Characters(Sheet* sheet, int32_t position, int32_t characters)
+{
+    const int32_t unit_pixels = characters * COLUMN_PIXELS_PER_CHARACTER;
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    Column* column = Column_At(sheet, position);
+    if (!list || !column || characters <= 0)
+        return unit_pixels;
+    const toolkit::GridFont own = list->ColumnFont(column->property_id);
+    const QFont font = own.size > 0 ? toolkit::MakeFont(own.family, own.size, own.style) : list->View()->font();
+    const QFontMetrics metrics(font);
+    // A character as wide as the font's digits or its average letter, whichever is wider, and
+    // the margins the cell keeps on both sides of its text.
+    const int character = std::max(metrics.horizontalAdvance(QLatin1Char('0')), metrics.averageCharWidth());
+    const int margins = 2 * (list->View()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list->View()) + 1);
+    return std::max(unit_pixels, characters * character + margins);
 }
 
 void Window_Sheet_Grid::Redraw_Column(Sheet* sheet, int32_t position)

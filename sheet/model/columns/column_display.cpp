@@ -397,6 +397,13 @@ int32_t Default_Column_width(Column* column)
     const auto description = static_cast<int32_t>(strnlen(column->description, sizeof column->description));
     if (sheet->heading_lines && description > 0)
         width = std::max(width, options.use_full_name_width ? description : std::min(description, SHORT_NAME_WIDTH));
+    // The characters are those of the font the cells are drawn in, which may be wider than the
+    // grid's unit of 8 pixels: the width is counted in that unit.
+    if (column->grid_column)
+    {
+        const int32_t pixels = Get_Sheet_Grid().Pixels_For_Characters(sheet, column->position, width);
+        width = std::max(width, (pixels + PIXELS_PER_CHARACTER - 1) / PIXELS_PER_CHARACTER);
+    }
     width = std::min(width, Width_Cap(sheet));
 
     if (width != column->width)
