@@ -219,10 +219,15 @@ int32_t KindByContent(const FilePrefix& b, bool sniffing)
         return FILE_SPLUS_DUMP;
     if (b.Text("ASCII SPSS PORT FILE ", 40))
         return FILE_SPSS_PORTABLE;
-    if (b.Text("RDX2\nX\n"))
+    // R data files of serialization versions 2 and 3 (R's default since 3.6.0); a single R
+    // object (saveRDS, binary: "X\n" and the version word) goes to the R reader, which refuses it
+    // by name.
+    if (b.Text("RDX2\nX\n") || b.Text("RDX3\nX\n"))
         return FILE_R_DATA_XDR;
-    if (b.Text("RDA2\n") || b.Text("RDA2\r\n"))
+    if (b.Text("RDA2\n") || b.Text("RDA2\r\n") || b.Text("RDA3\n") || b.Text("RDA3\r\n"))
         return FILE_R_DATA_ASCII;
+    if (b.Bytes(0, {'X', '\n', 0x00, 0x00, 0x00}) && (b.At(5) == 2 || b.At(5) == 3))
+        return FILE_R_DATA_XDR;
     if (b.Bytes(0, {0x40, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}))
         return FILE_CEL_OLD;
     const bool calvin1 = b.Bytes(0, {0x3B, 0x01, 0x00, 0x00, 0x00, 0x01});

@@ -41,7 +41,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Tree = std::vector<std::string>;
 
-struct EnvironmentSpec
+struct EnvironmentCase
 {
     const char* name;
     const char* trial;
@@ -59,7 +59,7 @@ enum class ERun
 struct TreeCase
 {
     const char* name;
-    std::vector<EnvironmentSpec> environments;
+    std::vector<EnvironmentCase> environments;
     bool tvx;
     ERun run;
     Tree tree;
@@ -147,8 +147,8 @@ protected:
         sea.traits.Append("A", true);
         sea.environments.SetEnvironmentFactor("Env");
         sea.environments.SetTrialFactor("Trial");
-        for (const EnvironmentSpec& spec : c.environments)
-            sea.environments.Add(CEnvironment(spec.name, spec.trial, true));
+        for (const EnvironmentCase& place : c.environments)
+            sea.environments.Add(CEnvironment(place.name, place.trial, true));
         return project;
     }
 

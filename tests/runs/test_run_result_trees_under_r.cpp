@@ -39,7 +39,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-struct EnvironmentSpec
+struct EnvironmentCase
 {
     const char* name;
     const char* trial;
@@ -56,7 +56,7 @@ enum class ERun
 struct TreeCase
 {
     const char* name;
-    std::vector<EnvironmentSpec> environments;
+    std::vector<EnvironmentCase> environments;
     bool tvx;
     ERun run;
     std::vector<std::string> tree;
@@ -165,13 +165,13 @@ protected:
     void MakeProject(const TreeCase& c)
     {
         std::string csv = "Geno,Env,Rep,A\n";
-        for (const EnvironmentSpec& spec : c.environments)
+        for (const EnvironmentCase& place : c.environments)
             for (const char* row : {"G1,1,5.1", "G2,1,4.8", "G1,2,5.3", "G2,2,4.9"})
             {
                 std::string line = row;
-                if (std::string(spec.name) == "Dry")
+                if (std::string(place.name) == "Dry")
                     line = line.substr(0, line.rfind(',')) + ",NA";
-                csv += line.substr(0, 2) + "," + spec.name + line.substr(2) + "\n";
+                csv += line.substr(0, 2) + "," + place.name + line.substr(2) + "\n";
             }
         std::ofstream(m_scratch / "trial.csv") << csv;
 
@@ -187,8 +187,8 @@ protected:
         sea.design.SetType(CDesign::eRandomizedBlock);
         sea.design.SetReplicates("Rep");
         sea.traits.Append("A", true);
-        for (const EnvironmentSpec& spec : c.environments)
-            sea.environments.Add(CEnvironment(spec.name, spec.trial, true));
+        for (const EnvironmentCase& place : c.environments)
+            sea.environments.Add(CEnvironment(place.name, place.trial, true));
         CImportNode import((m_scratch / "trial.csv").string(), "",
                            {CColumnSpec("Geno!", 1, true), CColumnSpec("Env!", 1, true),
                             CColumnSpec("Rep!", 1, true), CColumnSpec("A", 0, true)});

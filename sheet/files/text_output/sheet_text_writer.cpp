@@ -17,9 +17,13 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/unloaded_cells.h"
 #include "sheet/model/dates_numbers/date_options.h"
+#include "sheet/model/dates_numbers/dates.h"
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +130,47 @@ std::string Quoted(const char* text, bool quote, int32_t limit)
     Double_Single_Quotes(&out, text, limit);
     out.push_back('\'');
     return out;
+}
+
+// A text as a comma-separated field: as it stands, or in double quotes with inner ones doubled
+// when it holds a comma, a quote or a line break or has blanks at its ends.
+std::string Csv_Field(std::string_view text)
+{
+    const bool quoted = !text.empty() && (text.find_first_of(",\"\r\n") != std::string_view::npos ||
+                                          text.front() == ' ' || text.back() == ' ');
+    if (!quoted)
+        return std::string(text);
+    std::string out = "\"";
+    for (const char c : text)
+    {
+        if (c == '"')
+            out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+// A number with every digit it holds: the shortest text that reads back to the same double.
+void Full_Number(std::string* out, double x)
+{
+    char buffer[40];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, x);
+    out->assign(buffer, written.ptr);
+}
+
+// A date as yyyy-mm-dd, from the days of the column's date base (the spreadsheet's from
+// 1899-12-30, or the engine's).
+void Iso_Date(std::string* out, const Column* column, double days)
+{
+    if (column->date_base)
+        days -= ENGINE_EXCEL_OFFSET;
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::year{1899} / 12 / 30} +
+                                           std::chrono::days{static_cast<int64_t>(std::floor(days))}};
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    *out = buffer;
 }
 
 // The threads a sheet's text is made on: the usable cores, at most 8.
@@ -268,13 +313,13 @@ public:
     std::string Names_Line() const
     {
         std::string line;
-        if (m_options.tabs)
+        if (m_options.tabs || m_options.csv)
         {
             for (std::size_t i = 0; i < m_columns.size(); ++i)
             {
                 if (i > 0)
-                    line.push_back('\t');
-                line += Name_Of(m_columns[i]);
+                    line.push_back(m_options.csv ? ',' : '\t');
+                line += m_options.csv ? Csv_Field(Name_Of(m_columns[i])) : Name_Of(m_columns[i]);
             }
             return line;
         }
@@ -321,6 +366,15 @@ public:
             const int32_t width = m_widths[i];
             bool ascii = false;
             const bool written = Kept_Cell(i, column, row, cursor, &text, &ascii);
+            if (m_options.csv)
+            {
+                // Every field has its place, written or not; the texts are fields already.
+                if (i > 0)
+                    line.push_back(',');
+                if (written)
+                    line += text;
+                continue;
+            }
             if (m_options.tabs)
             {
                 if (!written)
@@ -360,6 +414,9 @@ public:
             characters = last + 1;
             field_start += width;
         }
+        // A row of one empty field is no blank line, which readers pass over.
+        if (m_options.csv && line.empty())
+            line = "\"\"";
         return line;
     }
 
@@ -473,9 +530,7 @@ private:
             {
                 if (!Row_Written(row))
                     continue;
-                Format_Column_Number(&text, column, node->value.number);
-                if (text.empty())
-                    text = "*";
+                Number_Text(&text, column, node->value.number);
                 keep(text);
             }
         }
@@ -488,7 +543,7 @@ private:
                     continue;
                 keep(text);
             }
-        if (Is_Text_Type(column->column_type))
+        if (Is_Text_Type(column->column_type) && !m_options.csv)
         {
             const int32_t quotes = m_options.quote_texts ? 2 : 0;
             column->max_text_length = std::min(m_text_limit, std::max(1, longest_text - quotes));
@@ -551,7 +606,7 @@ private:
             const double level = node ? node->value.number : value;
             if (level < 0.99)
             {
-                *out = column->level_display == LEVELS_LABELS ? " " : "*";
+                *out = m_options.csv ? "" : column->level_display == LEVELS_LABELS ? " " : "*";
                 return true;
             }
             if (m_sheet->sheet_type == SHEET_TABLE && m_sheet->has_margins && level > column->nlevels)
@@ -566,7 +621,9 @@ private:
             }
             std::string label;
             Get_Level_Label(column, static_cast<int32_t>(level + 0.5), &label);
-            if (column->level_display == LEVELS_LABELS)
+            if (m_options.csv)
+                *out = Csv_Field(label);
+            else if (column->level_display == LEVELS_LABELS)
                 *out = Quoted(label.c_str(), quote, FACTOR_LABEL_CHARACTERS);
             else
                 *out = label;
@@ -575,13 +632,41 @@ private:
         if (Is_Text_Type(type))
         {
             Cell_Node* node = Get_Row_Pointer(column, row);
-            *out = Quoted(node ? node->value.text : nullptr, quote, Get_Spreadsheet_Limits().max_text_length);
+            if (m_options.csv)
+                *out = Csv_Field(First_Text_Characters(node && node->value.text ? node->value.text : "",
+                                                       Get_Spreadsheet_Limits().max_text_length));
+            else
+                *out = Quoted(node ? node->value.text : nullptr, quote, Get_Spreadsheet_Limits().max_text_length);
+            return true;
+        }
+        if (Is_Numeric_Column_Type(type) && m_sheet->sheet_type != SHEET_SYMMETRIC_MATRIX)
+        {
+            Number_Text(out, column, Get_Cell_Number(column, row));
             return true;
         }
         Get_Cell_Text(m_sheet, column->position, row, out);
         if (out->empty())
-            *out = "*";
+            *out = m_options.csv ? "" : "*";
         return true;
+    }
+
+    // A number as it is written: missing as "*" (empty in CSV); a column of the general format
+    // with every digit the number holds, as a text is no display and loses none; a date in CSV as
+    // yyyy-mm-dd; otherwise as the column shows it.
+    void Number_Text(std::string* out, Column* column, double value) const
+    {
+        if (value <= m_sheet->missing_value)
+            *out = m_options.csv ? "" : "*";
+        else if (m_options.csv && column->format == DISPLAY_DATE)
+            Iso_Date(out, column, value);
+        else if (column->format == DISPLAY_GENERAL)
+            Full_Number(out, value);
+        else
+        {
+            Format_Column_Number(out, column, value);
+            if (out->empty())
+                *out = m_options.csv ? "" : "*";
+        }
     }
 
     static std::string Name_Of(const Column* column)
@@ -871,11 +956,11 @@ int16_t Write_Sheet_Text(Sheet* sheet, const char* path, int16_t drop_empty, con
 
 int16_t Save_Sheet_As_Text(Sheet* sheet, const char* path, int16_t copy)
 {
+    // The file a user hands to other programs: comma-separated values as they read them.
     Text_Output_Options options;
     options.title = 0;
     options.names = 1;
-    options.commas = 1;
-    options.quote_texts = 1;
+    options.csv = 1;
     if (!Write_Sheet_Text(sheet, path, copy, &options, TEXT_WINDOW_NONE))
         return 0;
     if (!copy)

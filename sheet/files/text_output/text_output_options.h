@@ -12,6 +12,11 @@ struct Text_Output_Options
     int16_t commas = 0;      // every field ends with a comma (not the last of a line)
     int16_t tabs = 0;        // fields are not padded but separated by one tab
     int16_t quote_texts = 0; // texts and labels as '...' with inner quotes doubled
+    // Comma-separated values as other programs read them (RFC 4180): no padding, texts in
+    // double quotes where they need them (inner quotes doubled, line breaks kept), numbers with
+    // every digit, dates as yyyy-mm-dd and missing cells empty. The layout options above do not
+    // apply.
+    int16_t csv = 0;
     int16_t end_marker = 0;  // a line ":" after the rows (files only)
     int32_t line_width = 0;  // lines longer than this wrap; only 40 to 399 wrap at all
 };

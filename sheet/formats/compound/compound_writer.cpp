@@ -242,7 +242,8 @@ int Write_Compound_File(Xls_Storage& storage)
     Put32(header + 44, b);
     Put32(header + 48, 1);
     Put32(header + 56, CUTOFF);
-    Put32(header + 60, u > 0 ? 2 : NONE);
+    // Without a mini stream the first mini-FAT sector is the end of a chain, as readers expect.
+    Put32(header + 60, u > 0 ? 2 : END_OF_CHAIN);
     Put32(header + 64, u > 0 ? 1 : 0);
     Put32(header + 68, d > 0 ? layout.first_difat : END_OF_CHAIN);
     Put32(header + 72, d);
@@ -279,7 +280,8 @@ int Write_Compound_File(Xls_Storage& storage)
     const Property_Streams streams = Get_Property_Streams(excel97);
     if (excel97)
     {
-        Put_Entry(directory, "Root Entry", 10, 5, 1, NONE, NONE, 2, EXCEL97_CLASS, NONE, 0);
+        // No mini stream: the root's stream starts at the end of a chain.
+        Put_Entry(directory, "Root Entry", 10, 5, 1, NONE, NONE, 2, EXCEL97_CLASS, END_OF_CHAIN, 0);
         Put_Entry(directory + 128, "Workbook", 8, 2, 1, NONE, NONE, NONE, nullptr, layout.first_workbook, w);
         // The property streams are written out to their 4096 bytes, and so they are listed.
         Put_Entry(directory + 256, streams.first_name, streams.first_name_length, 2, 1, 1, 3, NONE, nullptr,

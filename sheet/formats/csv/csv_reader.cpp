@@ -121,6 +121,13 @@ bool Read_Whole_File(std::FILE* file, long size, File_Bytes* bytes)
         return false;
     bytes->size = std::fread(bytes->data.get(), 1, static_cast<std::size_t>(size), file);
     bytes->data.get()[bytes->size] = '\0';
+    // A UTF-8 byte-order mark (a spreadsheet program's "CSV UTF-8") is no part of the first name.
+    char* data = bytes->data.get();
+    if (bytes->size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+    {
+        std::memmove(data, data + 3, bytes->size - 3 + 1);
+        bytes->size -= 3;
+    }
     return true;
 }
 

@@ -44,6 +44,8 @@ Text_Import_Clipboard g_clipboard{};
 
 constexpr int32_t SCAN_ITEM_LIMIT = 180;
 constexpr int32_t LONG_TEXT_FROM = 91;
+// The date format code of year-month-day with separators.
+constexpr int ISO_DATE_FORMAT = 20;
 
 const char QUOTED_QUESTION[] = "Items in the text for the new spreadsheet look as if they are quoted\nDo you want "
                                "to use the quotes to demark text items?";
@@ -95,22 +97,55 @@ struct Text_Range
     const char* end;
 };
 
-// The kind of one item of a column still unknown, in the order of the scan's rules.
-void Apply_Item_Kind(int32_t* kind, const Text_Item& item)
+bool Is_Missing_Star(const Text_Item& item)
+{
+    return !item.quoted && item.end - item.begin == 1 && *item.begin == '*';
+}
+
+// A missing number: an unquoted "*", or R's NA.
+bool Is_Missing_Number(const Text_Item& item)
+{
+    return Is_Missing_Star(item) || (item.end - item.begin == 2 && item.begin[0] == 'N' && item.begin[1] == 'A');
+}
+
+// An ISO date: yyyy-mm-dd.
+bool Is_ISO_Date(const char* p, std::size_t length)
+{
+    if (length != 10 || p[4] != '-' || p[7] != '-')
+        return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (i != 4 && i != 7 && (p[i] < '0' || p[i] > '9'))
+            return false;
+    const int month = (p[5] - '0') * 10 + (p[6] - '0');
+    const int day = (p[8] - '0') * 10 + (p[9] - '0');
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+// The kind of one item of a column still unknown (or of ISO dates so far), in the order of the
+// scan's rules; *number is set when the item is a number.
+void Apply_Item_Kind(int32_t* kind, const Text_Item& item, bool* number = nullptr)
 {
     const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
     if (length == 0)
         return;
-    if (*kind == SCAN_UNKNOWN)
+    if (*kind == SCAN_UNKNOWN || *kind == SCAN_ISO_DATES)
     {
         double value = 0;
         const std::size_t used = Read_Item_Number(item.begin, item.end, &value);
-        if (used != length)
+        if (used == length)
         {
-            const bool star = used == 0 && length == 1 && *item.begin == '*' && !item.quoted;
-            if (!star)
+            if (number)
+                *number = true;
+            if (*kind == SCAN_ISO_DATES)
                 *kind = SCAN_TEXT;
         }
+        else if (Is_ISO_Date(item.begin, length))
+        {
+            if (*kind == SCAN_UNKNOWN)
+                *kind = SCAN_ISO_DATES;
+        }
+        else if (!Is_Missing_Number(item))
+            *kind = SCAN_TEXT;
     }
     if (*kind == SCAN_TEXT && std::min<std::size_t>(length, SCAN_ITEM_LIMIT) >= LONG_TEXT_FROM)
         *kind = SCAN_LONG_TEXT;
@@ -124,12 +159,19 @@ struct Scanned_Part
     int64_t lines = 0;
     std::vector<int32_t> kinds_from_unknown;
     std::vector<char> long_items;
+    std::vector<char> numbers; // a number was met
+    // The part's last record runs on past its end (a quoted line break the part's start cut):
+    // the next part did not begin at a record's start.
+    bool overran = false;
 
-    void Scan(const Text_Splitter& splitter, const char* p, const char* end)
+    // Scans the records that begin in [p, end); text_end is the end of the whole text.
+    void Scan(const Text_Splitter& splitter, const char* p, const char* end, const char* text_end)
     {
         for (; p < end; ++lines)
         {
-            const char* e = Line_End(p, end);
+            const char* e = splitter.Record_End(p, text_end);
+            if (Next_Line(e, text_end) > end)
+                overran = true;
             const char* q = p;
             Text_Item item;
             std::size_t j = 0;
@@ -139,8 +181,12 @@ struct Scanned_Part
                 {
                     kinds_from_unknown.push_back(SCAN_UNKNOWN);
                     long_items.push_back(0);
+                    numbers.push_back(0);
                 }
-                Apply_Item_Kind(&kinds_from_unknown[j], item);
+                bool number = false;
+                Apply_Item_Kind(&kinds_from_unknown[j], item, &number);
+                if (number)
+                    numbers[j] = 1;
                 if (item.end - item.begin >= LONG_TEXT_FROM)
                     long_items[j] = 1;
                 ++j;
@@ -159,6 +205,15 @@ struct Scanned_Part
             int32_t& kind = (*kinds)[j];
             if (kind == SCAN_UNKNOWN)
                 kind = kinds_from_unknown[j];
+            else if (kind == SCAN_ISO_DATES)
+            {
+                // Dates so far: the part's numbers or texts make the column text.
+                const int32_t part = kinds_from_unknown[j];
+                if (part == SCAN_TEXT || part == SCAN_LONG_TEXT)
+                    kind = part;
+                else if (numbers[j])
+                    kind = long_items[j] ? SCAN_LONG_TEXT : SCAN_TEXT;
+            }
             else if (kind == SCAN_TEXT && long_items[j])
                 kind = SCAN_LONG_TEXT;
         }
@@ -184,7 +239,7 @@ bool Scan_Side_By_Side(const Text_Splitter& splitter, const char* p, const char*
     {
         const char* guess = std::max(p + size / static_cast<std::ptrdiff_t>(parts) * static_cast<std::ptrdiff_t>(k),
                                      starts.back());
-        starts.push_back(guess >= end ? end : Next_Line(Line_End(guess, end), end));
+        starts.push_back(guess >= end ? end : Next_Line(splitter.Record_End(guess, end), end));
     }
     starts.push_back(end);
     std::vector<Scanned_Part> scanned(parts);
@@ -193,7 +248,7 @@ bool Scan_Side_By_Side(const Text_Splitter& splitter, const char* p, const char*
     {
         for (std::size_t k = 1; k < parts; ++k)
             workers.emplace_back(
-                [&scanned, &splitter, &starts, k]() { scanned[k].Scan(splitter, starts[k], starts[k + 1]); });
+                [&scanned, &splitter, &starts, k, end]() { scanned[k].Scan(splitter, starts[k], starts[k + 1], end); });
     }
     catch (const std::system_error&)
     {
@@ -201,9 +256,13 @@ bool Scan_Side_By_Side(const Text_Splitter& splitter, const char* p, const char*
             worker.join();
         return false;
     }
-    scanned[0].Scan(splitter, starts[0], starts[1]);
+    scanned[0].Scan(splitter, starts[0], starts[1], end);
     for (std::thread& worker : workers)
         worker.join();
+    // A part that began inside a quoted item read its records wrongly: scan in one piece.
+    for (const Scanned_Part& part : scanned)
+        if (part.overran)
+            return false;
     for (const Scanned_Part& part : scanned)
         part.Apply(kinds, line_count);
     return true;
@@ -269,6 +328,7 @@ int32_t Column_Type_Of(int32_t kind)
     switch (std::abs(kind))
     {
     case SCAN_TEXT:
+    case SCAN_ISO_DATES:
     case SCAN_DATE:
     case SCAN_TIME:
         return COLUMN_TEXT;
@@ -280,7 +340,7 @@ int32_t Column_Type_Of(int32_t kind)
 }
 
 // Whether "IgnoreBlanks" squeezes the text: a blank at either end, a run of blanks or a control
-// character inside.
+// character other than a line break inside.
 bool Needs_Squeezing(const char* text, std::size_t length)
 {
     if (length == 0)
@@ -290,7 +350,7 @@ bool Needs_Squeezing(const char* text, std::size_t length)
     for (std::size_t i = 0; i < length; ++i)
     {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 32 || (c == ' ' && i + 1 < length && text[i + 1] == ' '))
+        if ((c < 32 && c != '\n') || (c == ' ' && i + 1 < length && text[i + 1] == ' '))
             return true;
     }
     return false;
@@ -298,17 +358,25 @@ bool Needs_Squeezing(const char* text, std::size_t length)
 
 // The item's text as a cell takes it: unquoted, doubled quotes folded and, under
 // "IgnoreBlanks", without blanks at its ends and with each inner run of blanks and control
-// characters as one blank.
+// characters as one blank. A quoted line break stays: each line is squeezed on its own.
 std::string Cleaned_Item_Text(const Text_Item& item)
 {
     std::string text = Item_Text(item);
-    if (Get_Spreadsheet_Options()->ignore_blanks && Needs_Squeezing(text.data(), text.size()))
+    if (!Get_Spreadsheet_Options()->ignore_blanks || !Needs_Squeezing(text.data(), text.size()))
+        return text;
+    std::string cleaned;
+    std::size_t from = 0;
+    for (;;)
     {
-        std::string squeezed(text.size() + 1, '\0');
-        const int kept = Trim_Copy(squeezed.data(), text.c_str(), static_cast<int>(text.size()), 0);
-        text.assign(squeezed.data(), static_cast<std::size_t>(std::max(kept, 0)));
+        const std::size_t line_end = std::min(text.find('\n', from), text.size());
+        std::string squeezed(line_end - from + 1, '\0');
+        const int kept = Trim_Copy(squeezed.data(), text.c_str() + from, static_cast<int>(line_end - from), 0);
+        cleaned.append(squeezed.data(), static_cast<std::size_t>(std::max(kept, 0)));
+        if (line_end >= text.size())
+            return cleaned;
+        cleaned += '\n';
+        from = line_end + 1;
     }
-    return text;
 }
 
 void Store_Text(Column* column, Cell_Node* node, const Text_Item& item, std::string* scratch)
@@ -375,11 +443,6 @@ void Rename_From_Item(Sheet* sheet, Column* column, const Text_Item& item)
     Set_Column_Changed(column, 1);
 }
 
-bool Is_Missing_Star(const Text_Item& item)
-{
-    return !item.quoted && item.end - item.begin == 1 && *item.begin == '*';
-}
-
 // One walk over the data lines that enters the items of some of the columns.
 struct Cell_Entry_Pass
 {
@@ -410,7 +473,7 @@ struct Cell_Entry_Pass
         {
             if (stop && (row & 0xFFF) == 0 && stop->load(std::memory_order_relaxed))
                 return false;
-            const char* e = Line_End(p, end);
+            const char* e = splitter.Record_End(p, end);
             const char* q = p;
             Text_Item item;
             std::size_t j = 0;
@@ -449,7 +512,7 @@ struct Cell_Entry_Pass
                      return true;
                  }
                  double value = missing;
-                 if (length != 0 && !Is_Missing_Star(item) &&
+                 if (length != 0 && !Is_Missing_Number(item) &&
                      Read_Item_Number(item.begin, item.end, &value) != length)
                  {
                      scratch = Cleaned_Item_Text(item);
@@ -473,7 +536,7 @@ struct Cell_Entry_Pass
         return Walk(wanted, &stop, [&](std::size_t, int32_t, Cell_Node* node, const Text_Item& item, Cell_Node**) {
             const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
             double value = missing;
-            if (length != 0 && !Is_Missing_Star(item) && Read_Item_Number(item.begin, item.end, &value) != length)
+            if (length != 0 && !Is_Missing_Number(item) && Read_Item_Number(item.begin, item.end, &value) != length)
                 return false;
             node->value.number = value <= missing ? missing : value;
             return true;
@@ -569,7 +632,7 @@ int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings
 
     if (names)
     {
-        const char* e = Line_End(p, end);
+        const char* e = splitter.Record_End(p, end);
         const char* q = p;
         Text_Item item;
         for (std::size_t j = 0; j < count && splitter.Next(&q, e, &item); ++j)
@@ -602,11 +665,18 @@ void Convert_Columns(const std::vector<Column*>& columns, const std::vector<int3
         if (!column)
             continue;
         const int32_t magnitude = std::abs(kind);
-        if (magnitude == SCAN_DATE || magnitude == SCAN_TIME)
+        if (magnitude == SCAN_DATE || magnitude == SCAN_TIME || magnitude == SCAN_ISO_DATES)
         {
+            // R's NA among dates or times is a missing cell.
+            for (Cell_Node* node = column->value_first; node; node = node->next)
+                if (node->value.text && std::strcmp(node->value.text, "NA") == 0)
+                    node->value.text[0] = '\0';
             const Column_Texts texts(column);
             const int format = Find_Date_Format(texts, column->date_base, sheet->missing_value,
-                                                magnitude == SCAN_DATE ? settings.Date_Format : 36, 0, 1,
+                                                magnitude == SCAN_ISO_DATES ? ISO_DATE_FORMAT
+                                                : magnitude == SCAN_DATE    ? settings.Date_Format
+                                                                            : 36,
+                                                0, 1,
                                                 magnitude == SCAN_TIME ? 1 : 0);
             if (format != 0)
                 Text_to_Variate(column, 1, format);
@@ -691,7 +761,7 @@ int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int3
         }
         // An item beginning with a digit, a sign or a star makes the first line data.
         const Text_Splitter splitter = Make_Splitter(settings, plain);
-        const char* e = Line_End(names_line, end);
+        const char* e = splitter.Record_End(names_line, end);
         const char* q = names_line;
         Text_Item item;
         bool data = false;
@@ -736,7 +806,7 @@ int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int3
             column_count = std::max(column_count, static_cast<int32_t>(kind_list.size()));
             break;
         }
-        const char* e = Line_End(p, end);
+        const char* e = splitter.Record_End(p, end);
         const char* q = p;
         Text_Item item;
         int32_t j = 0;
@@ -819,6 +889,74 @@ void Tab_Test(Text_Import_Settings* settings, const char* text, int32_t line_cou
     std::strcpy(settings->Separators, punctuated ? ",;" : " ");
 }
 
+// Whether the first line, the heading, holds a semicolon (outside a double-quoted item).
+bool Heading_Holds_Semicolon(const char* text)
+{
+    const char* end = text + std::strlen(text);
+    const Text_Splitter splitter(";", true);
+    const char* e = splitter.Record_End(text, end);
+    bool quoted = false;
+    for (const char* p = text; p < e; ++p)
+    {
+        if (*p == '"')
+            quoted = !quoted;
+        else if (*p == ';' && !quoted)
+            return true;
+    }
+    return false;
+}
+
+// An item written with a decimal comma: [sign] digits "," digits [exponent].
+bool Is_Decimal_Comma_Number(const char* p, const char* e)
+{
+    if (p < e && (*p == '-' || *p == '+'))
+        ++p;
+    const char* digits = p;
+    while (p < e && *p >= '0' && *p <= '9')
+        ++p;
+    const bool whole = p > digits;
+    if (p >= e || *p != ',')
+        return false;
+    const char* fraction = ++p;
+    while (p < e && *p >= '0' && *p <= '9')
+        ++p;
+    if (!whole && p == fraction)
+        return false;
+    if (p < e && (*p == 'e' || *p == 'E'))
+    {
+        ++p;
+        if (p < e && (*p == '-' || *p == '+'))
+            ++p;
+        const char* exponent = p;
+        while (p < e && *p >= '0' && *p <= '9')
+            ++p;
+        if (p == exponent)
+            return false;
+    }
+    return p == e;
+}
+
+// The unquoted numbers of a ";"-separated text written with decimal commas get decimal points.
+void Use_Decimal_Points(std::string* text)
+{
+    const Text_Splitter splitter(";", true);
+    char* begin = text->data();
+    const char* end = begin + text->size();
+    for (const char* p = begin; p < end;)
+    {
+        const char* e = splitter.Record_End(p, end);
+        const char* q = p;
+        Text_Item item;
+        while (splitter.Next(&q, e, &item))
+            if (!item.quoted && Is_Decimal_Comma_Number(item.begin, item.end))
+            {
+                char* at = begin + (item.begin - begin);
+                *std::find(at, at + (item.end - item.begin), ',') = '.';
+            }
+        p = Next_Line(e, end);
+    }
+}
+
 void Copy_Separators(Text_Import_Settings* settings, const char* separators)
 {
     std::memset(settings->Separators, 0, sizeof settings->Separators);
@@ -842,6 +980,8 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
     settings->Quote_Asked = 0;
     // The separators are chosen afresh: those of an earlier import say nothing about this text.
     std::memset(settings->Separators, 0, sizeof settings->Separators);
+    // The text with decimal points for decimal commas, when it has them.
+    std::string decimal_points;
 
     if (delimited)
     {
@@ -859,7 +999,16 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
         }
         else if (text)
         {
-            if (Text_Holds(text, ",;"))
+            // A heading separated by semicolons (European spreadsheets) has decimal commas in
+            // its numbers: the semicolon alone separates.
+            if (Heading_Holds_Semicolon(text))
+            {
+                Copy_Separators(settings, ";");
+                decimal_points.assign(text);
+                Use_Decimal_Points(&decimal_points);
+                text = decimal_points.c_str();
+            }
+            else if (Text_Holds(text, ",;"))
                 Copy_Separators(settings, ",;");
             else if (std::strchr(text, '\t'))
                 Copy_Separators(settings, "\t");
@@ -896,6 +1045,19 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
         return none;
     if (column_count == -1)
         return {TEXT_IMPORT_ACCEPTED, nullptr};
+    // A text wider than the column limit (a genotype file of many markers) gives the columns
+    // that fit, with a warning that names the limit's setting.
+    const int32_t column_limit = Get_Spreadsheet_Limits().max_columns;
+    if (column_count > column_limit)
+    {
+        char message[240];
+        std::snprintf(message, sizeof message,
+                      "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
+                      "increased with \"Maximum Columns\" in the Spreadsheet options.",
+                      static_cast<long>(column_limit));
+        Show_Sheet_Message(message, MESSAGE_WARNING);
+        column_count = column_limit;
+    }
     const std::vector<int32_t> kinds(kind_array, kind_array ? kind_array + column_count : kind_array);
     delete[] kind_array;
     const int32_t rows = names ? lines - 1 : lines;
@@ -930,7 +1092,7 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
     std::vector<std::string> column_names(static_cast<std::size_t>(column_count));
     if (names && text)
     {
-        const char* e = Line_End(first, end);
+        const char* e = splitter.Record_End(first, end);
         const char* q = first;
         Text_Item item;
         for (std::size_t j = 0; j < column_names.size() && splitter.Next(&q, e, &item); ++j)

@@ -32,6 +32,9 @@ enum Column_Kind_Code : int32_t
     SCAN_LONG_TEXT = 33,
     SCAN_DATE = 88,
     SCAN_TIME = 89,
+    // Every item an ISO date (yyyy-mm-dd) or missing: a text column made a date column after
+    // filling.
+    SCAN_ISO_DATES = 87,
 };
 
 // What Text_To_Sheet gave: a new Sheet, nothing, or the accepted result (the options are to be

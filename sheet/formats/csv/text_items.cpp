@@ -12,6 +12,50 @@ Text_Splitter::Text_Splitter(const char* separators, bool quotes) : m_quotes(quo
     m_separator[static_cast<unsigned char>('\n')] = true;
 }
 
+const char* Text_Splitter::Closing_Quote(const char* p, const char* e, char q, bool* folded) const
+{
+    // Between blanks as separators a backslash before a quote always escapes it, as R reads it.
+    const bool blank_separated = m_separator[static_cast<unsigned char>(' ')];
+    while (p < e)
+    {
+        const void* found = std::memchr(p, q, static_cast<std::size_t>(e - p));
+        if (!found)
+            return e;
+        const char* at = static_cast<const char*>(found);
+        const auto ends_item = [&](const char* after) {
+            return after >= e || *after == '\r' || m_separator[static_cast<unsigned char>(*after)];
+        };
+        // A backslash before the quote escapes it (R's write.table), unless the quote ends the
+        // item ("C:\"). Before a doubled quote it is an escape only when the second quote ends
+        // the item ("ends with \""); otherwise it is a backslash and the quotes are doubled.
+        if (at > p && at[-1] == '\\')
+        {
+            if (at + 1 < e && at[1] == q)
+            {
+                if (ends_item(at + 2))
+                {
+                    *folded = true;
+                    return at + 1;
+                }
+            }
+            else if (blank_separated || !ends_item(at + 1))
+            {
+                *folded = true;
+                p = at + 1;
+                continue;
+            }
+        }
+        if (at + 1 < e && at[1] == q)
+        {
+            *folded = true;
+            p = at + 2;
+            continue;
+        }
+        return at;
+    }
+    return e;
+}
+
 bool Text_Splitter::Next(const char** position, const char* e, Text_Item* item) const
 {
     const char* p = *position;
@@ -29,20 +73,7 @@ bool Text_Splitter::Next(const char** position, const char* e, Text_Item* item) 
     {
         const char q = *p++;
         item->begin = p;
-        while (p < e)
-        {
-            if (*p == q)
-            {
-                if (p + 1 < e && p[1] == q)
-                {
-                    item->doubled = true;
-                    p += 2;
-                    continue;
-                }
-                break;
-            }
-            ++p;
-        }
+        p = Closing_Quote(p, e, q, &item->doubled);
         item->end = p;
         item->quoted = true;
         if (p < e)
@@ -66,6 +97,35 @@ bool Text_Splitter::Next(const char** position, const char* e, Text_Item* item) 
     return true;
 }
 
+const char* Text_Splitter::Record_End(const char* p, const char* end) const
+{
+    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* line_end = found ? static_cast<const char*>(found) : end;
+    if (!m_quotes || !std::memchr(p, '"', static_cast<std::size_t>(line_end - p)))
+        return line_end;
+    // A double quote on the line: walk its items, a double-quoted one to its closing quote
+    // wherever that lies.
+    bool folded = false;
+    while (p < end)
+    {
+        while (p < end && *p != '\n' &&
+               (*p == ' ' || (m_blank_first && m_separator[static_cast<unsigned char>(*p)])))
+            ++p;
+        if (p < end && *p == '"')
+        {
+            p = Closing_Quote(p + 1, end, '"', &folded);
+            if (p < end)
+                ++p;
+        }
+        while (p < end && !m_separator[static_cast<unsigned char>(*p)])
+            ++p;
+        if (p >= end || *p == '\n')
+            return p;
+        ++p;
+    }
+    return end;
+}
+
 std::string Item_Text(const Text_Item& item)
 {
     std::string text(item.begin, item.end);
@@ -76,9 +136,17 @@ std::string Item_Text(const Text_Item& item)
     folded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
     {
-        folded += text[i];
         if (text[i] == q && i + 1 < text.size() && text[i + 1] == q)
+        {
+            folded += q;
             ++i;
+            continue;
+        }
+        // An escaped quote: the backslash goes, unless a doubled quote follows inside the text.
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == q &&
+            !(i + 2 < text.size() && text[i + 2] == q))
+            continue;
+        folded += text[i];
     }
     return folded;
 }

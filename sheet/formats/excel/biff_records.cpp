@@ -139,6 +139,21 @@ constexpr int MAX_LABEL = 255;
 
 } // namespace
 
+bool Text_Fits_Code_Page(const Xls_Storage& storage, const char* text)
+{
+    if (Excel97(storage) || !text)
+        return true;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        if (*p >= 0x80)
+        {
+            for (const char16_t c : Utf8ToWide(text))
+                if (c != 0 && Windows1252_Byte(c) == 0)
+                    return false;
+            return true;
+        }
+    return true;
+}
+
 int Write_Bof_Record(Xls_Storage& storage, int workbook)
 {
     if (Excel2(storage))
@@ -411,8 +426,8 @@ int Write_Page_Setup_Records(Xls_Storage& storage)
              Simple(storage, 0x0011, 0) && Record(0x0010).F64(0.001).Emit(storage) && Simple(storage, 0x005F, 1) &&
              Simple(storage, 0x002A, 0) && Simple(storage, 0x002B, 1) && Simple(storage, 0x0082, 0) &&
              Record(0x0080).Zeros(8).Emit(storage) && Record(0x0225).U16(0).U16(264).Emit(storage);
-    if (!e97)
-        ok = ok && Record(0x008C).U16(1).U16(64).Emit(storage);
+    // No COUNTRY record here: it belongs to the workbook globals, and a reader such as xlrd
+    // refuses a worksheet that holds one.
     ok = ok && Simple(storage, 0x0081, 0x04C1);
     Record header(0x0014);
     Record footer(0x0015);

@@ -58,6 +58,9 @@ int Write_Colinfo_Record(Xls_Storage& storage, int32_t column, int32_t width, in
 int Write_Row_Record(Xls_Storage& storage, int32_t row, int32_t columns);
 int Write_Blank_Record(Xls_Storage& storage, int32_t row, int32_t column);
 int Write_Label_Record(Xls_Storage& storage, int32_t row, int32_t column, const char* text);
+// Whether the UTF-8 text is written whole: always in Excel 97 (UTF-16), else when every
+// character has a Windows-1252 byte (the others are written as '_').
+bool Text_Fits_Code_Page(const Xls_Storage& storage, const char* text);
 // A number cell: an RK waiting for its neighbours when the value has an RK form (compound
 // forms), else a NUMBER record.
 int Write_Number_Cell(Xls_Storage& storage, int32_t row, int32_t column, int32_t xf, double value);

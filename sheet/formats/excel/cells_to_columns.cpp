@@ -40,6 +40,21 @@
 namespace
 {
 
+// A text cell that stands for a missing number: a missing text, or R's NA.
+bool Is_Missing_Number_Text(const char* text)
+{
+    if (Is_Missing_Text(text))
+        return true;
+    while (*text == ' ')
+        ++text;
+    if (text[0] != 'N' || text[1] != 'A')
+        return false;
+    for (text += 2; *text == ' '; ++text)
+    {
+    }
+    return *text == '\0';
+}
+
 constexpr double NUMBER_LIMIT = 9.99999e307;
 constexpr int LABELS_MESSAGE_LIMIT = 288;
 
@@ -409,6 +424,21 @@ void Cells_Reader::Plan_Column(int32_t window_column, Column_Plan* plan)
             plan->decimals = best;
         }
     }
+    else if (plan->type == COLUMN_VARIATE && plan->format == 0 && !(statistics && statistics->counts))
+    {
+        // Without style counts (the XLS reader), the cells' own kinds: a column whose numbers
+        // are mostly in a date format is a date column.
+        int64_t dates = 0;
+        int64_t numbers = 0;
+        for (const int32_t row : m_data_rows)
+        {
+            const uint8_t kind = m_store.Kind(m_store.Index(row, window_column));
+            dates += kind == EXCEL_CELL_DATE ? 1 : 0;
+            numbers += kind == EXCEL_CELL_NUMBER ? 1 : 0;
+        }
+        if (dates > numbers)
+            plan->format = FORMAT_DATE;
+    }
 }
 
 // Step 11 for every column at once, row by row.
@@ -430,7 +460,7 @@ void Cells_Reader::Scan_Types(std::vector<Column_Plan>& plans)
             if (kind != EXCEL_CELL_TEXT || plan.long_text)
                 continue;
             const char* text = m_store.Text(index);
-            if (Is_Missing_Text(text))
+            if (Is_Missing_Number_Text(text))
                 continue;
             plan.type = COLUMN_TEXT;
             if (long_limit != TEXT_CELL_LENGTH && std::strlen(text) > static_cast<std::size_t>(TEXT_CELL_LENGTH))
@@ -498,8 +528,7 @@ void Cells_Reader::Put_Text_Value(Column_Plan* plan, const char* text)
         std::memcpy(out, text, kept);
         out[kept] = '\0';
     }
-    for (char* p = static_cast<char*>(std::memchr(out, '\n', kept)); p; p = std::strchr(p + 1, '\n'))
-        *p = ' ';
+    // A line break in the cell stays (a sheet text holds one); a lone CR is a blank.
     for (char* p = static_cast<char*>(std::memchr(out, '\r', kept)); p; p = std::strchr(p + 1, '\r'))
         *p = ' ';
     plan->longest = std::max(plan->longest, static_cast<int32_t>(kept));
@@ -583,7 +612,7 @@ void Cells_Reader::Put_Numeric_Value(Column_Plan* plan, int64_t index, int32_t r
         return;
     }
     const char* text = m_store.Text(index);
-    if (Is_Missing_Text(text))
+    if (Is_Missing_Number_Text(text))
     {
         node->value.number = missing;
         return;

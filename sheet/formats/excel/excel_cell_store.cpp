@@ -126,15 +126,9 @@ bool Excel_Cell_Store::Put_Text(int32_t row, int32_t column, const char* text, s
     const std::size_t start = m_pool.size();
     m_pool.resize(start + kept + 1);
     char* out = m_pool.data() + start;
-    for (std::size_t i = 0; i < kept; ++i)
-    {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        out[i] = c >= 1 && c <= 31 ? ' ' : static_cast<char>(c);
-    }
+    std::memcpy(out, text, kept);
     out[kept] = '\0';
-    std::size_t used = std::strlen(out); // an inner NUL ends the text
-    if (m_trim)
-        used = static_cast<std::size_t>(Trim_Copy(out, out, static_cast<int>(used), 0));
+    const std::size_t used = Clean_Excel_Text(out, std::strlen(out), m_trim); // an inner NUL ends the text
     if (used == 0)
     {
         m_pool.resize(start);
@@ -239,7 +233,9 @@ void Format_Cell_Range(char* out, long first_column, long first_row, long last_c
     char last[4];
     Column_Letters(first, first_column);
     Column_Letters(last, last_column);
-    std::snprintf(out, 40, "%s%li:%s%li", first, first_row + 1, last, last_row + 1);
+    // Row numbers cut to 32 bits keep the text within 28 bytes, which every caller has.
+    const auto row_number = [](long row) { return static_cast<int32_t>(std::clamp<long>(row + 1, 0, INT32_MAX)); };
+    std::snprintf(out, 40, "%s%d:%s%d", first, row_number(first_row), last, row_number(last_row));
 }
 
 bool Is_Spreadsheet_Source(const Sheet* sheet)
@@ -258,4 +254,35 @@ bool Is_Spreadsheet_Source(const Sheet* sheet)
     default:
         return false;
     }
+}
+
+std::size_t Clean_Excel_Text(char* text, std::size_t length, bool trim)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' && i + 1 < length && text[i + 1] == '\n')
+            continue;
+        text[kept++] = c != '\n' && c >= 1 && c <= 31 ? ' ' : static_cast<char>(c);
+    }
+    text[kept] = '\0';
+    if (!trim)
+        return kept;
+    // Each line on its own, so that the line breaks stay.
+    std::size_t out = 0;
+    std::size_t from = 0;
+    for (;;)
+    {
+        const char* found = static_cast<const char*>(std::memchr(text + from, '\n', kept - from));
+        const std::size_t line_end = found ? static_cast<std::size_t>(found - text) : kept;
+        const int used = Trim_Copy(text + out, text + from, static_cast<int>(line_end - from), 0);
+        out += static_cast<std::size_t>(std::max(used, 0));
+        if (!found)
+            break;
+        text[out++] = '\n';
+        from = line_end + 1;
+    }
+    text[out] = '\0';
+    return out;
 }

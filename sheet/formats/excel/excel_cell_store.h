@@ -44,9 +44,9 @@ public:
     void Set_Shared_Strings(const char* const* strings, int32_t count);
 
     // Fill rules of the readers. A number is kept only when finite and above the spreadsheet
-    // missing value (-1e307); `date` marks one in a date or time format. A text has its control
-    // characters made blanks, is cut to the "Maximum Text Length" option, trimmed with
-    // "IgnoreBlanks", and leaves the cell empty when nothing remains. Cells outside the grid
+    // missing value (-1e307); `date` marks one in a date or time format. A text is cut to the
+    // "Maximum Text Length" option, cleaned by Clean_Excel_Text, and leaves the cell empty when
+    // nothing remains. Cells outside the grid
     // are refused (false). A stored value widens the data bounds.
     bool Put_Number(int32_t row, int32_t column, double value, bool date = false);
     bool Put_Boolean(int32_t row, int32_t column, bool value) { return Put_Number(row, column, value ? 1 : 0); }
@@ -104,6 +104,12 @@ private:
     bool m_trim;
 };
 
+// Cleans a cell text in place as both Excel readers keep it: a line break stays (a CR before it
+// goes), every other control character becomes a blank, and with `trim` ("IgnoreBlanks") each
+// line is trimmed and its inner runs of blanks squeezed. The length kept; the text ends in a NUL
+// there (the buffer holds length + 1 bytes).
+std::size_t Clean_Excel_Text(char* text, std::size_t length, bool trim);
+
 // A cell comment of the workbook. object_id is the drawing object that carries it in Excel 97
 // files, -1 otherwise.
 struct Excel_Comment
@@ -125,7 +131,8 @@ int Get_Excel_Date_1904();
 // 16383 and above.
 void Column_Letters(char* out, long column);
 
-// "A1:C10" for columns 0 to 2 and rows 0 to 9 (zero-based) into `out` (at least 24 bytes);
+// "A1:C10" for columns 0 to 2 and rows 0 to 9 (zero-based) into `out` (at least 28 bytes: row
+// numbers are cut to 32 bits);
 // nothing for a null output.
 void Format_Cell_Range(char* out, long first_column, long first_row, long last_column, long last_row);
 

@@ -2,6 +2,8 @@
 
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/excel/xls_records.h"
+#include "sheet/formats/xlsx/xlsx_read_parts.h"
+#include "sheet/formats/xlsx/xlsx_style_categories.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/sheet_types.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -26,6 +28,8 @@ constexpr uint16_t CODEPAGE = 0x42;
 constexpr uint16_t BOUNDSHEET = 0x85;
 constexpr uint16_t SST = 0xFC;
 constexpr uint16_t SUPBOOK = 0x1AE;
+constexpr uint16_t FORMAT = 0x41E;
+constexpr uint16_t XF = 0xE0;
 constexpr std::size_t NAME_LIMIT = 60;
 constexpr std::size_t SUPBOOK_LIMIT = 257;
 
@@ -239,6 +243,39 @@ void Read_Externsheet(const Xls_Record_Reader& record, Xls_Workbook& workbook)
     }
 }
 
+
+// A custom number format: its index and the style category of its code.
+void Read_Format(const Xls_Record_Reader& reader, bool excel97, Xls_Workbook& workbook)
+{
+    if (reader.length < 3)
+        return;
+    std::string code;
+    if (excel97)
+    {
+        if (reader.length < 5)
+            return;
+        code = Xls_Unicode_Text(reader, 4, reader.U16(2), nullptr);
+    }
+    else
+        code = Xls_8bit_Text(reader.Body() + 3, std::min<std::size_t>(reader.U8(2), reader.length - 3),
+                             reader.code_page);
+    if (workbook.format_categories.size() < 0xFFFF)
+        workbook.format_categories.emplace_back(reader.U16(0), Format_Code_Category(code.c_str()));
+}
+
+// A cell format: whether its number format shows a date or a time.
+void Read_Xf(const Xls_Record_Reader& reader, Xls_Workbook& workbook)
+{
+    if (reader.length < 4 || workbook.xf_dates.size() >= 0xFFFF)
+        return;
+    const uint16_t format = reader.U16(2);
+    int category = Number_Format_Id_Category(format);
+    for (const auto& custom : workbook.format_categories)
+        if (custom.first == format)
+            category = custom.second;
+    workbook.xf_dates.push_back(category >= STYLE_DATE && category <= STYLE_DATE_TIME ? 1 : 0);
+}
+
 } // namespace
 
 std::string Clean_Cell_Text(std::string text)
@@ -350,6 +387,12 @@ Xls_Globals_Result Read_Xls_Globals(Xls_Record_Reader& reader, Xls_Workbook& wor
         case NAME_RECORD:
         case NAME_BIFF3_4:
             Read_Name(reader, excel97, workbook);
+            break;
+        case FORMAT:
+            Read_Format(reader, excel97, workbook);
+            break;
+        case XF:
+            Read_Xf(reader, workbook);
             break;
         case DATEMODE:
             if (reader.length >= 2)

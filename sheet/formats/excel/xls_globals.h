@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Xls_Record_Reader;
@@ -27,6 +28,12 @@ struct Xls_Workbook
     std::vector<int32_t> extern_supbook;
     std::vector<int32_t> extern_first_sheet;
     std::vector<int16_t> supbook_internal;
+    // FORMAT: the style category of each custom number format by its index; XF: whether each
+    // cell format shows a date or time, so that its number cells become dates.
+    std::vector<std::pair<uint16_t, int>> format_categories;
+    std::vector<uint8_t> xf_dates;
+
+    bool Xf_Shows_Date(uint16_t xf) const { return xf < xf_dates.size() && xf_dates[xf] != 0; }
 };
 
 // Results of the pass.

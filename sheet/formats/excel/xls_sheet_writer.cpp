@@ -134,8 +134,12 @@ private:
     }
     int Label(int32_t row, int32_t column, const char* text)
     {
+        // The first column whose texts lose characters to the code page is named afterwards.
+        if (m_lossy_column < 0 && !Text_Fits_Code_Page(m_storage, text))
+            m_lossy_column = column;
         return Flush(row) && Write_Label_Record(m_storage, row, column, text);
     }
+    void Warn_Of_Lost_Characters() const;
     int Missing(int32_t row, int32_t column)
     {
         if (!Flush(row))
@@ -158,6 +162,7 @@ private:
     int32_t m_first_data_row = 1;
     bool m_analysis = false;
     bool m_description_row = false;
+    int32_t m_lossy_column = -1; // the output column of the first text the code page cannot hold
     std::vector<const char*> m_analysis_lines;
 };
 
@@ -435,7 +440,25 @@ int Worksheet_Writer::Write()
                                                   static_cast<int>(dbcells.size()), defcolwidth_position, m_rows))
         return 0;
     const unsigned char eof[4] = {0x0A, 0x00, 0x00, 0x00};
-    return Append_Xls_Bytes(m_storage, eof, 4) == 0 ? 1 : 0;
+    if (Append_Xls_Bytes(m_storage, eof, 4) != 0)
+        return 0;
+    Warn_Of_Lost_Characters();
+    return 1;
+}
+
+void Worksheet_Writer::Warn_Of_Lost_Characters() const
+{
+    if (m_lossy_column < 0)
+        return;
+    const char* name = static_cast<std::size_t>(m_lossy_column) < m_out.size()
+                           ? m_out[static_cast<std::size_t>(m_lossy_column)].column->name
+                           : "$Analysis$";
+    char message[400];
+    std::snprintf(message, sizeof message,
+                  "Column %.60s holds characters that the Excel 95 code page (Windows-1252) cannot hold; they "
+                  "are written as '_'.\nSave as Excel 97 or as an xlsx workbook to keep them.",
+                  name);
+    Show_Sheet_Message(message, MESSAGE_WARNING);
 }
 
 } // namespace

@@ -48,7 +48,10 @@ private:
     bool Make_Grid(int64_t first_row, int64_t last_row, int64_t first_column, int64_t last_column);
     // 0 the cell may be stored, 1 it is left out, 2 the worksheet stops (after the message).
     int Place(int32_t row, int32_t column);
-    int Put_Number(int32_t row, int32_t column, double value);
+    // `xf`: the cell's format, whose number format may show a date (BIFF5 and later).
+    int Put_Number(int32_t row, int32_t column, double value, int32_t xf = -1);
+    // The cell format of a BIFF5-8 cell record (after its row and column), -1 for older ones.
+    int32_t Cell_Xf(std::size_t at) const { return m_excel2 || m_bare ? -1 : m_reader.U16(at); }
     int Put_Text(int32_t row, int32_t column, const std::string& text);
 
     Xls_Sheet_Result Dimension();
@@ -187,11 +190,12 @@ int Worksheet_Pass::Place(int32_t row, int32_t column)
     return 0;
 }
 
-int Worksheet_Pass::Put_Number(int32_t row, int32_t column, double value)
+int Worksheet_Pass::Put_Number(int32_t row, int32_t column, double value, int32_t xf)
 {
     const int placed = Place(row, column);
     if (placed == 0)
-        m_cells.store->Put_Number(row, column, value);
+        m_cells.store->Put_Number(row, column, value,
+                                  xf >= 0 && m_workbook.Xf_Shows_Date(static_cast<uint16_t>(xf)));
     return placed;
 }
 
@@ -391,7 +395,7 @@ Xls_Sheet_Result Worksheet_Pass::Run()
         case 0x203: // NUMBER
             if (length < (m_excel2 ? 15u : 14u))
                 return Stop("Error in XLS file - Invalid Number record.");
-            placed = Put_Number(row, column, m_reader.F64(value_at));
+            placed = Put_Number(row, column, m_reader.F64(value_at), Cell_Xf(4));
             break;
         case 0x004:
         case 0x204:
@@ -426,7 +430,7 @@ Xls_Sheet_Result Worksheet_Pass::Run()
                 }
             }
             else
-                placed = Put_Number(row, column, m_reader.F64(value_at));
+                placed = Put_Number(row, column, m_reader.F64(value_at), Cell_Xf(4));
             break;
         case 0x007:
         case 0x207: // STRING
@@ -477,7 +481,7 @@ Xls_Sheet_Result Worksheet_Pass::Run()
         case 0x27E: // RK
             if (length < (m_excel2 ? 11u : 10u))
                 return Stop("Error in XLS file - Invalid RK Number record.");
-            placed = Put_Number(row, column, Decode_RK_Value(m_reader.U32(value_at)));
+            placed = Put_Number(row, column, Decode_RK_Value(m_reader.U32(value_at)), Cell_Xf(4));
             break;
         case 0x0BD: // MULRK
         {
@@ -489,7 +493,7 @@ Xls_Sheet_Result Worksheet_Pass::Run()
                 const int32_t at_column = column + static_cast<int32_t>(i);
                 if (at_column > 0xFFFF)
                     break;
-                placed = Put_Number(row, at_column, Decode_RK_Value(m_reader.U32(4 + 6 * i + 2)));
+                placed = Put_Number(row, at_column, Decode_RK_Value(m_reader.U32(4 + 6 * i + 2)), Cell_Xf(4 + 6 * i));
             }
             break;
         }

@@ -3,6 +3,7 @@
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/r_data/r_items.h"
+#include "sheet/formats/r_data/r_version3.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/factors/level_lists.h"
@@ -1381,6 +1382,34 @@ int R_Reader::Run(Sheet* sheet, int ascii)
 
 int Read_R_Data_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::size_t size, int ascii)
 {
+    // One R object (saveRDS) has no name and no header of a data file: refused by name.
+    if (size >= 6 && (data[0] == 'X' || data[0] == 'A') && data[1] == '\n' &&
+        (std::memcmp(data + 2, "\0\0\0", 3) == 0 || data[2] == '2' || data[2] == '3'))
+    {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "%.200s holds a single R object (saveRDS), not an R data file.\nSave it in R with save() "
+                      "to open it here.",
+                      path ? path : "");
+        Show_Sheet_Message(text, MESSAGE_WARNING);
+        return 0;
+    }
+    // Version 3, R's default, is read as the version-2 bytes it stands for.
+    if (Is_R_Version3(data, size))
+    {
+        std::string version2;
+        std::string problem;
+        if (!R_Version3_To_Version2(data, size, &version2, &problem))
+        {
+            char text[400];
+            std::snprintf(text, sizeof text, "R data file %.200s cannot be read: %.150s.", path ? path : "",
+                          problem.c_str());
+            Show_Sheet_Message(text, MESSAGE_ERROR);
+            return 0;
+        }
+        R_Reader reader(path, reinterpret_cast<const unsigned char*>(version2.data()), version2.size());
+        return reader.Run(sheet, ascii);
+    }
     R_Reader reader(path, data, size);
     return reader.Run(sheet, ascii);
 }

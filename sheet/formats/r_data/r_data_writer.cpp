@@ -371,12 +371,23 @@ bool Write_Frame(const Frame_Plan& plan, const char* path, R_Item_Sink& sink)
     Write_Element("data.frame", sink);
     Write_R_Integer(R_TAGGED_PAIR, sink);
     Symbol_Table::Write_Symbol("row.names", sink);
-    Write_R_Integer(R_CHARACTER, sink);
-    Write_R_Integer(kept_rows, sink);
-    const Cell_Node* label = label_column ? label_column->value_first : nullptr;
-    for (int32_t r = 0; r < sheet->row_count; ++r, label = label ? label->next : nullptr)
-        if (rows.Keep(r))
-            Write_Element(Row_Name(label_column, label, r, missing), sink);
+    if (!label_column && kept_rows == sheet->row_count)
+    {
+        // Every row, numbered 1 to n: R's compact form c(NA, -n), not n strings.
+        Write_R_Integer(R_PLAIN_INTEGER, sink);
+        Write_R_Integer(2, sink);
+        Write_R_Integer(R_NA_INTEGER, sink);
+        Write_R_Integer(-kept_rows, sink);
+    }
+    else
+    {
+        Write_R_Integer(R_CHARACTER, sink);
+        Write_R_Integer(kept_rows, sink);
+        const Cell_Node* label = label_column ? label_column->value_first : nullptr;
+        for (int32_t r = 0; r < sheet->row_count; ++r, label = label ? label->next : nullptr)
+            if (rows.Keep(r))
+                Write_Element(Row_Name(label_column, label, r, missing), sink);
+    }
     Write_R_Integer(R_END_OF_LIST, sink);
     Write_R_Integer(R_END_OF_LIST, sink);
     return sink.Flush();

@@ -101,7 +101,8 @@ std::string Unescape(const std::string& line)
                 }
                 i += digits;
                 c = static_cast<unsigned char>(value & 0xFF);
-                if (c == ' ' || c >= 32)
+                // A line break stays, as the binary form keeps it; other control characters go.
+                if (c == '\n' || c >= 32)
                     out += static_cast<char>(c);
                 continue;
             }
@@ -109,6 +110,8 @@ std::string Unescape(const std::string& line)
             switch (next)
             {
             case 'n':
+                out += '\n';
+                break;
             case 't':
             case 'f':
                 out += ' ';

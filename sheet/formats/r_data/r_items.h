@@ -35,6 +35,7 @@ enum R_Flags : int32_t
     R_SYMBOL_NAME = 0x1409,       // CHARSXP of a symbol's print name
     R_STRING = 0x409,             // CHARSXP element of a character vector
     R_UTF8_STRING = 0x8409,       // the same, its bytes marked UTF-8
+    R_PLAIN_INTEGER = 0x0D,       // INTSXP without attributes (compact row names)
     R_NUMERIC = 0x40E,            // REALSXP
     R_NUMERIC_OBJECT = 0x70E,     // REALSXP with object and attribute bits (dates, time series)
     R_INTEGER_OBJECT = 0x70D,     // INTSXP with object and attribute bits (factors)
@@ -166,8 +167,9 @@ private:
 // Read_R_String: the length word, then at most `size` bytes of the text into `text` (the rest
 // is skipped); a negative length (R's NA string) gives the empty text. ASCII texts have their
 // escapes undone: octal escapes give their byte, a backslash before a quote or an apostrophe is
-// dropped, two give one, \n, \t and \f give a blank, \b, \r and \v go, before any other
-// character the backslash alone goes; control characters are dropped. `flags` (optional) is the
+// dropped, two give one, \n gives a line break, \t and \f a blank, \b, \r and \v go, before
+// any other character the backslash alone goes; control characters other than a line break are
+// dropped. `flags` (optional) is the
 // string's flags word when it is known, for its encoding mark: Latin-1 text is made UTF-8.
 int Read_R_Integer(int32_t* result, R_Item_Source& source);
 int Read_R_Double(double* result, R_Item_Source& source);

@@ -79,7 +79,7 @@ bool Begin_String()
     return true;
 }
 
-// The string's text as a cell keeps it: control characters blank, trimmed under "IgnoreBlanks",
+// The string's text as a cell keeps it: cleaned as every cell text is (Clean_Excel_Text),
 // cut to the text limit without splitting a character.
 void End_String()
 {
@@ -93,14 +93,7 @@ void End_String()
     char* text = s.current_string;
     if (text)
     {
-        std::size_t used = s.current_length;
-        for (std::size_t i = 0; i < used; ++i)
-            if (static_cast<unsigned char>(text[i]) < 32)
-                text[i] = ' ';
-        text[used] = '\0';
-        if (Get_Spreadsheet_Options()->ignore_blanks)
-            used = static_cast<std::size_t>(Trim_Copy(text, text, static_cast<int>(used), 0));
-        text[used] = '\0';
+        const std::size_t used = Clean_Excel_Text(text, s.current_length, Get_Spreadsheet_Options()->ignore_blanks);
         s.block_used += used + 1;
     }
     s.strings.push_back(text);

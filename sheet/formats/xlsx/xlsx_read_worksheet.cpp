@@ -5,6 +5,7 @@
 #include "sheet/formats/xlsx/xlsx_read_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,8 @@ void Require(bool flag)
     if (!flag)
         Set_Xlsx_Error_Flag();
 }
+
+void Make_Store(int32_t columns, int32_t rows);
 
 void Start_Dimension(const char** attributes)
 {
@@ -58,26 +61,68 @@ void Start_Dimension(const char** attributes)
         Set_Xlsx_Error_Flag();
         return;
     }
-    const int64_t columns = static_cast<int64_t>(last_column) - first_column + 1;
-    const int64_t rows = static_cast<int64_t>(last_row) - first_row + 1;
-    const int64_t cells = columns * rows;
+    const int64_t cells = (static_cast<int64_t>(last_column) - first_column + 1) *
+                          (static_cast<int64_t>(last_row) - first_row + 1);
     if (cells <= 1)
         s.blank = true;
-    if (cells > MAX_CELLS)
+    if ((static_cast<int64_t>(last_column) + 1) * (static_cast<int64_t>(last_row) + 1) > MAX_CELLS)
     {
         Show_Sheet_Message("Spreadsheet too large for this version of QuarNel", MESSAGE_ERROR);
         Set_Xlsx_Error_Flag();
         return;
     }
-    s.first_column = first_column;
-    s.first_row = first_row;
-    s.last_column = last_column;
-    s.last_row = last_row;
     s.has_dimension = true;
-    s.store = std::make_unique<Excel_Cell_Store>(static_cast<int32_t>(rows), static_cast<int32_t>(columns), first_row,
-                                                 first_column);
+    // The grid begins at A1: the dimension is only where the cells are said to lie, and cells
+    // outside it (a dimension of "A1" from some writers, a worksheet edited in place) grow it.
+    Make_Store(last_column + 1, last_row + 1);
+}
+
+// The grid of a worksheet from A1, `columns` x `rows` cells.
+void Make_Store(int32_t columns, int32_t rows)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    s.first_column = 0;
+    s.first_row = 0;
+    s.last_column = columns - 1;
+    s.last_row = rows - 1;
+    s.store = std::make_unique<Excel_Cell_Store>(rows, columns, 0, 0);
     s.store->Set_Shared_Strings(s.strings.empty() ? nullptr : s.strings.data(),
                                 static_cast<int32_t>(s.strings.size()));
+}
+
+// Makes room in the grid for the worksheet cell (row, column), growing it by at least half
+// again so that a worksheet without a true dimension grows a few times only; false (with the
+// size refusal) when the worksheet would be too large.
+bool Make_Room(int32_t row, int32_t column)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    if (row <= s.last_row && column <= s.last_column)
+        return true;
+    constexpr int32_t ROW_LIMIT = 1048576;
+    constexpr int32_t COLUMN_LIMIT = 16384;
+    const auto grown = [](int32_t needed, int32_t now, int32_t limit) {
+        return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(needed, now + now / 2 + 1), limit));
+    };
+    const int32_t rows = row > s.last_row ? grown(row + 1, s.last_row + 1, ROW_LIMIT) : s.last_row + 1;
+    const int32_t columns = column > s.last_column ? grown(column + 1, s.last_column + 1, COLUMN_LIMIT)
+                                                   : s.last_column + 1;
+    if (row >= ROW_LIMIT || column >= COLUMN_LIMIT || static_cast<int64_t>(rows) * columns > MAX_CELLS)
+    {
+        Show_Sheet_Message("Spreadsheet too large for this version of QuarNel", MESSAGE_ERROR);
+        Set_Xlsx_Error_Flag();
+        return false;
+    }
+    if ((columns > s.last_column + 1 && !s.store->Widen_Columns(columns)) ||
+        (rows > s.last_row + 1 && !s.store->Grow_Rows(rows)))
+    {
+        Set_Xlsx_Error_Flag();
+        return false;
+    }
+    if (!s.statistics.empty() && columns > s.last_column + 1)
+        s.statistics.resize(static_cast<std::size_t>(columns + 1) * STYLE_CATEGORY_COUNT, Style_Category_Count{});
+    s.last_column = columns - 1;
+    s.last_row = rows - 1;
+    return true;
 }
 
 void Start_Row(const char** attributes)
@@ -95,7 +140,7 @@ void Start_Row(const char** attributes)
     }
     else
         ++s.row; // the row after the one before
-    if (s.row < s.first_row || s.row > s.last_row)
+    if (s.row < 0)
         Set_Xlsx_Error_Flag();
 }
 
@@ -166,7 +211,7 @@ void Start_Cell(const char** attributes)
     }
     else
         ++s.column; // the cell after the one before
-    if (s.column < s.first_column || s.column > s.last_column)
+    if (s.column < 0 || s.row < 0 || !Make_Room(s.row, s.column))
     {
         Set_Xlsx_Error_Flag();
         return;
@@ -272,7 +317,13 @@ static void Worksheet_Start_Body(void*, const char* element, const char** attrib
     case 2:
         Require(s.in_worksheet);
         s.in_sheet_data = true;
-        s.row = s.first_row - 1;
+        // A worksheet without a dimension: a grid that grows to the cells found.
+        if (!s.store && !s.error)
+        {
+            Make_Store(1, 1);
+            s.blank = true;
+        }
+        s.row = -1;
         break;
     case 3:
         Start_Row(attributes);

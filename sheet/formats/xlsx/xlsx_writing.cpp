@@ -234,6 +234,8 @@ std::size_t Append_Escaped(std::string& out, std::string_view text, std::size_t 
             piece = "&amp;";
         else if (byte == '"' && quotes)
             piece = "&quot;";
+        else if (byte == '\n')
+            piece = "&#10;"; // a line break stays, in element text and attribute values alike
         else if (byte < 32)
             piece = " ";
         else if (byte < 128)

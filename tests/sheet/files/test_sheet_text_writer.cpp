@@ -3,6 +3,7 @@
 // python3's csv module and R reading the comma-separated text back to the same cells.
 
 #include "book_test_support.h"
+#include "../../outside_programs.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/files/text_output/sheet_text_writer.h"
@@ -72,7 +73,7 @@ TEST_F(Text_Writer, AnAllMissingSheetWritesItsHeadingsWhenEmptyColumnsAreLeftOut
     EXPECT_TRUE(shell.messages.empty());
 }
 
-TEST_F(Text_Writer, SaveSheetAsTextEndsFieldsWithCommasAndQuotesTexts)
+TEST_F(Text_Writer, SaveSheetAsTextWritesCommaSeparatedValues)
 {
     Sheet* sheet = Trial();
     const std::string path = folder.Path("trial.csv");
@@ -100,13 +101,18 @@ TEST_F(Text_Writer, ColumnsOfEveryKindKeepTheirOwnCellsAndWidths)
     sheet->missing_value = -1e307;
     for (Column* column : {yield, place, plot, fixed, tiny})
         column->width = 3;
-    const std::string path = folder.Path("kinds.csv");
-    ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 1), 1);
-    // The names line runs past the narrow fields; the rows keep to them.
-    EXPECT_EQ(Read_File(path), "    Yield, Place,  Plot,Fixed,Tiny\r\n"
-                               "     45.25,'Łódź' ,  1,0.5,0.00012\r\n"
-                               "         *,'it''s', 22,2.0,   1e-7\r\n"
-                               "1.23457e+6,'x'    ,333,3.2,98765.4\r\n");
+    const std::string path = folder.Path("kinds.txt");
+    Text_Output_Options options;
+    options.title = 0;
+    options.commas = 1;
+    options.quote_texts = 1;
+    ASSERT_EQ(Write_Sheet_Text(sheet, path.c_str(), 1, &options, TEXT_WINDOW_NONE), 1);
+    // The names line runs past the narrow fields; the rows keep to them. Numbers of the general
+    // format keep every digit; fixed ones show their decimals.
+    EXPECT_EQ(Read_File(path), " Yield, Place,  Plot,Fixed,  Tiny\r\n"
+                               "  45.25,'Łódź' ,  1,0.5,   0.00012\r\n"
+                               "      *,'it''s', 22,2.0,     1e-07\r\n"
+                               "1234567,'x'    ,333,3.2,98765.4321\r\n");
 }
 
 // A large sheet's row lines are made in blocks side by side: the file is byte for byte the one
@@ -328,58 +334,100 @@ TEST_F(Text_Writer, AFailedWriteLeavesTheOldFileAsItWas)
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"old.txt"});
 }
 
-// The comma-separated text of 1,000 rows with quotes, commas and texts beyond ASCII, read back by
-// python3's csv module and by R: both must give the cells the sheet holds.
-TEST_F(Text_Writer, Python3AndRReadTheCommaSeparatedTextBackToTheSameCells)
+// The comma-separated text of 1,000 rows with quotes, commas, line breaks and texts beyond
+// ASCII, read back by python3's csv module, by R's read.csv, and by LibreOffice and gnumeric (each
+// converting it to a workbook that openpyxl reads), all with their defaults: every one must give
+// the cells the sheet holds.
+TEST_F(Text_Writer, Python3RLibreOfficeAndGnumericReadTheCommaSeparatedTextBackToTheSameCells)
 {
+    ASSERT_TRUE(HaveProgram("/usr/bin/python3", "python3"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/Rscript", "r-base-core"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/soffice", "libreoffice-calc-nogui"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/ssconvert", "gnumeric"));
+    ASSERT_TRUE(HavePythonModule("openpyxl", "python3-openpyxl"));
     const int32_t rows = 1000;
     Sheet* sheet = New_Sheet();
     std::vector<double> numbers;
+    std::vector<double> precise;
     std::vector<std::string> texts;
-    const std::vector<std::string> kinds = {"it's", "a,b", "Größe", "naïve 'x'", "plain", "日本"};
+    const std::vector<std::string> kinds = {"it's", "a,b", "Größe", "naïve 'x'", "plain", "日本", "say \"hi\"",
+                                            "two\nlines"};
     for (int32_t i = 0; i < rows; ++i)
     {
         numbers.push_back(i * 0.5 - 100);
+        precise.push_back(123456.789012 + i / 1024.0);
         texts.push_back(kinds[static_cast<std::size_t>(i) % kinds.size()] + std::to_string(i));
     }
     Column* x = Add_Column(sheet, COLUMN_VARIATE, "X", rows, numbers);
     x->format = FORMAT_FIXED;
     x->decimals = 1;
+    Add_Column(sheet, COLUMN_VARIATE, "Precise", rows, precise);
     Column* t = Add_Column(sheet, COLUMN_TEXT, "Name", rows);
     Set_Texts(t, texts);
     Give_Rows(sheet, rows);
     const std::string path = folder.Path("peer.csv");
     ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 0), 1);
 
-    std::string expected = "X|Name\n";
-    char number[40];
-    for (int32_t i = 0; i < rows; ++i)
-    {
-        std::snprintf(number, sizeof number, "%.1f", numbers[static_cast<std::size_t>(i)]);
-        expected += std::string(number) + "|" + texts[static_cast<std::size_t>(i)] + "\n";
-    }
+    // The cells as the readers below print them: the precise numbers with 17 significant
+    // digits (every digit of a double), or 14 for the spreadsheet programs, which keep 15 and
+    // may cut the last rather than round it.
+    const auto cells = [&](int digits) {
+        std::string lines = "X|Precise|Name\n";
+        char number[80];
+        for (int32_t i = 0; i < rows; ++i)
+        {
+            std::snprintf(number, sizeof number, "%.1f|%.*g", numbers[static_cast<std::size_t>(i)], digits,
+                          precise[static_cast<std::size_t>(i)]);
+            lines += std::string(number) + "|" + texts[static_cast<std::size_t>(i)] + "\n";
+        }
+        return lines;
+    };
+    const std::string expected = cells(17);
     const std::string python_out = folder.Path("python.txt");
-    const std::string python = "python3 -c \"import csv,sys\n"
+    const std::string python = "/usr/bin/python3 -c \"import csv,sys\n"
                                "out=open(sys.argv[2],'w',encoding='utf-8',newline='')\n"
-                               "for row in csv.reader(open(sys.argv[1],encoding='utf-8',newline=''),quotechar=\\\"'\\\","
-                               "skipinitialspace=True):\n"
-                               "  out.write('|'.join(f.strip() for f in row)+'\\n')\" '" +
+                               "rows=csv.reader(open(sys.argv[1],encoding='utf-8',newline=''))\n"
+                               "out.write('|'.join(next(rows))+'\\n')\n"
+                               "for row in rows:\n"
+                               "  out.write('%.1f|%.17g|%s\\n' % (float(row[0]), float(row[1]), row[2]))\" '" +
                                path + "' '" + python_out + "' 2>&1";
-    ASSERT_EQ(std::system("command -v python3 >/dev/null 2>&1"), 0) << "python3 is needed and missing";
     ASSERT_EQ(std::system(python.c_str()), 0);
-    EXPECT_EQ(Read_File(python_out), expected);
+    EXPECT_EQ(Read_File(python_out), expected) << "python3 csv";
 
-    ASSERT_EQ(std::system("command -v Rscript >/dev/null 2>&1"), 0)
-        << "Rscript (r-base-core) is needed and missing";
     const std::string r_out = folder.Path("r.txt");
-    const std::string r = "Rscript -e \"a <- commandArgs(TRUE); d <- read.csv(a[1], quote=\\\"'\\\", "
-                          "strip.white=TRUE, encoding='UTF-8', stringsAsFactors=FALSE); "
+    const std::string r = "/usr/bin/Rscript -e \"a <- commandArgs(TRUE); d <- read.csv(a[1], encoding='UTF-8', "
+                          "stringsAsFactors=FALSE); "
                           "con <- file(a[2], 'w', encoding='UTF-8'); "
-                          "writeLines(c(paste(names(d), collapse='|'), paste(sprintf('%.1f', d[[1]]), d[[2]], "
-                          "sep='|')), con); close(con)\" '" +
+                          "writeLines(c(paste(names(d), collapse='|'), paste(sprintf('%.1f', d[[1]]), "
+                          "sprintf('%.17g', d[[2]]), d[[3]], sep='|')), con); close(con)\" '" +
                           path + "' '" + r_out + "' 2>&1";
     ASSERT_EQ(std::system(r.c_str()), 0);
-    EXPECT_EQ(Read_File(r_out), expected);
+    EXPECT_EQ(Read_File(r_out), expected) << "R read.csv";
+
+    // The spreadsheet programs import the file (UTF-8, comma-separated, double quotes) into
+    // workbooks, which openpyxl reads cell for cell.
+    const std::string lo = "cd '" + folder.Path("") + "' && HOME='" + folder.Path("") +
+                           "' /usr/bin/soffice -env:UserInstallation=file://" + folder.Path("profile") +
+                           " --headless --infilter=CSV:44,34,76,1 --convert-to xlsx --outdir '" +
+                           folder.Path("lo") + "' '" + path + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(lo.c_str()), 0);
+    const std::string gnumeric = "/usr/bin/ssconvert --import-encoding=UTF-8 '" + path + "' '" +
+                                 folder.Path("gnumeric.xlsx") + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(gnumeric.c_str()), 0);
+    for (const std::string& workbook : {folder.Path("lo/peer.xlsx"), folder.Path("gnumeric.xlsx")})
+    {
+        const std::string out = folder.Path("cells.txt");
+        const std::string read = "/usr/bin/python3 -c \"import openpyxl,sys\n"
+                                 "ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                 "out=open(sys.argv[2],'w',encoding='utf-8',newline='')\n"
+                                 "rows=ws.iter_rows(values_only=True)\n"
+                                 "out.write('|'.join(next(rows))+'\\n')\n"
+                                 "for row in rows:\n"
+                                 "  out.write('%.1f|%.14g|%s\\n' % (row[0], row[1], row[2]))\" '" +
+                                 workbook + "' '" + out + "' 2>&1";
+        ASSERT_EQ(std::system(read.c_str()), 0) << workbook;
+        EXPECT_EQ(Read_File(out), cells(14)) << workbook;
+    }
 }
 
 } // namespace

@@ -12,10 +12,13 @@
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/files/text_output/sheet_text_writer.h"
 #include "sheet/formats/csv/csv_reader.h"
+#include "sheet/formats/xlsx/xlsx_reader.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/book_list.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -228,6 +231,16 @@ std::string Column_Line(Sheet* sheet, Column* column)
         {
             if (node->value.number <= sheet->missing_value)
                 line += "NA";
+            else if (column->format == FORMAT_DATE)
+            {
+                // The spreadsheet counts days from 1899-12-30.
+                const std::chrono::year_month_day day{std::chrono::sys_days{std::chrono::year{1899} / 12 / 30} +
+                                                      std::chrono::days{static_cast<int>(node->value.number)}};
+                char date[16];
+                std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                              static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+                line += date;
+            }
             else
             {
                 char number[40];
@@ -355,6 +368,122 @@ TEST_F(CSV_To_Book, A_File_That_LibreOffice_Writes)
     Check_Conversion(csv, {{"Plot", COLUMN_VARIATE}, {"Yield", COLUMN_VARIATE}, {"Note", COLUMN_TEXT}});
 }
 
+// One table with the awkward contents of breeders' files, written by R with its defaults in
+// each of the forms R users hand on, read by the open dispatcher's reader and compared cell for
+// cell with what R's read.csv reads from the plain form.
+TEST_F(CSV_Reader, Files_That_R_Writes_With_Its_Defaults_Come_Through_Whole)
+{
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    const std::string f = folder.string() + "/";
+    int status = 0;
+    const std::string made = Run_R(
+        folder,
+        "n <- 240\n"
+        "notes <- c('plain', 'two\\nlines', 'say \"hi\"', '\\u0141\\u00f3d\\u017a', 'a, b; c', '', NA)\n"
+        "d <- data.frame(Plot = 1:n, Yield = ifelse(1:n %% 7 == 3, NA, (1:n) * 1.25 + 123456.789012),\n"
+        "  Note = notes[(0:(n - 1)) %% length(notes) + 1],\n"
+        "  Sown = ifelse(1:n %% 11 == 5, NA, as.character(as.Date('2024-05-01') + 0:(n - 1) %% 30)),\n"
+        "  Score = ifelse(1:n %% 13 == 0, NA, (1:n) %% 5 - 2), stringsAsFactors = FALSE)\n"
+        "d$Sown <- as.Date(d$Sown)\n"
+        "write.csv(d, '" + f + "plain.csv', row.names = FALSE)\n"
+        "plain <- readBin('" + f + "plain.csv', 'raw', 1e7)\n"
+        "writeBin(c(as.raw(c(0xEF, 0xBB, 0xBF)), plain), '" + f + "marked.csv')\n"
+        "write.table(d, '" + f + "escaped.tab', sep = '\\t', row.names = FALSE)\n"
+        "write.csv2(d, '" + f + "european.csv', row.names = FALSE)\n"
+        "cat('made\\n')\n",
+        &status);
+    ASSERT_EQ(status, 0) << made;
+    const std::string theirs = Run_R(folder, "file <- '" + f + "plain.csv'\n" + R_PRINT, &status);
+    ASSERT_EQ(status, 0) << theirs;
+    // R's own reading has the line break and the 240 rows.
+    ASSERT_NE(theirs.find("two\nlines"), std::string::npos) << theirs;
+    for (const char* name : {"plain.csv", "marked.csv", "escaped.tab", "european.csv"})
+    {
+        shell.messages.clear();
+        ASSERT_EQ(Open_CSV_File(nullptr, (f + name).c_str()), 1) << name;
+        Sheet* sheet = Get_Current_Sheet();
+        ASSERT_NE(sheet, nullptr) << name;
+        EXPECT_EQ(sheet->row_count, 240) << name;
+        std::string ours;
+        for (Column* column = sheet->first_column->next; column; column = column->next)
+            ours += Column_Line(sheet, column);
+        EXPECT_EQ(ours, theirs) << name;
+        EXPECT_EQ(Column_Named(sheet, "Sown") ? Column_Named(sheet, "Sown")->format : -1, FORMAT_DATE) << name;
+        EXPECT_TRUE(shell.messages.empty()) << name << ": " << shell.messages.front().text;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// One awkward table written by openpyxl as a workbook, which LibreOffice and gnumeric save as CSV
+// with their defaults: the workbook and both CSV files read to the table, cell for cell.
+TEST_F(CSV_Reader, Spreadsheet_Programs_CSV_And_Workbooks_Read_To_The_Same_Cells)
+{
+    ASSERT_TRUE(HavePythonModule("openpyxl", "python3-openpyxl"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/soffice", "libreoffice-calc-nogui"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/ssconvert", "gnumeric"));
+    constexpr int ROWS = 30;
+    const std::vector<std::string> notes = {"plain", "two\nlines", "say \"hi\"", "\xC5\x81\xC3\xB3" "d\xC5\xBA",
+                                            "a, b; c", "NA"};
+    std::vector<double> plots;
+    std::vector<std::string> texts;
+    std::vector<double> yields; // NaN: missing
+    for (int i = 0; i < ROWS; ++i)
+    {
+        plots.push_back(i + 1);
+        texts.push_back(notes[static_cast<std::size_t>(i) % notes.size()]);
+        yields.push_back(i % 5 == 2 || i % 7 == 3 ? std::nan("") : 12.5 + i * 0.25);
+    }
+    const std::string f = folder.string() + "/";
+    const std::string script = "import openpyxl\n"
+                               "wb = openpyxl.Workbook()\n"
+                               "ws = wb.active\n"
+                               "ws.append(['Plot', 'Note', 'Yield'])\n"
+                               "notes = ['plain', 'two\\nlines', 'say \"hi\"', '\\u0141\\u00f3d\\u017a', 'a, b; c', 'NA']\n"
+                               "for i in range(" + std::to_string(ROWS) + "):\n"
+                               "    y = None if i % 5 == 2 else ('NA' if i % 7 == 3 else 12.5 + i * 0.25)\n"
+                               "    ws.append([i + 1, notes[i % len(notes)], y])\n"
+                               "wb.save('" + f + "table.xlsx')\n";
+    Write("make.py", script);
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + f + "make.py'").c_str()), 0);
+    const std::string lo = "cd '" + f + "' && HOME='" + f + "' /usr/bin/soffice -env:UserInstallation=file://" + f +
+                           "profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + f +
+                           "lo' '" + f + "table.xlsx' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(lo.c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/ssconvert '" + f + "table.xlsx' '" + f + "gnumeric.csv' > /dev/null 2>&1").c_str()),
+              0);
+    for (const std::string name : {"lo/table.csv", "gnumeric.csv", "table.xlsx"})
+    {
+        SCOPED_TRACE(name);
+        shell.messages.clear();
+        if (name.ends_with(".csv"))
+        {
+            ASSERT_EQ(Open_CSV_File(nullptr, (f + name).c_str()), 1);
+        }
+        else
+        {
+            char path[XLSX_PATH_SIZE] = {};
+            std::snprintf(path, sizeof path, "%s", (f + name).c_str());
+            ASSERT_EQ(q5s_read_xlsx(nullptr, path, nullptr, nullptr, 0), 1);
+        }
+        Sheet* sheet = Get_Current_Sheet();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->row_count, ROWS);
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Plot")), plots);
+        EXPECT_EQ(Texts_Of(Column_Named(sheet, "Note")), texts);
+        Column* yield = Column_Named(sheet, "Yield");
+        ASSERT_EQ(yield->column_type, COLUMN_VARIATE);
+        std::vector<double> expected = yields;
+        for (double& value : expected)
+            if (std::isnan(value))
+                value = sheet->missing_value;
+        EXPECT_EQ(Numbers_Of(yield), expected);
+    }
+}
+
 } // namespace
 
 namespace
@@ -389,12 +518,15 @@ TEST_F(CSV_Reader, The_Open_Dispatcher_Reads_Kinds_6_And_38)
 namespace
 {
 
-// What kind 38 writes (padded fields, single-quoted texts with inner quotes doubled) reads back
-// to the same values.
+// What kind 38 writes (comma-separated values) reads back to the same cells: every digit, quotes,
+// line breaks, dates and missing cells.
 TEST_F(CSV_Reader, What_Save_Sheet_As_Text_Writes_Reads_Back)
 {
     CSV_Import_Options options = Options();
-    Sheet* sheet = Read("first.csv", "Plot,Yield,Note\n1,2.5,plain\n2,,it's \"here\"\n3,-0.125,\n", &options);
+    Sheet* sheet = Read("first.csv",
+                        "Plot,Yield,Note,Sown\n1,123456.789012,plain,2024-05-01\n2,,\"it's \"\"here\"\"\",\n"
+                        "3,-0.125,\"two\nlines, and more\",2024-06-30\n",
+                        &options);
     ASSERT_NE(sheet, nullptr);
     const std::string path = (folder / "written.csv").string();
     ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 1), 1);
@@ -403,8 +535,12 @@ TEST_F(CSV_Reader, What_Save_Sheet_As_Text_Writes_Reads_Back)
     ASSERT_NE(read, nullptr);
     ASSERT_NE(read, sheet);
     EXPECT_EQ(Numbers_Of(Column_Named(read, "Plot")), (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(Numbers_Of(Column_Named(read, "Yield")), (std::vector<double>{2.5, read->missing_value, -0.125}));
-    EXPECT_EQ(Texts_Of(Column_Named(read, "Note")), (std::vector<std::string>{"plain", "it's \"here\"", ""}));
+    EXPECT_EQ(Numbers_Of(Column_Named(read, "Yield")), (std::vector<double>{123456.789012, read->missing_value, -0.125}));
+    EXPECT_EQ(Texts_Of(Column_Named(read, "Note")),
+              (std::vector<std::string>{"plain", "it's \"here\"", "two\nlines, and more"}));
+    Column* sown = Column_Named(read, "Sown");
+    ASSERT_EQ(sown->format, FORMAT_DATE);
+    EXPECT_EQ(Numbers_Of(sown), Numbers_Of(Column_Named(sheet, "Sown")));
 }
 
 } // namespace

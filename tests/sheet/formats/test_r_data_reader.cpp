@@ -6,6 +6,8 @@
 #include "../../outside_programs.h"
 #include "sheet/model/records/row_record.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/files/open/open_sheet_file.h"
+#include "sheet/files/open/sheet_readers.h"
 #include "sheet/formats/r_data/r_data_reader.h"
 #include "sheet/formats/r_data/r_data_writer.h"
 #include "sheet/formats/r_data/r_items.h"
@@ -42,8 +44,16 @@ for (name in c("frame", "named", "monthly", "grid", "cube", "zoned", "short", "l
   save(list = name, file = file.path(folder, paste0(name, ".bin")), version = 2, compress = FALSE)
   save(list = name, file = file.path(folder, paste0(name, ".asc")), version = 2, ascii = TRUE)
 }
+# R's compact vectors: integer and real sequences, numbers made texts, a sorted wrapper.
+compact <- data.frame(i = 1:6, big = 3e9:(3e9 + 5), chr = as.character(101:106),
+                      w = sort(c(3, 1, 2, 6, 5, 4)), stringsAsFactors = FALSE)
+for (name in c("frame", "named", "monthly", "grid", "cube", "zoned", "short", "lone", "words", "latin", "compact")) {
+  save(list = name, file = file.path(folder, paste0(name, ".v3b")), version = 3, compress = FALSE)
+  save(list = name, file = file.path(folder, paste0(name, ".v3a")), version = 3, ascii = TRUE)
+}
+save(compact, file = file.path(folder, "compact.bin"), version = 2, compress = FALSE)
+saveRDS(frame, file = file.path(folder, "frame.rds"), compress = FALSE)
 save(frame, file = file.path(folder, "gzip.bin"))
-save(frame, file = file.path(folder, "v3.bin"), version = 3, compress = FALSE)
 cat("made\n")
 )";
 
@@ -194,7 +204,6 @@ TEST_F(R_Data_Reader, Files_It_Refuses)
     };
     const Case cases[] = {
         {"gzip.bin", "%s is not a R Data file."},
-        {"v3.bin", "%s is not a R Data file."},
         {"zoned.bin", "%s Date structure not as expected in R XDR V2 data.frame"},
         {"zoned.asc", "%s Date structure not as expected in R XDR V2 data.frame"},
         {"short.bin", "R Factor structure f has too few labels!"},
@@ -347,3 +356,78 @@ TEST_F(R_Data_Reader, A_Frame_Of_More_Cells_Than_The_File_Holds_Is_Refused)
     EXPECT_TRUE(shell.Saw_Message("wide is not a valid R XDR V2 data.frame"));
     EXPECT_EQ(Get_Current_Sheet(), nullptr) << "refused before a sheet is made";
 }
+
+namespace
+{
+
+// A sheet as one text: every column's name, type and cells.
+std::string Sheet_Contents(Sheet* sheet)
+{
+    std::string text = std::string(sheet->structure_name) + "\n";
+    for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column; column = column->next)
+    {
+        text += std::string(column->name) + " " + std::to_string(column->column_type) + ":";
+        if (column->column_type == COLUMN_TEXT || column->column_type == COLUMN_LONG_TEXT)
+            for (const std::string& cell : Texts_Of(column))
+                text += " [" + cell + "]";
+        else
+            for (const double value : Numbers_Of(column))
+                text += " " + std::to_string(value);
+        if (column->column_type == COLUMN_FACTOR)
+            for (const std::string& label : Labels_Of(column))
+                text += " <" + label + ">";
+        text += "\n";
+    }
+    return text;
+}
+
+// Files of version 3, R's default, in both forms, read to the sheets their version-2 files give;
+// R's compact vectors come through whole; a single R object is refused by name.
+TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
+{
+    Make_R_Files();
+    // (zoned and short are refused in both versions, as the refusals above show.)
+    for (const char* name : {"frame", "named", "monthly", "grid", "cube", "lone", "words", "latin", "compact"})
+        for (const char* form : {"v3b", "v3a"})
+        {
+            SCOPED_TRACE(std::string(name) + "." + form);
+            Sheet* expected = Read(std::string(name) + ".bin", 0);
+            ASSERT_EQ(last_result, 1);
+            const std::string contents = Sheet_Contents(expected);
+            shell.messages.clear();
+            Sheet* sheet = Read(std::string(name) + "." + form, form[2] == 'a');
+            ASSERT_EQ(last_result, 1) << (shell.messages.empty() ? "" : shell.messages.front().text);
+            ASSERT_NE(sheet, expected);
+            EXPECT_EQ(Sheet_Contents(sheet), contents);
+        }
+    Sheet* compact = Read("compact.v3b", 0);
+    ASSERT_EQ(last_result, 1);
+    EXPECT_EQ(Numbers_Of(Column_Named(compact, "i")), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Numbers_Of(Column_Named(compact, "big")).back(), 3e9 + 5);
+    EXPECT_EQ(Texts_Of(Column_Named(compact, "chr")),
+              (std::vector<std::string>{"101", "102", "103", "104", "105", "106"}));
+    EXPECT_EQ(Numbers_Of(Column_Named(compact, "w")), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+
+    // R's default save (version 3, gzip) through the open dispatcher, which uncompresses it.
+    Sheet* plain = Read("frame.bin", 0);
+    ASSERT_EQ(last_result, 1);
+    const std::string frame = Sheet_Contents(plain);
+    Sheet_Readers readers;
+    readers.read_r_data = Read_R_Data_File;
+    Set_Sheet_Readers(readers);
+    ASSERT_EQ(Open_Sheet_File(nullptr, Path("gzip.bin").c_str(), FILE_GZIP, 0), 1);
+    ASSERT_NE(Get_Current_Sheet(), plain);
+    EXPECT_EQ(Sheet_Contents(Get_Current_Sheet()), frame);
+    Set_Sheet_Readers(Sheet_Readers{});
+
+    shell.messages.clear();
+    Sheet* before = Get_Current_Sheet();
+    Read("frame.rds", 0);
+    EXPECT_EQ(last_result, 0);
+    EXPECT_EQ(Get_Current_Sheet(), before);
+    EXPECT_TRUE(shell.Saw_Message(Path("frame.rds") +
+                                  " holds a single R object (saveRDS), not an R data file.\nSave it in R with save() "
+                                  "to open it here."));
+}
+
+} // namespace

@@ -227,7 +227,8 @@ expected <- data.frame(
   Place = factor(c("H\u00f6he", "\u0141\u00f3d\u017a", "a b", "H\u00f6he"),
                  levels = c("H\u00f6he", "\u0141\u00f3d\u017a", "a b")),
   Sown = as.Date(c("2024-04-15", NA, "1970-01-01", "2024-04-16")))
-attr(expected, "row.names") <- c("1", "2", "3", "4")
+# Every row is written: R's compact row names 1 to n, as data.frame makes them.
+stopifnot(identical(.row_names_info(expected), -4L))
 check <- function(path, object) {
   e <- new.env()
   loaded <- load(path, envir = e)

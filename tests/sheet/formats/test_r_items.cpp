@@ -120,7 +120,9 @@ TEST(R_Items, Strings_As_R_Writes_Them)
     const Case cases[] = {
         {"5\nH\\303\\266he\n", "H\xC3\xB6he"},
         {"4\n\\\"q\\'\n", "\"q'"},
-        {"3\na\\nb\n", "a b"},
+        {"3\na\\nb\n", "a\nb"},
+        {"4\na\\012b\n", "a\nb"}, // the writer's own octal line break
+        {"3\na\\tb\n", "a b"},
         {"3\na\\rb\n", "ab"},
         {"-1\n", ""},
     };

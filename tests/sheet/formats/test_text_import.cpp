@@ -5,8 +5,10 @@
 
 #include "sheet/formats/csv/text_import.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/sheet_types.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -349,3 +351,160 @@ TEST_F(Text_Import, Lines_After_A_Blank_Line_Are_Entered)
     EXPECT_EQ(Numbers_Of(Column_Named(sheet, "A")), (std::vector<double>{1, m, 3}));
     EXPECT_EQ(Numbers_Of(Column_Named(sheet, "B")), (std::vector<double>{2, m, 4}));
 }
+
+namespace
+{
+
+// What R, spreadsheet programs and other writers put into delimited text, and the column it
+// must give: texts, or numbers (NaN for a missing cell).
+struct Written_Item_Case
+{
+    const char* label;
+    const char* text;
+    const char* separators; // null: chosen from the text, as the open dispatcher does
+    const char* column;
+    std::vector<std::string> texts;
+    std::vector<double> numbers;
+    int32_t rows;
+};
+
+class Written_Items : public Text_Import, public ::testing::WithParamInterface<Written_Item_Case>
+{
+};
+
+TEST_P(Written_Items, Come_Through_Whole)
+{
+    const Written_Item_Case& c = GetParam();
+    Sheet* sheet = Import(c.text, 1, c.separators);
+    ASSERT_NE(sheet, nullptr) << c.label;
+    EXPECT_EQ(sheet->row_count, c.rows) << c.label;
+    Column* column = Column_Named(sheet, c.column);
+    ASSERT_NE(column, nullptr) << c.label;
+    if (c.numbers.empty())
+    {
+        EXPECT_NE(column->column_type, COLUMN_VARIATE) << c.label;
+        EXPECT_EQ(Texts_Of(column), c.texts) << c.label;
+        return;
+    }
+    ASSERT_EQ(column->column_type, COLUMN_VARIATE) << c.label;
+    std::vector<double> expected = c.numbers;
+    for (double& value : expected)
+        if (value != value)
+            value = sheet->missing_value;
+    EXPECT_EQ(Numbers_Of(column), expected) << c.label;
+}
+
+const double NA = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Text_Import, Written_Items,
+    ::testing::Values(
+        Written_Item_Case{"quoted line break", "Plot,Note,Yield\n1,\"two\nlines\",3\n2,after,4\n", ",", "Note",
+                          {"two\nlines", "after"}, {}, 2},
+        Written_Item_Case{"cells after a quoted line break stay in their row",
+                          "Plot,Note,Yield\n1,\"two\nlines\",3\n2,after,4\n", ",", "Yield", {}, {3, 4}, 2},
+        Written_Item_Case{"doubled quote before a line break", "A,B\n1,\"x\"\"\ny\"\n2,z\n", ",", "B",
+                          {"x\"\ny", "z"}, {}, 2},
+        Written_Item_Case{"line break in the heading", "\"Plot\",\"Long\nName\"\n1,2\n", ",", "Plot", {}, {1}, 1},
+        Written_Item_Case{"backslash-escaped quotes", "Plot\tNote\n1\t\"say \\\"hi\\\" now\"\n2\t\"ends \\\"\"\n",
+                          "\t", "Note", {"say \"hi\" now", "ends \""}, {}, 2},
+        Written_Item_Case{"a backslash that ends a text", "Plot,Path,Next\n1,\"C:\\\",x\n", ",", "Path", {"C:\\"}, {},
+                          1},
+        Written_Item_Case{"a backslash before doubled quotes", "Plot,Note\n1,\"a\\\"\"b\"\n", ",", "Note",
+                          {"a\\\"b"}, {}, 1},
+        Written_Item_Case{"R's NA and empty items in numbers", "Plot,Yield\n1,NA\n2,2.5\n3,\n4,\"NA\"\n", ",",
+                          "Yield", {}, {NA, 2.5, NA, NA}, 4},
+        Written_Item_Case{"NA among texts stays text", "Plot,Note\n1,NA\n2,x\n", ",", "Note", {"NA", "x"}, {}, 2},
+        Written_Item_Case{"semicolons with decimal commas", "Plot;Yield;Note\n1;5,165;a,b\n2;-0,5;c\n3;1,5E3;d\n",
+                          nullptr, "Yield", {}, {5.165, -0.5, 1500}, 3},
+        Written_Item_Case{"a comma in a text beside decimal commas", "Plot;Yield;Note\n1;5,165;\"a,b\"\n2;-0,5;c,d\n",
+                          nullptr, "Note", {"a,b", "c,d"}, {}, 2},
+        Written_Item_Case{"commas still separate without a semicolon heading", "Plot,Yield\n1,2.5\n2,3\n", nullptr,
+                          "Yield", {}, {2.5, 3}, 2}));
+
+} // namespace
+
+namespace
+{
+
+// A text large enough to be scanned in parts, in which every record holds a quoted line break:
+// a part that begins inside a quoted item must not change the rows or the kinds.
+TEST_F(Text_Import, Quoted_Line_Breaks_In_A_Text_Scanned_In_Parts)
+{
+    constexpr int RECORDS = 150000;
+    std::string text = "Plot,Note,Yield\n";
+    for (int i = 1; i <= RECORDS; ++i)
+        text += std::to_string(i) + ",\"first, line\nsecond " + std::to_string(i % 7) + "\"," + std::to_string(i * 2) + "\n";
+    ASSERT_GT(text.size(), std::size_t{4} << 20);
+    Sheet* sheet = Import(text);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->row_count, RECORDS);
+    Column* yield = Column_Named(sheet, "Yield");
+    ASSERT_EQ(yield->column_type, COLUMN_VARIATE);
+    const std::vector<double> numbers = Numbers_Of(yield);
+    EXPECT_EQ(numbers.front(), 2);
+    EXPECT_EQ(numbers.back(), 2.0 * RECORDS);
+    const std::vector<std::string> notes = Texts_Of(Column_Named(sheet, "Note"));
+    EXPECT_EQ(notes[RECORDS - 1], "first, line\nsecond " + std::to_string(RECORDS % 7));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(Text_Import, A_Column_Of_ISO_Dates_Becomes_A_Date_Column)
+{
+    Sheet* sheet = Import("Plot,Sown,Mixed,Numbered\n1,2024-05-01,2024-05-01,5\n2,NA,later,2024-05-02\n"
+                          "3,2024-05-03,,7\n4,,2024-13-01,\n");
+    ASSERT_NE(sheet, nullptr);
+    Column* sown = Column_Named(sheet, "Sown");
+    ASSERT_EQ(sown->column_type, COLUMN_VARIATE);
+    EXPECT_EQ(sown->format, FORMAT_DATE);
+    const std::vector<double> days = Numbers_Of(sown);
+    ASSERT_EQ(days.size(), 4u);
+    EXPECT_EQ(days[0], 45413); // 2024-05-01 in the spreadsheet's day count from 1900
+    EXPECT_EQ(days[2] - days[0], 2);
+    EXPECT_EQ(days[1], sheet->missing_value);
+    EXPECT_EQ(days[3], sheet->missing_value);
+    // A text among the dates, or numbers with a date, leave the column text.
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Mixed")),
+              (std::vector<std::string>{"2024-05-01", "later", "", "2024-13-01"}));
+    EXPECT_NE(Column_Named(sheet, "Numbered")->column_type, COLUMN_VARIATE);
+}
+
+} // namespace
+
+namespace
+{
+
+// A text wider than the column limit (a genotype file of many markers) gives the columns that fit
+// and a warning that names the limit's setting; the rows stay whole.
+TEST_F(Text_Import, Columns_Beyond_The_Limit_Are_Left_With_A_Warning)
+{
+    Spreadsheet_Limits& limits = Get_Spreadsheet_Limits();
+    const int32_t kept_limit = limits.max_columns;
+    limits.max_columns = 5;
+    std::string text = "Plot";
+    for (int j = 1; j < 8; ++j)
+        text += ",M" + std::to_string(j);
+    text += "\n";
+    for (int i = 1; i <= 3; ++i)
+    {
+        text += std::to_string(i);
+        for (int j = 1; j < 8; ++j)
+            text += "," + std::to_string(i * 10 + j);
+        text += "\n";
+    }
+    shell.messages.clear();
+    Sheet* sheet = Import(text);
+    limits.max_columns = kept_limit;
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"Plot", "M1", "M2", "M3", "M4"}));
+    EXPECT_EQ(sheet->row_count, 3);
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "M4")), (std::vector<double>{14, 24, 34}));
+    EXPECT_TRUE(shell.Saw_Message("Maximum number of columns (5) exceeded, ignoring extra columns.\nThe column limit "
+                                  "can be increased with \"Maximum Columns\" in the Spreadsheet options."));
+}
+
+} // namespace

@@ -225,4 +225,31 @@ TEST_F(Xls_Peers, ALibreOfficeWorkbookBecomesASheet)
     Deallocate_Sheet(sheet, 1, 0);
 }
 
+// The cell formats (XF and FORMAT records) say which numbers are dates: the sown dates of every
+// peer's workbook, in both date systems, become a date column of the same days.
+TEST_F(Xls_Peers, DateCellsBecomeADateColumn)
+{
+    Require_Peers();
+    for (const char* name : {"lo/fix1900.xls", "lo/fix1904.xls", "g8_1900.xls", "g8_1904.xls", "g5_1900.xls",
+                             "g5_1904.xls"})
+    {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = s_folder / name;
+        ASSERT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 0), 1);
+        Sheet* sheet = Get_Current_Sheet();
+        ASSERT_NE(sheet, nullptr);
+        Column* sown = Column_Named(sheet, "Sown");
+        ASSERT_NE(sown, nullptr);
+        EXPECT_EQ(sown->column_type, COLUMN_VARIATE);
+        EXPECT_EQ(sown->format, FORMAT_DATE);
+        const std::vector<double> days = Numbers_Of(sown);
+        ASSERT_EQ(days.size(), 40u);
+        EXPECT_EQ(days.front(), 43837); // 2020-01-07, counted from 1899-12-30
+        EXPECT_EQ(days.back() - days.front(), 3 * 39);
+        // The yields are no dates.
+        EXPECT_NE(Column_Named(sheet, "Yield")->format, FORMAT_DATE);
+        Deallocate_Sheet(sheet, 1, 0);
+    }
+}
+
 } // namespace

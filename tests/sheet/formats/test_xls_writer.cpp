@@ -437,6 +437,19 @@ TEST_F(Xls_Writer_Test, LibreOfficeAndGnumericConvertEveryFormToTheSameValues)
         // bare forms do not have; the numbers show that it read the cells.
         EXPECT_EQ(unquoted, version == 2 || version == 4 ? "1.5\n\n12\n" : expected) << "gnumeric";
     }
+
+    // R's readxl reads the Excel 95 and Excel 97 forms (the Excel 97 one with its added sheet).
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    int status = 0;
+    const std::string readxl = Run_R(folder,
+                                     "suppressMessages(library(readxl))\n"
+                                     "for (f in c('form12.xls', 'form7.xls')) {\n"
+                                     "  d <- read_excel(file.path('" + folder.string() + "', f))\n"
+                                     "  write.csv(d, stdout(), row.names = FALSE, na = '', quote = FALSE)\n"
+                                     "}\n",
+                                     &status);
+    ASSERT_EQ(status, 0) << readxl << "\n(readxl: r-cran-readxl)";
+    EXPECT_EQ(readxl, expected + expected);
 }
 
 // The factor part of the heading's note (Excel 95) turns back into the factor's labels and levels.
@@ -589,6 +602,39 @@ TEST_F(Xls_Writer_Test, AWorkbookStreamThatCannotTakeASheetIsRefused)
     EXPECT_EQ(out.size(), whole.size() + 12 + 4);
 }
 
+// Some writers put the TABID after the sheet list: both insertions land at their own places, and
+// every offset behind them moves by what was inserted before it.
+TEST_F(Xls_Writer_Test, ATabIdAfterTheSheetListTakesTheNewSheetsId)
+{
+    Bytes stream;
+    Append(stream, Biff_Record(0x0809, {0x00, 0x06, 0x05, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    const std::size_t boundsheet = stream.size();
+    Append(stream, Biff_Record(0x0085, {0, 0, 0, 0, 0, 0, 1, 0, 'S'}));
+    const std::size_t tabid = stream.size();
+    Append(stream, Biff_Record(0x013D, {1, 0}));
+    Append(stream, Biff_Record(0x000A, {}));
+    const uint32_t bof = static_cast<uint32_t>(stream.size());
+    stream[boundsheet + 4] = static_cast<unsigned char>(bof);
+    Append(stream, Biff_Record(0x0809, {0x00, 0x06, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Append(stream, Biff_Record(0x000A, {}));
+
+    char name[XLS_WORKSHEET_NAME_SIZE] = "Data";
+    std::vector<unsigned char> out;
+    ASSERT_EQ(Insert_Worksheet_Entry(stream, true, name, &out, "a.xls"), 1);
+    const std::size_t entry = 4 + 8 + 4; // the new BOUNDSHEET of "Data"
+    ASSERT_EQ(out.size(), stream.size() + entry + 2);
+    EXPECT_EQ(Get32(out, boundsheet + 4), bof + entry + 2) << "the old sheet's BOF moved by both insertions";
+    EXPECT_EQ(Get16(out, bof + entry + 2), 0x0809u);
+    const std::size_t added = tabid; // right behind the last BOUNDSHEET, where the TABID was
+    EXPECT_EQ(Get16(out, added), 0x0085u);
+    EXPECT_EQ(Get32(out, added + 4), out.size()) << "the new sheet's BOF goes at the end of the stream";
+    const std::size_t moved_tabid = tabid + entry;
+    EXPECT_EQ(Get16(out, moved_tabid), 0x013Du);
+    EXPECT_EQ(Get16(out, moved_tabid + 2), 4u);
+    EXPECT_EQ(Get16(out, moved_tabid + 4), 1u);
+    EXPECT_EQ(Get16(out, moved_tabid + 6), 2u);
+}
+
 // The save-as command splits a sheet of 300 columns over two worksheets of one file: the second
 // is added to the first's file, and the selection is as it was afterwards.
 TEST_F(Xls_Writer_Test, ASheetWiderThanAWorksheetIsSplitOverWorksheets)
@@ -699,12 +745,13 @@ TEST_F(Xls_Writer_Test, AWorkbookTooLargeOrInUseTakesNoWorksheet)
     EXPECT_TRUE(File_Contents(held) == kept);
 }
 
-// Worksheets added to Excel 97 workbooks that LibreOffice (no INDEX records) and gnumeric wrote:
-// the old sheet reads as before, and the new one is there with its cells.
+// Worksheets added to Excel 97 workbooks that LibreOffice (no INDEX records) and gnumeric wrote,
+// and to gnumeric's Excel 95 workbook (the added worksheet holds no workbook record, which xlrd
+// refuses): the old sheet reads as before, and the new one is there with its cells.
 TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
 {
     ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
-    for (const char* name : {"libreoffice", "gnumeric8"})
+    for (const char* name : {"libreoffice", "gnumeric8", "gnumeric5"})
     {
         SCOPED_TRACE(name);
         const std::filesystem::path path = folder / (std::string(name) + ".xls");
@@ -717,7 +764,13 @@ TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
         ASSERT_EQ(before.size(), 1u);
         Sheet* sheet = Fixture_Sheet();
         ASSERT_EQ(Save(sheet, path, 0, 1), 1) << (shell.messages.empty() ? "" : shell.messages[0].text);
-        EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+        // The Excel 95 workbook cannot hold every text of the fixture, and the save says so.
+        const bool excel95 = std::string(name) == "gnumeric5";
+        ASSERT_EQ(shell.messages.size(), excel95 ? 1u : 0u);
+        if (excel95)
+        {
+            EXPECT_EQ(shell.messages[0].text.rfind("Column ", 0), 0u) << shell.messages[0].text;
+        }
         const std::vector<Peer_Sheet> after = Read_With_Xlrd(path, &status);
         ASSERT_EQ(status, 0);
         ASSERT_EQ(after.size(), 2u);
@@ -728,6 +781,32 @@ TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
         EXPECT_EQ(after[1].Value(0, 3), "V:2");
         EXPECT_EQ(after[1].Value(2, 2), "\xE2\x82\xAC");
         EXPECT_EQ(after[1].Value(1, 4), "45397");
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Excel 95 holds texts in Windows-1252: a text it cannot hold is written with '_' and the save
+// says so, naming the column; Excel 97 holds every character and says nothing.
+TEST_F(Xls_Writer_Test, TextsTheExcel95CodePageCannotHoldAreNamed)
+{
+    const std::string warning = "Column Place holds characters that the Excel 95 code page (Windows-1252) cannot "
+                                "hold; they are written as '_'.\nSave as Excel 97 or as an xlsx workbook to keep them.";
+    for (const int version : {12, 7})
+    {
+        SCOPED_TRACE(version);
+        Get_Spreadsheet_Options()->xls_version = version;
+        Sheet* sheet = New_Sheet();
+        Add_Texts(sheet, "Town", {"Z\xC3\xBCrich", "caf\xC3\xA9 \xE2\x82\xAC"});
+        Add_Texts(sheet, "Place", {"North", "\xC5\x81\xC3\xB3" "d\xC5\xBA"});
+        Give_Row_Records(sheet);
+        shell.messages.clear();
+        ASSERT_EQ(Save(sheet, folder / ("towns" + std::to_string(version) + ".xls")), 1);
+        EXPECT_EQ(shell.Saw_Message(warning), version == 12);
+        EXPECT_EQ(shell.messages.size(), version == 12 ? 1u : 0u);
     }
 }
 

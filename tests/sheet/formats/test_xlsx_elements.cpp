@@ -114,9 +114,9 @@ TEST_F(Xlsx_Elements_Test, Comment_Elements_And_Their_Note_Boxes)
     std::string comment;
     const std::size_t length = Format_Comment_Xml(comment, 2, "a<b \"q\"\n");
     EXPECT_EQ(comment, "<comment ref=\"C1\" authorId=\"0\"><text><r><rPr><sz val=\"8\"/><color indexed=\"81\"/>"
-                       "<rFont val=\"Tahoma\"/><family val=\"2\"/></rPr><t>a&lt;b &quot;q&quot; </t></r></text>"
+                       "<rFont val=\"Tahoma\"/><family val=\"2\"/></rPr><t>a&lt;b &quot;q&quot;&#10;</t></r></text>"
                        "</comment>");
-    EXPECT_EQ(length, std::string("a&lt;b &quot;q&quot; </t></r></text></comment>").size());
+    EXPECT_EQ(length, std::string("a&lt;b &quot;q&quot;&#10;</t></r></text></comment>").size());
 
     // A label of 300 characters of '&' and 'ü' is cut at twice the text limit between whole
     // entities and characters.

@@ -643,3 +643,39 @@ TEST_F(Xlsx_Reader, Wizard_Pages_Choose_A_Named_Range_Or_Cancel)
 }
 
 } // namespace
+
+namespace
+{
+
+// Worksheets whose cells lie outside their dimension, or that have none, are read to the cells
+// found, as openpyxl reads them; a text "NA" in a column of numbers is a missing number.
+TEST_F(Xlsx_Reader, Cells_Outside_The_Dimension_Or_Without_One_Are_Read)
+{
+    for (const std::string kind : {"dimension-a1", "no-dimension", "outside-dimension"})
+    {
+        SCOPED_TRACE(kind);
+        shell.messages.clear();
+        const std::string path = Handmade(kind);
+        ASSERT_EQ(Read(path), 1);
+        EXPECT_TRUE(shell.messages.empty()) << shell.messages.front().text;
+        Sheet* sheet = Get_Current_Sheet();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->row_count, 3); // the empty rows between are left out
+        const std::vector<double> plots = Numbers_Of(Column_Named(sheet, "Plot"));
+        EXPECT_EQ(plots.front(), 1);
+        EXPECT_EQ(plots.back(), 3);
+        Column* yield = Column_Named(sheet, "Yield");
+        ASSERT_EQ(yield->column_type, COLUMN_VARIATE);
+        const std::vector<double> yields = Numbers_Of(yield);
+        EXPECT_EQ(yields[0], 2.5);
+        EXPECT_EQ(yields[1], sheet->missing_value);
+        EXPECT_EQ(yields.back(), 4);
+        const std::vector<std::string> notes = Texts_Of(Column_Named(sheet, "Note"));
+        EXPECT_EQ(notes.front(), "two\nlines");
+        EXPECT_EQ(notes.back(), "last");
+        Close_Book(sheet->book, 0);
+        Set_Current_Sheet(nullptr);
+    }
+}
+
+} // namespace

@@ -293,7 +293,7 @@ TEST_F(Xlsx_Writer_Test, Our_Reader_Reads_The_Written_Sheet_Back)
     EXPECT_EQ(days(Column_Named(sheet, "Sown")), days(Column_Named(original, "Sown")));
 }
 
-TEST_F(Xlsx_Writer_Test, LibreOffice_Reads_The_Written_Values)
+TEST_F(Xlsx_Writer_Test, LibreOffice_Gnumeric_And_Readxl_Read_The_Written_Values)
 {
     ASSERT_TRUE(HaveProgram("/usr/bin/soffice", "libreoffice-calc-nogui"));
     Sheet* sheet = Fixture_Sheet();
@@ -310,4 +310,29 @@ TEST_F(Xlsx_Writer_Test, LibreOffice_Reads_The_Written_Values)
               ",,\xC5\x81\xC3\xB3" "d\xC5\xBA,\n"
               "-2.25,,a b,1-Jan-70\n"
               "0.001,South,H\xC3\xB6he,16-Apr-24\n");
+
+    // gnumeric and R's readxl read the same cells.
+    ASSERT_TRUE(HaveProgram("/usr/bin/ssconvert", "gnumeric"));
+    const std::string gnumeric = "/usr/bin/ssconvert '" + path + "' '" + (folder / "gnumeric.csv").string() +
+                                 "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(gnumeric.c_str()), 0);
+    EXPECT_EQ(File_Bytes(folder / "gnumeric.csv"), "Yield,Env!,Place,Sown:D\n"
+                                                   "1.5,North,H\xC3\xB6he,2024/04/15\n"
+                                                   ",,\xC5\x81\xC3\xB3" "d\xC5\xBA,\n"
+                                                   "-2.25,,\"a b\",1970/01/01\n"
+                                                   "0.001,South,H\xC3\xB6he,2024/04/16\n");
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    int status = 0;
+    const std::string readxl = Run_R(folder,
+                                     "suppressMessages(library(readxl))\n"
+                                     "d <- read_excel('" + path + "')\n"
+                                     "d$`Sown:D` <- format(d$`Sown:D`, '%Y-%m-%d')\n"
+                                     "write.csv(d, stdout(), row.names = FALSE, na = '', quote = FALSE)\n",
+                                     &status);
+    ASSERT_EQ(status, 0) << readxl << "\n(readxl: r-cran-readxl)";
+    EXPECT_EQ(readxl, "Yield,Env!,Place,Sown:D\n"
+                      "1.5,North,H\xC3\xB6he,2024-04-15\n"
+                      ",,\xC5\x81\xC3\xB3" "d\xC5\xBA,\n"
+                      "-2.25,,a b,1970-01-01\n"
+                      "0.001,South,H\xC3\xB6he,2024-04-16\n");
 }

@@ -84,6 +84,17 @@ def handmade(kind, out):
     elif kind == 'one-cell-value':
         package(out, base + [('xl/workbook.xml', workbook(['Data'])),
                              ('xl/worksheets/sheet1.xml', worksheet('A1', '<row r="1"><c r="A1"><v>42</v></c></row>'))])
+    elif kind in ('dimension-a1', 'no-dimension', 'outside-dimension'):
+        # What R's openxlsx writes (a dimension of A1), no dimension at all, and a worksheet
+        # edited in place (cells beyond its dimension and before its first cell).
+        rows = ('<row r="1"><c r="A1" t="inlineStr"><is><t>Plot</t></is></c><c r="B1" t="inlineStr"><is><t>Yield</t></is></c>'
+                '<c r="C1" t="inlineStr"><is><t>Note</t></is></c></row>'
+                '<row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>2.5</v></c><c r="C2" t="inlineStr"><is><t>two\nlines</t></is></c></row>'
+                '<row r="3"><c r="A3"><v>2</v></c><c r="B3" t="inlineStr"><is><t>NA</t></is></c></row>'
+                '<row r="40"><c r="A40"><v>3</v></c><c r="B40"><v>4</v></c><c r="C40" t="inlineStr"><is><t>last</t></is></c></row>')
+        dimension = {'dimension-a1': 'A1', 'no-dimension': None, 'outside-dimension': 'B2:B3'}[kind]
+        package(out, base + [('xl/workbook.xml', workbook(['Data'])),
+                             ('xl/worksheets/sheet1.xml', worksheet(dimension, rows))])
     elif kind == 'too-large':
         package(out, base + [('xl/workbook.xml', workbook(['Data'])),
                              ('xl/worksheets/sheet1.xml', worksheet('A1:XFD1048576', ''))])

@@ -1,0 +1,622 @@
+#include "sheet/formats/r_data/r_version3.h"
+
+#include "sheet/formats/r_data/r_items.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+
+// R's item types (the low byte of a flags word) that the copy treats apart.
+enum R_Type : int32_t
+{
+    SYMBOL = 1,
+    PAIRLIST = 2,
+    CLOSURE = 3,
+    ENVIRONMENT = 4,
+    PROMISE = 5,
+    LANGUAGE = 6,
+    SPECIAL = 7,
+    BUILTIN = 8,
+    CHARSXP = 9,
+    LOGICAL = 10,
+    INTEGER = 13,
+    REAL = 14,
+    COMPLEX = 15,
+    CHARACTER = 16,
+    DOTS = 17,
+    LIST = 19,
+    EXPRESSION = 20,
+    EXTERNAL_POINTER = 22,
+    WEAK_REFERENCE = 23,
+    RAW = 24,
+    S4 = 25,
+    COMPACT = 238, // ALTREP_SXP
+    ATTRIBUTE_LIST = 239,
+    ATTRIBUTE_LANGUAGE = 240,
+    BASE_ENVIRONMENT = 241,
+    EMPTY_ENVIRONMENT = 242,
+    PERSISTENT = 247,
+    PACKAGE = 248,
+    NAMESPACE = 249,
+    BASE_NAMESPACE = 250,
+    MISSING_ARGUMENT = 251,
+    UNBOUND_VALUE = 252,
+    GLOBAL_ENVIRONMENT = 253,
+    NIL = 254,
+    REFERENCE = 255,
+};
+
+constexpr int MAX_DEPTH = 4000;
+
+class Version3_Copy
+{
+public:
+    Version3_Copy(const unsigned char* data, std::size_t size, bool ascii)
+        : m_in(data, size, ascii), m_ascii(ascii)
+    {
+    }
+
+    bool Run(std::string* out, std::string* problem)
+    {
+        const bool done = Header() && Item(0, true, nullptr) && m_problem.empty();
+        if (!done)
+        {
+            *problem = m_problem.empty() ? "the file is damaged or cut short" : m_problem;
+            return false;
+        }
+        out->swap(m_out);
+        return true;
+    }
+
+private:
+    bool Fail(const std::string& text)
+    {
+        if (m_problem.empty())
+            m_problem = text;
+        return false;
+    }
+
+    bool Read_Word(int32_t* word) { return Read_R_Integer(word, m_in) == 0 || Fail(""); }
+    void Write_Word(int32_t word, bool emit)
+    {
+        if (!emit)
+            return;
+        R_Item_Sink sink(m_ascii);
+        Write_R_Integer(word, sink);
+        m_out.append(sink.Bytes());
+    }
+    bool Copy_Word(bool emit, int32_t* word = nullptr)
+    {
+        int32_t value = 0;
+        if (!Read_Word(&value))
+            return false;
+        Write_Word(value, emit);
+        if (word)
+            *word = value;
+        return true;
+    }
+
+    // `count` values of `bytes` bytes each in binary, of `lines` lines each in ASCII, as they stand.
+    bool Copy_Values(int64_t count, std::size_t bytes, std::size_t lines, bool emit)
+    {
+        if (count < 0)
+            return Fail("");
+        if (!m_ascii)
+        {
+            if (static_cast<uint64_t>(count) > m_in.Remaining() / bytes)
+                return Fail("");
+            const unsigned char* at = m_in.Take(static_cast<std::size_t>(count) * bytes);
+            if (!at)
+                return Fail("");
+            if (emit)
+                m_out.append(reinterpret_cast<const char*>(at), static_cast<std::size_t>(count) * bytes);
+            return true;
+        }
+        // Each value is a word on a line of its own; a word read before leaves its line end.
+        std::string line;
+        for (int64_t k = 0; k < count * static_cast<int64_t>(lines); ++k)
+        {
+            m_in.Skip_Space();
+            if (m_in.Remaining() == 0 || !m_in.Read_Line(&line, std::numeric_limits<std::size_t>::max()))
+                return Fail("");
+            if (emit)
+            {
+                m_out += line;
+                m_out += '\n';
+            }
+        }
+        return true;
+    }
+
+    // A string's bytes after its length word: in binary the bytes, in ASCII one line.
+    bool Copy_String_Body(int32_t length, bool emit, std::string* text = nullptr)
+    {
+        if (length < 0)
+            return true; // NA
+        if (!m_ascii)
+        {
+            const unsigned char* at = m_in.Take(static_cast<std::size_t>(length));
+            if (!at)
+                return Fail("");
+            if (emit)
+                m_out.append(reinterpret_cast<const char*>(at), static_cast<std::size_t>(length));
+            if (text)
+                text->assign(reinterpret_cast<const char*>(at), static_cast<std::size_t>(length));
+            return true;
+        }
+        // The rest of the length word's line, then the text on a line of its own (empty for an
+        // empty text).
+        std::string line;
+        if (!m_in.Read_Line(&line, 0) || !m_in.Read_Line(&line, std::numeric_limits<std::size_t>::max()))
+            return Fail("");
+        if (emit)
+        {
+            m_out += line;
+            m_out += '\n';
+        }
+        if (text)
+            *text = line;
+        return true;
+    }
+
+    bool Header()
+    {
+        std::string line;
+        if (m_ascii)
+        {
+            m_in.Read_Line(&line, 16);
+            m_in.Read_Line(&line, 16);
+            m_out = "RDA2\nA\n";
+        }
+        else
+        {
+            if (!m_in.Skip_Bytes(7))
+                return Fail("");
+            m_out = "RDX2\nX\n";
+        }
+        int32_t version = 0;
+        int32_t writer = 0;
+        int32_t oldest = 0;
+        int32_t encoding_length = 0;
+        if (!Read_Word(&version) || version != 3 || !Read_Word(&writer) || !Read_Word(&oldest) ||
+            !Read_Word(&encoding_length) || encoding_length < 0 || encoding_length > 100)
+            return Fail("");
+        if (!Copy_String_Body(encoding_length, false))
+            return false;
+        Write_Word(2, true);
+        Write_Word(writer, true);
+        Write_Word(R_OLDEST_READER_NEWER, true);
+        return true;
+    }
+
+    // A new entry of R's reference table: kept in the copy or left out with a compact vector's
+    // class; `name` is a symbol's print name.
+    void Note_Reference(bool emit, const std::string& name)
+    {
+        m_references.push_back(emit ? ++m_written_references : 0);
+        m_reference_names.push_back(name);
+    }
+
+    // One item, its flags word already read when `flags` is given. Written to the copy when
+    // `emit`; otherwise only read (its references noted as left out).
+    bool Item(int depth, bool emit, const int32_t* flags_read)
+    {
+        if (depth > MAX_DEPTH)
+            return Fail("its items are nested too deeply");
+        int32_t flags = 0;
+        if (flags_read)
+            flags = *flags_read;
+        else if (!Read_Word(&flags))
+            return false;
+        const int32_t type = flags & R_TYPE_BITS;
+        const bool attributes = (flags & R_ATTRIBUTE_BIT) != 0;
+        const bool tag = (flags & R_TAG_BIT) != 0;
+        if (type == COMPACT)
+            return Compact(depth, emit, flags);
+        if (type == REFERENCE)
+        {
+            int32_t index = static_cast<int32_t>(static_cast<uint32_t>(flags) >> 8);
+            if (index == 0 && !Read_Word(&index))
+                return false;
+            if (index < 1 || static_cast<std::size_t>(index) > m_references.size())
+                return Fail("");
+            const int32_t mapped = m_references[static_cast<std::size_t>(index) - 1];
+            if (emit)
+            {
+                if (mapped == 0)
+                    return Fail("a compact vector's class is used as a value");
+                const int32_t word = mapped < (1 << 23) ? R_Reference_Word(mapped) : R_REFERENCE_TYPE;
+                Write_Word(word, true);
+                if (mapped >= (1 << 23))
+                    Write_Word(mapped, true);
+            }
+            return true;
+        }
+        Write_Word(flags, emit);
+        switch (type)
+        {
+        case NIL:
+        case GLOBAL_ENVIRONMENT:
+        case UNBOUND_VALUE:
+        case MISSING_ARGUMENT:
+        case BASE_NAMESPACE:
+        case EMPTY_ENVIRONMENT:
+        case BASE_ENVIRONMENT:
+            return true;
+        case PERSISTENT:
+        case PACKAGE:
+        case NAMESPACE: {
+            int32_t length = 0;
+            if (!Copy_Word(emit) || !Copy_Word(emit, &length) || length < 0)
+                return Fail("");
+            for (int32_t k = 0; k < length; ++k)
+                if (!Item(depth + 1, emit, nullptr))
+                    return false;
+            Note_Reference(emit, "");
+            return true;
+        }
+        case SYMBOL: {
+            int32_t name_flags = 0;
+            int32_t length = 0;
+            std::string name;
+            if (!Read_Word(&name_flags) || !Read_Word(&length))
+                return false;
+            Write_Word(name_flags, emit);
+            Write_Word(length, emit);
+            if (!Copy_String_Body(length, emit, &name))
+                return false;
+            Note_Reference(emit, name);
+            return true;
+        }
+        case ENVIRONMENT: {
+            // The reference is made before its contents, which may refer to it.
+            Note_Reference(emit, "");
+            if (!Copy_Word(emit))
+                return false;
+            for (int k = 0; k < 4; ++k)
+                if (!Item(depth + 1, emit, nullptr))
+                    return false;
+            return true;
+        }
+        case PAIRLIST:
+        case LANGUAGE:
+        case CLOSURE:
+        case PROMISE:
+        case DOTS:
+        case ATTRIBUTE_LIST:
+        case ATTRIBUTE_LANGUAGE:
+            return Pairlist(depth, emit, flags);
+        case EXTERNAL_POINTER:
+            Note_Reference(emit, "");
+            if (!Item(depth + 1, emit, nullptr) || !Item(depth + 1, emit, nullptr))
+                return false;
+            break;
+        case WEAK_REFERENCE:
+            Note_Reference(emit, "");
+            break;
+        case SPECIAL:
+        case BUILTIN:
+        case CHARSXP: {
+            int32_t length = 0;
+            if (!Copy_Word(emit, &length))
+                return false;
+            if (!Copy_String_Body(type == CHARSXP ? length : std::max(length, 0), emit))
+                return false;
+            break;
+        }
+        case LOGICAL:
+        case INTEGER:
+        case REAL:
+        case COMPLEX:
+        case RAW: {
+            int32_t length = 0;
+            if (!Copy_Word(emit, &length) || length < 0)
+                return Fail(length < 0 ? "it holds a long vector" : "");
+            const std::size_t bytes = type == REAL ? 8 : type == COMPLEX ? 16 : type == RAW ? 1 : 4;
+            // In ASCII a raw vector's bytes are written one a line, as its other values are.
+            if (!Copy_Values(length, bytes, type == COMPLEX ? 2 : 1, emit))
+                return false;
+            break;
+        }
+        case CHARACTER:
+        case LIST:
+        case EXPRESSION: {
+            int32_t length = 0;
+            if (!Copy_Word(emit, &length) || length < 0)
+                return Fail(length < 0 ? "it holds a long vector" : "");
+            for (int32_t k = 0; k < length; ++k)
+                if (!Item(depth + 1, emit, nullptr))
+                    return false;
+            break;
+        }
+        case S4:
+            break;
+        default:
+            return Fail("it holds R code or objects that are no data");
+        }
+        (void)tag;
+        return !attributes || Item(depth + 1, emit, nullptr);
+    }
+
+    // A pairlist and the nodes after it: attributes, tag, value, then the next node, walked
+    // rather than recursed.
+    bool Pairlist(int depth, bool emit, int32_t flags)
+    {
+        for (;;)
+        {
+            if ((flags & R_ATTRIBUTE_BIT) && !Item(depth + 1, emit, nullptr))
+                return false;
+            if ((flags & R_TAG_BIT) && !Item(depth + 1, emit, nullptr))
+                return false;
+            if (!Item(depth + 1, emit, nullptr))
+                return false;
+            if (!Read_Word(&flags))
+                return false;
+            const int32_t next = flags & R_TYPE_BITS;
+            if (next != PAIRLIST && next != LANGUAGE && next != DOTS && next != ATTRIBUTE_LIST &&
+                next != ATTRIBUTE_LANGUAGE)
+                return Item(depth + 1, emit, &flags);
+            Write_Word(flags, emit);
+        }
+    }
+
+    // The class name of a compact vector: its information is a pairlist of the class symbol,
+    // the package symbol and the type, read and left out of the copy.
+    bool Compact_Class(int depth, std::string* name)
+    {
+        int32_t flags = 0;
+        if (!Read_Word(&flags) || (flags & R_TYPE_BITS) != PAIRLIST)
+            return Fail("");
+        if ((flags & R_ATTRIBUTE_BIT) && !Item(depth + 1, false, nullptr))
+            return false;
+        if ((flags & R_TAG_BIT) && !Item(depth + 1, false, nullptr))
+            return false;
+        const std::size_t before = m_reference_names.size();
+        int32_t symbol = 0;
+        if (!Read_Word(&symbol))
+            return false;
+        if ((symbol & R_TYPE_BITS) == REFERENCE)
+        {
+            int32_t index = static_cast<int32_t>(static_cast<uint32_t>(symbol) >> 8);
+            if (index == 0 && !Read_Word(&index))
+                return false;
+            if (index < 1 || static_cast<std::size_t>(index) > m_reference_names.size())
+                return Fail("");
+            *name = m_reference_names[static_cast<std::size_t>(index) - 1];
+        }
+        else
+        {
+            if ((symbol & R_TYPE_BITS) != SYMBOL || !Item(depth + 1, false, &symbol) ||
+                m_reference_names.size() != before + 1)
+                return Fail("");
+            *name = m_reference_names.back();
+        }
+        // The rest of the list: the package and the type.
+        int32_t rest = 0;
+        return Read_Word(&rest) && Item(depth + 1, false, &rest);
+    }
+
+    // The attributes that follow a compact vector's state: read into a copy of their own, so that
+    // the flags word of the vector written out can say whether there are any.
+    bool Compact_Attributes(int depth, std::string* bytes, bool* any)
+    {
+        int32_t flags = 0;
+        if (!Read_Word(&flags))
+            return false;
+        *any = (flags & R_TYPE_BITS) != NIL;
+        if (!*any)
+            return true;
+        const std::size_t start = m_out.size();
+        if (!Item(depth + 1, true, &flags))
+            return false;
+        bytes->assign(m_out, start);
+        m_out.resize(start);
+        return true;
+    }
+
+    // Writes a vector's flags word with the object bit of the compact vector and the attribute
+    // bit when there are attributes.
+    void Write_Vector_Flags(int32_t type, int32_t compact_flags, bool attributes, bool emit)
+    {
+        Write_Word(type | (compact_flags & R_OBJECT_BIT) | (attributes ? R_ATTRIBUTE_BIT : 0) |
+                       (compact_flags & ~0xFFF & ~(R_TAG_BIT | R_ATTRIBUTE_BIT | R_OBJECT_BIT)),
+                   emit);
+    }
+
+    bool Compact(int depth, bool emit, int32_t flags)
+    {
+        std::string name;
+        if (!Compact_Class(depth, &name))
+            return false;
+        if (name == "compact_intseq" || name == "compact_realseq")
+            return Sequence(depth, emit, flags, name == "compact_intseq");
+        if (name.rfind("wrap_", 0) == 0)
+            return Wrapped(depth, emit, flags);
+        if (name == "deferred_string")
+            return Deferred_String(depth, emit, flags);
+        return Fail("it holds a compact R vector of the kind " + name);
+    }
+
+    // A sequence n values long from `start` by `step`: its state is those three as doubles.
+    bool Sequence(int depth, bool emit, int32_t flags, bool integers)
+    {
+        int32_t state = 0;
+        int32_t length = 0;
+        if (!Read_Word(&state) || (state & R_TYPE_BITS) != REAL || !Read_Word(&length) || length != 3)
+            return Fail("");
+        double values[3] = {};
+        for (double& value : values)
+            if (Read_R_Double(&value, m_in) != 0)
+                return Fail("");
+        if ((state & R_ATTRIBUTE_BIT) && !Item(depth + 1, false, nullptr))
+            return false;
+        const double count = values[0];
+        if (!(count >= 0 && count <= INT32_MAX))
+            return Fail("it holds a long vector");
+        // The vector is written only once its attributes are known; they are written after it.
+        std::string attribute_bytes;
+        bool attributes = false;
+        if (!Compact_Attributes(depth, &attribute_bytes, &attributes))
+            return false;
+        R_Item_Sink vector(m_ascii);
+        const int32_t n = static_cast<int32_t>(count);
+        if (emit)
+        {
+            Write_R_Integer(integers ? INTEGER : REAL, vector);
+            Write_R_Integer(n, vector);
+            for (int32_t k = 0; k < n; ++k)
+            {
+                const double value = values[1] + static_cast<double>(k) * values[2];
+                if (integers)
+                    Write_R_Integer(static_cast<int32_t>(value), vector);
+                else
+                    Write_R_Double(value, -std::numeric_limits<double>::infinity(), vector);
+            }
+        }
+        return Append_Vector(emit, flags, integers ? INTEGER : REAL, vector.Bytes(), attribute_bytes, attributes);
+    }
+
+    // Appends a vector made here (its flags word replaced by one made from the compact
+    // vector's: its type, object bit and attribute bit) and its attributes.
+    bool Append_Vector(bool emit, int32_t flags, int32_t type, std::string_view vector,
+                       const std::string& attribute_bytes, bool attributes)
+    {
+        if (!emit)
+            return true;
+        std::string_view body = vector;
+        if (!m_ascii)
+            body.remove_prefix(std::min<std::size_t>(4, body.size()));
+        else
+            body.remove_prefix(std::min(body.size(), body.find('\n') + 1));
+        Write_Vector_Flags(type, flags, attributes, true);
+        m_out.append(body);
+        m_out += attribute_bytes;
+        return true;
+    }
+
+    // A wrapped vector: its state is a pair of the vector itself and metadata; the vector takes
+    // the wrapper's attributes.
+    bool Wrapped(int depth, bool emit, int32_t flags)
+    {
+        int32_t pair = 0;
+        if (!Read_Word(&pair) || (pair & R_TYPE_BITS) != PAIRLIST)
+            return Fail("");
+        if ((pair & R_ATTRIBUTE_BIT) && !Item(depth + 1, false, nullptr))
+            return false;
+        if ((pair & R_TAG_BIT) && !Item(depth + 1, false, nullptr))
+            return false;
+        const std::size_t mark = m_out.size();
+        if (!Item(depth + 1, emit, nullptr))
+            return false;
+        // The metadata.
+        if (!Item(depth + 1, false, nullptr))
+            return false;
+        std::string attribute_bytes;
+        bool attributes = false;
+        if (!Compact_Attributes(depth, &attribute_bytes, &attributes))
+            return false;
+        if (!emit || !attributes)
+            return true;
+        // The wrapped vector, written already, takes the wrapper's attributes.
+        const std::string vector = m_out.substr(mark);
+        m_out.resize(mark);
+        R_Item_Source first(reinterpret_cast<const unsigned char*>(vector.data()), vector.size(), m_ascii);
+        int32_t inner = 0;
+        if (Read_R_Integer(&inner, first) != 0)
+            return Fail("");
+        if (inner & R_ATTRIBUTE_BIT)
+            return Fail("it holds a wrapped vector with attributes of its own");
+        return Append_Vector(true, flags | (inner & R_OBJECT_BIT), inner & R_TYPE_BITS, vector, attribute_bytes, true);
+    }
+
+    // Numbers turned into texts that R has not made yet: its state is a pair of the numbers and
+    // their formatting. Integers are made here as R makes them; other numbers are not read.
+    bool Deferred_String(int depth, bool emit, int32_t flags)
+    {
+        int32_t pair = 0;
+        if (!Read_Word(&pair) || (pair & R_TYPE_BITS) != PAIRLIST)
+            return Fail("");
+        if ((pair & R_ATTRIBUTE_BIT) && !Item(depth + 1, false, nullptr))
+            return false;
+        if ((pair & R_TAG_BIT) && !Item(depth + 1, false, nullptr))
+            return false;
+        // The numbers, which may be compact themselves: written out, then read back.
+        const std::size_t mark = m_out.size();
+        if (!Item(depth + 1, true, nullptr))
+            return false;
+        const std::string numbers_bytes = m_out.substr(mark);
+        m_out.resize(mark);
+        R_Item_Source numbers(reinterpret_cast<const unsigned char*>(numbers_bytes.data()), numbers_bytes.size(),
+                              m_ascii);
+        int32_t numbers_flags = 0;
+        int32_t length = 0;
+        if (Read_R_Integer(&numbers_flags, numbers) != 0 || (numbers_flags & R_TYPE_BITS) != INTEGER ||
+            Read_R_Integer(&length, numbers) != 0 || length < 0)
+            return Fail("it holds numbers made texts that are not whole numbers");
+        std::vector<int32_t> values;
+        for (int32_t k = 0; k < length; ++k)
+        {
+            int32_t value = 0;
+            if (Read_R_Integer(&value, numbers) != 0)
+                return Fail("");
+            values.push_back(value);
+        }
+        // The formatting.
+        int32_t rest = 0;
+        if (!Read_Word(&rest) || !Item(depth + 1, false, &rest))
+            return false;
+        std::string attribute_bytes;
+        bool attributes = false;
+        if (!Compact_Attributes(depth, &attribute_bytes, &attributes))
+            return false;
+        R_Item_Sink vector(m_ascii);
+        Write_R_Integer(CHARACTER, vector);
+        Write_R_Integer(length, vector);
+        for (const int32_t value : values)
+        {
+            if (value == R_NA_INTEGER)
+            {
+                Write_R_Integer(CHARSXP, vector);
+                Write_R_Integer(-1, vector);
+                continue;
+            }
+            Write_R_Integer(R_STRING, vector);
+            Write_R_String(std::to_string(value), vector);
+        }
+        return Append_Vector(emit, flags, CHARACTER, vector.Bytes(), attribute_bytes, attributes);
+    }
+
+    R_Item_Source m_in;
+    std::string m_out; // the version-2 bytes
+    bool m_ascii;
+    std::string m_problem;
+    std::vector<int32_t> m_references; // the copy's index of each table entry read, 0 left out
+    std::vector<std::string> m_reference_names;
+    int32_t m_written_references = 0;
+};
+
+} // namespace
+
+bool Is_R_Version3(const unsigned char* data, std::size_t size)
+{
+    return size >= 7 && (std::memcmp(data, "RDX3\nX\n", 7) == 0 || std::memcmp(data, "RDA3\nA\n", 7) == 0 ||
+                         (size >= 8 && std::memcmp(data, "RDA3\r\nA", 7) == 0));
+}
+
+bool R_Version3_To_Version2(const unsigned char* data, std::size_t size, std::string* out, std::string* problem)
+{
+    if (!Is_R_Version3(data, size))
+    {
+        *problem = "it is no R data file of version 3";
+        return false;
+    }
+    Version3_Copy copy(data, size, data[2] == 'A');
+    return copy.Run(out, problem);
+}
