@@ -242,6 +242,15 @@ public:
         return editor;
     }
 
+    // A redraw of the cell being edited (the focus marks' timer, a change elsewhere) leaves what
+    // the user typed alone; an editor not yet typed into shows the cell's stored text.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && line->isModified())
+            return;
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
     bool eventFilter(QObject* editor, QEvent* event) override
     {
         if (Filter_Grid_Key(m_list, true, editor, event))

@@ -142,26 +142,33 @@ bool Copy_Selected_Cells(Sheet* sheet)
     return Get_Spreadsheet_Shell().Put_Clipboard_Text(text);
 }
 
-// Deletes, from the last row up, the rows the test picks, as one undo step; the last row of a
-// sheet is never deleted (Delete_Row keeps it).
+// Deletes the rows the test picks as one undo step: each run of neighbouring rows at once,
+// from the last run up (Delete_Rows keeps the sheet's last row and asks when the undo of a
+// run does not fit the undo limit).
 template <typename Picked>
 bool Delete_Rows_Where(Sheet* sheet, Picked picked)
 {
-    std::vector<int32_t> rows;
+    std::vector<std::pair<int32_t, int32_t>> runs; // first row, count
     for (int32_t row = 0; row < sheet->row_count; ++row)
-        if (const Row_Record* record = Get_Row_Record(sheet, row); record && picked(*record))
-            rows.push_back(row);
-    if (rows.empty())
+    {
+        const Row_Record* record = Get_Row_Record(sheet, row);
+        if (!record || !picked(*record))
+            continue;
+        if (!runs.empty() && runs.back().first + runs.back().second == row)
+            ++runs.back().second;
+        else
+            runs.emplace_back(row, 1);
+    }
+    if (runs.empty())
         return false;
-    const bool undo = Sheet_Undo_On(sheet);
-    if (undo)
+    const bool group = runs.size() > 1 && Sheet_Undo_On(sheet);
+    if (group)
         Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     bool deleted = false;
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-        deleted = Delete_Row(sheet, *row, 1, 1, 0, 1) != 0 || deleted;
-    if (undo)
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+        deleted = Delete_Rows(sheet, run->first, run->second, 1) != 0 || deleted;
+    if (group)
         Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_DELETE_ROWS));
-    Refresh_Row_Layout(sheet);
     Clear_Row_Selection(sheet);
     return deleted;
 }

@@ -320,6 +320,10 @@ void Dispatch(Toolkit_Window window, int32_t code)
         sheet = Get_Current_Sheet();
         if (!Is_Listed_Sheet(sheet) || sheet == before)
             return;
+        // The sheet read is shown in its window before the clean-up looks at it.
+        Get_Spreadsheet_Shell().Activate_Sheet_Interface(sheet);
+        if (!Is_Listed_Sheet(sheet))
+            return;
         Finish_Command(sheet, false);
         return;
     }

@@ -218,6 +218,12 @@ void Window_Spreadsheet_Shell::Make_View_Fonts(Sheet* sheet)
     sheet->font_height = Font_Text_Height(sheet->view_options->cell_font);
 }
 
+void Window_Spreadsheet_Shell::Activate_Sheet_Interface(Sheet* sheet)
+{
+    if (Is_Live_Sheet(sheet) && !sheet->interface_active)
+        Activate_Interface(sheet);
+}
+
 bool Window_Spreadsheet_Shell::Save_Before_Close(Sheet* sheet)
 {
     return Save_Sheet_Before_Close(sheet);

@@ -28,6 +28,7 @@ public:
     void Set_Grid_Column_Font(Column* column) override;
     void Make_View_Fonts(Sheet* sheet) override;
     bool Save_Before_Close(Sheet* sheet) override;
+    void Activate_Sheet_Interface(Sheet* sheet) override;
     void Close_Book_Window(Book* book) override;
     void Release_Interface_Focus(Book* book) override;
     void Update_Page_On_Leave(Sheet* sheet) override;

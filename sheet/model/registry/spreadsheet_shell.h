@@ -132,6 +132,10 @@ public:
     // Sheets made without windows have none.
     virtual void Make_View_Fonts(Sheet*) {}
 
+    // Makes a sheet a reader filled live in its Book window and shows it (the window layer's
+    // Activate_Interface); nothing while sheets are made without windows.
+    virtual void Activate_Sheet_Interface(Sheet*) {}
+
     // Yes to the save question before a page closes: saves the page (or its Book of several
     // pages) where it came from, or where the user chooses; true when it is saved.
     virtual bool Save_Before_Close(Sheet*) { return false; }

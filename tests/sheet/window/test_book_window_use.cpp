@@ -6,6 +6,7 @@
 #include "tests/sheet/window/window_test_support.h"
 #include "tests/toolkit/gui_test_support.h"
 
+#include "sheet/commands/sheet_menu_command.h"
 #include "sheet/formats/csv/csv_reader.h"
 #include "sheet/formats/csv/paste_text.h"
 #include "sheet/formats/csv/text_import.h"
@@ -28,6 +29,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QStyle>
@@ -241,6 +244,95 @@ INSTANTIATE_TEST_SUITE_P(
                                      "Smith, J"},
                       Clipboard_Case{"Name\tScore\tSite\nSmith J\t12\tNorth\n", {}, {"Name", "Score", "Site"}, 1,
                                      "Smith J"}));
+
+// The menu's command for a new sheet (code 3) shows the sheet it made in its window.
+TEST_F(Book_Window_Use, TheNewSheetCommandShowsTheSheetInItsWindow)
+{
+    Sheet_Menu_Command(frame, ITEM_OPEN_FILE);
+    Run_Events();
+    Sheet* sheet = Get_Current_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->interface_active, 1);
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->IsShown());
+    EXPECT_TRUE(Book_Document_Window(sheet->book)->SubWindow()->isVisible());
+    for (const auto& message : shell.messages)
+        ADD_FAILURE() << message.first;
+}
+
+// "Auto Sheet Width": a column sized wider widens its Book window, which stays inside the main
+// window; without the option the window keeps its width.
+TEST_F(Book_Window_Use, AutoSheetWidthWidensTheBookWindowWithItsColumns)
+{
+    for (const int16_t automatic : {int16_t{1}, int16_t{0}})
+    {
+        SCOPED_TRACE(automatic);
+        Get_Spreadsheet_Options()->auto_sheet_width = automatic;
+        Sheet* sheet = New_Numbered_Page(3);
+        ASSERT_NE(sheet, nullptr);
+        Activate_Interface(sheet);
+        QWidget* window = Book_Document_Window(sheet->book)->SubWindow();
+        window->setGeometry(20, 20, 200, 200);
+        Run_Events();
+        for (int i = 0; i < 6; ++i)
+        {
+            Column* column = Create_Column_With_Values(sheet, COLUMN_TEXT, ("t" + std::to_string(i)).c_str(), 3);
+            ASSERT_NE(column, nullptr);
+            column->width = 3;
+            Enter_Cell_Text(column, 0, "a long text for a wide column", 0);
+        }
+        Run_Events();
+        const int before = window->width();
+        Default_Column_Width_All(sheet);
+        Run_Events();
+        if (automatic)
+        {
+            EXPECT_GT(window->width(), before);
+            EXPECT_LE(window->geometry().right(), frame->ClientArea()->width());
+        }
+        else
+            EXPECT_EQ(window->width(), before);
+        Close_Sheet_Page(sheet, 0);
+        Run_Events();
+    }
+}
+
+// What the user types stays in the cell editor when the cell is drawn again meanwhile (the
+// focus marks come back 100 ms after a move), and is what the cell stores.
+TEST_F(Book_Window_Use, TypedTextSurvivesARedrawOfTheCellBeingEdited)
+{
+    Sheet* sheet = New_Numbered_Page(20);
+    ASSERT_NE(sheet, nullptr);
+    Activate_Interface(sheet);
+    Run_Events();
+    sheet->focus_row = 5;
+    sheet->focus_column = 1;
+    Show_Focus_Cell(sheet);
+    Run_Events();
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    ASSERT_TRUE(list->OpenEdit(5, 1));
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* line : list->View()->findChildren<QLineEdit*>())
+        if (!line->isHidden())
+            editor = line;
+    ASSERT_NE(editor, nullptr);
+    editor->clear();
+    for (const char* typed : {"7", "7"})
+    {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(editor, &press);
+    }
+    list->RedrawCell(5, 1);
+    Run_Events();
+    EXPECT_EQ(editor->text().toStdString(), "77");
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor, &down);
+    Run_Events();
+    std::string text;
+    Get_Cell_Text(sheet, 1, 5, &text);
+    EXPECT_EQ(text, "77");
+}
 
 class Large_Clipboard_Shell : public Recording_Window_Shell
 {
