@@ -19,6 +19,7 @@
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/model/tables/tab_factor.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/sheet_events.h"
 #include "toolkit/clipboard.h"
@@ -196,6 +197,33 @@ TEST_F(Book_Window_Use, TheCurrentPageAlwaysHasACheckedTabAndTheStripFollowsTheW
     Run_Events();
     expect_checked_tab("after maximising");
     Screenshot("book-window-tabs-after-resize.png");
+}
+
+// Pages renamed by a table conversion (their labels made legal as names) show the new names on
+// their tabs.
+TEST_F(Book_Window_Use, PagesRenamedByATableConversionShowTheirNamesOnTheirTabs)
+{
+    Sheet* first = New_Page(false);
+    Book* book = first->book;
+    Book_Document_Window(book)->SubWindow()->resize(700, 260);
+    Activate_Interface(first);
+    Set_Target_Book(book);
+    New_Page();
+    New_Page();
+    Run_Events();
+    const char* names[] = {"North site", "South site", "East site"};
+    for (int32_t i = 0; i < 3; ++i)
+        std::snprintf(book->pages[i]->page_name, sizeof book->pages[i]->page_name, "%s", names[i]);
+    ASSERT_EQ(Make_Tab_Factor(book, 1, "Site"), 1);
+    Run_Events();
+    toolkit::GridInterface* grid = Book_Grid_Interface(book);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Sheet* page = book->pages[i];
+        EXPECT_STRNE(page->page_name, names[i]) << "the label was made legal";
+        ASSERT_NE(page->tab_id, 0);
+        EXPECT_EQ(grid->ControlText(page->tab_id), page->page_name);
+    }
 }
 
 struct Clipboard_Case
