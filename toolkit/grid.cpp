@@ -1,6 +1,8 @@
 #include "toolkit/grid.h"
 
 #include "toolkit/fonts.h"
+#include "toolkit/grid_editing.h"
+#include "toolkit/grid_model.h"
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QBrush>
@@ -30,23 +32,18 @@
 namespace toolkit
 {
 
-namespace
-{
-
-std::map<int, QPixmap>& Icon_Pictures()
+std::map<int, QPixmap>& Grid_Icon_Pictures()
 {
     static std::map<int, QPixmap> pictures;
     return pictures;
 }
 
-} // namespace
-
 void SetGridIconPicture(int icon, const QPixmap& picture)
 {
     if (picture.isNull())
-        Icon_Pictures().erase(icon);
+        Grid_Icon_Pictures().erase(icon);
     else
-        Icon_Pictures()[icon] = picture;
+        Grid_Icon_Pictures()[icon] = picture;
 }
 
 namespace
@@ -88,177 +85,8 @@ GridFont GridDefaultFont()
     return Default_Font();
 }
 
-// The list's cells as Qt asks for them: only the rows being drawn reach the cell source.
-class GridModel : public QAbstractTableModel
-{
-public:
-    explicit GridModel(GridList* list) : m_list(list) {}
-
-    void Forget() { m_list = nullptr; }
-    bool Forgotten() const { return !m_list; }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() || !m_list ? 0 : m_rows;
-    }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() || !m_list ? 0 : static_cast<int>(m_list->m_columns.size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!m_list || !index.isValid())
-            return {};
-        const GridColumnDef& column = m_list->m_columns[static_cast<size_t>(index.column())];
-        switch (role)
-        {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-            m_asked.insert(index.row());
-            return m_source ? QString::fromStdString(m_source(index.row(), index.column())) : QString();
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue((column.attributes & kGridRightJustified ? Qt::AlignRight : Qt::AlignLeft) |
-                                       Qt::AlignVCenter);
-        case Qt::FontRole:
-        {
-            const auto font = m_list->m_columnFonts.find(column.id);
-            if (font == m_list->m_columnFonts.end() || font->second.size <= 0)
-                return {};
-            return MakeFont(font->second.family, font->second.size, font->second.style);
-        }
-        case Qt::BackgroundRole:
-        case Qt::ForegroundRole:
-        {
-            const GridCellColours colours = m_list->DrawnColours(index.row(), index.column());
-            const uint32_t rgb = role == Qt::BackgroundRole ? colours.background : colours.text;
-            if (!rgb)
-                return {};
-            return QBrush(QColor::fromRgb(static_cast<QRgb>(0xFF000000u | rgb)));
-        }
-        default:
-            return {};
-        }
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (!m_list || orientation != Qt::Horizontal || section < 0 ||
-            section >= static_cast<int>(m_list->m_columns.size()))
-            return {};
-        const GridColumnDef& column = m_list->m_columns[static_cast<size_t>(section)];
-        if (role == Qt::DisplayRole)
-            return QString::fromStdString(column.heading);
-        if (role == Qt::BackgroundRole && (column.attributes & kGridSelected))
-            return QBrush(QApplication::palette().color(QPalette::Highlight));
-        if (role == Qt::DecorationRole && column.icon != 0)
-        {
-            const auto picture = Icon_Pictures().find(column.icon);
-            if (picture != Icon_Pictures().end())
-                return picture->second;
-        }
-        return {};
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        if (!index.isValid())
-            return Qt::NoItemFlags;
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
-    }
-
-    // An edit is only a request: the program enters it into its model and redraws.
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        if (!m_list || role != Qt::EditRole || !index.isValid())
-            return false;
-        m_list->EnterText(index.row(), index.column(), value.toString().toStdString());
-        return false;
-    }
-
-    void BeginInsertColumn(int index) { beginInsertColumns(QModelIndex(), index, index); }
-    void EndInsertColumn() { endInsertColumns(); }
-    void BeginRemoveColumn(int index) { beginRemoveColumns(QModelIndex(), index, index); }
-    void EndRemoveColumn() { endRemoveColumns(); }
-
-    void SetRows(int rows)
-    {
-        beginResetModel();
-        m_rows = std::max(rows, 0);
-        endResetModel();
-    }
-    void ColumnsChanged()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-    void CellChanged(int row, int column) { emit dataChanged(index(row, column), index(row, column)); }
-    void RowChanged(int row)
-    {
-        if (columnCount() > 0)
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    }
-    void ColumnChanged(int column)
-    {
-        if (m_rows > 0)
-            emit dataChanged(index(0, column), index(m_rows - 1, column));
-        emit headerDataChanged(Qt::Horizontal, column, column);
-    }
-
-    GridCellSource m_source;
-    GridColourSource m_colours;
-    int m_rows = 0;
-    mutable std::unordered_set<int> m_asked;
-
-private:
-    GridList* m_list;
-};
-
 namespace
 {
-
-} // namespace
-
-// The keys of a list and of its editor (defined below).
-bool Filter_Grid_Key(GridList* list, bool editor, QObject* watched, QEvent* event);
-
-namespace
-{
-
-// Cell editors take at most the column's text limit. Their keys reach the program before the
-// delegate's own handling (Enter, Tab and Escape close the editor there).
-class GridDelegate : public QStyledItemDelegate
-{
-public:
-    GridDelegate(GridList* list, QObject* parent) : QStyledItemDelegate(parent), m_list(list) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        const GridColumnDef* column = m_list->ColumnAt(index.column());
-        if (auto* line = qobject_cast<QLineEdit*>(editor); line && column && column->textLimit > 0)
-            line->setMaxLength(column->textLimit);
-        m_list->SetEditor(editor);
-        return editor;
-    }
-
-    bool eventFilter(QObject* editor, QEvent* event) override
-    {
-        if (Filter_Grid_Key(m_list, true, editor, event))
-            return true;
-        return QStyledItemDelegate::eventFilter(editor, event);
-    }
-
-    // The editor's text goes out as the user's entry, or the editor closes without it.
-    void Commit(QWidget* editor) { emit commitData(editor); }
-    void Close(QWidget* editor, bool revert)
-    {
-        emit closeEditor(editor, revert ? QAbstractItemDelegate::RevertModelCache : QAbstractItemDelegate::NoHint);
-    }
-
-private:
-    GridList* m_list;
-};
 
 // The Shift and Control keys held with a mouse event.
 void Take_Modifiers(GridEvent* event, const QMouseEvent* mouse)
@@ -2041,47 +1869,6 @@ void GridList::DeliverColumnResize(int index, int width)
     m_owner.Deliver(after);
 }
 
-void GridList::EnterText(int row, int column, const std::string& text)
-{
-    if (row < 0 || column < 0 || row >= RowCount() || column >= ColumnCount())
-        return;
-    GridColumnDef& def = m_columns[static_cast<size_t>(column)];
-    GridEvent before;
-    before.type = GridEventType::CellEdit;
-    before.list = this;
-    before.row = row;
-    before.column = column;
-    before.objectId = def.id;
-    // The limit counts characters, not bytes.
-    QString entered = QString::fromStdString(text);
-    if (def.textLimit > 0 && entered.size() > def.textLimit)
-        entered.truncate(def.textLimit);
-    before.text = entered.toStdString();
-    m_editRefused = false;
-    m_owner.Deliver(before);
-    if (before.refused)
-    {
-        m_editRefused = true;
-        // A redraw of the cell meanwhile put its stored text into the editor.
-        if (m_committing)
-            SetEditText(before.text);
-        // The grid closes its editor after an entry; a refused one is given back to the user
-        // to correct, the text selected.
-        if (!m_committing)
-            QTimer::singleShot(0, m_model, [this, model = m_model, row, column, refused = before.text] {
-                if (model->Forgotten() || !OpenEdit(row, column))
-                    return;
-                SetEditText(refused);
-                SelectAllEditText();
-            });
-        return;
-    }
-    GridEvent after = before;
-    after.phase = GridPhase::After;
-    m_owner.Deliver(after);
-    RedrawCell(row, column);
-}
-
 int GridList::FrozenCount() const
 {
     int count = 0;
@@ -2199,103 +1986,6 @@ void GridList::LayOutFrozen()
             break;
     }
     m_layingOutFrozen = false;
-}
-
-void GridList::SetEditor(QWidget* editor)
-{
-    m_editor = editor;
-}
-
-bool GridList::IsEditing() const
-{
-    // A closed editor is hidden at once and deleted later.
-    return m_editor && !m_editor->isHidden();
-}
-
-std::string GridList::EditText() const
-{
-    auto* line = qobject_cast<QLineEdit*>(m_editor.data());
-    return line && IsEditing() ? line->text().toStdString() : std::string();
-}
-
-int GridList::EditTextLength() const
-{
-    auto* line = qobject_cast<QLineEdit*>(m_editor.data());
-    return line && IsEditing() ? static_cast<int>(line->text().size()) : 0;
-}
-
-bool GridList::EditSelection(int* start, int* end) const
-{
-    auto* line = qobject_cast<QLineEdit*>(m_editor.data());
-    if (!line || !IsEditing())
-        return false;
-    if (line->hasSelectedText())
-    {
-        *start = line->selectionStart();
-        *end = line->selectionEnd();
-    }
-    else
-        *start = *end = line->cursorPosition();
-    return true;
-}
-
-void GridList::SetEditCaret(int position)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(m_editor.data()); line && IsEditing())
-        line->setCursorPosition(position);
-}
-
-void GridList::SetEditText(const std::string& text)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(m_editor.data()); line && IsEditing())
-        line->setText(QString::fromStdString(text));
-}
-
-void GridList::SelectAllEditText()
-{
-    if (auto* line = qobject_cast<QLineEdit*>(m_editor.data()); line && IsEditing())
-        line->selectAll();
-}
-
-bool GridList::OpenEdit(int row, int column)
-{
-    if (row < 0 || column < 0 || row >= RowCount() || column >= ColumnCount())
-        return false;
-    const QModelIndex index = m_model->index(row, column);
-    SetFocusCell(row, column);
-    m_view->edit(index);
-    return IsEditing();
-}
-
-bool GridList::CommitEdit()
-{
-    if (!IsEditing())
-        return true;
-    auto* delegate = static_cast<GridDelegate*>(m_view->itemDelegate());
-    QWidget* editor = m_editor;
-    m_editRefused = false;
-    m_committing = true;
-    delegate->Commit(editor);
-    m_committing = false;
-    if (m_editRefused)
-    {
-        SelectAllEditText();
-        return false;
-    }
-    if (m_editor == editor && IsEditing())
-        delegate->Close(editor, false);
-    return true;
-}
-
-void GridList::CancelEdit()
-{
-    if (!IsEditing())
-        return;
-    auto* delegate = static_cast<GridDelegate*>(m_view->itemDelegate());
-    const QModelIndex current = m_view->currentIndex();
-    delegate->Close(m_editor, true);
-    if (current.isValid())
-        RedrawCell(current.row(), current.column());
 }
 
 void GridList::ScrollColumnsToStart()

@@ -2,6 +2,7 @@
 #include "sheet/model/cells/cell_edit_selection.h"
 
 #include "sheet/commands/convert_columns.h"
+#include "sheet/commands/edit_commands.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/read_only_guard.h"
 #include "sheet/files/sheet_commands/promote_first_row.h"
@@ -291,6 +292,8 @@ bool Run_Command(Sheet* sheet, int32_t code, int16_t* busy_after)
             Promote_First_Row(sheet, 1);
         return true;
     default:
+        if (Is_Edit_Command(code))
+            Run_Edit_Command(sheet, code);
         return true;
     }
 }
@@ -316,6 +319,10 @@ void Dispatch(Toolkit_Window window, int32_t code)
         Open_Sheet_File(nullptr, nullptr, 7, 0);
         sheet = Get_Current_Sheet();
         if (!Is_Listed_Sheet(sheet) || sheet == before)
+            return;
+        // The sheet read is shown in its window before the clean-up looks at it.
+        Get_Spreadsheet_Shell().Activate_Sheet_Interface(sheet);
+        if (!Is_Listed_Sheet(sheet))
             return;
         Finish_Command(sheet, false);
         return;

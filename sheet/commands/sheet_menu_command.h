@@ -5,8 +5,10 @@
 // temporary uncompressed copy, view-only pages, open DDE links, a pending cell edit), the few
 // commands that the dispatcher carries out itself run, and afterwards the Sheet is brought back
 // into a consistent state: a Sheet left without rows or columns (or a table without its body) is
-// deleted without asking, otherwise the tabs and the focus cell are refreshed. Every other code
-// has no action of its own here: only the guards and that clean-up.
+// deleted without asking, otherwise the tabs and the focus cell are refreshed. The editing
+// commands (undo, redo, the clipboard, clearing cells, deleting rows and columns:
+// edit_commands.h) act after the same guards; every other code has no action of its own here,
+// only the guards and that clean-up.
 
 #include "sheet/model/records/sheet_types.h"
 

@@ -14,6 +14,7 @@
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -252,6 +253,34 @@ Corner_Buttons Find_Or_Make_Corner_Buttons(QWidget* content)
 
 } // namespace
 
+namespace
+{
+
+// The room the corner buttons take at the left of the page's horizontal scroll bar. The bar is
+// always shown, so that its band at the bottom is never a row, and it starts right of the
+// buttons, so that they cover neither a row nor its arrow.
+void Keep_Corner_Room(Sheet* sheet, int width)
+{
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    auto* view = list ? qobject_cast<QAbstractScrollArea*>(list->View()) : nullptr;
+    if (!view)
+        return;
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QWidget* room = nullptr;
+    for (QWidget* widget : view->scrollBarWidgets(Qt::AlignLeft))
+        if (widget->objectName() == "corner_room")
+            room = widget;
+    if (!room)
+    {
+        room = new QWidget;
+        room->setObjectName("corner_room");
+        view->addScrollBarWidget(room, Qt::AlignLeft);
+    }
+    room->setFixedWidth(std::max(width, 0));
+}
+
+} // namespace
+
 int32_t Corner_Button_Width(int32_t row_number_width)
 {
     return std::min<int32_t>(40, row_number_width / 2);
@@ -283,6 +312,7 @@ void Draw_Corner_Buttons(Sheet* sheet)
     Corner_Buttons buttons = Find_Or_Make_Corner_Buttons(content);
     buttons.help->setGeometry(2, bottom - m16, c, m16);
     buttons.update->setGeometry(c + 2, bottom - m16 + 1, c + 1, std::max(m16 - 2, 1));
+    Keep_Corner_Room(sheet, c > 0 ? 2 * c + 3 : 0);
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     bool active = true;
     bool checked = true;

@@ -17,6 +17,7 @@
 #include "sheet/model/storage/data_edge.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_cell_events.h"
+#include "sheet/commands/edit_commands.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/sheet_events.h"
 #include "toolkit/grid.h"
@@ -40,6 +41,35 @@ constexpr int KEY_F4 = kGridKeyFunction + 4;
 constexpr int KEY_F5 = kGridKeyFunction + 5;
 constexpr int KEY_F8 = kGridKeyFunction + 8;
 constexpr int KEY_F12 = kGridKeyFunction + 12;
+
+// The editing keys outside the cell editor: Control+Z undo (with Shift redo), Control+Y redo,
+// Control+X cut, Control+C copy, Control+V paste, and Delete or Backspace on a selection (Delete
+// also on the focus cell alone) clears the cells. Control letters come as their control
+// character or, when the platform gives no text, as the letter. 0 for any other key.
+int32_t Edit_Key_Command(const Sheet* sheet, int code, bool shift, bool control)
+{
+    const bool selection = sheet->selection_mode != SELECT_NONE || sheet->cell_set;
+    if (code == kGridKeyDelete || (code == kGridKeyBackspace && selection))
+        return EDIT_CLEAR_SELECTED_CELLS;
+    if (!control)
+        return 0;
+    const int letter = code >= 1 && code <= 26 ? 'a' + code - 1 : (code >= 'A' && code <= 'Z' ? code + 32 : code);
+    switch (letter)
+    {
+    case 'z':
+        return shift ? EDIT_REDO : EDIT_UNDO;
+    case 'y':
+        return EDIT_REDO;
+    case 'x':
+        return EDIT_CUT;
+    case 'c':
+        return EDIT_COPY;
+    case 'v':
+        return EDIT_PASTE;
+    default:
+        return 0;
+    }
+}
 
 // 1 after the beep for a step against the edge of the data, so that holding the key beeps once.
 int16_t g_edge_beep_given = 0;
@@ -688,12 +718,22 @@ void Key_Pressed(Sheet* sheet, Q5S_Event_Record& event)
         event.refused = 1;
         return;
     }
-    if (code == kGridKeyDelete && sheet->selection_mode != SELECT_NONE)
+    // The cell editor keeps its own editing keys while it is open.
+    const bool editing = list && list->IsEditing();
+    if (code == kGridKeyDelete && sheet->selection_mode != SELECT_NONE && editing)
     {
         if (sheet->edit_in_progress && !Check_Read_Only(sheet, 0) && !Get_Sheet_Grid().Leave_Cell_Edit(sheet))
             event.refused = 1;
         return;
     }
+    if (!editing)
+        if (const int32_t command = Edit_Key_Command(sheet, code, shift, control))
+        {
+            event.refused = 1;
+            sheet->range_started = 0;
+            Give_Sheet_Command(sheet, command);
+            return;
+        }
     if (code > kGridKeyFunction && code <= kGridKeyFunction + 12)
     {
         if (Function_Key(sheet, code, shift, control))

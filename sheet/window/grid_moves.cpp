@@ -16,6 +16,7 @@
 #include "sheet/model/undo/undo_ring.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/grid_interaction.h"
+#include "sheet/model/selection/show_selection.h"
 #include "sheet/window/grid_move_parts.h"
 #include "sheet/window/sheet_events.h"
 
@@ -325,6 +326,9 @@ void Row_Moved(Sheet* sheet, Q5S_Event_Record& event)
     }
     if (!done || !Is_Live_Sheet(sheet))
         return;
+    // The selected rows moved with their marks: the grid marks them where they are now.
+    if (sheet->selection_mode == SELECT_ROWS)
+        Show_Selection(sheet);
     Show_Focus_Cell(sheet);
     Get_Spreadsheet_Shell().Update_Sheet_Status_Text(sheet, 0);
 }

@@ -37,6 +37,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStyle>
+#include <QResizeEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -57,14 +58,15 @@ constexpr int CASCADE_MOVES = 4;
 class Book_Content : public QWidget
 {
 public:
-    std::function<void()> resized;
+    // Told whether the width changed: the tab strip is laid out for the width it has.
+    std::function<void(bool)> resized;
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
         if (resized)
-            resized();
+            resized(event->oldSize().width() != event->size().width());
     }
 };
 
@@ -73,13 +75,14 @@ QFont Sheet_Font(const Font_Option& option)
     return toolkit::MakeFont(option.family, option.size, option.style);
 }
 
+// The same measure as the sheet's font_height (Font_Text_Height), for fonts without options too.
 int Font_Height(const QFont& font)
 {
     const QFontMetrics metrics(font);
     return metrics.ascent() + metrics.descent() + metrics.leading();
 }
 
-void Fit_Lists(Book* book)
+void Fit_Lists(Book* book, bool width_changed = false)
 {
     toolkit::GridInterface* grid = Book_Grid_Interface(book);
     toolkit::DocumentWindow* window = Book_Document_Window(book);
@@ -97,6 +100,8 @@ void Fit_Lists(Book* book)
     }
     for (int32_t i = 0; i < book->page_count; ++i)
         Update_Held_Rows(book->pages[i]);
+    if (width_changed && book->page_count > 1 && book->strip_id)
+        Layout_Book_Tabs(book);
 }
 
 Sheet* Sheet_Of_List(toolkit::GridList* list)
@@ -479,7 +484,7 @@ bool Make_Book_Window(Sheet* sheet, Book* book, toolkit::TaskWindow& frame)
     if (sheet->view_options)
         grid->SetBackground(sheet->view_options->colour_background & 0xffffffu);
     book->grid_interface = grid;
-    content->resized = [book] { Fit_Lists(book); };
+    content->resized = [book](bool width_changed) { Fit_Lists(book, width_changed); };
     if (!id)
     {
         Discard_Book_Window(book);

@@ -5,6 +5,8 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "toolkit/fonts.h"
 
+#include <QFontMetrics>
+
 #include <iterator>
 
 namespace
@@ -44,6 +46,12 @@ void Make_View_Fonts(Sheet_View_Options* view_options)
         New_Font(head, head.style == toolkit::kFontItalic ? toolkit::kFontBold : toolkit::kFontItalic);
     view_options->factor_font =
         New_Font(view_options->cell_font, view_options->cell_font.style | toolkit::kFontItalic);
+}
+
+int Font_Text_Height(const Font_Option& option)
+{
+    const QFontMetrics metrics(toolkit::MakeFont(option.family, option.size, option.style));
+    return metrics.ascent() + metrics.descent() + metrics.leading();
 }
 
 void Destroy_View_Fonts(Sheet_View_Options* view_options)

@@ -1,8 +1,10 @@
 #include "sheet/window/window_sheet_grid.h"
 
+#include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/colouring/cell_colouring.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/selection/show_selection.h"
@@ -12,12 +14,19 @@
 #include "sheet/window/heading_icons.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
+#include "sheet/window/sheet_windows.h"
 #include "sheet/window/view_fonts.h"
+#include "toolkit/document_window.h"
+#include "toolkit/fonts.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
 
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QTableView>
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
@@ -27,6 +36,7 @@ namespace
 {
 
 constexpr int COLUMN_PIXELS_PER_CHARACTER = 8;
+constexpr int MIN_BOOK_WINDOW_WIDTH = 150;
 
 struct Sheet_Grid_State
 {
@@ -443,6 +453,23 @@ void Window_Sheet_Grid::Set_Column_Width(Sheet* sheet, int32_t position, int32_t
     });
 }
 
+int32_t Window_Sheet_Grid::Pixels_For_Characters(Sheet* sheet, int32_t position, int32_t characters)
+{
+    const int32_t unit_pixels = characters * COLUMN_PIXELS_PER_CHARACTER;
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    Column* column = Column_At(sheet, position);
+    if (!list || !column || characters <= 0)
+        return unit_pixels;
+    const toolkit::GridFont own = list->ColumnFont(column->property_id);
+    const QFont font = own.size > 0 ? toolkit::MakeFont(own.family, own.size, own.style) : list->View()->font();
+    const QFontMetrics metrics(font);
+    // A character as wide as the font's digits or its average letter, whichever is wider, and
+    // the margins the cell keeps on both sides of its text.
+    const int character = std::max(metrics.horizontalAdvance(QLatin1Char('0')), metrics.averageCharWidth());
+    const int margins = 2 * (list->View()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list->View()) + 1);
+    return std::max(unit_pixels, characters * character + margins);
+}
+
 void Window_Sheet_Grid::Redraw_Column(Sheet* sheet, int32_t position)
 {
     Sync_Grid_Columns(sheet);
@@ -462,6 +489,34 @@ void Window_Sheet_Grid::Check_Freeze_Item(Sheet* sheet, bool checked)
 {
     (void)sheet;
     (void)checked;
+}
+
+void Window_Sheet_Grid::Widen_Book_Window(Sheet* sheet, int32_t added_pixels)
+{
+    if (!Is_Live_Sheet(sheet) || !Is_Live_Book(sheet->book) || added_pixels <= 0)
+        return;
+    Book* book = sheet->book;
+    toolkit::DocumentWindow* window = Book_Document_Window(book);
+    toolkit::GridInterface* grid = Book_Grid_Interface(book);
+    QWidget* area = Get_Spreadsheet_Frame() ? Get_Spreadsheet_Frame()->ClientArea() : nullptr;
+    if (!window || !grid || !area || window->SubWindow()->isMaximized() || window->SubWindow()->isMinimized())
+        return;
+    int32_t needed = Get_Grid_Width(sheet) + added_pixels;
+    for (int32_t i = 0; i < book->page_count; ++i)
+        if (book->pages[i] != sheet && Is_Live_Sheet(book->pages[i]))
+            needed = std::max(needed, Get_Grid_Width(book->pages[i]));
+    QWidget* sub = window->SubWindow();
+    // The frame around the grid's client area, and a margin of 10 pixels inside the main window.
+    const int frame_width = sub->width() - grid->ClientWidth();
+    const int limit = area->width() - 10;
+    const int width = std::min(needed + frame_width, std::max(limit, MIN_BOOK_WINDOW_WIDTH));
+    if (width <= sub->width())
+        return;
+    const int left = std::max(std::min(sub->x(), limit - width), 0);
+    sub->setGeometry(left, sub->y(), width, sub->height());
+    Window_Rect rect;
+    if (Get_Book_Window_Rect(book, &rect))
+        Set_Book_Window_Rect(book, &rect);
 }
 
 int32_t Window_Sheet_Grid::Main_Client_Width()

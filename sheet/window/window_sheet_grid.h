@@ -43,6 +43,8 @@ public:
     void Rebuild_Grid(Sheet* sheet) override;
     void Update_Sheet_Tooltips(Sheet* sheet) override;
     void Set_Column_Width(Sheet* sheet, int32_t position, int32_t pixels) override;
+    int32_t Pixels_For_Characters(Sheet* sheet, int32_t position, int32_t characters) override;
+    void Widen_Book_Window(Sheet* sheet, int32_t added_pixels) override;
     void Redraw_Column(Sheet* sheet, int32_t position) override;
     void Set_Fixed_Columns(Sheet* sheet, int32_t count) override;
     void Check_Freeze_Item(Sheet* sheet, bool checked) override;

@@ -5,12 +5,14 @@
 
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/files/engine_update/update_on_leave.h"
 #include "sheet/window/book_frame.h"
 #include "sheet/window/book_tabs.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/sheet_windows.h"
+#include "sheet/window/save_on_close.h"
 #include "sheet/window/view_fonts.h"
 #include "sheet/window/window_sheet_grid.h"
 #include "toolkit/clipboard.h"
@@ -125,6 +127,9 @@ void Window_Spreadsheet_Shell::Show_Page_Selected(Sheet* sheet)
     if (!Is_Live_Sheet(sheet) || !Is_Live_Book(sheet->book))
         return;
     Book* book = sheet->book;
+    // A page reached past the window of tabs (a key, a page button) gets its tab first.
+    if (book->page_count > 1 && sheet->tab_id == 0)
+        ::Layout_Book_Tabs(book);
     if (toolkit::GridInterface* grid = Book_Grid_Interface(book))
         for (int32_t i = 0; i < book->page_count; ++i)
             if (book->pages[i] && book->pages[i]->tab_id)
@@ -204,9 +209,24 @@ void Window_Spreadsheet_Shell::Set_Grid_Column_Font(Column* column)
         list->SetColumnFont(column->property_id, Column_Font(column));
 }
 
-void Window_Spreadsheet_Shell::Make_View_Fonts(Sheet_View_Options* view_options)
+void Window_Spreadsheet_Shell::Make_View_Fonts(Sheet* sheet)
 {
-    ::Make_View_Fonts(view_options);
+    if (!Is_Live_Sheet(sheet) || !sheet->view_options)
+        return;
+    ::Make_View_Fonts(sheet->view_options);
+    // The rows the model makes take this height, and the grid is scrolled to them with it.
+    sheet->font_height = Font_Text_Height(sheet->view_options->cell_font);
+}
+
+void Window_Spreadsheet_Shell::Activate_Sheet_Interface(Sheet* sheet)
+{
+    if (Is_Live_Sheet(sheet) && !sheet->interface_active)
+        Activate_Interface(sheet);
+}
+
+bool Window_Spreadsheet_Shell::Save_Before_Close(Sheet* sheet)
+{
+    return Save_Sheet_Before_Close(sheet);
 }
 
 void Window_Spreadsheet_Shell::Show_Heading_Icon(Column* column, int32_t icon)
@@ -236,6 +256,14 @@ bool Window_Spreadsheet_Shell::Has_Clipboard_Format(const char* name)
 bool Window_Spreadsheet_Shell::Get_Clipboard_Data(const char* name, std::vector<unsigned char>* data)
 {
     return toolkit::ClipboardFormatData(name, data);
+}
+
+bool Window_Spreadsheet_Shell::Put_Clipboard_Text(const std::string& text)
+{
+    if (!toolkit::IsClipboardAvailable())
+        return false;
+    toolkit::SetClipboardContents(text);
+    return true;
 }
 
 bool Window_Spreadsheet_Shell::Get_Cell_Edit_Text(Sheet* sheet, int32_t place, int32_t position, char* buffer,

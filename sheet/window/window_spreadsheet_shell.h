@@ -26,7 +26,9 @@ public:
     void Set_Grid_Column_Attributes(Column* column, uint32_t attributes) override;
     void Set_Grid_Text_Limit(Column* column) override;
     void Set_Grid_Column_Font(Column* column) override;
-    void Make_View_Fonts(Sheet_View_Options* view_options) override;
+    void Make_View_Fonts(Sheet* sheet) override;
+    bool Save_Before_Close(Sheet* sheet) override;
+    void Activate_Sheet_Interface(Sheet* sheet) override;
     void Close_Book_Window(Book* book) override;
     void Release_Interface_Focus(Book* book) override;
     void Update_Page_On_Leave(Sheet* sheet) override;
@@ -40,5 +42,6 @@ public:
     bool Get_Clipboard_Text(std::string* text) override;
     bool Has_Clipboard_Format(const char* name) override;
     bool Get_Clipboard_Data(const char* name, std::vector<unsigned char>* data) override;
+    bool Put_Clipboard_Text(const std::string& text) override;
     bool Get_Cell_Edit_Text(Sheet* sheet, int32_t place, int32_t position, char* buffer, int size) override;
 };

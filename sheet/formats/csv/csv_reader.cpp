@@ -478,7 +478,8 @@ int16_t Convert_CSV_To_Book(const char* csv_path, const char* book_path, CSV_Imp
 int16_t Open_CSV_File(Sheet* target, const char* path)
 {
     // The open dispatcher's own record: no markers, the separators chosen from the text (tabs
-    // for a ".tab" file that holds them).
+    // for a ".tab" file that holds them), and columns as wide as what they show.
     CSV_Import_Options options{};
+    options.Size_Columns = 1;
     return Read_CSV_File(target, path, &options);
 }

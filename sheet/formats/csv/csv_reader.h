@@ -45,5 +45,5 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
 int16_t Convert_CSV_To_Book(const char* csv_path, const char* book_path, CSV_Import_Options* options);
 
 // Read_CSV_File with the open dispatcher's record (kinds 6 and 38): no markers, the separators
-// chosen from the text.
+// chosen from the text, the columns sized by their contents.
 int16_t Open_CSV_File(Sheet* target, const char* path);

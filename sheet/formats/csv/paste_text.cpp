@@ -742,7 +742,7 @@ int16_t Read_Clipboard_Text(std::string* text, int32_t* length)
     {
         char message[100];
         std::snprintf(message, sizeof message, "Paste error: Clipboard contains more that %d bytes of data",
-                      static_cast<int>(MAX_CLIPBOARD_TEXT));
+                      CLIPBOARD_LIMIT_SHOWN);
         Show_Sheet_Message(message, MESSAGE_ERROR);
         shell.Close_Clipboard();
         return 0;

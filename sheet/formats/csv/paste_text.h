@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <string>
 
-// The longest clipboard text that is taken.
+// The longest clipboard text that is taken, and the size that the message refusing a longer one
+// names.
 constexpr std::size_t MAX_CLIPBOARD_TEXT = 256000000;
+constexpr int CLIPBOARD_LIMIT_SHOWN = 64000000;
 
 // 1 when the clipboard holds a text (copied into `text` when it is given), 0 otherwise:
 // "Paste error: Cannot open clipboard for read.", "Paste error: Cannot read clipboard (invalid
-// format?).", "Paste error: Clipboard contains more that 256000000 bytes of data" and "Paste
+// format?).", "Paste error: Clipboard contains more that 64000000 bytes of data" and "Paste
 // error: Cannot close Clipboard." say why; an empty text gives 0 without a message.
 int16_t Read_Clipboard_Text(std::string* text, int32_t* length);
 

@@ -7,6 +7,7 @@
 #include "sheet/files/engine_text/suffix_pointers.h"
 #include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/cells/import_questions.h"
+#include "sheet/model/columns/column_display.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/factor_building.h"
 #include "sheet/model/factors/level_lists.h"
@@ -81,12 +82,13 @@ bool Ask_Quotes(Text_Import_Settings* settings)
     return true;
 }
 
-// The separator set of the scan: the settings' separators with quotes, else a tab.
-Text_Splitter Make_Splitter(const Text_Import_Settings* settings)
+// The separator set of the scan: the settings' separators with quotes, else `plain`: a tab, or
+// for clipboard text without tabs the import separators, at which its paste splits too.
+Text_Splitter Make_Splitter(const Text_Import_Settings* settings, const char* plain = "\t")
 {
     if (settings->Delimited)
-        return Text_Splitter(settings->Separators[0] ? settings->Separators : "\t", true);
-    return Text_Splitter("\t", false);
+        return Text_Splitter(settings->Separators[0] ? settings->Separators : plain, true);
+    return Text_Splitter(plain, false);
 }
 
 struct Text_Range
@@ -716,6 +718,13 @@ int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int3
             return 0;
         text = clipboard;
     }
+    char plain[21] = "\t";
+    if (clipboard && !std::strchr(text, '\t') && !Get_Import_Separators(plain, 0, 0))
+    {
+        std::free(clipboard);
+        *columns = -1;
+        return 1;
+    }
     const char* end = text + std::strlen(text);
     const bool want_names = *names != 0;
     *names = 0;
@@ -751,7 +760,7 @@ int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int3
             return 0;
         }
         // An item beginning with a digit, a sign or a star makes the first line data.
-        const Text_Splitter splitter = Make_Splitter(settings);
+        const Text_Splitter splitter = Make_Splitter(settings, plain);
         const char* e = splitter.Record_End(names_line, end);
         const char* q = names_line;
         Text_Item item;
@@ -782,7 +791,7 @@ int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int3
     }
 
     // Counting and kinds in one pass from the names line on.
-    const Text_Splitter splitter = Make_Splitter(settings);
+    const Text_Splitter splitter = Make_Splitter(settings, plain);
     std::vector<int32_t> kind_list;
     std::vector<bool> factor;
     int64_t line_count = 0;
@@ -1122,7 +1131,9 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
         Delete_Empty_Cols(sheet);
     if (!keep_names)
         Make_Column_Names_Unique(sheet);
-    (void)size_columns;
+    // Columns as wide as what they show, measured in the font of the window's grid.
+    if (size_columns && sheet->window && sheet->book)
+        Default_Column_Width_All(sheet);
     sheet->undo_size = undo_size;
     sheet->in_dialog = in_dialog;
     Clear_Undo(sheet, 0);

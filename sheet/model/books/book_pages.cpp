@@ -321,3 +321,10 @@ void Hide_Book_Pages(Book* book)
         page->refresh_due = 1;
     }
 }
+
+void Update_Sheet_Tab(Sheet* sheet)
+{
+    if (!Is_Live_Sheet(sheet) || !Is_Live_Book(sheet->book) || sheet->book->strip_id == 0)
+        return;
+    Get_Spreadsheet_Shell().Layout_Book_Tabs(sheet->book);
+}

@@ -65,3 +65,7 @@ int Activate_Sheet_Page(Sheet* sheet);
 
 // Hides the grids of all pages but the last and marks them for a refresh when they are shown.
 void Hide_Book_Pages(Book* book);
+
+// Shows the page names on the tabs of the sheet's Book (its strip is laid out again, which sets
+// every tab's text and makes room for a longer name); nothing for a Book without a strip.
+void Update_Sheet_Tab(Sheet* sheet);

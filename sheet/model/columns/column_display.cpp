@@ -30,6 +30,8 @@ constexpr int32_t LARGEST_VALUE_WIDTH = 90;
 constexpr int32_t SHORT_NAME_WIDTH = 12;
 constexpr int32_t SMALLEST_WIDTH_CAP = 8;
 constexpr int32_t PIXELS_PER_CHARACTER = 8;
+// What the Book window grows by for each character a column gains under "Auto Sheet Width".
+constexpr int32_t AUTO_WIDTH_PIXELS_PER_CHARACTER = 9;
 constexpr int32_t PIXELS_PER_CAP_CHARACTER = 24;
 constexpr int32_t NARROWEST_SAVED_WINDOW = 80;
 constexpr int32_t LONGEST_LABEL = 60;
@@ -397,12 +399,26 @@ int32_t Default_Column_width(Column* column)
     const auto description = static_cast<int32_t>(strnlen(column->description, sizeof column->description));
     if (sheet->heading_lines && description > 0)
         width = std::max(width, options.use_full_name_width ? description : std::min(description, SHORT_NAME_WIDTH));
+    // The characters are those of the font the cells are drawn in, which may be wider than the
+    // grid's unit of 8 pixels: the width is counted in that unit.
+    if (column->grid_column)
+    {
+        const int32_t pixels = Get_Sheet_Grid().Pixels_For_Characters(sheet, column->position, width);
+        width = std::max(width, (pixels + PIXELS_PER_CHARACTER - 1) / PIXELS_PER_CHARACTER);
+    }
     width = std::min(width, Width_Cap(sheet));
 
     if (width != column->width)
     {
         if (column->width > 0 && Undo_On(sheet))
             Record_Undo(sheet, UNDO_WIDTH, column);
+        // "Auto Sheet Width": the Book window grows with a column shown wider.
+        if (options.auto_sheet_width && column->grid_column && !column->hidden && width > column->width)
+        {
+            if (Undo_On(sheet))
+                Record_Undo(sheet, UNDO_WINDOW_SIZE, nullptr);
+            Get_Sheet_Grid().Widen_Book_Window(sheet, (width - column->width) * AUTO_WIDTH_PIXELS_PER_CHARACTER);
+        }
         column->width = width;
         if (column->grid_column && !column->hidden)
             Get_Sheet_Grid().Set_Column_Width(sheet, column->position, width * PIXELS_PER_CHARACTER);

@@ -357,7 +357,7 @@ Sheet* Create_Spreadsheet_Window()
     }
     row_label->width = 4;
     if (!Is_Windowless_Build())
-        Get_Spreadsheet_Shell().Make_View_Fonts(sheet->view_options);
+        Get_Spreadsheet_Shell().Make_View_Fonts(sheet);
     Set_Current_Sheet(sheet);
     Set_Current_Book(book);
     return sheet;

@@ -175,7 +175,10 @@ int Check_Unsaved(Sheet* sheet, int* answer)
     {
         if (answer)
             *answer = ANSWER_YES;
-        return sheet->saved ? 0 : 1;
+        // Yes saves first; the page may close only when that left it saved.
+        if (Is_Live_Sheet(sheet) && !sheet->saved)
+            Get_Spreadsheet_Shell().Save_Before_Close(sheet);
+        return Is_Live_Sheet(sheet) && sheet->saved ? 0 : 1;
     }
     if (reply == ANSWER_NO)
     {

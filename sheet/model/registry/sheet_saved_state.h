@@ -11,8 +11,9 @@
 // another page is, and every column's Modified_List is dropped.
 void Set_Sheet_Modified(Sheet* sheet, int value);
 
-// Asks whether to save a sheet (or its whole Book) before it closes. Nonzero means the caller
-// has to save or to stop closing; *answer (optional) receives 7 Yes, 8 No or 3 Cancel.
+// Asks whether to save a sheet (or its whole Book) before it closes; Yes saves it through the
+// shell's Save_Before_Close. Nonzero means the caller has to stop closing (Cancel, or Yes with the
+// sheet still unsaved); *answer (optional) receives 7 Yes, 8 No or 3 Cancel.
 int Check_Unsaved(Sheet* sheet, int* answer);
 
 // Sets the saved state of a sheet and, by it, its Book's; a view-only sheet never becomes

@@ -127,9 +127,18 @@ public:
     virtual void Set_Grid_Column_Font(Column*) {}
 
     // Makes the display fonts of a sheet's view options (cell, heading, print, heading highlight
-    // and factor fonts) from its font options, destroying fonts made earlier for it. Sheets made
-    // without windows have none.
-    virtual void Make_View_Fonts(Sheet_View_Options*) {}
+    // and factor fonts) from its font options, destroying fonts made earlier for it, and sets the
+    // sheet's font_height to the text height of its cell font (rows are that plus 6 pixels high).
+    // Sheets made without windows have none.
+    virtual void Make_View_Fonts(Sheet*) {}
+
+    // Makes a sheet a reader filled live in its Book window and shows it (the window layer's
+    // Activate_Interface); nothing while sheets are made without windows.
+    virtual void Activate_Sheet_Interface(Sheet*) {}
+
+    // Yes to the save question before a page closes: saves the page (or its Book of several
+    // pages) where it came from, or where the user chooses; true when it is saved.
+    virtual bool Save_Before_Close(Sheet*) { return false; }
 
     // Shows an icon resource in the column's heading; 0 shows none.
     virtual void Show_Heading_Icon(Column*, int32_t /*icon*/) {}
@@ -187,6 +196,8 @@ public:
     // Whether a format registered under `name` is there, and its bytes.
     virtual bool Has_Clipboard_Format(const char* /*name*/) { return false; }
     virtual bool Get_Clipboard_Data(const char* /*name*/, std::vector<unsigned char>* /*data*/) { return false; }
+    // Puts a text on the clipboard in place of what it held (the copy and cut commands).
+    virtual bool Put_Clipboard_Text(const std::string& /*text*/) { return false; }
 };
 
 // Installs the shell (null goes back to the built-in one) and returns the one in use.

@@ -85,6 +85,14 @@ public:
 
     // Sets the pixel width of a column's grid column (0 hides it) and redraws a grid column.
     virtual void Set_Column_Width(Sheet*, int32_t /*position*/, int32_t /*pixels*/) {}
+    // "Auto Sheet Width": widens the sheet's Book window by `added_pixels` so that the widest
+    // page fits, held inside the main window's client area (moved left when needed, never left of
+    // 0, 10 pixels of margin); the Book's rectangle is stored and its tabs laid out again. Nothing
+    // for a Book window that already fits.
+    virtual void Widen_Book_Window(Sheet*, int32_t /*added_pixels*/) {}
+    // The pixels that `characters` characters of a column's cells take in the font the grid draws
+    // them in, with the cell's margins; at least 8 a character.
+    virtual int32_t Pixels_For_Characters(Sheet*, int32_t /*position*/, int32_t characters) { return characters * 8; }
     virtual void Redraw_Column(Sheet*, int32_t /*position*/) {}
     // The number of leading columns that stay in place when the grid scrolls sideways.
     virtual void Set_Fixed_Columns(Sheet*, int32_t /*count*/) {}

@@ -1,6 +1,7 @@
 #include "sheet/model/tables/tab_factor.h"
 
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/books/book_pages.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/book_record.h"
@@ -132,6 +133,9 @@ int Make_Tab_Factor(Book* book, int16_t legal_labels, const char* name)
         Copy_Bounded_String(page->page_name, std::min(sizeof page->page_name, PAGE_NAME_LIMIT + 1), label.c_str());
         Copy_Bounded_String(page->structure_name, sizeof page->structure_name, label.c_str());
     }
+    // The pages took their labels as names: the tabs show them.
+    if (book->page_count > 0 && Is_Live_Sheet(book->pages[0]))
+        Update_Sheet_Tab(book->pages[0]);
     book->tab_factor = factor;
     book->table_name = table_name;
     book->margins_tab = 0;

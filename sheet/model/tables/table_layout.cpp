@@ -1,6 +1,7 @@
 #include "sheet/model/tables/table_layout.h"
 
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/books/book_pages.h"
 #include "sheet/model/columns/table_columns.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/names/structure_names.h"
@@ -234,6 +235,8 @@ int One_Table(Sheet* sheet, const char* name, int32_t ways)
                 Copy_Bounded_String(page->structure_name, sizeof page->structure_name, legal.c_str());
                 Changed_Page(page);
             }
+            if (book->page_count > 0)
+                Update_Sheet_Tab(book->pages[0]);
         }
     }
     Remove_Tab_Factor(book);

@@ -7,7 +7,9 @@
 #include "sheet/model/columns/column_display.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/row_record.h"
 #include "sheet/model/registry/current_sheet_stack.h"
+#include "sheet/model/selection/show_selection.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/window/grid_interaction.h"
 #include "sheet/window/grid_move_parts.h"
@@ -221,6 +223,32 @@ TEST_F(Grid_Moves, RowsDroppedOnTheGridMoveAndATableKeepsItsMarginRowLast)
     Grid_Move_Event(table, record);
     EXPECT_EQ(record.refused, 1);
     EXPECT_EQ(Values(body), (std::vector<double>{2, 3, 1, 4})) << "the margin row stays last";
+}
+
+TEST_F(Grid_Moves, SelectedRowsMovedTogetherAreShownSelectedWhereTheyLand)
+{
+    Sheet* sheet = Shown_Page(6);
+    ASSERT_NE(sheet, nullptr);
+    sheet->selection_mode = SELECT_ROWS;
+    for (int32_t row : {0, 1})
+        Get_Row_Record(sheet, row)->selected = 1;
+    Show_Selection(sheet);
+    Q5S_Event_Record record;
+    record.type = Q5S_ROW_MOVED;
+    record.row = 0;
+    record.after_last = 1;
+    Grid_Move_Event(sheet, record);
+    EXPECT_EQ(record.refused, 1);
+    EXPECT_EQ(Values(Get_Column_Pointer(sheet, 1)), (std::vector<double>{3, 4, 5, 6, 1, 2}));
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    std::vector<int32_t> marked;
+    for (int32_t row = 0; row < 6; ++row)
+    {
+        EXPECT_EQ(Get_Row_Record(sheet, row)->selected != 0, row >= 4) << "row " << row;
+        if (list->RowAttributes(row) & toolkit::kGridSelected)
+            marked.push_back(row);
+    }
+    EXPECT_EQ(marked, (std::vector<int32_t>{4, 5}));
 }
 
 TEST_F(Grid_Moves, PageTabsMoveWithinTheStripAndOutOfEveryWindowIntoANewBook)
