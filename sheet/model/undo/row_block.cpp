@@ -20,8 +20,11 @@ namespace
 
 void Put(std::vector<unsigned char>& out, const void* data, std::size_t size)
 {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    out.insert(out.end(), bytes, bytes + size);
+    // Grown and then copied into, rather than insert(): GCC 12 at -O3 takes the inserted range
+    // for an overflow of the reserved block (a false -Wstringop-overflow).
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, size);
 }
 
 void Put_Int32(std::vector<unsigned char>& out, int32_t value)
