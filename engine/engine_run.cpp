@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -24,6 +26,7 @@ struct EngineRun
     std::int32_t faults = 0;
     std::size_t pendingBefore = 0;
     std::uint64_t postsBefore = 0;
+    std::vector<std::function<void()>> takeBacks;
 };
 
 EngineRun g_run;
@@ -32,6 +35,13 @@ void EndRun()
 {
     g_run = EngineRun();
     GetEngineShell().SetStatusText("Ready");
+}
+
+// The run did not complete: what only its completion would have made good is undone.
+void GiveBack(const std::vector<std::function<void()>>& takeBacks)
+{
+    for (auto giveBack = takeBacks.rbegin(); giveBack != takeBacks.rend(); ++giveBack)
+        (*giveBack)();
 }
 
 } // namespace
@@ -71,12 +81,16 @@ void FinishEngineRunCommand()
     if (g_run.commandAborted)
     {
         TruncatePendingScript(g_run.pendingBefore);
+        const std::vector<std::function<void()>> takeBacks = std::move(g_run.takeBacks);
         g_run = EngineRun();
+        GiveBack(takeBacks);
         return;
     }
     if (GetPendingScript().size() <= g_run.pendingBefore && GetEngineServerPostCount() == g_run.postsBefore)
     {
+        const std::vector<std::function<void()>> takeBacks = std::move(g_run.takeBacks);
         EndRun();
+        GiveBack(takeBacks);
         return;
     }
     SendStatusRequest(kRunEndCode, "1");
@@ -95,6 +109,12 @@ bool IsEngineRunWaitingForEngine()
 bool IsEngineRunCommandAborted()
 {
     return g_run.commandAborted;
+}
+
+void AddEngineRunTakeBack(std::function<void()> giveBack)
+{
+    if ((g_run.active || g_run.commandAborted) && giveBack)
+        g_run.takeBacks.push_back(std::move(giveBack));
 }
 
 void CountEngineRunFault()
@@ -121,6 +141,7 @@ void OnEngineRunEnd()
     EndRun();
     if (run.faults == 0)
         return;
+    GiveBack(run.takeBacks);
     SetStageToRunAgain(run.stageToRunAgain);
     GetEngineShell().ShowMessage(EngineFaultRunText(run.faults), kMessageError);
 }
@@ -132,9 +153,11 @@ bool AbortEngineRun()
     const EngineRun run = g_run;
     TruncatePendingScript(run.pendingBefore);
     EndRun();
+    GiveBack(run.takeBacks);
     if (run.commandRunning)
     {
-        // The command goes on queuing until it returns; FinishEngineRunCommand takes that back.
+        // The command goes on queuing until it returns; FinishEngineRunCommand takes that back,
+        // with what it still changes.
         g_run.commandRunning = true;
         g_run.commandAborted = true;
         g_run.pendingBefore = run.pendingBefore;

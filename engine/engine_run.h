@@ -9,6 +9,7 @@
 // complete.". Everything here runs on the GUI thread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The status line that ends a run under the engine.
@@ -32,6 +33,12 @@ bool IsEngineRunWaitingForEngine();
 // The engine server was lost while the run's command was still queuing: what it queues from now
 // on is not sent.
 bool IsEngineRunCommandAborted();
+
+// A change the run's command made to the project that holds only once the engine has carried the
+// run out (a factor the engine stores for the next runs): `giveBack` undoes it when the run does
+// not complete (faults, a lost server, or nothing of the run sent). Nothing outside a run or under
+// R.
+void AddEngineRunTakeBack(std::function<void()> giveBack);
 
 // A fault (message 9015 of kind 0) that the engine reported during a run.
 void CountEngineRunFault();

@@ -214,7 +214,11 @@ std::string BuildUnitSheetImportScriptR(const CImportNode& node, const std::stri
     defines += RDesignDefines(genotypes, design);
     defines += MakeDefine("PlotNo", ROptionalFactor(design.plotNumber));
     defines += MakeDefine("EnvironmentName", RStringItem(node.GetEnvironmentFactor()));
-    defines += MakeDefine("Entry", RStringItem(node.GetEntryFactor()));
+    // Without an entry factor there is no entry column to read, select or rename.
+    const std::string& entry = node.GetEntryFactor();
+    defines += MakeDefine("EntryItem", entry.empty() ? std::string() : RStringItem(entry) + ",");
+    defines += MakeDefine("ItemEntry", entry.empty() ? std::string() : "," + RStringItem(entry));
+    defines += MakeDefine("EntryNo", ROptionalFactor(entry));
     defines += MakeDefine("MissingTraitFile", EscapeForR(missingTraitFile));
     defines += MakeDefine("SelectColumns", lists.select);
     defines += MakeDefine("FactorNames", lists.factors);

@@ -72,11 +72,11 @@ require(ZIRAD, quietly=T)
 dname = "<WorkingFolder>"
 setwd(dname)
 # read the data
-factor.names = c(<FactorNames>,<Entry>,<EnvironmentName>)
+factor.names = c(<FactorNames>,<EntryItem><EnvironmentName>)
 numeric.names<-unique(c(<NumericNames>))
-mydat <- ST.read.TVX.csv("<Filename>", factor.names=factor.names, env=<EnvironmentName>, numeric.names=numeric.names, plotno=<PlotNo>, colSelect=c(unique(c(<SelectColumns>)),<EnvironmentName>,<Entry>), file.missing.traits="<MissingTraitFile>")
+mydat <- ST.read.TVX.csv("<Filename>", factor.names=factor.names, env=<EnvironmentName>, numeric.names=numeric.names, plotno=<PlotNo>, colSelect=c(unique(c(<SelectColumns>)),<EnvironmentName><ItemEntry>), file.missing.traits="<MissingTraitFile>")
 # Renames the columns based on design
-mydat=ST.colnames.standardise(mydat, env=<EnvironmentName>, genotype=<Genotypes>, line=<Lines>, tester=<Testers>, entryno=<Entry>, rep=<Reps>, subblock=<Subblocks>, row=<Rows>, col=<Columns>, rowcoordinates=<RowPos>, colcoordinates=<ColPos>, plotno=<PlotNo>)
+mydat=ST.colnames.standardise(mydat, env=<EnvironmentName>, genotype=<Genotypes>, line=<Lines>, tester=<Testers>, entryno=<EntryNo>, rep=<Reps>, subblock=<Subblocks>, row=<Rows>, col=<Columns>, rowcoordinates=<RowPos>, colcoordinates=<ColPos>, plotno=<PlotNo>)
 # Saves the data
 datname="<DataStoreName>"
 ST.save.data(X=mydat, checks=NULL, datname=datname, numeric.names=c(<NumericNames>), covariate.names=c(<CovariateNames>))

@@ -79,9 +79,9 @@ CImportNode MakeFieldTrialImportNode(const CSEAPipeline& pipeline, std::string_v
     const std::string& environment = pipeline.environments.GetEnvironmentFactor();
     if (environment.empty())
         return CImportNode(path, "", columns, "", "", "");
-    const std::string& entry = pipeline.genotypes.GetEntry();
+    // Data without an entry factor (not from a TVX session) have no entry column to select.
     return CImportNode(path, "", columns, environment, pipeline.environments.GetTrialFactor(),
-                       entry.empty() ? std::string("ENTRYNO") : entry);
+                       pipeline.genotypes.GetEntry());
 }
 
 CImportNode MakeGxEImportNode(const CGxEPipeline& pipeline, std::string_view dataFile)

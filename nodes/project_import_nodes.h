@@ -25,7 +25,7 @@ CImportNode MakePhenotypicImportNode(const CSEAPipeline& pipeline, std::string_v
 // The import of a single-environment project under R. Columns: the design's columns; the
 // genotype factor; every covariate; every trait; tester and line factors. A unit-numbered import;
 // with an environment factor it carries the environment and trial factor names and the entry
-// factor name ("ENTRYNO" when the genotypes have none), without one the three names are empty.
+// factor name (empty when the genotypes have none), without one the three names are empty.
 CImportNode MakeFieldTrialImportNode(const CSEAPipeline& pipeline, std::string_view dataFile);
 
 // The import of a GxE project (both engines): a sheet import of the environment and genotype

@@ -5,6 +5,7 @@
 #include "core/exceptions.h"
 #include "core/path_helpers.h"
 #include "core/text_conversion.h"
+#include "engine/engine_run.h"
 #include "engine/script_dispatch.h"
 #include "engine/stats_engine.h"
 #include "nodes/analysis_caption_scripts.h"
@@ -12,6 +13,7 @@
 #include "nodes/data_preparation_scripts.h"
 #include "nodes/data_subset_scripts.h"
 #include "pipeline/analysis_options.h"
+#include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "pipeline/qtl_nodes.h"
 #include "pipeline/sea_nodes.h"
@@ -50,6 +52,9 @@ void RemoveIfPresent(const std::string& path)
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
 }
+
+// The plot-number factor a run makes for a design without plot numbers.
+constexpr const char* kMadePlotNumberName = "PlotNumber";
 
 bool Queue(const std::string& script)
 {
@@ -155,10 +160,21 @@ bool PrepareEnvironmentData(CProject* project, const CEnvironment& environment)
     Queue(BuildRetrieveScript(dataStore, names, ""));
     if (sea.design.GetPlotNo().empty())
     {
-        sea.design.SetPlotNo("PlotNumber");
+        // The design keeps the factor for the next runs, which retrieve it from the data store;
+        // a run that does not complete may not have stored it, so it is given back then, and the
+        // next run makes it again.
+        sea.design.SetPlotNo(kMadePlotNumberName);
+        AddEngineRunTakeBack(
+            [project]
+            {
+                CSEAPipeline* pipeline = GetCurrentProject() == project ? project->GetSEAPipeline() : nullptr;
+                if (pipeline != nullptr && pipeline->design.GetPlotNo() == kMadePlotNumberName)
+                    pipeline->design.SetPlotNo("");
+            });
         const CEnvironment byFactor(sea.environments.GetEnvironmentFactor(), "", true);
-        Queue(BuildEnvironmentCountsScript(sea.genotypes, byFactor) + BuildStoreScript(dataStore, {"PlotNumber"}, ""));
-        names.push_back("PlotNumber");
+        Queue(BuildEnvironmentCountsScript(sea.genotypes, byFactor) +
+              BuildStoreScript(dataStore, {kMadePlotNumberName}, ""));
+        names.push_back(kMadePlotNumberName);
     }
     Queue("CALCULATE _nunits = NVALUES(" + sea.genotypes.GetName() + ")\n" +
           "VARIATE _unitnumber; VALUES = !(1...#_nunits)\n");

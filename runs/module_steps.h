@@ -30,7 +30,7 @@ bool RunExportForQTLNode(CProject* project, const std::string& trait, int number
 
 // Queues, with echo, the environment's data preparation in the engine: the retrieval of the used
 // columns from the data store; for a design without plot numbers a "PlotNumber" factor (which
-// the design then keeps) and its store; the unit numbering; the subset of the environment when
+// the design then keeps, unless the run does not complete) and its store; the unit numbering; the subset of the environment when
 // there is an environment factor; the genotype labels when there is an entry factor. False
 // without a project or single-environment pipeline.
 bool PrepareEnvironmentData(CProject* project, const CEnvironment& environment);

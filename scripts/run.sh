@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Starts the built program; arguments are passed on to it (for example -project=<file>).
 # It sets the example projects up in <build folder>/example-projects (copies, so that what the
-# program writes beside a project stays out of the source tree), each with the R data store that
-# the program's own import and save write beside it, and without arguments opens the
-# single-environment one. The R jobs find the build's ZIRAD and pellix stand-ins through R_LIBS.
+# program writes beside a project stays out of the source tree), each with the data stores that
+# the program's own import and save write beside it: under the engine language ("<project>.qsv",
+# through the engine server beside the program) always, under R ("<project>.Rdata") when Rscript
+# is there. Without arguments it opens the single-environment one. The R jobs find the build's
+# ZIRAD and pellix stand-ins through R_LIBS.
 # Without a display (no DISPLAY and no WAYLAND_DISPLAY) it runs under a virtual X server.
 # BUILD_DIR names the build folder (default: build-release, the release build of `make run`).
 set -euo pipefail
@@ -22,23 +24,37 @@ for library in "$build/rlib-pellix" "$build/rlib"; do
   fi
 done
 
-# set_up_example <example folder> <project file> <data file>: copies the example once and writes
-# its R data store when Rscript is there (a project opened under R without it says so).
+# set_up_example <example folder> <project file> <data file> [<genotype file> <map file>]: copies
+# the example once and writes the data stores it lacks, as a user who adds the data and saves gets
+# them; a project opened without the store of its engine says so. QTL runs are made for the
+# engine language only, so a QTL example has no R data store; its marker files go into its store.
 set_up_example() {
   local target="$build/example-projects/$1"
   if [[ ! -f "$target/$2" ]]; then
     mkdir -p "$target"
     cp "$here/examples/$1/"* "$target/"
   fi
-  local store="$target/${2%.xml}.Rdata"
-  if [[ ! -f $store && $1 != qtl ]] && command -v Rscript >/dev/null && [[ -x "$build/bin/write_example_data_store" ]]; then
-    "$build/bin/write_example_data_store" "$target/$2" "$target/$3" || \
+  local writer="$build/bin/write_example_data_store"
+  if [[ ! -x $writer ]]; then
+    echo "run.sh: $writer is not built; the examples have no data stores" >&2
+    return
+  fi
+  local markers=()
+  if [[ $# -eq 5 ]]; then
+    markers=("$target/$4" "$target/$5")
+  fi
+  if [[ ! -f "$target/${2%.xml}.qsv" ]]; then
+    "$writer" --engine-language "$target/$2" "$target/$3" "${markers[@]}" || \
+      echo "run.sh: the engine-language data store of examples/$1 was not written" >&2
+  fi
+  if [[ ! -f "$target/${2%.xml}.Rdata" && $1 != qtl ]] && command -v Rscript >/dev/null; then
+    "$writer" "$target/$2" "$target/$3" || \
       echo "run.sh: the R data store of examples/$1 was not written" >&2
   fi
 }
 set_up_example single-environment trial.xml trial.csv
 set_up_example gxe trials.xml trials.csv
-set_up_example qtl mapping.xml phenotypes.csv
+set_up_example qtl mapping.xml phenotypes.csv genotypes.txt map.txt
 
 if [[ $# -eq 0 ]]; then
   set -- "-project=$build/example-projects/single-environment/trial.xml"

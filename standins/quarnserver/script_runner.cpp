@@ -455,6 +455,41 @@ std::optional<bool> ScriptRunner::Evaluate(std::string_view condition) const
     }
     if (const auto flag = m_flags.find(text); flag != m_flags.end())
         return flag->second != negated;
+    // <n>.op.<number> of a line number that TXFIND set.
+    for (const auto& [scalar, value] : m_lineNumbers)
+    {
+        if (!text.starts_with(scalar + ".") || text.size() < scalar.size() + 5 || negated)
+            continue;
+        const std::string op = text.substr(scalar.size() + 1, 2);
+        const std::string number = text.substr(scalar.size() + 4);
+        if (text[scalar.size() + 3] != '.' || number.empty() ||
+            number.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const long n = std::stol(number);
+        if (op == "EQ")
+            return value == n;
+        if (op == "NE")
+            return value != n;
+        if (op == "GT")
+            return value > n;
+        if (op == "GE")
+            return value >= n;
+        if (op == "LT")
+            return value < n;
+        if (op == "LE")
+            return value <= n;
+        return std::nullopt;
+    }
+    // NVALUES(x).NE.C('*') (x has values) or .EQ.C('*') of a structure the session never defined:
+    // it has none. Of a defined structure the values are not known.
+    for (const char* missing : {").NE.C('*')", ").EQ.C('*')"})
+        if (text.starts_with("NVALUES(") && text.ends_with(missing) && !negated)
+        {
+            const std::string name = text.substr(8, text.size() - 8 - std::string_view(missing).size());
+            if (name.empty() || IsDefined(name))
+                return std::nullopt;
+            return std::string_view(missing) == ").EQ.C('*')";
+        }
     // NVALUES(x).op.n and NOBS(x).op.n of an imported column.
     for (const char* function : {"NVALUES(", "NOBS("})
     {
@@ -766,6 +801,23 @@ void ScriptRunner::Import(const ParsedStatement& statement)
 
 // "@qxst id= <count> <names>": the imported columns that hold no value at all; empty when every
 // column holds one.
+// "'<string>',<n>" where TXFIND set the scalar n: the string and the number joined.
+std::optional<std::string> ScriptRunner::StringAndLineNumber(std::string_view parameters) const
+{
+    const std::size_t end = parameters.find(';');
+    const std::string_view joined = parameters.substr(0, end);
+    const std::size_t comma = joined.rfind(',');
+    if (comma == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<std::string> text = LiteralText(joined.substr(0, comma));
+    std::string scalar = UpperCase(std::string(joined.substr(comma + 1)));
+    scalar.erase(std::remove(scalar.begin(), scalar.end(), ' '), scalar.end());
+    const auto number = m_lineNumbers.find(scalar);
+    if (!text || number == m_lineNumbers.end())
+        return std::nullopt;
+    return *text + std::to_string(number->second);
+}
+
 std::string ScriptRunner::MissingTraitAnswer() const
 {
     if (!m_data)
@@ -877,6 +929,37 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
                 m_textLists[UpperCase(*name)] = *strings;
         return;
     }
+    if (upper == "CATALOGUE")
+    {
+        // CATALOGUE [CHANNEL=<c>] SAVESTRUCTURE=<text>: the identifiers of the store open on c.
+        const auto open = m_channels.find(UpperCase(ItemValue(parsed.options, "CHANNEL").value_or("")));
+        const std::optional<std::string> list = ItemValue(parsed.parameters, "SAVESTRUCTURE");
+        const std::optional<StoredIdentifiers> stored =
+            open != m_channels.end() ? ReadBackingStore(open->second) : std::nullopt;
+        if (list && stored && stored->known)
+            m_catalogues[UpperCase(*list)] = std::vector<std::string>(stored->names.begin(), stored->names.end());
+        else if (list)
+            m_catalogues.erase(UpperCase(*list));
+        return;
+    }
+    if (upper == "TXFIND")
+    {
+        // TXFIND TEXT=<catalogue>; SUBTEXT='<s>'; LINE=<n>: the first line holding s, 0 for none.
+        const auto catalogue = m_catalogues.find(UpperCase(ItemValue(parsed.parameters, "TEXT").value_or("")));
+        const std::optional<std::string> subtext =
+            EngineStringValue(ItemValue(parsed.parameters, "SUBTEXT").value_or(""));
+        const std::string line = UpperCase(ItemValue(parsed.parameters, "LINE").value_or(""));
+        m_lineNumbers.erase(line);
+        if (catalogue != m_catalogues.end() && subtext && !line.empty())
+        {
+            long found = 0;
+            for (std::size_t i = 0; i < catalogue->second.size() && found == 0; ++i)
+                if (catalogue->second[i].find(UpperCase(*subtext)) != std::string::npos)
+                    found = static_cast<long>(i) + 1;
+            m_lineNumbers[line] = found;
+        }
+        return;
+    }
     if (upper == "TXCONSTRUCT" && OptionListEnd(statement) != std::string_view::npos)
     {
         const std::string target = OptionValue(statement, "TEXT");
@@ -893,6 +976,8 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
                 m_result = *literal;
             else if (parameters.starts_with("'@qxst id='"))
                 m_result = MissingTraitAnswer();
+            else if (const std::optional<std::string> joined = StringAndLineNumber(parameters))
+                m_result = *joined;
             else if (statement.starts_with("TXCONSTRUCT [TEXT=_result_]"))
                 m_result = FirstEngineString(parameters);
             else

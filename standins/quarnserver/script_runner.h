@@ -99,6 +99,7 @@ private:
     void Import(const ParsedStatement& statement);
     void Export(const ParsedStatement& statement, ScriptSink& sink);
     std::string MissingTraitAnswer() const;
+    std::optional<std::string> StringAndLineNumber(std::string_view parameters) const;
     std::string ResolvePath(const std::string& path) const;
 
     std::string m_result;   // the text structure _result_
@@ -136,6 +137,10 @@ private:
     };
     std::vector<Branch> m_branches;
     std::map<std::string, bool> m_flags; // EXIST= results of ENQUIRE, upper case
+    // CATALOGUE's SAVESTRUCTURE of a store the stand-in wrote: the stored identifiers, by
+    // upper-case name; and the line numbers TXFIND found in them, by upper-case scalar name.
+    std::map<std::string, std::vector<std::string>> m_catalogues;
+    std::map<std::string, long> m_lineNumbers;
 };
 
 } // namespace quarnserver

@@ -87,6 +87,36 @@ TEST(DataImportScripts, RReaders)
     EXPECT_TRUE(ContainsText(withEnv, "mydat=ST.colnames.standardise(mydat, env=\"Env\",")) << withEnv;
 }
 
+// A trial series read under R without an entry factor (data not from a TVX session) has no entry
+// column: the import reads, selects and renames none.
+TEST(DataImportScripts, RUnitImportNamesAnEntryColumnOnlyWhenThereIsOne)
+{
+    const std::vector<CColumnSpec> columns = {CColumnSpec("Geno!", 1, true), CColumnSpec("Yield", 0, true)};
+    const RImportDesignFactors design{"", "", "", "", "", "", ""};
+    const struct
+    {
+        const char* entry;
+        const char* factorNames;
+        const char* selectionEnd;
+        const char* entryNo;
+    } cases[] = {
+        {"", "factor.names = c(\"Geno\",\"Env\")\n", ")),\"Env\"), file.missing.traits", "entryno=NA,"},
+        {"Entry", "factor.names = c(\"Geno\",\"Entry\",\"Env\")\n", ")),\"Env\",\"Entry\"), file.missing.traits",
+         "entryno=\"Entry\","},
+    };
+    for (const auto& c : cases)
+    {
+        const CImportNode units("/d/t.csv", "", columns, "Env", "", c.entry);
+        const std::string script =
+            BuildUnitSheetImportScriptR(units, "/d/s.RData", "/out", CGenotypes("Geno", c.entry, "", ""), "", design, "");
+        EXPECT_TRUE(ContainsText(script, c.factorNames)) << c.entry << "\n" << script;
+        EXPECT_TRUE(ContainsText(script, c.selectionEnd)) << c.entry << "\n" << script;
+        EXPECT_TRUE(ContainsText(script, c.entryNo)) << c.entry << "\n" << script;
+        EXPECT_FALSE(ContainsText(script, "ENTRYNO")) << script;
+        EXPECT_FALSE(ContainsText(script, ",,")) << script;
+    }
+}
+
 TEST(DataImportScripts, RefusedInputs)
 {
     RecordingFollowUp followUp;

@@ -91,7 +91,7 @@ TEST(ProjectImportNodes, ColumnsAndFactorNamesOfEachImport)
         {"R, no entry factor",
          [] { return MakeFieldTrialImportNode(Changed([](CSEAPipeline& p) { p.genotypes.SetEntry(""); }), kDataFile); },
          {"Rep!", "Geno!", "Stand", "Height", "Yield", "Height", "Tester!", "Line!"},
-         CImportNode::eColumnsWithUnits, "Env", "Trial", "ENTRYNO"},
+         CImportNode::eColumnsWithUnits, "Env", "Trial", ""},
         {"R, no entry or environment factor",
          [] {
              return MakeFieldTrialImportNode(Changed([](CSEAPipeline& p) {
@@ -110,7 +110,7 @@ TEST(ProjectImportNodes, ColumnsAndFactorNamesOfEachImport)
                                              }),
                                              kDataFile);
          },
-         {"Rep!", "Geno!", "Yield", "Height"}, CImportNode::eColumnsWithUnits, "Env", "Trial", "ENTRYNO"},
+         {"Rep!", "Geno!", "Yield", "Height"}, CImportNode::eColumnsWithUnits, "Env", "Trial", ""},
         {"GxE",
          [] {
              CGxEPipeline pipeline;

@@ -174,7 +174,7 @@ TEST_F(ProjectDataImportTest, EachImportRunsTheColumnsOfItsKindInOrder)
          CImportNode::eColumnsWithUnits,
          "Env",
          "Trial",
-         "ENTRYNO"},
+         ""},
         {"field-trial data without an entry or an environment factor",
          true,
          [this]() -> CProject&

@@ -253,6 +253,30 @@ TEST_F(RunFailuresWithTheEngineServer, AServerKilledInTheMiddleOfARunEndsTheRun)
     ExpectTheNextRunCompletes();
 }
 
+// A design without plot numbers gets the factor "PlotNumber" from the run, which the engine stores
+// for the next runs. A run lost before the engine stored it gives the factor back, so the next
+// run makes it again instead of retrieving what the store does not hold.
+TEST_F(RunFailuresWithTheEngineServer, APlotNumberFactorMadeByALostRunIsMadeAgainByTheNext)
+{
+    CSEAPipeline& sea = *Project().GetSEAPipeline();
+    sea.design.SetPlotNo("");
+    engine_test::WriteStoredData(Project().GetDataStoreFile(), sea.GetUsedColumnNames());
+    const pid_t server = StartAndStopServer();
+    RunPipelineFromButton(0);
+    ASSERT_TRUE(IsEngineRunActive());
+    EXPECT_EQ(sea.design.GetPlotNo(), "PlotNumber") << "the run's nodes name the factor it makes";
+    ::kill(server, SIGKILL);
+    ASSERT_TRUE(engine_test::WaitForEnd(server, 3s));
+    m_stoppedServer = 0;
+
+    ASSERT_TRUE(PumpUntil([] { return !IsEngineRunActive(); }, 5s));
+    EXPECT_TRUE(HasBox(kEngineServerLostDuringRunText, 2));
+    EXPECT_EQ(sea.design.GetPlotNo(), "") << "the lost run stored no plot numbers";
+    ExpectTheNextRunCompletes();
+    EXPECT_EQ(m_environment.shell().output.find("Fault "), std::string::npos) << m_environment.shell().output;
+    EXPECT_EQ(sea.design.GetPlotNo(), "PlotNumber") << "a completed run keeps the factor it stored";
+}
+
 TEST_F(RunFailuresWithTheEngineServer, AServerKilledBetweenRunsIsReportedAtOnce)
 {
     RunPipelineFromButton(0);

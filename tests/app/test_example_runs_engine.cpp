@@ -1,0 +1,252 @@
+// The examples as a new user meets them under the engine language: a copy of each example folder,
+// set up as scripts/run.sh sets it up (its "<project>.qsv" written by write_example_data_store
+// through the program's own import and save, against the stand-in engine server), opened with the
+// program's Open command and run with "Run pipeline" against the stand-in engine server that the
+// program starts itself, offscreen: the opening shows no box, and the run ends with "Pipeline
+// complete." as its only box, no fault or warning in the engine's output, and every report page
+// it shows written.
+
+#include "app/app_state.h"
+#include "app/pipeline_stage.h"
+#include "app/program_parts.h"
+#include "app/project_commands.h"
+#include "core/registry_settings.h"
+#include "core/text_conversion.h"
+#include "engine/engine_run.h"
+#include "engine/engine_shell.h"
+#include "engine/engine_windows.h"
+#include "engine/stats_engine.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
+#include "pipeline/seqtl_pipeline.h"
+#include "runs/flapjack_export.h"
+#include "runs/run_commands.h"
+#include "tests/app/app_test_support.h"
+#include "tests/engine/server_stopper.h"
+#include "tests/toolkit/gui_test_support.h"
+#include "toolkit/application.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The program's own engine shell, watched: every call goes on to it, and the report pages it is
+// asked to show, the stages it stores and the engine's output are kept for the checks.
+class WatchedEngineShell : public CEngineShell
+{
+public:
+    explicit WatchedEngineShell(CEngineShell& program) : m_program(program) {}
+
+    void EchoToInputWindow(const std::string& text) override { m_program.EchoToInputWindow(text); }
+    void AppendToInputWindow(const std::string& text) override { m_program.AppendToInputWindow(text); }
+    bool AppendServerOutput(const std::string& filePath) override
+    {
+        // A file the window could not take comes again; its text is kept once.
+        if (!m_seen.insert(filePath).second)
+            return m_program.AppendServerOutput(filePath);
+        std::ifstream file(filePath, std::ios::binary);
+        output.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        return m_program.AppendServerOutput(filePath);
+    }
+    void RecolourEngineWindows() override { m_program.RecolourEngineWindows(); }
+    void ShowBusyCursor() override { m_program.ShowBusyCursor(); }
+    int ShowMessage(const std::string& text, int kind) override { return m_program.ShowMessage(text, kind); }
+    void ShowEngineMessageBox(EEngineBoxIcon icon, const std::string& caption, const std::string& message) override
+    {
+        engineBoxes.push_back(caption + ": " + message);
+        m_program.ShowEngineMessageBox(icon, caption, message);
+    }
+    void ShowCommandErrorNotice(bool isFault) override
+    {
+        ++errorNotices;
+        m_program.ShowCommandErrorNotice(isFault);
+    }
+    void SetStatusText(const std::string& text) override { m_program.SetStatusText(text); }
+    void ShowDocumentTab(const std::string& tabName) override { m_program.ShowDocumentTab(tabName); }
+    void SetPipelineStage(std::int32_t stage) override { m_program.SetPipelineStage(stage); }
+    void StorePipelineStage(std::int32_t stage) override
+    {
+        stagesStored.push_back(stage);
+        m_program.StorePipelineStage(stage);
+    }
+    void ClearModuleFlags() override { m_program.ClearModuleFlags(); }
+    void ShowReportPage(const std::string& reportPath) override
+    {
+        // A name without a folder is a page of the run's results folder, as the Report tab takes it.
+        reportPages.push_back(reportPath.find('/') == std::string::npos
+                                  ? MakeScriptPath(m_program.GetResultsFolder(GetCurrentProject()), reportPath, "")
+                                  : reportPath);
+        m_program.ShowReportPage(reportPath);
+    }
+    void ShowGraphsPage() override { m_program.ShowGraphsPage(); }
+    void RefreshEnvironmentBranch() override { m_program.RefreshEnvironmentBranch(); }
+    std::string GetResultsFolder(CProject* project) override { return m_program.GetResultsFolder(project); }
+    void SaveResultsForUpload() override { m_program.SaveResultsForUpload(); }
+    void RemoveMissingTraits(const std::vector<std::string>& names) override { m_program.RemoveMissingTraits(names); }
+    bool IsStartedFromTvx() override { return m_program.IsStartedFromTvx(); }
+    bool LoadEnvironmentNames(CProject& project) override { return m_program.LoadEnvironmentNames(project); }
+    void SetEngineWorkingFolder(const std::string& folder) override { m_program.SetEngineWorkingFolder(folder); }
+    void SendWorkingDirectory() override { m_program.SendWorkingDirectory(); }
+    void StoreMarkerStructures(const std::string& dataStoreFile, CProject& project) override
+    {
+        m_program.StoreMarkerStructures(dataStoreFile, project);
+    }
+    void CloseLoadingNotice() override { m_program.CloseLoadingNotice(); }
+    void UpdateQAReport(CProject& project, const std::string& folder, const std::string& environmentLabel,
+                        bool mergeOutliers, bool mergeResiduals) override
+    {
+        m_program.UpdateQAReport(project, folder, environmentLabel, mergeOutliers, mergeResiduals);
+    }
+    void WriteQAReport(CProject& project, const std::string& folder) override
+    {
+        m_program.WriteQAReport(project, folder);
+    }
+
+    std::string output;
+    std::vector<std::string> engineBoxes;
+    std::vector<std::string> reportPages;
+    std::vector<std::int32_t> stagesStored;
+    int errorNotices = 0;
+
+private:
+    CEngineShell& m_program;
+    std::set<std::string> m_seen;
+};
+
+struct Example
+{
+    const char* name;
+    const char* folder;
+    const char* project;
+    // The data file, then the marker files of a QTL example, as scripts/run.sh hands them over.
+    std::vector<const char*> dataFiles;
+    const char* reportPage;
+};
+
+const Example kExamples[] = {
+    {"SingleEnvironment", "single-environment", "trial.xml", {"trial.csv"}, "FieldTrial_report.htm"},
+    {"GxE", "gxe", "trials.xml", {"trials.csv"}, "GxE_report.htm"},
+    {"Qtl", "qtl", "mapping.xml", {"phenotypes.csv", "genotypes.txt", "map.txt"}, "Report.htm"},
+};
+
+// The program's main window, started as the program starts it with the program's own parts, so
+// that the engine server's messages reach the frame's endpoint and the Output window and the
+// tabs are the program's.
+class ExampleRunUnderTheEngineLanguage : public testsupport::MainWindowTest,
+                                         public testing::WithParamInterface<Example>
+{
+protected:
+    void SetUp() override
+    {
+        for (const fs::directory_entry& file :
+             fs::directory_iterator(std::string(MIRELTA_SOURCE_DIR) + "/examples/" + GetParam().folder))
+            fs::copy_file(file.path(), m_folder.File(file.path().filename().string()));
+        InstallShellParts(&m_program);
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(IsQuarnelEngine()) << "the default engine is the engine language";
+        SetPipelineStage(0);
+        m_shell = std::make_unique<WatchedEngineShell>(GetEngineShell());
+        SetEngineShell(m_shell.get());
+        // No Flapjack installation is looked for outside the test: the QTL export is skipped.
+        SetFlapjackSearchPlaces({m_folder.File("no-flapjack")}, "");
+    }
+
+    void TearDown() override
+    {
+        m_stopper.Stop();
+        DeleteCurrentProject();
+        ResetFlapjackSearchPlaces();
+        SetEngineShell(nullptr);
+        SetPipelineStage(0);
+        MainWindowTest::TearDown();
+        InstallShellParts(&parts);
+    }
+
+    std::string Project() const { return m_folder.File(GetParam().project); }
+
+    // What scripts/run.sh runs for the engine-language data store when it sets the example up.
+    int WriteDataStore() const
+    {
+        std::string command = std::string("'") + MIRELTA_BIN_DIR + "/write_example_data_store' --engine-language '" +
+                              Project() + "'";
+        for (const char* file : GetParam().dataFiles)
+            command += " '" + m_folder.File(file) + "'";
+        return std::system(command.c_str());
+    }
+
+    bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = 30s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+        {
+            toolkit::Application::ProcessPendingEvents();
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    }
+
+    testsupport::TemporaryFolder m_folder;
+    ProgramShellParts m_program;
+    std::unique_ptr<WatchedEngineShell> m_shell;
+    engine_test::ServerStopper m_stopper;
+};
+
+TEST_P(ExampleRunUnderTheEngineLanguage, TheExampleRunsAsOpened)
+{
+    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
+    ASSERT_EQ(WriteDataStore(), 0);
+    ASSERT_TRUE(fs::is_regular_file(fs::path(Project()).replace_extension("qsv")));
+
+    ASSERT_EQ(OpenProjectInPlaceOfCurrent(Project()), 0);
+    ASSERT_NE(GetCurrentProject(), nullptr);
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{}) << "the boxes of the opening";
+    if (CSEQTLPipeline* qtl = GetCurrentProject()->GetSEQTLPipeline())
+    {
+        EXPECT_TRUE(WaitFor([&] { return qtl->IsMarkerDataLoaded(); }))
+            << "the engine did not find the marker data in the saved store\n"
+            << m_shell->output;
+    }
+
+    RunPipelineFromButton(0);
+    const bool ended = WaitFor(
+        [&]
+        {
+            return std::find(m_shell->stagesStored.begin(), m_shell->stagesStored.end(), 300) !=
+                       m_shell->stagesStored.end() &&
+                   !IsEngineRunActive();
+        });
+    const std::string& output = m_shell->output;
+    EXPECT_TRUE(ended) << output;
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Pipeline complete."}) << "the boxes of the run\n"
+                                                                                  << output;
+    EXPECT_EQ(m_shell->engineBoxes, std::vector<std::string>{});
+    EXPECT_EQ(m_shell->errorNotices, 0);
+    EXPECT_EQ(output.find("Fault "), std::string::npos) << output;
+    EXPECT_EQ(output.find("Warning "), std::string::npos) << output;
+    EXPECT_EQ(output.find("Cannot open file"), std::string::npos) << output;
+    ASSERT_FALSE(m_shell->reportPages.empty()) << output;
+    EXPECT_EQ(fs::path(m_shell->reportPages.back()).filename(), GetParam().reportPage);
+    for (const std::string& page : m_shell->reportPages)
+        EXPECT_TRUE(fs::is_regular_file(page)) << "the report page shown was not written: " << page;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleRunUnderTheEngineLanguage, testing::ValuesIn(kExamples),
+                         [](const testing::TestParamInfo<Example>& example)
+                         { return std::string(example.param.name); });
+
+} // namespace
