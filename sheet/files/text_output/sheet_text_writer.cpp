@@ -167,9 +167,23 @@ void Iso_Date(std::string* out, const Column* column, double days)
         days -= ENGINE_EXCEL_OFFSET;
     const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::year{1899} / 12 / 30} +
                                            std::chrono::days{static_cast<int64_t>(std::floor(days))}};
+    const int year = static_cast<int>(date.year());
+    const auto month = static_cast<unsigned>(date.month());
+    const auto day = static_cast<unsigned>(date.day());
+    if (year >= 0 && year <= 9999 && month <= 99 && day <= 99)
+    {
+        // The common case by hand: a million dates through printf took a tenth of a CSV save.
+        const char text[10] = {static_cast<char>('0' + year / 1000),     static_cast<char>('0' + year / 100 % 10),
+                               static_cast<char>('0' + year / 10 % 10),  static_cast<char>('0' + year % 10),
+                               '-',
+                               static_cast<char>('0' + month / 10),      static_cast<char>('0' + month % 10),
+                               '-',
+                               static_cast<char>('0' + day / 10),        static_cast<char>('0' + day % 10)};
+        out->assign(text, sizeof text);
+        return;
+    }
     char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", year, month, day);
     *out = buffer;
 }
 

@@ -8,6 +8,8 @@
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/files/text_output/sheet_text_writer.h"
 #include "sheet/files/text_output/wrapped_line.h"
+#include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/dates_numbers/number_format.h"
 #include "sheet/model/records/spreadsheet_options.h"
 
 #include <algorithm>
@@ -86,6 +88,29 @@ TEST_F(Text_Writer, SaveSheetAsTextWritesCommaSeparatedValues)
 // Number and text columns are measured side by side, dated and fixed ones after them: each
 // field still gets its own column's cells, widths and alignment, and a column of non-ASCII
 // texts is cut and padded by characters.
+// A date column goes out as yyyy-mm-dd from either date base, four-digit years padded and a
+// fifth digit kept; a row of missing dates only is left out, as every empty row is.
+TEST_F(Text_Writer, DatesInCommaSeparatedTextAreIsoDates)
+{
+    Sheet* sheet = New_Sheet();
+    // Days since 1899-12-30: the base day, 2021-03-04, a missing date, 1900-03-01, 0999-01-01,
+    // 10000-01-01.
+    Column* spreadsheet_days =
+        Add_Column(sheet, COLUMN_VARIATE, "Sown", 6, {0, 44259, sheet->missing_value, 61, -329081, 2958466});
+    spreadsheet_days->format = DISPLAY_DATE;
+    Column* engine_days = Add_Column(sheet, COLUMN_VARIATE, "Cut", 6,
+                                     {0.0 + ENGINE_EXCEL_OFFSET, 44259.0 + ENGINE_EXCEL_OFFSET, sheet->missing_value,
+                                      61.0 + ENGINE_EXCEL_OFFSET, -329081.0 + ENGINE_EXCEL_OFFSET,
+                                      2958466.0 + ENGINE_EXCEL_OFFSET});
+    engine_days->format = DISPLAY_DATE;
+    engine_days->date_base = 1;
+    Give_Rows(sheet, 6);
+    const std::string path = folder.Path("dates.csv");
+    ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 1), 1);
+    EXPECT_EQ(Read_File(path), "Sown,Cut\r\n1899-12-30,1899-12-30\r\n2021-03-04,2021-03-04\r\n"
+                               "1900-03-01,1900-03-01\r\n0999-01-01,0999-01-01\r\n10000-01-01,10000-01-01\r\n");
+}
+
 TEST_F(Text_Writer, ColumnsOfEveryKindKeepTheirOwnCellsAndWidths)
 {
     Sheet* sheet = New_Sheet();
