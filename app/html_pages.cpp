@@ -8,6 +8,7 @@
 #include "app/project_commands.h"
 #include "app/shell_parts.h"
 #include "core/file_helpers.h"
+#include "core/text_escaping.h"
 #include "core/text_conversion.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
@@ -243,7 +244,24 @@ void ShowReportPage(const std::string& name)
     if (name.find('/') == std::string::npos)
         path = MakeScriptPath(GetResultsFolder(GetCurrentProject()), name, "");
     OpenReportTab();
+    // A page that was not written is not left to the browser's error page.
+    if (!FileExists(path))
+    {
+        if (PageWindow(g_report) != nullptr && g_report.view)
+            g_report.view->SetHtml(MissingReportPageHtml(path), std::string());
+        return;
+    }
     SetReportPageUrl(FileUrlOfPath(path));
+}
+
+std::string MissingReportPageHtml(const std::string& path)
+{
+    const std::string name = EscapeHtml(path.substr(path.find_last_of('/') + 1));
+    return "<html><head><meta charset=\"utf-8\"><title>" + name +
+           "</title></head><body style=\"font-family: sans-serif\"><h3>The report page " + name +
+           " does not exist</h3><p>" + EscapeHtml(path) +
+           " was not written: the run that writes it did not reach it or did not complete. The Output window "
+           "shows what the engine reported.</p></body></html>";
 }
 
 long GraphsPageEventHandler(toolkit::Window* window, const toolkit::Event& event)

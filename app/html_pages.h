@@ -50,8 +50,11 @@ void ShowGraphsPage();
 // the page again.
 void ResetGraphsPage(CProject* project);
 // A name without "/" is a file of the current project's results folder; a name with "/" is the
-// path itself. Opens the Report tab when it is closed and shows the page; nothing for "".
+// path itself. Opens the Report tab when it is closed and shows the page; nothing for "". A page
+// that does not exist is not navigated to: the tab shows MissingReportPageHtml instead.
 void ShowReportPage(const std::string& name);
+// The short page that says which report page is missing and why.
+std::string MissingReportPageHtml(const std::string& path);
 // The file: URL of a local path, made by Qt.
 std::string FileUrlOfPath(const std::string& path);
 

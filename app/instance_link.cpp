@@ -4,6 +4,7 @@
 #include "app/shell_parts.h"
 #include "core/format_string.h"
 #include "engine/engine_windows.h"
+#include "engine/server_watch.h"
 #include "platform/endpoint_client.h"
 #include "platform/endpoint_server.h"
 #include "platform/named_lock.h"
@@ -11,6 +12,7 @@
 #include "toolkit/task_window.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -70,6 +72,7 @@ struct FrameEndpoint::State
     QPointer<toolkit::TaskWindow> frame;
     std::unique_ptr<toolkit::FdWatcher> listenerWatcher;
     std::map<int, std::unique_ptr<toolkit::FdWatcher>> connectionWatchers;
+    QTimer serverWatch;
     std::string error;
 
     State() : server(Handlers()) {}
@@ -120,6 +123,9 @@ struct FrameEndpoint::State
         if (!watched)
         {
             connectionWatchers.erase(fd);
+            // The engine server's connection may have gone with its process: looked at once the
+            // endpoint has finished with the connection.
+            QTimer::singleShot(0, [] { Parts().WatchEngineServer(); });
             return;
         }
         connectionWatchers[fd] =
@@ -146,6 +152,8 @@ bool FrameEndpoint::Open(toolkit::TaskWindow& frame)
     }
     state.listenerWatcher = std::make_unique<toolkit::FdWatcher>(state.server.ListeningFd(), [&state]
                                                                  { state.server.OnListenerReadable(); });
+    QObject::connect(&state.serverWatch, &QTimer::timeout, [] { Parts().WatchEngineServer(); });
+    state.serverWatch.start(static_cast<int>(kEngineServerWatchInterval.count()));
     return true;
 }
 
@@ -153,6 +161,7 @@ void FrameEndpoint::Close()
 {
     if (!m_state)
         return;
+    m_state->serverWatch.stop();
     m_state->listenerWatcher.reset();
     m_state->server.Close();
     m_state->connectionWatchers.clear();

@@ -3,6 +3,7 @@
 
 #include "app/about_box.h"
 #include "app/app_state.h"
+#include "app/audit_trail.h"
 #include "app/document_tabs.h"
 #include "app/html_pages.h"
 #include "app/marker_loading_notice.h"
@@ -20,6 +21,7 @@
 #include "engine/engine_server.h"
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
+#include "engine/server_watch.h"
 #include "engine/fault_counter.h"
 #include "engine/keyword_lists.h"
 #include "engine/stats_engine.h"
@@ -136,6 +138,11 @@ public:
     void ShowReportPage(const std::string& reportPath) override { ::ShowReportPage(reportPath); }
     void ShowGraphsPage() override { ::ShowGraphsPage(); }
     void SetPipelineStage(std::int32_t stage) override { ::SetPipelineStage(stage); }
+    void ClearModuleFlags() override
+    {
+        for (int index = 0; index < kGxEModuleFlagCount; ++index)
+            SetStageButtonState(0, index);
+    }
     void StorePipelineStage(std::int32_t stage) override { ::StorePipelineStage(stage); }
     std::string GetResultsFolder(CProject* project) override { return ::GetResultsFolder(project); }
     void SaveResultsForUpload() override { ::SaveResultsForUpload(); }
@@ -351,7 +358,15 @@ void ProgramShellParts::ShowAboutBox()
 
 bool ProgramShellParts::IsEngineServerProcess(long processId)
 {
-    return processId > 0 && processId == static_cast<long>(EngineServerProcessId());
+    const bool fromServer = processId > 0 && processId == static_cast<long>(EngineServerProcessId());
+    if (fromServer)
+        NoteEngineServerActivity();
+    return fromServer;
+}
+
+void ProgramShellParts::WatchEngineServer()
+{
+    CheckEngineServer();
 }
 
 long ProgramShellParts::DispatchEngineMessage(long sender, long code, const std::string& data)
@@ -396,6 +411,8 @@ void ProgramShellParts::SendWorkingDirectory(const std::string& folder)
 
 void ProgramShellParts::OpenOutputWindowTab()
 {
+    // The start of the program's text windows: the Audit Trail has seen no script yet.
+    ClearAuditTrail();
     OpenTextWindowTab(kOutputWindow);
 }
 

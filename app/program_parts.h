@@ -47,6 +47,7 @@ public:
     void ShowComponentManager() override;
 
     bool IsEngineServerProcess(long processId) override;
+    void WatchEngineServer() override;
     long DispatchEngineMessage(long sender, long code, const std::string& data) override;
     bool IsEngineStartRequested() override;
     void OnEngineServerReady() override;

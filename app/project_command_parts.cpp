@@ -67,9 +67,10 @@ public:
         ::CreateUploadPackage(record, mainFile, summaryFile, outlierFile, timeStamp);
     }
     long SendResultFiles(CTVXInformation& record, const std::string& mainFile, const std::string& summaryFile,
-                         const std::string& outlierFile, long timeoutMs) override
+                         const std::string& outlierFile, long timeoutMs, const std::atomic<bool>& cancel) override
     {
-        return ::SendResultFiles(record, mainFile, summaryFile, outlierFile, static_cast<std::int32_t>(timeoutMs));
+        return ::SendResultFiles(record, mainFile, summaryFile, outlierFile, static_cast<std::int32_t>(timeoutMs),
+                                 &cancel);
     }
     void PipelineButtonMenu(int buttonId, int screenX, int screenY) override
     {

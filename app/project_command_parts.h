@@ -6,6 +6,7 @@
 // answers (the dialogs, the Add Data paths, the tree's branches, the button menu and the
 // hand-over are the real ones), and tests install a recording one.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -40,13 +41,14 @@ public:
 
     // The TVX hand-over on a copy of the project's record. CreateUploadPackage throws a
     // CHLCException on failure; SendResultFiles answers the HTTP status, and the record keeps
-    // the response text.
+    // the response text. SendResultFiles runs on a worker thread while the window waits; it
+    // ends early once `cancel` is set.
     virtual void CreateUploadPackage(CTVXInformation& record, const std::string& mainFile,
                                      const std::string& summaryFile, const std::string& outlierFile,
                                      const std::string& timeStamp) = 0;
     virtual long SendResultFiles(CTVXInformation& record, const std::string& mainFile,
                                  const std::string& summaryFile, const std::string& outlierFile,
-                                 long timeoutMs) = 0;
+                                 long timeoutMs, const std::atomic<bool>& cancel) = 0;
     // The menu of a module button of the pipeline diagram (run the pipeline, run the module,
     // settings), at a screen position.
     virtual void PipelineButtonMenu(int buttonId, int screenX, int screenY) = 0;

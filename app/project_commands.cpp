@@ -7,6 +7,8 @@
 #include "app/pipeline_stage.h"
 #include "app/project_command_parts.h"
 #include "app/shell_parts.h"
+#include "app/status_bar.h"
+#include "app/upload_notice.h"
 #include "core/exceptions.h"
 #include "core/file_helpers.h"
 #include "core/format_string.h"
@@ -24,8 +26,10 @@
 #include "project_files/project_files.h"
 #include "runs/tvx_handover.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 namespace
@@ -235,6 +239,8 @@ void CloseProjectCommand()
     RemoveTab(GetGraphsPage(), "Graphs");
     RemoveTab(GetQualityAssurancePage(), "Quality Assurance");
     SetPipelineStage(0);
+    // A run's status line belongs to the project that ran.
+    SetStatusText("Ready");
     ShowPipelineDiagram(4);
     Parts().ShowDocumentTab("Analysis Pipeline");
     if (hadProject)
@@ -336,8 +342,15 @@ void UploadResults()
         return;
     const UploadFiles files = FilesForUpload(*project);
     CTVXInformation record = project->GetTVXInformation();
-    const long status =
-        GetProjectCommandParts().SendResultFiles(record, files.main, files.summary, files.outlier, kTVXUploadTimeoutMs);
+    // The server may take up to the time-out to answer: the window goes on meanwhile, and the
+    // user may cancel, which shows nothing more.
+    CProjectCommandParts& parts = GetProjectCommandParts();
+    const std::optional<long> answer = RunBehindUploadNotice(
+        [&](const std::atomic<bool>& cancel)
+        { return parts.SendResultFiles(record, files.main, files.summary, files.outlier, kTVXUploadTimeoutMs, cancel); });
+    if (!answer)
+        return;
+    const long status = *answer;
     if (status == 200)
     {
         ShowMessage("Upload of results to TVX successful.", kMessageInformation);

@@ -222,5 +222,7 @@ std::string RtfToText(std::string_view rtf)
         else if (IsSkippedDestination(word))
             groups.back().skip = true;
     }
-    return out;
+    // Plain bytes were copied as they came: a text in UTF-8 stays as it is, and the bytes of an
+    // 8-bit code page that are no UTF-8 are read as Windows-1252, so the result is valid UTF-8.
+    return AnsiToUtf8(out);
 }

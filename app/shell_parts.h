@@ -73,6 +73,9 @@ public:
     // Whether a process is the engine server the program found or started; only its messages
     // 1125 and 1126 are heard.
     virtual bool IsEngineServerProcess(long /*processId*/) { return false; }
+    // Looks whether the engine server the program is connected to was lost (called by a timer of
+    // the frame's endpoint and when a connection to it closes).
+    virtual void WatchEngineServer() {}
     // A data message from the engine server's process; 1 when it was handled.
     virtual long DispatchEngineMessage(long /*sender*/, long /*code*/, const std::string& /*data*/)
     {

@@ -16,6 +16,7 @@
 #include "core/path_helpers.h"
 #include "core/registry_settings.h"
 #include "platform/special_folders.h"
+#include "platform/temp_files.h"
 #include "toolkit/application.h"
 #include "toolkit/cursor.h"
 #include "toolkit/task_window.h"
@@ -31,14 +32,30 @@ namespace
 bool g_startFailed = false;
 
 // The program's temporary folder is the user's private one, shared with the engine server and R;
-// when it cannot be made, the message names the folder it should have been.
-bool MakeProgramTempFolder(std::string& folder)
+// when it cannot be had, the message names the folder it should have been and why it is refused.
+bool MakeProgramTempFolder(std::string& folder, std::string& reason)
 {
     folder = GetProgramTempFolder();
     if (!folder.empty())
         return true;
-    folder = platform::SystemTempFolder() + "/mirelta-" + std::to_string(::geteuid());
+    const platform::FolderRefusal refusal = platform::PrivateTempFolderRefusal();
+    folder = platform::PrivateTempFolderPath();
+    reason = refusal.reason.empty() ? std::string("It cannot be used") : refusal.reason;
     return false;
+}
+
+// Without its runtime folder the program has no endpoints: the engine server cannot answer it
+// and a second start cannot find it. It still runs, and says so once.
+void WarnWithoutRuntimeFolder()
+{
+    if (!platform::RuntimeFolder().empty())
+        return;
+    const platform::FolderRefusal refusal = platform::RuntimeFolderRefusal();
+    ShowMessage(FormatString("Mirelta cannot use its private runtime folder\n%s\n%s.\n\nThe Quarnel engine server "
+                             "cannot reach the program, and a second start cannot find it.\nSet XDG_RUNTIME_DIR to a "
+                             "folder of your own before running Mirelta.",
+                             refusal.folder.c_str(), refusal.reason.c_str()),
+                kMessageWarning);
 }
 
 void WriteEngineStartSettings()
@@ -103,13 +120,14 @@ bool InitApplication(toolkit::TaskWindow& frame)
     g_startFailed = false;
 
     std::string tempFolder;
-    if (!MakeProgramTempFolder(tempFolder))
+    std::string refused;
+    if (!MakeProgramTempFolder(tempFolder, refused))
     {
         ShowMessage(
             // The folder lies under $TMPDIR (else /tmp), so the advice names that variable.
-            FormatString("Could not create the temporary Quarnel directory\n%.100s\n\nYou need to set the "
+            FormatString("Could not create the temporary Quarnel directory\n%.100s\n%s.\n\nYou need to set the "
                          "TMPDIR environment variable\nto an existing directory before running Quarnel.",
-                         tempFolder.c_str()),
+                         tempFolder.c_str(), refused.c_str()),
             kMessageError, &frame);
         g_startFailed = true;
         toolkit::DestroyWindow(&frame);
@@ -117,6 +135,9 @@ bool InitApplication(toolkit::TaskWindow& frame)
         return false;
     }
     PublishProgramTempFolder(tempFolder);
+    // What runs of the program that ended without cleaning up left in the folder.
+    platform::SweepStaleTempFiles();
+    WarnWithoutRuntimeFolder();
 
     Parts().LoadEngineConfiguration();
 

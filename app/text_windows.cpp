@@ -1,6 +1,7 @@
 #include "app/text_windows.h"
 
 #include "app/app_state.h"
+#include "app/audit_trail.h"
 #include "app/command_error_notice.h"
 #include "app/main_frame_hook.h"
 #include "app/menu_dispatch.h"
@@ -326,7 +327,15 @@ toolkit::Window* OpenTextWindowTab(std::int32_t kind)
             return nullptr;
         }
         page->SetTitle(TabTitle(kind));
-        CreateTextWindow(page, kind);
+        TextWindow* record = CreateTextWindow(page, kind);
+        // The Audit Trail shows every script sent since the project opened.
+        if (record != nullptr && kind == kInputWindow)
+        {
+            if (const std::string notice = DroppedAuditTrailNotice(); !notice.empty())
+                AppendTextAndScroll(*record, notice);
+            for (const std::string& script : AuditTrailScripts())
+                AppendTextAndScroll(*record, script);
+        }
     }
     if (auto* document = dynamic_cast<toolkit::DocumentWindow*>(page))
         document->Activate();
@@ -402,6 +411,8 @@ void AppendToOutput(const std::string& text)
 
 void EchoToInputWindow(const std::string& text)
 {
+    // Kept for the Audit Trail whether or not its tab is open.
+    RecordAuditTrailScript(text);
     if (TextWindow* record = FindTextWindowRecord(kInputWindow))
         AppendTextAndScroll(*record, text);
 }
@@ -475,6 +486,8 @@ bool AppendServerOutput(const std::string& path)
 
 void ClearTextWindow(std::int32_t kind)
 {
+    if (kind == kInputWindow)
+        ClearAuditTrail();
     TextWindow* record = FindTextWindowRecord(kind);
     if (record == nullptr)
         return;

@@ -3,6 +3,11 @@
 // rows out once: its time must grow with the rows touched plus one pass over the sheet (the
 // renumbering), never with their product. Compare ns_per_step across the sheet sizes (the
 // pass) and across the block sizes (the rows touched).
+//
+// Delete_Block_With_And_Without_Undo deletes a block of 100,000 rows from a sheet of a million
+// rows (two variates and a text column) once with undo (one block entry that keeps the rows) and
+// once without, in the same iteration, and prints both times and their ratio (with / without),
+// which must stay below 2. The undo step that gives the rows back is timed too.
 
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/book_list.h"
@@ -11,6 +16,13 @@
 #include "sheet/model/rows/row_deletion.h"
 #include "sheet/model/rows/row_index.h"
 #include "sheet/model/rows/row_insertion.h"
+#include "sheet/model/storage/value_storage.h"
+#include "sheet/model/undo/undo_restore.h"
+#include "sheet/model/undo/undo_ring.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +80,102 @@ BENCHMARK(Insert_And_Delete_Block)
     ->Args({10000000, 100000})
     ->Args({50000000, 1000})
     ->Args({50000000, 100000})
+    ->Unit(benchmark::kMillisecond);
+
+double Seconds_Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Delete_Block_With_And_Without_Undo(benchmark::State& state)
+{
+    const auto rows = static_cast<int32_t>(state.range(0));
+    const auto block = static_cast<int32_t>(state.range(1));
+    Reset_Spreadsheet_Options();
+    Apply_Spreadsheet_Options();
+    Set_Windowless_Build(1);
+    Set_Target_Book(nullptr);
+    Sheet* sheet = Create_Spreadsheet_Window();
+    bool made = sheet != nullptr;
+    if (made)
+    {
+        sheet->row_count = rows;
+        made = Create_Row_Index(sheet) != 0;
+    }
+    for (const char* name : {"yield", "height"})
+    {
+        Column* column = made ? Create_Column_With_Values(sheet, COLUMN_VARIATE, name, rows) : nullptr;
+        made = column != nullptr;
+        int32_t row = 0;
+        for (Cell_Node* node = column ? column->value_first : nullptr; node; node = node->next, ++row)
+            node->value.number = row * 0.25;
+    }
+    Column* text = made ? Create_Column_With_Values(sheet, COLUMN_TEXT, "plot", rows) : nullptr;
+    made = text != nullptr;
+    char label[24];
+    int32_t row = 0;
+    for (Cell_Node* node = text ? text->value_first : nullptr; node; node = node->next, ++row)
+    {
+        const int length = std::snprintf(label, sizeof label, "P%07ld", static_cast<long>(row));
+        char* storage = Allocate_Cell_Text(text, node->value.text, length);
+        if (!storage)
+        {
+            made = false;
+            break;
+        }
+        std::memcpy(storage, label, static_cast<std::size_t>(length) + 1);
+        node->value.text = storage;
+    }
+    // The largest undo limit holds the block; a window-less sheet has no rings of its own.
+    if (!made || !Allocate_Undo_Rings(sheet, 100000, 0))
+    {
+        state.SkipWithError("no memory for the sheet");
+        Set_Windowless_Build(0);
+        return;
+    }
+    const int32_t middle = rows / 2;
+    double with_undo = 0;
+    double without_undo = 0;
+    double undo = 0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        const int deleted = Delete_Rows(sheet, middle, block, 1);
+        const double with = Seconds_Since(start);
+        start = std::chrono::steady_clock::now();
+        const int undone = Undo_Newest_Entry(sheet);
+        const double back = Seconds_Since(start);
+        if (!deleted || undone != 1 || sheet->row_count != rows)
+        {
+            state.SkipWithError("the block was not deleted and undone whole");
+            break;
+        }
+        start = std::chrono::steady_clock::now();
+        Delete_Rows(sheet, middle, block, 0);
+        const double without = Seconds_Since(start);
+        if (!Insert_Rows(sheet, middle, block, 0, 0, 0))
+        {
+            state.SkipWithError("insertion failed");
+            break;
+        }
+        Refresh_Row_Layout(sheet);
+        with_undo += with;
+        without_undo += without;
+        undo += back;
+        state.SetIterationTime(with + without);
+    }
+    Deallocate_Sheet(sheet, 1, 0);
+    Set_Windowless_Build(0);
+    const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["with_undo_ms"] = 1e3 * with_undo / iterations;
+    state.counters["without_undo_ms"] = 1e3 * without_undo / iterations;
+    state.counters["undo_ms"] = 1e3 * undo / iterations;
+    state.counters["ratio"] = without_undo > 0 ? with_undo / without_undo : 0;
+}
+
+BENCHMARK(Delete_Block_With_And_Without_Undo)
+    ->Args({1000000, 100000})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

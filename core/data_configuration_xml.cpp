@@ -107,7 +107,7 @@ CTraits CTraits::ReadXml(pugi::xml_node element)
     ForEachChild(element, "Trait", true,
                  [&traits](pugi::xml_node item)
                  {
-                     const std::string name = GetXmlAttribute(item, "name", true);
+                     const std::string name = GetXmlNameAttribute(item, "name", true);
                      // Append refuses a name the record cannot hold before it is checked.
                      traits.Append(name, ReadBool(item, "active"));
                      ValidateStructureName(name, "trait");
@@ -130,7 +130,7 @@ CCovariates CCovariates::ReadXml(pugi::xml_node element)
     ForEachChild(element, "Covariate", false,
                  [&covariates](pugi::xml_node item)
                  {
-                     const std::string name = GetXmlAttribute(item, "name", true);
+                     const std::string name = GetXmlNameAttribute(item, "name", true);
                      covariates.Add(CCovariate(name, ReadBool(item, "active")));
                  });
     return covariates;
@@ -154,14 +154,14 @@ void CEnvironments::WriteXml(pugi::xml_node parent) const
 
 CEnvironments CEnvironments::ReadXml(pugi::xml_node element)
 {
-    CEnvironments environments(GetXmlAttribute(element, "trialname", false),
-                               GetXmlAttribute(element, "name", false));
+    CEnvironments environments(GetXmlNameAttribute(element, "trialname", false),
+                               GetXmlNameAttribute(element, "name", false));
     ValidateStructureName(environments.GetEnvironmentFactor(), "environments factor");
     ForEachChild(element, "Environment", true,
                  [&environments](pugi::xml_node item)
                  {
-                     const std::string trial = GetXmlAttribute(item, "trial", false);
-                     const std::string name = GetXmlAttribute(item, "name", true);
+                     const std::string trial = GetXmlNameAttribute(item, "trial", false);
+                     const std::string name = GetXmlNameAttribute(item, "name", true);
                      environments.Add(CEnvironment(name, trial, ReadBool(item, "active")));
                  });
     return environments;
@@ -178,8 +178,9 @@ void CGenotypes::WriteXml(pugi::xml_node parent) const
 
 CGenotypes CGenotypes::ReadXml(pugi::xml_node element)
 {
-    CGenotypes genotypes(GetXmlAttribute(element, "name", true), GetXmlAttribute(element, "entry", false),
-                         GetXmlAttribute(element, "line", false), GetXmlAttribute(element, "tester", false));
+    CGenotypes genotypes(
+        GetXmlNameAttribute(element, "name", true), GetXmlNameAttribute(element, "entry", false),
+        GetXmlNameAttribute(element, "line", false), GetXmlNameAttribute(element, "tester", false));
     ValidateStructureName(genotypes.GetName(), "genotype");
     ValidateStructureName(genotypes.GetEntry(), "entry number");
     ValidateStructureName(genotypes.GetLine(), "line");
@@ -207,7 +208,7 @@ CMegaEnvironments CMegaEnvironments::ReadXml(pugi::xml_node element)
     ForEachChild(element, "MegaEnvironment", false,
                  [&megaEnvironments](pugi::xml_node item)
                  {
-                     const std::string name = GetXmlAttribute(item, "name", true);
+                     const std::string name = GetXmlNameAttribute(item, "name", true);
                      megaEnvironments.Add(CMegaEnvironment(name, ReadBool(item, "active")));
                  });
     return megaEnvironments;
@@ -247,7 +248,7 @@ CDesign CDesign::ReadXml(pugi::xml_node element)
         throw CQXException(FormatString("Unknown Design Type '%s'", typeText.c_str()));
     for (const DesignFactor& factor : FactorsOfType(design.GetType()))
     {
-        const std::string name = GetXmlChildAttribute(element, factor.element, "name", factor.required);
+        const std::string name = GetXmlChildNameAttribute(element, factor.element, "name", factor.required);
         ValidateStructureName(name, factor.description);
         (design.*factor.set)(name);
     }

@@ -4,6 +4,7 @@
 #include "core/format_string.h"
 #include "core/string_helpers.h"
 #include "core/string_scanners.h"
+#include "core/text_escaping.h"
 
 #include <charconv>
 #include <cstring>
@@ -84,6 +85,15 @@ std::string GetXmlAttribute(pugi::xml_node node, const char* name, bool required
     return FindXmlAttribute(node, name, required).value();
 }
 
+std::string GetXmlNameAttribute(pugi::xml_node node, const char* name, bool required)
+{
+    std::string value = GetXmlAttribute(node, name, required);
+    if (HoldsControlCharacter(value))
+        throw CXMLException(FormatString("The attribute '%s' of element '%s' holds a control character: '%s'",
+                                         name, node.name(), VisibleText(value).c_str()));
+    return value;
+}
+
 int GetXmlIntAttribute(pugi::xml_node node, const char* name, int defaultValue, bool required)
 {
     const pugi::xml_attribute attribute = FindXmlAttribute(node, name, required);
@@ -123,4 +133,13 @@ std::string GetXmlChildAttribute(pugi::xml_node parent, const char* childName, c
     if (!child)
         return std::string();
     return GetXmlAttribute(child, attributeName, required);
+}
+
+std::string GetXmlChildNameAttribute(pugi::xml_node parent, const char* childName, const char* attributeName,
+                                     bool required)
+{
+    const pugi::xml_node child = FindXmlChild(parent, childName, required);
+    if (!child)
+        return std::string();
+    return GetXmlNameAttribute(child, attributeName, required);
 }

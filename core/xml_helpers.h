@@ -34,6 +34,12 @@ pugi::xml_attribute FindXmlAttribute(pugi::xml_node node, const char* name, bool
 // The attribute's value; the empty string when it is absent and not required.
 std::string GetXmlAttribute(pugi::xml_node node, const char* name, bool required);
 
+// GetXmlAttribute for a name, a label or a path that scripts will carry: a value holding a control
+// character (a line feed, a carriage return, a tab, ...) is refused with "The attribute '%s' of
+// element '%s' holds a control character: '%s'", the value shown with its control characters
+// escaped, because no script language can carry such a name safely.
+std::string GetXmlNameAttribute(pugi::xml_node node, const char* name, bool required);
+
 // The attribute's value as a 32-bit decimal integer; the default when it is absent and not
 // required. A value that is not an optional sign followed by digits, or does not fit 32 bits,
 // throws "'%s' attribute value '%s' is not an integer". A present but empty value throws too.
@@ -52,3 +58,7 @@ pugi::xml_node NextXmlSibling(pugi::xml_node node, const char* name);
 // empty string when the child is absent and not required.
 std::string GetXmlChildAttribute(pugi::xml_node parent, const char* childName, const char* attributeName,
                                  bool required);
+
+// The same through GetXmlNameAttribute.
+std::string GetXmlChildNameAttribute(pugi::xml_node parent, const char* childName, const char* attributeName,
+                                     bool required);

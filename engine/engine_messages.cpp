@@ -1,10 +1,12 @@
 #include "engine/engine_messages.h"
 
+#include "engine/engine_run.h"
 #include "engine/engine_server.h"
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
 #include "engine/keyword_lists.h"
 #include "engine/server_temp_files.h"
+#include "engine/server_watch.h"
 #include "engine/status_lines.h"
 #include "pipeline/current_project.h"
 
@@ -130,6 +132,7 @@ int DispatchEngineMessage(const platform::EndpointPeer& sender, std::uint64_t co
 {
     if (!IsEngineServerPeer(sender))
         return 0;
+    const CEngineServerMessageScope inHand;
     if (code == ENGMSG_MESSAGE_BOX)
     {
         ShowEngineMessageBox(payload);
@@ -186,6 +189,9 @@ void OnEngineFault(std::string_view payload)
         return;
     CProject* project = GetCurrentProject();
     const auto kind = static_cast<unsigned char>(payload[0]);
+    // Every fault counts against the run, whether or not the project waits for a notification.
+    if (kind == 0)
+        CountEngineRunFault();
     if (project == nullptr || kind > 1 || !project->IsFaultPending())
         return;
     const bool isFault = kind == 0;
@@ -216,6 +222,7 @@ int HandleEngineServerPost(const platform::EndpointPeer& sender, std::uint32_t m
         return 0;
     if (!IsEngineServerPeer(sender))
         return 0;
+    NoteEngineServerActivity();
     if (message == eServerReady)
     {
         OnEngineServerReady();

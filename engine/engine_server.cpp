@@ -1,11 +1,13 @@
 #include "engine/engine_server.h"
 
 #include "core/file_helpers.h"
+#include "engine/engine_run.h"
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
 #include "engine/fault_counter.h"
 #include "engine/keyword_lists.h"
 #include "engine/server_temp_files.h"
+#include "engine/server_watch.h"
 #include "platform/process.h"
 
 #include <cerrno>
@@ -105,14 +107,23 @@ void OnEngineServerReady()
 
 void PostScriptToServer(std::string_view text)
 {
+    // A lost server is noticed before a fresh one is started for the script; a run whose server
+    // was lost sends nothing more.
+    CheckEngineServer();
+    if (IsEngineRunCommandAborted())
+        return;
     if (FindEngineWindow(eEngineServerWindow).empty())
     {
         if (RequestEngineServer() == 0 || FindEngineWindow(eEngineServerWindow).empty())
             return;
     }
-    const std::optional<std::uint32_t> number = WriteServerTempFile(text, MakeTempPrefix('Q', "C"));
+    const std::string prefix = MakeTempPrefix('Q', "C");
+    const std::optional<std::uint32_t> number = WriteServerTempFile(text, prefix);
     if (!number)
         return;
+    std::string path;
+    MakeTempFileName(*number, path, prefix);
+    NoteScriptPosted(path);
     Pause(1);
     PostToEngineServer(eScriptWaiting, *number, 0);
 }

@@ -56,6 +56,8 @@ public:
     virtual void SetPipelineStage(std::int32_t stage) = 0;
     // Stores the pipeline stage without redrawing.
     virtual void StorePipelineStage(std::int32_t stage) = 0;
+    // Clears the GxE module flags, so that every module must be run again.
+    virtual void ClearModuleFlags() {}
     virtual void ShowReportPage(const std::string& reportPath) = 0;
     // Writes the current project's graph list page and shows it in the Graphs tab.
     virtual void ShowGraphsPage() = 0;

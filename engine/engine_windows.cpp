@@ -1,6 +1,8 @@
 #include "engine/engine_windows.h"
 
 #include "core/format_string.h"
+#include "engine/engine_server.h"
+#include "engine/server_watch.h"
 #include "platform/endpoint_client.h"
 #include "platform/special_folders.h"
 #include "platform/version_file.h"
@@ -143,12 +145,25 @@ bool PostToEngineServer(std::uint32_t message, std::int64_t wParam, std::int64_t
 {
     if (FindServerWindow().empty())
         return false;
+    if (message == eProgramEnds)
+        StopWatchingEngineServer();
     return Link().connection.Post(message, wParam, lParam);
 }
 
 pid_t EngineServerProcessId()
 {
     return FindServerWindow().empty() ? 0 : Link().connection.PeerProcessId();
+}
+
+pid_t ConnectedEngineServerId()
+{
+    const ServerLink& link = Link();
+    return link.connection.IsConnected() ? link.connection.PeerProcessId() : 0;
+}
+
+bool IsEngineServerConnectionOpen()
+{
+    return Link().connection.StillConnected();
 }
 
 bool IsEngineServerPeer(const platform::EndpointPeer& peer)
@@ -164,4 +179,5 @@ void ForgetEngineServer()
     link.connection.Close();
     link.path.clear();
     link.version.reset();
+    ForgetWatchedEngineServer();
 }

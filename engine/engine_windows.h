@@ -59,6 +59,12 @@ bool PostToEngineServer(std::uint32_t message, std::int64_t wParam, std::int64_t
 
 // The process that listens at the server endpoint the program is connected to; 0 when none.
 pid_t EngineServerProcessId();
+// The process of the server connection the program holds, without looking for a server; 0 when
+// it holds none.
+pid_t ConnectedEngineServerId();
+// Whether the server connection the program holds is still open; when the server has closed it,
+// the program's end is closed too (the next FindEngineWindow looks for a server again).
+bool IsEngineServerConnectionOpen();
 
 // Whether a peer of the program's endpoint is the engine server found or started: the process
 // of the server connection (looked up when not connected yet) and our user.

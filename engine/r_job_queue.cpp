@@ -5,11 +5,13 @@
 #include "core/text_conversion.h"
 #include "engine/node_type_names.h"
 #include "engine/r_installation_path.h"
+#include "engine/script_dispatch.h"
 #include "platform/process.h"
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -44,9 +46,49 @@ IRJobServices& Services()
 
 const char* const kThreadFailure = "Failed to create new thread to submit file.";
 
+// The scripts of no node that run under R are the report scripts of a run.
 std::string FailureText(int nodeType)
 {
-    return "Failed to run the " + GetNodeTypeName(nodeType) + " node.";
+    const std::string name = nodeType == kNoNodeType ? std::string("report") : GetNodeTypeName(nodeType);
+    return name.empty() ? std::string("Failed to run the R job.") : "Failed to run the " + name + " node.";
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The text from the start of its last `count` lines (a final line end does not start a line).
+std::string LastLines(const std::string& text, std::size_t count)
+{
+    std::size_t start = text.size();
+    if (start > 0 && text[start - 1] == '\n')
+        --start;
+    for (std::size_t lines = 0; start > 0; --start)
+    {
+        if (text[start - 1] == '\n' && ++lines == count)
+            break;
+    }
+    return text.substr(start);
+}
+
+// Keeps the job's output beside it and returns its text; empty when it wrote none.
+std::string KeepJobOutput(const RJobCommand& command)
+{
+    std::error_code ignored;
+    if (command.keptOutputPath.empty() || !std::filesystem::exists(command.outputPath, ignored))
+        return {};
+    std::filesystem::copy_file(command.outputPath, command.keptOutputPath,
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+    return ReadWholeFile(command.outputPath);
+}
+
+std::string WithLineEnd(std::string text)
+{
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    return text;
 }
 
 void RemoveFile(const std::string& path)
@@ -187,6 +229,7 @@ void CDispatchQueue::RunAll()
     int failingNodeType = kNoNodeType;
     bool failed = false;
     std::string failure;
+    std::string outputPlace; // where a failed job's whole output is
     for (CDispatchEvent& job : m_jobs)
     {
         if (job.m_thread == nullptr)
@@ -197,6 +240,17 @@ void CDispatchQueue::RunAll()
         job.m_event.reset();
 
         const int exitCode = g_lastExitCode;
+        const bool jobFailed = !job.m_failure.empty() || (exitCode != 0 && exitCode != 3);
+        const std::string output = KeepJobOutput(job.m_command);
+        if (jobFailed && !output.empty())
+            Services().ShowJobOutput(FailureText(job.m_nodeType) + " The last lines of its output:\n" +
+                                     WithLineEnd(LastLines(output, kFailedJobOutputLines)));
+        else if (!output.empty())
+            Services().ShowJobOutput(WithLineEnd(output.size() > kMaxShownJobOutputBytes
+                                                     ? output.substr(output.size() - kMaxShownJobOutputBytes)
+                                                     : output));
+        if (jobFailed && !output.empty())
+            outputPlace = "\nThe whole output of R is in " + job.m_command.keptOutputPath + ".";
         const int result = Services().OnNodeFinished(exitCode, job.m_nodeType);
         if (!job.m_failure.empty())
         {
@@ -220,7 +274,7 @@ void CDispatchQueue::RunAll()
     if (!failure.empty())
         throw CQXException(FailureText(failingNodeType) + "\n" + failure);
     if (failed)
-        throw CQXException(FailureText(failingNodeType));
+        throw CQXException(FailureText(failingNodeType) + outputPlace);
 }
 
 void CDispatchQueue::DiscardJobsAfter(size_t count)
@@ -297,8 +351,10 @@ void RunRScript(CProject* project, const std::string& script, int nodeType, HLCT
     const std::string& rFolder = GetRInstallationPath();
     RJobCommand command;
     command.program = rFolder.empty() ? std::string() : MakeScriptPath(rFolder, "Rscript", "");
-    command.scriptPath = MakeScriptPath(folder, FormatString("Rscript%lu.r", g_scriptCounter++), "");
+    const unsigned long number = g_scriptCounter++;
+    command.scriptPath = MakeScriptPath(folder, FormatString("Rscript%lu.r", number), "");
     command.outputPath = MakeScriptPath(folder, "output.txt", "");
+    command.keptOutputPath = MakeScriptPath(folder, FormatString("output%lu.txt", number), "");
 
     WriteScriptFile(command.scriptPath, script);
     services.EchoToInputWindow(script);

@@ -11,6 +11,7 @@
 
 #include "engine/thread_assistant.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     // Called after each job that ran, with the job's exit code (-1 when it has none) and node
     // type; collects the node's results. A result above 0 stops the queue.
     virtual int OnNodeFinished(int exitCode, int nodeType) = 0;
+
+    // Appends what a job wrote (or, for a failed job, the last lines of it) to the Output window.
+    virtual void ShowJobOutput(const std::string& /*text*/) {}
 };
 
 // Installs the services (not owned; null restores the built-in ones, which have no results
@@ -41,13 +45,21 @@ public:
 void SetRJobServices(IRJobServices* services);
 
 // How one job runs R: Rscript with the script as its one argument, standard output and error
-// written to the output file.
+// written to the output file ("output.txt", the same for every job). Once the job has ended, its
+// output is kept as "output<N>.txt" beside it (N the number of its script), so that the next job
+// does not overwrite it.
 struct RJobCommand
 {
     std::string program;
     std::string scriptPath;
     std::string outputPath;
+    std::string keptOutputPath;
 };
+
+// How many of a failed job's last output lines the Output window shows.
+inline constexpr std::size_t kFailedJobOutputLines = 20;
+// At most this much of a job's output goes to the Output window (its end, when it is longer).
+inline constexpr std::size_t kMaxShownJobOutputBytes = std::size_t(1) << 20;
 
 // One queued job. Copies share the job's event and worker thread and keep its serial id.
 class CDispatchEvent
@@ -101,11 +113,13 @@ public:
     // Appends a copy of the job.
     void Enqueue(const CDispatchEvent& job);
 
-    // Runs the jobs in queue order and always leaves the queue empty. After each job it calls
-    // OnNodeFinished; a result above 0 stops the queue and the remaining jobs are discarded
+    // Runs the jobs in queue order and always leaves the queue empty. After each job its output
+    // is kept and shown (ShowJobOutput: the whole of it, or for a failed job its last lines),
+    // then it calls OnNodeFinished; a result above 0 stops the queue and the remaining jobs are discarded
     // without being run. Only the exit codes 0 and 3 (a trait without values, which stops the
     // queue quietly) let the run end normally: any other exit code of a job that ran throws
-    // CQXException "Failed to run the <node type name> node.", and a job whose Rscript could not
+    // CQXException "Failed to run the <node type name> node." (the "report" node for code 12)
+    // with a line that says where the job's whole output is, and a job whose Rscript could not
     // be started or was ended by a signal throws that text followed by a line with the reason
     // (both also stop the queue). Called again while it runs (from OnNodeFinished), it returns
     // at once.

@@ -3,6 +3,7 @@
 #include "core/file_helpers.h"
 #include "core/path_helpers.h"
 #include "engine/engine_requests.h"
+#include "engine/engine_run.h"
 #include "engine/engine_shell.h"
 #include "pipeline/current_project.h"
 
@@ -121,7 +122,8 @@ void OnMarkerDataLoaded(const Arguments& arguments)
 
 void OnPipelineComplete(const Arguments& arguments)
 {
-    if (!arguments.HasEquals())
+    // A run during which the engine reported a fault has not completed; its end says so.
+    if (!arguments.HasEquals() || !MayReportPipelineComplete())
         return;
     CEngineShell& shell = GetEngineShell();
     shell.ShowMessage("Pipeline complete.", 0);
@@ -258,6 +260,7 @@ const StatusCode kStatusCodes[] = {
     {"qld ", OnMarkerDataLoaded},
     {"qic ", [](const Arguments&) {}},
     {"qxe ", OnPipelineComplete},
+    {"qxx ", [](const Arguments&) { OnEngineRunEnd(); }},
     {"qxp ", OnPipelineStage},
     {"qxr ", OnReportReady},
     {"qxg ", OnGraphWritten},

@@ -1,12 +1,19 @@
 #include "engine/template_defines.h"
 
+#include "core/exceptions.h"
 #include "core/format_string.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 std::string MakeDefine(const std::string& name, const std::string& value)
 {
-    return "#define " + name + " " + value + "\n";
+    if (value.find(kDefineStoredLineFeed) != std::string::npos)
+        throw CTemplateException(
+            FormatString("The value of define '%s' holds a unit separator character", name.c_str()));
+    std::string stored = value;
+    std::replace(stored.begin(), stored.end(), '\n', kDefineStoredLineFeed);
+    return "#define " + name + " " + stored + "\n";
 }
 
 std::string MakeDefineFlag(const std::string& name, bool flag)
@@ -47,5 +54,5 @@ std::string MakeDefineIndexed(const std::string& name, int index, const char* co
 {
     if (index < 0 || index >= count)
         return std::string();
-    return FormatString("#define %s %s\n", name.c_str(), table[index]);
+    return MakeDefine(name, table[index]);
 }

@@ -8,8 +8,9 @@
 #include "core/string_scanners.h"
 #include "engine/script_formatter.h"
 #include "engine/template_conditions.h"
+#include "engine/template_defines.h"
 
-#include <set>
+#include <algorithm>
 
 namespace
 {
@@ -17,14 +18,6 @@ namespace
 const char* const kIdentifierCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
 const char* const kTemplateSuffix = ".template";
 const int kMaxIncludeDepth = 16;
-
-// Backstops for expansions that never end although no define leads back to itself in its value
-// (placeholders assembled from pieces of several values). A real line needs a few replacements,
-// and grows by about the size of the values it uses; the length limit lets it grow far beyond
-// that before giving up.
-const int kMaxReplacementsPerLine = 10000;
-const size_t kExpansionHeadroom = size_t(1) << 20;
-const size_t kExpansionFactor = 16;
 
 bool IsIdentifierCharacter(char c)
 {
@@ -59,32 +52,6 @@ bool FindPlaceholder(std::string_view line, size_t from, size_t& start, size_t& 
         }
     }
     return false;
-}
-
-// Where the search for the next placeholder must resume after a replacement at `start`: the text
-// before it is unchanged and holds no placeholder, except that a "<" with identifier characters
-// right in front of `start` may now combine with the inserted value.
-size_t ResumePoint(std::string_view line, size_t start)
-{
-    size_t run = start;
-    while (run > 0 && IsIdentifierCharacter(line[run - 1]))
-        --run;
-    return run > 0 && line[run - 1] == '<' ? run - 1 : start;
-}
-
-// The names of the placeholders written in a text, without expanding anything.
-std::vector<std::string> PlaceholderNames(std::string_view text)
-{
-    std::vector<std::string> names;
-    size_t start = 0;
-    size_t end = 0;
-    size_t from = 0;
-    while (FindPlaceholder(text, from, start, end))
-    {
-        names.emplace_back(text.substr(start + 1, end - start - 2));
-        from = end;
-    }
-    return names;
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b)
@@ -250,10 +217,9 @@ void CTemplate::OnDefine(std::string_view line, size_t pos)
     const std::string name = ReadCharsInSet(line, &pos, kIdentifierCharacters);
     if (pos < line.size() && line[pos] == ' ')
         ++pos;
-    std::string& value = m_defines[name];
-    m_defineBytes = m_defineBytes - value.size() + (line.size() - pos);
-    value = std::string(line.substr(pos));
-    m_selfReference.clear();
+    std::string value(line.substr(pos));
+    std::replace(value.begin(), value.end(), kDefineStoredLineFeed, '\n');
+    m_defines[name] = std::move(value);
 }
 
 void CTemplate::OnInclude(std::string_view line, size_t pos, const std::string& path, std::string& output,
@@ -277,61 +243,25 @@ void CTemplate::OnLanguage(std::string_view line, size_t pos)
 
 std::string CTemplate::SubstitutePlaceholders(std::string_view line)
 {
-    std::string result(line);
-    size_t searchFrom = 0;
+    std::string result;
+    result.reserve(line.size());
+    size_t copiedUpTo = 0;
     size_t start = 0;
     size_t end = 0;
-    int replacements = 0;
-    const size_t lengthLimit = kExpansionHeadroom + kExpansionFactor * (line.size() + m_defineBytes);
-    while (FindPlaceholder(result, searchFrom, start, end))
+    // The search goes on in the template's line, never in an inserted value: a value is data.
+    while (FindPlaceholder(line, copiedUpTo, start, end))
     {
-        const std::string placeholder = result.substr(start, end - start);
-        const std::string name = placeholder.substr(1, placeholder.size() - 2);
-        CheckExpansion(name, ++replacements, result.size() > lengthLimit);
-        if (m_strictPlaceholders && m_defines.find(name) == m_defines.end())
+        const std::string name(line.substr(start + 1, end - start - 2));
+        const auto found = m_defines.find(name);
+        if (m_strictPlaceholders && found == m_defines.end())
             m_undefinedPlaceholders.insert(name);
-        // No occurrence lies before the first one, so only the rest of the line changes.
-        const std::string rest =
-            ReplaceAll(std::string_view(result).substr(start), placeholder, GetDefine(name));
-        result.resize(start);
-        result += rest;
-        searchFrom = ResumePoint(result, start);
+        result.append(line.substr(copiedUpTo, start - copiedUpTo));
+        if (found != m_defines.end())
+            result += found->second;
+        copiedUpTo = end;
     }
+    result.append(line.substr(copiedUpTo));
     return result;
-}
-
-void CTemplate::CheckExpansion(const std::string& name, int replacements, bool lineTooLong)
-{
-    if (RefersToItself(name))
-        throw CTemplateException(FormatString("Define '%s' refers to itself", name.c_str()));
-    if (replacements > kMaxReplacementsPerLine || lineTooLong)
-        throw CTemplateException(FormatString("Define '%s' does not stop expanding", name.c_str()));
-}
-
-// A define whose value leads back to its own placeholder, directly or through other defines,
-// would be expanded forever: each expansion writes the placeholder again.
-bool CTemplate::RefersToItself(const std::string& name)
-{
-    const auto known = m_selfReference.find(name);
-    if (known != m_selfReference.end())
-        return known->second;
-    bool found = false;
-    std::vector<std::string> pending = PlaceholderNames(GetDefine(name));
-    std::set<std::string> visited;
-    while (!pending.empty() && !found)
-    {
-        const std::string next = std::move(pending.back());
-        pending.pop_back();
-        if (next == name)
-            found = true;
-        else if (visited.insert(next).second)
-        {
-            for (std::string& inner : PlaceholderNames(GetDefine(next)))
-                pending.push_back(std::move(inner));
-        }
-    }
-    m_selfReference.emplace(name, found);
-    return found;
 }
 
 std::string CTemplate::GetDefine(const std::string& name) const

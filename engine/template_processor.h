@@ -9,8 +9,11 @@
 //   "#include " and "#language " only in an active branch; any other directive ("##note",
 //   "#pragma") is dropped without a message.
 // - Every other line is text: in an active branch its placeholders are replaced by the defined
-//   values (an undefined name gives the empty text, and values are expanded in turn) and it is
-//   written followed by a line feed.
+//   values (an undefined name gives the empty text) and it is written followed by a line feed.
+// - A define value is data: it is inserted as it stands and never scanned for placeholders or
+//   directives, so a name inside a value cannot reach another define or start a directive. A line
+//   feed inside a value is stored in the "#define" line as kDefineStoredLineFeed
+//   (engine/template_defines.h) and inserted as a line feed.
 //
 // Every failure is a CTemplateException. A failure inside a text that came from a file carries
 // one "\n  at line N in file 'path'" line per file, innermost first.
@@ -48,8 +51,7 @@ public:
     // includes above this text; a text at depth 16 or more is refused.
     void PreprocessStream(std::string_view text, const std::string& path, std::string& output, int depth);
 
-    // The line with every placeholder replaced, rescanning after each replacement. Throws when a
-    // define keeps expanding into itself.
+    // The line with every placeholder replaced by its value; the inserted values are not scanned.
     std::string SubstitutePlaceholders(std::string_view line);
 
     // The value of a define, or the empty text when the name is not defined.
@@ -100,18 +102,11 @@ private:
     ConditionState PopIf();
     bool IsActive() const;
 
-    void CheckExpansion(const std::string& name, int replacements, bool lineTooLong);
-    bool RefersToItself(const std::string& name);
-
     std::string m_templateFolder;
     std::map<std::string, std::string> m_defines;
     std::vector<ConditionState> m_conditions;
     std::string m_language;
     CTemplateIncludeProvider* m_includeProvider;
-    // Total length of all define values, for the expansion limit.
-    size_t m_defineBytes = 0;
-    // Which defines reach their own placeholder through their values; cleared by every "#define".
-    std::map<std::string, bool> m_selfReference;
     bool m_strictPlaceholders = false;
     std::set<std::string> m_undefinedPlaceholders;
 };

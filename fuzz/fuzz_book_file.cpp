@@ -3,6 +3,7 @@
 // no Book behind.
 
 #include "fuzz/open_sheet_updates.h"
+#include "platform/hierarchical_memory.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_sink.h"
 #include "sheet/files/book/book_writer.h"
@@ -12,6 +13,7 @@
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/byte_source.h"
 
 #include <cstdint>
@@ -37,14 +39,6 @@ std::vector<int64_t> Shape(const Book* book)
     return shape;
 }
 
-void Close_Books()
-{
-    while (Book* book = Get_Open_Book(1))
-        Close_Book(book, 0);
-    Set_Target_Book(nullptr);
-    Set_Current_Sheet(nullptr);
-}
-
 Book* Read(const void* data, std::size_t size)
 {
     Memory_Byte_Source source(data, size);
@@ -65,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static Fuzz_Shell shell;
     Set_Spreadsheet_Shell(&shell);
+    Spreadsheet_Root();
+    // Everything a read makes hangs on the spreadsheet's memory tree: after the clean-up the tree
+    // must be as it was, or every input would leave memory behind.
+    const std::size_t before = platform::MemBytesInUse();
     Set_Windowless_Build(1);
     Book* book = Read(data, size);
     if (book && book->page_count > 0)
@@ -81,13 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Internal_Save_Scope quiet;
             if (Write_Book_File(sink, pages, book, book, false) != 0)
                 std::abort();
-            Close_Books();
+            Close_Fuzz_Books();
             Book* again = Read(sink.Bytes().data(), sink.Bytes().size());
             if (!again || Shape(again) != shape)
                 std::abort();
         }
     }
-    Close_Books();
+    Close_Fuzz_Books();
     Fuzz_Open_Sheet_Updates(
         shell,
         [&]() -> Sheet*
@@ -103,5 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Set_Update_Sheet(target);
             Read_Book_Bytes(source, "fuzz.qwb", nullptr, update, matches);
         });
+    if (platform::MemBytesInUse() != before)
+        std::abort();
     return 0;
 }

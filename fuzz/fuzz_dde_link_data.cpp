@@ -3,8 +3,8 @@
 // every column kind (a names row when the byte is 2 mod 4); odd, the rest is a link file read for
 // its link. Neither may crash, read past the bytes or leave spreadsheet memory behind.
 
+#include "fuzz/memory_file.h"
 #include "platform/hierarchical_memory.h"
-#include "platform/temp_files.h"
 #include "sheet/formats/dde/dde_link.h"
 #include "sheet/formats/dde/dde_link_file.h"
 #include "sheet/formats/dde/xltable.h"
@@ -18,8 +18,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -65,24 +63,16 @@ void Apply_Block(std::string_view block, int16_t names)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Quiet_Shell shell;
-    static struct Scratch
-    {
-        std::string path;
-        ~Scratch()
-        {
-            if (!path.empty())
-                std::filesystem::remove(path);
-        }
-    } scratch;
-    if (scratch.path.empty())
+    static Memory_File file("fuzz-dde-link");
+    static bool ready = false;
+    if (!ready)
     {
         Spreadsheet_Root();
         Reset_Spreadsheet_Options();
         Apply_Spreadsheet_Options();
         Set_Spreadsheet_Shell(&shell);
         Set_Windowless_Build(1);
-        if (!platform::CreateTempFile("fuzz-dde-", ".qde", scratch.path).Succeeded())
-            std::abort();
+        ready = true;
     }
     if (size == 0)
         return 0;
@@ -92,14 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Apply_Block(rest, data[0] % 4 == 2 ? 1 : 0);
     else
     {
-        {
-            std::ofstream file(scratch.path, std::ios::binary | std::ios::trunc);
-            file.write(rest.data(), static_cast<std::streamsize>(rest.size()));
-            if (!file)
-                std::abort();
-        }
+        const std::string& path = file.Fill(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
         DDE_Link* link = nullptr;
-        Read_DDE_Link_Lines(scratch.path.c_str(), 1, &link);
+        Read_DDE_Link_Lines(path.c_str(), 1, &link);
         delete link;
     }
     Close_Everything();

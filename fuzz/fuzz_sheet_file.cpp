@@ -3,6 +3,7 @@
 // without a fault of memory or a read past its end.
 
 #include "fuzz/open_sheet_updates.h"
+#include "platform/hierarchical_memory.h"
 #include "sheet/files/book/book_sink.h"
 #include "sheet/files/internal_save.h"
 #include "sheet/files/sheet_file/save_sheet.h"
@@ -13,6 +14,7 @@
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/byte_source.h"
 
 #include <cstdint>
@@ -36,14 +38,6 @@ std::vector<int64_t> Shape(const Sheet* sheet)
     return shape;
 }
 
-void Close_Books()
-{
-    while (Book* book = Get_Open_Book(1))
-        Close_Book(book, 0);
-    Set_Target_Book(nullptr);
-    Set_Current_Sheet(nullptr);
-}
-
 Sheet* Read(const void* data, std::size_t size)
 {
     Memory_Byte_Source source(data, size);
@@ -60,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static Fuzz_Shell shell;
     Set_Spreadsheet_Shell(&shell);
+    Spreadsheet_Root();
+    // Everything a read makes hangs on the spreadsheet's memory tree: after the clean-up the tree
+    // must be as it was, or every input would leave memory behind.
+    const std::size_t before = platform::MemBytesInUse();
     Set_Windowless_Build(1);
     Sheet* sheet = Read(data, size);
     if (sheet && sheet->column_count > 0)
@@ -71,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (Write_Sheet_File(sink, sheet, 3, Plan_Sheet_File(sheet, false, false)) != 0)
                 std::abort();
         }
-        Close_Books();
+        Close_Fuzz_Books();
         // A vector sheet of short columns may claim more rows than the reader accepts of a file
         // that small (64 a byte): its copy is refused by that rule, not by a fault.
         const std::uint64_t bytes = sink.Bytes().size();
@@ -80,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!too_many_rows && (!again || Shape(again) != shape))
             std::abort();
     }
-    Close_Books();
+    Close_Fuzz_Books();
     Fuzz_Open_Sheet_Updates(
         shell, [&] { return Read(data, size); },
         [&](Sheet* target, int16_t update)
@@ -88,5 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Memory_Byte_Source source(data, size);
             Read_Sheet_File_Bytes(source, target, "fuzz.qsh", update, 1);
         });
+    if (platform::MemBytesInUse() != before)
+        std::abort();
     return 0;
 }

@@ -34,16 +34,32 @@ public:
         return true;
     }
     bool Is_Valid_Window(Toolkit_Window window) override { return windows && window; }
+    // What the window layer does: the pages close, and the Book goes with its window.
+    void Close_Book_Window(Book* book) override
+    {
+        if (!Is_Live_Book(book) || book->closing)
+            return;
+        Close_Book(book, 1);
+        book->window = nullptr;
+        Close_Book(book, 0);
+    }
 
 private:
     int m_tokens[64] = {};
     int m_next = 0;
 };
 
+// Closes every open Book as the program does: one with a window through its window, which frees
+// the Book when it goes (Fuzz_Shell::Close_Book_Window).
 inline void Close_Fuzz_Books()
 {
     while (Book* book = Get_Open_Book(1))
-        Close_Book(book, 0);
+    {
+        if (book->window)
+            Get_Spreadsheet_Shell().Close_Book_Window(book);
+        else
+            Close_Book(book, 0);
+    }
     Set_Target_Book(nullptr);
     Set_Current_Sheet(nullptr);
 }

@@ -98,12 +98,12 @@ std::string BuildAmmiScript(const CAMMINode& node, CNodeTraitStatements& stateme
     std::string defines;
     defines += MakeDefine("Trait", EngineStringText(trait));
     defines += MakeDefineInt("index", index);
-    defines += MakeDefineFormat("SubGeno", "_subGeno[<index>]");
-    defines += MakeDefineFormat("SubEnv", "_subEnv[<index>]");
-    defines += MakeDefineFormat("NodeTrait", "_node<Trait>");
-    defines += MakeDefineFormat("SubTrait", "_sub<Trait>");
+    defines += MakeDefineFormat("SubGeno", "_subGeno[%ld]", static_cast<long>(index));
+    defines += MakeDefineFormat("SubEnv", "_subEnv[%ld]", static_cast<long>(index));
+    defines += MakeDefine("NodeTrait", "_node" + EngineStringText(trait));
+    defines += MakeDefine("SubTrait", "_sub" + EngineStringText(trait));
     defines += MakeDefineInt("NRoots", settings.NumberOfScores);
-    defines += MakeDefineChoice("Title", part == 1 || part == 2, "'<Trait>'", "");
+    defines += MakeDefineChoice("Title", part == 1 || part == 2, EngineListItem(trait), "");
     defines += MakeDefine("GraphFilename", EngineStringText(graphFile));
     defines += MakeDefine("PrintOpts", AmmiPrintOptions(settings, part));
     defines += MakeDefine("PlotOpts", AmmiPlotOptions(part));

@@ -15,7 +15,7 @@ std::string BuildSetWorkingDirectoryScript(const std::string& folder)
 {
     RequireInputs({folder});
     return ProcessNodeTemplate("BuildSetWorkingDirectoryScript",
-                               MakeDefine("WorkingFolder", EngineStringText(ToForwardSlashes(folder))),
+                               MakeDefine("WorkingFolder", EngineStringText(ToForwardSlashes(folder), "working folder")),
                                kSetWorkingDirectoryTemplate);
 }
 
@@ -24,9 +24,10 @@ std::string BuildStoreScript(const std::string& dataStoreFile, const std::vector
 {
     RequireInputs({dataStoreFile});
     std::string defines;
-    defines += MakeDefine("Filename", EngineStringText(dataStoreFile));
+    defines += MakeDefine("Filename", EngineStringText(dataStoreFile, "data store file"));
     defines += MakeDefine("StructureNames", JoinStrings(names, ","));
     defines += MakeDefine("TestName", testName);
+    defines += MakeDefineInt("HasTestName", !testName.empty() ? 1 : 0);
     return ProcessNodeTemplate("BuildStoreScript", defines, kStoreTemplate);
 }
 
@@ -35,9 +36,10 @@ std::string BuildRetrieveScript(const std::string& dataStoreFile, const std::vec
 {
     RequireInputs({dataStoreFile});
     std::string defines;
-    defines += MakeDefine("Filename", EngineStringText(dataStoreFile));
+    defines += MakeDefine("Filename", EngineStringText(dataStoreFile, "data store file"));
     defines += MakeDefine("Names", JoinStrings(names, ","));
     defines += MakeDefine("TestName", testName);
+    defines += MakeDefineInt("HasTestName", !testName.empty() ? 1 : 0);
     defines += MakeDefine("EmptyNames", names.empty() ? "1" : "0");
     return ProcessNodeTemplate("BuildRetrieveScript", defines, kRetrieveTemplate);
 }

@@ -12,7 +12,7 @@ inline constexpr std::string_view kSetWorkingDirectoryTemplate = "SET [WORKINGDI
 inline constexpr std::string_view kStoreTemplate = R"(SCALAR IDENTIFIER=_ch_
 OPEN NAME='<Filename>'; CHANNEL=_ch_; FILETYPE=backingstore
 STORE [PRINT=*; CHANNEL=_ch_; METHOD=update] IDENTIFIER=<StructureNames>
-#if '<TestName>' != ''
+#if <HasTestName>
 IF NVALUES(<TestName>).NE.C('*')
   STORE [PRINT=*; CHANNEL=_ch_; METHOD=update] IDENTIFIER=<TestName>
 ENDIF
@@ -27,7 +27,7 @@ RETRIEVE [CHANNEL=_ch_; \
 LIST=all; \
 #endif
 FILETYPE=backingstore] IDENTIFIER=<Names>
-#if !<EmptyNames> && "<TestName>" != ""
+#if !<EmptyNames> && <HasTestName>
 CATALOGUE [PRINT=*; CHANNEL=_ch_] SUBFILE=SUBFILE; SAVESTRUCTURE=_txlist
 TXFIND TEXT=_txlist; SUBTEXT='<TestName>'; LINE=line
 IF line.GT.0

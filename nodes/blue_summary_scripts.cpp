@@ -182,8 +182,8 @@ std::string BuildBlueSummaryWorkbookScript(const std::string& workbook, const st
     RequireInputs({workbook, copy, bluesCsv}, kInvalidFileNames);
     std::string text(kWorkbookGuardHead);
     // The copy keeps the workbook as it was before the summary sheets are added.
-    text += IndentLines(BuildCopyFileScript(workbook, copy), "  ");
-    text += IndentLines(BuildBlueSummaryXlsxScript(workbook, bluesCsv, hasEntry), "  ");
+    text += InsertedScript(BuildCopyFileScript(workbook, copy), "  ");
+    text += InsertedScript(BuildBlueSummaryXlsxScript(workbook, bluesCsv, hasEntry), "  ");
     text += kWorkbookGuardTail;
     return ProcessNodeTemplate("BuildBlueSummaryWorkbookScript", std::string(), text);
 }

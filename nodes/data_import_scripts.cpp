@@ -11,6 +11,10 @@
 namespace
 {
 
+// What the refusal of a name holding a control character calls it.
+constexpr const char* kColumnItem = "column name of the data file";
+constexpr const char* kDataFileItem = "data file name";
+
 // The selected columns as R strings: all of them, the factors, the others.
 struct RColumnLists
 {
@@ -91,14 +95,14 @@ std::string BuildSheetImportScript(const CImportNode& node, CImportFollowUpScrip
     bool hasDefaultName = false;
     for (const CColumnSpec& column : node.GetColumns())
     {
-        items.push_back(EngineListItem(column.ToString()));
+        items.push_back(EngineListItem(column.ToString(), kColumnItem));
         hasDefaultName = hasDefaultName || column.GetName() == "_C1";
     }
 
     std::string defines;
     defines += MakeDefine("ColumnNames", JoinStrings(items, ","));
     defines += MakeDefineFlag("HasDefaultName", hasDefaultName);
-    defines += MakeDefine("FileName", EngineStringText(node.GetDataFileName()));
+    defines += MakeDefine("FileName", EngineStringText(node.GetDataFileName(), kDataFileItem));
     defines += MakeDefine("SheetName", node.GetSheetName());
     return ProcessNodeTemplate("BuildSheetImportScript", defines, kSheetImportTemplate) +
            followUp.BuildAllMissingTraitsCheckScript(GetEmptyCheckColumns(node), false);
@@ -114,14 +118,14 @@ std::string BuildUnitSheetImportScript(const CImportNode& node, const std::strin
     for (const CColumnSpec& column : node.GetColumns())
     {
         const bool isEntry = !entry.empty() && column.GetName() == entry;
-        items.push_back(EngineListItem(isEntry ? column.GetName() + "#" : column.ToString()));
+        items.push_back(EngineListItem(isEntry ? column.GetName() + "#" : column.ToString(), kColumnItem));
         structureNames.push_back(column.GetName());
     }
     structureNames.push_back("_unitnumber");
 
     std::string defines;
     defines += MakeDefine("ColumnNames", JoinStrings(items, ","));
-    defines += MakeDefine("FileName", EngineStringText(node.GetDataFileName()));
+    defines += MakeDefine("FileName", EngineStringText(node.GetDataFileName(), kDataFileItem));
     defines += MakeDefine("SheetName", node.GetSheetName());
     std::string script = ProcessNodeTemplate("BuildUnitSheetImportScript", defines, kUnitSheetImportTemplate);
     script += followUp.BuildStoreScript(dataStoreFile, structureNames, std::string());
@@ -132,7 +136,7 @@ std::string BuildUnitSheetImportScript(const CImportNode& node, const std::strin
 std::string BuildBackingStoreImportScript(const CImportNode& node)
 {
     RequireInputs({node.GetDataFileName()});
-    return ProcessNodeTemplate("BuildBackingStoreImportScript", MakeDefine("FileName", EngineStringText(node.GetDataFileName())),
+    return ProcessNodeTemplate("BuildBackingStoreImportScript", MakeDefine("FileName", EngineStringText(node.GetDataFileName(), kDataFileItem)),
                                kBackingStoreImportTemplate);
 }
 

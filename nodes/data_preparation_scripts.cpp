@@ -46,6 +46,7 @@ std::string BuildEnvironmentCountsScript(const CGenotypes& genotypes, const CEnv
     std::string defines;
     defines += MakeDefine("Genotypes", genotypes.GetName());
     defines += MakeDefine("Environments", environment.GetName());
+    defines += MakeDefineInt("HasEnvironments", !environment.GetName().empty() ? 1 : 0);
     return ProcessNodeTemplate("BuildEnvironmentCountsScript", defines, kEnvironmentCountsTemplate);
 }
 
@@ -75,7 +76,9 @@ std::string BuildMegaEnvironmentScript(const std::string& traits, const std::str
     defines += MakeDefine("Trait", traits);
     defines += MakeDefine("Genotypes", genotypeFactor);
     defines += MakeDefine("Environments", environmentFactor);
-    defines += MakeDefine("MegaName", megaEnvironment == kGenerateMegaEnvironment ? std::string() : megaEnvironment);
+    const bool named = megaEnvironment != kGenerateMegaEnvironment && !megaEnvironment.empty();
+    defines += MakeDefine("MegaName", named ? megaEnvironment : std::string());
+    defines += MakeDefineInt("HasMegaName", named ? 1 : 0);
     return ProcessNodeTemplate("BuildMegaEnvironmentScript", defines, kMegaEnvironmentTemplate);
 }
 

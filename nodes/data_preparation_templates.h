@@ -47,7 +47,7 @@ FACTOR [LEVELS=_entrylevels; MODIFY=yes] IDENTIFIER=<Genotypes>
 // Makes the factor PlotNumber: the units numbered from 1 within each environment, in the order of
 // the data, or all units numbered from 1 without an environment factor.
 inline constexpr std::string_view kEnvironmentCountsTemplate = R"(DELETE [REDEFINE=yes] PlotNumber,vNcounts
-#if "<Environments>" != ""
+#if <HasEnvironments>
 DELETE [REDEFINE=yes] fEnvType,_tNcounts
 GETATTRIBUTE [ATTRIBUTE=stype] <Environments>; SAVE=_atenvtype
 IF _atenvtype['stype'].eqs.'factor'
@@ -100,9 +100,10 @@ TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxel id=1'
 // mega-environment factor is carried along and, for the added units, takes the mega-environment
 // its environment belongs to. The environment of an added unit is looked up in the environment
 // factor itself.
-inline constexpr std::string_view kMegaEnvironmentTemplate = R"(IF NLEVELS(<Genotypes>)*NLEVELS(<Environments>).NE.NVALUES(<Genotypes>)
+inline constexpr std::string_view kMegaEnvironmentTemplate =
+    R"(IF NLEVELS(<Genotypes>)*NLEVELS(<Environments>).NE.NVALUES(<Genotypes>)
   FREGULAR [ROWS=<Genotypes>; COLUMNS=<Environments>; NEWROWS=<Genotypes>; NEWCOLUMNS=<Environments>] OLDVECTOR=<Trait>,<MegaName>
-#if '<MegaName>'!=''
+#if <HasMegaName>
   TABULATE [PRINT=*; CLASSIFICATION=<MegaName>,<Environments>; COUNTS=_expandtable]
   VTABLE TABLE=_expandtable; VARIATE=_vexpandlist; CLASSIFICATION=_pclassexpand
   SUBSET [CONDITION=_vexpandlist.gt.0] OLDVECTOR=_vexpandlist,_pclassexpand[]

@@ -125,6 +125,8 @@ std::string BuildExportFieldTrialScript(const CExportFieldTrialResultsNode& node
     defines += MakeDefine("TVXSummaryFilename", EngineStringText(node.GetSummaryFile()));
     defines += MakeDefine("ExportMethod", traitIndex > 1 ? "append" : "overwrite");
     defines += MakeDefine("TVXEnvironments", EngineStringText(node.GetEnvironmentFactor()));
+    defines += MakeDefineInt(
+        "HasTVXSummary", (!node.GetSummaryFile().empty() && !node.GetEnvironmentFactor().empty()) ? 1 : 0);
     defines += MakeDefineChoice("HasExcludedTraits", !excludedTraits.empty(), "1", "");
     defines += MakeDefine("ExcludeTraits", excludedTraits);
     defines += MakeDefine("TVXOutputFilename", EngineStringText(node.GetTvxOutputFile()));

@@ -80,7 +80,7 @@ inline constexpr std::string_view kExportFieldTrialTemplate = R"(IF bTraitVal[<i
     EXPORT [PRINT=*; OUTFILE='<TVXOutputFilename>'; METHOD=merge; PLAINNAMES=yes; CSVOPTIONS=noquotes; WITH=!t('<TVXEnvironments>','<EntryName>'); UPDATE=yes; OUTOPTIONS='/mv='] DATA=_tvxtrial,_entrylevels,_Means_f,_UnitErrors_f; COLUMNS='<TVXEnvironments>','<EntryName>','<Trait>_Means','<Trait>_UnitErrors'
   ENDIF
 #endif
-#if "<TVXSummaryFilename>" != "" && "<TVXEnvironments>" != ""
+#if <HasTVXSummary>
 #if <IsTrialInstanceNumber>
   SCALAR IDENTIFIER=_tvxtrial2; VALUE=<Trial>
 #else

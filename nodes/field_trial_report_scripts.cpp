@@ -73,13 +73,13 @@ std::string BuildPredictionsScript(const CFieldTrialReportNode& node, bool hasEn
     defines += MakeDefineChoice("SeBLUETitle", seBlues, "'Prediction standard errors (BLUEs)'", "");
     defines += MakeDefineChoice("BLUPTitle", blups, "'Predicted means (BLUPs)'", "");
     defines += MakeDefineChoice("SeBLUPTitle", seBlups, "'Prediction standard errors (BLUPs)'", "");
-    defines += MakeDefineChoice("BLUEsName", blues, "_<PredBLUEsName>", "");
-    defines += MakeDefineChoice("SeBLUEsName", seBlues, "_<PredSeBLUEsName>", "");
-    defines += MakeDefineChoice("BLUPsName", blups, "_<PredBLUPsName>", "");
-    defines += MakeDefineChoice("SeBLUPsName", seBlups, "_<PredSeBLUPsName>", "");
+    defines += MakeDefineChoice("BLUEsName", blues, "_PredMeans", "");
+    defines += MakeDefineChoice("SeBLUEsName", seBlues, "_SEs", "");
+    defines += MakeDefineChoice("BLUPsName", blups, "_PredMeansBLUPs", "");
+    defines += MakeDefineChoice("SeBLUPsName", seBlups, "_SEBLUPs", "");
     defines += MakeDefineChoice("Sort", settings.Sort != 0, "1", "");
     defines += MakeDefineChoice("SortOrder", ascending, "ascending", "descending");
-    defines += MakeDefineChoice("SortId", blues, "<BLUEsName>", "<BLUPsName>");
+    defines += MakeDefineChoice("SortId", blues, "_PredMeans", blups ? "_PredMeansBLUPs" : "");
     defines += MakeDefineInt("Nbest", settings.NumberBest);
     defines += MakeDefineChoice("SortPhrase", ascending, "lowest", "highest");
     defines += MakeDefineChoice("SortIdName", blues, "BLUE", "BLUP");
@@ -119,6 +119,7 @@ std::string BuildReportScript(const CFieldTrialReportNode& node, const std::stri
     defines += MakeDefineReal("LSDLevel", settings.LSDSignificance);
     defines += MakeDefine("TraitList", JoinStrings(quotedTraits, ","));
     defines += MakeDefineInt("TraitPos", traitPosition);
+    defines += MakeDefineInt("TraitPosMin", traitPosition > 0 ? traitPosition : 1);
     defines += MakeDefineInt("NBest", settings.NumberBest);
     defines += MakeDefineFlag("Sequential", sequential);
     defines += MakeDefineChoice("LineByTester", !genotypes.GetTester().empty(), "1", "");
@@ -132,7 +133,7 @@ std::string BuildReportScript(const CFieldTrialReportNode& node, const std::stri
     std::string text(kReportOpeningTemplate);
     text += projectName.empty() ? kReportEnvironmentCaption : kReportProjectCaption;
     text += kReportTraitsTemplate;
-    text += IndentLines(BuildPredictionsScript(node, hasEntryNumbers), "    ");
+    text += InsertedScript(BuildPredictionsScript(node, hasEntryNumbers), "    ");
     text += kReportClosingTemplate;
     return ProcessNodeTemplate("BuildReportScript", defines, text);
 }

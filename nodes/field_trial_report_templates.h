@@ -6,12 +6,8 @@
 
 #include <string_view>
 
-inline constexpr std::string_view kReportOpeningTemplate = R"(#if <TraitPos> > 0
-#define TraitPosMin <TraitPos>
-#else
-#define TraitPosMin 1
-#endif
-DELETE [REDEFINE=yes] _correl,_txtraitname,_mblup,_minblup,_maxblup,vtdisplay
+inline constexpr std::string_view kReportOpeningTemplate =
+    R"(DELETE [REDEFINE=yes] _correl,_txtraitname,_mblup,_minblup,_maxblup,vtdisplay
 VARIATE [NVALUES=<NumActiveTraits>] IDENTIFIER=vttrait,vtindex; VALUES=!(#bTraitVal[1...<NumActiveTraits>]),!(1...<NumActiveTraits>)
 IF SUM(vttrait).NE.0
   SUBSET [CONDITION=vttrait] OLDVECTOR=vtindex

@@ -43,7 +43,7 @@ bool HasBothPositions(const CDesign& design)
 
 std::string Indented(const std::string& script)
 {
-    return IndentLines(script, "  ");
+    return InsertedScript(script, "  ");
 }
 
 } // namespace
@@ -146,6 +146,7 @@ std::string BuildFixedGenotypeModelScript(const CPhenotypicFieldTrialAnalysisNod
     defines += MakeDefine("Lines", RandomGenotypeFactor(genotypes));
     defines += MakeDefineChoice("TesterInteraction", hasTester,
                                 "-" + genotypes.GetLine() + "." + genotypes.GetTester(), "");
+    defines += MakeDefineInt("HasTester", hasTester ? 1 : 0);
     defines += MakeDefine("FixedModel", fixedModel);
     defines += MakeDefineInt("MaxCycle", settings->MaxCycle);
     defines += MakeDefineInt("Index", traitIndex);
@@ -195,7 +196,7 @@ std::string BuildTraitAnalysisScript(const CPhenotypicFieldTrialAnalysisNode& no
                    : BuildRowColumnModelScript(node, trait, genotypes, design, traitIndex, trySpatial, covariates);
 
         text += kBlockAnalysisOpening;
-        text += model;
+        text += InsertedScript(model);
         if (blocks)
             text += kBlockAnalysisFitCheck;
         text += kAnalysisDisplayOpening;

@@ -7,11 +7,11 @@
 #include <string_view>
 
 inline constexpr std::string_view kBlockDesignModelTemplate = R"(DELETE [REDEFINE=yes] _mmexit
-#if <Rows>
+#if <HasRowPositions>
 GROUPS <Rows>; FACTOR=_rowpos[<Index>]
 FACTOR [MODIFY=yes; IPRINT=extra] IDENTIFIER=_rowpos[<Index>]; EXTRA='Rows'
 #endif
-#if <Columns>
+#if <HasColumnPositions>
 GROUPS <Columns>; FACTOR=_colpos[<Index>]
 FACTOR [MODIFY=yes; IPRINT=extra] IDENTIFIER=_colpos[<Index>]; EXTRA='Columns'
 #endif
@@ -24,7 +24,7 @@ SET [DIAGNOSTIC=*; CAPTIONS=minor,major]
 #else
 SET [DIAGNOSTIC=*]
 #endif
-#if <Rows>
+#if <HasRowPositions>
 VABLOCKDESIGN [PTRY=*; FIXED=<Fixedmodel><Plus><Tester>; RANDOM=<Genotypes><Slash><Tester>; REPLICATES=<Reps>; BLOCKS=<Blocks>; ROWS=_rowpos[<Index>]; COLUMNS=_colpos[<Index>]; MVINCLUDE=<MVInclude>; VCONSTRAINTS=positive; RSTRATEGY=full; TRYSPATIAL=<TrySpatial>; TRYTRENDS=<TryTrend>] Y=<Trait>; BESTMODEL=_best[<Index>]; EXIT=_mmexit; SAVE=_remlsaverandom
 #else
 VABLOCKDESIGN [PTRY=*; FIXED=<Fixedmodel><Plus><Tester>; RANDOM=<Genotypes><Slash><Tester>; REPLICATES=<Reps>; BLOCKS=<Blocks>; MVINCLUDE=<MVInclude>; VCONSTRAINTS=positive; RSTRATEGY=full; TRYSPATIAL=<TrySpatial>; TRYTRENDS=<TryTrend>] Y=<Trait>; BESTMODEL=_best[<Index>]; EXIT=_mmexit; SAVE=_remlsaverandom
@@ -113,7 +113,7 @@ FCLASSIFICATION [CLASSIFICATION=_newfac; OUTFORMULA=_newmod] TERMS=#_best[<Index
 TXCONSTRUCT [TEXT=_pnames] STRUCTURE=_newfac
 IF _nt.gt.1
   IF 'plots'.IN._pnames
-#if '<TesterInteraction>' != ''
+#if <HasTester>
     CALCULATE _gam2[1..._nt1]=_gam[3..._nt1],_s2,_gam[_nt]
     CALCULATE _nt1=_nt1 - 2
   ELSE

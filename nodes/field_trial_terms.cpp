@@ -54,6 +54,8 @@ std::string BuildBlockDesignModelScript(const CPhenotypicFieldTrialAnalysisNode&
     defines += MakeDefineInt("Index", traitIndex);
     defines += MakeDefineChoice("Rows", spatial, design.GetRowPos(), "");
     defines += MakeDefineChoice("Columns", spatial, design.GetColPos(), "");
+    defines += MakeDefineInt("HasRowPositions", (spatial && !design.GetRowPos().empty()) ? 1 : 0);
+    defines += MakeDefineInt("HasColumnPositions", (spatial && !design.GetColPos().empty()) ? 1 : 0);
     defines += MakeDefineChoice("TrySpatial", spatial, "always", "");
     defines += MakeDefineChoice("TryTrend", spatial, "yes", "");
     defines += MakeDefineChoice("MVInclude", spatial, "explanatory,yvariate", "*");

@@ -87,8 +87,8 @@ std::string BuildFinlayWilkinsonScript(const CFinlayWilkinsonNode& node, const s
     std::string defines;
     defines += MakeDefine("trait", traitText);
     defines += MakeDefineInt("index", index);
-    defines += MakeDefineFormat("SubTrait", "_sub<trait>");
-    defines += MakeDefineFormat("SubGeno", "_subGeno[<index>]");
+    defines += MakeDefine("SubTrait", "_sub" + traitText);
+    defines += MakeDefineFormat("SubGeno", "_subGeno[%ld]", static_cast<long>(index));
     defines += MakeDefine("PrintOpts", FinlayPrintOptions(settings, part));
     defines += MakeDefine("PlotOpts", FinlayPlotOptions(part));
     defines += MakeDefine("Title", "Finlay & Wilkinson analysis for " + traitText);
@@ -105,9 +105,9 @@ std::string BuildFinlayWilkinsonScript(const CFinlayWilkinsonNode& node, const s
 
     std::string guard;
     guard += MakeDefineInt("index", index);
-    guard += MakeDefineFormat("SubGeno", "_subGeno[<index>]");
+    guard += MakeDefineFormat("SubGeno", "_subGeno[%ld]", static_cast<long>(index));
     std::string text(kTrellisGuardOpening);
-    text += IndentLines(script, "  ");
+    text += InsertedScript(script, "  ");
     text += kTrellisGuardClosing;
     return ProcessNodeTemplate("BuildFinlayWilkinsonScript", guard, text);
 }

@@ -138,9 +138,10 @@ std::string BoxplotPages(const std::vector<std::string>& traits)
         for (size_t position = first; position < last; ++position)
         {
             const int window = kFirstPageWindow + static_cast<int>(position - first);
-            text += BuildTraitBoxplotScript(traits[position], "_sub" + traits[position],
-                                            FormatString("_dummy_env[%ld]", static_cast<long>(position + 1)), window,
-                                            window == kFirstPageWindow);
+            text += InsertedScript(
+                BuildTraitBoxplotScript(traits[position], "_sub" + traits[position],
+                                        FormatString("_dummy_env[%ld]", static_cast<long>(position + 1)),
+                                        window, window == kFirstPageWindow));
         }
         text += kGxEReportPageClosing;
     }
@@ -170,6 +171,7 @@ std::string BuildTraitBoxplotScript(const std::string& trait, const std::string&
     defines += MakeDefineInt("Window", window);
     defines += MakeDefine("Trait", EngineStringText(dataStructure.empty() ? trait : dataStructure));
     defines += MakeDefine("Groups", groupsStructure);
+    defines += MakeDefineInt("HasGroups", !groupsStructure.empty() ? 1 : 0);
     defines += MakeDefineChoice("PrefixTitle", window < kFirstPageWindow, "Boxplot for ", "");
     return ProcessNodeTemplate("BuildTraitBoxplotScript", defines, kTraitBoxplotTemplate);
 }
@@ -188,23 +190,28 @@ std::string BuildGxEReportScript(const CGxEReportNode& node, CGxEReportStatement
 
     std::string text = ReportDefines(node, settings, boxplotTrait, index, folder, timeStamp, projectName);
     text += kGxEReportHead;
-    text += statements.BuildSummaryStatisticsScript("_savesummary", traitCount, "_tsenvironlab");
+    text +=
+        InsertedScript(statements.BuildSummaryStatisticsScript("_savesummary", traitCount, "_tsenvironlab"));
     text += kGxEReportBoxplotOpening;
     if (!boxplotTrait.empty())
-        text += BuildTraitBoxplotScript(boxplotTrait, "_sub" + boxplotTrait, "_dummy_env[1]", 1, true);
+        text += InsertedScript(
+            BuildTraitBoxplotScript(boxplotTrait, "_sub" + boxplotTrait, "_dummy_env[1]", 1, true));
     text += kGxEReportBoxplotClosing;
     text += BoxplotPages(traits);
     text += kGxEReportBestModelOpening;
-    text += statements.BuildBestModelScript("_selmodel", traitCount);
+    text += InsertedScript(statements.BuildBestModelScript("_selmodel", traitCount));
     text += kGxEReportSuperiorityOpening;
-    text += statements.BuildStabilityTableScript("Stability superiority measure coefficients", "_stability",
-                                                 sortPosition, traitCount, ascending, settings.NumberBest);
+    text += InsertedScript(statements.BuildStabilityTableScript("Stability superiority measure coefficients",
+                                                                "_stability", sortPosition, traitCount,
+                                                                ascending, settings.NumberBest));
     text += kGxEReportStaticOpening;
-    text += statements.BuildStabilityTableScript("Static stability measure coefficients", "_wstatic", sortPosition,
-                                                 traitCount, ascending, settings.NumberBest);
+    text += InsertedScript(statements.BuildStabilityTableScript("Static stability measure coefficients",
+                                                                "_wstatic", sortPosition, traitCount,
+                                                                ascending, settings.NumberBest));
     text += kGxEReportWrickeOpening;
-    text += statements.BuildStabilityTableScript("Wricke's ecovalence stability coefficients", "_wricke",
-                                                 sortPosition, traitCount, ascending, settings.NumberBest);
+    text += InsertedScript(statements.BuildStabilityTableScript("Wricke's ecovalence stability coefficients",
+                                                                "_wricke", sortPosition, traitCount,
+                                                                ascending, settings.NumberBest));
     text += kGxEReportTraitSections;
     return ProcessNodeTemplate("BuildGxEReportScript", std::string(), text);
 }

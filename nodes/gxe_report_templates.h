@@ -137,13 +137,14 @@ OUTPUT 1
 CLOSE CHANNEL=_chan; FILETYPE=output
 )";
 
-inline constexpr std::string_view kTraitBoxplotTemplate = R"(PEN NUMBER=2,3; COLOUR='red','cornflowerblue'; SYMBOL=2
+inline constexpr std::string_view kTraitBoxplotTemplate =
+    R"(PEN NUMBER=2,3; COLOUR='red','cornflowerblue'; SYMBOL=2
 #if <Clear>
 BOXPLOT [TITLE='<PrefixTitle><AddTitle>'; WINDOW=<Window>; METHOD=schematic; BAR%=100] DATA=<Trait>; \
 #else
 BOXPLOT [TITLE='<AddTitle>'; WINDOW=<Window>; METHOD=schematic; SCREEN=keep; BAR%=100] DATA=<Trait>; \
 #endif
-#if '<Groups>'!=''
+#if <HasGroups>
 GROUPS=<Groups>; \
 #endif
 UNITLABELS=*

@@ -1,5 +1,6 @@
 #include "nodes/mega_environment_scripts.h"
 
+#include "core/format_string.h"
 #include "core/string_helpers.h"
 #include "core/text_escaping.h"
 #include "engine/template_defines.h"
@@ -138,20 +139,22 @@ std::string BuildSubsetDataScript(const CSubsetDataForAnalysisNode& node, const 
     std::string defines;
     defines += MakeDefine("trait", trait);
     defines += MakeDefineFormat("index", "%ld", static_cast<long>(traitIndex));
-    defines += MakeDefineFormat("GenCorr", "_gencorr[<index>]");
-    defines += MakeDefineFormat("GenCov", "_gencov[<index>]");
-    defines += MakeDefineFormat("SubGeno", "_subGeno[<index>]");
-    defines += MakeDefineFormat("SubEnv", "_subEnv[<index>]");
-    defines += MakeDefineFormat("SubTrait", "_sub<trait>");
-    defines += MakeDefineFormat("SubMegaEnv", "_subMegaEnv[<index>]");
-    defines += MakeDefineChoice("SubMegaEnv2", !megaEnvironments.empty(), "<SubMegaEnv>", "");
-    defines += MakeDefineFormat("stability", "_stability[<index>]");
-    defines += MakeDefineFormat("WStatic", "_wstatic[<index>]");
-    defines += MakeDefineFormat("wricke", "_wricke[<index>]");
-    defines += MakeDefineFormat("EnvLabels", "_envlabels[<index>]");
+    defines += MakeDefineFormat("GenCorr", "_gencorr[%ld]", static_cast<long>(traitIndex));
+    defines += MakeDefineFormat("GenCov", "_gencov[%ld]", static_cast<long>(traitIndex));
+    defines += MakeDefineFormat("SubGeno", "_subGeno[%ld]", static_cast<long>(traitIndex));
+    defines += MakeDefineFormat("SubEnv", "_subEnv[%ld]", static_cast<long>(traitIndex));
+    defines += MakeDefine("SubTrait", "_sub" + trait);
+    defines += MakeDefineFormat("SubMegaEnv", "_subMegaEnv[%ld]", static_cast<long>(traitIndex));
+    defines += MakeDefineChoice("SubMegaEnv2", !megaEnvironments.empty(),
+                                FormatString("_subMegaEnv[%ld]", static_cast<long>(traitIndex)), "");
+    defines += MakeDefineFormat("stability", "_stability[%ld]", static_cast<long>(traitIndex));
+    defines += MakeDefineFormat("WStatic", "_wstatic[%ld]", static_cast<long>(traitIndex));
+    defines += MakeDefineFormat("wricke", "_wricke[%ld]", static_cast<long>(traitIndex));
+    defines += MakeDefineFormat("EnvLabels", "_envlabels[%ld]", static_cast<long>(traitIndex));
     defines += MakeDefine("EnvList", environments.FormatActiveList(true, true));
     defines += MakeDefine("Envs", environments.GetEnvironmentFactor());
     defines += MakeDefine("MegaEnvs", megaEnvironments);
+    defines += MakeDefineInt("HasMegaEnvs", !megaEnvironments.empty() ? 1 : 0);
     defines += MakeDefine("Genotypes", node.GetGenotypeFactor());
     // The names once more as the inside of engine strings, for the EXTRA texts.
     defines += MakeDefine("TraitText", EngineStringText(trait));

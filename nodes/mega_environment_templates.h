@@ -77,7 +77,8 @@ save(object, file="<DataStoreName>")
 #endif
 )";
 
-inline constexpr std::string_view kSubsetDataTemplate = R"(DELETE [REDEFINE=yes; NSUBSTITUTE=0] <SubTrait>,<GenCorr>,<GenCov>,<stability>,<WStatic>,<wricke>,<SubGeno>,<SubEnv>,<SubMegaEnv>
+inline constexpr std::string_view kSubsetDataTemplate =
+    R"(DELETE [REDEFINE=yes; NSUBSTITUTE=0] <SubTrait>,<GenCorr>,<GenCov>,<stability>,<WStatic>,<wricke>,<SubGeno>,<SubEnv>,<SubMegaEnv>
 DELETE [REDEFINE=yes] _envcorr
 DELETE [REDEFINE=yes] <EnvLabels>,_envdatasetindex
 TEXT IDENTIFIER=<EnvLabels>; VALUES=!T(<EnvList>)
@@ -113,7 +114,7 @@ ELSE
 ENDIF
 VARIATE [MODIFY=yes; IPRINT=extra] <SubTrait>; EXTRA='<TraitText>'
 FACTOR [MODIFY=yes; IPRINT=extra] <SubGeno>,<SubEnv>; EXTRA='<GenotypesText>','<EnvsText>'
-#if '<MegaEnvs>' != ''
+#if <HasMegaEnvs>
 FACTOR [MODIFY=yes; IPRINT=extra] <SubMegaEnv2>; EXTRA='<MegaEnvsText>'
 #endif
 )";

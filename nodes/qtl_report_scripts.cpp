@@ -58,8 +58,8 @@ std::string BuildQtlReportScript(const CQTLReportNode& node, const std::string& 
     defines += MakeDefineInt("Index", runIndex);
     defines +=
         MakeDefine("WorkFolder", EngineStringText(ToForwardSlashes(RemoveTrailingSeparator(resultFolder))));
-    defines += MakeDefineChoice("OutFilePrefix", perTrait, "<Trait>_Report", "Report");
-    defines += MakeDefineChoice("QSave", perTrait, "_qtl_save[<Index>]", "_qtl_save[]");
+    defines += MakeDefineChoice("OutFilePrefix", perTrait, EngineStringText(trait) + "_Report", "Report");
+    defines += MakeDefineChoice("QSave", perTrait, FormatString("_qtl_save[%d]", runIndex), "_qtl_save[]");
     defines += MakeDefine("TimeStamp", EngineStringText(timeStamp));
     defines += MakeDefine("ProjectName", EngineStringText(projectName));
     // A flag instead of comparing the name in the template: a name holding a double quote
@@ -128,15 +128,15 @@ std::string BuildExportQtlResultsScript(const CExportQTLResultsNode& node, const
     const std::string saved = BuildQFlapjackStatement(node, traitFolder, true, savedModel, project, false);
 
     std::string text(kExportQtlResultsOpening);
-    text += IndentLines(plain, "  ");
+    text += InsertedScript(plain, "  ");
     text += kExportQtlResultsSavedModel;
-    text += IndentLines(saved, "  ");
+    text += InsertedScript(saved, "  ");
     text += kExportQtlResultsQtlFileOpening;
-    text += IndentLines(plain, "  ");
+    text += InsertedScript(plain, "  ");
     text += kExportQtlResultsWithoutQtlFile;
-    text += IndentLines(withoutQtlFile, "  ");
+    text += InsertedScript(withoutQtlFile, "  ");
     text += kExportQtlResultsPlainOpening;
-    text += plain;
+    text += InsertedScript(plain);
     text += kExportQtlResultsClosing;
     return ProcessNodeTemplate(__func__, defines, text);
 }

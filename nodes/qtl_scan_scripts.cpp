@@ -218,15 +218,15 @@ std::string BuildQtlScanScript(const CQTLScanNode& node, const std::string& trai
     const std::string plot = BuildQtlScanPlotScript(node, &settings, population);
 
     std::string text(kQtlScanOpening);
-    text += predictors;
+    text += InsertedScript(predictors);
     text += kQtlScanSimpleOpening;
-    text += simpleScan;
+    text += InsertedScript(simpleScan);
     text += kQtlScanSimplePlotOpening;
-    text += plot;
+    text += InsertedScript(plot);
     text += kQtlScanCompositeOpening;
-    text += IndentLines(cofactorScan, "  ");
+    text += InsertedScript(cofactorScan, "  ");
     text += kQtlScanCompositePlotOpening;
-    text += IndentLines(plot, "  ");
+    text += InsertedScript(plot, "  ");
     text += kQtlScanClosing;
     return ProcessNodeTemplate(__func__, defines, text);
 }

@@ -1,6 +1,8 @@
 #include "nodes/script_builder.h"
 
 #include "core/exceptions.h"
+#include "core/string_helpers.h"
+#include "engine/template_defines.h"
 #include "engine/template_processor.h"
 
 namespace
@@ -40,4 +42,15 @@ std::string ProcessNodeTemplate(const char* builder, const std::string& defines,
     if (g_placeholderLog != nullptr)
         g_placeholderLog->Add(builder, processor.GetUndefinedPlaceholders());
     return script;
+}
+
+std::string InsertedScript(std::string_view script, std::string_view indent)
+{
+    if (script.empty())
+        return std::string();
+    std::string lines = indent.empty() ? std::string(script) : IndentLines(script, indent);
+    // The placeholder's own line gives the script's last line feed.
+    if (!lines.empty() && lines.back() == '\n')
+        lines.pop_back();
+    return MakeDefine("InsertedScript", lines) + "<InsertedScript>\n";
 }

@@ -68,3 +68,9 @@ inline constexpr int kNodeScriptWidth = 400;
 // include provider, empty path) at kNodeScriptWidth. builder names the calling builder for
 // CUndefinedPlaceholderLog.
 std::string ProcessNodeTemplate(const char* builder, const std::string& defines, std::string_view templateText);
+
+// A finished script as a piece of another builder's template: each line of the script with the
+// indent in front (IndentLines), carried as the value of a define, so that the template
+// processor writes it exactly once more and never reads the names inside it as placeholders or
+// directives. The empty script gives the empty text.
+std::string InsertedScript(std::string_view script, std::string_view indent = {});

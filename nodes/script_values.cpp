@@ -3,15 +3,15 @@
 #include "core/string_helpers.h"
 #include "core/text_escaping.h"
 
-std::string EngineStringText(std::string_view name)
+std::string EngineStringText(std::string_view name, std::string_view item)
 {
-    const std::string quoted = QuoteForEngine(name);
+    const std::string quoted = QuoteForEngine(name, item);
     return quoted.substr(1, quoted.size() - 2);
 }
 
-std::string EngineListItem(std::string_view name)
+std::string EngineListItem(std::string_view name, std::string_view item)
 {
-    return QuoteForEngine(name);
+    return QuoteForEngine(name, item);
 }
 
 std::string RStringItem(std::string_view name)

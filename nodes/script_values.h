@@ -12,12 +12,13 @@
 #include <string_view>
 #include <vector>
 
-// The inside of an engine string: single quotes doubled.
-std::string EngineStringText(std::string_view name);
+// The inside of an engine string: single quotes doubled. A name holding a control character is
+// refused (QuoteForEngine), the message calling it `item`.
+std::string EngineStringText(std::string_view name, std::string_view item = "name");
 
 // "'name'" with single quotes doubled; "!" after a factor's name (the text of a CColumnSpec)
 // belongs inside the quotes, so pass it as part of the name.
-std::string EngineListItem(std::string_view name);
+std::string EngineListItem(std::string_view name, std::string_view item = "name");
 
 // The name in double quotes for R, escaped.
 std::string RStringItem(std::string_view name);

@@ -38,23 +38,23 @@ std::string BuildVarCovarScript(const CVarCovarModellingNode& node, const std::s
     std::string defines;
     defines += MakeDefine("Trait", EngineStringText(trait));
     defines += MakeDefineInt("index", index);
-    defines += MakeDefineFormat("GenCorr", "_gencorr[<index>]");
-    defines += MakeDefineFormat("GenCov", "_gencov[<index>]");
-    defines += MakeDefineFormat("Megalab", "_tMegalab[<index>]");
-    defines += MakeDefineFormat("SelModel", "_selmodel[<index>]");
-    defines += MakeDefineFormat("StrModel", "_remlmodel[<index>]");
-    defines += MakeDefineFormat("SubGeno", "_subGeno[<index>]");
-    defines += MakeDefineFormat("SubEnv", "_subEnv[<index>]");
-    defines += MakeDefineFormat("SubTrait", "_sub<Trait>");
-    defines += MakeDefineFormat("SubMegaEnv", "_subMegaEnv[<index>]");
-    defines += MakeDefineFormat("DumEnv", "_envlabels[<index>]");
+    defines += MakeDefineFormat("GenCorr", "_gencorr[%ld]", static_cast<long>(index));
+    defines += MakeDefineFormat("GenCov", "_gencov[%ld]", static_cast<long>(index));
+    defines += MakeDefineFormat("Megalab", "_tMegalab[%ld]", static_cast<long>(index));
+    defines += MakeDefineFormat("SelModel", "_selmodel[%ld]", static_cast<long>(index));
+    defines += MakeDefineFormat("StrModel", "_remlmodel[%ld]", static_cast<long>(index));
+    defines += MakeDefineFormat("SubGeno", "_subGeno[%ld]", static_cast<long>(index));
+    defines += MakeDefineFormat("SubEnv", "_subEnv[%ld]", static_cast<long>(index));
+    defines += MakeDefine("SubTrait", "_sub" + EngineStringText(trait));
+    defines += MakeDefineFormat("SubMegaEnv", "_subMegaEnv[%ld]", static_cast<long>(index));
+    defines += MakeDefineFormat("DumEnv", "_envlabels[%ld]", static_cast<long>(index));
 
     std::string text(kVarCovarTemplateOpening);
-    text += allModels;
+    text += InsertedScript(allModels);
     text += kVarCovarFaOnly;
-    text += faOnly;
+    text += InsertedScript(faOnly);
     text += kVarCovarNoFa;
-    text += noFa;
+    text += InsertedScript(noFa);
     text += kVarCovarTemplateClosing;
     return ProcessNodeTemplate("BuildVarCovarScript", defines, text);
 }

@@ -61,7 +61,7 @@ std::string CombineList(const std::vector<std::string>& sources, const std::stri
     for (const std::string& source : sources)
     {
         ++i;
-        text += BuildAppendFileScript(source, target, i == 1, "", "", false);
+        text += InsertedScript(BuildAppendFileScript(source, target, i == 1, "", "", false));
         if (deleteSources)
         {
             const std::string name = second ? FormatString("SFile%ld", i) : FormatString("File%ld", i);

@@ -393,6 +393,17 @@ int CHttpRequest::OnConnected(void* userData, char*, char*, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
+void CHttpRequest::SetCancelFlag(const std::atomic<bool>* cancel)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_cancel = cancel;
+}
+
+int CHttpRequest::OnProgress(void* cancel, std::int64_t, std::int64_t, std::int64_t, std::int64_t)
+{
+    return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
 bool CHttpRequest::OpenRequest(Transfer& transfer)
 {
     CloseHandle();
@@ -452,6 +463,17 @@ bool CHttpRequest::OpenRequest(Transfer& transfer)
         result = curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &CHttpRequest::OnConnected);
     if (result == CURLE_OK)
         result = curl_easy_setopt(handle, CURLOPT_PREREQDATA, &transfer);
+    if (result == CURLE_OK && m_cancel != nullptr)
+    {
+        // libcurl asks at least once a second, also while it waits for an answer.
+        curl_xferinfo_callback progress = [](void* cancel, curl_off_t a, curl_off_t b, curl_off_t c, curl_off_t d)
+        { return OnProgress(cancel, a, b, c, d); };
+        result = curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progress);
+        if (result == CURLE_OK)
+            result = curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(m_cancel));
+        if (result == CURLE_OK)
+            result = curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    }
     if (result != CURLE_OK)
     {
         SetErrorLocked("WinHttpOpenRequest()", LayerCode(result));

@@ -12,6 +12,7 @@
 // completed request; kHttpLayerErrorBase plus libcurl's result code for a failure of the HTTP
 // layer (12007 could not connect, 12028 time-out, 12035 TLS handshake failed, ...).
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -130,6 +131,11 @@ public:
                  std::int32_t timeoutMs);
     ~CHttpRequest();
 
+    // A flag another thread may set to end the exchange early (within about a second); the
+    // request then fails in the step it was in, with the code of an aborted transfer (12042).
+    // Not owned; it must outlive Send. Null: no way to cancel.
+    void SetCancelFlag(const std::atomic<bool>* cancel);
+
     std::int32_t GetErrorCode() const override;
     std::string GetErrorMessage() const override;
 
@@ -152,6 +158,7 @@ private:
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* transfer);
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* transfer);
     static int OnConnected(void* transfer, char* primaryIp, char* localIp, int primaryPort, int localPort);
+    static int OnProgress(void* cancel, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
 
     void SetErrorLocked(std::string_view callName, std::int32_t code);
     // Forms the request on a fresh handle; false after recording the failure.
@@ -162,6 +169,7 @@ private:
     std::string m_verb;
     std::string m_objectPath;
     std::int32_t m_timeoutMs;
+    const std::atomic<bool>* m_cancel = nullptr;
 
     mutable std::recursive_mutex m_lock;
     std::int32_t m_state = Created;

@@ -7,7 +7,8 @@ namespace platform
 
 std::int32_t HttpExchange(std::string_view baseAddress, std::string_view path, std::string_view query,
                           std::string* errorText, std::string* responseBody, std::string_view verb,
-                          std::string_view requestBody, std::int32_t timeoutMs)
+                          std::string_view requestBody, std::int32_t timeoutMs,
+                          const std::atomic<bool>* cancel)
 {
     const auto fail = [errorText](const CHttpBase& object) {
         if (errorText != nullptr)
@@ -29,6 +30,7 @@ std::int32_t HttpExchange(std::string_view baseAddress, std::string_view path, s
         objectPath += query;
     }
     CHttpRequest request(connection, verb, objectPath, timeoutMs);
+    request.SetCancelFlag(cancel);
     request.Send(requestBody);
 
     const std::int32_t code = fail(request);

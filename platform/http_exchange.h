@@ -2,6 +2,7 @@
 
 // One whole synchronous HTTP exchange through the client classes of platform/http_client.h.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,8 +20,11 @@ inline constexpr std::string_view kHttpUserAgent = "Mirelta";
 // status after a completed exchange, otherwise the failing step's code. errorText, when given,
 // gets that object's text: the reason phrase, or "<step> failed - <reason>". responseBody, when
 // given, gets the body only for a complete answer with status 200 and is untouched otherwise.
+// cancel, when given, ends the exchange early once another thread sets it
+// (CHttpRequest::SetCancelFlag).
 std::int32_t HttpExchange(std::string_view baseAddress, std::string_view path, std::string_view query,
                           std::string* errorText, std::string* responseBody, std::string_view verb,
-                          std::string_view requestBody, std::int32_t timeoutMs);
+                          std::string_view requestBody, std::int32_t timeoutMs,
+                          const std::atomic<bool>* cancel = nullptr);
 
 } // namespace platform

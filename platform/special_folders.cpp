@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -75,36 +76,89 @@ std::string SystemTempFolder()
     return "/tmp";
 }
 
-bool EnsurePrivateFolder(const std::string& path)
+std::string PrivateFolderProblem(const std::string& path)
 {
     if (path.empty())
-        return false;
+        return "No folder is named";
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
+        return std::string("It cannot be created: ") + std::strerror(errno);
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 0077) == 0;
+        return std::string("It cannot be examined: ") + std::strerror(errno);
+    if (S_ISLNK(info.st_mode))
+        return "It is a symbolic link";
+    if (!S_ISDIR(info.st_mode))
+        return "It is not a folder";
+    if (info.st_uid != ::geteuid())
+        return "It belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    if ((info.st_mode & 0077) != 0)
+        return "Other users may use it";
+    return std::string();
+}
+
+bool EnsurePrivateFolder(const std::string& path)
+{
+    return PrivateFolderProblem(path).empty();
+}
+
+std::string PrivateTempFolderPath()
+{
+    return SystemTempFolder() + "/mirelta-" + std::to_string(::geteuid());
 }
 
 std::string PrivateTempFolder()
 {
-    const std::string folder = SystemTempFolder() + "/mirelta-" + std::to_string(::geteuid());
+    const std::string folder = PrivateTempFolderPath();
     return EnsurePrivateFolder(folder) ? folder : std::string();
 }
 
+namespace
+{
+
+// The runtime folders tried in order: under $XDG_RUNTIME_DIR when it names a folder, then the
+// fallback under /tmp.
+std::vector<std::string> RuntimeFolderCandidates()
+{
+    std::vector<std::string> candidates;
+    const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
+    struct stat info;
+    if (!runtime.empty() && runtime.front() == '/' && ::stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        candidates.push_back(WithoutTrailingSlashes(runtime) + "/mirelta");
+    candidates.push_back("/tmp/mirelta-runtime-" + std::to_string(::geteuid()));
+    return candidates;
+}
+
+} // namespace
+
 std::string RuntimeFolder()
 {
-    const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && runtime.front() == '/')
-    {
-        const std::string folder = WithoutTrailingSlashes(runtime) + "/mirelta";
-        struct stat info;
-        if (::stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && EnsurePrivateFolder(folder))
+    for (const std::string& folder : RuntimeFolderCandidates())
+        if (EnsurePrivateFolder(folder))
             return folder;
+    return std::string();
+}
+
+FolderRefusal RuntimeFolderRefusal()
+{
+    FolderRefusal refusal;
+    for (const std::string& folder : RuntimeFolderCandidates())
+    {
+        refusal.folder = folder;
+        refusal.reason = PrivateFolderProblem(folder);
+        if (refusal.reason.empty())
+            return FolderRefusal();
     }
-    const std::string fallback = "/tmp/mirelta-runtime-" + std::to_string(::geteuid());
-    return EnsurePrivateFolder(fallback) ? fallback : std::string();
+    return refusal;
+}
+
+FolderRefusal PrivateTempFolderRefusal()
+{
+    FolderRefusal refusal;
+    refusal.folder = PrivateTempFolderPath();
+    refusal.reason = PrivateFolderProblem(refusal.folder);
+    if (refusal.reason.empty())
+        refusal.folder.clear();
+    return refusal;
 }
 
 } // namespace platform

@@ -35,4 +35,22 @@ std::string RuntimeFolder();
 // this user that nobody else can write. Returns whether the folder is fit for private use.
 bool EnsurePrivateFolder(const std::string& path);
 
+// EnsurePrivateFolder with the reason: empty when the folder is fit for private use, else why
+// not, as a sentence without its full stop ("It belongs to another user (uid 1001)").
+std::string PrivateFolderProblem(const std::string& path);
+
+// The folder PrivateTempFolder() uses, whether or not it can be had.
+std::string PrivateTempFolderPath();
+
+// A private folder that cannot be had: which one, and why. Both empty when it can.
+struct FolderRefusal
+{
+    std::string folder;
+    std::string reason;
+};
+
+// Why PrivateTempFolder() is empty; why RuntimeFolder() is (the last folder tried).
+FolderRefusal PrivateTempFolderRefusal();
+FolderRefusal RuntimeFolderRefusal();
+
 } // namespace platform

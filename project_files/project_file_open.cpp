@@ -22,24 +22,37 @@
 namespace
 {
 
-bool IsBareFileName(const std::string& name)
+// A path that names its place itself: from the root ("/" or "\\") or with a drive ("C:").
+bool IsAbsoluteSessionPath(const std::string& path)
 {
-    return !name.empty() && name.find_first_of("/\\") == std::string::npos;
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
+        return true;
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
-// A session without an output directory writes beside the session file, where its bare data
-// file names are taken to lie.
-void DefaultSessionOutputDirectory(CProject& project, const std::string& sessionPath)
+// A relative path of a session file is taken relative to the session file's folder, never to the
+// folder the program was started in; an empty path stays empty.
+std::string InSessionFolder(const std::string& sessionFolder, const std::string& path)
 {
+    if (path.empty() || sessionFolder.empty() || IsAbsoluteSessionPath(path))
+        return path;
+    return CombinePath(sessionFolder, path);
+}
+
+// A session without an output directory writes beside the session file; relative data files,
+// marker files and output directory lie relative to the session file's folder.
+void ResolveSessionPaths(CProject& project, const std::string& sessionPath)
+{
+    const std::string sessionFolder = GetFolderPart(sessionPath);
+    CTVXInformation record = project.GetTVXInformation();
+    record.SetOutputDirectory(InSessionFolder(sessionFolder, record.GetOutputDirectory()));
+    project.SetTVXInformation(record);
     project.DefaultTVXOutputDirectory(sessionPath);
-    const CTVXInformation record = project.GetTVXInformation();
-    const std::string& folder = record.GetOutputDirectory();
-    if (folder.empty() || !record.IsOutputDirectoryDefaulted())
-        return;
-    if (IsBareFileName(project.GetDataFile()))
-        project.SetDataFile(CombinePath(folder, project.GetDataFile()));
-    if (IsBareFileName(project.GetSummaryStatsFile()))
-        project.SetSummaryStatsFile(CombinePath(folder, project.GetSummaryStatsFile()));
+    project.SetDataFile(InSessionFolder(sessionFolder, project.GetDataFile()));
+    project.SetSummaryStatsFile(InSessionFolder(sessionFolder, project.GetSummaryStatsFile()));
+    project.SetGenotypeFile(InSessionFolder(sessionFolder, project.GetGenotypeFile()));
+    project.SetMapFile(InSessionFolder(sessionFolder, project.GetMapFile()));
 }
 
 // Settings of a module type that this program does not read would be gone after the next save
@@ -68,7 +81,7 @@ void ReadIntoCurrentProject(pugi::xml_node root, bool isSession, const std::stri
     if (isSession)
     {
         ReadSessionXml(*project, root);
-        DefaultSessionOutputDirectory(*project, path);
+        ResolveSessionPaths(*project, path);
     }
     else
         ReadProjectXml(*project, root);

@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -48,8 +49,15 @@ bool WriteProjectFile(const std::string& path)
         return false;
     }
 
-    const platform::FileResult saved =
-        platform::SaveFileReplacing(ToForwardSlashes(path), WithCrLf(XmlDocumentText(document)));
+    const std::string native = ToForwardSlashes(path);
+    // A file the user made read-only stays as it is, as the spreadsheet's own files do.
+    struct stat info;
+    if (::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !platform::SaveTargetWritable(native))
+    {
+        GetEngineShell().ShowMessage("Document not saved.\nFile is read-only.", 2);
+        return false;
+    }
+    const platform::FileResult saved = platform::SaveFileReplacing(native, WithCrLf(XmlDocumentText(document)));
     if (!saved.Succeeded())
     {
         GetEngineShell().ShowMessage("Project not saved.\n" + saved.errorText, 2);

@@ -79,7 +79,7 @@ void ReadProjectXml(CProject& project, pugi::xml_node element)
 {
     CheckXmlNodeName(element, kProjectElement);
     project.Reset();
-    project.SetName(GetXmlAttribute(element, "name", true));
+    project.SetName(GetXmlNameAttribute(element, "name", true));
 
     const pugi::xml_node pipelines = FindXmlChild(element, kPipelinesElement, true);
     const pugi::xml_node first = FindXmlChild(pipelines, kPipelineElement, true);
@@ -98,13 +98,13 @@ void ReadSessionXml(CProject& project, pugi::xml_node element)
     ReadSessionKORB(project, FindXmlChild(element, "KORB", true));
 
     const pugi::xml_node dataFile = FindXmlChild(element, "Datafile", true);
-    project.SetDataFile(GetXmlAttribute(dataFile, "name", true));
-    project.SetSummaryStatsFile(GetXmlAttribute(dataFile, "summarystats", false));
+    project.SetDataFile(GetXmlNameAttribute(dataFile, "name", true));
+    project.SetSummaryStatsFile(GetXmlNameAttribute(dataFile, "summarystats", false));
 
     if (const pugi::xml_node genotypeFile = FindXmlChild(element, "Genofile", false))
-        project.SetGenotypeFile(GetXmlAttribute(genotypeFile, "name", true));
+        project.SetGenotypeFile(GetXmlNameAttribute(genotypeFile, "name", true));
     if (const pugi::xml_node mapFile = FindXmlChild(element, "Mapfile", false))
-        project.SetMapFile(GetXmlAttribute(mapFile, "name", true));
+        project.SetMapFile(GetXmlNameAttribute(mapFile, "name", true));
 }
 
 void ReadSessionKORB(CProject& project, pugi::xml_node element)
@@ -119,7 +119,7 @@ void ReadSessionKORB(CProject& project, pugi::xml_node element)
         if (name == "WebApiUrl")
             record.SetWebApiUrl(value);
         else if (name == "OutputDirectory")
-            record.SetOutputDirectory(value);
+            record.SetOutputDirectory(GetXmlNameAttribute(element, "OutputDirectory", true));
         else if (name == "WorkbenchProjectId")
         {
             record.SetProjectId(LeadingInteger(value));

@@ -94,6 +94,7 @@ public:
     std::string GetResultsFolder(CProject* project) override { return GetEngineShell().GetResultsFolder(project); }
     void EchoToInputWindow(const std::string& text) override { GetEngineShell().EchoToInputWindow(text); }
     int OnNodeFinished(int exitCode, int nodeType) override { return ::OnNodeFinished(exitCode, nodeType); }
+    void ShowJobOutput(const std::string& text) override { GetRunShell().AppendToOutput(text); }
 };
 
 } // namespace

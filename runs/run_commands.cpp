@@ -6,6 +6,7 @@
 #include "core/text_conversion.h"
 #include "core/traits.h"
 #include "engine/engine_requests.h"
+#include "engine/engine_run.h"
 #include "engine/engine_shell.h"
 #include "engine/r_job_queue.h"
 #include "engine/script_dispatch.h"
@@ -36,10 +37,52 @@ namespace
 constexpr int kMessageInformation = 0;
 constexpr int kMessageError = 2;
 constexpr int kLastStage = 4;
+// The pipeline stage that a single-environment run from each stage needs: "Field trial analysis"
+// needs quality control, the exports and the report need the analysis; the export for further
+// analysis needs the analysis only.
+constexpr std::int32_t kStageNeeded[kLastStage + 1] = {0, 1, 2, 3, 2};
 
 void ShowError(const std::string& text)
 {
     GetEngineShell().ShowMessage(text, kMessageError);
+}
+
+// A button's run from its command to its end. Under the engine the run goes on after the command
+// (engine/engine_run.h) and its end resets the status bar; under R the run has ended when the
+// command returns, however it ended, and the status bar is reset here.
+class CButtonRun
+{
+public:
+    explicit CButtonRun(std::int32_t stageToRunAgain) { BeginEngineRun(stageToRunAgain); }
+    ~CButtonRun()
+    {
+        try
+        {
+            if (IsQuarnelEngine())
+                FinishEngineRunCommand();
+            else
+                GetEngineShell().SetStatusText("Ready");
+        }
+        catch (const std::exception& error)
+        {
+            ShowError(error.what());
+        }
+    }
+    CButtonRun(const CButtonRun&) = delete;
+    CButtonRun& operator=(const CButtonRun&) = delete;
+};
+
+// The pipeline stage that says the modules of a run from `stage` must be run again: the stage a
+// run from there needs (single environment, as the stage guard reads it; the stage itself for the
+// other kinds), or the stage before the run when it was lower. A whole pipeline starts from 0.
+std::int32_t StageToRunAgain(const CProject& project, int stage, bool wholePipeline)
+{
+    if (wholePipeline || stage <= 0)
+        return 0;
+    const std::int32_t needed = project.GetKind() == CProject::eSEA && stage <= kLastStage
+                                    ? kStageNeeded[stage]
+                                    : static_cast<std::int32_t>(stage);
+    return std::min(GetRunShell().GetPipelineStage(), needed);
 }
 
 // The job preamble and the procedures that every single-environment run under the engine defines
@@ -135,15 +178,12 @@ bool StepRan(bool ran)
     return ran;
 }
 
-// The pipeline stage a stage run needs before its steps: "Field trial analysis" needs quality
-// control, the exports and the report need the analysis; the export for further analysis needs
-// the analysis only.
+// Whether the pipeline stage allows a stage run from its starting stage (kStageNeeded).
 bool PassesStageGuard(int startingStage)
 {
-    static constexpr std::int32_t kNeeded[] = {0, 1, 2, 3, 2};
     if (startingStage < 0 || startingStage > kLastStage)
         return true;
-    return GetRunShell().GetPipelineStage() >= kNeeded[startingStage];
+    return GetRunShell().GetPipelineStage() >= kStageNeeded[startingStage];
 }
 
 // One step of a stage run; false ends the run.
@@ -610,6 +650,9 @@ void RunPipelineFromButton(int stage)
     int activeTraits = 0;
     int environments = 0;
     CountForChoice(*project, activeTraits, environments);
+    const bool wholePipeline = IsREngine() || activeTraits > 1 ||
+                               (project->GetKind() != CProject::eGxE && environments > 1);
+    CButtonRun run(StageToRunAgain(*project, stage, wholePipeline));
     try
     {
         switch (project->GetKind())
@@ -662,6 +705,7 @@ void RunModuleFromButton(int stage)
     if (project == nullptr)
         return;
     IRunSteps& steps = GetRunSteps();
+    CButtonRun run(StageToRunAgain(*project, stage, false));
     try
     {
         switch (project->GetKind())

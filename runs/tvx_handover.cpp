@@ -61,7 +61,8 @@ void CreateUploadPackage(const CTVXInformation& record, std::string_view mainFil
 }
 
 std::int32_t SendResultFiles(CTVXInformation& record, std::string_view mainFile, std::string_view summaryFile,
-                             std::string_view outlierFile, std::int32_t timeoutMs)
+                             std::string_view outlierFile, std::int32_t timeoutMs,
+                             const std::atomic<bool>* cancel)
 {
     if (mainFile.empty())
         throw CQXException("Invalid file names");
@@ -82,7 +83,7 @@ std::int32_t SendResultFiles(CTVXInformation& record, std::string_view mainFile,
 
     std::string responseText;
     const std::int32_t code =
-        platform::HttpExchange(baseAddress, path, query, &responseText, nullptr, "GET", "", timeoutMs);
+        platform::HttpExchange(baseAddress, path, query, &responseText, nullptr, "GET", "", timeoutMs, cancel);
     record.SetResponseText(responseText);
     return code;
 }

@@ -7,6 +7,7 @@
 
 #include "core/tvx_information.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,9 +48,11 @@ void CreateUploadPackage(const CTVXInformation& record, std::string_view mainFil
 // timeoutMs. Returns the HTTP status, or the failing step's code of the HTTP layer
 // (platform/http_client.h); the record's response text becomes the reason phrase or the
 // failure's text. Throws CQXException "Invalid file names" for an empty main file name; HTTP
-// failures are not exceptions.
+// failures are not exceptions. cancel, when given, ends the wait early once another thread sets
+// it (the code is then that of an aborted transfer, 12042).
 std::int32_t SendResultFiles(CTVXInformation& record, std::string_view mainFile, std::string_view summaryFile,
-                             std::string_view outlierFile, std::int32_t timeoutMs);
+                             std::string_view outlierFile, std::int32_t timeoutMs,
+                             const std::atomic<bool>* cancel = nullptr);
 
 // The upload command's failure text: "Upload of results to TVX failed.\nError code: <status>\n"
 // and the response text, cut to at most 399 bytes without splitting a UTF-8 character.

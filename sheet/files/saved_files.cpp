@@ -2,6 +2,7 @@
 
 #include "sheet/files/book/book_sink.h"
 #include "sheet/files/compressed_files.h"
+#include "platform/temp_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,12 +22,6 @@ std::string Folder_Of(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string Name_Of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool Sync_Path(const std::string& path, int flags)
 {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -41,46 +36,31 @@ bool Sync_Path(const std::string& path, int flags)
 
 std::string Make_Save_Scratch_File(const std::string& target)
 {
-    if (target.empty() || target.back() == '/')
+    platform::FileResult result;
+    std::string scratch;
+    const int fd = platform::OpenScratchFile(platform::ResolveSaveTarget(target), scratch, result);
+    if (fd < 0)
     {
-        errno = EINVAL;
+        errno = result.errorNumber;
         return std::string();
     }
-    // The name part is cut so that the scratch name stays within a file name's 255 bytes.
-    std::string pattern = Folder_Of(target) + "/." + Name_Of(target).substr(0, 100) + ".XXXXXX.tmp";
-    const int fd = ::mkstemps(pattern.data(), 4);
-    if (fd < 0)
-        return std::string();
     ::close(fd);
-    return pattern;
+    return scratch;
 }
 
 int Save_Target_Writable(const std::string& target)
 {
-    struct stat info;
-    if (::stat(target.c_str(), &info) != 0)
-        return errno == ENOENT ? 1 : 0;
-    if (!S_ISREG(info.st_mode))
-        return 0;
-    return (info.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) == 0 ? 1 : 0;
+    return platform::SaveTargetWritable(target);
 }
 
 int Commit_Scratch_File(const std::string& scratch, const std::string& target)
 {
-    struct stat info;
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &info) == 0)
-    {
-        mode = info.st_mode & 07777;
-    }
-    else
-    {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::chmod(scratch.c_str(), mode) != 0 || !Sync_Path(scratch, O_RDONLY) ||
-        std::rename(scratch.c_str(), target.c_str()) != 0)
+    // Through a symbolic link the file the link leads to is replaced; the link stays.
+    const std::string replaced = platform::ResolveSaveTarget(target);
+    const int mode_error = platform::CarryOverOwnerAndMode(scratch, replaced);
+    if (mode_error != 0)
+        errno = mode_error;
+    if (mode_error != 0 || !Sync_Path(scratch, O_RDONLY) || std::rename(scratch.c_str(), replaced.c_str()) != 0)
     {
         const int error = errno;
         std::remove(scratch.c_str());
@@ -88,7 +68,7 @@ int Commit_Scratch_File(const std::string& scratch, const std::string& target)
         return 0;
     }
     // The rename is done; a failed folder sync only leaves its durability to the file system.
-    Sync_Path(Folder_Of(target), O_RDONLY | O_DIRECTORY);
+    Sync_Path(Folder_Of(replaced), O_RDONLY | O_DIRECTORY);
     return 1;
 }
 
@@ -106,11 +86,13 @@ int Commit_Compressed_Scratch_File(const std::string& scratch, const std::string
 {
     const std::string packed = Make_Save_Scratch_File(target);
     const bool compressed = !packed.empty() && Compress_File(scratch.c_str(), packed.c_str());
+    const int error = errno;
     std::remove(scratch.c_str());
     if (!compressed)
     {
         if (!packed.empty())
             std::remove(packed.c_str());
+        errno = error;
         return 0;
     }
     return Commit_Scratch_File(packed, target);
@@ -125,16 +107,24 @@ int Save_Through_Scratch_File(const std::string& target, bool compress,
     std::FILE* file = std::fopen(scratch.c_str(), "wb");
     if (!file)
     {
+        const int error = errno;
         std::remove(scratch.c_str());
+        errno = error;
         return 0;
     }
     File_Book_Sink sink(file);
+    errno = 0;
     bool written = write(sink) && sink.Flush();
+    int error = errno;
     if (std::fclose(file) != 0)
+    {
         written = false;
+        error = error != 0 ? error : errno;
+    }
     if (!written)
     {
         std::remove(scratch.c_str());
+        errno = error;
         return 0;
     }
     return compress ? Commit_Compressed_Scratch_File(scratch, target) : Commit_Scratch_File(scratch, target);

@@ -12,16 +12,20 @@
 
 class Book_Sink;
 
-// A new empty scratch file ".<target name>.XXXXXX.tmp" in the target's folder, made with
-// O_EXCL and mode 0600; its path, or an empty text when none can be made (errno says why).
+// A new empty scratch file ".<target name>.<pid>-<counter>-<random>.tmp" beside the file a save
+// of `target` replaces (through a symbolic link, the file it leads to), made with O_EXCL and
+// mode 0600 after the scratch files that dead saves of the target left were removed
+// (platform/temp_files.h); its path, or an empty text when none can be made (errno says why).
 std::string Make_Save_Scratch_File(const std::string& target);
 
-// 1 when the target may be replaced: it does not exist, or it is a file the user may write.
+// 1 when the target may be replaced: it does not exist, or it is a file the user may write
+// (platform::SaveTargetWritable).
 int Save_Target_Writable(const std::string& target);
 
-// Flushes the finished scratch file to the disk, gives it the permission bits of the file it
-// replaces (those of a new file when there is none) and renames it over the target. 1 done;
-// 0 when any step failed, and the scratch file is then removed and the target left as it was.
+// Flushes the finished scratch file to the disk, gives it the owner, group and permission bits
+// of the file it replaces where the user may (those of a new file when there is none) and
+// renames it over the target, or over the file a symbolic link target leads to. 1 done; 0 when
+// any step failed, with errno saying why, the scratch file removed and the target as it was.
 int Commit_Scratch_File(const std::string& scratch, const std::string& target);
 
 // Starts the disk writing what has been written to a scratch file so far, without waiting for
@@ -35,6 +39,7 @@ int Commit_Compressed_Scratch_File(const std::string& scratch, const std::string
 
 // The whole save: `write` fills a new scratch file beside the target through a buffered sink
 // (false when it failed), which is then committed, compressed first when asked. 1 when the target
-// now holds the new file; 0 with the target as it was and no scratch file left.
+// now holds the new file; 0 with the target as it was, no scratch file left and errno holding
+// the reason of the first step that failed (0 when the writer failed without one).
 int Save_Through_Scratch_File(const std::string& target, bool compress,
                               const std::function<bool(Book_Sink&)>& write);

@@ -39,6 +39,7 @@ constexpr std::uint64_t kStatusLine = 9013;
 constexpr std::uint64_t kWorkingDirectory = 5901;
 constexpr std::uint64_t kAddKeywords = 9007;
 constexpr std::uint64_t kRemoveKeywords = 9008;
+constexpr std::uint64_t kCommandError = 9015;
 
 // How long a status line waits for the program to take it.
 constexpr auto kStatusLineTimeout = 60s;
@@ -149,6 +150,18 @@ public:
         else
             payload += name;
         m_client.SendData(added ? kAddKeywords : kRemoveKeywords, payload, kStatusLineTimeout);
+    }
+
+    void FaultReported(std::int32_t code) override
+    {
+        FlushOutput();
+        if (!m_servingClient)
+            return;
+        // The kind byte 0 (a fault), then the code as a little-endian int32.
+        std::string payload(1, '\0');
+        for (int shift = 0; shift < 32; shift += 8)
+            payload += static_cast<char>((static_cast<std::uint32_t>(code) >> shift) & 0xFF);
+        m_client.SendData(kCommandError, payload, kStatusLineTimeout);
     }
 
     // Only files the scenario provides are written; other exports are only listed.

@@ -1,5 +1,6 @@
 #include "standins/quarnserver/script_runner.h"
 
+#include <cstdlib>
 #include <initializer_list>
 #include <utility>
 
@@ -307,6 +308,8 @@ void ScriptRunner::RunStatement(std::string_view statement, ScriptSink& sink)
         sink.KeywordChanged(FirstEngineString(statement), true);
     else if (statement.starts_with("%UNKEYWORD "))
         sink.KeywordChanged(FirstEngineString(statement), false);
+    else if (statement.starts_with("%FAULT "))
+        sink.FaultReported(static_cast<std::int32_t>(std::strtol(std::string(statement.substr(7)).c_str(), nullptr, 10)));
     else if (statement.starts_with("SETDEVICE "))
         m_graphPath = DeviceFileName(statement, m_texts);
     else if (statement.starts_with("CLOSE CHANNEL=_sdevice") &&

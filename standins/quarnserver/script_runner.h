@@ -6,6 +6,7 @@
 // and exports to files that the test's scenario provides. Every other statement is only listed
 // in the output; the statements of a procedure definition are listed and not carried out.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,6 +33,9 @@ public:
     virtual void KeywordChanged(const std::string& name, bool added) = 0;
     // "EXPORT [... OUTFILE='<path>' ...]": the engine writes the file.
     virtual void FileExported(const std::string& path) = 0;
+    // "%FAULT <code>" (a statement of the stand-in only, for tests of engine faults): the engine
+    // reports a fault with that code (data message 9015).
+    virtual void FaultReported(std::int32_t /*code*/) {}
 };
 
 // The script with every continuation (a backslash at the end of a line) joined to the next line.

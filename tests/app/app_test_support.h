@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,7 @@ public:
         calls.push_back("Package " + main + "|" + summary + "|" + outlier);
     }
     long SendResultFiles(CTVXInformation&, const std::string& main, const std::string& summary,
-                         const std::string& outlier, long timeout) override
+                         const std::string& outlier, long timeout, const std::atomic<bool>&) override
     {
         calls.push_back("Send " + main + "|" + summary + "|" + outlier + "|" + std::to_string(timeout));
         return uploadStatus;

@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +225,25 @@ TEST_F(DocumentTabsTest, ReportAndGraphPagesAreShownByTheirFileUrls)
     ASSERT_NE(GetReportPage(), nullptr);
     ASSERT_TRUE(WaitForPage(GetReportView(), report)) << GetReportView()->CurrentUrl();
     EXPECT_EQ(GetReportView()->CurrentUrl(), FileUrlOfPath(report));
+
+    // A page that was not written: the tab says which page is missing and why, never the
+    // browser's error page.
+    ShowReportPage("never <written>.html");
+    std::string shown;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            WebView(GetReportView())->page()->toPlainText([&shown](const QString& text) { shown = text.toStdString(); });
+            toolkit::Application::ProcessPendingEvents();
+            return shown.find("does not exist") != std::string::npos;
+        },
+        30000))
+        << shown;
+    EXPECT_NE(shown.find("The report page never <written>.html does not exist"), std::string::npos) << shown;
+    EXPECT_NE(shown.find((fs::path(results) / "never <written>.html").lexically_normal().string()), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("Output window"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("ERR_FILE_NOT_FOUND"), std::string::npos) << shown;
 
     // A name with "/" is the path itself.
     const std::string other = output + "/other page.html";

@@ -35,6 +35,8 @@
 #include <QMenuBar>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -493,6 +495,31 @@ TEST(ProgramStart, ASettingsLibraryOfAnotherProductEndsWithCode100)
     EXPECT_EQ(host.Boxes()[0].title, "Mirelta - Error");
 }
 
+// A folder of that name that others may use (or that another user made) is refused, and the
+// message says so.
+TEST(ProgramStart, ARefusedTemporaryFolderSaysWhy)
+{
+    testsupport::ProgramEnvironment environment;
+    testsupport::RecordingModalHost host;
+    testsupport::RecordingShellParts parts;
+    const std::string base = environment.Folder().File("tmp");
+    std::filesystem::create_directories(base);
+    const std::string folder = base + "/mirelta-" + std::to_string(::geteuid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ::setenv("TMPDIR", base.c_str(), 1);
+    ASSERT_EQ(StartInstance(), kContinueAsFirstInstance);
+    EXPECT_EQ(OpenMainWindow(), nullptr);
+    EXPECT_TRUE(StartFailed());
+    ASSERT_EQ(host.BoxTexts().size(), 1u);
+    EXPECT_EQ(host.BoxTexts()[0].rfind("Could not create the temporary Quarnel directory\n" + folder +
+                                           "\nOther users may use it.\n\n",
+                                       0),
+              0u)
+        << host.BoxTexts()[0];
+    toolkit::Application::ProcessPendingEvents();
+}
+
 TEST(ProgramStart, ATemporaryFolderThatCannotBeMadeNamesTheVariableItComesFrom)
 {
     testsupport::ProgramEnvironment environment;
@@ -507,8 +534,8 @@ TEST(ProgramStart, ATemporaryFolderThatCannotBeMadeNamesTheVariableItComesFrom)
     EXPECT_TRUE(StartFailed());
     EXPECT_EQ(host.BoxTexts(),
               std::vector<std::string>{"Could not create the temporary Quarnel directory\n" + notAFolder + "/mirelta-" +
-                                       std::to_string(::geteuid()) +
-                                       "\n\nYou need to set the TMPDIR environment variable\nto an existing "
+                                       std::to_string(::geteuid()) + "\nIt cannot be created: " + std::strerror(ENOTDIR) +
+                                       ".\n\nYou need to set the TMPDIR environment variable\nto an existing "
                                        "directory before running Quarnel."});
     EXPECT_EQ(GetMainWindow(), nullptr);
     toolkit::Application::ProcessPendingEvents();

@@ -5,6 +5,7 @@
 #include "app/project_command_parts.h"
 #include "app/message_boxes.h"
 #include "app/project_commands.h"
+#include "app/upload_notice.h"
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
 #include "engine/stats_engine.h"
@@ -18,6 +19,12 @@
 #include "tests/engine/engine_test_support.h"
 #include "tests/platform/http_receiver.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -279,6 +286,57 @@ TEST_F(ProjectCommandsTest, TheProgramsOwnUploadAnnouncesTheFilesToTheSessionsSe
     const std::vector<std::string> lines = receiver.LoggedLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("GET /status/404?mainOutputFilePath=", 0), 0u) << lines[0];
+}
+
+TEST_F(ProjectCommandsTest, AnUploadToAServerThatNeverAnswersLeavesTheWindowGoingAndCanBeCancelled)
+{
+    SetProjectCommandParts(nullptr);
+    test_support::HttpReceiver receiver;
+    CProject& project = NewProject(CProject::eSEA);
+    project.SetTVXInformation(CTVXInformation(receiver.BaseAddress() + "/silent", folder.Path(), "", 3, 1, false));
+    StorePipelineStage(kPipelineComplete);
+
+    // The window's timers go on while the upload waits; the notice is there with its Cancel.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+    int ticksWhileWaiting = -1;
+    std::string noticeText;
+    bool noticeFound = false;
+    QTimer::singleShot(700,
+                       [&]
+                       {
+                           ticksWhileWaiting = ticks;
+                           auto* notice = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+                           if (notice == nullptr || notice->objectName() != kUploadNoticeName || !notice->isVisible())
+                               return;
+                           noticeFound = true;
+                           if (QLabel* label = notice->findChild<QLabel*>())
+                               noticeText = label->text().toStdString();
+                           if (QPushButton* button = notice->findChild<QPushButton*>())
+                               if (button->text() == "Cancel")
+                                   button->click();
+                       });
+    const auto started = std::chrono::steady_clock::now();
+    UploadResults();
+    const auto took = std::chrono::steady_clock::now() - started;
+    ticker.stop();
+
+    ASSERT_TRUE(noticeFound);
+    EXPECT_EQ(noticeText, kUploadNoticeText);
+    EXPECT_GT(ticksWhileWaiting, 10) << "the window was frozen while the upload waited";
+    EXPECT_LT(took, std::chrono::seconds(10)) << "Cancel did not end the wait";
+    EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts()[0];
+    const std::vector<std::string> lines = receiver.LoggedLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("GET /silent?mainOutputFilePath=", 0), 0u) << lines[0];
+
+    // The next upload, to a server that answers, runs and reports its success.
+    project.SetTVXInformation(CTVXInformation(receiver.BaseAddress() + "/api", folder.Path(), "", 3, 1, false));
+    UploadResults();
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Upload of results to TVX successful."});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the notice has gone";
 }
 
 TEST(PipelineStage, KeepsTheStageAndOnlyTheFiveModuleFlags)

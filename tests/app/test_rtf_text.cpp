@@ -31,6 +31,8 @@ const RtfCase kRtfCases[] = {
     {"EscapedBracesAndBackslashes", "{\\rtf1 a\\{b\\}c\\\\d}", "a{b}c\\d"},
     {"TabsStay", "{\\rtf1 a\\tab b}", "a\tb"},
     {"HexIsWindows1252", "{\\rtf1 caf\\'e9 \\'80}", "caf\xc3\xa9 \xe2\x82\xac"},
+    {"RawCodePageBytesAreWindows1252", "{\\rtf1 Caf\xe9 \x80\xad}", "Caf\xc3\xa9 \xe2\x82\xac\xc2\xad"},
+    {"RawUtf8StaysAsItIs", "{\\rtf1 Caf\xc3\xa9 \xe2\x82\xac}", "Caf\xc3\xa9 \xe2\x82\xac"},
     {"UnicodeWithItsStandIn", "{\\rtf1 \\u8364?x}", "\xe2\x82\xacx"},
     {"NegativeUnicode", "{\\rtf1 \\u-3?}", "\xef\xbf\xbd"},
     {"SurrogatePairsJoin", "{\\rtf1 \\u55357?\\u56832?}", "\xf0\x9f\x98\x80"},

@@ -3,6 +3,7 @@
 // keywords and working folder reaching them.
 
 #include "app/app_state.h"
+#include "app/audit_trail.h"
 #include "app/command_error_notice.h"
 #include "app/instance_link.h"
 #include "app/main_frame_hook.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -424,3 +426,23 @@ TEST_F(TextWindowsTest, KeywordsOfTheServerColourTheInputUntilRemovedOrTheServer
 }
 
 } // namespace
+
+TEST(AuditTrailRecord, KeepsWithinItsLimitByDroppingTheOldestScripts)
+{
+    ClearAuditTrail();
+    const std::string quarter(kAuditTrailLimitBytes / 4 + 1, 'a');
+    for (const char mark : {'1', '2', '3', '4'})
+        RecordAuditTrailScript(mark + quarter);
+    ASSERT_EQ(AuditTrailScripts().size(), 3u);
+    EXPECT_EQ(AuditTrailScripts().front()[0], '2');
+    EXPECT_EQ(DroppedAuditTrailScripts(), 1u);
+    EXPECT_EQ(DroppedAuditTrailNotice(), "(1 earlier script is no longer kept.)\n");
+    RecordAuditTrailScript(std::string(kAuditTrailLimitBytes + 10, 'b') + "end");
+    ASSERT_EQ(AuditTrailScripts().size(), 1u);
+    EXPECT_EQ(AuditTrailScripts().front().size(), kAuditTrailLimitBytes);
+    EXPECT_EQ(AuditTrailScripts().front().substr(kAuditTrailLimitBytes - 3), "end");
+    EXPECT_EQ(DroppedAuditTrailNotice(), "(4 earlier scripts are no longer kept.)\n");
+    ClearAuditTrail();
+    EXPECT_TRUE(AuditTrailScripts().empty());
+    EXPECT_EQ(DroppedAuditTrailNotice(), "");
+}

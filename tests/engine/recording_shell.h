@@ -73,6 +73,7 @@ public:
     void ShowDocumentTab(const std::string& tabName) override { tabsShown.push_back(tabName); }
     void SetPipelineStage(std::int32_t stage) override { stagesSet.push_back(stage); }
     void StorePipelineStage(std::int32_t stage) override { stagesStored.push_back(stage); }
+    void ClearModuleFlags() override { ++moduleFlagClears; }
     void ShowReportPage(const std::string& reportPath) override { reportPages.push_back(reportPath); }
     void ShowGraphsPage() override { ++graphPagesShown; }
     void RefreshEnvironmentBranch() override { ++environmentRefreshes; }
@@ -124,6 +125,7 @@ public:
     std::vector<std::string> tabsShown;
     std::vector<std::int32_t> stagesSet;
     std::vector<std::int32_t> stagesStored;
+    int moduleFlagClears = 0;
     std::vector<std::string> reportPages;
     int graphPagesShown = 0;
     int environmentRefreshes = 0;

@@ -8,6 +8,7 @@
 #include "pipeline/project.h"
 #include "tests/outside_programs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -67,10 +68,12 @@ public:
             whenFinished();
         return exitCode;
     }
+    void ShowJobOutput(const std::string& text) override { shown.push_back(text); }
 
     std::string resultsFolder;
     std::vector<CProject*> projects;
     std::vector<std::string> echoes;
+    std::vector<std::string> shown;
     std::vector<std::pair<int, int>> finished;
     std::function<void()> whenFinished;
 };
@@ -199,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
     RJobs, RJobExitCodeTest,
     ::testing::Values(
         ExitCodeCase{"SecondOfThreeExitsWith2", {{0, 3}, {2, 6}, {0, 7}}, 2, "Failed to run the AMMI node."},
-        ExitCodeCase{"ScriptOfNoNodeExitsWith1", {{1, kNoNodeType}}, 1, "Failed to run the  node."},
+        ExitCodeCase{"ScriptOfNoNodeExitsWith1", {{1, kNoNodeType}}, 1, "Failed to run the report node."},
         ExitCodeCase{"TraitWithoutValuesStopsSilently", {{3, 2}, {0, 3}}, 1, std::nullopt},
         // Only 0 and 3 end a job normally: any other code fails the run.
         ExitCodeCase{"OtherPositiveCodeFails", {{4, 2}, {0, 3}}, 1, "Failed to run the quality control node."},
@@ -250,6 +253,40 @@ TEST_F(RJobQueueTest, ScriptsGoToNumberedFilesAndTheirOutputToOutputTxt)
     const std::string output = ReadFile(m_results / "output.txt");
     EXPECT_THAT(output, HasSubstr("to standard output"));
     EXPECT_THAT(output, HasSubstr("to standard error"));
+    // Each job's output is kept under its script's number and shown whole in the Output window.
+    for (const int number : {first, first + 1})
+        EXPECT_EQ(ReadFile(m_results / ("output" + std::to_string(number) + ".txt")), output) << number;
+    EXPECT_EQ(m_services.shown, (std::vector<std::string>{output, output}));
+}
+
+TEST_F(RJobQueueTest, AFailedJobShowsItsLastLinesAndKeepsItsOutputFromTheNextJob)
+{
+    std::string script = "for (i in 1:30) cat('line', i, '\\n')\nstop('the data have no column Nope')\n";
+    Queue(script, 2);
+    const int first = std::stoi(ScriptFilesIn(m_results)[0].substr(7));
+    const std::optional<std::string> error = RunQueue();
+    ASSERT_TRUE(error.has_value());
+    const fs::path kept = m_results / ("output" + std::to_string(first) + ".txt");
+    EXPECT_EQ(*error, "Failed to run the quality control node.\nThe whole output of R is in " + kept.string() + ".");
+    const std::string whole = ReadFile(kept);
+    EXPECT_THAT(whole, HasSubstr("line 1 \n"));
+    EXPECT_THAT(whole, HasSubstr("the data have no column Nope"));
+
+    // The Output window gets the job's last lines, R's error among them, not the whole output.
+    ASSERT_EQ(m_services.shown.size(), 1u);
+    const std::string& shown = m_services.shown[0];
+    EXPECT_THAT(shown, StartsWith("Failed to run the quality control node. The last lines of its output:\n"));
+    EXPECT_THAT(shown, HasSubstr("the data have no column Nope"));
+    EXPECT_THAT(shown, HasSubstr("line 30"));
+    EXPECT_THAT(shown, ::testing::Not(HasSubstr("line 1 \n")));
+    const std::size_t lines = static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n'));
+    EXPECT_EQ(lines, 1 + kFailedJobOutputLines) << shown;
+
+    // The next job writes its own output; the failed job's stays as it was.
+    Queue("cat('next job\\n')\n", 2);
+    EXPECT_EQ(RunQueue(), std::nullopt);
+    EXPECT_EQ(ReadFile(kept), whole);
+    EXPECT_EQ(ReadFile(m_results / ("output" + std::to_string(first + 1) + ".txt")), "next job\n");
 }
 
 TEST_F(RJobQueueTest, RscriptThatCannotBeStartedEndsTheQueueNamingTheNode)

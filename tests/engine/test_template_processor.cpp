@@ -34,15 +34,24 @@ INSTANTIATE_TEST_SUITE_P(
         ExpansionCase{"TabsBeforeTheName", "#define \t A x\n<A>\n", "x\n"},
         ExpansionCase{"NothingAfterTheName", "#define E\n[<E>]\n", "[]\n"},
         ExpansionCase{"Redefined", "#define A 1\n#define A 2\n<A>\n", "2\n"},
-        ExpansionCase{"ValueNotSubstitutedWhenDefined", "#define T _sub<N>\n#define N 3\n<T>\n", "_sub3\n"},
+        // Values are data: a placeholder or a directive inside a value is inserted as it stands.
+        ExpansionCase{"PlaceholderInAValueStaysText", "#define T _sub<N>\n#define N 3\n<T>\n", "_sub<N>\n"},
+        ExpansionCase{"UndefinedPlaceholderInAValueStaysText", "#define T yield<x>\n<T>\n", "yield<x>\n"},
+        ExpansionCase{"ValueNamingItselfStaysText", "#define A x<A>\n<A>\n", "x<A>\n"},
+        ExpansionCase{"DirectiveInAValueStaysText", "#define A #define B 1\n<A>\n[<B>]\n",
+                      "#define B 1\n[]\n"},
+        ExpansionCase{"StoredLineFeedIsInsertedAsText",
+                      "#define A x\x1f#define B 1\x1f<C>\n#define C c\n<A>\n[<B>]\n",
+                      "x\n#define B 1\n<C>\n[]\n"},
         ExpansionCase{"EveryOccurrence", "#define I 2\n_exit[<I>]=<I>+<I>\n", "_exit[2]=2+2\n"},
-        ExpansionCase{"ReusedInsideAValue", "#define A a\n#define B <A>\n<A><B>\n", "aa\n"},
+        ExpansionCase{"ReusedInsideAValue", "#define A a\n#define B <A>\n<A><B>\n", "a<A>\n"},
         ExpansionCase{"NotPlaceholders", "< A>\n<>\na<b\n<a-b>\n", "< A>\n<>\na<b\n<a-b>\n"},
         ExpansionCase{"DigitName", "#define 1 one\nx<1>\n", "xone\n"},
         ExpansionCase{"CaseSensitive", "#define a low\n<A><a>\n", "low\n"},
-        // A value can complete a placeholder that starts in front of it.
-        ExpansionCase{"AssembledPlaceholder", "#define L <\n#define R A>\n#define A ok\n<L><R>\n", "ok\n"},
-        ExpansionCase{"AssembledAfterName", "#define R ame>\n#define Name ok\n<N<R>\n", "ok\n"},
+        // Values never combine with the text around them into a placeholder.
+        ExpansionCase{"PiecesDoNotAssembleAPlaceholder", "#define L <\n#define R A>\n#define A ok\n<L><R>\n",
+                      "<A>\n"},
+        ExpansionCase{"ValueDoesNotCompleteAName", "#define R ame>\n#define Name ok\n<N<R>\n", "<Name>\n"},
         ExpansionCase{"CommentsAndOtherDirectives",
                       "# note\n#\n#\tx\n##note\n#pragma x\n#define\n#ifdef X\n#if(1)\n#if\n",
                       "# note\n#\n#\tx\n"},
@@ -101,14 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ConflictingLanguage", "#language R\n#language r\n",
                     "Trying to set conflicting language 'r', language already set to 'R'"},
         FailureCase{"LanguageWithTrailingText", "#language R x\n",
-                    "Unexpected characters at end of line 'x'"},
-        FailureCase{"SelfReference", "#define A x<A>\n<A>\n", "Define 'A' refers to itself"},
-        FailureCase{"ReferenceThroughOthers", "#define A <B>\n#define B [<C>]\n#define C <A>\nx=<A>\n",
-                    "Define 'A' refers to itself"},
-        FailureCase{"CycleBehindAnotherDefine", "#define T <A>\n#define A 1<A>\n<T>\n",
-                    "Define 'A' refers to itself"},
-        FailureCase{"SelfReferenceInCondition", "#define A !<A>\n#if <A>\n#endif\n",
-                    "Define 'A' refers to itself"}),
+                    "Unexpected characters at end of line 'x'"}),
     [](const ::testing::TestParamInfo<FailureCase>& test) { return test.param.name; });
 
 TEST(TemplateProcessor, LanguageMayBeRepeated)
@@ -116,29 +118,23 @@ TEST(TemplateProcessor, LanguageMayBeRepeated)
     EXPECT_EQ(Preprocess("#language R\n#language R\nx\n"), "x\n");
 }
 
-TEST(TemplateProcessor, SelfReferenceIsHarmlessWhileUnused)
+// A condition sees a value once: a placeholder inside it is not looked up again, and the
+// condition that results does not read.
+TEST(TemplateProcessor, ConditionDoesNotLookIntoValues)
 {
-    EXPECT_EQ(Preprocess("#define A <A>\nx\n"), "x\n");
+    EXPECT_EQ(PreprocessFailure("#define One 1\n#define A <One>\n#if <A> == 1\nyes\n#endif\n"),
+              "Unexpected characters at end of line '> == 1'");
 }
 
-// Placeholders assembled from pieces of several values can loop without any define naming
-// itself; the expansion still ends, quickly, with the define that was being expanded.
-TEST(TemplateProcessor, AssembledLoopsEndWithAnException)
+// Every value goes into its line once, however long the values and however many placeholders
+// they hold; nothing expands in turn.
+TEST(TemplateProcessor, LongValuesAreInsertedOnce)
 {
-    const char* const loops[] = {
-        "#define L <\n#define R A>\n#define A <L><R>\n<A>\n",       // the line stays short
-        "#define L <\n#define R A>\n#define A <L><R><L><R>\n<A>\n", // the line doubles
-    };
-    for (const char* text : loops)
-    {
-        const auto started = std::chrono::steady_clock::now();
-        const std::string message = PreprocessFailure(text);
-        EXPECT_TRUE(message == "Define 'A' does not stop expanding" ||
-                    message == "Define 'L' does not stop expanding" ||
-                    message == "Define 'R' does not stop expanding")
-            << message;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-    }
+    const std::string value(100000, '<');
+    const std::string text = MakeDefine("L", value + "L>") + "<L><L>\n";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Preprocess(text), value + "L>" + value + "L>\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST(TemplateProcessor, EngineLanguageIsLaidOutAndRIsNot)
@@ -163,7 +159,7 @@ TEST(TemplateProcessor, EngineLanguageIsLaidOutAndRIsNot)
 
 TEST(TemplateProcessor, BuilderDefinesExpandAndLayOut)
 {
-    const std::string text = MakeDefine("Trait", "Yield") + MakeDefineFormat("Sub", "_sub<Trait>") +
+    const std::string text = MakeDefine("Trait", "Yield") + MakeDefineFormat("Sub", "_sub%s", "Yield") +
                              MakeDefineInt("Index", 2) + MakeDefineFlag("aic", true) +
                              MakeDefineFlag("sic", false) +
                              "IF _exit[<Index>].eq.0\n"

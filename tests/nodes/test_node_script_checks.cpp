@@ -34,8 +34,7 @@ const std::map<std::string, std::set<std::string>>& OptionalDefines()
     static const std::map<std::string, std::set<std::string>> optional = {
         {"BuildTraitScript", {}},
         {"BuildTraitAnalysisScript", {"GenoFixed", "aic", "sic", "LinexTester"}},
-        {"BuildBlockDesignModelScript",
-         {"Rows", "Columns", "TrySpatial", "TryTrend", "Slash", "IsRCBD", "Plus", "Fixedmodel"}},
+        {"BuildBlockDesignModelScript", {"TrySpatial", "TryTrend", "Slash", "IsRCBD", "Plus", "Fixedmodel"}},
         {"BuildRowColumnModelScript",
          {"TrySpatial", "TryTrend", "Strategy", "Plus", "Slash", "ResRowColHasCoordinates", "Fixedmodel"}},
         {"BuildFixedGenotypeModelScript", {"TesterInteraction"}},
@@ -161,8 +160,8 @@ namespace
 
 TEST(TemplateStrictMode, CollectsPlaceholdersWithoutDefineInActiveLines)
 {
-    const std::string text = "#language R\n#define A 1\n#define Empty\n#define Inner <Missing1>\n"
-                             "x=<A><Empty><Inner>\n"
+    const std::string text = "#language R\n#define A 1\n#define Empty\n"
+                             "x=<A><Empty><Missing1>\n"
                              "#if <Flag>\n<Skipped>\n#else\n<Shown>\n#endif\n";
     CTemplate strict;
     strict.SetStrictPlaceholders(true);

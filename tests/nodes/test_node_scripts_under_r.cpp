@@ -5,6 +5,8 @@
 // read, and each script reads what the earlier ones wrote. The settings are those of the golden
 // files of each builder; the paths are those of a scratch folder.
 
+#include "node_script_cases.h"
+#include "node_script_support.h"
 #include "nodes/ammi_gge_scripts.h"
 #include "nodes/field_trial_export_scripts.h"
 #include "nodes/field_trial_report_scripts.h"
@@ -13,11 +15,10 @@
 #include "nodes/mega_environment_scripts.h"
 #include "nodes/qtl_report_scripts.h"
 #include "nodes/varcomp_scripts.h"
-#include "node_script_cases.h"
-#include "node_script_support.h"
 #include "tests/outside_programs.h"
 
 #include <cstdlib>
+#include <set>
 #include <utility>
 
 namespace
@@ -172,6 +173,49 @@ TEST_F(NodeScriptsUnderR, SingleEnvironmentRun)
     ASSERT_EQ(model.size(), 1u);
     EXPECT_TRUE(ContainsText(model[0], "engine=\"lme4\"")) << model[0];
     EXPECT_FALSE(ContainsText(model[0], "maxiter=")) << model[0];
+}
+
+// A data file and a results folder whose names hold quotes, a backslash, a placeholder, a
+// directive and command separators, and an environment label written to break out of its
+// string: the import, quality control and analysis run under R, write only into the results
+// folder, and nothing that a name holds is run.
+TEST_F(NodeScriptsUnderR, HostileNamesRunAndWriteOnlyIntoTheResultsFolder)
+{
+    namespace fs = std::filesystem;
+    const std::string dataFile = Path("trial'); file.create('injected'); ('.csv");
+    fs::copy_file(Path("trial.csv"), dataFile);
+    const std::string results = Path("res 'a' \"b\" \\ <Other> #define X ;%CD%");
+    ASSERT_TRUE(fs::create_directory(results));
+    const std::string label = "E1\"); file.create(\"injected\"); (\"";
+    const std::string store = results + "/store.RData";
+    const CGenotypes genotypes("Geno", "", "", "");
+    Add("import.r",
+        BuildSheetImportScriptR(CImportNode(dataFile, "", SingleEnvironmentColumns(false)), store, results,
+                                genotypes, FormatRNameList({"Cov"}), {"Rep", "", "", "", "", "", ""}, "Env",
+                                label, results + "/project.txt"));
+    FindAnalysisSettings<QualityControlTraitOptions>(0)->Boxplot = 1;
+    const CQualityControlTraitNode quality(1, "Geno", "Env", false, CMegaEnvironments());
+    Add("quality.r", BuildPhenotypeSummaryScriptR(quality, "Yield", 1, store, results, label, ""));
+    Add("analysis.r",
+        BuildAnalysisScriptR(CPhenotypicFieldTrialAnalysisNode(), "Yield", FormatRNameList({"Cov"}),
+                             genotypes, 1, store, results, CDesign::eRandomizedBlock, label));
+    RunScripts(false);
+
+    EXPECT_TRUE(fs::exists(store));
+    EXPECT_TRUE(fs::exists(results + "/ResidualPlot1.png"));
+    const std::set<std::string> ours = {"trial.csv",
+                                        fs::path(dataFile).filename().string(),
+                                        fs::path(results).filename().string(),
+                                        "import.r",
+                                        "quality.r",
+                                        "analysis.r",
+                                        "R-output.txt"};
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.Path()))
+        EXPECT_EQ(ours.count(entry.path().filename().string()), 1u)
+            << "written outside the results folder: " << entry.path();
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.Path()))
+        EXPECT_NE(entry.path().filename(), "injected") << entry.path();
+    EXPECT_FALSE(fs::exists("injected"));
 }
 
 // The analysis when ST.init finds pellix: the iteration limit and the spatial option go to the

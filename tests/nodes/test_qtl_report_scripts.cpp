@@ -144,10 +144,7 @@ TEST(QtlFlapjackExport, UnsafePathsNeverReachTheCommand)
     {
         const char* flapjackFolder;
         const char* traitFolder;
-    } cases[] = {{"/opt/fj\" && rm -rf ~ \"", "/out/Yield"},
-                 {"/opt/flapjack", "/out/O'Hara"},
-                 {"/opt/flapjack", "/out/line\nbreak"},
-                 {"/opt/tab\there", "/out/Yield"}};
+    } cases[] = {{"/opt/fj\" && rm -rf ~ \"", "/out/Yield"}, {"/opt/flapjack", "/out/O'Hara"}};
     for (const auto& c : cases)
     {
         const std::string script =
@@ -157,6 +154,28 @@ TEST(QtlFlapjackExport, UnsafePathsNeverReachTheCommand)
         EXPECT_EQ(OnlyLine(script, "TXCONSTRUCT [TEXT=_emessage]"),
                   std::string("TXCONSTRUCT [TEXT=_emessage] STRUCTURE='") + kFlapjackCommandRefused + "'");
         EXPECT_EQ(LinesStartingWith(script, "FAULT").size(), 1u);
+    }
+    // A control character in a folder cannot go into an engine string at all: the script is
+    // refused, with the path in the message.
+    const struct
+    {
+        const char* flapjackFolder;
+        const char* traitFolder;
+        const char* shown;
+    } refused[] = {{"/opt/flapjack", "/out/line\nbreak", "'/out/line\\nbreak/genotemp.txt'"},
+                   {"/opt/tab\there", "/out/Yield", "'/opt/tab\\there/'"}};
+    for (const auto& c : refused)
+    {
+        try
+        {
+            BuildExportQtlResultsScript(FlapjackNode(c.flapjackFolder, ""), "Yield", c.traitFolder, "");
+            ADD_FAILURE() << "accepted " << c.shown;
+        }
+        catch (const CQXException& refusal)
+        {
+            EXPECT_TRUE(ContainsText(refusal.what(), std::string(c.shown) + " holds a control character"))
+                << refusal.what();
+        }
     }
     // The export itself still runs, with the quote doubled in the engine strings.
     const std::string quoted =

@@ -4,9 +4,12 @@
 #include "http_receiver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
 
 using platform::CHttpConnection;
 using platform::CHttpRequest;
@@ -187,6 +190,32 @@ TEST_F(HttpExchangeTest, AReceiverThatNeverAnswersEndsAtTheTimeout)
     EXPECT_GE(elapsed, std::chrono::milliseconds(600));
     EXPECT_LT(elapsed, std::chrono::seconds(10));
     EXPECT_THAT(receiver.LoggedLines(), ElementsAre("GET /silent HTTP/1.1"));
+}
+
+TEST_F(HttpExchangeTest, AnotherThreadEndsAWaitForAReceiverThatNeverAnswers)
+{
+    std::atomic<bool> cancel{false};
+    std::thread canceller(
+        [&cancel]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancel = true;
+        });
+    const auto start = std::chrono::steady_clock::now();
+    std::string text, body = "untouched";
+    const std::int32_t code =
+        HttpExchange(receiver.BaseAddress(), "/silent", "", &text, &body, "GET", "", 300000, &cancel);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_EQ(code, 12042);
+    EXPECT_EQ(text.rfind("WinHttpReceiveResponse() failed - ", 0), 0u) << text;
+    EXPECT_EQ(body, "untouched");
+    EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+
+    // A flag that stays clear changes nothing.
+    std::atomic<bool> never{false};
+    EXPECT_EQ(HttpExchange(receiver.BaseAddress(), "/status/200", "", &text, &body, "GET", "", 5000, &never), 200);
 }
 
 TEST_F(HttpExchangeTest, ABodyThatBreaksOffFailsInTheReadStep)

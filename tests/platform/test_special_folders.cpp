@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <vector>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -77,6 +81,47 @@ TEST(SpecialFolders, PrivateFolderRefusesSharedOrForeignFolders)
     std::filesystem::create_directory_symlink(fresh, link);
     EXPECT_FALSE(platform::EnsurePrivateFolder(link));
 
+    std::filesystem::remove_all(base);
+}
+
+// Each refusal says why, so that the program can tell the user.
+TEST(SpecialFolders, APrivateFolderThatIsRefusedSaysWhy)
+{
+    const auto base = std::filesystem::temp_directory_path() / ("mirelta-why-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(base);
+    const std::string fresh = (base / "fresh").string();
+    const std::string open = (base / "open").string();
+    ::mkdir(open.c_str(), 0700);
+    ::chmod(open.c_str(), 0770);
+    const std::string link = (base / "link").string();
+    std::filesystem::create_directory_symlink(fresh, link);
+    const std::string file = (base / "file").string();
+    std::ofstream(file) << "x";
+    struct Case
+    {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {fresh, ""},
+        {open, "Other users may use it"},
+        {link, "It is a symbolic link"},
+        {file, "It is not a folder"},
+        {file + "/below", std::string("It cannot be created: ") + std::strerror(ENOTDIR)},
+    };
+    if (::geteuid() == 0)
+    {
+        // Made beforehand by another user (only the superuser can give a folder away).
+        const std::string foreign = (base / "foreign").string();
+        ::mkdir(foreign.c_str(), 0700);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+        cases.push_back({foreign, "It belongs to another user (uid 65534)"});
+    }
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(platform::PrivateFolderProblem(c.path), c.reason) << c.path;
+        EXPECT_EQ(platform::EnsurePrivateFolder(c.path), c.reason.empty()) << c.path;
+    }
     std::filesystem::remove_all(base);
 }
 

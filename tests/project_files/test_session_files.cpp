@@ -29,7 +29,7 @@ std::string WithBackslashes(std::string path)
     return path;
 }
 
-TEST_F(SessionFileTest, WithoutAnOutputDirectoryTheSessionFolderHoldsTheOutputAndTheBareDataFiles)
+TEST_F(SessionFileTest, RelativePathsLieInTheSessionFolderWhichHoldsTheOutputWhenNoneIsGiven)
 {
     struct Case
     {
@@ -47,12 +47,19 @@ TEST_F(SessionFileTest, WithoutAnOutputDirectoryTheSessionFolderHoldsTheOutputAn
         {"", bare, false, folder, true, folder + "trial.csv", folder + "summary.csv"},
         // A session path with backslashes as its separators gives the same folder, in '/'.
         {"", bare, true, folder, true, folder + "trial.csv", folder + "summary.csv"},
-        // Names with a folder part stay as they are, and so does an absent summary file.
+        // Absolute names stay as they are, and so does an absent summary file.
         {"", "<Datafile name=\"/D/trial.csv\" />", false, folder, true, "/D/trial.csv", ""},
+        {"", "<Datafile name=\"C:\\D\\trial.csv\" />", false, folder, true, "C:\\D\\trial.csv", ""},
+        // Relative names lie in the session file's folder, never in the folder the program
+        // was started in, whether the output directory is given or not.
         {"", "<Datafile name=\"data\\trial.csv\" summarystats=\"sub/s.csv\" />", false, folder, true,
-         "data\\trial.csv", "sub/s.csv"},
-        // A given output directory leaves the names alone.
-        {"OutputDirectory=\"/Out/run\"", bare, false, "/Out/run", false, "trial.csv", "summary.csv"},
+         folder + "data/trial.csv", folder + "sub/s.csv"},
+        {"OutputDirectory=\"/Out/run\"", bare, false, "/Out/run", false, folder + "trial.csv",
+         folder + "summary.csv"},
+        {"OutputDirectory=\"results/run\"", bare, false, folder + "results/run", false, folder + "trial.csv",
+         folder + "summary.csv"},
+        {"OutputDirectory=\"../results\"", "<Datafile name=\"../data/trial.csv\" />", false,
+         folder + "../results", false, folder + "../data/trial.csv", ""},
     };
     for (const Case& c : cases)
     {

@@ -196,8 +196,10 @@ public:
         finished.emplace_back(exitCode, nodeType);
         return exitCode;
     }
+    void ShowJobOutput(const std::string& text) override { shownOutput.push_back(text); }
     std::string resultsFolder;
     std::vector<std::pair<int, int>> finished;
+    std::vector<std::string> shownOutput;
 };
 
 class DataImportUnderR : public testing::Test
@@ -344,8 +346,22 @@ TEST_F(DataImportUnderR, AJobThatFailsShowsTheQueuesTextAndFailsTheImport)
     EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
     const std::vector<engine_test::MessageBoxCall>& messages = m_environment.shell().messages;
     ASSERT_EQ(messages.size(), 1u) << ROutput();
-    EXPECT_EQ(messages[0].text, "Failed to run the data import node.");
+    // The box names the node and the file that keeps the job's whole output, R's error in it.
+    const std::string place = "\nThe whole output of R is in ";
+    const std::size_t at = messages[0].text.find(place);
+    ASSERT_NE(at, std::string::npos) << messages[0].text;
+    EXPECT_EQ(messages[0].text.substr(0, at), "Failed to run the data import node.");
+    std::string kept = messages[0].text.substr(at + place.size());
+    ASSERT_FALSE(kept.empty());
+    kept.pop_back(); // the full stop
+    EXPECT_EQ(fs::path(kept).parent_path(), fs::path(m_services.resultsFolder));
+    EXPECT_NE(engine_test::ReadFile(kept).find("Error"), std::string::npos) << engine_test::ReadFile(kept);
     EXPECT_EQ(messages[0].kind, 2);
+    // The Output window shows the job's last lines, R's error among them.
+    ASSERT_EQ(m_services.shownOutput.size(), 1u);
+    EXPECT_EQ(m_services.shownOutput[0].rfind("Failed to run the data import node. The last lines of its output:\n", 0),
+              0u);
+    EXPECT_NE(m_services.shownOutput[0].find("Error"), std::string::npos) << m_services.shownOutput[0];
 }
 
 TEST_F(DataImportUnderR, AListThatRsWriteTableMadeNamesItsTraits)

@@ -166,6 +166,49 @@ TEST_P(RunFailureUnderR, AFailingJobEndsTheRunOnceAndLeavesNothingQueued)
 
 INSTANTIATE_TEST_SUITE_P(RunCommands, RunFailureUnderR, testing::Values(1, 2, 4));
 
+TEST_F(RunCommandsUnderR, AnRErrorReachesTheUserAndTheNextRunCompletes)
+{
+    // A trait the data do not hold: the quality control's R code stops with an R error.
+    CSEAPipeline& sea = *GetCurrentProject()->GetSEAPipeline();
+    sea.traits.Append("Nope", true);
+    RunPipelineFromButton(0);
+    engine_test::CRecordingShell& shell = m_environment.shell();
+    ASSERT_EQ(shell.messages.size(), 1u) << Log();
+    const std::string& box = shell.messages[0].text;
+    const std::string place = "\nThe whole output of R is in ";
+    const std::size_t at = box.find(place);
+    ASSERT_NE(at, std::string::npos) << box;
+    EXPECT_EQ(box.substr(0, at), "Failed to run the quality control node.");
+    const std::string kept = box.substr(at + place.size(), box.size() - at - place.size() - 1);
+    const std::string whole = engine_test::ReadFile(kept);
+    EXPECT_NE(whole.find("Error"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("Nope"), std::string::npos) << whole;
+    // The Output window holds the jobs' output: the failed job's last lines, R's error in them.
+    const std::size_t failed = m_runShell.output.find("Failed to run the quality control node. The last lines of its output:\n");
+    ASSERT_NE(failed, std::string::npos) << m_runShell.output;
+    EXPECT_NE(m_runShell.output.find("Nope", failed), std::string::npos) << m_runShell.output;
+    // The earlier jobs' outputs are kept beside, each in a file of its own.
+    int keptFiles = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_environment.shell().resultsFolder))
+        if (entry.path().filename().string().rfind("output", 0) == 0 && entry.path().filename() != "output.txt")
+            ++keptFiles;
+    EXPECT_GT(keptFiles, 1);
+    EXPECT_TRUE(shell.stagesStored.empty());
+    ASSERT_FALSE(shell.statusTexts.empty());
+    EXPECT_EQ(shell.statusTexts.back(), "Ready");
+    EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
+
+    // Without the trait the next run completes.
+    for (CTrait* trait = sea.traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
+        trait->SetActive(trait->GetName() != "Nope");
+    shell.messages.clear();
+    RunPipelineFromButton(0);
+    ASSERT_EQ(shell.messages.size(), 1u) << shell.messages[0].text;
+    EXPECT_EQ(shell.messages[0].text, kPipelineCompleteText);
+    EXPECT_EQ(shell.stagesStored, std::vector<std::int32_t>{300});
+    EXPECT_EQ(shell.statusTexts.back(), "Ready");
+}
+
 TEST_F(RunCommandsUnderR, AStageRunWaitsForTheJobStillRunning)
 {
     RunRScript(GetCurrentProject(), "Sys.sleep(3)\n", kNoNodeType);

@@ -419,6 +419,12 @@ void Set_Table_Level(Book_Read& read, Column* column, const char* name)
     {
         column->level_value = fallback;
     }
+    // With level texts (kinds 2 and 3) the name written is the column's level label.
+    if (sheet->table_kind == 2 || sheet->table_kind == 3)
+    {
+        sheet->use_column_labels = 1;
+        std::snprintf(column->column_label, sizeof column->column_label, "%s", name);
+    }
 }
 
 } // namespace

@@ -177,12 +177,7 @@ int Write_Factor_Codes(Book_Sink& sink, const Column* column, const Book_Page_La
     For_Each_Written_Node(column, layout,
                           [&](const Cell_Node* node)
                           {
-                              const double value = node ? node->value.number : 0.0;
-                              uint32_t code = 0;
-                              if (std::isfinite(value) && value >= 1)
-                                  code = static_cast<uint32_t>(
-                                      std::min<double>(std::floor(value), static_cast<double>(codes)));
-                              values.push_back(code);
+                              values.push_back(Saved_Factor_Code(node ? node->value.number : 0.0, codes));
                               return true;
                           });
     std::vector<unsigned char> bytes;

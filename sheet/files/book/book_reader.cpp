@@ -327,7 +327,12 @@ void Clean_Up(Book_Read& read)
         return;
     if (read.book_is_new)
     {
-        Close_Book(book, 0);
+        // A Book that was given a window goes with its window; closed directly, the window
+        // would keep it (and show it) for ever.
+        if (book->window)
+            Get_Spreadsheet_Shell().Close_Book_Window(book);
+        else
+            Close_Book(book, 0);
     }
     else
     {

@@ -1,6 +1,7 @@
 #include "sheet/files/book/book_records.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -118,6 +119,13 @@ bool Rewrite_Int32s(Book_Sink& sink, std::uint64_t offset, const int32_t* values
             bytes[4 * i + b] = static_cast<unsigned char>(word >> (8 * b));
     }
     return count == 0 || sink.Rewrite(offset, bytes.data(), bytes.size());
+}
+
+uint32_t Saved_Factor_Code(double value, int64_t code_count)
+{
+    if (!std::isfinite(value) || value < 1 || code_count < 1)
+        return 0;
+    return static_cast<uint32_t>(std::min<double>(std::floor(value), static_cast<double>(code_count)));
 }
 
 void Pack_Factor_Codes(const std::vector<uint32_t>& codes, int width, std::vector<unsigned char>& bytes)

@@ -35,6 +35,11 @@ bool Rewrite_Int32(Book_Sink& sink, std::uint64_t offset, int32_t value);
 // Rewrites `count` int32 values from `offset` on.
 bool Rewrite_Int32s(Book_Sink& sink, std::uint64_t offset, const int32_t* values, std::size_t count);
 
+// The level number that a factor cell is saved as, in the book file and the single-sheet file
+// alike: 0 (missing) for a value that is not finite or below 1, else its whole part, a value
+// above the `code_count` codes (the levels, and a table's margin level) taken as the last code.
+uint32_t Saved_Factor_Code(double value, int64_t code_count);
+
 // The code bytes of `codes` (each 0 to 2^width - 1) at a width of 2, 4, 8, 16 or 32 bits, in
 // the packing of book_format.h; the last byte of the packed widths is padded with zero bits.
 void Pack_Factor_Codes(const std::vector<uint32_t>& codes, int width, std::vector<unsigned char>& bytes);

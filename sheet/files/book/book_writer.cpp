@@ -38,10 +38,13 @@
 namespace
 {
 
-void Show_Not_Saved(const std::string& path)
+// The message names the file the user chose and, when the system gave one, the reason.
+void Show_Not_Saved(const std::string& path, int error)
 {
-    char text[200];
-    std::snprintf(text, sizeof text, "QuarNel Book file %.100s not saved.", path.c_str());
+    char text[400];
+    int length = std::snprintf(text, sizeof text, "QuarNel Book file %.100s not saved.", path.c_str());
+    if (error != 0 && length > 0 && static_cast<std::size_t>(length) < sizeof text)
+        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "\n%s.", std::strerror(error));
     Show_Sheet_Message(text, MESSAGE_ERROR);
 }
 
@@ -378,7 +381,10 @@ int Write_Book_File(Book_Sink& sink, const std::vector<Sheet*>& pages, Book* boo
     // Offsets and the length are int32 fields: a file past 2 GiB cannot describe itself.
     const std::uint64_t length = sink.Position();
     if (length > 0x7fffffffu)
+    {
+        errno = EFBIG;
         return 1;
+    }
     if (!Rewrite_Int32s(sink, directory, page_offsets.data(), page_offsets.size()) ||
         !Rewrite_Int32(sink, length_field, static_cast<int32_t>(length)))
         return 1;
@@ -417,7 +423,7 @@ int16_t Save_Book(Book* book, std::string& path, int16_t all_books, Sheet** shee
         if (sheet->view_only && !Load_Column_Data(sheet, 0, 1))
         {
             if (!quiet)
-                Show_Not_Saved(path);
+                Show_Not_Saved(path, errno);
             return 0;
         }
         columns += sheet->column_count;
@@ -441,11 +447,12 @@ int16_t Save_Book(Book* book, std::string& path, int16_t all_books, Sheet** shee
     Book* book_records_of = single_book && !engine_form ? book : nullptr;
     const int committed =
         Write_And_Commit(pages, book_records_of, standing, engine_form != 0, compressed, path);
+    const int error = errno;
     errno = 0;
     if (!committed)
     {
         if (!quiet)
-            Show_Not_Saved(path);
+            Show_Not_Saved(path, error);
         return 0;
     }
     if (!engine_form && !quiet)

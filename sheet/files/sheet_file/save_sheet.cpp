@@ -34,10 +34,13 @@
 namespace
 {
 
-void Show_Not_Saved(const std::string& path)
+// The message names the file the user chose and, when the system gave one, the reason.
+void Show_Not_Saved(const std::string& path, int error)
 {
-    char text[200];
-    std::snprintf(text, sizeof text, "QuarNel spreadsheet data file %.100s not saved.", path.c_str());
+    char text[400];
+    const int length = std::snprintf(text, sizeof text, "QuarNel spreadsheet data file %.100s not saved.", path.c_str());
+    if (error != 0 && length > 0 && static_cast<std::size_t>(length) < sizeof text)
+        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "\n%s.", std::strerror(error));
     Show_Sheet_Message(text, MESSAGE_ERROR);
 }
 
@@ -310,7 +313,7 @@ int16_t Save_Sheet(Sheet* sheet, std::string& path, int16_t drop_empty)
     if (sheet->view_only && !Load_Column_Data(sheet, 0, 1))
     {
         if (!quiet)
-            Show_Not_Saved(path);
+            Show_Not_Saved(path, errno);
         return 0;
     }
     Build_Suffix_Pointers(sheet, COMMAND_TARGET_NOWHERE, 0);
@@ -340,11 +343,12 @@ int16_t Save_Sheet(Sheet* sheet, std::string& path, int16_t drop_empty)
     sheet->save_format = static_cast<int16_t>(format);
 
     const int committed = Write_And_Commit(sheet, path, version, compress, plan);
+    const int error = errno;
     errno = 0;
     if (!committed)
     {
         if (!quiet)
-            Show_Not_Saved(path);
+            Show_Not_Saved(path, error);
         return 0;
     }
     if (!quiet && !drop_empty)

@@ -3,6 +3,7 @@
 #include "sheet/files/missing_values.h"
 #include "sheet/files/sheet_file/sheet_file_format.h"
 #include "sheet/files/sheet_update/column_update.h"
+#include "sheet/model/columns/column_display.h"
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/column_record.h"
@@ -74,9 +75,14 @@ int32_t Read_Text(Book_Source& source, std::string* out, int32_t limit)
 }
 
 // The rules of a record's type and length against the sheet's type; null when they hold.
-const char* Record_Fault(const Sheet* sheet, int32_t number, int32_t type, int32_t length, int32_t rows)
+// `records` is the header's record count. The restriction column (21) is the last record in
+// every sheet type, as the writer puts it there whenever a restriction is active, and holds one
+// value a row.
+const char* Record_Fault(const Sheet* sheet, int32_t number, int32_t records, int32_t type, int32_t length,
+                         int32_t rows)
 {
     const bool first = number == 1;
+    const bool restriction = type == COLUMN_RESTRICTION && number == records && length == rows;
     switch (sheet->sheet_type)
     {
     case SHEET_VECTOR:
@@ -100,6 +106,11 @@ const char* Record_Fault(const Sheet* sheet, int32_t number, int32_t type, int32
             return "Spreadsheet Read Error: Symmetric Matrix Column is not required length.";
         if (first && type != COLUMN_SYMMETRIC && type != COLUMN_UNIT_TEXT && type != COLUMN_UNIT_NUMBER)
             return "Spreadsheet Read Error: First Symmetric Matrix column does not give row values.";
+        if (restriction)
+            return nullptr;
+        // A label column and a restriction column: the restriction must come last.
+        if (number == records && records == rows + 2)
+            return "Spreadsheet Read Error: Symmetric Matrix is not symmetric.";
         if (!first && type != COLUMN_SYMMETRIC)
             return "Spreadsheet Read Error: Non Symmetric Matrix column type in Symmetric Matrix sheet.";
         return nullptr;
@@ -109,6 +120,8 @@ const char* Record_Fault(const Sheet* sheet, int32_t number, int32_t type, int32
             return "Spreadsheet Read Error: Diagonal Matrix Column is not required length.";
         if (first && type != COLUMN_DIAGONAL && type != COLUMN_UNIT_TEXT && type != COLUMN_UNIT_NUMBER)
             return "Spreadsheet Read Error: First Diagonal Matrix column does not give row values.";
+        if (restriction)
+            return nullptr;
         if (!first && type != COLUMN_DIAGONAL)
             return "Spreadsheet Read Error: Non Diagonal Matrix column type in Symmetric Matrix sheet.";
         return nullptr;
@@ -139,7 +152,7 @@ const char* Record_Fault(const Sheet* sheet, int32_t number, int32_t type, int32
     case SHEET_SCALARS:
         if (length != rows)
             return "Spreadsheet Read Error: Scalar Column is not of length 1.";
-        if (type != COLUMN_SCALAR)
+        if (type != COLUMN_SCALAR && !restriction)
             return "Spreadsheet Read Error: Non Scalar column type in Scalar sheet.";
         return nullptr;
     default:
@@ -772,7 +785,7 @@ int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number)
     }
     if (!source.Int32(&length) || length < 0)
         return 0;
-    if (const char* fault = Record_Fault(sheet, number, type, length, read.rows))
+    if (const char* fault = Record_Fault(sheet, number, read.records, type, length, read.rows))
     {
         Error(fault);
         return 0;
@@ -897,6 +910,10 @@ int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number)
         }
         else
             column->level_value = column->position - sheet->label_column_count + 1;
+        // With level texts (kinds 2 and 3) the name is the column's level label.
+        sheet->use_column_labels = sheet->table_kind == 2 || sheet->table_kind == 3 ? 1 : 0;
+        if (sheet->use_column_labels)
+            std::snprintf(column->column_label, sizeof column->column_label, "%s", column->name);
     }
     if (sheet->sheet_type == SHEET_DIAGONAL_MATRIX && type == COLUMN_DIAGONAL)
         std::snprintf(sheet->structure_name, sizeof sheet->structure_name, "%s", column->name);
@@ -921,6 +938,10 @@ int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number)
             Install_Lists(column, values.empty() ? nullptr : &values, labels.empty() ? nullptr : &labels);
         }
     }
+    // A width of 0 asks for the width the values and the name need (a view-only column measured
+    // its values as it passed them).
+    if (column->width == 0 && !sheet->view_only)
+        Default_Column_width(column);
     read.last_read = column;
     return Update_Loaded_Column(column, old_column, read.add ? 1 : 0, read.update ? 1 : 0, read.outermost ? 1 : 0,
                                 &read.replaced_columns) ? 1 : 0;

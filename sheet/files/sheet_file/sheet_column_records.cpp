@@ -164,10 +164,10 @@ bool Put_Factor_Part(Book_Sink& sink, const Column* column, const Book_Page_Layo
     return For_Each_Written_Node(column, layout,
                                  [&](const Cell_Node* node)
                                  {
-                                     const double value = node ? node->value.number : 0.0;
-                                     return Put_Double(sink, std::isfinite(value) && value >= 0.5
-                                                                 ? value
-                                                                 : FILE_MISSING_VALUE);
+                                     const uint32_t code =
+                                         Saved_Factor_Code(node ? node->value.number : 0.0, levels + extra);
+                                     return Put_Double(sink, code > 0 ? static_cast<double>(code)
+                                                                      : FILE_MISSING_VALUE);
                                  });
 }
 

@@ -429,7 +429,9 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
         Error("Spreadsheet Read Error: Number of rows should be positive.");
         return 0;
     }
-    if (sheet_type == SHEET_SYMMETRIC_MATRIX && columns != rows && columns != rows + 1)
+    // A symmetric matrix holds one column a row, after an optional label column and before an
+    // optional restriction column.
+    if (sheet_type == SHEET_SYMMETRIC_MATRIX && (columns < rows || columns > rows + 2))
     {
         Error("Spreadsheet Read Error: Symmetric Matrix is not symmetric.");
         return 0;
@@ -444,6 +446,7 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
         static_cast<std::uint64_t>(rows) > (sheet_type == SHEET_VECTOR ? 64 * left + 4096 : left / 4))
         return 0;
     read.rows = rows;
+    read.records = columns;
     if (add)
     {
         if (target->sheet_type != sheet_type || sheet_type == SHEET_MATRIX || sheet_type == SHEET_SYMMETRIC_MATRIX ||

@@ -26,6 +26,7 @@ struct Sheet_File_Read
     double file_missing = -1e307;
     int32_t flags = 0;       // the version-3 flags word
     int32_t rows = 0;        // the header's row count
+    int32_t records = 0;     // the header's count of column records, the restriction column included
     int32_t existing_columns = 0; // columns the sheet had before an add
     int32_t replaced_columns = 0; // old columns an update replaced
     bool restriction_seen = false;

@@ -12,6 +12,7 @@
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/saved_restrictions.h"
@@ -96,8 +97,8 @@ int Read_Page_Name(Sheet_File_Read& read, Sheet* sheet)
     return 1;
 }
 
-// The column factor of a multi-way table: its description (read past: the table factor's name
-// came with the sheet block), the kind of its levels, its date format and base, its decimals.
+// The column factor of a multi-way table: its description (its name came with the sheet block),
+// the kind of its levels, its date format and base, its decimals.
 // A table whose body columns are named by their level values shows dated levels as dates.
 int Read_Column_Factor_Settings(Sheet_File_Read& read, Sheet* sheet)
 {
@@ -112,6 +113,8 @@ int Read_Column_Factor_Settings(Sheet_File_Read& read, Sheet* sheet)
         return 0;
     }
     kind = std::clamp(kind, 1, 5);
+    Copy_Bounded_String(sheet->column_factor_description, sizeof sheet->column_factor_description,
+                        description.c_str());
     int32_t code = word < 0 ? 1 : word % 64;
     int32_t base = word < 0 ? 0 : std::min(word / 64, 1);
     if (code > 40)

@@ -105,8 +105,13 @@ int Write_Column_Factor(Sheet* sheet, Book_Sink& sink)
     const int32_t number = sheet->row_factor_number;
     const int32_t date_word = number < 0 ? 64 - number : number;
     const int32_t decimals = std::min<int32_t>(std::max<int32_t>(sheet->row_factor_decimals, -1), 18);
-    return Put_Text(sink, sheet->row_factor_name, SHEET_FILE_DESCRIPTION_LIMIT) &&
-                   Put_Int32(sink, sheet->row_factor_kind) && Put_Int32(sink, date_word) &&
+    // The kind of the levels is a display format, 1 to 5; a table that never had one set shows
+    // its levels in the general format.
+    const int32_t kind = sheet->row_factor_kind >= FORMAT_GENERAL && sheet->row_factor_kind <= FORMAT_DATE
+                             ? int32_t{sheet->row_factor_kind}
+                             : int32_t{FORMAT_GENERAL};
+    return Put_Text(sink, sheet->column_factor_description, SHEET_FILE_DESCRIPTION_LIMIT) &&
+                   Put_Int32(sink, kind) && Put_Int32(sink, date_word) &&
                    Put_Int32(sink, decimals)
                ? 1
                : 0;

@@ -233,7 +233,9 @@ void Format_Cell_Range(char* out, long first_column, long first_row, long last_c
     char last[4];
     Column_Letters(first, first_column);
     Column_Letters(last, last_column);
-    std::snprintf(out, 40, "%s%li:%s%li", first, first_row + 1, last, last_row + 1);
+    // Row numbers cut to 32 bits keep the text within 28 bytes, which every caller has.
+    const auto row_number = [](long row) { return static_cast<int32_t>(std::clamp<long>(row + 1, 0, INT32_MAX)); };
+    std::snprintf(out, 40, "%s%d:%s%d", first, row_number(first_row), last, row_number(last_row));
 }
 
 bool Is_Spreadsheet_Source(const Sheet* sheet)

@@ -131,7 +131,8 @@ int Get_Excel_Date_1904();
 // 16383 and above.
 void Column_Letters(char* out, long column);
 
-// "A1:C10" for columns 0 to 2 and rows 0 to 9 (zero-based) into `out` (at least 24 bytes);
+// "A1:C10" for columns 0 to 2 and rows 0 to 9 (zero-based) into `out` (at least 28 bytes: row
+// numbers are cut to 32 bits);
 // nothing for a null output.
 void Format_Cell_Range(char* out, long first_column, long first_row, long last_column, long last_row);
 

@@ -9,6 +9,7 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -297,20 +298,35 @@ int Insert_Worksheet_Entry(const std::vector<unsigned char>& stream, bool excel9
                 Put32(position, value + shift(value));
         }
 
-    out->clear();
-    out->reserve(old.size() + entry.size() + 2);
+    // The two insertions, the TABID's new id and the new BOUNDSHEET, in the order of their places:
+    // most writers put the TABID before the sheet list, but the stream may have it after.
+    std::vector<unsigned char> tab_id;
     if (has_tabid)
     {
         Put16(old.data() + tabid.at + 2, static_cast<uint32_t>(tabid.length + 2));
-        out->insert(out->end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(tabid_insert));
         const uint32_t id = static_cast<uint32_t>(tabid.length / 2 + 1);
-        out->push_back(static_cast<unsigned char>(id));
-        out->push_back(static_cast<unsigned char>(id >> 8));
+        tab_id = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8)};
     }
-    out->insert(out->end(), old.begin() + static_cast<std::ptrdiff_t>(tabid_insert),
-                old.begin() + static_cast<std::ptrdiff_t>(entry_insert));
-    out->insert(out->end(), entry.begin(), entry.end());
-    out->insert(out->end(), old.begin() + static_cast<std::ptrdiff_t>(entry_insert), old.end());
+    struct Insertion
+    {
+        std::size_t at;
+        const std::vector<unsigned char>* bytes;
+    };
+    Insertion first{tabid_insert, &tab_id};
+    Insertion second{entry_insert, &entry};
+    if (first.at > second.at)
+        std::swap(first, second);
+    out->clear();
+    out->reserve(old.size() + entry.size() + tab_id.size());
+    std::size_t copied = 0;
+    for (const Insertion& insertion : {first, second})
+    {
+        out->insert(out->end(), old.begin() + static_cast<std::ptrdiff_t>(copied),
+                    old.begin() + static_cast<std::ptrdiff_t>(insertion.at));
+        out->insert(out->end(), insertion.bytes->begin(), insertion.bytes->end());
+        copied = insertion.at;
+    }
+    out->insert(out->end(), old.begin() + static_cast<std::ptrdiff_t>(copied), old.end());
     return 1;
 }
 

@@ -536,7 +536,7 @@ int16_t Open_Xlsx_File(Sheet* target, const char* path)
         return 0;
     }
     if (path)
-        std::snprintf(buffer, sizeof buffer, "%s", path);
+        std::memcpy(buffer, path, std::strlen(path) + 1); // its length was checked above
     return q5s_read_xlsx(target, path ? buffer : nullptr, nullptr, nullptr, 0);
 }
 

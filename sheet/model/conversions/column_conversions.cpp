@@ -8,6 +8,7 @@
 #include "sheet/model/factors/factor_building.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/factors/text_reading.h"
+#include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_saved_state.h"
@@ -485,6 +486,12 @@ int Change_Column_Type(Column* column, int32_t from_type, int32_t to_type, int16
 
     int result = 1;
     bool group = false;
+    // A conversion that is refused leaves the column as it was: then it leaves no undo entry
+    // and the sheet's saved state as they were too.
+    const int32_t type_before = column->column_type;
+    const int32_t undo_before = sheet->undo_newest;
+    const int16_t sheet_saved = sheet->saved;
+    const int16_t book_saved = Is_Live_Book(sheet->book) ? sheet->book->saved : 0;
     if (from_type != to_type)
     {
         // One group for the whole change, so that one undo step gives back the column even when
@@ -501,7 +508,6 @@ int Change_Column_Type(Column* column, int32_t from_type, int32_t to_type, int16
             else
                 Record_Undo(sheet, UNDO_TYPE, column);
         }
-        Set_Column_Changed(column, 1);
 
         int32_t from = from_type;
         if (from == COLUMN_SCALAR || from == COLUMN_MATRIX || from == COLUMN_TABLE_BODY)
@@ -581,6 +587,18 @@ int Change_Column_Type(Column* column, int32_t from_type, int32_t to_type, int16
         default:
             break;
         }
+        if (!result && column->column_type == COLUMN_VARIATE && type_before != COLUMN_VARIATE &&
+            from != from_type)
+            column->column_type = type_before; // a scalar, matrix or table column taken as a variate
+        if (!result && column->column_type == type_before)
+        {
+            Roll_Back_Undo(sheet, undo_before);
+            Set_Sheet_Saved(sheet, sheet_saved, 1);
+            if (Is_Live_Book(sheet->book))
+                sheet->book->saved = book_saved;
+            return 0;
+        }
+        Set_Column_Changed(column, 1);
     }
 
     const auto magnitude = [](int32_t type) { return type < 0 ? -type : type; };

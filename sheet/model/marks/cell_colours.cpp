@@ -85,14 +85,15 @@ Cell_Colour* Find_Cell_Colour(Column* column, int32_t row)
     return nullptr;
 }
 
-int Set_Cell_Colour(Column* column, int32_t row, int32_t text_colour, int32_t background)
+int Set_Cell_Colour(Column* column, int32_t row, int32_t text_colour, int32_t background, int16_t record_undo)
 {
     if (!Is_Live_Column(column) || !Is_Live_Sheet(column->sheet) || row < 0 || row >= column->sheet->row_count)
         return 0;
     const Cell_Colour wanted{row, text_colour, background};
     int32_t index = column->cell_colours != nullptr ? Lower_Bound(column, row) : 0;
     if (column->cell_colours != nullptr && index < column->colour_count && Entries(column)[index].row == row) {
-        Record_Colour_Undo(column, 1, Entries(column)[index]);
+        if (record_undo)
+            Record_Colour_Undo(column, 1, Entries(column)[index]);
         Entries(column)[index] = wanted;
     } else {
         if (!Reserve(column, column->colour_count + 1)) {
@@ -106,7 +107,8 @@ int Set_Cell_Colour(Column* column, int32_t row, int32_t text_colour, int32_t ba
         column->colour_count += 1;
         column->sheet->has_cell_colours = 1;
     }
-    Record_Colour_Undo(column, 2, wanted);
+    if (record_undo)
+        Record_Colour_Undo(column, 2, wanted);
     return 1;
 }
 
@@ -138,7 +140,7 @@ void Shift_Cell_Colour_Rows(Sheet* sheet, int32_t from_row, int32_t count)
     }
 }
 
-void Delete_Cell_Colour_Row(Sheet* sheet, int32_t row)
+void Delete_Cell_Colour_Row(Sheet* sheet, int32_t row, int16_t record_undo)
 {
     if (!Is_Live_Sheet(sheet) || row < 0)
         return;
@@ -147,7 +149,8 @@ void Delete_Cell_Colour_Row(Sheet* sheet, int32_t row)
             continue;
         int32_t index = Lower_Bound(column, row);
         if (index < column->colour_count && Entries(column)[index].row == row) {
-            Record_Colour_Undo(column, 1, Entries(column)[index]);
+            if (record_undo)
+                Record_Colour_Undo(column, 1, Entries(column)[index]);
             Erase_Entry(column, index);
         }
         for (int32_t i = index; i < column->colour_count; ++i)

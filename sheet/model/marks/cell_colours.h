@@ -16,9 +16,10 @@ struct Cell_Colour
 // The entry of that row, or null.
 Cell_Colour* Find_Cell_Colour(Column* column, int32_t row);
 
-// Sets one cell's colours, recording undo. 1 done; 0 for a bad column or row or no memory (the
-// column then loses its colours).
-int Set_Cell_Colour(Column* column, int32_t row, int32_t text_colour, int32_t background);
+// Sets one cell's colours, recording undo unless record_undo is 0 (rows given back by undo come
+// with their colours). 1 done; 0 for a bad column or row or no memory (the column then loses its
+// colours).
+int Set_Cell_Colour(Column* column, int32_t row, int32_t text_colour, int32_t background, int16_t record_undo = 1);
 
 // Removes one cell's colours with undo. 1 when removed or when the column has none; 0 when the
 // row has no entry or is out of range.
@@ -27,8 +28,9 @@ int Remove_Cell_Colour(Column* column, int32_t row);
 // After count rows were inserted at from_row: entries at or below it move down by count.
 void Shift_Cell_Colour_Rows(Sheet* sheet, int32_t from_row, int32_t count);
 
-// After a row was deleted: its entries go (with undo) and the entries below move up by one.
-void Delete_Cell_Colour_Row(Sheet* sheet, int32_t row);
+// After a row was deleted: its entries go (with undo unless record_undo is 0: a block of rows
+// deleted keeps them in its own entry) and the entries below move up by one.
+void Delete_Cell_Colour_Row(Sheet* sheet, int32_t row, int16_t record_undo = 1);
 
 // Each column's entry at from_row is set again at to_row.
 void Copy_Cell_Colour_Row(Sheet* sheet, int32_t from_row, int32_t to_row);

@@ -307,6 +307,10 @@ int Delete_Cell_Note(int32_t index, int redraw)
     Cell_Note note = g_list.notes[index];
     Release_Note(g_list.notes[index]);
     Remove_Entry(index);
+    // The list goes with its last note, so that the spreadsheet keeps no memory for notes it
+    // does not have; every walk of the list stops at a count of 0.
+    if (g_list.count == 0)
+        Free_Cell_Note_List();
 
     Book* book = Book_Of(note.book_window);
     Sheet* sheet = Page_Of(book, note.page);
@@ -480,6 +484,13 @@ void Delete_Cell_Note_Page(Book* book, int32_t page)
                               --note.page;
                           return false;
                       });
+}
+
+void Delete_Book_Cell_Notes(Book* book)
+{
+    if (!Is_Live_Book(book) || !book->window)
+        return;
+    For_Notes_Of_Book(book->window, [](Cell_Note&) { return true; });
 }
 
 void Reorder_Cell_Note_Pages(Book* book, const int32_t* new_order)

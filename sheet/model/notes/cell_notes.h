@@ -68,5 +68,8 @@ void Move_Cell_Note_Row(Sheet* sheet, int32_t from, int32_t to);
 void Reorder_Cell_Note_Rows(Sheet* sheet, const int32_t* new_order, int32_t* work);
 void Shift_Cell_Note_Pages(Book* book, int32_t page);
 void Delete_Cell_Note_Page(Book* book, int32_t page);
+// Deletes every note of the Book's window: a closed Book's notes would otherwise stay in the list
+// for good, and show on a later Book given the same window.
+void Delete_Book_Cell_Notes(Book* book);
 // new_order[j] is the old page of new page j, for the book's page_count pages.
 void Reorder_Cell_Note_Pages(Book* book, const int32_t* new_order);

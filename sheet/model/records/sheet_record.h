@@ -199,6 +199,8 @@ struct Sheet
     int16_t row_factor_decimals;
     int16_t title_is_plain;
     char row_factor_name[NAME_LENGTH + 1];
+    // The column factor's description, which the single-sheet file keeps with its settings.
+    char column_factor_description[DESCRIPTION_SIZE + 1];
     char title_name[NAME_LENGTH + 1];
     double created;
     Window_Rect window_rect;

@@ -1,5 +1,7 @@
 #include "sheet/model/registry/book_list.h"
 
+#include "sheet/model/notes/cell_notes.h"
+
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/sheet_clock.h"
@@ -170,6 +172,7 @@ void Close_Book(Book* book, int keep_grid)
     // Book when its window goes.
     const bool has_window = book->window != nullptr;
     book->closing = 1;
+    Delete_Book_Cell_Notes(book);
     for (int32_t i = 0; i < book->page_count; ++i)
     {
         Sheet* page = book->pages[i];

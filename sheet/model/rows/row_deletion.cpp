@@ -18,8 +18,10 @@
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
+#include "sheet/model/undo/row_block.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -161,7 +163,13 @@ int Delete_Row_Record(Sheet* sheet, int32_t row)
     return 1;
 }
 
-int Delete_Row(Sheet* sheet, int32_t row, int16_t group, int16_t interactive, int16_t refresh, int16_t record_undo)
+namespace
+{
+
+// Delete_Row, with the cell colours of the row recorded for undo or not (a block of rows keeps
+// them in its own entry).
+int Delete_Row_Steps(Sheet* sheet, int32_t row, int16_t group, int16_t interactive, int16_t refresh,
+                     int16_t record_undo, int16_t colour_undo)
 {
     if (!Is_Live_Sheet(sheet) || sheet->sheet_type == SHEET_SCALARS || sheet->row_count <= 1)
         return 0;
@@ -187,7 +195,7 @@ int Delete_Row(Sheet* sheet, int32_t row, int16_t group, int16_t interactive, in
         return result;
     };
 
-    Delete_Cell_Colour_Row(sheet, row);
+    Delete_Cell_Colour_Row(sheet, row, colour_undo);
     if (!Delete_From_Columns(sheet, row, group != 0, recording))
         return finish(0);
     if (grouped)
@@ -229,6 +237,69 @@ int Delete_Row(Sheet* sheet, int32_t row, int16_t group, int16_t interactive, in
         }
     }
     return finish(1);
+}
+
+} // namespace
+
+int Delete_Row(Sheet* sheet, int32_t row, int16_t group, int16_t interactive, int16_t refresh, int16_t record_undo)
+{
+    return Delete_Row_Steps(sheet, row, group, interactive, refresh, record_undo, 1);
+}
+
+int Delete_Rows(Sheet* sheet, int32_t first, int32_t count, int16_t record_undo)
+{
+    if (!Is_Live_Sheet(sheet) || sheet->sheet_type == SHEET_SCALARS || first < 0 || first >= sheet->row_count ||
+        count < 1 || sheet->dde_active || Check_Sheet_Protection(sheet))
+        return 0;
+    count = std::min(count, sheet->row_count - first);
+    count = std::min(count, sheet->row_count - 1); // the last row stays
+    if (count < 1)
+        return 0;
+    const bool recording = record_undo && Sheet_Undo_On(sheet);
+    if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX || sheet->sheet_type == SHEET_TABLE)
+    {
+        // Their rows carry columns and levels: row by row, as one group.
+        if (recording)
+            Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+        int done = 1;
+        for (int32_t i = 0; i < count && done; ++i)
+            done = Delete_Row(sheet, first, 1, 0, 0, record_undo);
+        Refresh_Row_Layout(sheet);
+        if (recording)
+            Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_DELETE_ROW));
+        return done;
+    }
+    bool keep_undo = recording;
+    if (recording)
+    {
+        const std::vector<unsigned char> block = Save_Row_Block(sheet, first, count);
+        if (Undo_Has_Room(sheet, block.size()))
+        {
+            Undo_Globals& globals = Get_Undo_Globals();
+            globals.rows = {first, count, block.size()};
+            globals.row_data = block.data();
+            Record_Undo(sheet, UNDO_ROWS_DELETED, nullptr);
+            globals.row_data = nullptr;
+        }
+        else
+        {
+            char question[300];
+            std::snprintf(question, sizeof question,
+                          "There is not enough room to undo the deletion of %li rows.\nThe undo limit can be "
+                          "increased in the Spreadsheet options.\nDo you want to delete the rows without undo?",
+                          static_cast<long>(count));
+            if (Ask_Sheet_Question(question, QUESTION_YES_NO, 2) != ANSWER_YES)
+                return 0;
+            keep_undo = false;
+        }
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (!Delete_Row_Steps(sheet, first, 0, 0, 0, 0, 0))
+            break;
+    if (recording && !keep_undo)
+        Clear_Undo(sheet, 0); // the entries before name rows that have moved
+    Refresh_Row_Layout(sheet);
+    return 1;
 }
 
 void Delete_Empty_Rows(Sheet* sheet)

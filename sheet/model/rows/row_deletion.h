@@ -29,6 +29,16 @@ int Delete_Row_Record(Sheet* sheet, int32_t row);
 // or a failure of a column.
 int Delete_Row(Sheet* sheet, int32_t row, int16_t group, int16_t interactive, int16_t refresh, int16_t record_undo);
 
+// Deletes rows first .. first + count - 1 (the last row of the sheet stays) as one operation. With
+// record_undo while the sheet keeps undo, the rows are one undo entry (-30) holding their cells,
+// marks and cell colours, whatever their number; when that entry would not fit the undo limit
+// the question "There is not enough room to undo the deletion of %li rows.\nThe undo limit can
+// be increased in the Spreadsheet options.\nDo you want to delete the rows without undo?" comes
+// first: No deletes nothing (0), Yes deletes them and clears the undo history, which no longer
+// fits the rows. Symmetric matrices and tables delete row by row, in one group (9). Then the
+// row layout is refreshed once. 1 done; 0 refused (as Delete_Row refuses) or declined.
+int Delete_Rows(Sheet* sheet, int32_t first, int32_t count, int16_t record_undo);
+
 // Deletes the rows that Mark_Empty_Rows (with columns) finds empty, as long as more than one
 // row remains, in one undo group (code 13), then refreshes the row layout and the grid.
 // Nothing for a protected sheet or when no row is empty; an internal error ("Internal

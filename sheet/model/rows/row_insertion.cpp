@@ -30,7 +30,7 @@
 namespace
 {
 
-constexpr uintptr_t GROUP_INSERT_SYMMETRIC_ROWS = 27;
+constexpr uintptr_t GROUP_INSERT_SYMMETRIC_ROWS = 27; // inserting rows
 constexpr int32_t SMALLEST_ROW_LABEL_WIDTH = 3;
 
 std::mt19937_64& Level_Generator()
@@ -313,14 +313,15 @@ int Insert_Rows(Sheet* sheet, int32_t position, int32_t count, int16_t record_un
     }
     const bool undo = record_undo && Sheet_Undo_On(sheet);
     const bool symmetric = sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && record_undo;
+    // A symmetric matrix's rows come with columns, a table's with levels of its row factor: one
+    // group. Other rows are one entry, a block of rows when there are several.
+    const bool grouped = undo && (symmetric || sheet->sheet_type == SHEET_TABLE);
+    if (grouped)
+        Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     if (symmetric)
-    {
-        if (undo)
-            Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
         count = std::min(count, Get_Spreadsheet_Options()->maximum_columns - (sheet->row_count + 1));
-    }
     auto finish = [&](int result) {
-        if (symmetric && undo)
+        if (grouped)
             Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_INSERT_SYMMETRIC_ROWS));
         return result;
     };
@@ -339,8 +340,13 @@ int Insert_Rows(Sheet* sheet, int32_t position, int32_t count, int16_t record_un
         return finish(0);
     if (record_undo && redraw && sheet->window)
         Redraw_After_Insert(sheet);
-    if (undo)
+    if (undo && (symmetric || count == 1))
         for (int32_t row = position; row < position + count; ++row)
             Record_Undo(sheet, row, Undo_Code(UNDO_ROW_INSERTED));
+    else if (undo)
+    {
+        Get_Undo_Globals().rows = {position, count, 0};
+        Record_Undo(sheet, UNDO_ROWS_INSERTED, nullptr);
+    }
     return finish(1);
 }

@@ -120,6 +120,8 @@ void Name_Column_Factor(Sheet* sheet)
 {
     if (!Is_Live_Sheet(sheet))
         return;
+    if (sheet->row_factor_kind < FORMAT_GENERAL || sheet->row_factor_kind > FORMAT_DATE)
+        sheet->row_factor_kind = FORMAT_GENERAL;
     if (sheet->row_factor_name[0])
     {
         Copy_Bounded_String(sheet->row_factor_name, sizeof sheet->row_factor_name,

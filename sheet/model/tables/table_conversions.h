@@ -27,5 +27,6 @@ int Table_to_Vector(Sheet* sheet, int16_t keep_margins);
 int Table_to_Matrix(Sheet* sheet, const char* name, int16_t keep_margins);
 
 // The name of a table's column factor, when it has none: "%tf2_" and a running number that
-// makes it unique (100 tries); a set name is made a legal name of 32 characters.
+// makes it unique (100 tries); a set name is made a legal name of 32 characters. A column factor
+// without a kind of levels (a display format) shows them in the general format.
 void Name_Column_Factor(Sheet* sheet);

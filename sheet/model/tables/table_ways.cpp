@@ -143,6 +143,8 @@ int Change_Table_Ways(Sheet* sheet, char* name, int32_t ways, int16_t in_columns
                 Make_Name_Unique(sheet, nullptr, name, nullptr);
         }
         Default_Column_Name(sheet->row_factor_name, 0);
+        if (sheet->row_factor_kind < FORMAT_GENERAL || sheet->row_factor_kind > FORMAT_DATE)
+            sheet->row_factor_kind = FORMAT_GENERAL;
         sheet->table_kind = 2;
         sheet->use_column_labels = 1;
         Copy_Names_To_Labels(sheet);

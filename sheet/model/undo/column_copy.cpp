@@ -196,10 +196,14 @@ int Record_Column_Copy(Column* column, const char* warning)
         Show_Sheet_Message(warning, MESSAGE_WARNING);
         return 0;
     }
-    const int32_t newest = sheet->undo_newest;
+    // While an undo runs the entry goes to the redo ring.
+    const bool redo = Get_Undo_Globals().undoing != 0;
+    const Undo_Entry* before = redo ? sheet->redo_ring : sheet->undo_ring;
+    const int32_t newest = redo ? sheet->redo_newest : sheet->undo_newest;
     Record_Undo(sheet, UNDO_COLUMN_COPY, copy);
-    if (sheet->undo_newest == newest || !sheet->undo_ring ||
-        sheet->undo_ring[sheet->undo_newest].subject.column != copy)
+    const Undo_Entry* ring = redo ? sheet->redo_ring : sheet->undo_ring;
+    const int32_t now = redo ? sheet->redo_newest : sheet->undo_newest;
+    if (!ring || (ring == before && now == newest) || ring[now].subject.column != copy)
         platform::MemFree(copy); // the ring did not take it
     return 1;
 }

@@ -39,7 +39,11 @@ enum Undo_Action : int32_t
     UNDO_TABBED_TABLE = -27,
     UNDO_COLOUR_SOURCE = -28,
     UNDO_COLUMN_COLOURS = -29,
-    UNDO_LOWEST_ACTION = -29,
+    // A block of rows as one entry, however many: deleted (the subject holds a block of the
+    // ring with their cells, marks and cell colours, row_block.h) or inserted.
+    UNDO_ROWS_DELETED = -30,
+    UNDO_ROWS_INSERTED = -31,
+    UNDO_LOWEST_ACTION = -31,
 };
 
 // Subject codes of row entries (action = the row).
@@ -56,6 +60,9 @@ enum Undo_Group_Code : uintptr_t
     GROUP_UNDERSCORE_NAMES = 31,
     GROUP_UNIQUE_NAMES = 39,
     GROUP_TABLE_MARGINS = 46,
+    // The counter-entries of a single entry undone or redone, which may be several (a type
+    // entry is undone by a conversion that keeps a copy and a type entry).
+    GROUP_REPLAYED_ENTRY = 60,
     GROUP_LAST_CODE = 63,
 };
 
@@ -207,6 +214,13 @@ struct Undo_Tabbed_Table
     int32_t page_count;
 };
 
+struct Undo_Row_Block
+{
+    int32_t first;
+    int32_t count;
+    uint64_t bytes; // the size of a deleted block's data
+};
+
 struct Undo_Colours
 {
     int32_t text_colour;
@@ -228,6 +242,7 @@ union Undo_Data
     Undo_Cell_Colour cell_colour;
     Undo_Tabbed_Table tabbed;
     Undo_Colours colours;
+    Undo_Row_Block rows;
     int16_t flag;   // protection, show_restricted, date_base, hidden, frozen
     int32_t number; // width, level_display, colour source position
     int16_t rect[4];

@@ -1,8 +1,18 @@
 #include "sheet/model/undo/undo_restore.h"
 
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/columns/column_deletion.h"
+#include "sheet/model/columns/column_links.h"
+#include "sheet/model/conversions/column_conversions.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/factors/level_lists.h"
+#include "sheet/model/factors/text_reading.h"
+#include "sheet/model/marks/cell_colours.h"
+#include "sheet/model/records/row_record.h"
+#include "sheet/model/rows/restrictions.h"
+#include "sheet/model/rows/row_deletion.h"
+#include "sheet/model/rows/row_insertion.h"
+#include "sheet/model/sorting/sort_on_column.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
@@ -10,8 +20,10 @@
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/column_copy.h"
+#include "sheet/model/undo/row_block.h"
 #include "sheet/model/undo/undo_ring.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -210,21 +222,329 @@ void Record_Counter_Entry(Sheet* sheet, const Undo_Entry& entry)
         Record_Undo(sheet, entry.action, entry.subject.column);
         return;
     }
-    Column* copy = Copy_Column(sheet, Copied_Column(sheet, entry), 0);
-    if (!copy)
-        return;
-    Undo_Entry* before = Get_Undo_Globals().undoing ? sheet->redo_ring : sheet->undo_ring;
-    const int32_t newest = Get_Undo_Globals().undoing ? sheet->redo_newest : sheet->undo_newest;
-    Record_Undo(sheet, UNDO_COLUMN_COPY, copy);
-    Undo_Entry* ring = Get_Undo_Globals().undoing ? sheet->redo_ring : sheet->undo_ring;
-    const int32_t now = Get_Undo_Globals().undoing ? sheet->redo_newest : sheet->undo_newest;
-    if (!ring || (ring == before && now == newest) || ring[now].subject.column != copy)
-        platform::MemFree(copy); // the ring did not take it
+    if (Column* target = Copied_Column(sheet, entry))
+        Record_Column_Copy(target, "This operation cannot be undone due memory restrictions");
 }
 
 int32_t Step_Back(int32_t index, int32_t size)
 {
     return index == 0 ? size - 1 : index - 1;
+}
+
+bool Is_Group_Close(const Undo_Entry& entry)
+{
+    return entry.action == UNDO_GROUP_CLOSE && entry.subject.code >= GROUP_FIRST_CODE &&
+           entry.subject.code < SMALL_SUBJECT_LIMIT;
+}
+
+bool Is_Group_Open(const Undo_Entry& entry)
+{
+    return entry.action == UNDO_GROUP_OPEN && entry.subject.code == 0;
+}
+
+bool Is_Row_Entry(const Undo_Entry& entry)
+{
+    return entry.action >= 0 && (entry.subject.code == UNDO_ROW_DELETED || entry.subject.code == UNDO_ROW_INSERTED);
+}
+
+bool Is_Own_Column(const Sheet* sheet, const Undo_Entry& entry)
+{
+    return entry.subject.code >= SMALL_SUBJECT_LIMIT && entry.subject.code != UNDO_FORGOTTEN_COLUMN &&
+           Is_Column_Of(sheet, entry.subject.column);
+}
+
+int32_t Type_Of_Word(const char* word)
+{
+    static const struct
+    {
+        const char* word;
+        int32_t type;
+    } types[] = {{"FACTOR", COLUMN_FACTOR},       {"TEXT", COLUMN_TEXT},
+                 {"VARIATE", COLUMN_VARIATE},     {"LONGTEXT", COLUMN_LONG_TEXT},
+                 {"UNITNUM", COLUMN_UNIT_NUMBER}, {"UNITTEXT", COLUMN_UNIT_TEXT}};
+    for (const auto& each : types)
+        if (std::strcmp(word, each.word) == 0)
+            return each.type;
+    return 0;
+}
+
+// Entries whose undo is an operation of the model (rows, cell colours, sorts) or a sheet-wide
+// setting (the restriction), besides those Restore_Undo_Entry puts back.
+bool Is_Replayable(const Sheet* sheet, const Undo_Entry& entry)
+{
+    // The rows an operation names are those of its own steps, which the earlier replays bring back.
+    if (Is_Row_Entry(entry))
+        return true;
+    switch (entry.action)
+    {
+    case UNDO_CELL_COLOUR:
+    case UNDO_HIDDEN:
+    case UNDO_POSITION:
+        return Is_Own_Column(sheet, entry);
+    case UNDO_TYPE:
+        return Is_Own_Column(sheet, entry) && Type_Of_Word(entry.data.type.word) != 0;
+    case UNDO_CALCULATION:
+    case UNDO_COLOUR_SOURCE:
+    case UNDO_COLUMN_ADDED:
+    case UNDO_COLUMN_PASTED:
+        return Is_Own_Column(sheet, entry);
+    case UNDO_COLUMN_DELETED:
+        // The entry keeps the column, outside the column list.
+        return entry.subject.code >= SMALL_SUBJECT_LIMIT && entry.subject.code != UNDO_FORGOTTEN_COLUMN &&
+               Is_Live_Column(entry.subject.column) && entry.subject.column->sheet == sheet &&
+               !Is_Column_Of(sheet, entry.subject.column);
+    case UNDO_PROTECTION:
+        return entry.subject.code == 0 || Is_Own_Column(sheet, entry);
+    case UNDO_SORT:
+        return entry.subject.code >= SMALL_SUBJECT_LIMIT && entry.subject.code != UNDO_FORGOTTEN_COLUMN &&
+               Is_Live_Column(entry.subject.column) && entry.subject.column->sheet == sheet;
+    case UNDO_RESTRICTION:
+    case UNDO_ROWS_INSERTED:
+        return true;
+    case UNDO_ROWS_DELETED:
+        return entry.subject.block != nullptr;
+    default:
+        return Is_Restorable_Undo_Entry(sheet, entry) != 0;
+    }
+}
+
+// A type entry is undone by the conversion back, whose own entries are the counter-entries. A
+// date variate made of texts reads them as dates in its format again.
+int Replay_Type(Column* column, const Undo_Type& data)
+{
+    const int32_t type = Type_Of_Word(data.word);
+    const bool date = type == COLUMN_VARIATE && data.date == 5;
+    if (column->column_type == type && !date)
+        return 1;
+    int done = 0;
+    if (date && Is_Text_Column_Type(column->column_type))
+        done = Text_to_Variate(column, 1, data.date_format);
+    else
+        done = Change_Column_Type(column, column->column_type, type, 0, 0, 0, -1.0);
+    if (done && date)
+    {
+        column->format = FORMAT_DATE;
+        column->date_format = data.date_format;
+        column->date_base = data.date_base;
+    }
+    return done;
+}
+
+// A calculation back as it was: none (mode 8), or its text and update mode.
+void Restore_Calculation(Column* column, const Undo_Calculation& data)
+{
+    if (data.mode == 8)
+    {
+        platform::MemFree(column->calculation);
+        column->calculation = nullptr;
+        column->calculation_mode = 0;
+        return;
+    }
+    const char* text = data.in_block ? data.calculation.block : data.calculation.text;
+    const std::size_t length = std::strlen(text);
+    auto* copy = static_cast<char*>(Sheet_Alloc(length + 1, column));
+    if (!copy)
+        return;
+    std::memcpy(copy, text, length + 1);
+    platform::MemFree(column->calculation);
+    column->calculation = copy;
+    column->calculation_mode = data.mode;
+}
+
+bool Restriction_Bit(const Undo_Entry& entry, int32_t row)
+{
+    const int32_t byte = row / 8;
+    const auto bit = static_cast<unsigned char>(1u << (row % 8));
+    if (byte < UNDO_INLINE_RESTRICTION)
+        return (entry.data.bytes[byte] & bit) != 0;
+    const auto* overflow = static_cast<const unsigned char*>(entry.subject.block);
+    return overflow && (overflow[byte - UNDO_INLINE_RESTRICTION] & bit) != 0;
+}
+
+// Puts back one entry of an operation being undone or redone; its counter-entry goes to the
+// other ring (the flags of Undo_Globals say which). A row that the replay gave back
+// (`inserted_row`) gets its cells without counter-entries: the counter of the row-inserted
+// entry deletes the row with its cells as they are then, which is what a redo must give back.
+int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
+{
+    if (Is_Row_Entry(entry) && entry.subject.code == UNDO_ROW_INSERTED)
+    {
+        *inserted_row = -1;
+        return Delete_Row(sheet, entry.action, 1, 0, 1, 1);
+    }
+    if (Is_Row_Entry(entry))
+    {
+        if (!Insert_Rows(sheet, entry.action, 1, 1, 0, 0))
+            return 0;
+        Row_Record* record = Get_Row_Record(sheet, entry.action);
+        if (record)
+        {
+            record->selected = entry.data.row.selected;
+            record->restricted = entry.data.row.restricted;
+        }
+        if (sheet->has_margins)
+            sheet->margin_level = entry.data.row.margin_level;
+        // Counted here: recounting the restriction would end the selection the rows carry.
+        if (record && record->restricted)
+        {
+            ++sheet->restricted_count;
+            sheet->restriction_active = 1;
+        }
+        *inserted_row = entry.action;
+        return 1;
+    }
+    Column* column = entry.subject.column;
+    switch (entry.action)
+    {
+    case UNDO_CELL_COLOUR:
+    {
+        const Undo_Cell_Colour& colour = entry.data.cell_colour;
+        if (colour.kind == 1)
+            return Set_Cell_Colour(column, colour.row, colour.text_colour, colour.background);
+        return Remove_Cell_Colour(column, colour.row);
+    }
+    case UNDO_SORT:
+        return Undo_Sort(sheet, column);
+    case UNDO_TYPE:
+        return Replay_Type(column, entry.data.type);
+    case UNDO_ROWS_DELETED:
+    {
+        // The counter first: the rows given back are a block inserted.
+        Undo_Globals& globals = Get_Undo_Globals();
+        globals.rows = {entry.data.rows.first, entry.data.rows.count, 0};
+        Record_Undo(sheet, UNDO_ROWS_INSERTED, nullptr);
+        if (!Restore_Row_Block(sheet, entry.data.rows, static_cast<const unsigned char*>(entry.subject.block)))
+            return 0;
+        Refresh_Row_Layout(sheet);
+        Set_Sheet_Saved(sheet, 0, 0);
+        return 1;
+    }
+    case UNDO_ROWS_INSERTED:
+        return Delete_Rows(sheet, entry.data.rows.first, entry.data.rows.count, 1);
+    case UNDO_COLUMN_DELETED:
+        // Linked in again where it stood; its counter says it was added.
+        if (!move_column(sheet, 0, std::max(column->position, 1), column))
+            return 0;
+        Record_Undo(sheet, UNDO_COLUMN_ADDED, column);
+        Set_Sheet_Saved(sheet, 0, 0);
+        return 1;
+    case UNDO_COLUMN_ADDED:
+    case UNDO_COLUMN_PASTED:
+        return Delete_Column(column, 1, 0, 0);
+    case UNDO_CALCULATION:
+        Record_Undo(sheet, UNDO_CALCULATION, column);
+        Restore_Calculation(column, entry.data.calculation);
+        Set_Sheet_Saved(sheet, 0, 0);
+        return 1;
+    case UNDO_COLOUR_SOURCE:
+        Record_Undo(sheet, UNDO_COLOUR_SOURCE, column);
+        column->colour_source = entry.data.number > 0 ? Get_Column_Pointer(sheet, entry.data.number) : nullptr;
+        Set_Sheet_Saved(sheet, 0, 0);
+        return 1;
+    case UNDO_POSITION:
+        return move_column(sheet, column->position, static_cast<int32_t>(std::strtol(entry.data.text, nullptr, 10)),
+                           nullptr);
+    case UNDO_RESTRICTION:
+    {
+        Record_Undo(sheet, UNDO_RESTRICTION, nullptr);
+        int32_t row = 0;
+        for (Row_Record* record = sheet->first_row; record; record = record->next, ++row)
+            record->restricted = Restriction_Bit(entry, row) ? 1 : 0;
+        Check_Restricted_Rows(sheet, 0);
+        Set_Sheet_Saved(sheet, 0, 0);
+        return 1;
+    }
+    case UNDO_HIDDEN:
+        Record_Undo(sheet, UNDO_HIDDEN, column);
+        column->hidden = entry.data.flag;
+        Set_Sheet_Saved(sheet, 0, 0);
+        return 1;
+    case UNDO_PROTECTION:
+        Record_Undo(sheet, UNDO_PROTECTION, entry.subject.code == 0 ? nullptr : column);
+        if (entry.subject.code == 0)
+            sheet->is_protected = entry.data.flag;
+        else
+            column->is_protected = entry.data.flag;
+        Set_Sheet_Saved(sheet, 0, 0);
+        return 1;
+    default:
+        break;
+    }
+    if (entry.action >= 0 && entry.action == *inserted_row)
+        return Restore_Undo_Entry(sheet, entry);
+    Record_Counter_Entry(sheet, entry);
+    return Restore_Undo_Entry(sheet, entry);
+}
+
+// The slots of the newest operation of a ring, newest first: a group back to its opening, or a
+// single entry. Empty when the ring is empty, when the group's opening is no longer in the ring
+// (the operation cannot be undone whole), or when one of its entries cannot be put back.
+std::vector<int32_t> Newest_Operation(const Sheet* sheet, const Undo_Entry* ring, int32_t oldest, int32_t newest)
+{
+    std::vector<int32_t> slots;
+    int32_t depth = 0;
+    int32_t index = newest;
+    do
+    {
+        const Undo_Entry& entry = ring[index];
+        if (Is_Group_Close(entry))
+            ++depth;
+        else if (Is_Group_Open(entry))
+            --depth;
+        else if (!Is_Replayable(sheet, entry))
+            return {};
+        slots.push_back(index);
+        index = Step_Back(index, sheet->undo_size);
+    } while (depth > 0 && index != oldest);
+    if (depth > 0)
+        return {};
+    return slots;
+}
+
+// Undoes (redo false) or redoes the newest operation of its ring.
+int Replay_Newest_Operation(Sheet* sheet, bool redo)
+{
+    if (!Is_Live_Sheet(sheet) || sheet->undo_size < 1)
+        return 0;
+    Undo_Entry* ring = redo ? sheet->redo_ring : sheet->undo_ring;
+    const int32_t oldest = redo ? sheet->redo_oldest : sheet->undo_oldest;
+    const int32_t newest = redo ? sheet->redo_newest : sheet->undo_newest;
+    if (!ring || newest == oldest)
+        return 0;
+    const std::vector<int32_t> slots = Newest_Operation(sheet, ring, oldest, newest);
+    if (slots.empty())
+        return 0;
+    // Copies: recording the counter-entries may grow, and so move, both rings. The blocks the
+    // entries own are children of the ring and move with it.
+    std::vector<Undo_Entry> entries;
+    for (int32_t index : slots)
+        entries.push_back(ring[index]);
+    // The counter-entries are one group in the other ring, of the operation's code (a group of
+    // one entry folds away).
+    const void* code = Is_Group_Close(entries.front()) ? entries.front().subject.block
+                                                        : Undo_Code(GROUP_REPLAYED_ENTRY);
+    Undo_Globals& globals = Get_Undo_Globals();
+    (redo ? globals.redoing : globals.undoing) = 1;
+    globals.group_depth = 1;
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    // The operations replayed record groups of their own, which stay out of the other ring.
+    globals.group_depth = 2;
+    int replayed = 0;
+    int32_t inserted_row = -1;
+    for (const Undo_Entry& entry : entries)
+        if (!Is_Group_Close(entry) && !Is_Group_Open(entry))
+            replayed += Replay_Entry(sheet, entry, &inserted_row) ? 1 : 0;
+    globals.group_depth = 1;
+    Record_Undo(sheet, UNDO_GROUP_CLOSE, code);
+    globals.group_depth = 0;
+    (redo ? globals.redoing : globals.undoing) = 0;
+    // Growing the rings may have failed and turned undo (or redo) off, which released them.
+    if (sheet->undo_size < 1 || !(redo ? sheet->redo_ring : sheet->undo_ring))
+        return replayed;
+    for (int32_t index : slots)
+        Free_Undo_Entry(sheet, index, redo ? 1 : 0);
+    (redo ? sheet->redo_newest : sheet->undo_newest) = Step_Back(slots.back(), sheet->undo_size);
+    return replayed;
 }
 
 } // namespace
@@ -301,44 +621,10 @@ int Restore_Undo_Entry(Sheet* sheet, const Undo_Entry& entry)
 
 int Undo_Newest_Entry(Sheet* sheet)
 {
-    if (!Is_Live_Sheet(sheet) || sheet->undo_size < 1 || !sheet->undo_ring ||
-        sheet->undo_newest == sheet->undo_oldest)
-        return 0;
-    // A copy: recording the counter-entry may grow, and so move, both rings. The blocks the
-    // entry owns are children of the ring and move with it.
-    const int32_t index = sheet->undo_newest;
-    const Undo_Entry entry = sheet->undo_ring[index];
-    if (!Is_Restorable_Undo_Entry(sheet, entry))
-        return 0;
-    Undo_Globals& globals = Get_Undo_Globals();
-    globals.undoing = 1;
-    Record_Counter_Entry(sheet, entry);
-    globals.undoing = 0;
-    Restore_Undo_Entry(sheet, entry);
-    if (sheet->undo_size < 1) // growing the rings failed and turned undo off
-        return 1;
-    Free_Undo_Entry(sheet, index, 0);
-    sheet->undo_newest = Step_Back(index, sheet->undo_size);
-    return 1;
+    return Replay_Newest_Operation(sheet, false);
 }
 
 int Redo_Newest_Entry(Sheet* sheet)
 {
-    if (!Is_Live_Sheet(sheet) || sheet->undo_size < 1 || !sheet->redo_ring ||
-        sheet->redo_newest == sheet->redo_oldest)
-        return 0;
-    const int32_t index = sheet->redo_newest;
-    const Undo_Entry entry = sheet->redo_ring[index];
-    if (!Is_Restorable_Undo_Entry(sheet, entry))
-        return 0;
-    Undo_Globals& globals = Get_Undo_Globals();
-    globals.redoing = 1;
-    Record_Counter_Entry(sheet, entry);
-    globals.redoing = 0;
-    if (!sheet->redo_ring) // recording ran out of memory and turned redo off
-        return 0;
-    Restore_Undo_Entry(sheet, entry);
-    Free_Undo_Entry(sheet, index, 1);
-    sheet->redo_newest = Step_Back(index, sheet->undo_size);
-    return 1;
+    return Replay_Newest_Operation(sheet, true);
 }

@@ -5,8 +5,9 @@
 // here: cells (action 0 or more), width (-4), name and attributes (-5), the whole copy of a
 // column (-10), the factor part (-13), show_restricted (-15), level_display (-16), the table
 // attributes (-17), date_base (-21), the conditional format (-22) and the whole-column colours
-// (-29). Rows, columns, groups, sorts, restrictions, type changes and the other settings (whose
-// undo reaches beyond their record) are left to the spreadsheet window's commands.
+// (-29). Undo_Newest_Entry and Redo_Newest_Entry, which the window's Undo and Redo commands
+// call, replay whole operations: these entries, and rows, cell colours, sorts, the restriction
+// and the hidden and protected flags through the model's own operations.
 
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/undo/undo_entry.h"
@@ -21,12 +22,16 @@ int Is_Restorable_Undo_Entry(const Sheet* sheet, const Undo_Entry& entry);
 // that is not restorable.
 int Restore_Undo_Entry(Sheet* sheet, const Undo_Entry& entry);
 
-// The Undo step for the newest undo entry: its counter-entry goes to the redo ring (when redo
-// is on), the recorded state is put back, and the entry is released. 0, changing nothing, when
-// the ring is empty or the newest entry is not restorable.
+// The Undo command: puts back the newest operation of the undo ring whole, a group back to its
+// opening entry (newest first) or a single entry. Besides the entries above it replays rows
+// deleted (inserted again with their marks and cells) and inserted (deleted), cell colours,
+// sorts (Undo_Sort), the restriction, hidden and protected flags. The counter-entries go to the
+// redo ring (when redo is on) as one group of the same code, and the entries are released.
+// Returns the number of entries put back; 0, changing nothing, when the ring is empty, when an
+// entry of the operation is of a kind that cannot be put back, or when the group's opening
+// entry has left the ring (the operation cannot be undone whole).
 int Undo_Newest_Entry(Sheet* sheet);
 
-// The Redo step for the newest redo entry: its counter-entry goes to the undo ring (leaving the
-// redo ring alone), the state is put back, and the redo entry is released. 0, changing nothing,
-// without a redo ring, with an empty one, or when its newest entry is not restorable.
+// The Redo command: the same for the newest operation of the redo ring, whose counter-entries
+// go to the undo ring (leaving the redo ring alone). 0 without a redo ring or with an empty one.
 int Redo_Newest_Entry(Sheet* sheet);

@@ -97,6 +97,8 @@ bool Takes_Column(int32_t action)
     case UNDO_FREEZE:
     case UNDO_WINDOW_SIZE:
     case UNDO_TABBED_TABLE:
+    case UNDO_ROWS_DELETED:
+    case UNDO_ROWS_INSERTED:
         return false;
     default:
         return action < 0;
@@ -478,6 +480,18 @@ void Fill_Entry(Undo_Entry& entry, Sheet* sheet, void* ring_block)
     case UNDO_COLUMN_COLOURS:
         entry.data.colours = {column->column_text_colour, column->column_background};
         break;
+    case UNDO_ROWS_INSERTED:
+        entry.data.rows = {g_undo.rows.first, g_undo.rows.count, 0};
+        break;
+    case UNDO_ROWS_DELETED:
+    {
+        entry.data.rows = {g_undo.rows.first, g_undo.rows.count, g_undo.rows.bytes};
+        auto* block = static_cast<unsigned char*>(Sheet_Alloc(std::max<uint64_t>(g_undo.rows.bytes, 1), ring_block));
+        if (block && g_undo.row_data)
+            std::memcpy(block, g_undo.row_data, g_undo.rows.bytes);
+        entry.subject.block = block;
+        break;
+    }
     default: // the column alone says it: deleted, added, pasted, sorted
         break;
     }
@@ -559,6 +573,13 @@ bool Is_Valid_Entry(Sheet* sheet, int32_t action, const void* subject)
         if (code == 0)
             return true;
         Show_Internal_Error("Internal Spreadsheet Error: Invalid Restriction in Record Undo.");
+        return false;
+    case UNDO_ROWS_DELETED:
+    case UNDO_ROWS_INSERTED:
+        if (code == 0 && g_undo.rows.count > 0 && g_undo.rows.first >= 0 &&
+            (action == UNDO_ROWS_INSERTED || (g_undo.row_data && g_undo.rows.first < sheet->row_count)))
+            return true;
+        Show_Internal_Error("Internal Spreadsheet Error: Invalid Row Block in Record Undo.");
         return false;
     case UNDO_PROTECTION:
         if (code == 0)
@@ -676,7 +697,7 @@ void Release_Entry(Sheet* sheet, Undo_Entry& entry)
             break;
         }
     }
-    else if (entry.action == UNDO_RESTRICTION)
+    else if (entry.action == UNDO_RESTRICTION || entry.action == UNDO_ROWS_DELETED)
     {
         platform::MemFree(entry.subject.block);
     }
@@ -817,6 +838,14 @@ void Record_Undo(Sheet* sheet, int32_t action, const void* subject)
 
     if (action == UNDO_GROUP_CLOSE && grouping)
         Fold_Closed_Group(sheet, ring);
+}
+
+int Undo_Has_Room(const Sheet* sheet, uint64_t bytes)
+{
+    if (!Is_Live_Sheet(sheet) || sheet->undo_size < 1 || !sheet->undo_ring)
+        return 0;
+    // A ring of n slots holds n - 1 entries.
+    return bytes <= static_cast<uint64_t>(sheet->undo_size - 1) * sizeof(Undo_Entry) ? 1 : 0;
 }
 
 void Clear_Undo(Sheet* sheet, int redo_only)

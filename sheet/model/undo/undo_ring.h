@@ -19,6 +19,9 @@ struct Undo_Globals
     int16_t redoing;
     int32_t group_depth;
     Undo_Cell_Colour cell_colour; // what an action -25 entry records
+    // What an action -30 or -31 entry records: the rows, and a deleted block's data to copy.
+    Undo_Row_Block rows;
+    const unsigned char* row_data;
 };
 Undo_Globals& Get_Undo_Globals();
 
@@ -30,6 +33,10 @@ int Allocate_Undo_Rings(Sheet* sheet, int32_t limit, int redo);
 // Records one entry of `action` about `subject` (a Column, a small code or a packed value).
 // Bad arguments show an internal error and record nothing.
 void Record_Undo(Sheet* sheet, int32_t action, const void* subject);
+
+// 1 when undo information of `bytes` fits the sheet's undo limit, which counts entries: a block
+// of data counts as the entries its bytes would fill. 0 when it does not (or undo is off).
+int Undo_Has_Room(const Sheet* sheet, uint64_t bytes);
 
 // Releases the live entries of the undo ring (unless redo_only) and of the redo ring and resets
 // their indices.

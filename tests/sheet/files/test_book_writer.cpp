@@ -25,6 +25,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace
@@ -575,7 +577,8 @@ TEST_F(Book_Writer_Test, A_Write_Failure_At_Any_Record_Boundary_Leaves_The_Old_F
     }
     std::signal(SIGXFSZ, old_handler);
     ASSERT_FALSE(shell.messages.empty());
-    EXPECT_EQ(shell.messages.back().text, "QuarNel Book file " + target + " not saved.");
+    // The message says why: the file size limit stands in for a full disk.
+    EXPECT_EQ(shell.messages.back().text, "QuarNel Book file " + target + " not saved.\nFile too large.");
 }
 
 TEST_F(Book_Writer_Test, Without_A_Scratch_File_Beside_The_Target_Nothing_Is_Written)
@@ -584,8 +587,46 @@ TEST_F(Book_Writer_Test, Without_A_Scratch_File_Beside_The_Target_Nothing_Is_Wri
     ASSERT_NE(book, nullptr);
     std::string path = folder.Path("no such folder/book.qwb");
     EXPECT_EQ(Save_Book(book, path, 0, nullptr, 0, 0), 0);
-    EXPECT_TRUE(shell.Saw_Message("QuarNel Book file " + path + " not saved."));
+    EXPECT_TRUE(shell.Saw_Message("QuarNel Book file " + path + " not saved.\nNo such file or directory."));
     EXPECT_TRUE(folder.Names().empty());
+}
+
+// A save through a symbolic link replaces the file the link leads to, and keeps its group and
+// mode; a read-only file is refused and stays the same file.
+TEST_F(Book_Writer_Test, A_Link_Leads_To_Its_File_And_A_Read_Only_File_Is_Refused)
+{
+    Book* book = Make_Fixture_Book();
+    ASSERT_NE(book, nullptr);
+    std::string real = folder.Path("real.qwb");
+    ASSERT_EQ(Save_Book(book, real, 0, nullptr, 0, 0), 1);
+    const std::string saved = Read_File(real);
+    Write_File(real, "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real.qwb", folder.Path("link.qwb").c_str()), 0);
+    for (int16_t compress : {0, 1})
+    {
+        std::string link = folder.Path("link.qwb");
+        ASSERT_EQ(Save_Book(book, link, 0, nullptr, 0, compress), 1);
+        struct stat info;
+        ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+        ASSERT_EQ(::stat(real.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_EQ(Read_File(real).size() != saved.size(), compress != 0);
+    }
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"link.qwb", "real.qwb"}));
+
+    ASSERT_EQ(::chmod(real.c_str(), 0444), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(real.c_str(), &before), 0);
+    const std::string kept = Read_File(real);
+    std::string path = real;
+    EXPECT_EQ(Save_Book(book, path, 0, nullptr, 0, 0), 0);
+    EXPECT_TRUE(shell.Saw_Message("Document not saved.\nFile is read-only."));
+    struct stat after;
+    ASSERT_EQ(::stat(real.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Read_File(real), kept);
 }
 
 TEST_F(Book_Writer_Test, A_Compressed_Save_Holds_The_Plain_File_Gzipped)

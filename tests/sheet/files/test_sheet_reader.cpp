@@ -14,6 +14,7 @@
 #include "sheet/files/sheet_file/sheet_file_format.h"
 #include "sheet/files/sheet_file/sheet_file_reader.h"
 #include "sheet/files/sheet_file/text_suffixes.h"
+#include "sheet/model/columns/column_display.h"
 #include "sheet/model/columns/sheet_pointer.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_lists.h"
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Golden_Files,
                                            Golden_Case{"fixture_v2.qsh", 2, true},
                                            Golden_Case{"fixture_v3.qsh", 3, true}));
 
-TEST_F(Sheet_Reader_Test, The_Oldest_Layout_Reads_With_General_Format_Automatic_Width_And_No_Justification)
+TEST_F(Sheet_Reader_Test, The_Oldest_Layout_Reads_With_General_Format_Default_Width_And_No_Justification)
 {
     Bytes bytes;
     bytes.Int(SHEET_VECTOR).Int(1).Int(2).Real(-1e307);
@@ -205,7 +206,10 @@ TEST_F(Sheet_Reader_Test, The_Oldest_Layout_Reads_With_General_Format_Automatic_
     Column* x = Get_Column_Pointer(sheet, 1);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->format, FORMAT_GENERAL);
-    EXPECT_EQ(x->width, 0);
+    // The file has no width: the column takes the default width, as one of width 0 does.
+    const int32_t width = x->width;
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(Default_Column_width(x), width);
     EXPECT_EQ(x->justification, 0);
     EXPECT_EQ(x->decimals, 2);
     EXPECT_EQ(x->value_first->value.number, 1.5);
@@ -273,6 +277,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "Spreadsheet Read Error: Invalid Column type."},
         Fault_Case{"a scalar column in a vector sheet", One_Record(COLUMN_SCALAR, Bytes().Int(0).Real(1)),
                    "Spreadsheet Read Error: Column type not allowed in Vector sheet."}));
+
+// A width of 0 in the file asks for the default width, which the values and the name decide;
+// it is not kept as 0 (which the writer would raise to 2).
+TEST_F(Sheet_Reader_Test, A_Column_Of_Width_0_Takes_The_Default_Width)
+{
+    for (const char* name : {"x", "a_longer_name"})
+    {
+        Bytes bytes = Header_V3(1, 2);
+        bytes.Int(COLUMN_VARIATE).Int(2).Text(name).Text("").Int(FORMAT_GENERAL).Int(0).Int(0).Int(0).Int(0).Text("");
+        bytes.Int(-1).Real(123456.5).Real(7);
+        Sheet* sheet = Load_Bytes(bytes.Get());
+        ASSERT_NE(sheet, nullptr) << name;
+        Column* column = Get_Column_Pointer(sheet, 1);
+        ASSERT_NE(column, nullptr);
+        const int32_t width = column->width;
+        EXPECT_GT(width, 2) << name;
+        EXPECT_EQ(Default_Column_width(column), width) << name << ": the read gave the default width";
+        Close_All();
+    }
+}
 
 TEST_F(Sheet_Reader_Test, A_File_Without_Rows_Reads)
 {

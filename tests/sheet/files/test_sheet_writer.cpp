@@ -329,6 +329,7 @@ TEST_P(Table_Blocks, Hold_The_Names_Only_For_Several_Ways)
     sheet->table_kind = 1;
     std::snprintf(sheet->structure_name, sizeof sheet->structure_name, "%s", "Means");
     std::snprintf(sheet->row_factor_name, sizeof sheet->row_factor_name, "%s", "Site");
+    std::snprintf(sheet->column_factor_description, sizeof sheet->column_factor_description, "%s", "site of trial");
     sheet->row_factor_kind = 5;
     sheet->row_factor_number = -3;
     sheet->row_factor_decimals = 30;
@@ -340,7 +341,8 @@ TEST_P(Table_Blocks, Hold_The_Names_Only_For_Several_Ways)
     ASSERT_EQ(decoded.status, 0) << decoded.output;
     EXPECT_TRUE(Has_Line(decoded, c.table_line)) << decoded.output;
     const bool column_factor = c.format == 3 && c.ways >= 2;
-    EXPECT_EQ(Has_Line(decoded, "column factor \"Site\" kind=5 date=67 decimals=18"), column_factor)
+    // The section holds the column factor's description; its name is in the sheet block.
+    EXPECT_EQ(Has_Line(decoded, "column factor \"site of trial\" kind=5 date=67 decimals=18"), column_factor)
         << decoded.output;
 }
 
@@ -745,7 +747,8 @@ TEST_P(Failed_Saves, Leave_The_Old_File_And_No_Scratch_File)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Read_File(target), old_bytes);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"target.qsh"}));
-    EXPECT_TRUE(shell.Saw_Message("QuarNel spreadsheet data file " + target + " not saved."));
+    // The message says why: the file size limit stands in for a full disk.
+    EXPECT_TRUE(shell.Saw_Message("QuarNel spreadsheet data file " + target + " not saved.\nFile too large."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Failed_Saves,
@@ -772,7 +775,8 @@ TEST_F(Sheet_Writer_Test, A_Save_Without_A_Scratch_File_Fails_With_Its_Message)
     Sheet* sheet = Fixture_Sheet();
     std::string path = folder.Path("no folder/x.qsh");
     EXPECT_EQ(Save_Sheet(sheet, path, 0), 0);
-    EXPECT_TRUE(shell.Saw_Message("QuarNel spreadsheet data file " + path + " not saved.")) << shell.messages.size();
+    EXPECT_TRUE(shell.Saw_Message("QuarNel spreadsheet data file " + path + " not saved.\nNo such file or directory."))
+        << shell.messages.size();
     EXPECT_EQ(sheet->saved, 0);
 }
 

@@ -602,6 +602,39 @@ TEST_F(Xls_Writer_Test, AWorkbookStreamThatCannotTakeASheetIsRefused)
     EXPECT_EQ(out.size(), whole.size() + 12 + 4);
 }
 
+// Some writers put the TABID after the sheet list: both insertions land at their own places, and
+// every offset behind them moves by what was inserted before it.
+TEST_F(Xls_Writer_Test, ATabIdAfterTheSheetListTakesTheNewSheetsId)
+{
+    Bytes stream;
+    Append(stream, Biff_Record(0x0809, {0x00, 0x06, 0x05, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    const std::size_t boundsheet = stream.size();
+    Append(stream, Biff_Record(0x0085, {0, 0, 0, 0, 0, 0, 1, 0, 'S'}));
+    const std::size_t tabid = stream.size();
+    Append(stream, Biff_Record(0x013D, {1, 0}));
+    Append(stream, Biff_Record(0x000A, {}));
+    const uint32_t bof = static_cast<uint32_t>(stream.size());
+    stream[boundsheet + 4] = static_cast<unsigned char>(bof);
+    Append(stream, Biff_Record(0x0809, {0x00, 0x06, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Append(stream, Biff_Record(0x000A, {}));
+
+    char name[XLS_WORKSHEET_NAME_SIZE] = "Data";
+    std::vector<unsigned char> out;
+    ASSERT_EQ(Insert_Worksheet_Entry(stream, true, name, &out, "a.xls"), 1);
+    const std::size_t entry = 4 + 8 + 4; // the new BOUNDSHEET of "Data"
+    ASSERT_EQ(out.size(), stream.size() + entry + 2);
+    EXPECT_EQ(Get32(out, boundsheet + 4), bof + entry + 2) << "the old sheet's BOF moved by both insertions";
+    EXPECT_EQ(Get16(out, bof + entry + 2), 0x0809u);
+    const std::size_t added = tabid; // right behind the last BOUNDSHEET, where the TABID was
+    EXPECT_EQ(Get16(out, added), 0x0085u);
+    EXPECT_EQ(Get32(out, added + 4), out.size()) << "the new sheet's BOF goes at the end of the stream";
+    const std::size_t moved_tabid = tabid + entry;
+    EXPECT_EQ(Get16(out, moved_tabid), 0x013Du);
+    EXPECT_EQ(Get16(out, moved_tabid + 2), 4u);
+    EXPECT_EQ(Get16(out, moved_tabid + 4), 1u);
+    EXPECT_EQ(Get16(out, moved_tabid + 6), 2u);
+}
+
 // The save-as command splits a sheet of 300 columns over two worksheets of one file: the second
 // is added to the first's file, and the selection is as it was afterwards.
 TEST_F(Xls_Writer_Test, ASheetWiderThanAWorksheetIsSplitOverWorksheets)

@@ -57,30 +57,6 @@ Column_Snapshot Snapshot(const Column* column)
     return s;
 }
 
-int Undo_Newest_Operation(Sheet* sheet)
-{
-    if (sheet->undo_size < 1 || sheet->undo_newest == sheet->undo_oldest)
-        return 0;
-    const int32_t size = sheet->undo_size;
-    int restored = 0;
-    int depth = 0;
-    // Newest first, through the groups that end at the newest entry; each entry is released
-    // once it is put back, as the Undo command does.
-    do
-    {
-        const int32_t index = sheet->undo_newest;
-        const Undo_Entry entry = sheet->undo_ring[index];
-        if (entry.action == UNDO_GROUP_CLOSE && entry.subject.code >= 3 && entry.subject.code < 64)
-            ++depth;
-        else if (entry.action == UNDO_GROUP_OPEN && entry.subject.code == 0)
-            --depth;
-        else
-            restored += Restore_Undo_Entry(sheet, entry);
-        Free_Undo_Entry(sheet, index, 0);
-        sheet->undo_newest = index == 0 ? size - 1 : index - 1;
-    } while (depth > 0 && sheet->undo_newest != sheet->undo_oldest);
-    return restored;
-}
 
 Column* Factor_Test::Make_Factor(Sheet* sheet, const std::vector<double>& cells, int32_t levels,
                                  const std::vector<double>& values, const std::vector<std::string>& labels)

@@ -8,6 +8,8 @@
 #include "sheet_test_support.h"
 
 #include <ostream>
+#include "sheet/model/undo/undo_restore.h"
+
 #include <string>
 #include <vector>
 
@@ -36,9 +38,6 @@ std::ostream& operator<<(std::ostream& out, const Column_Snapshot& snapshot);
 
 Column_Snapshot Snapshot(const Column* column);
 
-// Puts back the entries of the newest operation (a group, or a single entry); the number of
-// entries put back.
-int Undo_Newest_Operation(Sheet* sheet);
 
 class Factor_Test : public Sheet_Test
 {

@@ -10,9 +10,10 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_restore.h"
 
-Sheet* Row_Operations_Test::Make_Sheet(int32_t rows, const std::vector<std::vector<double>>& columns, bool window)
+Sheet* Row_Operations_Test::Make_Sheet(int32_t rows, const std::vector<std::vector<double>>& columns, bool window,
+                                       bool redo)
 {
-    Sheet* sheet = window ? New_Window_Sheet() : New_Sheet();
+    Sheet* sheet = window ? New_Window_Sheet(3000, redo) : New_Sheet();
     if (!sheet)
         return nullptr;
     sheet->row_count = rows;
@@ -89,63 +90,4 @@ std::vector<std::pair<int32_t, int32_t>> Row_Operations_Test::Note_Places()
     for (int32_t i = 0; i < Get_Cell_Note_Count(); ++i)
         places.emplace_back(Get_Cell_Notes()[i].row, Get_Cell_Notes()[i].column);
     return places;
-}
-
-namespace
-{
-
-int Undo_Entry_Of_Rows(Sheet* sheet, const Undo_Entry& entry)
-{
-    if (entry.action >= 0 && entry.subject.code == UNDO_ROW_INSERTED)
-        return Delete_Row(sheet, entry.action, 0, 0, 1, 0);
-    if (entry.action >= 0 && entry.subject.code == UNDO_ROW_DELETED)
-    {
-        if (!Insert_Rows(sheet, entry.action, 1, 0, 0, 0))
-            return 0;
-        Row_Record* record = Get_Row_Record(sheet, entry.action);
-        record->selected = entry.data.row.selected;
-        record->restricted = entry.data.row.restricted;
-        if (record->restricted)
-        {
-            ++sheet->restricted_count;
-            sheet->restriction_active = 1;
-        }
-        return 1;
-    }
-    if (entry.action == UNDO_CELL_COLOUR)
-    {
-        const Undo_Cell_Colour& colour = entry.data.cell_colour;
-        if (colour.kind == 1)
-            return Set_Cell_Colour(entry.subject.column, colour.row, colour.text_colour, colour.background);
-        return Remove_Cell_Colour(entry.subject.column, colour.row);
-    }
-    return Restore_Undo_Entry(sheet, entry);
-}
-
-} // namespace
-
-int Undo_Row_Operation(Sheet* sheet)
-{
-    if (sheet->undo_size < 1 || sheet->undo_newest == sheet->undo_oldest)
-        return 0;
-    const int32_t size = sheet->undo_size;
-    int undone = 0;
-    int depth = 0;
-    Get_Undo_Globals().undoing = 1;
-    do
-    {
-        const int32_t index = sheet->undo_newest;
-        const Undo_Entry entry = sheet->undo_ring[index];
-        // While undoing nothing enters the undo ring, so the slot is released after its replay.
-        sheet->undo_newest = index == 0 ? size - 1 : index - 1;
-        if (entry.action == UNDO_GROUP_CLOSE && entry.subject.code >= 3 && entry.subject.code < 64)
-            ++depth;
-        else if (entry.action == UNDO_GROUP_OPEN && entry.subject.code == 0)
-            --depth;
-        else
-            undone += Undo_Entry_Of_Rows(sheet, entry);
-        Free_Undo_Entry(sheet, index, 0);
-    } while (depth > 0 && sheet->undo_newest != sheet->undo_oldest);
-    Get_Undo_Globals().undoing = 0;
-    return undone;
 }

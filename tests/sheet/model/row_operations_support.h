@@ -5,6 +5,8 @@
 
 #include "rows_test_support.h"
 
+#include "sheet/model/undo/undo_restore.h"
+
 #include <string>
 #include <vector>
 
@@ -12,8 +14,10 @@ class Row_Operations_Test : public Rows_Test
 {
 protected:
     // A sheet of `rows` rows with one variate per value list (each list `rows` long; 0 stands
-    // for missing). With a window the sheet keeps undo and its book has a window for notes.
-    Sheet* Make_Sheet(int32_t rows, const std::vector<std::vector<double>>& columns, bool window = false);
+    // for missing). With a window the sheet keeps undo (and redo with `redo`) and its book has a
+    // window for notes.
+    Sheet* Make_Sheet(int32_t rows, const std::vector<std::vector<double>>& columns, bool window = false,
+                      bool redo = false);
     // The cells of a numeric column, 0 for missing.
     std::vector<double> Cells(const Column* column);
     // The row-label column's numbers and the Row_Records' positions, as one check of order.
@@ -26,8 +30,3 @@ protected:
     std::vector<std::pair<int32_t, int32_t>> Note_Places();
 };
 
-// Undoes the newest operation as the window's Undo command does for the entries the row
-// operations record: a group back to its opening (or a single entry), newest first. A deleted
-// row is inserted again with its marks, an inserted row deleted, cells and cell colours put
-// back. The number of entries undone.
-int Undo_Row_Operation(Sheet* sheet);

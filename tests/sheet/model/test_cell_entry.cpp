@@ -383,7 +383,7 @@ TEST_F(Cell_Entry_Test, FactorEntryUndoesAsOneStep)
     EXPECT_EQ(Undo_Count(sheet), entries) << "the same level again leaves no entry";
     ASSERT_EQ(Enter_Cell_Text(factor, 0, "Bravo", 0), 1);
     EXPECT_GT(Undo_Count(sheet), entries);
-    Undo_Newest_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(Snapshot(factor), before);
 }
 

@@ -7,6 +7,7 @@
 #include "sheet/model/notes/cell_note_files.h"
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/book_record.h"
+#include "sheet/model/registry/book_list.h"
 #include "sheet/model/storage/byte_source.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_entry.h"
@@ -136,6 +137,32 @@ TEST_F(Cell_Notes, LookupsMatchWindowPageRowAndColumn)
     EXPECT_EQ(Find_Cell_Note(book->window, 1, 2, 1), 1);
     EXPECT_EQ(Get_Current_Cell_Note(), 1);
     EXPECT_EQ(Find_Cell_Note(book->window, 1, 3, 1), 0);
+}
+
+// A Book that closes takes its notes with it, and the list goes with its last note: nothing of
+// the notes stays in the spreadsheet's memory.
+TEST_F(Cell_Notes, ClosingABookDeletesItsNotesAndTheLastNoteTakesTheList)
+{
+    const std::size_t before = platform::MemBytesInUse();
+    Add_Note(0, 2, 1, "first");
+    Add_Note(1, 0, 1, "second page");
+    int other_window = 0;
+    Cell_Note* other = Add_Note(0, 1, 1, "another book's");
+    other->book_window = &other_window;
+    ASSERT_EQ(Get_Cell_Note_Count(), 3);
+
+    Close_Book(book, 0);
+    EXPECT_EQ(Places(), (Note_Places{{0, 1, 1}}));
+    EXPECT_EQ(Get_Cell_Notes()[0].book_window, &other_window);
+    EXPECT_EQ(Delete_Cell_Note(0, 0), 1);
+    EXPECT_EQ(Get_Cell_Notes(), nullptr);
+    EXPECT_EQ(Get_Cell_Note_Count(), 0);
+
+    // The window goes, and the Book with it, as the window layer does it.
+    book->window = nullptr;
+    Close_Book(book, 0);
+    EXPECT_LT(platform::MemBytesInUse(), before) << "the notes, their list or the Book stayed";
+    book = Allocate_Book();
 }
 
 TEST_F(Cell_Notes, TempMissingRowsAreThoseOfOnePageAndColumnAscending)

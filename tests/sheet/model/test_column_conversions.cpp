@@ -1,4 +1,6 @@
 #include "factor_test_support.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/conversions/column_conversions.h"
 #include "sheet/model/undo/column_copy.h"
@@ -135,6 +137,26 @@ TEST_F(Factor_Test, AFailedConversionIsTheResult)
     EXPECT_EQ(Snapshot(column), before);
 }
 
+// A refused conversion changed nothing: it leaves no undo entry and the sheet saved.
+TEST_F(Factor_Test, ARefusedConversionLeavesNoUndoAndTheSheetSaved)
+{
+    const std::pair<int32_t, int32_t> refusals[] = {
+        {COLUMN_FACTOR, COLUMN_TEXT}, {COLUMN_FACTOR, COLUMN_VARIATE}, {COLUMN_TEXT, COLUMN_FACTOR}};
+    for (const auto& [from, to] : refusals)
+    {
+        Sheet* sheet = New_Window_Sheet();
+        Column* column = Add_Column(sheet, COLUMN_VARIATE, "V", 2, {1, 2});
+        Set_Sheet_Saved(sheet, 1, 1);
+        const int32_t newest = sheet->undo_newest;
+        const Column_Snapshot before = Snapshot(column);
+        EXPECT_EQ(Change_Column_Type(column, from, to, 0, 0, 0, -1.0), 0) << from << " to " << to;
+        EXPECT_EQ(Snapshot(column), before);
+        EXPECT_EQ(sheet->undo_newest, newest) << from << " to " << to << ": an undo entry was left";
+        EXPECT_EQ(sheet->saved, 1) << from << " to " << to;
+        EXPECT_EQ(sheet->book->saved, 1) << from << " to " << to;
+    }
+}
+
 TEST_F(Factor_Test, InvalidLevelsAreReportedOnceWithTheirCount)
 {
     Sheet* sheet = New_Sheet();
@@ -155,7 +177,7 @@ TEST_F(Factor_Test, UndoGivesBackTheFactorAsCopied)
     const Column_Snapshot before = Snapshot(column);
     ASSERT_EQ(Change_Column_Type(column, COLUMN_FACTOR, COLUMN_VARIATE, 0, 0, 0, -1.0), 1);
     ASSERT_EQ(column->column_type, COLUMN_VARIATE);
-    EXPECT_GT(Undo_Newest_Operation(sheet), 0);
+    EXPECT_GT(Undo_Newest_Entry(sheet), 0);
     EXPECT_EQ(Snapshot(column), before);
 }
 

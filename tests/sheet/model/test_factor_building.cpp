@@ -47,7 +47,7 @@ TEST_P(Text_To_Factor_Test, LevelsAndCells)
     EXPECT_EQ(column->format, FORMAT_TEXT);
     EXPECT_TRUE(Level_Values(column).empty());
 
-    Undo_Newest_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(Snapshot(column), before);
 }
 
@@ -158,7 +158,7 @@ TEST_P(Variate_To_Factor_Test, LevelsAndCells)
     EXPECT_EQ(column->level_display, c.level_values.empty() ? LEVELS_ORDINALS : LEVELS_VALUES);
     EXPECT_EQ(column->nlevels, c.levels);
     EXPECT_EQ(Cells(column), c.cells);
-    Undo_Newest_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(Snapshot(column), before);
 }
 
@@ -226,7 +226,7 @@ TEST_F(Factor_Test, UnreadableDateFallsBackAndIsReported)
     EXPECT_EQ(shell.output_flushes, 1);
     EXPECT_TRUE(shell.messages.empty()); // the Output window took the report
 
-    Undo_Newest_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(Snapshot(column), before);
 }
 
@@ -261,7 +261,7 @@ TEST_F(Factor_Test, NumbersReadAndMendedTextsAreReported)
         << shell.output_text;
     EXPECT_NE(shell.output_text.find("    Row 4: 'abc' set to missing value (*)\n"), std::string::npos)
         << shell.output_text;
-    Undo_Newest_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(Snapshot(column), before);
 }
 

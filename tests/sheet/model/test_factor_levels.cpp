@@ -48,7 +48,7 @@ TEST_P(Renumber_Test, CellsAndReferenceFollowTheirLevels)
     EXPECT_EQ(factor->reference_level, GetParam().expected_reference);
     EXPECT_EQ(Newest(sheet).action, UNDO_COLUMN_COPY);
 
-    EXPECT_EQ(Undo_Newest_Operation(sheet), 1);
+    EXPECT_EQ(Undo_Newest_Entry(sheet), 1);
     EXPECT_EQ(Snapshot(factor), before);
 }
 
@@ -73,7 +73,7 @@ TEST_F(Factor_Levels_Test, IdentityRenumberingRecordsOnlyTheFactorPart)
     EXPECT_EQ(Cells(factor), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(Level_Values(factor), (std::vector<double>{10, 20, 30}));
     EXPECT_EQ(Newest(sheet).action, UNDO_FACTOR);
-    Undo_Newest_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(Snapshot(factor), before);
 }
 
@@ -178,7 +178,7 @@ TEST_P(Add_Level_Test, NewLevelValueOrCount)
         ASSERT_EQ(Level_Values(factor).size(), 4u);
         EXPECT_EQ(Level_Values(factor).back(), c.expected_value);
     }
-    Undo_Newest_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(Snapshot(factor), before);
 }
 
@@ -218,7 +218,7 @@ TEST_F(Factor_Levels_Test, DeletingALevelRenumbersWithUndoableCellChanges)
     for (int32_t i = sheet->undo_oldest + 1; i <= sheet->undo_newest; ++i)
         cells += sheet->undo_ring[i].action >= 0 && sheet->undo_ring[i].subject.column == factor;
     EXPECT_EQ(cells, 4);
-    EXPECT_EQ(Undo_Newest_Operation(sheet), 5);
+    EXPECT_EQ(Undo_Newest_Entry(sheet), 5);
     EXPECT_EQ(Snapshot(factor), before);
 
     EXPECT_EQ(Delete_Factor_Level(factor, 0), 0);
@@ -251,7 +251,7 @@ TEST_F(Factor_Levels_Test, DeleteLevelByTextDropsOnlyAnUnusedLevel)
     EXPECT_EQ(Level_Values(factor), (std::vector<double>{12, 15}));
     EXPECT_TRUE(Labels(factor).empty());
     EXPECT_EQ(factor->level_display, LEVELS_VALUES);
-    Undo_Newest_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(Snapshot(factor), before);
 
     Column* plain = Make_Factor(sheet, {2, 2}, 2, {5, 7});
@@ -289,7 +289,7 @@ TEST_F(Factor_Levels_Test, ReorderPermutesEverythingAndUndoes)
     EXPECT_EQ(Cells(plain), (std::vector<double>{2, 3, 1, 0}));
     EXPECT_EQ(Level_Values(plain), (std::vector<double>{3, 1, 2})); // the levels stay visible
     EXPECT_EQ(plain->reference_level, 2);
-    Undo_Newest_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(Snapshot(plain), before);
 
     Column* labelled = Make_Factor(sheet, {1, 2}, 2, {}, {"x", "y"});
@@ -318,9 +318,9 @@ TEST_F(Factor_Levels_Test, LevelsThenLabelsAndBack)
     EXPECT_EQ(factor->format, FORMAT_TEXT);
     EXPECT_EQ(factor->max_label_length, 3);
 
-    Undo_Newest_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(Snapshot(factor), with_values);
-    Undo_Newest_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(Snapshot(factor), plain);
 
     ASSERT_EQ(Make_Default_Labels(factor), 1);
@@ -341,7 +341,7 @@ TEST_F(Factor_Levels_Test, RemovingUnusedLevelsKeepsTheUsedOnesVisible)
     EXPECT_EQ(factor->nlevels, 3);
     EXPECT_EQ(factor->level_display, LEVELS_VALUES);
     EXPECT_EQ(factor->reference_level, 2);
-    Undo_Newest_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(Snapshot(factor), before);
 }
 

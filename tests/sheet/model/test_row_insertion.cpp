@@ -129,8 +129,12 @@ TEST_F(Row_Insertion, EachInsertedRowIsRecordedForUndo)
     Sheet* sheet = Make_Sheet(3, {{1, 2, 3}}, true);
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(Insert_Rows(sheet, 1, 2, 1, 1, 0), 1);
-    EXPECT_EQ(Undo_Entries(sheet), (std::vector<std::pair<int32_t, uintptr_t>>{{1, UNDO_ROW_INSERTED},
-                                                                              {2, UNDO_ROW_INSERTED}}));
+    // One block entry for both rows, so that one undo takes both out.
+    EXPECT_EQ(Undo_Entries(sheet), (std::vector<std::pair<int32_t, uintptr_t>>{{UNDO_ROWS_INSERTED, 0}}));
+    EXPECT_EQ(sheet->undo_ring[sheet->undo_newest].data.rows.first, 1);
+    EXPECT_EQ(sheet->undo_ring[sheet->undo_newest].data.rows.count, 2);
+    ASSERT_EQ(Insert_Rows(sheet, 3, 1, 1, 0, 0), 1);
+    EXPECT_EQ(Undo_Entries(sheet).back(), (std::pair<int32_t, uintptr_t>{3, UNDO_ROW_INSERTED})) << "one row";
     Get_Undo_Globals().undoing = 0;
     ASSERT_EQ(Insert_Rows(sheet, 0, 1, 0, 0, 0), 1);
     EXPECT_EQ(Undo_Entries(sheet).size(), 2u) << "without record_undo nothing more is kept";

@@ -62,7 +62,7 @@ TEST_P(Move_Order, TheRowLandsAtItsTargetAndUndoPutsItBack)
     ASSERT_NE(Find_Cell_Colour(column, landed), nullptr);
     EXPECT_EQ(column->colour_count, 1);
 
-    EXPECT_GT(Undo_Row_Operation(sheet), 0);
+    EXPECT_GT(Undo_Newest_Entry(sheet), 0);
     EXPECT_EQ(Cells(column), Counting(8));
     EXPECT_EQ(sheet->undo_newest, sheet->undo_oldest) << "the move was one group";
     ASSERT_NE(Find_Cell_Colour(column, GetParam().from), nullptr);
@@ -104,7 +104,7 @@ TEST_F(Row_Moves, SelectedRowsMoveInOrderAsOneGroup)
     ASSERT_EQ(Move_Selected_Rows(sheet, 2, 5), 1);
     EXPECT_EQ(Cells(Get_Column_Pointer(sheet, 1)), Order({0, 3, 4, 5, 1, 2, 6, 7}));
     EXPECT_EQ(sheet->focus_row, 5);
-    Undo_Row_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(Cells(Get_Column_Pointer(sheet, 1)), Counting(8));
     EXPECT_EQ(sheet->undo_newest, sheet->undo_oldest);
 
@@ -210,7 +210,7 @@ TEST_F(Empty_Rows, AllEmptyRowsLeaveOneRowInOneUndoGroup)
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.front(), (std::pair<int32_t, uintptr_t>{UNDO_GROUP_OPEN, 0}));
     EXPECT_EQ(entries.back(), (std::pair<int32_t, uintptr_t>{UNDO_GROUP_CLOSE, 13}));
-    Undo_Row_Operation(sheet);
+    Undo_Newest_Entry(sheet);
     EXPECT_EQ(sheet->row_count, 4);
     EXPECT_EQ(sheet->undo_newest, sheet->undo_oldest) << "one step undoes it all";
 }

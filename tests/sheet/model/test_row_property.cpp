@@ -162,7 +162,7 @@ TEST_P(Row_Property, RowOperationsAgreeWithAPlainModelAndUndoToTheStart)
     int steps = 0;
     while (sheet->undo_newest != sheet->undo_oldest && steps < 10000)
     {
-        Undo_Row_Operation(sheet);
+        Undo_Newest_Entry(sheet);
         ++steps;
     }
     std::vector<Model_Row> back = Read_Rows(sheet);

@@ -304,7 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "Internal Spreadsheet Error: Invalid Temp Missing Data in Record Undo."},
         Bad_Entry_Case{UNDO_WIDTH, 12, "Internal Spreadsheet Error: Invalid Column ID (12) in Record Undo."},
         Bad_Entry_Case{UNDO_WIDTH, 1000, "Internal Spreadsheet Error: Invalid Column in Record Undo."},
-        Bad_Entry_Case{-30, 0, "Internal Spreadsheet Error: Invalid Undo Column code."}));
+        Bad_Entry_Case{UNDO_ROWS_INSERTED, 5, "Internal Spreadsheet Error: Invalid Row Block in Record Undo."},
+        Bad_Entry_Case{UNDO_ROWS_DELETED, 0, "Internal Spreadsheet Error: Invalid Row Block in Record Undo."},
+        Bad_Entry_Case{UNDO_LOWEST_ACTION - 1, 0, "Internal Spreadsheet Error: Invalid Undo Column code."}));
 
 TEST_F(Undo_Ring, RowEntriesAndWindowSize)
 {
@@ -643,11 +645,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Undo_Restore, ::testing::ValuesIn(kRestoreCases)
 
 TEST_F(Undo_Ring, EntriesThatAreNotRestoredHereAreLeftAlone)
 {
-    Record_Undo(sheet, UNDO_TYPE, column); // a type change
+    Record_Undo(sheet, UNDO_FREEZE, Undo_Code(1)); // the frozen columns: the window's, not an edit
     const int32_t newest = sheet->undo_newest;
     EXPECT_EQ(Undo_Newest_Entry(sheet), 0);
     EXPECT_EQ(sheet->undo_newest, newest);
-    EXPECT_EQ(Newest().action, UNDO_TYPE);
+    EXPECT_EQ(Newest().action, UNDO_FREEZE);
     EXPECT_EQ(Redo_Newest_Entry(sheet), 0) << "no redo ring";
     Clear_Undo(sheet, 0);
     EXPECT_EQ(Undo_Newest_Entry(sheet), 0) << "an empty ring";

@@ -1,0 +1,145 @@
+#include "engine/engine_run.h"
+
+#include "core/format_string.h"
+#include "engine/engine_requests.h"
+#include "engine/engine_shell.h"
+#include "engine/script_dispatch.h"
+#include "engine/server_watch.h"
+#include "engine/stats_engine.h"
+
+#include <cstddef>
+#include <string>
+
+namespace
+{
+
+constexpr int kMessageError = 2;
+
+struct EngineRun
+{
+    bool active = false;
+    bool commandRunning = false;
+    bool commandAborted = false;
+    std::int32_t stageToRunAgain = 0;
+    std::int32_t faults = 0;
+    std::size_t pendingBefore = 0;
+    std::uint64_t postsBefore = 0;
+};
+
+EngineRun g_run;
+
+void EndRun()
+{
+    g_run = EngineRun();
+    GetEngineShell().SetStatusText("Ready");
+}
+
+} // namespace
+
+void SetStageToRunAgain(std::int32_t stage)
+{
+    CEngineShell& shell = GetEngineShell();
+    shell.SetPipelineStage(stage);
+    if (stage == 0)
+        shell.ClearModuleFlags();
+}
+
+std::string EngineFaultRunText(std::int32_t faults)
+{
+    return FormatString("The run did not complete: the engine reported %ld fault%s.\nThe engine's messages are in the "
+                        "Output window.\nThe pipeline must be run again.",
+                        static_cast<long>(faults), faults == 1 ? "" : "s");
+}
+
+void BeginEngineRun(std::int32_t stageToRunAgain)
+{
+    if (!IsQuarnelEngine())
+        return;
+    g_run = EngineRun();
+    g_run.active = true;
+    g_run.commandRunning = true;
+    g_run.stageToRunAgain = stageToRunAgain;
+    g_run.pendingBefore = GetPendingScript().size();
+    g_run.postsBefore = GetEngineServerPostCount();
+}
+
+void FinishEngineRunCommand()
+{
+    if (!g_run.commandRunning)
+        return;
+    g_run.commandRunning = false;
+    if (g_run.commandAborted)
+    {
+        TruncatePendingScript(g_run.pendingBefore);
+        g_run = EngineRun();
+        return;
+    }
+    if (GetPendingScript().size() <= g_run.pendingBefore && GetEngineServerPostCount() == g_run.postsBefore)
+    {
+        EndRun();
+        return;
+    }
+    SendStatusRequest(kRunEndCode, "1");
+}
+
+bool IsEngineRunActive()
+{
+    return g_run.active;
+}
+
+bool IsEngineRunWaitingForEngine()
+{
+    return g_run.active && !g_run.commandRunning;
+}
+
+bool IsEngineRunCommandAborted()
+{
+    return g_run.commandAborted;
+}
+
+void CountEngineRunFault()
+{
+    if (g_run.active)
+        ++g_run.faults;
+}
+
+std::int32_t GetEngineRunFaultCount()
+{
+    return g_run.faults;
+}
+
+bool MayReportPipelineComplete()
+{
+    return !g_run.active || g_run.faults == 0;
+}
+
+void OnEngineRunEnd()
+{
+    if (!g_run.active)
+        return;
+    const EngineRun run = g_run;
+    EndRun();
+    if (run.faults == 0)
+        return;
+    SetStageToRunAgain(run.stageToRunAgain);
+    GetEngineShell().ShowMessage(EngineFaultRunText(run.faults), kMessageError);
+}
+
+bool AbortEngineRun()
+{
+    if (!g_run.active)
+        return false;
+    const EngineRun run = g_run;
+    TruncatePendingScript(run.pendingBefore);
+    EndRun();
+    if (run.commandRunning)
+    {
+        // The command goes on queuing until it returns; FinishEngineRunCommand takes that back.
+        g_run.commandRunning = true;
+        g_run.commandAborted = true;
+        g_run.pendingBefore = run.pendingBefore;
+    }
+    SetStageToRunAgain(run.stageToRunAgain);
+    GetEngineShell().ShowMessage(kEngineServerLostDuringRunText, kMessageError);
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// A run under the engine language outlives its command: the command only queues and flushes the
+// scripts, and the engine's status lines move the run on. This is the run's state from its
+// command until the engine answers the run's last status request (code "qxx"): the faults the
+// engine reported meanwhile, the pipeline stage that says the run's modules must be run again,
+// and how much of the pending input was there before the run. A run that does not complete
+// (a fault, a lost engine server) ends with a message and that stage, never with "Pipeline
+// complete.". Everything here runs on the GUI thread.
+
+#include <cstdint>
+#include <string>
+
+// The status line that ends a run under the engine.
+inline constexpr const char* kRunEndCode = "qxx";
+
+inline constexpr const char* kEngineServerLostDuringRunText =
+    "The engine server stopped, and the run did not complete.\nThe pipeline must be run again.";
+
+// Starts a run's state (nothing under R). `stageToRunAgain` is the pipeline stage that says the
+// modules of the run must be run again.
+void BeginEngineRun(std::int32_t stageToRunAgain);
+
+// The run's command has queued all it will. When the run sent or queued anything, the engine is
+// asked to answer "qxx" once it has run it all and the input is flushed; otherwise the run ends
+// here. A run whose server was lost meanwhile takes back what it still queued.
+void FinishEngineRunCommand();
+
+bool IsEngineRunActive();
+// The run's command has returned and the run waits for the engine's answers.
+bool IsEngineRunWaitingForEngine();
+// The engine server was lost while the run's command was still queuing: what it queues from now
+// on is not sent.
+bool IsEngineRunCommandAborted();
+
+// A fault (message 9015 of kind 0) that the engine reported during a run.
+void CountEngineRunFault();
+std::int32_t GetEngineRunFaultCount();
+
+// Whether "Pipeline complete." may be said: not when the engine reported a fault during the run.
+bool MayReportPipelineComplete();
+
+// The status line "qxx": the run ends. After faults the message that names their count and
+// points at the Output window, and the stage to run again; the status bar is reset in any case.
+void OnEngineRunEnd();
+
+// The engine server was lost. During a run: the run ends with kEngineServerLostDuringRunText,
+// the stage to run again, the status bar reset, and the pending input cut back to what was there
+// before the run. Returns whether a run was active.
+bool AbortEngineRun();
+
+// Sets the pipeline stage back (the diagram redrawn); back to 0 also clears the GxE module flags.
+void SetStageToRunAgain(std::int32_t stage);
+
+// "The run did not complete: the engine reported <n> fault(s). ...".
+std::string EngineFaultRunText(std::int32_t faults);

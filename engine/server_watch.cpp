@@ -1,0 +1,162 @@
+#include "engine/server_watch.h"
+
+#include "core/registry_settings.h"
+#include "engine/engine_run.h"
+#include "engine/engine_server.h"
+#include "engine/engine_shell.h"
+#include "engine/engine_windows.h"
+#include "pipeline/current_project.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+namespace
+{
+
+constexpr int kMessageWarning = 1;
+
+struct ServerWatch
+{
+    pid_t watched = 0;
+    pid_t endedOnPurpose = 0; // the server the program told to quit is not watched
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    std::vector<std::string> postedScripts;
+    std::uint64_t posts = 0;
+    int messagesInHand = 0;
+};
+
+ServerWatch& Watch()
+{
+    static ServerWatch watch;
+    return watch;
+}
+
+// Whether the process still runs: it exists and is not a zombie that nobody collected yet.
+bool ProcessRuns(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return errno != ESRCH;
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
+}
+
+bool FileStillThere(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+void OnEngineServerLost()
+{
+    ServerWatch& watch = Watch();
+    watch.watched = 0;
+    for (const std::string& path : watch.postedScripts)
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    watch.postedScripts.clear();
+    ForgetEngineServer();
+    OnEngineServerReady();
+    if (AbortEngineRun() || GetCurrentProject() == nullptr)
+        return;
+    SetStageToRunAgain(0);
+    GetEngineShell().ShowMessage(kEngineServerLostText, kMessageWarning);
+}
+
+} // namespace
+
+std::chrono::seconds EngineReplyTimeout()
+{
+    std::int32_t seconds = kDefaultEngineReplyTimeoutSeconds;
+    if (ReadRegistryInt("Options", "EngineReplyTimeout", kDefaultEngineReplyTimeoutSeconds, seconds) != kRegistryOk ||
+        seconds <= 0)
+        seconds = kDefaultEngineReplyTimeoutSeconds;
+    return std::chrono::seconds(seconds);
+}
+
+bool CheckEngineServer()
+{
+    ServerWatch& watch = Watch();
+    const pid_t connected = ConnectedEngineServerId();
+    if (watch.watched == 0)
+    {
+        watch.watched = connected == watch.endedOnPurpose ? 0 : connected;
+        if (connected != 0)
+            NoteEngineServerActivity();
+        return false;
+    }
+    bool lost = connected != watch.watched || !IsEngineServerConnectionOpen() || !ProcessRuns(watch.watched);
+    if (!lost && IsEngineRunWaitingForEngine() && watch.messagesInHand == 0 &&
+        std::chrono::steady_clock::now() - watch.lastActivity > EngineReplyTimeout())
+    {
+        // A server that holds the run without a word is as good as gone; it is stopped so that
+        // it cannot answer a fresh server's work later.
+        ::kill(watch.watched, SIGKILL);
+        lost = true;
+    }
+    if (lost)
+        OnEngineServerLost();
+    return lost;
+}
+
+void NoteEngineServerActivity()
+{
+    Watch().lastActivity = std::chrono::steady_clock::now();
+}
+
+CEngineServerMessageScope::CEngineServerMessageScope()
+{
+    ++Watch().messagesInHand;
+    NoteEngineServerActivity();
+}
+
+CEngineServerMessageScope::~CEngineServerMessageScope()
+{
+    --Watch().messagesInHand;
+    NoteEngineServerActivity();
+}
+
+void NoteScriptPosted(const std::string& path)
+{
+    ServerWatch& watch = Watch();
+    // The server removes each file once it has read it; only those it has not read are kept.
+    std::erase_if(watch.postedScripts, [](const std::string& posted) { return !FileStillThere(posted); });
+    watch.postedScripts.push_back(path);
+    ++watch.posts;
+    if (watch.watched == 0)
+    {
+        const pid_t connected = ConnectedEngineServerId();
+        watch.watched = connected == watch.endedOnPurpose ? 0 : connected;
+    }
+    NoteEngineServerActivity();
+}
+
+std::uint64_t GetEngineServerPostCount()
+{
+    return Watch().posts;
+}
+
+void StopWatchingEngineServer()
+{
+    ServerWatch& watch = Watch();
+    const pid_t connected = ConnectedEngineServerId();
+    watch.endedOnPurpose = connected != 0 ? connected : watch.watched;
+    watch.watched = 0;
+    watch.postedScripts.clear();
+}
+
+void ForgetWatchedEngineServer()
+{
+    ServerWatch& watch = Watch();
+    watch.watched = 0;
+    watch.postedScripts.clear();
+}

@@ -1,0 +1,259 @@
+// Every operation that records undo, run on a rich sheet (variates with missing cells, a factor
+// with level values and labels, texts, a restriction, a selected row, a cell colour, a note),
+// is undone whole by Undo_Newest_Entry to the sheet as it was, field by field, and redone by
+// Redo_Newest_Entry to the sheet as the operation left it.
+
+#include "row_operations_support.h"
+#include "sheet/model/cells/cell_entry.h"
+#include "sheet/model/columns/column_deletion.h"
+#include "sheet/model/columns/column_display.h"
+#include "sheet/model/conversions/column_conversions.h"
+#include "sheet/model/factors/level_lists.h"
+#include "sheet/model/marks/cell_colours.h"
+#include "sheet/model/notes/cell_notes.h"
+#include "sheet/model/records/column_record.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/restrictions.h"
+#include "sheet/model/rows/row_deletion.h"
+#include "sheet/model/rows/row_index.h"
+#include "sheet/model/rows/row_insertion.h"
+#include "sheet/model/rows/row_moves.h"
+#include "sheet/model/sorting/sort_on_column.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/storage/value_storage.h"
+#include "sheet/model/undo/undo_restore.h"
+#include "sheet/model/undo/undo_ring.h"
+#include "sheet_image.h"
+
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct Undo_Case
+{
+    const char* label;
+    std::function<int(Sheet*)> operation; // 1 when it ran
+    // Sorts and restrictions end the row selection, as they always do: their undo gives back
+    // the data and the restriction, not the selection.
+    bool ends_selection = false;
+};
+
+class Undo_Operations : public Row_Operations_Test, public ::testing::WithParamInterface<Undo_Case>
+{
+protected:
+    // Six rows: v1 counting with a missing cell, v2 of fractions, a factor of three levels with
+    // level values and labels, a text column, an empty variate; row 4 restricted, row 1
+    // selected, a cell colour and a note, a column wider than its default; undo and redo on.
+    Sheet* Rich_Sheet()
+    {
+        Sheet* sheet = Make_Sheet(6, {{1, 2, 0, 4, 5, 6}, {0.5, 1.25, 2.5, 0, 7.75, 3}}, true, true);
+        if (!sheet || !sheet->redo_ring)
+            return nullptr;
+        Column* factor = Add_Column(sheet, COLUMN_FACTOR, "Block", 6, {2, 1, 3, 3, sheet->missing_value, 1});
+        factor->nlevels = 3;
+        EXPECT_EQ(Install_Level_Values(factor, {10, 20, 30}), 1);
+        EXPECT_EQ(Install_Labels(factor, {"low", "mid", "high"}), 1);
+        factor->level_display = LEVELS_LABELS;
+        Column* text = Create_Column_With_Values(sheet, COLUMN_TEXT, "Note", 6);
+        const char* texts[] = {"b", "a", "", "d", "c", "e"};
+        int32_t row = 0;
+        for (Cell_Node* node = text->value_first; node && row < 6; node = node->next, ++row)
+        {
+            char* storage =
+                Allocate_Cell_Text(text, node->value.text, static_cast<int32_t>(std::strlen(texts[row])));
+            std::strcpy(storage, texts[row]);
+            node->value.text = storage;
+        }
+        Add_Column(sheet, COLUMN_VARIATE, "Empty", 6, {}); // every cell missing
+        std::vector<unsigned char> keep(6, 1);
+        keep[4] = 0;
+        EXPECT_EQ(Add_Restriction(sheet, RESTRICT_BY_ROW_FLAGS, keep.data()), 1);
+        Get_Row_Record(sheet, 1)->selected = 1;
+        EXPECT_EQ(Set_Cell_Colour(Get_Column_Pointer(sheet, 1), 3, 11, 12), 1);
+        Add_Note(sheet, 2, 2);
+        Get_Column_Pointer(sheet, 1)->width = 30;
+        Clear_Undo(sheet, 0);
+        return sheet;
+    }
+};
+
+TEST_P(Undo_Operations, Undo_Gives_Back_The_Sheet_And_Redo_The_Change)
+{
+    Sheet* sheet = Rich_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    const bool selection = !GetParam().ends_selection;
+    const std::string before = Sheet_Image(sheet, selection);
+    ASSERT_EQ(GetParam().operation(sheet), 1);
+    const std::string after = Sheet_Image(sheet, selection);
+    ASSERT_NE(after, before) << "the operation changed nothing";
+    ASSERT_NE(sheet->undo_newest, sheet->undo_oldest) << "the operation recorded no undo";
+
+    EXPECT_GT(Undo_Newest_Entry(sheet), 0);
+    EXPECT_EQ(Sheet_Image(sheet, selection), before);
+    EXPECT_EQ(sheet->undo_newest, sheet->undo_oldest) << "the operation was undone whole";
+
+    EXPECT_GT(Redo_Newest_Entry(sheet), 0);
+    EXPECT_EQ(Sheet_Image(sheet, selection), after);
+    EXPECT_EQ(sheet->redo_newest, sheet->redo_oldest) << "the operation was redone whole";
+
+    // And back again: the redo left the undo of the operation behind.
+    EXPECT_GT(Undo_Newest_Entry(sheet), 0);
+    EXPECT_EQ(Sheet_Image(sheet, selection), before);
+}
+
+int Sort_By(Sheet* sheet, int32_t position)
+{
+    Sort_Request request{};
+    request.sheet = sheet;
+    request.ascending = 1;
+    request.key_count = 1;
+    request.key_columns[0] = position;
+    return Sort_on_Column(&request, 0);
+}
+
+int Convert(Sheet* sheet, int32_t position, int32_t to)
+{
+    Column* column = Get_Column_Pointer(sheet, position);
+    return Change_Column_Type(column, column->column_type, to, 0, 0, 1, -1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, Undo_Operations,
+    ::testing::Values(
+        Undo_Case{"cell_entry",
+                  [](Sheet* s) { return int{Enter_Cell_Text(Get_Column_Pointer(s, 1), 2, "42", 0)}; }},
+        Undo_Case{"factor_entry",
+                  [](Sheet* s) { return int{Enter_Cell_Text(Get_Column_Pointer(s, 3), 0, "high", 0)}; }},
+        Undo_Case{"text_entry",
+                  [](Sheet* s) { return int{Enter_Cell_Text(Get_Column_Pointer(s, 4), 2, "new", 0)}; }},
+        Undo_Case{"row_deletion", [](Sheet* s) { return Delete_Row(s, 3, 1, 0, 1, 1); }},
+        Undo_Case{"restricted_row_deletion", [](Sheet* s) { return Delete_Row(s, 4, 1, 0, 1, 1); }},
+        Undo_Case{"block_deletion", [](Sheet* s) { return Delete_Rows(s, 3, 3, 1); }},
+        Undo_Case{"row_insertion", [](Sheet* s) { return Insert_Rows(s, 2, 3, 1, 0, 0); }},
+        Undo_Case{"row_move", [](Sheet* s) { return Move_Row(s, 0, 4, 1); }},
+        Undo_Case{"restriction", [](Sheet* s) { return Add_Restriction(s, RESTRICT_INVERT); }, true},
+        Undo_Case{"cell_colour", [](Sheet* s) { return Set_Cell_Colour(Get_Column_Pointer(s, 2), 0, 5, 6); }},
+        Undo_Case{"cell_colour_removed",
+                  [](Sheet* s) { return Remove_Cell_Colour(Get_Column_Pointer(s, 1), 3); }},
+        Undo_Case{"sort_by_variate", [](Sheet* s) { return Sort_By(s, 2); }, true},
+        Undo_Case{"sort_by_text", [](Sheet* s) { return Sort_By(s, 4); }, true},
+        Undo_Case{"variate_to_factor", [](Sheet* s) { return Convert(s, 2, COLUMN_FACTOR); }},
+        Undo_Case{"variate_to_text", [](Sheet* s) { return Convert(s, 1, COLUMN_TEXT); }},
+        Undo_Case{"factor_to_variate", [](Sheet* s) { return Convert(s, 3, COLUMN_VARIATE); }},
+        Undo_Case{"factor_to_text", [](Sheet* s) { return Convert(s, 3, COLUMN_TEXT); }},
+        Undo_Case{"text_to_factor", [](Sheet* s) { return Convert(s, 4, COLUMN_FACTOR); }},
+        Undo_Case{"column_deletion",
+                  [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 1), 1, 0, 0); }},
+        Undo_Case{"factor_deletion",
+                  [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 3), 1, 0, 0); }},
+        Undo_Case{"empty_columns_deletion",
+                  [](Sheet* s)
+                  {
+                      Delete_Empty_Cols(s);
+                      return 1;
+                  }},
+        Undo_Case{"hide_column", [](Sheet* s) { return Hide_Column(Get_Column_Pointer(s, 2), 1); }},
+        Undo_Case{"column_width",
+                  [](Sheet* s)
+                  {
+                      Column* column = Get_Column_Pointer(s, 1);
+                      return Default_Column_width(column) != 30 ? 1 : 0;
+                  }}),
+    [](const ::testing::TestParamInfo<Undo_Case>& kind) { return kind.param.label; });
+
+// A one-way table's rows carry the levels of its row factor: deleting and inserting them is
+// undone with the levels.
+TEST_F(Row_Operations_Test, Rows_Of_A_Table_Are_Undone_With_Their_Levels)
+{
+    const std::pair<const char*, std::function<int(Sheet*)>> operations[] = {
+        {"delete", [](Sheet* s) { return Delete_Rows(s, 1, 1, 1); }},
+        {"delete two", [](Sheet* s) { return Delete_Rows(s, 0, 2, 1); }},
+        {"insert", [](Sheet* s) { return Insert_Rows(s, 1, 2, 1, 0, 1); }}};
+    for (const auto& [label, operation] : operations)
+    {
+        Sheet* sheet = Make_Sheet(4, {}, true, true);
+        ASSERT_NE(sheet, nullptr);
+        sheet->sheet_type = SHEET_TABLE;
+        sheet->table_ways = 1;
+        sheet->label_column_count = 2;
+        Column* factor = Add_Column(sheet, COLUMN_FACTOR, "Rows", 4, {1, 2, 3, 4});
+        factor->nlevels = 4;
+        ASSERT_EQ(Install_Labels(factor, {"a", "b", "c", "d"}), 1);
+        Add_Column(sheet, COLUMN_TABLE_BODY, "Body", 4, {100, 101, 102, 103});
+        Clear_Undo(sheet, 0);
+        const std::string before = Sheet_Image(sheet);
+        ASSERT_EQ(operation(sheet), 1) << label;
+        const std::string after = Sheet_Image(sheet);
+        EXPECT_GT(Undo_Newest_Entry(sheet), 0) << label;
+        EXPECT_EQ(Sheet_Image(sheet), before) << label;
+        EXPECT_GT(Redo_Newest_Entry(sheet), 0) << label;
+        EXPECT_EQ(Sheet_Image(sheet), after) << label;
+    }
+}
+
+// A block of rows is one undo entry whatever its size; one that does not fit the undo limit is
+// asked about before anything is deleted.
+TEST_F(Row_Operations_Test, A_Block_Of_Rows_Is_One_Entry_Or_Asked_About_First)
+{
+    std::vector<double> counting;
+    for (int i = 1; i <= 400; ++i)
+        counting.push_back(i);
+    const char* question =
+        "There is not enough room to undo the deletion of 300 rows.\nThe undo limit can be "
+        "increased in the Spreadsheet options.\nDo you want to delete the rows without undo?";
+    struct Limit_Case
+    {
+        int32_t limit;
+        int answer; // 0: no question expected
+        int32_t rows_after;
+        bool undoable;
+    };
+    // 300 rows of one variate take 300 x 10 bytes: 3000 bytes fit 100 entries, not 10.
+    for (const Limit_Case& c : {Limit_Case{100, 0, 100, true}, Limit_Case{10, ANSWER_NO, 400, false},
+                                Limit_Case{10, ANSWER_YES, 100, false}})
+    {
+        Sheet* sheet = New_Window_Sheet(c.limit);
+        ASSERT_NE(sheet, nullptr);
+        sheet->row_count = 400;
+        ASSERT_EQ(Create_Row_Index(sheet), 1);
+        Add_Column(sheet, COLUMN_VARIATE, "v", 400, counting);
+        Enter_Cell_Text(Get_Column_Pointer(sheet, 1), 0, "7", 0); // an earlier operation
+        shell.questions.clear();
+        if (c.answer)
+            shell.answers.push_back(c.answer);
+        const int done = Delete_Rows(sheet, 50, 300, 1);
+        EXPECT_EQ(done, c.answer == ANSWER_NO ? 0 : 1) << c.limit;
+        EXPECT_EQ(sheet->row_count, c.rows_after) << c.limit;
+        if (c.answer)
+        {
+            ASSERT_EQ(shell.questions.size(), 1u) << c.limit;
+            EXPECT_EQ(shell.questions[0], question);
+        }
+        else
+            EXPECT_TRUE(shell.questions.empty()) << c.limit;
+        if (c.answer == ANSWER_NO)
+        {
+            EXPECT_EQ(Undo_Entries(sheet).size(), 1u) << "the earlier operation stays undoable";
+            continue;
+        }
+        if (!c.undoable)
+        {
+            EXPECT_TRUE(Undo_Entries(sheet).empty()) << "rows deleted without undo end the undo history";
+            continue;
+        }
+        EXPECT_EQ(Undo_Entries(sheet).back(), (std::pair<int32_t, uintptr_t>{UNDO_ROWS_DELETED, 0}));
+        EXPECT_EQ(Undo_Entries(sheet).size(), 2u) << "the block is one entry";
+        EXPECT_EQ(Undo_Newest_Entry(sheet), 1);
+        EXPECT_EQ(sheet->row_count, 400);
+        EXPECT_TRUE(Rows_Numbered(sheet));
+        std::vector<double> expected = counting;
+        expected[0] = 7;
+        EXPECT_EQ(Cells(Get_Column_Pointer(sheet, 1)), expected);
+    }
+}
+
+} // namespace
