@@ -42,10 +42,13 @@ run() {
     "$BIN/$program" --benchmark_filter="$filter" 2>&1 | tee -a "$LOG"
 }
 
+# Operations a user waits for on a million rows (target: under a second each).
+OPS_LOG="$BUILD_DIR/operation_benchmarks.log"
+: >"$OPS_LOG"
 if [ "$OPERATIONS" = 1 ]; then
-    "$BIN/bench_sort" --benchmark_filter='Sort_Two_Keys/1000000/' 2>&1 | tee -a "$LOG"
-    "$BIN/bench_factor_building" 2>&1 | tee -a "$LOG"
-    "$BIN/bench_row_operations" 2>&1 | tee -a "$LOG"
+    "$BIN/bench_sort" --benchmark_filter='Sort_Two_Keys/1000000/' 2>&1 | tee -a "$OPS_LOG"
+    "$BIN/bench_factor_building" --benchmark_filter='Text_To_Factor/1000000/100000' 2>&1 | tee -a "$OPS_LOG"
+    "$BIN/bench_row_operations" --benchmark_filter='Delete_Block_With_And_Without_Undo' 2>&1 | tee -a "$OPS_LOG"
 fi
 # shellcheck disable=SC2086
 {
@@ -59,6 +62,11 @@ fi
 
 echo
 echo "load at the end: $(uptime)"
+if [ "$OPERATIONS" = 1 ]; then
+    echo "Operations on a million rows (target: under a second each):"
+    grep -E '^(Sort_Two_Keys|Text_To_Factor|Delete_Block)' "$OPS_LOG" || true
+    echo
+fi
 echo "Fresh process for ours (one core where the peer has one), the peer timed in process; medians of 3."
 {
     echo "job|rows|ours|peer|ratio|target|result|our peak MB|peer peak MB|ours, every core|warm"
