@@ -242,9 +242,10 @@ void BM_Xlsx_Write(benchmark::State& state)
         state.counters["lxw_shared_added_MB"] = Median(shared_mb);
         state.counters["lxw_constant_added_MB"] = Median(constant_mb);
         state.counters["sheet_MB"] = Status_Mb("VmRSS");
-        Print_Table_Row({"XLSX write vs libxlsxwriter (shared strings)", rows, Median(fresh), Median(shared), 1.0,
-                         Median(fresh_mb), Median(shared_mb), 0, Median(ours)});
-        Table_Row memory{"XLSX write added memory vs constant mode", rows, Median(fresh_mb), Median(constant_mb), 1.5,
+        // The peaks of a write are the memory each writing process added to the sheet it held.
+        Print_Table_Row({"XLSX write vs libxlsxwriter (shared strings; peaks added)", rows, Median(fresh),
+                         Median(shared), 1.0, Median(fresh_mb), Median(shared_mb), 0, Median(ours)});
+        Table_Row memory{"XLSX write memory added vs constant mode", rows, Median(fresh_mb), Median(constant_mb), 1.5,
                          Median(fresh_mb), Median(constant_mb)};
         memory.unit = "MB";
         Print_Table_Row(memory);
