@@ -69,7 +69,7 @@ inline double Restart_Peak_Resident()
 }
 
 // R code that sets `peak_mb` to the R process's peak resident set (MB), as Peak_Resident_Mb.
-inline const char* R_PEAK_MB =
+inline constexpr const char* R_PEAK_MB =
     "peak_mb <- as.numeric(gsub('[^0-9]', '', grep('^VmHWM', readLines('/proc/self/status'), value = TRUE))) / 1024\n";
 
 // Prints every message to stderr and gives every question the same answer.
