@@ -633,15 +633,16 @@ int16_t Read_Date(const char* text, double* result, int base, int format, double
 
 namespace {
 
-// The format codes tried on the texts and the one that read most of them. `texts` are the
-// non-empty texts, each standing for `weights[k]` cells (null: one each). With a base of 0 a
-// date before 1900 moves the rest of the search to the engine base; `base_may_change` false
-// gives up (-1) instead, since texts that stand for several cells were read only once.
+// The format code that read most of the texts so far, and how many cells it read.
 struct Date_Format_Search {
     int best_code = 0;
     long best_read = 0;
 };
 
+// Tries the format codes on the texts: `texts` are the non-empty texts, each standing for
+// `weights[k]` cells (null: one each). With a base of 0 a date before 1900 moves the rest of the
+// search to the engine base; with `base_may_change` false the search gives up (false) instead,
+// since a text that stands for several cells was read once, before the change.
 bool Search_Date_Formats(const std::vector<const char*>& texts, const std::vector<long>* weights, int* base,
                          double missing_value, int preferred, int sample, int first_code, int last_code,
                          long non_empty, bool has_colon, bool base_may_change, Date_Format_Search* found)
