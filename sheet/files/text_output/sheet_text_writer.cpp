@@ -447,7 +447,7 @@ private:
         std::vector<std::string> chunks;
         std::vector<uint16_t> lengths;
         bool given_up = false;
-        bool ascii = true; // every text kept is plain ASCII
+        bool ascii = true; // every text kept is plain ASCII (false: not known, so not looked for)
 
         void Add(const std::string& text)
         {
@@ -530,8 +530,14 @@ private:
         int32_t longest_text = 0;
         std::string text;
         kept.lengths.reserve(static_cast<std::size_t>(std::max(Rows_Written(), 0)));
+        // Comma-separated fields have no width and take their texts as they are: the cells are
+        // kept without counting their characters or looking for non-ASCII bytes.
+        const bool counted = !m_options.csv;
+        kept.ascii = counted;
         const auto keep = [&](const std::string& cell) {
             kept.Add(cell);
+            if (!counted)
+                return;
             const int32_t characters = Text_Characters(cell);
             widest = std::max(widest, characters);
             longest_text = std::max(longest_text, characters);
