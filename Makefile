@@ -1,7 +1,8 @@
 # Entry points for people and CI. `make test` is what CI runs.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DMIRELTA_SANITIZE=ON -DMIRELTA_WERROR=ON
+# The benchmarks build in a release tree of their own (bench/run_format_benchmarks.sh), not here.
+CMAKE_FLAGS ?= -DMIRELTA_SANITIZE=ON -DMIRELTA_WERROR=ON -DMIRELTA_BUILD_BENCHMARKS=OFF
 # Let ccache reuse objects between clones of the tree in different folders.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1

@@ -3,7 +3,7 @@
 // from one to ten million rows, and once a conversion is done the column must hold no more than
 // 1.5 times the 24 bytes of a numeric cell node (the text slots and scratch blocks are gone).
 //
-// Arguments: rows. Counters: ns_per_row of the one conversion timed (filling is not timed),
+// Arguments: rows. Counters: time_per_row of the one conversion timed (filling is not timed),
 // bytes_per_value of the spreadsheet's memory held by the sheet (records included) after it, memory_ratio of that
 // against 24 bytes.
 
@@ -41,8 +41,8 @@ Sheet* New_Sheet_With_Texts(int32_t rows, Column** made)
 
 void Report(benchmark::State& state, int32_t rows, double bytes)
 {
-    state.counters["ns_per_row"] =
-        benchmark::Counter(static_cast<double>(rows) * 1e-9,
+    state.counters["time_per_row"] =
+        benchmark::Counter(static_cast<double>(rows),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["bytes_per_value"] = bytes / rows;
     state.counters["memory_ratio"] = bytes / rows / NODE_BYTES;

@@ -1,14 +1,17 @@
 // CSV files against R's data.table: the trial data set (docs: the shared benchmark description)
 // is made once as a sheet, handed to R as an R data file, and written by R's fwrite as the CSV
 // file both sides read. Each round, alternating, reads it with Read_CSV_File and writes the sheet
-// read with Save_Sheet_As_Text, then times, in one Rscript, data.table's single-threaded fread
-// of the same file and fwrite of what it read (in process: R's start-up is not timed). Medians of
-// three rounds are compared.
+// read with Save_Sheet_As_Text in a fresh process (bench/format_once.cpp) pinned to one core,
+// reads it again in a fresh process on every core, then times, in one Rscript on that same core,
+// data.table's single-threaded fread of the same file and fwrite of what it read (in process:
+// R's start-up is not timed). The warm figures are the same read and write in this process,
+// which has read and freed the sheet before. Medians of three rounds are compared.
 //
-// Argument: rows. Counters: our read and write seconds, fread's and fwrite's, the ratios
-// (targets: read at most 1, write at most 2), nanoseconds per row of our read (flat when the
-// time grows linearly), the bytes per cell of a sheet read from the numeric columns alone
-// (target: at most 36), the sizes of the two files written and our peak resident memory.
+// Argument: rows. Counters: our fresh read and write seconds (one core; the read on every core
+// too), the warm ones, fread's and fwrite's, the ratios (targets: read at most 1, write at most
+// 2), nanoseconds per row of our read (flat when the time grows linearly), the bytes per cell of
+// a sheet read from the numeric columns alone (target: at most 36), the sizes of the two files
+// written and this process's peak resident memory. Prints the rows of the format table.
 
 #include "bench/bench_support.h"
 #include "trial_r_data.h"
@@ -36,24 +39,6 @@
 
 namespace
 {
-
-std::string Run_R(const std::filesystem::path& folder, const std::string& script, bool* ok)
-{
-    const std::filesystem::path file = folder / "script.R";
-    std::ofstream(file) << script;
-    const std::string command = "/usr/bin/Rscript --vanilla '" + file.string() + "' 2>&1";
-    std::string output;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    *ok = pipe != nullptr;
-    if (!pipe)
-        return output;
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        output.append(buffer.data(), got);
-    *ok = ::pclose(pipe) == 0;
-    return output;
-}
 
 Sheet* Read(const std::filesystem::path& file)
 {
@@ -87,21 +72,21 @@ void CSV_Against_Data_Table(benchmark::State& state)
             state.SkipWithError("the trial could not be made");
             break;
         }
-        bool ok = false;
-        const std::string made = Run_R(folder,
+        const Process_Result made = Run_R_Script(folder,
                                        "library(data.table)\ne <- new.env()\nname <- load('" + rdata.string() +
                                            "', envir = e)\nd <- get(name, envir = e)\nfwrite(d, '" + csv.string() +
                                            "')\nfwrite(d[sapply(d, is.numeric) & !sapply(d, inherits, 'Date')], '" +
-                                           numbers.string() + "')\ncat('made\\n')\n",
-                                       &ok);
-        if (!ok || made.find("made") == std::string::npos)
+                                           numbers.string() + "')\ncat('made\\n')\n");
+        if (!made.ok || made.output.find("made") == std::string::npos)
         {
-            state.SkipWithError(("R could not write the CSV file (install r-cran-data.table): " + made).c_str());
+            state.SkipWithError(("R could not write the CSV file (install r-cran-data.table): " + made.output).c_str());
             break;
         }
         std::vector<double> reads, writes, freads, fwrites;
+        std::vector<double> fresh_reads, fresh_reads_threads, fresh_writes, read_peaks, write_peaks, peer_peaks;
         for (int round = 0; round < ROUNDS; ++round)
         {
+            // Warm: in this process, which has read and freed the sheet before.
             auto start = std::chrono::steady_clock::now();
             Sheet* sheet = Read(csv);
             reads.push_back(Seconds_Since(start));
@@ -116,24 +101,43 @@ void CSV_Against_Data_Table(benchmark::State& state)
             writes.push_back(Seconds_Since(start));
             Deallocate_Sheet(sheet, 1, 0);
 
-            const std::string timed = Run_R(folder,
-                                            "suppressMessages(library(data.table))\nsetDTthreads(1)\n"
-                                            "a <- system.time(d <- fread('" + csv.string() +
-                                                "'))[['elapsed']]\nb <- system.time(fwrite(d, '" +
-                                                theirs_out.string() + "'))[['elapsed']]\ncat(a, b, '\\n')\n",
-                                            &ok);
-            std::istringstream in(timed);
+            // Fresh processes, on the one core the peer gets, then on every core.
+            const int core = Round_Core();
+            const Fresh_Result fresh = Fresh_Read(csv, core);
+            const Fresh_Result fresh_threads = Fresh_Read(csv, -1);
+            const Fresh_Result fresh_write = Fresh_Write(ours_out, csv, core);
+            if (!fresh.ok || fresh.rows != rows || fresh.columns != 17 || !fresh_threads.ok || !fresh_write.ok)
+            {
+                state.SkipWithError("a read or write in a fresh process failed or gave another shape");
+                break;
+            }
+            fresh_reads.push_back(fresh.seconds);
+            fresh_reads_threads.push_back(fresh_threads.seconds);
+            fresh_writes.push_back(fresh_write.seconds);
+            read_peaks.push_back(fresh.peak_mb);
+            write_peaks.push_back(fresh_write.peak_mb);
+
+            const Process_Result timed = Run_R_Script(folder,
+                                                      "suppressMessages(library(data.table))\nsetDTthreads(1)\n"
+                                                      "a <- system.time(d <- fread('" + csv.string() +
+                                                          "'))[['elapsed']]\nb <- system.time(fwrite(d, '" +
+                                                          theirs_out.string() + "'))[['elapsed']]\n" + R_PEAK_MB +
+                                                          "cat(a, b, peak_mb, '\\n')\n",
+                                                      core);
+            std::istringstream in(timed.output);
             double fread_s = 0;
             double fwrite_s = 0;
-            if (!ok || !(in >> fread_s >> fwrite_s))
+            double peer_peak = 0;
+            if (!timed.ok || !(in >> fread_s >> fwrite_s >> peer_peak))
             {
-                state.SkipWithError(("fread failed: " + timed).c_str());
+                state.SkipWithError(("fread failed: " + timed.output).c_str());
                 break;
             }
             freads.push_back(fread_s);
             fwrites.push_back(fwrite_s);
+            peer_peaks.push_back(peer_peak);
         }
-        if (reads.size() != ROUNDS || freads.size() != ROUNDS)
+        if (fresh_reads.size() != ROUNDS || freads.size() != ROUNDS)
             break;
 
         const std::size_t before = platform::MemBytesInUse();
@@ -147,16 +151,23 @@ void CSV_Against_Data_Table(benchmark::State& state)
         const double cells = static_cast<double>(numeric->row_count) * numeric->column_count;
         Deallocate_Sheet(numeric, 1, 0);
 
-        const double read = Median(reads);
-        const double write = Median(writes);
+        const double read = Median(fresh_reads);
+        const double write = Median(fresh_writes);
         state.SetIterationTime(read + write);
         state.counters["our_read_s"] = read;
+        state.counters["our_read_all_cores_s"] = Median(fresh_reads_threads);
+        state.counters["warm_read_s"] = Median(reads);
         state.counters["fread_s"] = Median(freads);
         state.counters["read_ratio"] = read / std::max(1e-9, Median(freads));
         state.counters["our_write_s"] = write;
+        state.counters["warm_write_s"] = Median(writes);
         state.counters["fwrite_s"] = Median(fwrites);
         state.counters["write_ratio"] = write / std::max(1e-9, Median(fwrites));
         state.counters["read_ns_per_row"] = read * 1e9 / rows;
+        Print_Table_Row({"CSV read vs fread (1 thread)", rows, read, Median(freads), 1.0, Median(read_peaks),
+                         Median(peer_peaks), Median(fresh_reads_threads), Median(reads)});
+        Print_Table_Row({"CSV write vs fwrite (1 thread)", rows, write, Median(fwrites), 2.0, Median(write_peaks),
+                         Median(peer_peaks), 0, Median(writes)});
         state.counters["numeric_bytes_per_cell"] = static_cast<double>(after - before) / cells;
         state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(csv)) / 1e6;
         // The fixed-width fields of our text file make it larger than fwrite's: the bytes each

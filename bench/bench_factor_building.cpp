@@ -2,7 +2,7 @@
 // of first appearance, then sorted, and every cell is coded. The time per row must stay about
 // flat as the rows grow and grow at most slightly with the number of distinct labels.
 //
-// Arguments: rows, distinct labels. Counter ns_per_row: one conversion divided by the rows
+// Arguments: rows, distinct labels. Counter time_per_row: one conversion divided by the rows
 // (filling the text column is not timed). Distinct_Text_Lookups times the hash lookups alone,
 // over the same texts, to tell the cost of the table from the rest of the conversion.
 
@@ -60,8 +60,8 @@ void Text_To_Factor(benchmark::State& state)
         state.ResumeTiming();
     }
     Set_Windowless_Build(0);
-    state.counters["ns_per_row"] =
-        benchmark::Counter(static_cast<double>(rows) * 1e-9,
+    state.counters["time_per_row"] =
+        benchmark::Counter(static_cast<double>(rows),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -85,8 +85,8 @@ void Distinct_Text_Lookups(benchmark::State& state)
         if (static_cast<int32_t>(distinct.Items().size()) != labels)
             state.SkipWithError("wrong number of items");
     }
-    state.counters["ns_per_row"] =
-        benchmark::Counter(static_cast<double>(rows) * 1e-9,
+    state.counters["time_per_row"] =
+        benchmark::Counter(static_cast<double>(rows),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 

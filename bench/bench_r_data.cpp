@@ -1,12 +1,15 @@
 // R data files against R itself: the trial data set (docs: the shared benchmark description)
 // as a sheet of 17 columns is written with Write_R_Data_File and read back with
-// Read_R_Data_File, and in the same run R loads that file and times its own
-// save(version = 2, compress = FALSE) and load() of the same data frame, in process (R's start-up
-// is not timed). Each side is timed three times, alternating, and the medians are compared.
+// Read_R_Data_File in this process (the warm figures); R loads that file and times its own
+// save(version = 2, compress = FALSE) and load() of the same data frame, in process on one core
+// (R's start-up is not timed); then, on that core, a fresh process (bench/format_once.cpp) reads
+// the file R saved and another writes our file from our own. Each side is timed three times,
+// alternating, and the medians are compared.
 //
-// Argument: rows. Counters: our write and read seconds, R's save and load seconds, the ratios
-// (target: at most 1.5) and our peak resident memory. The write is a safe save (the bytes are
-// flushed to the disk before the file replaces the old one), which R's save is not.
+// Argument: rows. Counters: our fresh write and read seconds, the warm ones, R's save and load
+// seconds, the ratios (target: at most 1.5) and this process's peak resident memory. Prints the
+// rows of the format table. The write is a safe save (the bytes are flushed to the disk before
+// the file replaces the old one), which R's save is not.
 
 #include "bench/bench_support.h"
 #include "trial_sheet.h"
@@ -40,42 +43,27 @@
 namespace
 {
 
-// R's own save and load of the data frame in our file, timed in process: the medians in seconds.
-bool Time_R(const std::filesystem::path& folder, const std::filesystem::path& ours, int rounds, double* save,
-            double* load)
+// R's own save and load of the data frame in our file, timed in process on `core`: seconds, and
+// the R process's peak memory (MB). R's file (`own`) is the one our fresh read reads.
+bool Time_R(const std::filesystem::path& folder, const std::filesystem::path& ours, const std::filesystem::path& own,
+            int core, double* save, double* load, double* peak_mb)
 {
-    const std::filesystem::path script = folder / "peer.R";
-    const std::filesystem::path own = folder / "r_own.RData";
+    const Process_Result run = Run_R_Script(
+        folder, "e <- new.env(); name <- load('" + ours.string() + "', envir = e)\n" +
+                    "trial <- get(name, envir = e)\n" +
+                    "attr(trial, 'row.names') <- .set_row_names(nrow(trial))  # R's usual compact row names\n" +
+                    "s <- system.time(save(trial, file = '" + own.string() +
+                    "', version = 2, compress = FALSE))[['elapsed']]\n" + "rm(trial, e); invisible(gc())\n" +
+                    "f <- new.env(); l <- system.time(load('" + own.string() + "', envir = f))[['elapsed']]\n" +
+                    R_PEAK_MB + "cat(s, l, peak_mb, '\\n')\n",
+        core);
+    std::istringstream in(run.output);
+    if (!run.ok || !(in >> *save >> *load >> *peak_mb))
     {
-        std::ofstream out(script);
-        out << "e <- new.env(); name <- load('" << ours.string() << "', envir = e)\n"
-            << "trial <- get(name, envir = e)\n"
-            << "attr(trial, 'row.names') <- .set_row_names(nrow(trial))  # R's usual compact row names\n"
-            << "s <- numeric(0); l <- numeric(0)\n"
-            << "for (i in seq_len(" << rounds << ")) {\n"
-            << "  s <- c(s, system.time(save(trial, file = '" << own.string()
-            << "', version = 2, compress = FALSE))[['elapsed']])\n"
-            << "  f <- new.env(); l <- c(l, system.time(load('" << own.string()
-            << "', envir = f))[['elapsed']]); rm(f); invisible(gc())\n"
-            << "}\n"
-            << "cat(median(s), median(l), '\\n')\n";
-    }
-    const std::string command = "Rscript --vanilla '" + script.string() + "' 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return false;
-    std::array<char, 4096> buffer{};
-    std::string output;
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        output.append(buffer.data(), got);
-    if (::pclose(pipe) != 0)
-    {
-        std::fprintf(stderr, "%s", output.c_str());
+        std::fprintf(stderr, "%s", run.output.c_str());
         return false;
     }
-    std::istringstream in(output);
-    return static_cast<bool>(in >> *save >> *load);
+    return true;
 }
 
 void R_Data_Against_R(benchmark::State& state)
@@ -91,6 +79,8 @@ void R_Data_Against_R(benchmark::State& state)
         return;
     }
     const std::filesystem::path file = folder / "trial.RData";
+    const std::filesystem::path r_file = folder / "r_own.RData";
+    const std::filesystem::path written = folder / "ours.RData";
 
     for (auto _ : state)
     {
@@ -100,12 +90,10 @@ void R_Data_Against_R(benchmark::State& state)
             state.SkipWithError("no memory for the trial");
             break;
         }
-        std::vector<double> writes;
-        std::vector<double> reads;
-        std::vector<double> saves;
-        std::vector<double> loads;
+        std::vector<double> writes, reads, saves, loads, fresh_writes, fresh_reads, write_peaks, read_peaks, r_peaks;
         for (int round = 0; round < ROUNDS; ++round)
         {
+            // Warm: in this process, which holds the trial and has read it before.
             auto start = std::chrono::steady_clock::now();
             if (Write_R_Data_File(sheet, file.c_str(), 1, 0) != 1)
                 state.SkipWithError("the write failed");
@@ -117,17 +105,40 @@ void R_Data_Against_R(benchmark::State& state)
             Sheet* read = Get_Current_Sheet();
             if (read && read != sheet)
                 Deallocate_Sheet(read, 1, 0);
+
+            const int core = Round_Core();
             double save = 0;
             double load = 0;
-            if (!Time_R(folder, file, 1, &save, &load))
+            double r_peak = 0;
+            if (!Time_R(folder, file, r_file, core, &save, &load, &r_peak))
+            {
                 state.SkipWithError("Rscript failed (install r-base-core)");
+                break;
+            }
             saves.push_back(save);
             loads.push_back(load);
+            r_peaks.push_back(r_peak);
+            // Fresh processes: the file R wrote read, our file written from our own.
+            const Fresh_Result fresh_read = Fresh_Read(r_file, core);
+            const Fresh_Result fresh_write = Fresh_Write(written, file, core);
+            if (!fresh_read.ok || fresh_read.rows != rows || fresh_read.columns != 17 || !fresh_write.ok)
+            {
+                state.SkipWithError("a read or write in a fresh process failed or gave another shape");
+                break;
+            }
+            fresh_reads.push_back(fresh_read.seconds);
+            fresh_writes.push_back(fresh_write.seconds);
+            read_peaks.push_back(fresh_read.peak_mb);
+            write_peaks.push_back(fresh_write.peak_mb);
         }
+        if (fresh_reads.size() != ROUNDS)
+            break;
         Deallocate_Sheet(sheet, 1, 0);
-        const double write = Median(writes);
-        const double read = Median(reads);
+        const double write = Median(fresh_writes);
+        const double read = Median(fresh_reads);
         state.SetIterationTime(write + read);
+        state.counters["warm_write_s"] = Median(writes);
+        state.counters["warm_read_s"] = Median(reads);
         state.counters["our_write_s"] = write;
         state.counters["r_save_s"] = Median(saves);
         state.counters["write_ratio"] = write / std::max(1e-9, Median(saves));
@@ -135,6 +146,10 @@ void R_Data_Against_R(benchmark::State& state)
         state.counters["r_load_s"] = Median(loads);
         state.counters["read_ratio"] = read / std::max(1e-9, Median(loads));
         state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+        Print_Table_Row({"RData read vs load() (R's file)", rows, read, Median(loads), 1.5, Median(read_peaks),
+                         Median(r_peaks), 0, Median(reads)});
+        Print_Table_Row({"RData write vs save()", rows, write, Median(saves), 1.5, Median(write_peaks),
+                         Median(r_peaks), 0, Median(writes)});
     }
     state.counters["peak_rss_mb"] = Peak_Resident_Mb();
     std::error_code ignored;

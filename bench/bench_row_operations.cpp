@@ -1,7 +1,7 @@
 // Inserting and deleting blocks of rows in the middle of large sheets. One step inserts a block
 // of rows into every column and the row list, deletes them again one row at a time and lays the
 // rows out once: its time must grow with the rows touched plus one pass over the sheet (the
-// renumbering), never with their product. Compare ns_per_step across the sheet sizes (the
+// renumbering), never with their product. Compare time_per_sheet_row across the sheet sizes (the
 // pass) and across the block sizes (the rows touched).
 //
 // Delete_Block_With_And_Without_Undo deletes a block of 100,000 rows from a sheet of a million
@@ -68,8 +68,8 @@ void Insert_And_Delete_Block(benchmark::State& state)
         state.SkipWithError("the sheet did not come back to its rows");
     Deallocate_Sheet(sheet, 1, 0);
     Set_Windowless_Build(0);
-    state.counters["ns_per_sheet_row"] =
-        benchmark::Counter(static_cast<double>(rows) * 1e-9,
+    state.counters["time_per_sheet_row"] =
+        benchmark::Counter(static_cast<double>(rows),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 

@@ -5,7 +5,7 @@
 // faulted in on first touch, as on a first load), and reused memory, where the C library hands
 // back the blocks of the previous iteration (the cost of the model alone).
 //
-// Counters: ns_per_value for one write and one read of a value (allocation included),
+// Counters: time_per_value for one write and one read of a value (allocation included),
 // bytes_per_value of the spreadsheet's memory while the column lives, and memory_ratio against
 // the 24 bytes per cell that the records need; rss_bytes_per_value is the growth of the
 // resident set while the column is filled (fresh memory only: reused pages are resident already).
@@ -85,8 +85,8 @@ void Fill_And_Read_Column(benchmark::State& state)
         Deallocate_Sheet(sheet, 1, 0);
     }
     Set_Windowless_Build(0);
-    state.counters["ns_per_value"] =
-        benchmark::Counter(static_cast<double>(rows) * 1e-9,
+    state.counters["time_per_value"] =
+        benchmark::Counter(static_cast<double>(rows),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["bytes_per_value"] = bytes_per_value;
     state.counters["memory_ratio"] = bytes_per_value / sizeof(Cell_Node);
@@ -145,8 +145,8 @@ void Append_Rows_One_At_A_Time(benchmark::State& state)
         Deallocate_Sheet(sheet, 1, 0);
     }
     Set_Windowless_Build(0);
-    state.counters["ns_per_row"] =
-        benchmark::Counter(static_cast<double>(rows) * 1e-9,
+    state.counters["time_per_row"] =
+        benchmark::Counter(static_cast<double>(rows),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["bytes_per_value"] = bytes_per_value;
     state.counters["memory_ratio"] = bytes_per_value / sizeof(Cell_Node);

@@ -5,7 +5,7 @@
 // that of its key arrays (a constant number of bytes per row).
 //
 // Arguments: rows, text keys (0: the two variates; 1: a text column of 1,000 distinct texts
-// and the random variate). Counters: ns_per_row, ns_per_row_log2 (ns per row divided by
+// and the random variate). Counters: time_per_row, time_per_row_log2 (time per row divided by
 // log2 of the rows, flat when the time grows as n log n) and sort_bytes_per_row (the growth of
 // the process's peak memory during the first sort, divided by the rows). Filling the columns
 // anew before each sort is not timed.
@@ -125,11 +125,11 @@ void Sort_Two_Keys(benchmark::State& state)
     }
     Deallocate_Sheet(sheet, 1, 0);
     Set_Windowless_Build(0);
-    state.counters["ns_per_row"] =
-        benchmark::Counter(static_cast<double>(rows) * 1e-9,
+    state.counters["time_per_row"] =
+        benchmark::Counter(static_cast<double>(rows),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_row_log2"] =
-        benchmark::Counter(static_cast<double>(rows) * std::log2(static_cast<double>(rows)) * 1e-9,
+    state.counters["time_per_row_log2"] =
+        benchmark::Counter(static_cast<double>(rows) * std::log2(static_cast<double>(rows)),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["sort_bytes_per_row"] = static_cast<double>(after - before) * 1024.0 / rows;
 }

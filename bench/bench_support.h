@@ -1,7 +1,8 @@
 #pragma once
 
-// What the format benchmarks share: timing, medians of alternating rounds, peak memory, and a
-// spreadsheet shell that prints messages instead of showing them.
+// What the format benchmarks share: timing, medians of alternating rounds, peak memory, a
+// spreadsheet shell that prints messages instead of showing them, the fresh processes the timed
+// reads and writes run in, and the rows of the table bench/run_format_benchmarks.sh ends with.
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -12,9 +13,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 inline double Seconds_Since(std::chrono::steady_clock::time_point start)
@@ -28,13 +33,44 @@ inline double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The process's peak resident set so far, in MB.
-inline double Peak_Resident_Mb()
+// A line of /proc/self/status in MB ("VmHWM", "VmRSS"); 0 when it cannot be read.
+inline double Status_Mb(const char* field)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    double kb = 0;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+        {
+            kb = std::atof(line + length + 1);
+            break;
+        }
+    std::fclose(status);
+    return kb / 1024.0;
 }
+
+// The process's peak resident set so far, in MB: VmHWM, which starts again at exec (the
+// rusage maximum keeps the parent's across fork and exec).
+inline double Peak_Resident_Mb() { return Status_Mb("VmHWM"); }
+
+// Starts the peak resident set again from the present one (Linux 4.0 on: "5" to clear_refs), so
+// that the peak of the operation that follows is its own; the present resident set in MB.
+inline double Restart_Peak_Resident()
+{
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w"))
+    {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+    return Status_Mb("VmRSS");
+}
+
+// R code that sets `peak_mb` to the R process's peak resident set (MB), as Peak_Resident_Mb.
+inline constexpr const char* R_PEAK_MB =
+    "peak_mb <- as.numeric(gsub('[^0-9]', '', grep('^VmHWM', readLines('/proc/self/status'), value = TRUE))) / 1024\n";
 
 // Prints every message to stderr and gives every question the same answer.
 class Printing_Shell : public Spreadsheet_Shell
@@ -66,4 +102,153 @@ inline void Start_Spreadsheet_Bench(Printing_Shell& shell)
     Reset_Spreadsheet_Options();
     Apply_Spreadsheet_Options();
     Set_Windowless_Build(1);
+}
+
+// What a program run by Run_Process printed on its standard output and whether it exited 0.
+struct Process_Result
+{
+    bool ok = false;
+    std::string output;
+};
+
+// Runs `argv` (no shell) and waits for it; its standard error goes to ours. `core` >= 0 pins the
+// program to that one core, so that our side and a single-threaded peer get the same one.
+inline Process_Result Run_Process(const std::vector<std::string>& argv, int core = -1)
+{
+    Process_Result result;
+    int pipe_ends[2];
+    if (argv.empty() || ::pipe(pipe_ends) != 0)
+        return result;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+    {
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        return result;
+    }
+    if (child == 0)
+    {
+        ::dup2(pipe_ends[1], STDOUT_FILENO);
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        if (core >= 0)
+        {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(core, &one);
+            (void)::sched_setaffinity(0, sizeof one, &one);
+        }
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        std::fprintf(stderr, "cannot start %s\n", args[0]);
+        ::_exit(127);
+    }
+    ::close(pipe_ends[1]);
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) == child)
+        result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result;
+}
+
+// The core a round pins both sides to: the one this process runs on now.
+inline int Round_Core()
+{
+    const int core = ::sched_getcpu();
+    return core < 0 ? 0 : core;
+}
+
+// Runs an R script (in `folder`, as peer.R) with Rscript; see Run_Process.
+inline Process_Result Run_R_Script(const std::filesystem::path& folder, const std::string& script, int core = -1)
+{
+    const std::filesystem::path file = folder / "peer.R";
+    if (std::FILE* out = std::fopen(file.c_str(), "w"))
+    {
+        std::fputs(script.c_str(), out);
+        std::fclose(out);
+    }
+    return Run_Process({"/usr/bin/Rscript", "--vanilla", file.string()}, core);
+}
+
+// One read or write of ours in a fresh process (bench/format_once.cpp): what a user meets when
+// the program has just started.
+struct Fresh_Result
+{
+    bool ok = false;
+    double seconds = 0;
+    double peak_mb = 0;
+    double before_mb = 0; // resident just before the timed operation: a write's source sheet
+    int rows = 0;
+    int columns = 0;
+};
+
+inline Fresh_Result Parse_Fresh(const Process_Result& run)
+{
+    Fresh_Result result;
+    result.ok = run.ok && std::sscanf(run.output.c_str(), "seconds=%lf peak_mb=%lf before_mb=%lf rows=%d columns=%d",
+                                      &result.seconds, &result.peak_mb, &result.before_mb, &result.rows,
+                                      &result.columns) == 5;
+    return result;
+}
+
+inline std::string Format_Once_Program()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (self.parent_path() / "mirelta_format_once").string();
+}
+
+// Reads `file` in a fresh process, pinned to `core` when it is >= 0.
+inline Fresh_Result Fresh_Read(const std::filesystem::path& file, int core)
+{
+    return Parse_Fresh(Run_Process({Format_Once_Program(), "read", file.string()}, core));
+}
+
+// Reads `source` (not timed) and writes `out` in a fresh process, pinned to `core` when >= 0.
+inline Fresh_Result Fresh_Write(const std::filesystem::path& out, const std::filesystem::path& source, int core)
+{
+    return Parse_Fresh(Run_Process({Format_Once_Program(), "write", out.string(), source.string()}, core));
+}
+
+// One row of the table that bench/run_format_benchmarks.sh ends with, printed as a line that
+// starts with "TABLE|". Times in seconds, memory in MB; the ratio is ours / the peer's, "met"
+// when it is at most the target. `ours_threads` is our figure on every core (0: not measured),
+// `warm` the same operation in a process that has built or read the data before (0: none).
+struct Table_Row
+{
+    std::string job;
+    long rows = 0;
+    double ours = 0;
+    double peer = 0;
+    double target = 0;
+    double our_peak_mb = 0;
+    double peer_peak_mb = 0;
+    double ours_threads = 0;
+    double warm = 0;
+    const char* unit = "s";
+};
+
+inline void Print_Table_Row(const Table_Row& row)
+{
+    const double ratio = row.ours / std::max(1e-9, row.peer);
+    std::printf("TABLE|%s|%ld|%.3f %s|%.3f %s|%.2f|%.2f|%s|%.0f|%.0f|", row.job.c_str(), row.rows, row.ours, row.unit,
+                row.peer, row.unit, ratio, row.target, ratio <= row.target ? "met" : "missed", row.our_peak_mb,
+                row.peer_peak_mb);
+    if (row.ours_threads > 0)
+        std::printf("%.3f %s|", row.ours_threads, row.unit);
+    else
+        std::printf("-|");
+    if (row.warm > 0)
+        std::printf("%.3f %s\n", row.warm, row.unit);
+    else
+        std::printf("-\n");
+    std::fflush(stdout);
 }

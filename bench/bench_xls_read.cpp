@@ -2,14 +2,16 @@
 // description) is made as a sheet, handed to R as an R data file, written by R as CSV and saved
 // by gnumeric's ssconvert as an Excel
 // 97 workbook (shared strings, RK and MULRK numbers, as spreadsheet programs write them). Each
-// round, alternating, reads it with Read_Xls_File into a new sheet and times xlrd's
-// open_workbook of the same file inside python (python's start-up is not timed). Medians of
-// three rounds are compared; the cells alone (globals and worksheet records into the cell
-// store, without making columns) are timed too, to show where the time goes.
+// round, alternating, reads it with Read_Xls_File into a new sheet in this process (the warm
+// figure) and in a fresh process (bench/format_once.cpp) on one core, and times xlrd's
+// open_workbook of the same file inside python on that core (python's start-up is not timed).
+// Medians of three rounds are compared; the cells alone (globals and worksheet records into the
+// cell store, without making columns) are timed too, to show where the time goes.
 //
-// Argument: rows (at most 65,535 fit a worksheet). Counters: our read, xlrd's, their ratio
-// (target: at most 0.25), our cells-only read, nanoseconds per row (flat when the time grows
-// linearly with the rows) and our peak resident memory.
+// Argument: rows (at most 65,535 fit a worksheet). Counters: our fresh read, the warm one,
+// xlrd's, their ratio (target: at most 0.25), our cells-only read, nanoseconds per row (flat
+// when the time grows linearly with the rows) and this process's peak resident memory. Prints
+// the row of the format table.
 
 #include "bench/bench_support.h"
 #include "trial_r_data.h"
@@ -113,7 +115,7 @@ void XLS_Against_Xlrd(benchmark::State& state)
             state.SkipWithError(("ssconvert could not write the workbook (install gnumeric): " + made).c_str());
             break;
         }
-        std::vector<double> ours, theirs, cells_only;
+        std::vector<double> ours, theirs, cells_only, fresh, fresh_peaks, peer_peaks;
         int64_t cells = 0;
         for (int round = 0; round < ROUNDS; ++round)
         {
@@ -136,32 +138,50 @@ void XLS_Against_Xlrd(benchmark::State& state)
             }
             cells_only.push_back(Seconds_Since(start));
 
-            const std::string timed =
-                Run("/usr/bin/python3 -c \"import sys, time, xlrd\nt = time.perf_counter()\nb = "
-                    "xlrd.open_workbook(sys.argv[1])\nn = b.sheet_by_index(0).nrows\nprint(time.perf_counter() - "
-                    "t, n)\" '" + xls.string() + "'",
-                    &ok);
-            std::istringstream in(timed);
+            // A fresh process and xlrd (timed inside python) on the same one core.
+            const int core = Round_Core();
+            const Fresh_Result once = Fresh_Read(xls, core);
+            if (!once.ok || once.rows != rows || once.columns != 17)
+            {
+                state.SkipWithError("the read in a fresh process failed or gave another shape");
+                break;
+            }
+            fresh.push_back(once.seconds);
+            fresh_peaks.push_back(once.peak_mb);
+            const Process_Result timed = Run_Process(
+                {"/usr/bin/python3", "-c",
+                 "import sys, time, xlrd\nt = time.perf_counter()\nb = xlrd.open_workbook(sys.argv[1])\n"
+                 "n = b.sheet_by_index(0).nrows\ns = time.perf_counter() - t\n"
+                 "h = [l for l in open('/proc/self/status') if l.startswith('VmHWM')][0].split()[1]\n"
+                 "print(s, n, int(h) / 1024)",
+                 xls.string()},
+                core);
+            std::istringstream in(timed.output);
             double seconds = 0;
             long xlrd_rows = 0;
-            if (!ok || !(in >> seconds >> xlrd_rows) || xlrd_rows != rows + 1)
+            double peer_peak = 0;
+            if (!timed.ok || !(in >> seconds >> xlrd_rows >> peer_peak) || xlrd_rows != rows + 1)
             {
-                state.SkipWithError(("xlrd failed (install python3-xlrd): " + timed).c_str());
+                state.SkipWithError(("xlrd failed (install python3-xlrd): " + timed.output).c_str());
                 break;
             }
             theirs.push_back(seconds);
+            peer_peaks.push_back(peer_peak);
         }
-        if (ours.size() != ROUNDS || theirs.size() != ROUNDS)
+        if (fresh.size() != ROUNDS || theirs.size() != ROUNDS)
             break;
-        const double read = Median(ours);
+        const double read = Median(fresh);
         state.SetIterationTime(read);
         state.counters["our_read_s"] = read;
+        state.counters["warm_read_s"] = Median(ours);
         state.counters["xlrd_s"] = Median(theirs);
         state.counters["ratio"] = read / std::max(1e-9, Median(theirs));
         state.counters["cells_only_s"] = Median(cells_only);
         state.counters["read_ns_per_row"] = read * 1e9 / rows;
         state.counters["grid_cells"] = static_cast<double>(cells);
         state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(xls)) / 1e6;
+        Print_Table_Row({"XLS read vs xlrd", rows, read, Median(theirs), 0.25, Median(fresh_peaks),
+                         Median(peer_peaks), 0, Median(ours)});
     }
     state.counters["peak_rss_mb"] = Peak_Resident_Mb();
     std::error_code ignored;

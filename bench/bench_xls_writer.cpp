@@ -1,15 +1,18 @@
 // The XLS writer against python3-xlwt: the trial data set (the shared benchmark description) of
 // 60,000 rows, the most an Excel 97 worksheet holds of it, is written as a BIFF8 workbook with
 // Write_XLS_File; in the same run xlwt writes the same cells (read from our file with xlrd) in
-// process, and xlrd reads xlwt's file back to the same values as ours. Each side is timed three
-// times, alternating, and the medians are compared.
+// process, and xlrd reads xlwt's file back to the same values as ours. Our timed write runs in a
+// fresh process (bench/format_once.cpp) that reads the trial from an R data file first, on the
+// one core xlwt gets; the warm figure is the write in this process, which built the trial.
+// Each side is timed three times, alternating, and the medians are compared.
 //
-// Argument: rows. Counters: our write and xlwt's write in seconds, the ratio (target: at most
-// 0.25), the file size, whether xlrd read the same values from both files, and our peak
-// resident memory. Our write is a safe save (flushed to the disk before it replaces the old
+// Argument: rows. Counters: our fresh write, the warm one and xlwt's write in seconds, the ratio
+// (target: at most 0.25), the file size, whether xlrd read the same values from both files, and
+// this process's peak resident memory. Prints the row of the format table. Our write is a safe save (flushed to the disk before it replaces the old
 // file), which xlwt's is not.
 
 #include "bench/bench_support.h"
+#include "trial_r_data.h"
 #include "trial_sheet.h"
 
 #include "sheet/formats/excel/xls_writer.h"
@@ -38,27 +41,16 @@ struct Peer_Result
     long rows = 0;
     long columns = 0;
     int same = 0;
+    double peak_mb = 0;
 };
 
-bool Run_Xlwt(const std::filesystem::path& ours, const std::filesystem::path& theirs, Peer_Result* result)
+bool Run_Xlwt(const std::filesystem::path& ours, const std::filesystem::path& theirs, int core, Peer_Result* result)
 {
-    const std::string command = "/usr/bin/python3 '" MIRELTA_SOURCE_DIR "/bench/xls_peer_write.py' '" +
-                                ours.string() + "' '" + theirs.string() + "' 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return false;
-    std::array<char, 4096> buffer{};
-    std::string output;
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        output.append(buffer.data(), got);
-    if (::pclose(pipe) != 0)
-    {
-        std::fprintf(stderr, "%s", output.c_str());
-        return false;
-    }
-    std::istringstream in(output);
-    return static_cast<bool>(in >> result->seconds >> result->rows >> result->columns >> result->same);
+    const Process_Result run = Run_Process(
+        {"/usr/bin/python3", MIRELTA_SOURCE_DIR "/bench/xls_peer_write.py", ours.string(), theirs.string()}, core);
+    std::istringstream in(run.output);
+    return run.ok &&
+           static_cast<bool>(in >> result->seconds >> result->rows >> result->columns >> result->same >> result->peak_mb);
 }
 
 void Xls_Write_Against_Xlwt(benchmark::State& state)
@@ -76,17 +68,18 @@ void Xls_Write_Against_Xlwt(benchmark::State& state)
     }
     const std::filesystem::path ours = folder / "trial.xls";
     const std::filesystem::path theirs = folder / "xlwt.xls";
+    const std::filesystem::path fresh_out = folder / "fresh.xls";
+    const std::filesystem::path source = folder / "trial.RData";
 
     for (auto _ : state)
     {
-        Sheet* sheet = Trial_Sheet(rows);
+        Sheet* sheet = Write_Trial_R_Data(rows, source) ? Trial_Sheet(rows) : nullptr;
         if (!sheet)
         {
             state.SkipWithError("no memory for the trial");
             break;
         }
-        std::vector<double> writes;
-        std::vector<double> peers;
+        std::vector<double> writes, peers, fresh, fresh_peaks, peer_peaks;
         Peer_Result peer;
         bool same = true;
         for (int round = 0; round < ROUNDS; ++round)
@@ -96,21 +89,39 @@ void Xls_Write_Against_Xlwt(benchmark::State& state)
             if (Write_XLS_File(sheet, path, 1, 0, 0, 0) != 1)
                 state.SkipWithError("the write failed");
             writes.push_back(Seconds_Since(start));
-            if (!Run_Xlwt(ours, theirs, &peer))
+            const int core = Round_Core();
+            const Fresh_Result once = Fresh_Write(fresh_out, source, core);
+            if (!once.ok)
+            {
+                state.SkipWithError("the write in a fresh process failed");
+                break;
+            }
+            fresh.push_back(once.seconds);
+            fresh_peaks.push_back(once.peak_mb);
+            if (!Run_Xlwt(ours, theirs, core, &peer))
+            {
                 state.SkipWithError("the xlwt peer failed (install python3-xlwt and python3-xlrd)");
+                break;
+            }
             peers.push_back(peer.seconds);
+            peer_peaks.push_back(peer.peak_mb);
             same = same && peer.same == 1 && peer.rows == rows + 1 && peer.columns == 17;
         }
         Deallocate_Sheet(sheet, 1, 0);
         if (!same)
             state.SkipWithError("xlrd did not read the same values from both files");
-        const double write = Median(writes);
+        if (fresh.size() != ROUNDS || peers.size() != ROUNDS)
+            break;
+        const double write = Median(fresh);
         state.SetIterationTime(write);
         state.counters["our_write_s"] = write;
+        state.counters["warm_write_s"] = Median(writes);
         state.counters["xlwt_write_s"] = Median(peers);
         state.counters["write_ratio"] = write / std::max(1e-9, Median(peers));
         state.counters["same_values"] = same ? 1 : 0;
         state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(ours)) / 1e6;
+        Print_Table_Row({"XLS write vs xlwt", rows, write, Median(peers), 0.25, Median(fresh_peaks),
+                         Median(peer_peaks), 0, Median(writes)});
     }
     state.counters["peak_rss_mb"] = Peak_Resident_Mb();
     std::error_code ignored;

@@ -2,15 +2,16 @@
 // is made once as a sheet, handed to R as an R data file and written by R's fwrite as CSV, which
 // bench/make_trial_xlsx.py turns into the workbook both sides read (texts in the shared-string
 // table, the date in a date style). Each round, alternating, reads it with q5s_read_xlsx in a
-// child process (so that its peak memory is its own), then times, in one Rscript, readxl's
-// read_excel of the same file (in process: R's start-up is not timed) and takes R's peak
-// memory. The floor is inflating the worksheet part alone (`unzip -p`); the parse alone (the
+// child forked from this process (the warm figure) and in a fresh process (bench/format_once.cpp)
+// on one core, then times, in one Rscript on that core, readxl's read_excel of the same file (in
+// process: R's start-up is not timed) and takes R's peak memory. The floor is inflating the worksheet part alone (`unzip -p`); the parse alone (the
 // worksheet into the cell store, without building the sheet) shows where the rest goes.
 // Medians of three rounds are compared.
 //
-// Argument: rows. Counters: our seconds, readxl's, their ratio (target: at most 0.25), our
+// Argument: rows. Counters: our fresh seconds, readxl's, their ratio (target: at most 0.25), our
 // peak memory, R's, their ratio (target: at most 0.15), the floor's seconds, the parse's
-// seconds, nanoseconds per row of our read (flat when the time grows linearly).
+// seconds, nanoseconds per row of our read (flat when the time grows linearly), the warm
+// seconds. Prints the rows of the format table.
 
 #include "bench/bench_support.h"
 #include "trial_r_data.h"
@@ -65,17 +66,6 @@ std::string Run_R(const std::filesystem::path& folder, const std::string& script
     return Run_Command("/usr/bin/Rscript --vanilla '" + file.string() + "' 2>&1", ok);
 }
 
-// The peak resident set of this process, from /proc (MB).
-double High_Water_Mb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
 // The worksheet into the cell store only: the shared strings, the styles, the worksheet part.
 bool Parse_Only(const char* path)
 {
@@ -109,7 +99,7 @@ template <typename Work> bool In_Child(Work work, double* seconds, double* peak_
         ::close(pipe_ends[0]);
         const auto start = std::chrono::steady_clock::now();
         const bool ok = work();
-        double result[3] = {Seconds_Since(start), High_Water_Mb(), ok ? 1.0 : 0.0};
+        double result[3] = {Seconds_Since(start), Peak_Resident_Mb(), ok ? 1.0 : 0.0};
         const ssize_t written = ::write(pipe_ends[1], result, sizeof result);
         ::_exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
     }
@@ -170,11 +160,12 @@ void Xlsx_Against_Readxl(benchmark::State& state)
         std::filesystem::remove(csv);
         std::filesystem::remove(rdata);
 
-        std::vector<double> ours, ours_mb, theirs, theirs_mb, floors, parses;
+        std::vector<double> ours, ours_mb, theirs, theirs_mb, floors, parses, warm;
         for (int round = 0; round < ROUNDS; ++round)
         {
             double seconds = 0, peak = 0;
             const std::string path = xlsx.string();
+            // Warm: a child forked from this process, which built the trial before.
             const bool read = In_Child(
                 [&] {
                     char buffer[XLSX_PATH_SIZE] = {};
@@ -190,8 +181,17 @@ void Xlsx_Against_Readxl(benchmark::State& state)
                 state.SkipWithError("our read failed or gave another shape");
                 break;
             }
-            ours.push_back(seconds);
-            ours_mb.push_back(peak);
+            warm.push_back(seconds);
+            // Fresh: a new process on the one core readxl gets next.
+            const int core = Round_Core();
+            const Fresh_Result once = Fresh_Read(xlsx, core);
+            if (!once.ok || once.rows != rows || once.columns != 17)
+            {
+                state.SkipWithError("the read in a fresh process failed or gave another shape");
+                break;
+            }
+            ours.push_back(once.seconds);
+            ours_mb.push_back(once.peak_mb);
             if (!In_Child([&] { return Parse_Only(path.c_str()); }, &seconds, &peak))
             {
                 state.SkipWithError("the parse alone failed");
@@ -199,18 +199,17 @@ void Xlsx_Against_Readxl(benchmark::State& state)
             }
             parses.push_back(seconds);
 
-            const std::string timed =
-                Run_R(folder,
-                      "suppressMessages(library(readxl))\na <- system.time(d <- read_excel('" + path +
-                          "'))[['elapsed']]\nstopifnot(nrow(d) == " + std::to_string(rows) +
-                          ")\ns <- readLines('/proc/self/status')\nh <- as.numeric(gsub('[^0-9]', '', "
-                          "s[grepl('^VmHWM', s)])) / 1024\ncat(a, h, '\\n')\n",
-                      &ok);
-            std::istringstream in(timed);
+            const Process_Result timed =
+                Run_R_Script(folder,
+                             "suppressMessages(library(readxl))\na <- system.time(d <- read_excel('" + path +
+                                 "'))[['elapsed']]\nstopifnot(nrow(d) == " + std::to_string(rows) + ")\n" +
+                                 R_PEAK_MB + "cat(a, peak_mb, '\\n')\n",
+                             core);
+            std::istringstream in(timed.output);
             double readxl_s = 0, readxl_mb = 0;
-            if (!ok || !(in >> readxl_s >> readxl_mb))
+            if (!timed.ok || !(in >> readxl_s >> readxl_mb))
             {
-                state.SkipWithError(("readxl failed (install r-cran-readxl): " + timed).c_str());
+                state.SkipWithError(("readxl failed (install r-cran-readxl): " + timed.output).c_str());
                 break;
             }
             theirs.push_back(readxl_s);
@@ -238,7 +237,14 @@ void Xlsx_Against_Readxl(benchmark::State& state)
         state.counters["unzip_floor_s"] = Median(floors);
         state.counters["parse_only_s"] = Median(parses);
         state.counters["ns_per_row"] = our_s * 1e9 / rows;
+        state.counters["warm_s"] = Median(warm);
         state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(xlsx)) / 1e6;
+        Print_Table_Row({"XLSX read vs readxl", rows, our_s, Median(theirs), 0.25, Median(ours_mb),
+                         Median(theirs_mb), 0, Median(warm)});
+        Table_Row memory{"XLSX read peak memory vs readxl", rows, Median(ours_mb), Median(theirs_mb), 0.15,
+                         Median(ours_mb), Median(theirs_mb)};
+        memory.unit = "MB";
+        Print_Table_Row(memory);
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

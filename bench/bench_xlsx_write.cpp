@@ -3,15 +3,20 @@
 // libxlsxwriter writes the same cells (headings, numbers with their formats, dates, texts and
 // labels as shared strings) in its default mode, which keeps the sheet's cells and shared
 // strings in memory as ours does, and in its constant-memory mode (inline strings, rows
-// streamed to a temporary file). Each write runs in a child process of its own, so that its
-// peak memory is its own; the rounds alternate and the medians are compared.
+// streamed to a temporary file). Each write runs in a child process of its own on one core, so
+// that its peak memory is its own: libxlsxwriter's and our warm one forked from this process,
+// which built the sheet, and our timed one a fresh process (bench/format_once.cpp) that reads
+// the trial from an R data file before it writes. The rounds alternate and the medians are
+// compared.
 //
-// Argument: rows. Counters: our seconds, libxlsxwriter's with shared strings and in constant
-// memory, the ratio to shared strings (target: at most 1), nanoseconds per cell of ours (flat
-// when time grows linearly), and the peak resident memory each writing process added to the
-// sheet it was handed (target: ours near constant memory's).
+// Argument: rows. Counters: our fresh seconds, the warm ones, libxlsxwriter's with shared
+// strings and in constant memory, the ratio to shared strings (target: at most 1), nanoseconds
+// per cell of ours (flat when time grows linearly), and the peak resident memory each writing
+// process added to the sheet it was handed (target: ours near constant memory's; the table
+// takes 1.5 times it as "near"). Prints the rows of the format table.
 
 #include "bench/bench_support.h"
+#include "trial_r_data.h"
 #include "trial_sheet.h"
 
 #include "sheet/formats/xlsx/xlsx_writer.h"
@@ -39,21 +44,6 @@
 
 namespace
 {
-
-// The current resident set in MB.
-double Resident_Mb()
-{
-    std::FILE* file = std::fopen("/proc/self/statm", "r");
-    long pages = 0;
-    long resident = 0;
-    if (file)
-    {
-        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(file);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 bool Is_Text(const Column* column)
 {
@@ -139,28 +129,47 @@ bool Write_With_Libxlsxwriter(Sheet* sheet, const std::string& path, bool consta
 struct Child_Result
 {
     double seconds = 0;
-    double added_mb = 0; // peak resident set of the child above the parent's at the fork
+    double added_mb = 0; // peak resident set of the child above its resident set at the fork
     bool ok = false;
 };
 
+// `write` in a child forked from this process, pinned to `core`.
 template <typename Write>
-Child_Result Run_In_Child(Write write)
+Child_Result Run_In_Child(Write write, int core)
 {
     Child_Result result;
-    const double base = Resident_Mb();
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return result;
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0)
-        _exit(write() ? 0 : 1);
+    {
+        close(pipe_ends[0]);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        (void)sched_setaffinity(0, sizeof one, &one);
+        const double base = Restart_Peak_Resident();
+        const bool ok = write();
+        const double added = Peak_Resident_Mb() - base;
+        const bool sent = ::write(pipe_ends[1], &added, sizeof added) == static_cast<ssize_t>(sizeof added);
+        _exit(ok && sent ? 0 : 1);
+    }
+    close(pipe_ends[1]);
     if (child < 0)
+    {
+        close(pipe_ends[0]);
         return result;
+    }
+    const bool got = read(pipe_ends[0], &result.added_mb, sizeof result.added_mb) ==
+                     static_cast<ssize_t>(sizeof result.added_mb);
+    close(pipe_ends[0]);
     int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
+    if (waitpid(child, &status, 0) != child)
         return result;
     result.seconds = Seconds_Since(start);
-    result.added_mb = static_cast<double>(usage.ru_maxrss) / 1024.0 - base;
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.ok = got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return result;
 }
 
@@ -181,24 +190,37 @@ void BM_Xlsx_Write(benchmark::State& state)
     std::filesystem::create_directories(folder);
     const std::string ours_path = (folder / "ours.xlsx").string();
     const std::string peer_path = (folder / "peer.xlsx").string();
+    const std::filesystem::path fresh_path = folder / "fresh.xlsx";
+    const std::filesystem::path source = folder / "trial.RData";
+    if (!Write_Trial_R_Data(rows, source))
+    {
+        state.SkipWithError("the trial could not be written for the fresh process");
+        return;
+    }
 
     for (auto _ : state)
     {
-        std::vector<double> ours, shared, constant, ours_mb, shared_mb, constant_mb;
+        std::vector<double> ours, shared, constant, ours_mb, shared_mb, constant_mb, fresh, fresh_mb;
         for (int round = 0; round < 3; ++round)
         {
-            const Child_Result a = Run_In_Child([&] {
-                char path[PATH_SIZE];
-                std::snprintf(path, sizeof path, "%s", ours_path.c_str());
-                return Write_Xlsx_File(sheet->book, path, sizeof path, 0, 0, 0) == 1;
-            });
-            const Child_Result b = Run_In_Child([&] { return Write_With_Libxlsxwriter(sheet, peer_path, false); });
-            const Child_Result c = Run_In_Child([&] { return Write_With_Libxlsxwriter(sheet, peer_path, true); });
-            if (!a.ok || !b.ok || !c.ok)
+            const int core = Round_Core();
+            const Child_Result a = Run_In_Child(
+                [&] {
+                    char path[PATH_SIZE];
+                    std::snprintf(path, sizeof path, "%s", ours_path.c_str());
+                    return Write_Xlsx_File(sheet->book, path, sizeof path, 0, 0, 0) == 1;
+                },
+                core);
+            const Fresh_Result once = Fresh_Write(fresh_path, source, core);
+            const Child_Result b = Run_In_Child([&] { return Write_With_Libxlsxwriter(sheet, peer_path, false); }, core);
+            const Child_Result c = Run_In_Child([&] { return Write_With_Libxlsxwriter(sheet, peer_path, true); }, core);
+            if (!a.ok || !b.ok || !c.ok || !once.ok)
             {
                 state.SkipWithError("a write failed");
                 break;
             }
+            fresh.push_back(once.seconds);
+            fresh_mb.push_back(once.peak_mb - once.before_mb);
             ours.push_back(a.seconds);
             shared.push_back(b.seconds);
             constant.push_back(c.seconds);
@@ -209,15 +231,24 @@ void BM_Xlsx_Write(benchmark::State& state)
         if (ours.empty())
             break;
         const double cells = static_cast<double>(rows) * 17.0;
-        state.counters["ours_s"] = Median(ours);
+        state.counters["ours_s"] = Median(fresh);
+        state.counters["warm_s"] = Median(ours);
         state.counters["lxw_shared_s"] = Median(shared);
         state.counters["lxw_constant_s"] = Median(constant);
-        state.counters["ratio_to_shared"] = Median(ours) / Median(shared);
-        state.counters["ns_per_cell"] = Median(ours) * 1e9 / cells;
-        state.counters["ours_added_MB"] = Median(ours_mb);
+        state.counters["ratio_to_shared"] = Median(fresh) / Median(shared);
+        state.counters["ns_per_cell"] = Median(fresh) * 1e9 / cells;
+        state.counters["ours_added_MB"] = Median(fresh_mb);
+        state.counters["warm_added_MB"] = Median(ours_mb);
         state.counters["lxw_shared_added_MB"] = Median(shared_mb);
         state.counters["lxw_constant_added_MB"] = Median(constant_mb);
-        state.counters["sheet_MB"] = Resident_Mb();
+        state.counters["sheet_MB"] = Status_Mb("VmRSS");
+        // The peaks of a write are the memory each writing process added to the sheet it held.
+        Print_Table_Row({"XLSX write vs libxlsxwriter (shared strings; peaks added)", rows, Median(fresh),
+                         Median(shared), 1.0, Median(fresh_mb), Median(shared_mb), 0, Median(ours)});
+        Table_Row memory{"XLSX write memory added vs constant mode", rows, Median(fresh_mb), Median(constant_mb), 1.5,
+                         Median(fresh_mb), Median(constant_mb)};
+        memory.unit = "MB";
+        Print_Table_Row(memory);
         std::fprintf(stderr, "%d rows: ours %s, libxlsxwriter %s\n", rows,
                      std::to_string(std::filesystem::file_size(ours_path)).c_str(),
                      std::to_string(std::filesystem::file_size(peer_path)).c_str());

@@ -1,6 +1,7 @@
 #include "platform/hierarchical_memory.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -60,10 +61,30 @@ bool InjectedFailure()
 // Large blocks are faulted in as huge pages where the system allows it: a column of millions of
 // values then takes a few hundred page faults instead of tens of thousands. Only the aligned
 // inside of the block is advised, so the block never holds more memory than it asked for.
+constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+// The smallest block worth backing with huge pages.
+constexpr std::size_t SMALLEST_HUGE_BLOCK = 2 * HUGE_PAGE;
+
+// Whether the kernel backs memory with huge pages where it is advised to (transparent huge
+// pages not turned off).
+bool HugePagesOn()
+{
+    static const bool on = [] {
+        std::FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+        if (!setting)
+            return false;
+        char text[128] = {};
+        const bool read = std::fgets(text, sizeof text, setting) != nullptr;
+        std::fclose(setting);
+        return read && std::strstr(text, "[never]") == nullptr;
+    }();
+    return on;
+}
+
 void AdviseHugePages(void* memory, std::size_t size)
 {
-    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
-    if (size < 2 * huge_page)
+    constexpr std::uintptr_t huge_page = HUGE_PAGE;
+    if (size < SMALLEST_HUGE_BLOCK)
         return;
     const auto begin = (reinterpret_cast<std::uintptr_t>(memory) + huge_page - 1) & ~(huge_page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(memory) + size) & ~(huge_page - 1);
@@ -140,6 +161,11 @@ void MemPrefault(void* block)
         return;
     const std::size_t size = HeaderOf(block)->size;
     if (size < smallest)
+        return;
+    // A block in huge pages takes one fault per 2 MiB as it is written; faulting it all in up
+    // front saves no traps and cost more (a fresh CSV read of a million rows spent 0.1-0.25 s
+    // more in the kernel), and pages the data never reach would be cleared for nothing.
+    if (size + sizeof(BlockHeader) >= SMALLEST_HUGE_BLOCK && HugePagesOn())
         return;
     const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);

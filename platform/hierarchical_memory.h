@@ -40,7 +40,8 @@ bool MemMove(void* block, void* new_parent);
 
 // Faults in, in one call, the pages of a large block that is about to be written from end to
 // end, instead of taking one page fault a page as the writes reach them (each fault is a trap
-// into the kernel; on a virtual machine a costly one). Small blocks, and systems without the
+// into the kernel; on a virtual machine a costly one). Small blocks, blocks large enough for
+// huge pages where the kernel gives them (one fault per 2 MiB already), and systems without the
 // call, are left to fault as usual, and a block whose first and last pages are in memory
 // already (reused memory) is left alone; the block's contents are unchanged either way.
 void MemPrefault(void* block);

@@ -245,10 +245,11 @@ TEST_F(HierarchicalMemory, NullArgumentsAreHarmless)
     MemFree(block);
 }
 
-// A block about to be written whole is faulted in at once; what it held stays as it was.
+// A block about to be written whole is faulted in at once (a block too large for that, which
+// the kernel gives huge pages, is left to fault as it is written); what it held stays as it was.
 TEST_F(HierarchicalMemory, PrefaultingALargeBlockMakesItResidentAndKeepsItsBytes)
 {
-    constexpr std::size_t size = std::size_t{8} << 20;
+    constexpr std::size_t size = std::size_t{1} << 20;
     auto* block = static_cast<unsigned char*>(MemZalloc(size, nullptr));
     ASSERT_NE(block, nullptr);
     block[0] = 7;
@@ -267,6 +268,17 @@ TEST_F(HierarchicalMemory, PrefaultingALargeBlockMakesItResidentAndKeepsItsBytes
     EXPECT_EQ(block[0], 7);
     EXPECT_EQ(block[size - 1], 9);
     EXPECT_TRUE(AllZero(block + 1, size - 2));
+
+    constexpr std::size_t huge = std::size_t{8} << 20;
+    auto* large = static_cast<unsigned char*>(MemZalloc(huge, block));
+    ASSERT_NE(large, nullptr);
+    large[0] = 3;
+    large[huge - 1] = 4;
+    MemPrefault(large);
+    EXPECT_EQ(large[0], 3);
+    EXPECT_EQ(large[huge - 1], 4);
+    EXPECT_TRUE(AllZero(large + 1, huge - 2));
+
     MemPrefault(nullptr);
     void* small = MemZalloc(16, block);
     MemPrefault(small);

@@ -167,9 +167,23 @@ void Iso_Date(std::string* out, const Column* column, double days)
         days -= ENGINE_EXCEL_OFFSET;
     const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::year{1899} / 12 / 30} +
                                            std::chrono::days{static_cast<int64_t>(std::floor(days))}};
+    const int year = static_cast<int>(date.year());
+    const auto month = static_cast<unsigned>(date.month());
+    const auto day = static_cast<unsigned>(date.day());
+    if (year >= 0 && year <= 9999 && month <= 99 && day <= 99)
+    {
+        // The common case by hand: a million dates through printf took a tenth of a CSV save.
+        const char text[10] = {static_cast<char>('0' + year / 1000),     static_cast<char>('0' + year / 100 % 10),
+                               static_cast<char>('0' + year / 10 % 10),  static_cast<char>('0' + year % 10),
+                               '-',
+                               static_cast<char>('0' + month / 10),      static_cast<char>('0' + month % 10),
+                               '-',
+                               static_cast<char>('0' + day / 10),        static_cast<char>('0' + day % 10)};
+        out->assign(text, sizeof text);
+        return;
+    }
     char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", year, month, day);
     *out = buffer;
 }
 
@@ -433,7 +447,7 @@ private:
         std::vector<std::string> chunks;
         std::vector<uint16_t> lengths;
         bool given_up = false;
-        bool ascii = true; // every text kept is plain ASCII
+        bool ascii = true; // every text kept is plain ASCII (false: not known, so not looked for)
 
         void Add(const std::string& text)
         {
@@ -516,8 +530,14 @@ private:
         int32_t longest_text = 0;
         std::string text;
         kept.lengths.reserve(static_cast<std::size_t>(std::max(Rows_Written(), 0)));
+        // Comma-separated fields have no width and take their texts as they are: the cells are
+        // kept without counting their characters or looking for non-ASCII bytes.
+        const bool counted = !m_options.csv;
+        kept.ascii = counted;
         const auto keep = [&](const std::string& cell) {
             kept.Add(cell);
+            if (!counted)
+                return;
             const int32_t characters = Text_Characters(cell);
             widest = std::max(widest, characters);
             longest_text = std::max(longest_text, characters);

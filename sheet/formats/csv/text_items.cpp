@@ -194,7 +194,9 @@ std::size_t Read_Item_Number(const char* begin, const char* end, double* value)
         *value = negative ? -magnitude : magnitude;
         return static_cast<std::size_t>(p - begin);
     }
-    if (!has_digits && !(start < end && std::isalpha(static_cast<unsigned char>(*start))))
+    // Without a digit only a word could follow (inf, nan, infinity), and words are texts here:
+    // no need to copy the item for the general reader to say so.
+    if (!has_digits)
         return 0;
     // The general path through the C-locale reader, on a NUL-terminated copy.
     char buffer[400];

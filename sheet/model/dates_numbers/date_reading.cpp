@@ -9,7 +9,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <strings.h>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -628,6 +631,69 @@ int16_t Read_Date(const char* text, double* result, int base, int format, double
     return 1;
 }
 
+namespace {
+
+// The format code that read most of the texts so far, and how many cells it read.
+struct Date_Format_Search {
+    int best_code = 0;
+    long best_read = 0;
+};
+
+// Tries the format codes on the texts: `texts` are the non-empty texts, each standing for
+// `weights[k]` cells (null: one each). With a base of 0 a date before 1900 moves the rest of the
+// search to the engine base; with `base_may_change` false the search gives up (false) instead,
+// since a text that stands for several cells was read once, before the change.
+bool Search_Date_Formats(const std::vector<const char*>& texts, const std::vector<long>* weights, int* base,
+                         double missing_value, int preferred, int sample, int first_code, int last_code,
+                         long non_empty, bool has_colon, bool base_may_change, Date_Format_Search* found)
+{
+    for (int code = first_code; code <= last_code; ++code) {
+        if (sample && (code == 31 || code == 32))
+            continue;
+        long read = 0;
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            double value = missing_value;
+            if (!Read_Date(texts[k], &value, *base, code, missing_value, 1))
+                continue;
+            read += weights ? (*weights)[k] : 1;
+            if (*base == 0 && value < 0 && value > missing_value) {
+                if (!base_may_change)
+                    return false;
+                *base = 1; // a date before 1900: only the engine base holds it
+            }
+        }
+        bool replaces = read > found->best_read || (read == found->best_read && read > 0 &&
+                                                    (code == preferred || (has_colon && found->best_code < 33)));
+        if (replaces) {
+            found->best_code = code;
+            found->best_read = read;
+        }
+        if (found->best_read == non_empty && code >= preferred && !(has_colon && code < 33))
+            break;
+    }
+    return true;
+}
+
+// A column's dates repeat (a trial has a few hundred observation days in a million rows):
+// each distinct text, in the order it first appears, and how many cells hold it.
+void Distinct_Texts(const std::vector<const char*>& texts, std::vector<const char*>* distinct,
+                    std::vector<long>* counts)
+{
+    std::unordered_map<std::string_view, std::size_t> index;
+    index.reserve(1024);
+    for (const char* text : texts) {
+        const auto [place, added] = index.try_emplace(std::string_view(text), distinct->size());
+        if (added) {
+            distinct->push_back(text);
+            counts->push_back(1);
+        } else {
+            ++(*counts)[place->second];
+        }
+    }
+}
+
+} // namespace
+
 int Find_Date_Format(const Date_Text_Source& texts, int base, double missing_value, int preferred, int sample,
                      int accept_some, int times)
 {
@@ -641,41 +707,32 @@ int Find_Date_Format(const Date_Text_Source& texts, int base, double missing_val
     } else if (times) {
         first_code = 36;
     }
-    long non_empty = 0;
     bool has_colon = false;
+    std::vector<const char*> non_empty_texts;
     for (long row = 0; row < looked_at; ++row) {
         const char* text = texts.Text(row);
         if (text == nullptr || text[0] == '\0' || text[0] == '*')
             continue;
-        ++non_empty;
+        non_empty_texts.push_back(text);
         has_colon = has_colon || std::strchr(text, ':') != nullptr;
     }
-    int best_code = 0;
-    long best_read = 0;
-    for (int code = first_code; code <= last_code; ++code) {
-        if (sample && (code == 31 || code == 32))
-            continue;
-        long read = 0;
-        for (long row = 0; row < looked_at; ++row) {
-            const char* text = texts.Text(row);
-            if (text == nullptr || text[0] == '\0' || text[0] == '*')
-                continue;
-            double value = missing_value;
-            if (!Read_Date(text, &value, base, code, missing_value, 1))
-                continue;
-            ++read;
-            if (base == 0 && value < 0 && value > missing_value)
-                base = 1; // a date before 1900: only the engine base holds it
-        }
-        bool replaces = read > best_read ||
-                        (read == best_read && read > 0 && (code == preferred || (has_colon && best_code < 33)));
-        if (replaces) {
-            best_code = code;
-            best_read = read;
-        }
-        if (best_read == non_empty && code >= preferred && !(has_colon && code < 33))
-            break;
+    const long non_empty = static_cast<long>(non_empty_texts.size());
+    std::vector<const char*> distinct;
+    std::vector<long> counts;
+    Distinct_Texts(non_empty_texts, &distinct, &counts);
+    Date_Format_Search found;
+    int searched_base = base;
+    if (!Search_Date_Formats(distinct, &counts, &searched_base, missing_value, preferred, sample, first_code,
+                             last_code, non_empty, has_colon, false, &found)) {
+        // A date before 1900 changes the base part-way: read every cell in order.
+        found = Date_Format_Search();
+        searched_base = base;
+        Search_Date_Formats(non_empty_texts, nullptr, &searched_base, missing_value, preferred, sample, first_code,
+                            last_code, non_empty, has_colon, true, &found);
     }
+    base = searched_base;
+    const int best_code = found.best_code;
+    const long best_read = found.best_read;
     int result = 0;
     if (!sample) {
         result = best_read > 2 || best_read == count ? best_code : preferred;

@@ -8,10 +8,13 @@
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/files/text_output/sheet_text_writer.h"
 #include "sheet/files/text_output/wrapped_line.h"
+#include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/dates_numbers/number_format.h"
 #include "sheet/model/records/spreadsheet_options.h"
 
 #include <algorithm>
 #include <csignal>
+#include <sched.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -86,6 +89,29 @@ TEST_F(Text_Writer, SaveSheetAsTextWritesCommaSeparatedValues)
 // Number and text columns are measured side by side, dated and fixed ones after them: each
 // field still gets its own column's cells, widths and alignment, and a column of non-ASCII
 // texts is cut and padded by characters.
+// A date column goes out as yyyy-mm-dd from either date base, four-digit years padded and a
+// fifth digit kept; a row of missing dates only is left out, as every empty row is.
+TEST_F(Text_Writer, DatesInCommaSeparatedTextAreIsoDates)
+{
+    Sheet* sheet = New_Sheet();
+    // Days since 1899-12-30: the base day, 2021-03-04, a missing date, 1900-03-01, 0999-01-01,
+    // 10000-01-01.
+    Column* spreadsheet_days =
+        Add_Column(sheet, COLUMN_VARIATE, "Sown", 6, {0, 44259, sheet->missing_value, 61, -329081, 2958466});
+    spreadsheet_days->format = DISPLAY_DATE;
+    Column* engine_days = Add_Column(sheet, COLUMN_VARIATE, "Cut", 6,
+                                     {0.0 + ENGINE_EXCEL_OFFSET, 44259.0 + ENGINE_EXCEL_OFFSET, sheet->missing_value,
+                                      61.0 + ENGINE_EXCEL_OFFSET, -329081.0 + ENGINE_EXCEL_OFFSET,
+                                      2958466.0 + ENGINE_EXCEL_OFFSET});
+    engine_days->format = DISPLAY_DATE;
+    engine_days->date_base = 1;
+    Give_Rows(sheet, 6);
+    const std::string path = folder.Path("dates.csv");
+    ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 1), 1);
+    EXPECT_EQ(Read_File(path), "Sown,Cut\r\n1899-12-30,1899-12-30\r\n2021-03-04,2021-03-04\r\n"
+                               "1900-03-01,1900-03-01\r\n0999-01-01,0999-01-01\r\n10000-01-01,10000-01-01\r\n");
+}
+
 TEST_F(Text_Writer, ColumnsOfEveryKindKeepTheirOwnCellsAndWidths)
 {
     Sheet* sheet = New_Sheet();
@@ -168,6 +194,67 @@ TEST_F(Text_Writer, Lines_Made_In_Blocks_Equal_Lines_Made_In_Turn)
     const std::string restricted = Read_File(blocks);
     EXPECT_EQ(std::count(restricted.begin(), restricted.end(), '\n'), ROWS - 400 + 1);
     EXPECT_TRUE(restricted == Read_File(in_turn));
+}
+
+// A comma-separated text saved on a single core (cells measured and lines made in turn, as the
+// benchmarks time it against a single-threaded peer) is byte for byte the one every core writes
+// in blocks side by side: numbers of the general and fixed formats, dates, quoted and non-ASCII
+// texts, factor labels and missing cells, with restricted rows left out or not.
+TEST_F(Text_Writer, CommaSeparatedTextOnOneCoreEqualsTheTextOnEveryCore)
+{
+    constexpr int32_t ROWS = 20000;
+    Get_Spreadsheet_Options()->auto_ignore_empty = 0;
+    std::vector<double> yields, fixed, dates, codes;
+    std::vector<std::string> notes;
+    for (int32_t row = 0; row < ROWS; ++row)
+    {
+        yields.push_back(row % 13 == 0 ? -1e307 : row * 0.37 + 1e-5);
+        fixed.push_back(row * 1.25);
+        dates.push_back(row % 17 == 0 ? -1e307 : 40000 + row % 900);
+        codes.push_back(row % 5 == 0 ? 0 : 1 + row % 3);
+        notes.push_back(row % 7 == 0 ? "\xC5\x81\xC3\xB3" "d\xC5\xBA, \"old\"" : row % 3 == 0 ? "" : "N" + std::to_string(row));
+    }
+    Sheet* sheet = New_Sheet();
+    Add_Column(sheet, COLUMN_VARIATE, "Yield", ROWS, yields);
+    Column* kept = Add_Column(sheet, COLUMN_VARIATE, "Kept", ROWS, fixed);
+    kept->format = FORMAT_FIXED;
+    kept->decimals = 2;
+    Column* sown = Add_Column(sheet, COLUMN_VARIATE, "Sown", ROWS, dates);
+    sown->format = DISPLAY_DATE;
+    Column* note = Add_Column(sheet, COLUMN_TEXT, "Note", ROWS);
+    Set_Texts(note, notes);
+    Column* block = Add_Factor(sheet, "Block", ROWS, 3, codes, {"North", "South", "East, far"});
+    block->level_display = LEVELS_LABELS;
+    Give_Rows(sheet, ROWS);
+    sheet->missing_value = -1e307;
+
+    cpu_set_t every_core;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof every_core, &every_core), 0);
+    cpu_set_t one_core;
+    CPU_ZERO(&one_core);
+    CPU_SET(::sched_getcpu(), &one_core);
+    const auto write_both = [&](const char* name) {
+        const std::string every = folder.Path(std::string(name) + "_every.csv");
+        const std::string one = folder.Path(std::string(name) + "_one.csv");
+        EXPECT_EQ(Save_Sheet_As_Text(sheet, every.c_str(), 1), 1);
+        EXPECT_EQ(::sched_setaffinity(0, sizeof one_core, &one_core), 0);
+        EXPECT_EQ(Save_Sheet_As_Text(sheet, one.c_str(), 1), 1);
+        EXPECT_EQ(::sched_setaffinity(0, sizeof every_core, &every_core), 0);
+        const std::string written = Read_File(every);
+        EXPECT_NE(written.find("\"East, far\""), std::string::npos);
+        EXPECT_TRUE(written == Read_File(one)) << name;
+        return written;
+    };
+    const std::string all = write_both("all");
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), ROWS + 1);
+
+    Row_Record* record = sheet->first_row;
+    for (int32_t row = 0; record; record = record->next, ++row)
+        record->restricted = row >= 8000 && row < 8400 ? 1 : 0;
+    sheet->restriction_active = 1;
+    shell.answers = {ANSWER_YES, ANSWER_YES}; // only the displayed rows, each time
+    const std::string displayed = write_both("displayed");
+    EXPECT_EQ(std::count(displayed.begin(), displayed.end(), '\n'), ROWS - 400 + 1);
 }
 
 TEST_F(Text_Writer, FactorsShowTheirLabelsAndAMissingLevelAsABlank)

@@ -206,4 +206,24 @@ TEST_F(Read_Date_Test, FindDateFormat)
     EXPECT_EQ(Find_Date_Format(none, 0, DATE_MISSING_VALUE, 7, 0, 0, 0), 7); // falls back to the preferred code
 }
 
+// A column repeats its dates: every cell counts, however often its text came before.
+TEST_F(Read_Date_Test, FindDateFormatCountsEveryCell)
+{
+    std::vector<const char*> mostly_dates(97, "03/01/99");
+    mostly_dates.insert(mostly_dates.end(), 3, "abc");
+    EXPECT_EQ(Find_Date_Format(Texts(mostly_dates), 0, DATE_MISSING_VALUE, 1, 1, 0, 0), 1); // 97 of 100 read
+
+    std::vector<const char*> too_few(94, "03/01/99");
+    too_few.insert(too_few.end(), 6, "abc");
+    EXPECT_EQ(Find_Date_Format(Texts(too_few), 0, DATE_MISSING_VALUE, 1, 1, 0, 0), 0); // 94 of 100 is too few
+
+    // Three cells read: the code found, not the preferred one, though one text reads.
+    EXPECT_EQ(Find_Date_Format(Texts({"03/01/99", "03/01/99", "03/01/99", "abc"}), 0, DATE_MISSING_VALUE, 1, 0, 0, 0),
+              1);
+
+    // A date before 1900 after later ones moves the column to the engine base.
+    EXPECT_EQ(Find_Date_Format(Texts({"03/01/1999", "03/01/1850", "03/01/1999"}), 0, DATE_MISSING_VALUE, 1, 1, 0, 0),
+              -1);
+}
+
 } // namespace
