@@ -13,7 +13,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
 flags=("$@")
 if [[ ${#flags[@]} -eq 0 ]]; then
-  flags=(-DMIRELTA_SANITIZE=ON -DMIRELTA_WERROR=ON)
+  flags=(-DMIRELTA_SANITIZE=ON -DMIRELTA_WERROR=ON -DMIRELTA_BUILD_BENCHMARKS=OFF)
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/build_cost.XXXXXX")
