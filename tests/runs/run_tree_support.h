@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <regex>
 #include <string>
 #include <system_error>
@@ -81,6 +82,31 @@ inline std::vector<std::string> PathsNamedBelow(const std::string& text, const s
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
     return paths;
+}
+
+// A folder tree as its sorted entries, as Tree gives them.
+using Entries = std::vector<std::string>;
+
+inline Entries Sorted(Entries entries)
+{
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+inline Entries Joined(std::initializer_list<Entries> parts)
+{
+    Entries all;
+    for (const Entries& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return Sorted(all);
+}
+
+// The text with every `what` replaced by `by`.
+inline std::string Replaced(std::string text, const std::string& what, const std::string& by)
+{
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
+        text.replace(at, what.size(), by);
+    return text;
 }
 
 } // namespace run_tree

@@ -39,7 +39,10 @@ namespace
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using Tree = std::vector<std::string>;
+using run_tree::Joined;
+using run_tree::Replaced;
+using run_tree::Sorted;
+using Tree = run_tree::Entries;
 
 struct EnvironmentCase
 {
@@ -70,20 +73,6 @@ struct TreeCase
 void PrintTo(const TreeCase& c, std::ostream* stream)
 {
     *stream << c.name;
-}
-
-Tree Sorted(Tree entries)
-{
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
-Tree Joined(std::initializer_list<Tree> parts)
-{
-    Tree all;
-    for (const Tree& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return Sorted(all);
 }
 
 // What a whole engine run leaves for an environment (its folder, empty for none; E its name in
@@ -122,13 +111,6 @@ const Tree kCombined = {"Combined/",
                         "Summary_traits.csv",
                         "Summary_traits_1.csv",
                         "Summary_traits_2.csv"};
-
-std::string Replaced(std::string text, const std::string& what, const std::string& by)
-{
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
-        text.replace(at, what.size(), by);
-    return text;
-}
 
 class RunTreesWithTheEngineServer : public testing::TestWithParam<TreeCase>
 {

@@ -70,21 +70,10 @@ void PrintTo(const TreeCase& c, std::ostream* stream)
     *stream << c.name;
 }
 
-using Tree = std::vector<std::string>;
-
-Tree Sorted(Tree entries)
-{
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
-Tree Joined(std::initializer_list<Tree> parts)
-{
-    Tree all;
-    for (const Tree& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return Sorted(all);
-}
+using run_tree::Joined;
+using run_tree::Replaced;
+using run_tree::Sorted;
+using Tree = run_tree::Entries;
 
 // What a whole run writes for an environment (its folder, empty for none; E its name in file
 // names) with the one trait A: the analysis, the exports and the environment's summary.
@@ -127,13 +116,6 @@ const Tree kCombined = {"Combined/",
                         "Combined/<stamp>/summary.csv",
                         "Combined/<stamp>/trait_means.csv",
                         "ZIRAD_calls.log"};
-
-std::string Replaced(std::string text, const std::string& what, const std::string& by)
-{
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
-        text.replace(at, what.size(), by);
-    return text;
-}
 
 class RunTreesUnderR : public testing::TestWithParam<TreeCase>
 {
