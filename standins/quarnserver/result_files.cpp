@@ -1,5 +1,6 @@
 #include "standins/quarnserver/result_files.h"
 
+#include "core/text_escaping.h"
 #include "platform/special_folders.h"
 #include "standins/quarnserver/backing_store_format.h"
 #include "standins/quarnserver/vocabulary.h"
@@ -40,32 +41,6 @@ std::vector<std::string> SplitCsvLine(const std::string& line)
     return cells;
 }
 
-std::string HtmlEscaped(const std::string& text)
-{
-    std::string escaped;
-    for (const char c : text)
-    {
-        switch (c)
-        {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 std::string CsvCell(const std::string& text)
 {
     if (text.find_first_of(",\"\n") == std::string::npos)
@@ -100,14 +75,14 @@ std::optional<DataTable> ReadDataTable(const std::string& path)
 
 bool WriteReportPage(const std::string& path, const std::vector<std::string>& captions)
 {
-    const std::string title = HtmlEscaped(std::filesystem::path(path).filename().string());
+    const std::string title = EscapeHtml(std::filesystem::path(path).filename().string());
     std::ofstream page(path, std::ios::binary | std::ios::trunc);
     page << "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>" << title
          << "</title></head>\n<body>\n<h1>" << title << "</h1>\n"
          << "<p>This page stands for the report the engine writes; the stand-in engine server "
             "computes no results.</p>\n";
     for (const std::string& caption : captions)
-        page << "<p>" << HtmlEscaped(caption) << "</p>\n";
+        page << "<p>" << EscapeHtml(caption) << "</p>\n";
     page << "</body>\n</html>\n";
     page.close();
     return !page.fail();

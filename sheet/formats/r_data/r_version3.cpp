@@ -501,16 +501,23 @@ private:
         return true;
     }
 
-    // A wrapped vector: its state is a pair of the vector itself and metadata; the vector takes
-    // the wrapper's attributes.
-    bool Wrapped(int depth, bool emit, int32_t flags)
+    // The head of a compact object's state, a pair list: its flags and, when flagged, its
+    // attributes and tag, read past. False (after Fail for a state that is no pair) otherwise.
+    bool Skip_State_Pair_Head(int depth)
     {
         int32_t pair = 0;
         if (!Read_Word(&pair) || (pair & R_TYPE_BITS) != PAIRLIST)
             return Fail("");
         if ((pair & R_ATTRIBUTE_BIT) && !Item(depth + 1, false, nullptr))
             return false;
-        if ((pair & R_TAG_BIT) && !Item(depth + 1, false, nullptr))
+        return !(pair & R_TAG_BIT) || Item(depth + 1, false, nullptr);
+    }
+
+    // A wrapped vector: its state is a pair of the vector itself and metadata; the vector takes
+    // the wrapper's attributes.
+    bool Wrapped(int depth, bool emit, int32_t flags)
+    {
+        if (!Skip_State_Pair_Head(depth))
             return false;
         const std::size_t mark = m_out.size();
         if (!Item(depth + 1, emit, nullptr))
@@ -540,12 +547,7 @@ private:
     // their formatting. Integers are made here as R makes them; other numbers are not read.
     bool Deferred_String(int depth, bool emit, int32_t flags)
     {
-        int32_t pair = 0;
-        if (!Read_Word(&pair) || (pair & R_TYPE_BITS) != PAIRLIST)
-            return Fail("");
-        if ((pair & R_ATTRIBUTE_BIT) && !Item(depth + 1, false, nullptr))
-            return false;
-        if ((pair & R_TAG_BIT) && !Item(depth + 1, false, nullptr))
+        if (!Skip_State_Pair_Head(depth))
             return false;
         // The numbers, which may be compact themselves: written out, then read back.
         const std::size_t mark = m_out.size();
