@@ -2,7 +2,10 @@
 
 #include "sheet/formats/csv/paste_text.h"
 #include "sheet/model/cells/cell_entry.h"
+#include "sheet/model/columns/column_buffer.h"
 #include "sheet/model/columns/column_deletion.h"
+#include "sheet/model/columns/column_paste.h"
+#include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/row_record.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
@@ -28,6 +31,7 @@ namespace
 constexpr uintptr_t GROUP_CLEAR_CELLS = 3; // as a paste of empty cells
 constexpr uintptr_t GROUP_DELETE_ROWS = 60;
 constexpr uintptr_t GROUP_DELETE_COLUMNS = 61;
+constexpr uintptr_t GROUP_PASTE_COLUMNS = 62;
 
 constexpr int ERROR_BEEP = 5;
 
@@ -190,6 +194,85 @@ bool Delete_Selected_Columns(Sheet* sheet)
     return deleted;
 }
 
+// The columns Cut Column takes: the selected data columns in a column selection, else the focus
+// column when it holds data.
+std::vector<Column*> Columns_To_Cut(Sheet* sheet)
+{
+    if (sheet->selection_mode == SELECT_COLUMNS)
+        if (std::vector<Column*> selected = Data_Columns(sheet, true); !selected.empty())
+            return selected;
+    Column* column = Get_Column_Pointer(sheet, sheet->focus_column);
+    if (!column || column->position < sheet->label_column_count)
+        return {};
+    return {column};
+}
+
+// The cut columns go into the column buffer in place of what it held, and leave the sheet as one
+// undo step. The deletion's undo entry and the buffer both hold a cut column: undo links it in
+// again, and an entry that leaves the undo ring hands it back to the buffer.
+bool Cut_Columns(Sheet* sheet)
+{
+    const std::vector<Column*> columns = Columns_To_Cut(sheet);
+    if (columns.empty())
+        return false;
+    for (Column* column : columns)
+        if (column->is_protected || sheet->is_protected)
+            return false;
+    Clear_Column_Buffer();
+    if (sheet->selection_mode == SELECT_COLUMNS)
+        Clear_Column_Selection(sheet);
+    const bool group = columns.size() > 1 && Sheet_Undo_On(sheet);
+    if (group)
+        Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    bool cut = false;
+    for (Column* column : columns)
+    {
+        // Held first: with undo off the deletion then leaves the column to the buffer.
+        if (!Buffer_Column(column))
+            break;
+        if (Delete_Column(column, 1, 1, 1))
+            cut = true;
+        else
+            Release_Buffered_Column(column);
+    }
+    if (group)
+        Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_DELETE_COLUMNS));
+    return cut;
+}
+
+// Copies of the buffered columns go in front of the focus column, in the order they were cut, as
+// one undo step; the buffer keeps them for another paste. A name the sheet has is made unique.
+// Paste_Column_Buffer shows why it refuses a column (another number of rows, a column the sheet
+// kind does not take).
+bool Paste_Buffered_Columns(Sheet* sheet)
+{
+    if (!Column_Buffer_Has_Columns() || sheet->is_protected)
+        return false;
+    const bool undo = Sheet_Undo_On(sheet);
+    if (undo)
+        Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    int32_t position = std::max(sheet->focus_column, 1) - 1;
+    int32_t first_pasted = -1;
+    double source_missing = 0.0;
+    for (int32_t index = 0; Column* column = Buffered_Column(index, &source_missing); ++index)
+    {
+        int16_t move = 0;
+        const int16_t unique = Is_Column_Name_Free(sheet, column->name) ? 0 : 1;
+        if (Paste_Column_Buffer(sheet, column, &position, &move, source_missing, unique) != 0)
+            break;
+        if (first_pasted < 0)
+            first_pasted = position;
+    }
+    if (undo)
+        Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_PASTE_COLUMNS));
+    if (first_pasted < 0)
+        return true; // refused, and Paste_Column_Buffer said why
+    Renumber_Columns(sheet);
+    sheet->focus_column = first_pasted;
+    Get_Spreadsheet_Shell().Redraw_Grid_List(sheet);
+    return true;
+}
+
 // Undo and Redo put back rows and columns as well as cells: the row layout and the grid follow.
 bool Replay(Sheet* sheet, bool redo)
 {
@@ -225,6 +308,8 @@ bool Is_Edit_Command(int32_t code)
     case EDIT_DELETE_UNRESTRICTED_ROWS:
     case EDIT_UNDO:
     case EDIT_REDO:
+    case EDIT_CUT_COLUMN:
+    case EDIT_PASTE_COLUMN:
     case EDIT_CLEAR_SELECTED_CELLS:
         return true;
     default:
@@ -308,6 +393,12 @@ void Run_Edit_Command(Sheet* sheet, int32_t code)
         break;
     case EDIT_DELETE_SELECTED_COLUMNS:
         done = Delete_Selected_Columns(sheet);
+        break;
+    case EDIT_CUT_COLUMN:
+        done = Cut_Columns(sheet);
+        break;
+    case EDIT_PASTE_COLUMN:
+        done = Paste_Buffered_Columns(sheet);
         break;
     case EDIT_DELETE_BLANK_ROWS:
     {

@@ -1,6 +1,7 @@
 #include "sheet/window/sheet_windows.h"
 
 #include "sheet/model/books/book_pages.h"
+#include "sheet/model/columns/column_buffer.h"
 #include "sheet/model/columns/column_display.h"
 #include "sheet/model/faults/grid_errors.h"
 #include "sheet/model/records/book_record.h"
@@ -921,6 +922,8 @@ void Release_Spreadsheet()
         if (window)
             toolkit::DestroyWindow(window);
     }
+    // Cut columns outlive their Books until the spreadsheet ends.
+    Clear_Column_Buffer();
     Free_Book_Tab_Resources();
     Install_Sheet_Windows(nullptr);
 }

@@ -11,6 +11,7 @@ struct Buffer_Entry
 {
     Buffer_Entry* next;
     Column* column;
+    double source_missing; // the missing value of the column's sheet when it was taken
     int16_t detached;
 };
 
@@ -46,6 +47,7 @@ int Buffer_Column(Column* column)
     if (!entry)
         return 0;
     entry->column = column;
+    entry->source_missing = Is_Live_Sheet(column->sheet) ? column->sheet->missing_value : 0.0;
     if (!g_first)
     {
         g_first = entry;
@@ -86,6 +88,18 @@ int Release_Buffered_Column(Column* column)
         return 1;
     }
     return 0;
+}
+
+Column* Buffered_Column(int32_t index, double* source_missing)
+{
+    Buffer_Entry* entry = g_first;
+    for (int32_t n = 0; entry && n < index; ++n)
+        entry = entry->next;
+    if (!entry || index < 0)
+        return nullptr;
+    if (source_missing)
+        *source_missing = entry->source_missing;
+    return entry->column;
 }
 
 int Is_Column_Buffered(const Column* column)

@@ -6,8 +6,13 @@
 
 #include "sheet/model/records/sheet_record.h"
 
-// Holds the column (once). 1 held; 0 for a dead column or failed memory.
+// Holds the column (once), with the missing value of its sheet at that time. 1 held; 0 for a
+// dead column or failed memory.
 int Buffer_Column(Column* column);
+
+// The held columns in the order they were taken: the column at index (null past the last) and
+// the missing value of the sheet it was taken from.
+Column* Buffered_Column(int32_t index, double* source_missing);
 
 // Lets the column go: the buffer no longer holds it (a detached column is freed). 1 when it held it.
 int Release_Buffered_Column(Column* column);

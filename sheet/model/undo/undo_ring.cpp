@@ -1,6 +1,7 @@
 #include "sheet/model/undo/undo_ring.h"
 
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/columns/column_buffer.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/dates_numbers/number_format.h"
 #include "sheet/model/records/book_record.h"
@@ -682,12 +683,18 @@ void Release_Entry(Sheet* sheet, Undo_Entry& entry)
         case UNDO_COLUMN_DELETED:
         case UNDO_SORT:
         case UNDO_COLUMN_COPY:
-            // The entry keeps the column alive; it goes with the entry unless it moved on.
+            // The entry keeps the column alive; it goes with the entry unless it moved on. A column
+            // the column buffer holds (a cut column) is handed back to the buffer instead.
             if (column->sheet == sheet && !Is_Column_Of(sheet, column))
             {
-                column->marker = 0;
-                column->sheet = nullptr;
-                platform::MemFree(column);
+                if (Is_Column_Buffered(column))
+                    Detach_Buffered_Column(column);
+                else
+                {
+                    column->marker = 0;
+                    column->sheet = nullptr;
+                    platform::MemFree(column);
+                }
             }
             break;
         default:

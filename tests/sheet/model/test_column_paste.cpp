@@ -8,9 +8,11 @@
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/model/undo/undo_ring.h"
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,71 @@ TEST_F(Column_Paste, ABufferedColumnOutlivesItsDeletionAndItsSheet)
     Clear_Column_Buffer();
     EXPECT_EQ(Column_Buffer_Has_Columns(), 0);
 }
+
+// A cut column: the buffer holds it and the undo entry of its deletion keeps it. However that
+// entry leaves the ring, the column stays with the buffer and can still be pasted.
+struct Entry_Leaving
+{
+    const char* name;
+    std::function<void(Sheet*, Column* other)> leave;
+};
+
+class Cut_Column_Leaving_Undo : public Column_Paste, public ::testing::WithParamInterface<Entry_Leaving>
+{
+};
+
+TEST_P(Cut_Column_Leaving_Undo, TheColumnGoesBackToTheBuffer)
+{
+    Sheet* sheet = New_Window_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    Column* other = Add_Column(sheet, COLUMN_VARIATE, "a", 3, {1, 2, 3});
+    Column* cut = Add_Column(sheet, COLUMN_VARIATE, "b", 3, {10, 20, 30});
+    sheet->undo_size = sheet->undo_capacity = 3;
+    sheet->undo_newest = sheet->undo_oldest = 0;
+    const double sheet_missing = sheet->missing_value;
+    ASSERT_EQ(Buffer_Column(cut), 1);
+    ASSERT_EQ(Delete_Column(cut, 1, 0, 1), 1);
+    ASSERT_EQ(sheet->undo_ring[sheet->undo_newest].action, UNDO_COLUMN_DELETED);
+    ASSERT_EQ(sheet->undo_ring[sheet->undo_newest].subject.column, cut);
+
+    GetParam().leave(sheet, other);
+    ASSERT_TRUE(Is_Live_Column(cut)) << GetParam().name;
+    EXPECT_EQ(cut->sheet, nullptr) << "detached";
+    EXPECT_EQ(Is_Column_Buffered(cut), 1);
+    EXPECT_STREQ(cut->name, "b");
+    double missing = 0;
+    ASSERT_EQ(Buffered_Column(0, &missing), cut);
+    EXPECT_EQ(missing, sheet_missing);
+    EXPECT_EQ(Buffered_Column(1, &missing), nullptr);
+
+    Sheet* target = Vector_With({"z"}, 3);
+    int32_t position = 1;
+    int16_t move = 0;
+    ASSERT_EQ(Paste_Column_Buffer(target, cut, &position, &move, missing, 0), 0);
+    EXPECT_EQ(Names(target), (std::vector<std::string>{"z", "b"}));
+    EXPECT_EQ(Cells(Get_Column_Pointer(target, 2)), (std::vector<double>{10, 20, 30}));
+    Clear_Column_Buffer();
+    EXPECT_EQ(Column_Buffer_Has_Columns(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Cut_Column_Leaving_Undo,
+    ::testing::Values(
+        Entry_Leaving{"ring overflow",
+                      [](Sheet* sheet, Column* other) {
+                          for (int i = 0; i < 4; ++i)
+                              Record_Undo(sheet, UNDO_WIDTH, other);
+                      }},
+        Entry_Leaving{"undo cleared", [](Sheet* sheet, Column*) { Clear_Undo(sheet, 0); }},
+        Entry_Leaving{"recent undo discarded", [](Sheet* sheet, Column*) { Discard_Recent_Undo(sheet, 1); }},
+        Entry_Leaving{"sheet closed", [](Sheet* sheet, Column*) { Deallocate_Sheet(sheet, 1, 0); }}),
+    [](const ::testing::TestParamInfo<Entry_Leaving>& param_info) {
+        std::string name = param_info.param.name;
+        for (char& c : name)
+            if (c == ' ')
+                c = '_';
+        return name;
+    });
 
 class Selection_Grid : public Sheet_Grid
 {

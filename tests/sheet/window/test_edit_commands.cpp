@@ -7,12 +7,14 @@
 #include "sheet/commands/edit_commands.h"
 #include "sheet/commands/sheet_menu_command.h"
 #include "sheet/model/cells/cell_entry.h"
+#include "sheet/model/columns/column_buffer.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/row_record.h"
 #include "sheet/model/registry/focus_record.h"
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/model/undo/undo_ring.h"
 #include "sheet/window/book_window.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/grid.h"
@@ -288,6 +290,143 @@ TEST_F(Edit_Commands, UndoAndRedoByMenuAndKeys)
     Sheet_Menu_Command(sheet->window, EDIT_REDO);
     EXPECT_EQ(shell.beeps, (std::vector<int>{5}));
     EXPECT_EQ(column->width, sized);
+}
+
+// The column names the grid shows, after the row-label column.
+std::vector<std::string> Grid_Headings(Sheet* sheet)
+{
+    std::vector<std::string> headings;
+    const toolkit::GridList* list = Sheet_Grid_List(sheet);
+    for (int index = 1; list && index < list->ColumnCount(); ++index)
+        headings.push_back(list->ColumnAt(index)->heading);
+    return headings;
+}
+
+std::vector<std::string> Names(Sheet* sheet)
+{
+    std::vector<std::string> names;
+    for (int32_t position = 1; position <= sheet->column_count; ++position)
+        names.emplace_back(Get_Column_Pointer(sheet, position)->name);
+    return names;
+}
+
+// Cut Column takes the focus column out into the column buffer; Paste Column puts a copy in front
+// of the focus column, here or on another page of the same length. Each is one undo step, and
+// undo and redo of both give the pages back as they were.
+TEST_F(Edit_Commands, CutColumnAndPasteColumnWithTheirUndo)
+{
+    Get_Spreadsheet_Options()->enable_redo = 1;
+    Sheet* sheet = Page();
+    ASSERT_NE(sheet, nullptr);
+    using Names_List = std::vector<std::string>;
+    sheet->focus_column = 2;
+    Sheet_Menu_Command(sheet->window, EDIT_CUT_COLUMN);
+    Run_Events();
+    EXPECT_EQ(Names(sheet), (Names_List{"x", "b"}));
+    EXPECT_EQ(Grid_Headings(sheet), (Names_List{"x", "b"}));
+    EXPECT_EQ(Column_Buffer_Has_Columns(), 1);
+
+    sheet->focus_column = 1;
+    Sheet_Menu_Command(sheet->window, EDIT_PASTE_COLUMN);
+    Run_Events();
+    EXPECT_EQ(Names(sheet), (Names_List{"a", "x", "b"}));
+    EXPECT_EQ(Grid_Headings(sheet), (Names_List{"a", "x", "b"}));
+    EXPECT_EQ(sheet->focus_column, 1);
+    EXPECT_EQ(Cell(sheet, 1, 0), "10");
+    EXPECT_EQ(Cell(sheet, 1, 5), "60");
+
+    const std::vector<std::pair<int32_t, Names_List>> replay = {
+        {EDIT_UNDO, {"x", "b"}}, {EDIT_UNDO, {"x", "a", "b"}}, {EDIT_REDO, {"x", "b"}}, {EDIT_REDO, {"a", "x", "b"}}};
+    for (const auto& [code, names] : replay)
+    {
+        Sheet_Menu_Command(sheet->window, code);
+        Run_Events();
+        EXPECT_EQ(Names(sheet), names) << "after " << code;
+        EXPECT_EQ(Grid_Headings(sheet), names) << "after " << code;
+    }
+    EXPECT_EQ(Cell(sheet, 1, 2), "30");
+
+    // The buffer keeps the column: a second paste gets a name of its own.
+    sheet->focus_column = 3;
+    Sheet_Menu_Command(sheet->window, EDIT_PASTE_COLUMN);
+    ASSERT_EQ(sheet->column_count, 4);
+    EXPECT_STRNE(Get_Column_Pointer(sheet, 3)->name, "a");
+    EXPECT_EQ(Cell(sheet, 3, 1), "20");
+
+    Sheet* other = New_Numbered_Page(6);
+    ASSERT_NE(other, nullptr);
+    Activate_Interface(other);
+    Run_Events();
+    other->focus_column = 1;
+    Sheet_Menu_Command(other->window, EDIT_PASTE_COLUMN);
+    Run_Events();
+    EXPECT_EQ(Names(other), (Names_List{"a", "x"}));
+    EXPECT_EQ(Cell(other, 1, 3), "40");
+    Sheet_Menu_Command(other->window, EDIT_UNDO);
+    EXPECT_EQ(Names(other), (Names_List{"x"}));
+
+    // Another number of rows is refused with its reason; an empty buffer gives the error beep.
+    Sheet* shorter = New_Numbered_Page(4);
+    ASSERT_NE(shorter, nullptr);
+    Activate_Interface(shorter);
+    Run_Events();
+    Sheet_Menu_Command(shorter->window, EDIT_PASTE_COLUMN);
+    EXPECT_EQ(Names(shorter), (Names_List{"x"}));
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].first, "Cannot Paste Columns - number of rows do not match.");
+    EXPECT_TRUE(shell.beeps.empty());
+    Clear_Column_Buffer();
+    Sheet_Menu_Command(shorter->window, EDIT_PASTE_COLUMN);
+    EXPECT_EQ(shell.beeps, (std::vector<int>{5}));
+}
+
+// Selected columns are cut together and pasted back in their order.
+TEST_F(Edit_Commands, CutColumnTakesTheSelectedColumns)
+{
+    Sheet* sheet = Page();
+    ASSERT_NE(sheet, nullptr);
+    Select_Columns(sheet, {1, 3});
+    Sheet_Menu_Command(sheet->window, EDIT_CUT_COLUMN);
+    Run_Events();
+    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"a"}));
+    sheet->focus_column = 2;
+    Sheet_Menu_Command(sheet->window, EDIT_PASTE_COLUMN);
+    Run_Events();
+    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"a", "x", "b"}));
+    EXPECT_EQ(Grid_Headings(sheet), (std::vector<std::string>{"a", "x", "b"}));
+    Sheet_Menu_Command(sheet->window, EDIT_UNDO);
+    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"a"})) << "the paste is one step";
+    Sheet_Menu_Command(sheet->window, EDIT_UNDO);
+    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"x", "a", "b"})) << "so is the cut";
+    EXPECT_TRUE(shell.beeps.empty());
+}
+
+// The cut's undo entry leaves a small undo ring while the column is in the buffer: the ring gives
+// the column back to the buffer, the cut can no longer be undone, and the column still pastes.
+TEST_F(Edit_Commands, ACutColumnOutlivesItsUndoEntry)
+{
+    Sheet* sheet = Page();
+    ASSERT_NE(sheet, nullptr);
+    Clear_Undo(sheet, 0);
+    sheet->undo_size = 4;
+    sheet->focus_column = 2;
+    sheet->focus_row = 0;
+    Sheet_Menu_Command(sheet->window, EDIT_CUT_COLUMN);
+    ASSERT_EQ(Names(sheet), (std::vector<std::string>{"x", "b"}));
+    for (int32_t row = 0; row < 5; ++row)
+    {
+        sheet->focus_row = row;
+        sheet->focus_column = 1;
+        Sheet_Menu_Command(sheet->window, EDIT_CLEAR_SELECTED_CELLS);
+    }
+    for (int i = 0; i < 4; ++i)
+        Sheet_Menu_Command(sheet->window, EDIT_UNDO);
+    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"x", "b"})) << "the cut fell off the ring";
+    EXPECT_FALSE(shell.beeps.empty());
+    Sheet_Menu_Command(sheet->window, EDIT_PASTE_COLUMN);
+    Run_Events();
+    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"a", "x", "b"}));
+    EXPECT_EQ(Cell(sheet, 1, 5), "60");
 }
 
 } // namespace
