@@ -218,6 +218,16 @@ void Window_Spreadsheet_Shell::Make_View_Fonts(Sheet* sheet)
     sheet->font_height = Font_Text_Height(sheet->view_options->cell_font);
 }
 
+bool Window_Spreadsheet_Shell::Get_Book_Window_Rect(Book* book, Window_Rect* rect)
+{
+    // A maximised or minimised window does not show the rectangle of its own that it goes back to.
+    const toolkit::DocumentWindow* window = Book_Document_Window(book);
+    if (!window || window->SubWindow()->isMaximized() || window->SubWindow()->isMinimized() ||
+        (window->Frame() && window->Frame()->IsMinimized()))
+        return false;
+    return ::Get_Book_Window_Rect(book, rect);
+}
+
 void Window_Spreadsheet_Shell::Activate_Sheet_Interface(Sheet* sheet)
 {
     if (Is_Live_Sheet(sheet) && !sheet->interface_active)

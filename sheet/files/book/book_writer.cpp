@@ -289,6 +289,9 @@ int Write_Book_Records(Book_Sink& sink, Book* book_records_of, Book* standing)
             return 1;
         return 0;
     }
+    // The window may have been moved or sized since the rectangle was stored: the file keeps
+    // where it is now (a maximised or minimised window keeps the rectangle it had before).
+    Set_Book_Window_Rect(book, nullptr);
     if (Write_Record_Header(sink, REC_BOOK_CREATED, 8) || !Put_Double(sink, book->created) ||
         Write_Book_Window_Rect(sink, book) || Write_Record_Header(sink, REC_BOOK_CURRENT_PAGE, 4) ||
         !Put_Int32(sink, book->current_page))

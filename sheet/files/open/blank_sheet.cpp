@@ -138,6 +138,8 @@ bool Add_Table_Row_Factor(Sheet* sheet, const New_Sheet_Request& request, int32_
     Column* factor = Get_Column_Pointer(sheet, 1);
     if (!factor || factor->column_type != COLUMN_FACTOR)
         return false;
+    // The column factor (the body columns' factor) takes the next running name.
+    Default_Column_Name(sheet->row_factor_name, 0);
     for (int32_t row = 0; row < request.rows; ++row)
         if (Cell_Node* cell = Get_Row_Pointer(factor, row))
             cell->value.number = row + 1;

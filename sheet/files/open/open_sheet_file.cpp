@@ -187,6 +187,9 @@ int16_t Open_Sheet_File(Sheet* target, const char* path, int32_t kind, int16_t u
     int16_t status = 0;
     bool finish = false; // go on to the finishing steps (else the failure steps) when status is set
     bool done = false;   // return at once, without finishing or failure steps
+    // The single-sheet file and the other kinds' readers show the sheet they loaded in its
+    // window; a book file's pages and a delimited text are shown by their readers.
+    bool activate = false;
     if (kind < FILE_DELIMITED_TEXT || kind > FILE_CSPRO)
         status = Unknown_Kind();
     else
@@ -229,6 +232,7 @@ int16_t Open_Sheet_File(Sheet* target, const char* path, int32_t kind, int16_t u
                 break;
             }
             Settle_Own_File(server_file, update, target != nullptr);
+            activate = kind == FILE_SHEET;
             finish = true;
             break;
         case FILE_GZIP:
@@ -236,6 +240,7 @@ int16_t Open_Sheet_File(Sheet* target, const char* path, int32_t kind, int16_t u
             if (!status && !target)
                 break;
             Settle_Loaded_Sheet();
+            activate = true;
             finish = true;
             break;
         case FILE_DDE_LINK:
@@ -251,6 +256,7 @@ int16_t Open_Sheet_File(Sheet* target, const char* path, int32_t kind, int16_t u
             if (!status && !target)
                 break;
             Settle_Loaded_Sheet();
+            activate = true;
             finish = true;
             break;
         case FILE_EXCEL:
@@ -262,6 +268,7 @@ int16_t Open_Sheet_File(Sheet* target, const char* path, int32_t kind, int16_t u
             if (!status && !target)
                 break;
             Settle_Loaded_Sheet();
+            activate = true;
             finish = true;
             break;
         case 17:
@@ -283,7 +290,10 @@ int16_t Open_Sheet_File(Sheet* target, const char* path, int32_t kind, int16_t u
         default:
             // The other statistics-package and spreadsheet formats have no reader.
             if (target && Get_Current_Sheet())
+            {
                 Settle_Loaded_Sheet();
+                Get_Spreadsheet_Shell().Activate_Sheet_Interface(Get_Current_Sheet());
+            }
             break;
         }
     if (done)
@@ -300,6 +310,9 @@ int16_t Open_Sheet_File(Sheet* target, const char* path, int32_t kind, int16_t u
         Finish_Loaded_Sheet(loaded, target, update, server_file);
         if (live_target && loaded != target && Is_Valid_Sheet(loaded))
             Close_Undo_Group(loaded);
+        // Shown once it is settled and named.
+        if (activate && Is_Listed_Sheet(loaded))
+            Get_Spreadsheet_Shell().Activate_Sheet_Interface(loaded);
     }
     else
     {

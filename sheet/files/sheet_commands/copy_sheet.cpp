@@ -17,6 +17,7 @@
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/registry/sheet_title.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/sheet_type/sheet_type_change.h"
@@ -168,6 +169,8 @@ void Copy_Table_Attributes(const Sheet* from, Sheet* to)
 void Finish_Copy(Sheet* source, Sheet* copy, int32_t new_type, bool selection_only, bool columns_selected,
                  int16_t unique_names)
 {
+    // The copy is shown in its Book's window before it is named and settled.
+    Get_Spreadsheet_Shell().Activate_Sheet_Interface(copy);
     Build_Suffix_Pointers(copy, COMMAND_TARGET_NOWHERE, 0);
     copy->file_type = source->read_file_type;
     Copy_Bounded_String(copy->folder, sizeof copy->folder, source->folder);

@@ -1,6 +1,7 @@
 #include "sheet/files/sheet_update/sheet_loaded.h"
 
 #include "sheet/files/sheet_update/update_state.h"
+#include "sheet/model/books/book_pages.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
@@ -39,6 +40,8 @@ void Mark_Sheet_Loaded(Sheet* sheet, int16_t activated)
                 const int n = std::snprintf(sheet->page_name, 32, "Loaded%li", static_cast<long>(sheet->loaded_number));
                 if (n >= 0 && n + 1 < PAGE_NAME_SIZE)
                     sheet->page_name[n + 1] = 'A'; // still a name the book made
+                if (Is_Live_Book(sheet->book) && sheet->book->page_count > 1)
+                    Update_Sheet_Tab(sheet);
             }
             Set_Sheet_Folder(sheet, 1);
             Set_Sheet_Saved(sheet, Take_Next_Load_Unsaved() ? 0 : 1, 1);

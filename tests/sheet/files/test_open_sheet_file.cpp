@@ -321,6 +321,10 @@ TEST_P(Table_Requests, Name_Their_Levels_And_Columns)
     ASSERT_NE(factor, nullptr);
     EXPECT_EQ(factor->column_type, COLUMN_FACTOR);
     EXPECT_EQ(factor->nlevels, 3);
+    // The column factor is named apart from the row factor and the body columns.
+    EXPECT_NE(sheet->row_factor_name[0], '\0');
+    for (const Column* column = sheet->first_column; column; column = column->next)
+        EXPECT_STRNE(sheet->row_factor_name, column->name);
     for (int32_t row = 0; row < 3; ++row)
         EXPECT_EQ(Get_Row_Pointer(factor, row)->value.number, row + 1) << "one level per row";
     if (!c.level_values.empty())
