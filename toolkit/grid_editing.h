@@ -11,7 +11,7 @@
 namespace toolkit
 {
 
-// The keys of a list and of its editor (grid.cpp).
+// The keys of a list and of its editor (grid_keys.cpp).
 bool Filter_Grid_Key(GridList* list, bool editor, QObject* watched, QEvent* event);
 
 // Cell editors take at most the column's text limit. Their keys reach the program before the
