@@ -7,6 +7,8 @@
 #include "sheet/commands/edit_commands.h"
 #include "sheet/commands/sheet_menu_command.h"
 #include "sheet/model/cells/cell_entry.h"
+#include "sheet/model/books/book_pages.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/columns/column_buffer.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/row_record.h"
@@ -399,6 +401,43 @@ TEST_F(Edit_Commands, CutColumnTakesTheSelectedColumns)
     Sheet_Menu_Command(sheet->window, EDIT_UNDO);
     EXPECT_EQ(Names(sheet), (std::vector<std::string>{"x", "a", "b"})) << "so is the cut";
     EXPECT_TRUE(shell.beeps.empty());
+}
+
+// Cutting a page's last column deletes the page; the column outlives it in the buffer and pastes
+// into another page.
+TEST_F(Edit_Commands, ThePagesLastColumnCutOutlivesThePage)
+{
+    Sheet* other = Page();
+    ASSERT_NE(other, nullptr);
+    Set_Target_Book(other->book);
+    Sheet* single = New_Numbered_Page(6);
+    ASSERT_NE(single, nullptr);
+    Activate_Interface(single);
+    Run_Events();
+    ASSERT_EQ(single->book, other->book);
+    Enter_Cell_Text(Get_Column_Pointer(single, 1), 2, "33", 0);
+    single->focus_column = 1;
+    Sheet_Menu_Command(single->window, EDIT_CUT_COLUMN);
+    Run_Events();
+    EXPECT_FALSE(Is_Listed_Sheet(single)) << "a page without columns is deleted";
+    ASSERT_EQ(Column_Buffer_Has_Columns(), 1);
+    double missing = 0;
+    Column* held = Buffered_Column(0, &missing);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->sheet, nullptr) << "detached when its page closed";
+
+    ASSERT_TRUE(Is_Listed_Sheet(other));
+    Activate_Sheet_Page(other);
+    Run_Events();
+    other->focus_column = 4;
+    Sheet_Menu_Command(other->window, EDIT_PASTE_COLUMN);
+    Run_Events();
+    ASSERT_EQ(other->column_count, 4);
+    Column* pasted = Get_Column_Pointer(other, 4);
+    EXPECT_STRNE(pasted->name, "x") << "the page has an x already";
+    EXPECT_EQ(Cell(other, 4, 2), "33");
+    EXPECT_EQ(Cell(other, 4, 5), "6");
+    EXPECT_EQ(Grid_Headings(other).size(), 4u);
 }
 
 // The cut's undo entry leaves a small undo ring while the column is in the buffer: the ring gives
