@@ -1,5 +1,6 @@
 #include "tests/sheet/window/window_test_support.h"
 
+#include "sheet/model/columns/column_display.h"
 #include "sheet/model/faults/grid_errors.h"
 #include "sheet/window/book_frame.h"
 #include "sheet/model/rows/grid_position.h"
@@ -272,6 +273,30 @@ TEST_F(Sheet_Windows, AFreezeThatCameWithTheSheetIsAppliedWhenItIsActivated)
     ASSERT_TRUE(Get_Sheet_Grid().Get_Column_Left(sheet, 5, &left));
     EXPECT_EQ(Column_At_X(sheet, left + 1), 5);
     Screenshot("sheet-frozen-columns.png");
+}
+
+// Widths a page's columns take before the page is activated (a fitted width, a hidden column) are
+// the widths its grid shows.
+TEST_F(Sheet_Windows, WidthsSetBeforeActivationAreTheGridsWidths)
+{
+    Sheet* sheet = New_Numbered_Page(5);
+    ASSERT_NE(sheet, nullptr);
+    Column* wide = Create_Column_With_Values(sheet, COLUMN_TEXT, "a_rather_long_column_name", 5);
+    Column* hidden = Create_Column_With_Values(sheet, COLUMN_VARIATE, "h", 5);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    Get_Spreadsheet_Options()->use_full_name_width = 1;
+    const int32_t width = Default_Column_width(wide);
+    ASSERT_GT(width, 20);
+    ASSERT_EQ(Hide_Column(hidden, 1), 1);
+    Activate_Interface(sheet);
+    Run_Events();
+    const toolkit::GridColumnDef* def = List_Of(sheet)->Column(wide->property_id);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->width, width * 8);
+    const toolkit::GridColumnDef* none = List_Of(sheet)->Column(hidden->property_id);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->width, 0);
 }
 
 // A page move recorded in the sheet happens at its activation; a minimised Book window of more
