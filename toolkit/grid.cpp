@@ -4,9 +4,7 @@
 #include "toolkit/grid_editing.h"
 #include "toolkit/grid_input.h"
 #include "toolkit/grid_model.h"
-#include <QAbstractTableModel>
-#include <QApplication>
-#include <QBrush>
+
 #include <QColor>
 #include <QEvent>
 #include <QFontMetrics>
@@ -14,21 +12,13 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyledItemDelegate>
-#include <QTimer>
 #include <QTableView>
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
-#include <unordered_set>
+#include <functional>
 
 namespace toolkit
 {
