@@ -1,0 +1,196 @@
+// The hostile project and session files of tests/fixtures/project_files/hostile as a user meets
+// them under R: a copy of the fixture opened with the program's own Open, its data imported by
+// the real Rscript with the ZIRAD stand-in, and "Run pipeline". A session whose names and paths
+// hold quotes, blanks, slashes, backslashes, "$", "#", "<", ">", semicolons, text written to end
+// an R string and call file.create, and non-ASCII letters runs to "Pipeline complete.", writes
+// only into its results folder and creates nothing that a name holds. A file whose name, label,
+// path or text property holds a control character is refused on opening with one box: no
+// project is left open, nothing is imported or run and nothing is written.
+
+#include "app/pipeline_stage.h"
+#include "app/program_parts.h"
+#include "core/environments.h"
+#include "core/tvx_information.h"
+#include "engine/r_installation_path.h"
+#include "engine/r_job_queue.h"
+#include "engine/stats_engine.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
+#include "pipeline/sea_pipeline.h"
+#include "project_files/project_files.h"
+#include "runs/missing_trait_check.h"
+#include "runs/run_commands.h"
+#include "tests/outside_programs.h"
+#include "tests/toolkit/gui_test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const fs::path kHostileFixtures = fs::path(MIRELTA_FIXTURES_DIR) / "project_files" / "hostile";
+
+// The names of session_legal_hostile_names.xml, as its XML reader gives them.
+const std::string kEnvironment = "E1\"); file.create(\"injected\"); (\" 'a'/b\\c $HOME #d <e>; \xc3\xa9";
+const std::string kCovariate = "Stand \"n\"'); file.create('injected'); (' $x #y <z>; \xc3\xa9";
+const std::string kDataFile =
+    "data/trial \"b\"); file.create(\"injected\"); (\" <FileName> #define X ;%CD% $(touch injected) \xc3\xa9.csv";
+// The output directory; the session's backslash separates its two folders.
+const std::string kResultsFolder = "results 'a' \"b\" $HOME #1 <x>; \xc3\xa9/run'); file.create('injected'); ('";
+
+std::set<std::string> FilesBelow(const fs::path& folder)
+{
+    std::set<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        files.insert(entry.path().string());
+    return files;
+}
+
+// Every file or folder named "injected" below the folder, and in the folders a script or a
+// command could have been run in: the program's current folder and the temporary folder.
+std::vector<std::string> InjectedFiles(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& path : FilesBelow(folder))
+        if (fs::path(path).filename() == "injected")
+            found.push_back(path);
+    for (const fs::path& place : {fs::current_path(), fs::temp_directory_path()})
+        if (fs::exists(place / "injected"))
+            found.push_back((place / "injected").string());
+    return found;
+}
+
+class HostileFixturesUnderR : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(HaveProgram(MIRELTA_R_FOLDER "/Rscript", "r-base-core"));
+        ASSERT_TRUE(HaveRPackage(MIRELTA_RLIB_DIR, "ZIRAD", "mirelta_zirad_rlib"));
+        setenv("R_LIBS", MIRELTA_RLIB_DIR, 1);
+        InstallShellParts(&m_parts);
+        m_parts.InitAnalysisOptions();
+        SetRInstallationPath(MIRELTA_R_FOLDER);
+        SetStatsEngine(std::make_unique<CRStatsEngine>());
+        SetPipelineStage(0);
+        ASSERT_TRUE(InjectedFiles(m_folder.Path()).empty()) << "left by an earlier run";
+    }
+
+    void TearDown() override
+    {
+        DeleteCurrentProject();
+        SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
+        SetRInstallationPath("");
+        SetPipelineStage(0);
+        InstallShellParts(nullptr);
+    }
+
+    // A copy of the fixture in the scratch folder, so that its relative paths lie there.
+    std::string CopyFixture(const std::string& name) const
+    {
+        fs::copy_file(kHostileFixtures / name, m_folder.File(name));
+        return m_folder.File(name);
+    }
+
+    testsupport::RecordingModalHost m_host;
+    testsupport::TemporaryFolder m_folder;
+    ProgramShellParts m_parts;
+};
+
+TEST_F(HostileFixturesUnderR, LegalHostileNamesRunAndWriteOnlyIntoTheResultsFolder)
+{
+    const std::string session = CopyFixture("session_legal_hostile_names.xml");
+    fs::copy(kHostileFixtures / "data", m_folder.File("data"));
+    const std::set<std::string> before = FilesBelow(m_folder.Path());
+
+    ASSERT_EQ(m_parts.OpenProjectFile(session), eProjectFileRead);
+    EXPECT_TRUE(m_host.BoxTexts().empty()) << m_host.BoxTexts().front();
+    CProject* project = GetCurrentProject();
+    ASSERT_NE(project, nullptr);
+    // Every text comes back exactly, and the relative paths lie beside the session file.
+    EXPECT_EQ(project->GetName(), "Wageningen \"trial\" 'x' $HOME #1 <w>; \xc3\xa9");
+    EXPECT_EQ(project->GetDataFile(), m_folder.File(kDataFile));
+    const std::string results = m_folder.File(kResultsFolder);
+    EXPECT_EQ(project->GetTVXInformation().GetOutputDirectory(), results);
+    const CSEAPipeline& sea = *project->GetSEAPipeline();
+    ASSERT_EQ(sea.environments.GetAll().size(), 1u);
+    EXPECT_EQ(sea.environments.GetAll().front().GetName(), kEnvironment);
+    ASSERT_EQ(sea.covariates.GetNames(), std::vector<std::string>{kCovariate});
+    // The import at opening wrote the data store into the results folder.
+    EXPECT_TRUE(fs::is_regular_file(project->GetDataStoreFile())) << project->GetDataStoreFile();
+
+    RunPipelineFromButton(0);
+    EXPECT_EQ(m_host.BoxTexts(), std::vector<std::string>{"Pipeline complete."});
+    EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
+
+    // The run's files: the analysis's residual plot of the one trait, in the environment's folder
+    // below the results folder, its slash and backslash made "_". Besides the results folder and
+    // the folder above it, only the import's list of traits without values lies beside the
+    // session, in the file the program names after it.
+    const std::set<std::string> made = {m_folder.File("results 'a' \"b\" $HOME #1 <x>; \xc3\xa9"), results,
+                                        MissingTraitFile(*project)};
+    bool residualPlot = false;
+    for (const std::string& path : FilesBelow(m_folder.Path()))
+    {
+        if (before.count(path) != 0 || made.count(path) != 0)
+            continue;
+        EXPECT_EQ(path.rfind(results + "/", 0), 0u) << "written outside the results folder: " << path;
+        residualPlot = residualPlot || fs::path(path).filename() == "ResidualPlot1.png";
+    }
+    EXPECT_TRUE(residualPlot) << "no residual plot below " << results;
+    EXPECT_TRUE(fs::is_directory(results + "/E1\"); file.create(\"injected\"); (\" 'a'_b_c $HOME #d <e>; \xc3\xa9"));
+    EXPECT_EQ(InjectedFiles(m_folder.Path()), std::vector<std::string>{});
+}
+
+// The refusals of opening, each with a data file beside the fixture that an import would read:
+// opening shows the refusal alone, leaves no project, and neither writes nor runs anything.
+TEST_F(HostileFixturesUnderR, ControlCharactersAreRefusedOnOpeningAndNothingRuns)
+{
+    const struct
+    {
+        const char* file;
+        const char* element; // the element the box names
+    } cases[] = {
+        {"environment_line_feed.xml", "'Environment'"},
+        {"covariate_line_feed.xml", "'Covariate'"},
+        {"trait_carriage_return.xml", "'Trait'"},
+        {"genotype_entry_tab.xml", "'Genotypes'"},
+        {"design_block_line_feed.xml", "'Blocks'"},
+        {"project_name_line_feed.xml", "'MireltaProject'"},
+        {"sort_trait_line_feed.xml", "'Property'"},
+        {"export_file_line_feed.xml", "'Pipeline'"},
+        {"session_data_file_line_feed.xml", "'Datafile'"},
+        {"session_output_directory_line_end.xml", "'KORB'"},
+        {"session_genotype_file_line_feed.xml", "'Genofile'"},
+    };
+    std::ofstream(m_folder.File("trial.csv"))
+        << "Variety,Site,Rep,Block,Plot,Entry,Yield,Height,Stand\nG1,Wag2021,1,1,1,1,5.1,80,10\n";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        m_host.Clear();
+        const std::string file = CopyFixture(c.file);
+        const std::set<std::string> before = FilesBelow(m_folder.Path());
+        EXPECT_EQ(m_parts.OpenProjectFile(file), eProjectFileRefused);
+        const std::vector<std::string> boxes = m_host.BoxTexts();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("of element " + std::string(c.element) + " holds a control character: '"),
+                  std::string::npos)
+            << boxes[0];
+        EXPECT_EQ(GetCurrentProject(), nullptr);
+        EXPECT_EQ(FilesBelow(m_folder.Path()), before);
+        EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
+        fs::remove(file);
+    }
+    EXPECT_EQ(InjectedFiles(m_folder.Path()), std::vector<std::string>{});
+}
+
+} // namespace
