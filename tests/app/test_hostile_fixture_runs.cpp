@@ -5,7 +5,7 @@
 // an R string and call file.create, and non-ASCII letters runs to "Pipeline complete.", writes
 // only into its results folder and creates nothing that a name holds. A file whose name, label,
 // path or text property holds a control character is refused on opening with one box: no
-// project is left open, nothing is imported or run and nothing is written.
+// project is left open, nothing is imported or run and nothing is written, under either engine.
 
 #include "app/pipeline_stage.h"
 #include "app/program_parts.h"
@@ -13,6 +13,7 @@
 #include "core/tvx_information.h"
 #include "engine/r_installation_path.h"
 #include "engine/r_job_queue.h"
+#include "engine/script_dispatch.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +47,26 @@ const std::string kDataFile =
     "data/trial \"b\"); file.create(\"injected\"); (\" <FileName> #define X ;%CD% $(touch injected) \xc3\xa9.csv";
 // The output directory; the session's backslash separates its two folders.
 const std::string kResultsFolder = "results 'a' \"b\" $HOME #1 <x>; \xc3\xa9/run'); file.create('injected'); ('";
+
+// A text as R's deparse writes it in the ZIRAD stand-in's call log: in double quotes, with its
+// backslashes and double quotes escaped.
+std::string Deparsed(const std::string& text)
+{
+    std::string deparsed = "\"";
+    for (const char c : text)
+    {
+        if (c == '"' || c == '\\')
+            deparsed += '\\';
+        deparsed += c;
+    }
+    return deparsed + "\"";
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 std::set<std::string> FilesBelow(const fs::path& folder)
 {
@@ -146,12 +168,23 @@ TEST_F(HostileFixturesUnderR, LegalHostileNamesRunAndWriteOnlyIntoTheResultsFold
         residualPlot = residualPlot || fs::path(path).filename() == "ResidualPlot1.png";
     }
     EXPECT_TRUE(residualPlot) << "no residual plot below " << results;
+    // R received every name as the text it is: the stand-in logs each call's arguments as R read them.
+    std::string calls;
+    for (const std::string& path : FilesBelow(results))
+        if (fs::path(path).filename() == "ZIRAD_calls.log")
+            calls += ReadText(path);
+    for (const std::string& argument :
+         {"ST.read.TVX.csv(file=" + Deparsed(m_folder.File(kDataFile)),
+          "numeric.names=c(" + Deparsed(kCovariate) + ", \"Yield\")",
+          "covariate=" + Deparsed(kCovariate) + ", env=" + Deparsed(kEnvironment)})
+        EXPECT_NE(calls.find(argument), std::string::npos) << argument << "\n" << calls;
     EXPECT_TRUE(fs::is_directory(results + "/E1\"); file.create(\"injected\"); (\" 'a'_b_c $HOME #d <e>; \xc3\xa9"));
     EXPECT_EQ(InjectedFiles(m_folder.Path()), std::vector<std::string>{});
 }
 
 // The refusals of opening, each with a data file beside the fixture that an import would read:
-// opening shows the refusal alone, leaves no project, and neither writes nor runs anything.
+// opening shows the refusal alone, leaves no project, and neither writes nor runs anything,
+// under R nor under the engine language.
 TEST_F(HostileFixturesUnderR, ControlCharactersAreRefusedOnOpeningAndNothingRuns)
 {
     const struct
@@ -173,22 +206,31 @@ TEST_F(HostileFixturesUnderR, ControlCharactersAreRefusedOnOpeningAndNothingRuns
     };
     std::ofstream(m_folder.File("trial.csv"))
         << "Variety,Site,Rep,Block,Plot,Entry,Yield,Height,Stand\nG1,Wag2021,1,1,1,1,5.1,80,10\n";
-    for (const auto& c : cases)
+    // Under the engine language an import would wait in the pending engine input.
+    for (const bool underR : {true, false})
     {
-        SCOPED_TRACE(c.file);
-        m_host.Clear();
-        const std::string file = CopyFixture(c.file);
-        const std::set<std::string> before = FilesBelow(m_folder.Path());
-        EXPECT_EQ(m_parts.OpenProjectFile(file), eProjectFileRefused);
-        const std::vector<std::string> boxes = m_host.BoxTexts();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].find("of element " + std::string(c.element) + " holds a control character: '"),
-                  std::string::npos)
-            << boxes[0];
-        EXPECT_EQ(GetCurrentProject(), nullptr);
-        EXPECT_EQ(FilesBelow(m_folder.Path()), before);
-        EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
-        fs::remove(file);
+        if (underR)
+            SetStatsEngine(std::make_unique<CRStatsEngine>());
+        else
+            SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.file) + (underR ? " under R" : " under the engine language"));
+            m_host.Clear();
+            const std::string file = CopyFixture(c.file);
+            const std::set<std::string> before = FilesBelow(m_folder.Path());
+            EXPECT_EQ(m_parts.OpenProjectFile(file), eProjectFileRefused);
+            const std::vector<std::string> boxes = m_host.BoxTexts();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].find("of element " + std::string(c.element) + " holds a control character: '"),
+                      std::string::npos)
+                << boxes[0];
+            EXPECT_EQ(GetCurrentProject(), nullptr);
+            EXPECT_EQ(FilesBelow(m_folder.Path()), before);
+            EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
+            EXPECT_EQ(GetPendingScript(), "");
+            fs::remove(file);
+        }
     }
     EXPECT_EQ(InjectedFiles(m_folder.Path()), std::vector<std::string>{});
 }
