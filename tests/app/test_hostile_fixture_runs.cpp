@@ -3,7 +3,8 @@
 // the real Rscript with the ZIRAD stand-in, and "Run pipeline". A session whose names and paths
 // hold quotes, blanks, slashes, backslashes, "$", "#", "<", ">", semicolons, text written to end
 // an R string and call file.create, and non-ASCII letters runs to "Pipeline complete.", writes
-// only into its results folder and creates nothing that a name holds. A file whose name, label,
+// only into its results folder and creates nothing that a name holds; so does a project file
+// with such names, in a folder and under a file name that hold them too, from its saved data. A file whose name, label,
 // path or text property holds a control character is refused on opening with one box: no
 // project is left open, nothing is imported or run and nothing is written, under either engine.
 
@@ -18,17 +19,20 @@
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
+#include "platform/process.h"
 #include "project_files/project_files.h"
 #include "runs/missing_trait_check.h"
 #include "runs/run_commands.h"
 #include "tests/outside_programs.h"
 #include "tests/toolkit/gui_test_support.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -179,6 +183,55 @@ TEST_F(HostileFixturesUnderR, LegalHostileNamesRunAndWriteOnlyIntoTheResultsFold
           "covariate=" + Deparsed(kCovariate) + ", env=" + Deparsed(kEnvironment)})
         EXPECT_NE(calls.find(argument), std::string::npos) << argument << "\n" << calls;
     EXPECT_TRUE(fs::is_directory(results + "/E1\"); file.create(\"injected\"); (\" 'a'_b_c $HOME #d <e>; \xc3\xa9"));
+    EXPECT_EQ(InjectedFiles(m_folder.Path()), std::vector<std::string>{});
+}
+
+// A project file with legal hostile names in a folder and under a file name that hold them too,
+// set up as scripts/run.sh sets up an example (its data store written by write_example_data_store
+// through the program's own import and save), then opened and run: the run completes, the
+// environment reaches R as its exact text, and everything it writes lies in the project's folder.
+TEST_F(HostileFixturesUnderR, AProjectWithLegalHostileNamesRunsInItsOwnFolder)
+{
+    const std::string environment =
+        "North 'a' \"b\"); file.create(\"injected\"); (\" 1 || 1 <Other> #define X $HOME ;/x\\y \xc3\xa9";
+    const fs::path folder = fs::path(m_folder.Path()) / "trials 'a' \"b\"); file.create(\"injected\"); (\" $HOME #1; \xc3\xa9";
+    fs::create_directories(folder);
+    const std::string project = (folder / "trial 'a' \"b\" <x> ; $(touch injected) \xc3\xa9.xml").string();
+    fs::copy_file(kHostileFixtures / "project_legal_hostile_names.xml", project);
+    const std::string data = m_folder.File("trial.csv");
+    fs::copy_file(kHostileFixtures / "project_legal_hostile_names.csv", data);
+
+    platform::Process writer;
+    platform::ProcessOptions options;
+    options.program = MIRELTA_BIN_DIR "/write_example_data_store";
+    options.arguments = {project, data, MIRELTA_R_FOLDER};
+    options.outputFile = m_folder.File("store-writer.txt");
+    ASSERT_TRUE(writer.Start(options)) << writer.Error();
+    ASSERT_TRUE(writer.WaitFor(std::chrono::seconds(120)));
+    ASSERT_EQ(writer.ExitCode(), std::optional<int>(0)) << ReadText(options.outputFile);
+    const std::set<std::string> before = FilesBelow(m_folder.Path());
+
+    ASSERT_EQ(m_parts.OpenProjectFile(project), eProjectFileRead);
+    EXPECT_TRUE(m_host.BoxTexts().empty()) << m_host.BoxTexts().front();
+    ASSERT_NE(GetCurrentProject(), nullptr);
+    EXPECT_EQ(GetCurrentProject()->GetSEAPipeline()->environments.GetAll().front().GetName(), environment);
+    RunPipelineFromButton(0);
+    EXPECT_EQ(m_host.BoxTexts(), std::vector<std::string>{"Pipeline complete."});
+    EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
+
+    bool residualPlot = false;
+    std::string calls;
+    for (const std::string& path : FilesBelow(m_folder.Path()))
+    {
+        if (before.count(path) != 0)
+            continue;
+        EXPECT_EQ(path.rfind(folder.string() + "/", 0), 0u) << "written outside the project's folder: " << path;
+        residualPlot = residualPlot || fs::path(path).filename() == "ResidualPlot1.png";
+        if (fs::path(path).filename() == "ZIRAD_calls.log")
+            calls += ReadText(path);
+    }
+    EXPECT_TRUE(residualPlot) << "no residual plot below " << folder;
+    EXPECT_NE(calls.find("env=" + Deparsed(environment)), std::string::npos) << calls;
     EXPECT_EQ(InjectedFiles(m_folder.Path()), std::vector<std::string>{});
 }
 
