@@ -4,9 +4,10 @@
 // hold quotes, blanks, slashes, backslashes, "$", "#", "<", ">", semicolons, text written to end
 // an R string and call file.create, and non-ASCII letters runs to "Pipeline complete.", writes
 // only into its results folder and creates nothing that a name holds; so does a project file
-// with such names, in a folder and under a file name that hold them too, from its saved data. A file whose name, label,
-// path or text property holds a control character is refused on opening with one box: no
-// project is left open, nothing is imported or run and nothing is written, under either engine.
+// with such names, in a folder and under a file name that hold them too, from its saved data. A
+// file whose name, label, path or text property holds a control character is refused on opening
+// with one box: no project is left open, nothing is imported or run and nothing is written,
+// under either engine.
 
 #include "app/pipeline_stage.h"
 #include "app/program_parts.h"
@@ -47,10 +48,11 @@ const fs::path kHostileFixtures = fs::path(MIRELTA_FIXTURES_DIR) / "project_file
 // The names of session_legal_hostile_names.xml, as its XML reader gives them.
 const std::string kEnvironment = "E1\"); file.create(\"injected\"); (\" 'a'/b\\c $HOME #d <e>; \xc3\xa9";
 const std::string kCovariate = "Stand \"n\"'); file.create('injected'); (' $x #y <z>; \xc3\xa9";
-const std::string kDataFile =
-    "data/trial \"b\"); file.create(\"injected\"); (\" <FileName> #define X ;%CD% $(touch injected) \xc3\xa9.csv";
+const std::string kDataFile = "data/trial \"b\"); file.create(\"injected\"); (\" <FileName> #define X ;%CD% "
+                              "$(touch injected) \xc3\xa9.csv";
 // The output directory; the session's backslash separates its two folders.
-const std::string kResultsFolder = "results 'a' \"b\" $HOME #1 <x>; \xc3\xa9/run'); file.create('injected'); ('";
+const std::string kResultsFolder =
+    "results 'a' \"b\" $HOME #1 <x>; \xc3\xa9/run'); file.create('injected'); ('";
 
 // A text as R's deparse writes it in the ZIRAD stand-in's call log: in double quotes, with its
 // backslashes and double quotes escaped.
@@ -131,7 +133,7 @@ protected:
     ProgramShellParts m_parts;
 };
 
-TEST_F(HostileFixturesUnderR, LegalHostileNamesRunAndWriteOnlyIntoTheResultsFolder)
+TEST_F(HostileFixturesUnderR, ASessionWithLegalHostileNamesRunsAndWritesOnlyIntoItsResultsFolder)
 {
     const std::string session = CopyFixture("session_legal_hostile_names.xml");
     fs::copy(kHostileFixtures / "data", m_folder.File("data"));
@@ -182,7 +184,8 @@ TEST_F(HostileFixturesUnderR, LegalHostileNamesRunAndWriteOnlyIntoTheResultsFold
           "numeric.names=c(" + Deparsed(kCovariate) + ", \"Yield\")",
           "covariate=" + Deparsed(kCovariate) + ", env=" + Deparsed(kEnvironment)})
         EXPECT_NE(calls.find(argument), std::string::npos) << argument << "\n" << calls;
-    EXPECT_TRUE(fs::is_directory(results + "/E1\"); file.create(\"injected\"); (\" 'a'_b_c $HOME #d <e>; \xc3\xa9"));
+    EXPECT_TRUE(
+        fs::is_directory(results + "/E1\"); file.create(\"injected\"); (\" 'a'_b_c $HOME #d <e>; \xc3\xa9"));
     EXPECT_EQ(InjectedFiles(m_folder.Path()), std::vector<std::string>{});
 }
 
@@ -194,7 +197,8 @@ TEST_F(HostileFixturesUnderR, AProjectWithLegalHostileNamesRunsInItsOwnFolder)
 {
     const std::string environment =
         "North 'a' \"b\"); file.create(\"injected\"); (\" 1 || 1 <Other> #define X $HOME ;/x\\y \xc3\xa9";
-    const fs::path folder = fs::path(m_folder.Path()) / "trials 'a' \"b\"); file.create(\"injected\"); (\" $HOME #1; \xc3\xa9";
+    const fs::path folder =
+        fs::path(m_folder.Path()) / "trials 'a' \"b\"); file.create(\"injected\"); (\" $HOME #1; \xc3\xa9";
     fs::create_directories(folder);
     const std::string project = (folder / "trial 'a' \"b\" <x> ; $(touch injected) \xc3\xa9.xml").string();
     fs::copy_file(kHostileFixtures / "project_legal_hostile_names.xml", project);
@@ -225,7 +229,8 @@ TEST_F(HostileFixturesUnderR, AProjectWithLegalHostileNamesRunsInItsOwnFolder)
     {
         if (before.count(path) != 0)
             continue;
-        EXPECT_EQ(path.rfind(folder.string() + "/", 0), 0u) << "written outside the project's folder: " << path;
+        EXPECT_EQ(path.rfind(folder.string() + "/", 0), 0u)
+            << "written outside the project's folder: " << path;
         residualPlot = residualPlot || fs::path(path).filename() == "ResidualPlot1.png";
         if (fs::path(path).filename() == "ZIRAD_calls.log")
             calls += ReadText(path);

@@ -303,7 +303,8 @@ TEST_F(NodeXmlTest, PropertyErrorsGiveTheirMessagesAndKeepWhatWasReadBefore)
         {"<PipelineNode type=\"SEA Report\"><Property name=\"Sort trait\" "
          "value=\"Yield&#10;file.create('x')\"/></PipelineNode>",
          "The attribute 'value' of element 'Property' holds a control character: 'Yield\\nfile.create('x')'"},
-        {"<PipelineNode type=\"GxE report\"><Property name=\"Sort trait\" value=\"Yield&#13;\"/></PipelineNode>",
+        {"<PipelineNode type=\"GxE report\"><Property name=\"Sort trait\" "
+         "value=\"Yield&#13;\"/></PipelineNode>",
          "The attribute 'value' of element 'Property' holds a control character: 'Yield\\r'"},
         {"<PipelineNode type=\"Quality control marker data\"><Property name=\"Subset groups\" "
          "value=\"1,&#9;2\"/></PipelineNode>",
