@@ -31,8 +31,13 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -52,18 +57,44 @@ CEnvironments* EnvironmentsOf(CProject& project)
     }
 }
 
-// A line of "tenvnames.csv": written by the engine or by R's write.table, so a name may stand in
-// double quotes.
-std::string EnvironmentName(std::string line)
+// The names of "tenvnames.csv", one record each. The engine writes each name plain on its line;
+// R's write.table (qmethod="double") writes it in double quotes with its own double quotes
+// doubled, and a line end inside the quotes belongs to the name. A quoted name ends at its closing
+// quote (anything after it on the line is dropped); a plain one at its line's end, less a final
+// carriage return.
+std::vector<std::string> EnvironmentNames(std::string_view text)
 {
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    if (!line.empty() && line.front() == '"')
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < text.size())
     {
-        const std::size_t last = line.rfind('"');
-        return last > 0 ? line.substr(1, last - 1) : line.substr(1);
+        std::string name;
+        std::size_t lineEnd = std::string_view::npos;
+        if (text[at] == '"')
+        {
+            std::size_t next = at + 1;
+            for (; next < text.size(); ++next)
+            {
+                if (text[next] != '"')
+                    name += text[next];
+                else if (next + 1 < text.size() && text[next + 1] == '"')
+                    name += text[++next];
+                else
+                    break;
+            }
+            lineEnd = text.find('\n', next);
+        }
+        else
+        {
+            lineEnd = text.find('\n', at);
+            name = std::string(text.substr(at, lineEnd == std::string_view::npos ? lineEnd : lineEnd - at));
+            if (!name.empty() && name.back() == '\r')
+                name.pop_back();
+        }
+        names.push_back(std::move(name));
+        at = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
     }
-    return line;
+    return names;
 }
 
 bool IsUploadKind(const CProject* project)
@@ -124,14 +155,14 @@ bool LoadEnvironmentNames(CProject& project)
     const std::string path = CombinePath(project.GetOutputFolder(), "tenvnames.csv");
     if (!FileExists(path))
         return false;
-    std::ifstream file(path);
+    std::ifstream file(path, std::ios::binary);
     bool read = false;
     if (file)
     {
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         environments->Clear();
-        std::string line;
-        while (std::getline(file, line))
-            environments->Add(CEnvironment(EnvironmentName(line), "", true));
+        for (const std::string& name : EnvironmentNames(text))
+            environments->Add(CEnvironment(name, "", true));
         read = true;
     }
     file.close();

@@ -17,8 +17,9 @@ class CProject;
 std::string GetResultsFolder(CProject* project);
 
 // For a single-environment or QTL project: when "tenvnames.csv" lies in its output folder, the
-// environment list becomes its lines (a line that starts with a double quote gives the text up to
-// the line's last double quote; any other line is the name), each active with an empty trial, and
+// environment list becomes its records (a record that starts with a double quote is the text up
+// to the closing quote, doubled quotes read as one and line ends inside kept, as R's write.table
+// writes it with qmethod="double"; any other is its line), each active with an empty trial, and
 // the file is deleted. False when there is no such file (the list is untouched), for other kinds,
 // and when the file cannot be read (it is deleted all the same).
 bool LoadEnvironmentNames(CProject& project);

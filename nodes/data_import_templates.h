@@ -62,7 +62,7 @@ mydat=ST.colnames.standardise(mydat, env=<Env>, genotype=<Genotypes>, line=<Line
 datname="<DataStoreName>"
 ST.save.data(X=mydat, checks=NULL, datname=datname, numeric.names=c(<NumericNames>), covariate.names=c(<CovariateNames>))
 #if !<EnvEmpty>
-write.table(levels(mydat$env), file="tenvnames.csv", col.names=F, row.names=F)
+write.table(levels(mydat$env), file="tenvnames.csv", col.names=F, row.names=F, qmethod="double")
 #endif
 )";
 

@@ -94,11 +94,14 @@ public:
     // The code of the word; emptyCode for an empty value, otherCode for any other word.
     void Code(const char* name, std::int32_t& code, PropertyWords words, std::int32_t emptyCode,
               std::int32_t otherCode);
-    // A text longer than the setting holds is refused with CQXException (LimitedText::Set).
+    // A text longer than the setting holds is refused with CQXException (LimitedText::Set). The
+    // text properties are names and lists that reach scripts (a sort trait, chromosome groups),
+    // none of which can hold a line end: a control character is refused as in a name
+    // (GetXmlNameAttribute), naming the "Property" element.
     template <std::size_t N> void Text(const char* name, LimitedText<N>& text, std::string_view description)
     {
         if (Matches(name))
-            text.Set(Value(), description);
+            text.Set(GetXmlNameAttribute(m_property, "value", true), description);
     }
 
 private:

@@ -149,7 +149,7 @@ const std::vector<DirectiveItems>& KnownItemNames()
         {"TEXT", {"MODIFY", "NVALUES"}, {"IDENTIFIER", "VALUES"}},
         {"TXCONSTRUCT",
          {"LTRUNCATE", "METHOD", "SEPARATOR", "TEXT"},
-         {"DECIMALS", "FREPRESENTATION", "STRUCTURE", "USELABELS"}},
+         {"DECIMALS", "FREPRESENTATION", "SKIP", "STRUCTURE", "USELABELS"}},
         {"TXFIND", {}, {"LINE", "SUBTEXT", "TEXT"}},
         {"TXPOSITION", {}, {"POSITION", "SUBTEXT", "TEXT"}},
         {"TXREAD", {"NLINES", "PRINT"}, {"FILE", "TEXT"}},

@@ -4,7 +4,8 @@
 // program's Open command and run with "Run pipeline" against the stand-in engine server that the
 // program starts itself, offscreen: the opening shows no box, and the run ends with "Pipeline
 // complete." as its only box, no fault or warning in the engine's output, and every report page
-// it shows written.
+// it shows written. The project with legal hostile names of tests/fixtures/project_files/hostile
+// is set up and run the same way, in a folder and under a file name that hold such names too.
 
 #include "app/app_state.h"
 #include "app/pipeline_stage.h"
@@ -19,6 +20,7 @@
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "pipeline/seqtl_pipeline.h"
+#include "platform/process.h"
 #include "runs/flapjack_export.h"
 #include "runs/run_commands.h"
 #include "tests/app/app_test_support.h"
@@ -34,6 +36,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -131,17 +134,33 @@ private:
 struct Example
 {
     const char* name;
+    // The folder below the source tree whose files are copied.
     const char* folder;
     const char* project;
     // The data file, then the marker files of a QTL example, as scripts/run.sh hands them over.
     std::vector<const char*> dataFiles;
     const char* reportPage;
+    // Where the copy goes in the scratch folder, and the project file's name there; empty for the
+    // scratch folder itself and the project's own name.
+    std::string place = "";
+    std::string projectCopy = "";
 };
 
 const Example kExamples[] = {
-    {"SingleEnvironment", "single-environment", "trial.xml", {"trial.csv"}, "FieldTrial_report.htm"},
-    {"GxE", "gxe", "trials.xml", {"trials.csv"}, "GxE_report.htm"},
-    {"Qtl", "qtl", "mapping.xml", {"phenotypes.csv", "genotypes.txt", "map.txt"}, "Report.htm"},
+    {"SingleEnvironment", "examples/single-environment", "trial.xml", {"trial.csv"}, "FieldTrial_report.htm"},
+    {"GxE", "examples/gxe", "trials.xml", {"trials.csv"}, "GxE_report.htm"},
+    {"Qtl", "examples/qtl", "mapping.xml", {"phenotypes.csv", "genotypes.txt", "map.txt"}, "Report.htm"},
+    // A project whose name and environment hold quotes, blanks, a slash, a backslash, "$", "#",
+    // "<", ">", semicolons, text written to end a string and non-ASCII letters, in a folder and
+    // under a file name that hold them too: every such text reaches the engine inside its
+    // strings, so the honest stand-in reads the same statements as for plain names.
+    {"HostileNames",
+     "tests/fixtures/project_files/hostile",
+     "project_legal_hostile_names.xml",
+     {"project_legal_hostile_names.csv"},
+     "FieldTrial_report.htm",
+     "trials 'a' \"b\"); file.create(\"injected\"); (\" $HOME #1; \xc3\xa9",
+     "trial 'a' \"b\" <x> ; $(touch injected) %CD% \xc3\xa9.xml"},
 };
 
 // The program's main window, started as the program starts it with the program's own parts, so
@@ -153,9 +172,16 @@ class ExampleRunUnderTheEngineLanguage : public testsupport::MainWindowTest,
 protected:
     void SetUp() override
     {
+        const Example& example = GetParam();
+        fs::create_directories(Place());
         for (const fs::directory_entry& file :
-             fs::directory_iterator(std::string(MIRELTA_SOURCE_DIR) + "/examples/" + GetParam().folder))
-            fs::copy_file(file.path(), m_folder.File(file.path().filename().string()));
+             fs::directory_iterator(std::string(MIRELTA_SOURCE_DIR) + "/" + example.folder))
+        {
+            if (!file.is_regular_file())
+                continue;
+            const std::string name = file.path().filename().string();
+            fs::copy_file(file.path(), name == example.project ? fs::path(Project()) : Place() / name);
+        }
         InstallShellParts(&m_program);
         MainWindowTest::SetUp();
         ASSERT_TRUE(IsQuarnelEngine()) << "the default engine is the engine language";
@@ -177,16 +203,34 @@ protected:
         InstallShellParts(&parts);
     }
 
-    std::string Project() const { return m_folder.File(GetParam().project); }
-
-    // What scripts/run.sh runs for the engine-language data store when it sets the example up.
-    int WriteDataStore() const
+    fs::path Place() const { return fs::path(m_folder.Path()) / GetParam().place; }
+    std::string Project() const
     {
-        std::string command = std::string("'") + MIRELTA_BIN_DIR + "/write_example_data_store' --engine-language '" +
-                              Project() + "'";
+        const Example& example = GetParam();
+        return (Place() / (example.projectCopy.empty() ? std::string(example.project) : example.projectCopy))
+            .string();
+    }
+
+    // What scripts/run.sh runs for the engine-language data store when it sets the example up;
+    // its output goes into the failure message.
+    testing::AssertionResult WriteDataStore() const
+    {
+        platform::ProcessOptions options;
+        options.program = MIRELTA_BIN_DIR "/write_example_data_store";
+        options.arguments = {"--engine-language", Project()};
         for (const char* file : GetParam().dataFiles)
-            command += " '" + m_folder.File(file) + "'";
-        return std::system(command.c_str());
+            options.arguments.push_back((Place() / file).string());
+        options.outputFile = m_folder.File("store-writer.txt");
+        platform::Process writer;
+        if (!writer.Start(options))
+            return testing::AssertionFailure() << writer.Error();
+        if (!writer.WaitFor(120s) || writer.ExitCode() != std::optional<int>(0))
+        {
+            std::ifstream output(options.outputFile, std::ios::binary);
+            return testing::AssertionFailure()
+                   << std::string(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
+        }
+        return testing::AssertionSuccess();
     }
 
     bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = 30s)
@@ -209,7 +253,7 @@ protected:
 TEST_P(ExampleRunUnderTheEngineLanguage, TheExampleRunsAsOpened)
 {
     ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-    ASSERT_EQ(WriteDataStore(), 0);
+    ASSERT_TRUE(WriteDataStore());
     ASSERT_TRUE(fs::is_regular_file(fs::path(Project()).replace_extension("qsv")));
 
     ASSERT_EQ(OpenProjectInPlaceOfCurrent(Project()), 0);

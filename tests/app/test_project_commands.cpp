@@ -9,6 +9,7 @@
 #include "app/termination.h"
 #include "app/unsaved_changes.h"
 #include "app/upload_notice.h"
+#include "core/text_escaping.h"
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
 #include "engine/stats_engine.h"
@@ -198,6 +199,32 @@ TEST_F(ProjectCommandsTest, EnvironmentNamesComeFromTheFileThatRWrites)
     EXPECT_EQ(labels, (std::vector<std::string>{"E1+", "E2+"}));
     EXPECT_FALSE(fs::exists(names));
     EXPECT_FALSE(LoadEnvironmentNames(project));
+
+    // Levels with quotes, a backslash, a comma, a line feed and a carriage return, written as the
+    // import script writes them, come back as the data hold them.
+    const std::vector<std::string> levels = {"North \"A\"", "a\\b, c", "two\nlines", "O'Hara\r", "\"", ""};
+    std::string vector = "c(";
+    for (const std::string& level : levels)
+        vector += (vector.size() > 2 ? ", \"" : "\"") + EscapeForR(level) + "\"";
+    options.arguments = {"-e", "write.table(" + vector + "), file='" + names +
+                                   "', row.names=FALSE, col.names=FALSE, qmethod=\"double\")"};
+    platform::Process quoted;
+    ASSERT_TRUE(quoted.Start(options)) << quoted.Error();
+    ASSERT_TRUE(quoted.WaitFor(std::chrono::seconds(60)));
+    ASSERT_EQ(quoted.ExitCode(), std::optional<int>(0));
+    EXPECT_TRUE(LoadEnvironmentNames(project));
+    std::vector<std::string> read;
+    for (const CEnvironment& environment : project.GetSEAPipeline()->environments.GetAll())
+        read.push_back(environment.GetName());
+    EXPECT_EQ(read, levels);
+
+    // The engine writes each name plain on a line of its own.
+    std::ofstream(names, std::ios::binary) << "Wag 1\r\nLel\n";
+    EXPECT_TRUE(LoadEnvironmentNames(project));
+    read.clear();
+    for (const CEnvironment& environment : project.GetSEAPipeline()->environments.GetAll())
+        read.push_back(environment.GetName());
+    EXPECT_EQ(read, (std::vector<std::string>{"Wag 1", "Lel"}));
 
     std::ofstream(names) << "E3\r\n";
     CProject& gxe = NewProject(CProject::eGxE);

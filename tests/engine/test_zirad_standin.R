@@ -57,7 +57,7 @@ single_environment_calls <- function(dname) {
   mydat=ST.colnames.standardise(mydat, env="Env", genotype="Geno", line=NA, tester=NA, rep="Rep", subblock=NA, row=NA, col=NA, rowcoordinates=NA, colcoordinates=NA)
   datname=paste0(dname, "/Datastore.rData")
   ST.save.data(X=mydat, checks=NULL, datname=datname, numeric.names=c("Yield","Height","Empty"), covariate.names=c("Height"))
-  write.table(levels(mydat$env), file="tenvnames.csv", col.names=F, row.names=F)
+  write.table(levels(mydat$env), file="tenvnames.csv", col.names=F, row.names=F, qmethod="double")
   check(identical(readLines("project.txt"), "\"Empty\""), "the trait without values is not listed")
   check(identical(readLines("tenvnames.csv"), c("\"E1\"", "\"E2\"")), "environment levels lost")
   check_rdata(datname, "data")

@@ -298,6 +298,17 @@ TEST_F(NodeXmlTest, PropertyErrorsGiveTheirMessagesAndKeepWhatWasReadBefore)
         {"<PipelineNode type=\"Quality control marker data\"><Property name=\"Subset groups\" value=\"" +
              std::string(1000, '1') + "\"/></PipelineNode>",
          "The subset groups is longer than 999 characters."},
+        // Text properties reach scripts as names and lists: a control character (here written as a
+        // character reference, which the XML reader turns into the character) is refused.
+        {"<PipelineNode type=\"SEA Report\"><Property name=\"Sort trait\" "
+         "value=\"Yield&#10;file.create('x')\"/></PipelineNode>",
+         "The attribute 'value' of element 'Property' holds a control character: 'Yield\\nfile.create('x')'"},
+        {"<PipelineNode type=\"GxE report\"><Property name=\"Sort trait\" "
+         "value=\"Yield&#13;\"/></PipelineNode>",
+         "The attribute 'value' of element 'Property' holds a control character: 'Yield\\r'"},
+        {"<PipelineNode type=\"Quality control marker data\"><Property name=\"Subset groups\" "
+         "value=\"1,&#9;2\"/></PipelineNode>",
+         "The attribute 'value' of element 'Property' holds a control character: '1,\\t2'"},
     };
     for (const Case& c : cases)
     {

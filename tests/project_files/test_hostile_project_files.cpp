@@ -41,6 +41,10 @@ TEST_F(HostileProjectFileTest, NamesWithControlCharactersAreRefusedNamingTheElem
          "The attribute 'OutputDirectory' of element 'KORB' holds a control character: 'results\\r\\nx'"},
         {"session_genotype_file_line_feed.xml",
          "The attribute 'name' of element 'Genofile' holds a control character: 'geno\\nx.txt'"},
+        {"sort_trait_line_feed.xml", "The attribute 'value' of element 'Property' holds a control character: "
+                                     "'Yield\\nfile.create('injected')\\n#'"},
+        {"export_file_line_feed.xml",
+         "The attribute 'exportfile' of element 'Pipeline' holds a control character: 'means\\nx.csv'"},
     };
     const std::filesystem::path folder =
         std::filesystem::path(MIRELTA_FIXTURES_DIR) / "project_files" / "hostile";
