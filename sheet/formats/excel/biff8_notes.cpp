@@ -234,14 +234,14 @@ int Write_Drawing_Group_Records(Xls_Storage& storage, const std::vector<int32_t>
     return Emit_Continued(storage, BIFF_MSODRAWINGGROUP, out.bytes);
 }
 
-int Write_Biff8_Notes(Xls_Storage& storage, int32_t drawing, const std::vector<Xls_Cell_Note>& notes)
+int Write_Biff8_Notes(Xls_Storage& storage, Biff8_Drawing drawing, const std::vector<Xls_Cell_Note>& notes)
 {
     if (notes.empty())
         return 1;
-    if (drawing < 1 || notes.size() >= CLUSTER_SIZE)
+    if (drawing.id < 1 || drawing.id > 0xFFF || drawing.cluster < 1 || notes.size() >= CLUSTER_SIZE)
         return 0;
     const uint32_t count = static_cast<uint32_t>(notes.size());
-    const uint32_t first_id = static_cast<uint32_t>(drawing) * CLUSTER_SIZE;
+    const uint32_t first_id = static_cast<uint32_t>(drawing.cluster) * CLUSTER_SIZE;
     const uint32_t group_length = GROUP_SHAPE_SIZE + count * NOTE_SHAPE_SIZE;
     int ok = 1;
     for (uint32_t k = 0; ok && k < count; ++k)
@@ -254,7 +254,7 @@ int Write_Biff8_Notes(Xls_Storage& storage, int32_t drawing, const std::vector<X
             // The drawing, its shape count and last shape id, and the group of its shapes, whose
             // lengths take in every note's shape, the later ones in later records.
             shape.Head(CONTAINER_VERSION, 0, DG_CONTAINER, 16 + 8 + group_length);
-            shape.Head(0, static_cast<uint16_t>(drawing), DG, 8).U32(count + 1).U32(first_id + count);
+            shape.Head(0, static_cast<uint16_t>(drawing.id), DG, 8).U32(count + 1).U32(first_id + count);
             shape.Head(CONTAINER_VERSION, 0, SPGR_CONTAINER, group_length);
             shape.Head(CONTAINER_VERSION, 0, SP_CONTAINER, GROUP_SHAPE_SIZE - 8);
             shape.Head(1, 0, SPGR, 16).Zeros(16);
@@ -279,4 +279,66 @@ int Write_Biff8_Notes(Xls_Storage& storage, int32_t drawing, const std::vector<X
         ok = Emit_Record(storage, BIFF_NOTE_RECORD, note.bytes);
     }
     return ok;
+}
+
+namespace
+{
+
+uint32_t Get32(const std::vector<unsigned char>& b, std::size_t at)
+{
+    return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
+           (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+void Put32(std::vector<unsigned char>& b, std::size_t at, uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        b[at + static_cast<std::size_t>(k)] = static_cast<unsigned char>(v >> (8 * k));
+}
+
+} // namespace
+
+bool Add_Drawing_To_Group(std::vector<unsigned char>& stream, std::size_t record, int32_t notes, Biff8_Drawing* added,
+                          std::vector<unsigned char>* insert, std::size_t* insert_at)
+{
+    // The record, the container head and the group's first child, which must be its counts.
+    if (notes < 1 || notes >= static_cast<int32_t>(CLUSTER_SIZE) || record + 4 + 8 + 8 + 16 > stream.size())
+        return false;
+    const std::size_t length = static_cast<std::size_t>(stream[record + 2] | (stream[record + 3] << 8));
+    const std::size_t data = record + 4;
+    if (data + length > stream.size() || length + 8 > MAX_RECORD_DATA)
+        return false;
+    const auto kind = [&](std::size_t at) { return static_cast<uint16_t>(stream[at + 2] | (stream[at + 3] << 8)); };
+    const std::size_t dgg = data + 8;
+    const uint64_t container_length = Get32(stream, data + 4);
+    const uint64_t dgg_length = Get32(stream, dgg + 4);
+    if (kind(data) != DGG_CONTAINER || container_length + 8 != length || kind(dgg) != DGG || dgg_length < 16 ||
+        8 + 8 + dgg_length > length)
+        return false;
+    const std::size_t counts = dgg + 8;
+    const uint32_t clusters = Get32(stream, counts + 4); // the listed clusters plus one
+    if (clusters < 1 || 16 + 8 * static_cast<uint64_t>(clusters - 1) != dgg_length)
+        return false;
+    uint32_t largest = 0;
+    for (uint32_t k = 0; k + 1 < clusters; ++k)
+        largest = std::max(largest, Get32(stream, counts + 16 + 8 * k));
+    const uint32_t cluster = clusters;
+    if (largest >= 0xFFF || static_cast<uint64_t>(cluster) * CLUSTER_SIZE + CLUSTER_SIZE >= 0x03FFD7FF)
+        return false;
+    added->id = static_cast<int32_t>(largest + 1);
+    added->cluster = static_cast<int32_t>(cluster);
+    const uint32_t shapes = static_cast<uint32_t>(notes) + 1;
+    Put32(stream, counts, std::max(Get32(stream, counts), cluster * CLUSTER_SIZE + shapes));
+    Put32(stream, counts + 4, clusters + 1);
+    Put32(stream, counts + 8, Get32(stream, counts + 8) + shapes);
+    Put32(stream, counts + 12, Get32(stream, counts + 12) + 1);
+    Put32(stream, dgg + 4, static_cast<uint32_t>(dgg_length + 8));
+    Put32(stream, data + 4, static_cast<uint32_t>(container_length + 8));
+    stream[record + 2] = static_cast<unsigned char>(length + 8);
+    stream[record + 3] = static_cast<unsigned char>((length + 8) >> 8);
+    Bytes_Out entry;
+    entry.U32(largest + 1).U32(shapes);
+    *insert = entry.bytes;
+    *insert_at = counts + static_cast<std::size_t>(dgg_length);
+    return true;
 }

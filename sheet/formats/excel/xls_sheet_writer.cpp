@@ -266,7 +266,7 @@ int Worksheet_Writer::Notes()
         return 1;
     const std::vector<Xls_Cell_Note> notes = Xls_Page_Notes(m_plan);
     if (m_storage.excel97)
-        return m_settings.drawing < 1 || Write_Biff8_Notes(m_storage, m_settings.drawing, notes);
+        return m_settings.drawing.id < 1 || Write_Biff8_Notes(m_storage, m_settings.drawing, notes);
     for (const Xls_Cell_Note& note : notes)
         if (!Write_Note_Record(m_storage, note.row, note.column, note.text.c_str()))
             return 0;

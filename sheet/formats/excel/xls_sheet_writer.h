@@ -59,8 +59,8 @@ struct Xls_Worksheet_Settings
                             // decimals then use XF 0)
     int known_dates = 1;    // the XF indices 21 to 24 exist in the workbook
     uint32_t* bof_position = nullptr; // receives where the worksheet's BOF starts
-    int32_t drawing = 0;    // Excel 97: the worksheet's drawing in the workbook's drawing
-                            // group, which holds its notes; 0 when the group lists none
+    Biff8_Drawing drawing;  // Excel 97: the worksheet's drawing in the workbook's drawing
+                            // group, which holds its notes; id 0 when the group lists none
 };
 
 // Appends the worksheet of the plan to the stream, BOF to EOF. 1 when all was written; 0 after

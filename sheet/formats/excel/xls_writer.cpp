@@ -325,6 +325,7 @@ int Xls_Save::Write(Book* book, Xls_Form form)
     char name[XLS_WORKSHEET_NAME_SIZE];
     Worksheet_Name(sheet, name);
     int add = m_add;
+    m_output.added_notes = static_cast<int32_t>(Xls_Page_Notes(m_plan).size());
     if (!Prepare_Xls_Output(m_storage, m_output, m_path.c_str(), add, &add, sheet, name))
     {
         sheet->file_type = options->default_file_type;
@@ -347,8 +348,10 @@ int Xls_Save::Write(Book* book, Xls_Form form)
         if (status && page != sheet && page->view_only && !Load_Column_Data(page, 0, 0))
             status = 0;
     // Excel 97 keeps notes in drawings that the workbook globals list: each page with notes gets
-    // the next drawing. An added worksheet writes into globals that are not ours and gets none.
-    std::vector<int32_t> drawings(m_pages.size(), 0);
+    // the next drawing. An added worksheet's drawing was added to the existing globals.
+    std::vector<Biff8_Drawing> drawings(m_pages.size());
+    if (add && form == FORM_EXCEL97)
+        drawings[0] = m_output.added_drawing;
     if (status && form == FORM_EXCEL97 && !add)
         for (std::size_t i = 0; i < m_pages.size(); ++i)
         {
@@ -359,7 +362,8 @@ int Xls_Save::Write(Book* book, Xls_Form form)
             if (notes == 0)
                 continue;
             m_storage.drawing_note_counts.push_back(static_cast<int32_t>(notes));
-            drawings[i] = static_cast<int32_t>(m_storage.drawing_note_counts.size());
+            const int32_t drawing = static_cast<int32_t>(m_storage.drawing_note_counts.size());
+            drawings[i] = {drawing, drawing};
         }
 
     // The workbook globals, with an XF for each distinct number of decimals of the pages.

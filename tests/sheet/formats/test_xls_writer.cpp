@@ -924,7 +924,80 @@ TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
         EXPECT_EQ(after[1].Value(0, 3), "V:2");
         EXPECT_EQ(after[1].Value(2, 2), "\xE2\x82\xAC");
         EXPECT_EQ(after[1].Value(1, 4), "45397");
+        // The added worksheet's factor note: in a drawing group made for it (Excel 97), or as
+        // an Excel 95 NOTE.
+        EXPECT_EQ(after[1].notes, (std::map<std::pair<int, int>, std::string>{{{0, 1}, "!T(A,B)\\n!(1,2)"}}));
     }
+}
+
+// A worksheet added to an Excel 97 workbook whose drawing group already lists drawings (our own
+// notes) takes the next drawing and shape cluster: every worksheet's notes stay readable and
+// apart, in xlrd, LibreOffice and gnumeric, and the added factor comes back whole.
+TEST_F(Xls_Writer_Test, AWorksheetAddedBesideNotesGetsADrawingOfItsOwn)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    ASSERT_TRUE(HavePythonModule("openpyxl", "python3-openpyxl"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/ssconvert", "gnumeric"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/soffice", "libreoffice-calc-nogui"));
+    Get_Spreadsheet_Options()->xls_version = 7;
+    const std::filesystem::path path = folder / "grown.xls";
+    ASSERT_EQ(Save(Level_Order_Sheet("Env1"), path), 1);
+    for (const char* page : {"Env2", "Env3"})
+    {
+        Sheet* added = New_Sheet();
+        std::snprintf(added->page_name, sizeof added->page_name, "%s", page);
+        Add_Factor(added, "Block", {2, 1, 2}, {page, "B1"}, {2, 1});
+        Give_Row_Records(added);
+        ASSERT_EQ(Save(added, path, 0, 1), 1);
+    }
+    EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+    Expect_Index_Positions_Hold(Stream_Records(path), true);
+    const std::map<std::pair<int, int>, std::string> env1 = {
+        {{0, 0}, "!T(A,B)\\n!(1,2)"},
+        {{0, 1}, "!T('North, upper','O''Hare','(x)')\\n!(10,20.5,30)"},
+        {{0, 2}, "t/ha at 15% moisture"},
+        {{0, 3}, "!T(1,2,10)"},
+        {{0, 4}, "!T(high,mid,low)\\n!(10,5,1)"},
+    };
+    auto expect_notes = [&](const std::vector<Peer_Sheet>& sheets, const char* peer) {
+        ASSERT_EQ(sheets.size(), 3u) << peer;
+        EXPECT_EQ(sheets[0].notes, env1) << peer;
+        EXPECT_EQ(sheets[1].notes, (std::map<std::pair<int, int>, std::string>{{{0, 0}, "!T(Env2,B1)\\n!(2,1)"}}))
+            << peer;
+        // The added worksheets' cells too: gnumeric reads the stream record by record and lost
+        // them behind the padding of the first worksheet.
+        EXPECT_EQ(sheets[1].rows, 4) << peer;
+        EXPECT_EQ(sheets[2].rows, 4) << peer;
+        EXPECT_EQ(sheets[2].notes, (std::map<std::pair<int, int>, std::string>{{{0, 0}, "!T(Env3,B1)\\n!(2,1)"}}))
+            << peer;
+    };
+    int status = 0;
+    expect_notes(Read_With_Xlrd(path, &status), "xlrd");
+    EXPECT_EQ(status, 0);
+    const std::string soffice = "cd '" + folder.string() + "' && HOME='" + folder.string() +
+                                "' /usr/bin/soffice -env:UserInstallation=file://" + folder.string() +
+                                "/profile --headless --convert-to xlsx --outdir '" + (folder / "lo").string() + "' '" +
+                                path.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(soffice.c_str()), 0);
+    expect_notes(Read_With_Xlrd(folder / "lo" / "grown.xlsx", &status, true), "LibreOffice");
+    EXPECT_EQ(status, 0);
+    const std::filesystem::path gnumeric = folder / "gnumeric.xlsx";
+    ASSERT_EQ(std::system(("/usr/bin/ssconvert '" + path.string() + "' '" + gnumeric.string() + "' >/dev/null 2>&1").c_str()), 0);
+    expect_notes(Read_With_Xlrd(gnumeric, &status, true), "gnumeric");
+    EXPECT_EQ(status, 0);
+
+    // The drawing group lists the three drawings, each in a shape cluster of its own.
+    for (const Stream_Record& record : Stream_Records(path))
+        if (record.code == 0x00EB)
+        {
+            ASSERT_GE(record.data.size(), 8u + 8u + 16u + 24u);
+            EXPECT_EQ(Get32(record.data, 16 + 4), 4u) << "clusters listed, plus one";
+            EXPECT_EQ(Get32(record.data, 16 + 12), 3u) << "drawings";
+            EXPECT_EQ(Get32(record.data, 16 + 16), 1u);
+            EXPECT_EQ(Get32(record.data, 16 + 24), 2u);
+            EXPECT_EQ(Get32(record.data, 16 + 32), 3u);
+            EXPECT_EQ(Get32(record.data, 16 + 0), 3u * 1024 + 2) << "the largest shape id plus one";
+        }
 }
 
 } // namespace
