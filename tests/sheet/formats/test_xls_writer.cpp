@@ -583,7 +583,8 @@ TEST_F(Xls_Writer_Test, Excel97NotesOpenInThePeers)
     Add_Column(second, COLUMN_VARIATE, "Height", 3, {7, 8, 9});
     Give_Row_Records(second);
     std::snprintf(third->page_name, sizeof third->page_name, "Env2");
-    Add_Factor(third, "Block", {2, 1, 2}, {"B2", "B1"}, {2, 1});
+    // A label beyond Latin-1: the note's text is written as 16-bit characters.
+    Add_Factor(third, "Block", {2, 1, 2}, {"B2", "\xC5\x81\xC3\xB3" "d\xC5\xBA"}, {2, 1});
     Give_Row_Records(third);
     const std::filesystem::path path = folder / "notes.xls";
     ASSERT_EQ(Save(first, path, 0, 0, 1, nullptr), 1);
@@ -595,7 +596,7 @@ TEST_F(Xls_Writer_Test, Excel97NotesOpenInThePeers)
         {{0, 3}, "!T(1,2,10)"},
         {{0, 4}, "!T(high,mid,low)\\n!(10,5,1)"},
     };
-    const std::map<std::pair<int, int>, std::string> env2 = {{{0, 0}, "!T(B2,B1)\\n!(2,1)"}};
+    const std::map<std::pair<int, int>, std::string> env2 = {{{0, 0}, "!T(B2,\xC5\x81\xC3\xB3" "d\xC5\xBA)\\n!(2,1)"}};
     auto expect_notes = [&](const std::vector<Peer_Sheet>& sheets, const char* peer) {
         ASSERT_EQ(sheets.size(), 3u) << peer;
         EXPECT_EQ(sheets[0].notes, env1) << peer;
@@ -631,7 +632,7 @@ TEST_F(Xls_Writer_Test, Excel97NotesOpenInThePeers)
                                      &status);
     ASSERT_EQ(status, 0) << readxl << "\n(readxl: r-cran-readxl)";
     EXPECT_EQ(readxl, "F!,Site!,Yield,Score!,Dose!\nA,North, upper,1,10,high\nB,O'Hare,2,1,low\n"
-                      "B,(x),3,2,mid\nHeight\n7\n8\n9\nBlock!\nB1\nB2\nB1\n");
+                      "B,(x),3,2,mid\nHeight\n7\n8\n9\nBlock!\n\xC5\x81\xC3\xB3" "d\xC5\xBA\nB2\n\xC5\x81\xC3\xB3" "d\xC5\xBA\n");
 }
 
 TEST_F(Xls_Writer_Test, ARefusedSaveLeavesTheExistingFileAsItWas)
