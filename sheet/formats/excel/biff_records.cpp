@@ -633,7 +633,8 @@ int Write_Number_Cell(Xls_Storage& storage, int32_t row, int32_t column, int32_t
 
 int Write_Note_Record(Xls_Storage& storage, int32_t row, int32_t column, const char* text)
 {
-    if (Bare(storage) || Excel97(storage))
+    // Excel 97 keeps its notes in drawing objects (biff8_notes.h); Excel 2 to 95 share this record.
+    if (Excel97(storage))
         return 1;
     if (text == nullptr || *text == 0)
         return 0;

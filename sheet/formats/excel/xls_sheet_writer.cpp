@@ -262,10 +262,8 @@ int Worksheet_Writer::Analysis_Cell(int32_t row, int32_t data_row)
 
 int Worksheet_Writer::Notes()
 {
-    if (m_storage.bare_stream)
-        return 1;
     const std::vector<Xls_Cell_Note> notes = Xls_Page_Notes(m_plan);
-    if (m_storage.excel97)
+    if (m_storage.excel97 && !m_storage.bare_stream)
         return m_settings.drawing.id < 1 || Write_Biff8_Notes(m_storage, m_settings.drawing, notes);
     for (const Xls_Cell_Note& note : notes)
         if (!Write_Note_Record(m_storage, note.row, note.column, note.text.c_str()))
@@ -334,8 +332,8 @@ int Worksheet_Writer::Write()
         if (column->column_type == COLUMN_FACTOR)
         {
             out.label_mode = column->level_display;
-            // The compound forms keep the level values in the note: the cells hold the labels.
-            if (!m_storage.bare_stream && out.label_mode == LEVELS_VALUES && column->nlabels > 0 && column->nlevel_values > 0)
+            // Every form keeps the level values in the note: the cells hold the labels.
+            if (out.label_mode == LEVELS_VALUES && column->nlabels > 0 && column->nlevel_values > 0)
                 out.label_mode = LEVELS_LABELS;
             if (out.label_mode == LEVELS_LABELS)
                 out.labels = Read_Labels(column);

@@ -243,8 +243,7 @@ Xls_Sheet_Result Worksheet_Pass::Label()
 
 Xls_Sheet_Result Worksheet_Pass::Note()
 {
-    if (m_bare)
-        return XLS_SHEET_READ;
+    // Excel 2 to 95 share one NOTE: row, column, text length and the text.
     const int32_t row = m_reader.U16(0);
     const int32_t column = m_reader.U16(2);
     if (!m_excel97)

@@ -500,8 +500,9 @@ TEST_F(Xls_Writer_Test, LibreOfficeAndGnumericConvertEveryFormToTheSameValues)
             if (c != '"')
                 unquoted += static_cast<char>(c);
         // Gnumeric shows the labels of a bare stream only with the font and XF records that the
-        // bare forms do not have; the numbers show that it read the cells.
-        EXPECT_EQ(unquoted, version == 2 || version == 4 ? "1.5\n\n12\n" : expected) << "gnumeric";
+        // bare forms do not have; the numbers show that it read the cells, and the second column
+        // that it read the note on F's heading.
+        EXPECT_EQ(unquoted, version == 2 || version == 4 ? ",\n1.5,\n,\n12,\n" : expected) << "gnumeric";
     }
 
     // R's readxl reads the Excel 95 and Excel 97 forms (the Excel 97 one with its added sheet).
@@ -519,7 +520,7 @@ TEST_F(Xls_Writer_Test, LibreOfficeAndGnumericConvertEveryFormToTheSameValues)
 }
 
 // The factor part of the heading's note turns back into the factor's labels, level values,
-// level order and codes, in both forms that keep notes.
+// level order and codes, in every form.
 TEST_F(Xls_Writer_Test, FactorLevelsAndLabelsTravelInTheHeadingNote)
 {
     const std::map<int, std::string> expected = {
@@ -529,7 +530,7 @@ TEST_F(Xls_Writer_Test, FactorLevelsAndLabelsTravelInTheHeadingNote)
         {3, "!T(1,2,10)"},
         {4, "!T(high,mid,low)\n!(10,5,1)"},
     };
-    for (const int version : {12, 7})
+    for (const int version : {12, 7, 2, 4})
     {
         SCOPED_TRACE(version);
         Get_Spreadsheet_Options()->xls_version = version;
