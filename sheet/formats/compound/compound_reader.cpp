@@ -1031,6 +1031,7 @@ void Close_Xls_Storage(Xls_Storage& storage)
     std::vector<SigmaPlot_Section>().swap(storage.sigmaplot_sections);
     std::vector<std::pair<uint16_t, uint32_t>>().swap(storage.pending_rk);
     std::vector<uint32_t>().swap(storage.boundsheet_offsets);
+    std::vector<int32_t>().swap(storage.drawing_note_counts);
     std::vector<uint32_t>().swap(storage.sheet_bof_positions);
     storage.pending_rk_first_column = 0;
     storage.pending_rk_last_column = 0;

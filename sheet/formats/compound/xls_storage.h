@@ -96,6 +96,9 @@ struct Xls_Storage
     // Per sheet written: where the stream-offset field of its BOUNDSHEET lies, and its BOF.
     std::vector<uint32_t> boundsheet_offsets;
     std::vector<uint32_t> sheet_bof_positions;
+    // Excel 97: the note count of each worksheet drawing (the worksheets with notes, in order),
+    // for the drawing group of the workbook globals.
+    std::vector<int32_t> drawing_note_counts;
     int labels_cut = 0; // labels cut at 255 characters in this save
 
     // ---- reading: the file and the chosen stream ----

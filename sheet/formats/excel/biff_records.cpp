@@ -2,6 +2,7 @@
 
 #include "core/text_conversion.h"
 #include "sheet/formats/compound/compound_writer.h"
+#include "sheet/formats/excel/biff8_notes.h"
 #include "sheet/formats/excel/excel_utilities.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
@@ -391,8 +392,16 @@ int Write_Globals(Xls_Storage& storage, const std::vector<const char*>& names, i
             std::memset(storage.stream_buffer.data() + storage.boundsheet_offsets.back(), 0, 4);
     }
     if (ok && Excel97(storage))
-        ok = Record(0x008C).U16(1).U16(61).Emit(storage);
-    return ok && Empty(storage, BIFF_EOF);
+        ok = Record(0x008C).U16(1).U16(61).Emit(storage) && Write_Drawing_Group_Records(storage, storage.drawing_note_counts);
+    ok = ok && Empty(storage, BIFF_EOF);
+    // A single sheet's BOF follows the globals at once.
+    if (ok && direct)
+    {
+        unsigned char* field = storage.stream_buffer.data() + storage.boundsheet_offsets.back();
+        for (int b = 0; b < 4; ++b)
+            field[b] = static_cast<unsigned char>(storage.position >> (8 * b));
+    }
+    return ok;
 }
 
 } // namespace
@@ -624,7 +633,8 @@ int Write_Number_Cell(Xls_Storage& storage, int32_t row, int32_t column, int32_t
 
 int Write_Note_Record(Xls_Storage& storage, int32_t row, int32_t column, const char* text)
 {
-    if (Bare(storage) || Excel97(storage))
+    // Excel 97 keeps its notes in drawing objects (biff8_notes.h); Excel 2 to 95 share this record.
+    if (Excel97(storage))
         return 1;
     if (text == nullptr || *text == 0)
         return 0;

@@ -4,6 +4,7 @@
 #include "sheet/files/saved_files.h"
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/compound/compound_writer.h"
+#include "sheet/formats/excel/biff8_notes.h"
 #include "sheet/formats/excel/biff_records.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
@@ -26,6 +27,8 @@ constexpr uint16_t BOF = 0x0809;
 constexpr uint16_t TABID = 0x013D;
 constexpr uint16_t SST = 0x00FC;
 constexpr uint16_t EXTSST = 0x00FF;
+constexpr uint16_t MSODRAWINGGROUP = 0x00EB;
+constexpr uint16_t CONTINUE = 0x003C;
 constexpr uint16_t WORKSHEET = 0x0010;
 constexpr int NAME_TRIES = 62;
 constexpr std::size_t MAX_RECORD = 8224;
@@ -163,11 +166,34 @@ bool Record_At(const std::vector<unsigned char>& stream, std::size_t at, Record_
     return at + 4 + spot->length <= stream.size();
 }
 
+// Where the stream's last worksheet ends: the end of the EOF of the sheet whose BOF lies last,
+// when only zero bytes follow it (the padding that keeps a small Excel 97 stream out of the
+// mini-stream), else the stream's end. A new worksheet goes there: readers that read the
+// stream record by record (gnumeric) take padding before a worksheet for records and miss it.
+std::size_t Used_Stream_End(const std::vector<unsigned char>& stream, const std::vector<Record_Spot>& sheets)
+{
+    uint32_t last_bof = 0;
+    for (const Record_Spot& sheet : sheets)
+        last_bof = std::max(last_bof, Get32(stream.data() + sheet.at + 4));
+    Record_Spot spot{0, 0, 0};
+    for (std::size_t at = last_bof; Record_At(stream, at, &spot); at = spot.at + 4 + spot.length)
+        if (spot.code == BIFF_EOF)
+        {
+            const std::size_t end = spot.at + 4 + spot.length;
+            const bool padding = std::all_of(stream.begin() + static_cast<std::ptrdiff_t>(end), stream.end(),
+                                             [](unsigned char b) { return b == 0; });
+            return padding ? end : stream.size();
+        }
+    return stream.size();
+}
+
 } // namespace
 
 int Insert_Worksheet_Entry(const std::vector<unsigned char>& stream, bool excel97, char* name,
-                           std::vector<unsigned char>* out, const char* path)
+                           std::vector<unsigned char>* out, const char* path, int32_t notes, Biff8_Drawing* drawing)
 {
+    if (drawing)
+        *drawing = Biff8_Drawing();
     const char* no_list = "Add to XLS File %.100s:\nThe workbook's sheet list could not be read, so no page can be "
                           "added to it.";
     // The workbook globals, up to their EOF.
@@ -179,14 +205,25 @@ int Insert_Worksheet_Entry(const std::vector<unsigned char>& stream, bool excel9
     bool has_tabid = false;
     bool has_sst = false;
     bool has_extsst = false;
+    Record_Spot group{0, 0, 0};
+    bool has_group = false;
+    bool group_continued = false;
     bool ended = false;
     Record_Spot spot{0, 0, 0};
-    for (std::size_t at = 0; Record_At(stream, at, &spot); at = spot.at + 4 + spot.length)
+    uint16_t previous = 0;
+    for (std::size_t at = 0; Record_At(stream, at, &spot); previous = spot.code, at = spot.at + 4 + spot.length)
     {
         if (spot.code == BIFF_EOF)
         {
             ended = true;
             break;
+        }
+        if (previous == MSODRAWINGGROUP && spot.code == CONTINUE)
+            group_continued = true;
+        if (excel97 && spot.code == MSODRAWINGGROUP && !has_group)
+        {
+            group = spot;
+            has_group = true;
         }
         if (spot.code == BIFF_BOUNDSHEET && spot.length >= 7)
         {
@@ -231,21 +268,51 @@ int Insert_Worksheet_Entry(const std::vector<unsigned char>& stream, bool excel9
         return 0;
     std::vector<unsigned char> entry(scratch.stream_buffer.begin(), scratch.stream_buffer.begin() + scratch.position);
 
-    const std::size_t tabid_insert = has_tabid ? tabid.at + 4 + tabid.length : 0;
-    const std::size_t entry_insert = sheets.back().at + 4 + sheets.back().length;
+    // The offsets are shifted in a copy of the old stream, then the insertions are made: the
+    // TABID's new id, the new BOUNDSHEET and, for the new worksheet's notes, its drawing's entry
+    // in the drawing group or a new group.
+    std::vector<unsigned char> old(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(Used_Stream_End(stream, sheets)));
+    struct Insertion
+    {
+        std::size_t at;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Insertion> insertions;
+    std::vector<unsigned char> tab_id;
+    if (has_tabid)
+    {
+        const uint32_t id = static_cast<uint32_t>(tabid.length / 2 + 1);
+        insertions.push_back({tabid.at + 4 + tabid.length, {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8)}});
+    }
+    insertions.push_back({sheets.back().at + 4 + sheets.back().length, entry});
+    const std::size_t entry_index = insertions.size() - 1;
+    if (excel97 && notes > 0 && drawing)
+    {
+        Insertion grown{0, {}};
+        if (!has_group)
+        {
+            Xls_Storage scratch_group;
+            if (!Write_Drawing_Group_Records(scratch_group, {notes}))
+                return 0;
+            grown.bytes.assign(scratch_group.stream_buffer.begin(),
+                               scratch_group.stream_buffer.begin() + scratch_group.position);
+            grown.at = has_sst ? sst.at : spot.at;
+            *drawing = {1, 1};
+            insertions.push_back(grown);
+        }
+        else if (!group_continued && Add_Drawing_To_Group(old, group.at, notes, drawing, &grown.bytes, &grown.at))
+            insertions.push_back(grown);
+    }
     auto shift = [&](uint64_t x) -> uint32_t {
         uint64_t moved = 0;
-        if (has_tabid && x >= tabid_insert)
-            moved += 2;
-        if (x >= entry_insert)
-            moved += entry.size();
+        for (const Insertion& insertion : insertions)
+            if (x >= insertion.at)
+                moved += insertion.bytes.size();
         return static_cast<uint32_t>(moved);
     };
-    const uint32_t new_offset = static_cast<uint32_t>(stream.size() + shift(stream.size()));
-    Put32(entry.data() + 4, new_offset);
+    const uint32_t new_offset = static_cast<uint32_t>(old.size() + shift(old.size()));
+    Put32(insertions[entry_index].bytes.data() + 4, new_offset);
 
-    // The offsets are shifted in a copy of the old stream, then the insertions are made.
-    std::vector<unsigned char> old = stream;
     const std::size_t index_first = excel97 ? 12 : 8; // DEFCOLWIDTH, then the DBCELLs
     for (const Record_Spot& sheet : sheets)
     {
@@ -298,32 +365,20 @@ int Insert_Worksheet_Entry(const std::vector<unsigned char>& stream, bool excel9
                 Put32(position, value + shift(value));
         }
 
-    // The two insertions, the TABID's new id and the new BOUNDSHEET, in the order of their places:
-    // most writers put the TABID before the sheet list, but the stream may have it after.
-    std::vector<unsigned char> tab_id;
+    // The insertions in the order of their places: most writers put the TABID before the sheet
+    // list, but the stream may have it after.
     if (has_tabid)
-    {
         Put16(old.data() + tabid.at + 2, static_cast<uint32_t>(tabid.length + 2));
-        const uint32_t id = static_cast<uint32_t>(tabid.length / 2 + 1);
-        tab_id = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8)};
-    }
-    struct Insertion
-    {
-        std::size_t at;
-        const std::vector<unsigned char>* bytes;
-    };
-    Insertion first{tabid_insert, &tab_id};
-    Insertion second{entry_insert, &entry};
-    if (first.at > second.at)
-        std::swap(first, second);
+    std::stable_sort(insertions.begin(), insertions.end(),
+                     [](const Insertion& a, const Insertion& b) { return a.at < b.at; });
     out->clear();
-    out->reserve(old.size() + entry.size() + tab_id.size());
+    out->reserve(old.size() + shift(old.size()));
     std::size_t copied = 0;
-    for (const Insertion& insertion : {first, second})
+    for (const Insertion& insertion : insertions)
     {
         out->insert(out->end(), old.begin() + static_cast<std::ptrdiff_t>(copied),
                     old.begin() + static_cast<std::ptrdiff_t>(insertion.at));
-        out->insert(out->end(), insertion.bytes->begin(), insertion.bytes->end());
+        out->insert(out->end(), insertion.bytes.begin(), insertion.bytes.end());
         copied = insertion.at;
     }
     out->insert(out->end(), old.begin() + static_cast<std::ptrdiff_t>(copied), old.end());
@@ -408,7 +463,8 @@ int Prepare_Added_Worksheet(Xls_Storage& storage, Xls_Output& output, const char
     int error = 0;
     Read_Xls_Bytes(storage, old.data(), static_cast<long>(old.size()), &error);
     std::vector<unsigned char> grown;
-    if (error || !Insert_Worksheet_Entry(old, storage.excel97 != 0, name, &grown, path))
+    if (error || !Insert_Worksheet_Entry(old, storage.excel97 != 0, name, &grown, path, output.added_notes,
+                                         &output.added_drawing))
     {
         Close_Xls_Storage(storage);
         return 0;

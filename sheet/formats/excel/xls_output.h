@@ -8,6 +8,7 @@
 // itself is only replaced, whole, when the save is committed, so a failed save leaves it as it was.
 
 #include "sheet/formats/compound/xls_storage.h"
+#include "sheet/formats/excel/biff8_notes.h"
 
 #include <cstdint>
 #include <string>
@@ -22,6 +23,10 @@ struct Xls_Output
 {
     std::string target;  // the path saved to
     std::string scratch; // the file written, renamed over the target on success
+    // Add mode: the notes the new worksheet holds, and the drawing the Excel 97 workbook's drawing
+    // group lists for them (id 0: none, and the worksheet is written without its notes).
+    int32_t added_notes = 0;
+    Biff8_Drawing added_drawing;
 };
 
 // Opens the output of a save to `path` into `storage`, whose form flags (bare_stream, excel2,
@@ -50,8 +55,12 @@ int Finish_Xls_Output(Xls_Storage& storage, Xls_Output& output, int status);
 // INDEX records and every EXTSST offset that the insertion moves is shifted. `name` (UTF-8,
 // XLS_WORKSHEET_NAME_SIZE bytes) is changed in place where it meets a worksheet's name: BIFF8
 // compares without regard to case and steps the last character through 1-9, A-Z, a-z; BIFF5
-// compares exactly and raises the last character. 1 with `out` set; 0 after an error message
-// (a BOUNDSHEET that points at no BOF, a worksheet without its INDEX, no BOUNDSHEET at all, a
-// record that runs past the stream).
+// compares exactly and raises the last character. With `notes` above 0 and `drawing` (BIFF8
+// only), the drawing group lists one more drawing for the new worksheet's notes, a new group
+// (before the SST) when the globals have none; *drawing receives its id and cluster, or id 0
+// when a group that runs on in CONTINUE records or cannot be read leaves no room. 1 with `out`
+// set; 0 after an error message (a BOUNDSHEET that points at no BOF, a worksheet without its
+// INDEX, no BOUNDSHEET at all, a record that runs past the stream).
 int Insert_Worksheet_Entry(const std::vector<unsigned char>& stream, bool excel97, char* name,
-                           std::vector<unsigned char>* out, const char* path);
+                           std::vector<unsigned char>* out, const char* path, int32_t notes = 0,
+                           Biff8_Drawing* drawing = nullptr);

@@ -2,6 +2,7 @@
 
 #include "sheet/files/engine_text/row_column_masks.h"
 #include "sheet/formats/compound/compound_writer.h"
+#include "sheet/formats/excel/biff8_notes.h"
 #include "sheet/formats/excel/biff_records.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/dates_numbers/time_columns.h"
@@ -28,10 +29,6 @@ constexpr int32_t ROW_RECORD_SIZE = 20;
 bool Excel2(const Xls_Storage& s)
 {
     return s.bare_stream && s.excel2;
-}
-bool Excel95(const Xls_Storage& s)
-{
-    return !s.bare_stream && !s.excel97;
 }
 
 std::string Description_Of(const Column* column)
@@ -265,14 +262,12 @@ int Worksheet_Writer::Analysis_Cell(int32_t row, int32_t data_row)
 
 int Worksheet_Writer::Notes()
 {
-    if (!Excel95(m_storage))
-        return 1;
-    for (std::size_t i = 0; i < m_out.size(); ++i)
-    {
-        const std::string note = Xls_Column_Note(m_out[i].column, m_description_row, m_plan.sheet->column_count);
-        if (!note.empty() && !Write_Note_Record(m_storage, 0, static_cast<int32_t>(i), note.c_str()))
+    const std::vector<Xls_Cell_Note> notes = Xls_Page_Notes(m_plan);
+    if (m_storage.excel97 && !m_storage.bare_stream)
+        return m_settings.drawing.id < 1 || Write_Biff8_Notes(m_storage, m_settings.drawing, notes);
+    for (const Xls_Cell_Note& note : notes)
+        if (!Write_Note_Record(m_storage, note.row, note.column, note.text.c_str()))
             return 0;
-    }
     return 1;
 }
 
@@ -282,10 +277,7 @@ int Worksheet_Writer::Write()
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     m_analysis = options->save_analysis_in_excel &&
                  (sheet->analysis_command_count > 0 || sheet->analysis_setup_count > 0);
-    m_description_row = false;
-    if (options->save_extra_in_excel)
-        for (const Column* column : m_plan.columns)
-            m_description_row = m_description_row || column->description[0] != '\0';
+    m_description_row = Xls_Description_Row(m_plan);
     m_first_data_row = m_description_row ? 2 : 1;
     m_rows = m_first_data_row + m_plan.kept_rows;
     m_columns = static_cast<int32_t>(m_plan.columns.size());
@@ -340,8 +332,8 @@ int Worksheet_Writer::Write()
         if (column->column_type == COLUMN_FACTOR)
         {
             out.label_mode = column->level_display;
-            // Excel 95 keeps the level values in the note: the cells hold the labels.
-            if (Excel95(m_storage) && out.label_mode == LEVELS_VALUES && column->nlabels > 0 && column->nlevel_values > 0)
+            // Every form keeps the level values in the note: the cells hold the labels.
+            if (out.label_mode == LEVELS_VALUES && column->nlabels > 0 && column->nlevel_values > 0)
                 out.label_mode = LEVELS_LABELS;
             if (out.label_mode == LEVELS_LABELS)
                 out.labels = Read_Labels(column);
@@ -533,6 +525,29 @@ void Xls_Column_Heading(const Column* column, char* out, std::size_t size)
             heading += column->date_format < 36 ? ":D" : ":T";
     }
     std::snprintf(out, size, "%s", heading.c_str());
+}
+
+bool Xls_Description_Row(const Xls_Page_Plan& plan)
+{
+    if (!Get_Spreadsheet_Options()->save_extra_in_excel)
+        return false;
+    for (const Column* column : plan.columns)
+        if (column->description[0] != '\0')
+            return true;
+    return false;
+}
+
+std::vector<Xls_Cell_Note> Xls_Page_Notes(const Xls_Page_Plan& plan)
+{
+    std::vector<Xls_Cell_Note> notes;
+    const bool description_row = Xls_Description_Row(plan);
+    for (std::size_t i = 0; i < plan.columns.size(); ++i)
+    {
+        std::string text = Xls_Column_Note(plan.columns[i], description_row, plan.sheet->column_count);
+        if (!text.empty())
+            notes.push_back({0, static_cast<int32_t>(i), std::move(text)});
+    }
+    return notes;
 }
 
 std::string Xls_Column_Note(Column* column, bool description_row, int32_t sheet_columns)

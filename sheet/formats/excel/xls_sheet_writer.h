@@ -4,6 +4,7 @@
 // each column, and the worksheet's records (BOF to EOF) appended to the output stream.
 
 #include "sheet/formats/compound/xls_storage.h"
+#include "sheet/formats/excel/biff8_notes.h"
 
 #include <cstdint>
 #include <string>
@@ -40,8 +41,16 @@ int32_t Xls_Column_Xf(const Column* column, std::vector<int>* decimals);
 void Xls_Column_Heading(const Column* column, char* out, std::size_t size);
 
 // The factor part of a heading's note ("!T(labels)", a line feed, "!(levels)"), or the plain
-// description, as Excel 95 keeps them; empty when the column gets no note.
+// description; empty when the column gets no note.
 std::string Xls_Column_Note(Column* column, bool description_row, int32_t sheet_columns);
+
+// Whether the page's worksheet has a row of column descriptions below its headings (the option
+// "Save Extra in Excel" and a column with a description).
+bool Xls_Description_Row(const Xls_Page_Plan& plan);
+
+// The notes of the page's heading cells, in column order: what the compound forms keep of
+// each column's factor and description.
+std::vector<Xls_Cell_Note> Xls_Page_Notes(const Xls_Page_Plan& plan);
 
 struct Xls_Worksheet_Settings
 {
@@ -50,6 +59,8 @@ struct Xls_Worksheet_Settings
                             // decimals then use XF 0)
     int known_dates = 1;    // the XF indices 21 to 24 exist in the workbook
     uint32_t* bof_position = nullptr; // receives where the worksheet's BOF starts
+    Biff8_Drawing drawing;  // Excel 97: the worksheet's drawing in the workbook's drawing
+                            // group, which holds its notes; id 0 when the group lists none
 };
 
 // Appends the worksheet of the plan to the stream, BOF to EOF. 1 when all was written; 0 after

@@ -243,8 +243,7 @@ Xls_Sheet_Result Worksheet_Pass::Label()
 
 Xls_Sheet_Result Worksheet_Pass::Note()
 {
-    if (m_bare)
-        return XLS_SHEET_READ;
+    // Excel 2 to 95 share one NOTE: row, column, text length and the text.
     const int32_t row = m_reader.U16(0);
     const int32_t column = m_reader.U16(2);
     if (!m_excel97)
@@ -300,27 +299,43 @@ Xls_Sheet_Result Worksheet_Pass::Text_Object()
     m_object_id = -1;
     if (count < 1)
         return XLS_SHEET_READ;
-    const Xls_Record_Status status = m_reader.Next();
-    if (status == XLS_RECORD_TOO_LONG)
-        return XLS_SHEET_STOPPED;
-    if (status != XLS_RECORD_READ || m_reader.code != BIFF_CONTINUE)
-        return Stop("Error in XLS file - Missing Excel 97 Text Object continuation record.");
-    if (m_reader.length < 1)
-        return Stop("Error in XLS file - Bad Excel 97 Text Object continuation record.");
-    const bool wide = (m_reader.U8(0) & 0x01) != 0;
+    // The text runs on over CONTINUE records, each starting with its own option byte, when it
+    // is longer than one record holds; the formatting runs follow in a CONTINUE of their own.
+    const bool runs_follow = m_reader.U16(12) > 0;
     std::string text;
-    if (wide)
-        text = Xls_16bit_Text(m_reader.Body() + 1, std::min<std::size_t>(count, (m_reader.length - 1) / 2));
-    else
+    std::size_t got = 0;
+    do
     {
-        std::size_t taken = count;
-        if (m_reader.length != count + 1)
+        const Xls_Record_Status status = m_reader.Next();
+        if (status == XLS_RECORD_TOO_LONG)
+            return XLS_SHEET_STOPPED;
+        if (status != XLS_RECORD_READ || m_reader.code != BIFF_CONTINUE)
+            return Stop("Error in XLS file - Missing Excel 97 Text Object continuation record.");
+        if (m_reader.length < 1)
+            return Stop("Error in XLS file - Bad Excel 97 Text Object continuation record.");
+        const std::size_t wanted = count - got;
+        if ((m_reader.U8(0) & 0x01) != 0)
         {
-            Show_Sheet_Message("Error in XLS file - Bad Excel 97 Text Object continuation record.", MESSAGE_ERROR);
-            taken = m_reader.length - 1;
+            const std::size_t here = std::min<std::size_t>(wanted, (m_reader.length - 1) / 2);
+            text += Xls_16bit_Text(m_reader.Body() + 1, here);
+            got += here;
         }
-        text = Xls_8bit_Text(m_reader.Body() + 1, taken, 1200);
-    }
+        else
+        {
+            std::size_t here = std::min<std::size_t>(wanted, m_reader.length - 1);
+            if (m_reader.length > wanted + 1 || (here < wanted && !runs_follow))
+            {
+                // A part that does not fit the length the TXO gives: taken as it stands.
+                Show_Sheet_Message("Error in XLS file - Bad Excel 97 Text Object continuation record.", MESSAGE_ERROR);
+                here = m_reader.length - 1;
+                got = count;
+            }
+            text += Xls_8bit_Text(m_reader.Body() + 1, here, 1200);
+            got += here;
+        }
+        // A further part only where a CONTINUE must follow anyway: one that holds no more text
+        // ends the text.
+    } while (got < count && runs_follow && m_reader.length > 1);
     m_cells.comment_texts.push_back(std::make_unique<std::string>(std::move(text)));
     m_cells.comments.push_back({-1, -1, object_id, m_cells.comment_texts.back()->data()});
     return XLS_SHEET_READ;

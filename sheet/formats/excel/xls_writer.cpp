@@ -325,6 +325,7 @@ int Xls_Save::Write(Book* book, Xls_Form form)
     char name[XLS_WORKSHEET_NAME_SIZE];
     Worksheet_Name(sheet, name);
     int add = m_add;
+    m_output.added_notes = static_cast<int32_t>(Xls_Page_Notes(m_plan).size());
     if (!Prepare_Xls_Output(m_storage, m_output, m_path.c_str(), add, &add, sheet, name))
     {
         sheet->file_type = options->default_file_type;
@@ -341,6 +342,29 @@ int Xls_Save::Write(Book* book, Xls_Form form)
                            MESSAGE_ERROR);
         status = 0;
     }
+
+    // Every page's column data, which the plans, the notes and the cells need.
+    for (Sheet* page : m_pages)
+        if (status && page != sheet && page->view_only && !Load_Column_Data(page, 0, 0))
+            status = 0;
+    // Excel 97 keeps notes in drawings that the workbook globals list: each page with notes gets
+    // the next drawing. An added worksheet's drawing was added to the existing globals.
+    std::vector<Biff8_Drawing> drawings(m_pages.size());
+    if (add && form == FORM_EXCEL97)
+        drawings[0] = m_output.added_drawing;
+    if (status && form == FORM_EXCEL97 && !add)
+        for (std::size_t i = 0; i < m_pages.size(); ++i)
+        {
+            Xls_Page_Plan page_plan;
+            if (m_pages[i] != sheet)
+                Plan_Xls_Page(m_pages[i], 0, &page_plan);
+            const std::size_t notes = Xls_Page_Notes(m_pages[i] == sheet ? m_plan : page_plan).size();
+            if (notes == 0)
+                continue;
+            m_storage.drawing_note_counts.push_back(static_cast<int32_t>(notes));
+            const int32_t drawing = static_cast<int32_t>(m_storage.drawing_note_counts.size());
+            drawings[i] = {drawing, drawing};
+        }
 
     // The workbook globals, with an XF for each distinct number of decimals of the pages.
     std::vector<int> decimals;
@@ -382,16 +406,12 @@ int Xls_Save::Write(Book* book, Xls_Form form)
         Xls_Page_Plan* plan = &m_plan;
         if (page != sheet)
         {
-            if (page->view_only && !Load_Column_Data(page, 0, 0))
-            {
-                status = 0;
-                break;
-            }
             Plan_Xls_Page(page, 0, &page_plan);
             plan = &page_plan;
         }
         uint32_t bof = 0;
         settings.bof_position = &bof;
+        settings.drawing = drawings[i];
         if (pages_mode)
             settings.not_active = book->pages[book->current_page] != page;
         status = Write_Xls_Worksheet(m_storage, *plan, decimals, settings);

@@ -6,6 +6,7 @@
 #include "../../outside_programs.h"
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/compound/compound_writer.h"
+#include "sheet/formats/excel/biff8_notes.h"
 #include "sheet/formats/excel/biff_records.h"
 #include "sheet/formats/excel/excel_utilities.h"
 #include "sheet/model/records/book_record.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -313,6 +315,184 @@ TEST_F(Compound_Test, XlrdReadsAWorkbookWrittenWithTheRecordWriters)
         EXPECT_EQ(::pclose(pipe), 0) << output;
         EXPECT_EQ(output, "Trial;1\nName|\xC3\xA9t\xC3\xA9|\xE2\x82\xAC\n100.0|101.0|102.125\n200.0|201.0|202.125\n");
     }
+}
+
+
+uint16_t Get16(const Bytes& b, std::size_t at)
+{
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+// One record of the Office drawing format: its kind, instance and where its body lies.
+struct Drawing_Record
+{
+    uint16_t kind;
+    uint16_t instance;
+    std::size_t body;
+    uint32_t length;
+};
+
+// Walks the drawing records from `at` to `end`, into containers (version 0xF) too. false when a
+// record runs past its container or the records do not fill it exactly.
+bool Walk_Drawing(const Bytes& b, std::size_t at, std::size_t end, std::vector<Drawing_Record>* out)
+{
+    while (at < end)
+    {
+        if (at + 8 > end)
+            return false;
+        const uint16_t head = Get16(b, at);
+        const Drawing_Record record{Get16(b, at + 2), static_cast<uint16_t>(head >> 4), at + 8, Get32(b, at + 4)};
+        if (record.body + record.length > end)
+            return false;
+        out->push_back(record);
+        if ((head & 0xF) == 0xF && !Walk_Drawing(b, record.body, record.body + record.length, out))
+            return false;
+        at = record.body + record.length;
+    }
+    return at == end;
+}
+
+// The drawing records of a worksheet's notes: each note's shape in the MSODRAWING before its
+// OBJ and its text box in the one after, all inside one drawing whose lengths take them in;
+// shape ids in the drawing's cluster, object ids that the NOTE records name, and TXO texts with
+// their formatting runs, a long one cut to what its CONTINUE holds.
+TEST_F(Compound_Test, Excel97NotesFormOneWholeDrawing)
+{
+    Xls_Storage storage;
+    Set_Form(storage, EXCEL97);
+    const std::string wide(5000, 'x');
+    const std::vector<Xls_Cell_Note> notes = {
+        {0, 0, "!T(A,B)\n!(1,2)"}, {0, 3, "\xC5\x81\xC3\xB3" "d\xC5\xBA"}, {0, 255, "\xC5\x81" + wide}};
+    ASSERT_EQ(Write_Biff8_Notes(storage, {2, 5}, notes), 1);
+    const std::vector<Written_Record> records = Records_Of(storage);
+    ASSERT_EQ(records.size(), 6u * 3 + 3);
+    Bytes drawing;
+    std::vector<uint16_t> object_ids;
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        const std::vector<uint16_t> codes = {0x00EC, 0x005D, 0x00EC, 0x01B6, 0x003C, 0x003C};
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            EXPECT_EQ(records[6 * k + i].code, codes[i]);
+        Append(drawing, records[6 * k].data);
+        Append(drawing, records[6 * k + 2].data);
+        // OBJ: a note object (type 25) with its id, the note's part, the end.
+        const Bytes& object = records[6 * k + 1].data;
+        ASSERT_EQ(object.size(), 52u);
+        EXPECT_EQ(Get16(object, 0), 0x15);
+        EXPECT_EQ(Get16(object, 4), 25);
+        object_ids.push_back(Get16(object, 6));
+        EXPECT_EQ(Get16(object, 22), 0x0D);
+        EXPECT_EQ(Get32(object, 48), 0u);
+        // TXO: the text's length in characters and 16 bytes of runs, the last run at its end.
+        const Bytes& txo = records[6 * k + 3].data;
+        const Bytes& text = records[6 * k + 4].data;
+        const Bytes& runs = records[6 * k + 5].data;
+        ASSERT_EQ(txo.size(), 18u);
+        const std::size_t characters = Get16(txo, 10);
+        EXPECT_EQ(Get16(txo, 12), 16);
+        EXPECT_EQ(text.size(), 1 + characters * (text[0] == 1 ? 2 : 1));
+        EXPECT_LE(text.size(), 8224u);
+        ASSERT_EQ(runs.size(), 16u);
+        EXPECT_EQ(Get16(runs, 8), characters);
+    }
+    EXPECT_EQ(records[4].data[0], 0) << "8-bit: the first note is ASCII";
+    EXPECT_EQ(records[10].data[0], 1) << "16-bit for characters beyond Latin-1";
+    EXPECT_EQ(Get16(records[9].data, 10), 4u) << "characters, not bytes";
+    EXPECT_EQ(Get16(records[15].data, 10), (8224u - 1) / 2) << "cut to one CONTINUE";
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        const Bytes& note = records[18 + k].data;
+        EXPECT_EQ(records[18 + k].code, 0x001C);
+        EXPECT_EQ(Get16(note, 2), static_cast<uint16_t>(notes[k].column));
+        EXPECT_EQ(Get16(note, 6), object_ids[k]) << "the NOTE names its object";
+    }
+    EXPECT_EQ(std::set<uint16_t>(object_ids.begin(), object_ids.end()).size(), 3u);
+
+    std::vector<Drawing_Record> parts;
+    ASSERT_TRUE(Walk_Drawing(drawing, 0, drawing.size(), &parts));
+    ASSERT_FALSE(parts.empty());
+    EXPECT_EQ(parts[0].kind, 0xF002);
+    EXPECT_EQ(parts[0].body + parts[0].length, drawing.size()) << "the drawing holds every note's records";
+    std::vector<uint32_t> shapes;
+    int textboxes = 0;
+    for (const Drawing_Record& part : parts)
+    {
+        if (part.kind == 0xF008)
+        {
+            EXPECT_EQ(part.instance, 2) << "the drawing id";
+            EXPECT_EQ(Get32(drawing, part.body), 4u) << "the group and three notes";
+            EXPECT_EQ(Get32(drawing, part.body + 4), 5u * 1024 + 3) << "the last shape id";
+        }
+        if (part.kind == 0xF00A)
+            shapes.push_back(Get32(drawing, part.body));
+        if (part.kind == 0xF00D)
+            ++textboxes;
+        if (part.kind == 0xF010)
+        {
+            EXPECT_LE(Get16(drawing, part.body + 10), 255) << "the box ends within the worksheet";
+        }
+    }
+    EXPECT_EQ(shapes, (std::vector<uint32_t>{5 * 1024, 5 * 1024 + 1, 5 * 1024 + 2, 5 * 1024 + 3}));
+    EXPECT_EQ(textboxes, 3);
+}
+
+// The workbook's drawing group lists each drawing's cluster; a worksheet added to a workbook
+// takes the next drawing and cluster, and the counts grow with it.
+TEST_F(Compound_Test, TheDrawingGroupListsEveryDrawingAndTakesOneMore)
+{
+    Xls_Storage storage;
+    Set_Form(storage, EXCEL97);
+    ASSERT_EQ(Write_Drawing_Group_Records(storage, {3, 1}), 1);
+    std::vector<Written_Record> records = Records_Of(storage);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].code, 0x00EB);
+    auto check = [](const Bytes& group, std::vector<uint32_t> counts, uint32_t shapes, uint32_t largest,
+                    std::vector<std::pair<uint32_t, uint32_t>> clusters) {
+        std::vector<Drawing_Record> parts;
+        ASSERT_TRUE(Walk_Drawing(group, 0, group.size(), &parts));
+        ASSERT_GE(parts.size(), 2u);
+        EXPECT_EQ(parts[0].kind, 0xF000);
+        EXPECT_EQ(parts[1].kind, 0xF006);
+        const std::size_t at = parts[1].body;
+        EXPECT_EQ(Get32(group, at), largest + 1);
+        EXPECT_EQ(Get32(group, at + 4), clusters.size() + 1);
+        EXPECT_EQ(Get32(group, at + 8), shapes);
+        EXPECT_EQ(Get32(group, at + 12), counts.size());
+        ASSERT_EQ(parts[1].length, 16 + 8 * clusters.size());
+        for (std::size_t k = 0; k < clusters.size(); ++k)
+        {
+            EXPECT_EQ(Get32(group, at + 16 + 8 * k), clusters[k].first);
+            EXPECT_EQ(Get32(group, at + 20 + 8 * k), clusters[k].second);
+        }
+    };
+    check(records[0].data, {3, 1}, 4 + 2, 2 * 1024 + 1, {{1, 4}, {2, 2}});
+
+    // One more drawing of 2 notes, in the group as it stands in a workbook stream.
+    Bytes stream = Biff_Record(0x0809, Bytes(16, 0));
+    const std::size_t record = stream.size();
+    Append(stream, Biff_Record(0x00EB, records[0].data));
+    Append(stream, Biff_Record(0x000A, {}));
+    Biff8_Drawing added;
+    Bytes insert;
+    std::size_t insert_at = 0;
+    ASSERT_TRUE(Add_Drawing_To_Group(stream, record, 2, &added, &insert, &insert_at));
+    EXPECT_EQ(added.id, 3);
+    EXPECT_EQ(added.cluster, 3);
+    stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(insert_at), insert.begin(), insert.end());
+    const std::size_t length = Get16(stream, record + 2);
+    ASSERT_EQ(length, records[0].data.size() + 8);
+    const Bytes grown(stream.begin() + static_cast<std::ptrdiff_t>(record + 4),
+                      stream.begin() + static_cast<std::ptrdiff_t>(record + 4 + length));
+    check(grown, {3, 1, 2}, 4 + 2 + 3, 3 * 1024 + 2, {{1, 4}, {2, 2}, {3, 3}});
+    EXPECT_EQ(Get16(stream, record + 4 + length), 0x000A) << "the EOF follows the grown group";
+
+    // A group whose counts do not match its clusters is left alone.
+    Bytes broken = stream;
+    broken[record + 4 + 8 + 8 + 4] = 9;
+    const Bytes before = broken;
+    EXPECT_FALSE(Add_Drawing_To_Group(broken, record, 2, &added, &insert, &insert_at));
+    EXPECT_TRUE(broken == before);
 }
 
 } // namespace

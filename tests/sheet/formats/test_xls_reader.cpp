@@ -518,36 +518,57 @@ TEST_F(Xls_Reader_Test, FilesThatMakeNoSheet)
     }
 }
 
+// The text of a note object: in one CONTINUE after its TXO, or running on over several, each
+// part with its own option byte (8-bit or 16-bit characters), as Excel writes long notes.
 TEST_F(Xls_Reader_Test, CommentsOfObjTxoAndNoteReachTheColumns)
 {
-    Xls_Builder book(true);
-    const int data = book.Add_Sheet("Data");
-    book.Dimension(data, 0, 3, 0, 1);
-    book.Label(data, 0, 0, "Level");
-    book.Label(data, 0, 1, "Yield");
-    const char* levels[] = {"High", "Low", "Medium"};
-    for (int row = 1; row <= 3; ++row)
-    {
-        book.Label(data, row, 0, levels[row - 1]);
-        book.Number(data, row, 1, row * 1.5);
-    }
     const std::string note = "!T(Low,Medium,High)";
-    // OBJ: common object data of a comment (type 25) with object id 7, then the end sub-record.
-    book.Record(data, 0x005D, Cat({Le16(0x15), Le16(0x12), Le16(25), Le16(7), Le16(0), Bytes(12, 0), Le32(0)}));
-    book.Record(data, 0x01B6, Cat({Le16(0x12), Le16(0), Bytes(6, 0), Le16(static_cast<uint32_t>(note.size())),
-                                   Le16(16), Le32(0)}));
-    book.Record(data, 0x003C, Cat({{0}, Text_Bytes(note)}));
-    book.Record(data, 0x003C, Bytes(16, 0)); // the formatting runs
-    book.Record(data, 0x001C, Cat({Le16(0), Le16(0), Le16(0), Le16(7), Le16(0), {0}}));
-    const std::string path = Write("notes.xls", book.File());
-    ASSERT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 0), 1);
-    Sheet* sheet = Get_Current_Sheet();
-    ASSERT_NE(sheet, nullptr);
-    Column* level = Column_Named(sheet, "Level");
-    ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->column_type, 2);
-    EXPECT_EQ(Labels_Of(level), (std::vector<std::string>{"Low", "Medium", "High"}));
-    Close_Sheets();
+    struct Parts_Case
+    {
+        const char* name;
+        std::vector<Bytes> parts;
+    };
+    Bytes wide_tail = {1};
+    for (const char c : note.substr(8))
+        Append(wide_tail, {static_cast<unsigned char>(c), 0});
+    const Parts_Case cases[] = {
+        {"one part", {Cat({{0}, Text_Bytes(note)})}},
+        {"8-bit then 16-bit", {Cat({{0}, Text_Bytes(note.substr(0, 8))}), wide_tail}},
+    };
+    for (const Parts_Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Xls_Builder book(true);
+        const int data = book.Add_Sheet("Data");
+        book.Dimension(data, 0, 3, 0, 1);
+        book.Label(data, 0, 0, "Level");
+        book.Label(data, 0, 1, "Yield");
+        const char* levels[] = {"High", "Low", "Medium"};
+        for (int row = 1; row <= 3; ++row)
+        {
+            book.Label(data, row, 0, levels[row - 1]);
+            book.Number(data, row, 1, row * 1.5);
+        }
+        // OBJ: common object data of a comment (type 25) with object id 7, then the end sub-record.
+        book.Record(data, 0x005D, Cat({Le16(0x15), Le16(0x12), Le16(25), Le16(7), Le16(0), Bytes(12, 0), Le32(0)}));
+        book.Record(data, 0x01B6, Cat({Le16(0x12), Le16(0), Bytes(6, 0), Le16(static_cast<uint32_t>(note.size())),
+                                       Le16(16), Le32(0)}));
+        for (const Bytes& part : c.parts)
+            book.Record(data, 0x003C, part);
+        book.Record(data, 0x003C, Bytes(16, 0)); // the formatting runs
+        book.Record(data, 0x001C, Cat({Le16(0), Le16(0), Le16(0), Le16(7), Le16(0), {0}}));
+        const std::string path = Write("notes.xls", book.File());
+        ASSERT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 0), 1);
+        Sheet* sheet = Get_Current_Sheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+        Column* level = Column_Named(sheet, "Level");
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->column_type, 2);
+        EXPECT_EQ(Labels_Of(level), (std::vector<std::string>{"Low", "Medium", "High"}));
+        Close_Sheets();
+        shell.messages.clear();
+    }
 }
 
 TEST_F(Xls_Reader_Test, NotesOfExcel97InTheWrongOrder)

@@ -6,8 +6,9 @@
 #include "r_data_test_support.h"
 
 #include "../../outside_programs.h"
+#include "core/text_conversion.h"
 #include "sheet/formats/compound/compound_reader.h"
-#include "sheet/formats/excel/factor_comment.h"
+#include "sheet/formats/excel/xls_reader.h"
 #include "sheet/formats/excel/xls_output.h"
 #include "sheet/formats/excel/xls_sheet_writer.h"
 #include "sheet/formats/excel/xls_writer.h"
@@ -16,6 +17,7 @@
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/sheet_registry.h"
 
 #include <algorithm>
 #include <array>
@@ -44,6 +46,7 @@ struct Peer_Sheet
     int rows = 0;
     int columns = 0;
     std::map<std::pair<int, int>, Peer_Cell> cells;
+    std::map<std::pair<int, int>, std::string> notes; // line feeds as \n
 
     std::string Value(int row, int column) const
     {
@@ -79,11 +82,13 @@ std::string Run_Command(const std::string& command, int* status)
     return text;
 }
 
-// What xlrd reads from the file (tests/sheet/formats/xls_writer_peer.py).
-std::vector<Peer_Sheet> Read_With_Xlrd(const std::filesystem::path& path, int* status)
+// What xlrd reads from the file (tests/sheet/formats/xls_writer_peer.py); with `xlsx_notes`,
+// the sheets and notes that openpyxl reads from an xlsx workbook.
+std::vector<Peer_Sheet> Read_With_Xlrd(const std::filesystem::path& path, int* status, bool xlsx_notes = false)
 {
-    const std::string output = Run_Command("/usr/bin/python3 '" MIRELTA_SOURCE_DIR "/tests/sheet/formats/xls_writer_peer.py' '" +
-                                               path.string() + "' 2>&1",
+    const std::string output = Run_Command("/usr/bin/python3 '" MIRELTA_SOURCE_DIR "/tests/sheet/formats/xls_writer_peer.py' " +
+                                               std::string(xlsx_notes ? "--xlsx-notes '" : "'") + path.string() +
+                                               "' 2>&1",
                                            status);
     std::vector<Peer_Sheet> sheets;
     std::istringstream in(output);
@@ -95,8 +100,10 @@ std::vector<Peer_Sheet> Read_With_Xlrd(const std::filesystem::path& path, int* s
         for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
             fields.push_back(line.substr(at, tab - at));
         fields.push_back(line.substr(at));
-        if (fields.size() == 4 && fields[0] == "sheet")
-            sheets.push_back({fields[1], std::stoi(fields[2]), std::stoi(fields[3]), {}});
+        if (fields.size() == 4 && fields[0] == "note" && !sheets.empty())
+            sheets.back().notes[{std::stoi(fields[1]), std::stoi(fields[2])}] = fields[3];
+        else if (fields.size() == 4 && fields[0] == "sheet")
+            sheets.push_back({fields[1], std::stoi(fields[2]), std::stoi(fields[3]), {}, {}});
         else if (fields.size() == 5 && !sheets.empty())
             sheets.back().cells[{std::stoi(fields[0]), std::stoi(fields[1])}] = {fields[2], fields[3], fields[4]};
         else
@@ -148,6 +155,45 @@ uint16_t Get16(const Bytes& b, std::size_t at)
 uint32_t Get32(const Bytes& b, std::size_t at)
 {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+// The notes of a workbook stream's heading cells, by column: the texts of Excel 95 NOTE
+// records, or the Excel 97 TXO texts that NOTE records tie to their cells through the ids of
+// the note objects (OBJ) that carry them.
+std::map<int, std::string> Heading_Notes(const std::filesystem::path& path)
+{
+    std::map<int, std::string> notes;
+    std::map<int, std::string> texts; // of the note objects, by id
+    int object = -1;
+    bool excel97 = false;
+    const std::vector<Stream_Record> records = Stream_Records(path);
+    for (std::size_t i = 0; i < records.size(); ++i)
+    {
+        const Stream_Record& r = records[i];
+        if (r.code == 0x0809)
+            excel97 = Get16(r.data, 0) == 0x0600;
+        else if (r.code == 0x005D && r.data.size() >= 8 && Get16(r.data, 0) == 0x15 && Get16(r.data, 4) == 0x19)
+            object = Get16(r.data, 6);
+        else if (r.code == 0x01B6 && i + 1 < records.size() && records[i + 1].code == 0x003C)
+        {
+            const Bytes& t = records[i + 1].data;
+            const std::size_t count = Get16(r.data, 10);
+            const bool wide = t[0] == 1;
+            std::u16string text;
+            for (std::size_t k = 0; k < count && 1 + (k + 1) * (wide ? 2 : 1) <= t.size(); ++k)
+                text += wide ? static_cast<char16_t>(Get16(t, 1 + 2 * k)) : static_cast<char16_t>(t[1 + k]);
+            texts[object] = WideToUtf8(text);
+        }
+        else if (r.code == 0x001C && Get16(r.data, 0) == 0)
+        {
+            const int column = Get16(r.data, 2);
+            if (excel97)
+                notes[column] = texts.count(Get16(r.data, 6)) ? texts[Get16(r.data, 6)] : "<no note object>";
+            else
+                notes[column] = std::string(r.data.begin() + 6, r.data.begin() + 6 + Get16(r.data, 4));
+        }
+    }
+    return notes;
 }
 
 class Xls_Writer_Test : public Compound_Test
@@ -205,6 +251,26 @@ protected:
         dates->format = FORMAT_DATE;
         dates->date_format = 1;
         dates->date_base = 1;
+        Give_Row_Records(sheet);
+        return sheet;
+    }
+
+    // A sheet whose factors lose their level order, labels, level values or codes when only the
+    // cells are read: Score's labels 1, 2, 10 sort as 1, 10, 2; Dose shows level values that
+    // are not in its labels' order; Site's labels need quoting in the note; Yield's description
+    // rides in its note.
+    Sheet* Level_Order_Sheet(const char* page, Sheet* sheet = nullptr)
+    {
+        if (!sheet)
+            sheet = New_Sheet();
+        std::snprintf(sheet->page_name, sizeof sheet->page_name, "%s", page);
+        Add_Factor(sheet, "F", {1, 2, 2}, {"A", "B"}, {1, 2});
+        Add_Factor(sheet, "Site", {1, 2, 3}, {"North, upper", "O'Hare", "(x)"}, {10, 20.5, 30});
+        Column* plain = Add_Column(sheet, COLUMN_VARIATE, "Yield", 3, {1, 2, 3});
+        std::snprintf(plain->description, sizeof plain->description, "t/ha at 15%% moisture");
+        Add_Factor(sheet, "Score", {3, 1, 2}, {"1", "2", "10"});
+        Column* dose = Add_Factor(sheet, "Dose", {1, 3, 2}, {"high", "mid", "low"}, {10, 5, 1});
+        dose->level_display = LEVELS_VALUES;
         Give_Row_Records(sheet);
         return sheet;
     }
@@ -434,8 +500,9 @@ TEST_F(Xls_Writer_Test, LibreOfficeAndGnumericConvertEveryFormToTheSameValues)
             if (c != '"')
                 unquoted += static_cast<char>(c);
         // Gnumeric shows the labels of a bare stream only with the font and XF records that the
-        // bare forms do not have; the numbers show that it read the cells.
-        EXPECT_EQ(unquoted, version == 2 || version == 4 ? "1.5\n\n12\n" : expected) << "gnumeric";
+        // bare forms do not have; the numbers show that it read the cells, and the second column
+        // that it read the note on F's heading.
+        EXPECT_EQ(unquoted, version == 2 || version == 4 ? ",\n1.5,\n,\n12,\n" : expected) << "gnumeric";
     }
 
     // R's readxl reads the Excel 95 and Excel 97 forms (the Excel 97 one with its added sheet).
@@ -452,43 +519,121 @@ TEST_F(Xls_Writer_Test, LibreOfficeAndGnumericConvertEveryFormToTheSameValues)
     EXPECT_EQ(readxl, expected + expected);
 }
 
-// The factor part of the heading's note (Excel 95) turns back into the factor's labels and levels.
+// The factor part of the heading's note turns back into the factor's labels, level values,
+// level order and codes, in every form.
 TEST_F(Xls_Writer_Test, FactorLevelsAndLabelsTravelInTheHeadingNote)
 {
-    Get_Spreadsheet_Options()->xls_version = 12;
-    Sheet* sheet = New_Sheet();
-    Add_Factor(sheet, "F", {1, 2, 2}, {"A", "B"}, {1, 2});
-    Add_Factor(sheet, "Site", {1, 2, 3}, {"North, upper", "O'Hare", "(x)"}, {10, 20.5, 30});
-    Column* plain = Add_Column(sheet, COLUMN_VARIATE, "Yield", 3, {1, 2, 3});
-    std::snprintf(plain->description, sizeof plain->description, "t/ha at 15%% moisture");
-    Give_Row_Records(sheet);
-    const std::filesystem::path path = folder / "notes.xls";
-    ASSERT_EQ(Save(sheet, path), 1);
-    std::vector<std::string> notes;
-    for (const Stream_Record& record : Stream_Records(path))
-        if (record.code == 0x001C)
-        {
-            EXPECT_EQ(Get16(record.data, 0), 0) << "on the heading row";
-            const std::size_t length = Get16(record.data, 4);
-            notes.emplace_back(record.data.begin() + 6, record.data.begin() + 6 + static_cast<long>(length));
-        }
-    ASSERT_EQ(notes.size(), 3u);
-    EXPECT_EQ(notes[0], "!T(A,B)\n!(1,2)");
-    EXPECT_EQ(notes[1], "!T('North, upper','O''Hare','(x)')\n!(10,20.5,30)");
-    EXPECT_EQ(notes[2], "t/ha at 15% moisture");
-
-    // The factor-comment reader makes the same factor of a column read with other levels.
-    for (int k = 0; k < 2; ++k)
+    const std::map<int, std::string> expected = {
+        {0, "!T(A,B)\n!(1,2)"},
+        {1, "!T('North, upper','O''Hare','(x)')\n!(10,20.5,30)"},
+        {2, "t/ha at 15% moisture"},
+        {3, "!T(1,2,10)"},
+        {4, "!T(high,mid,low)\n!(10,5,1)"},
+    };
+    for (const int version : {12, 7, 2, 4})
     {
-        Sheet* read = New_Sheet();
-        Column* column = Add_Column(read, COLUMN_FACTOR, "F", 3, {1, 2, 3});
-        column->nlevels = k == 0 ? 2 : 3;
-        std::string text = notes[static_cast<std::size_t>(k)];
-        ASSERT_EQ(Apply_Factor_Comment(column, text.data()), 1);
-        const Column* written = k == 0 ? Column_Named(sheet, "F") : Column_Named(sheet, "Site");
-        EXPECT_EQ(Read_Labels(column), Read_Labels(written));
-        EXPECT_EQ(Read_Level_Values(column), Read_Level_Values(written));
+        SCOPED_TRACE(version);
+        Get_Spreadsheet_Options()->xls_version = version;
+        Sheet* sheet = Level_Order_Sheet("Trial");
+        const std::filesystem::path path = folder / ("notes" + std::to_string(version) + ".xls");
+        ASSERT_EQ(Save(sheet, path), 1);
+        EXPECT_EQ(Heading_Notes(path), expected);
+
+        shell.messages.clear();
+        ASSERT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 0), 1);
+        Sheet* read = Get_Current_Sheet();
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(read, sheet);
+        EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+        for (const char* name : {"F", "Site", "Score", "Dose"})
+        {
+            SCOPED_TRACE(name);
+            Column* written = Column_Named(sheet, name);
+            Column* column = Column_Named(read, name);
+            ASSERT_NE(column, nullptr);
+            ASSERT_EQ(column->column_type, COLUMN_FACTOR);
+            EXPECT_EQ(Read_Labels(column), Read_Labels(written));
+            EXPECT_EQ(Read_Level_Values(column), Read_Level_Values(written));
+            EXPECT_EQ(Numbers_Of(column), Numbers_Of(written)) << "the level codes";
+        }
     }
+}
+
+// Excel 97 notes, on every page of a Book, are read by xlrd, kept by LibreOffice and gnumeric
+// when they convert the workbook, and do not keep readxl from the cells.
+TEST_F(Xls_Writer_Test, Excel97NotesOpenInThePeers)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    ASSERT_TRUE(HavePythonModule("openpyxl", "python3-openpyxl"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/ssconvert", "gnumeric"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/soffice", "libreoffice-calc-nogui"));
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    Get_Spreadsheet_Options()->xls_version = 7;
+    Sheet* first = New_Window_Sheet();
+    shell.make_windows = true;
+    Set_Windowless_Build(0);
+    Set_Target_Book(first->book);
+    Sheet* second = Create_Spreadsheet_Window();
+    Sheet* third = Create_Spreadsheet_Window();
+    Set_Windowless_Build(1);
+    shell.make_windows = false;
+    ASSERT_NE(third, nullptr);
+    Level_Order_Sheet("Env1", first);
+    // A page without notes between two with notes: the drawings stay numbered in order.
+    std::snprintf(second->page_name, sizeof second->page_name, "Plain");
+    Add_Column(second, COLUMN_VARIATE, "Height", 3, {7, 8, 9});
+    Give_Row_Records(second);
+    std::snprintf(third->page_name, sizeof third->page_name, "Env2");
+    // A label beyond Latin-1: the note's text is written as 16-bit characters.
+    Add_Factor(third, "Block", {2, 1, 2}, {"B2", "\xC5\x81\xC3\xB3" "d\xC5\xBA"}, {2, 1});
+    Give_Row_Records(third);
+    const std::filesystem::path path = folder / "notes.xls";
+    ASSERT_EQ(Save(first, path, 0, 0, 1, nullptr), 1);
+
+    const std::map<std::pair<int, int>, std::string> env1 = {
+        {{0, 0}, "!T(A,B)\\n!(1,2)"},
+        {{0, 1}, "!T('North, upper','O''Hare','(x)')\\n!(10,20.5,30)"},
+        {{0, 2}, "t/ha at 15% moisture"},
+        {{0, 3}, "!T(1,2,10)"},
+        {{0, 4}, "!T(high,mid,low)\\n!(10,5,1)"},
+    };
+    const std::map<std::pair<int, int>, std::string> env2 = {{{0, 0}, "!T(B2,\xC5\x81\xC3\xB3" "d\xC5\xBA)\\n!(2,1)"}};
+    auto expect_notes = [&](const std::vector<Peer_Sheet>& sheets, const char* peer) {
+        ASSERT_EQ(sheets.size(), 3u) << peer;
+        EXPECT_EQ(sheets[0].notes, env1) << peer;
+        EXPECT_TRUE(sheets[1].notes.empty()) << peer;
+        EXPECT_EQ(sheets[2].notes, env2) << peer;
+    };
+    int status = 0;
+    const std::vector<Peer_Sheet> xlrd = Read_With_Xlrd(path, &status);
+    ASSERT_EQ(status, 0);
+    expect_notes(xlrd, "xlrd");
+    EXPECT_EQ(xlrd[0].Value(1, 3), "10") << "Score's cells hold its labels";
+    EXPECT_EQ(xlrd[0].Value(2, 4), "low") << "Dose's cells hold its labels, its levels are in the note";
+
+    const std::string soffice = "cd '" + folder.string() + "' && HOME='" + folder.string() +
+                                "' /usr/bin/soffice -env:UserInstallation=file://" + folder.string() +
+                                "/profile --headless --convert-to xlsx --outdir '" + (folder / "lo").string() + "' '" +
+                                path.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(soffice.c_str()), 0);
+    expect_notes(Read_With_Xlrd(folder / "lo" / "notes.xlsx", &status, true), "LibreOffice");
+    EXPECT_EQ(status, 0);
+    const std::filesystem::path gnumeric = folder / "gnumeric.xlsx";
+    const std::string ssconvert = "/usr/bin/ssconvert '" + path.string() + "' '" + gnumeric.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(ssconvert.c_str()), 0);
+    expect_notes(Read_With_Xlrd(gnumeric, &status, true), "gnumeric");
+    EXPECT_EQ(status, 0);
+
+    const std::string readxl = Run_R(folder,
+                                     "suppressMessages(library(readxl))\n"
+                                     "for (s in 1:3) {\n"
+                                     "  d <- read_excel('" + path.string() + "', sheet = s)\n"
+                                     "  write.csv(d, stdout(), row.names = FALSE, na = '', quote = FALSE)\n"
+                                     "}\n",
+                                     &status);
+    ASSERT_EQ(status, 0) << readxl << "\n(readxl: r-cran-readxl)";
+    EXPECT_EQ(readxl, "F!,Site!,Yield,Score!,Dose!\nA,North, upper,1,10,high\nB,O'Hare,2,1,low\n"
+                      "B,(x),3,2,mid\nHeight\n7\n8\n9\nBlock!\n\xC5\x81\xC3\xB3" "d\xC5\xBA\nB2\n\xC5\x81\xC3\xB3" "d\xC5\xBA\n");
 }
 
 TEST_F(Xls_Writer_Test, ARefusedSaveLeavesTheExistingFileAsItWas)
@@ -781,7 +926,80 @@ TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
         EXPECT_EQ(after[1].Value(0, 3), "V:2");
         EXPECT_EQ(after[1].Value(2, 2), "\xE2\x82\xAC");
         EXPECT_EQ(after[1].Value(1, 4), "45397");
+        // The added worksheet's factor note: in a drawing group made for it (Excel 97), or as
+        // an Excel 95 NOTE.
+        EXPECT_EQ(after[1].notes, (std::map<std::pair<int, int>, std::string>{{{0, 1}, "!T(A,B)\\n!(1,2)"}}));
     }
+}
+
+// A worksheet added to an Excel 97 workbook whose drawing group already lists drawings (our own
+// notes) takes the next drawing and shape cluster: every worksheet's notes stay readable and
+// apart, in xlrd, LibreOffice and gnumeric, and the added factor comes back whole.
+TEST_F(Xls_Writer_Test, AWorksheetAddedBesideNotesGetsADrawingOfItsOwn)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    ASSERT_TRUE(HavePythonModule("openpyxl", "python3-openpyxl"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/ssconvert", "gnumeric"));
+    ASSERT_TRUE(HaveProgram("/usr/bin/soffice", "libreoffice-calc-nogui"));
+    Get_Spreadsheet_Options()->xls_version = 7;
+    const std::filesystem::path path = folder / "grown.xls";
+    ASSERT_EQ(Save(Level_Order_Sheet("Env1"), path), 1);
+    for (const char* page : {"Env2", "Env3"})
+    {
+        Sheet* added = New_Sheet();
+        std::snprintf(added->page_name, sizeof added->page_name, "%s", page);
+        Add_Factor(added, "Block", {2, 1, 2}, {page, "B1"}, {2, 1});
+        Give_Row_Records(added);
+        ASSERT_EQ(Save(added, path, 0, 1), 1);
+    }
+    EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+    Expect_Index_Positions_Hold(Stream_Records(path), true);
+    const std::map<std::pair<int, int>, std::string> env1 = {
+        {{0, 0}, "!T(A,B)\\n!(1,2)"},
+        {{0, 1}, "!T('North, upper','O''Hare','(x)')\\n!(10,20.5,30)"},
+        {{0, 2}, "t/ha at 15% moisture"},
+        {{0, 3}, "!T(1,2,10)"},
+        {{0, 4}, "!T(high,mid,low)\\n!(10,5,1)"},
+    };
+    auto expect_notes = [&](const std::vector<Peer_Sheet>& sheets, const char* peer) {
+        ASSERT_EQ(sheets.size(), 3u) << peer;
+        EXPECT_EQ(sheets[0].notes, env1) << peer;
+        EXPECT_EQ(sheets[1].notes, (std::map<std::pair<int, int>, std::string>{{{0, 0}, "!T(Env2,B1)\\n!(2,1)"}}))
+            << peer;
+        // The added worksheets' cells too: gnumeric reads the stream record by record and lost
+        // them behind the padding of the first worksheet.
+        EXPECT_EQ(sheets[1].rows, 4) << peer;
+        EXPECT_EQ(sheets[2].rows, 4) << peer;
+        EXPECT_EQ(sheets[2].notes, (std::map<std::pair<int, int>, std::string>{{{0, 0}, "!T(Env3,B1)\\n!(2,1)"}}))
+            << peer;
+    };
+    int status = 0;
+    expect_notes(Read_With_Xlrd(path, &status), "xlrd");
+    EXPECT_EQ(status, 0);
+    const std::string soffice = "cd '" + folder.string() + "' && HOME='" + folder.string() +
+                                "' /usr/bin/soffice -env:UserInstallation=file://" + folder.string() +
+                                "/profile --headless --convert-to xlsx --outdir '" + (folder / "lo").string() + "' '" +
+                                path.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(soffice.c_str()), 0);
+    expect_notes(Read_With_Xlrd(folder / "lo" / "grown.xlsx", &status, true), "LibreOffice");
+    EXPECT_EQ(status, 0);
+    const std::filesystem::path gnumeric = folder / "gnumeric.xlsx";
+    ASSERT_EQ(std::system(("/usr/bin/ssconvert '" + path.string() + "' '" + gnumeric.string() + "' >/dev/null 2>&1").c_str()), 0);
+    expect_notes(Read_With_Xlrd(gnumeric, &status, true), "gnumeric");
+    EXPECT_EQ(status, 0);
+
+    // The drawing group lists the three drawings, each in a shape cluster of its own.
+    for (const Stream_Record& record : Stream_Records(path))
+        if (record.code == 0x00EB)
+        {
+            ASSERT_GE(record.data.size(), 8u + 8u + 16u + 24u);
+            EXPECT_EQ(Get32(record.data, 16 + 4), 4u) << "clusters listed, plus one";
+            EXPECT_EQ(Get32(record.data, 16 + 12), 3u) << "drawings";
+            EXPECT_EQ(Get32(record.data, 16 + 16), 1u);
+            EXPECT_EQ(Get32(record.data, 16 + 24), 2u);
+            EXPECT_EQ(Get32(record.data, 16 + 32), 3u);
+            EXPECT_EQ(Get32(record.data, 16 + 0), 3u * 1024 + 2) << "the largest shape id plus one";
+        }
 }
 
 } // namespace

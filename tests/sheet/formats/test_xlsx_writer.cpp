@@ -10,6 +10,7 @@
 #include "sheet/formats/xlsx/xlsx_writer.h"
 #include "sheet/formats/xlsx/xlsx_writing.h"
 #include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/book_list.h"
@@ -291,6 +292,37 @@ TEST_F(Xlsx_Writer_Test, Our_Reader_Reads_The_Written_Sheet_Back)
         return texts;
     };
     EXPECT_EQ(days(Column_Named(sheet, "Sown")), days(Column_Named(original, "Sown")));
+}
+
+// Factors whose cells alone would give another level order or other codes: Score's labels 1,
+// 2, 10 sort as 1, 10, 2, and Dose shows level values that are not in its labels' order. The
+// heading comments bring back the order, the level values and so the codes.
+TEST_F(Xlsx_Writer_Test, Factor_Level_Order_And_Codes_Come_Back)
+{
+    Sheet* original = New_Sheet();
+    Add_Factor(original, "Score", {3, 1, 2}, {"1", "2", "10"});
+    Column* dose = Add_Factor(original, "Dose", {1, 3, 2}, {"high", "mid", "low"});
+    ASSERT_EQ(Install_Level_Values(dose, {10, 5, 1}), 1);
+    dose->level_display = LEVELS_VALUES;
+    Give_Row_Records(original);
+    std::string path = (folder / "levels.xlsx").string();
+    ASSERT_EQ(Write(original, path), 1);
+    ASSERT_EQ(Open_Xlsx_File(nullptr, path.c_str()), 1);
+    Sheet* sheet = Get_Current_Sheet();
+    ASSERT_NE(sheet, original);
+    for (const Recorded_Message& message : shell.messages)
+        ADD_FAILURE() << "message: " << message.text;
+    for (const char* name : {"Score", "Dose"})
+    {
+        SCOPED_TRACE(name);
+        Column* written = Column_Named(original, name);
+        Column* column = Column_Named(sheet, name);
+        ASSERT_NE(column, nullptr);
+        ASSERT_EQ(column->column_type, COLUMN_FACTOR);
+        EXPECT_EQ(Labels_Of(column), Labels_Of(written));
+        EXPECT_EQ(Read_Level_Values(column), Read_Level_Values(written));
+        EXPECT_EQ(Numbers_Of(column), Numbers_Of(written)) << "the level codes";
+    }
 }
 
 TEST_F(Xlsx_Writer_Test, LibreOffice_Gnumeric_And_Readxl_Read_The_Written_Values)
