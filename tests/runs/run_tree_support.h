@@ -7,6 +7,7 @@
 #include "core/text_conversion.h"
 #include "pipeline/project.h"
 #include "runs/qa_collection.h"
+#include "runs/result_workbooks.h"
 #include "tests/engine/recording_shell.h"
 
 #include <algorithm>
@@ -39,6 +40,12 @@ public:
     {
         CRecordingShell::WriteQAReport(project, folder);
         ::WriteCombinedQAReport(&project, folder);
+    }
+    // So is the engine's notice of an environment left out of the combination.
+    void ReportEnvironmentLeftOut(const std::string& label) override
+    {
+        CRecordingShell::ReportEnvironmentLeftOut(label);
+        ::ReportEnvironmentLeftOut(label);
     }
 };
 

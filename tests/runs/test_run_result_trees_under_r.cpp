@@ -1,8 +1,9 @@
 // The folder tree that a single-environment run leaves under R, with the real Rscript, the ZIRAD
 // stand-in and the program's run steps, compared whole for a table of projects: one and two
 // environments, with and without trials, a TVX session, environments named "X/Y" and "Combined",
-// module runs, a run that fails in its first environment run twice, a folder that cannot be made
-// and an environment whose trait holds no values. Each tree holds every file its scripts name, no
+// two labels of one cleaned name ("X/Y" and "X_Y"), module runs, a run that fails in its first
+// environment run twice, a folder that cannot be made and an environment whose trait holds no
+// values. Each tree holds every file its scripts name, no
 // script names a file outside it, and the project's output folders are as before the run.
 
 #include "core/environments.h"
