@@ -35,6 +35,7 @@
 #include "runs/node_runs.h"
 #include "runs/qa_collection.h"
 #include "runs/qtl_steps.h"
+#include "runs/result_workbooks.h"
 #include "sheet/files/engine_update/table_engine_requests.h"
 #include "sheet/formats/csv/paste_text.h"
 #include "sheet/formats/dde/dde_link.h"
@@ -166,6 +167,10 @@ public:
     void WriteQAReport(CProject& project, const std::string& folder) override
     {
         ::WriteCombinedQAReport(&project, folder);
+    }
+    void ReportEnvironmentLeftOut(const std::string& environmentLabel) override
+    {
+        ::ReportEnvironmentLeftOut(environmentLabel);
     }
 };
 

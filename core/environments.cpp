@@ -5,6 +5,8 @@
 #include "core/text_escaping.h"
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 
 namespace
 {
@@ -17,6 +19,41 @@ std::string MakeLabel(std::string_view name, std::string_view trial)
         label += trial;
     }
     return label;
+}
+
+// The label as one path component: separators made "_"; empty when it cannot name a folder.
+std::string CleanFolderName(std::string_view label)
+{
+    if (label.empty() || label == "." || label == "..")
+        return std::string();
+    std::string name(label);
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::replace(name.begin(), name.end(), '\\', '_');
+    return name;
+}
+
+// The combined results' folder, in any case, for file systems that ignore it.
+bool IsCombinedFolderName(std::string_view name)
+{
+    constexpr std::string_view kCombined = "combined";
+    return name.size() == kCombined.size() &&
+           std::equal(name.begin(), name.end(), kCombined.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// A label that names its folder as it stands.
+bool KeepsItsName(std::string_view label, const std::string& clean)
+{
+    return !clean.empty() && clean == label && !IsCombinedFolderName(clean);
+}
+
+// The first free name of the cleaned label: itself, then with "_", "_2", "_3", ...
+std::string FreeFolderName(const std::string& clean, const std::set<std::string>& taken)
+{
+    std::string name = clean;
+    for (long n = 1; IsCombinedFolderName(name) || taken.count(name) != 0; ++n)
+        name = n == 1 ? clean + "_" : clean + "_" + std::to_string(n);
+    return name;
 }
 } // namespace
 
@@ -99,6 +136,30 @@ std::int32_t CEnvironments::GetFirstActiveIndex() const
             return static_cast<std::int32_t>(i);
     }
     return GetCount() - 1;
+}
+
+std::string CEnvironments::GetFolderName(std::string_view label) const
+{
+    const std::string clean = CleanFolderName(label);
+    if (clean.empty() || KeepsItsName(label, clean))
+        return clean;
+    std::set<std::string> taken;
+    for (const CEnvironment& environment : m_environments)
+        if (KeepsItsName(environment.GetLabel(), CleanFolderName(environment.GetLabel())))
+            taken.insert(environment.GetLabel());
+    // The labels that were changed take their names in list order; a label not in the list
+    // comes last.
+    for (const CEnvironment& environment : m_environments)
+    {
+        const std::string other = CleanFolderName(environment.GetLabel());
+        if (other.empty() || KeepsItsName(environment.GetLabel(), other))
+            continue;
+        const std::string name = FreeFolderName(other, taken);
+        if (environment.GetLabel() == label)
+            return name;
+        taken.insert(name);
+    }
+    return FreeFolderName(clean, taken);
 }
 
 std::int32_t CEnvironments::FindEnvironment(std::string_view label, bool activeOnly) const

@@ -72,6 +72,14 @@ public:
     // The position in the whole list of the first environment with that label; with
     // activeOnly, inactive environments are skipped (but counted). -1 when none has it.
     std::int32_t FindEnvironment(std::string_view label, bool activeOnly) const;
+    // The folder of the environment's results below a run's base folder, for the label of an
+    // environment of this list (or of one that would be appended). The label with "/" and "\"
+    // made "_"; empty for "", "." and "..", which cannot name a folder. The name must be free:
+    // "Combined" in any case is the combined results' folder, and a label that is a folder name
+    // as it stands keeps it. A label whose name is not free gets "_" added, then "_2", "_3", ...
+    // until it is, the environments taking their names in list order: with "X_Y" and "X/Y",
+    // "X/Y" gets "X_Y_"; "Combined" gets "Combined_".
+    std::string GetFolderName(std::string_view label) const;
     // The active flag of the first environment with that label; false when none has it.
     bool IsActive(std::string_view label) const;
     // Sets the active flag of the first environment with that label.

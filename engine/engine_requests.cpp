@@ -12,14 +12,14 @@ namespace
 
 std::string g_reportPath;
 
-// The engine reads the string back as "@<code> ='<text>'".
-void DispatchEcho(std::string_view code, std::string_view echoed)
+// The engine reads the string back as "@<code> =<echoed>".
+std::string EchoScript(std::string_view code, std::string_view echoed)
 {
     std::string script = "SET [IN=*]\n";
     script += "TXCONSTRUCT [TEXT=_result_] " +
               QuoteForEngine("@" + std::string(code) + " =" + std::string(echoed)) + "\n";
     script += "%SEND _result_\n";
-    DispatchScript(script, true, kNoNodeType);
+    return script;
 }
 
 std::string InQuotes(std::string_view text)
@@ -58,11 +58,18 @@ void SendStatusRequest(std::string_view code, std::string_view value)
     FlushPendingScript();
 }
 
+std::string BuildEngineEcho(std::string_view code, std::string_view text)
+{
+    if (code.empty() || text.empty())
+        return std::string();
+    return EchoScript(code, QuoteForEngine(text));
+}
+
 void RequestEngineEcho(std::string_view code, std::string_view text)
 {
     if (code.empty() || text.empty())
         return;
-    DispatchEcho(code, InQuotes(text));
+    DispatchScript(EchoScript(code, InQuotes(text)), true, kNoNodeType);
 }
 
 void RequestEngineEchoWithFolder(std::string_view code, std::string_view text, std::string_view folder)
@@ -70,7 +77,8 @@ void RequestEngineEchoWithFolder(std::string_view code, std::string_view text, s
     if (code.empty() || text.empty() || folder.empty())
         return;
     // The label and the folder come back as quoted fields, so their own quotes are doubled.
-    DispatchEcho(code, QuoteForEngine(text) + ", Work=" + QuoteForEngine(ToForwardSlashes(folder)));
+    DispatchScript(EchoScript(code, QuoteForEngine(text) + ", Work=" + QuoteForEngine(ToForwardSlashes(folder))),
+                   true, kNoNodeType);
 }
 
 void RequestPipelineCompleteNotice(std::uint32_t number)

@@ -20,9 +20,12 @@ std::string BuildStatusRequest(std::string_view code, std::string_view value);
 // Dispatches the status request quietly (node-type code 12), then flushes the pending buffer.
 void SendStatusRequest(std::string_view code, std::string_view value);
 
-// Dispatches quietly "SET [IN=*]", "TXCONSTRUCT [TEXT=_result_] '@<code> =''<text>'''" and
-// "%SEND _result_", so that the engine sends back "@<code> ='<text>'". Nothing when either is
-// empty.
+// The lines "SET [IN=*]", "TXCONSTRUCT [TEXT=_result_] '@<code> =''<text>'''" and
+// "%SEND _result_", each ended by a newline, by which the engine sends back "@<code> ='<text>'"
+// with the text's quotes doubled, so that it comes back as one quoted field. The empty text when
+// either is empty.
+std::string BuildEngineEcho(std::string_view code, std::string_view text);
+// Dispatches BuildEngineEcho quietly. Nothing when either is empty.
 void RequestEngineEcho(std::string_view code, std::string_view text);
 // The same with ", Work='<folder>'" after the text (the folder in forward slashes). Nothing when
 // any of them is empty.

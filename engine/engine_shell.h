@@ -84,6 +84,9 @@ public:
                                 const std::string& environmentLabel, bool mergeOutliers,
                                 bool mergeResiduals) = 0;
     virtual void WriteQAReport(CProject& project, const std::string& folder) = 0;
+    // The engine found no results of the environment to combine (echo code "qxlo"): the Output
+    // window says it is left out.
+    virtual void ReportEnvironmentLeftOut(const std::string& environmentLabel) = 0;
 };
 
 // Does nothing and gives every query its empty answer: what answers until a shell is installed,
@@ -117,6 +120,7 @@ public:
     void CloseLoadingNotice() override {}
     void UpdateQAReport(CProject&, const std::string&, const std::string&, bool, bool) override {}
     void WriteQAReport(CProject&, const std::string&) override {}
+    void ReportEnvironmentLeftOut(const std::string&) override {}
 };
 
 // Installs the shell (not owned; null restores the silent one).

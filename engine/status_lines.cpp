@@ -250,6 +250,16 @@ void OnQualityReportWrite(const Arguments& arguments)
     GetEngineShell().WriteQAReport(*project, folder);
 }
 
+// "@qxlo ='<label>'": an environment whose results the combination did not find.
+void OnEnvironmentLeftOut(const Arguments& arguments)
+{
+    std::size_t position = 0;
+    const std::optional<std::string> label = QuotedField(arguments.From(1), position);
+    if (OpenProjectOfKind(CProject::eSEA) == nullptr || !label || label->empty())
+        return;
+    GetEngineShell().ReportEnvironmentLeftOut(*label);
+}
+
 struct StatusCode
 {
     std::string_view code;
@@ -272,6 +282,7 @@ const StatusCode kStatusCodes[] = {
     {"qxqr ", [](const Arguments& arguments) { OnQualityReport(arguments, false, true); }},
     {"qxqb ", [](const Arguments& arguments) { OnQualityReport(arguments, true, true); }},
     {"qxqc ", OnQualityReportWrite},
+    {"qxlo ", OnEnvironmentLeftOut},
 };
 
 } // namespace

@@ -10,7 +10,7 @@
 #include <string_view>
 
 // Acts on one status line (codes "qld ", "qic ", "qxe ", "qxp ", "qxr ", "qxg ", "qxst ", "qxsb ",
-// "qxgd ", "qxel ", "qxqa ", "qxqr ", "qxqb ", "qxqc ").
+// "qxgd ", "qxel ", "qxqa ", "qxqr ", "qxqb ", "qxqc ", "qxlo ").
 void OnEngineStatusLine(std::string_view line);
 
 // The text between the next two single quotes at or after `position`; `position` becomes the index

@@ -104,6 +104,28 @@ std::string BuildAppendFileScript(const std::string& source, const std::string& 
     return ProcessNodeTemplate("BuildAppendFileScript", defines, kAppendFile);
 }
 
+std::string BuildMissingSourceNoticeScript(const std::vector<std::string>& files, const std::string& notice)
+{
+    RequireItems(files);
+    RequireInputs({notice});
+    std::string defines;
+    std::string text;
+    std::string branches;
+    long i = 0;
+    for (const std::string& file : files)
+    {
+        RequireInputs({file});
+        ++i;
+        const std::string name = FormatString("Source%ld", i);
+        const std::string flag = FormatString("_bsource%ld", i);
+        defines += MakeDefine(name, file);
+        text += "ENQUIRE CHANNEL=-1; NAME=<" + name + ">; EXIST=" + flag + "\n";
+        // One branch per file, so that the notice comes once however many are missing.
+        branches += (i == 1 ? "IF .NOT." : "ELSIF .NOT.") + flag + "\n" + InsertedScript(notice, "  ");
+    }
+    return ProcessNodeTemplate("BuildMissingSourceNoticeScript", defines, text + branches + "ENDIF\n");
+}
+
 std::string BuildCombineFilesScript(const std::vector<std::string>& firstSources,
                                     const std::string& firstTarget,
                                     const std::vector<std::string>& secondSources,

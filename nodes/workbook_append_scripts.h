@@ -40,3 +40,8 @@ std::string BuildCombineFilesScript(const std::vector<std::string>& firstSources
                                     const std::string& firstTarget,
                                     const std::vector<std::string>& secondSources,
                                     const std::string& secondTarget, bool deleteSources);
+
+// Looks for each file (ENQUIRE ... EXIST=_bsource<i>) and, when one of them does not exist,
+// carries out the notice script once: how the engine tells the program that a source of the
+// combination is missing. Throws CQXException "Invalid data" without a file or a notice.
+std::string BuildMissingSourceNoticeScript(const std::vector<std::string>& files, const std::string& notice);

@@ -237,9 +237,12 @@ std::string CSEAPipeline::BuildCombinedQAReport(std::string_view timeStamp) cons
     {
         if (!environment.IsActive())
             continue;
-        const std::string name = EscapeHtml(AnsiToUtf8(environment.GetName()));
-        const std::string link = name + "/" + stamp + "/QAReport.html";
-        page += "<tr><td>" + name + "</td><td><a href=\"../../" + link + "\">" + link + "</a></td></tr>\n";
+        // The environment's page is in its results folder, which the label names (trials,
+        // separators and the name "Combined" change it); the label tells the environments apart.
+        const std::string label = EscapeHtml(AnsiToUtf8(environment.GetLabel()));
+        const std::string folder = EscapeHtml(AnsiToUtf8(environments.GetFolderName(environment.GetLabel())));
+        const std::string link = folder + "/" + stamp + "/QAReport.html";
+        page += "<tr><td>" + label + "</td><td><a href=\"../../" + link + "\">" + link + "</a></td></tr>\n";
     }
     page += "</table>\n";
     page += kPageEnd;

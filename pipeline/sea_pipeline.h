@@ -125,7 +125,8 @@ public:
     // Writes BuildEnvironmentQAPage to the QA report path; true when the page was written.
     bool WriteQAReport(std::string_view label, std::string_view timeStamp,
                        const std::vector<std::string>& imageNames, bool backLink) const;
-    // The page that links the quality-assurance pages of the active environments of a run.
+    // The page that links the quality-assurance pages of the active environments of a run, each
+    // shown by its label and linked in the folder the label names (CEnvironments::GetFolderName).
     std::string BuildCombinedQAReport(std::string_view timeStamp) const;
 
     // Sets the selected flags of one environment's outliers from a submitted form query (the

@@ -27,18 +27,6 @@ void CopyFileOver(const std::string& source, const std::string& target)
                                std::filesystem::copy_options::overwrite_existing, ignored);
 }
 
-// The environment's name as a folder name below the output directory: separators become "_",
-// and a name that would leave the folder or name none ("", ".", "..") gives the empty text.
-std::string EnvironmentFolderName(std::string name)
-{
-    for (char& c : name)
-        if (c == '/' || c == '\\')
-            c = '_';
-    if (name.empty() || name == "." || name == "..")
-        return std::string();
-    return name;
-}
-
 void SendScriptNow(const std::string& script, bool quiet)
 {
     if (!script.empty())
@@ -157,7 +145,8 @@ void PrepareTVXOutputFolder(CProject* project)
     const CSEAPipeline* pipeline = project->GetSEAPipeline();
     if (project->GetKind() == CProject::eSEA && pipeline != nullptr && !pipeline->environments.IsEmpty())
     {
-        const std::string name = EnvironmentFolderName(pipeline->environments.GetAll().front().GetName());
+        // The folder a run uses for the environment: the label's (name and trial).
+        const std::string name = pipeline->environments.GetFolderName(pipeline->environments.GetAll().front().GetLabel());
         if (!name.empty())
             folder = CombinePath(folder, name);
     }

@@ -14,7 +14,7 @@
 #include "runs/missing_trait_check.h"
 #include "runs/qa_collection.h"
 #include "runs/result_folders.h"
-#include "runs/run_shell.h"
+#include "runs/result_workbooks.h"
 
 #include <filesystem>
 #include <system_error>
@@ -109,7 +109,6 @@ void SendCombinedResultsR(CProject& project)
     std::vector<std::string> folders;
     std::vector<std::string> predictions;
     std::vector<std::string> qtlFiles;
-    std::string leftOut;
     for (const CEnvironment& environment : sea->environments.GetAll())
     {
         if (!environment.IsActive())
@@ -119,16 +118,13 @@ void SendCombinedResultsR(CProject& project)
         const std::string qtlFile = ResultFileName(&project, "csv", true, environment);
         if (folder.empty() || !FileExists(CombinePath(folder, prediction)) || !FileExists(CombinePath(folder, qtlFile)))
         {
-            leftOut += "Environment " + environment.GetLabel() +
-                       " produced no results and is left out of the combined results.\n";
+            ReportEnvironmentLeftOut(environment.GetLabel());
             continue;
         }
-        folders.push_back(MakeFolderName(environment.GetLabel()));
+        folders.push_back(MakeFolderName(&project, environment.GetLabel()));
         predictions.push_back(prediction);
         qtlFiles.push_back(qtlFile);
     }
-    if (!leftOut.empty())
-        GetRunShell().AppendToOutput(leftOut + "\n");
     if (folders.empty())
         return;
     // A folder that cannot be made shows nothing here: the job then fails with its own error.

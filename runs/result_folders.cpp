@@ -1,5 +1,6 @@
 #include "runs/result_folders.h"
 
+#include "core/environments.h"
 #include "core/exceptions.h"
 #include "core/format_string.h"
 #include "core/text_conversion.h"
@@ -11,7 +12,6 @@
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -56,19 +56,15 @@ void QueueWorkingDirectory(const std::string& folder)
 
 } // namespace
 
-std::string MakeFolderName(const std::string& label)
+std::string MakeFolderName(const CProject* project, const std::string& label)
 {
-    if (label.empty() || label == "." || label == "..")
-        return std::string();
-    std::string name = ReplaceAny(label, "/\\", '_');
-    // The combined results have that folder: an environment of the same name (in any case, for
-    // file systems that ignore it) gets its own.
-    std::string folded = name;
-    for (char& c : folded)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (folded == "combined")
-        name += '_';
-    return name;
+    static const CEnvironments kNoEnvironments;
+    const CEnvironments* environments = &kNoEnvironments;
+    if (project != nullptr && project->GetKind() == CProject::eSEA && project->GetSEAPipeline() != nullptr)
+        environments = &project->GetSEAPipeline()->environments;
+    else if (project != nullptr && project->GetKind() == CProject::eSEQTL && project->GetSEQTLPipeline() != nullptr)
+        environments = &project->GetSEQTLPipeline()->environments;
+    return environments->GetFolderName(label);
 }
 
 std::string CannotCreateFolderText(const std::string& folder)
@@ -90,7 +86,7 @@ std::string EnvironmentOutputFolder(const CProject* project, const std::string& 
     // The empty label names the run itself, not an environment.
     if (base.empty() || label.empty() || !UsesEnvironmentFolders(*project))
         return base;
-    const std::string folderName = MakeFolderName(label);
+    const std::string folderName = MakeFolderName(project, label);
     if (folderName.empty())
         return std::string();
     return MakeScriptPath(base, folderName, "");
@@ -184,7 +180,7 @@ void SwitchToOutputSubfolder(CProject* project, const std::string& base, const s
 {
     if (project == nullptr || base.empty() || label.empty())
         return;
-    const std::string folderName = MakeFolderName(label);
+    const std::string folderName = MakeFolderName(project, label);
     const std::string path = MakeScriptPath(base, folderName, "");
     if (folderName.empty() || !CreateFolderPath(path))
         throw CQXException(kCannotCreateOutputFolder);

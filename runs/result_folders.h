@@ -14,9 +14,11 @@
 // An environment label that becomes a folder is made a safe path component: "/" and "\" become
 // "_", and the empty label, "." and ".." are refused, so that no label leads out of the base
 // folder; blanks stay ("North 2016"). An environment whose folder would be "Combined" (in any
-// case) gets "Combined_", so that the combined results never land in an environment's folder.
-// The label itself is unchanged in scripts and pages. Every caller takes an environment's folder
-// from its label (name and trial), never from its name alone.
+// case), or another environment's, gets "_" added (then "_2", ...), so that the combined results
+// never land in an environment's folder and no two environments share one
+// (CEnvironments::GetFolderName). The label itself is unchanged in scripts and pages. Every
+// caller takes an environment's folder from its label (name and trial), never from its name
+// alone, through MakeFolderName.
 //
 // Nothing here holds state: the operations read the project's folders, time stamp and TVX
 // record and write its output folder. Messages go through the engine shell's ShowMessage;
@@ -40,9 +42,11 @@ std::string CannotCreateFolderText(const std::string& folder);
 // The folder of the combined results below the base folder.
 inline constexpr const char* kCombinedFolderName = "Combined";
 
-// The label as a folder name: "/" and "\" replaced by "_", "_" added to "Combined"; empty for
-// the empty label, "." and "..", which cannot name a folder of their own.
-std::string MakeFolderName(const std::string& label);
+// The label's folder name among the environments of the project's single-environment or QTL
+// pipeline (CEnvironments::GetFolderName): "/" and "\" replaced by "_", "_" added to "Combined"
+// and to a name another environment has; empty for the empty label, "." and "..", which cannot
+// name a folder of their own. Without such a pipeline the label alone decides.
+std::string MakeFolderName(const CProject* project, const std::string& label);
 
 // True in a TVX session, and for a single-environment or QTL project whose environment list
 // holds more than one environment.

@@ -20,6 +20,7 @@
 #include "pipeline/sea_pipeline.h"
 #include "runs/queued_scripts.h"
 #include "runs/result_folders.h"
+#include "runs/run_shell.h"
 
 #include <filesystem>
 #include <system_error>
@@ -29,6 +30,8 @@ namespace
 {
 
 constexpr const char* kReportPage = "FieldTrial_report.htm";
+// The echo code by which the engine names an environment without results to combine.
+constexpr const char* kEnvironmentLeftOutCode = "qxlo";
 
 // A path for a script: in single quotes with inner quotes doubled; empty stays empty.
 std::string Quoted(const std::string& path)
@@ -63,6 +66,7 @@ void DeleteFile(const std::string& path)
 // The per-environment source files of the combination, in list order.
 struct CombinationSources
 {
+    std::vector<std::string> labels; // of the environments whose folders hold the files below
     std::vector<std::string> tvxOutputs;
     std::vector<std::string> summaries;
     std::vector<std::string> qtlMeans;
@@ -92,6 +96,7 @@ CombinationSources CollectSources(const CProject& project, const CSEAPipeline& s
         const std::string folder = ResultPath(&project, environment.GetLabel());
         if (folder.empty())
             continue;
+        sources.labels.push_back(environment.GetLabel());
         sources.qtlMeans.push_back(
             Quoted(MakeScriptPath(folder, ResultFileName(&project, "csv", true, environment), "")));
         sources.means.push_back(
@@ -138,6 +143,11 @@ std::string CombineEnvironmentResults(CProject* project)
     DeleteFile(tvxOutput);
 
     const CombinationSources sources = CollectSources(*project, *sea, !tvxOutput.empty());
+    // Only the engine knows, when it gets here, which environments wrote their results: it says
+    // which did not, and the append procedure skips their missing files.
+    for (std::size_t i = 0; i < sources.labels.size(); ++i)
+        script += BuildMissingSourceNoticeScript({sources.means[i], sources.qtlMeans[i]},
+                                                 BuildEngineEcho(kEnvironmentLeftOutCode, sources.labels[i]));
     script += BuildCombineFilesScript(sources.tvxOutputs, Quoted(tvxOutput), sources.summaries,
                                       Quoted(summary), true);
 
@@ -173,6 +183,12 @@ std::string CombineEnvironmentResults(CProject* project)
     script += BuildDeleteFileScript(blues);
     script += BuildAddSheetScript(genetic, workbook, "'Summary BLUPs'");
     return script;
+}
+
+void ReportEnvironmentLeftOut(const std::string& environmentLabel)
+{
+    GetRunShell().AppendToOutput("Environment " + environmentLabel +
+                                 " produced no results and is left out of the combined results.\n");
 }
 
 void SendCombinedFieldTrialReport()

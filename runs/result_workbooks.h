@@ -30,8 +30,14 @@ void SendBlueSummaryWorkbookScript(const CEnvironment& environment);
 // tables into its sheet 'BLUEs' and the combined genetic summary into 'Summary BLUPs'. Empty
 // without a single-environment project; CQXException "Invalid data" when the project has no
 // base folder for the combined files. Failures of its own deletions and of the folder creation
-// are ignored.
+// are ignored. It begins with the check of each environment's two means files: the engine sends
+// back "@qxlo ='<label>'" for an environment that lacks one (its traits held no values, or its
+// analysis failed), and the combination takes the files that are there.
 std::string CombineEnvironmentResults(CProject* project);
+
+// Under both engines: the Output window says that the environment produced no results and is
+// left out of the combined results.
+void ReportEnvironmentLeftOut(const std::string& environmentLabel);
 
 // Queues with echo the combined page "FieldTrial_report.htm" of the current project's "Combined"
 // folder, linking every active environment's page, and asks for it to be shown when the engine

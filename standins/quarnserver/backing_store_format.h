@@ -2,7 +2,9 @@
 
 // The backing store as the stand-in engine server writes it: a first line that marks it, then the
 // stored identifiers in upper case, one a line. Tests that start from data an earlier session
-// stored write it in this form.
+// stored write it in this form; such a store may also name, on a line of its own after
+// kBackingStoreDataMark, the comma-separated file that holds the stored columns' values, which
+// a retrieval then holds as its data.
 
 #include <fstream>
 #include <set>
@@ -14,10 +16,15 @@ namespace quarnserver
 inline constexpr const char* kBackingStoreHeader =
     "Quarnel backing store written by the stand-in engine server";
 
-inline bool WriteBackingStoreFile(const std::string& path, const std::set<std::string>& upperCaseNames)
+inline constexpr const char* kBackingStoreDataMark = "data: ";
+
+inline bool WriteBackingStoreFile(const std::string& path, const std::set<std::string>& upperCaseNames,
+                                  const std::string& dataFile = std::string())
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << kBackingStoreHeader << "\n";
+    if (!dataFile.empty())
+        file << kBackingStoreDataMark << dataFile << "\n";
     for (const std::string& name : upperCaseNames)
         file << name << "\n";
     file.close();

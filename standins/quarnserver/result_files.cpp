@@ -137,7 +137,9 @@ std::optional<StoredIdentifiers> ReadBackingStore(const std::string& path)
         return stored;
     stored.known = true;
     while (std::getline(file, line))
-        if (!line.empty())
+        if (line.starts_with(kBackingStoreDataMark))
+            stored.dataFile = line.substr(std::string_view(kBackingStoreDataMark).size());
+        else if (!line.empty())
             stored.names.insert(UpperCase(line));
     return stored;
 }
@@ -152,7 +154,7 @@ bool UpdateBackingStore(const std::string& path, const std::vector<std::string>&
         names = stored->names;
     for (const std::string& identifier : identifiers)
         names.insert(UpperCase(identifier));
-    return WriteBackingStoreFile(path, names);
+    return WriteBackingStoreFile(path, names, stored ? stored->dataFile : std::string());
 }
 
 } // namespace quarnserver

@@ -44,6 +44,7 @@ struct StoredIdentifiers
 {
     bool known = false;
     std::set<std::string> names; // upper case
+    std::string dataFile;        // the file of the stored values, when the store names one
 };
 std::optional<StoredIdentifiers> ReadBackingStore(const std::string& path);
 

@@ -447,6 +447,40 @@ std::optional<bool> ScriptRunner::Evaluate(std::string_view condition) const
 {
     std::string text = UpperCase(condition);
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    // Parts joined by .AND. at the top level: false when one is known false, else known only
+    // when every part is.
+    std::vector<std::string> parts;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '(' || text[i] == '[')
+            ++depth;
+        else if (text[i] == ')' || text[i] == ']')
+            --depth;
+        else if (depth == 0 && text.compare(i, 5, ".AND.") == 0)
+        {
+            parts.push_back(text.substr(start, i - start));
+            start = i + 5;
+            i += 4;
+        }
+    }
+    parts.push_back(text.substr(start));
+    bool known = true;
+    for (std::string& part : parts)
+    {
+        if (parts.size() > 1 && part.size() > 2 && part.front() == '(' && part.back() == ')')
+            part = part.substr(1, part.size() - 2);
+        const std::optional<bool> value = EvaluateOne(part);
+        if (value && !*value)
+            return false;
+        known = known && value.has_value();
+    }
+    return known ? std::optional<bool>(true) : std::nullopt;
+}
+
+std::optional<bool> ScriptRunner::EvaluateOne(std::string text) const
+{
     bool negated = false;
     if (text.starts_with(".NOT."))
     {
@@ -455,8 +489,12 @@ std::optional<bool> ScriptRunner::Evaluate(std::string_view condition) const
     }
     if (const auto flag = m_flags.find(text); flag != m_flags.end())
         return flag->second != negated;
-    // <n>.op.<number> of a line number that TXFIND set.
-    for (const auto& [scalar, value] : m_lineNumbers)
+    if (const auto scalar = m_scalars.find(text); scalar != m_scalars.end())
+        return (scalar->second != 0) != negated;
+    // <n>.op.<number> of a line number that TXFIND set or a scalar that SCALAR set.
+    std::map<std::string, long> numbers = m_lineNumbers;
+    numbers.insert(m_scalars.begin(), m_scalars.end());
+    for (const auto& [scalar, value] : numbers)
     {
         if (!text.starts_with(scalar + ".") || text.size() < scalar.size() + 5 || negated)
             continue;
@@ -515,9 +553,13 @@ std::optional<bool> ScriptRunner::Evaluate(std::string_view condition) const
             return std::nullopt;
         long count = 0;
         for (const std::vector<std::string>& row : m_data->rows)
+        {
+            if (m_subset && (m_subset->first >= row.size() || row[m_subset->first] != m_subset->second))
+                continue;
             if (std::string_view(function) == "NVALUES(" ||
                 (index < row.size() && !IsMissingCell(row[index])))
                 ++count;
+        }
         const long n = std::stol(number);
         if (op == "EQ")
             return count == n;
@@ -693,30 +735,16 @@ std::string ScriptRunner::CheckData(const ParsedStatement& statement, const std:
                 return "'" + identifier + "' is not in the backing store '" + open->second + "'";
         return std::string();
     }
-    if (upper == "SUBSET" && m_data)
-    {
-        // A condition on a level of an imported factor: (Env.IN.'North') or Env.EQ.'North'.
-        std::string condition = ItemValue(statement.options, "CONDITION").value_or("");
-        if (condition.starts_with('(') && condition.ends_with(')'))
-            condition = condition.substr(1, condition.size() - 2);
-        bool alone = false;
-        const std::string column = LeadingIdentifier(condition, alone);
-        const std::string rest = condition.substr(column.size());
-        const std::string op = UpperCase(rest.substr(0, 4));
-        const std::optional<std::string> level =
-            rest.size() > 4 ? EngineStringValue(rest.substr(4)) : std::nullopt;
-        const auto at = std::find(m_data->columns.begin(), m_data->columns.end(), column);
-        if (!column.empty() && (op == ".IN." || op == ".EQ.") && level && at != m_data->columns.end() &&
-            std::find(m_imported.begin(), m_imported.end(), column) != m_imported.end())
+    if (upper == "SUBSET")
+        if (const auto subset = SubsetLevel(statement))
         {
-            const std::size_t index = static_cast<std::size_t>(at - m_data->columns.begin());
+            const auto& [index, level] = *subset;
             const bool present = std::any_of(m_data->rows.begin(), m_data->rows.end(),
                                              [&](const std::vector<std::string>& row)
-                                             { return index < row.size() && row[index] == *level; });
+                                             { return index < row.size() && row[index] == level; });
             if (!present)
-                return "'" + *level + "' is not a level of the factor '" + column + "' in the data";
+                return "'" + level + "' is not a level of the factor '" + m_data->columns[index] + "' in the data";
         }
-    }
     code = kUndefinedStructureFault;
     const auto undefined = [&](const std::optional<std::string>& values) -> std::string
     {
@@ -777,6 +805,26 @@ std::string ScriptRunner::ResolvePath(const std::string& path) const
     return (std::filesystem::path(m_workingFolder) / path).string();
 }
 
+std::optional<std::pair<std::size_t, std::string>> ScriptRunner::SubsetLevel(const ParsedStatement& statement) const
+{
+    if (!m_data)
+        return std::nullopt;
+    // A condition on a level of an imported factor: (Env.IN.'North') or Env.EQ.'North'.
+    std::string condition = ItemValue(statement.options, "CONDITION").value_or("");
+    if (condition.starts_with('(') && condition.ends_with(')'))
+        condition = condition.substr(1, condition.size() - 2);
+    bool alone = false;
+    const std::string column = LeadingIdentifier(condition, alone);
+    const std::string rest = condition.substr(column.size());
+    const std::string op = UpperCase(rest.substr(0, 4));
+    const std::optional<std::string> level = rest.size() > 4 ? EngineStringValue(rest.substr(4)) : std::nullopt;
+    const auto at = std::find(m_data->columns.begin(), m_data->columns.end(), column);
+    if (column.empty() || (op != ".IN." && op != ".EQ.") || !level || at == m_data->columns.end() ||
+        std::find(m_imported.begin(), m_imported.end(), column) == m_imported.end())
+        return std::nullopt;
+    return std::pair(static_cast<std::size_t>(at - m_data->columns.begin()), *level);
+}
+
 void ScriptRunner::Import(const ParsedStatement& statement)
 {
     const std::optional<std::string> file =
@@ -785,6 +833,7 @@ void ScriptRunner::Import(const ParsedStatement& statement)
         return;
     const std::string path = ResolvePath(*file);
     m_data = path.empty() ? std::nullopt : ReadDataTable(path);
+    m_subset.reset();
     m_imported.clear();
     if (!m_data)
         return;
@@ -1047,6 +1096,33 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
             open != m_channels.end() ? ReadBackingStore(open->second) : std::nullopt;
         if (stored && stored->known && UpperCase(ItemValue(parsed.options, "LIST").value_or("")) == "ALL")
             m_defined.insert(stored->names.begin(), stored->names.end());
+        // A store that names the file of its values gives the data their values again.
+        if (stored && !stored->dataFile.empty())
+            if (std::optional<DataTable> data = ReadDataTable(stored->dataFile))
+            {
+                m_data = std::move(data);
+                m_imported = m_data->columns;
+                m_subset.reset();
+            }
+        return;
+    }
+    if (upper == "SUBSET")
+    {
+        if (const auto subset = SubsetLevel(parsed))
+            m_subset = subset;
+        return;
+    }
+    if (upper == "SCALAR" && !parsed.parameters.empty())
+    {
+        // SCALAR x; VALUE=<whole number>: known where every enclosing branch is.
+        const std::string name = UpperCase(parsed.parameters.front().value);
+        const std::string value = ItemValue(parsed.parameters, "VALUE").value_or("");
+        const bool certain = std::all_of(m_branches.begin(), m_branches.end(),
+                                         [](const Branch& branch) { return branch.evaluated; });
+        if (certain && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+            m_scalars[name] = std::stol(value);
+        else
+            m_scalars.erase(name);
         return;
     }
     if (upper == "ENQUIRE")

@@ -115,17 +115,25 @@ private:
     bool m_skipping = false;                 // after a fault, up to the run's pipeline-complete request
     bool m_dropNextSend = false;
     std::set<std::string> m_defined;               // structures defined at the top level, upper case
-    std::optional<DataTable> m_data;               // the data of the last import
+    std::optional<DataTable> m_data;               // the data of the last import or retrieval
+    // The rows of m_data that the last SUBSET on a level kept: the column and the level.
+    std::optional<std::pair<std::size_t, std::string>> m_subset;
+    // The values SCALAR set where every enclosing branch was known, by upper-case name.
+    std::map<std::string, long> m_scalars;
     std::vector<std::string> m_imported;           // the columns the last import selected, without suffixes
     std::map<std::string, std::string> m_channels; // backing-store and output channels: the file
     std::map<std::string, std::vector<std::string>> m_pageCaptions; // the captions written to each page
     std::string m_outputChannel; // the output channel that OUTPUT made current
     std::string m_workingFolder;
 
-    // The conditions of IF and ELSIF the stand-in can evaluate: the flags ENQUIRE set, and NVALUES
-    // and NOBS of imported columns compared with a number. A block whose condition it cannot
-    // evaluate has all its branches carried out.
+    // The conditions of IF and ELSIF the stand-in can evaluate: the flags ENQUIRE set, NVALUES
+    // and NOBS of imported or retrieved columns (of the rows a SUBSET kept) compared with a
+    // number, the scalars SCALAR set, alone or compared with a number, and such conditions joined
+    // by .AND.. A block whose condition it cannot evaluate has all its branches carried out.
     std::optional<bool> Evaluate(std::string_view condition) const;
+    std::optional<bool> EvaluateOne(std::string text) const;
+    // The column (of m_data) and level of a SUBSET condition on a level of a factor.
+    std::optional<std::pair<std::size_t, std::string>> SubsetLevel(const ParsedStatement& statement) const;
     // Whether the statement is carried out, after following IF, ELSIF, ELSE and ENDIF.
     bool FollowBranches(const ParsedStatement& statement, const std::string& text);
     struct Branch

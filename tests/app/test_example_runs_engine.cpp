@@ -119,6 +119,10 @@ public:
     {
         m_program.WriteQAReport(project, folder);
     }
+    void ReportEnvironmentLeftOut(const std::string& environmentLabel) override
+    {
+        m_program.ReportEnvironmentLeftOut(environmentLabel);
+    }
 
     std::string output;
     std::vector<std::string> engineBoxes;

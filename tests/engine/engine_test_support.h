@@ -52,8 +52,10 @@ inline void WriteFile(const std::string& path, const std::string& text)
 }
 
 // The data store of a project whose data an earlier engine session imported and stored: the
-// identifiers, as the stand-in engine server keeps them, so that a run's RETRIEVE finds them.
-inline void WriteStoredData(const std::string& path, const std::vector<std::string>& identifiers)
+// identifiers, as the stand-in engine server keeps them, so that a run's RETRIEVE finds them;
+// with a data file (comma-separated, a header row of the identifiers), their values too.
+inline void WriteStoredData(const std::string& path, const std::vector<std::string>& identifiers,
+                            const std::string& dataFile = std::string())
 {
     std::set<std::string> names;
     for (std::string name : identifiers)
@@ -62,7 +64,7 @@ inline void WriteStoredData(const std::string& path, const std::vector<std::stri
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         names.insert(name);
     }
-    quarnserver::WriteBackingStoreFile(path, names);
+    quarnserver::WriteBackingStoreFile(path, names, dataFile);
 }
 
 // A script as the engine reads it: continuations joined.

@@ -105,6 +105,10 @@ public:
     {
         qaReports.push_back({folder, "", false, false, true});
     }
+    void ReportEnvironmentLeftOut(const std::string& environmentLabel) override
+    {
+        environmentsLeftOut.push_back(environmentLabel);
+    }
 
     // Answers.
     std::string resultsFolder;
@@ -113,6 +117,7 @@ public:
 
     // Calls.
     std::string inputEcho;
+    std::vector<std::string> environmentsLeftOut;
     std::vector<std::string> inputAppended;
     std::vector<std::string> outputFiles;
     std::string output;

@@ -429,6 +429,44 @@ TEST_F(StandInData, TheConditionsOfTheScriptsAreEvaluated)
     EXPECT_EQ(sent("IF NOBS(Yield).EQ.0\n  IF 1\n" + line("1") + "  ENDIF\nENDIF\nIF bHasMega\n" + line("2") +
                    "ELSE\n" + line("3") + "ENDIF\n"),
               (std::vector<std::string>{"@qxp id=2", "@qxp id=3"}));
+    // A subset on a level counts its own rows: North holds one unit, South two.
+    EXPECT_EQ(sent("SUBSET [CONDITION=(Env.IN.'North')] OLDVECTOR=Yield\nIF NOBS(Yield).EQ.1\n" + line("1") +
+                   "ENDIF\n"),
+              std::vector<std::string>{"@qxp id=1"});
+    // Scalars set where the branch is known, alone, compared and joined by .AND.; one set in a
+    // branch of a condition the stand-in cannot evaluate stays unknown.
+    const std::string flags = "IF NOBS(Empty).EQ.0\n  SCALAR bTraitVal[1]; VALUE=0\nELSE\n"
+                              "  SCALAR bTraitVal[1]; VALUE=1\nENDIF\nSCALAR _exit[1]; VALUE=0\n"
+                              "IF bHasMega\n  SCALAR bTraitVal[2]; VALUE=1\nENDIF\n";
+    EXPECT_EQ(sent(flags + "IF bTraitVal[1].AND._exit[1].eq.0\n" + line("1") + "ELSE\n" + line("2") +
+                   "ENDIF\nIF _exit[1].EQ.0.AND.(NOBS(Yield).GT.0)\n" + line("3") + "ENDIF\n"),
+              (std::vector<std::string>{"@qxp id=2", "@qxp id=3"}));
+    EXPECT_EQ(sent(flags + "IF bTraitVal[2].AND._exit[1].eq.0\n" + line("1") + "ELSE\n" + line("2") + "ENDIF\n"),
+              (std::vector<std::string>{"@qxp id=1", "@qxp id=2"}));
+}
+
+// A store that names the file of its values gives the retrieved data their values, for the
+// conditions and the levels of the run that retrieves them.
+TEST_F(StandInData, ValuesComeBackFromAStoreThatHoldsThem)
+{
+    engine_test::WriteStoredData(m_store, {"Env", "Geno", "Yield"}, m_csv);
+    RecordingSink sink;
+    quarnserver::ScriptRunner runner;
+    runner.Run(Retrieve("Env,Geno,Yield") + "SUBSET [CONDITION=(Env.IN.'South')] OLDVECTOR=Yield\n"
+                   "IF NOBS(Yield).EQ.2\nTXCONSTRUCT [TEXT=_result_] 'two'\n%SEND _result_\nENDIF\n" +
+                   Retrieve("Env") + "SUBSET [CONDITION=(Env.IN.'East')] OLDVECTOR=Yield\n",
+               sink);
+    EXPECT_EQ(sink.lines, std::vector<std::string>{"two"});
+    ASSERT_EQ(sink.faults.size(), 1u);
+    EXPECT_NE(sink.faults[0].reason.find("'East' is not a level"), std::string::npos) << sink.faults[0].reason;
+    // A store that the stand-in updates keeps naming the file.
+    RecordingSink updating;
+    quarnserver::ScriptRunner updater;
+    updater.Run(Import("'Env!','Geno!','Yield','Empty'") + Store("Empty"), updating);
+    EXPECT_TRUE(updating.faults.empty());
+    const std::string store = engine_test::ReadFile(m_store);
+    EXPECT_NE(store.find("\nEMPTY\n"), std::string::npos) << store;
+    EXPECT_NE(store.find(m_csv), std::string::npos) << store;
 }
 
 } // namespace

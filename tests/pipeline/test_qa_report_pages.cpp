@@ -199,9 +199,12 @@ TEST(QAReportPage, CombinedPageMatchesGoldenPage)
     pipeline.environments = CEnvironments("Trial", "Env");
     pipeline.environments.Add(CEnvironment("Env 1", "", true));
     pipeline.environments.Add(CEnvironment("Env 2", "", false));
-    // The link names the environment, not its label "North & South - T1".
+    // The rows show the labels, and the links go to the folders the labels name: a trial's
+    // folder holds it, "/" becomes "_", and "Combined" is the combined page's folder.
     pipeline.environments.Add(CEnvironment("North & South", "T1", true));
     pipeline.environments.Add(CEnvironment("K\xF6ln", "", true));
+    pipeline.environments.Add(CEnvironment("X/Y", "", true));
+    pipeline.environments.Add(CEnvironment("Combined", "", true));
     EXPECT_EQ(pipeline.BuildCombinedQAReport(kTimeStamp), RawBytes(FixturePath("combined_page.html")));
 }
 

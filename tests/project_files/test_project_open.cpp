@@ -301,6 +301,9 @@ TEST_F(ProjectOpenTest, TheTvxOutputFolderIsNamedAfterTheFirstEnvironmentWithinT
         {"..", output},
         {".", output},
         {"", output},
+        // The folder a run uses for the environment: its label's, never the combined one.
+        {"North|T1", output + "/North - T1"},
+        {"Combined", output + "/Combined_"},
         // No environment at all.
         {"(none)", output},
     };
@@ -312,6 +315,13 @@ TEST_F(ProjectOpenTest, TheTvxOutputFolderIsNamedAfterTheFirstEnvironmentWithinT
         std::unique_ptr<CSEAPipeline> pipeline = MakeSEA(name, "Yield");
         if (name == "(none)")
             pipeline->environments.Clear();
+        if (const std::size_t bar = name.find('|'); bar != std::string::npos)
+        {
+            // "<name>|<trial>": the first environment holds a trial.
+            pipeline->environments = CEnvironments("Trial", "Site");
+            pipeline->environments.Add(CEnvironment(name.substr(0, bar), name.substr(bar + 1), false));
+            pipeline->environments.Add(CEnvironment("Later", "", true));
+        }
         project->SetPipeline(std::move(pipeline));
         CTVXInformation record("", output, "", -1, 1, true);
         project->SetTVXInformation(record);

@@ -6,10 +6,14 @@
 
 #include "core/text_conversion.h"
 #include "pipeline/project.h"
+#include "runs/qa_collection.h"
+#include "runs/result_workbooks.h"
 #include "tests/engine/recording_shell.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <regex>
 #include <string>
@@ -30,6 +34,18 @@ public:
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         return std::filesystem::is_directory(folder, error) ? folder : std::string();
+    }
+    // The combined quality-assurance page is written as the program's shell writes it.
+    void WriteQAReport(CProject& project, const std::string& folder) override
+    {
+        CRecordingShell::WriteQAReport(project, folder);
+        ::WriteCombinedQAReport(&project, folder);
+    }
+    // So is the engine's notice of an environment left out of the combination.
+    void ReportEnvironmentLeftOut(const std::string& label) override
+    {
+        CRecordingShell::ReportEnvironmentLeftOut(label);
+        ::ReportEnvironmentLeftOut(label);
     }
 };
 
@@ -82,6 +98,25 @@ inline std::vector<std::string> PathsNamedBelow(const std::string& text, const s
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
     return paths;
+}
+
+// The folders, relative to `root` and with a trailing "/", that the links of the page (href="...")
+// lead to, in page order; a link that leads outside the root is given whole.
+inline std::vector<std::string> LinkedFolders(const std::filesystem::path& page, const std::filesystem::path& root)
+{
+    std::ifstream file(page, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> folders;
+    const std::string open = "href=\"";
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1))
+    {
+        const std::size_t start = at + open.size();
+        const std::string link = text.substr(start, text.find('"', start) - start);
+        const std::filesystem::path target = (page.parent_path() / link).lexically_normal().parent_path();
+        const std::string relative = target.lexically_relative(root).generic_string();
+        folders.push_back(relative.starts_with("..") ? target.generic_string() : relative + "/");
+    }
+    return folders;
 }
 
 // A folder tree as its sorted entries, as Tree gives them.

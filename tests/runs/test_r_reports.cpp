@@ -163,13 +163,13 @@ TEST_F(RReportSteps, TheCombinedStepLeavesOutEnvironmentsWithoutResults)
     const Case cases[] = {
         {{"E1"}, "envs=c(\"E1\")",
          "Environment E2 produced no results and is left out of the combined results.\n"
-         "Environment E3 produced no results and is left out of the combined results.\n\n"},
+         "Environment E3 produced no results and is left out of the combined results.\n"},
         {{"E2", "E3"}, "envs=c(\"E2\",\"E3\")",
-         "Environment E1 produced no results and is left out of the combined results.\n\n"},
+         "Environment E1 produced no results and is left out of the combined results.\n"},
         {{}, nullptr,
          "Environment E1 produced no results and is left out of the combined results.\n"
          "Environment E2 produced no results and is left out of the combined results.\n"
-         "Environment E3 produced no results and is left out of the combined results.\n\n"},
+         "Environment E3 produced no results and is left out of the combined results.\n"},
     };
     for (const Case& c : cases)
     {

@@ -184,6 +184,47 @@ TEST_F(ResultFoldersTest, LabelsNeverLeaveTheBaseFolder)
     EXPECT_EQ(project->GetOutputFolder(), m_base);
 }
 
+// Labels that clean to the same name get distinct folders, whatever their order in the list and
+// whichever of them is asked for first; a label that is a folder name as it stands keeps it.
+TEST_F(ResultFoldersTest, NoTwoEnvironmentsShareAFolder)
+{
+    struct Case
+    {
+        std::vector<std::string> environments;
+        // The folder name of each environment, in list order.
+        std::vector<std::string> folders;
+    };
+    const std::vector<Case> cases = {
+        {{"X/Y", "X_Y"}, {"X_Y_", "X_Y"}},
+        {{"X_Y", "X/Y"}, {"X_Y", "X_Y_"}},
+        {{"X/Y", "X\\Y", "X_Y"}, {"X_Y_", "X_Y_2", "X_Y"}},
+        {{"X/Y", "X_Y", "X_Y_"}, {"X_Y_2", "X_Y", "X_Y_"}},
+        {{"Combined", "Combined_"}, {"Combined_2", "Combined_"}},
+        {{"combined", "Combined/"}, {"combined_", "Combined_"}},
+        {{"X/Y", "E2"}, {"X_Y", "E2"}},
+        {{"North 2016", "north 2016"}, {"North 2016", "north 2016"}},
+    };
+    for (const Case& c : cases)
+    {
+        const auto project = MakeProject(CProject::eSEA, c.environments);
+        std::vector<std::string> folders;
+        std::vector<std::string> fromTheEnd;
+        for (const std::string& label : c.environments)
+            folders.push_back(MakeFolderName(project.get(), label));
+        for (auto label = c.environments.rbegin(); label != c.environments.rend(); ++label)
+            fromTheEnd.insert(fromTheEnd.begin(), MakeFolderName(project.get(), *label));
+        EXPECT_EQ(folders, c.folders) << c.environments.front();
+        EXPECT_EQ(fromTheEnd, c.folders) << c.environments.front();
+        for (std::size_t i = 0; i < c.environments.size(); ++i)
+            EXPECT_EQ(EnvironmentOutputFolder(project.get(), c.environments[i]), m_base + "/" + c.folders[i]);
+    }
+    // A QTL project's list decides the same way; without a list the label alone decides.
+    const auto qtl = MakeProject(CProject::eSEQTL, {"X/Y", "X_Y"});
+    EXPECT_EQ(MakeFolderName(qtl.get(), "X/Y"), "X_Y_");
+    EXPECT_EQ(MakeFolderName(nullptr, "X/Y"), "X_Y");
+    EXPECT_EQ(MakeFolderName(nullptr, "Combined"), "Combined_");
+}
+
 TEST_F(ResultFoldersTest, ResultFileNames)
 {
     struct Case

@@ -119,6 +119,32 @@ std::string Call(const std::string& options, const std::string& source, const st
            (sheet.empty() ? "" : "; SHEETNAME=" + sheet);
 }
 
+// The check before the combination: the engine names the environment (its label as the echo
+// string holds it) when either of its means files is missing.
+std::vector<std::string> LeftOutCheck(const std::string& means, const std::string& qtlMeans,
+                                      const std::string& echoedLabel)
+{
+    const std::vector<std::string> notice = {"  SET [IN=*]",
+                                             "  TXCONSTRUCT [TEXT=_result_] '@qxlo =''" + echoedLabel + "'''",
+                                             "  %SEND _result_"};
+    std::vector<std::string> lines = {"ENQUIRE CHANNEL=-1; NAME=" + means + "; EXIST=_bsource1",
+                                      "ENQUIRE CHANNEL=-1; NAME=" + qtlMeans + "; EXIST=_bsource2",
+                                      "IF .NOT._bsource1"};
+    lines.insert(lines.end(), notice.begin(), notice.end());
+    lines.push_back("ELSIF .NOT._bsource2");
+    lines.insert(lines.end(), notice.begin(), notice.end());
+    lines.push_back("ENDIF");
+    return lines;
+}
+
+// The lines from the first call of the append procedure on.
+std::vector<std::string> FromFirstCall(const std::vector<std::string>& lines)
+{
+    const auto first = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.starts_with("QXAPPENDFILE"); });
+    return std::vector<std::string>(first, lines.end());
+}
+
 TEST_F(ResultWorkbooksTest, TheCombinationTakesTheActiveEnvironmentsInListOrder)
 {
     const std::string combinedSummary = m_base + "/Summary_traits.csv";
@@ -164,7 +190,18 @@ TEST_F(ResultWorkbooksTest, TheCombinationTakesTheActiveEnvironmentsInListOrder)
         Call("METHOD=add", Q(c + "SummaryGenetic.csv"), Q(c + "Results_trait_means.xlsx"), "'Summary BLUPs'"),
     };
     DispatchScript(script, false, 12);
-    EXPECT_EQ(LinesAfter(QxAppendFileProcedure()), expected);
+    const std::vector<std::string> lines = LinesAfter(QxAppendFileProcedure());
+    EXPECT_EQ(FromFirstCall(lines), expected);
+    ASSERT_GE(lines.size(), expected.size());
+    // First each environment's check, the label's quotes doubled twice: once for the echo, once
+    // for the string the echo is built in.
+    std::vector<std::string> checks = LeftOutCheck(Q(n + "Results_North_trait_means.csv"),
+                                                   Q(n + "North_trait_means_for_qtl_analysis.csv"), "North");
+    const std::vector<std::string> second = LeftOutCheck(
+        Q(o + "Results_O'Brien_trait_means.csv"), Q(o + "O'Brien_trait_means_for_qtl_analysis.csv"), "O''''Brien");
+    checks.insert(checks.end(), second.begin(), second.end());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(expected.size())),
+              checks);
 }
 
 TEST_F(ResultWorkbooksTest, InATvxSessionTheTvxOutputsAreCombinedTooAndEntryNumbersAreKept)
@@ -178,7 +215,7 @@ TEST_F(ResultWorkbooksTest, InATvxSessionTheTvxOutputsAreCombinedTooAndEntryNumb
     EXPECT_FALSE(fs::exists(tvx.GetResultFilePath(0, 0)));
     EXPECT_FALSE(fs::exists(tvx.GetResultFilePath(1, 0)));
 
-    const std::vector<std::string> lines = LinesAfter(QxAppendFileProcedure());
+    const std::vector<std::string> lines = FromFirstCall(LinesAfter(QxAppendFileProcedure()));
     ASSERT_GE(lines.size(), 8u);
     const std::vector<std::string> tvxLines(lines.begin(), lines.begin() + 8);
     const auto q = [&](std::int32_t kind, std::int32_t n) { return Q(tvx.GetResultFilePath(kind, n)); };

@@ -17,6 +17,10 @@
 #include "platform/endpoint_server.h"
 #include "runs/node_runs.h"
 #include "runs/program_run_steps.h"
+#include "runs/result_folders.h"
+#include "runs/result_workbooks.h"
+#include "engine/engine_requests.h"
+#include "engine/script_dispatch.h"
 #include "runs/run_commands.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
@@ -217,5 +221,126 @@ INSTANTIATE_TEST_SUITE_P(Runs, ResultCollectionWithTheEngineServer,
                                          WholeRunCase{"TvxThreeTraits", true, 3}),
                          [](const testing::TestParamInfo<WholeRunCase>& caseInfo)
                          { return std::string(caseInfo.param.name); });
+
+
+// The combination after the environments ran: the engine looks for each environment's two means
+// files and names each environment that lacks one, and the Output window says it is left out,
+// in the words a run under R uses. The combined files hold what the other environments wrote.
+struct LeftOutCase
+{
+    const char* name;
+    // Per environment: 0 wrote nothing, 1 only its means table, 2 both means files.
+    std::vector<int> written;
+    std::vector<std::string> leftOut;
+};
+
+void PrintTo(const LeftOutCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+// Hands the engine's notice on to the run side, as the program's shell does.
+class LeftOutShell : public engine_test::CRecordingShell
+{
+public:
+    void ReportEnvironmentLeftOut(const std::string& label) override
+    {
+        CRecordingShell::ReportEnvironmentLeftOut(label);
+        ::ReportEnvironmentLeftOut(label);
+    }
+};
+
+class CombinationWithTheEngineServer : public testing::TestWithParam<LeftOutCase>
+{
+protected:
+    CombinationWithTheEngineServer()
+    {
+        InstallNodeRuns();
+        SetRunSteps(&m_steps);
+    }
+    ~CombinationWithTheEngineServer() override
+    {
+        SetRunSteps(nullptr);
+        SetNodeRuns(nullptr);
+    }
+
+    CProgramRunSteps m_steps;
+};
+
+TEST_P(CombinationWithTheEngineServer, TheEngineNamesEachEnvironmentWithoutResults)
+{
+    const LeftOutCase& c = GetParam();
+    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    LeftOutShell shell;
+    run_test::RecordingRunShell runShell;
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
+    engine_test::ServerStopper stopper;
+    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
+    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        << client.Error();
+    InitAnalysisOptions();
+
+    const std::string output = environment.scratch() / "out";
+    fs::create_directories(output);
+    CProject* project = CreateCurrentProject(CProject::eSEA);
+    project->SetOutputFolder(output);
+    project->SetRunOutputFolder(output);
+    project->MakeTimeStamp();
+    CSEAPipeline& sea = *project->GetSEAPipeline();
+    sea.genotypes.SetName("Geno");
+    sea.traits.Append("Yield", true);
+    sea.environments.SetEnvironmentFactor("Env");
+    sea.environments.SetTrialFactor("Trial");
+    // A trial's environment, a quote and a "/" in the names that come back.
+    sea.environments.Add(CEnvironment("North", "", true));
+    sea.environments.Add(CEnvironment("O'Brien", "T1", true));
+    sea.environments.Add(CEnvironment("X/Y", "", true));
+    ASSERT_EQ(c.written.size(), 3u);
+
+    // What each environment's run left in its folder.
+    for (std::size_t i = 0; i < c.written.size(); ++i)
+    {
+        const CEnvironment place = sea.environments.GetEnvironment(static_cast<std::int32_t>(i), false);
+        const std::string folder = ResultPath(project, place.GetLabel());
+        ASSERT_TRUE(fs::create_directories(folder)) << folder;
+        if (c.written[i] >= 1)
+            engine_test::WriteFile(folder + "/" + ResultFileName(project, "csv", false, place),
+                                   "Geno,Yield_Means_BLUEs\nG1,5.1\n");
+        if (c.written[i] >= 2)
+            engine_test::WriteFile(folder + "/" + ResultFileName(project, "csv", true, place), "Geno,Yield\nG1,5.1\n");
+    }
+
+    // As after a run's last environment: the combination, then the run's end.
+    m_steps.CombineEnvironmentResults();
+    RequestPipelineCompleteNotice(1);
+    FlushPendingScript();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto answered = [&]
+    { return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) != shell.stagesStored.end(); };
+    while (!answered() && std::chrono::steady_clock::now() < deadline)
+        client.ProcessPending(20ms);
+    ASSERT_TRUE(answered()) << shell.output;
+
+    EXPECT_EQ(shell.environmentsLeftOut, c.leftOut) << shell.output;
+    std::string expected;
+    for (const std::string& label : c.leftOut)
+        expected += "Environment " + label + " produced no results and is left out of the combined results.\n";
+    EXPECT_EQ(runShell.output, expected);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, kPipelineCompleteText);
+    EXPECT_TRUE(shell.errorNotices.empty()) << shell.output;
+    // The combined means come from the environments that wrote theirs.
+    const bool anyMeans = std::find(c.written.begin(), c.written.end(), 2) != c.written.end();
+    EXPECT_EQ(fs::exists(CombinedResultPath(project) + "/Results_trait_means_for_qtl_analysis.csv"), anyMeans);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, CombinationWithTheEngineServer,
+    testing::Values(LeftOutCase{"AllWroteTheirMeans", {2, 2, 2}, {}},
+                    LeftOutCase{"TheFirstWroteNothing", {0, 2, 2}, {"North"}},
+                    // The second file is looked for too, and the notice comes once.
+                    LeftOutCase{"OneLacksItsMeansForQtl", {2, 1, 0}, {"O'Brien - T1", "X/Y"}},
+                    LeftOutCase{"NoneWroteAny", {0, 0, 0}, {"North", "O'Brien - T1", "X/Y"}}),
+    [](const testing::TestParamInfo<LeftOutCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 } // namespace

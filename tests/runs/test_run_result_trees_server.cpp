@@ -1,8 +1,10 @@
 // The folder tree that a single-environment run leaves under the engine, against the stand-in
 // engine server QUARNSERVER with the real node runs and the program's run steps, compared whole
 // for a table of projects: one and two environments, with and without trials, a TVX session,
-// environments named "X/Y" and "Combined", module runs, a run whose builder fails in its first
-// environment run twice, and a folder that cannot be made. The program makes the folders and the
+// environments named "X/Y" and "Combined", two labels of one cleaned name, module runs, a run
+// whose builder fails in its first environment run twice, an environment whose trait holds no
+// values (the stored data carry their values, so the server skips that environment's exports),
+// and a folder that cannot be made. The program makes the folders and the
 // server writes the graphs; every path the scripts name lies in a folder of the tree, and the
 // project's output folder is as before the run.
 
@@ -19,6 +21,7 @@
 #include "runs/node_runs.h"
 #include "runs/program_run_steps.h"
 #include "runs/run_commands.h"
+#include "runs/result_folders.h"
 #include "runs/run_steps.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
@@ -68,6 +71,7 @@ struct TreeCase
     Tree tree;
     // The message boxes, "<out>" standing for the output folder and "<stamp>" for the time stamp.
     std::vector<std::string> messages;
+    std::string output; // the Output window holds this
 };
 
 void PrintTo(const TreeCase& c, std::ostream* stream)
@@ -97,20 +101,20 @@ Tree EnvironmentResults(const std::string& folder, const std::string& e)
     return entries;
 }
 
-// The combined results of two environments, and the summaries of the traits beside the folders
-// (one file of the run and one of each environment).
-const Tree kCombined = {"Combined/",
-                        "Combined/<stamp>/",
-                        "Combined/<stamp>/FieldTrial_report.htm",
-                        "Combined/<stamp>/Results_blues.csv",
-                        "Combined/<stamp>/Results_trait_means.csv",
-                        "Combined/<stamp>/Results_trait_means.xlsx",
-                        "Combined/<stamp>/Results_trait_means_for_qtl_analysis.csv",
-                        "Combined/<stamp>/SummaryGenetic.csv",
-                        "Combined/<stamp>/SummaryRaw.csv",
-                        "Summary_traits.csv",
-                        "Summary_traits_1.csv",
-                        "Summary_traits_2.csv"};
+// The combined results, and the summary of the traits beside the folders; with two environments
+// that produced results, each one's summary beside it too.
+const Tree kCombinedFolder = {"Combined/",
+                              "Combined/<stamp>/",
+                              "Combined/<stamp>/FieldTrial_report.htm",
+                              "Combined/<stamp>/QAReport.html",
+                              "Combined/<stamp>/Results_blues.csv",
+                              "Combined/<stamp>/Results_trait_means.csv",
+                              "Combined/<stamp>/Results_trait_means.xlsx",
+                              "Combined/<stamp>/Results_trait_means_for_qtl_analysis.csv",
+                              "Combined/<stamp>/SummaryGenetic.csv",
+                              "Combined/<stamp>/SummaryRaw.csv",
+                              "Summary_traits.csv"};
+const Tree kCombined = Joined({kCombinedFolder, {"Summary_traits_1.csv", "Summary_traits_2.csv"}});
 
 class RunTreesWithTheEngineServer : public testing::TestWithParam<TreeCase>
 {
@@ -158,8 +162,32 @@ protected:
         sea.environments.SetTrialFactor("Trial");
         for (const EnvironmentCase& place : c.environments)
             sea.environments.Add(CEnvironment(place.name, place.trial, true));
-        // The data an earlier session imported and stored, which each run retrieves.
-        engine_test::WriteStoredData(project.GetDataStoreFile(), sea.GetUsedColumnNames());
+        // The data an earlier session imported and stored, which each run retrieves: two plots
+        // of each environment, whose trait has values unless the environment is called "Dry".
+        const std::vector<std::string> columns = sea.GetUsedColumnNames();
+        std::string data;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            data += (i == 0 ? "" : ",") + columns[i];
+        data += "\n";
+        int plot = 0;
+        for (const EnvironmentCase& place : c.environments)
+            for (int rep = 1; rep <= 2; ++rep)
+            {
+                ++plot;
+                for (std::size_t i = 0; i < columns.size(); ++i)
+                {
+                    const std::string& column = columns[i];
+                    std::string cell = column == "Env" ? std::string(place.name)
+                                       : column == "Trial" ? std::string(place.trial)
+                                       : column == "A" ? (std::string(place.name) == "Dry" ? "" : "5.1")
+                                                        : std::to_string(column == "Rep" ? rep : plot);
+                    data += (i == 0 ? "" : ",") + cell;
+                }
+                data += "\n";
+            }
+        const std::string dataFile = m_environment.scratch() / "stored.csv";
+        std::ofstream(dataFile) << data;
+        engine_test::WriteStoredData(project.GetDataStoreFile(), columns, dataFile);
         return project;
     }
 
@@ -249,10 +277,27 @@ TEST_P(RunTreesWithTheEngineServer, TheRunLeavesTheTreeOfItsFolders)
     tree = Sorted(tree);
     EXPECT_EQ(tree, c.tree) << run_tree::Listed(tree);
 
+    // The combined quality-assurance page links each environment's own results folder.
+    if (std::find(c.tree.begin(), c.tree.end(), "Combined/<stamp>/QAReport.html") != c.tree.end())
+    {
+        std::vector<std::string> linked;
+        for (const std::string& folder :
+             run_tree::LinkedFolders(CombinedResultPath(&project) + "/QAReport.html", m_output))
+            linked.push_back(Replaced(folder, stamp, "<stamp>"));
+        EXPECT_EQ(linked.size(), c.environments.size());
+        for (const std::string& folder : linked)
+        {
+            EXPECT_NE(std::find(tree.begin(), tree.end(), folder), tree.end()) << folder;
+            EXPECT_NE(folder, "Combined/<stamp>/");
+            EXPECT_EQ(std::count(linked.begin(), linked.end(), folder), 1) << folder;
+        }
+    }
+
     std::vector<std::string> expectedMessages;
     for (const std::string& text : c.messages)
         expectedMessages.push_back(Replaced(Replaced(text, "<out>", m_output), "<stamp>", stamp));
     EXPECT_EQ(Messages(), expectedMessages);
+    EXPECT_NE(m_runShell.output.find(c.output), std::string::npos) << m_runShell.output;
 
     // The project's folders are as before the run (a TVX session keeps the folder of its last
     // environment), and a run that ended early left nothing for the engine.
@@ -287,66 +332,86 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("", "Ede"), {"Summary_traits.csv"}}),
-                 {kPipelineCompleteText}},
+                 {kPipelineCompleteText}, ""},
         TreeCase{"TwoEnvironments",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("E1", "E1"), EnvironmentResults("E2", "E2"), kCombined}),
-                 {kPipelineCompleteText}},
+                 {kPipelineCompleteText}, ""},
         TreeCase{"TwoEnvironmentsWithTrials",
                  {{"North", "T1"}, {"South", "T2"}},
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("North - T1", "North"), EnvironmentResults("South - T2", "South"),
                          kCombined}),
-                 {kPipelineCompleteText}},
+                 {kPipelineCompleteText}, ""},
         TreeCase{
             "TvxSessionWithATrial",
             {{"North", "T1"}},
             true,
             ERun::eWhole,
             Joined({EnvironmentResults("North - T1", "North"), {"TVXOutput_7_1.csv", "TVXSummary_7_1.csv"}}),
-            {kPipelineCompleteText}},
+            {kPipelineCompleteText}, ""},
         TreeCase{"AnEnvironmentNamedWithASlash",
                  {{"X/Y", ""}, {"E2", ""}},
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("X_Y", "X_Y"), EnvironmentResults("E2", "E2"), kCombined}),
-                 {kPipelineCompleteText}},
+                 {kPipelineCompleteText}, ""},
+        // Two labels of one cleaned name: the changed one gets another folder.
+        TreeCase{"TwoLabelsOfOneFolderName",
+                 {{"X/Y", ""}, {"X_Y", ""}},
+                 false,
+                 ERun::eWhole,
+                 Joined({EnvironmentResults("X_Y_", "X_Y"), EnvironmentResults("X_Y", "X_Y"), kCombined}),
+                 {kPipelineCompleteText}, ""},
         TreeCase{
             "AnEnvironmentNamedCombined",
             {{"Combined", ""}, {"E2", ""}},
             false,
             ERun::eWhole,
             Joined({EnvironmentResults("Combined_", "Combined"), EnvironmentResults("E2", "E2"), kCombined}),
-            {kPipelineCompleteText}},
+            {kPipelineCompleteText}, ""},
         TreeCase{"ModuleRuns",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eModules,
                  Sorted({"E1/", "E1/<stamp>/", "E1/<stamp>/A_boxplot001.png", "E1/<stamp>/QAReport.csv",
                          "E1/<stamp>/QAReportResidual.csv", "E1/<stamp>/ResidualPlot1.png"}),
-                 {}},
+                 {}, ""},
         // Each run ends at the export with the builder's text, and gives back the folders it made.
         TreeCase{"FailingInTheFirstEnvironmentTwice",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eFailingTwice,
                  {},
-                 {"Invalid data", "Invalid data"}},
+                 {"Invalid data", "Invalid data"}, ""},
         TreeCase{"AFolderThatCannotBeMade",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eBlockedFolder,
                  {"E1"},
-                 {"Cannot create output location folder.\n<out>/E1/<stamp>"}},
+                 {"Cannot create output location folder.\n<out>/E1/<stamp>"}, ""},
+        // The environment whose trait holds no values has no means to combine, and the Output
+        // window says so.
+        TreeCase{"AnEnvironmentWithoutValues",
+                 {{"E1", ""}, {"Dry", ""}},
+                 false,
+                 ERun::eWhole,
+                 Joined({EnvironmentResults("E1", "E1"),
+                         kCombinedFolder,
+                         {"Summary_traits_1.csv", "Dry/", "Dry/<stamp>/", "Dry/<stamp>/A_boxplot001.png",
+                          "Dry/<stamp>/FieldTrial_report.htm", "Dry/<stamp>/QAReport.csv",
+                          "Dry/<stamp>/ResidualPlot1.png"}}),
+                 {kPipelineCompleteText},
+                 "Environment Dry produced no results and is left out of the combined results.\n"},
         TreeCase{"NoOutputFolder",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eNoOutputFolder,
                  {},
-                 {kNoOutputFolderText}}),
+                 {kNoOutputFolderText}, ""}),
     [](const testing::TestParamInfo<TreeCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 } // namespace

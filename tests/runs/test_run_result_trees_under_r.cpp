@@ -1,8 +1,9 @@
 // The folder tree that a single-environment run leaves under R, with the real Rscript, the ZIRAD
 // stand-in and the program's run steps, compared whole for a table of projects: one and two
 // environments, with and without trials, a TVX session, environments named "X/Y" and "Combined",
-// module runs, a run that fails in its first environment run twice, a folder that cannot be made
-// and an environment whose trait holds no values. Each tree holds every file its scripts name, no
+// two labels of one cleaned name ("X/Y" and "X_Y"), module runs, a run that fails in its first
+// environment run twice, a folder that cannot be made and an environment whose trait holds no
+// values. Each tree holds every file its scripts name, no
 // script names a file outside it, and the project's output folders are as before the run.
 
 #include "core/environments.h"
@@ -19,12 +20,14 @@
 #include "runs/node_runs.h"
 #include "runs/program_run_steps.h"
 #include "runs/run_commands.h"
+#include "runs/result_folders.h"
 #include "runs/run_steps.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/outside_programs.h"
 #include "tests/runs/run_test_support.h"
 #include "tests/runs/run_tree_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -249,6 +252,22 @@ TEST_P(RunTreesUnderR, TheRunLeavesTheTreeOfItsFolders)
     tree = Sorted(tree);
     EXPECT_EQ(tree, c.tree) << run_tree::Listed(tree);
 
+    // The combined quality-assurance page links each environment's own results folder.
+    if (std::find(c.tree.begin(), c.tree.end(), "Combined/<stamp>/QAReport.html") != c.tree.end())
+    {
+        std::vector<std::string> linked;
+        for (const std::string& folder :
+             run_tree::LinkedFolders(CombinedResultPath(&project) + "/QAReport.html", m_output))
+            linked.push_back(Replaced(folder, stamp, "<stamp>"));
+        EXPECT_EQ(linked.size(), c.environments.size());
+        for (const std::string& folder : linked)
+        {
+            EXPECT_NE(std::find(tree.begin(), tree.end(), folder), tree.end()) << folder;
+            EXPECT_NE(folder, "Combined/<stamp>/");
+            EXPECT_EQ(std::count(linked.begin(), linked.end(), folder), 1) << folder;
+        }
+    }
+
     std::vector<std::string> expectedMessages;
     for (const std::string& text : c.messages)
         expectedMessages.push_back(Replaced(Replaced(text, "<out>", m_output), "<stamp>", stamp));
@@ -315,6 +334,14 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("X_Y", "X_Y"), EnvironmentResults("E2", "E2"), kCombined}),
+                 {kPipelineCompleteText},
+                 ""},
+        // Two labels of one cleaned name: the changed one gets another folder.
+        TreeCase{"TwoLabelsOfOneFolderName",
+                 {{"X/Y", ""}, {"X_Y", ""}},
+                 false,
+                 ERun::eWhole,
+                 Joined({EnvironmentResults("X_Y_", "X_Y"), EnvironmentResults("X_Y", "X_Y"), kCombined}),
                  {kPipelineCompleteText},
                  ""},
         TreeCase{
