@@ -48,7 +48,11 @@ std::string DecodeUrlComponent(std::string_view text)
     return decoded;
 }
 
-std::string EncodeUrlComponent(std::string_view text)
+namespace
+{
+// Every byte except the unreserved characters as "%" and two lower-case hexadecimal digits; a
+// blank as `blank` when one is given.
+std::string PercentEncode(std::string_view text, const char* blank)
 {
     static constexpr char kHexDigits[] = "0123456789abcdef";
     std::string encoded;
@@ -63,9 +67,9 @@ std::string EncodeUrlComponent(std::string_view text)
             encoded += c;
             continue;
         }
-        if (c == ' ')
+        if (c == ' ' && blank)
         {
-            encoded += '+';
+            encoded += blank;
             continue;
         }
         encoded += '%';
@@ -73,4 +77,15 @@ std::string EncodeUrlComponent(std::string_view text)
         encoded += kHexDigits[byte & 0x0F];
     }
     return encoded;
+}
+} // namespace
+
+std::string EncodeUrlComponent(std::string_view text)
+{
+    return PercentEncode(text, "+");
+}
+
+std::string EncodeUrlPathSegment(std::string_view text)
+{
+    return PercentEncode(text, nullptr);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Query-value coding: decoding for addresses that the program's own pages submit back to it,
-// encoding for the query pairs of requests the program sends.
+// encoding for the query pairs of requests the program sends and for the folder and file names
+// of links in the program's pages.
 
 #include <string>
 #include <string_view>
@@ -19,3 +20,8 @@ std::string DecodeUrlComponent(std::string_view text);
 // without changing the query it goes into. DecodeUrlComponent gives the text back unless it holds
 // a NUL.
 std::string EncodeUrlComponent(std::string_view text);
+
+// One folder or file name of a relative link: the bytes EncodeUrlComponent encodes, with a blank
+// written "%20" ("Site #1" gives "Site%20%231"), so that "#", "?", "%" or "/" in a name stay part
+// of the path the link names.
+std::string EncodeUrlPathSegment(std::string_view text);

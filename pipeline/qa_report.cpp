@@ -8,6 +8,7 @@
 #include "core/string_helpers.h"
 #include "core/text_conversion.h"
 #include "core/text_escaping.h"
+#include "core/url_coding.h"
 #include "pipeline/sea_pipeline.h"
 
 #include <array>
@@ -239,10 +240,12 @@ std::string CSEAPipeline::BuildCombinedQAReport(std::string_view timeStamp) cons
             continue;
         // The environment's page is in its results folder, which the label names (trials,
         // separators and the name "Combined" change it); the label tells the environments apart.
+        // The link's folder is percent-encoded so that a "#", "?" or "%" in it stays part of the path.
         const std::string label = EscapeHtml(AnsiToUtf8(environment.GetLabel()));
-        const std::string folder = EscapeHtml(AnsiToUtf8(environments.GetFolderName(environment.GetLabel())));
-        const std::string link = folder + "/" + stamp + "/QAReport.html";
-        page += "<tr><td>" + label + "</td><td><a href=\"../../" + link + "\">" + link + "</a></td></tr>\n";
+        const std::string folder = AnsiToUtf8(environments.GetFolderName(environment.GetLabel()));
+        const std::string shown = EscapeHtml(folder) + "/" + stamp + "/QAReport.html";
+        const std::string target = EncodeUrlPathSegment(folder) + "/" + EncodeUrlPathSegment(timeStamp) + "/QAReport.html";
+        page += "<tr><td>" + label + "</td><td><a href=\"../../" + target + "\">" + shown + "</a></td></tr>\n";
     }
     page += "</table>\n";
     page += kPageEnd;

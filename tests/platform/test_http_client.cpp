@@ -187,7 +187,8 @@ TEST_F(HttpExchangeTest, AReceiverThatNeverAnswersEndsAtTheTimeout)
     EXPECT_EQ(code, 12028);
     EXPECT_EQ(text, "WinHttpReceiveResponse() failed - Timeout was reached");
     EXPECT_EQ(body, "untouched");
-    EXPECT_GE(elapsed, std::chrono::milliseconds(600));
+    // libcurl rounds its timers to whole milliseconds and was seen to end at 599.96 ms.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(590));
     EXPECT_LT(elapsed, std::chrono::seconds(10));
     EXPECT_THAT(receiver.LoggedLines(), ElementsAre("GET /silent HTTP/1.1"));
 }

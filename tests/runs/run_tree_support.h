@@ -11,6 +11,7 @@
 #include "tests/engine/recording_shell.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,6 +101,24 @@ inline std::vector<std::string> PathsNamedBelow(const std::string& text, const s
     return paths;
 }
 
+// A link's path as a browser takes it: each "%" and two hexadecimal digits is the byte they give.
+inline std::string PercentDecoded(const std::string& link)
+{
+    std::string path;
+    for (std::size_t i = 0; i < link.size(); ++i)
+    {
+        if (link[i] == '%' && i + 2 < link.size() && std::isxdigit(static_cast<unsigned char>(link[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(link[i + 2])))
+        {
+            path += static_cast<char>(std::stoi(link.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+            continue;
+        }
+        path += link[i];
+    }
+    return path;
+}
+
 // The folders, relative to `root` and with a trailing "/", that the links of the page (href="...")
 // lead to, in page order; a link that leads outside the root is given whole.
 inline std::vector<std::string> LinkedFolders(const std::filesystem::path& page, const std::filesystem::path& root)
@@ -111,7 +130,7 @@ inline std::vector<std::string> LinkedFolders(const std::filesystem::path& page,
     for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1))
     {
         const std::size_t start = at + open.size();
-        const std::string link = text.substr(start, text.find('"', start) - start);
+        const std::string link = PercentDecoded(text.substr(start, text.find('"', start) - start));
         const std::filesystem::path target = (page.parent_path() / link).lexically_normal().parent_path();
         const std::string relative = target.lexically_relative(root).generic_string();
         folders.push_back(relative.starts_with("..") ? target.generic_string() : relative + "/");
