@@ -115,9 +115,13 @@ void OnMarkerDataLoaded(const Arguments& arguments)
     CProject* project = OpenProjectOfKind(CProject::eSEQTL);
     if (project == nullptr || project->GetSEQTLPipeline() == nullptr || arguments.After(1) == '\0')
         return;
-    project->GetSEQTLPipeline()->SetMarkerDataLoaded(arguments.After(1) == '0');
-    GetEngineShell().StoreMarkerStructures(project->GetDataStoreFile(), *project);
-    GetEngineShell().CloseLoadingNotice();
+    CEngineShell& shell = GetEngineShell();
+    // The engine faulted on the import: what it holds is no marker data to store or run on.
+    const bool failed = shell.MarkerImportFailed();
+    project->GetSEQTLPipeline()->SetMarkerDataLoaded(!failed && arguments.After(1) == '0');
+    if (!failed)
+        shell.StoreMarkerStructures(project->GetDataStoreFile(), *project);
+    shell.CloseLoadingNotice();
 }
 
 void OnPipelineComplete(const Arguments& arguments)
