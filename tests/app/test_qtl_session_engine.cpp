@@ -8,44 +8,28 @@
 // loaded.
 
 #include "app/add_data_dialog.h"
-#include "app/command_error_notice.h"
 #include "app/marker_data_dialog.h"
 #include "app/marker_loading_notice.h"
 #include "app/phenotypic_data_dialog.h"
-#include "app/pipeline_stage.h"
-#include "app/program_parts.h"
-#include "app/project_commands.h"
 #include "app/project_dialogs.h"
 #include "engine/engine_run.h"
 #include "engine/engine_windows.h"
-#include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "pipeline/seqtl_pipeline.h"
 #include "runs/flapjack_export.h"
 #include "runs/qtl_run.h"
-#include "runs/run_commands.h"
-#include "tests/app/app_test_support.h"
 #include "tests/app/data_selection_test_support.h"
+#include "tests/app/engine_session_test_support.h"
 #include "tests/app/option_dialog_test_support.h"
-#include "tests/app/watched_engine_shell.h"
-#include "tests/engine/server_stopper.h"
 #include "tests/toolkit/gui_test_support.h"
-#include "toolkit/application.h"
 #include "toolkit/dialog.h"
 
-#include <QApplication>
 #include <QFileDialog>
-#include <QPushButton>
 #include <QListWidget>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -53,11 +37,12 @@ namespace
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testsupport::WatchedEngineShell;
 using toolkit::Dialog;
 using Texts = std::vector<std::string>;
 
 constexpr int kOk = 1;
+constexpr long kNewProjectCommand = 1002;
+constexpr long kAddDataCommand = 1026;
 
 struct EngineCondition
 {
@@ -83,26 +68,13 @@ const EngineCondition kConditions[] = {
      false, {}, true, {EngineFaultRunText(1)}, true},
 };
 
-// The program's main window with the program's own parts, so that the engine server's messages
-// reach the frame's endpoint and the loading notice, the Output window and the tabs are the
-// program's. The scenario is in the environment before the program starts its engine server.
-class QtlSessionInTheWindow : public testsupport::MainWindowTest, public testing::WithParamInterface<EngineCondition>
+// The scenario of each condition is in place before the program starts its engine server.
+class QtlSessionInTheWindow : public testsupport::EngineSessionTest, public testing::WithParamInterface<EngineCondition>
 {
 protected:
     void SetUp() override
     {
-        if (!GetParam().scenario.empty())
-        {
-            std::ofstream(m_folder.File("engine_messages.txt")) << GetParam().scenario << "\n";
-            ::setenv("QUARNSERVER_SCENARIO", m_folder.Path().c_str(), 1);
-        }
-        fs::create_directories(m_folder.File("work"));
-        InstallShellParts(&m_program);
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(IsQuarnelEngine()) << "the default engine is the engine language";
-        SetPipelineStage(0);
-        m_shell = std::make_unique<WatchedEngineShell>(GetEngineShell());
-        SetEngineShell(m_shell.get());
+        StartSession(GetParam().scenario);
         ResetMarkerDialogState();
         // No Flapjack installation is looked for outside the test: the QTL export is skipped.
         SetFlapjackSearchPlaces({m_folder.File("no-flapjack")}, "");
@@ -110,61 +82,11 @@ protected:
 
     void TearDown() override
     {
-        m_stopper.Stop();
         CloseLoadingNotice();
-        DeleteCurrentProject();
         ResetMarkerDialogState();
         ResetFlapjackSearchPlaces();
-        SetEngineShell(nullptr);
-        SetPipelineStage(0);
-        MainWindowTest::TearDown();
-        InstallShellParts(&parts);
-        ::unsetenv("QUARNSERVER_SCENARIO");
+        EngineSessionTest::TearDown();
     }
-
-    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-        {
-            toolkit::Application::ProcessPendingEvents();
-            std::this_thread::sleep_for(10ms);
-        }
-        return done();
-    }
-
-    // Closes each open Command Error notice with its Close button, as the user does; how many.
-    int CloseCommandErrorNotices()
-    {
-        int closed = 0;
-        for (QWidget* window : QApplication::topLevelWidgets())
-        {
-            if (!window->isVisible() || window->windowTitle() != "Mirelta - Command Error")
-                continue;
-            if (auto* close = window->findChild<QPushButton*>(QString::number(kNoticeCloseButton)))
-            {
-                close->click();
-                ++closed;
-            }
-        }
-        toolkit::Application::ProcessPendingEvents();
-        return closed;
-    }
-
-    // The boxes shown since the last call.
-    Texts NewBoxes()
-    {
-        Texts all = host.BoxTexts();
-        Texts fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(m_boxesSeen, all.size())), all.end());
-        m_boxesSeen = all.size();
-        return fresh;
-    }
-
-    testsupport::TemporaryFolder m_folder;
-    ProgramShellParts m_program;
-    std::unique_ptr<WatchedEngineShell> m_shell;
-    engine_test::ServerStopper m_stopper;
-    std::size_t m_boxesSeen = 0;
 };
 
 TEST_P(QtlSessionInTheWindow, TheUserIsToldWhatBecameOfEachStep)
@@ -183,7 +105,7 @@ TEST_P(QtlSessionInTheWindow, TheUserIsToldWhatBecameOfEachStep)
             testsupport::Press(dialog, kOk);
             return dialog.Result();
         });
-    NewProjectCommand();
+    MenuCommand(kNewProjectCommand);
     ASSERT_NE(GetCurrentProject(), nullptr);
     ASSERT_EQ(GetCurrentProject()->GetKind(), CProject::eSEQTL);
     CSEQTLPipeline& qtl = *GetCurrentProject()->GetSEQTLPipeline();
@@ -204,7 +126,7 @@ TEST_P(QtlSessionInTheWindow, TheUserIsToldWhatBecameOfEachStep)
             testsupport::Press(dialog, kOk);
             return dialog.Result();
         });
-    AddData();
+    MenuCommand(kAddDataCommand);
     ASSERT_NE(GetLoadingNotice(), nullptr) << "no loading notice";
     if (condition.slowImport)
     {
@@ -243,12 +165,12 @@ TEST_P(QtlSessionInTheWindow, TheUserIsToldWhatBecameOfEachStep)
             EXPECT_TRUE(dialog.HasEnded());
             return 0;
         });
-    AddData();
+    MenuCommand(kAddDataCommand);
     EXPECT_EQ(NewBoxes(), Texts{}) << "the boxes of the trait means";
     EXPECT_TRUE(qtl.IsPhenotypicDataLoaded());
 
     // Run pipeline from the diagram; the run ends when the engine has answered its last request.
-    RunPipelineFromButton(0);
+    RunPipelineFromTheDiagram();
     const bool ended = WaitFor([] { return !IsEngineRunActive(); }, 60s);
     EXPECT_TRUE(ended) << m_shell->output;
     EXPECT_EQ(NewBoxes(), condition.boxesOfTheRun) << "the boxes of the run\n" << m_shell->output;
