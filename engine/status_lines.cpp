@@ -112,15 +112,19 @@ CProject* OpenProjectOfKind(std::int32_t kind)
 
 void OnMarkerDataLoaded(const Arguments& arguments)
 {
-    CProject* project = OpenProjectOfKind(CProject::eSEQTL);
-    if (project == nullptr || project->GetSEQTLPipeline() == nullptr || arguments.After(1) == '\0')
+    if (arguments.After(1) == '\0')
         return;
     CEngineShell& shell = GetEngineShell();
+    CProject* project = OpenProjectOfKind(CProject::eSEQTL);
     // The engine faulted on the import: what it holds is no marker data to store or run on.
     const bool failed = shell.MarkerImportFailed();
-    project->GetSEQTLPipeline()->SetMarkerDataLoaded(!failed && arguments.After(1) == '0');
-    if (!failed)
-        shell.StoreMarkerStructures(project->GetDataStoreFile(), *project);
+    if (project != nullptr && project->GetSEQTLPipeline() != nullptr)
+    {
+        project->GetSEQTLPipeline()->SetMarkerDataLoaded(!failed && arguments.After(1) == '0');
+        if (!failed)
+            shell.StoreMarkerStructures(project->GetDataStoreFile(), *project);
+    }
+    // The import has run, even for a project closed meanwhile: the notice goes.
     shell.CloseLoadingNotice();
 }
 
