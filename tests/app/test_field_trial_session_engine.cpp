@@ -2,7 +2,7 @@
 // examples/single-environment/trial.csv, against the stand-in engine server that the program
 // starts itself: New Project (a resolvable incomplete block design), Add Data (the chooser, then
 // Select Field Trial Data with the design factors guessed from the column names), Run pipeline,
-// Save, and Exit with a changed project answered Cancel. Each step is checked as the user sees
+// Save, and Exit with a changed project answered Cancel, then No. Each step is checked as the user sees
 // it, and a screenshot of the window is kept for each.
 
 #include "app/data_selection_lists.h"
@@ -133,6 +133,7 @@ TEST_F(FieldTrialSessionInTheWindow, EachStepOfANewProjectFromTheExampleLooksRig
     EXPECT_EQ(NewBoxes(), Texts{}) << "the boxes of Save";
     EXPECT_TRUE(fs::is_regular_file(m_folder.File("work/trial.xml")));
     EXPECT_TRUE(fs::is_regular_file(m_folder.File("work/trial.qsv"))) << "the data store beside the project";
+    const std::string saved = data_selection_test::ReadText(m_folder.File("work/trial.xml"));
 
     // Exit with a changed project: the save question, and Cancel keeps everything.
     project.GetSEAPipeline()->traits.SetSingleActive(1);
@@ -142,6 +143,13 @@ TEST_F(FieldTrialSessionInTheWindow, EachStepOfANewProjectFromTheExampleLooksRig
     EXPECT_EQ(GetCurrentProject(), &project);
     EXPECT_TRUE(frame->Frame()->isVisible());
     Screenshot("field-trial-session-5-exit-cancelled");
+
+    // Exit again, answered No: the program ends and the change is not saved.
+    host.QueueAnswer(toolkit::BoxButton::No);
+    MenuCommand(kExitCommand);
+    EXPECT_EQ(NewBoxes(), Texts{"Save changes to the project trial?"});
+    EXPECT_TRUE(WaitFor([&] { return frame.isNull(); }, std::chrono::seconds(10))) << "the window stayed";
+    EXPECT_EQ(data_selection_test::ReadText(m_folder.File("work/trial.xml")), saved);
 }
 
 } // namespace
