@@ -87,7 +87,8 @@ void PrepareTraitData(CProject& project, int stage, const std::string& trait, in
     require(SubsetQtlEnvironment(&project, environment));
     require(SortTraitsToMarkerScores(&project));
     if (stage == 0)
-        require(GetRunSteps().WriteAnalysisCaption(trait, number, CEnvironment("", "", true), false, CCovariates()));
+        require(GetRunSteps().WriteAnalysisCaption(trait, number, CEnvironment("", "", true), false,
+                                                   CCovariates()));
     if (!IsQuarnelEngine() || !firstTrait)
         return;
     const std::string traitFile = FlapjackTraitFilePath(&project);
@@ -152,8 +153,10 @@ bool RunStep(CProject& project, int step, const std::string& trait, int number,
 std::string QtlStepFailureText(int stage, const std::string& trait, const std::string& reason)
 {
     static constexpr const char* kModules[] = {"Quality control marker data", "Quality control phenotypes",
-                                               "QTL Detection", "Export QTL analysis results", "Generate report"};
-    std::string text = std::string("Failed to run the module \"") + kModules[std::clamp(stage, 0, kReportStage)] + "\"";
+                                               "QTL Detection", "Export QTL analysis results",
+                                               "Generate report"};
+    std::string text =
+        std::string("Failed to run the module \"") + kModules[std::clamp(stage, 0, kReportStage)] + "\"";
     if (trait != kAllTraits)
         text += " for the trait " + trait;
     text += ".";

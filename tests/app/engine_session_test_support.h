@@ -92,7 +92,8 @@ protected:
         emit first->customContextMenuRequested(first->rect().center());
     }
 
-    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60))
+    bool WaitFor(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(60))
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done() && std::chrono::steady_clock::now() < deadline)
@@ -107,8 +108,8 @@ protected:
     std::vector<std::string> NewBoxes()
     {
         const std::vector<std::string> all = host.BoxTexts();
-        std::vector<std::string> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(m_boxesSeen, all.size())),
-                                       all.end());
+        std::vector<std::string> fresh(
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(m_boxesSeen, all.size())), all.end());
         m_boxesSeen = all.size();
         return fresh;
     }

@@ -107,12 +107,14 @@ inline std::vector<std::string> LabelsAwayFromTheirControls(toolkit::Dialog& dia
     for (const QLabel* label : box->findChildren<QLabel*>())
     {
         const QWidget* control = label->buddy();
-        if (control == nullptr || !label->isVisibleTo(box) || !control->isVisibleTo(box) || label->wordWrap() ||
-            label->text().isEmpty())
+        if (control == nullptr || !label->isVisibleTo(box) || !control->isVisibleTo(box) ||
+            label->wordWrap() || label->text().isEmpty())
             continue;
-        const QRect contents(label->mapTo(box, label->contentsRect().topLeft()), label->contentsRect().size());
+        const QRect contents(label->mapTo(box, label->contentsRect().topLeft()),
+                             label->contentsRect().size());
         const QRect controlRect(control->mapTo(box, QPoint(0, 0)), control->size());
-        const int textHeight = QFontMetrics(label->font()).height() * static_cast<int>(label->text().count('\n') + 1);
+        const int textHeight =
+            QFontMetrics(label->font()).height() * static_cast<int>(label->text().count('\n') + 1);
         int textTop = contents.top() + (contents.height() - textHeight) / 2;
         if (label->alignment() & Qt::AlignTop)
             textTop = contents.top();
@@ -124,7 +126,8 @@ inline std::vector<std::string> LabelsAwayFromTheirControls(toolkit::Dialog& dia
         const int gap = controlRect.top() - textBottom;
         if (below ? gap > kMostRoomAbove : middle < controlRect.top() || middle > controlRect.bottom())
             away.push_back(dialog.Title() + ": " + label->text().toStdString() +
-                           (below ? " (" + std::to_string(gap) + " px above its control)" : " (not level with its control)"));
+                           (below ? " (" + std::to_string(gap) + " px above its control)"
+                                  : " (not level with its control)"));
     }
     return away;
 }

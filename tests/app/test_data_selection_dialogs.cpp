@@ -433,9 +433,9 @@ TEST_F(DataSelectionDialogTest, EveryLabelOfTheDataDialogsReadsRight)
         away.insert(away.end(), apart.begin(), apart.end());
         dialog.EndDialog(testsupport::kCancel);
     };
-    for (const CDesign::EType type :
-         {CDesign::eNotChosen, CDesign::eRandomizedBlock, CDesign::eIncompleteBlock, CDesign::eResolvableIncompleteBlock,
-          CDesign::eRowColumn, CDesign::eResolvableRowColumn, CDesign::ePRep})
+    for (const CDesign::EType type : {CDesign::eNotChosen, CDesign::eRandomizedBlock,
+                                      CDesign::eIncompleteBlock, CDesign::eResolvableIncompleteBlock,
+                                      CDesign::eRowColumn, CDesign::eResolvableRowColumn, CDesign::ePRep})
     {
         RunField(FieldProject(type), inspect);
         DeleteCurrentProject();

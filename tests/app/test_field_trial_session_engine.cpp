@@ -84,14 +84,15 @@ TEST_F(FieldTrialSessionInTheWindow, EachStepOfANewProjectFromTheExampleLooksRig
     host.QueueDialog(
         [&](Dialog& dialog)
         {
-            for (int id : {kFieldLines, kFieldReplicates, kFieldBlocks, kFieldRowPositions, kFieldColumnPositions,
-                           kFieldEnvironment})
+            for (int id : {kFieldLines, kFieldReplicates, kFieldBlocks, kFieldRowPositions,
+                           kFieldColumnPositions, kFieldEnvironment})
                 preselected.push_back(dialog.FindControlAs<QComboBox>(id)->currentText().toStdString());
             EXPECT_TRUE(toolkit::SaveScreenshot(dialog, testsupport::ScreenshotFolder() +
                                                             "/field-trial-session-2-select-data.png"));
             // The user picks the traits, and the plot positions, which the guess knows only as
             // "fieldRow" and "fieldColumn", as the example's own project has them.
-            data_selection_test::Pick(dialog, kFieldCandidates, {"yield", "height", "flowering"}, kFieldAddTrait);
+            data_selection_test::Pick(dialog, kFieldCandidates, {"yield", "height", "flowering"},
+                                      kFieldAddTrait);
             data_selection_test::ChooseText(dialog, kFieldRowPositions, "row");
             data_selection_test::ChooseText(dialog, kFieldColumnPositions, "column");
             chosenTraits = ListItemTexts(dialog, kFieldTraits);

@@ -240,10 +240,11 @@ TEST_F(MarkerDataDialogTest, MapQtlFilesWithoutAMapGetGeneratedLabels)
             Press(dialog, kOpen);
         }));
     EXPECT_EQ(GetCurrentProject()->GetSEQTLPipeline()->population.GetType(), CQTLPopulation::eBC1);
-    EXPECT_EQ(m_services.calls, (std::vector<std::string>{"import " + loc +
-                                                              "| kind 0 population 3 missing 45 separator 0 alleles  "
-                                                              "remove 0 after 1 boxes",
-                                                          "notice 1"}));
+    EXPECT_EQ(m_services.calls,
+              (std::vector<std::string>{"import " + loc +
+                                            "| kind 0 population 3 missing 45 separator 0 alleles  "
+                                            "remove 0 after 1 boxes",
+                                        "notice 1"}));
     ASSERT_EQ(m_host.Boxes().size(), 1u);
     EXPECT_EQ(m_host.Boxes()[0].text.rfind("No labels for the genotypes have been supplied.", 0), 0u);
 }

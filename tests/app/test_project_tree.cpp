@@ -2,8 +2,8 @@
 // splitter and the keys, and the menus of its items chosen through the recording host.
 
 #include "app/app_state.h"
-#include "app/project_commands.h"
 #include "app/program_parts.h"
+#include "app/project_commands.h"
 #include "app/project_tree_items.h"
 #include "engine/status_lines.h"
 #include "pipeline/current_project.h"
@@ -18,8 +18,8 @@
 #include <QMdiArea>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
-#include <QTreeWidgetItemIterator>
 #include <QTabBar>
+#include <QTreeWidgetItemIterator>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -237,7 +237,8 @@ std::vector<std::string> ItemsCutOff(const QTreeWidget& tree)
         const int needed = tree.itemDelegate()->sizeHint(option, index).width();
         const int columnEnd = room.left() + tree.horizontalScrollBar()->value() + room.width();
         // What the dock's width hides shows in the item's tool tip.
-        const bool hidden = room.left() + needed > tree.viewport()->width() && item->toolTip(0) != item->text(0);
+        const bool hidden =
+            room.left() + needed > tree.viewport()->width() && item->toolTip(0) != item->text(0);
         if (needed > room.width() || columnEnd > scrollRoom || hidden)
             cut.push_back(item->text(0).toStdString() + " (needs " + std::to_string(needed) + " px, has " +
                           std::to_string(room.width()) + ")");
@@ -292,7 +293,8 @@ TEST_F(ProjectTreeTest, EveryItemShowsWholeAtTheDocksStartWidth)
         EXPECT_EQ(ItemsCutOff(*Tree().Widget()), Texts{}) << project->GetName();
         if (project->GetKind() == CProject::eSEA)
         {
-            ASSERT_TRUE(toolkit::SaveScreenshot(*frame, testsupport::ScreenshotFolder() + "/project-tree-long-names.png"));
+            ASSERT_TRUE(toolkit::SaveScreenshot(*frame, testsupport::ScreenshotFolder() +
+                                                            "/project-tree-long-names.png"));
         }
         DeleteCurrentProject();
         ClearProjectTree();

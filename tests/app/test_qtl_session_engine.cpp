@@ -61,15 +61,26 @@ struct EngineCondition
 const EngineCondition kConditions[] = {
     {"AsTheEngineIs", "", false, {}, true, {"Pipeline complete."}},
     {"SlowOverTheMarkerImport", "pause\t4500\tQIMPORT [", true, {}, true, {"Pipeline complete."}},
-    {"FaultingOnTheMarkerImport", "fault\t99\tQIMPORT [", false, {kGenotypicDataNotLoadedText}, false,
-     {kMarkerDataNotLoadedText}, true},
+    {"FaultingOnTheMarkerImport",
+     "fault\t99\tQIMPORT [",
+     false,
+     {kGenotypicDataNotLoadedText},
+     false,
+     {kMarkerDataNotLoadedText},
+     true},
     // The scan's first pass, before it has cofactors.
-    {"FaultingInTheQtlScan", "fault\t77\tQSQTLSCAN [PRINT=summary,progress; PLOT=*; POPULATIONTYPE=dh1; ALPHALEVEL=0.05; COFWINDOW",
-     false, {}, true, {EngineFaultRunText(1)}, true},
+    {"FaultingInTheQtlScan",
+     "fault\t77\tQSQTLSCAN [PRINT=summary,progress; PLOT=*; POPULATIONTYPE=dh1; ALPHALEVEL=0.05; COFWINDOW",
+     false,
+     {},
+     true,
+     {EngineFaultRunText(1)},
+     true},
 };
 
 // The scenario of each condition is in place before the program starts its engine server.
-class QtlSessionInTheWindow : public testsupport::EngineSessionTest, public testing::WithParamInterface<EngineCondition>
+class QtlSessionInTheWindow : public testsupport::EngineSessionTest,
+                              public testing::WithParamInterface<EngineCondition>
 {
 protected:
     void SetUp() override
@@ -131,16 +142,19 @@ TEST_P(QtlSessionInTheWindow, TheUserIsToldWhatBecameOfEachStep)
     if (condition.slowImport)
     {
         // The notice's timer has fired, the engine is still at the import: the notice stays.
-        const auto timerFired = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoadingNoticeMilliseconds + 500);
+        const auto timerFired =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoadingNoticeMilliseconds + 500);
         WaitFor([&] { return std::chrono::steady_clock::now() >= timerFired; }, 10s);
         EXPECT_NE(GetLoadingNotice(), nullptr) << "the notice went before the marker data were loaded";
         EXPECT_FALSE(qtl.IsMarkerDataLoaded());
     }
     const bool noticeGone = WaitFor([] { return GetLoadingNotice() == nullptr; });
     EXPECT_TRUE(noticeGone) << m_shell->output;
-    EXPECT_EQ(NewBoxes(), condition.boxesOfTheMarkerImport) << "the boxes of the marker import\n" << m_shell->output;
+    EXPECT_EQ(NewBoxes(), condition.boxesOfTheMarkerImport) << "the boxes of the marker import\n"
+                                                            << m_shell->output;
     // The engine's echo of the import comes after a fault too; what counts is what it leaves.
-    EXPECT_TRUE(WaitFor([&] { return m_shell->loadingNoticeCloses > 0; })) << "no @qld came back\n" << m_shell->output;
+    EXPECT_TRUE(WaitFor([&] { return m_shell->loadingNoticeCloses > 0; })) << "no @qld came back\n"
+                                                                           << m_shell->output;
     EXPECT_EQ(qtl.IsMarkerDataLoaded(), condition.markerDataLoaded) << m_shell->output;
 
     // Add Data, "Trait means", the example's phenotypes, the two traits and the genotype factor.

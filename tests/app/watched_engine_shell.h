@@ -39,7 +39,8 @@ public:
     void RecolourEngineWindows() override { m_program.RecolourEngineWindows(); }
     void ShowBusyCursor() override { m_program.ShowBusyCursor(); }
     int ShowMessage(const std::string& text, int kind) override { return m_program.ShowMessage(text, kind); }
-    void ShowEngineMessageBox(EEngineBoxIcon icon, const std::string& caption, const std::string& message) override
+    void ShowEngineMessageBox(EEngineBoxIcon icon, const std::string& caption,
+                              const std::string& message) override
     {
         engineBoxes.push_back(caption + ": " + message);
         m_program.ShowEngineMessageBox(icon, caption, message);
@@ -61,19 +62,26 @@ public:
     void ShowReportPage(const std::string& reportPath) override
     {
         // A name without a folder is a page of the run's results folder, as the Report tab takes it.
-        reportPages.push_back(reportPath.find('/') == std::string::npos
-                                  ? MakeScriptPath(m_program.GetResultsFolder(GetCurrentProject()), reportPath, "")
-                                  : reportPath);
+        reportPages.push_back(
+            reportPath.find('/') == std::string::npos
+                ? MakeScriptPath(m_program.GetResultsFolder(GetCurrentProject()), reportPath, "")
+                : reportPath);
         m_program.ShowReportPage(reportPath);
     }
     void ShowGraphsPage() override { m_program.ShowGraphsPage(); }
     void RefreshEnvironmentBranch() override { m_program.RefreshEnvironmentBranch(); }
     std::string GetResultsFolder(CProject* project) override { return m_program.GetResultsFolder(project); }
     void SaveResultsForUpload() override { m_program.SaveResultsForUpload(); }
-    void RemoveMissingTraits(const std::vector<std::string>& names) override { m_program.RemoveMissingTraits(names); }
+    void RemoveMissingTraits(const std::vector<std::string>& names) override
+    {
+        m_program.RemoveMissingTraits(names);
+    }
     bool IsStartedFromTvx() override { return m_program.IsStartedFromTvx(); }
     bool LoadEnvironmentNames(CProject& project) override { return m_program.LoadEnvironmentNames(project); }
-    void SetEngineWorkingFolder(const std::string& folder) override { m_program.SetEngineWorkingFolder(folder); }
+    void SetEngineWorkingFolder(const std::string& folder) override
+    {
+        m_program.SetEngineWorkingFolder(folder);
+    }
     void SendWorkingDirectory() override { m_program.SendWorkingDirectory(); }
     void StoreMarkerStructures(const std::string& dataStoreFile, CProject& project) override
     {

@@ -414,8 +414,8 @@ TEST_F(QtlRunTest, SeveralEnvironmentsRunInTheirFoldersAndAreCombinedAfterTheLas
 struct FailingStepCase
 {
     const char* name;
-    int failAt;           // the node run that answers false first (see RecordingNodeRuns)
-    std::string reason;   // what the builder's refusal left, if anything
+    int failAt;         // the node run that answers false first (see RecordingNodeRuns)
+    std::string reason; // what the builder's refusal left, if anything
     std::string thrown;
 };
 
@@ -447,12 +447,15 @@ TEST_P(QtlFailingStepTest, AFailingStepEndsTheRunNamingItsModule)
 INSTANTIATE_TEST_SUITE_P(
     QtlRun, QtlFailingStepTest,
     testing::Values(
-        FailingStepCase{"MarkerCheck", 1, "", "Failed to run the module \"Quality control marker data\" for the trait Yield."},
-        FailingStepCase{"PhenotypeCheck", 2, "", "Failed to run the module \"Quality control phenotypes\" for the trait Yield."},
+        FailingStepCase{"MarkerCheck", 1, "",
+                        "Failed to run the module \"Quality control marker data\" for the trait Yield."},
+        FailingStepCase{"PhenotypeCheck", 2, "",
+                        "Failed to run the module \"Quality control phenotypes\" for the trait Yield."},
         FailingStepCase{"ScanOfTheSecondTrait", 6, "Invalid data",
                         "Failed to run the module \"QTL Detection\" for the trait Moist.\nInvalid data"},
         FailingStepCase{"ReportOfAllTraits", 7, "", kFailedToReportText},
-        FailingStepCase{"FlapjackExportOfAllTraits", 8, "", "Failed to run the module \"Export QTL analysis results\"."}),
+        FailingStepCase{"FlapjackExportOfAllTraits", 8, "",
+                        "Failed to run the module \"Export QTL analysis results\"."}),
     [](const testing::TestParamInfo<FailingStepCase>& each) { return std::string(each.param.name); });
 
 // A module run alone fails the same way.
