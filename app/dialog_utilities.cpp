@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <QKeySequence>
 #include <QPixmap>
 #include <memory>
 #include <strings.h>
@@ -31,6 +32,15 @@ void GiveButtonPicture(toolkit::Dialog& dialog, int buttonId, const QIcon& pictu
         return;
     if (auto* button = dialog.FindControlAs<QAbstractButton>(buttonId))
     {
+        // A picture button shows its picture in place of its text ("&C" would read "C" beside
+        // it); the text's mnemonic stays the button's key.
+        if (!button->text().isEmpty())
+        {
+            // Qt gives a button the key of its text, so the text goes first.
+            const QKeySequence key = QKeySequence::mnemonic(button->text());
+            button->setText(QString());
+            button->setShortcut(key);
+        }
         button->setIcon(picture);
         button->setIconSize(QSize(16, 16));
     }

@@ -17,8 +17,9 @@ struct FontSetting;
 bool GetRequiredText(toolkit::Dialog& dialog, int fieldId, std::string& text, const char* fieldName);
 
 // The pictures 6061 and 6062 of the program's resources, loaded once at start and freed at the
-// end. SetButtonBitmaps shows the first on the first button and the second on the second; an id
-// of -1 means no button. Buttons of other dialogs than the program's are left alone.
+// end. SetButtonBitmaps shows the first on the first button and the second on the second, in
+// place of the button's text, whose mnemonic stays the button's key; an id of -1 means no button.
+// Buttons of other dialogs than the program's are left alone.
 void LoadButtonBitmaps();
 void SetButtonBitmaps(toolkit::Dialog& dialog, int firstButton, int secondButton);
 void FreeButtonBitmaps();

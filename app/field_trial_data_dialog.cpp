@@ -421,21 +421,37 @@ void LayOutControls(toolkit::Dialog& dialog, FieldTrialDialogState& state)
     sheetRow->addWidget(AddCombo(dialog, kFieldSheetCombo), 1);
     column->addLayout(sheetRow);
 
+    // The candidates' label and the labels of the two chosen lists sit in rows of their own, each
+    // right above its list; only the rows of the lists grow.
     auto* lists = new QGridLayout;
-    lists->addWidget(AddLabel(dialog, kFieldCandidatesLabel, "Choose traits to import from &file:"), 0, 0);
-    lists->addWidget(AddList(dialog, kFieldCandidates), 1, 0, 4, 1);
-    lists->addWidget(AddButton(dialog, kFieldAddTrait, "->"), 1, 1);
-    lists->addWidget(AddButton(dialog, kFieldRemoveTrait, "<-"), 2, 1);
-    lists->addWidget(AddButton(dialog, kFieldAddCovariate, "->"), 3, 1);
-    lists->addWidget(AddButton(dialog, kFieldRemoveCovariate, "<-"), 4, 1);
-    auto* traitsColumn = new QVBoxLayout;
-    traitsColumn->addWidget(AddLabel(dialog, 0, "&Traits:"));
-    traitsColumn->addWidget(AddList(dialog, kFieldTraits));
-    lists->addLayout(traitsColumn, 0, 2, 3, 1);
-    auto* covariatesColumn = new QVBoxLayout;
-    covariatesColumn->addWidget(AddLabel(dialog, 0, "Co&variates:"));
-    covariatesColumn->addWidget(AddList(dialog, kFieldCovariates));
-    lists->addLayout(covariatesColumn, 3, 2, 2, 1);
+    QLabel* candidatesLabel = AddLabel(dialog, kFieldCandidatesLabel, "Choose traits to import from &file:");
+    QListWidget* candidates = AddList(dialog, kFieldCandidates);
+    candidatesLabel->setBuddy(candidates);
+    lists->addWidget(candidatesLabel, 0, 0);
+    lists->addWidget(candidates, 1, 0, 3, 1);
+    const auto addButtonPair = [&](int row, int addId, int removeId)
+    {
+        auto* pair = new QVBoxLayout;
+        pair->addStretch(1);
+        pair->addWidget(AddButton(dialog, addId, "->"));
+        pair->addWidget(AddButton(dialog, removeId, "<-"));
+        pair->addStretch(1);
+        lists->addLayout(pair, row, 1);
+    };
+    addButtonPair(1, kFieldAddTrait, kFieldRemoveTrait);
+    addButtonPair(3, kFieldAddCovariate, kFieldRemoveCovariate);
+    const auto addChosenList = [&](int row, const char* text, int listId)
+    {
+        QLabel* label = AddLabel(dialog, 0, text);
+        QListWidget* list = AddList(dialog, listId);
+        label->setBuddy(list);
+        lists->addWidget(label, row, 2);
+        lists->addWidget(list, row + 1, 2);
+    };
+    addChosenList(0, "&Traits:", kFieldTraits);
+    addChosenList(2, "Co&variates:", kFieldCovariates);
+    lists->setRowStretch(1, 1);
+    lists->setRowStretch(3, 1);
     column->addLayout(lists);
 
     AddHeading(dialog, *column, 0, "Genotypes", kFieldGenotypesLine);

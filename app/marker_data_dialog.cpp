@@ -221,14 +221,16 @@ bool AcceptMarkerData(toolkit::Dialog& dialog, CProject& project)
             return false;
     }
 
-    GetProjectDataServices().ImportMarkerData(first, map, kind, pipeline->population,
-                                              missing.empty() ? '\0' : missing[0], separator, alleles,
-                                              State().errorChoice == 1 ? 1 : 0);
+    // The box comes before the import: while it is open the engine's answers are taken, and a
+    // fault of the import must find the import waiting for its echo, which the notice starts.
     if (kind == kMapQtlMarkerFileKind && !individualNames)
         ShowMessage("No labels for the genotypes have been supplied.\nGenotype labels should be supplied either in the "
                     "loc file or\nusing a separate text file.\n\nGenotype labels will be generated automatically "
                     "using the sequence 1...n\n",
                     kMessageInformation, &dialog);
+    GetProjectDataServices().ImportMarkerData(first, map, kind, pipeline->population,
+                                              missing.empty() ? '\0' : missing[0], separator, alleles,
+                                              State().errorChoice == 1 ? 1 : 0);
     GetProjectDataServices().ShowLoadingNotice(!map.empty() || rqtl);
     return true;
 }

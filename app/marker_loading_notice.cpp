@@ -1,6 +1,7 @@
 #include "app/marker_loading_notice.h"
 
 #include "app/app_state.h"
+#include "app/message_boxes.h"
 #include "engine/engine_requests.h"
 #include "toolkit/dialog.h"
 #include "toolkit/task_window.h"
@@ -20,6 +21,10 @@ namespace
 toolkit::Dialog* g_notice = nullptr;
 bool g_closable = false;
 long g_timer = 0;
+// The import waits for the engine's echo, which the user's closing of the notice does not change;
+// a fault reported meanwhile has failed it.
+bool g_importWaiting = false;
+bool g_importFailed = false;
 
 void EndNotice(toolkit::Dialog& notice)
 {
@@ -36,7 +41,11 @@ long NoticeEvents(toolkit::Window* window, const toolkit::Event& event)
     switch (event.type)
     {
     case toolkit::EventType::Timer:
-        EndNotice(notice);
+        // The data are not loaded yet: the notice stays, but the user may now close it.
+        g_closable = true;
+        if (g_timer != 0)
+            notice.StopTimer(g_timer);
+        g_timer = 0;
         return 0;
     case toolkit::EventType::Close:
         if (g_closable)
@@ -57,6 +66,8 @@ long NoticeEvents(toolkit::Window* window, const toolkit::Event& event)
 void ShowLoadingNotice(bool mapGiven)
 {
     SendStatusRequest("qld", mapGiven ? "0" : "1");
+    g_importWaiting = true;
+    g_importFailed = false;
     if (g_notice != nullptr)
         return;
     g_closable = false;
@@ -83,8 +94,26 @@ void ShowLoadingNotice(bool mapGiven)
 
 void CloseLoadingNotice()
 {
+    g_importWaiting = false;
+    g_importFailed = false;
     if (g_notice != nullptr)
         EndNotice(*g_notice);
+}
+
+void FailWaitingMarkerImport()
+{
+    if (!g_importWaiting || g_importFailed)
+        return;
+    // Marked before the box, whose own event loop may take the echo.
+    g_importFailed = true;
+    if (g_notice != nullptr)
+        EndNotice(*g_notice);
+    ShowMessage(kGenotypicDataNotLoadedText, kMessageError);
+}
+
+bool WaitingMarkerImportFailed()
+{
+    return g_importWaiting && g_importFailed;
 }
 
 toolkit::Dialog* GetLoadingNotice()

@@ -1,8 +1,12 @@
 #pragma once
 
 // The small modeless notice "Loading genotypic data." that stays over the main window while the
-// engine imports the marker data. It closes at the earlier of its 3-second timer and the engine's
-// "qld" echo (the engine-status handler calls CloseLoadingNotice). One notice at a time.
+// engine imports the marker data, until the engine's "qld" echo says the import has run (the
+// engine-status handler calls CloseLoadingNotice). A large import can take the engine far longer
+// than the notice's 3-second timer, which only makes the notice closable by the user; the data
+// are not loaded before the echo, and a run started meanwhile would be refused for the want of
+// them. A fault the engine reports before the echo fails the import: the notice closes, the user
+// is told, and the echo, when it comes, loads nothing. One notice at a time.
 
 namespace toolkit
 {
@@ -13,15 +17,28 @@ class Dialog;
 inline constexpr int kLoadingNoticeIcon = 4;
 inline constexpr int kLoadingNoticeText = 5;
 inline constexpr int kLoadingNoticeDetail = 6;
-// How long the notice stays at most, in milliseconds.
+// After this long, in milliseconds, the user may close the notice.
 inline constexpr int kLoadingNoticeMilliseconds = 3000;
 
+inline constexpr const char* kGenotypicDataNotLoadedText =
+    "The genotypic data were not loaded: the engine reported a fault.\nThe engine's messages are in the "
+    "Output window.";
+
 // Asks the engine to echo "@qld id=0" (a map was given) or "@qld id=1" once everything queued
-// before has run, then opens the notice (a notice already open stays the one).
+// before has run, then opens the notice (a notice already open stays the one). The import waits
+// for the echo from now on.
 void ShowLoadingNotice(bool mapGiven);
 
-// Marks the notice closable, stops its timer and closes it; nothing when none is open.
+// The echo has come (or cannot come): the import no longer waits; the notice, when one is open, is
+// marked closable, its timer stopped and the notice closed.
 void CloseLoadingNotice();
+
+// The engine reported a fault: an import that waits for its echo has failed. The notice closes and
+// an error box says kGenotypicDataNotLoadedText. Nothing when no import waits or it failed already.
+void FailWaitingMarkerImport();
+
+// Whether the import that waits for its echo has failed.
+bool WaitingMarkerImportFailed();
 
 // The open notice, or null.
 toolkit::Dialog* GetLoadingNotice();

@@ -152,6 +152,8 @@ public:
     bool LoadEnvironmentNames(CProject& project) override { return ::LoadEnvironmentNames(project); }
     void RefreshEnvironmentBranch() override { ::RefreshEnvironmentBranch(); }
     void CloseLoadingNotice() override { ::CloseLoadingNotice(); }
+    void NoteEngineFault() override { ::FailWaitingMarkerImport(); }
+    bool MarkerImportFailed() override { return ::WaitingMarkerImportFailed(); }
     void StoreMarkerStructures(const std::string& dataStoreFile, CProject& project) override
     {
         ::StoreMarkerStructures(dataStoreFile, project);

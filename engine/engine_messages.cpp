@@ -191,7 +191,10 @@ void OnEngineFault(std::string_view payload)
     const auto kind = static_cast<unsigned char>(payload[0]);
     // Every fault counts against the run, whether or not the project waits for a notification.
     if (kind == 0)
+    {
         CountEngineRunFault();
+        GetEngineShell().NoteEngineFault();
+    }
     if (project == nullptr || kind > 1 || !project->IsFaultPending())
         return;
     const bool isFault = kind == 0;

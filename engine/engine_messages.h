@@ -33,9 +33,10 @@ int DispatchEngineMessage(const platform::EndpointPeer& sender, std::uint64_t co
 // message "Fault: no message set in %message". Nothing for an empty payload.
 void ShowEngineMessageBox(std::string_view payload);
 
-// Message 9015: with an open project waiting for a notification and a kind of 0 or 1, the project
-// keeps the code as a fault (0) or warning (1) and the command error notice is shown. Payloads of
-// fewer than 5 bytes and other kinds change nothing.
+// Message 9015: a fault (kind 0) counts against the run and is told to the shell
+// (CEngineShell::NoteEngineFault). With an open project waiting for a notification and a kind of
+// 0 or 1, the project keeps the code as a fault (0) or warning (1) and the command error notice is
+// shown. Payloads of fewer than 5 bytes and other kinds change nothing.
 void OnEngineFault(std::string_view payload);
 
 // Streams the server output file of that number (prefix MakeTempPrefix('Q', "S")) into the Output

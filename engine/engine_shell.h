@@ -80,6 +80,12 @@ public:
     // Run-side services that status lines trigger.
     virtual void StoreMarkerStructures(const std::string& dataStoreFile, CProject& project) = 0;
     virtual void CloseLoadingNotice() = 0;
+    // The engine reported a fault (message 9015 of kind 0): a marker import that still waits for
+    // its "qld" echo has failed, which the shell tells the user, closing the loading notice.
+    virtual void NoteEngineFault() {}
+    // Whether the marker import whose "qld" echo has come failed, so that none of it is taken for
+    // loaded marker data.
+    virtual bool MarkerImportFailed() { return false; }
     virtual void UpdateQAReport(CProject& project, const std::string& folder,
                                 const std::string& environmentLabel, bool mergeOutliers,
                                 bool mergeResiduals) = 0;

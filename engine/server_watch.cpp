@@ -66,6 +66,8 @@ void OnEngineServerLost()
     watch.postedScripts.clear();
     ForgetEngineServer();
     OnEngineServerReady();
+    // A marker import's echo cannot come from a lost server; the box below or the run's says why.
+    GetEngineShell().CloseLoadingNotice();
     if (AbortEngineRun() || GetCurrentProject() == nullptr)
         return;
     SetStageToRunAgain(0);

@@ -112,12 +112,20 @@ CProject* OpenProjectOfKind(std::int32_t kind)
 
 void OnMarkerDataLoaded(const Arguments& arguments)
 {
-    CProject* project = OpenProjectOfKind(CProject::eSEQTL);
-    if (project == nullptr || project->GetSEQTLPipeline() == nullptr || arguments.After(1) == '\0')
+    if (arguments.After(1) == '\0')
         return;
-    project->GetSEQTLPipeline()->SetMarkerDataLoaded(arguments.After(1) == '0');
-    GetEngineShell().StoreMarkerStructures(project->GetDataStoreFile(), *project);
-    GetEngineShell().CloseLoadingNotice();
+    CEngineShell& shell = GetEngineShell();
+    CProject* project = OpenProjectOfKind(CProject::eSEQTL);
+    // The engine faulted on the import: what it holds is no marker data to store or run on.
+    const bool failed = shell.MarkerImportFailed();
+    if (project != nullptr && project->GetSEQTLPipeline() != nullptr)
+    {
+        project->GetSEQTLPipeline()->SetMarkerDataLoaded(!failed && arguments.After(1) == '0');
+        if (!failed)
+            shell.StoreMarkerStructures(project->GetDataStoreFile(), *project);
+    }
+    // The import has run, even for a project closed meanwhile: the notice goes.
+    shell.CloseLoadingNotice();
 }
 
 void OnPipelineComplete(const Arguments& arguments)

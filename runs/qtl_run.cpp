@@ -75,27 +75,28 @@ void DeleteIfPresent(const std::string& path)
 
 // Cuts the data down to the environment and lines the marker scores up with them; before the
 // first stage also the caption, and under the engine at the first trait the Flapjack work files
-// made afresh. False ends the trait's steps quietly.
-bool PrepareTraitData(CProject& project, int stage, const std::string& trait, int number, bool firstTrait,
+// made afresh. Throws kCannotInitiateDataText when any of it cannot be queued.
+void PrepareTraitData(CProject& project, int stage, const std::string& trait, int number, bool firstTrait,
                       const CEnvironment& environment, bool several)
 {
-    if (!SubsetQtlEnvironment(&project, environment))
-        throw CQXException(kCannotInitiateDataText);
-    if (!SortTraitsToMarkerScores(&project))
-        return false;
-    if (stage == 0 &&
-        !GetRunSteps().WriteAnalysisCaption(trait, number, CEnvironment("", "", true), false, CCovariates()))
-        return false;
+    const auto require = [](bool done)
+    {
+        if (!done)
+            throw CQXException(kCannotInitiateDataText);
+    };
+    require(SubsetQtlEnvironment(&project, environment));
+    require(SortTraitsToMarkerScores(&project));
+    if (stage == 0)
+        require(GetRunSteps().WriteAnalysisCaption(trait, number, CEnvironment("", "", true), false,
+                                                   CCovariates()));
     if (!IsQuarnelEngine() || !firstTrait)
-        return true;
+        return;
     const std::string traitFile = FlapjackTraitFilePath(&project);
     DeleteIfPresent(traitFile);
-    if (!ExportFlapjackTraitFile(&project, traitFile))
-        return false;
-    if (several && !ExportEnvironmentTraitValues(&project, environment))
-        return false;
+    require(ExportFlapjackTraitFile(&project, traitFile));
+    if (several)
+        require(ExportEnvironmentTraitValues(&project, environment));
     DeleteIfPresent(FlapjackQtlFilePath(&project));
-    return true;
 }
 
 // The environment's result folder, which the engine writes into but does not make; throws the
@@ -148,6 +149,21 @@ bool RunStep(CProject& project, int step, const std::string& trait, int number,
 }
 
 } // namespace
+
+std::string QtlStepFailureText(int stage, const std::string& trait, const std::string& reason)
+{
+    static constexpr const char* kModules[] = {"Quality control marker data", "Quality control phenotypes",
+                                               "QTL Detection", "Export QTL analysis results",
+                                               "Generate report"};
+    std::string text =
+        std::string("Failed to run the module \"") + kModules[std::clamp(stage, 0, kReportStage)] + "\"";
+    if (trait != kAllTraits)
+        text += " for the trait " + trait;
+    text += ".";
+    if (!reason.empty())
+        text += "\n" + reason;
+    return text;
+}
 
 void RunQtlPipeline()
 {
@@ -360,17 +376,13 @@ void RunQtlSteps(int stage, const std::string& trait, int number, bool moduleOnl
     if (stage == 0 && number == 1 && firstTrait && !several)
         MakeQtlResultFolder(*project, environment);
     // A phenotype check run again after later stages works on the data afresh.
-    if ((stage == 0 || (stage == 1 && shell.GetPipelineStage() > 1)) &&
-        !PrepareTraitData(*project, stage, trait, number, firstTrait, environment, several))
-        return;
+    if (stage == 0 || (stage == 1 && shell.GetPipelineStage() > 1))
+        PrepareTraitData(*project, stage, trait, number, firstTrait, environment, several);
 
     for (int step = std::max(stage, 0); step <= kReportStage; ++step)
     {
         if (!RunStep(*project, step, trait, number, environment, single))
-        {
-            ShowNodeRunFailure();
-            return;
-        }
+            throw CQXException(QtlStepFailureText(step, trait, TakeNodeRunFailure()));
         if (moduleOnly)
             return;
     }

@@ -15,8 +15,10 @@
 // environment: no environment folder, no "environment=" in the status line.
 //
 // Guards and failures throw CQXException with their texts, which the diagram menu shows as an
-// error. Nothing already queued is withdrawn; a step that answers false ends its trait's steps
-// quietly and the run goes on with the next trait. Everything runs on the GUI thread.
+// error. A step that answers false is a failure too: its text names the module and the trait
+// (QtlStepFailureText), since a run that went on past it would end in "Pipeline complete." with
+// that module's results missing. The run that throws gives back what it queued, so the engine gets
+// none of the half run. Everything runs on the GUI thread.
 
 #include <string>
 
@@ -29,6 +31,11 @@ inline constexpr const char* kMarkerDataNotLoadedText =
 inline constexpr const char* kFailedToSubsetText = "Failed to subset data.";
 inline constexpr const char* kFailedToReportText = "Failed to generate report.";
 inline constexpr const char* kCannotInitiateDataText = "Cannot initiate data for pipeline.";
+
+// "Failed to run the module \"<diagram label of the stage>\" for the trait <trait>.", without the
+// trait for the report of all traits, and the reason (a builder's refusal) on a line of its own
+// when there is one.
+std::string QtlStepFailureText(int stage, const std::string& trait, const std::string& reason);
 
 // The whole QTL pipeline of the current project.
 void RunQtlPipeline();
@@ -43,7 +50,8 @@ void RunQtlStage(int stage, bool moduleOnly);
 void RunQtlEnvironment(const CEnvironment& environment, bool several, bool single);
 
 // The steps of one trait from the stage; moduleOnly runs that stage alone. Throws
-// kCannotInitiateDataText when the environment's data cannot be prepared.
+// kCannotInitiateDataText when the environment's data cannot be prepared, and QtlStepFailureText
+// when a step fails.
 void RunQtlSteps(int stage, const std::string& trait, int number, bool moduleOnly, bool firstTrait,
                  const CEnvironment& environment, bool several, bool single);
 

@@ -65,6 +65,11 @@ TreeView::TreeView(QWidget* parent, int controlId) : m_tree(new Widget_(parent))
     m_tree->setIconSize(QSize(16, 16));
     m_tree->setRootIsDecorated(true);
     m_tree->setContextMenuPolicy(Qt::NoContextMenu);
+    // As a native tree view does, the tree scrolls sideways to its widest item rather than cut
+    // the texts at its own width: the one column is as wide as its contents.
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 TreeView::~TreeView() = default;
@@ -100,7 +105,7 @@ void TreeView::ClearImages()
 TreeItem TreeView::InsertItem(TreeItem parent, const std::string& text, int image, int selectedImage)
 {
     auto* item = new QTreeWidgetItem();
-    item->setText(0, QString::fromStdString(text));
+    SetItemText(item, text);
     if (parent != nullptr)
         parent->addChild(item);
     else
@@ -131,8 +136,11 @@ std::string TreeView::ItemText(TreeItem item) const
 
 void TreeView::SetItemText(TreeItem item, const std::string& text)
 {
-    if (item != nullptr)
-        item->setText(0, QString::fromStdString(text));
+    if (item == nullptr)
+        return;
+    item->setText(0, QString::fromStdString(text));
+    // What the tree's width hides of a long text shows when the pointer rests on it.
+    item->setToolTip(0, item->text(0));
 }
 
 int TreeView::ItemImage(TreeItem item) const

@@ -5,7 +5,8 @@
 // item shows one picture of the list, and another while it is selected. The owner hears of right
 // button presses before the tree does, and of key presses; either may swallow the press.
 // Positions are in the tree's client coordinates (its viewport). The widget gets the control id
-// as objectName.
+// as objectName. Item texts are never cut: the tree scrolls sideways to its widest item, and each
+// item's text is its tool tip.
 
 #include <functional>
 #include <string>

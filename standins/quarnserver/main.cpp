@@ -21,6 +21,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -130,10 +131,16 @@ public:
                 SendScenarioMessage(message);
     }
 
-    // A box, fault or warning that the test's scenario asks for at this line.
+    // A box, fault or warning that the test's scenario asks for at this line, or the time the
+    // engine takes over it.
     void SendScenarioMessage(const ScenarioMessage& message)
     {
         FlushOutput();
+        if (message.pauseMilliseconds > 0)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(message.pauseMilliseconds));
+            return;
+        }
         if (!m_servingClient)
             return;
         if (message.box)

@@ -68,6 +68,12 @@ std::vector<ScenarioMessage> ScenarioMessages(const std::string& scenarioFolder)
             message.caption = fields[3];
             message.message = fields[4];
         }
+        else if (fields.size() == 3 && fields[0] == "pause")
+        {
+            message.pauseMilliseconds = std::atoi(fields[1].c_str());
+            if (message.pauseMilliseconds <= 0)
+                continue;
+        }
         else if (fields.size() == 3 && (fields[0] == "fault" || fields[0] == "warning"))
         {
             message.kind = fields[0] == "fault" ? 0 : 1;

@@ -22,11 +22,14 @@ bool WriteScenarioFile(const std::string& scenarioFolder, const std::string& tar
 // What the scenario's file "engine_messages.txt" asks the engine to send: one message a line,
 // its fields separated by tabs. "box", the icon (1 information, 2 warning, 3 error), the text
 // that a script line must hold, the caption and the message: message 9010. "fault" or
-// "warning", the code and the text: message 9015 of kind 0 or 1. Each is sent every time a
+// "warning", the code and the text: message 9015 of kind 0 or 1. "pause", a number of
+// milliseconds and the text: the engine takes that long over the line, as a slow engine does over
+// a large import, with what it printed before sent first. Each is sent (or taken) every time a
 // script line holds its text; other lines are ignored.
 struct ScenarioMessage
 {
     bool box = false;
+    int pauseMilliseconds = 0; // a pause, not a message, when above 0
     int kind = 0; // the icon of a box; 0 fault or 1 warning
     int code = 0;
     std::string text;

@@ -93,6 +93,45 @@ inline std::vector<std::string> TextsCutOff(toolkit::Dialog& dialog)
     return cut;
 }
 
+// The dialog shown as the user sees it, and the texts of its visible labels that do not stand by
+// the control they name (their buddy): a label above its control whose text ends more than a
+// layout gap above the control, or a label beside its control whose text is not level with it.
+// Where the label draws its text follows from its alignment in its contents, from the widgets.
+inline std::vector<std::string> LabelsAwayFromTheirControls(toolkit::Dialog& dialog)
+{
+    constexpr int kMostRoomAbove = 12;
+    QDialog* box = dialog.Box();
+    box->show();
+    testsupport::WaitUntil([&] { return box->isVisible(); });
+    std::vector<std::string> away;
+    for (const QLabel* label : box->findChildren<QLabel*>())
+    {
+        const QWidget* control = label->buddy();
+        if (control == nullptr || !label->isVisibleTo(box) || !control->isVisibleTo(box) ||
+            label->wordWrap() || label->text().isEmpty())
+            continue;
+        const QRect contents(label->mapTo(box, label->contentsRect().topLeft()),
+                             label->contentsRect().size());
+        const QRect controlRect(control->mapTo(box, QPoint(0, 0)), control->size());
+        const int textHeight =
+            QFontMetrics(label->font()).height() * static_cast<int>(label->text().count('\n') + 1);
+        int textTop = contents.top() + (contents.height() - textHeight) / 2;
+        if (label->alignment() & Qt::AlignTop)
+            textTop = contents.top();
+        else if (label->alignment() & Qt::AlignBottom)
+            textTop = contents.bottom() + 1 - textHeight;
+        const int textBottom = textTop + textHeight;
+        const int middle = textTop + textHeight / 2;
+        const bool below = controlRect.top() >= contents.bottom();
+        const int gap = controlRect.top() - textBottom;
+        if (below ? gap > kMostRoomAbove : middle < controlRect.top() || middle > controlRect.bottom())
+            away.push_back(dialog.Title() + ": " + label->text().toStdString() +
+                           (below ? " (" + std::to_string(gap) + " px above its control)"
+                                  : " (not level with its control)"));
+    }
+    return away;
+}
+
 // The dialog's title and the texts of its labels that show their "&" as it is: a mnemonic with
 // no buddy for it to reach, or a buddy outside the dialog.
 inline std::vector<std::string> LabelsShowingAmpersand(const toolkit::Dialog& dialog)

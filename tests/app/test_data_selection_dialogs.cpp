@@ -413,13 +413,15 @@ TEST_F(DataSelectionDialogTest, AQtlProjectHasNoMegaEnvironmentsAndStartsWithASi
 
 } // namespace
 
-// The two data dialogs read right: each label whose text marks a mnemonic reaches a control, so
-// none shows its "&", and every text of a label, button or drop-down list fits its control.
+// The two data dialogs read right, the field trial dialog in the layout of every design type: each
+// label whose text marks a mnemonic reaches a control, so none shows its "&", every text of a
+// label, button or drop-down list fits its control, and each label stands by the control it names.
 TEST_F(DataSelectionDialogTest, EveryLabelOfTheDataDialogsReadsRight)
 {
     std::vector<std::string> titles;
     std::vector<std::string> showing;
     std::vector<std::string> cut;
+    std::vector<std::string> away;
     const auto inspect = [&](Dialog& dialog)
     {
         titles.push_back(dialog.Title());
@@ -427,12 +429,22 @@ TEST_F(DataSelectionDialogTest, EveryLabelOfTheDataDialogsReadsRight)
         showing.insert(showing.end(), found.begin(), found.end());
         const std::vector<std::string> cutOff = testsupport::TextsCutOff(dialog);
         cut.insert(cut.end(), cutOff.begin(), cutOff.end());
+        const std::vector<std::string> apart = testsupport::LabelsAwayFromTheirControls(dialog);
+        away.insert(away.end(), apart.begin(), apart.end());
         dialog.EndDialog(testsupport::kCancel);
     };
-    RunField(FieldProject(CDesign::eResolvableIncompleteBlock), inspect);
-    DeleteCurrentProject();
+    for (const CDesign::EType type : {CDesign::eNotChosen, CDesign::eRandomizedBlock,
+                                      CDesign::eIncompleteBlock, CDesign::eResolvableIncompleteBlock,
+                                      CDesign::eRowColumn, CDesign::eResolvableRowColumn, CDesign::ePRep})
+    {
+        RunField(FieldProject(type), inspect);
+        DeleteCurrentProject();
+    }
     RunPhenotypic(*CreateCurrentProject(CProject::eGxE), inspect);
-    EXPECT_EQ(titles.size(), 2u);
+    DeleteCurrentProject();
+    RunPhenotypic(*CreateCurrentProject(CProject::eSEQTL), inspect);
+    EXPECT_EQ(titles.size(), 9u);
     EXPECT_EQ(showing, std::vector<std::string>{});
+    EXPECT_EQ(away, std::vector<std::string>{});
     EXPECT_EQ(cut, std::vector<std::string>{});
 }

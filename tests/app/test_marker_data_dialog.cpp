@@ -54,10 +54,14 @@ public:
                                      genotypeFile.c_str(), mapFile.c_str(), fileKind,
                                      static_cast<int>(population.GetType()), missing, separator, alleles.c_str(),
                                      remove));
+        if (boxes != nullptr)
+            calls.back() += FormatString(" after %d boxes", static_cast<int>(boxes->Boxes().size()));
         return true;
     }
     void ShowLoadingNotice(bool mapGiven) override { calls.push_back(mapGiven ? "notice 0" : "notice 1"); }
     std::vector<std::string> calls;
+    // When set, the import says how many boxes had been shown before it.
+    const testsupport::RecordingModalHost* boxes = nullptr;
 };
 
 void WriteText(const std::string& path, const std::string& text)
@@ -225,6 +229,9 @@ TEST_F(MarkerDataDialogTest, MapQtlFilesWithoutAMapGetGeneratedLabels)
 {
     const std::string loc = m_folder.File("pop.loc");
     WriteText(loc, "name = p\npopt = BC1\nnloc = 1\nnind = 2\nM1 a b\n");
+    // The box is closed before the import goes, so that no answer of the engine comes while it
+    // is open and before the import waits for its echo.
+    m_services.boxes = &m_host;
     EXPECT_TRUE(Run(
         [&](Dialog& dialog)
         {
@@ -233,10 +240,11 @@ TEST_F(MarkerDataDialogTest, MapQtlFilesWithoutAMapGetGeneratedLabels)
             Press(dialog, kOpen);
         }));
     EXPECT_EQ(GetCurrentProject()->GetSEQTLPipeline()->population.GetType(), CQTLPopulation::eBC1);
-    EXPECT_EQ(m_services.calls, (std::vector<std::string>{"import " + loc +
-                                                              "| kind 0 population 3 missing 45 separator 0 alleles  "
-                                                              "remove 0",
-                                                          "notice 1"}));
+    EXPECT_EQ(m_services.calls,
+              (std::vector<std::string>{"import " + loc +
+                                            "| kind 0 population 3 missing 45 separator 0 alleles  "
+                                            "remove 0 after 1 boxes",
+                                        "notice 1"}));
     ASSERT_EQ(m_host.Boxes().size(), 1u);
     EXPECT_EQ(m_host.Boxes()[0].text.rfind("No labels for the genotypes have been supplied.", 0), 0u);
 }

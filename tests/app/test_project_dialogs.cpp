@@ -319,7 +319,7 @@ TEST_F(ProjectDialogTest, ANewProjectIsTheWorkingFolderAndStartsUnchanged)
 
 // Every dialog of the project window reads right: each label whose text marks a mnemonic reaches
 // a control of its dialog, so none shows its "&", and every text of a label, button or drop-down
-// list fits its control at the default font.
+// list fits its control at the default font, and each label stands by the control it names.
 TEST_F(ProjectDialogTest, EveryLabelOfTheProjectWindowsDialogsReadsRight)
 {
     // New Project offers the working folder as the location: a folder path as users have them.
@@ -328,6 +328,7 @@ TEST_F(ProjectDialogTest, EveryLabelOfTheProjectWindowsDialogsReadsRight)
     std::vector<std::string> titles;
     std::vector<std::string> showing;
     std::vector<std::string> cut;
+    std::vector<std::string> away;
     const auto look = [&](Dialog& dialog)
     {
         titles.push_back(dialog.Title());
@@ -335,6 +336,8 @@ TEST_F(ProjectDialogTest, EveryLabelOfTheProjectWindowsDialogsReadsRight)
         showing.insert(showing.end(), found.begin(), found.end());
         const std::vector<std::string> cutOff = testsupport::TextsCutOff(dialog);
         cut.insert(cut.end(), cutOff.begin(), cutOff.end());
+        const std::vector<std::string> apart = testsupport::LabelsAwayFromTheirControls(dialog);
+        away.insert(away.end(), apart.begin(), apart.end());
     };
     const auto inspect = [&](int result)
     {
@@ -389,5 +392,6 @@ TEST_F(ProjectDialogTest, EveryLabelOfTheProjectWindowsDialogsReadsRight)
     EXPECT_EQ(titles.size(), 7u) << "every dialog opened";
     EXPECT_EQ(showing, std::vector<std::string>{});
     EXPECT_EQ(cut, std::vector<std::string>{});
+    EXPECT_EQ(away, std::vector<std::string>{});
     ReleaseAppState();
 }

@@ -2,8 +2,8 @@
 // splitter and the keys, and the menus of its items chosen through the recording host.
 
 #include "app/app_state.h"
-#include "app/project_commands.h"
 #include "app/program_parts.h"
+#include "app/project_commands.h"
 #include "app/project_tree_items.h"
 #include "engine/status_lines.h"
 #include "pipeline/current_project.h"
@@ -16,8 +16,12 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
+#include <QTreeWidgetItemIterator>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -206,6 +210,95 @@ TEST_F(ProjectTreeTest, TheSplitterSetsTheWidthWithinItsLimits)
     Mouse(dock, QEvent::MouseMove, 90, 50, Qt::LeftButton);
     Mouse(dock, QEvent::MouseButtonRelease, 90, 50, Qt::LeftButton);
     EXPECT_EQ(dock->width(), 200);
+}
+
+namespace
+{
+
+// The texts of the tree's items that the tree does not show whole: each item needs the room its
+// delegate asks for (picture and text at the tree's font) beside its indentation, the column must
+// give it that room, the horizontal scroll bar must reach the column's end, and an item that
+// reaches past the tree's width shows its whole text as its tool tip.
+std::vector<std::string> ItemsCutOff(const QTreeWidget& tree)
+{
+    std::vector<std::string> cut;
+    const int scrollRoom = tree.horizontalScrollBar()->maximum() + tree.viewport()->width();
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it != nullptr; ++it)
+    {
+        const QTreeWidgetItem* item = *it;
+        const QModelIndex index = tree.indexFromItem(item);
+        const QRect room = tree.visualItemRect(item);
+        if (room.isEmpty())
+            continue; // under a closed branch
+        QStyleOptionViewItem option;
+        option.initFrom(tree.viewport());
+        option.font = tree.font();
+        option.decorationSize = tree.iconSize();
+        const int needed = tree.itemDelegate()->sizeHint(option, index).width();
+        const int columnEnd = room.left() + tree.horizontalScrollBar()->value() + room.width();
+        // What the dock's width hides shows in the item's tool tip.
+        const bool hidden =
+            room.left() + needed > tree.viewport()->width() && item->toolTip(0) != item->text(0);
+        if (needed > room.width() || columnEnd > scrollRoom || hidden)
+            cut.push_back(item->text(0).toStdString() + " (needs " + std::to_string(needed) + " px, has " +
+                          std::to_string(room.width()) + ")");
+    }
+    return cut;
+}
+
+} // namespace
+
+// At the dock's start width of 200 px a tree of long names shows each name whole: the tree scrolls
+// sideways rather than cut the names, in every project kind.
+TEST_F(ProjectTreeTest, EveryItemShowsWholeAtTheDocksStartWidth)
+{
+    const ProjectTreeState& state = GetProjectTreeState();
+    ASSERT_EQ(state.dockWindow->width(), 200);
+    const auto singleEnvironment = []
+    {
+        CProject& project = NewSingleEnvironmentProject(
+            {{"Wageningen north field - Spring sowing 2021", true}, {"Lelystad", false}},
+            {{"Plant height at flowering (cm)", true}, {"Yield", false}});
+        project.GetSEAPipeline()->design.SetType(CDesign::eResolvableIncompleteBlock);
+        project.GetSEAPipeline()->covariates.Add(CCovariate("Soil moisture at sowing (percent)", true));
+        return &project;
+    };
+    const auto gxe = []
+    {
+        CProject* project = CreateCurrentProject(CProject::eGxE);
+        project->SetName("Multi-site trials of the breeding programme 2019-2023");
+        CGxEPipeline& pipeline = *project->GetGxEPipeline();
+        pipeline.environments.Add(CEnvironment("Wageningen north field", "Trial A", true));
+        pipeline.megaEnvironments.Add(CMegaEnvironment("Northern clay soils and polders", true));
+        pipeline.traits.Append("Days from sowing to heading", true);
+        return project;
+    };
+    const auto qtl = []
+    {
+        CProject* project = CreateCurrentProject(CProject::eSEQTL);
+        project->SetName("Mapping population of the drought tolerance cross");
+        project->GetSEQTLPipeline()->population.SetType(CQTLPopulation::eAMP);
+        project->GetSEQTLPipeline()->environments.Add(CEnvironment("Single environment", "", true));
+        project->GetSEQTLPipeline()->traits.Append("Root length under drought stress", true);
+        return project;
+    };
+    for (const auto& make : std::vector<std::function<CProject*()>>{singleEnvironment, gxe, qtl})
+    {
+        CProject* project = make();
+        FillProjectTree(project);
+        RefreshEnvironmentBranch();
+        RefreshTraitBranch();
+        RefreshMegaEnvironmentBranch();
+        toolkit::Application::ProcessPendingEvents();
+        EXPECT_EQ(ItemsCutOff(*Tree().Widget()), Texts{}) << project->GetName();
+        if (project->GetKind() == CProject::eSEA)
+        {
+            ASSERT_TRUE(toolkit::SaveScreenshot(*frame, testsupport::ScreenshotFolder() +
+                                                            "/project-tree-long-names.png"));
+        }
+        DeleteCurrentProject();
+        ClearProjectTree();
+    }
 }
 
 TEST_F(ProjectTreeTest, CtrlTabKeepsTheOnlyTabAndFocusesTheTree)

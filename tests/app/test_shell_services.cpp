@@ -6,6 +6,7 @@
 #include "toolkit/dialog.h"
 #include "toolkit/fonts.h"
 
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
@@ -134,6 +135,10 @@ TEST(DialogUtilities, ButtonPicturesAreLoadedOnceAndGivenToTheNamedButtons)
     dialog.AttachControl(1716, clear);
     SetButtonBitmaps(dialog, 1716, -1);
     EXPECT_FALSE(clear->icon().isNull());
+    // The picture alone, as a picture button shows it; the key its text gave (Alt+C where the
+    // platform has mnemonics) still presses it.
+    EXPECT_EQ(clear->text(), "");
+    EXPECT_EQ(clear->shortcut(), QKeySequence::mnemonic("&C"));
     FreeButtonBitmaps();
     EXPECT_FALSE(ButtonBitmapsLoaded());
 }

@@ -96,6 +96,7 @@ public:
         markerStores.push_back(dataStoreFile);
     }
     void CloseLoadingNotice() override { ++loadingNoticesClosed; }
+    bool MarkerImportFailed() override { return markerImportFailed; }
     void UpdateQAReport(CProject&, const std::string& folder, const std::string& environmentLabel,
                         bool mergeOutliers, bool mergeResiduals) override
     {
@@ -112,6 +113,8 @@ public:
 
     // Answers.
     std::string resultsFolder;
+    // The engine faulted on the marker import whose echo comes.
+    bool markerImportFailed = false;
     bool startedFromTvx = false;
     bool environmentNamesLoaded = false;
 

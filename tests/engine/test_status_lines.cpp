@@ -176,6 +176,9 @@ TEST_F(StatusLinesTest, MarkerDataOfQtlProjects)
     CreateCurrentProject(CProject::eSEA);
     OnEngineStatusLine("@qld =0");
     EXPECT_TRUE(m_shell.markerStores.empty());
+    // The import has run though its project was closed: the notice does not stay for good.
+    EXPECT_EQ(m_shell.loadingNoticesClosed, 2);
+    m_shell.loadingNoticesClosed = 0;
 
     CProject* project = CreateCurrentProject(CProject::eSEQTL);
     project->SetDataStoreFile("/out/Datastore.qsv");
@@ -196,6 +199,16 @@ TEST_F(StatusLinesTest, MarkerDataOfQtlProjects)
     OnEngineStatusLine("@qld 0");
     OnEngineStatusLine("@qld =");
     EXPECT_EQ(m_shell.loadingNoticesClosed, 2);
+
+    // An import the engine faulted on loads nothing and stores nothing; the notice goes.
+    OnEngineStatusLine("@qld =0");
+    ASSERT_TRUE(pipeline->IsMarkerDataLoaded());
+    m_shell.markerStores.clear();
+    m_shell.markerImportFailed = true;
+    OnEngineStatusLine("@qld =0");
+    EXPECT_FALSE(pipeline->IsMarkerDataLoaded());
+    EXPECT_TRUE(m_shell.markerStores.empty());
+    EXPECT_EQ(m_shell.loadingNoticesClosed, 4);
 }
 
 TEST_F(StatusLinesTest, EnvironmentNames)

@@ -11,6 +11,7 @@
 #include "pipeline/gxe_nodes.h"
 #include "pipeline/qtl_nodes.h"
 #include "pipeline/sea_nodes.h"
+#include "runs/node_run_support.h"
 #include "runs/run_shell.h"
 #include "runs/run_steps.h"
 
@@ -139,7 +140,12 @@ public:
                                  environment.GetLabel();
         runs.push_back(what);
         if (failAt != 0 && static_cast<int>(runs.size()) >= failAt)
+        {
+            // What a builder's refusal leaves for the run to show.
+            if (!failureText.empty())
+                node_runs::NoteNodeRunFailure(failureText.c_str());
             return false;
+        }
         DispatchScript(Marker(what), true, kNoNodeType);
         return true;
     }
@@ -186,7 +192,10 @@ public:
     }
 
     std::vector<std::string> runs;
+    // From the failAt-th run on (counting from 1) every node answers false, with failureText as
+    // the kept reason when it is not empty.
     int failAt = 0;
+    std::string failureText;
 };
 
 class RecordingRunShell final : public CSilentRunShell

@@ -411,20 +411,63 @@ TEST_F(QtlRunTest, SeveralEnvironmentsRunInTheirFoldersAndAreCombinedAfterTheLas
     EXPECT_NE(seen.find("VALUES=!T('South')"), std::string::npos) << seen;
 }
 
-TEST_F(QtlRunTest, AFailingStepEndsOnlyItsTrait)
+struct FailingStepCase
 {
-    m_nodes.failAt = 1;
-    // Every node fails: the marker check ends each trait's steps, the report throws.
-    EXPECT_EQ(Thrown([] { RunQtlPipeline(); }), kFailedToReportText);
-    EXPECT_EQ(m_nodes.runs,
-              (std::vector<std::string>{"marker qc Yield 1 ", "quality control Yield 1 ", "qtl scan Yield 1 ",
-                                        "marker qc Moist 2 ", "quality control Moist 2 ", "qtl scan Moist 2 ",
-                                        "qtl report alltraits 2 "}));
+    const char* name;
+    int failAt;         // the node run that answers false first (see RecordingNodeRuns)
+    std::string reason; // what the builder's refusal left, if anything
+    std::string thrown;
+};
+
+class QtlFailingStepTest : public QtlRunTest, public testing::WithParamInterface<FailingStepCase>
+{
+};
+
+// A step that answers false ends the run with a box that names its module and trait (and the
+// builder's reason), never with "Pipeline complete.": a run that went on would report success
+// with the module's results missing. The engine gets none of the half run.
+TEST_P(QtlFailingStepTest, AFailingStepEndsTheRunNamingItsModule)
+{
+    const FailingStepCase& c = GetParam();
+    m_nodes.failAt = c.failAt;
+    m_nodes.failureText = c.reason;
+    EXPECT_EQ(Thrown([] { RunQtlPipeline(); }), c.thrown);
+    EXPECT_EQ(m_nodes.runs.size(), static_cast<std::size_t>(c.failAt)) << "a step ran after the failure";
     // A run that throws queues no completion notice and gives back what it queued and switched:
     // the engine gets none of it, the colouring is back on, the output folder is the project's.
     EXPECT_EQ(GetPendingScript(), "");
     EXPECT_EQ(m_runShell.colouring, (std::vector<bool>{false, true}));
     EXPECT_EQ(Project().GetOutputFolder(), m_output);
+    EXPECT_EQ(TakeNodeRunFailure(), "") << "the reason is shown once, with the step";
+    TruncatePendingScript(0);
+}
+
+// The node runs of the whole run in order: Yield's marker check, phenotype check and scan, then
+// Moist's, the report of all traits and its Flapjack export.
+INSTANTIATE_TEST_SUITE_P(
+    QtlRun, QtlFailingStepTest,
+    testing::Values(
+        FailingStepCase{"MarkerCheck", 1, "",
+                        "Failed to run the module \"Quality control marker data\" for the trait Yield."},
+        FailingStepCase{"PhenotypeCheck", 2, "",
+                        "Failed to run the module \"Quality control phenotypes\" for the trait Yield."},
+        FailingStepCase{"ScanOfTheSecondTrait", 6, "Invalid data",
+                        "Failed to run the module \"QTL Detection\" for the trait Moist.\nInvalid data"},
+        FailingStepCase{"ReportOfAllTraits", 7, "", kFailedToReportText},
+        FailingStepCase{"FlapjackExportOfAllTraits", 8, "",
+                        "Failed to run the module \"Export QTL analysis results\"."}),
+    [](const testing::TestParamInfo<FailingStepCase>& each) { return std::string(each.param.name); });
+
+// A module run alone fails the same way.
+TEST_F(QtlRunTest, AFailingModuleRunNamesItsModule)
+{
+    m_nodes.failAt = 1;
+    Project().MakeTimeStamp();
+    m_runShell.stage = 3;
+    EXPECT_EQ(Thrown([] { RunQtlStage(2, true); }),
+              "Failed to run the module \"QTL Detection\" for the trait Yield.");
+    EXPECT_EQ(m_nodes.runs, std::vector<std::string>{"qtl scan Yield 1 "});
+    EXPECT_EQ(GetPendingScript(), "");
     TruncatePendingScript(0);
 }
 

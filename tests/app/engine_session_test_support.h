@@ -1,0 +1,148 @@
+#pragma once
+
+// A user's session in the program's main window, started as the program starts it with the
+// program's own parts, against the stand-in engine server that the program starts itself: the
+// engine server's messages reach the frame's endpoint, and the notices, the Output window and the
+// tabs are the program's. Commands go in as the user gives them: menu commands through the
+// frame's command event, Run pipeline through the diagram button's context menu. The stand-in's
+// scenario, when given, is in the environment before the program starts its engine server.
+
+#include "app/command_error_notice.h"
+#include "app/menu_dispatch.h"
+#include "app/pipeline_button_menu.h"
+#include "app/pipeline_stage.h"
+#include "app/program_parts.h"
+#include "engine/engine_shell.h"
+#include "engine/stats_engine.h"
+#include "pipeline/current_project.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/watched_engine_shell.h"
+#include "tests/engine/server_stopper.h"
+#include "tests/toolkit/gui_test_support.h"
+#include "toolkit/application.h"
+#include "toolkit/screenshot.h"
+#include "toolkit/task_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QToolButton>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport
+{
+
+class EngineSessionTest : public MainWindowTest
+{
+protected:
+    // The stand-in's engine_messages.txt for the session; none when empty.
+    void StartSession(const std::string& scenario)
+    {
+        if (!scenario.empty())
+        {
+            std::ofstream(m_folder.File("engine_messages.txt")) << scenario << "\n";
+            ::setenv("QUARNSERVER_SCENARIO", m_folder.Path().c_str(), 1);
+        }
+        std::filesystem::create_directories(m_folder.File("work"));
+        InstallShellParts(&m_program);
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(IsQuarnelEngine()) << "the default engine is the engine language";
+        SetPipelineStage(0);
+        m_shell = std::make_unique<WatchedEngineShell>(GetEngineShell());
+        SetEngineShell(m_shell.get());
+    }
+
+    void TearDown() override
+    {
+        m_stopper.Stop();
+        DeleteCurrentProject();
+        SetEngineShell(nullptr);
+        SetPipelineStage(0);
+        MainWindowTest::TearDown();
+        InstallShellParts(&parts);
+        ::unsetenv("QUARNSERVER_SCENARIO");
+    }
+
+    // The menu command as the user chooses it.
+    void MenuCommand(long tag)
+    {
+        SendCommandEvent(frame, tag, false, false);
+        toolkit::Application::ProcessPendingEvents();
+    }
+
+    // "Run pipeline" from the context menu of the diagram's first module button.
+    void RunPipelineFromTheDiagram()
+    {
+        QToolButton* first = nullptr;
+        for (QToolButton* button : frame->Frame()->findChildren<QToolButton*>("101"))
+            if (button->isVisible())
+                first = button;
+        ASSERT_NE(first, nullptr) << "no module button in the diagram";
+        host.QueueMenuChoice(kRunPipelineCommand);
+        emit first->customContextMenuRequested(first->rect().center());
+    }
+
+    bool WaitFor(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(60))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+        {
+            toolkit::Application::ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+
+    // The boxes shown since the last call.
+    std::vector<std::string> NewBoxes()
+    {
+        const std::vector<std::string> all = host.BoxTexts();
+        std::vector<std::string> fresh(
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(m_boxesSeen, all.size())), all.end());
+        m_boxesSeen = all.size();
+        return fresh;
+    }
+
+    // Closes each open Command Error notice with its Close button, as the user does; how many.
+    int CloseCommandErrorNotices()
+    {
+        int closed = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+        {
+            if (!window->isVisible() || window->windowTitle() != "Mirelta - Command Error")
+                continue;
+            if (auto* close = window->findChild<QPushButton*>(QString::number(kNoticeCloseButton)))
+            {
+                close->click();
+                ++closed;
+            }
+        }
+        toolkit::Application::ProcessPendingEvents();
+        return closed;
+    }
+
+    void Screenshot(const std::string& name)
+    {
+        toolkit::Application::ProcessPendingEvents();
+        EXPECT_TRUE(toolkit::SaveScreenshot(*frame, ScreenshotFolder() + "/" + name + ".png"));
+    }
+
+    TemporaryFolder m_folder;
+    ProgramShellParts m_program;
+    std::unique_ptr<WatchedEngineShell> m_shell;
+    engine_test::ServerStopper m_stopper;
+    std::size_t m_boxesSeen = 0;
+};
+
+} // namespace testsupport
