@@ -101,13 +101,34 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
         return 0;
 
     const bool undo = Undo_On(sheet) && record_undo;
-    const bool group = undo && (column->column_type == COLUMN_SYMMETRIC || sheet->sheet_type == SHEET_TABLE ||
-                                (column->column_type == COLUMN_FACTOR && column->level_colours));
+    // One group, which folds away when the column entry is all it holds.
+    const bool group = undo;
     if (group)
         Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
 
     const int32_t position = column->position;
     const int32_t type = column->column_type;
+    // A symmetric matrix has a row for every column: the column's row goes first, while the
+    // column still stands on the diagonal and so keeps its cell of that row, and the row's marks
+    // are recorded with it. Undo gives back the row and the column together.
+    const int32_t matching_row = position - sheet->label_column_count;
+    const bool with_row = type == COLUMN_SYMMETRIC && record_undo && matching_row >= 0 &&
+                          matching_row < sheet->row_count && sheet->row_count > 1;
+    // The temporary-missing notes go first, so that undo gives them back after the column.
+    if (undo)
+    {
+        Delete_Temp_Missing_Notes(sheet, 0, -1, position);
+        if (with_row)
+            Delete_Temp_Missing_Notes(sheet, matching_row, 1, -1);
+    }
+    if (with_row)
+    {
+        if (undo)
+            Record_Undo(sheet, matching_row, Undo_Code(UNDO_ROW_DELETED));
+        Delete_Row(sheet, matching_row, 0, 0, 1, 1);
+    }
+    else if (type == COLUMN_SYMMETRIC && record_undo && matching_row < 0 && sheet->row_count > 0)
+        --sheet->row_count;
     // The undo entry takes the column while it is still one of the sheet's.
     if (undo)
         Record_Undo(sheet, UNDO_COLUMN_DELETED, column);
@@ -123,15 +144,6 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
             --sheet->label_column_count;
         if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
             sheet->table_kind = 0;
-    }
-    // A symmetric matrix has a row for every column: the column's row goes with it.
-    if (type == COLUMN_SYMMETRIC && record_undo)
-    {
-        const int32_t row = position - sheet->label_column_count;
-        if (row >= 0)
-            Delete_Row(sheet, row, 0, 0, 1, 1);
-        else if (sheet->row_count > 0)
-            --sheet->row_count;
     }
     column->property_id = 0;
     // Some column stays in sight.

@@ -8,6 +8,7 @@
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/factors/text_reading.h"
 #include "sheet/model/marks/cell_colours.h"
+#include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/row_record.h"
 #include "sheet/model/rows/restrictions.h"
 #include "sheet/model/rows/row_deletion.h"
@@ -300,6 +301,7 @@ bool Is_Replayable(const Sheet* sheet, const Undo_Entry& entry)
                Is_Live_Column(entry.subject.column) && entry.subject.column->sheet == sheet;
     case UNDO_RESTRICTION:
     case UNDO_ROWS_INSERTED:
+    case UNDO_TEMP_MISSING:
         return true;
     case UNDO_ROWS_DELETED:
         return entry.subject.block != nullptr;
@@ -361,10 +363,62 @@ bool Restriction_Bit(const Undo_Entry& entry, int32_t row)
     return overflow && (overflow[byte - UNDO_INLINE_RESTRICTION] & bit) != 0;
 }
 
+bool Is_Symmetric_Pair_Column(const Sheet* sheet, const Column* column)
+{
+    return sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && column->column_type == COLUMN_SYMMETRIC &&
+           column->position >= sheet->label_column_count;
+}
+
+// The sheet row of a cell entry: in a symmetric matrix the data column at position i holds the
+// rows from i - label_column_count on.
+int32_t Sheet_Row_Of_Cell(const Sheet* sheet, const Undo_Entry& entry)
+{
+    const Column* column = entry.subject.column;
+    if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && column->position >= sheet->label_column_count)
+        return entry.action + column->position - sheet->label_column_count;
+    return entry.action;
+}
+
+// A symmetric matrix's column deleted with its row: the row is inserted again (without a column
+// of its own, and without undo: the counter-entry of the pair is the column added, whose undo
+// deletes both again) and the kept column linked in on the diagonal.
+int Replay_Symmetric_Pair(Sheet* sheet, Column* column, int32_t* inserted_row)
+{
+    const int32_t row = column->position - sheet->label_column_count;
+    if (row > sheet->row_count || !Insert_Rows(sheet, row, 1, 0, 0, 0))
+        return 0;
+    if (!move_column(sheet, 0, column->position, column))
+        return 0;
+    Record_Undo(sheet, UNDO_COLUMN_ADDED, column);
+    Refresh_Row_Layout(sheet);
+    Set_Sheet_Saved(sheet, 0, 0);
+    *inserted_row = row;
+    return 1;
+}
+
+// The cell's temporary-missing note as the entry holds it: put back, or removed again (whose
+// removal records the counter-entry itself).
+int Replay_Temp_Missing(Sheet* sheet, const Undo_Entry& entry)
+{
+    const auto row = static_cast<int32_t>(entry.subject.code & 0xFFFFFFu);
+    const auto column = static_cast<int32_t>((entry.subject.code >> 24) & 0xFFu);
+    const Undo_Temp_Missing& data = entry.data.temp_missing;
+    const int32_t index = Find_Temp_Missing_Note(sheet, row, column);
+    if (!data.present)
+        return index < 0 ? 1 : Delete_Cell_Note(index, 1);
+    if (index >= 0)
+        return 1;
+    Record_Undo(sheet, UNDO_TEMP_MISSING, entry.subject.block);
+    return Put_Back_Temp_Missing_Note(sheet, row, column, data.in_block ? data.text.block : data.text.text,
+                                      data.length, data.text_kind, data.rect);
+}
+
 // Puts back one entry of an operation being undone or redone; its counter-entry goes to the
 // other ring (the flags of Undo_Globals say which). A row that the replay gave back
 // (`inserted_row`) gets its cells without counter-entries: the counter of the row-inserted
 // entry deletes the row with its cells as they are then, which is what a redo must give back.
+// A symmetric matrix's row comes back with its column (the column's entry is the newer of the
+// two): the row entry then only puts back the row's marks.
 int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
 {
     if (Is_Row_Entry(entry) && entry.subject.code == UNDO_ROW_INSERTED)
@@ -374,7 +428,8 @@ int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
     }
     if (Is_Row_Entry(entry))
     {
-        if (!Insert_Rows(sheet, entry.action, 1, 1, 0, 0))
+        const bool given_back = sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && entry.action == *inserted_row;
+        if (!given_back && !Insert_Rows(sheet, entry.action, 1, 1, 0, 0))
             return 0;
         Row_Record* record = Get_Row_Record(sheet, entry.action);
         if (record)
@@ -422,6 +477,8 @@ int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
     case UNDO_ROWS_INSERTED:
         return Delete_Rows(sheet, entry.data.rows.first, entry.data.rows.count, 1);
     case UNDO_COLUMN_DELETED:
+        if (Is_Symmetric_Pair_Column(sheet, column))
+            return Replay_Symmetric_Pair(sheet, column, inserted_row);
         // Linked in again where it stood; its counter says it was added.
         if (!move_column(sheet, 0, std::max(column->position, 1), column))
             return 0;
@@ -454,6 +511,8 @@ int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
         Set_Sheet_Saved(sheet, 0, 0);
         return 1;
     }
+    case UNDO_TEMP_MISSING:
+        return Replay_Temp_Missing(sheet, entry);
     case UNDO_HIDDEN:
         Record_Undo(sheet, UNDO_HIDDEN, column);
         column->hidden = entry.data.flag;
@@ -470,7 +529,7 @@ int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
     default:
         break;
     }
-    if (entry.action >= 0 && entry.action == *inserted_row)
+    if (entry.action >= 0 && Sheet_Row_Of_Cell(sheet, entry) == *inserted_row)
         return Restore_Undo_Entry(sheet, entry);
     Record_Counter_Entry(sheet, entry);
     return Restore_Undo_Entry(sheet, entry);

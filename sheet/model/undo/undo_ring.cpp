@@ -1,6 +1,7 @@
 #include "sheet/model/undo/undo_ring.h"
 
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/dates_numbers/number_format.h"
 #include "sheet/model/records/book_record.h"
@@ -365,6 +366,34 @@ void Fill_Restriction(Undo_Entry& entry, Sheet* sheet, void* ring_block)
     }
 }
 
+// The temporary-missing note of the packed cell (column position in the top 8 bits, row in the
+// low 24), as it is before the change.
+void Fill_Temp_Missing(Undo_Temp_Missing& data, const Sheet* sheet, uintptr_t packed, void* ring_block)
+{
+    const auto row = static_cast<int32_t>(packed & 0xFFFFFFu);
+    const auto column = static_cast<int32_t>((packed >> 24) & 0xFFu);
+    const int32_t index = Find_Temp_Missing_Note(sheet, row, column);
+    if (index < 0)
+        return;
+    const Cell_Note& note = Get_Cell_Notes()[index];
+    const int32_t length = std::max(note.text_length, 0);
+    if (length > UNDO_INLINE_NOTE_TEXT)
+    {
+        auto* block = static_cast<char*>(Sheet_Alloc(static_cast<std::size_t>(length) + 1, ring_block));
+        if (!block)
+            return;
+        std::memcpy(block, note.text, static_cast<std::size_t>(length));
+        data.text.block = block;
+        data.in_block = 1;
+    }
+    else
+        std::memcpy(data.text.text, note.text, static_cast<std::size_t>(length));
+    data.present = 1;
+    data.text_kind = note.text_kind;
+    data.length = length;
+    data.rect = note.window_rect;
+}
+
 void Fill_Window_Rect(Undo_Entry& entry, const Window_Rect& rect)
 {
     entry.data.rect[0] = rect.top;
@@ -460,6 +489,9 @@ void Fill_Entry(Undo_Entry& entry, Sheet* sheet, void* ring_block)
         break;
     case UNDO_FREEZE:
         entry.data.flag = sheet->frozen;
+        break;
+    case UNDO_TEMP_MISSING:
+        Fill_Temp_Missing(entry.data.temp_missing, sheet, entry.subject.code, ring_block);
         break;
     case UNDO_WINDOW_SIZE:
         Fill_Window_Rect(entry, Current_Window_Rect(sheet));
@@ -700,6 +732,10 @@ void Release_Entry(Sheet* sheet, Undo_Entry& entry)
     else if (entry.action == UNDO_RESTRICTION || entry.action == UNDO_ROWS_DELETED)
     {
         platform::MemFree(entry.subject.block);
+    }
+    else if (entry.action == UNDO_TEMP_MISSING && entry.data.temp_missing.in_block)
+    {
+        platform::MemFree(entry.data.temp_missing.text.block);
     }
     std::memset(&entry, 0, sizeof entry);
 }

@@ -28,10 +28,18 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace
 {
+
+// The sheet an operation runs on.
+enum class Fixture
+{
+    rich_vector,
+    symmetric_matrix,
+};
 
 struct Undo_Case
 {
@@ -40,11 +48,27 @@ struct Undo_Case
     // Sorts and restrictions end the row selection, as they always do: their undo gives back
     // the data and the restriction, not the selection.
     bool ends_selection = false;
+    Fixture fixture = Fixture::rich_vector;
 };
 
 class Undo_Operations : public Row_Operations_Test, public ::testing::WithParamInterface<Undo_Case>
 {
 protected:
+    // A note whose text marks the cell's value as missing for the time being.
+    void Add_Temp_Missing_Note(Sheet* sheet, int32_t row, int32_t column, const char* text)
+    {
+        shell.window_books[Cell_Note_Window(sheet)] = sheet->book; // notes find their sheet
+        Add_Note(sheet, row, column);
+        Cell_Note& note = Get_Cell_Notes()[Get_Cell_Note_Count() - 1];
+        const auto length = static_cast<int32_t>(std::strlen(text));
+        note.text = Allocate_Cell_Note_Text(length);
+        ASSERT_NE(note.text, nullptr);
+        std::memcpy(note.text, text, static_cast<std::size_t>(length));
+        note.text_kind = 1;
+        note.text_length = length;
+        note.window_rect = Window_Rect{5, 6, 70, 80};
+    }
+
     // Six rows: v1 counting with a missing cell, v2 of fractions, a factor of three levels with
     // level values and labels, a text column, an empty variate; row 4 restricted, row 1
     // selected, a cell colour and a note, a column wider than its default; undo and redo on.
@@ -75,15 +99,47 @@ protected:
         Get_Row_Record(sheet, 1)->selected = 1;
         EXPECT_EQ(Set_Cell_Colour(Get_Column_Pointer(sheet, 1), 3, 11, 12), 1);
         Add_Note(sheet, 2, 2);
+        Add_Temp_Missing_Note(sheet, 0, 1, "*M outlier, checked in the field");
         Get_Column_Pointer(sheet, 1)->width = 30;
         Clear_Undo(sheet, 0);
         return sheet;
+    }
+
+    // A symmetric matrix of four rows: data column k (position k + 1) holds rows k .. 3, cell
+    // 10 * (row + 1) + k + 1, with one missing cell; column 2 wider than the others, row 2
+    // selected, a temporary-missing note in row 3 of column 1; undo and redo on.
+    Sheet* Symmetric_Sheet()
+    {
+        constexpr int32_t rows = 4;
+        Sheet* sheet = Make_Sheet(rows, {}, true, true);
+        if (!sheet || !sheet->redo_ring)
+            return nullptr;
+        sheet->sheet_type = SHEET_SYMMETRIC_MATRIX;
+        for (int32_t k = 0; k < rows; ++k)
+        {
+            std::vector<double> cells;
+            for (int32_t row = k; row < rows; ++row)
+                cells.push_back(row == 3 && k == 1 ? sheet->missing_value : 10 * (row + 1) + k + 1);
+            Add_Column(sheet, COLUMN_SYMMETRIC, std::to_string(k + 1).c_str(), rows - k, cells);
+        }
+        sheet->row_count = rows;
+        Get_Column_Pointer(sheet, 2)->width = 17;
+        Get_Row_Record(sheet, 2)->selected = 1;
+        // Longer than an entry holds in itself.
+        Add_Temp_Missing_Note(sheet, 3, 1, std::string(200, 'x').insert(0, "*M").c_str());
+        Clear_Undo(sheet, 0);
+        return sheet;
+    }
+
+    Sheet* Fixture_Sheet(Fixture fixture)
+    {
+        return fixture == Fixture::symmetric_matrix ? Symmetric_Sheet() : Rich_Sheet();
     }
 };
 
 TEST_P(Undo_Operations, Undo_Gives_Back_The_Sheet_And_Redo_The_Change)
 {
-    Sheet* sheet = Rich_Sheet();
+    Sheet* sheet = Fixture_Sheet(GetParam().fixture);
     ASSERT_NE(sheet, nullptr);
     const bool selection = !GetParam().ends_selection;
     const std::string before = Sheet_Image(sheet, selection);
@@ -156,13 +212,30 @@ INSTANTIATE_TEST_SUITE_P(
                       Delete_Empty_Cols(s);
                       return 1;
                   }},
+        Undo_Case{"temp_missing_note_removed",
+                  [](Sheet* s) { return Delete_Cell_Note(Find_Temp_Missing_Note(s, 0, 1), 1); }},
         Undo_Case{"hide_column", [](Sheet* s) { return Hide_Column(Get_Column_Pointer(s, 2), 1); }},
         Undo_Case{"column_width",
                   [](Sheet* s)
                   {
                       Column* column = Get_Column_Pointer(s, 1);
                       return Default_Column_width(column) != 30 ? 1 : 0;
-                  }}),
+                  }},
+        // A symmetric matrix's rows and columns go and come in pairs.
+        Undo_Case{"symmetric_row_deletion", [](Sheet* s) { return Delete_Row(s, 1, 1, 0, 1, 1); }, false,
+                  Fixture::symmetric_matrix},
+        Undo_Case{"symmetric_first_row_deletion", [](Sheet* s) { return Delete_Row(s, 0, 1, 0, 1, 1); },
+                  false, Fixture::symmetric_matrix},
+        Undo_Case{"symmetric_rows_deletion", [](Sheet* s) { return Delete_Rows(s, 1, 2, 1); }, false,
+                  Fixture::symmetric_matrix},
+        Undo_Case{"symmetric_column_deletion",
+                  [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 2), 1, 0, 0); }, false,
+                  Fixture::symmetric_matrix},
+        Undo_Case{"symmetric_last_column_deletion",
+                  [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 4), 1, 0, 0); }, false,
+                  Fixture::symmetric_matrix},
+        Undo_Case{"symmetric_row_insertion", [](Sheet* s) { return Insert_Rows(s, 1, 2, 1, 0, 0); }, false,
+                  Fixture::symmetric_matrix}),
     [](const ::testing::TestParamInfo<Undo_Case>& kind) { return kind.param.label; });
 
 // A one-way table's rows carry the levels of its row factor: deleting and inserting them is
