@@ -8,10 +8,13 @@
 #include "sheet/model/columns/column_deletion.h"
 #include "sheet/model/columns/column_display.h"
 #include "sheet/model/conversions/column_conversions.h"
+#include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/notes/cell_notes.h"
+#include "sheet/model/records/book_record.h"
 #include "sheet/model/records/column_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/restrictions.h"
@@ -39,6 +42,9 @@ enum class Fixture
 {
     rich_vector,
     symmetric_matrix,
+    shown,        // the rich sheet in a grid list with its window on screen
+    shown_frozen, // the same with its first two columns frozen
+    tabbed_table, // two pages of one structure whose factors change together
 };
 
 struct Undo_Case
@@ -131,9 +137,94 @@ protected:
         return sheet;
     }
 
+    // The rich sheet as a window shows it: in a grid list whose columns start every 40 pixels,
+    // its Book window at a place of the screen that "Auto Sheet Width" widens, column 2 shown
+    // narrower than its values.
+    Sheet* Shown_Sheet(bool frozen)
+    {
+        Sheet* sheet = Rich_Sheet();
+        if (!sheet)
+            return nullptr;
+        sheet->grid_list = sheet;
+        grid.column_left = {0, 40, 80, 120, 160, 200};
+        grid.fixed_columns = sheet->label_column_count;
+        Column* narrow = Get_Column_Pointer(sheet, 2);
+        narrow->width = 2;
+        narrow->grid_column = narrow; // any object stands for the grid column
+        shell.screen_rects[sheet->book->window] = Window_Rect{100, 200, 500, 800};
+        grid.on_widen = [this](Sheet* widened, int32_t pixels)
+        { shell.screen_rects[widened->book->window].right += static_cast<int16_t>(pixels); };
+        if (frozen)
+        {
+            sheet->frozen = 1;
+            sheet->frozen_count = 2;
+            grid.fixed_columns = 2;
+        }
+        return sheet;
+    }
+
+    // Two pages of one tabbed table (a Book of one structure), each with a factor of the levels
+    // "p" and "q" and a variate; the first page is the one operated on.
+    Sheet* Tabbed_Sheet()
+    {
+        Sheet* first = Make_Sheet(3, {{1, 2, 3}}, true, true);
+        if (!first || !first->redo_ring)
+            return nullptr;
+        shell.make_windows = true;
+        Set_Windowless_Build(0);
+        Set_Target_Book(first->book);
+        Sheet* second = Create_Spreadsheet_Window();
+        Set_Windowless_Build(1);
+        shell.make_windows = false;
+        if (!second || second->book != first->book || !second->redo_ring)
+            return nullptr;
+        second->interface_active = 1;
+        Allocate_Sheet(second);
+        second->row_count = 3;
+        EXPECT_EQ(Create_Row_Index(second), 1);
+        Add_Column(second, COLUMN_VARIATE, "v1", 3, {4, 5, 6});
+        first->book->single_structure = 1;
+        for (Sheet* page : {first, second})
+        {
+            Column* factor = Add_Column(page, COLUMN_FACTOR, "Trial", 3, {1, 2, page == first ? 1.0 : 2.0});
+            factor->nlevels = 2;
+            EXPECT_EQ(Install_Labels(factor, {"p", "q"}), 1);
+            factor->level_display = LEVELS_LABELS;
+            Clear_Undo(page, 0);
+        }
+        return first;
+    }
+
     Sheet* Fixture_Sheet(Fixture fixture)
     {
-        return fixture == Fixture::symmetric_matrix ? Symmetric_Sheet() : Rich_Sheet();
+        switch (fixture)
+        {
+        case Fixture::symmetric_matrix:
+            return Symmetric_Sheet();
+        case Fixture::shown:
+        case Fixture::shown_frozen:
+            return Shown_Sheet(fixture == Fixture::shown_frozen);
+        case Fixture::tabbed_table:
+            return Tabbed_Sheet();
+        default:
+            return Rich_Sheet();
+        }
+    }
+
+    // The whole state an undo gives back: every page of the sheet's Book, their frozen columns
+    // and the grid's fixed columns, and the Book window's place on the screen.
+    std::string Undo_Image(const Sheet* sheet, bool selection)
+    {
+        std::string image;
+        const Book* book = sheet->book;
+        for (int32_t page = 0; page < book->page_count; ++page)
+            image += Sheet_Image(book->pages[page], selection) + "frozen flag " +
+                     std::to_string(book->pages[page]->frozen) + "\n";
+        Window_Rect rect{};
+        if (shell.Get_Window_Screen_Rect(book->window, &rect))
+            image += "window " + std::to_string(rect.top) + "," + std::to_string(rect.left) + "," +
+                     std::to_string(rect.bottom) + "," + std::to_string(rect.right) + "\n";
+        return image + "fixed columns " + std::to_string(grid.fixed_columns) + "\n";
     }
 };
 
@@ -142,23 +233,27 @@ TEST_P(Undo_Operations, Undo_Gives_Back_The_Sheet_And_Redo_The_Change)
     Sheet* sheet = Fixture_Sheet(GetParam().fixture);
     ASSERT_NE(sheet, nullptr);
     const bool selection = !GetParam().ends_selection;
-    const std::string before = Sheet_Image(sheet, selection);
+    const std::string before = Undo_Image(sheet, selection);
     ASSERT_EQ(GetParam().operation(sheet), 1);
-    const std::string after = Sheet_Image(sheet, selection);
+    const std::string after = Undo_Image(sheet, selection);
     ASSERT_NE(after, before) << "the operation changed nothing";
     ASSERT_NE(sheet->undo_newest, sheet->undo_oldest) << "the operation recorded no undo";
 
     EXPECT_GT(Undo_Newest_Entry(sheet), 0);
-    EXPECT_EQ(Sheet_Image(sheet, selection), before);
-    EXPECT_EQ(sheet->undo_newest, sheet->undo_oldest) << "the operation was undone whole";
+    EXPECT_EQ(Undo_Image(sheet, selection), before);
+    for (int32_t page = 0; page < sheet->book->page_count; ++page)
+        EXPECT_EQ(sheet->book->pages[page]->undo_newest, sheet->book->pages[page]->undo_oldest)
+            << "the operation was undone whole, page " << page;
 
     EXPECT_GT(Redo_Newest_Entry(sheet), 0);
-    EXPECT_EQ(Sheet_Image(sheet, selection), after);
-    EXPECT_EQ(sheet->redo_newest, sheet->redo_oldest) << "the operation was redone whole";
+    EXPECT_EQ(Undo_Image(sheet, selection), after);
+    for (int32_t page = 0; page < sheet->book->page_count; ++page)
+        EXPECT_EQ(sheet->book->pages[page]->redo_newest, sheet->book->pages[page]->redo_oldest)
+            << "the operation was redone whole, page " << page;
 
     // And back again: the redo left the undo of the operation behind.
     EXPECT_GT(Undo_Newest_Entry(sheet), 0);
-    EXPECT_EQ(Sheet_Image(sheet, selection), before);
+    EXPECT_EQ(Undo_Image(sheet, selection), before);
 }
 
 int Sort_By(Sheet* sheet, int32_t position)
@@ -221,6 +316,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Column* column = Get_Column_Pointer(s, 1);
                       return Default_Column_width(column) != 30 ? 1 : 0;
                   }},
+        // The window's settings: frozen columns and the Book window's size.
+        Undo_Case{"freeze", [](Sheet* s) { return Freeze_Columns(s, 1, 2, 0); }, false, Fixture::shown},
+        Undo_Case{"freeze_more", [](Sheet* s) { return Freeze_Columns(s, 1, 3, 0); }, false,
+                  Fixture::shown_frozen},
+        Undo_Case{"thaw", [](Sheet* s) { return Freeze_Columns(s, 0, 0, 0); }, false, Fixture::shown_frozen},
+        Undo_Case{"auto_sheet_width",
+                  [](Sheet* s)
+                  {
+                      Get_Spreadsheet_Options()->auto_sheet_width = 1;
+                      Default_Column_Width_All(s);
+                      return 1;
+                  },
+                  false, Fixture::shown},
+        // A tabbed table's factors change on every page, and are given back on every page.
+        Undo_Case{"tabbed_level_added",
+                  [](Sheet* s) { return Add_Factor_Level(Get_Column_Pointer(s, 2), "r", 0) == 3 ? 1 : 0; }, false,
+                  Fixture::tabbed_table},
+        Undo_Case{"tabbed_level_deleted", [](Sheet* s) { return Delete_Factor_Level(Get_Column_Pointer(s, 2), 1); },
+                  false, Fixture::tabbed_table},
+        Undo_Case{"tabbed_levels_reordered",
+                  [](Sheet* s)
+                  {
+                      const int32_t order[] = {1, 0};
+                      return Reorder_Factor_Levels(Get_Column_Pointer(s, 2), order);
+                  },
+                  false, Fixture::tabbed_table},
         // A symmetric matrix's rows and columns go and come in pairs.
         Undo_Case{"symmetric_row_deletion", [](Sheet* s) { return Delete_Row(s, 1, 1, 0, 1, 1); }, false,
                   Fixture::symmetric_matrix},
@@ -237,6 +358,27 @@ INSTANTIATE_TEST_SUITE_P(
         Undo_Case{"symmetric_row_insertion", [](Sheet* s) { return Insert_Rows(s, 1, 2, 1, 0, 0); }, false,
                   Fixture::symmetric_matrix}),
     [](const ::testing::TestParamInfo<Undo_Case>& kind) { return kind.param.label; });
+
+// A tabbed table's change is undone on every page or on none: while another page holds a newer
+// change of its own, the pages would no longer be alike.
+TEST_F(Undo_Operations, A_Tabbed_Change_Waits_For_The_Newer_Changes_Of_Other_Pages)
+{
+    Sheet* first = Tabbed_Sheet();
+    ASSERT_NE(first, nullptr);
+    Sheet* second = first->book->pages[1];
+    const std::string before = Undo_Image(first, true);
+    ASSERT_EQ(Add_Factor_Level(Get_Column_Pointer(first, 2), "r", 0), 3);
+    const std::string changed = Undo_Image(first, true);
+    ASSERT_EQ(Enter_Cell_Text(Get_Column_Pointer(second, 1), 0, "9", 0), 1);
+    const std::string edited = Undo_Image(first, true);
+
+    EXPECT_EQ(Undo_Newest_Entry(first), 0);
+    EXPECT_EQ(Undo_Image(first, true), edited) << "refused, nothing changed";
+    EXPECT_GT(Undo_Newest_Entry(second), 0);
+    EXPECT_EQ(Undo_Image(first, true), changed);
+    EXPECT_GT(Undo_Newest_Entry(first), 0);
+    EXPECT_EQ(Undo_Image(first, true), before);
+}
 
 // A one-way table's rows carry the levels of its row factor: deleting and inserting them is
 // undone with the levels.

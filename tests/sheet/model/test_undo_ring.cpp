@@ -643,13 +643,15 @@ TEST_P(Undo_Restore, UndoGivesTheSheetBackAndRedoTheChange)
 INSTANTIATE_TEST_SUITE_P(Kinds, Undo_Restore, ::testing::ValuesIn(kRestoreCases),
                          [](const ::testing::TestParamInfo<Restore_Case>& c) { return c.param.name; });
 
-TEST_F(Undo_Ring, EntriesThatAreNotRestoredHereAreLeftAlone)
+TEST_F(Undo_Ring, EntriesThatCannotBePutBackAreLeftAlone)
 {
-    Record_Undo(sheet, UNDO_FREEZE, Undo_Code(1)); // the frozen columns: the window's, not an edit
+    // The width of a column whose sheet closed: the entry lost its column.
+    Record_Undo(sheet, UNDO_WIDTH, column);
+    sheet->undo_ring[sheet->undo_newest].subject.code = UNDO_FORGOTTEN_COLUMN;
     const int32_t newest = sheet->undo_newest;
     EXPECT_EQ(Undo_Newest_Entry(sheet), 0);
     EXPECT_EQ(sheet->undo_newest, newest);
-    EXPECT_EQ(Newest().action, UNDO_FREEZE);
+    EXPECT_EQ(Newest().action, UNDO_WIDTH);
     EXPECT_EQ(Redo_Newest_Entry(sheet), 0) << "no redo ring";
     Clear_Undo(sheet, 0);
     EXPECT_EQ(Undo_Newest_Entry(sheet), 0) << "an empty ring";
