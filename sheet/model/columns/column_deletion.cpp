@@ -14,9 +14,11 @@
 #include "sheet/model/selection/cell_set.h"
 #include "sheet/model/rows/row_bookkeeping.h"
 #include "sheet/model/rows/row_deletion.h"
+#include "sheet/model/undo/column_copy.h"
 #include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace
@@ -100,7 +102,17 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
     if (column->column_type == COLUMN_ROW_LABEL || Table_Refuses(column, table_rules))
         return 0;
 
-    const bool undo = Undo_On(sheet) && record_undo;
+    // The entry keeps the whole column: asked about first when it does not fit the undo limit.
+    bool without_undo = false;
+    if (Undo_On(sheet) && record_undo && !Replaying_Undo())
+    {
+        const std::string what = std::string("the deletion of column ") + column->name;
+        const int room = Ask_Undo_Room(sheet, Column_Undo_Bytes(column), what.c_str(), "delete the column");
+        if (room == 0)
+            return 0;
+        without_undo = room == 2;
+    }
+    const bool undo = Undo_On(sheet) && record_undo && !without_undo;
     // One group, which folds away when the column entry is all it holds.
     const bool group = undo;
     if (group)
@@ -161,7 +173,7 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
         Remove_Column_From_Pointers(sheet, column);
     Remove_Column_From_Cell_Set(column);
 
-    if (!Undo_On(sheet))
+    if (!Undo_On(sheet) || without_undo)
     {
         if (Is_Column_Buffered(column))
             Detach_Buffered_Column(column); // the buffer keeps it
@@ -184,6 +196,8 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
     if (group)
         Record_Undo(sheet, UNDO_GROUP_CLOSE,
                     Undo_Code(type == COLUMN_SYMMETRIC ? GROUP_DELETE_SYMMETRIC : GROUP_DELETE_COLUMN));
+    if (without_undo)
+        Clear_Undo(sheet, 0); // what the column's notes and row recorded on the way is no longer whole
     return 1;
 }
 

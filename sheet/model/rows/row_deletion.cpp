@@ -282,11 +282,19 @@ int Delete_Rows(Sheet* sheet, int32_t first, int32_t count, int16_t record_undo)
             Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_DELETE_ROW));
         return done;
     }
-    bool keep_undo = recording;
+    bool keep_undo = false;
+    bool without_undo = false;
     if (recording)
     {
         const std::vector<unsigned char> block = Save_Row_Block(sheet, first, count);
-        if (Undo_Has_Room(sheet, block.size()))
+        char what[64];
+        std::snprintf(what, sizeof what, "the deletion of %li rows", static_cast<long>(count));
+        const int room = Ask_Undo_Room(sheet, block.size(), what, "delete the rows");
+        if (room == 0)
+            return 0;
+        keep_undo = room == 1;
+        without_undo = room == 2;
+        if (keep_undo)
         {
             // One operation: the rows' temporary-missing notes (given back after the rows) and
             // the block.
@@ -298,25 +306,14 @@ int Delete_Rows(Sheet* sheet, int32_t first, int32_t count, int16_t record_undo)
             Record_Undo(sheet, UNDO_ROWS_DELETED, nullptr);
             globals.row_data = nullptr;
         }
-        else
-        {
-            char question[300];
-            std::snprintf(question, sizeof question,
-                          "There is not enough room to undo the deletion of %li rows.\nThe undo limit can be "
-                          "increased in the Spreadsheet options.\nDo you want to delete the rows without undo?",
-                          static_cast<long>(count));
-            if (Ask_Sheet_Question(question, QUESTION_YES_NO, 2) != ANSWER_YES)
-                return 0;
-            keep_undo = false;
-        }
     }
     for (int32_t i = 0; i < count; ++i)
         if (!Delete_Row_Steps(sheet, first, 0, 0, 0, 0, 0))
             break;
-    if (recording && !keep_undo)
-        Clear_Undo(sheet, 0); // the entries before name rows that have moved
     if (keep_undo)
         Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_DELETE_ROW));
+    if (without_undo)
+        Clear_Undo(sheet, 0); // what the rows' notes recorded on the way names rows that moved
     Refresh_Row_Layout(sheet);
     return 1;
 }

@@ -227,7 +227,8 @@ void Record_Counter_Entry(Sheet* sheet, const Undo_Entry& entry)
         return;
     }
     if (Column* target = Copied_Column(sheet, entry))
-        Record_Column_Copy(target, "This operation cannot be undone due memory restrictions");
+        Record_Column_Copy(target, "This operation cannot be undone due memory restrictions", "change of",
+                           "change the column");
 }
 
 int32_t Step_Back(int32_t index, int32_t size)

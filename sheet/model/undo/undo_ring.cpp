@@ -755,13 +755,37 @@ void Release_Live_Entries(Sheet* sheet, Ring ring)
     ring.newest = 0;
 }
 
+// Whether the group that the newest entry closes still has its opening entry in the ring.
+bool Group_Opening_In_Ring(const Sheet* sheet, const Ring& ring)
+{
+    int32_t depth = 0;
+    for (int32_t index = Step_Back(ring.newest, sheet->undo_size); index != ring.oldest;
+         index = Step_Back(index, sheet->undo_size))
+    {
+        const Undo_Entry& entry = ring.entries[index];
+        if (Is_Group_Open(entry) && depth-- == 0)
+            return true;
+        if (entry.action == UNDO_GROUP_CLOSE && entry.subject.code >= GROUP_FIRST_CODE &&
+            entry.subject.code < SMALL_SUBJECT_LIMIT)
+            ++depth;
+    }
+    return false;
+}
+
 // Folds a group that just closed: an empty group disappears, a group of one action leaves just
-// that action in the opening entry's slot, and a closing entry without an opening is dropped.
+// that action in the opening entry's slot. A group whose opening is no longer in the ring (the
+// ring dropped it, or the history was cleared while the operation went on without undo) cannot
+// be undone whole: it goes, and with it every live entry, all of which are its own.
 void Fold_Closed_Group(Sheet* sheet, Ring ring)
 {
     const int32_t size = sheet->undo_size;
     Undo_Entry* entries = ring.entries;
     const int32_t closing = ring.newest;
+    if (!Group_Opening_In_Ring(sheet, ring))
+    {
+        Release_Live_Entries(sheet, ring);
+        return;
+    }
     const int32_t previous = Step_Back(closing, size);
     if (previous == ring.oldest)
     {
@@ -882,6 +906,19 @@ int Undo_Has_Room(const Sheet* sheet, uint64_t bytes)
         return 0;
     // A ring of n slots holds n - 1 entries.
     return bytes <= static_cast<uint64_t>(sheet->undo_size - 1) * sizeof(Undo_Entry) ? 1 : 0;
+}
+
+int Ask_Undo_Room(Sheet* sheet, uint64_t bytes, const char* what, const char* action)
+{
+    if (!Is_Live_Sheet(sheet) || sheet->undo_size < 1 || !sheet->undo_ring || Undo_Has_Room(sheet, bytes))
+        return 1;
+    const std::string question = std::string("There is not enough room to undo ") + what +
+                                 ".\nThe undo limit can be increased in the Spreadsheet options.\nDo you want to " +
+                                 action + " without undo?";
+    if (Ask_Sheet_Question(question.c_str(), QUESTION_YES_NO, 2) != ANSWER_YES)
+        return 0;
+    Clear_Undo(sheet, 0);
+    return 2;
 }
 
 void Clear_Undo(Sheet* sheet, int redo_only)

@@ -471,4 +471,124 @@ TEST_F(Row_Operations_Test, A_Block_Of_Rows_Is_One_Entry_Or_Asked_About_First)
     }
 }
 
+// Every operation whose undo keeps a column whole (or a sort's old order) asks first when that
+// does not fit the undo limit, as a block of rows does: No leaves the sheet and its undo history
+// as they were, Yes goes on without undo and ends the history.
+TEST_F(Row_Operations_Test, Column_Copies_That_Do_Not_Fit_Are_Asked_About_First)
+{
+    struct Copy_Case
+    {
+        const char* label;
+        std::function<int(Sheet*)> operation;
+        const char* question; // the part between "room to undo " and " without undo?"
+    };
+    auto convert = [](Sheet* s, int32_t position, int32_t to)
+    {
+        Column* column = Get_Column_Pointer(s, position);
+        return Change_Column_Type(column, column->column_type, to, 0, 0, 1, -1.0);
+    };
+    const Copy_Case cases[] = {
+        {"column deletion", [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 1), 1, 0, 0); },
+         "the deletion of column v.\nThe undo limit can be increased in the Spreadsheet options.\nDo you want to "
+         "delete the column"},
+        {"factor to variate", [&](Sheet* s) { return convert(s, 2, COLUMN_VARIATE); },
+         "the conversion of column Block.\nThe undo limit can be increased in the Spreadsheet options.\nDo you "
+         "want to convert the column"},
+        {"text to variate", [&](Sheet* s) { return convert(s, 3, COLUMN_VARIATE); },
+         "the conversion of column Code.\nThe undo limit can be increased in the Spreadsheet options.\nDo you "
+         "want to convert the column"},
+        {"text to factor", [&](Sheet* s) { return convert(s, 3, COLUMN_FACTOR); },
+         "the conversion of column Code.\nThe undo limit can be increased in the Spreadsheet options.\nDo you "
+         "want to convert the column"},
+        {"unused levels",
+         [](Sheet* s) { return Remove_Unused_Levels(Get_Column_Pointer(s, 2), nullptr, nullptr, nullptr); },
+         "the removal of the unused levels of column Block.\nThe undo limit can be increased in the Spreadsheet "
+         "options.\nDo you want to remove the levels"},
+        {"level order",
+         [](Sheet* s)
+         {
+             const int32_t order[] = {2, 1, 0};
+             return Reorder_Factor_Levels(Get_Column_Pointer(s, 2), order);
+         },
+         "the reordering of the levels of column Block.\nThe undo limit can be increased in the Spreadsheet "
+         "options.\nDo you want to reorder the levels"},
+        {"sort",
+         [](Sheet* s)
+         {
+             Sort_Request request{};
+             request.sheet = s;
+             request.key_count = 1;
+             request.key_columns[0] = 1;
+             return Sort_on_Column(&request, 0);
+         },
+         "the sort.\nThe undo limit can be increased in the Spreadsheet options.\nDo you want to sort the rows"},
+    };
+    // 400 rows: a variate counting down, a factor of three labelled levels of which one is not
+    // used, and a text column of numbers. Limit 10 holds none of them whole; 3000 holds each.
+    auto make = [&](int32_t limit)
+    {
+        Sheet* sheet = New_Window_Sheet(limit);
+        if (!sheet)
+            return sheet;
+        sheet->row_count = 400;
+        EXPECT_EQ(Create_Row_Index(sheet), 1);
+        std::vector<double> down;
+        std::vector<double> levels;
+        for (int i = 0; i < 400; ++i)
+        {
+            down.push_back(400 - i);
+            levels.push_back(i % 2 == 0 ? 1 : 3);
+        }
+        Add_Column(sheet, COLUMN_VARIATE, "v", 400, down);
+        Column* factor = Add_Column(sheet, COLUMN_FACTOR, "Block", 400, levels);
+        factor->nlevels = 3;
+        EXPECT_EQ(Install_Labels(factor, {"low", "mid", "high"}), 1);
+        factor->level_display = LEVELS_LABELS;
+        Column* text = Create_Column_With_Values(sheet, COLUMN_TEXT, "Code", 400);
+        int row = 0;
+        for (Cell_Node* node = text->value_first; node; node = node->next, ++row)
+        {
+            const std::string number = std::to_string(row % 7);
+            char* storage = Allocate_Cell_Text(text, node->value.text, static_cast<int32_t>(number.size()));
+            std::strcpy(storage, number.c_str());
+            node->value.text = storage;
+        }
+        Enter_Cell_Text(Get_Column_Pointer(sheet, 1), 0, "7", 0); // an earlier operation
+        shell.questions.clear();
+        return sheet;
+    };
+    for (const Copy_Case& c : cases)
+    {
+        {
+            Sheet* sheet = make(3000);
+            ASSERT_NE(sheet, nullptr) << c.label;
+            ASSERT_EQ(c.operation(sheet), 1) << c.label;
+            EXPECT_TRUE(shell.questions.empty()) << c.label << ": it fits, nothing is asked";
+            EXPECT_GT(Undo_Entries(sheet).size(), 1u) << c.label;
+        }
+        const std::string question = std::string("There is not enough room to undo ") + c.question + " without undo?";
+        {
+            Sheet* sheet = make(10);
+            ASSERT_NE(sheet, nullptr) << c.label;
+            const std::string before = Sheet_Image(sheet);
+            shell.answers.push_back(ANSWER_NO);
+            EXPECT_EQ(c.operation(sheet), 0) << c.label;
+            ASSERT_EQ(shell.questions.size(), 1u) << c.label;
+            EXPECT_EQ(shell.questions[0], question) << c.label;
+            EXPECT_EQ(Sheet_Image(sheet), before) << c.label << ": No changes nothing";
+            EXPECT_EQ(Undo_Entries(sheet).size(), 1u) << c.label << ": the earlier operation stays undoable";
+        }
+        {
+            Sheet* sheet = make(10);
+            ASSERT_NE(sheet, nullptr) << c.label;
+            const std::string before = Sheet_Image(sheet);
+            shell.answers.push_back(ANSWER_YES);
+            EXPECT_EQ(c.operation(sheet), 1) << c.label;
+            ASSERT_EQ(shell.questions.size(), 1u) << c.label;
+            EXPECT_NE(Sheet_Image(sheet), before) << c.label << ": Yes goes on";
+            EXPECT_TRUE(Undo_Entries(sheet).empty()) << c.label << ": without undo, and the history ended";
+        }
+    }
+}
+
 } // namespace

@@ -98,10 +98,32 @@ TEST_F(Undo_Ring, ClosingWithoutActionsIsDropped)
 {
     Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(3));
     EXPECT_EQ(Live_Count(), 0);
+}
+
+// A group whose opening left the ring (dropped by a full ring, or by a history cleared while the
+// operation went on without undo) cannot be undone whole: its actions go with its closing, so
+// that Undo never puts back part of an operation.
+TEST_F(Undo_Ring, GroupWithoutItsOpeningGoesWhenItCloses)
+{
     Record_Undo(sheet, UNDO_WIDTH, column);
     Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(3));
-    EXPECT_EQ(Live_Count(), 1) << "an action without an opening is left alone";
-    EXPECT_EQ(Newest().action, UNDO_WIDTH);
+    EXPECT_EQ(Live_Count(), 0) << "one action";
+
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    Record_Undo(sheet, 0, column);
+    Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(3));
+    EXPECT_EQ(Live_Count(), 2) << "an inner group closing within the outer one stays";
+    Clear_Undo(sheet, 0);
+
+    sheet->undo_size = 4; // three live entries
+    sheet->undo_capacity = 4;
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    Record_Undo(sheet, 0, column);
+    Record_Undo(sheet, 1, column);
+    Record_Undo(sheet, 2, column); // the opening leaves the ring
+    Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(3));
+    EXPECT_EQ(Live_Count(), 0) << "the rest of a group the ring could not hold";
 }
 
 TEST_F(Undo_Ring, NewEntryClearsRedo)
