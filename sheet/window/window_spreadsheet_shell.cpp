@@ -102,6 +102,11 @@ bool Window_Spreadsheet_Shell::Set_Window_Screen_Rect(Toolkit_Window window, con
     return true;
 }
 
+bool Window_Spreadsheet_Shell::Get_Book_Window_Rect(Book* book, Window_Rect* rect)
+{
+    return ::Get_Book_Window_Rect(book, rect);
+}
+
 void Window_Spreadsheet_Shell::Close_Book_Window(Book* book)
 {
     ::Close_Book_Window(book, 1);
