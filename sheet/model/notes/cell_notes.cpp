@@ -283,8 +283,8 @@ void Delete_Temp_Missing_Notes(Sheet* sheet, int32_t first, int32_t count, int32
 int Put_Back_Temp_Missing_Note(Sheet* sheet, int32_t row, int32_t column, const char* text, int32_t length,
                                int32_t text_kind, const Window_Rect& rect)
 {
-    const Toolkit_Window window = Cell_Note_Window(sheet);
-    if (!Is_Live_Sheet(sheet) || !window || !text || length < 2 || text[0] != '*' || text[1] != 'M')
+    const Toolkit_Window window = Is_Live_Sheet(sheet) ? Cell_Note_Window(sheet) : nullptr;
+    if (!window || !text || length < 2 || text[0] != '*' || text[1] != 'M')
         return 0;
     Cell_Note* note = Append_Cell_Note();
     if (!note)
