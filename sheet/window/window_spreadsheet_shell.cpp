@@ -89,6 +89,19 @@ bool Window_Spreadsheet_Shell::Get_Window_Screen_Rect(Toolkit_Window window, Win
     return true;
 }
 
+bool Window_Spreadsheet_Shell::Set_Window_Screen_Rect(Toolkit_Window window, const Window_Rect& rect)
+{
+    toolkit::Window* valid = Valid(window);
+    if (!valid || !valid->Widget() || rect.right <= rect.left || rect.bottom <= rect.top)
+        return false;
+    QWidget* widget = valid->Widget();
+    QPoint corner(rect.left, rect.top);
+    if (QWidget* parent = widget->parentWidget())
+        corner = parent->mapFromGlobal(corner);
+    widget->setGeometry(corner.x(), corner.y(), rect.right - rect.left, rect.bottom - rect.top);
+    return true;
+}
+
 void Window_Spreadsheet_Shell::Close_Book_Window(Book* book)
 {
     ::Close_Book_Window(book, 1);

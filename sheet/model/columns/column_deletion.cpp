@@ -14,9 +14,11 @@
 #include "sheet/model/selection/cell_set.h"
 #include "sheet/model/rows/row_bookkeeping.h"
 #include "sheet/model/rows/row_deletion.h"
+#include "sheet/model/undo/column_copy.h"
 #include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace
@@ -100,14 +102,45 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
     if (column->column_type == COLUMN_ROW_LABEL || Table_Refuses(column, table_rules))
         return 0;
 
-    const bool undo = Undo_On(sheet) && record_undo;
-    const bool group = undo && (column->column_type == COLUMN_SYMMETRIC || sheet->sheet_type == SHEET_TABLE ||
-                                (column->column_type == COLUMN_FACTOR && column->level_colours));
+    // The entry keeps the whole column: asked about first when it does not fit the undo limit.
+    bool without_undo = false;
+    if (Undo_On(sheet) && record_undo && !Replaying_Undo())
+    {
+        const std::string what = std::string("the deletion of column ") + column->name;
+        const int room = Ask_Undo_Room(sheet, Column_Undo_Bytes(column), what.c_str(), "delete the column");
+        if (room == 0)
+            return 0;
+        without_undo = room == 2;
+    }
+    const bool undo = Undo_On(sheet) && record_undo && !without_undo;
+    // One group, which folds away when the column entry is all it holds.
+    const bool group = undo;
     if (group)
         Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
 
     const int32_t position = column->position;
     const int32_t type = column->column_type;
+    // A symmetric matrix has a row for every column: the column's row goes first, while the
+    // column still stands on the diagonal and so keeps its cell of that row, and the row's marks
+    // are recorded with it. Undo gives back the row and the column together.
+    const int32_t matching_row = position - sheet->label_column_count;
+    const bool with_row = type == COLUMN_SYMMETRIC && record_undo && matching_row >= 0 &&
+                          matching_row < sheet->row_count && sheet->row_count > 1;
+    // The temporary-missing notes go first, so that undo gives them back after the column.
+    if (undo)
+    {
+        Delete_Temp_Missing_Notes(sheet, 0, -1, position);
+        if (with_row)
+            Delete_Temp_Missing_Notes(sheet, matching_row, 1, -1);
+    }
+    if (with_row)
+    {
+        if (undo)
+            Record_Undo(sheet, matching_row, Undo_Code(UNDO_ROW_DELETED));
+        Delete_Row(sheet, matching_row, 0, 0, 1, 1);
+    }
+    else if (type == COLUMN_SYMMETRIC && record_undo && matching_row < 0 && sheet->row_count > 0)
+        --sheet->row_count;
     // The undo entry takes the column while it is still one of the sheet's.
     if (undo)
         Record_Undo(sheet, UNDO_COLUMN_DELETED, column);
@@ -123,15 +156,6 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
             --sheet->label_column_count;
         if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
             sheet->table_kind = 0;
-    }
-    // A symmetric matrix has a row for every column: the column's row goes with it.
-    if (type == COLUMN_SYMMETRIC && record_undo)
-    {
-        const int32_t row = position - sheet->label_column_count;
-        if (row >= 0)
-            Delete_Row(sheet, row, 0, 0, 1, 1);
-        else if (sheet->row_count > 0)
-            --sheet->row_count;
     }
     column->property_id = 0;
     // Some column stays in sight.
@@ -149,7 +173,7 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
         Remove_Column_From_Pointers(sheet, column);
     Remove_Column_From_Cell_Set(column);
 
-    if (!Undo_On(sheet))
+    if (!Undo_On(sheet) || without_undo)
     {
         if (Is_Column_Buffered(column))
             Detach_Buffered_Column(column); // the buffer keeps it
@@ -172,6 +196,8 @@ int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int1
     if (group)
         Record_Undo(sheet, UNDO_GROUP_CLOSE,
                     Undo_Code(type == COLUMN_SYMMETRIC ? GROUP_DELETE_SYMMETRIC : GROUP_DELETE_COLUMN));
+    if (without_undo)
+        Clear_Undo(sheet, 0); // what the column's notes and row recorded on the way is no longer whole
     return 1;
 }
 

@@ -13,7 +13,8 @@
 // of the sheet; with undo off it is freed. Refused (0) for a protected sheet or column, an active
 // DDE link, the row-label column and, unless undo is being replayed, a table's classifying
 // factor (with table_rules) and the last body column of a table with margins. The table messages
-// are warnings.
+// are warnings. A symmetric matrix's column with record_undo takes its row along, deleted first
+// (the row's marks and cells recorded before the column), so that undo gives back both.
 int Delete_Column(Column* column, int16_t record_undo, int16_t interactive, int16_t table_rules);
 
 // Marks (empty_mark) every data column that holds only empty texts or missing values, clearing

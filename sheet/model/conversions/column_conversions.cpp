@@ -486,6 +486,7 @@ int Change_Column_Type(Column* column, int32_t from_type, int32_t to_type, int16
 
     int result = 1;
     bool group = false;
+    bool declined = false; // the user would rather not go on without undo
     // A conversion that is refused leaves the column as it was: then it leaves no undo entry
     // and the sheet's saved state as they were too.
     const int32_t type_before = column->column_type;
@@ -504,7 +505,11 @@ int Change_Column_Type(Column* column, int32_t from_type, int32_t to_type, int16
         if (sheet->undo_size > 0 && !(from_type == COLUMN_TEXT && to_type == COLUMN_VARIATE))
         {
             if (from_type == COLUMN_FACTOR && Factor_Loses_Information(column, to_type))
-                Record_Column_Copy(column, "This operation cannot be undone due memory restrictions");
+            {
+                if (Record_Column_Copy(column, "This operation cannot be undone due memory restrictions",
+                                       "conversion of", "convert the column") < 0)
+                    declined = true;
+            }
             else
                 Record_Undo(sheet, UNDO_TYPE, column);
         }
@@ -517,7 +522,9 @@ int Change_Column_Type(Column* column, int32_t from_type, int32_t to_type, int16
             from = COLUMN_VARIATE;
         }
         const bool one_label = At_Most_One_Label_Column(column);
-        switch (from)
+        if (declined)
+            result = 0;
+        switch (declined ? 0 : from)
         {
         case COLUMN_VARIATE:
             if (to_type == COLUMN_FACTOR)

@@ -189,12 +189,20 @@ int Text_to_Factor(Column* column, int16_t ignore_case, int16_t ignore_blanks, i
         labels.push_back(items[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])]);
     }
 
+    // The copy and a standard order's reordering undo as one step.
+    const int32_t undo_before = sheet->undo_newest;
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    if (Record_Column_Copy(column, NO_UNDO_WARNING, "conversion of", "convert the column") < 0)
+    {
+        Roll_Back_Undo(sheet, undo_before);
+        return 0;
+    }
     New_Values values;
     if (!Make_Values(column, rows, &values))
+    {
+        Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_TYPE_CONVERSION));
         return 0;
-    // The copy and a standard order's reordering undo as one step.
-    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
-    Record_Column_Copy(column, NO_UNDO_WARNING);
+    }
     Cell_Node* node = values.first;
     for (std::size_t r = 0; node && r < codes.size(); ++r, node = node->next)
         node->value.number =
@@ -400,7 +408,8 @@ int Variate_to_Factor(Column* column, int16_t distinct, int16_t sort_levels, dou
         }
     }
 
-    Record_Column_Copy(column, NO_UNDO_WARNING);
+    if (Record_Column_Copy(column, NO_UNDO_WARNING, "conversion of", "convert the column") < 0)
+        return 0;
     New_Values values;
     if (!Make_Values(column, rows, &values))
         return 0;

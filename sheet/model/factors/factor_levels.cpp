@@ -365,8 +365,13 @@ int Reorder_Levels_Here(Column* column, const int32_t* order)
         if (from < old_labels.size())
             labels.push_back(old_labels[from]);
     }
+    const int32_t undo_before = sheet->undo_newest;
     Open_Group(sheet);
-    Record_Column_Copy(column, NO_UNDO_WARNING);
+    if (Record_Column_Copy(column, NO_UNDO_WARNING, "reordering of the levels of", "reorder the levels") < 0)
+    {
+        Roll_Back_Undo(sheet, undo_before);
+        return 0;
+    }
     if (!Install_Lists(column, plain || !old_values.empty() ? &values : nullptr,
                        old_labels.empty() ? nullptr : &labels))
     {
@@ -563,7 +568,10 @@ int Setup_Factor_Data(Factor_Data* data)
             renumber = nullptr;
     }
     if (renumber)
-        Record_Column_Copy(column, NO_UNDO_WARNING);
+    {
+        if (Record_Column_Copy(column, NO_UNDO_WARNING, "change of the levels of", "change the levels") < 0)
+            return 0;
+    }
     else if (data->values || data->labels)
         Record_Undo(sheet, UNDO_FACTOR, column);
 
@@ -691,8 +699,14 @@ int Delete_Level_By_Text(Column* column, const char* text)
             return 0;
 
     // One group: giving the remaining numeric labels level values records the factor part too.
+    const int32_t undo_before = sheet->undo_newest;
     Open_Group(sheet);
-    Record_Column_Copy(column, "This operation cannot be undone due memory restrictions");
+    if (Record_Column_Copy(column, "This operation cannot be undone due memory restrictions", "deletion of a level of",
+                           "delete the level") < 0)
+    {
+        Roll_Back_Undo(sheet, undo_before);
+        return 0;
+    }
 
     std::vector<double> values = Read_Level_Values(column);
     const bool had_values = !values.empty();
@@ -803,12 +817,23 @@ int Remove_Unused_Levels(Column* column, int16_t* check_once, int16_t* group_pen
         column->levels_checked = 1;
         return 0;
     }
+    const int32_t undo_before = sheet->undo_newest;
+    bool opened = false;
     if (group_pending && *group_pending)
     {
         Open_Group(sheet);
         *group_pending = 0;
+        opened = true;
     }
-    Record_Column_Copy(column, NO_UNDO_WARNING);
+    if (Record_Column_Copy(column, NO_UNDO_WARNING, "removal of the unused levels of", "remove the levels") < 0)
+    {
+        if (opened)
+        {
+            Roll_Back_Undo(sheet, undo_before);
+            *group_pending = 1;
+        }
+        return 0;
+    }
 
     const std::vector<double> old_values = Read_Level_Values(column);
     const std::vector<std::string> old_labels = Read_Labels(column);

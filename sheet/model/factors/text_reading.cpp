@@ -115,9 +115,15 @@ int Text_to_Variate(Column* column, int16_t as_dates, int32_t date_format)
     const double missing = sheet->missing_value;
     const int32_t rows = column->value_count;
 
+    const int32_t undo_before = sheet->undo_newest;
     Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     // The texts as typed are kept whole: reading them back from numbers would not give them.
-    Record_Column_Copy(column, "This operation cannot be undone due memory restrictions.");
+    if (Record_Column_Copy(column, "This operation cannot be undone due memory restrictions.", "conversion of",
+                           "convert the column") < 0)
+    {
+        Roll_Back_Undo(sheet, undo_before);
+        return 0;
+    }
 
     int format = 0;
     int base = 0;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -248,15 +249,69 @@ int Has_Cell_Note(const Sheet* sheet, int32_t row, int32_t column)
 
 int Is_Temp_Missing(const Sheet* sheet, int32_t row, int32_t column)
 {
+    return Find_Temp_Missing_Note(sheet, row, column) >= 0 ? 1 : 0;
+}
+
+int32_t Find_Temp_Missing_Note(const Sheet* sheet, int32_t row, int32_t column)
+{
     if (!Is_Live_Sheet(sheet))
-        return 0;
+        return -1;
     for (int32_t i = 0; i < Get_Cell_Note_Count(); ++i)
     {
         const Cell_Note& note = g_list.notes[i];
         if (Of_Sheet(note, sheet) && note.row == row && note.column == column && Is_Temp_Missing_Text(note))
-            return 1;
+            return i;
     }
-    return 0;
+    return -1;
+}
+
+void Delete_Temp_Missing_Notes(Sheet* sheet, int32_t first, int32_t count, int32_t column)
+{
+    if (!Is_Live_Sheet(sheet))
+        return;
+    for (int32_t i = 0; i < Get_Cell_Note_Count();)
+    {
+        const Cell_Note& note = g_list.notes[i];
+        const bool in_rows = count < 0 || (note.row >= first && note.row - first < count);
+        if (Of_Sheet(note, sheet) && Is_Temp_Missing_Text(note) && in_rows && (column < 0 || note.column == column))
+            Delete_Cell_Note(i, 1);
+        else
+            ++i;
+    }
+}
+
+int Put_Back_Temp_Missing_Note(Sheet* sheet, int32_t row, int32_t column, const char* text, int32_t length,
+                               int32_t text_kind, const Window_Rect& rect)
+{
+    const Toolkit_Window window = Is_Live_Sheet(sheet) ? Cell_Note_Window(sheet) : nullptr;
+    if (!window || !text || length < 2 || text[0] != '*' || text[1] != 'M')
+        return 0;
+    Cell_Note* note = Append_Cell_Note();
+    if (!note)
+        return 0;
+    char* copy = Allocate_Cell_Note_Text(length);
+    if (!copy)
+    {
+        Remove_Entry(g_list.count - 1);
+        return 0;
+    }
+    std::memcpy(copy, text, static_cast<std::size_t>(length));
+    note->book_window = window;
+    note->kind = NOTE_CELL;
+    note->page = sheet->page_index;
+    note->row = row;
+    note->column = column;
+    note->text_kind = std::max(text_kind, 1);
+    note->text_length = length;
+    note->window_rect = rect;
+    note->text = copy;
+    Set_Sheet_Saved(sheet, 0, 0);
+    if (Column* marked = Get_Column_Pointer(sheet, column))
+        Mark_Row_Modified(marked, row);
+    Update_Note_Mark(sheet);
+    if (Is_Live_Book(sheet->book) && sheet->page_index == sheet->book->current_page)
+        Get_Sheet_Grid().Update_Sheet_Tooltips(sheet);
+    return 1;
 }
 
 int Get_Temp_Missing_Rows(Toolkit_Window book_window, int32_t page, int32_t column, int32_t** rows)
@@ -428,6 +483,27 @@ void Move_Cell_Note_Row(Sheet* sheet, int32_t from, int32_t to)
 {
     if (!Is_Live_Sheet(sheet))
         return;
+    // With undo a temporary-missing note moves as its removal and its putting back, both
+    // recorded, so that undoing the move puts it back on its old row.
+    const bool undo = sheet->undo_size > 0 && sheet->undo_ring && to >= 0 && to < PACKED_ROW_LIMIT;
+    for (int32_t i = 0; undo && i < Get_Cell_Note_Count();)
+    {
+        const Cell_Note& note = g_list.notes[i];
+        if (!Of_Sheet(note, sheet) || note.row != from || !Is_Temp_Missing_Text(note))
+        {
+            ++i;
+            continue;
+        }
+        const std::string text(note.text, static_cast<std::size_t>(std::max(note.text_length, 0)));
+        const int32_t column = note.column;
+        const int32_t kind = note.text_kind;
+        const Window_Rect rect = note.window_rect;
+        Delete_Cell_Note(i, 0);
+        const auto packed = static_cast<uint32_t>(column) << 24 | static_cast<uint32_t>(to);
+        if (packed != 0)
+            Record_Undo(sheet, UNDO_TEMP_MISSING, reinterpret_cast<const void*>(static_cast<uintptr_t>(packed)));
+        Put_Back_Temp_Missing_Note(sheet, to, column, text.c_str(), static_cast<int32_t>(text.size()), kind, rect);
+    }
     For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 0,
                  [&](Cell_Note& note)
                  {

@@ -41,6 +41,22 @@ int Find_Cell_Note(Toolkit_Window book_window, int32_t page, int32_t row, int32_
 // 1 when the cell has a note (Is_Temp_Missing: one whose text begins "*M").
 int Has_Cell_Note(const Sheet* sheet, int32_t row, int32_t column);
 int Is_Temp_Missing(const Sheet* sheet, int32_t row, int32_t column);
+// The index in the list of the cell's temporary-missing note; -1 when it has none.
+int32_t Find_Temp_Missing_Note(const Sheet* sheet, int32_t row, int32_t column);
+
+// Removes (with Delete_Cell_Note, so each records its undo) the temporary-missing notes of the
+// sheet's page in rows first .. first + count - 1 (every row when count is negative) and, when
+// column is 0 or more, only those of that column. A deletion of rows or columns calls it before
+// it records its own entries, so that undo gives back the rows and columns before the notes.
+void Delete_Temp_Missing_Notes(Sheet* sheet, int32_t first, int32_t count, int32_t column);
+
+// Puts a temporary-missing note (a text beginning "*M", of `length` bytes, with its text kind
+// and window rectangle) back on a cell of the sheet's page, as undo does after the note was
+// removed: the sheet becomes unsaved, the row is marked changed and the page's note mark and
+// tooltips are brought up to date. 0 when the sheet has no window for notes, the text is no
+// such text or memory fails.
+int Put_Back_Temp_Missing_Note(Sheet* sheet, int32_t row, int32_t column, const char* text, int32_t length,
+                               int32_t text_kind, const Window_Rect& rect);
 
 // The rows of the temporary-missing notes of one column of one page: an array from the memory
 // root (count first, then the rows ascending) that the caller frees. 1 with it; 0 and null when

@@ -72,6 +72,9 @@ public:
 
     // The window's rectangle in screen coordinates; false when there is none.
     virtual bool Get_Window_Screen_Rect(Toolkit_Window, Window_Rect*) { return false; }
+    // Moves and sizes the window to a rectangle in screen coordinates (undo of a window size);
+    // false when there is no such window.
+    virtual bool Set_Window_Screen_Rect(Toolkit_Window, const Window_Rect&) { return false; }
 
     // The active sheet of the spreadsheet windows, or null.
     virtual Sheet* Get_Active_Sheet_Window() { return nullptr; }

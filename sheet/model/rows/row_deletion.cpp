@@ -59,7 +59,7 @@ void Give_Plain_Levels(Column* column, bool recording)
     sheet->undo_size = undo_size;
 }
 
-int Delete_From_Columns(Sheet* sheet, int32_t row, bool group, bool recording)
+int Delete_From_Columns(Sheet* sheet, int32_t row, bool recording)
 {
     const bool symmetric = sheet->sheet_type == SHEET_SYMMETRIC_MATRIX;
     const bool table = sheet->sheet_type == SHEET_TABLE && !Is_Undo_Running();
@@ -68,10 +68,11 @@ int Delete_From_Columns(Sheet* sheet, int32_t row, bool group, bool recording)
     {
         Column* next = column->next;
         int32_t at = row;
-        if (symmetric && column->position > sheet->label_column_count)
+        if (symmetric && column->position >= sheet->label_column_count)
         {
+            // The column on the diagonal (at 0) goes whole with the row, or was gone before.
             at = row + sheet->label_column_count - column->position;
-            if (at < 0 || (at == 0 && !group))
+            if (at <= 0)
                 break;
         }
         if (at >= column->value_count)
@@ -195,8 +196,15 @@ int Delete_Row_Steps(Sheet* sheet, int32_t row, int16_t group, int16_t interacti
         return result;
     };
 
+    if (grouped)
+    {
+        // The notes first, so that undo gives them back after the row (and its column).
+        Delete_Temp_Missing_Notes(sheet, row, 1, -1);
+        if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
+            Delete_Temp_Missing_Notes(sheet, 0, -1, row + sheet->label_column_count);
+    }
     Delete_Cell_Colour_Row(sheet, row, colour_undo);
-    if (!Delete_From_Columns(sheet, row, group != 0, recording))
+    if (!Delete_From_Columns(sheet, row, recording))
         return finish(0);
     if (grouped)
         Record_Undo(sheet, row, Undo_Code(UNDO_ROW_DELETED));
@@ -207,7 +215,12 @@ int Delete_Row_Steps(Sheet* sheet, int32_t row, int16_t group, int16_t interacti
     const bool symmetric = sheet->sheet_type == SHEET_SYMMETRIC_MATRIX;
     if (symmetric && group)
     {
-        if (!Delete_Column(Get_Column_Pointer(sheet, row + sheet->label_column_count), 0, 0, 0))
+        // The row's column goes too: the entry keeps it whole, so that undo links it in again
+        // with the row.
+        Column* diagonal = Get_Column_Pointer(sheet, row + sheet->label_column_count);
+        if (grouped && diagonal)
+            Record_Undo(sheet, UNDO_COLUMN_DELETED, diagonal);
+        if (!Delete_Column(diagonal, 0, 0, 0))
             return finish(0);
         Number_Column_Names(sheet);
     }
@@ -269,35 +282,38 @@ int Delete_Rows(Sheet* sheet, int32_t first, int32_t count, int16_t record_undo)
             Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_DELETE_ROW));
         return done;
     }
-    bool keep_undo = recording;
+    bool keep_undo = false;
+    bool without_undo = false;
     if (recording)
     {
         const std::vector<unsigned char> block = Save_Row_Block(sheet, first, count);
-        if (Undo_Has_Room(sheet, block.size()))
+        char what[64];
+        std::snprintf(what, sizeof what, "the deletion of %li rows", static_cast<long>(count));
+        const int room = Ask_Undo_Room(sheet, block.size(), what, "delete the rows");
+        if (room == 0)
+            return 0;
+        keep_undo = room == 1;
+        without_undo = room == 2;
+        if (keep_undo)
         {
+            // One operation: the rows' temporary-missing notes (given back after the rows) and
+            // the block.
+            Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+            Delete_Temp_Missing_Notes(sheet, first, count, -1);
             Undo_Globals& globals = Get_Undo_Globals();
             globals.rows = {first, count, block.size()};
             globals.row_data = block.data();
             Record_Undo(sheet, UNDO_ROWS_DELETED, nullptr);
             globals.row_data = nullptr;
         }
-        else
-        {
-            char question[300];
-            std::snprintf(question, sizeof question,
-                          "There is not enough room to undo the deletion of %li rows.\nThe undo limit can be "
-                          "increased in the Spreadsheet options.\nDo you want to delete the rows without undo?",
-                          static_cast<long>(count));
-            if (Ask_Sheet_Question(question, QUESTION_YES_NO, 2) != ANSWER_YES)
-                return 0;
-            keep_undo = false;
-        }
     }
     for (int32_t i = 0; i < count; ++i)
         if (!Delete_Row_Steps(sheet, first, 0, 0, 0, 0, 0))
             break;
-    if (recording && !keep_undo)
-        Clear_Undo(sheet, 0); // the entries before name rows that have moved
+    if (keep_undo)
+        Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_DELETE_ROW));
+    if (without_undo)
+        Clear_Undo(sheet, 0); // what the rows' notes recorded on the way names rows that moved
     Refresh_Row_Layout(sheet);
     return 1;
 }

@@ -34,7 +34,7 @@ int Delete_Row(Sheet* sheet, int32_t row, int16_t group, int16_t interactive, in
 // marks and cell colours, whatever their number; when that entry would not fit the undo limit
 // the question "There is not enough room to undo the deletion of %li rows.\nThe undo limit can
 // be increased in the Spreadsheet options.\nDo you want to delete the rows without undo?" comes
-// first: No deletes nothing (0), Yes deletes them and clears the undo history, which no longer
+// first (Ask_Undo_Room): No deletes nothing (0), Yes deletes them and clears the undo history, which no longer
 // fits the rows. Symmetric matrices and tables delete row by row, in one group (9). Then the
 // row layout is refreshed once. 1 done; 0 refused (as Delete_Row refuses) or declined.
 int Delete_Rows(Sheet* sheet, int32_t first, int32_t count, int16_t record_undo);

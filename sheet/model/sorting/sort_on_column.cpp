@@ -13,6 +13,7 @@
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/grid_position.h"
+#include "sheet/model/rows/row_change_support.h"
 #include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/sorting/sort_keys.h"
@@ -385,9 +386,17 @@ bool Is_Identity(const int32_t* order, int32_t rows)
 }
 
 // Applies a new row order to the sheet and the pages that share its rows, with the entry -9
-// first when undo is recorded. false when the undo column cannot be made (nothing changed).
+// first when undo is recorded. false when the undo column cannot be made or the user would
+// rather not sort without undo (nothing changed).
 bool Reorder_Rows(Sheet* sheet, Sort_Keys& keys, int32_t sorted, bool record_undo, bool table_with_undo)
 {
+    // The old order is a column of the sheet's rows: asked about first when it does not fit.
+    const uint64_t order_bytes = sizeof(Column) + sizeof(Cell_Node) * static_cast<uint64_t>(sheet->row_count);
+    const int room =
+        record_undo && !Is_Undo_Running() ? Ask_Undo_Room(sheet, order_bytes, "the sort", "sort the rows") : 1;
+    if (room == 0)
+        return false;
+    record_undo = record_undo && room == 1;
     if (record_undo)
     {
         Column* kept = Make_Order_Column(sheet, keys.order);

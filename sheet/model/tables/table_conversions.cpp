@@ -80,6 +80,9 @@ void Factor_To_Row_Labels(Sheet* sheet, Column* column)
     if (Check_Sheet_Protection(sheet))
         return;
     const bool undo = sheet->undo_size > 0 && sheet->undo_ring;
+    const int32_t undo_before = sheet->undo_newest;
+    const int16_t frozen = sheet->frozen;
+    const int32_t frozen_count = sheet->frozen_count;
     if (undo)
         Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     Unfreeze(sheet);
@@ -88,9 +91,15 @@ void Factor_To_Row_Labels(Sheet* sheet, Column* column)
     if (undo)
     {
         const bool loses = column->levels || column->labels;
-        if (loses)
-            Record_Column_Copy(column, "This operation cannot be undone due memory restrictions");
-        else
+        if (loses && Record_Column_Copy(column, "This operation cannot be undone due memory restrictions",
+                                        "change to row labels of", "make the row labels") < 0)
+        {
+            Roll_Back_Undo(sheet, undo_before);
+            sheet->frozen = frozen;
+            sheet->frozen_count = frozen_count;
+            return;
+        }
+        if (!loses)
             Record_Undo(sheet, UNDO_TYPE, column);
     }
     if (sheet->label_column_count <= 1)

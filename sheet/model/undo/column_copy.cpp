@@ -9,7 +9,9 @@
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_ring.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -185,11 +187,43 @@ Column* Copy_Column(Sheet* sheet, Column* column, int unique_name)
     return copy;
 }
 
-int Record_Column_Copy(Column* column, const char* warning)
+uint64_t Column_Undo_Bytes(const Column* column)
+{
+    if (!Is_Live_Column(column))
+        return 0;
+    uint64_t bytes = sizeof(Column) + sizeof(Cell_Node) * static_cast<uint64_t>(std::max(column->value_count, 0));
+    if (column->column_type == COLUMN_LONG_TEXT)
+    {
+        int32_t row = 0;
+        for (const Cell_Node* node = column->value_first; node && row < column->value_count;
+             node = node->next, ++row)
+            bytes += node->value.text ? std::strlen(node->value.text) + 1 : 0;
+    }
+    else if (Is_Text_Column_Type(column->column_type))
+        bytes += static_cast<uint64_t>(TEXT_SLOT_SIZE) * static_cast<uint64_t>(std::max(column->value_count, 0));
+    if (column->levels)
+        bytes += sizeof(Cell_Node) * static_cast<uint64_t>(std::max(column->nlevel_values, 0));
+    if (column->labels)
+        bytes += (sizeof(Cell_Node) + LABEL_SLOT_SIZE) * static_cast<uint64_t>(std::max(column->nlabels, 0));
+    if (column->level_colours)
+        bytes += sizeof(int32_t) * (static_cast<uint64_t>(std::max(column->nlevels, 0)) + 1);
+    return bytes;
+}
+
+int Record_Column_Copy(Column* column, const char* warning, const char* change, const char* action)
 {
     Sheet* sheet = column->sheet;
     if (sheet->undo_size < 1 || !sheet->undo_ring)
         return 1;
+    // While an undo or redo replays, the copy is the counter-entry of one already kept.
+    const Undo_Globals& globals = Get_Undo_Globals();
+    if (!globals.undoing && !globals.redoing)
+    {
+        const std::string what = std::string("the ") + change + " column " + column->name;
+        const int room = Ask_Undo_Room(sheet, Column_Undo_Bytes(column), what.c_str(), action);
+        if (room != 1)
+            return room == 0 ? -1 : 1;
+    }
     Column* copy = Copy_Column(sheet, column, 0);
     if (!copy)
     {

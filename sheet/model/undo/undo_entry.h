@@ -4,6 +4,8 @@
 // what the entry is; the data hold the old state, with long data in child blocks of the ring.
 // The commands that apply entries read the layouts below by action.
 
+#include "sheet/model/records/sheet_types.h"
+
 #include <cstdint>
 
 struct Column;
@@ -214,6 +216,25 @@ struct Undo_Tabbed_Table
     int32_t page_count;
 };
 
+// A temporary-missing note's text is kept in the entry up to this length, else in a block.
+constexpr int UNDO_INLINE_NOTE_TEXT = 135;
+
+// The temporary-missing note of the entry's cell before the change: present with its text, kind
+// and window, or absent (the change put a note back, and its undo removes the note again).
+struct Undo_Temp_Missing
+{
+    int16_t present;
+    int16_t in_block;
+    int32_t text_kind;
+    int32_t length;
+    Window_Rect rect;
+    union
+    {
+        char text[UNDO_INLINE_NOTE_TEXT + 1];
+        char* block;
+    } text;
+};
+
 struct Undo_Row_Block
 {
     int32_t first;
@@ -243,6 +264,7 @@ union Undo_Data
     Undo_Tabbed_Table tabbed;
     Undo_Colours colours;
     Undo_Row_Block rows;
+    Undo_Temp_Missing temp_missing;
     int16_t flag;   // protection, show_restricted, date_base, hidden, frozen
     int32_t number; // width, level_display, colour source position
     int16_t rect[4];
@@ -251,6 +273,7 @@ static_assert(sizeof(Undo_Attributes) <= UNDO_DATA_SIZE);
 static_assert(sizeof(Undo_Calculation) <= UNDO_DATA_SIZE);
 static_assert(sizeof(Undo_Table) <= UNDO_DATA_SIZE);
 static_assert(sizeof(Undo_Conditional_Format) <= UNDO_DATA_SIZE);
+static_assert(sizeof(Undo_Temp_Missing) <= UNDO_DATA_SIZE);
 
 union Undo_Subject
 {

@@ -8,11 +8,15 @@
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/factors/text_reading.h"
 #include "sheet/model/marks/cell_colours.h"
+#include "sheet/model/notes/cell_notes.h"
+#include "sheet/model/records/book_record.h"
 #include "sheet/model/records/row_record.h"
 #include "sheet/model/rows/restrictions.h"
 #include "sheet/model/rows/row_deletion.h"
 #include "sheet/model/rows/row_insertion.h"
+#include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/sorting/sort_on_column.h"
+#include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
@@ -223,7 +227,8 @@ void Record_Counter_Entry(Sheet* sheet, const Undo_Entry& entry)
         return;
     }
     if (Column* target = Copied_Column(sheet, entry))
-        Record_Column_Copy(target, "This operation cannot be undone due memory restrictions");
+        Record_Column_Copy(target, "This operation cannot be undone due memory restrictions", "change of",
+                           "change the column");
 }
 
 int32_t Step_Back(int32_t index, int32_t size)
@@ -300,7 +305,14 @@ bool Is_Replayable(const Sheet* sheet, const Undo_Entry& entry)
                Is_Live_Column(entry.subject.column) && entry.subject.column->sheet == sheet;
     case UNDO_RESTRICTION:
     case UNDO_ROWS_INSERTED:
+    case UNDO_TEMP_MISSING:
         return true;
+    case UNDO_FREEZE:
+        return entry.data.flag == 0 || entry.subject.code <= static_cast<uintptr_t>(std::max(sheet->column_count, 0));
+    case UNDO_WINDOW_SIZE:
+        return Is_Live_Book(sheet->book) || sheet->window;
+    case UNDO_TABBED_TABLE:
+        return Is_Live_Book(sheet->book);
     case UNDO_ROWS_DELETED:
         return entry.subject.block != nullptr;
     default:
@@ -361,10 +373,96 @@ bool Restriction_Bit(const Undo_Entry& entry, int32_t row)
     return overflow && (overflow[byte - UNDO_INLINE_RESTRICTION] & bit) != 0;
 }
 
+bool Is_Symmetric_Pair_Column(const Sheet* sheet, const Column* column)
+{
+    return sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && column->column_type == COLUMN_SYMMETRIC &&
+           column->position >= sheet->label_column_count;
+}
+
+// The sheet row of a cell entry: in a symmetric matrix the data column at position i holds the
+// rows from i - label_column_count on.
+int32_t Sheet_Row_Of_Cell(const Sheet* sheet, const Undo_Entry& entry)
+{
+    const Column* column = entry.subject.column;
+    if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && column->position >= sheet->label_column_count)
+        return entry.action + column->position - sheet->label_column_count;
+    return entry.action;
+}
+
+// A symmetric matrix's column deleted with its row: the row is inserted again (without a column
+// of its own, and without undo: the counter-entry of the pair is the column added, whose undo
+// deletes both again) and the kept column linked in on the diagonal.
+int Replay_Symmetric_Pair(Sheet* sheet, Column* column, int32_t* inserted_row)
+{
+    const int32_t row = column->position - sheet->label_column_count;
+    if (row > sheet->row_count || !Insert_Rows(sheet, row, 1, 0, 0, 0))
+        return 0;
+    if (!move_column(sheet, 0, column->position, column))
+        return 0;
+    Record_Undo(sheet, UNDO_COLUMN_ADDED, column);
+    Refresh_Row_Layout(sheet);
+    Set_Sheet_Saved(sheet, 0, 0);
+    *inserted_row = row;
+    return 1;
+}
+
+// The frozen columns as they were: none, or frozen with the count the subject holds.
+int Replay_Freeze(Sheet* sheet, const Undo_Entry& entry)
+{
+    Record_Undo(sheet, UNDO_FREEZE, Undo_Code(static_cast<uintptr_t>(sheet->frozen ? sheet->frozen_count : 0)));
+    sheet->frozen = entry.data.flag ? 1 : 0;
+    sheet->frozen_count = sheet->frozen ? static_cast<int32_t>(entry.subject.code) : 0;
+    Sheet_Grid& grid = Get_Sheet_Grid();
+    grid.Set_Fixed_Columns(sheet, sheet->frozen ? sheet->frozen_count : sheet->label_column_count);
+    grid.Check_Freeze_Item(sheet, sheet->frozen != 0);
+    return 1;
+}
+
+// The book window back in the rectangle the entry holds (screen coordinates), and the Book and
+// its pages given the rectangle the window then has. Without a window the entry holds the
+// stored rectangle, which is put back as it is.
+int Replay_Window_Size(Sheet* sheet, const Undo_Entry& entry)
+{
+    const Window_Rect rect{entry.data.rect[0], entry.data.rect[1], entry.data.rect[2], entry.data.rect[3]};
+    Record_Undo(sheet, UNDO_WINDOW_SIZE, nullptr);
+    Book* book = Is_Live_Book(sheet->book) ? sheet->book : nullptr;
+    const Toolkit_Window window = book && book->window ? book->window : sheet->window;
+    if (window && Get_Spreadsheet_Shell().Set_Window_Screen_Rect(window, rect))
+    {
+        if (book)
+            Set_Book_Window_Rect(book, nullptr);
+        return 1;
+    }
+    if (book)
+        Set_Book_Window_Rect(book, &rect);
+    else
+        sheet->window_rect = rect;
+    return 1;
+}
+
+// The cell's temporary-missing note as the entry holds it: put back, or removed again (whose
+// removal records the counter-entry itself).
+int Replay_Temp_Missing(Sheet* sheet, const Undo_Entry& entry)
+{
+    const auto row = static_cast<int32_t>(entry.subject.code & 0xFFFFFFu);
+    const auto column = static_cast<int32_t>((entry.subject.code >> 24) & 0xFFu);
+    const Undo_Temp_Missing& data = entry.data.temp_missing;
+    const int32_t index = Find_Temp_Missing_Note(sheet, row, column);
+    if (!data.present)
+        return index < 0 ? 1 : Delete_Cell_Note(index, 1);
+    if (index >= 0)
+        return 1;
+    Record_Undo(sheet, UNDO_TEMP_MISSING, entry.subject.block);
+    return Put_Back_Temp_Missing_Note(sheet, row, column, data.in_block ? data.text.block : data.text.text,
+                                      data.length, data.text_kind, data.rect);
+}
+
 // Puts back one entry of an operation being undone or redone; its counter-entry goes to the
 // other ring (the flags of Undo_Globals say which). A row that the replay gave back
 // (`inserted_row`) gets its cells without counter-entries: the counter of the row-inserted
 // entry deletes the row with its cells as they are then, which is what a redo must give back.
+// A symmetric matrix's row comes back with its column (the column's entry is the newer of the
+// two): the row entry then only puts back the row's marks.
 int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
 {
     if (Is_Row_Entry(entry) && entry.subject.code == UNDO_ROW_INSERTED)
@@ -374,7 +472,8 @@ int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
     }
     if (Is_Row_Entry(entry))
     {
-        if (!Insert_Rows(sheet, entry.action, 1, 1, 0, 0))
+        const bool given_back = sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && entry.action == *inserted_row;
+        if (!given_back && !Insert_Rows(sheet, entry.action, 1, 1, 0, 0))
             return 0;
         Row_Record* record = Get_Row_Record(sheet, entry.action);
         if (record)
@@ -422,6 +521,8 @@ int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
     case UNDO_ROWS_INSERTED:
         return Delete_Rows(sheet, entry.data.rows.first, entry.data.rows.count, 1);
     case UNDO_COLUMN_DELETED:
+        if (Is_Symmetric_Pair_Column(sheet, column))
+            return Replay_Symmetric_Pair(sheet, column, inserted_row);
         // Linked in again where it stood; its counter says it was added.
         if (!move_column(sheet, 0, std::max(column->position, 1), column))
             return 0;
@@ -454,6 +555,16 @@ int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
         Set_Sheet_Saved(sheet, 0, 0);
         return 1;
     }
+    case UNDO_TEMP_MISSING:
+        return Replay_Temp_Missing(sheet, entry);
+    case UNDO_FREEZE:
+        return Replay_Freeze(sheet, entry);
+    case UNDO_TABBED_TABLE:
+        // The pages were checked before: the state is as it was, and the counter says so.
+        Record_Undo(sheet, UNDO_TABBED_TABLE, nullptr);
+        return 1;
+    case UNDO_WINDOW_SIZE:
+        return Replay_Window_Size(sheet, entry);
     case UNDO_HIDDEN:
         Record_Undo(sheet, UNDO_HIDDEN, column);
         column->hidden = entry.data.flag;
@@ -470,7 +581,7 @@ int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
     default:
         break;
     }
-    if (entry.action >= 0 && entry.action == *inserted_row)
+    if (entry.action >= 0 && Sheet_Row_Of_Cell(sheet, entry) == *inserted_row)
         return Restore_Undo_Entry(sheet, entry);
     Record_Counter_Entry(sheet, entry);
     return Restore_Undo_Entry(sheet, entry);
@@ -501,19 +612,34 @@ std::vector<int32_t> Newest_Operation(const Sheet* sheet, const Undo_Entry* ring
     return slots;
 }
 
-// Undoes (redo false) or redoes the newest operation of its ring.
-int Replay_Newest_Operation(Sheet* sheet, bool redo)
+// The slots of the newest operation of the sheet's undo (or redo) ring; empty as
+// Newest_Operation says.
+std::vector<int32_t> Newest_Slots(const Sheet* sheet, bool redo)
 {
     if (!Is_Live_Sheet(sheet) || sheet->undo_size < 1)
-        return 0;
-    Undo_Entry* ring = redo ? sheet->redo_ring : sheet->undo_ring;
+        return {};
+    const Undo_Entry* ring = redo ? sheet->redo_ring : sheet->undo_ring;
     const int32_t oldest = redo ? sheet->redo_oldest : sheet->undo_oldest;
     const int32_t newest = redo ? sheet->redo_newest : sheet->undo_newest;
     if (!ring || newest == oldest)
-        return 0;
-    const std::vector<int32_t> slots = Newest_Operation(sheet, ring, oldest, newest);
-    if (slots.empty())
-        return 0;
+        return {};
+    return Newest_Operation(sheet, ring, oldest, newest);
+}
+
+// The tabbed-table entry among the slots, or null: the operation was repeated on every page.
+const Undo_Entry* Tabbed_Entry(const Sheet* sheet, bool redo, const std::vector<int32_t>& slots)
+{
+    const Undo_Entry* ring = redo ? sheet->redo_ring : sheet->undo_ring;
+    for (int32_t index : slots)
+        if (ring[index].action == UNDO_TABBED_TABLE)
+            return &ring[index];
+    return nullptr;
+}
+
+// Replays the entries of the slots (the newest operation of the sheet's ring).
+int Replay_Slots(Sheet* sheet, bool redo, const std::vector<int32_t>& slots)
+{
+    const Undo_Entry* ring = redo ? sheet->redo_ring : sheet->undo_ring;
     // Copies: recording the counter-entries may grow, and so move, both rings. The blocks the
     // entries own are children of the ring and move with it.
     std::vector<Undo_Entry> entries;
@@ -544,6 +670,39 @@ int Replay_Newest_Operation(Sheet* sheet, bool redo)
     for (int32_t index : slots)
         Free_Undo_Entry(sheet, index, redo ? 1 : 0);
     (redo ? sheet->redo_newest : sheet->undo_newest) = Step_Back(slots.back(), sheet->undo_size);
+    return replayed;
+}
+
+// Undoes (redo false) or redoes the newest operation of its ring. An operation that a tabbed
+// table repeated on every page (its entries hold the tabbed-table state) is undone on every
+// page, so that the pages stay alike: only while the book has the pages it had then and the
+// newest operation of each page is that repetition; otherwise on none.
+int Replay_Newest_Operation(Sheet* sheet, bool redo)
+{
+    const std::vector<int32_t> slots = Newest_Slots(sheet, redo);
+    if (slots.empty())
+        return 0;
+    std::vector<std::pair<Sheet*, std::vector<int32_t>>> pages{{sheet, slots}};
+    if (const Undo_Entry* tabbed = Tabbed_Entry(sheet, redo, slots))
+    {
+        const Book* book = sheet->book;
+        if (!Is_Live_Book(book) || book->page_count != tabbed->data.tabbed.page_count ||
+            book->margins_tab != tabbed->data.tabbed.margins_tab)
+            return 0;
+        for (int32_t page = 0; page < book->page_count; ++page)
+        {
+            Sheet* other = book->pages[page];
+            if (other == sheet)
+                continue;
+            std::vector<int32_t> other_slots = Newest_Slots(other, redo);
+            if (other_slots.empty() || !Tabbed_Entry(other, redo, other_slots))
+                return 0;
+            pages.emplace_back(other, std::move(other_slots));
+        }
+    }
+    int replayed = 0;
+    for (const auto& [page, page_slots] : pages)
+        replayed += Replay_Slots(page, redo, page_slots);
     return replayed;
 }
 

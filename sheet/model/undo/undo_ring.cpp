@@ -2,6 +2,7 @@
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/columns/column_buffer.h"
+#include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/dates_numbers/number_format.h"
 #include "sheet/model/records/book_record.h"
@@ -366,6 +367,34 @@ void Fill_Restriction(Undo_Entry& entry, Sheet* sheet, void* ring_block)
     }
 }
 
+// The temporary-missing note of the packed cell (column position in the top 8 bits, row in the
+// low 24), as it is before the change.
+void Fill_Temp_Missing(Undo_Temp_Missing& data, const Sheet* sheet, uintptr_t packed, void* ring_block)
+{
+    const auto row = static_cast<int32_t>(packed & 0xFFFFFFu);
+    const auto column = static_cast<int32_t>((packed >> 24) & 0xFFu);
+    const int32_t index = Find_Temp_Missing_Note(sheet, row, column);
+    if (index < 0)
+        return;
+    const Cell_Note& note = Get_Cell_Notes()[index];
+    const int32_t length = std::max(note.text_length, 0);
+    if (length > UNDO_INLINE_NOTE_TEXT)
+    {
+        auto* block = static_cast<char*>(Sheet_Alloc(static_cast<std::size_t>(length) + 1, ring_block));
+        if (!block)
+            return;
+        std::memcpy(block, note.text, static_cast<std::size_t>(length));
+        data.text.block = block;
+        data.in_block = 1;
+    }
+    else
+        std::memcpy(data.text.text, note.text, static_cast<std::size_t>(length));
+    data.present = 1;
+    data.text_kind = note.text_kind;
+    data.length = length;
+    data.rect = note.window_rect;
+}
+
 void Fill_Window_Rect(Undo_Entry& entry, const Window_Rect& rect)
 {
     entry.data.rect[0] = rect.top;
@@ -461,6 +490,9 @@ void Fill_Entry(Undo_Entry& entry, Sheet* sheet, void* ring_block)
         break;
     case UNDO_FREEZE:
         entry.data.flag = sheet->frozen;
+        break;
+    case UNDO_TEMP_MISSING:
+        Fill_Temp_Missing(entry.data.temp_missing, sheet, entry.subject.code, ring_block);
         break;
     case UNDO_WINDOW_SIZE:
         Fill_Window_Rect(entry, Current_Window_Rect(sheet));
@@ -708,6 +740,10 @@ void Release_Entry(Sheet* sheet, Undo_Entry& entry)
     {
         platform::MemFree(entry.subject.block);
     }
+    else if (entry.action == UNDO_TEMP_MISSING && entry.data.temp_missing.in_block)
+    {
+        platform::MemFree(entry.data.temp_missing.text.block);
+    }
     std::memset(&entry, 0, sizeof entry);
 }
 
@@ -726,13 +762,37 @@ void Release_Live_Entries(Sheet* sheet, Ring ring)
     ring.newest = 0;
 }
 
+// Whether the group that the newest entry closes still has its opening entry in the ring.
+bool Group_Opening_In_Ring(const Sheet* sheet, const Ring& ring)
+{
+    int32_t depth = 0;
+    for (int32_t index = Step_Back(ring.newest, sheet->undo_size); index != ring.oldest;
+         index = Step_Back(index, sheet->undo_size))
+    {
+        const Undo_Entry& entry = ring.entries[index];
+        if (Is_Group_Open(entry) && depth-- == 0)
+            return true;
+        if (entry.action == UNDO_GROUP_CLOSE && entry.subject.code >= GROUP_FIRST_CODE &&
+            entry.subject.code < SMALL_SUBJECT_LIMIT)
+            ++depth;
+    }
+    return false;
+}
+
 // Folds a group that just closed: an empty group disappears, a group of one action leaves just
-// that action in the opening entry's slot, and a closing entry without an opening is dropped.
+// that action in the opening entry's slot. A group whose opening is no longer in the ring (the
+// ring dropped it, or the history was cleared while the operation went on without undo) cannot
+// be undone whole: it goes, and with it every live entry, all of which are its own.
 void Fold_Closed_Group(Sheet* sheet, Ring ring)
 {
     const int32_t size = sheet->undo_size;
     Undo_Entry* entries = ring.entries;
     const int32_t closing = ring.newest;
+    if (!Group_Opening_In_Ring(sheet, ring))
+    {
+        Release_Live_Entries(sheet, ring);
+        return;
+    }
     const int32_t previous = Step_Back(closing, size);
     if (previous == ring.oldest)
     {
@@ -853,6 +913,19 @@ int Undo_Has_Room(const Sheet* sheet, uint64_t bytes)
         return 0;
     // A ring of n slots holds n - 1 entries.
     return bytes <= static_cast<uint64_t>(sheet->undo_size - 1) * sizeof(Undo_Entry) ? 1 : 0;
+}
+
+int Ask_Undo_Room(Sheet* sheet, uint64_t bytes, const char* what, const char* action)
+{
+    if (!Is_Live_Sheet(sheet) || sheet->undo_size < 1 || !sheet->undo_ring || Undo_Has_Room(sheet, bytes))
+        return 1;
+    const std::string question = std::string("There is not enough room to undo ") + what +
+                                 ".\nThe undo limit can be increased in the Spreadsheet options.\nDo you want to " +
+                                 action + " without undo?";
+    if (Ask_Sheet_Question(question.c_str(), QUESTION_YES_NO, 2) != ANSWER_YES)
+        return 0;
+    Clear_Undo(sheet, 0);
+    return 2;
 }
 
 void Clear_Undo(Sheet* sheet, int redo_only)

@@ -38,6 +38,14 @@ void Record_Undo(Sheet* sheet, int32_t action, const void* subject);
 // of data counts as the entries its bytes would fill. 0 when it does not (or undo is off).
 int Undo_Has_Room(const Sheet* sheet, uint64_t bytes);
 
+// Before an operation records undo data of `bytes` (a block of rows, a column kept whole, the
+// old order of a sort): 1 when the sheet keeps no undo or the data fit its undo limit
+// (Undo_Has_Room). Otherwise the question "There is not enough room to undo <what>.\nThe undo
+// limit can be increased in the Spreadsheet options.\nDo you want to <action> without undo?"
+// (Yes, No): No gives 0, and the operation changes nothing; Yes clears the undo history, whose
+// entries the operation would leave behind, and gives 2: the operation goes on without undo.
+int Ask_Undo_Room(Sheet* sheet, uint64_t bytes, const char* what, const char* action);
+
 // Releases the live entries of the undo ring (unless redo_only) and of the redo ring and resets
 // their indices.
 void Clear_Undo(Sheet* sheet, int redo_only);

@@ -7,6 +7,7 @@
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet_test_support.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -67,6 +68,15 @@ public:
         calls.push_back(checked ? "menu checked" : "menu unchecked");
     }
     void Update_Sheet_Tooltips(Sheet*) override { calls.push_back("tooltips"); }
+    // What widening the Book window does ("Auto Sheet Width"); nothing when unset.
+    std::function<void(Sheet*, int32_t)> on_widen;
+    void Widen_Book_Window(Sheet* sheet, int32_t added_pixels) override
+    {
+        if (on_widen)
+            on_widen(sheet, added_pixels);
+    }
+    int32_t fixed_columns = -1;
+    void Set_Fixed_Columns(Sheet*, int32_t count) override { fixed_columns = count; }
 
     // Attribute bits of cells (by sheet row and column position) and of rows (by place), as a
     // list keeps them; every change is counted in attribute_changes.

@@ -110,7 +110,9 @@ std::string Sheet_Image(const Sheet* sheet, bool selection)
                 << (note.text
                         ? std::string(note.text, static_cast<std::size_t>(std::max(note.text_length, 0)))
                         : "")
-                << "'\n";
+                << "' kind " << note.text_kind << " window " << note.window_rect.top << ","
+                << note.window_rect.left << "," << note.window_rect.bottom << "," << note.window_rect.right
+                << "\n";
     }
     return out.str();
 }

@@ -45,6 +45,7 @@ public:
     std::map<Column*, int32_t> heading_icons;
     std::vector<std::pair<Sheet*, int>> heading_lines; // Set_Heading_Lines calls: sheet, mode
     std::map<Toolkit_Window, void*> window_books;      // what Get_Window_Book_Data answers
+    std::map<Toolkit_Window, Window_Rect> screen_rects; // the windows' screen rectangles
     std::vector<Column*> shown_headings;
     std::vector<Sheet*> status_updates;
     Sheet* active_sheet = nullptr;
@@ -105,6 +106,22 @@ public:
     {
         const auto found = window_books.find(window);
         return found == window_books.end() ? nullptr : found->second;
+    }
+    bool Get_Window_Screen_Rect(Toolkit_Window window, Window_Rect* rect) override
+    {
+        const auto found = screen_rects.find(window);
+        if (found == screen_rects.end())
+            return false;
+        *rect = found->second;
+        return true;
+    }
+    bool Set_Window_Screen_Rect(Toolkit_Window window, const Window_Rect& rect) override
+    {
+        const auto found = screen_rects.find(window);
+        if (found == screen_rects.end())
+            return false;
+        found->second = rect;
+        return true;
     }
     void Show_Column_Heading(Column* column) override { shown_headings.push_back(column); }
     Sheet* Get_Active_Sheet_Window() override { return active_sheet; }

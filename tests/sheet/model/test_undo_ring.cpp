@@ -98,10 +98,32 @@ TEST_F(Undo_Ring, ClosingWithoutActionsIsDropped)
 {
     Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(3));
     EXPECT_EQ(Live_Count(), 0);
+}
+
+// A group whose opening left the ring (dropped by a full ring, or by a history cleared while the
+// operation went on without undo) cannot be undone whole: its actions go with its closing, so
+// that Undo never puts back part of an operation.
+TEST_F(Undo_Ring, GroupWithoutItsOpeningGoesWhenItCloses)
+{
     Record_Undo(sheet, UNDO_WIDTH, column);
     Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(3));
-    EXPECT_EQ(Live_Count(), 1) << "an action without an opening is left alone";
-    EXPECT_EQ(Newest().action, UNDO_WIDTH);
+    EXPECT_EQ(Live_Count(), 0) << "one action";
+
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    Record_Undo(sheet, 0, column);
+    Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(3));
+    EXPECT_EQ(Live_Count(), 2) << "an inner group closing within the outer one stays";
+    Clear_Undo(sheet, 0);
+
+    sheet->undo_size = 4; // three live entries
+    sheet->undo_capacity = 4;
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
+    Record_Undo(sheet, 0, column);
+    Record_Undo(sheet, 1, column);
+    Record_Undo(sheet, 2, column); // the opening leaves the ring
+    Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(3));
+    EXPECT_EQ(Live_Count(), 0) << "the rest of a group the ring could not hold";
 }
 
 TEST_F(Undo_Ring, NewEntryClearsRedo)
@@ -643,13 +665,15 @@ TEST_P(Undo_Restore, UndoGivesTheSheetBackAndRedoTheChange)
 INSTANTIATE_TEST_SUITE_P(Kinds, Undo_Restore, ::testing::ValuesIn(kRestoreCases),
                          [](const ::testing::TestParamInfo<Restore_Case>& c) { return c.param.name; });
 
-TEST_F(Undo_Ring, EntriesThatAreNotRestoredHereAreLeftAlone)
+TEST_F(Undo_Ring, EntriesThatCannotBePutBackAreLeftAlone)
 {
-    Record_Undo(sheet, UNDO_FREEZE, Undo_Code(1)); // the frozen columns: the window's, not an edit
+    // The width of a column whose sheet closed: the entry lost its column.
+    Record_Undo(sheet, UNDO_WIDTH, column);
+    sheet->undo_ring[sheet->undo_newest].subject.code = UNDO_FORGOTTEN_COLUMN;
     const int32_t newest = sheet->undo_newest;
     EXPECT_EQ(Undo_Newest_Entry(sheet), 0);
     EXPECT_EQ(sheet->undo_newest, newest);
-    EXPECT_EQ(Newest().action, UNDO_FREEZE);
+    EXPECT_EQ(Newest().action, UNDO_WIDTH);
     EXPECT_EQ(Redo_Newest_Entry(sheet), 0) << "no redo ring";
     Clear_Undo(sheet, 0);
     EXPECT_EQ(Undo_Newest_Entry(sheet), 0) << "an empty ring";

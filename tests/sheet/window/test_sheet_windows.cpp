@@ -5,6 +5,7 @@
 #include "sheet/window/book_frame.h"
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/undo/undo_restore.h"
+#include "sheet/model/undo/undo_ring.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/window/window_sheet_grid.h"
 #include "tests/toolkit/gui_test_support.h"
@@ -107,6 +108,29 @@ TEST_F(Sheet_Windows, AStoredRectangleIsKeptInsideTheClientArea)
     EXPECT_EQ(placed.left(), 30);
     EXPECT_EQ(placed.width(), 400);
     EXPECT_EQ(placed.height(), 300);
+}
+
+// Undo of a window size puts the Book window back where it was on the screen, and the Book
+// keeps the rectangle it then has; redo widens it again.
+TEST_F(Sheet_Windows, UndoOfAWindowSizePutsTheBookWindowBack)
+{
+    Get_Spreadsheet_Options()->enable_redo = 1;
+    Sheet* sheet = New_Page();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->redo_ring, nullptr);
+    QMdiSubWindow* window = Window_Of(sheet->book)->SubWindow();
+    window->setGeometry(20, 10, 300, 200);
+    Set_Book_Window_Rect(sheet->book, nullptr);
+    const QRect before = window->geometry();
+    Record_Undo(sheet, UNDO_WINDOW_SIZE, nullptr); // as a widening records it first
+    window->setGeometry(before.adjusted(0, 0, 120, 0));
+    const QRect widened = window->geometry();
+
+    ASSERT_GT(Undo_Newest_Entry(sheet), 0);
+    EXPECT_EQ(window->geometry(), before);
+    EXPECT_EQ(sheet->book->window_rect.right - sheet->book->window_rect.left, before.width());
+    ASSERT_GT(Redo_Newest_Entry(sheet), 0);
+    EXPECT_EQ(window->geometry(), widened);
 }
 
 TEST_F(Sheet_Windows, ASheetMadeWhileTheTargetBookIsFullStartsANewBookAndWarnsOnce)
