@@ -8,6 +8,7 @@
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/model/undo/column_copy.h"
 #include "sheet/model/undo/undo_ring.h"
 
 #include <climits>
@@ -194,7 +195,11 @@ TEST_P(Cut_Column_Leaving_Undo, TheColumnGoesBackToTheBuffer)
     ASSERT_NE(sheet, nullptr);
     Column* other = Add_Column(sheet, COLUMN_VARIATE, "a", 3, {1, 2, 3});
     Column* cut = Add_Column(sheet, COLUMN_VARIATE, "b", 3, {10, 20, 30});
-    sheet->undo_size = sheet->undo_capacity = 3;
+    // A small ring that still has room for the deleted column (a ring of n slots holds n - 1
+    // entries' worth), so that a few more entries push the deletion out.
+    const int32_t slots = static_cast<int32_t>(Column_Undo_Bytes(cut) / sizeof(Undo_Entry)) + 2;
+    ASSERT_LE(slots, sheet->undo_capacity);
+    sheet->undo_size = sheet->undo_capacity = slots;
     sheet->undo_newest = sheet->undo_oldest = 0;
     const double sheet_missing = sheet->missing_value;
     ASSERT_EQ(Buffer_Column(cut), 1);
@@ -227,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Entry_Leaving{"ring overflow",
                       [](Sheet* sheet, Column* other) {
-                          for (int i = 0; i < 4; ++i)
+                          for (int32_t i = 0; i <= sheet->undo_size; ++i)
                               Record_Undo(sheet, UNDO_WIDTH, other);
                       }},
         Entry_Leaving{"undo cleared", [](Sheet* sheet, Column*) { Clear_Undo(sheet, 0); }},

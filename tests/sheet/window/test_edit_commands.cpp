@@ -16,6 +16,7 @@
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/model/undo/column_copy.h"
 #include "sheet/model/undo/undo_ring.h"
 #include "sheet/window/book_window.h"
 #include "toolkit/clipboard.h"
@@ -447,18 +448,20 @@ TEST_F(Edit_Commands, ACutColumnOutlivesItsUndoEntry)
     Sheet* sheet = Page();
     ASSERT_NE(sheet, nullptr);
     Clear_Undo(sheet, 0);
-    sheet->undo_size = 4;
+    // Room for the cut column (a ring of n slots holds n - 1 entries' worth) and little more.
+    sheet->undo_size = static_cast<int32_t>(Column_Undo_Bytes(Get_Column_Pointer(sheet, 2)) / sizeof(Undo_Entry)) + 2;
+    ASSERT_LE(sheet->undo_size, sheet->undo_capacity);
     sheet->focus_column = 2;
     sheet->focus_row = 0;
     Sheet_Menu_Command(sheet->window, EDIT_CUT_COLUMN);
     ASSERT_EQ(Names(sheet), (std::vector<std::string>{"x", "b"}));
-    for (int32_t row = 0; row < 5; ++row)
+    for (int32_t clear = 0; clear <= sheet->undo_size; ++clear)
     {
-        sheet->focus_row = row;
+        sheet->focus_row = clear % 5;
         sheet->focus_column = 1;
         Sheet_Menu_Command(sheet->window, EDIT_CLEAR_SELECTED_CELLS);
     }
-    for (int i = 0; i < 4; ++i)
+    for (int32_t i = 0; i <= sheet->undo_size; ++i)
         Sheet_Menu_Command(sheet->window, EDIT_UNDO);
     EXPECT_EQ(Names(sheet), (std::vector<std::string>{"x", "b"})) << "the cut fell off the ring";
     EXPECT_FALSE(shell.beeps.empty());
