@@ -116,6 +116,7 @@ bool ImportSelectedColumns(CProject* project, const std::string& dataFile, std::
     if (fileKind == kExcelWorkbookDataFileKind)
         sheetName = "'" + EngineStringText(FieldText(page.name, sizeof page.name)) + "'";
     CImportNode node(dataFile, sheetName, SelectedColumns(*project, page));
+    node.SetListsEveryFileColumn(fileKind == kCsvDataFileKind);
     const bool imported = RunImport(*project, node);
     if (!IsREngine())
         FlushPendingScript();

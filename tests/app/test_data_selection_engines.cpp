@@ -83,10 +83,11 @@ void WaitForTheServer(engine_test::CRecordingShell& shell, platform::EndpointSer
 }
 
 // The column list of the import of the file that reached the server: the values of the text
-// structure the IMPORT statement selects its columns by.
-std::string ImportedColumns(const std::string& output, const std::string& file)
+// structure the IMPORT statement names its columns by, by place (COLUMNS, a CSV file's columns
+// under the program's names) or by selection (COLSELECTION).
+std::string ImportedColumns(const std::string& output, const std::string& file, const std::string& by)
 {
-    const std::size_t import = output.find("FILE='" + file + "'; COLSELECTION=_tcolnames");
+    const std::size_t import = output.find("FILE='" + file + "'; " + by + "=_tcolnames");
     if (import == std::string::npos)
         return "no import of " + file;
     const std::string start = "TEXT IDENTIFIER=_tcolnames; VALUES=!T(";
@@ -165,7 +166,7 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
     const std::string output = engine_test::JoinContinuations(shell.output);
     // The import names the chosen columns in their places, both covariates among them.
     // Every column in its place, the factors marked, both covariates among them.
-    EXPECT_EQ(ImportedColumns(output, csv), "'Line!','Tester!','Rep!','Site','Yield','Moist','Temp'") << output;
+    EXPECT_EQ(ImportedColumns(output, csv, "COLUMNS"), "'Line!','Tester!','Rep!','Site','Yield','Moist','Temp'") << output;
     const std::size_t import = output.find("FILE='" + csv + "'");
     const std::size_t combinations = output.find("LxTCombinations", import);
     const std::size_t store = output.find((folder / "out" / "Datastore.qsv").string(), import);
@@ -275,7 +276,7 @@ TEST(DataSelectionWithTheEngineServer, ABookListsItsVectorSheetsOnlyAndTheTraits
     WaitForTheServer(shell, client);
     const std::string output = engine_test::JoinContinuations(shell.output);
     // The chosen sheet's columns, Variety a factor; Yield is no column of it.
-    EXPECT_EQ(ImportedColumns(output, source.chosenFile), "'Variety!','Weight'") << output;
+    EXPECT_EQ(ImportedColumns(output, source.chosenFile, "COLSELECTION"), "'Variety!','Weight'") << output;
 }
 
 // Trait means of a QTL or GxE project through dialog 811, each with a server of its own.
@@ -320,7 +321,7 @@ void ImportTraitMeans(CProject::EKind kind)
         EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts().front();
         WaitForTheServer(shell, client);
         const std::string output = engine_test::JoinContinuations(shell.output);
-        EXPECT_EQ(ImportedColumns(output, csv), kind == CProject::eGxE ? "'Geno!','Site!','Zone!','Yield'"
+        EXPECT_EQ(ImportedColumns(output, csv, "COLUMNS"), kind == CProject::eGxE ? "'Geno!','Site!','Zone!','Yield'"
                                                                       : "'Geno!','Site!','_C3','Yield'")
             << output;
         if (kind == CProject::eSEQTL)
@@ -454,7 +455,9 @@ TEST_F(DataSelectionUnderR, ANumericGenotypeColumnIsMadeAFactorAndTheEnvironment
     EXPECT_EQ(asked, (Strings{"Geno", "Site"}));
     EXPECT_TRUE(convertedBeforeTheImport);
     const std::string log = CallLog();
-    EXPECT_NE(log.find("GE.read.csv(file=\"" + csv + "\", env=\"Site\", genotype=\"Geno\""), std::string::npos) << log;
+    // R reads the file's columns under the program's names from a copy in the work folder.
+    EXPECT_NE(log.find("GE.read.csv(file=\"tnamedcolumns.csv\", env=\"Site\", genotype=\"Geno\""), std::string::npos)
+        << log;
     EXPECT_EQ(gxe.genotypes.GetName(), "Geno");
     EXPECT_EQ(gxe.environments.GetEnvironmentFactor(), "Site");
     std::vector<std::string> environments;
