@@ -179,6 +179,60 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
     EXPECT_NE(names, std::string::npos) << output;
 }
 
+// Headings that are no identifiers ("Plant height", "Yield (t/ha)", "2nd score", a double quote,
+// a non-ASCII letter) are listed under the program's names; the engine reads the file's columns
+// under those names by place, so the server finds every column the later statements name.
+TEST(DataSelectionWithTheEngineServer, ColumnsWhoseHeadingsAreNoIdentifiersAreImportedUnderTheProgramsNames)
+{
+    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::CRecordingShell& shell = environment.shell();
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
+    engine_test::ServerStopper stopper;
+    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
+    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        << client.Error();
+    InitAnalysisOptions();
+    InstallNodeRuns();
+    testsupport::RecordingModalHost host;
+
+    const fs::path folder = environment.scratch() / "headings";
+    fs::create_directories(folder / "out");
+    const std::string csv = (folder / "trial.csv").string();
+    ASSERT_TRUE(WriteCsvWithR("data.frame(Geno=c(\"G1\",\"G2\",\"G1\",\"G2\"), Rep=c(1,1,2,2), "
+                              "\"Plant height\"=c(90,85,92,88), \"Yield (t/ha)\"=c(5.1,4.8,5.3,4.9), "
+                              "\"2nd score\"=c(3,4,2,3), \"Score \\\"A\\\"\"=c(1.5,2.5,1,2), "
+                              "\"H\\u00f6he\"=c(10,12,11,13), check.names=FALSE)",
+                              csv));
+    const DataSelectionSource source = CsvSource(csv, (folder / "trial.qwb").string());
+    CProject& project = *CreateCurrentProject(CProject::eSEA);
+    project.SetOutputFolder((folder / "out").string());
+    project.SetDataStoreFile((folder / "out" / "Datastore.qsv").string());
+    project.GetSEAPipeline()->design.SetType(CDesign::eRandomizedBlock);
+
+    const Strings traits = {"Plant_height", "Yield_t_ha", "%2nd_score", "Score_A", "Hohe"};
+    QueueSteps(host,
+               [&](Dialog& dialog)
+               {
+                   Pick(dialog, kFieldCandidates, traits, kFieldAddTrait);
+                   ChooseText(dialog, kFieldLines, "Geno");
+                   ChooseText(dialog, kFieldReplicates, "Rep");
+                   Press(dialog, kOk);
+                   EXPECT_TRUE(dialog.HasEnded());
+               });
+    EXPECT_TRUE(RunFieldTrialDataDialog(source, project));
+    EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts().front();
+
+    WaitForTheServer(shell, client);
+    const std::string output = engine_test::JoinContinuations(shell.output);
+    EXPECT_EQ(ImportedColumns(output, csv, "COLUMNS"),
+              "'Geno!','Rep!','Plant_height','Yield_t_ha','%2nd_score','Score_A','Hohe'")
+        << output;
+    EXPECT_EQ(output.find("Fault "), std::string::npos) << output;
+    const std::size_t store = output.find((folder / "out" / "Datastore.qsv").string());
+    ASSERT_NE(store, std::string::npos) << output;
+    EXPECT_NE(output.find("Plant_height", store), std::string::npos) << "the store lists the traits\n" << output;
+}
+
 using Columns = std::vector<std::pair<const char*, std::vector<double>>>;
 
 // A new page of the Book (a new Book for null) with the variates, `rows` rows each.
