@@ -41,7 +41,8 @@ bool ImportQtlPhenotypicData(CProject* project);
 // variate, not selected. An Excel workbook (kExcelWorkbookDataFileKind) names the sheet, in
 // single quotes with its own quotes doubled; any other kind of file names none. The import of a
 // CSV file (kCsvDataFileKind) lists every column of the file (CImportNode::ListsEveryFileColumn),
-// so that R reads the file's columns under the program's names. Under the engine
+// so that R reads the file's columns under the program's names. Under R a failed import leaves
+// the project's data store file as it was (or absent, as it was). Under the engine
 // language the pending engine input is flushed, so that the import runs at once. False, running
 // nothing, for a null project, an empty file name, a null list or a sheet outside it.
 bool ImportSelectedColumns(CProject* project, const std::string& dataFile, std::int32_t fileKind,

@@ -4,7 +4,8 @@
 // the ZIRAD stand-in, and "Run pipeline" runs every step on the imported data to "Pipeline
 // complete.". The files are written as users have them: by R's write.csv with its defaults and by
 // LibreOffice. A level of the data that a project file cannot keep as a name is refused at the
-// import, and the project saved afterwards opens again.
+// import, the project keeps its configuration and its data store, and the project saved
+// afterwards opens again.
 
 #include "app/add_data.h"
 #include "app/app_state.h"
@@ -245,6 +246,7 @@ TEST_F(AddDataUnderR, AnEnvironmentLevelWithALineFeedIsRefusedAndTheSavedProject
     before.design = CDesign(CDesign::eRandomizedBlock, "Block", "", "", "", "", "", "");
     before.genotypes.SetName("Variety");
     before.traits.Append("Weight", true);
+    std::ofstream(project.GetDataStoreFile(), std::ios::binary) << "the store before";
 
     AddData(file, "Genotype", "Site");
     EXPECT_EQ(m_host.BoxTexts(),
@@ -257,6 +259,7 @@ TEST_F(AddDataUnderR, AnEnvironmentLevelWithALineFeedIsRefusedAndTheSavedProject
     EXPECT_EQ(sea.environments.GetEnvironmentFactor(), "");
     ASSERT_EQ(sea.environments.GetAll().size(), 1u);
     EXPECT_EQ(sea.environments.GetAll().front().GetName(), "Ede");
+    EXPECT_EQ(ReadText(project.GetDataStoreFile()), "the store before") << "the data the configuration belongs to";
 
     m_host.Clear();
     ASSERT_TRUE(WriteProjectFile(project.GetProjectFile()));
