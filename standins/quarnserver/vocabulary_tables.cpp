@@ -176,7 +176,7 @@ const std::vector<DirectiveItems>& KnownItemNames()
          {"DF", "FITTEDVALUES", "MODELS", "RESIDUALS", "SAVE", "SIGMA2", "VCOVARIANCE", "WMETHOD"},
          {"COMPONENTS", "COVARIANCEMODEL", "DDF", "EFFECTS", "FIXED", "FSTAT", "FSTATISTIC", "MODELTYPE",
           "NDF", "TERMS", "VAREFFECTS", "VARMEANS", "WALD"}},
-        {"VLSD", {"DFMETHOD", "LSDLEVEL", "PRINT", "SAVE"}, {"LSD"}},
+        {"VLSD", {"DFMETHOD", "LSDLEVEL", "PRINT", "SAVE"}, {"LSD", "TERMS"}},
         {"VMODEL", {}, {"MODELSTRUCTURE"}},
         {"VPLOT", {"SAVE", "TITLE"}, {"PEN"}},
         {"VPREDICT", {"PREDICTIONS", "PRINT", "SAVE", "SE", "SED"}, {"CLASSIFY"}},
