@@ -113,10 +113,7 @@ protected:
         return project;
     }
 
-    void Run(const std::string& command)
-    {
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
+    void Run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
     // The data frame written by R's write.csv with its defaults (row names aside), in UTF-8.
     std::string WriteWithR(const std::string& frame, const std::string& name)
@@ -135,8 +132,10 @@ protected:
     {
         const std::string folder = m_folder.File("libreoffice");
         fs::create_directories(folder);
-        Run("cd '" + folder + "' && HOME='" + folder + "' /usr/bin/soffice -env:UserInstallation=file://" + folder +
-            "/profile --headless --infilter=CSV:44,34,76,1 --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true' --outdir '" +
+        Run("cd '" + folder + "' && HOME='" + folder + "' /usr/bin/soffice -env:UserInstallation=file://" +
+            folder +
+            "/profile --headless --infilter=CSV:44,34,76,1 --convert-to 'csv:Text - txt - csv "
+            "(StarCalc):44,34,76,1,,0,true' --outdir '" +
             folder + "' '" + fromR + "' >/dev/null 2>&1");
         return folder + "/" + fs::path(fromR).filename().string();
     }
@@ -218,7 +217,8 @@ TEST_F(AddDataUnderR, ColumnNamesThatAreNoIdentifiersAreImportedUnderThePrograms
         // The names the program gives the columns by its own rules, which R now uses too.
         ASSERT_EQ(traits, (Strings{"Plant_height", "Yield_t_ha", "%2nd_score", "Score_A", "Hohe"}));
 
-        for (CTrait* trait = project.GetSEAPipeline()->traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
+        for (CTrait* trait = project.GetSEAPipeline()->traits.GetFirst(); trait != nullptr;
+             trait = trait->GetNext())
             trait->SetActive(true);
         RunPipelineFromButton(0);
         EXPECT_EQ(m_host.BoxTexts(), Strings{"Pipeline complete."}) << CallLog();
@@ -226,7 +226,8 @@ TEST_F(AddDataUnderR, ColumnNamesThatAreNoIdentifiersAreImportedUnderThePrograms
         // Every trait reached the steps under the name the program lists.
         const std::string results = m_output + "/" + project.GetTimeStamp();
         for (const std::string& trait : traits)
-            EXPECT_TRUE(fs::exists(results + "/summary_statistics_" + trait + ".txt")) << trait << "\n" << CallLog();
+            EXPECT_TRUE(fs::exists(results + "/summary_statistics_" + trait + ".txt")) << trait << "\n"
+                                                                                       << CallLog();
         DeleteCurrentProject();
         fs::remove_all(m_output);
     }
@@ -234,11 +235,12 @@ TEST_F(AddDataUnderR, ColumnNamesThatAreNoIdentifiersAreImportedUnderThePrograms
 
 TEST_F(AddDataUnderR, AnEnvironmentLevelWithALineFeedIsRefusedAndTheSavedProjectOpensAgain)
 {
-    const std::string file =
-        WriteWithR("data.frame(Genotype=c('G1','G2','G1','G2'), Rep=c(1,1,2,2), Site=c('Wag','E1\\nx','Wag','E1\\nx'),"
-                   " Yield=c(5.1,4.8,5.3,4.9))",
-                   "sites.csv");
-    ASSERT_NE(ReadText(file).find("\"E1\nx\""), std::string::npos) << "R writes the line feed inside the quotes";
+    const std::string file = WriteWithR(
+        "data.frame(Genotype=c('G1','G2','G1','G2'), Rep=c(1,1,2,2), Site=c('Wag','E1\\nx','Wag','E1\\nx'),"
+        " Yield=c(5.1,4.8,5.3,4.9))",
+        "sites.csv");
+    ASSERT_NE(ReadText(file).find("\"E1\nx\""), std::string::npos)
+        << "R writes the line feed inside the quotes";
     // A project with data before: what it held must stay.
     CProject& project = NewProject();
     project.SetName("Sites");
@@ -249,21 +251,24 @@ TEST_F(AddDataUnderR, AnEnvironmentLevelWithALineFeedIsRefusedAndTheSavedProject
     std::ofstream(project.GetDataStoreFile(), std::ios::binary) << "the store before";
 
     AddData(file, "Genotype", "Site");
-    EXPECT_EQ(m_host.BoxTexts(),
-              (Strings{"The environment column 'Site' holds the level 'E1\\nx', which has a control character: a "
-                       "project cannot keep it as an environment name. Change the level in the data file and add "
-                       "the data again.",
-                       "Cannot import data."}))
+    EXPECT_EQ(
+        m_host.BoxTexts(),
+        (Strings{"The environment column 'Site' holds the level 'E1\\nx', which has a control character: a "
+                 "project cannot keep it as an environment name. Change the level in the data file and add "
+                 "the data again.",
+                 "Cannot import data."}))
         << CallLog();
     const CSEAPipeline& sea = *project.GetSEAPipeline();
     EXPECT_EQ(sea.environments.GetEnvironmentFactor(), "");
     ASSERT_EQ(sea.environments.GetAll().size(), 1u);
     EXPECT_EQ(sea.environments.GetAll().front().GetName(), "Ede");
-    EXPECT_EQ(ReadText(project.GetDataStoreFile()), "the store before") << "the data the configuration belongs to";
+    EXPECT_EQ(ReadText(project.GetDataStoreFile()), "the store before")
+        << "the data the configuration belongs to";
 
     m_host.Clear();
     ASSERT_TRUE(WriteProjectFile(project.GetProjectFile()));
-    EXPECT_EQ(ReadText(project.GetProjectFile()).find("E1\nx"), std::string::npos) << ReadText(project.GetProjectFile());
+    EXPECT_EQ(ReadText(project.GetProjectFile()).find("E1\nx"), std::string::npos)
+        << ReadText(project.GetProjectFile());
     const std::string saved = project.GetProjectFile();
     DeleteCurrentProject();
     EXPECT_EQ(ParseProjectFile(saved), eProjectFileRead);
