@@ -58,7 +58,8 @@ std::string RDesignDefines(const CGenotypes& genotypes, const RImportDesignFacto
 // program lists a file's columns under names of its own rules ("Plant height" becomes
 // "Plant_height"), while R reads the headings as written; when the node lists every column of
 // the file in its order, the script gives the file's columns the program's names by place and
-// writes them to a copy in the working folder, which the reader then reads, so that the data
+// writes them to a copy in the working folder, which the reader then reads and the script then
+// removes, so that the data
 // store and every later script hold the names the program shows. Otherwise the file is read as
 // it is.
 std::string FileColumnRenamingDefines(const CImportNode& node)

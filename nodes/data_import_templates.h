@@ -49,6 +49,9 @@ names(tdat)=c(<FileColumnNames>)
 write.csv(tdat, file="<ReadFile>", row.names=F)
 #endif
 Y1 <- GE.read.csv("<ReadFile>", env="<Envs>", genotype="<Genotypes>", trait=traits, megaEnv=megaEnv)
+#if <RenameFileColumns>
+unlink("<ReadFile>")
+#endif
 object <- vector("list", 1)
 names(object) <- "data"
 object$data <- Y1
@@ -70,6 +73,9 @@ names(tdat)=c(<FileColumnNames>)
 write.csv(tdat, file="<ReadFile>", row.names=F)
 #endif
 mydat=ST.read.csv("<ReadFile>", factor.names=c(<FactorNames>), numeric.names=unique(c(<NumericNames>)), env="<Environments>", colSelect=unique(c(<SelectColumns>)), file.missing.traits="<MissingTraitFile>")
+#if <RenameFileColumns>
+unlink("<ReadFile>")
+#endif
 # Renames the columns based on design
 mydat=ST.colnames.standardise(mydat, env=<Env>, genotype=<Genotypes>, line=<Lines>, tester=<Testers>, rep=<Reps>, subblock=<Subblocks>, row=<Rows>, col=<Columns>, rowcoordinates=<RowPos>, colcoordinates=<ColPos>)
 # Saves the data

@@ -210,6 +210,7 @@ TEST_F(AddDataUnderR, ColumnNamesThatAreNoIdentifiersAreImportedUnderThePrograms
         project.SetName("Trial");
         AddData(file, "Geno");
         ASSERT_EQ(m_host.BoxTexts(), Strings{}) << CallLog();
+        EXPECT_FALSE(fs::exists(m_output + "/tnamedcolumns.csv")) << "the renamed copy goes once it is read";
         const CSEAPipeline& sea = *project.GetSEAPipeline();
         Strings traits;
         for (const CTrait* trait = sea.traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
