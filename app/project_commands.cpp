@@ -15,6 +15,7 @@
 #include "core/file_helpers.h"
 #include "core/format_string.h"
 #include "core/path_helpers.h"
+#include "core/text_escaping.h"
 #include "core/text_conversion.h"
 #include "engine/engine_windows.h"
 #include "engine/script_dispatch.h"
@@ -97,6 +98,19 @@ std::vector<std::string> EnvironmentNames(std::string_view text)
     return names;
 }
 
+// A level of the data becomes an environment name that the project file holds, and a project
+// file whose names hold a control character is refused on opening: such a level is refused here,
+// before the list changes, so that a saved project always opens again.
+void RefuseLevelsThatCannotBeNames(const std::vector<std::string>& levels, const std::string& column)
+{
+    for (const std::string& level : levels)
+        if (HoldsControlCharacter(level))
+            throw CQXException("The environment column '" + VisibleText(column) + "' holds the level '" +
+                               VisibleText(level) +
+                               "', which has a control character: a project cannot keep it as an environment "
+                               "name. Change the level in the data file and add the data again.");
+}
+
 bool IsUploadKind(const CProject* project)
 {
     return project != nullptr && (project->GetKind() == CProject::eSEA || project->GetKind() == CProject::eSEQTL);
@@ -156,18 +170,19 @@ bool LoadEnvironmentNames(CProject& project)
     if (!FileExists(path))
         return false;
     std::ifstream file(path, std::ios::binary);
-    bool read = false;
-    if (file)
-    {
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        environments->Clear();
-        for (const std::string& name : EnvironmentNames(text))
-            environments->Add(CEnvironment(name, "", true));
-        read = true;
-    }
+    const bool read = static_cast<bool>(file);
+    const std::string text = read ? std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())
+                                  : std::string();
     file.close();
     RemoveFile(path);
-    return read;
+    if (!read)
+        return false;
+    const std::vector<std::string> names = EnvironmentNames(text);
+    RefuseLevelsThatCannotBeNames(names, environments->GetEnvironmentFactor());
+    environments->Clear();
+    for (const std::string& name : names)
+        environments->Add(CEnvironment(name, "", true));
+    return true;
 }
 
 void RemoveMissingTraits(const std::vector<std::string>& names)

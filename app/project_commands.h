@@ -21,7 +21,9 @@ std::string GetResultsFolder(CProject* project);
 // to the closing quote, doubled quotes read as one and line ends inside kept, as R's write.table
 // writes it with qmethod="double"; any other is its line), each active with an empty trial, and
 // the file is deleted. False when there is no such file (the list is untouched), for other kinds,
-// and when the file cannot be read (it is deleted all the same).
+// and when the file cannot be read (it is deleted all the same). A name holding a control
+// character (a level read exactly from the data) cannot be kept in a project file: the file is
+// deleted, the list is untouched and CQXException says which column holds the level and why.
 bool LoadEnvironmentNames(CProject& project);
 
 // For a single-environment project: removes the named traits and covariates and keeps the means

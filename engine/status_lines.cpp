@@ -1,5 +1,6 @@
 #include "engine/status_lines.h"
 
+#include "core/exceptions.h"
 #include "core/file_helpers.h"
 #include "core/path_helpers.h"
 #include "engine/engine_requests.h"
@@ -17,6 +18,7 @@ namespace
 {
 
 constexpr std::int32_t kPipelineComplete = 300;
+constexpr int kMessageError = 2; // the message box kind of an error
 
 // What follows a status line's code: its arguments start after the first "=".
 struct Arguments
@@ -215,8 +217,16 @@ void OnEnvironmentNames(const Arguments& arguments)
     CProject* project = GetCurrentProject();
     if (!arguments.HasEquals() || project == nullptr)
         return;
-    if (GetEngineShell().LoadEnvironmentNames(*project))
-        GetEngineShell().RefreshEnvironmentBranch();
+    try
+    {
+        if (GetEngineShell().LoadEnvironmentNames(*project))
+            GetEngineShell().RefreshEnvironmentBranch();
+    }
+    catch (const CHLCException& refused)
+    {
+        // A level that cannot be a name: the list stays as it was.
+        GetEngineShell().ShowMessage(refused.what(), kMessageError);
+    }
 }
 
 // The environment label and the folder of the quality-assurance files.

@@ -54,6 +54,28 @@ std::string RDesignDefines(const CGenotypes& genotypes, const RImportDesignFacto
     return defines;
 }
 
+// The defines by which an R import reads the data file under the program's column names. The
+// program lists a file's columns under names of its own rules ("Plant height" becomes
+// "Plant_height"), while R reads the headings as written; when the node lists every column of
+// the file in its order, the script gives the file's columns the program's names by place and
+// writes them to a copy in the working folder, which the reader then reads and the script then
+// removes, so that the data
+// store and every later script hold the names the program shows. Otherwise the file is read as
+// it is.
+std::string FileColumnRenamingDefines(const CImportNode& node)
+{
+    const bool rename = node.ListsEveryFileColumn();
+    std::vector<std::string> names;
+    for (const CColumnSpec& column : node.GetColumns())
+        names.push_back(column.GetName());
+    std::string defines;
+    defines += MakeDefineInt("RenameFileColumns", rename ? 1 : 0);
+    defines += MakeDefine("FileColumnNames", rename ? FormatRNameList(names) : std::string());
+    defines += MakeDefineInt("FileColumnCount", static_cast<int>(names.size()));
+    defines += MakeDefine("ReadFile", rename ? std::string("tnamedcolumns.csv") : EscapeForR(node.GetDataFileName()));
+    return defines;
+}
+
 void RequireFileAndColumns(const CImportNode& node)
 {
     RequireInputs({node.GetDataFileName()});
@@ -92,16 +114,19 @@ std::string BuildSheetImportScript(const CImportNode& node, CImportFollowUpScrip
 {
     RequireFileAndColumns(node);
     std::vector<std::string> items;
-    bool hasDefaultName = false;
+    // Columns named by place: the file's own headings may differ from the program's names of
+    // them ("Plant height" is listed as "Plant_height"), so a node that lists every column of the
+    // file gives the engine the names for the columns in the file's order.
+    bool namesByPlace = node.ListsEveryFileColumn();
     for (const CColumnSpec& column : node.GetColumns())
     {
         items.push_back(EngineListItem(column.ToString(), kColumnItem));
-        hasDefaultName = hasDefaultName || column.GetName() == "_C1";
+        namesByPlace = namesByPlace || column.GetName() == "_C1";
     }
 
     std::string defines;
     defines += MakeDefine("ColumnNames", JoinStrings(items, ","));
-    defines += MakeDefineFlag("HasDefaultName", hasDefaultName);
+    defines += MakeDefineFlag("HasDefaultName", namesByPlace);
     defines += MakeDefine("FileName", EngineStringText(node.GetDataFileName(), kDataFileItem));
     defines += MakeDefine("SheetName", node.GetSheetName());
     return ProcessNodeTemplate("BuildSheetImportScript", defines, kSheetImportTemplate) +
@@ -161,6 +186,7 @@ std::string BuildGxEImportScriptR(const CImportNode& node, const std::string& da
 
     std::string defines;
     defines += MakeDefine("Filename", EscapeForR(node.GetDataFileName()));
+    defines += FileColumnRenamingDefines(node);
     defines += MakeDefine("DataStoreName", EscapeForR(dataStoreFile));
     defines += MakeDefine("WorkingFolder", EscapeForR(workFolder));
     defines += MakeDefine("Traits", FormatRNameList(traits));
@@ -185,6 +211,7 @@ std::string BuildSheetImportScriptR(const CImportNode& node, const std::string& 
 
     std::string defines;
     defines += MakeDefine("Filename", EscapeForR(node.GetDataFileName()));
+    defines += FileColumnRenamingDefines(node);
     defines += MakeDefine("DataStoreName", EscapeForR(dataStoreFile));
     defines += MakeDefine("WorkingFolder", EscapeForR(workFolder));
     defines += RDesignDefines(genotypes, design);

@@ -41,7 +41,17 @@ megaEnv <- c(<MegaEnvs>)
 if (!is.null(megaEnv))
   traits <- traits[!(traits%in%megaEnv)]
 # read the data
-Y1 <- GE.read.csv("<Filename>", env="<Envs>", genotype="<Genotypes>", trait=traits, megaEnv=megaEnv)
+#if <RenameFileColumns>
+# The file's columns, in the file's order, under the names the program lists
+tdat=read.csv("<Filename>", check.names=F, colClasses="character", na.strings=character(0))
+if (ncol(tdat) != <FileColumnCount>) stop("The data file does not hold the columns the program read from it")
+names(tdat)=c(<FileColumnNames>)
+write.csv(tdat, file="<ReadFile>", row.names=F)
+#endif
+Y1 <- GE.read.csv("<ReadFile>", env="<Envs>", genotype="<Genotypes>", trait=traits, megaEnv=megaEnv)
+#if <RenameFileColumns>
+unlink("<ReadFile>")
+#endif
 object <- vector("list", 1)
 names(object) <- "data"
 object$data <- Y1
@@ -55,7 +65,17 @@ require(ZIRAD, quietly=T)
 dname = "<WorkingFolder>"
 setwd(dname)
 # read the data
-mydat=ST.read.csv("<Filename>", factor.names=c(<FactorNames>), numeric.names=unique(c(<NumericNames>)), env="<Environments>", colSelect=unique(c(<SelectColumns>)), file.missing.traits="<MissingTraitFile>")
+#if <RenameFileColumns>
+# The file's columns, in the file's order, under the names the program lists
+tdat=read.csv("<Filename>", check.names=F, colClasses="character", na.strings=character(0))
+if (ncol(tdat) != <FileColumnCount>) stop("The data file does not hold the columns the program read from it")
+names(tdat)=c(<FileColumnNames>)
+write.csv(tdat, file="<ReadFile>", row.names=F)
+#endif
+mydat=ST.read.csv("<ReadFile>", factor.names=c(<FactorNames>), numeric.names=unique(c(<NumericNames>)), env="<Environments>", colSelect=unique(c(<SelectColumns>)), file.missing.traits="<MissingTraitFile>")
+#if <RenameFileColumns>
+unlink("<ReadFile>")
+#endif
 # Renames the columns based on design
 mydat=ST.colnames.standardise(mydat, env=<Env>, genotype=<Genotypes>, line=<Lines>, tester=<Testers>, rep=<Reps>, subblock=<Subblocks>, row=<Rows>, col=<Columns>, rowcoordinates=<RowPos>, colcoordinates=<ColPos>)
 # Saves the data

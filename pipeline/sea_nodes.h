@@ -118,6 +118,13 @@ public:
     const std::string& GetEnvironmentFactor() const { return m_environmentFactor; }
     const std::string& GetTrialFactor() const { return m_trialFactor; }
     const std::string& GetEntryFactor() const { return m_entryFactor; }
+    // Whether the columns are every column of the data file, in the file's order, under the
+    // names the program gave them when it read the file (the import of the columns chosen in a
+    // data-selection dialog). An R reader then names the file's columns by their place, since
+    // the file's own headings may differ from the program's names ("Plant height" is listed as
+    // "Plant_height").
+    bool ListsEveryFileColumn() const { return m_listsEveryFileColumn; }
+    void SetListsEveryFileColumn(bool every) { m_listsEveryFileColumn = every; }
 
 private:
     std::int32_t eDataType = eColumns;
@@ -127,6 +134,7 @@ private:
     std::string m_environmentFactor;
     std::string m_trialFactor;
     std::string m_entryFactor;
+    bool m_listsEveryFileColumn = false;
 };
 
 class CExportFieldTrialResultsNode final : public CPipelineNode

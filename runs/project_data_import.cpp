@@ -16,6 +16,8 @@
 #include "sheet/files/book_sheet_list.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +70,42 @@ std::vector<CColumnSpec> SelectedColumns(const CProject& project, const Book_She
     return columns;
 }
 
+// Under R the import writes the project's data store file itself, before the program has taken
+// the results (the environment names among them); a failed import puts the file back as it was,
+// as the dialog puts back the configuration that the file's data belong to.
+class RDataStoreKeptOnFailure
+{
+public:
+    explicit RDataStoreKeptOnFailure(const CProject& project)
+        : m_path(IsREngine() ? project.GetDataStoreFile() : std::string())
+    {
+        if (m_path.empty())
+            return;
+        std::ifstream file(m_path, std::ios::binary);
+        m_existed = static_cast<bool>(file);
+        if (m_existed)
+            m_before.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    void PutBack() const
+    {
+        if (m_path.empty())
+            return;
+        if (!m_existed)
+        {
+            RemoveFile(m_path);
+            return;
+        }
+        std::ofstream file(m_path, std::ios::binary | std::ios::trunc);
+        file << m_before;
+    }
+
+private:
+    std::string m_path;
+    bool m_existed = false;
+    std::string m_before;
+};
+
 } // namespace
 
 bool ImportPhenotypicData(CProject* project)
@@ -116,7 +154,11 @@ bool ImportSelectedColumns(CProject* project, const std::string& dataFile, std::
     if (fileKind == kExcelWorkbookDataFileKind)
         sheetName = "'" + EngineStringText(FieldText(page.name, sizeof page.name)) + "'";
     CImportNode node(dataFile, sheetName, SelectedColumns(*project, page));
+    node.SetListsEveryFileColumn(fileKind == kCsvDataFileKind);
+    const RDataStoreKeptOnFailure store(*project);
     const bool imported = RunImport(*project, node);
+    if (!imported)
+        store.PutBack();
     if (!IsREngine())
         FlushPendingScript();
     return imported;

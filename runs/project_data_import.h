@@ -18,6 +18,8 @@ struct Book_Sheet_List;
 
 // The data-selection dialogs' file-kind code of an Excel workbook: its import names the sheet.
 inline constexpr std::int32_t kExcelWorkbookDataFileKind = 9;
+// The data-selection dialogs' file-kind code of a CSV file, which the R imports read themselves.
+inline constexpr std::int32_t kCsvDataFileKind = 3;
 
 // The imports of the project's data file (CProject::GetDataFile). Each gives false, running
 // nothing, for a null project, an empty data file name, a project of another kind or without
@@ -37,7 +39,10 @@ bool ImportQtlPhenotypicData(CProject* project);
 // name, in single-environment projects a factor when IsFactorColumn says so and in the other
 // kinds when its type is a factor (2); a column left out as "_C<its position from 1>", a
 // variate, not selected. An Excel workbook (kExcelWorkbookDataFileKind) names the sheet, in
-// single quotes with its own quotes doubled; any other kind of file names none. Under the engine
+// single quotes with its own quotes doubled; any other kind of file names none. The import of a
+// CSV file (kCsvDataFileKind) lists every column of the file (CImportNode::ListsEveryFileColumn),
+// so that R reads the file's columns under the program's names. Under R a failed import leaves
+// the project's data store file as it was (or absent, as it was). Under the engine
 // language the pending engine input is flushed, so that the import runs at once. False, running
 // nothing, for a null project, an empty file name, a null list or a sheet outside it.
 bool ImportSelectedColumns(CProject* project, const std::string& dataFile, std::int32_t fileKind,

@@ -704,12 +704,19 @@ std::string ScriptRunner::CheckData(const ParsedStatement& statement, const std:
         const std::optional<DataTable> table = ReadDataTable(path);
         if (!table)
             return "the data file '" + *file + "' cannot be read";
+        // COLUMNS names the file's columns by place, whatever their headings: one name a column.
+        if (const std::optional<std::string> byPlace = ItemValue(statement.parameters, "COLUMNS"))
+        {
+            const std::optional<std::vector<std::string>> names = NamesOfList(*byPlace);
+            if (names && names->size() != table->columns.size())
+                return "COLUMNS names " + std::to_string(names->size()) + " columns, the data file '" + *file +
+                       "' has " + std::to_string(table->columns.size());
+            return std::string();
+        }
         const std::optional<std::string> selection = ItemValue(statement.parameters, "COLSELECTION");
         if (!selection)
             return std::string();
-        const auto list = m_textLists.find(UpperCase(*selection));
-        const std::optional<std::vector<std::string>> wanted =
-            list != m_textLists.end() ? std::optional(list->second) : StringList(*selection);
+        const std::optional<std::vector<std::string>> wanted = NamesOfList(*selection);
         for (const std::string& column : wanted.value_or(std::vector<std::string>()))
         {
             const std::string name = WithoutTypeSuffix(column);
@@ -825,6 +832,14 @@ std::optional<std::pair<std::size_t, std::string>> ScriptRunner::SubsetLevel(con
     return std::pair(static_cast<std::size_t>(at - m_data->columns.begin()), *level);
 }
 
+// The strings of a list value: a TEXT structure that the session defined, or a list of strings
+// written out.
+std::optional<std::vector<std::string>> ScriptRunner::NamesOfList(const std::string& value) const
+{
+    const auto list = m_textLists.find(UpperCase(value));
+    return list != m_textLists.end() ? std::optional(list->second) : StringList(value);
+}
+
 void ScriptRunner::Import(const ParsedStatement& statement)
 {
     const std::optional<std::string> file =
@@ -837,13 +852,18 @@ void ScriptRunner::Import(const ParsedStatement& statement)
     m_imported.clear();
     if (!m_data)
         return;
+    const std::optional<std::string> byPlace = ItemValue(statement.parameters, "COLUMNS");
     const std::optional<std::string> selection = ItemValue(statement.parameters, "COLSELECTION");
-    const auto list = selection ? m_textLists.find(UpperCase(*selection)) : m_textLists.end();
-    if (list != m_textLists.end())
-        for (const std::string& column : list->second)
+    const std::optional<std::vector<std::string>> names =
+        byPlace ? NamesOfList(*byPlace) : selection ? NamesOfList(*selection) : std::nullopt;
+    if (names)
+        for (const std::string& column : *names)
             m_imported.push_back(WithoutTypeSuffix(column));
     else
         m_imported = m_data->columns;
+    // The columns named by place take those names in the data the later statements see.
+    if (byPlace && names && m_imported.size() == m_data->columns.size())
+        m_data->columns = m_imported;
     for (const std::string& column : m_imported)
         m_defined.insert(UpperCase(column));
 }

@@ -97,6 +97,7 @@ private:
     bool IsDefined(const std::string& value) const;
     void RunStatement(std::string_view statement, const ParsedStatement& parsed, ScriptSink& sink);
     void Import(const ParsedStatement& statement);
+    std::optional<std::vector<std::string>> NamesOfList(const std::string& value) const;
     void Export(const ParsedStatement& statement, ScriptSink& sink);
     std::string MissingTraitAnswer() const;
     std::optional<std::string> StringAndLineNumber(std::string_view parameters) const;

@@ -83,10 +83,11 @@ void WaitForTheServer(engine_test::CRecordingShell& shell, platform::EndpointSer
 }
 
 // The column list of the import of the file that reached the server: the values of the text
-// structure the IMPORT statement selects its columns by.
-std::string ImportedColumns(const std::string& output, const std::string& file)
+// structure the IMPORT statement names its columns by, by place (COLUMNS, a CSV file's columns
+// under the program's names) or by selection (COLSELECTION).
+std::string ImportedColumns(const std::string& output, const std::string& file, const std::string& by)
 {
-    const std::size_t import = output.find("FILE='" + file + "'; COLSELECTION=_tcolnames");
+    const std::size_t import = output.find("FILE='" + file + "'; " + by + "=_tcolnames");
     if (import == std::string::npos)
         return "no import of " + file;
     const std::string start = "TEXT IDENTIFIER=_tcolnames; VALUES=!T(";
@@ -165,7 +166,7 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
     const std::string output = engine_test::JoinContinuations(shell.output);
     // The import names the chosen columns in their places, both covariates among them.
     // Every column in its place, the factors marked, both covariates among them.
-    EXPECT_EQ(ImportedColumns(output, csv), "'Line!','Tester!','Rep!','Site','Yield','Moist','Temp'") << output;
+    EXPECT_EQ(ImportedColumns(output, csv, "COLUMNS"), "'Line!','Tester!','Rep!','Site','Yield','Moist','Temp'") << output;
     const std::size_t import = output.find("FILE='" + csv + "'");
     const std::size_t combinations = output.find("LxTCombinations", import);
     const std::size_t store = output.find((folder / "out" / "Datastore.qsv").string(), import);
@@ -176,6 +177,60 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
     EXPECT_NE(output.find("LxTCombinations", store), std::string::npos) << "the store lists the combinations\n"
                                                                        << output;
     EXPECT_NE(names, std::string::npos) << output;
+}
+
+// Headings that are no identifiers ("Plant height", "Yield (t/ha)", "2nd score", a double quote,
+// a non-ASCII letter) are listed under the program's names; the engine reads the file's columns
+// under those names by place, so the server finds every column the later statements name.
+TEST(DataSelectionWithTheEngineServer, ColumnsWhoseHeadingsAreNoIdentifiersAreImportedUnderTheProgramsNames)
+{
+    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::CRecordingShell& shell = environment.shell();
+    platform::EndpointServer client(engine_test::EngineClientHandlers());
+    engine_test::ServerStopper stopper;
+    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
+    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        << client.Error();
+    InitAnalysisOptions();
+    InstallNodeRuns();
+    testsupport::RecordingModalHost host;
+
+    const fs::path folder = environment.scratch() / "headings";
+    fs::create_directories(folder / "out");
+    const std::string csv = (folder / "trial.csv").string();
+    ASSERT_TRUE(WriteCsvWithR("data.frame(Geno=c(\"G1\",\"G2\",\"G1\",\"G2\"), Rep=c(1,1,2,2), "
+                              "\"Plant height\"=c(90,85,92,88), \"Yield (t/ha)\"=c(5.1,4.8,5.3,4.9), "
+                              "\"2nd score\"=c(3,4,2,3), \"Score \\\"A\\\"\"=c(1.5,2.5,1,2), "
+                              "\"H\\u00f6he\"=c(10,12,11,13), check.names=FALSE)",
+                              csv));
+    const DataSelectionSource source = CsvSource(csv, (folder / "trial.qwb").string());
+    CProject& project = *CreateCurrentProject(CProject::eSEA);
+    project.SetOutputFolder((folder / "out").string());
+    project.SetDataStoreFile((folder / "out" / "Datastore.qsv").string());
+    project.GetSEAPipeline()->design.SetType(CDesign::eRandomizedBlock);
+
+    const Strings traits = {"Plant_height", "Yield_t_ha", "%2nd_score", "Score_A", "Hohe"};
+    QueueSteps(host,
+               [&](Dialog& dialog)
+               {
+                   Pick(dialog, kFieldCandidates, traits, kFieldAddTrait);
+                   ChooseText(dialog, kFieldLines, "Geno");
+                   ChooseText(dialog, kFieldReplicates, "Rep");
+                   Press(dialog, kOk);
+                   EXPECT_TRUE(dialog.HasEnded());
+               });
+    EXPECT_TRUE(RunFieldTrialDataDialog(source, project));
+    EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts().front();
+
+    WaitForTheServer(shell, client);
+    const std::string output = engine_test::JoinContinuations(shell.output);
+    EXPECT_EQ(ImportedColumns(output, csv, "COLUMNS"),
+              "'Geno!','Rep!','Plant_height','Yield_t_ha','%2nd_score','Score_A','Hohe'")
+        << output;
+    EXPECT_EQ(output.find("Fault "), std::string::npos) << output;
+    const std::size_t store = output.find((folder / "out" / "Datastore.qsv").string());
+    ASSERT_NE(store, std::string::npos) << output;
+    EXPECT_NE(output.find("Plant_height", store), std::string::npos) << "the store lists the traits\n" << output;
 }
 
 using Columns = std::vector<std::pair<const char*, std::vector<double>>>;
@@ -275,7 +330,7 @@ TEST(DataSelectionWithTheEngineServer, ABookListsItsVectorSheetsOnlyAndTheTraits
     WaitForTheServer(shell, client);
     const std::string output = engine_test::JoinContinuations(shell.output);
     // The chosen sheet's columns, Variety a factor; Yield is no column of it.
-    EXPECT_EQ(ImportedColumns(output, source.chosenFile), "'Variety!','Weight'") << output;
+    EXPECT_EQ(ImportedColumns(output, source.chosenFile, "COLSELECTION"), "'Variety!','Weight'") << output;
 }
 
 // Trait means of a QTL or GxE project through dialog 811, each with a server of its own.
@@ -320,7 +375,7 @@ void ImportTraitMeans(CProject::EKind kind)
         EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts().front();
         WaitForTheServer(shell, client);
         const std::string output = engine_test::JoinContinuations(shell.output);
-        EXPECT_EQ(ImportedColumns(output, csv), kind == CProject::eGxE ? "'Geno!','Site!','Zone!','Yield'"
+        EXPECT_EQ(ImportedColumns(output, csv, "COLUMNS"), kind == CProject::eGxE ? "'Geno!','Site!','Zone!','Yield'"
                                                                       : "'Geno!','Site!','_C3','Yield'")
             << output;
         if (kind == CProject::eSEQTL)
@@ -454,7 +509,9 @@ TEST_F(DataSelectionUnderR, ANumericGenotypeColumnIsMadeAFactorAndTheEnvironment
     EXPECT_EQ(asked, (Strings{"Geno", "Site"}));
     EXPECT_TRUE(convertedBeforeTheImport);
     const std::string log = CallLog();
-    EXPECT_NE(log.find("GE.read.csv(file=\"" + csv + "\", env=\"Site\", genotype=\"Geno\""), std::string::npos) << log;
+    // R reads the file's columns under the program's names from a copy in the work folder.
+    EXPECT_NE(log.find("GE.read.csv(file=\"tnamedcolumns.csv\", env=\"Site\", genotype=\"Geno\""), std::string::npos)
+        << log;
     EXPECT_EQ(gxe.genotypes.GetName(), "Geno");
     EXPECT_EQ(gxe.environments.GetEnvironmentFactor(), "Site");
     std::vector<std::string> environments;

@@ -5,12 +5,17 @@
 // program starts itself, offscreen: the opening shows no box, and the run ends with "Pipeline
 // complete." as its only box, no fault or warning in the engine's output, and every report page
 // it shows written. The project with legal hostile names of tests/fixtures/project_files/hostile
-// is set up and run the same way, in a folder and under a file name that hold such names too.
+// is set up and run the same way, in a folder and under a file name that hold such names too. A
+// CSV file whose headings are no identifiers is added with Project > Add Data and run the same
+// way.
 
+#include "app/add_data.h"
 #include "app/app_state.h"
+#include "app/field_trial_data_dialog.h"
 #include "app/pipeline_stage.h"
 #include "app/program_parts.h"
 #include "app/project_commands.h"
+#include "core/environments.h"
 #include "core/registry_settings.h"
 #include "core/text_conversion.h"
 #include "engine/engine_run.h"
@@ -19,16 +24,19 @@
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
+#include "pipeline/sea_pipeline.h"
 #include "pipeline/seqtl_pipeline.h"
 #include "platform/process.h"
 #include "runs/flapjack_export.h"
 #include "runs/run_commands.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/data_selection_test_support.h"
 #include "tests/app/watched_engine_shell.h"
 #include "tests/engine/server_stopper.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/application.h"
 
+#include <QFileDialog>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -211,5 +219,111 @@ TEST_P(ExampleRunUnderTheEngineLanguage, TheExampleRunsAsOpened)
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRunUnderTheEngineLanguage, testing::ValuesIn(kExamples),
                          [](const testing::TestParamInfo<Example>& example)
                          { return std::string(example.param.name); });
+
+// Project > Add Data of a CSV file whose headings are no identifiers ("Plant height", "Yield
+// (t/ha)", "2nd score", a double quote, a non-ASCII letter), as a user does it in the program's
+// window under the engine language, then "Run pipeline" against the stand-in engine server: the
+// engine reads the file's columns under the names the program lists, and the run completes.
+class AddDataUnderTheEngineLanguage : public testsupport::MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        InstallShellParts(&m_program);
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(IsQuarnelEngine()) << "the default engine is the engine language";
+        SetPipelineStage(0);
+        m_shell = std::make_unique<WatchedEngineShell>(GetEngineShell());
+        SetEngineShell(m_shell.get());
+    }
+
+    void TearDown() override
+    {
+        m_stopper.Stop();
+        DeleteCurrentProject();
+        SetEngineShell(nullptr);
+        SetPipelineStage(0);
+        MainWindowTest::TearDown();
+        InstallShellParts(&parts);
+    }
+
+    bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = 30s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+        {
+            toolkit::Application::ProcessPendingEvents();
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    }
+
+    testsupport::TemporaryFolder m_folder;
+    ProgramShellParts m_program;
+    std::unique_ptr<WatchedEngineShell> m_shell;
+    engine_test::ServerStopper m_stopper;
+};
+
+TEST_F(AddDataUnderTheEngineLanguage, ColumnsWhoseHeadingsAreNoIdentifiersRunToTheEnd)
+{
+    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
+    const std::string csv = m_folder.File("trial.csv");
+    // As R's write.csv writes it.
+    std::ofstream(csv, std::ios::binary)
+        << "\"Geno\",\"Rep\",\"Plant height\",\"Yield (t/ha)\",\"2nd score\",\"Score \"\"A\"\"\",\"H\xc3\xb6he\"\n"
+           "\"G1\",1,90,5.1,3,1.5,10\n\"G2\",1,85,4.8,4,2.5,12\n\"G3\",1,92,5.3,2,1,11\n"
+           "\"G1\",2,88,4.9,3,2,13\n\"G2\",2,91,5,5,1.5,12\n\"G3\",2,87,4.7,4,3,10\n";
+    const std::string output = m_folder.File("out");
+    fs::create_directories(output);
+    CProject& project = *CreateCurrentProject(CProject::eSEA);
+    project.SetName("Headings");
+    project.SetOutputFolder(output);
+    project.SetDataStoreFile(m_folder.File("out/Datastore.qsv"));
+    project.SetProjectFile(m_folder.File("headings.xml"));
+    project.GetSEAPipeline()->design.SetType(CDesign::eRandomizedBlock);
+    project.GetSEAPipeline()->environments.Add(CEnvironment("Ede", "", true));
+
+    const std::vector<std::string> traits = {"Plant_height", "Yield_t_ha", "%2nd_score", "Score_A", "Hohe"};
+    host.QueueFileDialog(
+        [csv](QFileDialog& chooser, const toolkit::FileDialogRequest&)
+        {
+            chooser.selectFile(QString::fromStdString(csv));
+            return true;
+        });
+    host.QueueDialog(
+        [&traits](toolkit::Dialog& dialog)
+        {
+            if (dialog.HasEnded())
+                return 0;
+            data_selection_test::Pick(dialog, kFieldCandidates, traits, kFieldAddTrait);
+            data_selection_test::ChooseText(dialog, kFieldLines, "Geno");
+            data_selection_test::ChooseText(dialog, kFieldReplicates, "Rep");
+            testsupport::Press(dialog, 1);
+            if (!dialog.HasEnded())
+                testsupport::Press(dialog, 2);
+            return 0;
+        });
+    AddFieldTrialData();
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{}) << "the boxes of Add Data\n" << m_shell->output;
+    ASSERT_EQ(project.GetSEAPipeline()->traits.GetFirst() != nullptr, true);
+    for (CTrait* trait = project.GetSEAPipeline()->traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
+        trait->SetActive(true);
+
+    RunPipelineFromButton(0);
+    const bool ended = WaitFor(
+        [&]
+        {
+            return std::find(m_shell->stagesStored.begin(), m_shell->stagesStored.end(), 300) !=
+                       m_shell->stagesStored.end() &&
+                   !IsEngineRunActive();
+        });
+    const std::string& engineOutput = m_shell->output;
+    EXPECT_TRUE(ended) << engineOutput;
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Pipeline complete."}) << engineOutput;
+    EXPECT_EQ(m_shell->engineBoxes, std::vector<std::string>{});
+    EXPECT_EQ(m_shell->errorNotices, 0);
+    EXPECT_EQ(engineOutput.find("Fault "), std::string::npos) << engineOutput;
+    EXPECT_NE(engineOutput.find("COLUMNS=_tcolnames"), std::string::npos) << engineOutput;
+}
 
 } // namespace

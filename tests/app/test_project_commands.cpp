@@ -9,6 +9,7 @@
 #include "app/termination.h"
 #include "app/unsaved_changes.h"
 #include "app/upload_notice.h"
+#include "core/exceptions.h"
 #include "core/text_escaping.h"
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
@@ -200,23 +201,58 @@ TEST_F(ProjectCommandsTest, EnvironmentNamesComeFromTheFileThatRWrites)
     EXPECT_FALSE(fs::exists(names));
     EXPECT_FALSE(LoadEnvironmentNames(project));
 
-    // Levels with quotes, a backslash, a comma, a line feed and a carriage return, written as the
-    // import script writes them, come back as the data hold them.
-    const std::vector<std::string> levels = {"North \"A\"", "a\\b, c", "two\nlines", "O'Hara\r", "\"", ""};
-    std::string vector = "c(";
-    for (const std::string& level : levels)
-        vector += (vector.size() > 2 ? ", \"" : "\"") + EscapeForR(level) + "\"";
-    options.arguments = {"-e", "write.table(" + vector + "), file='" + names +
-                                   "', row.names=FALSE, col.names=FALSE, qmethod=\"double\")"};
-    platform::Process quoted;
-    ASSERT_TRUE(quoted.Start(options)) << quoted.Error();
-    ASSERT_TRUE(quoted.WaitFor(std::chrono::seconds(60)));
-    ASSERT_EQ(quoted.ExitCode(), std::optional<int>(0));
+    // Levels written as the import script writes them. With quotes, a backslash and a comma they
+    // come back as the data hold them; with a line feed or a carriage return they are refused,
+    // since a project file cannot keep them as names, and the list stays as it was.
+    const auto writeLevels = [&](const std::vector<std::string>& levels)
+    {
+        std::string vector = "c(";
+        for (const std::string& level : levels)
+            vector += (vector.size() > 2 ? ", \"" : "\"") + EscapeForR(level) + "\"";
+        options.arguments = {"-e", "write.table(" + vector + "), file='" + names +
+                                       "', row.names=FALSE, col.names=FALSE, qmethod=\"double\")"};
+        platform::Process quoted;
+        ASSERT_TRUE(quoted.Start(options)) << quoted.Error();
+        ASSERT_TRUE(quoted.WaitFor(std::chrono::seconds(60)));
+        ASSERT_EQ(quoted.ExitCode(), std::optional<int>(0));
+    };
+    const auto environmentNames = [&]
+    {
+        std::vector<std::string> read;
+        for (const CEnvironment& environment : project.GetSEAPipeline()->environments.GetAll())
+            read.push_back(environment.GetName());
+        return read;
+    };
+    const std::vector<std::string> levels = {"North \"A\"", "a\\b, c", "O'Hara", "\"", ""};
+    writeLevels(levels);
     EXPECT_TRUE(LoadEnvironmentNames(project));
+    EXPECT_EQ(environmentNames(), levels);
+
+    project.GetSEAPipeline()->environments.SetEnvironmentFactor("Site");
+    const struct
+    {
+        std::string level;
+        std::string shown;
+    } refused[] = {{"two\nlines", "two\\nlines"}, {"O'Hara\r", "O'Hara\\r"}, {"tab\there", "tab\\there"}};
+    for (const auto& each : refused)
+    {
+        writeLevels({"Wag", each.level});
+        try
+        {
+            LoadEnvironmentNames(project);
+            ADD_FAILURE() << "accepted " << each.shown;
+        }
+        catch (const CQXException& error)
+        {
+            EXPECT_EQ(std::string(error.what()),
+                      "The environment column 'Site' holds the level '" + each.shown +
+                          "', which has a control character: a project cannot keep it as an environment name. "
+                          "Change the level in the data file and add the data again.");
+        }
+        EXPECT_EQ(environmentNames(), levels) << each.shown;
+        EXPECT_FALSE(fs::exists(names));
+    }
     std::vector<std::string> read;
-    for (const CEnvironment& environment : project.GetSEAPipeline()->environments.GetAll())
-        read.push_back(environment.GetName());
-    EXPECT_EQ(read, levels);
 
     // The engine writes each name plain on a line of its own.
     std::ofstream(names, std::ios::binary) << "Wag 1\r\nLel\n";

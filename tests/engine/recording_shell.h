@@ -3,6 +3,7 @@
 // Test support: a shell that records what the engine link asks of it, and answers queries with
 // values a test sets.
 
+#include "core/exceptions.h"
 #include "engine/engine_shell.h"
 
 #include <cstdint>
@@ -87,6 +88,8 @@ public:
     bool LoadEnvironmentNames(CProject&) override
     {
         ++environmentLoads;
+        if (!environmentNamesRefusal.empty())
+            throw CQXException(environmentNamesRefusal);
         return environmentNamesLoaded;
     }
     void SetEngineWorkingFolder(const std::string& folder) override { workingFolders.push_back(folder); }
@@ -117,6 +120,9 @@ public:
     bool markerImportFailed = false;
     bool startedFromTvx = false;
     bool environmentNamesLoaded = false;
+    // When set, LoadEnvironmentNames refuses the names with this text, as for a level that
+    // cannot be a name.
+    std::string environmentNamesRefusal;
 
     // Calls.
     std::string inputEcho;

@@ -222,6 +222,13 @@ TEST_F(StatusLinesTest, EnvironmentNames)
     m_shell.environmentNamesLoaded = true;
     OnEngineStatusLine("@qxel id=1");
     EXPECT_EQ(m_shell.environmentRefreshes, 1);
+    // Names that cannot be kept are refused in an error box; the branch is not refreshed.
+    m_shell.environmentNamesRefusal = "The environment column 'Site' holds the level 'E1\\nx'";
+    OnEngineStatusLine("@qxel id=1");
+    EXPECT_EQ(m_shell.environmentRefreshes, 1);
+    ASSERT_FALSE(m_shell.messages.empty());
+    EXPECT_EQ(m_shell.messages.back().text, m_shell.environmentNamesRefusal);
+    EXPECT_EQ(m_shell.messages.back().kind, 2);
 }
 
 struct QualityCase

@@ -92,6 +92,23 @@ inline std::vector<NameBuilder> HostileNameBuilders()
              return BuildSheetImportScriptR(sheet, "/out/store.RData", "/out", genotypes, "", design, "Env",
                                             "E1", "/out/missing.txt");
          }},
+        // The columns chosen from a CSV file: R gives every column of the file its name by place.
+        {"R sheet import of every file column, column name and data file", true, nullptr,
+         [=](const std::string& n)
+         {
+             CImportNode sheet("/data/" + n + ".csv", "",
+                               {CColumnSpec(n, 1, true), CColumnSpec("Env!", 1, true), CColumnSpec("Yield", 0, true)});
+             sheet.SetListsEveryFileColumn(true);
+             return BuildSheetImportScriptR(sheet, "/out/store.RData", "/out", genotypes, "", design, "Env",
+                                            "E1", "/out/missing.txt");
+         }},
+        {"GxE R import of every file column, column name and data file", true, nullptr,
+         [](const std::string& n)
+         {
+             CImportNode sheet("/data/" + n + ".csv", "", {CColumnSpec("Geno!", 1, true), CColumnSpec(n, 0, true)});
+             sheet.SetListsEveryFileColumn(true);
+             return BuildGxEImportScriptR(sheet, "/out/store.RData", "/out", "Geno", "Env", "");
+         }},
         {"GxE R import, factors and folders", true, nullptr,
          [](const std::string& n)
          {

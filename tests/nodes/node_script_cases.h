@@ -289,6 +289,16 @@ inline void CollectDataImportScripts(ScriptCollector& collector)
                                                {"Rep", "Block", "", "", "", "", "Plot"}, "/data/project.txt");
         });
     }
+    // The columns chosen from a CSV file list every column of the file: R names them by place.
+    CImportNode everyColumn("/data/trial.csv", "", SampleColumns(false));
+    everyColumn.SetListsEveryFileColumn(true);
+    collector.Build("GxE R import of every file column", true, [&] {
+        return BuildGxEImportScriptR(everyColumn, "/data/store.RData", "/out", "Geno", "Env", "");
+    });
+    collector.Build("R sheet import of every file column", true, [&] {
+        return BuildSheetImportScriptR(everyColumn, "/data/store.RData", "/out", SampleGenotypes(true), "",
+                                       {"Rep", "", "", "", "", "", ""}, "Env", "E1", "/data/project.txt");
+    });
     const CImportNode store(CImportNode::eDataStore, "/data/store.gsh", "", {}, "", "", "");
     collector.Build("backing store import", false, [&] { return BuildBackingStoreImportScript(store); });
     collector.Build("R load", true, [&] { return BuildLoadDataScriptR(store); });
