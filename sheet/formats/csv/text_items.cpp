@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <emmintrin.h>
 
 Text_Splitter::Text_Splitter(const char* separators, bool quotes) : m_quotes(quotes), m_blank_first(separators[0] == ' ')
 {
@@ -56,25 +57,49 @@ const char* Text_Splitter::Closing_Quote(const char* p, const char* e, char q, b
     return e;
 }
 
+namespace
+{
+
+// The first line end or double quote in [p, end), or end: one pass over the bytes, sixteen at a
+// time, where memchr would take two.
+const char* Line_End_Or_Quote(const char* p, const char* end)
+{
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; end - p >= 16; p += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, quote)));
+        if (found)
+            return p + __builtin_ctz(static_cast<unsigned>(found));
+    }
+    while (p < end && *p != '\n' && *p != '"')
+        ++p;
+    return p;
+}
+
+} // namespace
+
 const char* Text_Splitter::Record_End(const char* p, const char* end) const
 {
-    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    const char* line_end = found ? static_cast<const char*>(found) : end;
-    if (!m_quotes || !std::memchr(p, '"', static_cast<std::size_t>(line_end - p)))
-        return line_end;
+    if (!m_quotes)
+    {
+        const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        return found ? static_cast<const char*>(found) : end;
+    }
     if (m_separator[static_cast<unsigned char>('"')])
         return Record_End_By_Items(p, end);
-    // A double quote on the line: only one that opens an item can carry the record past the
-    // line end. Each quote is found with memchr, and one that opens an item is followed to its
-    // closing quote wherever that lies; the text between quotes is not walked.
+    // Only a double quote that opens an item can carry the record past a line end: the bytes are
+    // searched for the next line end or quote, and a quote that opens an item is followed to its
+    // closing quote wherever that lies; the text between them is not walked item by item.
     const char* record = p;
     bool folded = false;
     for (;;)
     {
-        const void* quote = std::memchr(p, '"', static_cast<std::size_t>(line_end - p));
-        if (!quote)
-            return line_end;
-        const char* at = static_cast<const char*>(quote);
+        const char* at = Line_End_Or_Quote(p, end);
+        if (at >= end || *at == '\n')
+            return at;
         if (!Opens_Item(record, at))
         {
             p = at + 1;
@@ -84,12 +109,6 @@ const char* Text_Splitter::Record_End(const char* p, const char* end) const
         if (p >= end)
             return end;
         ++p;
-        // Past a line end, the record runs on to the next one.
-        if (p > line_end)
-        {
-            found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-            line_end = found ? static_cast<const char*>(found) : end;
-        }
     }
 }
 
