@@ -130,9 +130,7 @@ void Apply_Item_Kind(int32_t* kind, const Text_Item& item, bool* number = nullpt
         return;
     if (*kind == SCAN_UNKNOWN || *kind == SCAN_ISO_DATES)
     {
-        double value = 0;
-        const std::size_t used = Read_Item_Number(item.begin, item.end, &value);
-        if (used == length)
+        if (Item_Is_Number(item.begin, item.end))
         {
             if (number)
                 *number = true;
@@ -379,11 +377,12 @@ std::string Cleaned_Item_Text(const Text_Item& item)
     }
 }
 
-void Store_Text(Column* column, Cell_Node* node, const Text_Item& item, std::string* scratch)
+// ignore_blanks: the "IgnoreBlanks" option, looked up once for the whole text.
+void Store_Text(Column* column, Cell_Node* node, const Text_Item& item, bool ignore_blanks, std::string* scratch)
 {
     const char* text = item.begin;
     std::size_t length = static_cast<std::size_t>(item.end - item.begin);
-    if (item.doubled || (Get_Spreadsheet_Options()->ignore_blanks && Needs_Squeezing(text, length)))
+    if (item.doubled || (ignore_blanks && Needs_Squeezing(text, length)))
     {
         *scratch = Cleaned_Item_Text(item);
         text = scratch->data();
@@ -501,6 +500,7 @@ struct Cell_Entry_Pass
     {
         std::string scratch;
         const double missing = sheet->missing_value;
+        const bool ignore_blanks = Get_Spreadsheet_Options()->ignore_blanks != 0;
         Walk(wanted, nullptr,
              [&](std::size_t j, int32_t row, Cell_Node* node, const Text_Item& item, Cell_Node** cursor) {
                  Column* column = columns[j];
@@ -508,7 +508,7 @@ struct Cell_Entry_Pass
                  if (column->column_type != COLUMN_VARIATE)
                  {
                      if (!Is_Missing_Star(item))
-                         Store_Text(column, node, item, &scratch);
+                         Store_Text(column, node, item, ignore_blanks, &scratch);
                      return true;
                  }
                  double value = missing;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <emmintrin.h>
 
 Text_Splitter::Text_Splitter(const char* separators, bool quotes) : m_quotes(quotes), m_blank_first(separators[0] == ' ')
 {
@@ -56,55 +57,81 @@ const char* Text_Splitter::Closing_Quote(const char* p, const char* e, char q, b
     return e;
 }
 
-bool Text_Splitter::Next(const char** position, const char* e, Text_Item* item) const
+namespace
 {
-    const char* p = *position;
-    while (p < e && (*p == ' ' || (m_blank_first && m_separator[static_cast<unsigned char>(*p)])))
+
+// The first line end or double quote in [p, end), or end: one pass over the bytes, sixteen at a
+// time, where memchr would take two.
+const char* Line_End_Or_Quote(const char* p, const char* end)
+{
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; end - p >= 16; p += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, quote)));
+        if (found)
+            return p + __builtin_ctz(static_cast<unsigned>(found));
+    }
+    while (p < end && *p != '\n' && *p != '"')
         ++p;
-    if (p >= e)
-    {
-        *position = p;
-        return false;
-    }
-    item->quoted = false;
-    item->doubled = false;
-    item->quote_char = (*p == '"' || *p == '\'') ? *p : 0;
-    if (m_quotes && item->quote_char)
-    {
-        const char q = *p++;
-        item->begin = p;
-        p = Closing_Quote(p, e, q, &item->doubled);
-        item->end = p;
-        item->quoted = true;
-        if (p < e)
-            ++p;
-        while (p < e && !m_separator[static_cast<unsigned char>(*p)])
-            ++p;
-    }
-    else
-    {
-        item->begin = p;
-        while (p < e && !m_separator[static_cast<unsigned char>(*p)])
-            ++p;
-        const char* last = p;
-        while (last > item->begin && (last[-1] == ' ' || last[-1] == '\r'))
-            --last;
-        item->end = last;
-    }
-    if (p < e)
-        ++p;
-    *position = p;
-    return true;
+    return p;
 }
+
+} // namespace
 
 const char* Text_Splitter::Record_End(const char* p, const char* end) const
 {
-    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    const char* line_end = found ? static_cast<const char*>(found) : end;
-    if (!m_quotes || !std::memchr(p, '"', static_cast<std::size_t>(line_end - p)))
-        return line_end;
-    // A double quote on the line: walk its items, a double-quoted one to its closing quote
-    // wherever that lies.
+    if (!m_quotes)
+    {
+        const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        return found ? static_cast<const char*>(found) : end;
+    }
+    if (m_separator[static_cast<unsigned char>('"')])
+        return Record_End_By_Items(p, end);
+    // Only a double quote that opens an item can carry the record past a line end: the bytes are
+    // searched for the next line end or quote, and a quote that opens an item is followed to its
+    // closing quote wherever that lies; the text between them is not walked item by item.
+    const char* record = p;
+    bool folded = false;
+    for (;;)
+    {
+        const char* at = Line_End_Or_Quote(p, end);
+        if (at >= end || *at == '\n')
+            return at;
+        if (!Opens_Item(record, at))
+        {
+            p = at + 1;
+            continue;
+        }
+        p = Closing_Quote(at + 1, end, '"', &folded);
+        if (p >= end)
+            return end;
+        ++p;
+    }
+}
+
+bool Text_Splitter::Opens_Item(const char* record, const char* at) const
+{
+    // Next skips blanks (and, with a blank first, separators) before an item, after the one
+    // separator that ended the item before it. So a quote opens an item when what comes before
+    // it, past such blanks, is the record's start or a separator, or when the first of those
+    // blanks is itself a separator that ended the item before.
+    const auto skipped = [&](char c) {
+        return c == ' ' || (m_blank_first && m_separator[static_cast<unsigned char>(c)]);
+    };
+    const char* j = at;
+    while (j > record && skipped(j[-1]))
+        --j;
+    if (j == record || m_separator[static_cast<unsigned char>(j[-1])])
+        return true;
+    return j < at && m_separator[static_cast<unsigned char>(*j)];
+}
+
+const char* Text_Splitter::Record_End_By_Items(const char* p, const char* end) const
+{
+    // Walks the record's items, a double-quoted one to its closing quote wherever that lies.
     bool folded = false;
     while (p < end)
     {
@@ -151,56 +178,12 @@ std::string Item_Text(const Text_Item& item)
     return folded;
 }
 
-namespace
+std::size_t Read_Item_Number_In_General(const char* begin, const char* end, double* value)
 {
-
-constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-} // namespace
-
-std::size_t Read_Item_Number(const char* begin, const char* end, double* value)
-{
-    // The fast path: [sign] digits [. digits], at most 15 digits, no exponent. The digits make an
-    // exact integer and the power of ten is exact, so one division rounds correctly.
-    const char* p = begin;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+'))
-        negative = *p++ == '-';
-    uint64_t mantissa = 0;
-    int digits = 0;
-    int decimals = 0;
-    const char* start = p;
-    while (p < end && *p >= '0' && *p <= '9')
-    {
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
-        ++digits;
-    }
-    if (p < end && *p == '.')
-    {
-        ++p;
-        while (p < end && *p >= '0' && *p <= '9')
-        {
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
-            ++digits;
-            ++decimals;
-        }
-    }
-    const bool has_digits = digits > 0;
-    const bool exponent = p < end && (*p == 'e' || *p == 'E');
-    if (has_digits && !exponent && digits <= 15 && p > start)
-    {
-        const double magnitude = static_cast<double>(mantissa) / POWERS_OF_TEN[decimals];
-        *value = negative ? -magnitude : magnitude;
-        return static_cast<std::size_t>(p - begin);
-    }
-    // Without a digit only a word could follow (inf, nan, infinity), and words are texts here:
-    // no need to copy the item for the general reader to say so.
-    if (!has_digits)
-        return 0;
     // The general path through the C-locale reader, on a NUL-terminated copy.
     char buffer[400];
-    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(end - begin), sizeof buffer - 1);
+    const std::size_t length =
+        std::min<std::size_t>(static_cast<std::size_t>(end - begin), sizeof buffer - 1);
     std::memcpy(buffer, begin, length);
     buffer[length] = '\0';
     if (std::isspace(static_cast<unsigned char>(buffer[0])))

@@ -7,6 +7,7 @@
 // lines. Items are views into the text; nothing is allocated per item.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct Text_Item
@@ -36,6 +37,12 @@ public:
     bool Quotes() const { return m_quotes; }
 
 private:
+    // Whether the double quote at `at` begins an item of the record that begins at `record`,
+    // where no quoted item lies between the two.
+    bool Opens_Item(const char* record, const char* at) const;
+    // Record_End by walking every item: for a quote that is also a separator.
+    const char* Record_End_By_Items(const char* p, const char* end) const;
+
     // The closing quote of an item quoted by q whose text begins at p, or e; *folded is set when
     // the item holds doubled or escaped quote characters.
     const char* Closing_Quote(const char* p, const char* e, char q, bool* folded) const;
@@ -45,10 +52,119 @@ private:
     bool m_blank_first;
 };
 
+// The next item of the line [*p, line_end); inline: the import calls it for every item.
+inline bool Text_Splitter::Next(const char** position, const char* e, Text_Item* item) const
+{
+    const char* p = *position;
+    while (p < e && (*p == ' ' || (m_blank_first && m_separator[static_cast<unsigned char>(*p)])))
+        ++p;
+    if (p >= e)
+    {
+        *position = p;
+        return false;
+    }
+    item->quoted = false;
+    item->doubled = false;
+    item->quote_char = (*p == '"' || *p == '\'') ? *p : 0;
+    if (m_quotes && item->quote_char)
+    {
+        const char q = *p++;
+        item->begin = p;
+        p = Closing_Quote(p, e, q, &item->doubled);
+        item->end = p;
+        item->quoted = true;
+        if (p < e)
+            ++p;
+        while (p < e && !m_separator[static_cast<unsigned char>(*p)])
+            ++p;
+    }
+    else
+    {
+        item->begin = p;
+        while (p < e && !m_separator[static_cast<unsigned char>(*p)])
+            ++p;
+        const char* last = p;
+        while (last > item->begin && (last[-1] == ' ' || last[-1] == '\r'))
+            --last;
+        item->end = last;
+    }
+    if (p < e)
+        ++p;
+    *position = p;
+    return true;
+}
+
 // The item's text: unquoted, doubled and escaped quote characters folded to one.
 std::string Item_Text(const Text_Item& item);
 
+// Numbers that the plain-decimal reading below does not take: read by the C-locale reader.
+std::size_t Read_Item_Number_In_General(const char* begin, const char* end, double* value);
+
 // Reads a number at the start of [begin, end) as strtod does in the C locale (a leading sign,
 // digits, a point, an exponent); the count of characters read, 0 when there is none. Plain
-// decimals of up to 15 digits are read exactly without strtod.
-std::size_t Read_Item_Number(const char* begin, const char* end, double* value);
+// decimals of up to 15 digits are read exactly here, inline: the digits make an exact integer
+// and the power of ten (at most 1e15) is exact, so one division rounds correctly.
+inline std::size_t Read_Item_Number(const char* begin, const char* end, double* value)
+{
+    static constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = begin;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    while (p < end && *p >= '0' && *p <= '9' && digits < 16)
+    {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        ++digits;
+    }
+    if (p < end && *p == '.' && digits < 16)
+    {
+        ++p;
+        while (p < end && *p >= '0' && *p <= '9' && digits < 16)
+        {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+            ++digits;
+            ++decimals;
+        }
+    }
+    // Without a digit only a word could follow (inf, nan, infinity), and words are texts here.
+    if (digits == 0)
+        return 0;
+    // Sixteen digits stop the reading here: more may follow, and need the general reader.
+    if (digits <= 15 && !(p < end && (*p == 'e' || *p == 'E')))
+    {
+        const double magnitude = static_cast<double>(mantissa) / POWERS_OF_TEN[decimals];
+        *value = negative ? -magnitude : magnitude;
+        return static_cast<std::size_t>(p - begin);
+    }
+    return Read_Item_Number_In_General(begin, end, value);
+}
+
+// Whether the whole of [begin, end) is a number as Read_Item_Number reads it. A plain decimal of
+// up to 15 digits is only checked, not converted: a column's kind needs no value.
+inline bool Item_Is_Number(const char* begin, const char* end)
+{
+    const char* p = begin;
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    const char* start = p;
+    while (p < end && *p >= '0' && *p <= '9')
+        ++p;
+    std::ptrdiff_t digits = p - start;
+    if (p < end && *p == '.')
+    {
+        const char* fraction = ++p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        digits += p - fraction;
+    }
+    if (p == end && digits > 0 && digits <= 15)
+        return true;
+    if (digits == 0 || (p < end && *p != 'e' && *p != 'E' && digits <= 15))
+        return false;
+    double value = 0;
+    return Read_Item_Number(begin, end, &value) == static_cast<std::size_t>(end - begin);
+}
