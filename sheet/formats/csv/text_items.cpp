@@ -4,7 +4,9 @@
 
 #include <cctype>
 #include <cstring>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 Text_Splitter::Text_Splitter(const char* separators, bool quotes) : m_quotes(quotes), m_blank_first(separators[0] == ' ')
 {
@@ -64,6 +66,7 @@ namespace
 // time, where memchr would take two.
 const char* Line_End_Or_Quote(const char* p, const char* end)
 {
+#if defined(__SSE2__)
     const __m128i line_feed = _mm_set1_epi8('\n');
     const __m128i quote = _mm_set1_epi8('"');
     for (; end - p >= 16; p += 16)
@@ -74,6 +77,7 @@ const char* Line_End_Or_Quote(const char* p, const char* end)
         if (found)
             return p + __builtin_ctz(static_cast<unsigned>(found));
     }
+#endif
     while (p < end && *p != '\n' && *p != '"')
         ++p;
     return p;
