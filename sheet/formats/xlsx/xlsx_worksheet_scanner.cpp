@@ -42,6 +42,17 @@ bool Ends_Name(char c)
     return CLASSES.of[static_cast<unsigned char>(c)] & NAME_END;
 }
 
+// Whether the two names are the same bytes; a loop of our own, as names are short.
+bool Same_Bytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 const char* Find(const char* begin, const char* end, const char* what)
 {
     const std::string_view text(begin, static_cast<std::size_t>(end - begin));
@@ -128,6 +139,20 @@ std::size_t Utf8_Character_Length(const unsigned char* p, const unsigned char* e
 }
 
 } // namespace
+
+const char* Worksheet_Scanner::Attribute_Value::Set(const char* begin, const char* end)
+{
+    const auto length = static_cast<std::size_t>(end - begin);
+    if (length >= sizeof short_value)
+    {
+        long_value.assign(begin, length);
+        return long_value.c_str();
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        short_value[i] = begin[i];
+    short_value[length] = '\0';
+    return short_value;
+}
 
 Worksheet_Scanner::Step Worksheet_Scanner::Fail(const char* at, const char* reason)
 {
@@ -367,7 +392,7 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Start_Tag(const char*& p, const 
         if (value_end == end)
             return STEP_WAIT;
         // Only the attributes the cells read are decoded; the first of a name counts.
-        std::string* value = nullptr;
+        Attribute_Value* value = nullptr;
         const char** slot = nullptr;
         if (code == WORKSHEET_DIMENSION)
         {
@@ -387,10 +412,11 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Start_Tag(const char*& p, const 
         if (slot && !*slot)
         {
             if (plain)
-                value->assign(q, static_cast<std::size_t>(value_end - q));
-            else if (!Decode(q, value_end, true, *value))
+                *slot = value->Set(q, value_end);
+            else if (!Decode(q, value_end, true, value->long_value))
                 return Fail(q, m_error);
-            *slot = value->c_str();
+            else
+                *slot = value->long_value.c_str();
         }
         q = value_end + 1;
     }
@@ -404,7 +430,7 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Start_Tag(const char*& p, const 
         }
         std::string& open = m_open_names[m_depth];
         // Rows and cells meet the same name at their depth again and again.
-        if (open.size() != element.size() || std::memcmp(open.data(), element.data(), element.size()) != 0)
+        if (!Same_Bytes(open, element))
             open.assign(element);
         m_open_codes[m_depth] = code;
         ++m_depth;
@@ -432,7 +458,7 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_End_Tag(const char*& p, const ch
     if (*close != '>')
         return Fail(close, INVALID_TOKEN);
     const std::string_view name(p + 2, static_cast<std::size_t>(name_end - p - 2));
-    if (m_depth == 0 || name != m_open_names[m_depth - 1])
+    if (m_depth == 0 || !Same_Bytes(m_open_names[m_depth - 1], name))
         return Fail(p, m_depth == 0 ? INVALID_TOKEN : "mismatched tag");
     --m_depth;
     p = close + 1;

@@ -62,7 +62,15 @@ private:
     std::size_t m_depth = 0;
     std::vector<std::string> m_open_names; // the open elements' names, m_depth of them in use
     std::vector<int> m_open_codes;
-    std::string m_ref, m_r, m_t, m_s; // the attribute values of the tag being read
+    // An attribute value of the tag being read, NUL-terminated: a short one (every reference,
+    // type and style) copied without a call, a long or decoded one in long_value.
+    struct Attribute_Value
+    {
+        char short_value[24];
+        std::string long_value;
+        const char* Set(const char* begin, const char* end);
+    };
+    Attribute_Value m_ref, m_r, m_t, m_s;
     std::string m_text;               // a text decoded
     const char* m_scan_begin = nullptr;
     unsigned long m_line = 1; // the line of the first byte of the bytes being scanned
