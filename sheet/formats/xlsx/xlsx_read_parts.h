@@ -56,6 +56,8 @@ struct Worksheet_Start_Attributes
 };
 void Worksheet_Element_Start(int code, const Worksheet_Start_Attributes& attributes);
 void Worksheet_Element_End(int code);
+// The usual cell, <c ...><v>text</v></c>, at once: the same as its four elements and its text.
+void Worksheet_Value_Cell(const Worksheet_Start_Attributes& attributes, const char* text, int length);
 void Worksheet_Start(void* user, const char* name, const char** attributes);
 void Worksheet_End(void* user, const char* name);
 void Worksheet_Text(void* user, const char* text, int length);

@@ -588,6 +588,17 @@ void Worksheet_Text(void* a0, const char* text, int length)
     Refuse_Part_When_Memory_Fails([&] { Worksheet_Text_Body(a0, text, length); });
 }
 
+void Worksheet_Value_Cell(const Worksheet_Start_Attributes& attributes, const char* text, int length)
+{
+    Refuse_Part_When_Memory_Fails([&] {
+        Worksheet_Element_Start_Body(WORKSHEET_C, attributes);
+        Worksheet_Element_Start_Body(WORKSHEET_V, Worksheet_Start_Attributes{});
+        Worksheet_Text_Body(nullptr, text, length);
+        Worksheet_Element_End_Body(WORKSHEET_V);
+        Worksheet_Element_End_Body(WORKSHEET_C);
+    });
+}
+
 void Sheet_Rels_Start(void* a0, const char* element, const char** attributes)
 {
     Refuse_Part_When_Memory_Fails([&] { Sheet_Rels_Start_Body(a0, element, attributes); });

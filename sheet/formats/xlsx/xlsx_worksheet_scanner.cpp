@@ -4,6 +4,8 @@
 #include "sheet/formats/xlsx/xlsx_read_state.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -136,6 +138,32 @@ std::size_t Utf8_Character_Length(const unsigned char* p, const unsigned char* e
     }
     const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
     return code >= least && Is_Xml_Character(code) ? length : 0;
+}
+
+// The position after prefix name ">" at `p`, or null.
+const char* Match_Name_Close(const char* p, const char* end, std::string_view prefix, std::string_view name)
+{
+    if (static_cast<std::size_t>(end - p) < prefix.size() + name.size() + 1)
+        return nullptr;
+    for (const char c : prefix)
+        if (*p++ != c)
+            return nullptr;
+    for (const char c : name)
+        if (*p++ != c)
+            return nullptr;
+    return *p == '>' ? p + 1 : nullptr;
+}
+
+// The position after "<" prefix name ">" at `p`, or null.
+const char* Match_Start(const char* p, const char* end, std::string_view prefix, std::string_view name)
+{
+    return end - p >= 1 && p[0] == '<' ? Match_Name_Close(p + 1, end, prefix, name) : nullptr;
+}
+
+// The position after "</" prefix name ">" at `p`, or null.
+const char* Match_End(const char* p, const char* end, std::string_view prefix, std::string_view name)
+{
+    return end - p >= 2 && p[0] == '<' && p[1] == '/' ? Match_Name_Close(p + 2, end, prefix, name) : nullptr;
 }
 
 } // namespace
@@ -421,6 +449,25 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Start_Tag(const char*& p, const 
         q = value_end + 1;
     }
     m_root_seen = true;
+    if (code == WORKSHEET_C && !empty)
+    {
+        // The usual cell, <v>text</v></c> with the cell's own prefix and a plain text, is read
+        // at once; any other goes the general way.
+        const std::string_view prefix = element.substr(0, colon == std::string_view::npos ? 0 : colon + 1);
+        const char* text = Match_Start(q, end, prefix, "v");
+        const char* text_end = text;
+        while (text_end && text_end < end && *text_end != '<' && static_cast<unsigned char>(*text_end) >= 0x20 &&
+               static_cast<unsigned char>(*text_end) < 0x80 && *text_end != '&')
+            ++text_end;
+        const char* after = text_end ? Match_End(text_end, end, prefix, "v") : nullptr;
+        after = after ? Match_End(after, end, element, "") : nullptr;
+        if (after)
+        {
+            p = after;
+            Worksheet_Value_Cell(attributes, text, static_cast<int>(std::min<std::ptrdiff_t>(text_end - text, INT32_MAX)));
+            return STEP_READ;
+        }
+    }
     if (!empty)
     {
         if (m_depth == m_open_names.size())

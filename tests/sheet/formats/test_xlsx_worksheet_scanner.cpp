@@ -160,6 +160,11 @@ std::vector<Shape> Well_Formed_Shapes()
                 "<x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>Plot</x:t></x:is></x:c>"
                 "<x:c r=\"B1\" t=\"s\"><x:v>1</x:v></x:c></x:row><x:row r=\"2\"><x:c r=\"A2\"><x:v>7</x:v></x:c></x:row>"
                 "</x:sheetData></x:worksheet>"},
+        {"cells that are nearly the usual one: a formula after the value, another prefix, a reference, a blank",
+         HEAD + "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData><x:row r=\"1\">"
+                "<x:c r=\"A1\"><x:v>1</x:v><x:f>B1</x:f></x:c><x:c r=\"B1\"><v>2</v></x:c><x:c r=\"C1\"><x:v>3&#46;5</x:v></x:c>"
+                "<x:c r=\"D1\"><x:v>4</x:v ></x:c><x:c r=\"E1\"><x:v>5</x:v></x:c ><x:c r=\"F1\"><x:v>6</x:v><x:cc/></x:c>"
+                "</x:row></x:sheetData></x:worksheet>"},
         {"attributes in any order, either quote, blanks around '=' and before '>'",
          Sheet_Xml("<row\n r = '1' ><c t='s' s=\"0\" r='A1' ><v >1</v ></c\t><c\ts = \"0\"\r\nr=\"B1\"><v>2</v></c></row >")},
         {"line-separated output with indentation",
