@@ -161,9 +161,12 @@ void Count_Style(int32_t column, const char* style)
             return;
         }
     }
-    unsigned long index = 0;
-    const auto parsed = std::from_chars(style, style + std::strlen(style), index);
-    if (parsed.ec != std::errc() || index >= s.xf_categories.size())
+    // The style index: the digits the value starts with.
+    std::size_t index = 0;
+    const char* p = style;
+    for (; *p >= '0' && *p <= '9' && index < s.xf_categories.size(); ++p)
+        index = index * 10 + static_cast<std::size_t>(*p - '0');
+    if (p == style || index >= s.xf_categories.size())
         return;
     const int category = s.xf_categories[index];
     s.cell_category = category;
@@ -433,7 +436,8 @@ static void Worksheet_Text_Body(void*, const char* text, int length)
     const std::size_t limit = static_cast<std::size_t>(s.text_limit);
     if (s.text.size() >= limit)
         return;
-    s.text.append(text, Utf8_Cut(text, static_cast<std::size_t>(length), limit - s.text.size()));
+    const auto size = static_cast<std::size_t>(length);
+    s.text.append(text, size <= limit - s.text.size() ? size : Utf8_Cut(text, size, limit - s.text.size()));
 }
 
 // Relationships of a worksheet.
