@@ -254,7 +254,7 @@ bool Read_Short_Decimal(const char* p, const char* end, double* value)
     return true;
 }
 
-double Read_Number(const std::string& text)
+double Read_Number(std::string_view text)
 {
     if (text.empty())
         return 0;
@@ -266,7 +266,37 @@ double Read_Number(const std::string& text)
     const auto parsed = std::from_chars(begin, end, value);
     if (parsed.ec == std::errc() && parsed.ptr == end)
         return value;
-    return std::strtod(text.c_str(), nullptr);
+    return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+// The value of the cell being read, its text cut to the text limit already, into the store.
+void Store_Value(std::string_view text)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    Excel_Cell_Store& store = *s.store;
+    bool stored = true;
+    switch (s.cell_type)
+    {
+    case CELL_NUMBER:
+        if (!text.empty() && text[0] == '#')
+            break; // an error value
+        stored = store.Put_Number(s.row, s.column, Read_Number(text),
+                                  s.cell_category >= STYLE_DATE && s.cell_category <= STYLE_DATE_TIME);
+        break;
+    case CELL_SHARED:
+    {
+        long index = -1;
+        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), index);
+        if (parsed.ec == std::errc() && index >= 0 && index < static_cast<long>(s.strings.size()))
+            stored = store.Put_Shared_Text(s.row, s.column, static_cast<int32_t>(index));
+        break;
+    }
+    default:
+        stored = store.Put_Text(s.row, s.column, text.data(), text.size());
+        break;
+    }
+    if (!stored)
+        Set_Xlsx_Error_Flag();
 }
 
 void End_Value()
@@ -274,30 +304,7 @@ void End_Value()
     Xlsx_Read_State& s = Xlsx_State();
     s.collecting = false;
     s.in_inline = false;
-    Excel_Cell_Store& store = *s.store;
-    bool stored = true;
-    switch (s.cell_type)
-    {
-    case CELL_NUMBER:
-        if (!s.text.empty() && s.text[0] == '#')
-            break; // an error value
-        stored = store.Put_Number(s.row, s.column, Read_Number(s.text),
-                                  s.cell_category >= STYLE_DATE && s.cell_category <= STYLE_DATE_TIME);
-        break;
-    case CELL_SHARED:
-    {
-        long index = -1;
-        const auto parsed = std::from_chars(s.text.data(), s.text.data() + s.text.size(), index);
-        if (parsed.ec == std::errc() && index >= 0 && index < static_cast<long>(s.strings.size()))
-            stored = store.Put_Shared_Text(s.row, s.column, static_cast<int32_t>(index));
-        break;
-    }
-    default:
-        stored = store.Put_Text(s.row, s.column, s.text.data(), s.text.size());
-        break;
-    }
-    if (!stored)
-        Set_Xlsx_Error_Flag();
+    Store_Value(s.text);
 }
 
 } // namespace
@@ -594,12 +601,23 @@ void Worksheet_Text(void* a0, const char* text, int length)
 
 void Worksheet_Value_Cell(const Worksheet_Start_Attributes& attributes, const char* text, int length)
 {
+    // As the cell's elements and text one by one, with the text taken where it lies instead of
+    // collected first.
     Refuse_Part_When_Memory_Fails([&] {
         Worksheet_Element_Start_Body(WORKSHEET_C, attributes);
-        Worksheet_Element_Start_Body(WORKSHEET_V, Worksheet_Start_Attributes{});
-        Worksheet_Text_Body(nullptr, text, length);
-        Worksheet_Element_End_Body(WORKSHEET_V);
-        Worksheet_Element_End_Body(WORKSHEET_C);
+        Xlsx_Read_State& s = Xlsx_State();
+        if (s.error)
+            return;
+        Require(s.in_cell && s.store);
+        if (s.error)
+            return;
+        s.blank = false;
+        const auto size = static_cast<std::size_t>(std::max(length, 0));
+        const auto limit = static_cast<std::size_t>(s.text_limit);
+        Store_Value(std::string_view(text, size <= limit ? size : Utf8_Cut(text, size, limit)));
+        s.collecting = false;
+        s.in_inline = false;
+        s.in_cell = false;
     });
 }
 

@@ -202,7 +202,8 @@ std::vector<Shape> Well_Formed_Shapes()
         {"non-ASCII text and a text longer than the limit",
          Sheet_Xml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Gen\xC3\xA9tica \xE2\x82\xAC</t></is></c>"
                    "<c r=\"B1\" t=\"inlineStr\"><is><t>" +
-                   std::string(30, 'x') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9" + "</t></is></c></row>")},
+                   std::string(30, 'x') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9" + "</t></is></c>"
+                   "<c r=\"C1\" t=\"str\"><v>" + std::string(50, 'y') + "</v></c></row>")},
         {"a cell reference in another row than its row", Sheet_Xml("<row r=\"1\"><c r=\"A2\"><v>1</v></c></row>")},
         {"a cell before the sheet data", HEAD + "<worksheet " + NS + "><c r=\"A1\"/><sheetData/></worksheet>"},
     };
