@@ -4,6 +4,7 @@
 #include "sheet/formats/xlsx/xlsx_read_state.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,38 @@ bool Is_Space(char c)
 bool Ends_Name(char c)
 {
     return CLASSES.of[static_cast<unsigned char>(c)] & NAME_END;
+}
+
+// The first byte from `p` on that is `stop` or that a plain value does not hold (a control
+// character, '&', '<' or a byte outside ASCII); `end` when there is none. Values are short and of
+// every length: looking at eight bytes a step saves the mispredicted end of a loop of one byte a
+// step on nearly every value.
+const char* Find_Stop(const char* p, const char* end, char stop)
+{
+    static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
+    constexpr uint64_t ONES = 0x0101010101010101ull;
+    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t HIGH = 0x8080808080808080ull;
+    // The high bit of every byte of `word` that is zero, exactly (no carry crosses a byte).
+    const auto zero_bytes = [](uint64_t word) { return ~(((word & LOW7) + LOW7) | word) & HIGH; };
+    while (end - p >= 8)
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        const uint64_t control = ~((word & LOW7) + 0x6060606060606060ull) & HIGH; // below 0x20
+        const uint64_t marks = (word & HIGH) | control | zero_bytes(word ^ (ONES * '&')) |
+                               zero_bytes(word ^ (ONES * '<')) | zero_bytes(word ^ (ONES * static_cast<unsigned char>(stop)));
+        if (marks)
+            return p + __builtin_ctzll(marks) / 8; // the first byte in memory is the lowest
+        p += 8;
+    }
+    for (; p < end; ++p)
+    {
+        const auto c = static_cast<unsigned char>(*p);
+        if (*p == stop || c == '<' || c == '&' || c < 0x20 || c >= 0x80)
+            return p;
+    }
+    return end;
 }
 
 // Whether the two names are the same bytes; a loop of our own, as names are short.
@@ -407,16 +440,11 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Start_Tag(const char*& p, const 
         const char quote = *q++;
         // Values are short: a loop of our own beats a library search here. A value with a
         // reference, a blank other than a space or a byte outside ASCII is decoded.
-        const char* value_end = q;
-        bool plain = true;
-        while (value_end < end && *value_end != quote)
-        {
-            const auto c = static_cast<unsigned char>(*value_end);
-            if (c == '<')
+        const char* value_end = Find_Stop(q, end, quote);
+        const bool plain = value_end == end || *value_end == quote;
+        for (; value_end < end && *value_end != quote; ++value_end)
+            if (*value_end == '<')
                 return Fail(value_end, INVALID_TOKEN);
-            plain = plain && c >= 0x20 && c < 0x80 && c != '&';
-            ++value_end;
-        }
         if (value_end == end)
             return STEP_WAIT;
         // Only the attributes the cells read are decoded; the first of a name counts.
@@ -455,10 +483,7 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Start_Tag(const char*& p, const 
         // at once; any other goes the general way.
         const std::string_view prefix = element.substr(0, colon == std::string_view::npos ? 0 : colon + 1);
         const char* text = Match_Start(q, end, prefix, "v");
-        const char* text_end = text;
-        while (text_end && text_end < end && *text_end != '<' && static_cast<unsigned char>(*text_end) >= 0x20 &&
-               static_cast<unsigned char>(*text_end) < 0x80 && *text_end != '&')
-            ++text_end;
+        const char* text_end = text ? Find_Stop(text, end, '<') : nullptr;
         const char* after = text_end ? Match_End(text_end, end, prefix, "v") : nullptr;
         after = after ? Match_End(after, end, element, "") : nullptr;
         if (after)

@@ -138,11 +138,32 @@ struct Shape
     std::string xml;
 };
 
+// Cell values and style attributes of every length up to 20, plain, and with a reference, a
+// non-ASCII character or a line end at every place: the scanner looks at several bytes a step.
+std::string Values_Of_Every_Length()
+{
+    std::string rows;
+    int row = 1;
+    for (const char* special : {"", "&amp;", "\xC3\xA9", "\r\n"})
+        for (int length = 0; length <= 20; ++length, ++row)
+        {
+            std::string text(static_cast<std::size_t>(length), 'x');
+            if (*special)
+                text.insert(static_cast<std::size_t>(length) / 2, special);
+            const std::string r = std::to_string(row);
+            rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"str\"><v>" + text + "</v></c><c r=\"B" + r +
+                    "\" s=\"" + std::string(static_cast<std::size_t>(length), '0') + "1\"><v>" + std::to_string(length) +
+                    "</v></c></row>";
+        }
+    return rows;
+}
+
 // Worksheets as the spreadsheet programs and libraries write them, and the XML forms a worksheet
 // may take.
 std::vector<Shape> Well_Formed_Shapes()
 {
     return {
+        {"values of every length", Sheet_Xml(Values_Of_Every_Length(), "A1:B84")},
         {"a spreadsheet program's own: spans, row heights, extension attributes, a formula, a style",
          HEAD + "<worksheet " + NS +
              " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
