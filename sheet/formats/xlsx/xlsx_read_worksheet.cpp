@@ -285,9 +285,12 @@ void Store_Value(std::string_view text)
         break;
     case CELL_SHARED:
     {
-        long index = -1;
-        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), index);
-        if (parsed.ec == std::errc() && index >= 0 && index < static_cast<long>(s.strings.size()))
+        // The index: the digits the text starts with, within the table.
+        std::size_t index = 0;
+        std::size_t digits = 0;
+        for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9' && index < s.strings.size(); ++digits)
+            index = index * 10 + static_cast<std::size_t>(text[digits] - '0');
+        if (digits > 0 && index < s.strings.size())
             stored = store.Put_Shared_Text(s.row, s.column, static_cast<int32_t>(index));
         break;
     }
