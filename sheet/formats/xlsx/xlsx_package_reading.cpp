@@ -134,8 +134,10 @@ void Show_Scan_Error(const Worksheet_Scanner& scanner)
 }
 
 // The worksheet's bytes read so far must fit the buffer: a piece of 1 MiB, grown only for one
-// construct longer than that.
+// construct longer than that, up to 1 GiB (a cell's text is at most a few kilobytes; a longer
+// construct is a damaged or hostile part, refused before it takes the memory).
 constexpr std::size_t SCAN_PIECE = std::size_t{1} << 20;
+constexpr std::size_t SCAN_LARGEST = std::size_t{1} << 30;
 
 } // namespace
 
@@ -163,7 +165,14 @@ int Scan_Zip_Entry_Worksheet(void* zip_handle, char* buffer, const char* passwor
         for (;;)
         {
             if (held == bytes.size())
+            {
+                if (bytes.size() >= SCAN_LARGEST)
+                {
+                    Show_Sheet_Message(ILL_FORMED, MESSAGE_ERROR);
+                    break;
+                }
                 bytes.resize(bytes.size() * 2);
+            }
             const std::size_t room = std::min<std::size_t>(bytes.size() - held, 1u << 30);
             const int count = unzReadCurrentFile(zip, bytes.data() + held, static_cast<unsigned>(room));
             if (count < 0)
