@@ -350,7 +350,7 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Markup(const char*& p, const cha
     }
     if (next == '!')
     {
-        if (end - p < 9)
+        if (end - p < 4)
             return STEP_WAIT;
         if (std::memcmp(p, "<!--", 4) == 0)
         {
@@ -360,6 +360,8 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Markup(const char*& p, const cha
             p = close + 3;
             return STEP_READ;
         }
+        if (end - p < 9)
+            return STEP_WAIT;
         if (std::memcmp(p, "<![CDATA[", 9) == 0)
         {
             if (m_depth == 0)

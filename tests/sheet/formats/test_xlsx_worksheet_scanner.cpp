@@ -204,7 +204,7 @@ std::vector<Shape> Well_Formed_Shapes()
                    "<c r=\"B1\" t=\"inlineStr\"><is><t>four&#13;&#10;five</t></is></c></row>")},
         {"comments and processing instructions between and inside elements",
          Sheet_Xml("<!-- a <row> in a comment --><row r=\"1\"><?mark here?><c r=\"A1\"><v>3<!--x-->4</v></c>"
-                   "</row>", "A1:D4", HEAD + "<!-- before -->") + "<!-- after --><?end?>\n"},
+                   "</row>", "A1:D4", HEAD + "<!-- before -->") + "<!-- after --><?end?>\n<!---->"},
         {"booleans, errors, dates as text, an empty value, a style-only cell",
          Sheet_Xml("<row r=\"1\"><c r=\"A1\" t=\"b\"><v>1</v></c><c r=\"B1\" t=\"e\"><v>#DIV/0!</v></c>"
                    "<c r=\"C1\" t=\"d\"><v>2024-06-08T00:00:00</v></c><c r=\"D1\"><v></v></c></row>"
