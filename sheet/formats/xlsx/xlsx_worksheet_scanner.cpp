@@ -77,6 +77,22 @@ const char* Find_Stop(const char* p, const char* end, char stop)
     return end;
 }
 
+// The line feeds from `begin` to `end`. Worksheets hold few: the library's search for the next
+// one passes over the long lines faster than a count of every byte would.
+unsigned long Line_Feeds(const char* begin, const char* end)
+{
+    unsigned long count = 0;
+    while (begin < end)
+    {
+        begin = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+        if (!begin)
+            break;
+        ++count;
+        ++begin;
+    }
+    return count;
+}
+
 // Whether the two names are the same bytes; a loop of our own, as names are short.
 bool Same_Bytes(std::string_view a, std::string_view b)
 {
@@ -218,7 +234,7 @@ const char* Worksheet_Scanner::Attribute_Value::Set(const char* begin, const cha
 Worksheet_Scanner::Step Worksheet_Scanner::Fail(const char* at, const char* reason)
 {
     m_error = reason;
-    m_error_line = m_line + static_cast<unsigned long>(std::count(m_scan_begin, at, '\n'));
+    m_error_line = m_line + Line_Feeds(m_scan_begin, at);
     return STEP_FAILED;
 }
 
@@ -315,7 +331,7 @@ Worksheet_Scanner::Outcome Worksheet_Scanner::Scan(const char* data, std::size_t
         Set_Xlsx_Error_Flag();
     }
     *consumed = static_cast<std::size_t>(p - data);
-    m_line += static_cast<unsigned long>(std::count(data, p, '\n'));
+    m_line += Line_Feeds(data, p);
     m_scan_begin = p;
     if (!final)
         return SCAN_MORE;
