@@ -80,7 +80,7 @@ bool Parse_Only(const char* path)
               unzLocateFile(zip, "xl/styles.xml", 0) == UNZ_OK &&
               Parse_Zip_Entry_Xml(zip, buffer.data(), "", Styles_Start, Styles_End, nullptr) &&
               unzLocateFile(zip, "xl/worksheets/sheet1.xml", 0) == UNZ_OK &&
-              Parse_Zip_Entry_Xml(zip, buffer.data(), "", Worksheet_Start, Worksheet_End, Worksheet_Text);
+              Scan_Zip_Entry_Worksheet(zip, buffer.data(), "");
     ok = ok && Xlsx_State().store != nullptr;
     Reset_Xlsx_State();
     unzClose(zip);

@@ -73,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Xlsx_State().error = false;
     Parse_Xml_Buffer(xml, size, Worksheet_Start, Worksheet_End, Worksheet_Text);
     Reset_Xlsx_Sheet_State();
+    Scan_Worksheet_Xml(xml, size);
+    Reset_Xlsx_Sheet_State();
     Parse_Xml_Buffer(xml, size, Sheet_Rels_Start, Sheet_Rels_End, nullptr);
     Parse_Xml_Buffer(xml, size, Comments_Start, Comments_End, Comments_Text);
     Reset_Xlsx_State();

@@ -18,7 +18,7 @@ bool Same_High_Bytes(double a, double b)
 
 } // namespace
 
-int Is_Missing_Value(double value, double missing)
+int Is_Missing_Value_Test(double value, double missing)
 {
     if (!std::isfinite(value))
         return 1;

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -228,6 +229,12 @@ public:
              column = column->next, ++index)
             if (!masks.columns || masks.columns[index])
                 m_columns.push_back(column);
+        for (const Column* column : m_columns)
+        {
+            std::vector<std::string> labels = Level_Label_Texts(column);
+            if (!labels.empty())
+                m_label_texts.emplace(column, std::move(labels));
+        }
     }
 
     // Where the next kept text of a column lies: its number, its chunk and its offset there.
@@ -639,8 +646,13 @@ private:
                 Format_Number(out, level, FORMAT_FIXED, 0, m_sheet->missing_value);
                 return true;
             }
+            const auto code = static_cast<int32_t>(level + 0.5);
+            const auto labels = m_label_texts.find(column);
             std::string label;
-            Get_Level_Label(column, static_cast<int32_t>(level + 0.5), &label);
+            if (labels != m_label_texts.end() && code >= 1 && static_cast<std::size_t>(code) < labels->second.size())
+                label = labels->second[static_cast<std::size_t>(code)];
+            else
+                Get_Level_Label(column, code, &label);
             if (m_options.csv)
                 *out = Csv_Field(label);
             else if (column->level_display == LEVELS_LABELS)
@@ -729,6 +741,8 @@ private:
     const Text_Output_Options& m_options;
     const Masks& m_masks;
     std::vector<Column*> m_columns;
+    // The labels of the factors that show them, by level (Level_Label_Texts), made once.
+    std::unordered_map<const Column*, std::vector<std::string>> m_label_texts;
     std::vector<int32_t> m_widths;
     std::vector<Kept_Texts> m_kept;
     const int32_t m_text_limit = Get_Spreadsheet_Limits().max_text_length;

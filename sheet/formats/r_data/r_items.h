@@ -101,12 +101,14 @@ public:
 
 private:
     static constexpr std::size_t BUFFER_SIZE = std::size_t(1) << 20;
+    static constexpr std::size_t WRITEBACK_STEP = std::size_t(8) << 20;
     void Drain();
 
     bool m_ascii;
     std::FILE* m_file = nullptr;
     bool m_failed = false;
     std::string m_bytes;
+    std::size_t m_unsent = 0; // bytes written since the disk was last asked to take them
 };
 
 // One item each; 0 on success, 1 when a write to the sink's file has failed, as the writer's

@@ -1,14 +1,19 @@
 #include "sheet/formats/xlsx/xlsx_package_reading.h"
 
+#include "sheet/formats/xlsx/xlsx_read_parts.h"
 #include "sheet/formats/xlsx/xlsx_read_state.h"
+#include "sheet/formats/xlsx/xlsx_worksheet_scanner.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
 #include <expat.h>
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace
 {
@@ -114,6 +119,128 @@ int Parse_Xml_Buffer(const char* xml, std::size_t length, Xml_Start_Handler star
         result = 1;
     XML_ParserFree(parser);
     return result;
+}
+
+namespace
+{
+
+// The scanner's message for XML that is not well-formed, in the XML parser's form.
+void Show_Scan_Error(const Worksheet_Scanner& scanner)
+{
+    char message[400];
+    std::snprintf(message, sizeof message, "XML Parse error at line %lu:\n%.250s\n", scanner.Error_Line(),
+                  scanner.Error());
+    Show_Sheet_Message(message, MESSAGE_ERROR);
+}
+
+// The worksheet's bytes read so far must fit the buffer: a piece of 1 MiB, grown only for one
+// construct longer than that, up to 1 GiB (a cell's text is at most a few kilobytes; a longer
+// construct is a damaged or hostile part, refused before it takes the memory).
+constexpr std::size_t SCAN_PIECE = std::size_t{1} << 20;
+constexpr std::size_t SCAN_LARGEST = std::size_t{1} << 30;
+
+} // namespace
+
+int Scan_Zip_Entry_Worksheet(void* zip_handle, char* buffer, const char* password)
+{
+    unzFile zip = static_cast<unzFile>(zip_handle);
+    if (!zip || !buffer)
+        return 0;
+    const int opened = Open_Entry(zip, password);
+    if (opened != UNZ_OK)
+    {
+        char message[120];
+        std::snprintf(message, sizeof message, "Error %d with zipfile opening file with password.", opened);
+        Show_Sheet_Message(message, MESSAGE_ERROR);
+        return 0;
+    }
+    Worksheet_Scanner scanner;
+    std::vector<char> bytes;
+    int result = 0;
+    bool general = false;
+    try
+    {
+        bytes.resize(SCAN_PIECE);
+        std::size_t held = 0;
+        for (;;)
+        {
+            if (held == bytes.size())
+            {
+                if (bytes.size() >= SCAN_LARGEST)
+                {
+                    Show_Sheet_Message(ILL_FORMED, MESSAGE_ERROR);
+                    break;
+                }
+                bytes.resize(bytes.size() * 2);
+            }
+            const std::size_t room = std::min<std::size_t>(bytes.size() - held, 1u << 30);
+            const int count = unzReadCurrentFile(zip, bytes.data() + held, static_cast<unsigned>(room));
+            if (count < 0)
+            {
+                Show_Sheet_Message("Error reading Excel 2007-2010 file", MESSAGE_ERROR);
+                break;
+            }
+            held += static_cast<std::size_t>(count);
+            const bool final = count == 0;
+            std::size_t consumed = 0;
+            const Worksheet_Scanner::Outcome outcome = scanner.Scan(bytes.data(), held, final, &consumed);
+            if (outcome == Worksheet_Scanner::SCAN_GENERAL_PARSER)
+            {
+                general = true;
+                break;
+            }
+            if (outcome == Worksheet_Scanner::SCAN_FAILED)
+            {
+                if (Xlsx_Error_Flag())
+                    Show_Sheet_Message(ILL_FORMED, MESSAGE_ERROR);
+                else
+                    Show_Scan_Error(scanner);
+                break;
+            }
+            if (Xlsx_Error_Flag())
+            {
+                Show_Sheet_Message(ILL_FORMED, MESSAGE_ERROR);
+                break;
+            }
+            if (outcome == Worksheet_Scanner::SCAN_DONE)
+            {
+                result = 1;
+                break;
+            }
+            std::memmove(bytes.data(), bytes.data() + consumed, held - consumed);
+            held -= consumed;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        Show_Sheet_Message(ILL_FORMED, MESSAGE_ERROR);
+    }
+    unzCloseCurrentFile(zip);
+    if (general)
+        return Parse_Zip_Entry_Xml(zip, buffer, password, Worksheet_Start, Worksheet_End, Worksheet_Text);
+    return result;
+}
+
+int Scan_Worksheet_Xml(const char* xml, std::size_t length)
+{
+    if (!xml)
+        return 0;
+    Worksheet_Scanner scanner;
+    std::size_t consumed = 0;
+    const Worksheet_Scanner::Outcome outcome = scanner.Scan(xml, length, true, &consumed);
+    if (outcome == Worksheet_Scanner::SCAN_GENERAL_PARSER)
+        return Parse_Xml_Buffer(xml, length, Worksheet_Start, Worksheet_End, Worksheet_Text);
+    if (outcome == Worksheet_Scanner::SCAN_FAILED && !Xlsx_Error_Flag())
+    {
+        Show_Scan_Error(scanner);
+        return 0;
+    }
+    if (Xlsx_Error_Flag())
+    {
+        Show_Sheet_Message(ILL_FORMED, MESSAGE_ERROR);
+        return 0;
+    }
+    return outcome == Worksheet_Scanner::SCAN_DONE ? 1 : 0;
 }
 
 int Read_Zip_Entry(void* zip_handle, char* buffer, std::size_t length, const char* password)

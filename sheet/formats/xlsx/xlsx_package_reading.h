@@ -30,6 +30,15 @@ int Parse_Zip_Entry_Xml(void* zip, char* buffer, const char* password, Xml_Start
 int Parse_Xml_Buffer(const char* xml, std::size_t length, Xml_Start_Handler start, Xml_End_Handler end,
                      Xml_Text_Handler text);
 
+// A worksheet part read by the worksheet scanner (xlsx_worksheet_scanner.h) into the worksheet
+// handlers, as Parse_Zip_Entry_Xml reads other parts, with the same results and messages; a
+// worksheet the scanner leaves to the XML parser is parsed by Parse_Zip_Entry_Xml with the
+// worksheet handlers (`buffer` as there).
+int Scan_Zip_Entry_Worksheet(void* zip, char* buffer, const char* password);
+
+// The same for a worksheet's XML of `length` bytes in memory.
+int Scan_Worksheet_Xml(const char* xml, std::size_t length);
+
 // Reads exactly `length` bytes of the current entry into `buffer`. The caller bounds `length`
 // (by the entry's size in the directory) before it allocates the buffer. 1 on success; 0 after
 // the message when the entry cannot be opened or holds fewer bytes.

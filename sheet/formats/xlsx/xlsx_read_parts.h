@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // xl/workbook.xml: the worksheets (chart sheets are taken out by the relationships), the
 // defined names that name a cell range on a listed worksheet, and the date system.
@@ -28,7 +29,35 @@ void Shared_Strings_Text(void* user, const char* text, int length);
 void Styles_Start(void* user, const char* name, const char** attributes);
 void Styles_End(void* user, const char* name);
 
-// A worksheet: its dimension, which sizes the cell grid, and its cells.
+// A worksheet: its dimension, which sizes the cell grid, and its cells. The worksheet scanner
+// (xlsx_worksheet_scanner.h) gives its elements by code with the attributes the cells read; the
+// handlers in the XML parser's form take the same way for worksheets the scanner leaves to it.
+enum Worksheet_Element
+{
+    WORKSHEET_OTHER = -1,
+    WORKSHEET_WORKSHEET = 0,
+    WORKSHEET_DIMENSION = 1,
+    WORKSHEET_SHEET_DATA = 2,
+    WORKSHEET_ROW = 3,
+    WORKSHEET_C = 4,
+    WORKSHEET_V = 5,
+    WORKSHEET_IS = 6,
+    WORKSHEET_T = 7,   // a text run of an inline string
+    WORKSHEET_RPH = 8, // a reading guide, whose texts are left out
+};
+// The attributes the cells read, NUL-terminated, null when absent: ref of a dimension; r of a
+// row; r, t and s of a cell (names compared without regard to case).
+struct Worksheet_Start_Attributes
+{
+    const char* ref = nullptr;
+    const char* r = nullptr;
+    const char* t = nullptr;
+    const char* s = nullptr;
+};
+void Worksheet_Element_Start(int code, const Worksheet_Start_Attributes& attributes);
+void Worksheet_Element_End(int code);
+// The usual cell, <c ...><v>text</v></c>, at once: the same as its four elements and its text.
+void Worksheet_Value_Cell(const Worksheet_Start_Attributes& attributes, const char* text, int length);
 void Worksheet_Start(void* user, const char* name, const char** attributes);
 void Worksheet_End(void* user, const char* name);
 void Worksheet_Text(void* user, const char* text, int length);
@@ -57,9 +86,8 @@ int32_t Parse_Rgb_Colour(const char* value);
 // else false.
 bool Xml_Boolean(const char* value);
 
-// The worksheet's element code: worksheet 0, dimension 1, sheetData 2, row 3, c 4, v 5, is 6,
-// anything else -1.
-int Worksheet_Element_Code(const char* name);
+// The worksheet element code (Worksheet_Element) of a local name, without regard to case.
+int Worksheet_Element_Code(std::string_view local_name);
 
 // The length of the longest start of `text` (`length` bytes) that is at most `limit` bytes and
 // does not end inside a UTF-8 character.

@@ -1,9 +1,9 @@
 #include "sheet/formats/xlsx/xlsx_read_state.h"
 
+Xlsx_Read_State g_xlsx_read_state;
+
 namespace
 {
-
-Xlsx_Read_State g_state;
 
 // The selection and the lists it points at live for the whole run.
 struct Selection_Store
@@ -16,11 +16,6 @@ struct Selection_Store
 Selection_Store g_selection;
 
 } // namespace
-
-Xlsx_Read_State& Xlsx_State()
-{
-    return g_state;
-}
 
 Excel_Import_Selection* Get_Xlsx_Selection()
 {
@@ -40,17 +35,17 @@ std::vector<Xlsx_Sheet_Link>& Xlsx_Sheet_Links()
 
 bool Xlsx_Error_Flag()
 {
-    return g_state.error;
+    return g_xlsx_read_state.error;
 }
 
 void Set_Xlsx_Error_Flag()
 {
-    g_state.error = true;
+    g_xlsx_read_state.error = true;
 }
 
 void Reset_Xlsx_Sheet_State()
 {
-    Xlsx_Read_State& s = g_state;
+    Xlsx_Read_State& s = g_xlsx_read_state;
     s.error = false;
     s.comments_target.clear();
     s.in_sheet_relationships = false;
@@ -75,7 +70,7 @@ void Reset_Xlsx_Sheet_State()
 
 void Reset_Xlsx_State()
 {
-    Xlsx_Read_State& s = g_state;
+    Xlsx_Read_State& s = g_xlsx_read_state;
     s.in_workbook = s.in_sheets = s.in_defined_names = s.in_defined_name = false;
     s.date_1904 = 0;
     s.defined_name.clear();

@@ -116,7 +116,12 @@ struct Xlsx_Read_State
     int32_t text_limit = 0; // the longest text kept, in bytes
 };
 
-Xlsx_Read_State& Xlsx_State();
+// The parsers' state, reached by every handler call of a worksheet's millions of cells: inline.
+extern Xlsx_Read_State g_xlsx_read_state;
+inline Xlsx_Read_State& Xlsx_State()
+{
+    return g_xlsx_read_state;
+}
 
 // The selection of xlsx reads: made at the first workbook read and kept for the whole run; its
 // lists are emptied at every workbook read. Null before the first one.

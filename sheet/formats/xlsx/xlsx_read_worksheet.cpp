@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <strings.h>
 
 namespace
@@ -33,7 +34,7 @@ void Require(bool flag)
 
 void Make_Store(int32_t columns, int32_t rows);
 
-void Start_Dimension(const char** attributes)
+void Start_Dimension(const char* ref)
 {
     Xlsx_Read_State& s = Xlsx_State();
     Require(s.in_worksheet);
@@ -42,7 +43,6 @@ void Start_Dimension(const char** attributes)
         Set_Xlsx_Error_Flag(); // a second grid would replace the cells already read
         return;
     }
-    const char* ref = Xml_Attribute(attributes, "ref");
     int32_t first_column = 0, first_row = 0, last_column = 0, last_row = 0;
     if (!ref || !Parse_Cell_Range(ref, &first_column, &first_row))
     {
@@ -125,13 +125,12 @@ bool Make_Room(int32_t row, int32_t column)
     return true;
 }
 
-void Start_Row(const char** attributes)
+void Start_Row(const char* r)
 {
     Xlsx_Read_State& s = Xlsx_State();
     Require(s.store && s.in_sheet_data);
     s.in_row = true;
     s.column = -1;
-    const char* r = Xml_Attribute(attributes, "r");
     if (r)
     {
         char* end = nullptr;
@@ -162,9 +161,12 @@ void Count_Style(int32_t column, const char* style)
             return;
         }
     }
-    unsigned long index = 0;
-    const auto parsed = std::from_chars(style, style + std::strlen(style), index);
-    if (parsed.ec != std::errc() || index >= s.xf_categories.size())
+    // The style index: the digits the value starts with.
+    std::size_t index = 0;
+    const char* p = style;
+    for (; *p >= '0' && *p <= '9' && index < s.xf_categories.size(); ++p)
+        index = index * 10 + static_cast<std::size_t>(*p - '0');
+    if (p == style || index >= s.xf_categories.size())
         return;
     const int category = s.xf_categories[index];
     s.cell_category = category;
@@ -179,26 +181,13 @@ void Count_Style(int32_t column, const char* style)
     ++count.count;
 }
 
-void Start_Cell(const char** attributes)
+void Start_Cell(const char* r, const char* t, const char* style)
 {
     Xlsx_Read_State& s = Xlsx_State();
     Require(s.in_row);
     s.in_cell = true;
     s.cell_type = CELL_NUMBER;
     s.cell_category = STYLE_NONE;
-    const char* r = nullptr;
-    const char* t = nullptr;
-    const char* style = nullptr;
-    for (const char** a = attributes; a[0]; a += 2)
-    {
-        const char* name = a[0];
-        if ((name[0] | 0x20) == 'r' && name[1] == '\0')
-            r = a[1];
-        else if ((name[0] | 0x20) == 't' && name[1] == '\0')
-            t = a[1];
-        else if ((name[0] | 0x20) == 's' && name[1] == '\0')
-            style = a[1];
-    }
     if (r)
     {
         int32_t column = 0, row = 0;
@@ -231,17 +220,86 @@ void Start_Cell(const char** attributes)
         Count_Style(s.column, style);
 }
 
-double Read_Number(const std::string& text)
+// A plain decimal of at most 15 digits ("6.09", "-12", "0.8168"): its digits and the power of
+// ten below them are both exact in a double, so one division rounds it as a full parse would.
+bool Read_Short_Decimal(const char* p, const char* end, double* value)
+{
+    static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    uint64_t digits = 0;
+    int count = 0;
+    int decimals = -1;
+    for (; p < end; ++p)
+    {
+        const char c = *p;
+        if (c >= '0' && c <= '9')
+        {
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+            if (decimals >= 0)
+                ++decimals;
+            if (++count > 15)
+                return false;
+        }
+        else if (c == '.' && decimals < 0)
+            decimals = 0;
+        else
+            return false;
+    }
+    if (count == 0)
+        return false;
+    const double magnitude = static_cast<double>(digits) / POWERS[decimals > 0 ? decimals : 0];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+double Read_Number(std::string_view text)
 {
     if (text.empty())
         return 0;
     double value = 0;
     const char* begin = text.data();
     const char* end = begin + text.size();
+    if (Read_Short_Decimal(begin, end, &value))
+        return value;
     const auto parsed = std::from_chars(begin, end, value);
     if (parsed.ec == std::errc() && parsed.ptr == end)
         return value;
-    return std::strtod(text.c_str(), nullptr);
+    return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+// The value of the cell being read, its text cut to the text limit already, into the store.
+void Store_Value(std::string_view text)
+{
+    Xlsx_Read_State& s = Xlsx_State();
+    Excel_Cell_Store& store = *s.store;
+    bool stored = true;
+    switch (s.cell_type)
+    {
+    case CELL_NUMBER:
+        if (!text.empty() && text[0] == '#')
+            break; // an error value
+        stored = store.Put_Number(s.row, s.column, Read_Number(text),
+                                  s.cell_category >= STYLE_DATE && s.cell_category <= STYLE_DATE_TIME);
+        break;
+    case CELL_SHARED:
+    {
+        // The index: the digits the text starts with, within the table.
+        std::size_t index = 0;
+        std::size_t digits = 0;
+        for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9' && index < s.strings.size(); ++digits)
+            index = index * 10 + static_cast<std::size_t>(text[digits] - '0');
+        if (digits > 0 && index < s.strings.size())
+            stored = store.Put_Shared_Text(s.row, s.column, static_cast<int32_t>(index));
+        break;
+    }
+    default:
+        stored = store.Put_Text(s.row, s.column, text.data(), text.size());
+        break;
+    }
+    if (!stored)
+        Set_Xlsx_Error_Flag();
 }
 
 void End_Value()
@@ -249,72 +307,61 @@ void End_Value()
     Xlsx_Read_State& s = Xlsx_State();
     s.collecting = false;
     s.in_inline = false;
-    Excel_Cell_Store& store = *s.store;
-    bool stored = true;
-    switch (s.cell_type)
-    {
-    case CELL_NUMBER:
-        if (!s.text.empty() && s.text[0] == '#')
-            break; // an error value
-        stored = store.Put_Number(s.row, s.column, Read_Number(s.text),
-                                  s.cell_category >= STYLE_DATE && s.cell_category <= STYLE_DATE_TIME);
-        break;
-    case CELL_SHARED:
-    {
-        long index = -1;
-        const auto parsed = std::from_chars(s.text.data(), s.text.data() + s.text.size(), index);
-        if (parsed.ec == std::errc() && index >= 0 && index < static_cast<long>(s.strings.size()))
-            stored = store.Put_Shared_Text(s.row, s.column, static_cast<int32_t>(index));
-        break;
-    }
-    default:
-        stored = store.Put_Text(s.row, s.column, s.text.data(), s.text.size());
-        break;
-    }
-    if (!stored)
-        Set_Xlsx_Error_Flag();
+    Store_Value(s.text);
 }
 
 } // namespace
 
-int Worksheet_Element_Code(const char* element)
+int Worksheet_Element_Code(std::string_view name)
 {
-    const char* name = Xml_Local_Name(element);
+    const auto is = [&](const char* wanted) {
+        const std::size_t n = std::strlen(wanted);
+        if (name.size() != n)
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if ((name[i] | 0x20) != wanted[i])
+                return false;
+        return true;
+    };
+    if (name.empty())
+        return WORKSHEET_OTHER;
     switch (name[0] | 0x20)
     {
     case 'c':
-        return name[1] == '\0' ? 4 : -1;
+        return name.size() == 1 ? WORKSHEET_C : WORKSHEET_OTHER;
     case 'v':
-        return name[1] == '\0' ? 5 : -1;
+        return name.size() == 1 ? WORKSHEET_V : WORKSHEET_OTHER;
+    case 't':
+        return name.size() == 1 ? WORKSHEET_T : WORKSHEET_OTHER;
     case 'r':
-        return Xml_Name_Is(name, "row") ? 3 : -1;
+        return is("row") ? WORKSHEET_ROW : is("rph") ? WORKSHEET_RPH : WORKSHEET_OTHER;
     case 'i':
-        return Xml_Name_Is(name, "is") ? 6 : -1;
+        return is("is") ? WORKSHEET_IS : WORKSHEET_OTHER;
     case 'd':
-        return Xml_Name_Is(name, "dimension") ? 1 : -1;
+        return is("dimension") ? WORKSHEET_DIMENSION : WORKSHEET_OTHER;
     case 's':
-        return Xml_Name_Is(name, "sheetdata") ? 2 : -1;
+        return is("sheetdata") ? WORKSHEET_SHEET_DATA : WORKSHEET_OTHER;
     case 'w':
-        return Xml_Name_Is(name, "worksheet") ? 0 : -1;
+        return is("worksheet") ? WORKSHEET_WORKSHEET : WORKSHEET_OTHER;
     default:
-        return -1;
+        return WORKSHEET_OTHER;
     }
 }
 
-static void Worksheet_Start_Body(void*, const char* element, const char** attributes)
+static void Worksheet_Element_Start_Body(int code, const Worksheet_Start_Attributes& attributes)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
         return;
-    switch (Worksheet_Element_Code(element))
+    switch (code)
     {
-    case 0:
+    case WORKSHEET_WORKSHEET:
         s.in_worksheet = true;
         break;
-    case 1:
-        Start_Dimension(attributes);
+    case WORKSHEET_DIMENSION:
+        Start_Dimension(attributes.ref);
         break;
-    case 2:
+    case WORKSHEET_SHEET_DATA:
         Require(s.in_worksheet);
         s.in_sheet_data = true;
         // A worksheet without a dimension: a grid that grows to the cells found.
@@ -325,68 +372,68 @@ static void Worksheet_Start_Body(void*, const char* element, const char** attrib
         }
         s.row = -1;
         break;
-    case 3:
-        Start_Row(attributes);
+    case WORKSHEET_ROW:
+        Start_Row(attributes.r);
         break;
-    case 4:
-        Start_Cell(attributes);
+    case WORKSHEET_C:
+        Start_Cell(attributes.r, attributes.t, attributes.s);
         break;
-    case 5:
-    case 6:
+    case WORKSHEET_V:
+    case WORKSHEET_IS:
         Require(s.in_cell && s.store);
         s.collecting = true;
-        s.in_inline = Worksheet_Element_Code(element) == 6;
+        s.in_inline = code == WORKSHEET_IS;
         s.inline_text_depth = 0;
         s.text.clear();
         s.blank = false;
         break;
-    default:
+    case WORKSHEET_RPH:
         // Inside an inline string only its texts count, not the reading guide.
         if (s.in_inline)
-        {
-            const char* name = Xml_Local_Name(element);
-            if (Xml_Name_Is(name, "rph"))
-                s.inline_text_depth -= 1000;
-            else if (Xml_Name_Is(name, "t"))
-                ++s.inline_text_depth;
-        }
+            s.inline_text_depth -= 1000;
+        break;
+    case WORKSHEET_T:
+        if (s.in_inline)
+            ++s.inline_text_depth;
+        break;
+    default:
         break;
     }
 }
 
-static void Worksheet_End_Body(void*, const char* element)
+static void Worksheet_Element_End_Body(int code)
 {
     Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
         return;
-    switch (Worksheet_Element_Code(element))
+    switch (code)
     {
-    case 0:
+    case WORKSHEET_WORKSHEET:
         s.in_worksheet = false;
         break;
-    case 2:
+    case WORKSHEET_SHEET_DATA:
         s.in_sheet_data = false;
         break;
-    case 3:
+    case WORKSHEET_ROW:
         s.in_row = false;
         break;
-    case 4:
+    case WORKSHEET_C:
         s.in_cell = false;
         break;
-    case 5:
-    case 6:
+    case WORKSHEET_V:
+    case WORKSHEET_IS:
         if (s.collecting)
             End_Value();
         break;
-    default:
+    case WORKSHEET_RPH:
         if (s.in_inline)
-        {
-            const char* name = Xml_Local_Name(element);
-            if (Xml_Name_Is(name, "rph"))
-                s.inline_text_depth += 1000;
-            else if (Xml_Name_Is(name, "t"))
-                --s.inline_text_depth;
-        }
+            s.inline_text_depth += 1000;
+        break;
+    case WORKSHEET_T:
+        if (s.in_inline)
+            --s.inline_text_depth;
+        break;
+    default:
         break;
     }
 }
@@ -399,7 +446,8 @@ static void Worksheet_Text_Body(void*, const char* text, int length)
     const std::size_t limit = static_cast<std::size_t>(s.text_limit);
     if (s.text.size() >= limit)
         return;
-    s.text.append(text, Utf8_Cut(text, static_cast<std::size_t>(length), limit - s.text.size()));
+    const auto size = static_cast<std::size_t>(length);
+    s.text.append(text, size <= limit - s.text.size() ? size : Utf8_Cut(text, size, limit - s.text.size()));
 }
 
 // Relationships of a worksheet.
@@ -511,19 +559,69 @@ static void Comments_Text_Body(void*, const char* text, int length)
 
 // The handlers the parser calls.
 
-void Worksheet_Start(void* a0, const char* element, const char** attributes)
+void Worksheet_Element_Start(int code, const Worksheet_Start_Attributes& attributes)
 {
-    Refuse_Part_When_Memory_Fails([&] { Worksheet_Start_Body(a0, element, attributes); });
+    Refuse_Part_When_Memory_Fails([&] { Worksheet_Element_Start_Body(code, attributes); });
 }
 
-void Worksheet_End(void* a0, const char* element)
+void Worksheet_Element_End(int code)
 {
-    Refuse_Part_When_Memory_Fails([&] { Worksheet_End_Body(a0, element); });
+    Refuse_Part_When_Memory_Fails([&] { Worksheet_Element_End_Body(code); });
+}
+
+void Worksheet_Start(void*, const char* element, const char** attributes)
+{
+    const char* local = Xml_Local_Name(element);
+    const int code = Worksheet_Element_Code(local);
+    Worksheet_Start_Attributes found;
+    for (const char** a = attributes; a[0]; a += 2)
+    {
+        const char* name = a[0];
+        if (code == WORKSHEET_DIMENSION)
+        {
+            if (!found.ref && Xml_Name_Is(name, "ref"))
+                found.ref = a[1];
+        }
+        else if ((name[0] | 0x20) == 'r' && name[1] == '\0')
+            found.r = found.r ? found.r : a[1];
+        else if ((name[0] | 0x20) == 't' && name[1] == '\0')
+            found.t = found.t ? found.t : a[1];
+        else if ((name[0] | 0x20) == 's' && name[1] == '\0')
+            found.s = found.s ? found.s : a[1];
+    }
+    Worksheet_Element_Start(code, found);
+}
+
+void Worksheet_End(void*, const char* element)
+{
+    Worksheet_Element_End(Worksheet_Element_Code(Xml_Local_Name(element)));
 }
 
 void Worksheet_Text(void* a0, const char* text, int length)
 {
     Refuse_Part_When_Memory_Fails([&] { Worksheet_Text_Body(a0, text, length); });
+}
+
+void Worksheet_Value_Cell(const Worksheet_Start_Attributes& attributes, const char* text, int length)
+{
+    // As the cell's elements and text one by one, with the text taken where it lies instead of
+    // collected first.
+    Refuse_Part_When_Memory_Fails([&] {
+        Worksheet_Element_Start_Body(WORKSHEET_C, attributes);
+        Xlsx_Read_State& s = Xlsx_State();
+        if (s.error)
+            return;
+        Require(s.in_cell && s.store);
+        if (s.error)
+            return;
+        s.blank = false;
+        const auto size = static_cast<std::size_t>(std::max(length, 0));
+        const auto limit = static_cast<std::size_t>(s.text_limit);
+        Store_Value(std::string_view(text, size <= limit ? size : Utf8_Cut(text, size, limit)));
+        s.collecting = false;
+        s.in_inline = false;
+        s.in_cell = false;
+    });
 }
 
 void Sheet_Rels_Start(void* a0, const char* element, const char** attributes)

@@ -416,7 +416,12 @@ Xlsx_Read::Step Xlsx_Read::Select_And_Read()
                     return Step::DONE;
             }
         }
-        if (!Parse_Entry(part, Worksheet_Start, Worksheet_End, Worksheet_Text))
+        if (!Goto_Zip_Entry(m_zip, part))
+        {
+            Show_Sheet_Message("Error reading Excel 2007-2010 file", MESSAGE_ERROR);
+            return Step::DONE;
+        }
+        if (!Scan_Zip_Entry_Worksheet(m_zip, m_buffer.data(), ""))
             return Step::DONE;
         m_status = 1;
         if (state.blank || !state.store)

@@ -22,8 +22,11 @@ namespace
 {
 
 constexpr int FACTOR_COMMENT_LEVELS = 1000;
-// The text handed to a sink at a time.
-constexpr std::size_t SINK_PIECE = 1 << 20;
+// The text handed to a sink at a time. The text is given room for a piece and a long row once,
+// so that it does not grow (and, growing, hold its old and its new copy at once) while the
+// rows are written: a sink's write holds no more than that.
+constexpr std::size_t SINK_PIECE = 1 << 16;
+constexpr std::size_t SINK_ROOM = 2 * SINK_PIECE;
 
 bool Is_Text_Column(const Column* column)
 {
@@ -220,6 +223,8 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
 
     std::string& text = out->text;
     text.clear();
+    if (request.sink)
+        text.reserve(SINK_ROOM);
     text += XLSX_XML_DECLARATION;
     text += std::string("<worksheet xmlns=\"") + XLSX_MAIN_NAMESPACE + "\" xmlns:r=\"" + XLSX_DOCUMENT_NAMESPACE +
             "\">";

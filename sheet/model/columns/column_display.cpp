@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -100,11 +101,29 @@ int32_t Longest_Number(Column* column)
                 longest = std::max(longest, Length(text));
         return longest;
     }
+    // Equal numbers show equal texts, and the values of a long column repeat (dates, plot
+    // numbers, traits of few decimals): a small table of numbers already measured spares
+    // formatting most of them again. A short column is measured as it stands.
+    constexpr int SEEN_BITS = 12;
+    constexpr uint64_t NONE = 0x7FF8000000000001ull; // a NaN, which no measured value is
+    std::vector<uint64_t> seen;
+    if (sheet && sheet->row_count > (1 << SEEN_BITS))
+        seen.assign(std::size_t{1} << SEEN_BITS, NONE);
     for (const Cell_Node* node = column->value_first; node; node = node->next)
     {
-        if (!(node->value.number > missing))
+        const double value = node->value.number;
+        if (!(value > missing))
             continue;
-        Format_Number(&text, node->value.number, column->format, column->decimals, missing);
+        if (!seen.empty())
+        {
+            uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            uint64_t& slot = seen[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - SEEN_BITS))];
+            if (slot == bits)
+                continue;
+            slot = bits;
+        }
+        Format_Number(&text, value, column->format, column->decimals, missing);
         longest = std::max(longest, Length(text));
     }
     return longest;

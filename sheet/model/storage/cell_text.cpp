@@ -7,6 +7,7 @@
 #include "sheet/model/storage/unloaded_cells.h"
 #include "sheet/model/storage/value_storage.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace
@@ -249,6 +250,25 @@ int Get_Level_Label(Column* column, int32_t level, std::string* out)
     default:
         return 0;
     }
+}
+
+std::vector<std::string> Level_Label_Texts(const Column* column)
+{
+    std::vector<std::string> texts;
+    if (!Is_Live_Column(column) || column->column_type != COLUMN_FACTOR || column->level_display != LEVELS_LABELS)
+        return texts;
+    const int32_t count = std::min(column->nlabels, column->nlevels);
+    if (count < 1)
+        return texts;
+    texts.reserve(static_cast<std::size_t>(count) + 1);
+    texts.emplace_back();
+    const Cell_Node* node = column->labels;
+    for (int32_t level = 1; node && level <= count; ++level, node = node->next)
+    {
+        bool cut = false;
+        texts.emplace_back(First_Characters(node->value.text ? node->value.text : "", LABEL_LENGTH, &cut));
+    }
+    return texts;
 }
 
 int Get_Column_Range(Column* column, double* smallest, double* largest)

@@ -7,6 +7,7 @@
 #include "sheet/model/records/sheet_record.h"
 
 #include <string>
+#include <vector>
 
 // Cell texts are cut to this many characters; a longer long-text cell shows one fewer followed
 // by LONG_TEXT_MARK.
@@ -32,6 +33,12 @@ double Get_Cell_Number(Column* column, int32_t row);
 // column's format, or the label (60 characters). "*" (or an empty label) for levels of 0 or
 // less. 1 with the text; 0 for a level beyond the levels, values or labels.
 int Get_Level_Label(Column* column, int32_t level, std::string* out);
+
+// The labels of a factor that shows its labels, as Get_Level_Label gives them for levels 1 to
+// the smaller of its levels and labels, at their level (entry 0 empty), read in one walk of the
+// label list: a writer of many rows then finds a cell's label by its level instead of walking
+// the list again for every cell. Empty for any other column.
+std::vector<std::string> Level_Label_Texts(const Column* column);
 
 // The smallest and largest value above the missing value: of the level values of a factor that
 // has them, 1 and the number of levels of one that has none, the cells of any other numeric

@@ -3,6 +3,7 @@
 // LibreOffice), each read to the values openpyxl reads from the same file.
 
 #include "r_data_test_support.h"
+#include "xlsx_worksheet_cells.h"
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/book_sheet_list.h"
@@ -21,7 +22,10 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/sheet_registry.h"
 
+#include <minizip/unzip.h>
+
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -535,6 +539,117 @@ TEST_F(Xlsx_Reader, Constant_Memory_Xlsxwriter_Inline_Strings)
     Peer("xlsxwriter " + path);
     ASSERT_EQ(Read(path), 1);
     Expect_Peer_Values(Get_Current_Sheet(), Peer_Read(path));
+}
+
+// The bytes of one part of an xlsx package ("" when it has none).
+std::string Package_Part(const std::string& path, const char* part)
+{
+    unzFile zip = unzOpen64(path.c_str());
+    if (!zip)
+        return "";
+    std::string bytes;
+    unz_file_info64 info{};
+    if (unzLocateFile(zip, part, 0) == UNZ_OK &&
+        unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
+    {
+        bytes.resize(static_cast<std::size_t>(info.uncompressed_size));
+        if (!Read_Zip_Entry(zip, bytes.data(), bytes.size(), ""))
+            bytes.clear();
+    }
+    unzClose(zip);
+    return bytes;
+}
+
+// The first worksheet of a package into the cell store, through the worksheet scanner or the
+// general XML parser, after its shared strings and styles.
+std::vector<std::string> Worksheet_Cells_Of(const std::string& path, bool scanner)
+{
+    Reset_Xlsx_State();
+    Xlsx_State().text_limit = 1000;
+    const std::string strings = Package_Part(path, "xl/sharedStrings.xml");
+    const std::string styles = Package_Part(path, "xl/styles.xml");
+    const std::string sheet = Package_Part(path, "xl/worksheets/sheet1.xml");
+    EXPECT_FALSE(sheet.empty()) << path;
+    if (!strings.empty())
+    {
+        EXPECT_EQ(Parse_Xml_Buffer(strings.data(), strings.size(), Shared_Strings_Start, Shared_Strings_End,
+                                   Shared_Strings_Text),
+                  1);
+    }
+    if (!styles.empty())
+    {
+        EXPECT_EQ(Parse_Xml_Buffer(styles.data(), styles.size(), Styles_Start, Styles_End, nullptr), 1);
+    }
+    EXPECT_EQ(scanner ? Scan_Worksheet_Xml(sheet.data(), sheet.size())
+                      : Parse_Xml_Buffer(sheet.data(), sheet.size(), Worksheet_Start, Worksheet_End, Worksheet_Text),
+              1);
+    std::vector<std::string> cells;
+    if (Xlsx_State().store)
+        cells = Worksheet_Cells(*Xlsx_State().store);
+    Reset_Xlsx_State();
+    return cells;
+}
+
+// The worksheets each peer writes, with its own shape of XML (shared or inline strings, spans,
+// styles, declarations, prefixes), read as openpyxl reads them; the worksheet scanner gives
+// the cells the general XML parser gives.
+TEST_F(Xlsx_Reader, Workbooks_Of_Every_Peer_Read_As_Openpyxl_Reads_Them)
+{
+    const std::string fixture = Path("fixture.xlsx");
+    Peer("openpyxl " + fixture);
+    const std::filesystem::path converted = folder / "converted";
+    std::filesystem::create_directories(converted);
+    const auto run = [&](const std::string& command, const std::string& needs) {
+        int status = 0;
+        const std::string output = Run_Command(command + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << needs << " is needed for this check:\n" << output;
+    };
+    struct Peer_Workbook
+    {
+        const char* peer;
+        std::function<std::string()> make; // the workbook's path
+    };
+    const std::vector<Peer_Workbook> workbooks = {
+        {"openpyxl", [&] { return fixture; }},
+        {"xlsxwriter, constant memory",
+         [&] {
+             Peer("xlsxwriter " + Path("constant.xlsx"));
+             return Path("constant.xlsx");
+         }},
+        {"xlsxwriter, shared strings",
+         [&] {
+             Peer("xlsxwriter " + Path("shared.xlsx") + " shared");
+             return Path("shared.xlsx");
+         }},
+        {"LibreOffice",
+         [&] {
+             run("cd '" + converted.string() + "' && HOME='" + folder.string() +
+                     "' soffice --headless --calc --convert-to xlsx:'Calc MS Excel 2007 XML' --outdir '" +
+                     converted.string() + "' '" + fixture + "'",
+                 "LibreOffice (soffice)");
+             return (converted / "fixture.xlsx").string();
+         }},
+        {"gnumeric",
+         [&] {
+             const std::string out = Path("gnumeric.xlsx");
+             run("HOME='" + folder.string() + "' ssconvert --export-type=Gnumeric_Excel:xlsx2 '" + fixture + "' '" + out + "'",
+                 "gnumeric (ssconvert)");
+             return out;
+         }},
+    };
+    for (const Peer_Workbook& workbook : workbooks)
+    {
+        SCOPED_TRACE(workbook.peer);
+        const std::string path = workbook.make();
+        ASSERT_TRUE(std::filesystem::exists(path));
+        const std::vector<std::string> scanned = Worksheet_Cells_Of(path, true);
+        EXPECT_FALSE(scanned.empty());
+        EXPECT_EQ(scanned, Worksheet_Cells_Of(path, false));
+        ASSERT_EQ(Read(path), 1);
+        Expect_Peer_Values(Get_Current_Sheet(), Peer_Read(path));
+        Close_Book(Get_Current_Sheet()->book, 0);
+        Set_Current_Sheet(nullptr);
+    }
 }
 
 TEST_F(Xlsx_Reader, The_Open_Dispatcher_Reads_Kind_73)

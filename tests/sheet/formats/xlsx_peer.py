@@ -4,7 +4,8 @@ openpyxl reads from a workbook.
 
   xlsx_peer.py openpyxl OUT [1904]   the fixture: shared strings, number formats, names, comments,
                                      a chart sheet and a hidden sheet
-  xlsx_peer.py xlsxwriter OUT        constant-memory mode: inline strings, non-ASCII text
+  xlsx_peer.py xlsxwriter OUT [shared]  constant-memory mode: inline strings, non-ASCII text;
+                                     with "shared", the same in the shared-string table
   xlsx_peer.py handmade KIND OUT     a package made with zipfile (see HANDMADE)
   xlsx_peer.py dump FILE             the first worksheet as openpyxl reads it, one cell a line:
                                      row<TAB>column<TAB>kind<TAB>value (n number, s text,
@@ -162,9 +163,9 @@ def write_openpyxl(out, date1904):
     wb.save(out)
 
 
-def write_xlsxwriter(out):
+def write_xlsxwriter(out, shared):
     import xlsxwriter
-    wb = xlsxwriter.Workbook(out, {'constant_memory': True})
+    wb = xlsxwriter.Workbook(out, {'constant_memory': not shared})
     ws = wb.add_worksheet('Données')
     ws.write_row(0, 0, ['Lieu', 'Rendement', 'Note'])
     rows = [('Zürich', 7.25, 'naïve'), ('Kraków', 6.5, '東京'), ('Ås', 8.0, 'ok 😀 fine'), ('Łódź', 5.75, 'x')]
@@ -203,7 +204,7 @@ if __name__ == '__main__':
     if mode == 'openpyxl':
         write_openpyxl(sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == '1904')
     elif mode == 'xlsxwriter':
-        write_xlsxwriter(sys.argv[2])
+        write_xlsxwriter(sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == 'shared')
     elif mode == 'handmade':
         handmade(sys.argv[2], sys.argv[3])
     elif mode == 'dump':

@@ -8,6 +8,7 @@
 #include "sheet/model/storage/value_storage.h"
 #include "sheet_test_support.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -286,6 +287,33 @@ TEST_F(Cell_Text, LevelLabels)
 
     Column* variate = Add_Column(sheet, COLUMN_VARIATE, "v", 2);
     EXPECT_EQ(Get_Level_Label(variate, 1, &out), 0);
+}
+
+// The labels read in one walk are those Get_Level_Label gives level by level: cut to their
+// length, for the levels that have a label, whether labels or levels are the fewer.
+TEST_F(Cell_Text, LevelLabelTextsAreTheLabelsOfEachLevel)
+{
+    const std::string long_label(80, 'x');
+    for (const int32_t levels : {1, 2, 3, 4})
+    {
+        SCOPED_TRACE(levels);
+        Column* factor = Add_Column(sheet, COLUMN_FACTOR, "k", 2);
+        ASSERT_NE(factor, nullptr);
+        Give_Labels(factor, {"low", long_label, ""});
+        factor->nlevels = levels;
+        factor->level_display = LEVELS_LABELS;
+        const std::vector<std::string> texts = Level_Label_Texts(factor);
+        ASSERT_EQ(texts.size(), static_cast<std::size_t>(std::min(levels, 3)) + 1);
+        for (int32_t level = 1; level < static_cast<int32_t>(texts.size()); ++level)
+        {
+            std::string expected;
+            EXPECT_EQ(Get_Level_Label(factor, level, &expected), 1);
+            EXPECT_EQ(texts[static_cast<std::size_t>(level)], expected) << "level " << level;
+        }
+        factor->level_display = LEVELS_ORDINALS;
+        EXPECT_TRUE(Level_Label_Texts(factor).empty());
+    }
+    EXPECT_TRUE(Level_Label_Texts(Add_Column(sheet, COLUMN_VARIATE, "v", 2)).empty());
 }
 
 TEST_F(Cell_Text, ColumnRanges)

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -188,6 +189,28 @@ TEST_F(Column_Display, ValueWidthsFollowWhatTheColumnShows)
     EXPECT_EQ(Column_Value_Width(texts), 6);
     EXPECT_EQ(texts->nlevels, 6);
     EXPECT_EQ(Column_Value_Width(nullptr), 0);
+}
+
+// A long column measures its distinct numbers once: the widest still counts wherever it lies,
+// however often the others repeat, as in a short column of the same numbers.
+TEST_F(Column_Display, LongColumnsOfRepeatedNumbersAreMeasuredWhole)
+{
+    constexpr int ROWS = 20000;
+    std::vector<double> values;
+    for (int row = 0; row < ROWS; ++row)
+        values.push_back(row % 3 == 0 ? 1.5 : row % 3 == 1 ? 22.25 : 3 + row % 50);
+    for (const auto& [row, wide] : {std::pair{ROWS - 1, -123.125}, std::pair{4097, 98765.25}, std::pair{0, -0.125}})
+    {
+        Sheet* few = Make_Sheet(4, {{1.5, 22.25, 52, wide}});
+        ASSERT_NE(few, nullptr);
+        const int32_t width = Column_Value_Width(Get_Column_Pointer(few, 1));
+        EXPECT_GT(width, 5) << wide << " is wider than the other numbers";
+        std::vector<double> column = values;
+        column[static_cast<std::size_t>(row)] = wide;
+        Sheet* sheet = Make_Sheet(ROWS, {column});
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(Column_Value_Width(Get_Column_Pointer(sheet, 1)), width) << wide << " in row " << row;
+    }
 }
 
 TEST_F(Column_Display, DefaultWidthWeighsTheNameAgainstTheValues)
