@@ -13,6 +13,7 @@
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/project.h"
+#include "pipeline/sea_pipeline.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/csv/csv_reader.h"
 #include "sheet/formats/excel/xls_reader.h"
@@ -21,6 +22,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -219,14 +221,23 @@ void AddFieldTrialData()
     const TemporaryBookGuard guard(choice);
     if (choice.fileToRead.empty())
         return;
-    if (converted)
+    // The guess replaces the project's configuration so that the dialog opens filled in; a dialog
+    // that imports nothing gets the configuration from before back, since a guess may lack what a
+    // saved project needs (a genotype factor) and the user asked for no change.
+    std::unique_ptr<CSEAPipeline> beforeGuess;
+    if (converted && project->GetSEAPipeline() != nullptr)
+    {
+        beforeGuess = std::make_unique<CSEAPipeline>(*project->GetSEAPipeline());
         GuessDesignFromColumns(choice.fileToRead, *project, choice.columnGuess);
+    }
     GetDataSelectionDialogs().RunFieldTrialDataDialog(choice, *project);
     if (choice.changed)
     {
         GetProjectCommandParts().RefreshTraitBranch();
         SetPipelineStage(0);
     }
+    else if (choice.columnGuess != nullptr)
+        project->SetPipeline(std::move(beforeGuess));
 }
 
 bool AddTraitMeansData(toolkit::Window* parent)

@@ -77,7 +77,9 @@ bool PrepareDataFileChoice(const std::string& chosen, int32_t fileKind, int32_t 
 
 // The Add Data path of a single-environment project: choose, convert, guess the design, run the
 // field-trial dialog; when it imported, the Trait data branch is rebuilt and the pipeline stage
-// set to 0. A file of another kind ends the command without a message.
+// set to 0. When it did not (Cancel, or every import refused), the project's single-environment
+// configuration is again the one it had before the guess. A file of another kind ends the
+// command without a message.
 void AddFieldTrialData();
 
 // The Add Data path for trait means of GxE and QTL projects: choose, convert, run the

@@ -1,10 +1,12 @@
 #include "app/field_trial_data_dialog.h"
 
-#include "app/app_state.h"
 #include "app/add_data.h"
 #include "app/add_data_lists.h"
+#include "app/app_state.h"
 #include "app/design_factor_checks.h"
 #include "app/message_boxes.h"
+#include "core/data_configuration_names.h"
+#include "core/exceptions.h"
 #include "core/text_conversion.h"
 #include "core/text_escaping.h"
 #include "engine/script_dispatch.h"
@@ -245,6 +247,30 @@ void SendEngineFollowUp(CProject& project, CSEAPipeline& pipeline, const std::st
                           true, kNoNodeType);
 }
 
+// The names of the new configuration by the rule that opening a project file applies, so that a
+// name the current engine does not take (R: "%2nd_score", the sheet's name for "2nd score") is
+// refused here, with the message opening would give, and never reaches a saved project.
+bool IsNamedByEngineRule(toolkit::Dialog& dialog, const CSEAPipeline& configuration,
+                         const std::string& environmentFactor)
+{
+    try
+    {
+        ValidateTraitNames(configuration.traits);
+        ValidateGenotypeNames(configuration.genotypes);
+        ValidateDesignNames(configuration.design);
+        CEnvironments environments = configuration.environments;
+        if (!environmentFactor.empty())
+            environments.SetEnvironmentFactor(environmentFactor);
+        ValidateEnvironmentFactorName(environments);
+    }
+    catch (const CQXException& error)
+    {
+        Refuse(dialog, error.what(), kFieldTraits);
+        return false;
+    }
+    return true;
+}
+
 // The steps of OK; true when the data were imported and the dialog may close.
 bool AcceptFieldTrialData(toolkit::Dialog& dialog, FieldTrialDialogState& state)
 {
@@ -337,6 +363,8 @@ bool AcceptFieldTrialData(toolkit::Dialog& dialog, FieldTrialDialogState& state)
         fresh->environments = current->environments;
     if (lineByTester)
         fresh->genotypes.SetLine(fresh->genotypes.GetName());
+    if (!IsNamedByEngineRule(dialog, *fresh, environmentFactor))
+        return false;
     if (project.GetSEAPipeline() == nullptr)
         project.SetPipeline(std::make_unique<CSEAPipeline>());
     CSEAPipeline& pipeline = *project.GetSEAPipeline();

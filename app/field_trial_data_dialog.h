@@ -6,7 +6,9 @@
 // columns are then imported into the engine.
 //
 // OK builds the new configuration and refuses, in one error box with the dialog left open, what
-// the design type lacks and every name clash (CheckDesignFactors). Then the new configuration
+// the design type lacks, every name clash (CheckDesignFactors) and every name that the current
+// engine does not take as a data structure, with the message that opening a project file holding
+// it gives (under R "%2nd_score", the sheet's name for "2nd score"). Then the new configuration
 // replaces the project's and the marked columns are imported (ImportSelectedColumns); under the
 // engine language the plot numbers, the line-by-tester factor, the store of the used columns and
 // the environment names follow at once. A failed import says "Cannot import data." and puts the

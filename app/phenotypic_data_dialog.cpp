@@ -1,10 +1,11 @@
 #include "app/phenotypic_data_dialog.h"
 
-#include "app/app_state.h"
 #include "app/add_data.h"
 #include "app/add_data_lists.h"
+#include "app/app_state.h"
 #include "app/dialog_utilities.h"
 #include "app/message_boxes.h"
+#include "core/data_configuration_names.h"
 #include "core/exceptions.h"
 #include "core/text_conversion.h"
 #include "core/text_escaping.h"
@@ -259,6 +260,15 @@ Outcome AcceptPhenotypicData(toolkit::Dialog& dialog, PhenotypicDialogState& sta
                 throw CQXException("The mega-environment factors cannot be the same as the genotype factor.");
         }
     }
+
+    // The names by the rule that opening a project file applies, so that the project keeps no
+    // name that the current engine refuses when the saved project is opened again.
+    CTraits chosenTraits;
+    for (const std::string& trait : traits)
+        chosenTraits.Append(trait, false);
+    ValidateTraitNames(chosenTraits);
+    ValidateGenotypeNames(CGenotypes(genotype, "", "", ""));
+    ValidateEnvironmentFactorName(CEnvironments("", environment));
 
     const DataSelectionSource& source = *state.source;
     MarkedFactors marked =

@@ -5,13 +5,15 @@
 // environment" for a QTL project) and, for GxE projects, the mega-environment factors.
 //
 // OK refuses in one error box, with the dialog left open, a choice without traits, genotype
-// factor or (GxE) environment factor, and a mega-environment factor named like the environment or
-// genotype factor. A CSV or quantitative file whose genotype, environment or mega-environment
-// column is not a factor is converted again with those columns as factors before the import
-// (ImportSelectedColumns). The factors and the new traits then enter the project's configuration;
-// under the engine language a QTL project's used columns are stored and its environment names
-// asked for at once. A failed import says "Could not load data file" and puts the configuration
-// the project had before back; the dialog closes.
+// factor or (GxE) environment factor, a mega-environment factor named like the environment or
+// genotype factor, and a trait, genotype or environment factor name that the current engine does
+// not take as a data structure (the message that opening a project file holding it gives). A CSV
+// or quantitative file whose genotype, environment or mega-environment column is not a factor is
+// converted again with those columns as factors before the import (ImportSelectedColumns). The
+// factors and the new traits then enter the project's configuration; under the engine language a
+// QTL project's used columns are stored and its environment names asked for at once. A failed
+// import says "Could not load data file" and puts the configuration the project had before back;
+// the dialog closes.
 
 #include "app/data_selection_lists.h"
 

@@ -3,6 +3,7 @@
 // by name and check the names that become engine data structures.
 
 #include "core/covariates.h"
+#include "core/data_configuration_names.h"
 #include "core/design.h"
 #include "core/environments.h"
 #include "core/exceptions.h"
@@ -156,7 +157,7 @@ CEnvironments CEnvironments::ReadXml(pugi::xml_node element)
 {
     CEnvironments environments(GetXmlNameAttribute(element, "trialname", false),
                                GetXmlNameAttribute(element, "name", false));
-    ValidateStructureName(environments.GetEnvironmentFactor(), "environments factor");
+    ValidateEnvironmentFactorName(environments);
     ForEachChild(element, "Environment", true,
                  [&environments](pugi::xml_node item)
                  {
@@ -181,16 +182,32 @@ CGenotypes CGenotypes::ReadXml(pugi::xml_node element)
     CGenotypes genotypes(
         GetXmlNameAttribute(element, "name", true), GetXmlNameAttribute(element, "entry", false),
         GetXmlNameAttribute(element, "line", false), GetXmlNameAttribute(element, "tester", false));
-    ValidateStructureName(genotypes.GetName(), "genotype");
-    ValidateStructureName(genotypes.GetEntry(), "entry number");
-    ValidateStructureName(genotypes.GetLine(), "line");
-    ValidateStructureName(genotypes.GetTester(), "tester");
+    ValidateGenotypeNames(genotypes);
     // A line-by-tester trial needs its lines: a file that names testers only gets the genotype
     // factor as its lines, as the data-selection dialog gives them. Without it the model terms
     // would come out as "Tester+.Tester" and "/Tester", which the engine cannot read.
     if (!genotypes.GetTester().empty() && genotypes.GetLine().empty())
         genotypes.SetLine(genotypes.GetName());
     return genotypes;
+}
+
+void ValidateTraitNames(const CTraits& traits)
+{
+    for (const CTrait* trait = traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
+        ValidateStructureName(trait->GetName(), "trait");
+}
+
+void ValidateGenotypeNames(const CGenotypes& genotypes)
+{
+    ValidateStructureName(genotypes.GetName(), "genotype");
+    ValidateStructureName(genotypes.GetEntry(), "entry number");
+    ValidateStructureName(genotypes.GetLine(), "line");
+    ValidateStructureName(genotypes.GetTester(), "tester");
+}
+
+void ValidateEnvironmentFactorName(const CEnvironments& environments)
+{
+    ValidateStructureName(environments.GetEnvironmentFactor(), "environments factor");
 }
 
 void CMegaEnvironments::WriteXml(pugi::xml_node parent) const
@@ -238,6 +255,14 @@ void CDesign::WriteXml(pugi::xml_node parent) const
     AddXmlAttribute(element, "type", GetTypeText());
     for (const DesignFactor& factor : factors)
         AddXmlChildWithAttribute(element, factor.element, "name", (this->*factor.get)());
+}
+
+void ValidateDesignNames(const CDesign& design)
+{
+    if (design.GetType() == CDesign::eNotChosen)
+        return;
+    for (const DesignFactor& factor : FactorsOfType(design.GetType()))
+        ValidateStructureName((design.*factor.get)(), factor.description);
 }
 
 CDesign CDesign::ReadXml(pugi::xml_node element)

@@ -9,8 +9,10 @@
 #include "app/add_data_lists.h"
 #include "app/app_state.h"
 #include "app/data_file_choice.h"
+#include "app/field_trial_data_dialog.h"
 #include "app/marker_data_dialog.h"
 #include "app/pipeline_stage.h"
+#include "app/program_parts.h"
 #include "app/temp_names.h"
 #include "engine/server_temp_files.h"
 #include "pipeline/current_project.h"
@@ -18,6 +20,7 @@
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
 #include "platform/hierarchical_memory.h"
+#include "project_files/project_files.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
@@ -670,5 +673,88 @@ TEST_F(AddDataTest, TheProgramsOwnDialogsOpenOnTheConvertedFile)
     EXPECT_EQ(titles, (std::vector<std::string>{"Select Field Trial Data For Analysis",
                                                 "Select Phenotypic Data For Analysis"}));
     EXPECT_TRUE(LeftBooks().empty());
+    SetDataSelectionDialogs(&dialogs);
+}
+
+// A field trial whose columns complete the design's guess but name no genotype factor: the guess
+// fills the dialog without one. A dialog that imports nothing leaves the configuration from
+// before whole, and the project saved afterwards opens again.
+TEST_F(AddDataTest, ADialogThatImportsNothingLeavesTheConfigurationFromBeforeTheGuess)
+{
+    SetDataSelectionDialogs(nullptr);
+    // The module settings that saving a project writes.
+    ProgramShellParts shellParts;
+    InstallShellParts(&shellParts);
+    shellParts.InitAnalysisOptions();
+    constexpr int kOk = 1;
+    constexpr int kCancel = 2;
+    struct Case
+    {
+        const char* what;
+        std::vector<int> presses; // none: the dialog is closed without a button
+        std::vector<std::string> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"Cancel", {kCancel}, {}},
+        {"closed", {}, {}},
+        {"a refused OK, then Cancel",
+         {kOk, kCancel},
+         {"No traits have been selected to import.\nPlease select the data."}},
+    };
+    const std::string trial = Write("no_genotype.csv", "Rep,Variety,Yield\n1,G1,2.5\n2,G2,3.5\n");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        host.Clear();
+        CProject& project = NewProject(CProject::eSEA, CDesign::eRandomizedBlock);
+        project.SetName("Trial");
+        project.SetProjectFile(data.File("trial.xml"));
+        project.SetOutputFolder(data.Path());
+        CSEAPipeline& configured = *project.GetSEAPipeline();
+        configured.design.SetReplicates("Block");
+        configured.genotypes.SetName("Variety");
+        configured.traits.Append("Weight", true);
+        configured.covariates.Add(CCovariate("Height", false));
+        configured.environments.SetEnvironmentFactor("Site");
+        configured.environments.Add(CEnvironment("Ede", "", true));
+        const CSEAPipeline before(configured);
+
+        std::string guessedGenotype = "not seen";
+        std::string guessedReplicates;
+        Choose(trial);
+        host.QueueDialog(
+            [&](toolkit::Dialog& dialog)
+            {
+                const CSEAPipeline& shown = *GetCurrentProject()->GetSEAPipeline();
+                guessedGenotype = shown.genotypes.GetName();
+                guessedReplicates = shown.design.GetReplicates();
+                for (const int id : c.presses)
+                    if (!dialog.HasEnded())
+                        testsupport::Press(dialog, id);
+                return 0;
+            });
+        AddFieldTrialData();
+        // The guess did take the place of the configuration while the dialog was open.
+        EXPECT_EQ(guessedGenotype, "");
+        EXPECT_EQ(guessedReplicates, "Rep");
+        EXPECT_EQ(host.BoxTexts(), c.boxes);
+
+        const CSEAPipeline& after = *GetCurrentProject()->GetSEAPipeline();
+        EXPECT_TRUE(after == before);
+        EXPECT_EQ(after.genotypes.GetName(), "Variety");
+        EXPECT_EQ(after.design.GetReplicates(), "Block");
+        EXPECT_EQ(after.environments.GetEnvironmentFactor(), "Site");
+
+        ASSERT_TRUE(WriteProjectFile(project.GetProjectFile()));
+        const std::string saved = project.GetProjectFile();
+        DeleteCurrentProject();
+        host.Clear();
+        EXPECT_EQ(ParseProjectFile(saved), eProjectFileRead);
+        EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{});
+        ASSERT_NE(GetCurrentProject(), nullptr);
+        EXPECT_TRUE(*GetCurrentProject()->GetSEAPipeline() == before);
+    }
+    EXPECT_TRUE(LeftBooks().empty());
+    InstallShellParts(nullptr);
     SetDataSelectionDialogs(&dialogs);
 }

@@ -4,8 +4,9 @@
 // the ZIRAD stand-in, and "Run pipeline" runs every step on the imported data to "Pipeline
 // complete.". The files are written as users have them: by R's write.csv with its defaults and by
 // LibreOffice. A level of the data that a project file cannot keep as a name is refused at the
-// import, the project keeps its configuration and its data store, and the project saved
-// afterwards opens again.
+// import, and a column whose name R does not take as a data structure is refused at OK; the
+// project keeps its configuration and its data store, and the project saved afterwards opens
+// again.
 
 #include "app/add_data.h"
 #include "app/app_state.h"
@@ -57,12 +58,11 @@ std::string ReadText(const fs::path& path)
 }
 
 // The trial as an R data frame: column names that are no identifiers (a blank, brackets and a
-// slash, a leading digit, a double quote, a non-ASCII letter) and six plots of three genotypes in
-// two replicates.
+// slash, a double quote, a non-ASCII letter) and six plots of three genotypes in two replicates.
 const std::string kTrialFrame =
     "data.frame(Geno=c('G1','G2','G3','G1','G2','G3'), Rep=c(1,1,1,2,2,2),"
     " 'Plant height'=c(90,85,92,88,91,87), 'Yield (t/ha)'=c(5.1,4.8,5.3,4.9,5.0,4.7),"
-    " '2nd score'=c(3,4,2,3,5,4), 'Score \"A\"'=c(1.5,2.5,1.0,2.0,1.5,3.0),"
+    " 'Score \"A\"'=c(1.5,2.5,1.0,2.0,1.5,3.0),"
     " 'H\\u00f6he'=c(10,12,11,13,12,10), check.names=FALSE)";
 
 class AddDataUnderR : public testing::Test
@@ -126,8 +126,8 @@ protected:
     }
 
     // The CSV file as LibreOffice writes it when it saves the file read from the R file, with its
-    // text cells quoted: unquoted, the heading "2nd score" would make the program's text import
-    // take the first line for data, since an item there that begins with a digit marks data.
+    // text cells quoted: unquoted, a heading such as "2nd score" would make the program's text
+    // import take the first line for data, since an item there that begins with a digit marks data.
     std::string WriteWithLibreOffice(const std::string& fromR)
     {
         const std::string folder = m_folder.File("libreoffice");
@@ -216,7 +216,7 @@ TEST_F(AddDataUnderR, ColumnNamesThatAreNoIdentifiersAreImportedUnderThePrograms
         for (const CTrait* trait = sea.traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
             traits.push_back(trait->GetName());
         // The names the program gives the columns by its own rules, which R now uses too.
-        ASSERT_EQ(traits, (Strings{"Plant_height", "Yield_t_ha", "%2nd_score", "Score_A", "Hohe"}));
+        ASSERT_EQ(traits, (Strings{"Plant_height", "Yield_t_ha", "Score_A", "Hohe"}));
 
         for (CTrait* trait = project.GetSEAPipeline()->traits.GetFirst(); trait != nullptr;
              trait = trait->GetNext())
@@ -276,6 +276,86 @@ TEST_F(AddDataUnderR, AnEnvironmentLevelWithALineFeedIsRefusedAndTheSavedProject
     EXPECT_EQ(m_host.BoxTexts(), Strings{});
     ASSERT_NE(GetCurrentProject(), nullptr);
     EXPECT_EQ(GetCurrentProject()->GetSEAPipeline()->environments.GetAll().front().GetName(), "Ede");
+}
+
+// The sheet names the column "2nd score" "%2nd_score", which R does not take as the name of a data
+// structure: OK refuses it with the message that opening a project holding it would give, the
+// dialog stays open for another choice, and the project saved after Cancel opens again with
+// what it held. Chosen as a trait and as the replicates factor.
+TEST_F(AddDataUnderR, AColumnNameThatRDoesNotTakeIsRefusedAtOkAndTheSavedProjectOpensAgain)
+{
+    const std::string file =
+        WriteWithR("data.frame(Genotype=c('G1','G2','G1','G2'), Rep=c(1,1,2,2),"
+                   " '2nd score'=c(3,4,2,3), Yield=c(5.1,4.8,5.3,4.9), check.names=FALSE)",
+                   "scores.csv");
+    const std::string rule = "\n\nA name must start with a non-numeric character.\n"
+                             "It can include alpha-numeric characters plus the '_' and '.' characters.";
+    struct Case
+    {
+        const char* what;
+        Strings traits;
+        std::string replicates;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"as a trait",
+         {"Yield", "%2nd_score"},
+         "Rep",
+         "Illegal characters in trait data structure name: %2nd_score"},
+        {"as the replicates",
+         {"Yield"},
+         "%2nd_score",
+         "Illegal characters in replicates data structure name: %2nd_score"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_host.Clear();
+        CProject& project = NewProject();
+        project.SetName("Scores");
+        CSEAPipeline& configured = *project.GetSEAPipeline();
+        configured.design.SetReplicates("Block");
+        configured.genotypes.SetName("Variety");
+        configured.traits.Append("Weight", true);
+        std::ofstream(project.GetDataStoreFile(), std::ios::binary) << "the store before";
+        const CSEAPipeline before(configured);
+
+        bool stayedOpen = false;
+        m_host.QueueFileDialog(
+            [file](QFileDialog& chooser, const toolkit::FileDialogRequest&)
+            {
+                chooser.selectFile(QString::fromStdString(file));
+                return true;
+            });
+        m_host.QueueDialog(
+            [&c, &stayedOpen](toolkit::Dialog& dialog)
+            {
+                Pick(dialog, kFieldCandidates, c.traits, kFieldAddTrait);
+                ChooseText(dialog, kFieldLines, "Genotype");
+                ChooseText(dialog, kFieldReplicates, c.replicates);
+                testsupport::Press(dialog, kOk);
+                stayedOpen = !dialog.HasEnded();
+                if (stayedOpen)
+                    testsupport::Press(dialog, 2);
+                return 0;
+            });
+        AddFieldTrialData();
+        EXPECT_EQ(m_host.BoxTexts(), Strings{c.refusal + rule});
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_TRUE(*project.GetSEAPipeline() == before);
+        EXPECT_EQ(ReadText(project.GetDataStoreFile()), "the store before") << "nothing was imported";
+
+        m_host.Clear();
+        ASSERT_TRUE(WriteProjectFile(project.GetProjectFile()));
+        const std::string saved = project.GetProjectFile();
+        DeleteCurrentProject();
+        EXPECT_EQ(ParseProjectFile(saved), eProjectFileRead);
+        EXPECT_EQ(m_host.BoxTexts(), Strings{});
+        ASSERT_NE(GetCurrentProject(), nullptr);
+        EXPECT_TRUE(*GetCurrentProject()->GetSEAPipeline() == before);
+        DeleteCurrentProject();
+        fs::remove_all(m_output);
+    }
 }
 
 } // namespace

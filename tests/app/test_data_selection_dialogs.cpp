@@ -1,11 +1,14 @@
 // The two data-selection dialogs run through the recording modal host, without an engine: what
 // their lists and combos offer from a converted CSV file, their layout by design type and project
 // kind, and every refusal, each one error box with the focus where the table puts it and the
-// project's configuration untouched.
+// project's configuration untouched; names that the current engine does not take, refused at OK.
 
 #include "app/field_trial_data_dialog.h"
 #include "app/phenotypic_data_dialog.h"
+#include "core/structure_name.h"
+#include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
+#include "pipeline/gxe_pipeline.h"
 #include "pipeline/project.h"
 #include "tests/app/data_selection_test_support.h"
 #include "tests/toolkit/gui_test_support.h"
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -447,4 +451,101 @@ TEST_F(DataSelectionDialogTest, EveryLabelOfTheDataDialogsReadsRight)
     EXPECT_EQ(showing, std::vector<std::string>{});
     EXPECT_EQ(away, std::vector<std::string>{});
     EXPECT_EQ(cut, std::vector<std::string>{});
+}
+
+// Under R the sheet's name for the column "2nd score", "%2nd_score", is no name R takes for a
+// data structure, and a project file holding it does not open again. OK refuses it wherever it is
+// chosen, with the message that opening would give, the dialog open and the configuration as it
+// was.
+TEST_F(DataSelectionDialogTest, UnderRANameThatOpeningWouldRefuseIsRefusedAtOk)
+{
+    class CRNameRule final : public IStructureNameRule
+    {
+    public:
+        bool IsValidIdentifier(std::string_view name) const override { return m_r.IsValidIdentifier(name); }
+        bool IsQuarnel() const override { return false; }
+
+    private:
+        CRStatsEngine m_r;
+    };
+    const CRNameRule rule;
+    SetStructureNameRule(&rule);
+    const struct EngineLanguageRuleAfterwards
+    {
+        ~EngineLanguageRuleAfterwards() { SetStructureNameRule(nullptr); }
+    } restore;
+    WriteText(m_folder.File("scores.csv"),
+              "Geno,Rep,\"2nd score\",Yield\nG1,1,3,5.1\nG2,1,4,4.8\nG1,2,2,5.3\n");
+    m_source = CsvSource(m_folder.File("scores.csv"), m_folder.File("scores.qwb"));
+    const std::string ruleText = "\n\nA name must start with a non-numeric character.\n"
+                                 "It can include alpha-numeric characters plus the '_' and '.' characters.";
+    const std::string name = "%2nd_score";
+
+    struct FieldCase
+    {
+        const char* what;
+        Strings traits;
+        std::string lines, replicates, environment, description;
+    };
+    const FieldCase fieldCases[] = {
+        {"a trait", {"Yield", name}, "Geno", "Rep", "", "trait"},
+        {"the lines", {"Yield"}, name, "Rep", "", "genotype"},
+        {"the replicates", {"Yield"}, "Geno", name, "", "replicates"},
+        {"the environments", {"Yield"}, "Geno", "Rep", name, "environments factor"},
+    };
+    for (const FieldCase& c : fieldCases)
+    {
+        SCOPED_TRACE(c.what);
+        CProject& project = FieldProject(CDesign::eRandomizedBlock);
+        project.GetSEAPipeline()->traits.Append("Old", true);
+        const CSEAPipeline before(*project.GetSEAPipeline());
+        m_host.Clear();
+        const bool ended = RunField(project,
+                                    [&](Dialog& dialog)
+                                    {
+                                        Pick(dialog, kFieldCandidates, c.traits, kFieldAddTrait);
+                                        ChooseText(dialog, kFieldLines, c.lines);
+                                        ChooseText(dialog, kFieldReplicates, c.replicates);
+                                        if (!c.environment.empty())
+                                            ChooseText(dialog, kFieldEnvironment, c.environment);
+                                        Press(dialog, kOk);
+                                    });
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(m_host.BoxTexts(), Strings{"Illegal characters in " + c.description +
+                                             " data structure name: " + name + ruleText});
+        EXPECT_TRUE(*project.GetSEAPipeline() == before);
+        DeleteCurrentProject();
+    }
+
+    struct PhenotypicCase
+    {
+        const char* what;
+        Strings traits;
+        std::string genotype, environment, description;
+    };
+    const PhenotypicCase phenotypicCases[] = {
+        {"a trait", {name}, "Geno", "Rep", "trait"},
+        {"the genotypes", {"Yield"}, name, "Rep", "genotype"},
+        {"the environments", {"Yield"}, "Geno", name, "environments factor"},
+    };
+    for (const PhenotypicCase& c : phenotypicCases)
+    {
+        SCOPED_TRACE(c.what);
+        CProject& project = *CreateCurrentProject(CProject::eGxE);
+        const CGxEPipeline before(*project.GetGxEPipeline());
+        m_host.Clear();
+        const bool ended = RunPhenotypic(project,
+                                         [&](Dialog& dialog)
+                                         {
+                                             Pick(dialog, kPhenoCandidates, c.traits, kPhenoAddTrait);
+                                             ChooseText(dialog, kPhenoGenotype, c.genotype);
+                                             ChooseText(dialog, kPhenoEnvironment, c.environment);
+                                             Press(dialog, kOk);
+                                         });
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(m_host.BoxTexts(), Strings{"Illegal characters in " + c.description +
+                                             " data structure name: " + name + ruleText});
+        EXPECT_TRUE(*project.GetGxEPipeline() == before);
+        DeleteCurrentProject();
+    }
 }
