@@ -61,6 +61,10 @@ void Start_Shared_Strings(const char** attributes)
     s.block_size = std::min(MAX_POOL_BLOCK, std::max(10 * limit + 10, static_cast<std::size_t>(16 * (unique + 2))));
     s.pool_blocks.clear();
     s.block_used = s.block_size; // the first text opens the first block
+    // A table started again inside a string (a damaged part) must not go on writing that
+    // string into the block just freed.
+    s.current_string = nullptr;
+    s.current_length = 0;
 }
 
 // Where the string being read starts: room for the longest text in the current block.
