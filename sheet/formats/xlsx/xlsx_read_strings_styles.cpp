@@ -306,6 +306,7 @@ void Colour_Element_Start(Xlsx_Read_State& s, const char* name, const char** att
     if (Xml_Name_Is(name, "fonts"))
     {
         s.in_fonts = true;
+        s.in_font = false; // a list started again inside a font (a damaged part) has no font open
         s.font_colours.clear();
     }
     else if (Xml_Name_Is(name, "font") && s.in_fonts)
@@ -318,6 +319,7 @@ void Colour_Element_Start(Xlsx_Read_State& s, const char* name, const char** att
     else if (Xml_Name_Is(name, "fills"))
     {
         s.in_fills = true;
+        s.in_fill = false; // likewise inside a fill
         s.fill_colours.clear();
     }
     else if (Xml_Name_Is(name, "fill") && s.in_fills)
