@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t before = platform::MemBytesInUse();
     Set_Windowless_Build(1);
     Sheet* sheet = Read(data, size);
+    const int32_t rows = sheet ? sheet->row_count : 0;
     if (sheet && sheet->column_count > 0)
     {
         const std::vector<int64_t> shape = Shape(sheet);
@@ -79,13 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     Close_Fuzz_Books();
-    Fuzz_Open_Sheet_Updates(
-        shell, [&] { return Read(data, size); },
-        [&](Sheet* target, int16_t update)
-        {
-            Memory_Byte_Source source(data, size);
-            Read_Sheet_File_Bytes(source, target, "fuzz.qsh", update, 1);
-        });
+    // A sheet too long to be updated would only be loaded twice more in windows, along paths
+    // that shorter sheets take as well.
+    if (rows <= FUZZ_UPDATE_ROW_LIMIT)
+        Fuzz_Open_Sheet_Updates(
+            shell, [&] { return Read(data, size); },
+            [&](Sheet* target, int16_t update)
+            {
+                Memory_Byte_Source source(data, size);
+                Read_Sheet_File_Bytes(source, target, "fuzz.qsh", update, 1);
+            });
     if (platform::MemBytesInUse() != before)
         std::abort();
     return 0;

@@ -1,10 +1,11 @@
 // Xlsx packages come from users and from other programs. Whatever the bytes (the zip directory,
 // the XML of every part, the counts and references inside it), the reader must neither crash
 // nor allocate what the package cannot hold, and every sheet it makes must close again without
-// leaving spreadsheet memory behind. The zip library reads from a file, so each input is
-// written to a private scratch file first. Mutated zip files rarely inflate, so the same bytes
+// leaving spreadsheet memory behind. The zip library reads from a path, so each input goes
+// through one file that lives in memory. Mutated zip files rarely inflate, so the same bytes
 // also go, as XML, through every part's handlers in the order the reader uses them.
 
+#include "fuzz/memory_file.h"
 #include "fuzz/quiet_spreadsheet.h"
 #include "platform/hierarchical_memory.h"
 #include "sheet/formats/xlsx/xlsx_package_reading.h"
@@ -13,47 +14,20 @@
 #include "sheet/formats/xlsx/xlsx_reader.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
-
-namespace
-{
-
-std::string g_scratch;
-
-void Remove_Scratch()
-{
-    if (g_scratch.empty())
-        return;
-    std::remove((g_scratch + "/fuzz.xlsx").c_str());
-    ::rmdir(g_scratch.c_str());
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Quiet_Shell shell(ANSWER_CANCEL);
+    static Memory_File file("fuzz-xlsx");
     static bool ready = false;
     if (!ready)
     {
         Start_Quiet_Spreadsheet(shell);
-        char pattern[] = "/tmp/mirelta-fuzz-xlsx-XXXXXX";
-        if (!::mkdtemp(pattern))
-            std::abort();
-        g_scratch = pattern;
-        std::atexit(Remove_Scratch);
         ready = true;
     }
-    const std::string path = g_scratch + "/fuzz.xlsx";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
+    const std::string& path = file.Fill(data, size);
     const std::size_t before = platform::MemBytesInUse();
     Open_Xlsx_File(nullptr, path.c_str());
     Close_Open_Sheets_And_Books();

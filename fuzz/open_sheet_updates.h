@@ -64,6 +64,10 @@ inline void Close_Fuzz_Books()
     Set_Current_Sheet(nullptr);
 }
 
+// The paths of an update do not depend on the number of rows; many rows only cost time that
+// the load has spent on them already. Sheets of more rows are loaded, not updated.
+constexpr int32_t FUZZ_UPDATE_ROW_LIMIT = 4096;
+
 // Loads the bytes with windows (`load` gives the sheet read or null), makes that sheet open,
 // and reads the bytes into it as an update and as an add (`into` with the target and the
 // update flag), answering No and then Yes. Everything is closed afterwards.
@@ -80,9 +84,7 @@ inline void Fuzz_Open_Sheet_Updates(Fuzz_Shell& shell, const std::function<Sheet
         shell.answer = answer;
         Set_Windowless_Build(0);
         Sheet* target = load();
-        // The paths of an update do not depend on the number of rows; many rows only cost
-        // time that the load has spent on them already.
-        if (Is_Live_Sheet(target) && target->row_count <= 4096)
+        if (Is_Live_Sheet(target) && target->row_count <= FUZZ_UPDATE_ROW_LIMIT)
         {
             target->interface_active = 1;
             Allocate_Sheet(target);

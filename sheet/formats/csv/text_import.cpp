@@ -227,6 +227,8 @@ bool Scan_Side_By_Side(const Text_Splitter& splitter, const char* p, const char*
 {
     constexpr std::ptrdiff_t SMALLEST_PART = 1 << 20;
     const std::ptrdiff_t size = end - p;
+    if (size < 2 * SMALLEST_PART)
+        return false; // before the cores are counted, which takes system calls
     const std::size_t parts = std::min<std::size_t>(platform::UsableCores(8),
                                                     static_cast<std::size_t>(size / SMALLEST_PART));
     if (parts < 2)
@@ -553,6 +555,8 @@ struct Cell_Entry_Pass
 bool Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
 {
     constexpr int32_t SMALLEST_SPLIT = 20000;
+    if (pass.sheet->row_count < SMALLEST_SPLIT)
+        return false; // before the cores are counted, which takes system calls
     const std::size_t count = pass.columns.size();
     std::vector<char> variates(count, 0);
     std::vector<char> others(count, 0);
@@ -566,7 +570,7 @@ bool Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
     }
     const std::size_t cores = platform::UsableCores(8);
     const std::size_t threads = std::min<std::size_t>(variate_list.size(), cores - 1);
-    if (pass.sheet->row_count < SMALLEST_SPLIT || threads < 1)
+    if (threads < 1)
         return false;
     std::vector<std::vector<char>> shares(threads, std::vector<char>(count, 0));
     for (std::size_t k = 0; k < variate_list.size(); ++k)

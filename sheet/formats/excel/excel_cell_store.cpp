@@ -33,9 +33,7 @@ Excel_Cell_Store::Excel_Cell_Store(int32_t rows, int32_t columns, int32_t first_
       max_row(-1),
       max_column(-1)
 {
-    const std::size_t cells = static_cast<std::size_t>(row_count) * static_cast<std::size_t>(column_count);
-    m_kinds.assign(cells, EXCEL_CELL_EMPTY);
-    m_values.resize(cells);
+    Size_Block_Table();
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     m_text_limit = std::max(options->maximum_text_length, TEXT_CELL_LENGTH);
     m_trim = options->ignore_blanks != 0;
@@ -56,6 +54,21 @@ bool Excel_Cell_Store::Locate(int32_t row, int32_t column, std::size_t* index)
     return true;
 }
 
+void Excel_Cell_Store::Size_Block_Table()
+{
+    const std::size_t cells = static_cast<std::size_t>(row_count) * static_cast<std::size_t>(column_count);
+    m_blocks.resize((cells + BLOCK_CELLS - 1) / BLOCK_CELLS);
+}
+
+void Excel_Cell_Store::Store(std::size_t index, uint8_t kind, Value value)
+{
+    std::unique_ptr<Block>& block = m_blocks[index / BLOCK_CELLS];
+    if (!block)
+        block = std::make_unique<Block>();
+    block->kinds[index % BLOCK_CELLS] = kind;
+    block->values[index % BLOCK_CELLS] = value;
+}
+
 void Excel_Cell_Store::Widen(int32_t row, int32_t column)
 {
     min_row = std::min(min_row, row);
@@ -68,10 +81,8 @@ bool Excel_Cell_Store::Grow_Rows(int32_t rows)
 {
     if (rows <= row_count)
         return false;
-    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(column_count);
-    m_kinds.resize(cells, EXCEL_CELL_EMPTY);
-    m_values.resize(cells);
     row_count = rows;
+    Size_Block_Table();
     return true;
 }
 
@@ -79,26 +90,27 @@ bool Excel_Cell_Store::Widen_Columns(int32_t columns)
 {
     if (columns <= column_count)
         return false;
+    // Every stored cell moves to its place in the wider rows, into blocks of its own.
     const std::size_t old_width = static_cast<std::size_t>(column_count);
     const std::size_t width = static_cast<std::size_t>(columns);
-    const std::size_t rows = static_cast<std::size_t>(row_count);
-    m_kinds.resize(rows * width, EXCEL_CELL_EMPTY);
-    m_values.resize(rows * width);
-    // From the last row back, so that no cell is overwritten before it has moved.
-    for (std::size_t row = rows; row-- > 0;)
-    {
-        for (std::size_t column = old_width; column-- > 0;)
-        {
-            const std::size_t from = row * old_width + column;
-            const std::size_t to = row * width + column;
-            if (from == to)
-                continue;
-            m_kinds[to] = m_kinds[from];
-            m_values[to] = m_values[from];
-            m_kinds[from] = EXCEL_CELL_EMPTY;
-        }
-    }
+    std::vector<std::unique_ptr<Block>> old_blocks;
+    old_blocks.swap(m_blocks);
     column_count = columns;
+    Size_Block_Table();
+    for (std::size_t b = 0; b < old_blocks.size(); ++b)
+    {
+        const Block* block = old_blocks[b].get();
+        if (!block)
+            continue;
+        for (std::size_t k = 0; k < BLOCK_CELLS; ++k)
+        {
+            if (block->kinds[k] == EXCEL_CELL_EMPTY)
+                continue;
+            const std::size_t from = b * BLOCK_CELLS + k;
+            Store(from / old_width * width + from % old_width, block->kinds[k], block->values[k]);
+        }
+        old_blocks[b].reset();
+    }
     return true;
 }
 
@@ -109,8 +121,9 @@ bool Excel_Cell_Store::Put_Number(int32_t row, int32_t column, double value, boo
         return false;
     if (!std::isfinite(value) || value <= DEFAULT_MISSING_VALUE)
         return true;
-    m_kinds[index] = date ? EXCEL_CELL_DATE : EXCEL_CELL_NUMBER;
-    m_values[index].number = value;
+    Value stored;
+    stored.number = value;
+    Store(index, date ? EXCEL_CELL_DATE : EXCEL_CELL_NUMBER, stored);
     Widen(row, column);
     return true;
 }
@@ -135,8 +148,9 @@ bool Excel_Cell_Store::Put_Text(int32_t row, int32_t column, const char* text, s
         return true;
     }
     m_pool.resize(start + used + 1);
-    m_kinds[index] = EXCEL_CELL_TEXT;
-    m_values[index].text = start;
+    Value stored;
+    stored.text = start;
+    Store(index, EXCEL_CELL_TEXT, stored);
     Widen(row, column);
     return true;
 }
@@ -149,15 +163,18 @@ bool Excel_Cell_Store::Put_Shared_Text(int32_t row, int32_t column, int32_t shar
     const char* text = m_shared[shared];
     if (!text || !*text)
         return true;
-    m_kinds[index] = EXCEL_CELL_TEXT;
-    m_values[index].text = SHARED_TEXT | static_cast<uint64_t>(shared);
+    Value stored;
+    stored.text = SHARED_TEXT | static_cast<uint64_t>(shared);
+    Store(index, EXCEL_CELL_TEXT, stored);
     Widen(row, column);
     return true;
 }
 
 const char* Excel_Cell_Store::Text(int64_t index) const
 {
-    const uint64_t where = m_values[static_cast<std::size_t>(index)].text;
+    if (Kind(index) != EXCEL_CELL_TEXT)
+        return g_empty_text;
+    const uint64_t where = Stored(static_cast<std::size_t>(index)).text;
     if (where & SHARED_TEXT)
         return m_shared[where & ~SHARED_TEXT];
     return where < m_pool.size() ? m_pool.data() + where : g_empty_text;

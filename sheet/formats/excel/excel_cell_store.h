@@ -9,9 +9,15 @@
 // number itself, or where its text lies). Texts are copied into one pool, or stay in the
 // reader's shared-string table and are named by their index there. Nothing is allocated per
 // cell.
+//
+// The size a worksheet declares is not memory filled: the grid is held in blocks of a few
+// thousand cells, and a block is made when its first value arrives. A block never made reads as
+// empty cells. A file whose dimension claims far more than it holds (writers that give "A1", a
+// damaged file) costs what its cells fill, and a growing grid never moves the cells it has.
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 struct Sheet;
@@ -64,9 +70,20 @@ public:
 
     // The cell of grid index `index` ((row - first_row) x column_count + column - first_column).
     Excel_Cell Cell(int64_t index) const;
-    uint8_t Kind(int64_t index) const { return m_kinds[static_cast<std::size_t>(index)]; }
-    double Number(int64_t index) const { return m_values[static_cast<std::size_t>(index)].number; }
-    // The text of a text cell (never null for one).
+    uint8_t Kind(int64_t index) const
+    {
+        const auto at = static_cast<std::size_t>(index);
+        const std::size_t block = at / BLOCK_CELLS;
+        if (block >= m_blocks.size() || !m_blocks[block])
+            return EXCEL_CELL_EMPTY;
+        return m_blocks[block]->kinds[at % BLOCK_CELLS];
+    }
+    // The number of a number or date cell (0 for an empty one).
+    double Number(int64_t index) const
+    {
+        return Kind(index) == EXCEL_CELL_EMPTY ? 0 : Stored(static_cast<std::size_t>(index)).number;
+    }
+    // The text of a text cell (never null; empty for a cell of another kind).
     const char* Text(int64_t index) const;
 
     int64_t Index(int32_t row, int32_t column) const
@@ -74,7 +91,7 @@ public:
         return static_cast<int64_t>(row - first_row) * column_count + (column - first_column);
     }
     // The highest index that may be read.
-    int64_t Capacity() const { return static_cast<int64_t>(m_kinds.size()) - 1; }
+    int64_t Capacity() const { return static_cast<int64_t>(row_count) * column_count - 1; }
 
     int32_t column_count;
     int32_t row_count;
@@ -92,11 +109,24 @@ private:
         double number;
         uint64_t text; // pool offset, or shared-string index with the top bit set
     };
+    static constexpr std::size_t BLOCK_CELLS = 4096;
+    // The kinds start empty; a value is written before it is read.
+    struct Block
+    {
+        Block() { std::memset(kinds, EXCEL_CELL_EMPTY, sizeof kinds); }
+        uint8_t kinds[BLOCK_CELLS];
+        Value values[BLOCK_CELLS];
+    };
     bool Locate(int32_t row, int32_t column, std::size_t* index);
     void Widen(int32_t row, int32_t column);
+    // The block table for the whole grid, its blocks not yet made.
+    void Size_Block_Table();
+    // Sets the kind and value of a cell, making its block when it has none.
+    void Store(std::size_t index, uint8_t kind, Value value);
+    // The value of a cell that holds one.
+    const Value& Stored(std::size_t at) const { return m_blocks[at / BLOCK_CELLS]->values[at % BLOCK_CELLS]; }
 
-    std::vector<uint8_t> m_kinds;
-    std::vector<Value> m_values;
+    std::vector<std::unique_ptr<Block>> m_blocks;
     std::vector<char> m_pool;
     const char* const* m_shared = nullptr;
     int32_t m_shared_count = 0;

@@ -467,6 +467,12 @@ private:
             return false;
         R_Item_Sink vector(m_ascii);
         const int32_t n = static_cast<int32_t>(count);
+        // R makes integer sequences of integers only (the smallest is its NA): a sequence whose
+        // ends are not such numbers is no file of R's. Every value lies between the ends.
+        const auto in_integer_range = [](double value) { return value > INT32_MIN && value <= INT32_MAX; };
+        if (integers && n > 0 &&
+            (!in_integer_range(values[1]) || !in_integer_range(values[1] + static_cast<double>(n - 1) * values[2])))
+            return Fail("");
         if (emit)
         {
             Write_R_Integer(integers ? INTEGER : REAL, vector);

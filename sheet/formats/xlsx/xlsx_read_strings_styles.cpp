@@ -61,6 +61,10 @@ void Start_Shared_Strings(const char** attributes)
     s.block_size = std::min(MAX_POOL_BLOCK, std::max(10 * limit + 10, static_cast<std::size_t>(16 * (unique + 2))));
     s.pool_blocks.clear();
     s.block_used = s.block_size; // the first text opens the first block
+    // A table started again inside a string (a damaged part) must not go on writing that
+    // string into the block just freed.
+    s.current_string = nullptr;
+    s.current_length = 0;
 }
 
 // Where the string being read starts: room for the longest text in the current block.
@@ -302,6 +306,7 @@ void Colour_Element_Start(Xlsx_Read_State& s, const char* name, const char** att
     if (Xml_Name_Is(name, "fonts"))
     {
         s.in_fonts = true;
+        s.in_font = false; // a list started again inside a font (a damaged part) has no font open
         s.font_colours.clear();
     }
     else if (Xml_Name_Is(name, "font") && s.in_fonts)
@@ -314,6 +319,7 @@ void Colour_Element_Start(Xlsx_Read_State& s, const char* name, const char** att
     else if (Xml_Name_Is(name, "fills"))
     {
         s.in_fills = true;
+        s.in_fill = false; // likewise inside a fill
         s.fill_colours.clear();
     }
     else if (Xml_Name_Is(name, "fill") && s.in_fills)

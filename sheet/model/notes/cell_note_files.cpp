@@ -8,15 +8,19 @@
 #include "sheet/model/storage/byte_source.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 
+#include <string>
+
 namespace
 {
 
 // Row, column, four int16 and the text kind: the least a record takes.
 constexpr std::uint64_t SMALLEST_RECORD = 4 + 4 + 4 * 2 + 4;
 
-// Reads one record's fields into `note`, its text (when it has one) into a block of the note
-// list. False on a failed or impossible read; nothing stays allocated then.
-bool Read_Record(Byte_Source& source, bool swapped, Cell_Note* note)
+// Reads one record's fields into `note`, its text (when it has one and the note is kept) into a
+// block of the note list. False on a failed or impossible read; nothing stays allocated then. A
+// note that is not kept passes its text by, so that a read that keeps no note leaves no note
+// list behind either.
+bool Read_Record(Byte_Source& source, bool swapped, Cell_Note* note, bool keep)
 {
     int32_t text_kind = 0;
     if (!Read_Int32(source, swapped, &note->row) || !Read_Int32(source, swapped, &note->column) ||
@@ -33,6 +37,11 @@ bool Read_Record(Byte_Source& source, bool swapped, Cell_Note* note)
         return false;
     if (length == 0)
         return true;
+    if (!keep)
+    {
+        std::string passed(static_cast<std::size_t>(length), '\0');
+        return source.Read(passed.data(), passed.size());
+    }
     char* text = Allocate_Cell_Note_Text(length);
     if (!text)
         return false;
@@ -78,12 +87,10 @@ int Read_Note_Section(Toolkit_Window book_window, int32_t page, Byte_Source& sou
         note.book_window = book_window;
         note.page = page;
         note.kind = NOTE_CELL;
-        if (!Read_Record(source, swapped, &note))
+        if (!Read_Record(source, swapped, &note, keep))
             return 0;
         note.column += column_offset;
-        if (!keep)
-            platform::MemFree(note.text);
-        else if (!Keep(note))
+        if (keep && !Keep(note))
             return 0;
     }
     if (keep)
@@ -154,7 +161,7 @@ int Read_Book_Cell_Note(Book* book, Byte_Source& source, bool swapped)
     note.book_window = book->window;
     note.page = page;
     note.kind = NOTE_CELL;
-    if (!Read_Record(source, swapped, &note))
+    if (!Read_Record(source, swapped, &note, !windowless))
         return 1;
     Sheet* sheet = page >= 0 && page < book->page_count ? book->pages[page] : nullptr;
     const bool fits = Is_Live_Sheet(sheet) && note.row >= 0 && note.row < sheet->row_count &&

@@ -546,7 +546,14 @@ char* Carve_Cell_Text(Column* column, const char* text, int32_t length)
     const int32_t needed = length + 1;
     if (!column->text_chunks || column->text_chunk_left < needed)
     {
-        const int32_t size = std::max(TEXT_CHUNK_SIZE, needed);
+        // A column's first chunk is small and each next one twice the last, up to a full
+        // chunk: a column of a few short texts does not take (and zero) a megabyte.
+        const int32_t grown =
+            column->text_chunk_count == 0
+                ? FIRST_TEXT_CHUNK_SIZE
+                : static_cast<int32_t>(std::min<std::size_t>(
+                      TEXT_CHUNK_SIZE, 2 * platform::MemSize(column->text_chunks[column->text_chunk_count - 1])));
+        const int32_t size = std::max(grown, needed);
         const std::size_t table_size = sizeof(void*) * (column->text_chunk_count + 2);
         auto* table = static_cast<void**>(column->text_chunks ? platform::MemRealloc(column->text_chunks, table_size)
                                                                : Sheet_Alloc(table_size, column));

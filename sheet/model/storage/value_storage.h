@@ -43,8 +43,10 @@ void Free_Column_Values(Column* column, int32_t selector);
 // for a null column, a negative length or failed memory.
 char* Allocate_Cell_Text(Column* column, char* old_text, int32_t length);
 
-// Bytes of one chunk of carved texts.
+// Bytes of a full chunk of carved texts, and of a column's first one (the chunks between grow
+// twofold); a text longer than the chunk due has a chunk of its own length.
 constexpr int32_t TEXT_CHUNK_SIZE = 1 << 20;
+constexpr int32_t FIRST_TEXT_CHUNK_SIZE = 4096;
 
 // Gives a text column (3 or -3) without values `rows` empty cells whose texts are carved to
 // their length from chunks of the column rather than held in 91-byte slots, so that a column

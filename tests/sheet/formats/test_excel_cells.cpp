@@ -201,6 +201,60 @@ TEST_F(Excel_Cells, The_Store_Keeps_What_The_Fill_Rules_Allow)
     EXPECT_EQ(store.Kind(store.Index(12, 3)), EXCEL_CELL_EMPTY);
 }
 
+// The grid is held in blocks made as values arrive: cells keep their places when the grid grows
+// by rows or widens past a block's end, cells of blocks never made read empty, and a declared
+// grid far larger than its values holds them all the same.
+TEST_F(Excel_Cells, The_Store_Keeps_Cells_In_Place_As_It_Grows)
+{
+    struct Placed
+    {
+        int32_t row;
+        int32_t column;
+        double number;
+    };
+    // Rows of 100 columns: blocks of 4096 cells end inside rows 40 and 81.
+    const Placed cells[] = {{0, 0, 1}, {0, 99, 2}, {40, 95, 3}, {40, 96, 4}, {81, 91, 5}, {120, 50, 6}};
+    Excel_Cell_Store store(130, 100);
+    for (const Placed& cell : cells)
+        ASSERT_TRUE(store.Put_Number(cell.row, cell.column, cell.number)) << cell.row << "," << cell.column;
+    ASSERT_TRUE(store.Put_Text(60, 10, "E01"));
+    EXPECT_EQ(store.Kind(store.Index(100, 0)), EXCEL_CELL_EMPTY) << "a block no value reached";
+    EXPECT_EQ(store.Number(store.Index(100, 0)), 0);
+    EXPECT_STREQ(store.Text(store.Index(100, 0)), "");
+    EXPECT_EQ(store.Capacity(), 130 * 100 - 1);
+
+    ASSERT_TRUE(store.Grow_Rows(200));
+    ASSERT_TRUE(store.Put_Number(199, 99, 7));
+    ASSERT_TRUE(store.Widen_Columns(150));
+    EXPECT_FALSE(store.Widen_Columns(150));
+    EXPECT_FALSE(store.Grow_Rows(200));
+    EXPECT_EQ(store.Capacity(), 200 * 150 - 1);
+    for (const Placed& cell : cells)
+    {
+        EXPECT_EQ(store.Kind(store.Index(cell.row, cell.column)), EXCEL_CELL_NUMBER) << cell.row << "," << cell.column;
+        EXPECT_EQ(store.Number(store.Index(cell.row, cell.column)), cell.number) << cell.row << "," << cell.column;
+    }
+    EXPECT_EQ(store.Number(store.Index(199, 99)), 7);
+    EXPECT_STREQ(store.Text(store.Index(60, 10)), "E01");
+    // The columns the widening added, and the cells whose old places the moves left, are empty.
+    int32_t stored = 0;
+    for (int32_t row = 0; row < 200; ++row)
+        for (int32_t column = 0; column < 150; ++column)
+            stored += store.Kind(store.Index(row, column)) != EXCEL_CELL_EMPTY;
+    EXPECT_EQ(stored, 8);
+    ASSERT_TRUE(store.Put_Number(5, 149, 8));
+    EXPECT_EQ(store.Number(store.Index(5, 149)), 8);
+
+    // What a one-cell DIMENSION gives an XLS worksheet: 16,000 rows by 256 columns.
+    Excel_Cell_Store claimed(16000, 256);
+    ASSERT_TRUE(claimed.Put_Number(15999, 255, 9));
+    ASSERT_TRUE(claimed.Put_Number(0, 0, 10));
+    EXPECT_EQ(claimed.Number(claimed.Index(15999, 255)), 9);
+    EXPECT_EQ(claimed.Number(claimed.Index(0, 0)), 10);
+    EXPECT_EQ(claimed.Kind(claimed.Index(8000, 128)), EXCEL_CELL_EMPTY);
+    EXPECT_EQ(claimed.Kind(claimed.Capacity() + 1), EXCEL_CELL_EMPTY) << "past the grid";
+}
+
 TEST_F(Excel_Cells, Heading_Row_Blank_Rows_And_Types)
 {
     ASSERT_EQ(Read({{"Name", "Yield"}, {"a", 1.5}, {"b", 2}, {}, {"c", 3}}), 1);

@@ -16,6 +16,8 @@
 #include "sheet/model/registry/sheet_registry.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -407,6 +409,44 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
     EXPECT_EQ(Texts_Of(Column_Named(compact, "chr")),
               (std::vector<std::string>{"101", "102", "103", "104", "105", "106"}));
     EXPECT_EQ(Numbers_Of(Column_Named(compact, "w")), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+
+    // The state of the compact sequence 1:6 (its length, start and step as doubles): a start or
+    // an end that is no integer R has is refused, as no file of R's holds one.
+    const std::string sequence("\x40\x18\0\0\0\0\0\0\x3f\xf0\0\0\0\0\0\0\x3f\xf0\0\0\0\0\0\0", 24);
+    const std::string bytes = File_Bytes(Path("compact.v3b"));
+    const std::size_t state = bytes.find(sequence);
+    ASSERT_NE(state, std::string::npos);
+    const auto big_endian = [](double value)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        std::string out(8, '\0');
+        for (int k = 0; k < 8; ++k)
+            out[static_cast<std::size_t>(k)] = static_cast<char>(bits >> (56 - 8 * k));
+        return out;
+    };
+    struct Sequence_Case
+    {
+        double start;
+        double step;
+        bool reads;
+    };
+    const Sequence_Case sequences[] = {{10, 1, true}, {-5, 2, true}, {3e9, 1, false}, {-2147483648.0, 1, false},
+                                       {std::nan(""), 1, false}, {1, 1e9, false}, {2147483642.0, 1, true}};
+    for (const Sequence_Case& c : sequences)
+    {
+        SCOPED_TRACE(std::to_string(c.start) + " by " + std::to_string(c.step));
+        std::string changed = bytes;
+        changed.replace(state + 8, 16, big_endian(c.start) + big_endian(c.step));
+        shell.messages.clear();
+        const int read = Read_R_Data_Bytes(nullptr, "sequence", reinterpret_cast<const unsigned char*>(changed.data()),
+                                           changed.size(), 0);
+        ASSERT_EQ(read, c.reads ? 1 : 0);
+        if (c.reads)
+            EXPECT_EQ(Numbers_Of(Column_Named(Get_Current_Sheet(), "i")).front(), c.start);
+        else
+            EXPECT_TRUE(shell.Saw_Message("R data file sequence cannot be read: the file is damaged or cut short.")) << (shell.messages.empty() ? "" : shell.messages.front().text);
+    }
 
     // R's default save (version 3, gzip) through the open dispatcher, which uncompresses it.
     Sheet* plain = Read("frame.bin", 0);

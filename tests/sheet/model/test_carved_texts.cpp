@@ -2,6 +2,7 @@
 // longer text written over one moves to storage of its own (the sanitizer sees any write past a
 // carved text), rows added later take slots, and everything goes with the column.
 
+#include "platform/hierarchical_memory.h"
 #include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/rows/row_copy.h"
@@ -72,15 +73,34 @@ TEST_F(Carved_Texts, AChunkEndsWhereTheNextTextNoLongerFits)
     ASSERT_NE(column, nullptr);
     const std::string big(TEXT_CHUNK_SIZE - 10, 'x');
     char* first = Carve_Cell_Text(column, big.data(), static_cast<int32_t>(big.size()));
+    const int32_t chunks = column->text_chunk_count;
     char* second = Carve_Cell_Text(column, "0123456789abcdef", 16);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(std::string(first), big);
     EXPECT_STREQ(second, "0123456789abcdef");
-    EXPECT_EQ(column->text_chunk_count, 2);
+    EXPECT_EQ(column->text_chunk_count, chunks + 1);
     const std::string huge(TEXT_CHUNK_SIZE + 5, 'y');
     char* third = Carve_Cell_Text(column, huge.data(), static_cast<int32_t>(huge.size()));
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(std::string(third), huge) << "a text longer than a chunk has a chunk of its own";
+}
+
+// A file of many short text columns must not cost a full chunk a column; a long column still
+// takes few chunks, none of them beyond a full one.
+TEST_F(Carved_Texts, ChunksGrowWithTheTextsOfTheColumn)
+{
+    Sheet* sheet = Make_Sheet(3, {});
+    Column* column = Carved_Column(sheet, {"lodged", "", "bird, damage"});
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(column->text_chunk_count, 1);
+    EXPECT_LE(platform::MemSize(column->text_chunks[0]), static_cast<std::size_t>(FIRST_TEXT_CHUNK_SIZE));
+
+    const std::string text(100, 'z');
+    for (int i = 0; i < 40000; ++i) // 4 MB of texts
+        ASSERT_NE(Carve_Cell_Text(column, text.data(), static_cast<int32_t>(text.size())), nullptr);
+    EXPECT_LE(column->text_chunk_count, 12);
+    for (int32_t k = 0; k < column->text_chunk_count; ++k)
+        EXPECT_LE(platform::MemSize(column->text_chunks[k]), static_cast<std::size_t>(TEXT_CHUNK_SIZE)) << k;
 }
 
 TEST_F(Carved_Texts, WritingOverACarvedTextKeepsItOnlyWhenTheNewTextFits)
