@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <fstream>
 #include <iterator>
 #include <initializer_list>
@@ -161,6 +162,24 @@ inline std::string Replaced(std::string text, const std::string& what, const std
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
         text.replace(at, what.size(), by);
     return text;
+}
+
+// The combined page's links: one for each environment, each to a folder of the tree (entries with
+// the time stamp written "<stamp>") that is not the combined folder, and no two to the same one.
+inline void ExpectCombinedPageLinks(const std::filesystem::path& page, const std::filesystem::path& root,
+                                    const std::string& stamp, const std::vector<std::string>& tree,
+                                    std::size_t environments)
+{
+    std::vector<std::string> linked;
+    for (const std::string& folder : LinkedFolders(page, root))
+        linked.push_back(Replaced(folder, stamp, "<stamp>"));
+    EXPECT_EQ(linked.size(), environments);
+    for (const std::string& folder : linked)
+    {
+        EXPECT_NE(std::find(tree.begin(), tree.end(), folder), tree.end()) << folder;
+        EXPECT_NE(folder, "Combined/<stamp>/");
+        EXPECT_EQ(std::count(linked.begin(), linked.end(), folder), 1) << folder;
+    }
 }
 
 } // namespace run_tree

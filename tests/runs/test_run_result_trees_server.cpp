@@ -279,19 +279,8 @@ TEST_P(RunTreesWithTheEngineServer, TheRunLeavesTheTreeOfItsFolders)
 
     // The combined quality-assurance page links each environment's own results folder.
     if (std::find(c.tree.begin(), c.tree.end(), "Combined/<stamp>/QAReport.html") != c.tree.end())
-    {
-        std::vector<std::string> linked;
-        for (const std::string& folder :
-             run_tree::LinkedFolders(CombinedResultPath(&project) + "/QAReport.html", m_output))
-            linked.push_back(Replaced(folder, stamp, "<stamp>"));
-        EXPECT_EQ(linked.size(), c.environments.size());
-        for (const std::string& folder : linked)
-        {
-            EXPECT_NE(std::find(tree.begin(), tree.end(), folder), tree.end()) << folder;
-            EXPECT_NE(folder, "Combined/<stamp>/");
-            EXPECT_EQ(std::count(linked.begin(), linked.end(), folder), 1) << folder;
-        }
-    }
+        run_tree::ExpectCombinedPageLinks(CombinedResultPath(&project) + "/QAReport.html", m_output, stamp, tree,
+                                          c.environments.size());
 
     std::vector<std::string> expectedMessages;
     for (const std::string& text : c.messages)
