@@ -31,6 +31,7 @@
 #include "runs/run_commands.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/data_selection_test_support.h"
+#include "tests/app/engine_session_test_support.h"
 #include "tests/app/watched_engine_shell.h"
 #include "tests/engine/server_stopper.h"
 #include "tests/toolkit/gui_test_support.h"
@@ -56,7 +57,6 @@ namespace
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testsupport::WatchedEngineShell;
 
 struct Example
 {
@@ -93,7 +93,7 @@ const Example kExamples[] = {
 // The program's main window, started as the program starts it with the program's own parts, so
 // that the engine server's messages reach the frame's endpoint and the Output window and the
 // tabs are the program's.
-class ExampleRunUnderTheEngineLanguage : public testsupport::MainWindowTest,
+class ExampleRunUnderTheEngineLanguage : public testsupport::EngineSessionTest,
                                          public testing::WithParamInterface<Example>
 {
 protected:
@@ -109,25 +109,15 @@ protected:
             const std::string name = file.path().filename().string();
             fs::copy_file(file.path(), name == example.project ? fs::path(Project()) : Place() / name);
         }
-        InstallShellParts(&m_program);
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(IsQuarnelEngine()) << "the default engine is the engine language";
-        SetPipelineStage(0);
-        m_shell = std::make_unique<WatchedEngineShell>(GetEngineShell());
-        SetEngineShell(m_shell.get());
+        StartSession("");
         // No Flapjack installation is looked for outside the test: the QTL export is skipped.
         SetFlapjackSearchPlaces({m_folder.File("no-flapjack")}, "");
     }
 
     void TearDown() override
     {
-        m_stopper.Stop();
-        DeleteCurrentProject();
         ResetFlapjackSearchPlaces();
-        SetEngineShell(nullptr);
-        SetPipelineStage(0);
-        MainWindowTest::TearDown();
-        InstallShellParts(&parts);
+        EngineSessionTest::TearDown();
     }
 
     fs::path Place() const { return fs::path(m_folder.Path()) / GetParam().place; }
@@ -160,21 +150,6 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = 30s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-        {
-            toolkit::Application::ProcessPendingEvents();
-            std::this_thread::sleep_for(10ms);
-        }
-        return done();
-    }
-
-    testsupport::TemporaryFolder m_folder;
-    ProgramShellParts m_program;
-    std::unique_ptr<WatchedEngineShell> m_shell;
-    engine_test::ServerStopper m_stopper;
 };
 
 TEST_P(ExampleRunUnderTheEngineLanguage, TheExampleRunsAsOpened)
@@ -224,44 +199,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleRunUnderTheEngineLanguage, testing::Va
 // (t/ha)", "2nd score", a double quote, a non-ASCII letter), as a user does it in the program's
 // window under the engine language, then "Run pipeline" against the stand-in engine server: the
 // engine reads the file's columns under the names the program lists, and the run completes.
-class AddDataUnderTheEngineLanguage : public testsupport::MainWindowTest
+class AddDataUnderTheEngineLanguage : public testsupport::EngineSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        InstallShellParts(&m_program);
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(IsQuarnelEngine()) << "the default engine is the engine language";
-        SetPipelineStage(0);
-        m_shell = std::make_unique<WatchedEngineShell>(GetEngineShell());
-        SetEngineShell(m_shell.get());
-    }
-
-    void TearDown() override
-    {
-        m_stopper.Stop();
-        DeleteCurrentProject();
-        SetEngineShell(nullptr);
-        SetPipelineStage(0);
-        MainWindowTest::TearDown();
-        InstallShellParts(&parts);
-    }
-
-    bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = 30s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-        {
-            toolkit::Application::ProcessPendingEvents();
-            std::this_thread::sleep_for(10ms);
-        }
-        return done();
-    }
-
-    testsupport::TemporaryFolder m_folder;
-    ProgramShellParts m_program;
-    std::unique_ptr<WatchedEngineShell> m_shell;
-    engine_test::ServerStopper m_stopper;
+    void SetUp() override { StartSession(""); }
 };
 
 TEST_F(AddDataUnderTheEngineLanguage, ColumnsWhoseHeadingsAreNoIdentifiersRunToTheEnd)
