@@ -164,7 +164,6 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
 
     WaitForTheServer(shell, client);
     const std::string output = engine_test::JoinContinuations(shell.output);
-    // The import names the chosen columns in their places, both covariates among them.
     // Every column in its place, the factors marked, both covariates among them.
     EXPECT_EQ(ImportedColumns(output, csv, "COLUMNS"), "'Line!','Tester!','Rep!','Site','Yield','Moist','Temp'") << output;
     const std::size_t import = output.find("FILE='" + csv + "'");
