@@ -1,6 +1,8 @@
 #include "sheet/formats/r_data/r_version3.h"
 
 #include "sheet/formats/r_data/r_items.h"
+#include "sheet/files/missing_values.h"
+#include "sheet/model/storage/value_storage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -460,6 +462,12 @@ private:
         const double count = values[0];
         if (!(count >= 0 && count <= INT32_MAX))
             return Fail("it holds a long vector");
+        // A sequence is a few bytes of the file however long it claims to be: without a bound,
+        // forty bytes would expand to gigabytes. No column holds more rows than a sheet, and the
+        // sequences of one file together expand to at most that many values.
+        if (count > MAX_ROWS_PER_INSERT - m_sequence_values)
+            return Fail("it holds more rows than a sheet can");
+        m_sequence_values += static_cast<int32_t>(count);
         // The vector is written only once its attributes are known; they are written after it.
         std::string attribute_bytes;
         bool attributes = false;
@@ -477,16 +485,46 @@ private:
         {
             Write_R_Integer(integers ? INTEGER : REAL, vector);
             Write_R_Integer(n, vector);
-            for (int32_t k = 0; k < n; ++k)
-            {
-                const double value = values[1] + static_cast<double>(k) * values[2];
-                if (integers)
-                    Write_R_Integer(static_cast<int32_t>(value), vector);
-                else
-                    Write_R_Double(value, -std::numeric_limits<double>::infinity(), vector);
-            }
+            if (!m_ascii)
+                Append_Binary_Sequence(values[1], values[2], n, integers, vector);
+            else
+                for (int32_t k = 0; k < n; ++k)
+                {
+                    const double value = values[1] + static_cast<double>(k) * values[2];
+                    if (integers)
+                        Write_R_Integer(static_cast<int32_t>(value), vector);
+                    else
+                        Write_R_Double(value, -std::numeric_limits<double>::infinity(), vector);
+                }
         }
         return Append_Vector(emit, flags, integers ? INTEGER : REAL, vector.Bytes(), attribute_bytes, attributes);
+    }
+
+    // The values of a binary sequence, big-endian, built a buffer at a time rather than an
+    // append per value: a sequence of millions of rows is a column of row numbers in real files.
+    static void Append_Binary_Sequence(double start, double step, int32_t n, bool integers, R_Item_Sink& vector)
+    {
+        constexpr int32_t CHUNK = 8192;
+        uint64_t buffer[CHUNK];
+        auto* words = reinterpret_cast<uint32_t*>(buffer);
+        for (int32_t first = 0; first < n; first += CHUNK)
+        {
+            const int32_t count = std::min(CHUNK, n - first);
+            for (int32_t k = 0; k < count; ++k)
+            {
+                const double value = start + static_cast<double>(first + k) * step;
+                if (integers)
+                {
+                    words[k] = __builtin_bswap32(static_cast<uint32_t>(static_cast<int32_t>(value)));
+                    continue;
+                }
+                uint64_t bits = R_NA_DOUBLE_BITS;
+                if (!Is_Missing_Value(value, -std::numeric_limits<double>::infinity()))
+                    std::memcpy(&bits, &value, sizeof bits);
+                buffer[k] = __builtin_bswap64(bits);
+            }
+            vector.Append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count) * (integers ? 4 : 8));
+        }
     }
 
     // Appends a vector made here (its flags word replaced by one made from the compact
@@ -605,6 +643,8 @@ private:
     std::string m_out; // the version-2 bytes
     bool m_ascii;
     std::string m_problem;
+    // Values that the file's compact sequences have expanded to so far.
+    int32_t m_sequence_values = 0;
     std::vector<int32_t> m_references; // the copy's index of each table entry read, 0 left out
     std::vector<std::string> m_reference_names;
     int32_t m_written_references = 0;

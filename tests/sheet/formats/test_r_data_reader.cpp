@@ -15,6 +15,7 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/sheet_registry.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -446,6 +447,37 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
             EXPECT_EQ(Numbers_Of(Column_Named(Get_Current_Sheet(), "i")).front(), c.start);
         else
             EXPECT_TRUE(shell.Saw_Message("R data file sequence cannot be read: the file is damaged or cut short.")) << (shell.messages.empty() ? "" : shell.messages.front().text);
+    }
+
+    // A sequence's length is a few bytes that could claim billions of values: one longer than a
+    // sheet's rows is refused before it is expanded, and so are sequences that only together
+    // pass that bound (the frame's other sequences take it over here).
+    struct Length_Case
+    {
+        double length;
+        bool reads;
+    };
+    const Length_Case lengths[] = {{2147483647.0, false}, {33554433.0, false}, {33554432.0 - 5, false}, {100000, true}};
+    for (const Length_Case& c : lengths)
+    {
+        SCOPED_TRACE(std::to_string(c.length));
+        std::string changed = bytes;
+        changed.replace(state, 8, big_endian(c.length));
+        shell.messages.clear();
+        const auto started = std::chrono::steady_clock::now();
+        const int read = Read_R_Data_Bytes(nullptr, "sequence", reinterpret_cast<const unsigned char*>(changed.data()),
+                                           changed.size(), 0);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(read, c.reads ? 1 : 0);
+        if (c.length > 33554432.0)
+        {
+            EXPECT_LT(seconds, 0.5);
+        }
+        if (!c.reads)
+        {
+            EXPECT_TRUE(shell.Saw_Message("R data file sequence cannot be read: it holds more rows than a sheet can."))
+                << (shell.messages.empty() ? "" : shell.messages.front().text);
+        }
     }
 
     // R's default save (version 3, gzip) through the open dispatcher, which uncompresses it.
