@@ -1,26 +1,18 @@
-// Outlier files are written by the engine or R from the user's data.
+// Outlier files are written by the engine or R from the user's data. Their text is parsed from
+// memory, so that the fuzzer's time goes to the parser rather than to writing files; it sees the
+// CR LF pairs that the file reader would have made LF too, a superset of what a file gives.
 
 #include "pipeline/sea_pipeline.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = "/tmp/mirelta-fuzz-outliers-" + std::to_string(::getpid()) + ".csv";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, file);
-    std::fclose(file);
-
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     CSEAPipeline pipeline;
-    pipeline.ReadOutlierFile(path, "Env 1", false);
-    pipeline.ReadOutlierFile(path, "Env 1", true);
+    pipeline.ReadOutlierText(text, "Env 1", false);
+    pipeline.ReadOutlierText(text, "Env 1", true);
     pipeline.GetSortedOutliers("Env 1");
-    std::remove(path.c_str());
     return 0;
 }

@@ -104,7 +104,12 @@ bool CSEAPipeline::ReadOutlierFile(std::string_view path, std::string_view label
     std::string text;
     if (!ReadTextFile(text, path))
         return false;
+    ReadOutlierText(text, label, residual);
+    return true;
+}
 
+void CSEAPipeline::ReadOutlierText(std::string_view text, std::string_view label, bool residual)
+{
     const std::int32_t method = residual ? COutlier::eResidual : COutlier::eRawData;
     std::vector<std::string> names;
     bool isHeader = true;
@@ -114,7 +119,7 @@ bool CSEAPipeline::ReadOutlierFile(std::string_view path, std::string_view label
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        const std::string_view line = std::string_view(text).substr(start, end - start);
+        const std::string_view line = text.substr(start, end - start);
         start = end + 1;
         if (isHeader)
         {
@@ -127,7 +132,6 @@ bool CSEAPipeline::ReadOutlierFile(std::string_view path, std::string_view label
             continue;
         MergeOutlierRow(label, names, SplitAtCommas(line), method);
     }
-    return true;
 }
 
 void CSEAPipeline::MergeOutlierRow(std::string_view label, const std::vector<std::string>& names,

@@ -95,6 +95,8 @@ public:
     // commas. Residual files give method 1, raw-data files method 0. False when the path is
     // empty or the file cannot be read (nothing changes then), else true.
     bool ReadOutlierFile(std::string_view path, std::string_view label, bool residual);
+    // The lines of such a file's text, read as ReadOutlierFile reads them.
+    void ReadOutlierText(std::string_view text, std::string_view label, bool residual);
     // Turns one line of an outlier file into an outlier and adds it, or merges it into the
     // outlier of the same trait and unit. Names and values are paired by position; columns
     // without a value keep their defaults.

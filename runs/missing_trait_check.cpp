@@ -85,19 +85,27 @@ void CheckMissingTraits(CProject* project)
     std::ifstream file(path);
     if (!file)
         return;
+    DropMissingTraits(ReadMissingTraitNames(file));
+}
 
+std::vector<std::string> ReadMissingTraitNames(std::istream& text)
+{
     std::vector<std::string> names;
     std::string piece;
-    while (ReadPiece(file, piece))
+    while (ReadPiece(text, piece))
     {
         // An empty name ("") names no trait.
         std::string name = QuotedName(piece);
         if (!name.empty())
             names.push_back(std::move(name));
     }
+    return names;
+}
+
+void DropMissingTraits(const std::vector<std::string>& names)
+{
     if (names.empty())
         return;
-
     CEngineShell& shell = GetEngineShell();
     shell.RemoveMissingTraits(names);
     if (shell.IsStartedFromTvx())

@@ -4,7 +4,9 @@
 // in a small text file, one a line, the name in double quotes at the line's start; after that
 // job has ended well, the check drops them from the project and tells the user which went.
 
+#include <iosfwd>
 #include <string>
+#include <vector>
 
 class CProject;
 
@@ -23,3 +25,10 @@ std::string MissingTraitFile(const CProject& project);
 // are read in pieces of at most 198 characters, each piece taken as a line of its own. A missing
 // or unreadable file names none. The file stays where it is. Nothing for a null project.
 void CheckMissingTraits(CProject* project);
+
+// The trait names of such a file's text, read by the rules above.
+std::vector<std::string> ReadMissingTraitNames(std::istream& text);
+
+// Has the engine shell remove the named traits and warns as CheckMissingTraits does;
+// nothing for no names.
+void DropMissingTraits(const std::vector<std::string>& names);
