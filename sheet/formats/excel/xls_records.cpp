@@ -141,7 +141,9 @@ bool Iconv_Text(const char* from, const unsigned char* bytes, std::size_t count,
 
 } // namespace
 
-Xls_Record_Reader::Xls_Record_Reader(Xls_Storage& storage_) : storage(storage_), m_body(BIFF_RECORD_LIMIT + 1) {}
+// The body buffer grows to the longest record read: most records are a few bytes, and a
+// workbook of small cells would otherwise clear the largest body for every reader it makes.
+Xls_Record_Reader::Xls_Record_Reader(Xls_Storage& storage_) : storage(storage_), m_body(64) {}
 
 uint64_t Xls_Record_Reader::Stream_Left() const
 {
@@ -170,6 +172,8 @@ Xls_Record_Status Xls_Record_Reader::Next()
         Show_Sheet_Message(message, MESSAGE_ERROR);
         return XLS_RECORD_TOO_LONG;
     }
+    if (m_body.size() < size)
+        m_body.resize(size);
     if (Read_Xls_Bytes(storage, m_body.data(), static_cast<long>(size), &error))
         return XLS_RECORD_END;
     length = size;
