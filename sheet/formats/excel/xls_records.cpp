@@ -205,19 +205,31 @@ double Xls_Record_Reader::F64(std::size_t at) const
 
 std::string Xls_8bit_Text(const unsigned char* bytes, std::size_t count, int code_page)
 {
-    if (code_page == 1200 || code_page == 28591)
-    {
-        std::string out;
-        out.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            Append_Utf8(out, bytes[i]);
-        return out;
-    }
+    // Every code page keeps ASCII as it stands, and most texts are ASCII.
     bool ascii = true;
     for (std::size_t i = 0; i < count && ascii; ++i)
         ascii = bytes[i] < 0x80;
     if (ascii)
         return std::string(reinterpret_cast<const char*>(bytes), count);
+    if (code_page == 1200 || code_page == 28591)
+    {
+        // Latin-1: a byte from 0x80 on is its own code point, two bytes of UTF-8.
+        std::string out(count * 2, '\0');
+        char* to = out.data();
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const unsigned char c = bytes[i];
+            if (c < 0x80)
+                *to++ = static_cast<char>(c);
+            else
+            {
+                *to++ = static_cast<char>(0xC0 | (c >> 6));
+                *to++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        out.resize(static_cast<std::size_t>(to - out.data()));
+        return out;
+    }
     char name[16];
     if (const char* from = Iconv_Name(code_page, name, sizeof name))
     {
