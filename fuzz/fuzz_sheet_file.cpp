@@ -7,6 +7,7 @@
 #include "sheet/files/book/book_sink.h"
 #include "sheet/files/internal_save.h"
 #include "sheet/files/sheet_file/save_sheet.h"
+#include "sheet/files/sheet_file/sheet_file_format.h"
 #include "sheet/files/sheet_file/sheet_file_reader.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/column_record.h"
@@ -38,6 +39,27 @@ std::vector<int64_t> Shape(const Sheet* sheet)
     return shape;
 }
 
+// The rows the header names, in the file's byte order; 0 when the bytes hold no header. A read
+// that fails after its header has made its rows all the same.
+int64_t Claimed_Rows(const std::uint8_t* data, std::size_t size)
+{
+    const auto word = [&](std::size_t at, bool swapped) -> int32_t
+    {
+        if (size < at + 4)
+            return 0;
+        const std::uint32_t bytes = swapped ? (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+                                                  (std::uint32_t{data[at + 2]} << 8) | data[at + 3]
+                                            : std::uint32_t{data[at]} | (std::uint32_t{data[at + 1]} << 8) |
+                                                  (std::uint32_t{data[at + 2]} << 16) | (std::uint32_t{data[at + 3]} << 24);
+        return static_cast<int32_t>(bytes);
+    };
+    const int32_t first = word(0, false);
+    if (first >= 1 && first <= 6)
+        return word(8, false);
+    bool swapped = false;
+    return Sheet_File_Version_Of(first, &swapped) >= 1 ? word(12, swapped) : 0;
+}
+
 Sheet* Read(const void* data, std::size_t size)
 {
     Memory_Byte_Source source(data, size);
@@ -60,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t before = platform::MemBytesInUse();
     Set_Windowless_Build(1);
     Sheet* sheet = Read(data, size);
-    const int32_t rows = sheet ? sheet->row_count : 0;
+    const int64_t rows = sheet ? sheet->row_count : Claimed_Rows(data, size);
     if (sheet && sheet->column_count > 0)
     {
         const std::vector<int64_t> shape = Shape(sheet);
@@ -80,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     Close_Fuzz_Books();
-    // A sheet too long to be updated would only be loaded twice more in windows, along paths
-    // that shorter sheets take as well.
+    // A sheet too long to be updated, or the rows a failed read made, would only be loaded again
+    // in windows, along paths that shorter sheets take as well.
     if (rows <= FUZZ_UPDATE_ROW_LIMIT)
         Fuzz_Open_Sheet_Updates(
             shell, [&] { return Read(data, size); },

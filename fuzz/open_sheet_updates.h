@@ -19,9 +19,14 @@ class Fuzz_Shell : public Spreadsheet_Shell
 public:
     int answer = ANSWER_NO;
     bool windows = false;
+    int questions = 0; // asked since the count was last cleared
 
     void ShowMessage(const char*, int, Native_Window) override {}
-    int AskQuestion(const char*, int, int, Native_Window) override { return answer; }
+    int AskQuestion(const char*, int, int, Native_Window) override
+    {
+        ++questions;
+        return answer;
+    }
     bool Create_Sheet_Window(Sheet* sheet) override
     {
         if (!windows)
@@ -70,7 +75,9 @@ constexpr int32_t FUZZ_UPDATE_ROW_LIMIT = 4096;
 
 // Loads the bytes with windows (`load` gives the sheet read or null), makes that sheet open,
 // and reads the bytes into it as an update and as an add (`into` with the target and the
-// update flag), answering No and then Yes. Everything is closed afterwards.
+// update flag), answering No and then Yes. A pass that asked nothing has no answer to change:
+// the Yes pass would only take the same paths again, and is left out. Everything is closed
+// afterwards.
 inline void Fuzz_Open_Sheet_Updates(Fuzz_Shell& shell, const std::function<Sheet*()>& load,
                                     const std::function<void(Sheet*, int16_t)>& into)
 {
@@ -82,6 +89,7 @@ inline void Fuzz_Open_Sheet_Updates(Fuzz_Shell& shell, const std::function<Sheet
     {
         shell.windows = true;
         shell.answer = answer;
+        shell.questions = 0;
         Set_Windowless_Build(0);
         Sheet* target = load();
         if (Is_Live_Sheet(target) && target->row_count <= FUZZ_UPDATE_ROW_LIMIT)
@@ -95,6 +103,8 @@ inline void Fuzz_Open_Sheet_Updates(Fuzz_Shell& shell, const std::function<Sheet
         Close_Fuzz_Books();
         Set_Windowless_Build(1);
         shell.windows = false;
+        if (shell.questions == 0)
+            break;
     }
     shell.answer = ANSWER_NO;
     options->undo_limit = undo_limit;

@@ -8,7 +8,8 @@
 #   scripts/fuzz.sh [seconds] [target...]     (default 600 seconds, every target)
 #
 # FUZZ_BUILD_DIR (default build-fuzz), FUZZ_RUN_DIR (default <build>/fuzz-runs) and FUZZ_JOBS
-# (default 3: the targets run at once, and the compile jobs) change where and how much.
+# (default 3: the targets run at once, and the compile jobs) change where and how much;
+# ASAN_OPTIONS given to the script are added after its own and win over them.
 # The exit status is 0 when no target found anything.
 set -euo pipefail
 
@@ -35,6 +36,12 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 rm -rf "$runs"
 mkdir -p "$runs"
+
+# AddressSanitizer holds freed memory back for 256 MB of later frees by default. An input frees
+# well under 1 MB (a large sheet some MB), so 16 MB still catches a use after free inside an
+# input and across the next inputs; with the larger pool every allocation lands in memory that
+# has left the caches, and the targets that make sheets ran several times slower for it.
+export ASAN_OPTIONS="quarantine_size_mb=16${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 run_target() {
   local target=$1 seconds=$2 build=$3 runs=$4 root=$5

@@ -141,7 +141,9 @@ bool Iconv_Text(const char* from, const unsigned char* bytes, std::size_t count,
 
 } // namespace
 
-Xls_Record_Reader::Xls_Record_Reader(Xls_Storage& storage_) : storage(storage_), m_body(BIFF_RECORD_LIMIT + 1) {}
+// The body buffer grows to the longest record read: most records are a few bytes, and a
+// workbook of small cells would otherwise clear the largest body for every reader it makes.
+Xls_Record_Reader::Xls_Record_Reader(Xls_Storage& storage_) : storage(storage_), m_body(64) {}
 
 uint64_t Xls_Record_Reader::Stream_Left() const
 {
@@ -170,6 +172,8 @@ Xls_Record_Status Xls_Record_Reader::Next()
         Show_Sheet_Message(message, MESSAGE_ERROR);
         return XLS_RECORD_TOO_LONG;
     }
+    if (m_body.size() < size)
+        m_body.resize(size);
     if (Read_Xls_Bytes(storage, m_body.data(), static_cast<long>(size), &error))
         return XLS_RECORD_END;
     length = size;
@@ -201,19 +205,31 @@ double Xls_Record_Reader::F64(std::size_t at) const
 
 std::string Xls_8bit_Text(const unsigned char* bytes, std::size_t count, int code_page)
 {
-    if (code_page == 1200 || code_page == 28591)
-    {
-        std::string out;
-        out.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            Append_Utf8(out, bytes[i]);
-        return out;
-    }
+    // Every code page keeps ASCII as it stands, and most texts are ASCII.
     bool ascii = true;
     for (std::size_t i = 0; i < count && ascii; ++i)
         ascii = bytes[i] < 0x80;
     if (ascii)
         return std::string(reinterpret_cast<const char*>(bytes), count);
+    if (code_page == 1200 || code_page == 28591)
+    {
+        // Latin-1: a byte from 0x80 on is its own code point, two bytes of UTF-8.
+        std::string out(count * 2, '\0');
+        char* to = out.data();
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const unsigned char c = bytes[i];
+            if (c < 0x80)
+                *to++ = static_cast<char>(c);
+            else
+            {
+                *to++ = static_cast<char>(0xC0 | (c >> 6));
+                *to++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        out.resize(static_cast<std::size_t>(to - out.data()));
+        return out;
+    }
     char name[16];
     if (const char* from = Iconv_Name(code_page, name, sizeof name))
     {
