@@ -1,5 +1,7 @@
 #include "sheet/formats/excel/excel_cell_store.h"
 
+#include "platform/hierarchical_memory.h"
+
 #include "sheet/files/file_type_codes.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/sheet_record.h"
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
 
 namespace
 {
@@ -39,6 +42,12 @@ Excel_Cell_Store::Excel_Cell_Store(int32_t rows, int32_t columns, int32_t first_
     m_trim = options->ignore_blanks != 0;
 }
 
+Excel_Cell_Store::~Excel_Cell_Store()
+{
+    for (void* arena : m_arenas)
+        platform::MemFree(arena);
+}
+
 void Excel_Cell_Store::Set_Shared_Strings(const char* const* strings, int32_t count)
 {
     m_shared = strings;
@@ -60,11 +69,36 @@ void Excel_Cell_Store::Size_Block_Table()
     m_blocks.resize((cells + BLOCK_CELLS - 1) / BLOCK_CELLS);
 }
 
+Excel_Cell_Store::Block* Excel_Cell_Store::New_Block()
+{
+    if (!m_spare.empty())
+    {
+        Block* block = m_spare.back();
+        m_spare.pop_back();
+        std::memset(block->kinds, EXCEL_CELL_EMPTY, sizeof block->kinds);
+        return block;
+    }
+    if (m_arena_left == 0)
+    {
+        // The platform's zeroed blocks, which large sizes take in huge pages.
+        m_arenas.reserve(m_arenas.size() + 1);
+        void* arena = platform::MemZalloc(m_next_arena_blocks * sizeof(Block), nullptr);
+        if (!arena)
+            throw std::bad_alloc();
+        m_arenas.push_back(arena);
+        m_arena_next = static_cast<Block*>(arena);
+        m_arena_left = m_next_arena_blocks;
+        m_next_arena_blocks = std::min(m_next_arena_blocks * 2, LARGEST_ARENA_BLOCKS);
+    }
+    --m_arena_left;
+    return m_arena_next++;
+}
+
 void Excel_Cell_Store::Store(std::size_t index, uint8_t kind, Value value)
 {
-    std::unique_ptr<Block>& block = m_blocks[index / BLOCK_CELLS];
+    Block*& block = m_blocks[index / BLOCK_CELLS];
     if (!block)
-        block = std::make_unique<Block>();
+        block = New_Block();
     block->kinds[index % BLOCK_CELLS] = kind;
     block->values[index % BLOCK_CELLS] = value;
 }
@@ -93,13 +127,16 @@ bool Excel_Cell_Store::Widen_Columns(int32_t columns)
     // Every stored cell moves to its place in the wider rows, into blocks of its own.
     const std::size_t old_width = static_cast<std::size_t>(column_count);
     const std::size_t width = static_cast<std::size_t>(columns);
-    std::vector<std::unique_ptr<Block>> old_blocks;
+    std::vector<Block*> old_blocks;
     old_blocks.swap(m_blocks);
     column_count = columns;
     Size_Block_Table();
+    // A block emptied by the moves serves the blocks made after it, so the widening needs
+    // little more memory than the cells it moves.
+    m_spare.reserve(m_spare.size() + old_blocks.size());
     for (std::size_t b = 0; b < old_blocks.size(); ++b)
     {
-        const Block* block = old_blocks[b].get();
+        Block* block = old_blocks[b];
         if (!block)
             continue;
         for (std::size_t k = 0; k < BLOCK_CELLS; ++k)
@@ -109,7 +146,7 @@ bool Excel_Cell_Store::Widen_Columns(int32_t columns)
             const std::size_t from = b * BLOCK_CELLS + k;
             Store(from / old_width * width + from % old_width, block->kinds[k], block->values[k]);
         }
-        old_blocks[b].reset();
+        m_spare.push_back(block);
     }
     return true;
 }

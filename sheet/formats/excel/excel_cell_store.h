@@ -14,6 +14,11 @@
 // thousand cells, and a block is made when its first value arrives. A block never made reads as
 // empty cells. A file whose dimension claims far more than it holds (writers that give "A1", a
 // damaged file) costs what its cells fill, and a growing grid never moves the cells it has.
+//
+// Blocks are carved from arenas that double in size up to a few megabytes each, in huge pages
+// where the system gives them: the grid of a million rows is over a hundred megabytes written
+// once, and faulting it in a small page at a time cost more than a third of the read (a page
+// fault is costly on a virtual machine).
 
 #include <cstdint>
 #include <cstring>
@@ -44,6 +49,9 @@ public:
     // A grid of `rows` x `columns` cells whose top-left cell is worksheet cell (first_row,
     // first_column), all empty. The data bounds start empty (minima above maxima).
     Excel_Cell_Store(int32_t rows, int32_t columns, int32_t first_row = 0, int32_t first_column = 0);
+    ~Excel_Cell_Store();
+    Excel_Cell_Store(const Excel_Cell_Store&) = delete;
+    Excel_Cell_Store& operator=(const Excel_Cell_Store&) = delete;
 
     // The reader's shared-string table, which Put_Shared_Text cells name by index. The table
     // is not copied: it must outlive the store's use.
@@ -110,23 +118,34 @@ private:
         uint64_t text; // pool offset, or shared-string index with the top bit set
     };
     static constexpr std::size_t BLOCK_CELLS = 4096;
-    // The kinds start empty; a value is written before it is read.
+    // The kinds start empty (an arena is zeroed memory; a spare block is cleared again); a
+    // value is written before it is read.
     struct Block
     {
-        Block() { std::memset(kinds, EXCEL_CELL_EMPTY, sizeof kinds); }
         uint8_t kinds[BLOCK_CELLS];
         Value values[BLOCK_CELLS];
     };
+    static_assert(EXCEL_CELL_EMPTY == 0, "the zeroed memory of an arena reads as empty cells");
+    static constexpr std::size_t FIRST_ARENA_BLOCKS = 8;
+    static constexpr std::size_t LARGEST_ARENA_BLOCKS = 256;
     bool Locate(int32_t row, int32_t column, std::size_t* index);
     void Widen(int32_t row, int32_t column);
     // The block table for the whole grid, its blocks not yet made.
     void Size_Block_Table();
     // Sets the kind and value of a cell, making its block when it has none.
     void Store(std::size_t index, uint8_t kind, Value value);
+    // An empty block: a spare one, or the next of the current arena (a new arena when it is
+    // used up). Throws std::bad_alloc when memory fails, as the readers expect.
+    Block* New_Block();
     // The value of a cell that holds one.
     const Value& Stored(std::size_t at) const { return m_blocks[at / BLOCK_CELLS]->values[at % BLOCK_CELLS]; }
 
-    std::vector<std::unique_ptr<Block>> m_blocks;
+    std::vector<Block*> m_blocks; // null for a block not made
+    std::vector<void*> m_arenas;
+    std::vector<Block*> m_spare; // blocks the widening emptied
+    Block* m_arena_next = nullptr;
+    std::size_t m_arena_left = 0;
+    std::size_t m_next_arena_blocks = FIRST_ARENA_BLOCKS;
     std::vector<char> m_pool;
     const char* const* m_shared = nullptr;
     int32_t m_shared_count = 0;
