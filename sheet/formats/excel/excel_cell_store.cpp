@@ -1,19 +1,21 @@
 #include "sheet/formats/excel/excel_cell_store.h"
 
+#include "platform/hierarchical_memory.h"
+
 #include "sheet/files/file_type_codes.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
 
 namespace
 {
-
-constexpr uint64_t SHARED_TEXT = uint64_t{1} << 63;
 
 Excel_Comment* g_comments = nullptr;
 int32_t g_comment_count = 0;
@@ -39,6 +41,12 @@ Excel_Cell_Store::Excel_Cell_Store(int32_t rows, int32_t columns, int32_t first_
     m_trim = options->ignore_blanks != 0;
 }
 
+Excel_Cell_Store::~Excel_Cell_Store()
+{
+    for (void* arena : m_arenas)
+        platform::MemFree(arena);
+}
+
 void Excel_Cell_Store::Set_Shared_Strings(const char* const* strings, int32_t count)
 {
     m_shared = strings;
@@ -60,11 +68,36 @@ void Excel_Cell_Store::Size_Block_Table()
     m_blocks.resize((cells + BLOCK_CELLS - 1) / BLOCK_CELLS);
 }
 
-void Excel_Cell_Store::Store(std::size_t index, uint8_t kind, Value value)
+Excel_Cell_Store::Block* Excel_Cell_Store::New_Block()
 {
-    std::unique_ptr<Block>& block = m_blocks[index / BLOCK_CELLS];
+    if (!m_spare.empty())
+    {
+        Block* block = m_spare.back();
+        m_spare.pop_back();
+        std::memset(block->kinds, EXCEL_CELL_EMPTY, sizeof block->kinds);
+        return block;
+    }
+    if (m_arena_left == 0)
+    {
+        // The platform's zeroed blocks, which large sizes take in huge pages.
+        m_arenas.reserve(m_arenas.size() + 1);
+        void* arena = platform::MemZalloc(m_next_arena_blocks * sizeof(Block), nullptr);
+        if (!arena)
+            throw std::bad_alloc();
+        m_arenas.push_back(arena);
+        m_arena_next = static_cast<Block*>(arena);
+        m_arena_left = m_next_arena_blocks;
+        m_next_arena_blocks = std::min(m_next_arena_blocks * 2, LARGEST_ARENA_BLOCKS);
+    }
+    --m_arena_left;
+    return m_arena_next++;
+}
+
+void Excel_Cell_Store::Store(std::size_t index, uint8_t kind, uint32_t value)
+{
+    Block*& block = m_blocks[index / BLOCK_CELLS];
     if (!block)
-        block = std::make_unique<Block>();
+        block = New_Block();
     block->kinds[index % BLOCK_CELLS] = kind;
     block->values[index % BLOCK_CELLS] = value;
 }
@@ -93,13 +126,16 @@ bool Excel_Cell_Store::Widen_Columns(int32_t columns)
     // Every stored cell moves to its place in the wider rows, into blocks of its own.
     const std::size_t old_width = static_cast<std::size_t>(column_count);
     const std::size_t width = static_cast<std::size_t>(columns);
-    std::vector<std::unique_ptr<Block>> old_blocks;
+    std::vector<Block*> old_blocks;
     old_blocks.swap(m_blocks);
     column_count = columns;
     Size_Block_Table();
+    // A block emptied by the moves serves the blocks made after it, so the widening needs
+    // little more memory than the cells it moves.
+    m_spare.reserve(m_spare.size() + old_blocks.size());
     for (std::size_t b = 0; b < old_blocks.size(); ++b)
     {
-        const Block* block = old_blocks[b].get();
+        Block* block = old_blocks[b];
         if (!block)
             continue;
         for (std::size_t k = 0; k < BLOCK_CELLS; ++k)
@@ -109,9 +145,48 @@ bool Excel_Cell_Store::Widen_Columns(int32_t columns)
             const std::size_t from = b * BLOCK_CELLS + k;
             Store(from / old_width * width + from % old_width, block->kinds[k], block->values[k]);
         }
-        old_blocks[b].reset();
+        m_spare.push_back(block);
     }
     return true;
+}
+
+uint32_t Excel_Cell_Store::Add_Wide(uint64_t bits)
+{
+    if (m_wide.size() >= UINT32_MAX)
+        throw std::bad_alloc();
+    m_wide.push_back(bits);
+    return static_cast<uint32_t>(m_wide.size() - 1);
+}
+
+double Excel_Cell_Store::Wide_Number(uint32_t entry) const
+{
+    return entry < m_wide.size() ? std::bit_cast<double>(m_wide[entry]) : 0;
+}
+
+void Excel_Cell_Store::Store_Number(std::size_t index, double value, bool date)
+{
+    const uint8_t kind = date ? EXCEL_CELL_DATE : EXCEL_CELL_NUMBER;
+    // Readers that give a number, not its digits (Excel 97 files), mostly give short decimals
+    // too: up to four decimals are looked for, each taken only when its digits give back the
+    // very same number. Negative zero keeps its sign in the side table.
+    constexpr int SEARCHED_DECIMALS = 4;
+    constexpr double LARGEST_DIGITS = INT32_MAX;
+    const double magnitude = std::fabs(value);
+    if (magnitude <= LARGEST_DIGITS && !(value == 0 && std::signbit(value)))
+        for (int decimals = 0; decimals <= SEARCHED_DECIMALS; ++decimals)
+        {
+            const double scaled = magnitude * DECIMAL_POWERS[decimals];
+            if (scaled > LARGEST_DIGITS)
+                break;
+            const auto digits = static_cast<int32_t>(scaled + 0.5);
+            if (static_cast<double>(digits) / DECIMAL_POWERS[decimals] == magnitude)
+            {
+                Store(index, static_cast<uint8_t>(kind | (FORM_DECIMALS + decimals) << FORM_SHIFT),
+                      static_cast<uint32_t>(value < 0 ? -digits : digits));
+                return;
+            }
+        }
+    Store(index, kind, Add_Wide(std::bit_cast<uint64_t>(value)));
 }
 
 bool Excel_Cell_Store::Put_Number(int32_t row, int32_t column, double value, bool date)
@@ -121,9 +196,27 @@ bool Excel_Cell_Store::Put_Number(int32_t row, int32_t column, double value, boo
         return false;
     if (!std::isfinite(value) || value <= DEFAULT_MISSING_VALUE)
         return true;
-    Value stored;
-    stored.number = value;
-    Store(index, date ? EXCEL_CELL_DATE : EXCEL_CELL_NUMBER, stored);
+    Store_Number(index, value, date);
+    Widen(row, column);
+    return true;
+}
+
+bool Excel_Cell_Store::Put_Decimal(int32_t row, int32_t column, bool negative, uint64_t digits, int decimals,
+                                   bool date)
+{
+    const int power = std::clamp(decimals, 0, 15);
+    if (digits > static_cast<uint64_t>(INT32_MAX) || power > MOST_DECIMALS || (negative && digits == 0))
+    {
+        const double magnitude = static_cast<double>(digits) / DECIMAL_POWERS[power];
+        return Put_Number(row, column, negative ? -magnitude : magnitude, date);
+    }
+    std::size_t index = 0;
+    if (!Locate(row, column, &index))
+        return false;
+    const auto value = static_cast<int32_t>(digits);
+    const uint8_t kind = date ? EXCEL_CELL_DATE : EXCEL_CELL_NUMBER;
+    Store(index, static_cast<uint8_t>(kind | (FORM_DECIMALS + power) << FORM_SHIFT),
+          static_cast<uint32_t>(negative ? -value : value));
     Widen(row, column);
     return true;
 }
@@ -148,9 +241,10 @@ bool Excel_Cell_Store::Put_Text(int32_t row, int32_t column, const char* text, s
         return true;
     }
     m_pool.resize(start + used + 1);
-    Value stored;
-    stored.text = start;
-    Store(index, EXCEL_CELL_TEXT, stored);
+    if (start <= UINT32_MAX)
+        Store(index, EXCEL_CELL_TEXT | FORM_POOL << FORM_SHIFT, static_cast<uint32_t>(start));
+    else
+        Store(index, EXCEL_CELL_TEXT, Add_Wide(start));
     Widen(row, column);
     return true;
 }
@@ -163,20 +257,21 @@ bool Excel_Cell_Store::Put_Shared_Text(int32_t row, int32_t column, int32_t shar
     const char* text = m_shared[shared];
     if (!text || !*text)
         return true;
-    Value stored;
-    stored.text = SHARED_TEXT | static_cast<uint64_t>(shared);
-    Store(index, EXCEL_CELL_TEXT, stored);
+    Store(index, EXCEL_CELL_TEXT | FORM_SHARED << FORM_SHIFT, static_cast<uint32_t>(shared));
     Widen(row, column);
     return true;
 }
 
 const char* Excel_Cell_Store::Text(int64_t index) const
 {
-    if (Kind(index) != EXCEL_CELL_TEXT)
+    const uint8_t byte = Kind_Byte(index);
+    if ((byte & KIND_MASK) != EXCEL_CELL_TEXT)
         return g_empty_text;
-    const uint64_t where = Stored(static_cast<std::size_t>(index)).text;
-    if (where & SHARED_TEXT)
-        return m_shared[where & ~SHARED_TEXT];
+    const uint32_t value = Stored(static_cast<std::size_t>(index));
+    const int form = byte >> FORM_SHIFT;
+    if (form == FORM_SHARED)
+        return static_cast<int32_t>(value) < m_shared_count ? m_shared[value] : g_empty_text;
+    const uint64_t where = form == FORM_WIDE ? (value < m_wide.size() ? m_wide[value] : UINT64_MAX) : value;
     return where < m_pool.size() ? m_pool.data() + where : g_empty_text;
 }
 

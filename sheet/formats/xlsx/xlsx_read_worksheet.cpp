@@ -222,9 +222,16 @@ void Start_Cell(const char* r, const char* t, const char* style)
 
 // A plain decimal of at most 15 digits ("6.09", "-12", "0.8168"): its digits and the power of
 // ten below them are both exact in a double, so one division rounds it as a full parse would.
-bool Read_Short_Decimal(const char* p, const char* end, double* value)
+// The store keeps it by those digits (Put_Decimal).
+struct Short_Decimal
 {
-    static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    bool negative = false;
+    uint64_t digits = 0;
+    int decimals = 0;
+};
+
+bool Read_Short_Decimal(const char* p, const char* end, Short_Decimal* number)
+{
     const bool negative = p < end && *p == '-';
     if (negative)
         ++p;
@@ -249,11 +256,13 @@ bool Read_Short_Decimal(const char* p, const char* end, double* value)
     }
     if (count == 0)
         return false;
-    const double magnitude = static_cast<double>(digits) / POWERS[decimals > 0 ? decimals : 0];
-    *value = negative ? -magnitude : magnitude;
+    number->negative = negative;
+    number->digits = digits;
+    number->decimals = decimals > 0 ? decimals : 0;
     return true;
 }
 
+// A number that is no short decimal (an exponent, more digits, blanks around it).
 double Read_Number(std::string_view text)
 {
     if (text.empty())
@@ -261,8 +270,6 @@ double Read_Number(std::string_view text)
     double value = 0;
     const char* begin = text.data();
     const char* end = begin + text.size();
-    if (Read_Short_Decimal(begin, end, &value))
-        return value;
     const auto parsed = std::from_chars(begin, end, value);
     if (parsed.ec == std::errc() && parsed.ptr == end)
         return value;
@@ -278,11 +285,17 @@ void Store_Value(std::string_view text)
     switch (s.cell_type)
     {
     case CELL_NUMBER:
+    {
         if (!text.empty() && text[0] == '#')
             break; // an error value
-        stored = store.Put_Number(s.row, s.column, Read_Number(text),
-                                  s.cell_category >= STYLE_DATE && s.cell_category <= STYLE_DATE_TIME);
+        const bool date = s.cell_category >= STYLE_DATE && s.cell_category <= STYLE_DATE_TIME;
+        Short_Decimal number;
+        if (Read_Short_Decimal(text.data(), text.data() + text.size(), &number))
+            stored = store.Put_Decimal(s.row, s.column, number.negative, number.digits, number.decimals, date);
+        else
+            stored = store.Put_Number(s.row, s.column, Read_Number(text), date);
         break;
+    }
     case CELL_SHARED:
     {
         // The index: the digits the text starts with, within the table.

@@ -17,6 +17,7 @@
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_source.h"
 
+#include <bit>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -199,6 +200,59 @@ TEST_F(Excel_Cells, The_Store_Keeps_What_The_Fill_Rules_Allow)
     EXPECT_FALSE(store.Put_Shared_Text(12, 4, 3));
     EXPECT_STREQ(store.Text(store.Index(12, 2)), "E01");
     EXPECT_EQ(store.Kind(store.Index(12, 3)), EXCEL_CELL_EMPTY);
+}
+
+// A number comes back from the store bit for bit, whether the store keeps it by its digits or
+// whole: short decimals of either sign, the edges of what digits hold, negative zero, numbers no
+// short decimal gives, and the digits the xlsx parse hands over. A date keeps its kind.
+TEST_F(Excel_Cells, The_Store_Gives_Back_Every_Number_Exactly)
+{
+    const double numbers[] = {0,     -0.0,         1,           -1,     6.09,        -6.09,      0.8168,
+                              43.53, 45451,        2147483647,  -2147483647, 2147483648, 214748364.75,
+                              1e-5,  0.1 + 0.2,    1.0 / 3,     1e300,  -2.5e-300,   123456.7891, 0.30000000000000004};
+    const int32_t count = static_cast<int32_t>(std::size(numbers));
+    Excel_Cell_Store store(count, 2);
+    for (int32_t row = 0; row < count; ++row)
+    {
+        ASSERT_TRUE(store.Put_Number(row, 0, numbers[row]));
+        ASSERT_TRUE(store.Put_Number(row, 1, numbers[row], true));
+    }
+    for (int32_t row = 0; row < count; ++row)
+    {
+        EXPECT_EQ(std::bit_cast<uint64_t>(store.Number(store.Index(row, 0))), std::bit_cast<uint64_t>(numbers[row]))
+            << numbers[row];
+        EXPECT_EQ(store.Kind(store.Index(row, 0)), EXCEL_CELL_NUMBER) << numbers[row];
+        EXPECT_EQ(std::bit_cast<uint64_t>(store.Number(store.Index(row, 1))), std::bit_cast<uint64_t>(numbers[row]))
+            << numbers[row];
+        EXPECT_EQ(store.Kind(store.Index(row, 1)), EXCEL_CELL_DATE) << numbers[row];
+    }
+
+    struct Digits
+    {
+        bool negative;
+        uint64_t digits;
+        int decimals;
+        double number; // what the text reads as
+    };
+    const Digits decimals[] = {
+        {false, 609, 2, 6.09},
+        {true, 8168, 4, -0.8168},
+        {true, 0, 0, -0.0},
+        {false, 0, 3, 0},
+        {false, 2147483647, 9, 2.147483647},
+        {false, 2147483648, 0, 2147483648},
+        {false, 1234567891, 10, 0.1234567891},
+        {true, 999999999999999, 15, -0.999999999999999},
+    };
+    const int32_t given = static_cast<int32_t>(std::size(decimals));
+    Excel_Cell_Store parsed(given, 1);
+    for (int32_t row = 0; row < given; ++row)
+        ASSERT_TRUE(parsed.Put_Decimal(row, 0, decimals[row].negative, decimals[row].digits, decimals[row].decimals));
+    for (int32_t row = 0; row < given; ++row)
+        EXPECT_EQ(std::bit_cast<uint64_t>(parsed.Number(parsed.Index(row, 0))),
+                  std::bit_cast<uint64_t>(decimals[row].number))
+            << decimals[row].number;
+    EXPECT_FALSE(parsed.Put_Decimal(given, 0, false, 1, 0)) << "below the grid";
 }
 
 // The grid is held in blocks made as values arrive: cells keep their places when the grid grows
