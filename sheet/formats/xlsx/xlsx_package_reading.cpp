@@ -160,7 +160,15 @@ int Scan_Zip_Entry_Worksheet(void* zip_handle, char* buffer, const char* passwor
     bool general = false;
     try
     {
-        bytes.resize(SCAN_PIECE);
+        // A small worksheet gets a buffer of its own size (plus the byte that lets the last
+        // read end without growing it): a fresh megabyte for each would cost more than the scan.
+        // The size is the archive's word only, so the buffer still grows as bytes come.
+        std::size_t first_piece = SCAN_PIECE;
+        unz_file_info64 entry{};
+        if (unzGetCurrentFileInfo64(zip, &entry, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+            entry.uncompressed_size < SCAN_PIECE)
+            first_piece = std::max<std::size_t>(4096, static_cast<std::size_t>(entry.uncompressed_size) + 1);
+        bytes.resize(first_piece);
         std::size_t held = 0;
         for (;;)
         {
