@@ -605,14 +605,16 @@ int Column_Fill::Begin(Column* column, int32_t rows)
     for (int32_t b = 0; b < blocks; ++b)
     {
         const int32_t nodes = std::min(rows - b * NODES_PER_BLOCK, NODES_PER_BLOCK);
-        // Not cleared: Next and Finish write every node whole. Nor faulted in ahead: the fill
-        // writes the block from end to end, in huge pages where the system has them.
+        // Not cleared: Next and Finish write every node whole.
         table[b] = platform::MemAlloc(sizeof(Cell_Node) * (static_cast<std::size_t>(nodes) + 1), column);
         if (!table[b])
         {
             Free_Block_Table(table);
             return 0;
         }
+        // A block too small for huge pages would take a page fault every 4 KB as the fill
+        // reaches it: a fresh read of 100,000 rows was slower without this, not faster.
+        platform::MemPrefault(table[b]);
     }
     column->value_blocks = table;
     column->value_block_count = blocks;
