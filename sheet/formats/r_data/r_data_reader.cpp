@@ -20,6 +20,7 @@
 #include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -143,10 +144,11 @@ struct Column_Plan
 class R_Reader
 {
 public:
-    // `mapped`: the bytes are a private read-only mapping of the file, whose pages the reader
-    // may give back once it has passed them.
-    R_Reader(const char* path, const unsigned char* data, std::size_t size, bool mapped)
-        : m_path(path ? path : ""), m_data(data), m_size(size), m_mapped(mapped), m_source(data, size, false)
+    // `file`: the open file of which the bytes are a private read-only mapping, or -1 for bytes
+    // of the caller's. From a file the values of columns are read, and the pages of the mapping
+    // the reader has passed are given back.
+    R_Reader(const char* path, const unsigned char* data, std::size_t size, int file)
+        : m_path(path ? path : ""), m_data(data), m_size(size), m_file(file), m_source(data, size, false)
     {
     }
 
@@ -238,11 +240,13 @@ private:
     }
 
     void Release_Bytes(std::size_t from, std::size_t to);
+    template <typename Decode> bool Value_Pieces(std::size_t item_bytes, int32_t count, Decode decode);
 
     std::string m_path;
     const unsigned char* m_data;
     std::size_t m_size;
-    bool m_mapped;
+    int m_file;
+    std::vector<unsigned char> m_piece; // the values of a column read from the file, in turn
     R_Item_Source m_source;
     std::size_t m_text_limit = 10000;
     std::vector<std::string> m_symbols; // R's symbol table: entry k at k - 1
@@ -262,18 +266,58 @@ private:
     double m_base_1960 = 0;
 };
 
-// A column's bytes are read once: their pages of the mapped file leave the process's memory as
-// soon as its cells hold them, so that a read holds the sheet and not the file as well. Pages
-// read again later (an attribute the scan noted) come back from the file.
+// A column's bytes are read once: the pages of the mapped file that its read touched (its
+// texts) leave the process's memory as soon as its cells hold them, so that a read holds the
+// sheet and not the file as well. Pages read again later (an attribute the scan noted) come
+// back from the file.
 void R_Reader::Release_Bytes(std::size_t from, std::size_t to)
 {
-    if (!m_mapped || to <= from)
+    if (m_file < 0 || to <= from)
         return;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(m_data + from) + page - 1) & ~(page - 1);
     const auto end = reinterpret_cast<std::uintptr_t>(m_data + to) & ~(page - 1);
     if (end > begin)
         (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+// Hands `decode` the binary values of a column (`count` items of `item_bytes`) in pieces, and
+// passes over them. From a file they are read into one small buffer that stays in the cache
+// rather than taken through the mapping: a process that reads a file has to have every page of
+// a mapping it touches set up for it, which on a virtual machine costs more than copying the
+// bytes. Bytes that cannot be read so are taken from the mapping.
+template <typename Decode> bool R_Reader::Value_Pieces(std::size_t item_bytes, int32_t count, Decode decode)
+{
+    const std::size_t start = m_source.Position();
+    const std::size_t size = item_bytes * static_cast<std::size_t>(count);
+    const unsigned char* bytes = m_source.Take(size);
+    if (!bytes)
+        return size == 0;
+    constexpr std::size_t PIECE_BYTES = std::size_t{128} << 10;
+    std::size_t done = 0;
+    if (m_file >= 0)
+    {
+        m_piece.resize(PIECE_BYTES);
+        while (done < size)
+        {
+            const std::size_t wanted = std::min(PIECE_BYTES, size - done);
+            std::size_t got = 0;
+            while (got < wanted)
+            {
+                const ssize_t n = ::pread(m_file, m_piece.data() + got, wanted - got, static_cast<off_t>(start + done + got));
+                if (n <= 0 && !(n < 0 && errno == EINTR))
+                    break;
+                got += n > 0 ? static_cast<std::size_t>(n) : 0;
+            }
+            if (got < wanted)
+                break;
+            decode(m_piece.data(), wanted / item_bytes);
+            done += wanted;
+        }
+    }
+    if (done < size)
+        decode(bytes + done, (size - done) / item_bytes);
+    return true;
 }
 
 bool R_Reader::Length(int32_t* length, std::size_t item_bytes)
@@ -749,21 +793,20 @@ template <typename Keep> bool R_Reader::Fill_From_Doubles(Column_Fill& fill, int
 {
     if (!m_source.Is_Ascii())
     {
-        const unsigned char* bytes = m_source.Take(static_cast<std::size_t>(length) * 8);
-        if (!bytes && length > 0)
-            return m_short = true, false;
-        for (int32_t i = 0; i < length; ++i, bytes += 8)
-        {
-            uint64_t bits = 0;
-            std::memcpy(&bits, bytes, sizeof bits);
-            bits = __builtin_bswap64(bits);
-            double x = 0;
-            std::memcpy(&x, &bits, sizeof x);
-            const double value = keep(std::isnan(x) ? R_MISSING : x);
-            if (Cell_Node* node = fill.Next())
-                node->value.number = value;
-        }
-        return true;
+        const bool read = Value_Pieces(8, length, [&](const unsigned char* bytes, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i, bytes += 8)
+            {
+                uint64_t bits = 0;
+                std::memcpy(&bits, bytes, sizeof bits);
+                bits = __builtin_bswap64(bits);
+                double x = 0;
+                std::memcpy(&x, &bits, sizeof x);
+                const double value = keep(std::isnan(x) ? R_MISSING : x);
+                if (Cell_Node* node = fill.Next())
+                    node->value.number = value;
+            }
+        });
+        return read || (m_short = true, false);
     }
     for (int32_t i = 0; i < length; ++i)
     {
@@ -782,18 +825,17 @@ template <typename Keep> bool R_Reader::Fill_From_Integers(Column_Fill& fill, in
 {
     if (!m_source.Is_Ascii())
     {
-        const unsigned char* bytes = m_source.Take(static_cast<std::size_t>(length) * 4);
-        if (!bytes && length > 0)
-            return m_short = true, false;
-        for (int32_t i = 0; i < length; ++i, bytes += 4)
-        {
-            uint32_t bits = 0;
-            std::memcpy(&bits, bytes, sizeof bits);
-            const double value = keep(static_cast<int32_t>(__builtin_bswap32(bits)));
-            if (Cell_Node* node = fill.Next())
-                node->value.number = value;
-        }
-        return true;
+        const bool read = Value_Pieces(4, length, [&](const unsigned char* bytes, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i, bytes += 4)
+            {
+                uint32_t bits = 0;
+                std::memcpy(&bits, bytes, sizeof bits);
+                const double value = keep(static_cast<int32_t>(__builtin_bswap32(bits)));
+                if (Cell_Node* node = fill.Next())
+                    node->value.number = value;
+            }
+        });
+        return read || (m_short = true, false);
     }
     for (int32_t i = 0; i < length; ++i)
     {
@@ -1455,7 +1497,7 @@ int R_Reader::Run(Sheet* sheet, int ascii)
 namespace
 {
 
-int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::size_t size, int ascii, bool mapped)
+int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::size_t size, int ascii, int file)
 {
     // One R object (saveRDS) has no name and no header of a data file: refused by name.
     if (size >= 6 && (data[0] == 'X' || data[0] == 'A') && data[1] == '\n' &&
@@ -1482,10 +1524,10 @@ int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::s
             Show_Sheet_Message(text, MESSAGE_ERROR);
             return 0;
         }
-        R_Reader reader(path, reinterpret_cast<const unsigned char*>(version2.data()), version2.size(), false);
+        R_Reader reader(path, reinterpret_cast<const unsigned char*>(version2.data()), version2.size(), -1);
         return reader.Run(sheet, ascii);
     }
-    R_Reader reader(path, data, size, mapped);
+    R_Reader reader(path, data, size, file);
     return reader.Run(sheet, ascii);
 }
 
@@ -1493,7 +1535,7 @@ int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::s
 
 int Read_R_Data_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::size_t size, int ascii)
 {
-    return Read_Bytes(sheet, path, data, size, ascii, false);
+    return Read_Bytes(sheet, path, data, size, ascii, -1);
 }
 
 int Read_R_Data_File(Sheet* sheet, const char* path, int ascii)
@@ -1511,21 +1553,24 @@ int Read_R_Data_File(Sheet* sheet, const char* path, int ascii)
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
-    // The file is mapped whole, its pages read in at once; the reader goes back and forth in it.
+    // The file is mapped whole for the reader to go back and forth in, its pages set up only
+    // where the reader looks: the values of its columns, most of its bytes, are read from the
+    // file itself.
     const std::size_t size = static_cast<std::size_t>(status.st_size);
-    void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
-    ::close(fd);
+    void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
     if (size > 0 && mapped == MAP_FAILED)
     {
+        ::close(fd);
         char text[160];
         std::snprintf(text, sizeof text, "Cannot read R data file %.80s", path);
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
     static const unsigned char nothing = 0;
-    const int result =
-        Read_Bytes(sheet, path, size > 0 ? static_cast<const unsigned char*>(mapped) : &nothing, size, ascii, size > 0);
+    const int result = Read_Bytes(sheet, path, size > 0 ? static_cast<const unsigned char*>(mapped) : &nothing, size,
+                                  ascii, size > 0 ? fd : -1);
     if (size > 0)
         ::munmap(mapped, size);
+    ::close(fd);
     return result;
 }
