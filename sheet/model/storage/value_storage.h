@@ -104,8 +104,7 @@ private:
     Cell_Node* m_at = nullptr;
     Cell_Node* m_end = nullptr;
     Cell_Node* m_previous = nullptr;
-    int32_t m_block = 0;       // the table entry of the next block
-    int32_t m_unstarted = 0;   // rows in the blocks after the present one
+    int32_t m_block = 0; // the table entry of the next block
 };
 
 // A copy of the first `length` bytes of text, carved from the column's chunks and ended by a
