@@ -136,20 +136,32 @@ void FreeTree(BlockHeader* header)
     std::free(header);
 }
 
-} // namespace
-
-void* MemZalloc(std::size_t size, void* parent)
+void* AllocateBlock(std::size_t size, void* parent, bool zeroed)
 {
     if (SizeTooLarge(size) || InjectedFailure())
         return ReportFailure();
-    auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size));
+    auto* header = static_cast<BlockHeader*>(zeroed ? std::calloc(1, sizeof(BlockHeader) + size)
+                                                    : std::malloc(sizeof(BlockHeader) + size));
     if (!header)
         return ReportFailure();
     AdviseHugePages(header, sizeof(BlockHeader) + size);
+    header->first_child = nullptr;
     header->size = size;
     LinkFirst(header, ParentHeader(parent));
     g_bytes_in_use += size + sizeof(BlockHeader);
     return PayloadOf(header);
+}
+
+} // namespace
+
+void* MemZalloc(std::size_t size, void* parent)
+{
+    return AllocateBlock(size, parent, true);
+}
+
+void* MemAlloc(std::size_t size, void* parent)
+{
+    return AllocateBlock(size, parent, false);
 }
 
 void MemPrefault(void* block)

@@ -22,6 +22,11 @@ using MemoryFailureCallback = void (*)();
 // valid block without payload.
 void* MemZalloc(std::size_t size, void* parent);
 
+// The same block with its payload not cleared, for memory the caller writes whole before it
+// reads any of it: a block that the C library gives from memory it kept is not cleared in a
+// pass the caller's writes then repeat.
+void* MemAlloc(std::size_t size, void* parent);
+
 // Resizes a block; it keeps its parent and its children, and bytes beyond the old size are
 // zero. A null block behaves as MemZalloc(size, nullptr). On failure the block is left as it
 // was, the failure callback is called and null is returned.

@@ -59,6 +59,35 @@ TEST_F(HierarchicalMemory, BlocksAreZeroFilledAndAligned)
     MemFree(block);
 }
 
+// An uncleared block may be made of memory freed full of other bytes: its payload is the
+// caller's, but it hangs in the tree as a cleared one does (a stale child list would be freed
+// with it).
+TEST_F(HierarchicalMemory, UnclearedBlocksHangInTheTreeLikeClearedOnes)
+{
+    void* used = MemZalloc(4096, nullptr);
+    ASSERT_NE(used, nullptr);
+    std::memset(used, 0xA5, 4096);
+    MemFree(used);
+
+    void* parent = MemZalloc(16, nullptr);
+    auto* block = static_cast<unsigned char*>(MemAlloc(4096 - 32, parent));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+    EXPECT_EQ(MemSize(block), 4096u - 32);
+    EXPECT_EQ(MemChildCount(block), 0u);
+    EXPECT_EQ(MemChildCount(parent), 1u);
+    EXPECT_EQ(MemBytesInUse(), m_baseline + 16 + 32 + 4096);
+    std::memset(block, 1, 4096 - 32);
+    MemZalloc(8, block);
+    EXPECT_EQ(MemChildCount(block), 1u);
+
+    MemFailAfter(0);
+    EXPECT_EQ(MemAlloc(8, parent), nullptr);
+    EXPECT_EQ(g_failures, 1);
+    EXPECT_EQ(MemChildCount(parent), 1u);
+    MemFree(parent);
+}
+
 TEST_F(HierarchicalMemory, FreeingAParentFreesItsWholeSubtree)
 {
     void* parent = MemZalloc(16, nullptr);

@@ -16,9 +16,13 @@
 #include "sheet/model/registry/sheet_title.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/row_index.h"
+#include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -140,8 +144,11 @@ struct Column_Plan
 class R_Reader
 {
 public:
-    R_Reader(const char* path, const unsigned char* data, std::size_t size)
-        : m_path(path ? path : ""), m_data(data), m_size(size), m_source(data, size, false)
+    // `file`: the open file of which the bytes are a private read-only mapping, or -1 for bytes
+    // of the caller's. From a file the values of columns are read, and the pages of the mapping
+    // the reader has passed are given back.
+    R_Reader(const char* path, const unsigned char* data, std::size_t size, int file)
+        : m_path(path ? path : ""), m_data(data), m_size(size), m_file(file), m_source(data, size, false)
     {
     }
 
@@ -213,11 +220,14 @@ private:
     bool Read_Matrix(Sheet* sheet, int32_t flags);
 
     // Columns.
-    Column* New_Column(int32_t type, const std::string& name);
-    bool Fill_Numbers(Column* column, int32_t flags, int32_t length);
-    bool Fill_Texts(Column* column, int32_t length);
-    bool Fill_Factor(Column* column, const Column_Plan& plan);
-    bool Fill_Dates(Column* column, const Column_Plan& plan);
+    // A column of the sheet's rows whose cells `fill` gives in row order.
+    Column* New_Column(int32_t type, const std::string& name, Column_Fill* fill);
+    template <typename Keep> bool Fill_From_Doubles(Column_Fill& fill, int32_t length, Keep keep);
+    template <typename Keep> bool Fill_From_Integers(Column_Fill& fill, int32_t length, Keep keep);
+    bool Fill_Numbers(Column_Fill& fill, int32_t flags, int32_t length);
+    bool Fill_Texts(Column* column, Column_Fill& fill, int32_t length);
+    bool Fill_Factor(Column* column, Column_Fill& fill, const Column_Plan& plan);
+    bool Fill_Dates(Column* column, Column_Fill& fill, const Column_Plan& plan);
     bool Fill_Unit_Texts(const std::vector<std::string>& texts, std::size_t limit);
     double Keep_Number(double value)
     {
@@ -229,9 +239,14 @@ private:
         return value <= m_sheet->missing_value ? m_sheet->missing_value : value;
     }
 
+    void Release_Bytes(std::size_t from, std::size_t to);
+    template <typename Decode> bool Value_Pieces(std::size_t item_bytes, int32_t count, Decode decode);
+
     std::string m_path;
     const unsigned char* m_data;
     std::size_t m_size;
+    int m_file;
+    std::vector<unsigned char> m_piece; // the values of a column read from the file, in turn
     R_Item_Source m_source;
     std::size_t m_text_limit = 10000;
     std::vector<std::string> m_symbols; // R's symbol table: entry k at k - 1
@@ -250,6 +265,60 @@ private:
     double m_base_1970 = 0;
     double m_base_1960 = 0;
 };
+
+// A column's bytes are read once: the pages of the mapped file that its read touched (its
+// texts) leave the process's memory as soon as its cells hold them, so that a read holds the
+// sheet and not the file as well. Pages read again later (an attribute the scan noted) come
+// back from the file.
+void R_Reader::Release_Bytes(std::size_t from, std::size_t to)
+{
+    if (m_file < 0 || to <= from)
+        return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(m_data + from) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(m_data + to) & ~(page - 1);
+    if (end > begin)
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+// Hands `decode` the binary values of a column (`count` items of `item_bytes`) in pieces, and
+// passes over them. From a file they are read into one small buffer that stays in the cache
+// rather than taken through the mapping: a process that reads a file has to have every page of
+// a mapping it touches set up for it, which on a virtual machine costs more than copying the
+// bytes. Bytes that cannot be read so are taken from the mapping.
+template <typename Decode> bool R_Reader::Value_Pieces(std::size_t item_bytes, int32_t count, Decode decode)
+{
+    const std::size_t start = m_source.Position();
+    const std::size_t size = item_bytes * static_cast<std::size_t>(count);
+    const unsigned char* bytes = m_source.Take(size);
+    if (!bytes)
+        return size == 0;
+    constexpr std::size_t PIECE_BYTES = std::size_t{128} << 10;
+    std::size_t done = 0;
+    if (m_file >= 0)
+    {
+        m_piece.resize(PIECE_BYTES);
+        while (done < size)
+        {
+            const std::size_t wanted = std::min(PIECE_BYTES, size - done);
+            std::size_t got = 0;
+            while (got < wanted)
+            {
+                const ssize_t n = ::pread(m_file, m_piece.data() + got, wanted - got, static_cast<off_t>(start + done + got));
+                if (n <= 0 && !(n < 0 && errno == EINTR))
+                    break;
+                got += n > 0 ? static_cast<std::size_t>(n) : 0;
+            }
+            if (got < wanted)
+                break;
+            decode(m_piece.data(), wanted / item_bytes);
+            done += wanted;
+        }
+    }
+    if (done < size)
+        decode(bytes + done, (size - done) / item_bytes);
+    return true;
+}
 
 bool R_Reader::Length(int32_t* length, std::size_t item_bytes)
 {
@@ -706,47 +775,95 @@ void R_Reader::Read_Frame_Attributes(int32_t n)
     }
 }
 
-Column* R_Reader::New_Column(int32_t type, const std::string& name)
+Column* R_Reader::New_Column(int32_t type, const std::string& name, Column_Fill* fill)
 {
-    Column* column = Create_Column_With_Values(m_sheet, type, name.c_str(), m_rows);
-    if (column && m_rows > m_sheet->row_count)
+    Column* column = Create_Column_With_Values(m_sheet, type, name.c_str(), 0);
+    if (!column)
+        return nullptr;
+    if (m_rows > 0 && !fill->Begin(column, m_rows))
+        return nullptr;
+    if (m_rows > m_sheet->row_count)
         m_sheet->row_count = m_rows;
     return column;
 }
 
-// Doubles, integers or logicals into a numeric column's cells; NA gives the missing value.
-bool R_Reader::Fill_Numbers(Column* column, int32_t flags, int32_t length)
+// `length` doubles of the column into the next cells, each as `keep` makes it from the value
+// Read_R_Double gives; binary values are taken straight from the file's bytes.
+template <typename Keep> bool R_Reader::Fill_From_Doubles(Column_Fill& fill, int32_t length, Keep keep)
 {
-    const bool doubles = (flags & R_TYPE_BITS) == T_REAL;
-    Cell_Node* node = column->value_first;
-    for (int32_t i = 0; i < length; ++i, node = node ? node->next : nullptr)
+    if (!m_source.Is_Ascii())
     {
-        double value = 0;
-        if (doubles)
-        {
-            if (Read_R_Double(&value, m_source))
-                return m_short = true, false;
-            value = Keep_Number(value);
-        }
-        else
-        {
-            int32_t integer = 0;
-            if (Read_R_Integer(&integer, m_source))
-                return m_short = true, false;
-            value = integer == R_NA_INTEGER ? m_sheet->missing_value : integer;
-        }
-        if (node)
+        const bool read = Value_Pieces(8, length, [&](const unsigned char* bytes, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i, bytes += 8)
+            {
+                uint64_t bits = 0;
+                std::memcpy(&bits, bytes, sizeof bits);
+                bits = __builtin_bswap64(bits);
+                double x = 0;
+                std::memcpy(&x, &bits, sizeof x);
+                const double value = keep(std::isnan(x) ? R_MISSING : x);
+                if (Cell_Node* node = fill.Next())
+                    node->value.number = value;
+            }
+        });
+        return read || (m_short = true, false);
+    }
+    for (int32_t i = 0; i < length; ++i)
+    {
+        double x = 0;
+        if (Read_R_Double(&x, m_source))
+            return m_short = true, false;
+        const double value = keep(x);
+        if (Cell_Node* node = fill.Next())
             node->value.number = value;
     }
     return true;
 }
 
-bool R_Reader::Fill_Texts(Column* column, int32_t length)
+// The same for integers (and logicals and factor codes), R's NA as R_NA_INTEGER.
+template <typename Keep> bool R_Reader::Fill_From_Integers(Column_Fill& fill, int32_t length, Keep keep)
 {
-    Cell_Node* node = column->value_first;
+    if (!m_source.Is_Ascii())
+    {
+        const bool read = Value_Pieces(4, length, [&](const unsigned char* bytes, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i, bytes += 4)
+            {
+                uint32_t bits = 0;
+                std::memcpy(&bits, bytes, sizeof bits);
+                const double value = keep(static_cast<int32_t>(__builtin_bswap32(bits)));
+                if (Cell_Node* node = fill.Next())
+                    node->value.number = value;
+            }
+        });
+        return read || (m_short = true, false);
+    }
+    for (int32_t i = 0; i < length; ++i)
+    {
+        int32_t x = 0;
+        if (Read_R_Integer(&x, m_source))
+            return m_short = true, false;
+        const double value = keep(x);
+        if (Cell_Node* node = fill.Next())
+            node->value.number = value;
+    }
+    return true;
+}
+
+// Doubles, integers or logicals into a numeric column's cells; NA gives the missing value.
+bool R_Reader::Fill_Numbers(Column_Fill& fill, int32_t flags, int32_t length)
+{
+    if ((flags & R_TYPE_BITS) == T_REAL)
+        return Fill_From_Doubles(fill, length, [this](double x) { return Keep_Number(x); });
+    const double missing = m_sheet->missing_value;
+    return Fill_From_Integers(fill, length,
+                              [missing](int32_t x) { return x == R_NA_INTEGER ? missing : static_cast<double>(x); });
+}
+
+bool R_Reader::Fill_Texts(Column* column, Column_Fill& fill, int32_t length)
+{
     std::string text;
     int32_t longest = 0;
-    for (int32_t i = 0; i < length; ++i, node = node ? node->next : nullptr)
+    for (int32_t i = 0; i < length; ++i)
     {
         int32_t flags = 0;
         if (!Word(&flags))
@@ -756,10 +873,12 @@ bool R_Reader::Fill_Texts(Column* column, int32_t length)
         if (Read_R_String(&text, m_text_limit, m_source, flags))
             return m_short = true, false;
         const std::size_t kept = Cut_At_Character(text.c_str(), text.size(), TEXT_CELL_LENGTH);
-        if (node && node->value.text)
+        if (Cell_Node* node = fill.Next())
         {
-            std::memcpy(node->value.text, text.data(), kept);
-            node->value.text[kept] = '\0';
+            // Carved to the text's length: a file's texts cost their bytes, not a 91-byte slot.
+            node->value.text = Carve_Cell_Text(column, text.data(), static_cast<int32_t>(kept));
+            if (!node->value.text)
+                return false;
         }
         longest = std::max(longest, static_cast<int32_t>(kept));
     }
@@ -767,21 +886,19 @@ bool R_Reader::Fill_Texts(Column* column, int32_t length)
     return true;
 }
 
-bool R_Reader::Fill_Factor(Column* column, const Column_Plan& plan)
+bool R_Reader::Fill_Factor(Column* column, Column_Fill& fill, const Column_Plan& plan)
 {
-    Cell_Node* node = column->value_first;
     int32_t highest = 0;
-    for (int32_t i = 0; i < plan.length; ++i, node = node ? node->next : nullptr)
-    {
-        int32_t code = 0;
-        if (Read_R_Integer(&code, m_source))
-            return m_short = true, false;
-        if (code < 1)
-            code = 0;
-        highest = std::max(highest, code);
-        if (node)
-            node->value.number = code < 1 ? m_sheet->missing_value : code;
-    }
+    const double missing = m_sheet->missing_value;
+    if (!Fill_From_Integers(fill, plan.length, [&highest, missing](int32_t code) {
+            if (code < 1)
+                return missing;
+            highest = std::max(highest, code);
+            return static_cast<double>(code);
+        }))
+        return false;
+    if (!fill.Finish())
+        return false;
     std::vector<std::string> labels;
     if (plan.levels)
     {
@@ -816,42 +933,34 @@ bool R_Reader::Fill_Factor(Column* column, const Column_Plan& plan)
     return true;
 }
 
-bool R_Reader::Fill_Dates(Column* column, const Column_Plan& plan)
+bool R_Reader::Fill_Dates(Column* column, Column_Fill& fill, const Column_Plan& plan)
 {
     column->format = FORMAT_DATE;
     column->date_base = 1;
     column->date_format = plan.date_kind == DATE_POSIXCT ? 33 : 2;
-    const bool doubles = (plan.flags & R_TYPE_BITS) == T_REAL;
     const double base = plan.flags == F_FACTOR && plan.date_kind != DATE_1970 ? m_base_1960 : m_base_1970;
-    Cell_Node* node = column->value_first;
-    for (int32_t i = 0; i < plan.length; ++i, node = node ? node->next : nullptr)
-    {
-        double value = m_sheet->missing_value;
-        if (doubles)
+    const double missing = m_sheet->missing_value;
+    // Dates before the first day the spreadsheet knows are missing.
+    const auto kept = [this, missing](double value) {
+        if (value != missing && value < 0)
         {
-            double x = 0;
-            if (Read_R_Double(&x, m_source))
-                return m_short = true, false;
-            if (x > DEFAULT_MISSING_VALUE)
-                value = plan.date_kind == DATE_POSIXCT ? x / 86400.0 + m_base_1970 + POSIXCT_DAY_PART : x + base;
-        }
-        else
-        {
-            int32_t x = 0;
-            if (Read_R_Integer(&x, m_source))
-                return m_short = true, false;
-            if (x != R_NA_INTEGER)
-                value = x + base;
-        }
-        if (value != m_sheet->missing_value && value < 0)
-        {
-            value = m_sheet->missing_value;
             m_early_dates = true;
+            return missing;
         }
-        if (node)
-            node->value.number = value;
+        return value;
+    };
+    if ((plan.flags & R_TYPE_BITS) == T_REAL)
+    {
+        const bool posixct = plan.date_kind == DATE_POSIXCT;
+        const double base_1970 = m_base_1970;
+        return Fill_From_Doubles(fill, plan.length, [&](double x) {
+            if (!(x > DEFAULT_MISSING_VALUE))
+                return missing;
+            return kept(posixct ? x / 86400.0 + base_1970 + POSIXCT_DAY_PART : x + base);
+        });
     }
-    return true;
+    return Fill_From_Integers(fill, plan.length,
+                              [&](int32_t x) { return x == R_NA_INTEGER ? missing : kept(x + base); });
 }
 
 bool R_Reader::Read_Column(const Column_Plan& plan, const std::string& name)
@@ -861,56 +970,56 @@ bool R_Reader::Read_Column(const Column_Plan& plan, const std::string& name)
     int32_t length = 0;
     if (!Word(&flags) || !Word(&length))
         return false;
+    Column_Fill fill;
     switch (plan.flags)
     {
     case F_CHARACTER:
     case F_CHARACTER_ATTRIBUTES:
     case F_CHARACTER_CLASS: {
-        Column* column = New_Column(COLUMN_TEXT, name);
-        return column && Fill_Texts(column, plan.length);
+        Column* column = New_Column(COLUMN_TEXT, name, &fill);
+        return column && Fill_Texts(column, fill, plan.length) && fill.Finish();
     }
     case F_LOGICAL:
     case F_INTEGER:
     case F_NUMERIC:
     case F_NUMERIC_ATTRIBUTES:
     case F_INTEGER_ATTRIBUTES: {
-        Column* column = New_Column(COLUMN_VARIATE, name);
-        return column && Fill_Numbers(column, plan.flags, plan.length);
+        Column* column = New_Column(COLUMN_VARIATE, name, &fill);
+        return column && Fill_Numbers(fill, plan.flags, plan.length);
     }
     case F_COMPLEX: {
-        Column* real = New_Column(COLUMN_VARIATE, name);
-        Column* imaginary = real ? New_Column(COLUMN_VARIATE, Cut(name, 56) + "_i") : nullptr;
+        Column_Fill imaginary_fill;
+        Column* real = New_Column(COLUMN_VARIATE, name, &fill);
+        Column* imaginary = real ? New_Column(COLUMN_VARIATE, Cut(name, 56) + "_i", &imaginary_fill) : nullptr;
         if (!imaginary)
             return false;
         m_complex = true;
-        Cell_Node* re = real->value_first;
-        Cell_Node* im = imaginary->value_first;
         for (int32_t i = 0; i < plan.length; ++i)
         {
             double x = 0;
             double y = 0;
             if (Read_R_Double(&x, m_source) || Read_R_Double(&y, m_source))
                 return m_short = true, false;
+            Cell_Node* re = fill.Next();
+            Cell_Node* im = imaginary_fill.Next();
             if (re && im)
             {
                 re->value.number = Keep_Number(x);
                 im->value.number = Keep_Number(y);
-                re = re->next;
-                im = im->next;
             }
         }
         return true;
     }
     case F_FACTOR: {
-        Column* column = New_Column(plan.date_kind == DATE_NONE ? COLUMN_FACTOR : COLUMN_VARIATE, name);
+        Column* column = New_Column(plan.date_kind == DATE_NONE ? COLUMN_FACTOR : COLUMN_VARIATE, name, &fill);
         if (!column)
             return false;
-        return plan.date_kind == DATE_NONE ? Fill_Factor(column, plan) : Fill_Dates(column, plan);
+        return plan.date_kind == DATE_NONE ? Fill_Factor(column, fill, plan) : Fill_Dates(column, fill, plan);
     }
     case F_NUMERIC_CLASS:
     case F_LOGICAL_CLASS: {
-        Column* column = New_Column(COLUMN_VARIATE, name);
-        return column && Fill_Dates(column, plan);
+        Column* column = New_Column(COLUMN_VARIATE, name, &fill);
+        return column && Fill_Dates(column, fill, plan);
     }
     default:
         Show_Sheet_Message("Unknown column type in the R XDR V2 data.frame", MESSAGE_ERROR);
@@ -921,24 +1030,25 @@ bool R_Reader::Read_Column(const Column_Plan& plan, const std::string& name)
 // A text unit column "RowName" of the row names.
 bool R_Reader::Fill_Unit_Texts(const std::vector<std::string>& texts, std::size_t limit)
 {
-    Column* column = New_Column(COLUMN_UNIT_TEXT, "RowName");
+    Column_Fill fill;
+    Column* column = New_Column(COLUMN_UNIT_TEXT, "RowName", &fill);
     if (!column)
         return false;
     const bool squeeze = Get_Spreadsheet_Options()->ignore_blanks != 0;
-    Cell_Node* node = column->value_first;
     int32_t longest = 0;
-    for (std::size_t i = 0; i < texts.size() && node; ++i, node = node->next)
+    for (std::size_t i = 0; i < texts.size(); ++i)
     {
+        Cell_Node* node = fill.Next();
+        if (!node)
+            break;
         const std::string text = Cut(squeeze ? Squeeze_Blanks(texts[i]) : texts[i], limit);
-        if (node->value.text)
-        {
-            std::memcpy(node->value.text, text.data(), text.size());
-            node->value.text[text.size()] = '\0';
-        }
+        node->value.text = Carve_Cell_Text(column, text.data(), static_cast<int32_t>(text.size()));
+        if (!node->value.text)
+            return false;
         longest = std::max(longest, static_cast<int32_t>(text.size()));
     }
     column->nlevels = longest;
-    return true;
+    return fill.Finish() == 1;
 }
 
 // Character row names other than 1, 2, ... become a "RowName" column; R's compact integer
@@ -1096,8 +1206,10 @@ bool R_Reader::Read_Frame(Sheet* sheet, bool top_factor)
     {
         if (m_sheet->column_count >= Get_Spreadsheet_Options()->maximum_columns)
             break;
-        if (!Read_Column(plans[static_cast<std::size_t>(i)], m_names[static_cast<std::size_t>(i)]))
+        const Column_Plan& plan = plans[static_cast<std::size_t>(i)];
+        if (!Read_Column(plan, m_names[static_cast<std::size_t>(i)]))
             return false;
+        Release_Bytes(plan.position, m_source.Position());
     }
     return Read_Row_Names();
 }
@@ -1166,15 +1278,17 @@ bool R_Reader::Read_Series(Sheet* sheet, int32_t flags)
         frequency = 1;
     if (!Make_Target(sheet, length, 2))
         return false;
-    Column* time = New_Column(COLUMN_VARIATE, "Time");
-    Column* series = time ? New_Column(COLUMN_VARIATE, m_object_name) : nullptr;
+    Column_Fill times;
+    Column_Fill fill;
+    Column* time = New_Column(COLUMN_VARIATE, "Time", &times);
+    Column* series = time ? New_Column(COLUMN_VARIATE, m_object_name, &fill) : nullptr;
     if (!series)
         return false;
-    Cell_Node* node = time->value_first;
-    for (int32_t i = 0; node && i < length; ++i, node = node->next)
-        node->value.number = start + i / frequency;
+    for (int32_t i = 0; i < length; ++i)
+        if (Cell_Node* node = times.Next())
+            node->value.number = start + i / frequency;
     m_source.Seek(values);
-    return Fill_Numbers(series, flags, length);
+    return Fill_Numbers(fill, flags, length);
 }
 
 bool R_Reader::Read_Matrix(Sheet* sheet, int32_t flags)
@@ -1226,8 +1340,8 @@ bool R_Reader::Read_Matrix(Sheet* sheet, int32_t flags)
         m_source.Seek(values);
         if (!Make_Target(sheet, length, 1))
             return false;
-        Column* column = New_Column(COLUMN_VARIATE, m_object_name);
-        return column && Fill_Numbers(column, flags, length);
+        Column_Fill fill;
+        return New_Column(COLUMN_VARIATE, m_object_name, &fill) && Fill_Numbers(fill, flags, length);
     }
 
     // The dimension names, when the next attribute holds them.
@@ -1293,8 +1407,8 @@ bool R_Reader::Read_Matrix(Sheet* sheet, int32_t flags)
         if (m_sheet->column_count >= Get_Spreadsheet_Options()->maximum_columns)
             break;
         const std::string column_name = column_names.empty() ? std::to_string(c + 1) : column_names[static_cast<std::size_t>(c)];
-        Column* column = New_Column(COLUMN_MATRIX, column_name);
-        if (!column || !Fill_Numbers(column, flags, matrix_rows))
+        Column_Fill fill;
+        if (!New_Column(COLUMN_MATRIX, column_name, &fill) || !Fill_Numbers(fill, flags, matrix_rows))
             return false;
     }
     return true;
@@ -1380,7 +1494,10 @@ int R_Reader::Run(Sheet* sheet, int ascii)
 
 } // namespace
 
-int Read_R_Data_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::size_t size, int ascii)
+namespace
+{
+
+int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::size_t size, int ascii, int file)
 {
     // One R object (saveRDS) has no name and no header of a data file: refused by name.
     if (size >= 6 && (data[0] == 'X' || data[0] == 'A') && data[1] == '\n' &&
@@ -1407,11 +1524,18 @@ int Read_R_Data_Bytes(Sheet* sheet, const char* path, const unsigned char* data,
             Show_Sheet_Message(text, MESSAGE_ERROR);
             return 0;
         }
-        R_Reader reader(path, reinterpret_cast<const unsigned char*>(version2.data()), version2.size());
+        R_Reader reader(path, reinterpret_cast<const unsigned char*>(version2.data()), version2.size(), -1);
         return reader.Run(sheet, ascii);
     }
-    R_Reader reader(path, data, size);
+    R_Reader reader(path, data, size, file);
     return reader.Run(sheet, ascii);
+}
+
+} // namespace
+
+int Read_R_Data_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::size_t size, int ascii)
+{
+    return Read_Bytes(sheet, path, data, size, ascii, -1);
 }
 
 int Read_R_Data_File(Sheet* sheet, const char* path, int ascii)
@@ -1429,21 +1553,24 @@ int Read_R_Data_File(Sheet* sheet, const char* path, int ascii)
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
-    // The file is mapped whole, its pages read in at once; the reader goes back and forth in it.
+    // The file is mapped whole for the reader to go back and forth in, its pages set up only
+    // where the reader looks: the values of its columns, most of its bytes, are read from the
+    // file itself.
     const std::size_t size = static_cast<std::size_t>(status.st_size);
-    void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
-    ::close(fd);
+    void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
     if (size > 0 && mapped == MAP_FAILED)
     {
+        ::close(fd);
         char text[160];
         std::snprintf(text, sizeof text, "Cannot read R data file %.80s", path);
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
     static const unsigned char nothing = 0;
-    const int result =
-        Read_R_Data_Bytes(sheet, path, size > 0 ? static_cast<const unsigned char*>(mapped) : &nothing, size, ascii);
+    const int result = Read_Bytes(sheet, path, size > 0 ? static_cast<const unsigned char*>(mapped) : &nothing, size,
+                                  ascii, size > 0 ? fd : -1);
     if (size > 0)
         ::munmap(mapped, size);
+    ::close(fd);
     return result;
 }

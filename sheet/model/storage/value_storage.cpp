@@ -231,6 +231,15 @@ void* Next_Text_Pool(Column* column)
     return column->text_pools[column->text_pool_current];
 }
 
+// The columns a Column_Fill fills: numbers, or texts carved to their length.
+bool Is_Fill_Type(int32_t type)
+{
+    if (type == COLUMN_TEXT || type == COLUMN_UNIT_TEXT)
+        return true;
+    return Chain_Kind_Of(type) == Chain_Kind::numbers && type != COLUMN_LONG_TEXT && type != STORAGE_LEVEL_VALUES &&
+           type != COLUMN_SCALAR;
+}
+
 double Column_Missing_Value(const Column* column)
 {
     return column->sheet ? column->sheet->missing_value : DEFAULT_MISSING_VALUE;
@@ -578,32 +587,91 @@ char* Carve_Cell_Text(Column* column, const char* text, int32_t length)
 
 int Allocate_Carved_Text_Values(Column* column, int32_t rows)
 {
-    if (!Is_Live_Column(column) || rows < 1 || column->value_first ||
-        (column->column_type != COLUMN_TEXT && column->column_type != COLUMN_UNIT_TEXT))
+    if (!Is_Live_Column(column) || (column->column_type != COLUMN_TEXT && column->column_type != COLUMN_UNIT_TEXT))
         return 0;
-    Block_Table blocks{column};
-    Cell_Node* head = nullptr;
-    Cell_Node* tail = nullptr;
-    if (!Allocate_Plain_Chain(column, rows, NODES_PER_BLOCK, blocks, head, tail))
+    Column_Fill fill;
+    return fill.Begin(column, rows) && fill.Finish() ? 1 : 0;
+}
+
+int Column_Fill::Begin(Column* column, int32_t rows)
+{
+    Finish();
+    if (!Is_Live_Column(column) || rows < 1 || column->value_first || !Is_Fill_Type(column->column_type))
+        return 0;
+    const int32_t blocks = (rows - 1) / NODES_PER_BLOCK + 1;
+    auto* table = static_cast<void**>(Sheet_Alloc(sizeof(void*) * (static_cast<std::size_t>(blocks) + 1), column));
+    if (!table)
+        return 0;
+    for (int32_t b = 0; b < blocks; ++b)
     {
-        Free_Block_Table(blocks.entries);
-        return 0;
+        const int32_t nodes = std::min(rows - b * NODES_PER_BLOCK, NODES_PER_BLOCK);
+        // Not cleared: Next and Finish write every node whole.
+        table[b] = platform::MemAlloc(sizeof(Cell_Node) * (static_cast<std::size_t>(nodes) + 1), column);
+        if (!table[b])
+        {
+            Free_Block_Table(table);
+            return 0;
+        }
+        // A block too small for huge pages would take a page fault every 4 KB as the fill
+        // reaches it: a fresh read of 100,000 rows was slower without this, not faster.
+        platform::MemPrefault(table[b]);
     }
-    column->value_first = head;
-    column->value_last = tail;
-    column->value_blocks = blocks.entries;
-    column->value_block_count = blocks.count;
+    column->value_blocks = table;
+    column->value_block_count = blocks;
     column->value_count = rows;
+    column->value_first = static_cast<Cell_Node*>(table[0]);
+    column->value_last = nullptr;
     column->value_cursor = nullptr;
     column->value_cursor_row = -1;
-    for (Cell_Node* node = head; node; node = node->next)
+    m_column = column;
+    m_block = 0;
+    m_at = nullptr;
+    m_end = nullptr;
+    m_previous = nullptr;
+    return 1;
+}
+
+bool Column_Fill::Next_Block()
+{
+    if (!m_column || m_block >= m_column->value_block_count)
+        return false;
+    m_at = static_cast<Cell_Node*>(m_column->value_blocks[m_block]);
+    m_end = m_at + std::min(m_column->value_count - m_block * NODES_PER_BLOCK, NODES_PER_BLOCK);
+    ++m_block;
+    return true;
+}
+
+int Column_Fill::Finish()
+{
+    Column* column = m_column;
+    if (!column)
+        return 0;
+    const bool text = Is_Text_Column_Type(column->column_type);
+    const double missing = Column_Missing_Value(column);
+    bool whole = true;
+    while (Cell_Node* node = Next())
     {
+        if (!text)
+        {
+            node->value.number = missing;
+            continue;
+        }
         node->value.text = Carve_Cell_Text(column, "", 0);
         if (!node->value.text)
         {
-            Free_Column_Values(column, 0);
-            return 0;
+            whole = false;
+            break;
         }
+    }
+    column->value_last = m_previous;
+    m_column = nullptr;
+    m_at = nullptr;
+    m_end = nullptr;
+    m_previous = nullptr;
+    if (!whole)
+    {
+        Free_Column_Values(column, 0);
+        return 0;
     }
     return 1;
 }

@@ -56,6 +56,57 @@ constexpr int32_t FIRST_TEXT_CHUNK_SIZE = 4096;
 // values).
 int Allocate_Carved_Text_Values(Column* column, int32_t rows);
 
+// Writes the cells of a column without values in row order, as a reader takes them from a file,
+// in one pass over their memory: the node blocks are neither cleared nor linked ahead (in a
+// fresh process most of a read is the system clearing new pages, and every further pass over
+// 24 bytes a cell costs as much again), each node is linked to the one before as Next hands it
+// out, and Finish gives the rows not handed out the missing value (or an empty text) so that
+// the chain is whole whatever the reader met. Until Finish the column is not to be walked.
+class Column_Fill
+{
+public:
+    Column_Fill() = default;
+    Column_Fill(const Column_Fill&) = delete;
+    Column_Fill& operator=(const Column_Fill&) = delete;
+    ~Column_Fill() { Finish(); }
+
+    // Gives `column` `rows` cells to fill: a column of numbers (0, 2, 4 to 8, 22, -4) holds
+    // numbers, a text column (3 or -3) texts carved from its chunks (Carve_Cell_Text). 1 done; 0
+    // for another column (a scalar, a long text), a column that has values, a count below 1 or
+    // failed memory (the column is then left without values). A fill in progress is finished
+    // first.
+    int Begin(Column* column, int32_t rows);
+
+    // The next row's node, linked to the one before; its value is the caller's to write before
+    // the next call. Null past the last row or without Begin.
+    Cell_Node* Next()
+    {
+        if (m_at == m_end && !Next_Block())
+            return nullptr;
+        Cell_Node* node = m_at++;
+        node->previous = m_previous;
+        node->next = nullptr;
+        if (m_previous)
+            m_previous->next = node;
+        m_previous = node;
+        return node;
+    }
+
+    // Ends the fill (the destructor calls it): the rows not handed out get the sheet's missing
+    // value or an empty text. 1 done; 0 when a text could not be carved (the column is then
+    // left without values), also for a fill that never began.
+    int Finish();
+
+private:
+    bool Next_Block();
+
+    Column* m_column = nullptr;
+    Cell_Node* m_at = nullptr;
+    Cell_Node* m_end = nullptr;
+    Cell_Node* m_previous = nullptr;
+    int32_t m_block = 0; // the table entry of the next block
+};
+
 // A copy of the first `length` bytes of text, carved from the column's chunks and ended by a
 // zero; null for a bad column, a negative length or failed memory.
 char* Carve_Cell_Text(Column* column, const char* text, int32_t length);

@@ -4,6 +4,7 @@
 #include "r_data_test_support.h"
 
 #include "../../outside_programs.h"
+#include "platform/hierarchical_memory.h"
 #include "sheet/model/records/row_record.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/open/open_sheet_file.h"
@@ -43,14 +44,17 @@ lone <- factor(c("b", "a", "b"))
 words <- c("u", "v w")
 latin <- data.frame(s = iconv("H\u00f6he", "UTF-8", "latin1"), stringsAsFactors = FALSE)
 stopifnot(Encoding(latin$s) == "latin1")
-for (name in c("frame", "named", "monthly", "grid", "cube", "zoned", "short", "lone", "words", "latin")) {
+# Columns of many pages each, and row names read after them.
+paged <- data.frame(x = as.numeric(1:5000) / 4, f = factor(rep(c("a", "b"), 2500)),
+                    s = as.character(1:5000 * 7L), row.names = paste0("p", 1:5000), stringsAsFactors = FALSE)
+for (name in c("frame", "named", "monthly", "grid", "cube", "zoned", "short", "lone", "words", "latin", "paged")) {
   save(list = name, file = file.path(folder, paste0(name, ".bin")), version = 2, compress = FALSE)
   save(list = name, file = file.path(folder, paste0(name, ".asc")), version = 2, ascii = TRUE)
 }
 # R's compact vectors: integer and real sequences, numbers made texts, a sorted wrapper.
 compact <- data.frame(i = 1:6, big = 3e9:(3e9 + 5), chr = as.character(101:106),
                       w = sort(c(3, 1, 2, 6, 5, 4)), stringsAsFactors = FALSE)
-for (name in c("frame", "named", "monthly", "grid", "cube", "zoned", "short", "lone", "words", "latin", "compact")) {
+for (name in c("frame", "named", "monthly", "grid", "cube", "zoned", "short", "lone", "words", "latin", "paged", "compact")) {
   save(list = name, file = file.path(folder, paste0(name, ".v3b")), version = 3, compress = FALSE)
   save(list = name, file = file.path(folder, paste0(name, ".v3a")), version = 3, ascii = TRUE)
 }
@@ -195,6 +199,54 @@ TEST_F(R_Data_Reader, Other_Objects_That_R_Writes)
         EXPECT_EQ(Texts_Of(Column_Named(latin, "s")), (std::vector<std::string>{"H\xC3\xB6he"}))
             << "Latin-1 text is made UTF-8";
     }
+}
+
+// A frame whose columns span many pages, read from the file (whose pages the reader gives
+// back as it passes them) and from bytes in memory (which it must leave alone): every cell,
+// and the row names read after the columns, come back; the texts cost their bytes.
+TEST_F(R_Data_Reader, Frames_Of_Many_Pages_Read_Whole)
+{
+    Make_R_Files();
+    constexpr int32_t ROWS = 5000;
+    std::vector<double> x;
+    std::vector<double> f;
+    std::vector<std::string> s;
+    std::vector<std::string> names;
+    for (int32_t i = 1; i <= ROWS; ++i)
+    {
+        x.push_back(i / 4.0);
+        f.push_back(i % 2 ? 1 : 2);
+        s.push_back(std::to_string(i * 7));
+        names.push_back("p" + std::to_string(i));
+    }
+    const auto check = [&](Sheet* sheet) {
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->row_count, ROWS);
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "x")), x);
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "f")), f);
+        Column* texts = Column_Named(sheet, "s");
+        ASSERT_NE(texts, nullptr);
+        EXPECT_EQ(Texts_Of(texts), s);
+        std::size_t text_bytes = 0;
+        for (int32_t k = 0; k < texts->text_chunk_count; ++k)
+            text_bytes += platform::MemSize(texts->text_chunks[k]);
+        EXPECT_LT(text_bytes, static_cast<std::size_t>(ROWS) * 16) << "not a 91-byte slot a cell";
+        EXPECT_EQ(Texts_Of(Column_Named(sheet, "RowName")), names);
+    };
+    for (const char* file : {"paged.bin", "paged.asc", "paged.v3b"})
+    {
+        SCOPED_TRACE(file);
+        check(Read(file, file[6] == 'a'));
+        ASSERT_EQ(last_result, 1);
+    }
+    const std::string bytes = File_Bytes(folder / "paged.bin");
+    ASSERT_FALSE(bytes.empty());
+    const std::string copy = bytes;
+    ASSERT_EQ(Read_R_Data_Bytes(nullptr, "paged.bin", reinterpret_cast<const unsigned char*>(bytes.data()),
+                                bytes.size(), 0),
+              1);
+    check(Get_Current_Sheet());
+    EXPECT_TRUE(bytes == copy) << "bytes in memory are not the reader's to give back";
 }
 
 TEST_F(R_Data_Reader, Files_It_Refuses)
