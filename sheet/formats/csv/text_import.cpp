@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -498,6 +499,11 @@ struct Cell_Entry_Pass
                 Cell_Node* node = cursors[j];
                 if (!node)
                     continue;
+                // A column's nodes mostly lie one after the other: asking for the memory a few
+                // rows on keeps the next nodes' fetch off the walk (a hint, never dereferenced).
+                __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(node) +
+                                                                 16 * sizeof(Cell_Node)),
+                                   1);
                 cursors[j] = node->next;
                 if (!take(j, row, node, item, &cursors[j]))
                     return false;
