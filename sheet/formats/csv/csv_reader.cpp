@@ -100,6 +100,11 @@ private:
     std::size_t m_at = 0;
 };
 
+void Free_Block(char* block)
+{
+    platform::MemFree(block);
+}
+
 // The file's bytes, with room for a closing line end and a NUL after them. The file is mapped
 // rather than copied: its pages are the system's file cache, so a file of tens of megabytes
 // costs neither a copy nor as many new pages cleared by the kernel. Anything that cannot be
@@ -320,10 +325,12 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
         return 0;
     const std::string_view file_text = bytes.View();
 
+    const bool plain = !reading.start && !reading.end_text && reading.first_line == 0 && reading.header_line < 0 &&
+                       reading.limit == NO_LIMIT && reading.lines_per_record == 1;
     std::string text;
     try
     {
-        if (std::memchr(file_text.data(), '\r', file_text.size()))
+        if (!plain && std::memchr(file_text.data(), '\r', file_text.size()))
             text.reserve(file_text.size() + 8198);
     }
     catch (const std::bad_alloc&)
@@ -338,12 +345,13 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     bool stored_any = false;
     bool start_pending = reading.start != nullptr;
     bool end_found = false;
-    const bool plain = !reading.start && !reading.end_text && reading.first_line == 0 && reading.header_line < 0 &&
-                       reading.limit == NO_LIMIT && reading.lines_per_record == 1;
     const bool as_read = plain && !file_text.empty() && file_text[0] != ' ' && file_text[0] != '\t' &&
                          file_text[0] != '\n' && file_text[0] != '\r' &&
                          !std::memchr(file_text.data(), '\r', file_text.size());
     std::string_view kept_text;
+    // The lines kept from a plain file that cannot be read as it stands: never longer than the
+    // file with a closing line end.
+    std::unique_ptr<char, decltype(&Free_Block)> kept_lines{nullptr, &Free_Block};
     if (as_read)
     {
         // Lines without CR whose first line is not blank are kept as they stand, in the file's
@@ -356,7 +364,13 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     }
     else if (plain)
     {
-        // The usual file: every line kept, each copied once.
+        // The usual file: every line kept, each copied once, into a block of the program's
+        // allocator, which gives a large one huge pages where the system allows (a file's worth
+        // of small pages, each faulted in and cleared, costs as much as the rest of the read).
+        kept_lines.reset(static_cast<char*>(platform::MemZalloc(file_text.size() + 2, nullptr)));
+        if (!kept_lines)
+            return 0;
+        char* out = kept_lines.get();
         const char* begin = nullptr;
         std::size_t length = 0;
         while (lines.Next(&begin, &length))
@@ -375,10 +389,13 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
                     continue;
                 stored_any = true;
             }
-            text.append(begin, kept);
-            text.push_back('\n');
+            std::memcpy(out, begin, kept);
+            out += kept;
+            *out++ = '\n';
             ++stored;
         }
+        *out = '\0';
+        kept_text = std::string_view(kept_lines.get(), static_cast<std::size_t>(out - kept_lines.get()));
         data_lines = stored;
     }
     while (!plain && lines.Next(&line))
@@ -457,7 +474,8 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     if (!as_read)
     {
         bytes.Reset();
-        kept_text = text;
+        if (!plain)
+            kept_text = text;
     }
     const std::size_t path_length = std::strlen(path);
     if (path_length >= 4 && strcasecmp(path + path_length - 4, ".tab") == 0 &&
@@ -472,6 +490,7 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     {
         utf8 = AnsiToUtf8(kept_text);
         bytes.Reset();
+        kept_lines.reset();
         std::string().swap(text);
         import_text = utf8.c_str();
     }
