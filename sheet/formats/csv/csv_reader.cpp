@@ -4,7 +4,6 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
-#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/formats/csv/text_import.h"
 #include "sheet/model/columns/column_display.h"
@@ -12,6 +11,7 @@
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/sheet_source.h"
@@ -169,13 +169,15 @@ private:
             static_cast<std::size_t>(status.st_size) != size)
             return false;
         const std::size_t file_pages = (size + page - 1) / page * page;
-        void* reserved = ::mmap(nullptr, file_pages + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* reserved =
+            ::mmap(nullptr, file_pages + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (reserved == MAP_FAILED)
             return false;
-        void* mapped = ::mmap(reserved, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, ::fileno(file), 0);
+        void* mapped =
+            ::mmap(reserved, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, ::fileno(file), 0);
         const std::size_t tail = (size - 1) / page * page;
-        if (mapped == MAP_FAILED ||
-            ::mprotect(static_cast<char*>(reserved) + tail, file_pages + page - tail, PROT_READ | PROT_WRITE) != 0)
+        if (mapped == MAP_FAILED || ::mprotect(static_cast<char*>(reserved) + tail, file_pages + page - tail,
+                                               PROT_READ | PROT_WRITE) != 0)
         {
             ::munmap(reserved, file_pages + page);
             return false;
@@ -325,8 +327,8 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
         return 0;
     const std::string_view file_text = bytes.View();
 
-    const bool plain = !reading.start && !reading.end_text && reading.first_line == 0 && reading.header_line < 0 &&
-                       reading.limit == NO_LIMIT && reading.lines_per_record == 1;
+    const bool plain = !reading.start && !reading.end_text && reading.first_line == 0 &&
+                       reading.header_line < 0 && reading.limit == NO_LIMIT && reading.lines_per_record == 1;
     std::string text;
     try
     {

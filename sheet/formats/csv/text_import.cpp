@@ -1,12 +1,13 @@
 #include "sheet/formats/csv/text_import.h"
 
 #include "platform/usable_cores.h"
-#include "sheet/formats/csv/refused_items.h"
-#include "sheet/formats/csv/text_items.h"
 #include "sheet/files/engine_text/command_buffer.h"
 #include "sheet/files/engine_text/suffix_pointers.h"
+#include "sheet/formats/csv/refused_items.h"
+#include "sheet/formats/csv/text_items.h"
 #include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/cells/import_questions.h"
+#include "sheet/model/columns/column_deletion.h"
 #include "sheet/model/columns/column_display.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/factor_building.h"
@@ -23,7 +24,6 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_ring.h"
-#include "sheet/model/columns/column_deletion.h"
 
 #include <algorithm>
 #include <atomic>
@@ -474,7 +474,8 @@ struct Cell_Entry_Pass
     // at the next cell, and `take` may move it. The walk ends early, false, when `take` gives false
     // or `stop` is set, or, with `whole_lines`, at a line with more items than columns.
     template <typename Take>
-    bool Walk(const std::vector<char>& wanted, const std::atomic<bool>* stop, bool whole_lines, Take take) const
+    bool Walk(const std::vector<char>& wanted, const std::atomic<bool>* stop, bool whole_lines,
+              Take take) const
     {
         const std::size_t count = columns.size();
         std::size_t last = whole_lines ? count : 0;
@@ -522,42 +523,44 @@ struct Cell_Entry_Pass
     // number or a text is stored in place, anything else goes through the cell entry, which may
     // refuse it. False when the guessed kinds do not hold (see guessed_kinds); the cell entry
     // has then seen no item.
-    bool Enter(const std::vector<char>& wanted, Refused_Items* refused, const std::atomic<bool>* stop = nullptr) const
+    bool Enter(const std::vector<char>& wanted, Refused_Items* refused,
+               const std::atomic<bool>* stop = nullptr) const
     {
         std::string scratch;
         const double missing = sheet->missing_value;
         const bool ignore_blanks = Get_Spreadsheet_Options()->ignore_blanks != 0;
         return Walk(
             wanted, stop, guessed_kinds != nullptr,
-            [&](std::size_t j, int32_t row, Cell_Node* node, const Text_Item& item, Cell_Node** cursor) {
-                 Column* column = columns[j];
-                 const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
-                 if (column->column_type != COLUMN_VARIATE)
-                 {
-                     if (guessed_kinds && Changes_Kind((*guessed_kinds)[j], item))
-                         return false;
-                     if (!Is_Missing_Star(item))
-                         Store_Text(column, node, item, ignore_blanks, &scratch);
-                     return true;
-                 }
-                 double value = missing;
-                 if (length != 0 && !Is_Missing_Number(item) &&
-                     Read_Item_Number(item.begin, item.end, &value) != length)
-                 {
-                     // A guessed numeric column has met a text.
-                     if (guessed_kinds)
-                         return false;
-                     scratch = Cleaned_Item_Text(item);
-                     if (!Enter_Cell_Text(column, row, scratch.c_str(), 1))
-                         refused->Add(static_cast<int32_t>(j + 1), row + 1, column->name, scratch);
-                     // The entry may have changed the column's kind: walk on from its cell.
-                     Cell_Node* entered = Get_Row_Pointer(column, row);
-                     *cursor = entered ? entered->next : nullptr;
-                     return true;
-                 }
-                 node->value.number = value <= missing ? missing : value;
-                 return true;
-             });
+            [&](std::size_t j, int32_t row, Cell_Node* node, const Text_Item& item, Cell_Node** cursor)
+            {
+                Column* column = columns[j];
+                const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
+                if (column->column_type != COLUMN_VARIATE)
+                {
+                    if (guessed_kinds && Changes_Kind((*guessed_kinds)[j], item))
+                        return false;
+                    if (!Is_Missing_Star(item))
+                        Store_Text(column, node, item, ignore_blanks, &scratch);
+                    return true;
+                }
+                double value = missing;
+                if (length != 0 && !Is_Missing_Number(item) &&
+                    Read_Item_Number(item.begin, item.end, &value) != length)
+                {
+                    // A guessed numeric column has met a text.
+                    if (guessed_kinds)
+                        return false;
+                    scratch = Cleaned_Item_Text(item);
+                    if (!Enter_Cell_Text(column, row, scratch.c_str(), 1))
+                        refused->Add(static_cast<int32_t>(j + 1), row + 1, column->name, scratch);
+                    // The entry may have changed the column's kind: walk on from its cell.
+                    Cell_Node* entered = Get_Row_Pointer(column, row);
+                    *cursor = entered ? entered->next : nullptr;
+                    return true;
+                }
+                node->value.number = value <= missing ? missing : value;
+                return true;
+            });
     }
 
     // Stores the numbers of the variate columns marked in `wanted`, touching nothing shared; false
@@ -565,14 +568,17 @@ struct Cell_Entry_Pass
     bool Store_Numbers(const std::vector<char>& wanted, const std::atomic<bool>& stop) const
     {
         const double missing = sheet->missing_value;
-        return Walk(wanted, &stop, false, [&](std::size_t, int32_t, Cell_Node* node, const Text_Item& item, Cell_Node**) {
-            const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
-            double value = missing;
-            if (length != 0 && !Is_Missing_Number(item) && Read_Item_Number(item.begin, item.end, &value) != length)
-                return false;
-            node->value.number = value <= missing ? missing : value;
-            return true;
-        });
+        return Walk(wanted, &stop, false,
+                    [&](std::size_t, int32_t, Cell_Node* node, const Text_Item& item, Cell_Node**)
+                    {
+                        const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
+                        double value = missing;
+                        if (length != 0 && !Is_Missing_Number(item) &&
+                            Read_Item_Number(item.begin, item.end, &value) != length)
+                            return false;
+                        node->value.number = value <= missing ? missing : value;
+                        return true;
+                    });
     }
 };
 
@@ -897,8 +903,8 @@ int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int3
                 // The quotes are wanted from here on: count again with them.
                 std::free(clipboard);
                 int32_t limit = static_cast<int32_t>(kind_limit);
-                const int16_t done =
-                    Scan_Text_Columns(lines, columns, names, kinds, settings, text, caller_lines, kind_lines ? &limit : nullptr);
+                const int16_t done = Scan_Text_Columns(lines, columns, names, kinds, settings, text,
+                                                       caller_lines, kind_lines ? &limit : nullptr);
                 if (kind_lines)
                     *kind_lines = limit;
                 return done;
@@ -1131,12 +1137,13 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
     int16_t names = 1;
     std::vector<int32_t> kinds;
     bool guessed = false;
-    const auto scan = [&](bool guess) {
+    const auto scan = [&](bool guess)
+    {
         int32_t kind_lines = guess && text ? KIND_LINES : 0;
         int32_t* kind_array = nullptr;
         names = 1;
-        if (!Scan_Text_Columns(&lines, &column_count, &names, &kind_array, settings, text ? text : excel_text.get(),
-                               line_count, &kind_lines))
+        if (!Scan_Text_Columns(&lines, &column_count, &names, &kind_array, settings,
+                               text ? text : excel_text.get(), line_count, &kind_lines))
             return false;
         const std::unique_ptr<int32_t[]> owned(kind_array);
         guessed = kind_lines > 0;
@@ -1154,7 +1161,8 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
         return {TEXT_IMPORT_ACCEPTED, nullptr};
     // A text wider than the column limit (a genotype file of many markers) gives the columns
     // that fit, with a warning that names the limit's setting.
-    const auto warn_of_limit = [&]() {
+    const auto warn_of_limit = [&]()
+    {
         if (column_count <= column_limit)
             return;
         char message[240];

@@ -468,17 +468,27 @@ TEST_F(Text_Import, A_Late_Line_Of_Another_Kind_Gives_The_Columns_Of_A_Whole_Sca
         std::vector<int32_t> types; // of the columns Plot, Line, Sown, Yield and any after them
     };
     const std::vector<Late_Case> cases{
-        {"nothing changes", "29000,G29000,2024-05-01,NA", {COLUMN_VARIATE, COLUMN_TEXT, COLUMN_VARIATE, COLUMN_VARIATE}},
-        {"a text among numbers", "late,G29000,2024-05-01,3", {COLUMN_TEXT, COLUMN_TEXT, COLUMN_VARIATE, COLUMN_VARIATE}},
-        {"a date among numbers", "2024-05-02,G29000,2024-05-01,3",
+        {"nothing changes",
+         "29000,G29000,2024-05-01,NA",
+         {COLUMN_VARIATE, COLUMN_TEXT, COLUMN_VARIATE, COLUMN_VARIATE}},
+        {"a text among numbers",
+         "late,G29000,2024-05-01,3",
          {COLUMN_TEXT, COLUMN_TEXT, COLUMN_VARIATE, COLUMN_VARIATE}},
-        {"a long text among short ones", "29000," + long_text + ",2024-05-01,3",
+        {"a date among numbers",
+         "2024-05-02,G29000,2024-05-01,3",
+         {COLUMN_TEXT, COLUMN_TEXT, COLUMN_VARIATE, COLUMN_VARIATE}},
+        {"a long text among short ones",
+         "29000," + long_text + ",2024-05-01,3",
          {COLUMN_VARIATE, COLUMN_LONG_TEXT, COLUMN_VARIATE, COLUMN_VARIATE}},
-        {"a number among dates", "29000,G29000,7,3", {COLUMN_VARIATE, COLUMN_TEXT, COLUMN_TEXT, COLUMN_VARIATE}},
-        {"a wider line", "29000,G29000,2024-05-01,3,\"x\",9",
+        {"a number among dates",
+         "29000,G29000,7,3",
+         {COLUMN_VARIATE, COLUMN_TEXT, COLUMN_TEXT, COLUMN_VARIATE}},
+        {"a wider line",
+         "29000,G29000,2024-05-01,3,\"x\",9",
          {COLUMN_VARIATE, COLUMN_TEXT, COLUMN_VARIATE, COLUMN_VARIATE, COLUMN_TEXT, COLUMN_VARIATE}},
     };
-    const auto field = [](const std::string& line, std::size_t k) {
+    const auto field = [](const std::string& line, std::size_t k)
+    {
         std::size_t at = 0;
         for (; k > 0; --k)
             at = line.find(',', at) + 1;
