@@ -4,7 +4,6 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
-#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/formats/csv/text_import.h"
 #include "sheet/model/columns/column_display.h"
@@ -12,6 +11,7 @@
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/sheet_source.h"
@@ -26,6 +26,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -102,34 +105,108 @@ void Free_Block(char* block)
     platform::MemFree(block);
 }
 
-// The file's bytes in one buffer with room for a closing line end and a NUL after them. The
-// buffer is a block of the program's allocator, which gives a large one fresh pages, in huge
-// pages where the system allows: a file of tens of megabytes is then faulted in with a few dozen
-// faults instead of thousands.
-struct File_Bytes
+// The file's bytes, with room for a closing line end and a NUL after them. The file is mapped
+// rather than copied: its pages are the system's file cache, so a file of tens of megabytes
+// costs neither a copy nor as many new pages cleared by the kernel. Anything that cannot be
+// mapped (a pipe, an exhausted address space) is read into a block of the program's allocator.
+class File_Bytes
 {
-    std::unique_ptr<char, decltype(&Free_Block)> data{nullptr, &Free_Block};
-    std::size_t size = 0;
+public:
+    File_Bytes() = default;
+    File_Bytes(const File_Bytes&) = delete;
+    File_Bytes& operator=(const File_Bytes&) = delete;
+    ~File_Bytes() { Reset(); }
 
-    std::string_view View() const { return {data.get(), size}; }
-};
-
-bool Read_Whole_File(std::FILE* file, long size, File_Bytes* bytes)
-{
-    bytes->data.reset(static_cast<char*>(platform::MemZalloc(static_cast<std::size_t>(size) + 2, nullptr)));
-    if (!bytes->data)
-        return false;
-    bytes->size = std::fread(bytes->data.get(), 1, static_cast<std::size_t>(size), file);
-    bytes->data.get()[bytes->size] = '\0';
-    // A UTF-8 byte-order mark (a spreadsheet program's "CSV UTF-8") is no part of the first name.
-    char* data = bytes->data.get();
-    if (bytes->size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+    bool Read(std::FILE* file, long size)
     {
-        std::memmove(data, data + 3, bytes->size - 3 + 1);
-        bytes->size -= 3;
+        if (!Map(file, static_cast<std::size_t>(size)) && !Copy(file, static_cast<std::size_t>(size)))
+            return false;
+        // A UTF-8 byte-order mark (a spreadsheet program's "CSV UTF-8") is no part of the first name.
+        if (m_size >= 3 && std::memcmp(m_text, "\xEF\xBB\xBF", 3) == 0)
+        {
+            m_text += 3;
+            m_size -= 3;
+        }
+        return true;
     }
-    return true;
-}
+
+    // Ends the text with a line end; the NUL after it is there already.
+    void End_Last_Line()
+    {
+        if (m_size > 0 && m_text[m_size - 1] != '\n')
+        {
+            m_text[m_size++] = '\n';
+            m_text[m_size] = '\0';
+        }
+    }
+
+    std::string_view View() const { return {m_text, m_size}; }
+    std::size_t Size() const { return m_size; }
+
+    void Reset()
+    {
+        if (m_mapping)
+            ::munmap(m_mapping, m_mapped);
+        platform::MemFree(m_block);
+        m_mapping = nullptr;
+        m_block = nullptr;
+        m_text = nullptr;
+        m_size = 0;
+    }
+
+private:
+    // Maps the file read-only and fills the page tables at once (one call, no fault a page),
+    // followed by a page of zeros; the page that holds the end is made writable (a private
+    // copy of that page alone) for the line end and the NUL.
+    bool Map(std::FILE* file, std::size_t size)
+    {
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        struct stat status
+        {
+        };
+        // A file shorter than its size said is not mapped: a page past its end is no memory.
+        if (size == 0 || page == 0 || ::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode) ||
+            static_cast<std::size_t>(status.st_size) != size)
+            return false;
+        const std::size_t file_pages = (size + page - 1) / page * page;
+        void* reserved =
+            ::mmap(nullptr, file_pages + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (reserved == MAP_FAILED)
+            return false;
+        void* mapped =
+            ::mmap(reserved, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, ::fileno(file), 0);
+        const std::size_t tail = (size - 1) / page * page;
+        if (mapped == MAP_FAILED || ::mprotect(static_cast<char*>(reserved) + tail, file_pages + page - tail,
+                                               PROT_READ | PROT_WRITE) != 0)
+        {
+            ::munmap(reserved, file_pages + page);
+            return false;
+        }
+        m_mapping = reserved;
+        m_mapped = file_pages + page;
+        m_text = static_cast<char*>(reserved);
+        m_size = size;
+        return true;
+    }
+
+    bool Copy(std::FILE* file, std::size_t size)
+    {
+        m_block = static_cast<char*>(platform::MemZalloc(size + 2, nullptr));
+        if (!m_block)
+            return false;
+        std::rewind(file);
+        m_text = m_block;
+        m_size = std::fread(m_block, 1, size, file);
+        m_block[m_size] = '\0';
+        return true;
+    }
+
+    void* m_mapping = nullptr;
+    std::size_t m_mapped = 0;
+    char* m_block = nullptr;
+    char* m_text = nullptr;
+    std::size_t m_size = 0;
+};
 
 struct Reading
 {
@@ -244,16 +321,18 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     }
 
     File_Bytes bytes;
-    const bool read = Read_Whole_File(file, size, &bytes);
+    const bool read = bytes.Read(file, size);
     std::fclose(file);
     if (!read)
         return 0;
     const std::string_view file_text = bytes.View();
 
+    const bool plain = !reading.start && !reading.end_text && reading.first_line == 0 &&
+                       reading.header_line < 0 && reading.limit == NO_LIMIT && reading.lines_per_record == 1;
     std::string text;
     try
     {
-        if (std::memchr(file_text.data(), '\r', file_text.size()))
+        if (!plain && std::memchr(file_text.data(), '\r', file_text.size()))
             text.reserve(file_text.size() + 8198);
     }
     catch (const std::bad_alloc&)
@@ -268,22 +347,18 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     bool stored_any = false;
     bool start_pending = reading.start != nullptr;
     bool end_found = false;
-    const bool plain = !reading.start && !reading.end_text && reading.first_line == 0 && reading.header_line < 0 &&
-                       reading.limit == NO_LIMIT && reading.lines_per_record == 1;
     const bool as_read = plain && !file_text.empty() && file_text[0] != ' ' && file_text[0] != '\t' &&
                          file_text[0] != '\n' && file_text[0] != '\r' &&
                          !std::memchr(file_text.data(), '\r', file_text.size());
     std::string_view kept_text;
+    // The lines kept from a plain file that cannot be read as it stands: never longer than the
+    // file with a closing line end.
+    std::unique_ptr<char, decltype(&Free_Block)> kept_lines{nullptr, &Free_Block};
     if (as_read)
     {
         // Lines without CR whose first line is not blank are kept as they stand, in the file's
-        // own buffer: no copy.
-        char* data = bytes.data.get();
-        if (data[bytes.size - 1] != '\n')
-        {
-            data[bytes.size++] = '\n';
-            data[bytes.size] = '\0';
-        }
+        // own bytes: no copy.
+        bytes.End_Last_Line();
         kept_text = bytes.View();
         stored = static_cast<int32_t>(std::min<std::size_t>(
             static_cast<std::size_t>(std::count(kept_text.begin(), kept_text.end(), '\n')), INT32_MAX));
@@ -291,7 +366,13 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     }
     else if (plain)
     {
-        // The usual file: every line kept, each copied once.
+        // The usual file: every line kept, each copied once, into a block of the program's
+        // allocator, which gives a large one huge pages where the system allows (a file's worth
+        // of small pages, each faulted in and cleared, costs as much as the rest of the read).
+        kept_lines.reset(static_cast<char*>(platform::MemZalloc(file_text.size() + 2, nullptr)));
+        if (!kept_lines)
+            return 0;
+        char* out = kept_lines.get();
         const char* begin = nullptr;
         std::size_t length = 0;
         while (lines.Next(&begin, &length))
@@ -310,10 +391,13 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
                     continue;
                 stored_any = true;
             }
-            text.append(begin, kept);
-            text.push_back('\n');
+            std::memcpy(out, begin, kept);
+            out += kept;
+            *out++ = '\n';
             ++stored;
         }
+        *out = '\0';
+        kept_text = std::string_view(kept_lines.get(), static_cast<std::size_t>(out - kept_lines.get()));
         data_lines = stored;
     }
     while (!plain && lines.Next(&line))
@@ -391,8 +475,9 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
 
     if (!as_read)
     {
-        bytes.data.reset();
-        kept_text = text;
+        bytes.Reset();
+        if (!plain)
+            kept_text = text;
     }
     const std::size_t path_length = std::strlen(path);
     if (path_length >= 4 && strcasecmp(path + path_length - 4, ".tab") == 0 &&
@@ -406,7 +491,8 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     if (!IsValidUtf8(kept_text))
     {
         utf8 = AnsiToUtf8(kept_text);
-        bytes.data.reset();
+        bytes.Reset();
+        kept_lines.reset();
         std::string().swap(text);
         import_text = utf8.c_str();
     }

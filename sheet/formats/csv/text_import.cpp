@@ -1,12 +1,13 @@
 #include "sheet/formats/csv/text_import.h"
 
 #include "platform/usable_cores.h"
-#include "sheet/formats/csv/refused_items.h"
-#include "sheet/formats/csv/text_items.h"
 #include "sheet/files/engine_text/command_buffer.h"
 #include "sheet/files/engine_text/suffix_pointers.h"
+#include "sheet/formats/csv/refused_items.h"
+#include "sheet/formats/csv/text_items.h"
 #include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/cells/import_questions.h"
+#include "sheet/model/columns/column_deletion.h"
 #include "sheet/model/columns/column_display.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/factor_building.h"
@@ -23,10 +24,10 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_ring.h"
-#include "sheet/model/columns/column_deletion.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,8 @@ Text_Import_Settings g_settings{};
 Text_Import_Clipboard g_clipboard{};
 
 constexpr int32_t SCAN_ITEM_LIMIT = 180;
+// The lines after the names line from which a large text's kinds are guessed.
+constexpr int32_t KIND_LINES = 10000;
 constexpr int32_t LONG_TEXT_FROM = 91;
 // The date format code of year-month-day with separators.
 constexpr int ISO_DATE_FORMAT = 20;
@@ -444,6 +447,15 @@ void Rename_From_Item(Sheet* sheet, Column* column, const Text_Item& item)
     Set_Column_Changed(column, 1);
 }
 
+// Whether the item would change a column's kind as the scan reads it: then kinds read from the
+// first lines alone do not hold for the whole text.
+bool Changes_Kind(int32_t kind, const Text_Item& item)
+{
+    int32_t after = kind;
+    Apply_Item_Kind(&after, item);
+    return after != kind;
+}
+
 // One walk over the data lines that enters the items of some of the columns.
 struct Cell_Entry_Pass
 {
@@ -452,22 +464,27 @@ struct Cell_Entry_Pass
     const std::vector<Column*>& columns;
     const char* first_line;
     const char* end;
+    // The kinds the columns were made with when the scan read them from the first lines only
+    // (null when it read every line): every item is then checked against them, and a line with
+    // more items than columns, or an item of another kind, ends the entry.
+    const std::vector<int32_t>* guessed_kinds;
 
     // Walks the data lines and hands each item of a column marked in `wanted`, with the column's
     // cell on that line, to take(j, row, node, item, &cursor); the column's cursor already points
     // at the next cell, and `take` may move it. The walk ends early, false, when `take` gives false
-    // or `stop` is set.
+    // or `stop` is set, or, with `whole_lines`, at a line with more items than columns.
     template <typename Take>
-    bool Walk(const std::vector<char>& wanted, const std::atomic<bool>* stop, Take take) const
+    bool Walk(const std::vector<char>& wanted, const std::atomic<bool>* stop, bool whole_lines,
+              Take take) const
     {
         const std::size_t count = columns.size();
-        std::size_t last = 0;
+        std::size_t last = whole_lines ? count : 0;
         std::vector<Cell_Node*> cursors(count);
         for (std::size_t j = 0; j < count; ++j)
             if (wanted[j])
             {
                 cursors[j] = columns[j]->value_first;
-                last = j + 1;
+                last = std::max(last, j + 1);
             }
         const char* p = first_line;
         for (int32_t row = 0; row < sheet->row_count && p < end; ++row)
@@ -483,10 +500,17 @@ struct Cell_Entry_Pass
                 Cell_Node* node = cursors[j];
                 if (!node)
                     continue;
+                // A column's nodes mostly lie one after the other: asking for the memory a few
+                // rows on keeps the next nodes' fetch off the walk (a hint, never dereferenced).
+                __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(node) +
+                                                                 16 * sizeof(Cell_Node)),
+                                   1);
                 cursors[j] = node->next;
                 if (!take(j, row, node, item, &cursors[j]))
                     return false;
             }
+            if (whole_lines && j == count && splitter.Next(&q, e, &item))
+                return false;
             for (; j < last; ++j)
                 if (cursors[j])
                     cursors[j] = cursors[j]->next;
@@ -497,37 +521,46 @@ struct Cell_Entry_Pass
 
     // Enters the items of the columns marked in `wanted`. Cells are walked down each column; a
     // number or a text is stored in place, anything else goes through the cell entry, which may
-    // refuse it.
-    void Enter(const std::vector<char>& wanted, Refused_Items* refused) const
+    // refuse it. False when the guessed kinds do not hold (see guessed_kinds); the cell entry
+    // has then seen no item.
+    bool Enter(const std::vector<char>& wanted, Refused_Items* refused,
+               const std::atomic<bool>* stop = nullptr) const
     {
         std::string scratch;
         const double missing = sheet->missing_value;
         const bool ignore_blanks = Get_Spreadsheet_Options()->ignore_blanks != 0;
-        Walk(wanted, nullptr,
-             [&](std::size_t j, int32_t row, Cell_Node* node, const Text_Item& item, Cell_Node** cursor) {
-                 Column* column = columns[j];
-                 const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
-                 if (column->column_type != COLUMN_VARIATE)
-                 {
-                     if (!Is_Missing_Star(item))
-                         Store_Text(column, node, item, ignore_blanks, &scratch);
-                     return true;
-                 }
-                 double value = missing;
-                 if (length != 0 && !Is_Missing_Number(item) &&
-                     Read_Item_Number(item.begin, item.end, &value) != length)
-                 {
-                     scratch = Cleaned_Item_Text(item);
-                     if (!Enter_Cell_Text(column, row, scratch.c_str(), 1))
-                         refused->Add(static_cast<int32_t>(j + 1), row + 1, column->name, scratch);
-                     // The entry may have changed the column's kind: walk on from its cell.
-                     Cell_Node* entered = Get_Row_Pointer(column, row);
-                     *cursor = entered ? entered->next : nullptr;
-                     return true;
-                 }
-                 node->value.number = value <= missing ? missing : value;
-                 return true;
-             });
+        return Walk(
+            wanted, stop, guessed_kinds != nullptr,
+            [&](std::size_t j, int32_t row, Cell_Node* node, const Text_Item& item, Cell_Node** cursor)
+            {
+                Column* column = columns[j];
+                const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
+                if (column->column_type != COLUMN_VARIATE)
+                {
+                    if (guessed_kinds && Changes_Kind((*guessed_kinds)[j], item))
+                        return false;
+                    if (!Is_Missing_Star(item))
+                        Store_Text(column, node, item, ignore_blanks, &scratch);
+                    return true;
+                }
+                double value = missing;
+                if (length != 0 && !Is_Missing_Number(item) &&
+                    Read_Item_Number(item.begin, item.end, &value) != length)
+                {
+                    // A guessed numeric column has met a text.
+                    if (guessed_kinds)
+                        return false;
+                    scratch = Cleaned_Item_Text(item);
+                    if (!Enter_Cell_Text(column, row, scratch.c_str(), 1))
+                        refused->Add(static_cast<int32_t>(j + 1), row + 1, column->name, scratch);
+                    // The entry may have changed the column's kind: walk on from its cell.
+                    Cell_Node* entered = Get_Row_Pointer(column, row);
+                    *cursor = entered ? entered->next : nullptr;
+                    return true;
+                }
+                node->value.number = value <= missing ? missing : value;
+                return true;
+            });
     }
 
     // Stores the numbers of the variate columns marked in `wanted`, touching nothing shared; false
@@ -535,14 +568,17 @@ struct Cell_Entry_Pass
     bool Store_Numbers(const std::vector<char>& wanted, const std::atomic<bool>& stop) const
     {
         const double missing = sheet->missing_value;
-        return Walk(wanted, &stop, [&](std::size_t, int32_t, Cell_Node* node, const Text_Item& item, Cell_Node**) {
-            const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
-            double value = missing;
-            if (length != 0 && !Is_Missing_Number(item) && Read_Item_Number(item.begin, item.end, &value) != length)
-                return false;
-            node->value.number = value <= missing ? missing : value;
-            return true;
-        });
+        return Walk(wanted, &stop, false,
+                    [&](std::size_t, int32_t, Cell_Node* node, const Text_Item& item, Cell_Node**)
+                    {
+                        const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
+                        double value = missing;
+                        if (length != 0 && !Is_Missing_Number(item) &&
+                            Read_Item_Number(item.begin, item.end, &value) != length)
+                            return false;
+                        node->value.number = value <= missing ? missing : value;
+                        return true;
+                    });
     }
 };
 
@@ -550,13 +586,20 @@ struct Cell_Entry_Pass
 // each taking some of those columns through every line, while this thread enters the other
 // columns. When an item of a variate column is no number, those columns are entered again here,
 // in order, so that the cell entry sees its items as it would have (the numbers stored already
-// are stored again, to the same values). False, having done nothing, for a small text, a single
+// are stored again, to the same values). None, having done nothing, for a small text, a single
 // core or fewer than one variate column.
-bool Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
+enum class Entry
+{
+    none,
+    entered,
+    kinds_differ, // the guessed kinds do not hold
+};
+
+Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
 {
     constexpr int32_t SMALLEST_SPLIT = 20000;
     if (pass.sheet->row_count < SMALLEST_SPLIT)
-        return false; // before the cores are counted, which takes system calls
+        return Entry::none; // before the cores are counted, which takes system calls
     const std::size_t count = pass.columns.size();
     std::vector<char> variates(count, 0);
     std::vector<char> others(count, 0);
@@ -571,11 +614,12 @@ bool Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
     const std::size_t cores = platform::UsableCores(8);
     const std::size_t threads = std::min<std::size_t>(variate_list.size(), cores - 1);
     if (threads < 1)
-        return false;
+        return Entry::none;
     std::vector<std::vector<char>> shares(threads, std::vector<char>(count, 0));
     for (std::size_t k = 0; k < variate_list.size(); ++k)
         shares[k % threads][variate_list[k]] = 1;
     std::atomic<bool> stop{false};
+    bool threads_started = true;
     std::vector<std::thread> workers;
     try
     {
@@ -588,21 +632,43 @@ bool Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
     catch (const std::system_error&)
     {
         stop = true; // no thread to be had: the numbers are entered here
+        threads_started = false;
     }
-    pass.Enter(others, refused);
+    // With guessed kinds a worker's text in a numeric column means the kinds do not hold: this
+    // walk ends too. And when this one finds they do not, the workers end.
+    const bool checked = pass.guessed_kinds != nullptr && threads_started;
+    const bool entered = pass.Enter(others, refused, checked ? &stop : nullptr);
+    if (!entered)
+        stop = true;
     for (std::thread& worker : workers)
         worker.join();
-    if (stop)
-        pass.Enter(variates, refused);
-    return true;
+    if (!entered)
+        return Entry::kinds_differ;
+    if (stop && !pass.Enter(variates, refused))
+        return Entry::kinds_differ;
+    return Entry::entered;
 }
+
+// Parse_Text_Cells, with the kinds the columns were made with when the scan guessed them from
+// the first lines (else null).
+Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text,
+                       const std::vector<int32_t>* guessed_kinds);
 
 } // namespace
 
 int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text)
 {
+    return Enter_Text_Cells(sheet, names, settings, text, nullptr) == Entry::entered ? 1 : 0;
+}
+
+namespace
+{
+
+Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text,
+                       const std::vector<int32_t>* guessed_kinds)
+{
     if (!sheet || !text || !*text || sheet->row_count < 1 || !sheet->first_column)
-        return 0;
+        return Entry::none;
     Text_Import_Settings own{};
     if (!settings)
     {
@@ -611,7 +677,7 @@ int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings
         if (std::strchr(text, '\t'))
             std::strcpy(own.Separators, "\t");
         else if (!Get_Import_Separators(own.Separators, 0, 0))
-            return 0;
+            return Entry::none;
         own.Delimited = 1;
     }
     Text_Import_Settings used = settings ? *settings : own;
@@ -646,16 +712,16 @@ int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings
 
     Refused_Items refused(settings ? "\n  Errors occurred while creating columns from Text:\n"
                                    : "\n  Errors occurred while reading from DDE Server:\n");
-    const Cell_Entry_Pass pass{sheet, splitter, columns, p, end};
-    if (!Enter_Side_By_Side(pass, &refused))
-        pass.Enter(std::vector<char>(count, 1), &refused);
+    const Cell_Entry_Pass pass{sheet, splitter, columns, p, end, guessed_kinds};
+    Entry entry = Enter_Side_By_Side(pass, &refused);
+    if (entry == Entry::none)
+        entry = pass.Enter(std::vector<char>(count, 1), &refused) ? Entry::entered : Entry::kinds_differ;
+    if (entry == Entry::kinds_differ)
+        return entry;
     Build_Suffix_Pointers(sheet, COMMAND_TARGET_NOWHERE, 0);
     refused.Report();
-    return 1;
+    return Entry::entered;
 }
-
-namespace
-{
 
 // Kinds 88 and 89 become dates or times; negative kinds become factors.
 void Convert_Columns(const std::vector<Column*>& columns, const std::vector<int32_t>& kinds,
@@ -708,8 +774,12 @@ const Text_Import_Settings& Get_Text_Import_Settings()
 }
 
 int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int32_t** kinds,
-                          Text_Import_Settings* settings, const char* text, int32_t caller_lines)
+                          Text_Import_Settings* settings, const char* text, int32_t caller_lines,
+                          int32_t* kind_lines)
 {
+    const int64_t kind_limit = kind_lines && *kind_lines > 0 ? *kind_lines : 0;
+    if (kind_lines)
+        *kind_lines = 0;
     *lines = 0;
     *columns = 0;
     if (kinds)
@@ -801,10 +871,22 @@ int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int3
     int64_t line_count = 0;
     int32_t column_count = 0;
     const bool first_names = *names != 0;
+    // Kinds that a names line's markers fix are only known at its items: those lines are read whole.
+    bool marked = false;
     kind_list.reserve(64);
     for (const char* p = names_line; p < end; ++line_count)
     {
-        if (line_count == 1 && splitter.Quotes() && Scan_Side_By_Side(splitter, p, end, &kind_list, &line_count))
+        // Past the lines that give the kinds, the records are only counted (with quotes in use no
+        // question can come up later).
+        if (kind_limit && line_count > kind_limit && splitter.Quotes() && !marked)
+        {
+            for (; p < end; ++line_count)
+                p = Next_Line(splitter.Record_End(p, end), end);
+            *kind_lines = static_cast<int32_t>(kind_limit);
+            break;
+        }
+        if (line_count == 1 && splitter.Quotes() && (!kind_limit || marked) &&
+            Scan_Side_By_Side(splitter, p, end, &kind_list, &line_count))
         {
             factor.resize(kind_list.size(), false);
             column_count = std::max(column_count, static_cast<int32_t>(kind_list.size()));
@@ -820,7 +902,12 @@ int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int3
             {
                 // The quotes are wanted from here on: count again with them.
                 std::free(clipboard);
-                return Scan_Text_Columns(lines, columns, names, kinds, settings, text, caller_lines);
+                int32_t limit = static_cast<int32_t>(kind_limit);
+                const int16_t done = Scan_Text_Columns(lines, columns, names, kinds, settings, text,
+                                                       caller_lines, kind_lines ? &limit : nullptr);
+                if (kind_lines)
+                    *kind_lines = limit;
+                return done;
             }
             if (j >= static_cast<int32_t>(kind_list.size()))
             {
@@ -832,6 +919,7 @@ int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int3
                 bool wants_factor = factor[j];
                 Apply_Name_Markers(&kind_list[j], &wants_factor, Item_Text(item));
                 factor[j] = wants_factor;
+                marked = marked || wants_factor || kind_list[j] != SCAN_UNKNOWN;
             }
             else if (line_count > 0 || !first_names)
                 Apply_Item_Kind(&kind_list[j], item);
@@ -1040,20 +1128,43 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
     if (!text && options->use_excel_clipboard && g_clipboard.read_excel_clipboard)
         excel_text.reset(g_clipboard.read_excel_clipboard());
 
+    // A large text's kinds are guessed from its first lines and checked as its cells are
+    // entered: the items are read once, not scanned first. When a later line does not fit the
+    // guess, the columns are made again from a scan of every line and entered again.
+    const int32_t column_limit = Get_Spreadsheet_Limits().max_columns;
     int32_t lines = 0;
     int32_t column_count = 0;
     int16_t names = 1;
-    int32_t* kind_array = nullptr;
-    if (!Scan_Text_Columns(&lines, &column_count, &names, &kind_array, settings, text ? text : excel_text.get(),
-                           line_count))
+    std::vector<int32_t> kinds;
+    bool guessed = false;
+    const auto scan = [&](bool guess)
+    {
+        int32_t kind_lines = guess && text ? KIND_LINES : 0;
+        int32_t* kind_array = nullptr;
+        names = 1;
+        if (!Scan_Text_Columns(&lines, &column_count, &names, &kind_array, settings,
+                               text ? text : excel_text.get(), line_count, &kind_lines))
+            return false;
+        const std::unique_ptr<int32_t[]> owned(kind_array);
+        guessed = kind_lines > 0;
+        // Past the column limit the columns are cut: a guess cannot be checked against lines
+        // that are wider anyway.
+        if (guessed && column_count > column_limit)
+            return false;
+        const int32_t kept = std::min(column_count, column_limit);
+        kinds.assign(kind_array, kind_array ? kind_array + std::max(kept, 0) : kind_array);
+        return true;
+    };
+    if (!scan(true) && !(guessed && scan(false)))
         return none;
     if (column_count == -1)
         return {TEXT_IMPORT_ACCEPTED, nullptr};
     // A text wider than the column limit (a genotype file of many markers) gives the columns
     // that fit, with a warning that names the limit's setting.
-    const int32_t column_limit = Get_Spreadsheet_Limits().max_columns;
-    if (column_count > column_limit)
+    const auto warn_of_limit = [&]()
     {
+        if (column_count <= column_limit)
+            return;
         char message[240];
         std::snprintf(message, sizeof message,
                       "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
@@ -1061,9 +1172,8 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
                       static_cast<long>(column_limit));
         Show_Sheet_Message(message, MESSAGE_WARNING);
         column_count = column_limit;
-    }
-    const std::vector<int32_t> kinds(kind_array, kind_array ? kind_array + column_count : kind_array);
-    delete[] kind_array;
+    };
+    warn_of_limit();
     const int32_t rows = names ? lines - 1 : lines;
     if (rows <= 0 || column_count <= 0)
         return none;
@@ -1085,50 +1195,62 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
     if (!Create_Row_Index(sheet))
         return fail();
 
-    // The names: the names line's items as the entry below renames to (so it finds them in
-    // place and takes no default name for them), else default names.
     const Text_Splitter splitter = Make_Splitter(settings);
     const char* end = text ? text + std::strlen(text) : nullptr;
     const char* first = text;
     if (text)
         while (first < end && !settings->Delimited && (*first == '"' || Is_Blank_Line(first, Line_End(first, end))))
             first = Next_Line(Line_End(first, end), end);
-    std::vector<std::string> column_names(static_cast<std::size_t>(column_count));
-    if (names && text)
-    {
-        const char* e = splitter.Record_End(first, end);
-        const char* q = first;
-        Text_Item item;
-        for (std::size_t j = 0; j < column_names.size() && splitter.Next(&q, e, &item); ++j)
-            column_names[j] = Column_Name_Of(item);
-    }
-    std::vector<Column*> columns(static_cast<std::size_t>(column_count));
-    for (std::size_t j = 0; j < columns.size(); ++j)
-    {
-        std::string& name = column_names[j];
-        if (name.empty())
-        {
-            char buffer[(NAME_LENGTH + 1)] = {};
-            Default_Column_Name(buffer, 0);
-            name = buffer;
-        }
-        // Text cells are carved to the length of what the file holds rather than given a
-        // 91-byte slot each.
-        const int32_t type = Column_Type_Of(kinds[j]);
-        const bool carved = type == COLUMN_TEXT && rows > 0;
-        columns[j] = Create_Column_With_Values(sheet, type, name.c_str(), carved ? 0 : rows);
-        if (!columns[j] || (carved && !Allocate_Carved_Text_Values(columns[j], rows)))
-            return fail();
-    }
-
     const int32_t undo_size = sheet->undo_size;
     const int16_t in_dialog = sheet->in_dialog;
-    sheet->undo_size = 0;
-    sheet->in_dialog = 1;
-    if (text)
-        Parse_Text_Cells(sheet, names, settings, text);
-    else
-        g_clipboard.paste_text_to_cells(sheet, names, excel_text.get());
+    std::vector<Column*> columns;
+    for (;;)
+    {
+        // The names: the names line's items as the entry below renames to (so it finds them in
+        // place and takes no default name for them), else default names.
+        std::vector<std::string> column_names(static_cast<std::size_t>(column_count));
+        if (names && text)
+        {
+            const char* e = splitter.Record_End(first, end);
+            const char* q = first;
+            Text_Item item;
+            for (std::size_t j = 0; j < column_names.size() && splitter.Next(&q, e, &item); ++j)
+                column_names[j] = Column_Name_Of(item);
+        }
+        columns.assign(static_cast<std::size_t>(column_count), nullptr);
+        for (std::size_t j = 0; j < columns.size(); ++j)
+        {
+            std::string& name = column_names[j];
+            if (name.empty())
+            {
+                char buffer[(NAME_LENGTH + 1)] = {};
+                Default_Column_Name(buffer, 0);
+                name = buffer;
+            }
+            // Text cells are carved to the length of what the file holds rather than given a
+            // 91-byte slot each.
+            const int32_t type = Column_Type_Of(kinds[j]);
+            const bool carved = type == COLUMN_TEXT && rows > 0;
+            columns[j] = Create_Column_With_Values(sheet, type, name.c_str(), carved ? 0 : rows);
+            if (!columns[j] || (carved && !Allocate_Carved_Text_Values(columns[j], rows)))
+                return fail();
+        }
+
+        sheet->undo_size = 0;
+        sheet->in_dialog = 1;
+        if (!text)
+        {
+            g_clipboard.paste_text_to_cells(sheet, names, excel_text.get());
+            break;
+        }
+        if (Enter_Text_Cells(sheet, names, settings, text, guessed ? &kinds : nullptr) != Entry::kinds_differ)
+            break;
+        for (Column* column : columns)
+            Delete_Column(column, 0, 0, 0);
+        if (!scan(false))
+            return fail();
+        warn_of_limit();
+    }
     Convert_Columns(columns, kinds, *settings, sheet);
 
     if ((!text || delimited) && settings->Drop_Empty_Columns)

@@ -92,5 +92,11 @@ int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings
 // The passes over the text: the line count (names line included), the column count, whether
 // the first line names the columns (comes in 1) and, when kinds is given, a new[]'d array of
 // column count + 1 kinds. 1 done, 0 failed; column count -1 with 1: separators refused.
+// kind_lines, when given and positive: the kinds and the column count are read from the names
+// line and that many lines after it, and the later records only counted; it comes back as that
+// count when lines were left unread, else 0 (every line read: a short text, quotes not in use,
+// or a names line whose markers fix kinds). Guessed kinds must be checked as the cells are
+// entered.
 int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int32_t** kinds,
-                          Text_Import_Settings* settings, const char* text, int32_t caller_lines);
+                          Text_Import_Settings* settings, const char* text, int32_t caller_lines,
+                          int32_t* kind_lines = nullptr);

@@ -453,6 +453,100 @@ TEST_F(Text_Import, Quoted_Line_Breaks_In_A_Text_Scanned_In_Parts)
 namespace
 {
 
+// A large text has its kinds guessed from its first lines; a line far past them that holds
+// another kind of item, or more items, gives the columns a scan of every line gives, with every
+// cell entered once and no message.
+TEST_F(Text_Import, A_Late_Line_Of_Another_Kind_Gives_The_Columns_Of_A_Whole_Scan)
+{
+    constexpr int LINES = 30000;
+    constexpr int LATE = 29000;
+    const std::string long_text(95, 'w');
+    struct Late_Case
+    {
+        const char* what;
+        std::string late_line;
+        std::vector<int32_t> types; // of the columns Plot, Line, Sown, Yield and any after them
+    };
+    const std::vector<Late_Case> cases{
+        {"nothing changes",
+         "29000,G29000,2024-05-01,NA",
+         {COLUMN_VARIATE, COLUMN_TEXT, COLUMN_VARIATE, COLUMN_VARIATE}},
+        {"a text among numbers",
+         "late,G29000,2024-05-01,3",
+         {COLUMN_TEXT, COLUMN_TEXT, COLUMN_VARIATE, COLUMN_VARIATE}},
+        {"a date among numbers",
+         "2024-05-02,G29000,2024-05-01,3",
+         {COLUMN_TEXT, COLUMN_TEXT, COLUMN_VARIATE, COLUMN_VARIATE}},
+        {"a long text among short ones",
+         "29000," + long_text + ",2024-05-01,3",
+         {COLUMN_VARIATE, COLUMN_LONG_TEXT, COLUMN_VARIATE, COLUMN_VARIATE}},
+        {"a number among dates",
+         "29000,G29000,7,3",
+         {COLUMN_VARIATE, COLUMN_TEXT, COLUMN_TEXT, COLUMN_VARIATE}},
+        {"a wider line",
+         "29000,G29000,2024-05-01,3,\"x\",9",
+         {COLUMN_VARIATE, COLUMN_TEXT, COLUMN_VARIATE, COLUMN_VARIATE, COLUMN_TEXT, COLUMN_VARIATE}},
+    };
+    const auto field = [](const std::string& line, std::size_t k)
+    {
+        std::size_t at = 0;
+        for (; k > 0; --k)
+            at = line.find(',', at) + 1;
+        return line.substr(at, line.find(',', at) - at);
+    };
+    for (const Late_Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The first lines leave Yield empty: its kind is only known from later lines.
+        std::string text = "Plot,Line,Sown,Yield\n";
+        for (int line = 1; line <= LINES; ++line)
+            text += line == LATE ? c.late_line + "\n"
+                                 : std::to_string(line) + ",G" + std::to_string(line) + ",2024-05-01," +
+                                       (line < 20000 ? "" : std::to_string(line % 9)) + "\n";
+        shell.messages.clear();
+        shell.questions.clear();
+        Sheet* sheet = Import(text);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->row_count, LINES);
+        std::vector<int32_t> types;
+        for (Column* column = sheet->first_column->next; column; column = column->next)
+            types.push_back(column->column_type);
+        EXPECT_EQ(types, c.types);
+        EXPECT_TRUE(shell.messages.empty());
+        EXPECT_TRUE(shell.questions.empty());
+        Column* plot = Column_Named(sheet, "Plot");
+        if (plot->column_type == COLUMN_TEXT)
+        {
+            const std::vector<std::string> plots = Texts_Of(plot);
+            EXPECT_EQ(plots[0], "1");
+            EXPECT_EQ(plots[LATE - 1], field(c.late_line, 0));
+            EXPECT_EQ(plots[LINES - 1], std::to_string(LINES));
+        }
+        else
+            EXPECT_EQ(Numbers_Of(plot)[LINES - 1], LINES);
+        EXPECT_EQ(Texts_Of(Column_Named(sheet, "Line"))[LATE - 1], field(c.late_line, 1));
+        const std::vector<double> yields = Numbers_Of(Column_Named(sheet, "Yield"));
+        EXPECT_EQ(yields[0], sheet->missing_value);
+        EXPECT_EQ(yields[LINES - 1], LINES % 9);
+        if (types[2] == COLUMN_VARIATE)
+            EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Sown"))[LINES - 1], 45413); // 2024-05-01
+        else
+            EXPECT_EQ(Texts_Of(Column_Named(sheet, "Sown"))[LATE - 1], "7");
+        if (types.size() > 4)
+        {
+            const std::vector<double> sixth = Numbers_Of(sheet->last_column);
+            EXPECT_EQ(sixth[LATE - 1], 9);
+            EXPECT_EQ(sixth[0], sheet->missing_value);
+        }
+        Deallocate_Sheet(sheet, 1, 0);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
 TEST_F(Text_Import, A_Column_Of_ISO_Dates_Becomes_A_Date_Column)
 {
     Sheet* sheet = Import("Plot,Sown,Mixed,Numbered\n1,2024-05-01,2024-05-01,5\n2,NA,later,2024-05-02\n"
