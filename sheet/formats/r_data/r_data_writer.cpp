@@ -315,7 +315,13 @@ int Plan_Frame(Sheet* sheet, int selection_only, bool quiet, Frame_Plan* plan)
         return 0;
     plan->sheet = sheet;
     if (selection_only)
-        Get_Row_Column_Masks(sheet, &plan->column_mask, &plan->row_mask, 0);
+    {
+        // Without a selection the whole sheet is written: masks of every row and column would
+        // keep all, at a pass over the rows.
+        const int32_t mode = sheet->selection_mode;
+        if (mode == SELECT_CELL_RANGE || mode == SELECT_COLUMNS || mode == SELECT_ROWS)
+            Get_Row_Column_Masks(sheet, &plan->column_mask, &plan->row_mask, 0);
+    }
     else if (Get_Spreadsheet_Options()->auto_ignore_empty)
         Get_Row_Column_Masks(sheet, &plan->column_mask, &plan->row_mask, 1);
     const int32_t kept_columns = plan->column_mask ? plan->column_mask[sheet->column_count] : sheet->column_count;

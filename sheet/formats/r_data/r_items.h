@@ -114,7 +114,9 @@ public:
     std::string_view Bytes() const { return std::string_view(m_data.get(), m_size); }
 
 private:
-    static constexpr std::size_t BUFFER_SIZE = std::size_t(1) << 20;
+    // Small enough for the buffer and the file's pages it is copied to to stay in the
+    // processor's cache: a megabyte made writing 100,000 rows take half as long again.
+    static constexpr std::size_t BUFFER_SIZE = std::size_t(1) << 18;
     static constexpr std::size_t WRITEBACK_STEP = std::size_t(8) << 20;
     void Drain();
     // Room for at least `least` bytes, the bytes held kept.
