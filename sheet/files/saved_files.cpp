@@ -41,7 +41,9 @@ bool Sync_Path(const std::string& path, int flags)
 int Hold_Replaced_File(const std::string& path)
 {
     constexpr off_t WORTH_HOLDING = off_t{1} << 20;
+    const int saved_errno = errno;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    errno = saved_errno; // a new target has no old file: no error of the save
     if (fd < 0)
         return -1;
     struct stat info;
