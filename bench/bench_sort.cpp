@@ -4,8 +4,9 @@
 // per column. The time per row must grow as log n, and the memory taken by the sort must stay
 // that of its key arrays (a constant number of bytes per row).
 //
-// Arguments: rows, text keys (0: the two variates; 1: a text column of 1,000 distinct texts
-// and the random variate). Counters: time_per_row, time_per_row_log2 (time per row divided by
+// Arguments: rows, keys (0: the two variates; 1: a text column of 1,000 distinct texts and the
+// random variate; 2: the two variates of a sheet as wide as the trial of the format benchmarks,
+// 17 columns, 13 more of them carried along, 4 of those texts). Counters: time_per_row, time_per_row_log2 (time per row divided by
 // log2 of the rows, flat when the time grows as n log n) and sort_bytes_per_row (the growth of
 // the process's peak memory during the first sort, divided by the rows). Filling the columns
 // anew before each sort is not timed.
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <sys/resource.h>
 
 namespace
@@ -66,7 +68,8 @@ void Fill(Sheet* sheet)
 void Sort_Two_Keys(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
-    const bool text_key = state.range(1) != 0;
+    const bool text_key = state.range(1) == 1;
+    const bool wide = state.range(1) == 2;
     Reset_Spreadsheet_Options();
     Apply_Spreadsheet_Options();
     Set_Windowless_Build(1);
@@ -80,6 +83,26 @@ void Sort_Two_Keys(benchmark::State& state)
         state.SkipWithError("no memory for the sheet");
         Set_Windowless_Build(0);
         return;
+    }
+    // The trial's other columns: numbers and texts the sort moves with their rows.
+    for (int k = 0; wide && k < 13; ++k)
+    {
+        const std::string name = "Carried" + std::to_string(k);
+        Column* column = Create_Column_With_Values(sheet, k % 3 == 0 ? COLUMN_TEXT : COLUMN_VARIATE, name.c_str(), rows);
+        if (!column)
+        {
+            state.SkipWithError("no memory for the sheet");
+            Set_Windowless_Build(0);
+            return;
+        }
+        int32_t row = 0;
+        for (Cell_Node* node = column->value_first; node; node = node->next, ++row)
+        {
+            if (column->column_type == COLUMN_TEXT)
+                std::snprintf(node->value.text, TEXT_CELL_LENGTH + 1, "C%d-%d", k, static_cast<int>(row % 977));
+            else
+                node->value.number = row * 0.5 + k;
+        }
     }
     sheet->row_count = rows;
     if (!Create_Row_Index(sheet))
@@ -141,6 +164,7 @@ BENCHMARK(Sort_Two_Keys)
     ->Args({4000000, 0})
     ->Args({7999999, 0})
     ->Args({1000000, 1})
+    ->Args({1000000, 2})
     ->Args({7999999, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -26,6 +26,8 @@ int Save_Target_Writable(const std::string& target);
 // of the file it replaces where the user may (those of a new file when there is none) and
 // renames it over the target, or over the file a symbolic link target leads to. 1 done; 0 when
 // any step failed, with errno saying why, the scratch file removed and the target as it was.
+// The folder is flushed after the rename. A large file replaced gives its disk space back
+// after the call returns, on a thread of its own, not within the rename.
 int Commit_Scratch_File(const std::string& scratch, const std::string& target);
 
 // Starts the disk writing what has been written to a scratch file so far, without waiting for

@@ -172,14 +172,36 @@ struct Frame_Plan
     ~Frame_Plan() { Free_Row_Column_Masks(&column_mask, &row_mask); }
 };
 
+// The kept rows' cells of a column's chain as runs of items, each run written by one call of
+// `write(items, count)`: `take(node)` gives a cell's item (null for rows beyond the chain).
+template <typename Item, typename Take, typename Write>
+void Write_Runs(const Column* column, const Output_Rows& rows, Take take, Write write)
+{
+    constexpr std::size_t RUN = 4096;
+    Item run[RUN];
+    std::size_t filled = 0;
+    const Cell_Node* node = column->value_first;
+    for (int32_t r = 0; r < rows.row_count; ++r, node = node ? node->next : nullptr)
+    {
+        if (!rows.Keep(r))
+            continue;
+        run[filled++] = take(node);
+        if (filled == RUN)
+        {
+            write(run, filled);
+            filled = 0;
+        }
+    }
+    write(run, filled);
+}
+
 void Write_Numbers(Column* column, const Output_Rows& rows, double missing, R_Item_Sink& sink)
 {
     Write_R_Integer(R_NUMERIC, sink);
     Write_R_Integer(rows.kept, sink);
-    const Cell_Node* node = column->value_first;
-    for (int32_t r = 0; r < rows.row_count; ++r, node = node ? node->next : nullptr)
-        if (rows.Keep(r))
-            Write_R_Double(node ? node->value.number : missing, missing, sink);
+    Write_Runs<double>(
+        column, rows, [missing](const Cell_Node* node) { return node ? node->value.number : missing; },
+        [&](const double* values, std::size_t count) { Write_R_Doubles(values, count, missing, sink); });
 }
 
 void Write_Dates(Column* column, const Output_Rows& rows, double missing, Symbol_Table& symbols, R_Item_Sink& sink)
@@ -190,14 +212,13 @@ void Write_Dates(Column* column, const Output_Rows& rows, double missing, Symbol
     Set_Date_Base(saved_base);
     Write_R_Integer(R_NUMERIC_OBJECT, sink);
     Write_R_Integer(rows.kept, sink);
-    const Cell_Node* node = column->value_first;
-    for (int32_t r = 0; r < rows.row_count; ++r, node = node ? node->next : nullptr)
-    {
-        if (!rows.Keep(r))
-            continue;
-        const double v = node ? node->value.number : missing;
-        Write_R_Double(v >= 0 ? v - base : missing, missing, sink);
-    }
+    Write_Runs<double>(
+        column, rows,
+        [missing, base](const Cell_Node* node) {
+            const double v = node ? node->value.number : missing;
+            return v >= 0 ? v - base : missing;
+        },
+        [&](const double* values, std::size_t count) { Write_R_Doubles(values, count, missing, sink); });
     Write_Class("Date", symbols, sink);
     Write_R_Integer(R_END_OF_LIST, sink);
 }
@@ -206,17 +227,30 @@ void Write_Factor(Column* column, const Output_Rows& rows, Symbol_Table& symbols
 {
     Write_R_Integer(R_INTEGER_OBJECT, sink);
     Write_R_Integer(rows.kept, sink);
-    const Cell_Node* node = column->value_first;
-    for (int32_t r = 0; r < rows.row_count; ++r, node = node ? node->next : nullptr)
+    Write_Runs<int32_t>(
+        column, rows,
+        [](const Cell_Node* node) {
+            const double v = node ? node->value.number : 0;
+            return v > 0 && v < 2147483648.0 ? static_cast<int32_t>(v) : R_NA_INTEGER;
+        },
+        [&](const int32_t* items, std::size_t count) { Write_R_Integers(items, count, sink); });
+    // Labels come from one walk of the label list (a level without one has the empty text), as
+    // finding each in turn walked it once a level; the texts of other levels one by one.
+    const auto level_count = static_cast<std::size_t>(column->nlevels > 0 ? column->nlevels : 0);
+    std::vector<std::string> labels;
+    if (column->level_display == LEVELS_LABELS)
     {
-        if (!rows.Keep(r))
-            continue;
-        const double v = node ? node->value.number : 0;
-        Write_R_Integer(v > 0 && v < 2147483648.0 ? static_cast<int32_t>(v) : R_NA_INTEGER, sink);
+        labels = Level_Label_Texts(column);
+        if (!labels.empty())
+            labels.erase(labels.begin());
+        labels.resize(level_count);
     }
-    std::vector<std::string> labels(static_cast<std::size_t>(column->nlevels > 0 ? column->nlevels : 0));
-    for (int32_t level = 1; level <= column->nlevels; ++level)
-        Get_Level_Label(column, level, &labels[static_cast<std::size_t>(level - 1)]);
+    else
+    {
+        labels.resize(level_count);
+        for (int32_t level = 1; level <= column->nlevels; ++level)
+            Get_Level_Label(column, level, &labels[static_cast<std::size_t>(level - 1)]);
+    }
     const std::vector<std::string_view> levels(labels.begin(), labels.end());
     Write_Levels(levels, symbols, sink);
 }
@@ -231,23 +265,23 @@ void Write_Texts(Column* column, const Output_Rows& rows, Symbol_Table& symbols,
     std::vector<std::string_view> levels;
     std::string_view previous;
     int32_t previous_code = 0;
-    const Cell_Node* node = column->value_first;
-    for (int32_t r = 0; r < rows.row_count; ++r, node = node ? node->next : nullptr)
-    {
-        if (!rows.Keep(r))
-            continue;
-        const std::string_view text = node && node->value.text ? std::string_view(node->value.text) : std::string_view();
-        // Runs of one text (blocks, empty comments) are common: they cost no lookup.
-        if (previous_code == 0 || text != previous)
-        {
-            const auto [found, added] = codes.try_emplace(text, static_cast<int32_t>(levels.size() + 1));
-            if (added)
-                levels.push_back(text);
-            previous = text;
-            previous_code = found->second;
-        }
-        Write_R_Integer(previous_code, sink);
-    }
+    Write_Runs<int32_t>(
+        column, rows,
+        [&](const Cell_Node* node) {
+            const std::string_view text =
+                node && node->value.text ? std::string_view(node->value.text) : std::string_view();
+            // Runs of one text (blocks, empty comments) are common: they cost no lookup.
+            if (previous_code == 0 || text != previous)
+            {
+                const auto [found, added] = codes.try_emplace(text, static_cast<int32_t>(levels.size() + 1));
+                if (added)
+                    levels.push_back(text);
+                previous = text;
+                previous_code = found->second;
+            }
+            return previous_code;
+        },
+        [&](const int32_t* items, std::size_t count) { Write_R_Integers(items, count, sink); });
     Write_Levels(levels, symbols, sink);
 }
 
@@ -281,7 +315,13 @@ int Plan_Frame(Sheet* sheet, int selection_only, bool quiet, Frame_Plan* plan)
         return 0;
     plan->sheet = sheet;
     if (selection_only)
-        Get_Row_Column_Masks(sheet, &plan->column_mask, &plan->row_mask, 0);
+    {
+        // Without a selection the whole sheet is written: masks of every row and column would
+        // keep all, at a pass over the rows.
+        const int32_t mode = sheet->selection_mode;
+        if (mode == SELECT_CELL_RANGE || mode == SELECT_COLUMNS || mode == SELECT_ROWS)
+            Get_Row_Column_Masks(sheet, &plan->column_mask, &plan->row_mask, 0);
+    }
     else if (Get_Spreadsheet_Options()->auto_ignore_empty)
         Get_Row_Column_Masks(sheet, &plan->column_mask, &plan->row_mask, 1);
     const int32_t kept_columns = plan->column_mask ? plan->column_mask[sheet->column_count] : sheet->column_count;
@@ -435,6 +475,8 @@ int Write_R_Data_File(Sheet* sheet, const char* path, int selection_only, int as
         errno = 0;
         return 0;
     }
+    // The sink gathers the bytes in large blocks of its own: the stream adds no second copy.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     R_Item_Sink sink(ascii != 0, file);
     bool written = Write_Frame(plan, path, sink);
     if (std::fclose(file) != 0)

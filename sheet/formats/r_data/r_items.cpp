@@ -12,20 +12,19 @@
 namespace
 {
 
-void Append_Big_Endian32(R_Item_Sink& bytes, uint32_t value)
+// Words in XDR order, stored byte by byte (the compiler makes one swapped store of each).
+void Store_Big_Endian32(char* out, uint32_t value)
 {
-    const char word[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-                          static_cast<char>(value)};
-    bytes.Append(word, 4);
+    out[0] = static_cast<char>(value >> 24);
+    out[1] = static_cast<char>(value >> 16);
+    out[2] = static_cast<char>(value >> 8);
+    out[3] = static_cast<char>(value);
 }
 
-void Append_Big_Endian64(R_Item_Sink& bytes, uint64_t value)
+void Store_Big_Endian64(char* out, uint64_t value)
 {
-    const char word[8] = {static_cast<char>(value >> 56), static_cast<char>(value >> 48),
-                          static_cast<char>(value >> 40), static_cast<char>(value >> 32),
-                          static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-                          static_cast<char>(value >> 8),  static_cast<char>(value)};
-    bytes.Append(word, 8);
+    Store_Big_Endian32(out, static_cast<uint32_t>(value >> 32));
+    Store_Big_Endian32(out + 4, static_cast<uint32_t>(value));
 }
 
 uint32_t Big_Endian32(const unsigned char* p)
@@ -139,61 +138,109 @@ std::string Unescape(const std::string& line)
 
 void R_Item_Sink::Drain()
 {
-    if (!m_file || m_bytes.empty())
+    if (!m_file || m_size == 0)
         return;
-    if (!m_failed && std::fwrite(m_bytes.data(), 1, m_bytes.size(), m_file) != m_bytes.size())
+    if (!m_failed && std::fwrite(m_data.get(), 1, m_size, m_file) != m_size)
         m_failed = true;
     // A large file goes to the disk while the rest is made, so that the flush before the file
     // replaces its target has little left to wait for.
-    m_unsent += m_bytes.size();
+    m_unsent += m_size;
     if (m_unsent >= WRITEBACK_STEP)
     {
         Start_Scratch_Writeback(m_file);
         m_unsent = 0;
     }
-    m_bytes.clear();
+    m_size = 0;
+}
+
+void R_Item_Sink::Grow(std::size_t least)
+{
+    const std::size_t capacity = std::max({least, 2 * m_capacity, std::size_t(4096)});
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (m_size > 0)
+        std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
 }
 
 int Write_R_Integer(int32_t value, R_Item_Sink& sink)
 {
+    return Write_R_Integers(&value, 1, sink);
+}
+
+int Write_R_Integers(const int32_t* values, std::size_t count, R_Item_Sink& sink)
+{
     if (!sink.Is_Ascii())
     {
-        Append_Big_Endian32(sink, static_cast<uint32_t>(value));
+        // Whole runs of words at a time into the sink's buffer: a call for every word was a
+        // tenth of writing a large file.
+        constexpr std::size_t RUN = R_Item_Sink::EXTEND_LIMIT / 4;
+        for (std::size_t done = 0; done < count;)
+        {
+            const std::size_t run = std::min(RUN, count - done);
+            char* out = sink.Extend(4 * run);
+            for (std::size_t i = 0; i < run; ++i, out += 4)
+            {
+                Store_Big_Endian32(out, static_cast<uint32_t>(values[done + i]));
+            }
+            done += run;
+        }
         return sink.Failed() ? 1 : 0;
     }
-    if (value == R_NA_INTEGER)
+    for (std::size_t i = 0; i < count; ++i)
     {
-        sink.Append("NA\n", 3);
-        return sink.Failed() ? 1 : 0;
+        if (values[i] == R_NA_INTEGER)
+        {
+            sink.Append("NA\n", 3);
+            continue;
+        }
+        char text[16];
+        char* end = std::to_chars(text, text + sizeof text - 1, values[i]).ptr;
+        *end++ = '\n';
+        sink.Append(text, static_cast<std::size_t>(end - text));
     }
-    char text[16];
-    char* end = std::to_chars(text, text + sizeof text - 1, value).ptr;
-    *end++ = '\n';
-    sink.Append(text, static_cast<std::size_t>(end - text));
     return sink.Failed() ? 1 : 0;
 }
 
 int Write_R_Double(double value, double missing_value, R_Item_Sink& sink)
 {
-    const bool missing = Is_Missing_Value(value, missing_value) != 0;
+    return Write_R_Doubles(&value, 1, missing_value, sink);
+}
+
+int Write_R_Doubles(const double* values, std::size_t count, double missing_value, R_Item_Sink& sink)
+{
     if (!sink.Is_Ascii())
     {
-        uint64_t bits = R_NA_DOUBLE_BITS;
-        if (!missing)
-            std::memcpy(&bits, &value, sizeof bits);
-        Append_Big_Endian64(sink, bits);
+        constexpr std::size_t RUN = R_Item_Sink::EXTEND_LIMIT / 8;
+        for (std::size_t done = 0; done < count;)
+        {
+            const std::size_t run = std::min(RUN, count - done);
+            char* out = sink.Extend(8 * run);
+            for (std::size_t i = 0; i < run; ++i, out += 8)
+            {
+                const double value = values[done + i];
+                uint64_t bits = R_NA_DOUBLE_BITS;
+                if (!Is_Missing_Value(value, missing_value))
+                    std::memcpy(&bits, &value, sizeof bits);
+                Store_Big_Endian64(out, bits);
+            }
+            done += run;
+        }
         return sink.Failed() ? 1 : 0;
     }
-    if (missing)
+    for (std::size_t i = 0; i < count; ++i)
     {
-        sink.Append("NA\n", 3);
-        return sink.Failed() ? 1 : 0;
+        if (Is_Missing_Value(values[i], missing_value))
+        {
+            sink.Append("NA\n", 3);
+            continue;
+        }
+        // "%.15g" in the C locale, whatever locale the process runs under.
+        char text[40];
+        char* end = std::to_chars(text, text + sizeof text - 1, values[i], std::chars_format::general, 15).ptr;
+        *end++ = '\n';
+        sink.Append(text, static_cast<std::size_t>(end - text));
     }
-    // "%.15g" in the C locale, whatever locale the process runs under.
-    char text[40];
-    char* end = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 15).ptr;
-    *end++ = '\n';
-    sink.Append(text, static_cast<std::size_t>(end - text));
     return sink.Failed() ? 1 : 0;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -76,18 +77,31 @@ class R_Item_Sink
 public:
     explicit R_Item_Sink(bool ascii) : m_ascii(ascii) {}
     // Written from the file's current offset; the file is not closed by the sink.
-    R_Item_Sink(bool ascii, std::FILE* file) : m_ascii(ascii), m_file(file) { m_bytes.reserve(BUFFER_SIZE); }
+    R_Item_Sink(bool ascii, std::FILE* file) : m_ascii(ascii), m_file(file) { Grow(BUFFER_SIZE); }
     R_Item_Sink(const R_Item_Sink&) = delete;
     R_Item_Sink& operator=(const R_Item_Sink&) = delete;
 
     bool Is_Ascii() const { return m_ascii; }
     void Append(const char* data, std::size_t size)
     {
-        if (m_file && m_bytes.size() + size > BUFFER_SIZE)
-            Drain();
-        m_bytes.append(data, size);
+        if (size > 0)
+            std::memcpy(Extend(size), data, size);
     }
     void Append(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
+    // Room for `size` more bytes at the end, to be filled in place; the sink holds them from
+    // then on. The room is not cleared first.
+    char* Extend(std::size_t size)
+    {
+        if (m_file && m_size + size > BUFFER_SIZE)
+            Drain();
+        if (m_size + size > m_capacity)
+            Grow(m_size + size);
+        char* room = m_data.get() + m_size;
+        m_size += size;
+        return room;
+    }
+    // The most bytes one Extend of a file's sink is asked for: the writers' runs of items.
+    static constexpr std::size_t EXTEND_LIMIT = std::size_t(1) << 16;
     // Writes what the buffer holds to the file; false when any write failed.
     bool Flush()
     {
@@ -97,17 +111,24 @@ public:
     // A write to the file failed at some point: the file is incomplete.
     bool Failed() const { return m_failed; }
     // The bytes of a sink in memory.
-    std::string_view Bytes() const { return m_bytes; }
+    std::string_view Bytes() const { return std::string_view(m_data.get(), m_size); }
 
 private:
-    static constexpr std::size_t BUFFER_SIZE = std::size_t(1) << 20;
+    // Small enough for the buffer and the file's pages it is copied to to stay in the
+    // processor's cache: a megabyte made writing 100,000 rows take half as long again.
+    static constexpr std::size_t BUFFER_SIZE = std::size_t(1) << 18;
     static constexpr std::size_t WRITEBACK_STEP = std::size_t(8) << 20;
     void Drain();
+    // Room for at least `least` bytes, the bytes held kept.
+    void Grow(std::size_t least);
 
     bool m_ascii;
     std::FILE* m_file = nullptr;
     bool m_failed = false;
-    std::string m_bytes;
+    // The bytes held, in a buffer that is not cleared when it is made or grows.
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
     std::size_t m_unsent = 0; // bytes written since the disk was last asked to take them
 };
 
@@ -117,8 +138,11 @@ private:
 // Write_R_String writes a text's byte length and its bytes; in ASCII every blank is written
 // "\040", a backslash "\\" and a control character as its octal escape, so that R reads back
 // the same bytes, while the length line gives the length of the unescaped text.
+// Write_R_Integers and Write_R_Doubles write `count` items, the elements of a vector.
 int Write_R_Integer(int32_t value, R_Item_Sink& sink);
+int Write_R_Integers(const int32_t* values, std::size_t count, R_Item_Sink& sink);
 int Write_R_Double(double value, double missing_value, R_Item_Sink& sink);
+int Write_R_Doubles(const double* values, std::size_t count, double missing_value, R_Item_Sink& sink);
 int Write_R_String(std::string_view text, R_Item_Sink& sink);
 
 // Where the reader takes its items from: the bytes of a whole file, with the position that the

@@ -139,19 +139,21 @@ int Matches_Label_Order(Column* column, int32_t order)
         return 1;
     if (!column->labels || column->nlabels < 1 || order < 0 || order > ORDER_USER)
         return 0;
-    const std::vector<std::string> labels = Read_Labels(column);
-    const Entry_List list = Order_Entries(order, labels, false);
+    // These orders' entries do not come from the labels, which are read one at a time up to the
+    // first that matches no entry: the first label settles most columns, which a factor of
+    // 100,000 labels made from texts asks of every order in turn.
+    const Entry_List list = Order_Entries(order, {}, false);
     if (list.entries.empty())
         return 0;
-    for (int32_t i = 0; i < column->nlevels; ++i)
+    const Cell_Node* node = column->labels;
+    for (int32_t i = 0; i < column->nlevels; ++i, node = node->next)
     {
-        if (static_cast<std::size_t>(i) >= labels.size())
+        if (i >= column->nlabels || !node)
             return 0;
-        const bool found =
-            std::any_of(list.entries.begin(), list.entries.end(),
-                        [&](const std::string& entry) {
-                            return Same_Start(labels[static_cast<std::size_t>(i)], entry, list.length, true);
-                        });
+        const std::string label = node->value.text ? node->value.text : "";
+        const bool found = std::any_of(list.entries.begin(), list.entries.end(), [&](const std::string& entry) {
+            return Same_Start(label, entry, list.length, true);
+        });
         if (!found)
             return 0;
     }

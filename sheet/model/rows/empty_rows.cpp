@@ -5,29 +5,17 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/unloaded_cells.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
 {
 
-// One data column in the walk, with a cursor on the node of the current row.
-struct Column_Walk
+bool Holds_Value(const Column* column, const Cell_Node* node, double missing)
 {
-    Column* column;
-    int32_t first_row; // the first row the column reaches (its diagonal in a symmetric matrix)
-    const Cell_Node* node;
-    bool unloaded;
-};
-
-bool Holds_Value(const Column_Walk& walk, int32_t row, double missing)
-{
-    if (walk.unloaded)
-        return Is_Empty_Cell(walk.column, row) == 0;
-    if (!walk.node)
-        return false;
-    if (Is_Text_Column_Type(walk.column->column_type))
-        return walk.node->value.text && walk.node->value.text[0] != '\0';
-    return walk.node->value.number > missing;
+    if (Is_Text_Column_Type(column->column_type))
+        return node->value.text && node->value.text[0] != '\0';
+    return node->value.number > missing;
 }
 
 int32_t Count_Marked_Rows(const Sheet* sheet)
@@ -48,36 +36,48 @@ int32_t Mark_Empty_Rows(Sheet* sheet, int16_t with_columns)
         return 0;
     }
     const bool symmetric = sheet->sheet_type == SHEET_SYMMETRIC_MATRIX;
-    std::vector<Column_Walk> walks;
-    for (Column* column = sheet->first_column; column; column = column->next)
+    int32_t rows = 0;
+    for (const Row_Record* row = sheet->first_row; row; row = row->next)
+        ++rows;
+
+    // Column by column down each chain, which is stored in order, and only until every row has
+    // a value: on most sheets the first column fills every row and the others are not read.
+    std::vector<char> filled(static_cast<std::size_t>(rows), 0);
+    int32_t unfilled = rows;
+    for (Column* column = sheet->first_column; column && unfilled > 0; column = column->next)
     {
         if (column->position < 1 || column->position > sheet->column_count)
             continue;
+        // A column of a symmetric matrix starts on its diagonal.
         const int32_t first_row = symmetric && column->column_type == COLUMN_SYMMETRIC
-                                      ? column->position - sheet->label_column_count
+                                      ? std::max(column->position - sheet->label_column_count, 0)
                                       : 0;
-        walks.push_back({column, first_row, column->value_first, Has_Unloaded_Values(column) != 0});
+        const double missing = sheet->missing_value;
+        if (Has_Unloaded_Values(column))
+        {
+            for (int32_t row = first_row; row < rows && unfilled > 0; ++row)
+                if (!filled[static_cast<std::size_t>(row)] && Is_Empty_Cell(column, row - first_row) == 0)
+                {
+                    filled[static_cast<std::size_t>(row)] = 1;
+                    --unfilled;
+                }
+            continue;
+        }
+        int32_t row = first_row;
+        for (const Cell_Node* node = column->value_first; node && row < rows; node = node->next, ++row)
+            if (!filled[static_cast<std::size_t>(row)] && Holds_Value(column, node, missing))
+            {
+                filled[static_cast<std::size_t>(row)] = 1;
+                if (--unfilled == 0)
+                    break;
+            }
     }
 
     int32_t count = 0;
     int32_t index = 0;
     for (Row_Record* row = sheet->first_row; row; row = row->next, ++index)
     {
-        bool empty = true;
-        for (Column_Walk& walk : walks)
-        {
-            if (index < walk.first_row)
-            {
-                // Columns further right start lower still: the rest cannot reach this row.
-                if (symmetric)
-                    break;
-                continue;
-            }
-            if (empty && Holds_Value(walk, index - walk.first_row, sheet->missing_value))
-                empty = false;
-            if (walk.node)
-                walk.node = walk.node->next;
-        }
+        const bool empty = !filled[static_cast<std::size_t>(index)];
         row->empty_mark = empty ? 1 : 0;
         count += empty ? 1 : 0;
     }

@@ -13,12 +13,15 @@
 #include "sheet/model/records/spreadsheet_options.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <csignal>
 #include <sched.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -110,6 +113,93 @@ TEST_F(Text_Writer, DatesInCommaSeparatedTextAreIsoDates)
     ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 1), 1);
     EXPECT_EQ(Read_File(path), "Sown,Cut\r\n1899-12-30,1899-12-30\r\n2021-03-04,2021-03-04\r\n"
                                "1900-03-01,1900-03-01\r\n0999-01-01,0999-01-01\r\n10000-01-01,10000-01-01\r\n");
+}
+
+// A number of the general format goes out as the shortest text that reads back to it, the text
+// std::to_chars gives: measurements of a few decimals, whole numbers with and without the
+// trailing zeros that make the exponent form shorter, numbers near the edges of the short cases
+// (0.001, 2^51) and beyond them, and a spread of numbers of up to nine decimals.
+TEST_F(Text_Writer, NumbersInCommaSeparatedTextAreTheShortestTextsThatReadBack)
+{
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1,
+                                  -3.25,
+                                  6.09,
+                                  77.3,
+                                  43.53,
+                                  0.814,
+                                  0.1,
+                                  0.3,
+                                  0.1 + 0.2,
+                                  1.0 / 3,
+                                  2.0 / 3,
+                                  10000,
+                                  100000,
+                                  -100000,
+                                  120000,
+                                  1200000,
+                                  12000000,
+                                  123456.789,
+                                  0.001,
+                                  0.00123,
+                                  0.0009999,
+                                  0.0005,
+                                  9.999999999999999e-4,
+                                  1e15,
+                                  2251799813685247.0,
+                                  2251799813685248.0,
+                                  9007199254740993.0,
+                                  1.0000000000000002,
+                                  12345678.12345678,
+                                  99999.99999999,
+                                  1e21,
+                                  1.5e300,
+                                  5e-324,
+                                  1.7976931348623157e308};
+    uint64_t state = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i)
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const int decimals = static_cast<int>(state % 10);
+        const double units = static_cast<double>((state >> 8) % 100000000000ull);
+        values.push_back((i % 2 ? -units : units) / std::pow(10.0, decimals));
+    }
+    Sheet* sheet = New_Sheet();
+    Add_Column(sheet, COLUMN_VARIATE, "X", static_cast<int32_t>(values.size()), values);
+    Give_Rows(sheet, static_cast<int32_t>(values.size()));
+    const std::string path = folder.Path("numbers.csv");
+    ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 1), 1);
+    const std::vector<std::string> lines = Split_Lines(Read_File(path));
+    ASSERT_EQ(lines.size(), values.size() + 1);
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        char expected[40];
+        const auto end = std::to_chars(expected, expected + sizeof expected, values[i]).ptr;
+        EXPECT_EQ(lines[i + 1], std::string(expected, end) + "\r") << i;
+    }
+}
+
+// A save replaces the old file whole, whether the old file is small or large enough to be
+// held open across the rename and let go afterwards, and keeps the old file's permissions.
+TEST_F(Text_Writer, ASaveReplacesAnOldFileOfAnySize)
+{
+    Sheet* sheet = Trial();
+    const std::string expected = Read_Fixture("text_output/trial_commas.csv");
+    for (const std::size_t old_size : {std::size_t{10}, std::size_t{3} << 20})
+    {
+        const std::string path = folder.Path("trial.csv");
+        Write_File(path, std::string(old_size, 'o'));
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 1), 1) << old_size;
+        EXPECT_EQ(Read_File(path), expected) << old_size;
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"trial.csv"});
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << old_size;
+    }
 }
 
 TEST_F(Text_Writer, ColumnsOfEveryKindKeepTheirOwnCellsAndWidths)

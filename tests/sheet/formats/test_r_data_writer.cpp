@@ -13,9 +13,12 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/sheet_creation.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -243,4 +246,55 @@ check <- function(path, object) {
     const std::string output = Run_R(folder, script, &status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(output, binary.string() + " TRUE TRUE TRUE TRUE \n" + ascii.string() + " TRUE TRUE TRUE TRUE \n");
+}
+
+// A sheet of many rows goes out in runs of items through the sink's buffer, the disk taking the
+// first bytes while the rest is made: R must load every cell in its place, numbers with their
+// missing cells, a factor of thousands of labels with missing codes, a factor that shows its
+// level numbers, and a text column of thousands of distinct texts.
+TEST_F(R_Data_Writer, R_Loads_A_Large_Sheet_Whole)
+{
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    constexpr int32_t ROWS = 300000;
+    std::vector<double> yields, heights, genotypes, reps;
+    std::vector<std::string> plots, labels;
+    for (int32_t r = 0; r < ROWS; ++r)
+    {
+        yields.push_back(r % 13 == 0 ? DEFAULT_MISSING_VALUE : r * 0.25 + 0.5);
+        heights.push_back(r % 7 == 0 ? DEFAULT_MISSING_VALUE : 100 + (r % 1000) / 8.0);
+        genotypes.push_back(r % 11 == 0 ? 0 : 1 + (r * 7) % 3000);
+        reps.push_back(1 + r % 4);
+        plots.push_back("P" + std::to_string(r % 5000));
+    }
+    for (int32_t g = 1; g <= 3000; ++g)
+    {
+        char label[8];
+        std::snprintf(label, sizeof label, "G%04d", static_cast<int>(g));
+        labels.push_back(label);
+    }
+    Sheet* sheet = New_Sheet();
+    Add_Column(sheet, COLUMN_VARIATE, "Yield", ROWS, yields);
+    Add_Column(sheet, COLUMN_VARIATE, "Height", ROWS, heights);
+    Add_Factor(sheet, "Genotype", genotypes, labels);
+    Column* rep = Add_Column(sheet, COLUMN_FACTOR, "Rep", ROWS, reps);
+    rep->nlevels = 4;
+    rep->level_display = LEVELS_ORDINALS;
+    Add_Texts(sheet, "Plot", plots);
+    Give_Row_Records(sheet);
+    const std::filesystem::path path = folder / "large.RData";
+    ASSERT_EQ(Write_R_Data_File(sheet, path.c_str(), 0, 0), 1);
+    const std::string script = "e <- new.env(); load('" + path.string() + "', envir = e); x <- e$large\n" + R"(
+r <- 0:299999
+cat(identical(x$Yield, ifelse(r %% 13 == 0, NA, r * 0.25 + 0.5)),
+    identical(x$Height, ifelse(r %% 7 == 0, NA, 100 + (r %% 1000) / 8)),
+    identical(x$Genotype, factor(ifelse(r %% 11 == 0, NA, sprintf("G%04d", 1 + (r * 7) %% 3000)),
+                                 levels = sprintf("G%04d", 1:3000))),
+    identical(x$Rep, factor(as.character(1 + r %% 4), levels = c("1", "2", "3", "4"))),
+    identical(x$Plot, factor(sprintf("P%d", r %% 5000), levels = sprintf("P%d", 0:4999))),
+    identical(.row_names_info(x), -300000L), "\n")
+)";
+    int status = 0;
+    const std::string output = Run_R(folder, script, &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "TRUE TRUE TRUE TRUE TRUE TRUE \n");
 }

@@ -118,6 +118,8 @@ TEST_F(Factor_Test, StandardOrdersMatchOnlyWhenEveryLabelIsInTheList)
 
     Column* mixed = Make_Factor(sheet, {1}, 3, {}, {"Jan", "Lunch", "Feb"});
     EXPECT_EQ(Matches_Label_Order(mixed, 2), 0);
+    Column* unlabelled = Make_Factor(sheet, {1}, 3, {}, {"Jan", "Feb"});
+    EXPECT_EQ(Matches_Label_Order(unlabelled, 2), 0); // a level without a label is in no list
     Column* numbered = Make_Factor(sheet, {1}, 3, {}, {"plot10", "plot9", "plot100"});
     ASSERT_EQ(Reorder_By_Label_Order(numbered, 8, 0, 1, order), 1);
     EXPECT_EQ(std::vector<int32_t>(order, order + 3), (std::vector<int32_t>{1, 0, 2}));
