@@ -52,36 +52,39 @@ const std::vector<PlainScript>& PlainScripts()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The leading letter keeps the name from reading as a number, which some statements write
-    // bare on purpose, and from being empty, which builders refuse.
-    const std::string name = "n" + std::string(reinterpret_cast<const char*>(data), size);
+    // The first byte picks the builder: every builder makes whole scripts, and one input that
+    // went through all of them ran a few dozen times a second. The leading letter keeps the name
+    // from reading as a number, which some statements write bare on purpose, and from being
+    // empty, which builders refuse.
+    if (size == 0)
+        return 0;
+    const std::vector<PlainScript>& scripts = PlainScripts();
+    const PlainScript& plain = scripts[data[0] % scripts.size()];
+    const std::string name = "n" + std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
     const bool control = HoldsControlCharacter(name);
     const bool nul = name.find('\0') != std::string::npos;
-    for (const PlainScript& plain : PlainScripts())
+    std::string script;
+    try
     {
-        std::string script;
-        try
-        {
-            script = plain.builder.build(name);
-        }
-        catch (const CQXException&)
-        {
-            // R strings cannot hold a NUL byte; engine strings no control character at all.
-            if (nul || (control && !plain.builder.isR))
-                continue;
-            Fail(plain.builder.label, name, "refused");
-        }
-        // A builder may use only a part of the name (the folders of a path); whatever it uses,
-        // no control character but the line ends of the script reaches an engine script.
-        if (!plain.builder.isR)
-        {
-            std::string withoutLineEnds = script;
-            std::erase(withoutLineEnds, '\n');
-            if (HoldsControlCharacter(withoutLineEnds))
-                Fail(plain.builder.label, name, "a control character reached an engine script");
-        }
-        if (ShapeOf(plain.builder, script) != plain.shape)
-            Fail(plain.builder.label, name, "the script changed outside its string literals");
+        script = plain.builder.build(name);
     }
+    catch (const CQXException&)
+    {
+        // R strings cannot hold a NUL byte; engine strings no control character at all.
+        if (nul || (control && !plain.builder.isR))
+            return 0;
+        Fail(plain.builder.label, name, "refused");
+    }
+    // A builder may use only a part of the name (the folders of a path); whatever it uses, no
+    // control character but the line ends of the script reaches an engine script.
+    if (!plain.builder.isR)
+    {
+        std::string withoutLineEnds = script;
+        std::erase(withoutLineEnds, '\n');
+        if (HoldsControlCharacter(withoutLineEnds))
+            Fail(plain.builder.label, name, "a control character reached an engine script");
+    }
+    if (ShapeOf(plain.builder, script) != plain.shape)
+        Fail(plain.builder.label, name, "the script changed outside its string literals");
     return 0;
 }
