@@ -570,10 +570,17 @@ void Restore_Focus_Marks(Sheet* sheet)
     sheet->busy = 1;
     sheet->mark_timer = 0;
     const Toolkit_Window before = Get_Focus_Record().window;
-    if (toolkit::Window* window = Window_Of(sheet->window))
-        window->TakeFocus();
-    if (toolkit::GridList* list = Sheet_Grid_List(sheet))
-        list->TakeFocus();
+    toolkit::GridList* list = Sheet_Grid_List(sheet);
+    // An open cell editor keeps the focus: taken from it, the editor would hand over what has
+    // been typed so far, and a user who moves on and types within the timer's 100 ms would find
+    // the entry cut short.
+    if (!list || !list->IsEditing())
+    {
+        if (toolkit::Window* window = Window_Of(sheet->window))
+            window->TakeFocus();
+        if (list)
+            list->TakeFocus();
+    }
     Set_Focus_Record(sheet->window, FOCUS_SPREADSHEET);
     Get_Sheet_Grid().Mark_Current_Column(sheet, sheet->focus_column, true);
     if (Focus_In_Shown_Rows(sheet))

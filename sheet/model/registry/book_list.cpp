@@ -191,12 +191,17 @@ void Close_Book(Book* book, int keep_grid)
 void Close_Empty_Books()
 {
     Spreadsheet_Shell& shell = Get_Spreadsheet_Shell();
-    // Closing a window may close its Book at once, so the Books are chosen first.
+    // Closing a window may close its Book at once, so the Books are chosen first. A page that a
+    // DDE server request is waiting on stays open, as a close of it is refused: the answer would
+    // otherwise come to a freed sheet.
     std::vector<Book*> empty;
     for (Book* book = g_open_books; book; book = book->next_open)
+    {
+        Sheet* page = book->page_count ? book->pages[0] : nullptr;
         if (Is_Open_Book(book) && book->window && shell.Is_Valid_Window(book->window) && book->page_count < 2 &&
-            Page_Holds_No_Data(book->page_count ? book->pages[0] : nullptr))
+            Page_Holds_No_Data(page) && !(page && page->dde_request_pending))
             empty.push_back(book);
+    }
     for (Book* book : empty)
         if (Is_Open_Book(book))
             shell.Close_Book_Window(book);

@@ -207,11 +207,16 @@ TEST_F(Book_Pages_Test, OnlyEmptySinglePageWindowsAreClosed)
     Sheet* full = New_Window_Sheet();
     Add_Column(full, COLUMN_VARIATE, "Yield", 3);
     Sheet* windowless = New_Sheet();
+    Sheet* awaited = New_Window_Sheet();
     ASSERT_NE(empty, nullptr);
+    ASSERT_NE(awaited, nullptr);
+    awaited->dde_request_pending = 1;
     Close_Empty_Books();
     ASSERT_EQ(shell.closed_book_windows.size(), 1u);
     EXPECT_EQ(shell.closed_book_windows[0], empty->book);
     EXPECT_TRUE(Is_Open_Book(windowless->book)) << "a Book without a window is left alone";
+    EXPECT_TRUE(Is_Open_Book(awaited->book)) << "a page a DDE request waits on stays open";
+    awaited->dde_request_pending = 0;
 }
 
 TEST_F(Book_Pages_Test, AFullBookRefusesAPageAndStaysAsItWas)

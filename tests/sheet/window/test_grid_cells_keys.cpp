@@ -166,6 +166,23 @@ TEST_F(Grid_Cells_Keys, ACommaTypedIntoANumericColumnIsADecimalPointAndStaysACom
     EXPECT_EQ(shell.beeps, std::vector<int>{5});
 }
 
+TEST_F(Grid_Cells_Keys, TheFocusMarkTimerLeavesAnOpenEditAsTyped)
+{
+    // The marks come back 100 ms after the focus moved; an entry begun within that time stays open.
+    Sheet* sheet = Page(5);
+    ASSERT_NE(sheet, nullptr);
+    QLineEdit* editor = Type(sheet, 2, 1, "42");
+    ASSERT_NE(editor, nullptr);
+    Restore_Focus_Marks(sheet);
+    Run_Events();
+    EXPECT_TRUE(List(sheet)->IsEditing());
+    EXPECT_EQ(editor->text().toStdString(), "42");
+    Send_Key(editor, 0, Qt::NoModifier, QString("5"));
+    Send_Key(editor, Qt::Key_Down);
+    Run_Events();
+    EXPECT_EQ(Text(sheet, 1, 2), "425");
+}
+
 TEST_F(Grid_Cells_Keys, AFinishedEditIsStoredAndAFormulaIsTypedButRefusedWhenCommitted)
 {
     Sheet* sheet = Page(5);
