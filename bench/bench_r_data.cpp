@@ -1,10 +1,10 @@
 // R data files against R itself: the trial data set (docs: the shared benchmark description)
 // as a sheet of 17 columns is written with Write_R_Data_File and read back with
 // Read_R_Data_File in this process (the warm figures); R loads that file and times its own
-// save(version = 2, compress = FALSE) and load() of the same data frame, in process on one core
-// (R's start-up is not timed); then, on that core, a fresh process (bench/format_once.cpp) reads
-// the file R saved and another writes our file from our own. Each side is timed three times,
-// alternating, and the medians are compared.
+// save(version = 2, compress = FALSE) of the same data frame, and a fresh R process times its
+// load() of what R saved, on one core (R's start-up is not timed); then, on that core, a fresh
+// process (bench/format_once.cpp) reads the file R saved and another writes our file from our
+// own. Each side is timed three times, alternating, and the medians are compared.
 //
 // Argument: rows. Counters: our fresh write and read seconds, the warm ones, R's save and load
 // seconds, the ratios (target: at most 1.5) and this process's peak resident memory. Prints the
@@ -43,24 +43,36 @@
 namespace
 {
 
-// R's own save and load of the data frame in our file, timed in process on `core`: seconds, and
-// the R process's peak memory (MB). R's file (`own`) is the one our fresh read reads.
+// R's own save of the data frame in our file, timed in the R process that read it, and R's load
+// of the file it saved, timed in a fresh R process before anything else (R's start-up is not
+// timed), on `core`: seconds, and the loading process's peak memory (MB). A load in the process
+// that saved would reuse the memory the frame held, as our warm read does; a user opening the
+// file meets the fresh figure. R's file (`own`) is the one our fresh read reads.
 bool Time_R(const std::filesystem::path& folder, const std::filesystem::path& ours, const std::filesystem::path& own,
             int core, double* save, double* load, double* peak_mb)
 {
-    const Process_Result run = Run_R_Script(
+    const Process_Result saved = Run_R_Script(
         folder, "e <- new.env(); name <- load('" + ours.string() + "', envir = e)\n" +
                     "trial <- get(name, envir = e)\n" +
                     "attr(trial, 'row.names') <- .set_row_names(nrow(trial))  # R's usual compact row names\n" +
                     "s <- system.time(save(trial, file = '" + own.string() +
-                    "', version = 2, compress = FALSE))[['elapsed']]\n" + "rm(trial, e); invisible(gc())\n" +
-                    "f <- new.env(); l <- system.time(load('" + own.string() + "', envir = f))[['elapsed']]\n" +
-                    R_PEAK_MB + "cat(s, l, peak_mb, '\\n')\n",
+                    "', version = 2, compress = FALSE))[['elapsed']]\n" + "cat(s, '\\n')\n",
         core);
-    std::istringstream in(run.output);
-    if (!run.ok || !(in >> *save >> *load >> *peak_mb))
+    std::istringstream saved_out(saved.output);
+    if (!saved.ok || !(saved_out >> *save))
     {
-        std::fprintf(stderr, "%s", run.output.c_str());
+        std::fprintf(stderr, "%s", saved.output.c_str());
+        return false;
+    }
+    const Process_Result loaded =
+        Run_R_Script(folder,
+                     "f <- new.env(); l <- system.time(load('" + own.string() + "', envir = f))[['elapsed']]\n" +
+                         R_PEAK_MB + "cat(l, peak_mb, '\\n')\n",
+                     core);
+    std::istringstream loaded_out(loaded.output);
+    if (!loaded.ok || !(loaded_out >> *load >> *peak_mb))
+    {
+        std::fprintf(stderr, "%s", loaded.output.c_str());
         return false;
     }
     return true;
