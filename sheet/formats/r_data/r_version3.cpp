@@ -1,7 +1,6 @@
 #include "sheet/formats/r_data/r_version3.h"
 
 #include "sheet/formats/r_data/r_items.h"
-#include "sheet/files/missing_values.h"
 #include "sheet/model/storage/value_storage.h"
 
 #include <algorithm>
@@ -485,45 +484,33 @@ private:
         {
             Write_R_Integer(integers ? INTEGER : REAL, vector);
             Write_R_Integer(n, vector);
-            if (!m_ascii)
-                Append_Binary_Sequence(values[1], values[2], n, integers, vector);
-            else
-                for (int32_t k = 0; k < n; ++k)
-                {
-                    const double value = values[1] + static_cast<double>(k) * values[2];
-                    if (integers)
-                        Write_R_Integer(static_cast<int32_t>(value), vector);
-                    else
-                        Write_R_Double(value, -std::numeric_limits<double>::infinity(), vector);
-                }
+            Append_Sequence(values[1], values[2], n, integers, vector);
         }
         return Append_Vector(emit, flags, integers ? INTEGER : REAL, vector.Bytes(), attribute_bytes, attributes);
     }
 
-    // The values of a binary sequence, big-endian, built a buffer at a time rather than an
-    // append per value: a sequence of millions of rows is a column of row numbers in real files.
-    static void Append_Binary_Sequence(double start, double step, int32_t n, bool integers, R_Item_Sink& vector)
+    // The values of a sequence, a buffer at a time rather than an item per value: a sequence of
+    // millions of rows is a column of row numbers in real files.
+    static void Append_Sequence(double start, double step, int32_t n, bool integers, R_Item_Sink& vector)
     {
-        constexpr int32_t CHUNK = 8192;
-        uint64_t buffer[CHUNK];
-        auto* words = reinterpret_cast<uint32_t*>(buffer);
+        constexpr int32_t CHUNK = 4096;
+        double numbers[CHUNK];
+        int32_t whole[CHUNK];
         for (int32_t first = 0; first < n; first += CHUNK)
         {
             const int32_t count = std::min(CHUNK, n - first);
             for (int32_t k = 0; k < count; ++k)
+                numbers[k] = start + static_cast<double>(first + k) * step;
+            if (integers)
             {
-                const double value = start + static_cast<double>(first + k) * step;
-                if (integers)
-                {
-                    words[k] = __builtin_bswap32(static_cast<uint32_t>(static_cast<int32_t>(value)));
-                    continue;
-                }
-                uint64_t bits = R_NA_DOUBLE_BITS;
-                if (!Is_Missing_Value(value, -std::numeric_limits<double>::infinity()))
-                    std::memcpy(&bits, &value, sizeof bits);
-                buffer[k] = __builtin_bswap64(bits);
+                // The ends were checked to be integers R has, and every value lies between them.
+                for (int32_t k = 0; k < count; ++k)
+                    whole[k] = static_cast<int32_t>(numbers[k]);
+                Write_R_Integers(whole, static_cast<std::size_t>(count), vector);
             }
-            vector.Append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count) * (integers ? 4 : 8));
+            else
+                Write_R_Doubles(numbers, static_cast<std::size_t>(count), -std::numeric_limits<double>::infinity(),
+                                vector);
         }
     }
 
