@@ -67,7 +67,7 @@ if [ "$OPERATIONS" = 1 ]; then
     grep -E '^(Sort_Two_Keys|Text_To_Factor|Delete_Block)' "$OPS_LOG" || true
     echo
 fi
-echo "Fresh process for ours (one core where the peer has one), the peer timed in process; medians of 3."
+echo "Fresh process for ours (one core where the peer has one), the peer timed in process (R's load in a fresh R); medians of 3."
 {
     echo "job|rows|ours|peer|ratio|target|result|our peak MB|peer peak MB|ours, every core|warm"
     grep '^TABLE|' "$LOG" | cut -d'|' -f2-
