@@ -566,21 +566,25 @@ void Restore_Focus_Marks(Sheet* sheet)
 {
     if (!Is_Live_Sheet(sheet))
         return;
-    const int16_t busy = sheet->busy;
-    sheet->busy = 1;
     sheet->mark_timer = 0;
-    const Toolkit_Window before = Get_Focus_Record().window;
     toolkit::GridList* list = Sheet_Grid_List(sheet);
-    // An open cell editor keeps the focus: taken from it, the editor would hand over what has
-    // been typed so far, and a user who moves on and types within the timer's 100 ms would find
-    // the entry cut short.
-    if (!list || !list->IsEditing())
+    // An open cell editor is left as it is, focus, text and selection, and the marks wait for
+    // the next tick: taken from the editor, the focus would hand over what has been typed so
+    // far, and a user who moves on and types within the timer's 100 ms would find the entry cut
+    // short.
+    if (list && list->IsEditing())
     {
         if (toolkit::Window* window = Window_Of(sheet->window))
-            window->TakeFocus();
-        if (list)
-            list->TakeFocus();
+            sheet->mark_timer = static_cast<int32_t>(window->StartTimer(MARK_TIMER_MS));
+        return;
     }
+    const int16_t busy = sheet->busy;
+    sheet->busy = 1;
+    const Toolkit_Window before = Get_Focus_Record().window;
+    if (toolkit::Window* window = Window_Of(sheet->window))
+        window->TakeFocus();
+    if (list)
+        list->TakeFocus();
     Set_Focus_Record(sheet->window, FOCUS_SPREADSHEET);
     Get_Sheet_Grid().Mark_Current_Column(sheet, sheet->focus_column, true);
     if (Focus_In_Shown_Rows(sheet))

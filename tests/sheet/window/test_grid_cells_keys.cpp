@@ -173,10 +173,16 @@ TEST_F(Grid_Cells_Keys, TheFocusMarkTimerLeavesAnOpenEditAsTyped)
     ASSERT_NE(sheet, nullptr);
     QLineEdit* editor = Type(sheet, 2, 1, "42");
     ASSERT_NE(editor, nullptr);
+    editor->setSelection(0, 1);
     Restore_Focus_Marks(sheet);
     Run_Events();
     EXPECT_TRUE(List(sheet)->IsEditing());
     EXPECT_EQ(editor->text().toStdString(), "42");
+    EXPECT_EQ(editor->selectionStart(), 0) << "the selection is the user's";
+    EXPECT_EQ(editor->selectedText().toStdString(), "4");
+    EXPECT_NE(sheet->mark_timer, 0) << "the marks come back once the entry is done";
+    editor->deselect();
+    editor->setCursorPosition(2);
     Send_Key(editor, 0, Qt::NoModifier, QString("5"));
     Send_Key(editor, Qt::Key_Down);
     Run_Events();
