@@ -26,9 +26,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -105,10 +102,10 @@ void Free_Block(char* block)
     platform::MemFree(block);
 }
 
-// The file's bytes, with room for a closing line end and a NUL after them. The file is mapped
-// rather than copied: its pages are the system's file cache, so a file of tens of megabytes
-// costs neither a copy nor as many new pages cleared by the kernel. Anything that cannot be
-// mapped (a pipe, an exhausted address space) is read into a block of the program's allocator.
+// The file's bytes, with room for a closing line end and a NUL after them, read into a block of
+// the program's allocator (huge pages for a large file, and not cleared first: the read writes
+// every byte). The file is not mapped: another program that shortened it during the read would
+// end this one with SIGBUS.
 class File_Bytes
 {
 public:
@@ -119,7 +116,7 @@ public:
 
     bool Read(std::FILE* file, long size)
     {
-        if (!Map(file, static_cast<std::size_t>(size)) && !Copy(file, static_cast<std::size_t>(size)))
+        if (!Copy(file, static_cast<std::size_t>(size)))
             return false;
         // A UTF-8 byte-order mark (a spreadsheet program's "CSV UTF-8") is no part of the first name.
         if (m_size >= 3 && std::memcmp(m_text, "\xEF\xBB\xBF", 3) == 0)
@@ -145,53 +142,16 @@ public:
 
     void Reset()
     {
-        if (m_mapping)
-            ::munmap(m_mapping, m_mapped);
         platform::MemFree(m_block);
-        m_mapping = nullptr;
         m_block = nullptr;
         m_text = nullptr;
         m_size = 0;
     }
 
 private:
-    // Maps the file read-only and fills the page tables at once (one call, no fault a page),
-    // followed by a page of zeros; the page that holds the end is made writable (a private
-    // copy of that page alone) for the line end and the NUL.
-    bool Map(std::FILE* file, std::size_t size)
-    {
-        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        struct stat status
-        {
-        };
-        // A file shorter than its size said is not mapped: a page past its end is no memory.
-        if (size == 0 || page == 0 || ::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode) ||
-            static_cast<std::size_t>(status.st_size) != size)
-            return false;
-        const std::size_t file_pages = (size + page - 1) / page * page;
-        void* reserved =
-            ::mmap(nullptr, file_pages + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (reserved == MAP_FAILED)
-            return false;
-        void* mapped =
-            ::mmap(reserved, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, ::fileno(file), 0);
-        const std::size_t tail = (size - 1) / page * page;
-        if (mapped == MAP_FAILED || ::mprotect(static_cast<char*>(reserved) + tail, file_pages + page - tail,
-                                               PROT_READ | PROT_WRITE) != 0)
-        {
-            ::munmap(reserved, file_pages + page);
-            return false;
-        }
-        m_mapping = reserved;
-        m_mapped = file_pages + page;
-        m_text = static_cast<char*>(reserved);
-        m_size = size;
-        return true;
-    }
-
     bool Copy(std::FILE* file, std::size_t size)
     {
-        m_block = static_cast<char*>(platform::MemZalloc(size + 2, nullptr));
+        m_block = static_cast<char*>(platform::MemAlloc(size + 2, nullptr));
         if (!m_block)
             return false;
         std::rewind(file);
@@ -201,8 +161,6 @@ private:
         return true;
     }
 
-    void* m_mapping = nullptr;
-    std::size_t m_mapped = 0;
     char* m_block = nullptr;
     char* m_text = nullptr;
     std::size_t m_size = 0;
