@@ -4,6 +4,7 @@
 #include "core/path_helpers.h"
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
+#include "platform/descriptor_writes.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,20 +22,6 @@ std::string TempFilePath(std::string_view prefix, std::uint32_t number, std::str
 {
     return AddTrailingSeparator(GetTempFolder()) +
            FormatString("%s%x.%s", std::string(prefix).c_str(), number, std::string(extension).c_str());
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty())
-    {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
 }
 
 } // namespace
@@ -82,7 +69,7 @@ std::optional<std::uint32_t> WriteServerTempFile(std::string_view text, std::str
         GetEngineShell().ShowMessage("Cannot open server tempfile.", 2);
         return std::nullopt;
     }
-    const bool written = WriteAll(file->fd, text) && ::fsync(file->fd) == 0;
+    const bool written = platform::WriteAll(file->fd, text) && ::fsync(file->fd) == 0;
     const bool closed = ::close(file->fd) == 0;
     if (!written || !closed)
     {

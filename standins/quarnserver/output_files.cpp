@@ -1,5 +1,6 @@
 #include "standins/quarnserver/output_files.h"
 
+#include "platform/descriptor_writes.h"
 #include "platform/settings_store.h"
 #include "platform/special_folders.h"
 
@@ -24,20 +25,6 @@ constexpr unsigned char kSmallPng[] = {
     0xb1, 0x38, 0xf6, 0x14, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 std::uint32_t g_outputCounter = 0;
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty())
-    {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 // The code point of the UTF-8 sequence at `i`, which moves past it; a byte that starts no sequence
 // stands for itself.
@@ -124,7 +111,7 @@ std::optional<OutputFile> WriteOutputFile(std::string_view prefix, std::string_v
             continue;
         if (fd < 0)
             return std::nullopt;
-        const bool written = WriteAll(fd, text);
+        const bool written = platform::WriteAll(fd, text);
         if (::close(fd) != 0 || !written)
         {
             ::unlink(file.path.c_str());
@@ -170,7 +157,7 @@ bool WriteGraphFile(const std::string& path, std::string_view graphName)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    const bool written = WriteAll(fd, bytes);
+    const bool written = platform::WriteAll(fd, bytes);
     return ::close(fd) == 0 && written;
 }
 

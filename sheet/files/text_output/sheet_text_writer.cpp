@@ -1,5 +1,6 @@
 #include "sheet/files/text_output/sheet_text_writer.h"
 
+#include "platform/descriptor_writes.h"
 #include "platform/hierarchical_memory.h"
 #include "platform/usable_cores.h"
 #include "sheet/files/engine_text/row_column_masks.h"
@@ -1030,7 +1031,7 @@ public:
         if (block.size() < DIRECT_BLOCK)
             m_ok = std::fwrite(block.data(), 1, block.size(), m_file) == block.size() && m_ok;
         else
-            m_ok = std::fflush(m_file) == 0 && Write_All(::fileno(m_file), block) && m_ok;
+            m_ok = std::fflush(m_file) == 0 && platform::WriteAll(::fileno(m_file), block) && m_ok;
         m_unsent += block.size();
         if (m_unsent >= WRITEBACK_STEP)
         {
@@ -1049,20 +1050,6 @@ public:
 private:
     static constexpr std::size_t WRITEBACK_STEP = std::size_t{16} << 20;
     static constexpr std::size_t DIRECT_BLOCK = std::size_t{64} << 10;
-
-    static bool Write_All(int fd, std::string_view bytes)
-    {
-        while (!bytes.empty())
-        {
-            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return true;
-    }
 
     FILE* m_file;
     const Text_Output_Options& m_options;
