@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,16 +115,21 @@ public:
     File_Bytes& operator=(const File_Bytes&) = delete;
     ~File_Bytes() { Reset(); }
 
-    bool Read(std::FILE* file, long size)
+    bool Read(std::FILE* file, std::size_t size)
     {
-        if (!Copy(file, static_cast<std::size_t>(size)))
+        if (!Allocate(size))
             return false;
-        // A UTF-8 byte-order mark (a spreadsheet program's "CSV UTF-8") is no part of the first name.
-        if (m_size >= 3 && std::memcmp(m_text, "\xEF\xBB\xBF", 3) == 0)
-        {
-            m_text += 3;
-            m_size -= 3;
-        }
+        std::rewind(file);
+        Take(std::fread(m_block, 1, size, file));
+        return true;
+    }
+
+    bool Copy(const char* bytes, std::size_t size)
+    {
+        if (!Allocate(size))
+            return false;
+        std::memcpy(m_block, bytes, size);
+        Take(size);
         return true;
     }
 
@@ -149,16 +155,24 @@ public:
     }
 
 private:
-    bool Copy(std::FILE* file, std::size_t size)
+    bool Allocate(std::size_t size)
     {
         m_block = static_cast<char*>(platform::MemAlloc(size + 2, nullptr));
-        if (!m_block)
-            return false;
-        std::rewind(file);
+        return m_block != nullptr;
+    }
+
+    // The block holds `size` bytes of text: a UTF-8 byte-order mark (a spreadsheet program's
+    // "CSV UTF-8") is no part of the first name.
+    void Take(std::size_t size)
+    {
         m_text = m_block;
-        m_size = std::fread(m_block, 1, size, file);
+        m_size = size;
         m_block[m_size] = '\0';
-        return true;
+        if (m_size >= 3 && std::memcmp(m_text, "\xEF\xBB\xBF", 3) == 0)
+        {
+            m_text += 3;
+            m_size -= 3;
+        }
     }
 
     char* m_block = nullptr;
@@ -221,23 +235,15 @@ void Append_To_Target(Sheet* target, Sheet* made, const char* path)
     Set_Current_Sheet(target);
 }
 
-} // namespace
-
-int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* options)
+// The reader of both roads: `size` bytes that `load` puts into the block, from the file or the
+// caller's memory, once the options have been heard. `path` names the text in messages and in
+// the Sheet made.
+int16_t Read_CSV_Text(Sheet* target, const char* path, std::size_t size,
+                      const std::function<bool(File_Bytes*)>& load, CSV_Import_Options* options)
 {
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file)
-    {
-        Show("CSV file %.100s not found.", path ? path : "", MESSAGE_ERROR);
-        return 0;
-    }
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
     if (size <= 1)
     {
         Show("CSV file %.100s is empty.", path, MESSAGE_ERROR);
-        std::fclose(file);
         return 0;
     }
 
@@ -251,10 +257,7 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
         {
             options->Last_Path = path;
             if (options->Path_Only)
-            {
-                std::fclose(file);
                 return 0;
-            }
         }
         check_only = options->Concatenating && Get_CSV_Read_Count() > 0
                          ? 0
@@ -279,9 +282,7 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     }
 
     File_Bytes bytes;
-    const bool read = bytes.Read(file, size);
-    std::fclose(file);
-    if (!read)
+    if (!load(&bytes))
         return 0;
     const std::string_view file_text = bytes.View();
 
@@ -494,6 +495,36 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     if (result)
         Note_CSV_File_Read();
     return result;
+}
+
+} // namespace
+
+int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* options)
+{
+    const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(path ? std::fopen(path, "rb") : nullptr,
+                                                                   &std::fclose);
+    if (!file)
+    {
+        Show("CSV file %.100s not found.", path ? path : "", MESSAGE_ERROR);
+        return 0;
+    }
+    std::fseek(file.get(), 0, SEEK_END);
+    const long size = std::max(std::ftell(file.get()), 0L);
+    std::fseek(file.get(), 0, SEEK_SET);
+    return Read_CSV_Text(
+        target, path, static_cast<std::size_t>(size),
+        [&](File_Bytes* bytes) { return bytes->Read(file.get(), static_cast<std::size_t>(size)); }, options);
+}
+
+int16_t Read_CSV_Memory(Sheet* target, const char* name, const char* bytes, std::size_t size,
+                        CSV_Import_Options* options)
+{
+    if (!name)
+        name = "";
+    if (!bytes)
+        size = 0;
+    return Read_CSV_Text(
+        target, name, size, [&](File_Bytes* block) { return block->Copy(bytes, size); }, options);
 }
 
 int16_t Convert_CSV_To_Book(const char* csv_path, const char* book_path, CSV_Import_Options* options)

@@ -8,6 +8,7 @@
 #include "sheet/model/columns/column_paste.h"
 #include "sheet/model/records/sheet_record.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The caller's wishes; a caller without any passes a zero-filled record with Separators set.
@@ -39,6 +40,11 @@ struct CSV_Import_Options
 // 0 failed. On success with a Sheet it is the current Sheet; otherwise the current Sheet is as
 // it was.
 int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* options);
+
+// Read_CSV_File of text held in memory (`size` bytes, which need no NUL after them): `name`
+// stands for the path in the options, the messages and the Sheet made.
+int16_t Read_CSV_Memory(Sheet* target, const char* name, const char* bytes, std::size_t size,
+                        CSV_Import_Options* options);
 
 // Reads the CSV file without a window and saves it as a book file; 1 written (or checked with
 // Check_Only), 0 not. The current Book and Sheet are as they were.
