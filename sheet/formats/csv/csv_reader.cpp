@@ -98,6 +98,23 @@ private:
     std::size_t m_at = 0;
 };
 
+// The import asks of the caller's line count only whether it passes this (Text_To_Sheet).
+constexpr int32_t SHORT_TEXT_LINES = 10;
+
+// The lines of the text, counted up to `limit`: a file's worth of counting is not needed.
+int32_t Count_Lines(std::string_view text, int32_t limit)
+{
+    int32_t count = 0;
+    for (const char* p = text.data(), *end = p + text.size(); count < limit; ++count)
+    {
+        const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        if (!found)
+            break;
+        p = static_cast<const char*>(found) + 1;
+    }
+    return count;
+}
+
 void Free_Block(char* block)
 {
     platform::MemFree(block);
@@ -319,8 +336,7 @@ int16_t Read_CSV_Text(Sheet* target, const char* path, std::size_t size,
         // own bytes: no copy.
         bytes.End_Last_Line();
         kept_text = bytes.View();
-        stored = static_cast<int32_t>(std::min<std::size_t>(
-            static_cast<std::size_t>(std::count(kept_text.begin(), kept_text.end(), '\n')), INT32_MAX));
+        stored = Count_Lines(kept_text, SHORT_TEXT_LINES + 1);
         data_lines = stored;
     }
     else if (plain)

@@ -73,9 +73,10 @@ const Text_Import_Settings& Get_Text_Import_Settings();
 // Makes a Sheet of the NUL-terminated text (or of the clipboard's text when text is null).
 // options_first: only check the text (the accepted result); delimited: quoted items are known
 // and the separator text (or the choice below) separates; tab: the caller thinks the text is
-// tab-separated; line_count: the caller's count of lines (0 unknown); keep_names: the names are
-// not checked or made unique; size_columns: the columns are sized by their contents. On
-// success the Sheet is the current Sheet.
+// tab-separated; line_count: the caller's count of lines (0 unknown; only whether it passes 10
+// is asked: a tab-separated text of more lines may be separated otherwise); keep_names: the
+// names are not checked or made unique; size_columns: the columns are sized by their contents.
+// On success the Sheet is the current Sheet.
 Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_t delimited, int16_t tab,
                                  int32_t line_count, const char* separators, int16_t keep_names, int16_t from_dde,
                                  int16_t size_columns);
