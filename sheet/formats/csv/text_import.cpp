@@ -382,8 +382,10 @@ std::string Cleaned_Item_Text(const Text_Item& item)
     }
 }
 
-// ignore_blanks: the "IgnoreBlanks" option, looked up once for the whole text.
-void Store_Text(Column* column, Cell_Node* node, const Text_Item& item, bool ignore_blanks, std::string* scratch)
+// ignore_blanks: the "IgnoreBlanks" option, looked up once for the whole text; carved: the
+// column's texts are carved to their length (its first text may be still to come).
+void Store_Text(Column* column, Cell_Node* node, const Text_Item& item, bool ignore_blanks, bool carved,
+                std::string* scratch)
 {
     const char* text = item.begin;
     std::size_t length = static_cast<std::size_t>(item.end - item.begin);
@@ -409,7 +411,7 @@ void Store_Text(Column* column, Cell_Node* node, const Text_Item& item, bool ign
         return;
     }
     const std::size_t kept = Cut_At_Character(text, length, TEXT_CELL_LENGTH);
-    if (column->text_chunks)
+    if (carved)
     {
         // The column's cells are carved to their texts' length.
         char* cell = Carve_Cell_Text(column, text, static_cast<int32_t>(kept));
@@ -456,6 +458,29 @@ bool Changes_Kind(int32_t kind, const Text_Item& item)
     return after != kind;
 }
 
+// A column of a new Sheet written in row order (Column_Fill) until an entry needs its chain
+// whole: a fresh read then writes each cell once, in memory neither cleared nor linked before.
+struct Column_Writer
+{
+    Column_Fill fill;
+    Column* column = nullptr;
+    bool filling = false;
+
+    bool Begin(Column* filled, int32_t rows)
+    {
+        column = filled;
+        filling = fill.Begin(filled, rows) != 0;
+        return filling;
+    }
+    // The column's chain whole, its cells not written yet missing (or empty texts).
+    void Finish()
+    {
+        if (filling)
+            fill.Finish();
+        filling = false;
+    }
+};
+
 // One walk over the data lines that enters the items of some of the columns.
 struct Cell_Entry_Pass
 {
@@ -468,6 +493,45 @@ struct Cell_Entry_Pass
     // (null when it read every line): every item is then checked against them, and a line with
     // more items than columns, or an item of another kind, ends the entry.
     const std::vector<int32_t>* guessed_kinds;
+    // One writer a column, for a Sheet whose columns were made without values; null: the columns
+    // have their chains.
+    Column_Writer* writers;
+
+    bool Filling(std::size_t j) const { return writers && writers[j].filling; }
+
+    // The cell of column j on the walk's next line: the fill's next node, given a missing value
+    // (or no text) so that no cell is left unwritten whatever the walk meets, or the chain's.
+    Cell_Node* Next_Cell(std::size_t j, Cell_Node** cursor) const
+    {
+        if (Filling(j))
+        {
+            Cell_Node* node = writers[j].fill.Next();
+            if (node && columns[j]->column_type == COLUMN_VARIATE)
+                node->value.number = sheet->missing_value;
+            else if (node)
+                node->value.text = nullptr;
+            return node;
+        }
+        Cell_Node* node = *cursor;
+        if (node)
+            *cursor = node->next;
+        return node;
+    }
+
+    // A filled text cell that took no text holds an empty one, as every carved cell does.
+    void Settle(std::size_t j, Cell_Node* node) const
+    {
+        if (node && Filling(j) && columns[j]->column_type != COLUMN_VARIATE && !node->value.text)
+            node->value.text = Carve_Cell_Text(columns[j], "", 0);
+    }
+
+    // Makes the chains of the columns marked in `wanted` whole, so that they can be walked again.
+    void Finish_Fills(const std::vector<char>& wanted) const
+    {
+        for (std::size_t j = 0; writers && j < columns.size(); ++j)
+            if (wanted[j])
+                writers[j].Finish();
+    }
 
     // Walks the data lines and hands each item of a column marked in `wanted`, with the column's
     // cell on that line, to take(j, row, node, item, &cursor); the column's cursor already points
@@ -497,7 +561,9 @@ struct Cell_Entry_Pass
             std::size_t j = 0;
             for (; j < last && splitter.Next(&q, e, &item); ++j)
             {
-                Cell_Node* node = cursors[j];
+                if (!wanted[j])
+                    continue;
+                Cell_Node* node = Next_Cell(j, &cursors[j]);
                 if (!node)
                     continue;
                 // A column's nodes mostly lie one after the other: asking for the memory a few
@@ -505,15 +571,16 @@ struct Cell_Entry_Pass
                 __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(node) +
                                                                  16 * sizeof(Cell_Node)),
                                    1);
-                cursors[j] = node->next;
-                if (!take(j, row, node, item, &cursors[j]))
+                const bool taken = take(j, row, node, item, &cursors[j]);
+                Settle(j, node);
+                if (!taken)
                     return false;
             }
             if (whole_lines && j == count && splitter.Next(&q, e, &item))
                 return false;
             for (; j < last; ++j)
-                if (cursors[j])
-                    cursors[j] = cursors[j]->next;
+                if (wanted[j])
+                    Settle(j, Next_Cell(j, &cursors[j]));
             p = Next_Line(e, end);
         }
         return true;
@@ -540,7 +607,8 @@ struct Cell_Entry_Pass
                     if (guessed_kinds && Changes_Kind((*guessed_kinds)[j], item))
                         return false;
                     if (!Is_Missing_Star(item))
-                        Store_Text(column, node, item, ignore_blanks, &scratch);
+                        Store_Text(column, node, item, ignore_blanks, Filling(j) || column->text_chunks,
+                                   &scratch);
                     return true;
                 }
                 double value = missing;
@@ -551,6 +619,9 @@ struct Cell_Entry_Pass
                     if (guessed_kinds)
                         return false;
                     scratch = Cleaned_Item_Text(item);
+                    // The cell entry walks the chain: it is made whole first, this cell missing.
+                    if (writers)
+                        writers[j].Finish();
                     if (!Enter_Cell_Text(column, row, scratch.c_str(), 1))
                         refused->Add(static_cast<int32_t>(j + 1), row + 1, column->name, scratch);
                     // The entry may have changed the column's kind: walk on from its cell.
@@ -644,28 +715,32 @@ Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
         worker.join();
     if (!entered)
         return Entry::kinds_differ;
-    if (stop && !pass.Enter(variates, refused))
+    if (!stop)
+        return Entry::entered;
+    pass.Finish_Fills(variates);
+    if (!pass.Enter(variates, refused))
         return Entry::kinds_differ;
     return Entry::entered;
 }
 
 // Parse_Text_Cells, with the kinds the columns were made with when the scan guessed them from
-// the first lines (else null).
+// the first lines (else null), and the writers of columns made without values (else null; the
+// chains are whole when it returns).
 Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text,
-                       const std::vector<int32_t>* guessed_kinds);
+                       const std::vector<int32_t>* guessed_kinds, Column_Writer* writers);
 
 } // namespace
 
 int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text)
 {
-    return Enter_Text_Cells(sheet, names, settings, text, nullptr) == Entry::entered ? 1 : 0;
+    return Enter_Text_Cells(sheet, names, settings, text, nullptr, nullptr) == Entry::entered ? 1 : 0;
 }
 
 namespace
 {
 
 Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text,
-                       const std::vector<int32_t>* guessed_kinds)
+                       const std::vector<int32_t>* guessed_kinds, Column_Writer* writers)
 {
     if (!sheet || !text || !*text || sheet->row_count < 1 || !sheet->first_column)
         return Entry::none;
@@ -712,10 +787,20 @@ Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* 
 
     Refused_Items refused(settings ? "\n  Errors occurred while creating columns from Text:\n"
                                    : "\n  Errors occurred while reading from DDE Server:\n");
-    const Cell_Entry_Pass pass{sheet, splitter, columns, p, end, guessed_kinds};
+    const std::vector<char> every(count, 1);
+    for (std::size_t j = 0; writers && j < count; ++j)
+        if (writers[j].column != columns[j])
+        {
+            // Not the columns the writers were made for: their chains are used.
+            for (std::size_t k = 0; k < count; ++k)
+                writers[k].Finish();
+            writers = nullptr;
+        }
+    const Cell_Entry_Pass pass{sheet, splitter, columns, p, end, guessed_kinds, writers};
     Entry entry = Enter_Side_By_Side(pass, &refused);
     if (entry == Entry::none)
-        entry = pass.Enter(std::vector<char>(count, 1), &refused) ? Entry::entered : Entry::kinds_differ;
+        entry = pass.Enter(every, &refused) ? Entry::entered : Entry::kinds_differ;
+    pass.Finish_Fills(every);
     if (entry == Entry::kinds_differ)
         return entry;
     Build_Suffix_Pointers(sheet, COMMAND_TARGET_NOWHERE, 0);
@@ -1187,7 +1272,17 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
     sheet->sheet_type = SHEET_VECTOR;
     sheet->row_count = rows;
     sheet->missing_value = DEFAULT_MISSING_VALUE;
+    std::vector<Column*> columns;
+    // The columns of a text are written by their fills (whole before the Sheet is used or
+    // deleted); the clipboard's paste enters cells into whole chains.
+    std::unique_ptr<Column_Writer[]> writers;
+    const auto finish_writers = [&]()
+    {
+        for (std::size_t j = 0; writers && j < columns.size(); ++j)
+            writers[j].Finish();
+    };
     const auto fail = [&]() {
+        finish_writers();
         Deallocate_Sheet(sheet, 0, 0);
         Set_Current_Sheet(before);
         return none;
@@ -1203,7 +1298,6 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
             first = Next_Line(Line_End(first, end), end);
     const int32_t undo_size = sheet->undo_size;
     const int16_t in_dialog = sheet->in_dialog;
-    std::vector<Column*> columns;
     for (;;)
     {
         // The names: the names line's items as the entry below renames to (so it finds them in
@@ -1218,6 +1312,7 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
                 column_names[j] = Column_Name_Of(item);
         }
         columns.assign(static_cast<std::size_t>(column_count), nullptr);
+        writers.reset(text ? new Column_Writer[columns.size()] : nullptr);
         for (std::size_t j = 0; j < columns.size(); ++j)
         {
             std::string& name = column_names[j];
@@ -1231,8 +1326,10 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
             // 91-byte slot each.
             const int32_t type = Column_Type_Of(kinds[j]);
             const bool carved = type == COLUMN_TEXT && rows > 0;
-            columns[j] = Create_Column_With_Values(sheet, type, name.c_str(), carved ? 0 : rows);
-            if (!columns[j] || (carved && !Allocate_Carved_Text_Values(columns[j], rows)))
+            const bool filled = writers && (carved || type == COLUMN_VARIATE);
+            columns[j] = Create_Column_With_Values(sheet, type, name.c_str(), carved || filled ? 0 : rows);
+            if (!columns[j] || (filled && !writers[j].Begin(columns[j], rows)) ||
+                (carved && !filled && !Allocate_Carved_Text_Values(columns[j], rows)))
                 return fail();
         }
 
@@ -1243,7 +1340,9 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
             g_clipboard.paste_text_to_cells(sheet, names, excel_text.get());
             break;
         }
-        if (Enter_Text_Cells(sheet, names, settings, text, guessed ? &kinds : nullptr) != Entry::kinds_differ)
+        const Entry entry = Enter_Text_Cells(sheet, names, settings, text, guessed ? &kinds : nullptr, writers.get());
+        finish_writers();
+        if (entry != Entry::kinds_differ)
             break;
         for (Column* column : columns)
             Delete_Column(column, 0, 0, 0);
