@@ -14,6 +14,8 @@
 #include "sheet/model/undo/column_copy.h"
 #include "sheet/model/undo/undo_ring.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +91,58 @@ private:
     bool m_shown = true;
 };
 
+// What the short texts of a column read as in the column's date format, in a small table
+// indexed by a hash of the text: a column's dates repeat (a trial has a few hundred observation
+// days in a million rows), and a text read once reads the same again as long as the base stays.
+class Date_Memo
+{
+public:
+    // The value `text` read as; false when it is not in the table.
+    bool Find(const char* text, double* value) const
+    {
+        const std::size_t length = strnlen(text, TEXT_ROOM);
+        if (length == 0 || length >= TEXT_ROOM)
+            return false;
+        const Entry& entry = m_entries[Slot(text, length)];
+        if (std::memcmp(entry.text, text, length + 1) != 0)
+            return false;
+        *value = entry.value;
+        return true;
+    }
+
+    void Keep(const char* text, double value)
+    {
+        const std::size_t length = strnlen(text, TEXT_ROOM);
+        if (length == 0 || length >= TEXT_ROOM)
+            return;
+        Entry& entry = m_entries[Slot(text, length)];
+        std::memcpy(entry.text, text, length + 1);
+        entry.value = value;
+    }
+
+    // Forgets every text: what they read as holds only for the base they were read in.
+    void Clear() { std::fill(m_entries.begin(), m_entries.end(), Entry{}); }
+
+private:
+    static constexpr std::size_t TEXT_ROOM = 16;
+    static constexpr std::size_t SLOTS = 1024;
+    struct Entry
+    {
+        char text[TEXT_ROOM] = {}; // empty: a free slot (an empty text is never kept)
+        double value = 0;
+    };
+
+    static std::size_t Slot(const char* text, std::size_t length)
+    {
+        uint32_t hash = 2166136261u;
+        for (std::size_t i = 0; i < length; ++i)
+            hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+        return hash % SLOTS;
+    }
+
+    std::vector<Entry> m_entries = std::vector<Entry>(SLOTS);
+};
+
 std::string Row_Line(long row, const char* text, const char* tail)
 {
     std::string line = "    Row " + std::to_string(row) + ": '" + text + "' " + tail + "\n";
@@ -150,6 +204,7 @@ int Text_to_Variate(Column* column, int16_t as_dates, int32_t date_format)
             ? "\n  Errors occurred while converting text in " + std::string(column->name) + " to a dates:\n"
             : "\n  Non-numerical text converted in Column " + std::string(column->name) + ":\n");
     const bool time_format = format > 35 && format != 40;
+    Date_Memo dates;
     int32_t row = 0;
     for (const Cell_Node* node = column->value_first; node && row < rows; node = node->next, ++row)
     {
@@ -160,8 +215,10 @@ int Text_to_Variate(Column* column, int16_t as_dates, int32_t date_format)
         double& value = values[static_cast<std::size_t>(row)];
         if (as_dates)
         {
-            if (Read_Date(text, &value, base, format, missing, 0) && value > missing)
+            if (dates.Find(text, &value))
                 ;
+            else if (Read_Date(text, &value, base, format, missing, 0) && value > missing)
+                dates.Keep(text, value);
             else
             {
                 bool read = false;
@@ -201,6 +258,7 @@ int Text_to_Variate(Column* column, int16_t as_dates, int32_t date_format)
                 for (int32_t r = 0; r <= row; ++r)
                     Excel_Date_To_Engine(&values[static_cast<std::size_t>(r)], missing);
                 base = 1;
+                dates.Clear();
             }
             continue;
         }
