@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -448,6 +449,63 @@ void Free_Column_Values(Column* column, int32_t selector)
         column->text_pool_fill = 0;
         column->nlevels = 0;
     }
+}
+
+int Free_Texts_Keeping_Nodes(Column* column)
+{
+    if (!column || !column->value_blocks ||
+        !(column->column_type == COLUMN_TEXT || column->column_type == COLUMN_UNIT_TEXT ||
+          column->column_type == COLUMN_LONG_TEXT))
+        return 0;
+    // A block that holds no node of the chain or the spare chain may be a slot block.
+    struct Block_Range
+    {
+        const char* begin;
+        const char* end;
+        bool holds_nodes;
+    };
+    std::vector<Block_Range> blocks;
+    for (void** entry = column->value_blocks; *entry; ++entry)
+    {
+        const char* begin = static_cast<const char*>(*entry);
+        blocks.push_back({begin, begin + platform::MemSize(*entry), false});
+    }
+    std::size_t unmarked = blocks.size();
+    const auto mark = [&](const Cell_Node* first)
+    {
+        std::size_t last = blocks.size();
+        for (const Cell_Node* node = first; node && unmarked > 0; node = node->next)
+        {
+            const char* at = reinterpret_cast<const char*>(node);
+            if (last < blocks.size() && at >= blocks[last].begin && at < blocks[last].end)
+                continue; // nodes mostly lie one after the other
+            for (std::size_t b = 0; b < blocks.size(); ++b)
+                if (at >= blocks[b].begin && at < blocks[b].end)
+                {
+                    last = b;
+                    if (!blocks[b].holds_nodes)
+                    {
+                        blocks[b].holds_nodes = true;
+                        --unmarked;
+                    }
+                    break;
+                }
+        }
+    };
+    mark(column->value_first);
+    mark(column->value_spare);
+    if (unmarked > 0)
+        return 0;
+    platform::MemFree(column->text_pools);
+    column->text_pools = nullptr;
+    column->text_pool_count = 0;
+    column->text_pool_current = 0;
+    column->text_pool_fill = 0;
+    Free_Text_Chunks(column);
+    for (Cell_Node* node = column->value_spare; node; node = node->next)
+        node->value.text = nullptr;
+    column->nlevels = 0;
+    return 1;
 }
 
 char* Allocate_Cell_Text(Column* column, char* old_text, int32_t length)

@@ -36,6 +36,13 @@ int32_t Allocate_Column_Values(void* parent, int32_t kind, int32_t count, int te
 // values (with the text pools of a text column).
 void Free_Column_Values(Column* column, int32_t selector);
 
+// Frees the texts of a text column (3, -3, 33) and keeps its nodes, so that the caller can
+// write numbers into them in place: only when every value block holds nodes of the column (its
+// texts then lie in carved chunks or pools, never in slots). 1 done (the nodes' values are then
+// the caller's to write before the column is used); 0, having done nothing, for another column
+// or one whose value blocks may hold text slots.
+int Free_Texts_Keeping_Nodes(Column* column);
+
 // Storage for a cell text of `length` characters. With an old text of a short length the old
 // text itself (a carved text only when the new text is no longer than it); longer, the old text grown (a text in a slot is moved into a pool block, since a
 // slot cannot grow). Without one, a new zeroed text under the column's current pool (800 texts a

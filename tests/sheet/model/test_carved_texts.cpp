@@ -157,4 +157,40 @@ TEST_F(Carved_Texts, RowsAddedAndDeletedLaterLeaveTheOtherCellsAlone)
     EXPECT_EQ(column->text_chunk_count, 0);
 }
 
+// A column that becomes numbers keeps its nodes only when no value block can hold text slots:
+// its texts go and the nodes stay where they were; a column with slots is left as it was.
+TEST_F(Carved_Texts, TextsAreFreedForNumbersOnlyWhereNoSlotsAre)
+{
+    Sheet* sheet = Make_Sheet(3, {});
+    Column* carved = Carved_Column(sheet, {"one", "", "three"});
+    ASSERT_NE(carved, nullptr);
+    Cell_Node* first = carved->value_first;
+    const std::size_t before = platform::MemBytesInUse();
+    ASSERT_EQ(Free_Texts_Keeping_Nodes(carved), 1);
+    EXPECT_LT(platform::MemBytesInUse(), before);
+    EXPECT_EQ(carved->text_chunks, nullptr);
+    EXPECT_EQ(carved->value_first, first);
+    EXPECT_EQ(carved->value_count, 3);
+
+    Column* long_texts = Create_Column_With_Values(sheet, COLUMN_LONG_TEXT, "Notes", 2);
+    ASSERT_NE(long_texts, nullptr);
+    for (Cell_Node* node = long_texts->value_first; node; node = node->next)
+        node->value.text = Allocate_Cell_Text(long_texts, nullptr, 200);
+    EXPECT_EQ(Free_Texts_Keeping_Nodes(long_texts), 1);
+    EXPECT_EQ(long_texts->text_pools, nullptr);
+
+    Column* grown = Carved_Column(sheet, {"one", "two", "three"});
+    ASSERT_NE(grown, nullptr);
+    ASSERT_EQ(Insert_Column_Rows(grown, 1, 2), 1);
+    Column* slots = Create_Column_With_Values(sheet, COLUMN_TEXT, "Slots", 3);
+    Column* numbers = Create_Column_With_Values(sheet, COLUMN_VARIATE, "Yield", 3);
+    for (Column* refused : {grown, slots, numbers})
+    {
+        const std::size_t held = platform::MemBytesInUse();
+        EXPECT_EQ(Free_Texts_Keeping_Nodes(refused), 0) << refused->name;
+        EXPECT_EQ(platform::MemBytesInUse(), held) << refused->name;
+    }
+    EXPECT_EQ(Text(grown, 4), "three");
+}
+
 } // namespace
