@@ -294,11 +294,14 @@ int Text_to_Variate(Column* column, int16_t as_dates, int32_t date_format)
             Record_Undo(sheet, row, column); // a separator was changed
     }
 
+    // The numbers go into the column's own nodes when its texts can be freed without them (a
+    // column read from a file), else into a chain of their own.
+    const bool in_place = rows > 0 && Free_Texts_Keeping_Nodes(column);
     void* first = nullptr;
     void* last = nullptr;
     void** table = nullptr;
     int32_t blocks = 0;
-    if (rows > 0)
+    if (rows > 0 && !in_place)
     {
         blocks = Allocate_Column_Values(column, COLUMN_VARIATE, rows, 0, &first, &last, &table);
         if (blocks == 0)
@@ -308,7 +311,7 @@ int Text_to_Variate(Column* column, int16_t as_dates, int32_t date_format)
             return 0;
         }
     }
-    auto* out = static_cast<Cell_Node*>(first);
+    auto* out = in_place ? column->value_first : static_cast<Cell_Node*>(first);
     for (std::size_t r = 0; out && r < values.size(); ++r, out = out->next)
         out->value.number = values[r];
 
@@ -317,12 +320,15 @@ int Text_to_Variate(Column* column, int16_t as_dates, int32_t date_format)
         Show_Sheet_Message(summary.Text().c_str(), MESSAGE_WARNING);
 
     Record_Undo(sheet, UNDO_TYPE, column);
-    Free_Column_Values(column, column->column_type);
-    column->value_first = static_cast<Cell_Node*>(first);
-    column->value_last = static_cast<Cell_Node*>(last);
-    column->value_blocks = table;
-    column->value_block_count = blocks;
-    column->value_count = blocks > 0 ? rows : 0;
+    if (!in_place)
+    {
+        Free_Column_Values(column, column->column_type);
+        column->value_first = static_cast<Cell_Node*>(first);
+        column->value_last = static_cast<Cell_Node*>(last);
+        column->value_blocks = table;
+        column->value_block_count = blocks;
+        column->value_count = blocks > 0 ? rows : 0;
+    }
     column->value_cursor = nullptr;
     column->value_cursor_row = -1;
     column->text_limit = VARIATE_TEXT_LIMIT;
