@@ -200,6 +200,59 @@ TEST_F(CSV_Reader, Long_Lines_And_Windows_1252_Text)
     EXPECT_EQ(Texts_Of(Column_Named(sheet, "Place")), (std::vector<std::string>{"Caf\xC3\xA9"}));
 }
 
+// Text held in memory reads as the same bytes in a file do, and no further than its size: the
+// bytes after it are another text's.
+TEST_F(CSV_Reader, Text_In_Memory_Reads_As_The_Same_Bytes_In_A_File)
+{
+    struct Memory_Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Memory_Case> cases{
+        {"plain lines", "Plot,Line\n1,G1\n2,G2\n"},
+        {"no last line end", "Plot,Line\n1,G1\n2,G2"},
+        {"CR LF and a byte-order mark", "\xEF\xBB\xBFPlot,Line\r\n1,G1\r\n2,G2\r\n"},
+        {"Windows-1252 text", "Plot,Line\n1,Caf\xE9\n2,G2\n"},
+        {"blank lines first", "\n \nPlot,Line\n1,G1\n2,G2\n"},
+    };
+    const auto cells = [](Sheet* sheet)
+    {
+        std::vector<std::string> shown;
+        for (Column* column = sheet->first_column->next; column; column = column->next)
+        {
+            shown.emplace_back(column->name);
+            if (column->column_type == COLUMN_VARIATE)
+                for (double number : Numbers_Of(column))
+                    shown.push_back(std::to_string(number));
+            else
+                for (const std::string& text : Texts_Of(column))
+                    shown.push_back(text);
+        }
+        return shown;
+    };
+    for (const Memory_Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CSV_Import_Options options = Options();
+        Sheet* from_file = Read("memory.csv", c.bytes, &options);
+        ASSERT_NE(from_file, nullptr);
+        const std::vector<std::string> expected = cells(from_file);
+        EXPECT_EQ(expected.size(), 6u);
+        const std::string held = c.bytes + "3,G3\n4,G4\n";
+        ASSERT_EQ(Read_CSV_Memory(nullptr, "/data/memory.csv", held.data(), c.bytes.size(), &options), 1);
+        Sheet* from_memory = Get_Current_Sheet();
+        ASSERT_NE(from_memory, from_file);
+        EXPECT_EQ(cells(from_memory), expected);
+        EXPECT_STREQ(from_memory->file_name, "memory.csv");
+        EXPECT_STREQ(from_memory->folder, "/data");
+        EXPECT_EQ(from_memory->file_type, FILE_CSV_TEXT);
+    }
+    CSV_Import_Options options = Options();
+    EXPECT_EQ(Read_CSV_Memory(nullptr, "one byte", "ab", 1, &options), 0);
+    EXPECT_TRUE(Shown("CSV file one byte is empty."));
+}
+
 TEST_F(CSV_Reader, The_Read_Count_Counts_Only_When_Switched_On)
 {
     CSV_Import_Options options = Options();

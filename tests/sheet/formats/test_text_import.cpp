@@ -252,6 +252,42 @@ TEST_F(Text_Import, Large_Texts_Fill_Every_Column_As_Small_Ones_Do)
     }
 }
 
+// The short lines of a large text (written cell by cell into new columns) leave the cells they
+// do not reach missing or empty, as in a small text.
+TEST_F(Text_Import, Short_Lines_Of_A_Large_Text_Leave_Their_Other_Cells_Empty)
+{
+    constexpr int ROWS = 30000;
+    std::string text = "Plot,Yield,Name,Weight\n";
+    std::vector<double> yields, weights;
+    std::vector<std::string> names;
+    const double m = DEFAULT_MISSING_VALUE;
+    for (int row = 1; row <= ROWS; ++row)
+    {
+        const int items = row % 7 == 0 ? 1 : row % 11 == 0 ? 2 : row % 13 == 0 ? 3 : 4;
+        text += std::to_string(row);
+        if (items > 1)
+            text += "," + std::to_string(row % 50);
+        if (items > 2)
+            text += ",G" + std::to_string(row);
+        if (items > 3)
+            text += "," + std::to_string(row % 3);
+        text += "\n";
+        yields.push_back(items > 1 ? row % 50 : m);
+        names.push_back(items > 2 ? "G" + std::to_string(row) : "");
+        weights.push_back(items > 3 ? row % 3 : m);
+    }
+    Sheet* sheet = Import(text);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->row_count, ROWS);
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")), yields);
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Name")), names);
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Weight")), weights);
+    // Every cell of the text column holds a text, the empty ones too.
+    for (Cell_Node* node = Column_Named(sheet, "Name")->value_first; node; node = node->next)
+        ASSERT_NE(node->value.text, nullptr);
+    Deallocate_Sheet(sheet, 1, 0);
+}
+
 // A large text is scanned in parts; the kinds come out as a scan from the first line to the
 // last gives them: a late text makes a text column, a long number met while a column still
 // looked numeric does not make it a long-text one, a long text after a short one does, and a

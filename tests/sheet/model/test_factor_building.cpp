@@ -249,6 +249,25 @@ TEST_F(Factor_Test, TimesOfDayTakeTheEngineBase)
     EXPECT_EQ(dates->date_base, 0);
 }
 
+// A date before 1900 moves the column to the engine base part-way: a text read before the move
+// reads again in the new base, like every cell before it.
+TEST_F(Factor_Test, ARepeatedDateReadsInTheBaseOfItsRow)
+{
+    Sheet* sheet = New_Window_Sheet();
+    Column* column = Make_Texts(sheet, {"2020-05-01", "2020-05-01", "1850-01-01", "2020-05-01", "2020-05-02"});
+    ASSERT_EQ(Text_to_Variate(column, 1, 20), 1); // 20: year-month-day
+    EXPECT_EQ(column->date_base, 1);
+    const std::vector<double> cells = Cells(column);
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_EQ(cells[1], cells[0]);
+    EXPECT_EQ(cells[3], cells[0]);
+    EXPECT_EQ(cells[4], cells[0] + 1);
+    EXPECT_LT(cells[2], cells[0]);
+    std::string written;
+    Write_Date(&written, cells[3], 1, 20);
+    EXPECT_EQ(written, "2020/05/01"); // format 20 writes slashes
+}
+
 TEST_F(Factor_Test, NumbersReadAndMendedTextsAreReported)
 {
     Sheet* sheet = New_Window_Sheet();
