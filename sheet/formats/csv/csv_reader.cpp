@@ -517,8 +517,7 @@ int16_t Read_CSV_Text(Sheet* target, const char* path, std::size_t size,
 
 int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* options)
 {
-    const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(path ? std::fopen(path, "rb") : nullptr,
-                                                                   &std::fclose);
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(path ? std::fopen(path, "rb") : nullptr, &std::fclose);
     if (!file)
     {
         Show("CSV file %.100s not found.", path ? path : "", MESSAGE_ERROR);
@@ -529,7 +528,13 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
     std::fseek(file.get(), 0, SEEK_SET);
     return Read_CSV_Text(
         target, path, static_cast<std::size_t>(size),
-        [&](File_Bytes* bytes) { return bytes->Read(file.get(), static_cast<std::size_t>(size)); }, options);
+        [&](File_Bytes* bytes)
+        {
+            const bool read = bytes->Read(file.get(), static_cast<std::size_t>(size));
+            file.reset(); // not held open while the text is read
+            return read;
+        },
+        options);
 }
 
 int16_t Read_CSV_Memory(Sheet* target, const char* name, const char* bytes, std::size_t size,

@@ -724,23 +724,25 @@ Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
 }
 
 // Parse_Text_Cells, with the kinds the columns were made with when the scan guessed them from
-// the first lines (else null), and the writers of columns made without values (else null; the
-// chains are whole when it returns).
+// the first lines (else null), and the writers of the columns, in their order, when they were
+// made without values (else null; the chains are whole when it returns).
 Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text,
-                       const std::vector<int32_t>* guessed_kinds, Column_Writer* writers);
+                       const std::vector<int32_t>* guessed_kinds, Column_Writer* writers,
+                       std::size_t writer_count);
 
 } // namespace
 
 int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text)
 {
-    return Enter_Text_Cells(sheet, names, settings, text, nullptr, nullptr) == Entry::entered ? 1 : 0;
+    return Enter_Text_Cells(sheet, names, settings, text, nullptr, nullptr, 0) == Entry::entered ? 1 : 0;
 }
 
 namespace
 {
 
 Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text,
-                       const std::vector<int32_t>* guessed_kinds, Column_Writer* writers)
+                       const std::vector<int32_t>* guessed_kinds, Column_Writer* writers,
+                       std::size_t writer_count)
 {
     if (!sheet || !text || !*text || sheet->row_count < 1 || !sheet->first_column)
         return Entry::none;
@@ -788,14 +790,16 @@ Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* 
     Refused_Items refused(settings ? "\n  Errors occurred while creating columns from Text:\n"
                                    : "\n  Errors occurred while reading from DDE Server:\n");
     const std::vector<char> every(count, 1);
-    for (std::size_t j = 0; writers && j < count; ++j)
-        if (writers[j].column != columns[j])
-        {
-            // Not the columns the writers were made for: their chains are used.
-            for (std::size_t k = 0; k < count; ++k)
-                writers[k].Finish();
-            writers = nullptr;
-        }
+    bool writers_fit = writer_count == count;
+    for (std::size_t j = 0; writers && writers_fit && j < count; ++j)
+        writers_fit = writers[j].column == columns[j];
+    if (writers && !writers_fit)
+    {
+        // Not the columns the writers were made for: their chains are used.
+        for (std::size_t j = 0; j < writer_count; ++j)
+            writers[j].Finish();
+        writers = nullptr;
+    }
     const Cell_Entry_Pass pass{sheet, splitter, columns, p, end, guessed_kinds, writers};
     Entry entry = Enter_Side_By_Side(pass, &refused);
     if (entry == Entry::none)
@@ -1340,7 +1344,8 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
             g_clipboard.paste_text_to_cells(sheet, names, excel_text.get());
             break;
         }
-        const Entry entry = Enter_Text_Cells(sheet, names, settings, text, guessed ? &kinds : nullptr, writers.get());
+        const Entry entry =
+            Enter_Text_Cells(sheet, names, settings, text, guessed ? &kinds : nullptr, writers.get(), columns.size());
         finish_writers();
         if (entry != Entry::kinds_differ)
             break;
