@@ -305,24 +305,30 @@ std::string Column_Name_Of(const Text_Item& item)
     return buffer;
 }
 
+// The texts of a column, walked to as they are asked for: the search for a date format asks
+// for the first rows of a column, in order, not for a million of them.
 class Column_Texts : public Date_Text_Source
 {
 public:
-    explicit Column_Texts(Column* column) : m_column(column)
-    {
-        for (Cell_Node* node = column->value_first; node; node = node->next)
-            m_texts.push_back(node->value.text);
-    }
-    long Count() const override { return static_cast<long>(m_texts.size()); }
+    explicit Column_Texts(Column* column) : m_column(column), m_node(column->value_first) {}
+    long Count() const override { return m_column->value_count; }
     const char* Text(long row) const override
     {
-        const char* text = m_texts[static_cast<std::size_t>(row)];
+        if (row < m_row)
+        {
+            m_node = m_column->value_first;
+            m_row = 0;
+        }
+        for (; m_node && m_row < row; ++m_row)
+            m_node = m_node->next;
+        const char* text = m_node ? m_node->value.text : nullptr;
         return text && *text ? text : nullptr;
     }
 
 private:
     Column* m_column;
-    std::vector<const char*> m_texts;
+    mutable const Cell_Node* m_node;
+    mutable long m_row = 0;
 };
 
 // The scan's kinds as the type of the column made for them.
