@@ -268,6 +268,22 @@ TEST_F(Factor_Test, ARepeatedDateReadsInTheBaseOfItsRow)
     EXPECT_EQ(written, "2020/05/01"); // format 20 writes slashes
 }
 
+// A column without text slots (long texts, or texts carved by a file reader) takes its numbers
+// in its own nodes; undo brings the texts back all the same.
+TEST_F(Factor_Test, NumbersWrittenIntoTheColumnsOwnNodesAreUndone)
+{
+    Sheet* sheet = New_Window_Sheet();
+    Column* column = Make_Texts(sheet, {"1.5", "", "2", "abc"}, COLUMN_LONG_TEXT);
+    const Column_Snapshot before = Snapshot(column);
+    const Cell_Node* first = column->value_first;
+    ASSERT_EQ(Text_to_Variate(column, 0, 0), 1);
+    EXPECT_EQ(column->value_first, first);
+    EXPECT_EQ(column->text_pools, nullptr);
+    EXPECT_EQ(Cells(column), (std::vector<double>{1.5, 0, 2, 0}));
+    Undo_Newest_Entry(sheet);
+    EXPECT_EQ(Snapshot(column), before);
+}
+
 TEST_F(Factor_Test, NumbersReadAndMendedTextsAreReported)
 {
     Sheet* sheet = New_Window_Sheet();
