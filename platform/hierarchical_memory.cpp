@@ -188,20 +188,34 @@ void MemPrefault(void* block)
     const std::size_t size = HeaderOf(block)->size;
     if (size < smallest)
         return;
-    // Blocks in huge pages are faulted in too: where the kernel gives them, one call takes a
-    // few faults of 2 MiB, and where it does not (memory of a sanitizer's allocator), the pages
-    // would otherwise fault one by one.
     const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);
     if (end <= begin)
         return;
+    const auto resident = [](std::uintptr_t at) {
+        unsigned char flags = 0;
+        return ::mincore(reinterpret_cast<void*>(at), page, &flags) == 0 && (flags & 1);
+    };
     // A block made of freed memory that the C library kept is in memory already: walking its
     // pages again would cost more than it saves. Its first and last pages tell.
-    unsigned char first = 0;
-    unsigned char last = 0;
-    if (::mincore(reinterpret_cast<void*>(begin), page, &first) == 0 &&
-        ::mincore(reinterpret_cast<void*>(end - page), page, &last) == 0 && (first & 1) && (last & 1))
+    if (resident(begin) && resident(end - page))
         return;
+    // Where the block has huge pages, they are left to fault as the writes reach them, one
+    // fault per 2 MiB: a huge page cleared just before it is written is still in the cache, and
+    // faulting them all in first made a fresh read of a million rows slower. Only its end past
+    // the last huge page boundary is faulted in now. Whether the kernel gave huge pages (a
+    // sanitizer's allocator gives none) shows when the first one is faulted in: the pages after
+    // its first come along.
+    const auto huge_begin = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const auto huge_end = end & ~(HUGE_PAGE - 1);
+    if (HugePagesOn() && huge_end > huge_begin &&
+        ::madvise(reinterpret_cast<void*>(huge_begin), page, MADV_POPULATE_WRITE) == 0 &&
+        resident(huge_begin + page))
+    {
+        if (end > huge_end)
+            (void)::madvise(reinterpret_cast<void*>(huge_end), end - huge_end, MADV_POPULATE_WRITE);
+        return;
+    }
     // Older kernels refuse the advice (EINVAL): the pages then fault one by one as before.
     (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #else

@@ -51,10 +51,11 @@ bool MemMove(void* block, void* new_parent);
 
 // Faults in, in one call, the pages of a large block that is about to be written from end to
 // end, instead of taking one page fault a page as the writes reach them (each fault is a trap
-// into the kernel; on a virtual machine a costly one), huge pages where the block has them.
-// Small blocks and systems without the call are left to fault as usual, and a block whose first
-// and last pages are in memory already (reused memory) is left alone; the block's contents are
-// unchanged either way.
+// into the kernel; on a virtual machine a costly one). Small blocks and systems without the
+// call are left to fault as usual, a block whose first and last pages are in memory already
+// (reused memory) is left alone, and where the kernel gives the block huge pages they fault as
+// they are written (one fault per 2 MiB) and only its end past the last huge page boundary is
+// faulted in; the block's contents are unchanged either way.
 void MemPrefault(void* block);
 
 // Makes the C library keep freed blocks for reuse instead of giving them back to the system at
