@@ -59,11 +59,21 @@ bool InjectedFailure()
 }
 
 // Large blocks are faulted in as huge pages where the system allows it: a column of millions of
-// values then takes a few hundred page faults instead of tens of thousands. Only the aligned
-// inside of the block is advised, so the block never holds more memory than it asked for.
+// values then takes a few hundred page faults instead of tens of thousands, and a fresh page
+// costs the kernel a quarter of the time or less a megabyte. Such a block is placed on a huge
+// page boundary, so that no part of it falls into a huge page that begins before it.
 constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
-// The smallest block worth backing with huge pages.
-constexpr std::size_t SMALLEST_HUGE_BLOCK = 2 * HUGE_PAGE;
+
+// The bytes from the start of a block of `total` bytes (header included), placed on a huge page
+// boundary, that are advised to be huge pages: its whole huge pages, and the huge page its end
+// falls into when the part of it beyond the block is at most an eighth of the block (heap memory
+// that later blocks take, or that is held for nothing). 0 for a block too small for either.
+std::size_t HugeSpan(std::size_t total)
+{
+    const std::size_t whole = total & ~(HUGE_PAGE - 1);
+    const std::size_t rounded = whole == total ? total : whole + HUGE_PAGE;
+    return rounded - total <= total / 8 ? rounded : whole;
+}
 
 // Whether the kernel backs memory with huge pages where it is advised to (transparent huge
 // pages not turned off).
@@ -81,15 +91,21 @@ bool HugePagesOn()
     return on;
 }
 
-void AdviseHugePages(void* memory, std::size_t size)
+// A block of `total` bytes; a large one on a huge page boundary with its span advised to be huge
+// pages. `zeroed` clears the payload.
+BlockHeader* NewBlock(std::size_t total, bool zeroed)
 {
-    constexpr std::uintptr_t huge_page = HUGE_PAGE;
-    if (size < SMALLEST_HUGE_BLOCK)
-        return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(memory) + huge_page - 1) & ~(huge_page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(memory) + size) & ~(huge_page - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    const std::size_t span = HugePagesOn() ? HugeSpan(total) : 0;
+    if (span == 0)
+        return static_cast<BlockHeader*>(zeroed ? std::calloc(1, total) : std::malloc(total));
+    void* memory = nullptr;
+    if (::posix_memalign(&memory, HUGE_PAGE, total) != 0)
+        return nullptr;
+    // Before the first write: a page already faulted in as small pages stays small.
+    (void)::madvise(memory, span, MADV_HUGEPAGE);
+    if (zeroed)
+        std::memset(static_cast<char*>(memory) + sizeof(BlockHeader), 0, total - sizeof(BlockHeader));
+    return static_cast<BlockHeader*>(memory);
 }
 
 void* ReportFailure()
@@ -140,11 +156,9 @@ void* AllocateBlock(std::size_t size, void* parent, bool zeroed)
 {
     if (SizeTooLarge(size) || InjectedFailure())
         return ReportFailure();
-    auto* header = static_cast<BlockHeader*>(zeroed ? std::calloc(1, sizeof(BlockHeader) + size)
-                                                    : std::malloc(sizeof(BlockHeader) + size));
+    BlockHeader* header = NewBlock(sizeof(BlockHeader) + size, zeroed);
     if (!header)
         return ReportFailure();
-    AdviseHugePages(header, sizeof(BlockHeader) + size);
     header->first_child = nullptr;
     header->size = size;
     LinkFirst(header, ParentHeader(parent));
@@ -174,22 +188,34 @@ void MemPrefault(void* block)
     const std::size_t size = HeaderOf(block)->size;
     if (size < smallest)
         return;
-    // A block in huge pages takes one fault per 2 MiB as it is written; faulting it all in up
-    // front saves no traps and cost more (a fresh CSV read of a million rows spent 0.1-0.25 s
-    // more in the kernel), and pages the data never reach would be cleared for nothing.
-    if (size + sizeof(BlockHeader) >= SMALLEST_HUGE_BLOCK && HugePagesOn())
-        return;
     const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);
     if (end <= begin)
         return;
+    const auto resident = [](std::uintptr_t at) {
+        unsigned char flags = 0;
+        return ::mincore(reinterpret_cast<void*>(at), page, &flags) == 0 && (flags & 1);
+    };
     // A block made of freed memory that the C library kept is in memory already: walking its
     // pages again would cost more than it saves. Its first and last pages tell.
-    unsigned char first = 0;
-    unsigned char last = 0;
-    if (::mincore(reinterpret_cast<void*>(begin), page, &first) == 0 &&
-        ::mincore(reinterpret_cast<void*>(end - page), page, &last) == 0 && (first & 1) && (last & 1))
+    if (resident(begin) && resident(end - page))
         return;
+    // Where the block has huge pages, they are left to fault as the writes reach them, one
+    // fault per 2 MiB: a huge page cleared just before it is written is still in the cache, and
+    // faulting them all in first made a fresh read of a million rows slower. Only its end past
+    // the last huge page boundary is faulted in now. Whether the kernel gave huge pages (a
+    // sanitizer's allocator gives none) shows when the first one is faulted in: the pages after
+    // its first come along.
+    const auto huge_begin = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const auto huge_end = end & ~(HUGE_PAGE - 1);
+    if (HugePagesOn() && huge_end > huge_begin &&
+        ::madvise(reinterpret_cast<void*>(huge_begin), page, MADV_POPULATE_WRITE) == 0 &&
+        resident(huge_begin + page))
+    {
+        if (end > huge_end)
+            (void)::madvise(reinterpret_cast<void*>(huge_end), end - huge_end, MADV_POPULATE_WRITE);
+        return;
+    }
     // Older kernels refuse the advice (EINVAL): the pages then fault one by one as before.
     (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #else

@@ -20,6 +20,12 @@ using MemoryFailureCallback = void (*)();
 // A zero-filled block of `size` bytes under `parent` (the root when parent is null). Returns
 // null, after calling the failure callback, when memory cannot be had. A size of 0 gives a
 // valid block without payload.
+//
+// Where the kernel offers transparent huge pages, a block of about 1.8 MiB or more (header
+// included) starts on a 2 MiB boundary and is advised to take huge pages: its whole 2 MiB pages,
+// and the one its end falls into when no more than an eighth of the block's size lies beyond
+// it. The memory held for nothing is at most that eighth; the space before such a block is free
+// heap memory that other blocks take.
 void* MemZalloc(std::size_t size, void* parent);
 
 // The same block with its payload not cleared, for memory the caller writes whole before it
@@ -45,10 +51,11 @@ bool MemMove(void* block, void* new_parent);
 
 // Faults in, in one call, the pages of a large block that is about to be written from end to
 // end, instead of taking one page fault a page as the writes reach them (each fault is a trap
-// into the kernel; on a virtual machine a costly one). Small blocks, blocks large enough for
-// huge pages where the kernel gives them (one fault per 2 MiB already), and systems without the
-// call, are left to fault as usual, and a block whose first and last pages are in memory
-// already (reused memory) is left alone; the block's contents are unchanged either way.
+// into the kernel; on a virtual machine a costly one). Small blocks and systems without the
+// call are left to fault as usual, a block whose first and last pages are in memory already
+// (reused memory) is left alone, and where the kernel gives the block huge pages they fault as
+// they are written (one fault per 2 MiB) and only its end past the last huge page boundary is
+// faulted in; the block's contents are unchanged either way.
 void MemPrefault(void* block);
 
 // Makes the C library keep freed blocks for reuse instead of giving them back to the system at

@@ -1,6 +1,7 @@
 #include "platform/hierarchical_memory.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -274,8 +275,23 @@ TEST_F(HierarchicalMemory, NullArgumentsAreHarmless)
     MemFree(block);
 }
 
-// A block about to be written whole is faulted in at once (a block too large for that, which
-// the kernel gives huge pages, is left to fault as it is written); what it held stays as it was.
+// The pages of a block that are not in memory yet.
+std::size_t Missing_Pages(const void* block, std::size_t size)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);
+    std::vector<unsigned char> resident((end - begin) / page);
+    if (::mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0)
+        return resident.size();
+    std::size_t missing = 0;
+    for (unsigned char flags : resident)
+        missing += (flags & 1) ? 0 : 1;
+    return missing;
+}
+
+// A block about to be written whole is faulted in at once (a block in huge pages, where the
+// kernel gives them, is left to fault as it is written); what it held stays as it was.
 TEST_F(HierarchicalMemory, PrefaultingALargeBlockMakesItResidentAndKeepsItsBytes)
 {
     constexpr std::size_t size = std::size_t{1} << 20;
@@ -284,35 +300,78 @@ TEST_F(HierarchicalMemory, PrefaultingALargeBlockMakesItResidentAndKeepsItsBytes
     block[0] = 7;
     block[size - 1] = 9;
     MemPrefault(block);
-
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);
-    std::vector<unsigned char> resident((end - begin) / page);
-    ASSERT_EQ(::mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()), 0);
-    std::size_t missing = 0;
-    for (unsigned char flags : resident)
-        missing += (flags & 1) ? 0 : 1;
-    EXPECT_EQ(missing, 0u) << "pages of the block still wait for their first write";
+    EXPECT_EQ(Missing_Pages(block, size), 0u) << "pages of the block still wait for their first write";
     EXPECT_EQ(block[0], 7);
     EXPECT_EQ(block[size - 1], 9);
     EXPECT_TRUE(AllZero(block + 1, size - 2));
 
     constexpr std::size_t huge = std::size_t{8} << 20;
-    auto* large = static_cast<unsigned char*>(MemZalloc(huge, block));
+    auto* large = static_cast<unsigned char*>(MemAlloc(huge, block));
     ASSERT_NE(large, nullptr);
     large[0] = 3;
     large[huge - 1] = 4;
     MemPrefault(large);
     EXPECT_EQ(large[0], 3);
     EXPECT_EQ(large[huge - 1], 4);
-    EXPECT_TRUE(AllZero(large + 1, huge - 2));
 
     MemPrefault(nullptr);
     void* small = MemZalloc(16, block);
     MemPrefault(small);
     EXPECT_TRUE(AllZero(small, 16));
     MemFree(block);
+}
+
+// Whether the kernel gives transparent huge pages where they are asked for.
+bool Huge_Pages_Offered()
+{
+    std::FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (!setting)
+        return false;
+    char text[128] = {};
+    const bool read = std::fgets(text, sizeof text, setting) != nullptr;
+    std::fclose(setting);
+    return read && std::strstr(text, "[never]") == nullptr;
+}
+
+// A block of 2 MiB or more starts on a huge page boundary (its header first), where the kernel
+// offers huge pages; placed so, it is still cleared when it is made of memory that held other
+// bytes, and it grows and shrinks as any block does.
+TEST_F(HierarchicalMemory, LargeBlocksStartOnAHugePageAndStayCleared)
+{
+    constexpr std::size_t huge_page = std::size_t{2} << 20;
+    constexpr std::size_t size = 3 * huge_page;
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        auto* dirty = static_cast<unsigned char*>(MemAlloc(size, nullptr));
+        ASSERT_NE(dirty, nullptr);
+        std::memset(dirty, 0xA5, size);
+        MemFree(dirty);
+
+        void* parent = MemZalloc(16, nullptr);
+        auto* block = static_cast<unsigned char*>(MemZalloc(size, parent));
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(AllZero(block, size));
+        if (Huge_Pages_Offered())
+        {
+            EXPECT_EQ((reinterpret_cast<std::uintptr_t>(block) - 32) % huge_page, 0u);
+        }
+        EXPECT_EQ(MemSize(block), size);
+        EXPECT_EQ(MemBytesInUse(), m_baseline + 16 + 32 + size + 32);
+
+        block[0] = 1;
+        block[size - 1] = 2;
+        auto* grown = static_cast<unsigned char*>(MemRealloc(block, size + huge_page));
+        ASSERT_NE(grown, nullptr);
+        EXPECT_EQ(grown[0], 1);
+        EXPECT_EQ(grown[size - 1], 2);
+        EXPECT_TRUE(AllZero(grown + size, huge_page)) << "the grown part is cleared";
+        EXPECT_EQ(MemChildCount(parent), 1u);
+        auto* shrunk = static_cast<unsigned char*>(MemRealloc(grown, 100));
+        ASSERT_NE(shrunk, nullptr);
+        EXPECT_EQ(shrunk[0], 1);
+        MemFree(parent);
+    }
 }
 
 } // namespace

@@ -60,22 +60,21 @@ int Create_Row_Index(Sheet* sheet)
     sheet->last_row = static_cast<Row_Record*>(last);
 
     const uint32_t colour = sheet->view_options ? sheet->view_options->default_row_colour : 0;
-    Cell_Node* value = label ? label->value_first : nullptr;
+    const int32_t height = sheet->font_height + 6;
     int32_t position = 0;
-    for (Row_Record* row = sheet->first_row; row; row = row->next, ++position)
+    // Each record is written whole, in one store that keeps its links: every read of a sheet
+    // numbers all its rows, and the sanitizer builds the fuzzers run check each field written
+    // on its own.
+    for (Row_Record* row = sheet->first_row; row;)
     {
-        row->position = position;
-        row->restricted = 0;
-        row->selected = 0;
-        row->empty_mark = 1;
-        row->colour = colour;
-        row->height = sheet->font_height + 6;
-        if (value)
-        {
-            value->value.number = position + 1;
-            value = value->next;
-        }
+        Row_Record* next = row->next;
+        *row = Row_Record{next, row->previous, position++, height, 0, 0, 1, colour};
+        row = next;
     }
+    // The row-label column numbers the rows from 1.
+    double number = 1;
+    for (Cell_Node* value = label ? label->value_first : nullptr; value; value = value->next)
+        value->value.number = number++;
     if (label)
     {
         label->position = 0;

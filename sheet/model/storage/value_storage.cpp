@@ -73,28 +73,49 @@ struct Block_Table
 };
 
 // Links `count` consecutive records of a block to each other and to the chain built so far.
+// The records inside the block are linked by their places, with no test a record: every chain
+// of a sheet read is linked here, record by record.
 template <typename Node> void Link_Block(Node* nodes, int32_t count, Node*& first, Node*& last)
 {
-    for (int32_t i = 0; i < count; ++i)
+    if (count < 1)
+        return;
+    nodes[0].previous = last;
+    if (last)
+        last->next = nodes;
+    else
+        first = nodes;
+    for (int32_t i = 1; i < count; ++i)
     {
-        Node* node = nodes + i;
-        node->previous = last;
-        node->next = nullptr;
-        if (last)
-            last->next = node;
-        else
-            first = node;
-        last = node;
+        nodes[i - 1].next = nodes + i;
+        nodes[i].previous = nodes + i - 1;
     }
+    nodes[count - 1].next = nullptr;
+    last = nodes + count - 1;
+}
+
+// A chain's first block holds at most this many nodes and each next one twice the last, up to
+// the block limit: a sheet of a few hundred rows takes blocks of a few KB (memory the C library,
+// or a sanitizer's allocator, hands out again at once) instead of one block of all its rows,
+// and a chain of millions still takes a few dozen blocks.
+constexpr int32_t FIRST_BLOCK_NODES = 1024;
+
+// The nodes of the next block of a chain: what remains, held to the size due, which doubles
+// from block to block up to `per_block`.
+int32_t Next_Block_Nodes(int32_t remaining, int32_t& due, int32_t per_block)
+{
+    const int32_t nodes = std::min({remaining, due, per_block});
+    due = due > per_block / 2 ? per_block : 2 * due;
+    return nodes;
 }
 
 template <typename Node>
-bool Allocate_Plain_Chain(void* parent, int32_t count, int32_t per_block, Block_Table& table, Node*& first,
-                          Node*& last)
+bool Allocate_Plain_Chain(void* parent, int32_t count, int32_t first_block, int32_t per_block, Block_Table& table,
+                          Node*& first, Node*& last)
 {
+    int32_t due = first_block;
     for (int32_t remaining = count; remaining > 0;)
     {
-        const int32_t nodes = std::min(remaining, per_block);
+        const int32_t nodes = Next_Block_Nodes(remaining, due, per_block);
         auto* block = static_cast<Node*>(Sheet_Alloc(sizeof(Node) * (nodes + 1), parent));
         if (!block || !table.Add(block))
             return false;
@@ -106,13 +127,14 @@ bool Allocate_Plain_Chain(void* parent, int32_t count, int32_t per_block, Block_
     return true;
 }
 
-bool Allocate_Text_Chain(void* parent, int32_t count, int32_t slot_size, Block_Table& table,
+bool Allocate_Text_Chain(void* parent, int32_t count, int32_t first_block, int32_t slot_size, Block_Table& table,
                          Cell_Node*& first, Cell_Node*& last)
 {
     const int32_t slots_per_block = Slots_Per_Block(slot_size);
+    int32_t due = first_block;
     for (int32_t remaining = count; remaining > 0;)
     {
-        const int32_t nodes = std::min(remaining, NODES_PER_BLOCK);
+        const int32_t nodes = Next_Block_Nodes(remaining, due, NODES_PER_BLOCK);
         auto* block = static_cast<Cell_Node*>(Sheet_Alloc(sizeof(Cell_Node) * (nodes + 1), parent));
         if (!block || !table.Add(block))
             return false;
@@ -232,6 +254,59 @@ void* Next_Text_Pool(Column* column)
     return column->text_pools[column->text_pool_current];
 }
 
+// Allocate_Column_Values with the size of the chain's first block given: blocks after it grow
+// from there.
+int32_t Allocate_Chain(void* parent, int32_t kind, int32_t count, int text_flag, int32_t first_block, void** first,
+                       void** last, void*** table)
+{
+    if (first)
+        *first = nullptr;
+    if (last)
+        *last = nullptr;
+    if (table)
+        *table = nullptr;
+    const Chain_Kind chain = Chain_Kind_Of(kind);
+    if (chain == Chain_Kind::invalid || count < 1 || !first || !last || !table)
+        return 0;
+
+    Block_Table blocks{parent};
+    bool done = false;
+    if (chain == Chain_Kind::rows)
+    {
+        Row_Record* head = nullptr;
+        Row_Record* tail = nullptr;
+        done = Allocate_Plain_Chain(parent, count, first_block, ROW_RECORDS_PER_BLOCK, blocks, head, tail);
+        *first = head;
+        *last = tail;
+    }
+    else
+    {
+        Cell_Node* head = nullptr;
+        Cell_Node* tail = nullptr;
+        if (chain == Chain_Kind::numbers)
+        {
+            done = Allocate_Plain_Chain(parent, count, first_block, NODES_PER_BLOCK, blocks, head, tail);
+        }
+        else
+        {
+            if (!text_flag)
+                Show_Internal_Error("Internal Spreadsheet Error: Null text length allocation requested.");
+            const int32_t slot_size = kind == STORAGE_LABELS ? LABEL_SLOT_SIZE : TEXT_SLOT_SIZE;
+            done = Allocate_Text_Chain(parent, count, first_block, slot_size, blocks, head, tail);
+        }
+        *first = head;
+        *last = tail;
+    }
+    if (!done)
+    {
+        *first = nullptr;
+        *last = nullptr;
+        return 0;
+    }
+    *table = blocks.entries;
+    return blocks.count;
+}
+
 // The columns a Column_Fill fills: numbers, or texts carved to their length.
 bool Is_Fill_Type(int32_t type)
 {
@@ -303,8 +378,10 @@ bool Take_Spare_Nodes(Column* column, int32_t count, Cell_Node** first, Cell_Nod
         void* head = nullptr;
         void* tail = nullptr;
         void** table = nullptr;
+        // The reserve already grows with the column: its nodes come in as few blocks as the
+        // limit allows, not in blocks that start small again.
         const int32_t entries =
-            Allocate_Column_Values(column, column->column_type, wanted, 1, &head, &tail, &table);
+            Allocate_Chain(column, column->column_type, wanted, 1, wanted, &head, &tail, &table);
         if (entries == 0 || !Adopt_Blocks(column, table, entries))
             return false;
         // The new nodes go in front of the old spare ones; their order does not matter.
@@ -359,52 +436,7 @@ void Splice_Chain(Column* column, int32_t position, Cell_Node* first, Cell_Node*
 int32_t Allocate_Column_Values(void* parent, int32_t kind, int32_t count, int text_flag, void** first,
                                void** last, void*** table)
 {
-    if (first)
-        *first = nullptr;
-    if (last)
-        *last = nullptr;
-    if (table)
-        *table = nullptr;
-    const Chain_Kind chain = Chain_Kind_Of(kind);
-    if (chain == Chain_Kind::invalid || count < 1 || !first || !last || !table)
-        return 0;
-
-    Block_Table blocks{parent};
-    bool done = false;
-    if (chain == Chain_Kind::rows)
-    {
-        Row_Record* head = nullptr;
-        Row_Record* tail = nullptr;
-        done = Allocate_Plain_Chain(parent, count, ROW_RECORDS_PER_BLOCK, blocks, head, tail);
-        *first = head;
-        *last = tail;
-    }
-    else
-    {
-        Cell_Node* head = nullptr;
-        Cell_Node* tail = nullptr;
-        if (chain == Chain_Kind::numbers)
-        {
-            done = Allocate_Plain_Chain(parent, count, NODES_PER_BLOCK, blocks, head, tail);
-        }
-        else
-        {
-            if (!text_flag)
-                Show_Internal_Error("Internal Spreadsheet Error: Null text length allocation requested.");
-            const int32_t slot_size = kind == STORAGE_LABELS ? LABEL_SLOT_SIZE : TEXT_SLOT_SIZE;
-            done = Allocate_Text_Chain(parent, count, slot_size, blocks, head, tail);
-        }
-        *first = head;
-        *last = tail;
-    }
-    if (!done)
-    {
-        *first = nullptr;
-        *last = nullptr;
-        return 0;
-    }
-    *table = blocks.entries;
-    return blocks.count;
+    return Allocate_Chain(parent, kind, count, text_flag, FIRST_BLOCK_NODES, first, last, table);
 }
 
 void Free_Column_Values(Column* column, int32_t selector)

@@ -2,9 +2,11 @@
 
 // The block storage behind value chains. Nodes come in blocks of at most 1,333,331 Cell_Nodes
 // (799,998 Row_Records) with one spare, so that no block reaches 32,000,000 bytes; the last node
-// of a block is linked to the first of the next. Text cells of 90 characters (labels of 60)
-// point into slot blocks carved the same way; longer texts hang under small pool blocks, so
-// that one free releases them all.
+// of a block is linked to the first of the next. A chain's first block holds at most 1,024
+// nodes and each next one twice the last, up to that limit: a short column takes a few KB, a
+// column of a million values ten blocks. Text cells of 90 characters (labels of 60) point into
+// slot blocks carved the same way, a node block's slots in blocks of their own; longer texts
+// hang under small pool blocks, so that one free releases them all.
 
 #include "sheet/model/records/column_record.h"
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -70,39 +71,109 @@ TEST_F(Column_Access, NextRowTakesOneStepFromTheCursor)
     EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: In Get_Row_Pointer - NULL column."));
 }
 
-TEST_F(Column_Access, NumericValuesSplitIntoBlocksBelowThirtyTwoMillionBytes)
+// The lengths of the runs of records that lie one after another in memory, walking the chain
+// from its head; the chain must be linked both ways and end at `last`.
+template <typename Node> std::vector<int32_t> Block_Runs(const Node* first, const Node* last)
 {
-    Sheet* sheet = New_Sheet();
-    Column* column = Add_Column(sheet, COLUMN_VARIATE, "big", NODES_PER_BLOCK + 1);
-    ASSERT_EQ(column->value_block_count, 2);
-    auto* first_block = static_cast<Cell_Node*>(column->value_blocks[0]);
-    auto* second_block = static_cast<Cell_Node*>(column->value_blocks[1]);
-    EXPECT_EQ(column->value_blocks[2], nullptr);
-    EXPECT_LT(platform::MemSize(first_block), static_cast<std::size_t>(BLOCK_BYTE_LIMIT));
-    EXPECT_EQ(platform::MemSize(first_block), sizeof(Cell_Node) * (NODES_PER_BLOCK + 1));
-
-    Cell_Node* node = Get_Row_Pointer(column, NODES_PER_BLOCK);
-    EXPECT_EQ(node, &second_block[0]) << "value 1,333,331 opens the second block";
-    EXPECT_EQ(node->previous, &first_block[NODES_PER_BLOCK - 1]);
-    EXPECT_EQ(first_block[NODES_PER_BLOCK - 1].next, node);
-    EXPECT_EQ(node->next, nullptr);
-    EXPECT_EQ(column->value_last, node);
+    std::vector<int32_t> runs;
+    const Node* previous = nullptr;
+    for (const Node* node = first; node; previous = node, node = node->next)
+    {
+        EXPECT_EQ(node->previous, previous);
+        if (previous && previous + 1 == node)
+            ++runs.back();
+        else
+            runs.push_back(1);
+    }
+    EXPECT_EQ(previous, last);
+    return runs;
 }
 
+struct Chain_Case
+{
+    const char* name;
+    int32_t kind;
+    int32_t count;
+    std::vector<int32_t> blocks; // the nodes of each block, worked out by hand
+};
+
+class Chain_Blocks : public Sheet_Test, public ::testing::WithParamInterface<Chain_Case>
+{
+};
+
+// A chain starts with a block of at most 1,024 nodes and each next block holds twice the last,
+// up to the block limit; every block has one spare node and stays below 32,000,000 bytes.
+TEST_P(Chain_Blocks, BlocksStartSmallAndDoubleUpToTheLimit)
+{
+    const Chain_Case& c = GetParam();
+    void* parent = platform::MemZalloc(0, nullptr);
+    void* first = nullptr;
+    void* last = nullptr;
+    void** table = nullptr;
+    const int32_t entries = Allocate_Column_Values(parent, c.kind, c.count, 0, &first, &last, &table);
+    ASSERT_EQ(entries, static_cast<int32_t>(c.blocks.size()));
+    const bool rows = c.kind == STORAGE_ROW_RECORDS;
+    const std::size_t node_size = rows ? sizeof(Row_Record) : sizeof(Cell_Node);
+    const std::vector<int32_t> runs =
+        rows ? Block_Runs(static_cast<Row_Record*>(first), static_cast<Row_Record*>(last))
+             : Block_Runs(static_cast<Cell_Node*>(first), static_cast<Cell_Node*>(last));
+    EXPECT_EQ(runs, c.blocks);
+    ASSERT_EQ(table[entries], nullptr);
+    EXPECT_EQ(table[0], first);
+    for (int32_t i = 0; i < entries; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(platform::MemSize(table[i]), node_size * (c.blocks[i] + 1));
+        EXPECT_LT(platform::MemSize(table[i]), static_cast<std::size_t>(BLOCK_BYTE_LIMIT));
+    }
+    platform::MemFree(parent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Chain_Blocks,
+    ::testing::Values(
+        Chain_Case{"one_value", COLUMN_VARIATE, 1, {1}},
+        Chain_Case{"one_first_block", COLUMN_VARIATE, 1024, {1024}},
+        Chain_Case{"one_past_the_first_block", COLUMN_FACTOR, 1025, {1024, 1}},
+        Chain_Case{"three_blocks", STORAGE_ROW_RECORDS, 5000, {1024, 2048, 1928}},
+        // 1,333,331 nodes a block at most: the doubling stops there.
+        Chain_Case{"numbers_up_to_the_limit",
+                   COLUMN_VARIATE,
+                   3429464,
+                   {1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144, 524288, 1048576, 1333331, 5}},
+        // 799,998 records a block at most.
+        Chain_Case{"rows_up_to_the_limit",
+                   STORAGE_ROW_RECORDS,
+                   2000000,
+                   {1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144, 524288, 799998, 152450}}),
+    [](const ::testing::TestParamInfo<Chain_Case>& param) { return param.param.name; });
+
+// Each node block of a text column has slot blocks of its own, of at most 351,646 slots: a node
+// block of more nodes than that takes two.
 TEST_F(Column_Access, TextColumnCarvesSlotBlocks)
 {
     Sheet* sheet = New_Sheet();
-    Column* column = Add_Column(sheet, COLUMN_TEXT, "names", 400000);
-    ASSERT_EQ(column->value_block_count, 3) << "one node block and two slot blocks";
-    EXPECT_EQ(platform::MemSize(column->value_blocks[1]),
-              static_cast<std::size_t>(TEXT_SLOT_SIZE) * (351646 + 1));
-    EXPECT_EQ(platform::MemSize(column->value_blocks[2]),
-              static_cast<std::size_t>(TEXT_SLOT_SIZE) * (48354 + 1));
-    Cell_Node* last_of_first = Get_Row_Pointer(column, 351645);
-    Cell_Node* first_of_second = Get_Row_Pointer(column, 351646);
-    EXPECT_EQ(last_of_first->value.text,
-              static_cast<char*>(column->value_blocks[1]) + 351645 * TEXT_SLOT_SIZE);
-    EXPECT_EQ(first_of_second->value.text, static_cast<char*>(column->value_blocks[2]));
+    Column* column = Add_Column(sheet, COLUMN_TEXT, "names", 1000000);
+    // Node blocks of 1,024 .. 262,144 nodes with a slot block each, then one of 476,736 nodes
+    // with two slot blocks.
+    ASSERT_EQ(column->value_block_count, 2 * 9 + 1 + 2);
+    auto* large_nodes = static_cast<Cell_Node*>(column->value_blocks[18]);
+    EXPECT_EQ(platform::MemSize(large_nodes), sizeof(Cell_Node) * (476736 + 1));
+    EXPECT_EQ(platform::MemSize(column->value_blocks[19]), static_cast<std::size_t>(TEXT_SLOT_SIZE) * (351646 + 1));
+    EXPECT_EQ(platform::MemSize(column->value_blocks[20]), static_cast<std::size_t>(TEXT_SLOT_SIZE) * (125090 + 1));
+    EXPECT_EQ(column->value_blocks[21], nullptr);
+    EXPECT_EQ(large_nodes[0].previous, Get_Row_Pointer(column, 523263)) << "the blocks are linked";
+    EXPECT_EQ(Get_Row_Pointer(column, 523264), &large_nodes[0]);
+    EXPECT_EQ(large_nodes[351645].value.text,
+              static_cast<char*>(column->value_blocks[19]) + 351645 * TEXT_SLOT_SIZE);
+    EXPECT_EQ(large_nodes[351646].value.text, static_cast<char*>(column->value_blocks[20]));
+    EXPECT_EQ(Get_Row_Pointer(column, 999999)->value.text,
+              static_cast<char*>(column->value_blocks[20]) + 125089 * TEXT_SLOT_SIZE);
+    // The first blocks: 1,024 nodes and their 1,024 slots.
+    EXPECT_EQ(platform::MemSize(column->value_blocks[0]), sizeof(Cell_Node) * (1024 + 1));
+    EXPECT_EQ(platform::MemSize(column->value_blocks[1]), static_cast<std::size_t>(TEXT_SLOT_SIZE) * (1024 + 1));
+    EXPECT_EQ(Get_Row_Pointer(column, 1023)->value.text, static_cast<char*>(column->value_blocks[1]) + 1023 * TEXT_SLOT_SIZE);
+    EXPECT_EQ(Get_Row_Pointer(column, 1024)->value.text, static_cast<char*>(column->value_blocks[3]));
     EXPECT_EQ(Slots_Per_Block(LABEL_SLOT_SIZE), 524588);
 }
 
