@@ -148,8 +148,18 @@ public:
     // of the caller's. From a file the values of columns are read, and the pages of the mapping
     // the reader has passed are given back.
     R_Reader(const char* path, const unsigned char* data, std::size_t size, int file)
-        : m_path(path ? path : ""), m_data(data), m_size(size), m_file(file), m_source(data, size, false)
+        : m_path(path ? path : ""), m_data(data), m_size(size), m_file(file), m_source(data, size, false),
+          m_cell_bytes(size)
     {
+    }
+
+    // The bytes are the binary version-2 copy of a version-3 file (r_version3.h) of `file_size`
+    // bytes in the ASCII form or not, whose compact sequences were expanded to
+    // `sequence_values` values.
+    void Read_Copy_Of(bool ascii, std::size_t file_size, int64_t sequence_values)
+    {
+        m_ascii_file = ascii ? 1 : 0;
+        m_cell_bytes = file_size + static_cast<std::size_t>(sequence_values);
     }
 
     int Run(Sheet* sheet, int ascii);
@@ -248,6 +258,10 @@ private:
     int m_file;
     std::vector<unsigned char> m_piece; // the values of a column read from the file, in turn
     R_Item_Source m_source;
+    // What the cells of a frame can stand for: a byte of the file each, or a value of a compact
+    // sequence, which no byte stands for.
+    std::size_t m_cell_bytes;
+    int m_ascii_file = -1; // the form of the file read, when it is not the form of the bytes
     std::size_t m_text_limit = 10000;
     std::vector<std::string> m_symbols; // R's symbol table: entry k at k - 1
     std::string m_object_name;
@@ -1115,7 +1129,8 @@ bool R_Reader::Make_Target(Sheet* sheet, int32_t rows, int32_t columns)
         if (!m_sheet)
             return false;
         Set_Sheet_File_Path(m_sheet, m_path.c_str());
-        m_sheet->file_type = m_source.Is_Ascii() ? FILE_R_DATA_ASCII : FILE_R_DATA_XDR;
+        const bool ascii = m_ascii_file >= 0 ? m_ascii_file != 0 : m_source.Is_Ascii();
+        m_sheet->file_type = ascii ? FILE_R_DATA_ASCII : FILE_R_DATA_XDR;
         m_sheet->read_file_type = m_sheet->file_type;
         m_sheet->sheet_type = SHEET_VECTOR;
         m_sheet->row_count = rows;
@@ -1191,9 +1206,10 @@ bool R_Reader::Read_Frame(Sheet* sheet, bool top_factor)
         if (m_short || !Word(&end))
             return Invalid();
     }
-    // Every cell of a frame R writes takes at least two bytes of the file; a frame of short
-    // columns beside a long one would make far more cells than the file holds.
-    if (static_cast<uint64_t>(n) * static_cast<uint64_t>(rows) > m_size)
+    // Every cell of a frame R writes takes at least two bytes of the file or is a value of a
+    // compact sequence; a frame of short columns beside a long one would make far more cells
+    // than the file holds.
+    if (static_cast<uint64_t>(n) * static_cast<uint64_t>(rows) > m_cell_bytes)
         return Invalid();
     if (!m_names_found)
     {
@@ -1516,7 +1532,8 @@ int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::s
     {
         std::string version2;
         std::string problem;
-        if (!R_Version3_To_Version2(data, size, &version2, &problem))
+        int64_t sequence_values = 0;
+        if (!R_Version3_To_Version2(data, size, &version2, &problem, &sequence_values))
         {
             char text[400];
             std::snprintf(text, sizeof text, "R data file %.200s cannot be read: %.150s.", path ? path : "",
@@ -1525,6 +1542,7 @@ int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::s
             return 0;
         }
         R_Reader reader(path, reinterpret_cast<const unsigned char*>(version2.data()), version2.size(), -1);
+        reader.Read_Copy_Of(data[2] == 'A', size, sequence_values);
         return reader.Run(sheet, ascii);
     }
     R_Reader reader(path, data, size, file);

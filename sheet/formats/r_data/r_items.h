@@ -201,5 +201,8 @@ int Read_R_Integer(int32_t* result, R_Item_Source& source);
 int Read_R_Double(double* result, R_Item_Source& source);
 int Read_R_String(std::string* text, std::size_t size, R_Item_Source& source, int32_t flags = 0);
 
+// The bytes of an ASCII text line with its escapes undone, as Read_R_String undoes them.
+std::string Unescape_R_Text(std::string_view line);
+
 // n default column names: the "DefColPrefix" option followed by 1 .. n.
 void Default_R_Column_Names(std::string* names, int32_t n);
