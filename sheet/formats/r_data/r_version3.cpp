@@ -90,13 +90,14 @@ private:
     bool Read_Word(int32_t* word) { return Read_R_Integer(word, m_in) == 0 || Fail(""); }
     // The copy is in the binary form whichever form the file has: its values, a compact
     // sequence's millions among them, are then neither made text nor read back from text.
-    void Append_Big_Endian(uint64_t bits, int bytes)
+    static void Append_Big_Endian(std::string& to, uint64_t bits, int bytes)
     {
         char out[8];
         for (int k = 0; k < bytes; ++k)
             out[k] = static_cast<char>(bits >> (8 * (bytes - 1 - k)));
-        m_out.append(out, static_cast<std::size_t>(bytes));
+        to.append(out, static_cast<std::size_t>(bytes));
     }
+    void Append_Big_Endian(uint64_t bits, int bytes) { Append_Big_Endian(m_out, bits, bytes); }
     void Write_Word(int32_t word, bool emit)
     {
         if (emit)
@@ -624,14 +625,9 @@ private:
         if (Read_R_Integer(&numbers_flags, numbers) != 0 || (numbers_flags & R_TYPE_BITS) != INTEGER ||
             Read_R_Integer(&length, numbers) != 0 || length < 0)
             return Fail("it holds numbers made texts that are not whole numbers");
-        std::vector<int32_t> values;
-        for (int32_t k = 0; k < length; ++k)
-        {
-            int32_t value = 0;
-            if (Read_R_Integer(&value, numbers) != 0)
-                return Fail("");
-            values.push_back(value);
-        }
+        const unsigned char* values = numbers.Take(4 * static_cast<std::size_t>(length));
+        if (!values)
+            return Fail("");
         // The formatting.
         int32_t rest = 0;
         if (!Read_Word(&rest) || !Item(depth + 1, false, &rest))
@@ -640,21 +636,33 @@ private:
         bool attributes = false;
         if (!Compact_Attributes(depth, &attribute_bytes, &attributes))
             return false;
-        R_Item_Sink vector(false);
-        Write_R_Integer(CHARACTER, vector);
-        Write_R_Integer(length, vector);
-        for (const int32_t value : values)
+        if (!emit)
+            return true;
+        // A text a value, each made whole in one piece: as.character(1:n) is a few bytes of the
+        // file for millions of texts.
+        std::string vector;
+        vector.reserve(8 + 16 * static_cast<std::size_t>(length));
+        Append_Big_Endian(vector, CHARACTER, 4);
+        Append_Big_Endian(vector, static_cast<uint32_t>(length), 4);
+        for (int32_t k = 0; k < length; ++k, values += 4)
         {
-            if (value == R_NA_INTEGER)
+            const auto value = static_cast<int32_t>((uint32_t{values[0]} << 24) | (uint32_t{values[1]} << 16) |
+                                                    (uint32_t{values[2]} << 8) | uint32_t{values[3]});
+            char item[20];
+            char* end = item + 8;
+            uint32_t text_length = static_cast<uint32_t>(-1); // NA
+            if (value != R_NA_INTEGER)
             {
-                Write_R_Integer(CHARSXP, vector);
-                Write_R_Integer(-1, vector);
-                continue;
+                end = std::to_chars(item + 8, item + sizeof item, value).ptr;
+                text_length = static_cast<uint32_t>(end - item - 8);
             }
-            Write_R_Integer(R_STRING, vector);
-            Write_R_String(std::to_string(value), vector);
+            const uint32_t words[2] = {static_cast<uint32_t>(value == R_NA_INTEGER ? int32_t{CHARSXP} : int32_t{R_STRING}), text_length};
+            for (int w = 0; w < 2; ++w)
+                for (int b = 0; b < 4; ++b)
+                    item[4 * w + b] = static_cast<char>(words[w] >> (24 - 8 * b));
+            vector.append(item, static_cast<std::size_t>(end - item));
         }
-        return Append_Vector(emit, flags, CHARACTER, vector.Bytes(), attribute_bytes, attributes);
+        return Append_Vector(true, flags, CHARACTER, vector, attribute_bytes, attributes);
     }
 
     R_Item_Source m_in;
