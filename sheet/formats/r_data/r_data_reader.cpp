@@ -126,6 +126,18 @@ std::string Squeeze_Blanks(const std::string& text)
     return out;
 }
 
+// A number as a cell keeps it: one beyond the largest a cell keeps is cut to it (and *large set),
+// one at or below the missing value is missing.
+double Kept_Number(double value, double missing, bool* large)
+{
+    if (value > R_LARGEST_NUMBER)
+    {
+        *large = true;
+        return R_LARGEST_NUMBER;
+    }
+    return value <= missing ? missing : value;
+}
+
 std::string Cut(const std::string& text, std::size_t limit)
 {
     return text.substr(0, Cut_At_Character(text.c_str(), text.size(), limit));
@@ -239,15 +251,7 @@ private:
     bool Fill_Factor(Column* column, Column_Fill& fill, const Column_Plan& plan);
     bool Fill_Dates(Column* column, Column_Fill& fill, const Column_Plan& plan);
     bool Fill_Unit_Texts(const std::vector<std::string>& texts, std::size_t limit);
-    double Keep_Number(double value)
-    {
-        if (value > R_LARGEST_NUMBER)
-        {
-            m_large_numbers = true;
-            return R_LARGEST_NUMBER;
-        }
-        return value <= m_sheet->missing_value ? m_sheet->missing_value : value;
-    }
+    double Keep_Number(double value) { return Kept_Number(value, m_sheet->missing_value, &m_large_numbers); }
 
     void Release_Bytes(std::size_t from, std::size_t to);
     template <typename Decode> bool Value_Pieces(std::size_t item_bytes, int32_t count, Decode decode);
@@ -866,9 +870,17 @@ template <typename Keep> bool R_Reader::Fill_From_Integers(Column_Fill& fill, in
 // Doubles, integers or logicals into a numeric column's cells; NA gives the missing value.
 bool R_Reader::Fill_Numbers(Column_Fill& fill, int32_t flags, int32_t length)
 {
-    if ((flags & R_TYPE_BITS) == T_REAL)
-        return Fill_From_Doubles(fill, length, [this](double x) { return Keep_Number(x); });
+    // The missing value and the flag in locals: read through `this`, both were loaded again for
+    // every cell, as any cell's store might have changed them.
     const double missing = m_sheet->missing_value;
+    if ((flags & R_TYPE_BITS) == T_REAL)
+    {
+        bool large = false;
+        const bool read =
+            Fill_From_Doubles(fill, length, [missing, &large](double x) { return Kept_Number(x, missing, &large); });
+        m_large_numbers = m_large_numbers || large;
+        return read;
+    }
     return Fill_From_Integers(fill, length,
                               [missing](int32_t x) { return x == R_NA_INTEGER ? missing : static_cast<double>(x); });
 }
