@@ -112,6 +112,8 @@ public:
     bool Failed() const { return m_failed; }
     // The bytes of a sink in memory.
     std::string_view Bytes() const { return std::string_view(m_data.get(), m_size); }
+    // A sink in memory made empty again, its buffer kept.
+    void Clear() { m_size = 0; }
 
 private:
     // Small enough for the buffer and the file's pages it is copied to to stay in the

@@ -90,14 +90,13 @@ private:
     bool Read_Word(int32_t* word) { return Read_R_Integer(word, m_in) == 0 || Fail(""); }
     // The copy is in the binary form whichever form the file has: its values, a compact
     // sequence's millions among them, are then neither made text nor read back from text.
-    static void Append_Big_Endian(std::string& to, uint64_t bits, int bytes)
+    void Append_Big_Endian(uint64_t bits, int bytes)
     {
         char out[8];
         for (int k = 0; k < bytes; ++k)
             out[k] = static_cast<char>(bits >> (8 * (bytes - 1 - k)));
-        to.append(out, static_cast<std::size_t>(bytes));
+        m_out.append(out, static_cast<std::size_t>(bytes));
     }
-    void Append_Big_Endian(uint64_t bits, int bytes) { Append_Big_Endian(m_out, bits, bytes); }
     void Write_Word(int32_t word, bool emit)
     {
         if (emit)
@@ -507,7 +506,6 @@ private:
         bool attributes = false;
         if (!Compact_Attributes(depth, &attribute_bytes, &attributes))
             return false;
-        R_Item_Sink vector(false);
         const int32_t n = static_cast<int32_t>(count);
         // R makes integer sequences of integers only (the smallest is its NA): a sequence whose
         // ends are not such numbers is no file of R's. Every value lies between the ends.
@@ -515,24 +513,29 @@ private:
         if (integers && n > 0 &&
             (!in_integer_range(values[1]) || !in_integer_range(values[1] + static_cast<double>(n - 1) * values[2])))
             return Fail("");
-        if (emit)
-        {
-            Write_R_Integer(integers ? INTEGER : REAL, vector);
-            Write_R_Integer(n, vector);
-            Append_Sequence(values[1], values[2], n, integers, vector);
-        }
-        return Append_Vector(emit, flags, integers ? INTEGER : REAL, vector.Bytes(), attribute_bytes, attributes);
+        if (!emit)
+            return true;
+        // Written into the copy in place: a sequence of millions of values is not made apart and
+        // copied in after.
+        Write_Vector_Flags(integers ? INTEGER : REAL, flags, attributes, true);
+        Write_Word(n, true);
+        m_out.reserve(m_out.size() + static_cast<std::size_t>(n) * (integers ? 4 : 8) + attribute_bytes.size());
+        Append_Sequence(values[1], values[2], n, integers);
+        m_out += attribute_bytes;
+        return true;
     }
 
     // The values of a sequence, a buffer at a time rather than an item per value: a sequence of
     // millions of rows is a column of row numbers in real files.
-    static void Append_Sequence(double start, double step, int32_t n, bool integers, R_Item_Sink& vector)
+    void Append_Sequence(double start, double step, int32_t n, bool integers)
     {
         constexpr int32_t CHUNK = 4096;
         double numbers[CHUNK];
         int32_t whole[CHUNK];
+        R_Item_Sink vector(false);
         for (int32_t first = 0; first < n; first += CHUNK)
         {
+            vector.Clear();
             const int32_t count = std::min(CHUNK, n - first);
             for (int32_t k = 0; k < count; ++k)
                 numbers[k] = start + static_cast<double>(first + k) * step;
@@ -546,6 +549,7 @@ private:
             else
                 Write_R_Doubles(numbers, static_cast<std::size_t>(count), -std::numeric_limits<double>::infinity(),
                                 vector);
+            m_out.append(vector.Bytes());
         }
     }
 
@@ -638,12 +642,11 @@ private:
             return false;
         if (!emit)
             return true;
-        // A text a value, each made whole in one piece: as.character(1:n) is a few bytes of the
-        // file for millions of texts.
-        std::string vector;
-        vector.reserve(8 + 16 * static_cast<std::size_t>(length));
-        Append_Big_Endian(vector, CHARACTER, 4);
-        Append_Big_Endian(vector, static_cast<uint32_t>(length), 4);
+        // A text a value, each made whole in one piece and written into the copy in place:
+        // as.character(1:n) is a few bytes of the file for millions of texts.
+        Write_Vector_Flags(CHARACTER, flags, attributes, true);
+        Write_Word(length, true);
+        m_out.reserve(m_out.size() + 16 * static_cast<std::size_t>(length) + attribute_bytes.size());
         for (int32_t k = 0; k < length; ++k, values += 4)
         {
             const auto value = static_cast<int32_t>((uint32_t{values[0]} << 24) | (uint32_t{values[1]} << 16) |
@@ -660,9 +663,10 @@ private:
             for (int w = 0; w < 2; ++w)
                 for (int b = 0; b < 4; ++b)
                     item[4 * w + b] = static_cast<char>(words[w] >> (24 - 8 * b));
-            vector.append(item, static_cast<std::size_t>(end - item));
+            m_out.append(item, static_cast<std::size_t>(end - item));
         }
-        return Append_Vector(true, flags, CHARACTER, vector, attribute_bytes, attributes);
+        m_out += attribute_bytes;
+        return true;
     }
 
     R_Item_Source m_in;
