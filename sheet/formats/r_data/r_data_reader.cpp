@@ -126,6 +126,18 @@ std::string Squeeze_Blanks(const std::string& text)
     return out;
 }
 
+// A number as a cell keeps it: one beyond the largest a cell keeps is cut to it (and *large set),
+// one at or below the missing value is missing.
+double Kept_Number(double value, double missing, bool* large)
+{
+    if (value > R_LARGEST_NUMBER)
+    {
+        *large = true;
+        return R_LARGEST_NUMBER;
+    }
+    return value <= missing ? missing : value;
+}
+
 std::string Cut(const std::string& text, std::size_t limit)
 {
     return text.substr(0, Cut_At_Character(text.c_str(), text.size(), limit));
@@ -148,8 +160,18 @@ public:
     // of the caller's. From a file the values of columns are read, and the pages of the mapping
     // the reader has passed are given back.
     R_Reader(const char* path, const unsigned char* data, std::size_t size, int file)
-        : m_path(path ? path : ""), m_data(data), m_size(size), m_file(file), m_source(data, size, false)
+        : m_path(path ? path : ""), m_data(data), m_size(size), m_file(file), m_source(data, size, false),
+          m_cell_bytes(size)
     {
+    }
+
+    // The bytes are the binary version-2 copy of a version-3 file (r_version3.h) of `file_size`
+    // bytes in the ASCII form or not, whose compact sequences were expanded to
+    // `sequence_values` values.
+    void Read_Copy_Of(bool ascii, std::size_t file_size, int64_t sequence_values)
+    {
+        m_ascii_file = ascii ? 1 : 0;
+        m_cell_bytes = file_size + static_cast<std::size_t>(sequence_values);
     }
 
     int Run(Sheet* sheet, int ascii);
@@ -229,15 +251,7 @@ private:
     bool Fill_Factor(Column* column, Column_Fill& fill, const Column_Plan& plan);
     bool Fill_Dates(Column* column, Column_Fill& fill, const Column_Plan& plan);
     bool Fill_Unit_Texts(const std::vector<std::string>& texts, std::size_t limit);
-    double Keep_Number(double value)
-    {
-        if (value > R_LARGEST_NUMBER)
-        {
-            m_large_numbers = true;
-            return R_LARGEST_NUMBER;
-        }
-        return value <= m_sheet->missing_value ? m_sheet->missing_value : value;
-    }
+    double Keep_Number(double value) { return Kept_Number(value, m_sheet->missing_value, &m_large_numbers); }
 
     void Release_Bytes(std::size_t from, std::size_t to);
     template <typename Decode> bool Value_Pieces(std::size_t item_bytes, int32_t count, Decode decode);
@@ -248,6 +262,10 @@ private:
     int m_file;
     std::vector<unsigned char> m_piece; // the values of a column read from the file, in turn
     R_Item_Source m_source;
+    // What the cells of a frame can stand for: a byte of the file each, or a value of a compact
+    // sequence, which no byte stands for.
+    std::size_t m_cell_bytes;
+    int m_ascii_file = -1; // the form of the file read, when it is not the form of the bytes
     std::size_t m_text_limit = 10000;
     std::vector<std::string> m_symbols; // R's symbol table: entry k at k - 1
     std::string m_object_name;
@@ -852,9 +870,17 @@ template <typename Keep> bool R_Reader::Fill_From_Integers(Column_Fill& fill, in
 // Doubles, integers or logicals into a numeric column's cells; NA gives the missing value.
 bool R_Reader::Fill_Numbers(Column_Fill& fill, int32_t flags, int32_t length)
 {
-    if ((flags & R_TYPE_BITS) == T_REAL)
-        return Fill_From_Doubles(fill, length, [this](double x) { return Keep_Number(x); });
+    // The missing value and the flag in locals: read through `this`, both were loaded again for
+    // every cell, as any cell's store might have changed them.
     const double missing = m_sheet->missing_value;
+    if ((flags & R_TYPE_BITS) == T_REAL)
+    {
+        bool large = false;
+        const bool read =
+            Fill_From_Doubles(fill, length, [missing, &large](double x) { return Kept_Number(x, missing, &large); });
+        m_large_numbers = m_large_numbers || large;
+        return read;
+    }
     return Fill_From_Integers(fill, length,
                               [missing](int32_t x) { return x == R_NA_INTEGER ? missing : static_cast<double>(x); });
 }
@@ -1115,7 +1141,8 @@ bool R_Reader::Make_Target(Sheet* sheet, int32_t rows, int32_t columns)
         if (!m_sheet)
             return false;
         Set_Sheet_File_Path(m_sheet, m_path.c_str());
-        m_sheet->file_type = m_source.Is_Ascii() ? FILE_R_DATA_ASCII : FILE_R_DATA_XDR;
+        const bool ascii = m_ascii_file >= 0 ? m_ascii_file != 0 : m_source.Is_Ascii();
+        m_sheet->file_type = ascii ? FILE_R_DATA_ASCII : FILE_R_DATA_XDR;
         m_sheet->read_file_type = m_sheet->file_type;
         m_sheet->sheet_type = SHEET_VECTOR;
         m_sheet->row_count = rows;
@@ -1191,9 +1218,10 @@ bool R_Reader::Read_Frame(Sheet* sheet, bool top_factor)
         if (m_short || !Word(&end))
             return Invalid();
     }
-    // Every cell of a frame R writes takes at least two bytes of the file; a frame of short
-    // columns beside a long one would make far more cells than the file holds.
-    if (static_cast<uint64_t>(n) * static_cast<uint64_t>(rows) > m_size)
+    // Every cell of a frame R writes takes at least two bytes of the file or is a value of a
+    // compact sequence; a frame of short columns beside a long one would make far more cells
+    // than the file holds.
+    if (static_cast<uint64_t>(n) * static_cast<uint64_t>(rows) > m_cell_bytes)
         return Invalid();
     if (!m_names_found)
     {
@@ -1516,7 +1544,8 @@ int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::s
     {
         std::string version2;
         std::string problem;
-        if (!R_Version3_To_Version2(data, size, &version2, &problem))
+        int64_t sequence_values = 0;
+        if (!R_Version3_To_Version2(data, size, &version2, &problem, &sequence_values))
         {
             char text[400];
             std::snprintf(text, sizeof text, "R data file %.200s cannot be read: %.150s.", path ? path : "",
@@ -1525,6 +1554,7 @@ int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::s
             return 0;
         }
         R_Reader reader(path, reinterpret_cast<const unsigned char*>(version2.data()), version2.size(), -1);
+        reader.Read_Copy_Of(data[2] == 'A', size, sequence_values);
         return reader.Run(sheet, ascii);
     }
     R_Reader reader(path, data, size, file);

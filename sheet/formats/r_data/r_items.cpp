@@ -76,8 +76,9 @@ bool Is_Octal(unsigned char c)
     return c >= '0' && c <= '7';
 }
 
-// Undoes the escapes of an ASCII text line.
-std::string Unescape(const std::string& line)
+} // namespace
+
+std::string Unescape_R_Text(std::string_view line)
 {
     std::string out;
     out.reserve(line.size());
@@ -133,8 +134,6 @@ std::string Unescape(const std::string& line)
     }
     return out;
 }
-
-} // namespace
 
 void R_Item_Sink::Drain()
 {
@@ -426,7 +425,7 @@ int Read_R_String(std::string* text, std::size_t size, R_Item_Source& source, in
         return 1;
     if (!source.Read_Line(&line, count * 4 + 4))
         return count == 0 ? 0 : 1;
-    std::string plain = Unescape(line);
+    std::string plain = Unescape_R_Text(line);
     if (plain.size() > size)
         plain.resize(size);
     if (flags & R_LATIN1_MARK)

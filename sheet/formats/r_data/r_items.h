@@ -112,6 +112,8 @@ public:
     bool Failed() const { return m_failed; }
     // The bytes of a sink in memory.
     std::string_view Bytes() const { return std::string_view(m_data.get(), m_size); }
+    // A sink in memory made empty again, its buffer kept.
+    void Clear() { m_size = 0; }
 
 private:
     // Small enough for the buffer and the file's pages it is copied to to stay in the
@@ -200,6 +202,9 @@ private:
 int Read_R_Integer(int32_t* result, R_Item_Source& source);
 int Read_R_Double(double* result, R_Item_Source& source);
 int Read_R_String(std::string* text, std::size_t size, R_Item_Source& source, int32_t flags = 0);
+
+// The bytes of an ASCII text line with its escapes undone, as Read_R_String undoes them.
+std::string Unescape_R_Text(std::string_view line);
 
 // n default column names: the "DefColPrefix" option followed by 1 .. n.
 void Default_R_Column_Names(std::string* names, int32_t n);

@@ -4,6 +4,7 @@
 #include "sheet/model/storage/value_storage.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -64,7 +65,7 @@ public:
     {
     }
 
-    bool Run(std::string* out, std::string* problem)
+    bool Run(std::string* out, std::string* problem, int64_t* sequence_values)
     {
         const bool done = Header() && Item(0, true, nullptr) && m_problem.empty();
         if (!done)
@@ -73,6 +74,8 @@ public:
             return false;
         }
         out->swap(m_out);
+        if (sequence_values)
+            *sequence_values = m_sequence_values;
         return true;
     }
 
@@ -85,13 +88,19 @@ private:
     }
 
     bool Read_Word(int32_t* word) { return Read_R_Integer(word, m_in) == 0 || Fail(""); }
+    // The copy is in the binary form whichever form the file has: its values, a compact
+    // sequence's millions among them, are then neither made text nor read back from text.
+    void Append_Big_Endian(uint64_t bits, int bytes)
+    {
+        char out[8];
+        for (int k = 0; k < bytes; ++k)
+            out[k] = static_cast<char>(bits >> (8 * (bytes - 1 - k)));
+        m_out.append(out, static_cast<std::size_t>(bytes));
+    }
     void Write_Word(int32_t word, bool emit)
     {
-        if (!emit)
-            return;
-        R_Item_Sink sink(m_ascii);
-        Write_R_Integer(word, sink);
-        m_out.append(sink.Bytes());
+        if (emit)
+            Append_Big_Endian(static_cast<uint32_t>(word), 4);
     }
     bool Copy_Word(bool emit, int32_t* word = nullptr)
     {
@@ -104,11 +113,14 @@ private:
         return true;
     }
 
-    // `count` values of `bytes` bytes each in binary, of `lines` lines each in ASCII, as they stand.
-    bool Copy_Values(int64_t count, std::size_t bytes, std::size_t lines, bool emit)
+    // `count` values of a vector of `type`: binary values as they stand; ASCII ones, a word
+    // each (two a complex number), read as the reader of that form reads them and written in
+    // binary.
+    bool Copy_Values(int32_t type, int64_t count, bool emit)
     {
         if (count < 0)
             return Fail("");
+        const std::size_t bytes = type == REAL ? 8 : type == COMPLEX ? 16 : type == RAW ? 1 : 4;
         if (!m_ascii)
         {
             if (static_cast<uint64_t>(count) > m_in.Remaining() / bytes)
@@ -120,50 +132,79 @@ private:
                 m_out.append(reinterpret_cast<const char*>(at), static_cast<std::size_t>(count) * bytes);
             return true;
         }
-        // Each value is a word on a line of its own; a word read before leaves its line end.
-        std::string line;
-        for (int64_t k = 0; k < count * static_cast<int64_t>(lines); ++k)
+        // Every value takes at least two bytes of the form (a digit and a line end).
+        if (static_cast<uint64_t>(count) > m_in.Remaining() / 2)
+            return Fail("");
+        for (int64_t k = 0; k < count; ++k)
         {
-            m_in.Skip_Space();
-            if (m_in.Remaining() == 0 || !m_in.Read_Line(&line, std::numeric_limits<std::size_t>::max()))
+            if (type == REAL || type == COMPLEX)
+            {
+                for (int part = 0; part < (type == COMPLEX ? 2 : 1); ++part)
+                {
+                    double value = 0;
+                    if (Read_R_Double(&value, m_in) != 0)
+                        return Fail("");
+                    uint64_t bits = 0;
+                    std::memcpy(&bits, &value, sizeof bits);
+                    if (emit)
+                        Append_Big_Endian(bits, 8);
+                }
+                continue;
+            }
+            int32_t value = 0;
+            if (type == RAW ? !Read_Raw_Byte(&value) : Read_R_Integer(&value, m_in) != 0)
                 return Fail("");
             if (emit)
-            {
-                m_out += line;
-                m_out += '\n';
-            }
+                Append_Big_Endian(static_cast<uint32_t>(value), type == RAW ? 1 : 4);
         }
         return true;
     }
 
-    // A string's bytes after its length word: in binary the bytes, in ASCII one line.
-    bool Copy_String_Body(int32_t length, bool emit, std::string* text = nullptr)
+    // A byte of a raw vector in ASCII: two hexadecimal digits on a line (a malformed word gives 0).
+    bool Read_Raw_Byte(int32_t* value)
+    {
+        m_in.Skip_Space();
+        std::string line;
+        if (m_in.Remaining() == 0 || !m_in.Read_Line(&line, 8))
+            return false;
+        unsigned byte = 0;
+        std::from_chars(line.data(), line.data() + line.size(), byte, 16);
+        *value = static_cast<int32_t>(byte & 0xFF);
+        return true;
+    }
+
+    // A string whose length word (`length`) has been read: its length and bytes written, in
+    // binary as they stand; in ASCII the text is a line of its own, its escapes undone as the
+    // reader of that form undoes them, and its length that of the bytes it stands for.
+    bool Copy_String(int32_t length, bool emit, std::string* text = nullptr)
     {
         if (length < 0)
-            return true; // NA
+        {
+            Write_Word(length, emit); // NA
+            return true;
+        }
+        std::string bytes;
         if (!m_ascii)
         {
             const unsigned char* at = m_in.Take(static_cast<std::size_t>(length));
             if (!at)
                 return Fail("");
-            if (emit)
-                m_out.append(reinterpret_cast<const char*>(at), static_cast<std::size_t>(length));
-            if (text)
-                text->assign(reinterpret_cast<const char*>(at), static_cast<std::size_t>(length));
-            return true;
+            bytes.assign(reinterpret_cast<const char*>(at), static_cast<std::size_t>(length));
         }
-        // The rest of the length word's line, then the text on a line of its own (empty for an
-        // empty text).
-        std::string line;
-        if (!m_in.Read_Line(&line, 0) || !m_in.Read_Line(&line, std::numeric_limits<std::size_t>::max()))
-            return Fail("");
-        if (emit)
+        else
         {
-            m_out += line;
-            m_out += '\n';
+            // The rest of the length word's line, then the text (an empty line for an empty
+            // text), at most as long as the reader takes it.
+            std::string line;
+            if (!m_in.Read_Line(&line, 0) || !m_in.Read_Line(&line, static_cast<std::size_t>(length) * 4 + 4))
+                return Fail("");
+            bytes = Unescape_R_Text(line);
         }
+        Write_Word(static_cast<int32_t>(bytes.size()), emit);
+        if (emit)
+            m_out += bytes;
         if (text)
-            *text = line;
+            *text = std::move(bytes);
         return true;
     }
 
@@ -174,14 +215,10 @@ private:
         {
             m_in.Read_Line(&line, 16);
             m_in.Read_Line(&line, 16);
-            m_out = "RDA2\nA\n";
         }
-        else
-        {
-            if (!m_in.Skip_Bytes(7))
-                return Fail("");
-            m_out = "RDX2\nX\n";
-        }
+        else if (!m_in.Skip_Bytes(7))
+            return Fail("");
+        m_out = R_BINARY_HEADER;
         int32_t version = 0;
         int32_t writer = 0;
         int32_t oldest = 0;
@@ -189,7 +226,7 @@ private:
         if (!Read_Word(&version) || version != 3 || !Read_Word(&writer) || !Read_Word(&oldest) ||
             !Read_Word(&encoding_length) || encoding_length < 0 || encoding_length > 100)
             return Fail("");
-        if (!Copy_String_Body(encoding_length, false))
+        if (!Copy_String(encoding_length, false))
             return false;
         Write_Word(2, true);
         Write_Word(writer, true);
@@ -270,8 +307,7 @@ private:
             if (!Read_Word(&name_flags) || !Read_Word(&length))
                 return false;
             Write_Word(name_flags, emit);
-            Write_Word(length, emit);
-            if (!Copy_String_Body(length, emit, &name))
+            if (!Copy_String(length, emit, &name))
                 return false;
             Note_Reference(emit, name);
             return true;
@@ -306,9 +342,9 @@ private:
         case BUILTIN:
         case CHARSXP: {
             int32_t length = 0;
-            if (!Copy_Word(emit, &length))
+            if (!Read_Word(&length))
                 return false;
-            if (!Copy_String_Body(type == CHARSXP ? length : std::max(length, 0), emit))
+            if (!Copy_String(type == CHARSXP ? length : std::max(length, 0), emit))
                 return false;
             break;
         }
@@ -320,9 +356,7 @@ private:
             int32_t length = 0;
             if (!Copy_Word(emit, &length) || length < 0)
                 return Fail(length < 0 ? "it holds a long vector" : "");
-            const std::size_t bytes = type == REAL ? 8 : type == COMPLEX ? 16 : type == RAW ? 1 : 4;
-            // In ASCII a raw vector's bytes are written one a line, as its other values are.
-            if (!Copy_Values(length, bytes, type == COMPLEX ? 2 : 1, emit))
+            if (!Copy_Values(type, length, emit))
                 return false;
             break;
         }
@@ -472,7 +506,6 @@ private:
         bool attributes = false;
         if (!Compact_Attributes(depth, &attribute_bytes, &attributes))
             return false;
-        R_Item_Sink vector(m_ascii);
         const int32_t n = static_cast<int32_t>(count);
         // R makes integer sequences of integers only (the smallest is its NA): a sequence whose
         // ends are not such numbers is no file of R's. Every value lies between the ends.
@@ -480,24 +513,29 @@ private:
         if (integers && n > 0 &&
             (!in_integer_range(values[1]) || !in_integer_range(values[1] + static_cast<double>(n - 1) * values[2])))
             return Fail("");
-        if (emit)
-        {
-            Write_R_Integer(integers ? INTEGER : REAL, vector);
-            Write_R_Integer(n, vector);
-            Append_Sequence(values[1], values[2], n, integers, vector);
-        }
-        return Append_Vector(emit, flags, integers ? INTEGER : REAL, vector.Bytes(), attribute_bytes, attributes);
+        if (!emit)
+            return true;
+        // Written into the copy in place: a sequence of millions of values is not made apart and
+        // copied in after.
+        Write_Vector_Flags(integers ? INTEGER : REAL, flags, attributes, true);
+        Write_Word(n, true);
+        m_out.reserve(m_out.size() + static_cast<std::size_t>(n) * (integers ? 4 : 8) + attribute_bytes.size());
+        Append_Sequence(values[1], values[2], n, integers);
+        m_out += attribute_bytes;
+        return true;
     }
 
     // The values of a sequence, a buffer at a time rather than an item per value: a sequence of
     // millions of rows is a column of row numbers in real files.
-    static void Append_Sequence(double start, double step, int32_t n, bool integers, R_Item_Sink& vector)
+    void Append_Sequence(double start, double step, int32_t n, bool integers)
     {
         constexpr int32_t CHUNK = 4096;
         double numbers[CHUNK];
         int32_t whole[CHUNK];
+        R_Item_Sink vector(false);
         for (int32_t first = 0; first < n; first += CHUNK)
         {
+            vector.Clear();
             const int32_t count = std::min(CHUNK, n - first);
             for (int32_t k = 0; k < count; ++k)
                 numbers[k] = start + static_cast<double>(first + k) * step;
@@ -511,6 +549,7 @@ private:
             else
                 Write_R_Doubles(numbers, static_cast<std::size_t>(count), -std::numeric_limits<double>::infinity(),
                                 vector);
+            m_out.append(vector.Bytes());
         }
     }
 
@@ -522,10 +561,7 @@ private:
         if (!emit)
             return true;
         std::string_view body = vector;
-        if (!m_ascii)
-            body.remove_prefix(std::min<std::size_t>(4, body.size()));
-        else
-            body.remove_prefix(std::min(body.size(), body.find('\n') + 1));
+        body.remove_prefix(std::min<std::size_t>(4, body.size()));
         Write_Vector_Flags(type, flags, attributes, true);
         m_out.append(body);
         m_out += attribute_bytes;
@@ -565,7 +601,7 @@ private:
         // The wrapped vector, written already, takes the wrapper's attributes.
         const std::string vector = m_out.substr(mark);
         m_out.resize(mark);
-        R_Item_Source first(reinterpret_cast<const unsigned char*>(vector.data()), vector.size(), m_ascii);
+        R_Item_Source first(reinterpret_cast<const unsigned char*>(vector.data()), vector.size(), false);
         int32_t inner = 0;
         if (Read_R_Integer(&inner, first) != 0)
             return Fail("");
@@ -587,20 +623,15 @@ private:
         const std::string numbers_bytes = m_out.substr(mark);
         m_out.resize(mark);
         R_Item_Source numbers(reinterpret_cast<const unsigned char*>(numbers_bytes.data()), numbers_bytes.size(),
-                              m_ascii);
+                              false);
         int32_t numbers_flags = 0;
         int32_t length = 0;
         if (Read_R_Integer(&numbers_flags, numbers) != 0 || (numbers_flags & R_TYPE_BITS) != INTEGER ||
             Read_R_Integer(&length, numbers) != 0 || length < 0)
             return Fail("it holds numbers made texts that are not whole numbers");
-        std::vector<int32_t> values;
-        for (int32_t k = 0; k < length; ++k)
-        {
-            int32_t value = 0;
-            if (Read_R_Integer(&value, numbers) != 0)
-                return Fail("");
-            values.push_back(value);
-        }
+        const unsigned char* values = numbers.Take(4 * static_cast<std::size_t>(length));
+        if (!values)
+            return Fail("");
         // The formatting.
         int32_t rest = 0;
         if (!Read_Word(&rest) || !Item(depth + 1, false, &rest))
@@ -609,26 +640,38 @@ private:
         bool attributes = false;
         if (!Compact_Attributes(depth, &attribute_bytes, &attributes))
             return false;
-        R_Item_Sink vector(m_ascii);
-        Write_R_Integer(CHARACTER, vector);
-        Write_R_Integer(length, vector);
-        for (const int32_t value : values)
+        if (!emit)
+            return true;
+        // A text a value, each made whole in one piece and written into the copy in place:
+        // as.character(1:n) is a few bytes of the file for millions of texts.
+        Write_Vector_Flags(CHARACTER, flags, attributes, true);
+        Write_Word(length, true);
+        m_out.reserve(m_out.size() + 16 * static_cast<std::size_t>(length) + attribute_bytes.size());
+        for (int32_t k = 0; k < length; ++k, values += 4)
         {
-            if (value == R_NA_INTEGER)
+            const auto value = static_cast<int32_t>((uint32_t{values[0]} << 24) | (uint32_t{values[1]} << 16) |
+                                                    (uint32_t{values[2]} << 8) | uint32_t{values[3]});
+            char item[20];
+            char* end = item + 8;
+            uint32_t text_length = static_cast<uint32_t>(-1); // NA
+            if (value != R_NA_INTEGER)
             {
-                Write_R_Integer(CHARSXP, vector);
-                Write_R_Integer(-1, vector);
-                continue;
+                end = std::to_chars(item + 8, item + sizeof item, value).ptr;
+                text_length = static_cast<uint32_t>(end - item - 8);
             }
-            Write_R_Integer(R_STRING, vector);
-            Write_R_String(std::to_string(value), vector);
+            const uint32_t words[2] = {static_cast<uint32_t>(value == R_NA_INTEGER ? int32_t{CHARSXP} : int32_t{R_STRING}), text_length};
+            for (int w = 0; w < 2; ++w)
+                for (int b = 0; b < 4; ++b)
+                    item[4 * w + b] = static_cast<char>(words[w] >> (24 - 8 * b));
+            m_out.append(item, static_cast<std::size_t>(end - item));
         }
-        return Append_Vector(emit, flags, CHARACTER, vector.Bytes(), attribute_bytes, attributes);
+        m_out += attribute_bytes;
+        return true;
     }
 
     R_Item_Source m_in;
-    std::string m_out; // the version-2 bytes
-    bool m_ascii;
+    std::string m_out; // the version-2 bytes, in the binary form
+    bool m_ascii;      // the file's form
     std::string m_problem;
     // Values that the file's compact sequences have expanded to so far.
     int32_t m_sequence_values = 0;
@@ -645,7 +688,8 @@ bool Is_R_Version3(const unsigned char* data, std::size_t size)
                          (size >= 8 && std::memcmp(data, "RDA3\r\nA", 7) == 0));
 }
 
-bool R_Version3_To_Version2(const unsigned char* data, std::size_t size, std::string* out, std::string* problem)
+bool R_Version3_To_Version2(const unsigned char* data, std::size_t size, std::string* out, std::string* problem,
+                            int64_t* sequence_values)
 {
     if (!Is_R_Version3(data, size))
     {
@@ -653,5 +697,5 @@ bool R_Version3_To_Version2(const unsigned char* data, std::size_t size, std::st
         return false;
     }
     Version3_Copy copy(data, size, data[2] == 'A');
-    return copy.Run(out, problem);
+    return copy.Run(out, problem, sequence_values);
 }

@@ -5,14 +5,19 @@
 // in version 3 only (compact integer and real sequences such as 1:n, wrapped vectors, numbers
 // turned into texts and not yet made) written out in full. Every other item is copied as it
 // stands, with the references to R's symbol table renumbered where a compact vector's class
-// symbols are left out.
+// symbols are left out. The copy is in the binary form for a file of either form: an ASCII
+// file's items are read as the reader of the ASCII form reads them (its texts unescaped).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Whether the bytes begin with the header of version 3 ("RDX3\nX\n" or "RDA3\nA\n").
 bool Is_R_Version3(const unsigned char* data, std::size_t size);
 
-// The version-2 bytes of a version-3 file into *out; false with *problem saying what could not
-// be read (a damaged file, or a compact vector of a kind not written out).
-bool R_Version3_To_Version2(const unsigned char* data, std::size_t size, std::string* out, std::string* problem);
+// The version-2 bytes of a version-3 file into *out, and into *sequence_values (when given) the
+// values that its compact sequences were expanded to, each a value that no byte of the file
+// stands for; false with *problem saying what could not be read (a damaged file, or a compact
+// vector of a kind not written out).
+bool R_Version3_To_Version2(const unsigned char* data, std::size_t size, std::string* out, std::string* problem,
+                            int64_t* sequence_values = nullptr);

@@ -16,6 +16,7 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/sheet_registry.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -59,6 +60,10 @@ for (name in c("frame", "named", "monthly", "grid", "cube", "zoned", "short", "l
   save(list = name, file = file.path(folder, paste0(name, ".v3a")), version = 3, ascii = TRUE)
 }
 save(compact, file = file.path(folder, "compact.bin"), version = 2, compress = FALSE)
+# Rows that only compact sequences hold: a file of a few hundred bytes either way.
+rows <- data.frame(up = 1:2000000, down = 2000000:1)
+save(rows, file = file.path(folder, "rows.v3b"), version = 3, compress = FALSE)
+save(rows, file = file.path(folder, "rows.v3a"), version = 3, ascii = TRUE)
 saveRDS(frame, file = file.path(folder, "frame.rds"), compress = FALSE)
 save(frame, file = file.path(folder, "gzip.bin"))
 cat("made\n")
@@ -454,6 +459,7 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
             ASSERT_EQ(last_result, 1) << (shell.messages.empty() ? "" : shell.messages.front().text);
             ASSERT_NE(sheet, expected);
             EXPECT_EQ(Sheet_Contents(sheet), contents);
+            EXPECT_EQ(sheet->file_type, form[2] == 'a' ? FILE_R_DATA_ASCII : FILE_R_DATA_XDR);
         }
     Sheet* compact = Read("compact.v3b", 0);
     ASSERT_EQ(last_result, 1);
@@ -503,34 +509,72 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
 
     // A sequence's length is a few bytes that could claim billions of values: one longer than a
     // sheet's rows is refused before it is expanded, and so are sequences that only together
-    // pass that bound (the frame's other sequences take it over here).
+    // pass that bound (the frame's other sequences take it over here). A long sequence beside
+    // the frame's short columns would make a sheet of far more cells than the file and its
+    // sequences hold: refused once expanded, in either form, before a sheet is made.
+    const std::string ascii_state = "\n14\n3\n6\n1\n1\n";
+    const std::string ascii_bytes = File_Bytes(Path("compact.v3a"));
+    const std::size_t ascii_at = ascii_bytes.find(ascii_state);
+    ASSERT_NE(ascii_at, std::string::npos);
     struct Length_Case
     {
         double length;
-        bool reads;
+        const char* ascii_length; // the length as the ASCII form has it
+        const char* message;
     };
-    const Length_Case lengths[] = {{2147483647.0, false}, {33554433.0, false}, {33554432.0 - 5, false}, {100000, true}};
+    const char* const too_long = "R data file sequence cannot be read: it holds more rows than a sheet can.";
+    const char* const invalid = "sequence is not a valid R XDR V2 data.frame";
+    const Length_Case lengths[] = {{2147483647.0, "2147483647", too_long},
+                                   {33554433.0, "33554433", too_long},
+                                   {33554432.0 - 5, "33554427", too_long},
+                                   {21474836.0, "21474836A7", invalid},
+                                   {100000, "100000", invalid}};
     for (const Length_Case& c : lengths)
-    {
-        SCOPED_TRACE(std::to_string(c.length));
-        std::string changed = bytes;
-        changed.replace(state, 8, big_endian(c.length));
-        shell.messages.clear();
-        const auto started = std::chrono::steady_clock::now();
-        const int read = Read_R_Data_Bytes(nullptr, "sequence", reinterpret_cast<const unsigned char*>(changed.data()),
-                                           changed.size(), 0);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        EXPECT_EQ(read, c.reads ? 1 : 0);
-        if (c.length > 33554432.0)
+        for (const bool ascii : {false, true})
         {
-            EXPECT_LT(seconds, 0.5);
+            SCOPED_TRACE(std::string(c.ascii_length) + (ascii ? " ASCII" : " binary"));
+            std::string changed = ascii ? ascii_bytes : bytes;
+            if (ascii)
+                changed.replace(ascii_at + 6, 1, c.ascii_length);
+            else
+                changed.replace(state, 8, big_endian(c.length));
+            shell.messages.clear();
+            Sheet* before = Get_Current_Sheet();
+            const int read = Read_R_Data_Bytes(nullptr, "sequence",
+                                               reinterpret_cast<const unsigned char*>(changed.data()), changed.size(),
+                                               0);
+            EXPECT_EQ(read, 0);
+            EXPECT_EQ(Get_Current_Sheet(), before);
+            EXPECT_TRUE(shell.Saw_Message(c.message)) << (shell.messages.empty() ? "" : shell.messages.front().text);
         }
-        if (!c.reads)
+
+    // Millions of rows held by sequences alone read whole, and an ASCII file as fast as a binary
+    // one: its values are not made text to be read back (which took over six times as long).
+    std::vector<double> seconds[2];
+    for (int round = 0; round < 5; ++round)
+        for (const bool ascii : {false, true})
         {
-            EXPECT_TRUE(shell.Saw_Message("R data file sequence cannot be read: it holds more rows than a sheet can."))
-                << (shell.messages.empty() ? "" : shell.messages.front().text);
+            SCOPED_TRACE(ascii ? "rows.v3a" : "rows.v3b");
+            const auto started = std::chrono::steady_clock::now();
+            Sheet* rows = Read(ascii ? "rows.v3a" : "rows.v3b", ascii);
+            seconds[ascii].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            ASSERT_EQ(last_result, 1);
+            ASSERT_EQ(rows->row_count, 2000000);
+            if (round == 0)
+            {
+                const std::vector<double> up = Numbers_Of(Column_Named(rows, "up"));
+                const std::vector<double> down = Numbers_Of(Column_Named(rows, "down"));
+                ASSERT_EQ(up.size(), 2000000u);
+                ASSERT_EQ(down.size(), 2000000u);
+                for (std::size_t k = 0; k < up.size(); ++k)
+                    ASSERT_TRUE(up[k] == k + 1.0 && down[k] == 2000000.0 - k) << "row " << k;
+            }
+            Deallocate_Sheet(rows, 1, 0);
         }
-    }
+    for (std::vector<double>& times : seconds)
+        std::sort(times.begin(), times.end());
+    EXPECT_LT(seconds[1][2], 3 * seconds[0][2]) << "median ASCII " << seconds[1][2] << " s, binary " << seconds[0][2]
+                                               << " s";
 
     // R's default save (version 3, gzip) through the open dispatcher, which uncompresses it.
     Sheet* plain = Read("frame.bin", 0);
