@@ -388,6 +388,9 @@ std::size_t Clean_Excel_Text(char* text, std::size_t length, bool trim)
     {
         const char* found = static_cast<const char*>(std::memchr(text + from, '\n', kept - from));
         const std::size_t line_end = found ? static_cast<std::size_t>(found - text) : kept;
+        // Trim_Copy reads its text to the NUL: the line ends there, or the trim would squeeze the
+        // next line's first characters into this one.
+        text[line_end] = '\0';
         const int used = Trim_Copy(text + out, text + from, static_cast<int>(line_end - from), 0);
         out += static_cast<std::size_t>(std::max(used, 0));
         if (!found)

@@ -202,6 +202,41 @@ TEST_F(Excel_Cells, The_Store_Keeps_What_The_Fill_Rules_Allow)
     EXPECT_EQ(store.Kind(store.Index(12, 3)), EXCEL_CELL_EMPTY);
 }
 
+// Each line of a cell text is cleaned on its own: blanks trimmed and squeezed with "IgnoreBlanks",
+// nothing taken from the line after it, line breaks kept, control characters made blanks, and a
+// character cut at the end dropped only where trimming is asked for.
+TEST(Excel_Cell_Routines, Cell_Texts_Are_Cleaned_Line_By_Line)
+{
+    const struct
+    {
+        const char* text;
+        bool trim;
+        const char* expected;
+    } cases[] = {
+        {"plain text", true, "plain text"},
+        {"  a\tb  ", true, "a b"},
+        {"  a\tb  ", false, "  a b  "},
+        {"x  \nyz", true, "x\nyz"},
+        {"first line \nsecond", true, "first line\nsecond"},
+        {"a \n b \nc", true, "a\nb\nc"},
+        {"a  b\n\n  c  d", true, "a b\n\nc d"},
+        {"a\r\nb\rc", true, "a\nb c"},
+        {"a\r\nb\rc", false, "a\nb c"},
+        {"caf\xC3\xA9", true, "caf\xC3\xA9"},
+        {"caf\xC3\xA9 \ncr\xC3\xA8me", true, "caf\xC3\xA9\ncr\xC3\xA8me"},
+        {"cut \xC3", true, "cut"},
+        {"cut \xC3", false, "cut \xC3"},
+        {"\n  \n", true, "\n\n"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string text = c.text;
+        const std::size_t kept = Clean_Excel_Text(text.data(), text.size(), c.trim);
+        EXPECT_EQ(std::string(text.c_str()), c.expected) << c.text << " trim " << c.trim;
+        EXPECT_EQ(kept, std::strlen(c.expected)) << c.text << " trim " << c.trim;
+    }
+}
+
 // A number comes back from the store bit for bit, whether the store keeps it by its digits or
 // whole: short decimals of either sign, the edges of what digits hold, negative zero, numbers no
 // short decimal gives, and the digits the xlsx parse hands over. A date keeps its kind.
