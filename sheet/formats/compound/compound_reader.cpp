@@ -506,16 +506,13 @@ int Find_Pattern(Xls_Storage& storage, uint32_t sector, const unsigned char* pat
         }
         if (!searched.Insert(sector))
             return 1;
-        for (std::size_t i = 0; i + length <= available; ++i)
+        // A file whose workbook has no BOF is searched whole, chain by chain, for two patterns:
+        // the library's search, not a loop of our own over every byte.
+        if (const void* found = ::memmem(bytes, available, pattern, static_cast<std::size_t>(length)))
         {
-            if (bytes[i] != pattern[0])
-                continue;
-            if (std::memcmp(bytes + i, pattern, length) == 0)
-            {
-                Select_Regular_Stream(storage, sector, 0);
-                storage.stream_offset = i;
-                return 0;
-            }
+            Select_Regular_Stream(storage, sector, 0);
+            storage.stream_offset = static_cast<uint64_t>(static_cast<const unsigned char*>(found) - bytes);
+            return 0;
         }
         carried = available == storage.sector_size ? std::min(keep, available) : 0;
         std::memcpy(window, bytes + available - carried, carried);
