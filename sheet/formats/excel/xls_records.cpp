@@ -143,7 +143,10 @@ bool Iconv_Text(const char* from, const unsigned char* bytes, std::size_t count,
 
 // The body buffer grows to the longest record read: most records are a few bytes, and a
 // workbook of small cells would otherwise clear the largest body for every reader it makes.
-Xls_Record_Reader::Xls_Record_Reader(Xls_Storage& storage_) : storage(storage_), m_body(64) {}
+Xls_Record_Reader::Xls_Record_Reader(Xls_Storage& storage_) : storage(storage_), m_body(64)
+{
+    m_data = m_body.data();
+}
 
 uint64_t Xls_Record_Reader::Stream_Left() const
 {
@@ -156,10 +159,17 @@ Xls_Record_Status Xls_Record_Reader::Next()
     length = 0;
     if (Stream_Left() < 4)
         return XLS_RECORD_END;
-    unsigned char head[4];
+    // A record is taken where it lies in the file; only one that crosses into a sector that
+    // does not follow its own is copied.
+    unsigned char head_copy[4];
+    const unsigned char* head = Read_Xls_Bytes_In_Place(storage, 4);
     int error = 0;
-    if (Read_Xls_Bytes(storage, head, 4, &error))
-        return XLS_RECORD_END;
+    if (!head)
+    {
+        if (Read_Xls_Bytes(storage, head_copy, 4, &error))
+            return XLS_RECORD_END;
+        head = head_copy;
+    }
     code = static_cast<uint16_t>(head[0] | (head[1] << 8));
     if (storage.bare_stream)
         code &= 0x9FF;
@@ -172,10 +182,15 @@ Xls_Record_Status Xls_Record_Reader::Next()
         Show_Sheet_Message(message, MESSAGE_ERROR);
         return XLS_RECORD_TOO_LONG;
     }
-    if (m_body.size() < size)
-        m_body.resize(size);
-    if (Read_Xls_Bytes(storage, m_body.data(), static_cast<long>(size), &error))
-        return XLS_RECORD_END;
+    m_data = size > 0 ? Read_Xls_Bytes_In_Place(storage, size) : m_body.data();
+    if (!m_data)
+    {
+        if (m_body.size() < size)
+            m_body.resize(size);
+        m_data = m_body.data();
+        if (Read_Xls_Bytes(storage, m_body.data(), static_cast<long>(size), &error))
+            return XLS_RECORD_END;
+    }
     length = size;
     return XLS_RECORD_READ;
 }
@@ -184,22 +199,22 @@ uint16_t Xls_Record_Reader::U16(std::size_t at) const
 {
     if (at + 2 > length)
         return 0;
-    return static_cast<uint16_t>(m_body[at] | (m_body[at + 1] << 8));
+    return static_cast<uint16_t>(m_data[at] | (m_data[at + 1] << 8));
 }
 
 uint32_t Xls_Record_Reader::U32(std::size_t at) const
 {
     if (at + 4 > length)
         return 0;
-    return static_cast<uint32_t>(m_body[at]) | (static_cast<uint32_t>(m_body[at + 1]) << 8) |
-           (static_cast<uint32_t>(m_body[at + 2]) << 16) | (static_cast<uint32_t>(m_body[at + 3]) << 24);
+    return static_cast<uint32_t>(m_data[at]) | (static_cast<uint32_t>(m_data[at + 1]) << 8) |
+           (static_cast<uint32_t>(m_data[at + 2]) << 16) | (static_cast<uint32_t>(m_data[at + 3]) << 24);
 }
 
 double Xls_Record_Reader::F64(std::size_t at) const
 {
     double value = 0;
     if (at + 8 <= length)
-        std::memcpy(&value, m_body.data() + at, 8);
+        std::memcpy(&value, m_data + at, 8);
     return value;
 }
 

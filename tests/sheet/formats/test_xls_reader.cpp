@@ -21,6 +21,7 @@
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -322,6 +323,73 @@ protected:
         }
     }
 };
+
+uint32_t Get32(const Bytes& bytes, std::size_t at)
+{
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+           (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+void Put32(Bytes& bytes, std::size_t at, uint32_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        bytes[at + static_cast<std::size_t>(k)] = static_cast<unsigned char>(value >> (8 * k));
+}
+
+// The document of Build_Compound (512-byte sectors, one FAT sector, the workbook the first stream
+// of the directory) with the workbook's sectors `step` and `step` + 1 of its chain swapped in the
+// file, the FAT following them: the stream reads the same, from sectors out of order.
+Bytes Swap_Workbook_Sectors(Bytes file, uint32_t step)
+{
+    const auto sector_at = [](uint32_t sector) { return (static_cast<std::size_t>(sector) + 1) * 512; };
+    const std::size_t fat = sector_at(Get32(file, 76));
+    const uint32_t directory = Get32(file, 48);
+    std::vector<uint32_t> chain{Get32(file, sector_at(directory) + 128 + 116)};
+    while (chain.size() < step + 3)
+        chain.push_back(Get32(file, fat + 4 * chain.back()));
+    const uint32_t before = chain[step - 1];
+    const uint32_t first = chain[step];
+    const uint32_t second = chain[step + 1];
+    const uint32_t after = chain[step + 2];
+    std::swap_ranges(file.begin() + static_cast<long>(sector_at(first)),
+                     file.begin() + static_cast<long>(sector_at(first) + 512),
+                     file.begin() + static_cast<long>(sector_at(second)));
+    Put32(file, fat + 4 * before, second);
+    Put32(file, fat + 4 * second, first);
+    Put32(file, fat + 4 * first, after);
+    return file;
+}
+
+// Records are read where they lie in the file; one that crosses from a sector into one that
+// does not follow it there is read all the same.
+TEST_F(Xls_Reader_Test, RecordsAcrossSectorsOutOfOrderReadTheSame)
+{
+    Xls_Builder book(true);
+    const int data = book.Add_Sheet("Data");
+    book.Dimension(data, 0, 199, 0, 2);
+    for (int row = 0; row < 200; ++row)
+    {
+        book.Number(data, row, 0, row + 0.25);
+        book.Label(data, row, 1, "plot " + std::to_string(row));
+        book.Number(data, row, 2, -row * 1e10);
+    }
+    const Bytes in_order = book.File();
+    const auto expected = Read_Worksheet(in_order);
+    ASSERT_EQ(expected->result, XLS_SHEET_READ);
+    ASSERT_TRUE(expected->cells.store);
+    ASSERT_EQ(Dump(*expected->cells.store).size(), 600u);
+    for (const uint32_t step : {1u, 4u, 9u})
+    {
+        const auto read = Read_Worksheet(Swap_Workbook_Sectors(in_order, step));
+        ASSERT_EQ(read->result, XLS_SHEET_READ) << step;
+        const std::vector<uint32_t>& sectors = read->storage.stream_sectors;
+        ASSERT_GT(sectors.size(), step + 2);
+        EXPECT_EQ(sectors[step], sectors[step + 1] + 1) << step;
+        ASSERT_TRUE(read->cells.store);
+        EXPECT_EQ(Dump(*read->cells.store), Dump(*expected->cells.store)) << step;
+    }
+    EXPECT_TRUE(shell.messages.empty());
+}
 
 TEST_F(Xls_Reader_Test, GridSizesFollowTheDimensionWithinTheGenerationsLimits)
 {
