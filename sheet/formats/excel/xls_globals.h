@@ -50,6 +50,8 @@ Xls_Globals_Result Read_Xls_Globals(Xls_Record_Reader& reader, Xls_Workbook& wor
 // The list of a bare Excel 2-4 stream: one worksheet named after the file.
 void Bare_Stream_Worksheet(const char* path, int excel2, Xls_Workbook& workbook);
 
-// A text cleaned as the cell store's fill rules clean texts: control characters made blanks,
-// cut to "Maximum Text Length", trimmed with "IgnoreBlanks".
-std::string Clean_Cell_Text(std::string text);
+// A shared string cleaned in place as the cell store's fill rules clean texts, except that its
+// line breaks too become blanks: cut at a NUL and to "Maximum Text Length" (not inside a
+// character), control characters made blanks, trimmed with "IgnoreBlanks" (Clean_Excel_Text).
+// The length kept; the text ends in a NUL there (the buffer holds length + 1 bytes).
+std::size_t Clean_Cell_Text(char* text, std::size_t length);

@@ -88,10 +88,25 @@ const char* Iconv_Name(int code_page, char* buffer, std::size_t size)
     }
 }
 
-std::string Windows_1252_Text(const unsigned char* bytes, std::size_t count)
+// Eight bytes at a time: a shared string or a label may run to thousands of characters.
+bool Is_Ascii(const unsigned char* bytes, std::size_t count)
 {
-    std::string out;
-    out.reserve(count);
+    uint64_t high = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= count; at += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        high |= word;
+    }
+    for (; at < count; ++at)
+        high |= bytes[at];
+    return (high & 0x8080808080808080u) == 0;
+}
+
+void Append_Windows_1252_Text(std::string& out, const unsigned char* bytes, std::size_t count)
+{
+    out.reserve(out.size() + count);
     for (std::size_t i = 0; i < count; ++i)
     {
         const unsigned char c = bytes[i];
@@ -102,7 +117,6 @@ std::string Windows_1252_Text(const unsigned char* bytes, std::size_t count)
         else
             Append_Utf8(out, c);
     }
-    return out;
 }
 
 bool Iconv_Text(const char* from, const unsigned char* bytes, std::size_t count, std::string* out)
@@ -218,19 +232,20 @@ double Xls_Record_Reader::F64(std::size_t at) const
     return value;
 }
 
-std::string Xls_8bit_Text(const unsigned char* bytes, std::size_t count, int code_page)
+void Append_Xls_8bit_Text(std::string& out, const unsigned char* bytes, std::size_t count, int code_page)
 {
     // Every code page keeps ASCII as it stands, and most texts are ASCII.
-    bool ascii = true;
-    for (std::size_t i = 0; i < count && ascii; ++i)
-        ascii = bytes[i] < 0x80;
-    if (ascii)
-        return std::string(reinterpret_cast<const char*>(bytes), count);
+    if (Is_Ascii(bytes, count))
+    {
+        out.append(reinterpret_cast<const char*>(bytes), count);
+        return;
+    }
     if (code_page == 1200 || code_page == 28591)
     {
         // Latin-1: a byte from 0x80 on is its own code point, two bytes of UTF-8.
-        std::string out(count * 2, '\0');
-        char* to = out.data();
+        const std::size_t start = out.size();
+        out.resize(start + count * 2);
+        char* to = out.data() + start;
         for (std::size_t i = 0; i < count; ++i)
         {
             const unsigned char c = bytes[i];
@@ -243,22 +258,24 @@ std::string Xls_8bit_Text(const unsigned char* bytes, std::size_t count, int cod
             }
         }
         out.resize(static_cast<std::size_t>(to - out.data()));
-        return out;
+        return;
     }
     char name[16];
     if (const char* from = Iconv_Name(code_page, name, sizeof name))
     {
-        std::string out;
-        if (Iconv_Text(from, bytes, count, &out))
-            return out;
+        std::string converted;
+        if (Iconv_Text(from, bytes, count, &converted))
+        {
+            out += converted;
+            return;
+        }
     }
-    return Windows_1252_Text(bytes, count);
+    Append_Windows_1252_Text(out, bytes, count);
 }
 
-std::string Xls_16bit_Text(const unsigned char* bytes, std::size_t count)
+void Append_Xls_16bit_Text(std::string& out, const unsigned char* bytes, std::size_t count)
 {
-    std::string out;
-    out.reserve(count);
+    out.reserve(out.size() + count);
     for (std::size_t i = 0; i < count; ++i)
     {
         uint32_t c = static_cast<uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
@@ -277,6 +294,19 @@ std::string Xls_16bit_Text(const unsigned char* bytes, std::size_t count)
             c = 0xFFFD;
         Append_Utf8(out, c);
     }
+}
+
+std::string Xls_8bit_Text(const unsigned char* bytes, std::size_t count, int code_page)
+{
+    std::string out;
+    Append_Xls_8bit_Text(out, bytes, count, code_page);
+    return out;
+}
+
+std::string Xls_16bit_Text(const unsigned char* bytes, std::size_t count)
+{
+    std::string out;
+    Append_Xls_16bit_Text(out, bytes, count);
     return out;
 }
 

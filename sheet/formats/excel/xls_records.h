@@ -62,9 +62,12 @@ private:
 };
 
 // `count` 8-bit characters by the code page (1252 and unknown pages as Windows-1252, 1200 and
-// the compressed BIFF8 form as Latin-1, other pages through iconv).
+// the compressed BIFF8 form as Latin-1, other pages through iconv), appended to `out`.
+void Append_Xls_8bit_Text(std::string& out, const unsigned char* bytes, std::size_t count, int code_page);
+// `count` 16-bit little-endian characters (UTF-16) as UTF-8, appended to `out`.
+void Append_Xls_16bit_Text(std::string& out, const unsigned char* bytes, std::size_t count);
+// The same as texts of their own.
 std::string Xls_8bit_Text(const unsigned char* bytes, std::size_t count, int code_page);
-// `count` 16-bit little-endian characters (UTF-16) as UTF-8.
 std::string Xls_16bit_Text(const unsigned char* bytes, std::size_t count);
 
 // A BIFF8 string of `count` characters whose option byte (bit 0: 16-bit characters) stands at
