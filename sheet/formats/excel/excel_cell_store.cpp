@@ -314,6 +314,39 @@ const char* Excel_Cell_Store::Text(int64_t index) const
     return where < m_pool.size() ? m_pool.data() + where : g_empty_text;
 }
 
+bool Excel_Cell_Store::Is_Blank(int64_t first, int64_t count) const
+{
+    if (first < 0 || count <= 0)
+        return true;
+    auto at = static_cast<std::size_t>(first);
+    const std::size_t end = at + static_cast<std::size_t>(count);
+    while (at < end)
+    {
+        const std::size_t block = at / BLOCK_CELLS;
+        const std::size_t block_end = std::min(end, (block + 1) * BLOCK_CELLS);
+        if (block < m_blocks.size() && m_blocks[block])
+        {
+            // The kind bytes eight at a time.
+            const uint8_t* kinds = m_blocks[block]->kinds + at % BLOCK_CELLS;
+            const std::size_t n = block_end - at;
+            uint64_t any = 0;
+            std::size_t k = 0;
+            for (; k + 8 <= n; k += 8)
+            {
+                uint64_t word;
+                std::memcpy(&word, kinds + k, 8);
+                any |= word;
+            }
+            for (; k < n; ++k)
+                any |= kinds[k];
+            if ((any & KIND_MASK * 0x0101010101010101u) != 0)
+                return false;
+        }
+        at = block_end;
+    }
+    return true;
+}
+
 Excel_Cell Excel_Cell_Store::Cell(int64_t index) const
 {
     Excel_Cell cell;

@@ -104,6 +104,9 @@ public:
     }
     // The text of a text cell (never null; empty for a cell of another kind).
     const char* Text(int64_t index) const;
+    // Whether the `count` cells from grid index `first` on are all empty; a block never made
+    // is passed over whole.
+    bool Is_Blank(int64_t first, int64_t count) const;
 
     int64_t Index(int32_t row, int32_t column) const
     {

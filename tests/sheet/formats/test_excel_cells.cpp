@@ -17,6 +17,7 @@
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_source.h"
 
+#include <array>
 #include <bit>
 #include <chrono>
 #include <deque>
@@ -331,6 +332,37 @@ TEST_F(Excel_Cells, The_Store_Keeps_Cells_In_Place_As_It_Grows)
         for (int32_t column = 0; column < 150; ++column)
             stored += store.Kind(store.Index(row, column)) != EXCEL_CELL_EMPTY;
     EXPECT_EQ(stored, 8);
+    // A range is blank exactly when none of its cells holds a value: inside a block, across
+    // block ends, over blocks never made and past the grid.
+    EXPECT_FALSE(store.Is_Blank(store.Index(40, 0), 150));
+    EXPECT_TRUE(store.Is_Blank(store.Index(41, 0), 150));
+    // From after one value to before the next: over the end of block 0, and over blocks 5 and
+    // 6, never made, between blocks 4 and 7.
+    for (const auto& [from_row, from_column, to_row, to_column] :
+         {std::array<int32_t, 4>{0, 100, 40, 95}, std::array<int32_t, 4>{120, 51, 199, 99}})
+    {
+        const int64_t first = store.Index(from_row, from_column);
+        const int64_t between = store.Index(to_row, to_column) - first;
+        EXPECT_TRUE(store.Is_Blank(first, between)) << from_row;
+        EXPECT_FALSE(store.Is_Blank(first, between + 1)) << from_row;
+        EXPECT_FALSE(store.Is_Blank(first - 1, between)) << from_row;
+    }
+    EXPECT_TRUE(store.Is_Blank(store.Capacity() + 1, 5000));
+    const auto blank_cell_by_cell = [&](int64_t first, int64_t count) {
+        for (int64_t index = first; index < first + count; ++index)
+            if (store.Kind(index) != EXCEL_CELL_EMPTY)
+                return false;
+        return true;
+    };
+    for (const int64_t first : {0, 1, 99, 4090, 4096, 6094, 6096, 8191, 9000, 29850, 29999})
+        for (const int64_t count : {1, 2, 7, 150, 4096, 9000})
+            EXPECT_EQ(store.Is_Blank(first, count), blank_cell_by_cell(first, count))
+                << first << " + " << count;
+    for (int32_t row = 0; row < 200; ++row)
+    {
+        const int64_t first = store.Index(row, 0);
+        EXPECT_EQ(store.Is_Blank(first, 150), blank_cell_by_cell(first, 150)) << row;
+    }
     ASSERT_TRUE(store.Put_Number(5, 149, 8));
     EXPECT_EQ(store.Number(store.Index(5, 149)), 8);
 
