@@ -18,28 +18,30 @@ const char16_t WINDOWS_1252_HIGH[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void Append_Utf8(std::string& out, uint32_t c)
+// Writes the UTF-8 form of `c` (at most 4 bytes) at `to`; the end of what was written.
+char* Put_Utf8(char* to, uint32_t c)
 {
     if (c < 0x80)
-        out += static_cast<char>(c);
+        *to++ = static_cast<char>(c);
     else if (c < 0x800)
     {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *to++ = static_cast<char>(0xC0 | (c >> 6));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
     }
     else if (c < 0x10000)
     {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *to++ = static_cast<char>(0xE0 | (c >> 12));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
     }
     else
     {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *to++ = static_cast<char>(0xF0 | (c >> 18));
+        *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return to;
 }
 
 // The iconv name of a Windows code page the reader does not convert itself; null when there
@@ -106,17 +108,16 @@ bool Is_Ascii(const unsigned char* bytes, std::size_t count)
 
 void Append_Windows_1252_Text(std::string& out, const unsigned char* bytes, std::size_t count)
 {
-    out.reserve(out.size() + count);
+    // Each byte gives at most three bytes of UTF-8.
+    const std::size_t start = out.size();
+    out.resize(start + count * 3);
+    char* to = out.data() + start;
     for (std::size_t i = 0; i < count; ++i)
     {
         const unsigned char c = bytes[i];
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0xA0)
-            Append_Utf8(out, WINDOWS_1252_HIGH[c - 0x80]);
-        else
-            Append_Utf8(out, c);
+        to = Put_Utf8(to, c >= 0x80 && c < 0xA0 ? WINDOWS_1252_HIGH[c - 0x80] : c);
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 bool Iconv_Text(const char* from, const unsigned char* bytes, std::size_t count, std::string* out)
@@ -275,7 +276,10 @@ void Append_Xls_8bit_Text(std::string& out, const unsigned char* bytes, std::siz
 
 void Append_Xls_16bit_Text(std::string& out, const unsigned char* bytes, std::size_t count)
 {
-    out.reserve(out.size() + count);
+    // A character gives at most three bytes of UTF-8, a surrogate pair four.
+    const std::size_t start = out.size();
+    out.resize(start + count * 3);
+    char* to = out.data() + start;
     for (std::size_t i = 0; i < count; ++i)
     {
         uint32_t c = static_cast<uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
@@ -292,8 +296,9 @@ void Append_Xls_16bit_Text(std::string& out, const unsigned char* bytes, std::si
         }
         else if (c >= 0xD800 && c < 0xE000)
             c = 0xFFFD;
-        Append_Utf8(out, c);
+        to = Put_Utf8(to, c);
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::string Xls_8bit_Text(const unsigned char* bytes, std::size_t count, int code_page)

@@ -485,18 +485,19 @@ TEST_F(Xls_Reader_Test, SharedStringsAreCutAndCleanedAcrossTheirParts)
     };
     const std::u16string smiley = u"\U0001F600";
     const std::string x_120(120, 'x');
-    const Bytes sst = Cat({Le32(8), Le32(8), narrow("  two  blanks\tand\r\na break  ", 28),
+    const std::u16string lone_halves = {char16_t(0xD83D), u'x', char16_t(0xDE00)};
+    const Bytes sst = Cat({Le32(9), Le32(9), narrow("  two  blanks\tand\r\na break  ", 28),
                            narrow(std::string(200, 'y'), 200), wide(std::u16string(88, u'a') + smiley),
                            wide(std::u16string(86, u'b') + smiley), narrow(std::string("ab\0cd", 5), 5),
-                           narrow(x_120.substr(0, 50), 120)});
+                           wide(lone_halves), narrow(x_120.substr(0, 50), 120)});
     const Bytes first_continue = Cat({{0}, Text_Bytes(x_120.substr(50)), narrow("caf", 10)});
     const Bytes second_continue = Cat({{1}, Utf16(u"\u00e9 cr\u00e8me"), narrow("after", 5)});
     Xls_Builder book(true);
     const int data = book.Add_Sheet("Data");
     book.After_Sheets_Raw(Cat({Biff_Record(0x00FC, sst), Biff_Record(0x003C, first_continue),
                                Biff_Record(0x003C, second_continue)}));
-    book.Dimension(data, 0, 0, 0, 7);
-    for (int i = 0; i < 8; ++i)
+    book.Dimension(data, 0, 0, 0, 8);
+    for (int i = 0; i < 9; ++i)
         book.Record(data, 0x00FD, Cat({Cell(0, i), Le32(static_cast<uint32_t>(i))}));
 
     const auto read = Read_Worksheet(book.File());
@@ -508,9 +509,10 @@ TEST_F(Xls_Reader_Test, SharedStringsAreCutAndCleanedAcrossTheirParts)
         "0,2='" + std::string(88, 'a') + "'",                  // the pair would end past the limit
         "0,3='" + std::string(86, 'b') + "\xF0\x9F\x98\x80'", // the pair ends at the limit
         "0,4='ab'",
-        "0,5='" + std::string(90, 'x') + "'",
-        "0,6='caf\xC3\xA9 cr\xC3\xA8me'",
-        "0,7='after'",
+        "0,5='\xEF\xBF\xBDx\xEF\xBF\xBD'", // halves of a pair on their own
+        "0,6='" + std::string(90, 'x') + "'",
+        "0,7='caf\xC3\xA9 cr\xC3\xA8me'",
+        "0,8='after'",
     };
     EXPECT_EQ(Dump(*read->cells.store), expected);
     EXPECT_TRUE(shell.messages.empty());
