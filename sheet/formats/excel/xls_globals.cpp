@@ -256,8 +256,7 @@ void Read_Externsheet(const Xls_Record_Reader& record, Xls_Workbook& workbook)
     }
 }
 
-
-// A custom number format: its index and the style category of its code.
+// A custom number format: its index and its code.
 void Read_Format(const Xls_Record_Reader& reader, bool excel97, Xls_Workbook& workbook)
 {
     if (reader.length < 3)
@@ -272,8 +271,8 @@ void Read_Format(const Xls_Record_Reader& reader, bool excel97, Xls_Workbook& wo
     else
         code = Xls_8bit_Text(reader.Body() + 3, std::min<std::size_t>(reader.U8(2), reader.length - 3),
                              reader.code_page);
-    if (workbook.format_categories.size() < 0xFFFF)
-        workbook.format_categories.emplace_back(reader.U16(0), Format_Code_Category(code.c_str()));
+    if (workbook.custom_formats.size() < 0xFFFF)
+        workbook.custom_formats.push_back({reader.U16(0), std::move(code), false, 0});
 }
 
 // A cell format: whether its number format shows a date or a time.
@@ -283,9 +282,17 @@ void Read_Xf(const Xls_Record_Reader& reader, Xls_Workbook& workbook)
         return;
     const uint16_t format = reader.U16(2);
     int category = Number_Format_Id_Category(format);
-    for (const auto& custom : workbook.format_categories)
-        if (custom.first == format)
-            category = custom.second;
+    // The last format given that index so far; its code is judged once, and only when a cell
+    // format uses it.
+    for (auto custom = workbook.custom_formats.rbegin(); custom != workbook.custom_formats.rend(); ++custom)
+        if (custom->index == format)
+        {
+            if (!custom->judged)
+                custom->category = Format_Code_Category(custom->code.c_str());
+            custom->judged = true;
+            category = custom->category;
+            break;
+        }
     workbook.xf_dates.push_back(category >= STYLE_DATE && category <= STYLE_DATE_TIME ? 1 : 0);
 }
 

@@ -28,9 +28,17 @@ struct Xls_Workbook
     std::vector<int32_t> extern_supbook;
     std::vector<int32_t> extern_first_sheet;
     std::vector<int16_t> supbook_internal;
-    // FORMAT: the style category of each custom number format by its index; XF: whether each
-    // cell format shows a date or time, so that its number cells become dates.
-    std::vector<std::pair<uint16_t, int>> format_categories;
+    // FORMAT: each custom number format, its index and code, and the style category of the
+    // code once a cell format asked for it; XF: whether each cell format shows a date or time,
+    // so that its number cells become dates.
+    struct Custom_Format
+    {
+        uint16_t index = 0;
+        std::string code;
+        bool judged = false;
+        int category = 0;
+    };
+    std::vector<Custom_Format> custom_formats;
     std::vector<uint8_t> xf_dates;
 
     bool Xf_Shows_Date(uint16_t xf) const { return xf < xf_dates.size() && xf_dates[xf] != 0; }

@@ -518,6 +518,35 @@ TEST_F(Xls_Reader_Test, SharedStringsAreCutAndCleanedAcrossTheirParts)
     EXPECT_TRUE(shell.messages.empty());
 }
 
+// A cell format shows a date when the number format it names does, as the globals define it up
+// to the cell format: a custom format given again counts as given last, and one given only
+// after the cell format does not count.
+TEST_F(Xls_Reader_Test, CellFormatsShowDatesByTheirNumberFormats)
+{
+    Xls_Builder book(true);
+    auto format = [&](uint16_t index, const std::string& code) {
+        const Bytes length = Le16(static_cast<uint32_t>(code.size()));
+        book.Before_Sheets(0x041E, Cat({Le16(index), length, {0}, Text_Bytes(code)}));
+    };
+    auto xf = [&](uint16_t number_format) {
+        book.Before_Sheets(0x00E0, Cat({Le16(0), Le16(number_format), Bytes(16, 0)}));
+    };
+    xf(164);
+    format(164, "yyyy\\-mm\\-dd");
+    format(165, "0.00");
+    xf(164);
+    xf(165);
+    format(165, "h:mm");
+    xf(165);
+    xf(14);
+    xf(0);
+    const int data = book.Add_Sheet("Data");
+    book.Dimension(data, 0, 0, 0, 0);
+    const auto read = Read_Worksheet(book.File());
+    ASSERT_EQ(read->globals, XLS_GLOBALS_READ);
+    EXPECT_EQ(read->workbook.xf_dates, (std::vector<uint8_t>{0, 1, 0, 1, 1, 0}));
+}
+
 TEST_F(Xls_Reader_Test, AZeroLengthContinuationEndsTheSharedStrings)
 {
     Xls_Builder book(true);
