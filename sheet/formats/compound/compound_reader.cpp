@@ -3,6 +3,7 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -506,16 +507,13 @@ int Find_Pattern(Xls_Storage& storage, uint32_t sector, const unsigned char* pat
         }
         if (!searched.Insert(sector))
             return 1;
-        for (std::size_t i = 0; i + length <= available; ++i)
+        // A file whose workbook has no BOF is searched whole, chain by chain, for two patterns:
+        // the library's search, not a loop of our own over every byte.
+        if (const void* found = ::memmem(bytes, available, pattern, static_cast<std::size_t>(length)))
         {
-            if (bytes[i] != pattern[0])
-                continue;
-            if (std::memcmp(bytes + i, pattern, length) == 0)
-            {
-                Select_Regular_Stream(storage, sector, 0);
-                storage.stream_offset = i;
-                return 0;
-            }
+            Select_Regular_Stream(storage, sector, 0);
+            storage.stream_offset = static_cast<uint64_t>(static_cast<const unsigned char*>(found) - bytes);
+            return 0;
         }
         carried = available == storage.sector_size ? std::min(keep, available) : 0;
         std::memcpy(window, bytes + available - carried, carried);
@@ -881,6 +879,49 @@ int Read_Xls_Bytes(Xls_Storage& storage, void* destination, long count, int* err
     }
     storage.stream_offset += n;
     return 0;
+}
+
+const unsigned char* Read_Xls_Bytes_In_Place(Xls_Storage& storage, uint64_t count)
+{
+    const uint64_t offset = storage.stream_offset;
+    const uint32_t size = storage.sector_size;
+    // Called twice a record: shifts, not divisions, for sector sizes are powers of two (512 or
+    // 4096 bytes).
+    if (count == 0 || size == 0 || (size & (size - 1)) != 0)
+        return nullptr;
+    const int shift = std::countr_zero(size);
+    const unsigned char* bytes = nullptr;
+    if (storage.small_stream)
+    {
+        if (offset + count > storage.stream_length)
+            return nullptr;
+        bytes = storage.stream_buffer.data() + offset;
+    }
+    else if (storage.bare_stream)
+    {
+        if (offset + count > storage.input_size)
+            return nullptr;
+        bytes = storage.input + offset;
+        storage.cursor = static_cast<uint32_t>((offset + count) >> shift);
+    }
+    else
+    {
+        if (offset + count > storage.stream_length)
+            return nullptr;
+        const auto first = static_cast<std::size_t>(offset >> shift);
+        const auto last = static_cast<std::size_t>((offset + count - 1) >> shift);
+        for (std::size_t i = first; i < last; ++i)
+            if (storage.stream_sectors[i + 1] != storage.stream_sectors[i] + 1)
+                return nullptr;
+        const uint64_t sector_start = (static_cast<uint64_t>(storage.stream_sectors[first]) + 1) << shift;
+        const uint64_t start = sector_start + (offset & (size - 1));
+        if (start + count > storage.input_size)
+            return nullptr;
+        bytes = storage.input + start;
+        storage.cursor = static_cast<uint32_t>(last);
+    }
+    storage.stream_offset += count;
+    return bytes;
 }
 
 namespace

@@ -49,6 +49,13 @@ bool Is_Excel97_Workbook(Xls_Storage& storage, const char* path);
 // null. A count of 0 or less does nothing. On failure *error is set to 1.
 int Read_Xls_Bytes(Xls_Storage& storage, void* destination, long count, int* error);
 
+// The next `count` (at least 1) bytes of the stream where they lie one after another in memory
+// (in the file, or in the buffer of a small stream), the reader moved on past them; null, the
+// reader not moved and nothing reported, when they are not all there or cross from a sector to
+// one that does not follow it in the file. Read_Xls_Bytes then copies them, or says why not.
+// The bytes stay valid until Close_Xls_Storage.
+const unsigned char* Read_Xls_Bytes_In_Place(Xls_Storage& storage, uint64_t count);
+
 // Reads `count` characters of `width` bytes (1 or 2) that may run on into CONTINUE records.
 // *consumed is what has been read of the current record of length *record_length; both move
 // on to the CONTINUE records read. In string mode (storage.string_continue) every continued

@@ -269,14 +269,8 @@ bool Cells_Reader::Scan_Rows()
         return false;
     const int32_t width = m_last_column - m_first_column + 1;
     for (int32_t row = m_first_row; row <= m_last_row; ++row)
-    {
-        const int64_t base = m_store.Index(row, m_first_column);
-        bool blank = true;
-        for (int32_t j = 0; j < width && blank; ++j)
-            blank = m_store.Kind(base + j) == EXCEL_CELL_EMPTY;
-        if (!blank)
+        if (!m_store.Is_Blank(m_store.Index(row, m_first_column), width))
             m_data_rows.push_back(row);
-    }
     return true;
 }
 

@@ -23,6 +23,45 @@ int g_date_1904 = 0;
 
 const char g_empty_text[1] = {'\0'};
 
+// The offset of the first byte below 0x20 (a control character or a NUL), or `length`. Eight
+// bytes at a time: cell texts are mostly free of them, and some are long.
+std::size_t First_Control(const char* text, std::size_t length)
+{
+    constexpr uint64_t ONES = 0x0101010101010101u;
+    std::size_t at = 0;
+    for (; at + 8 <= length; at += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, text + at, 8);
+        // Only a byte below 0x20 leaves its top bit set in the difference while clear in itself.
+        if (((word - ONES * 0x20) & ~word & ONES * 0x80) != 0)
+            break;
+    }
+    for (; at < length; ++at)
+        if (static_cast<unsigned char>(text[at]) < 0x20)
+            return at;
+    return length;
+}
+
+// Whether Trim_Copy would give a line of no control characters back as it stands: no blank
+// at either end, no run of blanks, no NUL and no character cut at the end, which it drops. Most
+// cell texts are such lines, and they need no copy.
+bool Is_Trimmed_Line(const char* line, std::size_t length)
+{
+    if (length == 0)
+        return true;
+    if (line[0] == ' ' || line[length - 1] == ' ')
+        return false;
+    std::size_t lead = length - 1;
+    while (lead > 0 && (static_cast<unsigned char>(line[lead]) & 0xC0) == 0x80)
+        --lead;
+    const auto first = static_cast<unsigned char>(line[lead]);
+    const std::size_t expected = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (lead + expected > length)
+        return false;
+    return !std::memchr(line, '\0', length) && !::memmem(line, length, "  ", 2);
+}
+
 } // namespace
 
 Excel_Cell_Store::Excel_Cell_Store(int32_t rows, int32_t columns, int32_t first_row_, int32_t first_column_)
@@ -275,6 +314,39 @@ const char* Excel_Cell_Store::Text(int64_t index) const
     return where < m_pool.size() ? m_pool.data() + where : g_empty_text;
 }
 
+bool Excel_Cell_Store::Is_Blank(int64_t first, int64_t count) const
+{
+    if (first < 0 || count <= 0)
+        return true;
+    auto at = static_cast<std::size_t>(first);
+    const std::size_t end = at + static_cast<std::size_t>(count);
+    while (at < end)
+    {
+        const std::size_t block = at / BLOCK_CELLS;
+        const std::size_t block_end = std::min(end, (block + 1) * BLOCK_CELLS);
+        if (block < m_blocks.size() && m_blocks[block])
+        {
+            // The kind bytes eight at a time.
+            const uint8_t* kinds = m_blocks[block]->kinds + at % BLOCK_CELLS;
+            const std::size_t n = block_end - at;
+            uint64_t any = 0;
+            std::size_t k = 0;
+            for (; k + 8 <= n; k += 8)
+            {
+                uint64_t word;
+                std::memcpy(&word, kinds + k, 8);
+                any |= word;
+            }
+            for (; k < n; ++k)
+                any |= kinds[k];
+            if ((any & KIND_MASK * 0x0101010101010101u) != 0)
+                return false;
+        }
+        at = block_end;
+    }
+    return true;
+}
+
 Excel_Cell Excel_Cell_Store::Cell(int64_t index) const
 {
     Excel_Cell cell;
@@ -368,15 +440,15 @@ bool Is_Spreadsheet_Source(const Sheet* sheet)
     }
 }
 
-std::size_t Clean_Excel_Text(char* text, std::size_t length, bool trim)
+std::size_t Clean_Excel_Text(char* text, std::size_t length, bool trim, bool line_breaks)
 {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < length; ++i)
+    std::size_t kept = First_Control(text, length);
+    for (std::size_t i = kept; i < length; ++i)
     {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\r' && i + 1 < length && text[i + 1] == '\n')
+        if (line_breaks && c == '\r' && i + 1 < length && text[i + 1] == '\n')
             continue;
-        text[kept++] = c != '\n' && c >= 1 && c <= 31 ? ' ' : static_cast<char>(c);
+        text[kept++] = (c != '\n' || !line_breaks) && c >= 1 && c <= 31 ? ' ' : static_cast<char>(c);
     }
     text[kept] = '\0';
     if (!trim)
@@ -388,8 +460,20 @@ std::size_t Clean_Excel_Text(char* text, std::size_t length, bool trim)
     {
         const char* found = static_cast<const char*>(std::memchr(text + from, '\n', kept - from));
         const std::size_t line_end = found ? static_cast<std::size_t>(found - text) : kept;
-        const int used = Trim_Copy(text + out, text + from, static_cast<int>(line_end - from), 0);
-        out += static_cast<std::size_t>(std::max(used, 0));
+        const std::size_t line_length = line_end - from;
+        if (Is_Trimmed_Line(text + from, line_length))
+        {
+            std::memmove(text + out, text + from, line_length);
+            out += line_length;
+        }
+        else
+        {
+            // Trim_Copy reads its text to the NUL: the line ends there, or the trim would squeeze
+            // the next line's first characters into this one.
+            text[line_end] = '\0';
+            const int used = Trim_Copy(text + out, text + from, static_cast<int>(line_length), 0);
+            out += static_cast<std::size_t>(std::max(used, 0));
+        }
         if (!found)
             break;
         text[out++] = '\n';

@@ -104,6 +104,9 @@ public:
     }
     // The text of a text cell (never null; empty for a cell of another kind).
     const char* Text(int64_t index) const;
+    // Whether the `count` cells from grid index `first` on are all empty; a block never made
+    // is passed over whole.
+    bool Is_Blank(int64_t first, int64_t count) const;
 
     int64_t Index(int32_t row, int32_t column) const
     {
@@ -191,9 +194,10 @@ private:
 
 // Cleans a cell text in place as both Excel readers keep it: a line break stays (a CR before it
 // goes), every other control character becomes a blank, and with `trim` ("IgnoreBlanks") each
-// line is trimmed and its inner runs of blanks squeezed. The length kept; the text ends in a NUL
-// there (the buffer holds length + 1 bytes).
-std::size_t Clean_Excel_Text(char* text, std::size_t length, bool trim);
+// line is trimmed and its inner runs of blanks squeezed. Without `line_breaks` (the shared
+// strings of Excel 97) line breaks and CRs too become blanks. The length kept; the text ends in
+// a NUL there (the buffer holds length + 1 bytes).
+std::size_t Clean_Excel_Text(char* text, std::size_t length, bool trim, bool line_breaks = true);
 
 // A cell comment of the workbook. object_id is the drawing object that carries it in Excel 97
 // files, -1 otherwise.

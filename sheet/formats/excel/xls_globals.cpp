@@ -1,6 +1,7 @@
 #include "sheet/formats/excel/xls_globals.h"
 
 #include "sheet/formats/compound/compound_reader.h"
+#include "sheet/formats/excel/excel_cell_store.h"
 #include "sheet/formats/excel/xls_records.h"
 #include "sheet/formats/xlsx/xlsx_read_parts.h"
 #include "sheet/formats/xlsx/xlsx_style_categories.h"
@@ -82,16 +83,22 @@ public:
         return *good ? static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24))
                      : 0;
     }
-    // `count` characters starting in the width of `wide`, continuing across parts.
-    bool Characters(std::size_t count, bool wide, std::string* out)
+    // `count` characters starting in the width of `wide`, continuing across parts; the first
+    // `keep` of them are appended to `out`, the others passed over.
+    bool Characters(std::size_t count, bool wide, std::size_t keep, std::string* out)
     {
         while (count > 0)
         {
             const std::size_t boundary = Next_Boundary();
             const std::size_t width = wide ? 2 : 1;
             const std::size_t here = std::min(count, (boundary - m_at) / width);
+            const std::size_t kept = std::min(here, keep);
             const unsigned char* bytes = data.data() + m_at;
-            *out += wide ? Xls_16bit_Text(bytes, here) : Xls_8bit_Text(bytes, here, 1200);
+            if (wide)
+                Append_Xls_16bit_Text(*out, bytes, kept);
+            else
+                Append_Xls_8bit_Text(*out, bytes, kept, 1200);
+            keep -= kept;
             m_at += here * width;
             count -= here;
             if (count == 0)
@@ -127,8 +134,13 @@ void Read_Shared_Strings(Sst_Reader& sst, Xls_Workbook& workbook)
                                  : 0;
     // Each string takes at least 3 bytes, which bounds what a count can ask for.
     workbook.shared_offsets.reserve(std::min<std::size_t>(unique, sst.data.size() / 3));
-    workbook.shared_block.reserve(sst.data.size());
-    std::string text;
+    std::string& block = workbook.shared_block;
+    block.reserve(sst.data.size());
+    // A character gives at least one byte, and the cleaning cuts a string to the text limit in
+    // bytes: characters past one more than the limit (the second half of a surrogate pair at
+    // the limit) cannot reach the block and are not converted.
+    const int limit = std::max(Get_Spreadsheet_Options()->maximum_text_length, TEXT_CELL_LENGTH);
+    const std::size_t keep = static_cast<std::size_t>(limit) + 1;
     for (uint32_t i = 0; good && i < unique && !sst.At_End(); ++i)
     {
         const uint32_t count = sst.U16(&good);
@@ -138,17 +150,18 @@ void Read_Shared_Strings(Sst_Reader& sst, Xls_Workbook& workbook)
             break;
         const uint32_t runs = (*option & 0x08) ? sst.U16(&good) : 0;
         const uint32_t extended = (*option & 0x04) ? sst.U32(&good) : 0;
-        text.clear();
-        good = good && sst.Characters(count, (*option & 0x01) != 0, &text);
+        // Each string is converted straight into the block and cleaned where it lies there.
+        const std::size_t start = block.size();
+        good = good && sst.Characters(count, (*option & 0x01) != 0, keep, &block);
         // The formatting runs and the extended data of a string that reaches past the record
         // end nothing more.
         if (good)
             sst.Skip(static_cast<std::size_t>(runs) * 4);
         if (good)
             sst.Skip(extended);
-        workbook.shared_offsets.push_back(workbook.shared_block.size());
-        workbook.shared_block += Clean_Cell_Text(text);
-        workbook.shared_block += '\0';
+        workbook.shared_offsets.push_back(start);
+        block.resize(start + Clean_Cell_Text(block.data() + start, block.size() - start));
+        block += '\0';
     }
 }
 
@@ -243,8 +256,7 @@ void Read_Externsheet(const Xls_Record_Reader& record, Xls_Workbook& workbook)
     }
 }
 
-
-// A custom number format: its index and the style category of its code.
+// A custom number format: its index and its code.
 void Read_Format(const Xls_Record_Reader& reader, bool excel97, Xls_Workbook& workbook)
 {
     if (reader.length < 3)
@@ -259,8 +271,8 @@ void Read_Format(const Xls_Record_Reader& reader, bool excel97, Xls_Workbook& wo
     else
         code = Xls_8bit_Text(reader.Body() + 3, std::min<std::size_t>(reader.U8(2), reader.length - 3),
                              reader.code_page);
-    if (workbook.format_categories.size() < 0xFFFF)
-        workbook.format_categories.emplace_back(reader.U16(0), Format_Code_Category(code.c_str()));
+    if (workbook.custom_formats.size() < 0xFFFF)
+        workbook.custom_formats.push_back({reader.U16(0), std::move(code), false, 0});
 }
 
 // A cell format: whether its number format shows a date or a time.
@@ -270,32 +282,36 @@ void Read_Xf(const Xls_Record_Reader& reader, Xls_Workbook& workbook)
         return;
     const uint16_t format = reader.U16(2);
     int category = Number_Format_Id_Category(format);
-    for (const auto& custom : workbook.format_categories)
-        if (custom.first == format)
-            category = custom.second;
+    // The last format given that index so far; its code is judged once, and only when a cell
+    // format uses it.
+    for (auto custom = workbook.custom_formats.rbegin(); custom != workbook.custom_formats.rend(); ++custom)
+        if (custom->index == format)
+        {
+            if (!custom->judged)
+                custom->category = Format_Code_Category(custom->code.c_str());
+            custom->judged = true;
+            category = custom->category;
+            break;
+        }
     workbook.xf_dates.push_back(category >= STYLE_DATE && category <= STYLE_DATE_TIME ? 1 : 0);
 }
 
 } // namespace
 
-std::string Clean_Cell_Text(std::string text)
+std::size_t Clean_Cell_Text(char* text, std::size_t length)
 {
-    for (char& c : text)
-        if (c >= 1 && c <= 31)
-            c = ' ';
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos)
-        text.resize(nul);
+    if (const void* nul = std::memchr(text, '\0', length))
+        length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
-    Cut_Utf8(text, static_cast<std::size_t>(std::max(options->maximum_text_length, TEXT_CELL_LENGTH)));
-    if (options->ignore_blanks && !text.empty())
+    const auto limit = static_cast<std::size_t>(std::max(options->maximum_text_length, TEXT_CELL_LENGTH));
+    if (length > limit)
     {
-        std::string trimmed(text.size() + 1, '\0');
-        const int used = Trim_Copy(trimmed.data(), text.c_str(), static_cast<int>(text.size()), 0);
-        trimmed.resize(static_cast<std::size_t>(std::max(used, 0)));
-        return trimmed;
+        // Not inside a character.
+        length = limit;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
     }
-    return text;
+    return Clean_Excel_Text(text, length, options->ignore_blanks != 0, false);
 }
 
 void Bare_Stream_Worksheet(const char* path, int excel2, Xls_Workbook& workbook)

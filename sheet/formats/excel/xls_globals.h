@@ -28,9 +28,17 @@ struct Xls_Workbook
     std::vector<int32_t> extern_supbook;
     std::vector<int32_t> extern_first_sheet;
     std::vector<int16_t> supbook_internal;
-    // FORMAT: the style category of each custom number format by its index; XF: whether each
-    // cell format shows a date or time, so that its number cells become dates.
-    std::vector<std::pair<uint16_t, int>> format_categories;
+    // FORMAT: each custom number format, its index and code, and the style category of the
+    // code once a cell format asked for it; XF: whether each cell format shows a date or time,
+    // so that its number cells become dates.
+    struct Custom_Format
+    {
+        uint16_t index = 0;
+        std::string code;
+        bool judged = false;
+        int category = 0;
+    };
+    std::vector<Custom_Format> custom_formats;
     std::vector<uint8_t> xf_dates;
 
     bool Xf_Shows_Date(uint16_t xf) const { return xf < xf_dates.size() && xf_dates[xf] != 0; }
@@ -50,6 +58,8 @@ Xls_Globals_Result Read_Xls_Globals(Xls_Record_Reader& reader, Xls_Workbook& wor
 // The list of a bare Excel 2-4 stream: one worksheet named after the file.
 void Bare_Stream_Worksheet(const char* path, int excel2, Xls_Workbook& workbook);
 
-// A text cleaned as the cell store's fill rules clean texts: control characters made blanks,
-// cut to "Maximum Text Length", trimmed with "IgnoreBlanks".
-std::string Clean_Cell_Text(std::string text);
+// A shared string cleaned in place as the cell store's fill rules clean texts, except that its
+// line breaks too become blanks: cut at a NUL and to "Maximum Text Length" (not inside a
+// character), control characters made blanks, trimmed with "IgnoreBlanks" (Clean_Excel_Text).
+// The length kept; the text ends in a NUL there (the buffer holds length + 1 bytes).
+std::size_t Clean_Cell_Text(char* text, std::size_t length);

@@ -18,28 +18,30 @@ const char16_t WINDOWS_1252_HIGH[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void Append_Utf8(std::string& out, uint32_t c)
+// Writes the UTF-8 form of `c` (at most 4 bytes) at `to`; the end of what was written.
+char* Put_Utf8(char* to, uint32_t c)
 {
     if (c < 0x80)
-        out += static_cast<char>(c);
+        *to++ = static_cast<char>(c);
     else if (c < 0x800)
     {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *to++ = static_cast<char>(0xC0 | (c >> 6));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
     }
     else if (c < 0x10000)
     {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *to++ = static_cast<char>(0xE0 | (c >> 12));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
     }
     else
     {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *to++ = static_cast<char>(0xF0 | (c >> 18));
+        *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return to;
 }
 
 // The iconv name of a Windows code page the reader does not convert itself; null when there
@@ -88,21 +90,34 @@ const char* Iconv_Name(int code_page, char* buffer, std::size_t size)
     }
 }
 
-std::string Windows_1252_Text(const unsigned char* bytes, std::size_t count)
+// Eight bytes at a time: a shared string or a label may run to thousands of characters.
+bool Is_Ascii(const unsigned char* bytes, std::size_t count)
 {
-    std::string out;
-    out.reserve(count);
+    uint64_t high = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= count; at += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        high |= word;
+    }
+    for (; at < count; ++at)
+        high |= bytes[at];
+    return (high & 0x8080808080808080u) == 0;
+}
+
+void Append_Windows_1252_Text(std::string& out, const unsigned char* bytes, std::size_t count)
+{
+    // Each byte gives at most three bytes of UTF-8.
+    const std::size_t start = out.size();
+    out.resize(start + count * 3);
+    char* to = out.data() + start;
     for (std::size_t i = 0; i < count; ++i)
     {
         const unsigned char c = bytes[i];
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0xA0)
-            Append_Utf8(out, WINDOWS_1252_HIGH[c - 0x80]);
-        else
-            Append_Utf8(out, c);
+        to = Put_Utf8(to, c >= 0x80 && c < 0xA0 ? WINDOWS_1252_HIGH[c - 0x80] : c);
     }
-    return out;
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 bool Iconv_Text(const char* from, const unsigned char* bytes, std::size_t count, std::string* out)
@@ -143,7 +158,10 @@ bool Iconv_Text(const char* from, const unsigned char* bytes, std::size_t count,
 
 // The body buffer grows to the longest record read: most records are a few bytes, and a
 // workbook of small cells would otherwise clear the largest body for every reader it makes.
-Xls_Record_Reader::Xls_Record_Reader(Xls_Storage& storage_) : storage(storage_), m_body(64) {}
+Xls_Record_Reader::Xls_Record_Reader(Xls_Storage& storage_) : storage(storage_), m_body(64)
+{
+    m_data = m_body.data();
+}
 
 uint64_t Xls_Record_Reader::Stream_Left() const
 {
@@ -156,10 +174,17 @@ Xls_Record_Status Xls_Record_Reader::Next()
     length = 0;
     if (Stream_Left() < 4)
         return XLS_RECORD_END;
-    unsigned char head[4];
+    // A record is taken where it lies in the file; only one that crosses into a sector that
+    // does not follow its own is copied.
+    unsigned char head_copy[4];
+    const unsigned char* head = Read_Xls_Bytes_In_Place(storage, 4);
     int error = 0;
-    if (Read_Xls_Bytes(storage, head, 4, &error))
-        return XLS_RECORD_END;
+    if (!head)
+    {
+        if (Read_Xls_Bytes(storage, head_copy, 4, &error))
+            return XLS_RECORD_END;
+        head = head_copy;
+    }
     code = static_cast<uint16_t>(head[0] | (head[1] << 8));
     if (storage.bare_stream)
         code &= 0x9FF;
@@ -172,10 +197,15 @@ Xls_Record_Status Xls_Record_Reader::Next()
         Show_Sheet_Message(message, MESSAGE_ERROR);
         return XLS_RECORD_TOO_LONG;
     }
-    if (m_body.size() < size)
-        m_body.resize(size);
-    if (Read_Xls_Bytes(storage, m_body.data(), static_cast<long>(size), &error))
-        return XLS_RECORD_END;
+    m_data = size > 0 ? Read_Xls_Bytes_In_Place(storage, size) : m_body.data();
+    if (!m_data)
+    {
+        if (m_body.size() < size)
+            m_body.resize(size);
+        m_data = m_body.data();
+        if (Read_Xls_Bytes(storage, m_body.data(), static_cast<long>(size), &error))
+            return XLS_RECORD_END;
+    }
     length = size;
     return XLS_RECORD_READ;
 }
@@ -184,38 +214,39 @@ uint16_t Xls_Record_Reader::U16(std::size_t at) const
 {
     if (at + 2 > length)
         return 0;
-    return static_cast<uint16_t>(m_body[at] | (m_body[at + 1] << 8));
+    return static_cast<uint16_t>(m_data[at] | (m_data[at + 1] << 8));
 }
 
 uint32_t Xls_Record_Reader::U32(std::size_t at) const
 {
     if (at + 4 > length)
         return 0;
-    return static_cast<uint32_t>(m_body[at]) | (static_cast<uint32_t>(m_body[at + 1]) << 8) |
-           (static_cast<uint32_t>(m_body[at + 2]) << 16) | (static_cast<uint32_t>(m_body[at + 3]) << 24);
+    return static_cast<uint32_t>(m_data[at]) | (static_cast<uint32_t>(m_data[at + 1]) << 8) |
+           (static_cast<uint32_t>(m_data[at + 2]) << 16) | (static_cast<uint32_t>(m_data[at + 3]) << 24);
 }
 
 double Xls_Record_Reader::F64(std::size_t at) const
 {
     double value = 0;
     if (at + 8 <= length)
-        std::memcpy(&value, m_body.data() + at, 8);
+        std::memcpy(&value, m_data + at, 8);
     return value;
 }
 
-std::string Xls_8bit_Text(const unsigned char* bytes, std::size_t count, int code_page)
+void Append_Xls_8bit_Text(std::string& out, const unsigned char* bytes, std::size_t count, int code_page)
 {
     // Every code page keeps ASCII as it stands, and most texts are ASCII.
-    bool ascii = true;
-    for (std::size_t i = 0; i < count && ascii; ++i)
-        ascii = bytes[i] < 0x80;
-    if (ascii)
-        return std::string(reinterpret_cast<const char*>(bytes), count);
+    if (Is_Ascii(bytes, count))
+    {
+        out.append(reinterpret_cast<const char*>(bytes), count);
+        return;
+    }
     if (code_page == 1200 || code_page == 28591)
     {
         // Latin-1: a byte from 0x80 on is its own code point, two bytes of UTF-8.
-        std::string out(count * 2, '\0');
-        char* to = out.data();
+        const std::size_t start = out.size();
+        out.resize(start + count * 2);
+        char* to = out.data() + start;
         for (std::size_t i = 0; i < count; ++i)
         {
             const unsigned char c = bytes[i];
@@ -228,22 +259,27 @@ std::string Xls_8bit_Text(const unsigned char* bytes, std::size_t count, int cod
             }
         }
         out.resize(static_cast<std::size_t>(to - out.data()));
-        return out;
+        return;
     }
     char name[16];
     if (const char* from = Iconv_Name(code_page, name, sizeof name))
     {
-        std::string out;
-        if (Iconv_Text(from, bytes, count, &out))
-            return out;
+        std::string converted;
+        if (Iconv_Text(from, bytes, count, &converted))
+        {
+            out += converted;
+            return;
+        }
     }
-    return Windows_1252_Text(bytes, count);
+    Append_Windows_1252_Text(out, bytes, count);
 }
 
-std::string Xls_16bit_Text(const unsigned char* bytes, std::size_t count)
+void Append_Xls_16bit_Text(std::string& out, const unsigned char* bytes, std::size_t count)
 {
-    std::string out;
-    out.reserve(count);
+    // A character gives at most three bytes of UTF-8, a surrogate pair four.
+    const std::size_t start = out.size();
+    out.resize(start + count * 3);
+    char* to = out.data() + start;
     for (std::size_t i = 0; i < count; ++i)
     {
         uint32_t c = static_cast<uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
@@ -260,8 +296,22 @@ std::string Xls_16bit_Text(const unsigned char* bytes, std::size_t count)
         }
         else if (c >= 0xD800 && c < 0xE000)
             c = 0xFFFD;
-        Append_Utf8(out, c);
+        to = Put_Utf8(to, c);
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+std::string Xls_8bit_Text(const unsigned char* bytes, std::size_t count, int code_page)
+{
+    std::string out;
+    Append_Xls_8bit_Text(out, bytes, count, code_page);
+    return out;
+}
+
+std::string Xls_16bit_Text(const unsigned char* bytes, std::size_t count)
+{
+    std::string out;
+    Append_Xls_16bit_Text(out, bytes, count);
     return out;
 }
 

@@ -522,4 +522,39 @@ TEST_F(Compound_Test, FindsABofInAChainAndListsTheChainHeads)
     EXPECT_EQ(std::memcmp(bof, BOF_EXCEL5, 8), 0);
 }
 
+// The search leaves the reader at the first whole match of the chain, wherever it lies in its
+// sector, past beginnings of the pattern that break off.
+TEST_F(Compound_Test, TheBofSearchStopsAtTheFirstWholeMatch)
+{
+    const struct
+    {
+        std::size_t offset; // of the BOF in the stream
+        std::vector<std::size_t> broken; // where a BOF that breaks off after 7 bytes stands
+    } cases[] = {
+        {0, {}}, {1, {}}, {300, {290, 297}}, {504, {}}, {1030, {20, 1023}}, {1536 + 7, {1536}},
+    };
+    for (const auto& c : cases)
+    {
+        Bytes hidden(3000 * 2, 0x44);
+        for (const std::size_t at : c.broken)
+        {
+            std::memcpy(hidden.data() + at, BOF_EXCEL5, 7);
+            hidden[at + 7] = 0x01;
+        }
+        std::memcpy(hidden.data() + c.offset, BOF_EXCEL5, 8);
+        hidden[c.offset + 8] = 0x99;
+        const Bytes file = Build_Compound({{"Workbook", Stream_With_Bof(true, 5000)}, {"Data", hidden}});
+        Xls_Storage storage;
+        ASSERT_EQ(Open_Bytes(storage, file), 0);
+        const std::vector<uint32_t> heads = List_Chain_Heads(storage);
+        ASSERT_EQ(heads.size(), 3u);
+        ASSERT_EQ(Find_Bof_In_Chain(storage, heads[2], BOF_EXCEL5, 8), 0) << c.offset;
+        unsigned char bof[9];
+        int error = 0;
+        ASSERT_EQ(Read_Xls_Bytes(storage, bof, 9, &error), 0) << c.offset;
+        EXPECT_EQ(std::memcmp(bof, BOF_EXCEL5, 8), 0) << c.offset;
+        EXPECT_EQ(bof[8], 0x99) << c.offset;
+    }
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_source.h"
 
+#include <array>
 #include <bit>
 #include <chrono>
 #include <deque>
@@ -202,6 +203,41 @@ TEST_F(Excel_Cells, The_Store_Keeps_What_The_Fill_Rules_Allow)
     EXPECT_EQ(store.Kind(store.Index(12, 3)), EXCEL_CELL_EMPTY);
 }
 
+// Each line of a cell text is cleaned on its own: blanks trimmed and squeezed with "IgnoreBlanks",
+// nothing taken from the line after it, line breaks kept, control characters made blanks, and a
+// character cut at the end dropped only where trimming is asked for.
+TEST(Excel_Cell_Routines, Cell_Texts_Are_Cleaned_Line_By_Line)
+{
+    const struct
+    {
+        const char* text;
+        bool trim;
+        const char* expected;
+    } cases[] = {
+        {"plain text", true, "plain text"},
+        {"  a\tb  ", true, "a b"},
+        {"  a\tb  ", false, "  a b  "},
+        {"x  \nyz", true, "x\nyz"},
+        {"first line \nsecond", true, "first line\nsecond"},
+        {"a \n b \nc", true, "a\nb\nc"},
+        {"a  b\n\n  c  d", true, "a b\n\nc d"},
+        {"a\r\nb\rc", true, "a\nb c"},
+        {"a\r\nb\rc", false, "a\nb c"},
+        {"caf\xC3\xA9", true, "caf\xC3\xA9"},
+        {"caf\xC3\xA9 \ncr\xC3\xA8me", true, "caf\xC3\xA9\ncr\xC3\xA8me"},
+        {"cut \xC3", true, "cut"},
+        {"cut \xC3", false, "cut \xC3"},
+        {"\n  \n", true, "\n\n"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string text = c.text;
+        const std::size_t kept = Clean_Excel_Text(text.data(), text.size(), c.trim);
+        EXPECT_EQ(std::string(text.c_str()), c.expected) << c.text << " trim " << c.trim;
+        EXPECT_EQ(kept, std::strlen(c.expected)) << c.text << " trim " << c.trim;
+    }
+}
+
 // A number comes back from the store bit for bit, whether the store keeps it by its digits or
 // whole: short decimals of either sign, the edges of what digits hold, negative zero, numbers no
 // short decimal gives, and the digits the xlsx parse hands over. A date keeps its kind.
@@ -296,6 +332,37 @@ TEST_F(Excel_Cells, The_Store_Keeps_Cells_In_Place_As_It_Grows)
         for (int32_t column = 0; column < 150; ++column)
             stored += store.Kind(store.Index(row, column)) != EXCEL_CELL_EMPTY;
     EXPECT_EQ(stored, 8);
+    // A range is blank exactly when none of its cells holds a value: inside a block, across
+    // block ends, over blocks never made and past the grid.
+    EXPECT_FALSE(store.Is_Blank(store.Index(40, 0), 150));
+    EXPECT_TRUE(store.Is_Blank(store.Index(41, 0), 150));
+    // From after one value to before the next: over the end of block 0, and over blocks 5 and
+    // 6, never made, between blocks 4 and 7.
+    for (const auto& [from_row, from_column, to_row, to_column] :
+         {std::array<int32_t, 4>{0, 100, 40, 95}, std::array<int32_t, 4>{120, 51, 199, 99}})
+    {
+        const int64_t first = store.Index(from_row, from_column);
+        const int64_t between = store.Index(to_row, to_column) - first;
+        EXPECT_TRUE(store.Is_Blank(first, between)) << from_row;
+        EXPECT_FALSE(store.Is_Blank(first, between + 1)) << from_row;
+        EXPECT_FALSE(store.Is_Blank(first - 1, between)) << from_row;
+    }
+    EXPECT_TRUE(store.Is_Blank(store.Capacity() + 1, 5000));
+    const auto blank_cell_by_cell = [&](int64_t first, int64_t count) {
+        for (int64_t index = first; index < first + count; ++index)
+            if (store.Kind(index) != EXCEL_CELL_EMPTY)
+                return false;
+        return true;
+    };
+    for (const int64_t first : {0, 1, 99, 4090, 4096, 6094, 6096, 8191, 9000, 29850, 29999})
+        for (const int64_t count : {1, 2, 7, 150, 4096, 9000})
+            EXPECT_EQ(store.Is_Blank(first, count), blank_cell_by_cell(first, count))
+                << first << " + " << count;
+    for (int32_t row = 0; row < 200; ++row)
+    {
+        const int64_t first = store.Index(row, 0);
+        EXPECT_EQ(store.Is_Blank(first, 150), blank_cell_by_cell(first, 150)) << row;
+    }
     ASSERT_TRUE(store.Put_Number(5, 149, 8));
     EXPECT_EQ(store.Number(store.Index(5, 149)), 8);
 

@@ -21,6 +21,7 @@
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -323,6 +324,73 @@ protected:
     }
 };
 
+uint32_t Get32(const Bytes& bytes, std::size_t at)
+{
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+           (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+void Put32(Bytes& bytes, std::size_t at, uint32_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        bytes[at + static_cast<std::size_t>(k)] = static_cast<unsigned char>(value >> (8 * k));
+}
+
+// The document of Build_Compound (512-byte sectors, one FAT sector, the workbook the first stream
+// of the directory) with the workbook's sectors `step` and `step` + 1 of its chain swapped in the
+// file, the FAT following them: the stream reads the same, from sectors out of order.
+Bytes Swap_Workbook_Sectors(Bytes file, uint32_t step)
+{
+    const auto sector_at = [](uint32_t sector) { return (static_cast<std::size_t>(sector) + 1) * 512; };
+    const std::size_t fat = sector_at(Get32(file, 76));
+    const uint32_t directory = Get32(file, 48);
+    std::vector<uint32_t> chain{Get32(file, sector_at(directory) + 128 + 116)};
+    while (chain.size() < step + 3)
+        chain.push_back(Get32(file, fat + 4 * chain.back()));
+    const uint32_t before = chain[step - 1];
+    const uint32_t first = chain[step];
+    const uint32_t second = chain[step + 1];
+    const uint32_t after = chain[step + 2];
+    std::swap_ranges(file.begin() + static_cast<long>(sector_at(first)),
+                     file.begin() + static_cast<long>(sector_at(first) + 512),
+                     file.begin() + static_cast<long>(sector_at(second)));
+    Put32(file, fat + 4 * before, second);
+    Put32(file, fat + 4 * second, first);
+    Put32(file, fat + 4 * first, after);
+    return file;
+}
+
+// Records are read where they lie in the file; one that crosses from a sector into one that
+// does not follow it there is read all the same.
+TEST_F(Xls_Reader_Test, RecordsAcrossSectorsOutOfOrderReadTheSame)
+{
+    Xls_Builder book(true);
+    const int data = book.Add_Sheet("Data");
+    book.Dimension(data, 0, 199, 0, 2);
+    for (int row = 0; row < 200; ++row)
+    {
+        book.Number(data, row, 0, row + 0.25);
+        book.Label(data, row, 1, "plot " + std::to_string(row));
+        book.Number(data, row, 2, -row * 1e10);
+    }
+    const Bytes in_order = book.File();
+    const auto expected = Read_Worksheet(in_order);
+    ASSERT_EQ(expected->result, XLS_SHEET_READ);
+    ASSERT_TRUE(expected->cells.store);
+    ASSERT_EQ(Dump(*expected->cells.store).size(), 600u);
+    for (const uint32_t step : {1u, 4u, 9u})
+    {
+        const auto read = Read_Worksheet(Swap_Workbook_Sectors(in_order, step));
+        ASSERT_EQ(read->result, XLS_SHEET_READ) << step;
+        const std::vector<uint32_t>& sectors = read->storage.stream_sectors;
+        ASSERT_GT(sectors.size(), step + 2);
+        EXPECT_EQ(sectors[step], sectors[step + 1] + 1) << step;
+        ASSERT_TRUE(read->cells.store);
+        EXPECT_EQ(Dump(*read->cells.store), Dump(*expected->cells.store)) << step;
+    }
+    EXPECT_TRUE(shell.messages.empty());
+}
+
 TEST_F(Xls_Reader_Test, GridSizesFollowTheDimensionWithinTheGenerationsLimits)
 {
     struct Size_Case
@@ -401,6 +469,82 @@ TEST_F(Xls_Reader_Test, GlobalsListWorksheetsNamedRangesAndSharedStrings)
     expected.push_back("0,6='\u00a3 sterling'");
     EXPECT_EQ(Dump(*read->cells.store), expected);
     EXPECT_TRUE(shell.messages.empty());
+}
+
+// Shared strings are cleaned as cell texts are, but keep no line break: cut at a NUL and to the
+// text limit without splitting a character, whatever the width of each part, and the strings
+// after a cut one are read from where they start.
+TEST_F(Xls_Reader_Test, SharedStringsAreCutAndCleanedAcrossTheirParts)
+{
+    Get_Spreadsheet_Options()->maximum_text_length = 90;
+    auto narrow = [](const std::string& text, std::size_t count) {
+        return Cat({Le16(static_cast<uint32_t>(count)), {0}, Text_Bytes(text)});
+    };
+    auto wide = [](const std::u16string& text) {
+        return Cat({Le16(static_cast<uint32_t>(text.size())), {1}, Utf16(text)});
+    };
+    const std::u16string smiley = u"\U0001F600";
+    const std::string x_120(120, 'x');
+    const std::u16string lone_halves = {char16_t(0xD83D), u'x', char16_t(0xDE00)};
+    const Bytes sst = Cat({Le32(9), Le32(9), narrow("  two  blanks\tand\r\na break  ", 28),
+                           narrow(std::string(200, 'y'), 200), wide(std::u16string(88, u'a') + smiley),
+                           wide(std::u16string(86, u'b') + smiley), narrow(std::string("ab\0cd", 5), 5),
+                           wide(lone_halves), narrow(x_120.substr(0, 50), 120)});
+    const Bytes first_continue = Cat({{0}, Text_Bytes(x_120.substr(50)), narrow("caf", 10)});
+    const Bytes second_continue = Cat({{1}, Utf16(u"\u00e9 cr\u00e8me"), narrow("after", 5)});
+    Xls_Builder book(true);
+    const int data = book.Add_Sheet("Data");
+    book.After_Sheets_Raw(Cat({Biff_Record(0x00FC, sst), Biff_Record(0x003C, first_continue),
+                               Biff_Record(0x003C, second_continue)}));
+    book.Dimension(data, 0, 0, 0, 8);
+    for (int i = 0; i < 9; ++i)
+        book.Record(data, 0x00FD, Cat({Cell(0, i), Le32(static_cast<uint32_t>(i))}));
+
+    const auto read = Read_Worksheet(book.File());
+    ASSERT_EQ(read->globals, XLS_GLOBALS_READ);
+    ASSERT_TRUE(read->cells.store);
+    const std::vector<std::string> expected = {
+        "0,0='two blanks and a break'",
+        "0,1='" + std::string(90, 'y') + "'",
+        "0,2='" + std::string(88, 'a') + "'",                  // the pair would end past the limit
+        "0,3='" + std::string(86, 'b') + "\xF0\x9F\x98\x80'", // the pair ends at the limit
+        "0,4='ab'",
+        "0,5='\xEF\xBF\xBDx\xEF\xBF\xBD'", // halves of a pair on their own
+        "0,6='" + std::string(90, 'x') + "'",
+        "0,7='caf\xC3\xA9 cr\xC3\xA8me'",
+        "0,8='after'",
+    };
+    EXPECT_EQ(Dump(*read->cells.store), expected);
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+// A cell format shows a date when the number format it names does, as the globals define it up
+// to the cell format: a custom format given again counts as given last, and one given only
+// after the cell format does not count.
+TEST_F(Xls_Reader_Test, CellFormatsShowDatesByTheirNumberFormats)
+{
+    Xls_Builder book(true);
+    auto format = [&](uint16_t index, const std::string& code) {
+        const Bytes length = Le16(static_cast<uint32_t>(code.size()));
+        book.Before_Sheets(0x041E, Cat({Le16(index), length, {0}, Text_Bytes(code)}));
+    };
+    auto xf = [&](uint16_t number_format) {
+        book.Before_Sheets(0x00E0, Cat({Le16(0), Le16(number_format), Bytes(16, 0)}));
+    };
+    xf(164);
+    format(164, "yyyy\\-mm\\-dd");
+    format(165, "0.00");
+    xf(164);
+    xf(165);
+    format(165, "h:mm");
+    xf(165);
+    xf(14);
+    xf(0);
+    const int data = book.Add_Sheet("Data");
+    book.Dimension(data, 0, 0, 0, 0);
+    const auto read = Read_Worksheet(book.File());
+    ASSERT_EQ(read->globals, XLS_GLOBALS_READ);
+    EXPECT_EQ(read->workbook.xf_dates, (std::vector<uint8_t>{0, 1, 0, 1, 1, 0}));
 }
 
 TEST_F(Xls_Reader_Test, AZeroLengthContinuationEndsTheSharedStrings)
