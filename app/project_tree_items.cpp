@@ -65,7 +65,7 @@ bool EqualIgnoringCase(const std::string& a, const char* b)
     return QString::fromStdString(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
 }
 
-// Step 1 of every menu: the item under the press, when its parent is the branch served.
+// First for every menu: the item under the press, when its parent is the branch served.
 toolkit::TreeItem ClickedChild(toolkit::TreeView& tree, toolkit::TreeItem branch, int x, int y)
 {
     toolkit::TreeItem item = tree.HitTest(x, y);
@@ -74,7 +74,7 @@ toolkit::TreeItem ClickedChild(toolkit::TreeView& tree, toolkit::TreeItem branch
     return item;
 }
 
-// Step 2: the menu at the press, turned into screen coordinates; the chosen command.
+// Then the menu at the press, turned into screen coordinates; the chosen command.
 long Track(const toolkit::TreeView& tree, const toolkit::PopupMenu& menu, int x, int y)
 {
     tree.ClientToScreen(x, y);

@@ -112,7 +112,7 @@ int32_t Wholly_Changed_Columns(Sheet* sheet)
     return count;
 }
 
-// Step 8 of an engine update: what the engine no longer holds. The name for the overwrite
+// Of an engine update: what the engine no longer holds. The name for the overwrite
 // question, when the whole-sheet structure would replace one the engine holds.
 std::string Mark_What_Goes(Sheet* sheet)
 {
@@ -171,7 +171,7 @@ void Clear_All_Column_Changes(Sheet* sheet)
     For_Each_Data_Column(sheet, [](Column* column) { Clear_Column_Changed(column); });
 }
 
-// Step 11: whether the data go as a single-sheet file loaded with SPLOAD.
+// Whether the data go as a single-sheet file loaded with SPLOAD.
 bool Goes_By_Spload(Sheet* sheet, bool engine)
 {
     if (sheet->view_only)
@@ -215,7 +215,7 @@ bool Has_Several_Pages(const Sheet* sheet)
     return Is_Live_Book(sheet->book) && sheet->book->page_count > 1;
 }
 
-// Step 12: the SPLOAD form. false when the single-sheet file could not be saved.
+// The SPLOAD form. false when the single-sheet file could not be saved.
 bool Write_Spload(Sheet* sheet, Command_Target target, bool engine)
 {
     const bool own_file = sheet->view_only ||
@@ -333,7 +333,7 @@ void Write_Description(Sheet* sheet, Command_Target target)
     Put_Statement("PRINT [IPRINT=*] _stitle_; JUST=left\n", target);
 }
 
-// Step 13: the statements. false when the writer failed.
+// The statements. false when the writer failed.
 bool Write_Statements(Sheet* sheet, Command_Target target, bool engine, int16_t copy)
 {
     const bool note = Prints_Data_Summary(sheet) &&

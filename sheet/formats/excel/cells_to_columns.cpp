@@ -118,7 +118,7 @@ bool Read_Format_Code(char code, Column_Plan* plan)
     }
 }
 
-// Step 13: the note on the heading gives the factor part, a type marker, a format and the
+// The note on the heading gives the factor part, a type marker, a format and the
 // description.
 void Read_Comment(const char* comment, bool text_by_scan, Column_Plan* plan)
 {
@@ -274,7 +274,7 @@ bool Cells_Reader::Scan_Rows()
     return true;
 }
 
-// Step 4: the first non-blank row is the heading row unless it holds a number.
+// The first non-blank row is the heading row unless it holds a number.
 void Cells_Reader::Find_Heading()
 {
     if (m_data_rows.empty())
@@ -393,7 +393,7 @@ void Cells_Reader::Plan_Column(int32_t window_column, Column_Plan* plan)
     plan->name = name;
     if (plan->type != COLUMN_VARIATE)
         plan->format = plan->format == FORMAT_DATE ? 0 : plan->format;
-    // Step 15: the cells' own number styles.
+    // The cells' own number styles.
     const Column_Format_Statistics* statistics = m_selection ? m_selection->format_statistics : nullptr;
     if (plan->type == COLUMN_VARIATE && plan->format == 0 && statistics && statistics->counts &&
         window_column >= statistics->first_column &&
@@ -435,7 +435,7 @@ void Cells_Reader::Plan_Column(int32_t window_column, Column_Plan* plan)
     }
 }
 
-// Step 11 for every column at once, row by row.
+// The type of every column, found for all columns at once, row by row.
 void Cells_Reader::Scan_Types(std::vector<Column_Plan>& plans)
 {
     const int long_limit = Get_Spreadsheet_Options()->maximum_text_length;
@@ -645,7 +645,7 @@ void Cells_Reader::Put_Numeric_Value(Column_Plan* plan, int64_t index, int32_t r
     plan->reports.emplace_back(line);
 }
 
-// Step 16 for every made column at once, row by row, each column's chain written in order.
+// The values of every made column, filled for all at once, row by row, each column's chain written in order.
 void Cells_Reader::Fill_Values(std::vector<Column_Plan>& plans)
 {
     int32_t sheet_row = 0;
@@ -681,7 +681,7 @@ void Cells_Reader::Fill_Values(std::vector<Column_Plan>& plans)
     }
 }
 
-// Step 17.
+// A filled column's last touches: its text length, factor levels and format.
 void Cells_Reader::Finish_Column(Column_Plan* plan)
 {
     Column* column = plan->column;
@@ -867,7 +867,7 @@ int Cells_Reader::Run(Sheet* target, int32_t excel_version, int32_t file_type)
         return 0;
     }
 
-    // Step 6: the columns the user left out are not read.
+    // The columns the user left out are not read.
     std::vector<int32_t> columns;
     for (int32_t c = m_first_column; c <= m_last_column; ++c)
     {
@@ -881,7 +881,7 @@ int Cells_Reader::Run(Sheet* target, int32_t excel_version, int32_t file_type)
         columns.push_back(c);
     }
 
-    // Step 7: the program's own analysis column is no Column; rows holding only its lines go.
+    // The program's own analysis column is no Column; rows holding only its lines go.
     const int32_t first_data_row = m_data_rows.front();
     if (m_heading_row >= 0 && !(target && Is_Live_Sheet(target) && target->analysis_command_count > 0))
         for (int32_t c : columns)

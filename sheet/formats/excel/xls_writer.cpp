@@ -87,7 +87,7 @@ bool Has_Xls_Extension(const std::string& path)
     return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".xls") == 0;
 }
 
-// Step 3: the extension, after the user's answer. false ends the save.
+// The extension, after the user's answer. false ends the save.
 bool Check_Extension(std::string& path)
 {
     if (Has_Xls_Extension(path))
@@ -113,7 +113,7 @@ bool Check_Extension(std::string& path)
     return true;
 }
 
-// Step 11: the worksheet's name.
+// The worksheet's name.
 void Worksheet_Name(const Sheet* sheet, char* name)
 {
     const char* page = sheet->page_name;
@@ -209,7 +209,7 @@ int Xls_Save::Run()
     if (!m_add && !Check_Extension(m_path))
         return 0;
 
-    // Step 5: the pages. A choice with nothing filled in (an ordinary save of the Book) is all of them.
+    // The pages. A choice with nothing filled in (an ordinary save of the Book) is all of them.
     m_mode = m_book_flag ? ALL_PAGES : ONE_SHEET;
     if (m_choice_flag)
     {
