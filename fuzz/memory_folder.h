@@ -22,8 +22,8 @@ public:
         struct stat info;
         const char* tmpdir = std::getenv("TMPDIR");
         const std::string parent = ::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm"
-                                   : tmpdir && tmpdir[0] == '/'                             ? tmpdir
-                                                                                            : "/tmp";
+                                   : tmpdir && tmpdir[0] == '/'                            ? tmpdir
+                                                                                           : "/tmp";
         std::string pattern = parent + "/" + stem + "-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             std::abort();

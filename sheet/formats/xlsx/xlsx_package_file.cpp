@@ -1,12 +1,11 @@
 #include "sheet/formats/xlsx/xlsx_package_file.h"
 
-#include <minizip/unzip.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <minizip/unzip.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,10 +129,17 @@ long ZCALLBACK Seek_File(voidpf, voidpf stream, ZPOS64_T offset, int origin)
     std::uint64_t base = 0;
     switch (origin)
     {
-    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: base = file->position; break;
-    case ZLIB_FILEFUNC_SEEK_END: base = file->size; break;
-    default: return -1;
+    case ZLIB_FILEFUNC_SEEK_SET:
+        base = 0;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        base = file->position;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        base = file->size;
+        break;
+    default:
+        return -1;
     }
     // Positions past the end are allowed, as in a C stream; reads there find nothing.
     if (offset > static_cast<std::uint64_t>(INT64_MAX) - base)

@@ -6,13 +6,12 @@
 #include "sheet/formats/xlsx/xlsx_package_file.h"
 #include "sheet/formats/xlsx/xlsx_package_reading.h"
 
-#include <gtest/gtest.h>
-#include <minizip/unzip.h>
-#include <minizip/zip.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -48,12 +47,15 @@ struct Package_Case
 std::vector<Package_Case> Package_Cases()
 {
     std::vector<Package_Case> cases;
-    cases.push_back({"small", {{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<workbook/>"}, {"empty", ""}}, ""});
+    cases.push_back({"small",
+                     {{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<workbook/>"}, {"empty", ""}},
+                     ""});
 
     // Parts past the first block, and one part larger than a block, read in one piece.
     Package_Case large{"large parts", {}, ""};
     for (int i = 0; i < 30; ++i)
-        large.entries.push_back({"xl/worksheets/sheet" + std::to_string(i) + ".xml", Noise(5000 + 37 * i, i)});
+        large.entries.push_back(
+            {"xl/worksheets/sheet" + std::to_string(i) + ".xml", Noise(5000 + 37 * i, i)});
     large.entries.push_back({"xl/media/image1.bin", Noise(200000, 99)});
     large.entries.push_back({"docProps/app.xml", "<Properties/>"});
     cases.push_back(large);
@@ -61,7 +63,8 @@ std::vector<Package_Case> Package_Cases()
     // A directory larger than a block: the walk crosses from one block into the next.
     Package_Case many{"many entries", {}, ""};
     for (int i = 0; i < 2500; ++i)
-        many.entries.push_back({"xl/parts/a-rather-long-part-name-" + std::to_string(i) + ".xml", std::to_string(i)});
+        many.entries.push_back(
+            {"xl/parts/a-rather-long-part-name-" + std::to_string(i) + ".xml", std::to_string(i)});
     cases.push_back(many);
 
     // The end record is found by a search backwards from the end, here through a long comment.
@@ -75,10 +78,11 @@ void Write_Package(const std::string& path, const Package_Case& package)
     ASSERT_NE(zip, nullptr);
     for (const Entry& entry : package.entries)
     {
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, entry.name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        6, 1),
+        ASSERT_EQ(zipOpenNewFileInZip64(zip, entry.name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                        Z_DEFLATED, 6, 1),
                   ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(zip, entry.bytes.data(), static_cast<unsigned>(entry.bytes.size())), ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(zip, entry.bytes.data(), static_cast<unsigned>(entry.bytes.size())),
+                  ZIP_OK);
         ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
     }
     ASSERT_EQ(zipClose(zip, package.comment.empty() ? nullptr : package.comment.c_str()), ZIP_OK);
@@ -133,7 +137,8 @@ TEST_F(Xlsx_Package_File, Every_Entry_Reads_Back_Whole_In_Any_Order)
         unzFile ours = static_cast<unzFile>(Open_Xlsx_Package(path.c_str()));
         ASSERT_NE(ours, nullptr);
         char comment[70000] = {};
-        ASSERT_EQ(unzGetGlobalComment(ours, comment, sizeof comment - 1), static_cast<int>(package.comment.size()));
+        ASSERT_EQ(unzGetGlobalComment(ours, comment, sizeof comment - 1),
+                  static_cast<int>(package.comment.size()));
         EXPECT_EQ(std::string(comment), package.comment);
 
         // In directory order, then every entry again from the last to the first, as the adder
