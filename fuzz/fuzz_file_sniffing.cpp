@@ -4,7 +4,7 @@
 // first; the same bytes compressed sniff alike through gzip; and an uncompressed copy is either
 // complete (a plain file copied byte for byte) or not there at all.
 
-#include "platform/special_folders.h"
+#include "fuzz/memory_folder.h"
 #include "sheet/files/compressed_files.h"
 #include "sheet/files/file_kind_rules.h"
 #include "sheet/files/file_type_codes.h"
@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace
@@ -85,12 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
 
-    const std::string folder = platform::PrivateTempFolder();
-    if (folder.empty())
-        return 0;
-    const std::string stem = folder + "/fuzz-sniff-" + std::to_string(::getpid());
-    const std::string plain = stem + ".xlsx";
-    const std::string copy = stem + ".copy";
+    static const Memory_Folder folder("mirelta-fuzz-sniff");
+    static const std::string plain = folder.Path() + "/fuzz.xlsx";
+    static const std::string copy = folder.Path() + "/fuzz.copy";
 
     // The bytes as a file of their own: a plain file is copied unchanged; a failed copy leaves
     // nothing behind.

@@ -2,9 +2,10 @@
 // the adder changes its parts by finding marker texts in them. Whatever the bytes (the zip
 // directory, content types, workbook, relationships, shared strings, styles, app properties),
 // adding must neither crash nor leave spreadsheet memory behind. The zip library reads from a
-// file, so each input is written to a private scratch file first; the adder replaces it when it
-// succeeds.
+// file, so each input is written to a file of a private folder in memory first; the adder
+// replaces it when it succeeds.
 
+#include "fuzz/memory_folder.h"
 #include "platform/hierarchical_memory.h"
 #include "sheet/formats/xlsx/xlsx_sheet_adder.h"
 #include "sheet/model/records/cell_node.h"
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -33,16 +33,6 @@ public:
     void ShowMessage(const char*, int, Native_Window) override {}
     int AskQuestion(const char*, int, int, Native_Window) override { return ANSWER_CANCEL; }
 };
-
-std::string g_scratch;
-
-void Remove_Scratch()
-{
-    if (g_scratch.empty())
-        return;
-    std::remove((g_scratch + "/fuzz.xlsx").c_str());
-    ::rmdir(g_scratch.c_str());
-}
 
 // The page every input gets added: a variate and a factor of two rows.
 Sheet* Make_Page()
@@ -70,6 +60,8 @@ Sheet* Make_Page()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Quiet_Shell shell;
+    static const Memory_Folder folder("mirelta-fuzz-xlsx-adder");
+    static const std::string path = folder.Path() + "/fuzz.xlsx";
     static Sheet* page = nullptr;
     if (!page)
     {
@@ -78,14 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Apply_Spreadsheet_Options();
         Set_Spreadsheet_Shell(&shell);
         Set_Windowless_Build(1);
-        char pattern[] = "/tmp/mirelta-fuzz-xlsx-adder-XXXXXX";
-        if (!::mkdtemp(pattern))
-            std::abort();
-        g_scratch = pattern;
-        std::atexit(Remove_Scratch);
         page = Make_Page();
     }
-    const std::string path = g_scratch + "/fuzz.xlsx";
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         std::abort();

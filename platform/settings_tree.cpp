@@ -113,11 +113,17 @@ bool SettingsTree::CreateKey(std::string_view keyPath)
 {
     if (!IsValidKeyPath(keyPath))
         return false;
-    // Each ancestor is the path cut before one of its separators.
+    // A key is never made without its ancestors, so a key that is there has them all; folding
+    // keeps the length and the separators, so each folded ancestor is the folded path cut before
+    // one of its separators. The path is folded once, not once an ancestor: each value of a file
+    // under a deep key cost the key's depth times its length.
+    const std::string folded = Fold(keyPath);
+    if (m_keys.contains(folded))
+        return true;
     for (size_t separator = keyPath.find('\\');; separator = keyPath.find('\\', separator + 1))
     {
         const std::string_view path = keyPath.substr(0, separator);
-        auto [key, created] = m_keys.try_emplace(Fold(path));
+        auto [key, created] = m_keys.try_emplace(folded.substr(0, separator));
         if (created)
             key->second.path = std::string(path);
         if (separator == std::string_view::npos)

@@ -13,8 +13,10 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include <minizip/zip.h>
@@ -134,7 +136,11 @@ int Decompress_File(const char* compressed, const char* output)
         Show_Sheet_Message("Cannot open compressed file", MESSAGE_ERROR);
         return 0;
     }
-    gzbuffer(in, 128 * 1024);
+    // zlib holds an input buffer of this size and an output buffer of twice it: large ones speed
+    // up a large file, and for a small one only cost their allocation.
+    struct stat status;
+    const bool small = ::stat(compressed, &status) == 0 && status.st_size < 64 * 1024;
+    gzbuffer(in, small ? 8 * 1024 : 128 * 1024);
     std::FILE* out = Create_Exclusively(output);
     if (!out)
     {
@@ -142,11 +148,12 @@ int Decompress_File(const char* compressed, const char* output)
         gzclose(in);
         return 0;
     }
-    std::vector<unsigned char> block(BLOCK_SIZE);
+    // Written by every read before it is copied out: not cleared first.
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[BLOCK_SIZE]);
     bool good = true;
     for (;;)
     {
-        const int n = gzread(in, block.data(), static_cast<unsigned>(block.size()));
+        const int n = gzread(in, block.get(), static_cast<unsigned>(BLOCK_SIZE));
         if (n < 0)
         {
             Show_Stream_Error("Error decompressing %.100s\nError: %.100s", compressed, in);
@@ -166,7 +173,7 @@ int Decompress_File(const char* compressed, const char* output)
             }
             break;
         }
-        if (std::fwrite(block.data(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
+        if (std::fwrite(block.get(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
         {
             Show_Sheet_Message("Cannot write decompressed file", MESSAGE_ERROR);
             good = false;

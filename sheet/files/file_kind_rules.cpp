@@ -16,7 +16,7 @@ class FilePrefix
 {
 public:
     FilePrefix(const unsigned char* bytes, std::size_t count, std::string_view name, long blocks)
-        : m_count(count), m_name(name), m_blocks(blocks)
+        : m_count(count), m_extension(name.substr(std::min(name.rfind('.'), name.size()))), m_blocks(blocks)
     {
         if (count > 0)
             std::memcpy(m_bytes, bytes, count);
@@ -80,18 +80,17 @@ public:
         return static_cast<int32_t>(value);
     }
 
-    // The name ends with one of the extensions, without regard to case.
+    // The name ends with one of the extensions, without regard to case. Each extension is a '.'
+    // and characters that are no '.', so the name ends with it exactly when the name's own
+    // extension (from its last '.') is it: the rules compare that once cut off, not a tail of
+    // the name per extension.
     bool NameEnds(std::initializer_list<std::string_view> extensions) const
     {
         for (const std::string_view extension : extensions)
-        {
-            if (m_name.size() < extension.size())
-                continue;
-            const std::string_view tail = m_name.substr(m_name.size() - extension.size());
-            if (std::equal(tail.begin(), tail.end(), extension.begin(), extension.end(),
+            if (extension.size() == m_extension.size() &&
+                std::equal(m_extension.begin(), m_extension.end(), extension.begin(),
                            [](char a, char b) { return Fold(static_cast<unsigned char>(a)) == Fold(static_cast<unsigned char>(b)); }))
                 return true;
-        }
         return false;
     }
 
@@ -100,7 +99,7 @@ private:
 
     unsigned char m_bytes[FILE_KIND_PREFIX_SIZE + 1] = {};
     std::size_t m_count;
-    std::string_view m_name;
+    std::string_view m_extension; // from the name's last '.'; empty without one
     long m_blocks;
 };
 

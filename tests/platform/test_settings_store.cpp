@@ -68,6 +68,32 @@ TEST(SettingsTree, FileFormat)
               "end\n");
 }
 
+// Keys are found without regard to case and keep the spelling they were first made with; a key
+// made through a deeper path has every ancestor, and one made again changes nothing.
+TEST(SettingsTree, KeysKeepTheirFirstSpellingAndHaveEveryAncestor)
+{
+    SettingsTree tree;
+    ASSERT_TRUE(tree.CreateKey("Soft\\Deep\\Key"));
+    ASSERT_TRUE(tree.SetValue("SOFT\\deep\\KEY\\Leaf", "n", SettingValue::Integer(1)));
+    ASSERT_TRUE(tree.SetValue("soft\\DEEP\\key", "m", SettingValue::Integer(2)));
+    ASSERT_TRUE(tree.CreateKey("SOFT\\Other"));
+    for (const char* path : {"soft", "SOFT\\DEEP", "soft\\deep\\key", "Soft\\Deep\\Key\\LEAF", "soft\\other"})
+        EXPECT_TRUE(tree.HasKey(path)) << path;
+    EXPECT_FALSE(tree.HasKey("soft\\deep\\ke"));
+    EXPECT_EQ(tree.Serialize(),
+              "# Settings of Mirelta and its engine server, kept by the programs themselves.\n"
+              "# Format: docs/architecture.md, \"Settings store, locks and temporary files\".\n"
+              "format 1\n"
+              "[Soft]\n"
+              "[Soft\\Deep]\n"
+              "[Soft\\Deep\\Key]\n"
+              "int m=2\n"
+              "[SOFT\\deep\\KEY\\Leaf]\n"
+              "int n=1\n"
+              "[SOFT\\Other]\n"
+              "end\n");
+}
+
 TEST(SettingsTree, ArbitraryBytesInKeysNamesAndTextsSurviveTheFile)
 {
     const std::string bytes = AllBytes();

@@ -12,6 +12,7 @@
 #include "sheet/formats/excel/import_wizard.h"
 #include "sheet/formats/excel/open_excel_range.h"
 #include "sheet/formats/excel/xls_reader.h"
+#include "sheet/formats/xlsx/xlsx_package_file.h"
 #include "sheet/formats/xlsx/xlsx_package_reading.h"
 #include "sheet/formats/xlsx/xlsx_read_parts.h"
 #include "sheet/formats/xlsx/xlsx_read_state.h"
@@ -201,7 +202,7 @@ Xlsx_Read::Step Xlsx_Read::Open_Package()
         Show_Sheet_Message(message, MESSAGE_ERROR);
         return Step::DONE;
     }
-    m_zip = unzOpen64(m_path.c_str());
+    m_zip = static_cast<unzFile>(Open_Xlsx_Package(m_path.c_str()));
     if (!m_zip && Is_Empty_Zip(m_path.c_str()))
     {
         std::snprintf(message, sizeof message, "Excel 2007-2010 file %s is empty", m_path.c_str());

@@ -7,6 +7,7 @@
 #include "sheet/formats/excel/excel_utilities.h"
 #include "sheet/formats/xlsx/xlsx_package_parts.h"
 #include "sheet/formats/xlsx/xlsx_elements.h"
+#include "sheet/formats/xlsx/xlsx_package_file.h"
 #include "sheet/formats/xlsx/xlsx_package_reading.h"
 #include "sheet/formats/xlsx/xlsx_read_parts.h"
 #include "sheet/formats/xlsx/xlsx_read_state.h"
@@ -340,7 +341,7 @@ bool Sheet_Adder::Choose_Pages()
 bool Sheet_Adder::Open_Package()
 {
     char message[700];
-    m_zip = unzOpen64(m_path.c_str());
+    m_zip = static_cast<unzFile>(Open_Xlsx_Package(m_path.c_str()));
     if (!m_zip)
     {
         std::snprintf(message, sizeof message,

@@ -59,6 +59,11 @@ const std::vector<Sniff_Case>& Sniff_Cases()
         {"zip with .XLSM", Padded(std::string("PK\x03\x04", 4)), "BOOK.XLSM", 73},
         {"zip with .ods", Padded(std::string("PK\x03\x04", 4)), "calc.ods", 81},
         {"zip of no workbook", Padded(std::string("PK\x03\x04", 4)), "files.zip", 70},
+        // The extension is what follows the name's last dot, and nothing else.
+        {"zip with two dots, .xlsx last", Padded(std::string("PK\x03\x04", 4)), "book.v2.xlsx", 73},
+        {"zip with .xlsx before another ending", Padded(std::string("PK\x03\x04", 4)), "book.xlsx.bak", 70},
+        {"zip named .xlsx alone", Padded(std::string("PK\x03\x04", 4)), ".xlsx", 73},
+        {"zip ending in xlsx without a dot", Padded(std::string("PK\x03\x04", 4)), "bookxlsx", 70},
         {"R data, XDR", Padded("RDX2\nX\n"), "a.RData", 57},
         {"R data, ASCII with CR LF", Padded("RDA2\r\nA\r\n"), "a.rda", 58},
         {"R data version 3, XDR", Padded("RDX3\nX\n"), "a.RData", 57},
