@@ -80,7 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int32_t detected = Classify_File_Prefix(data, size, name, 0, FILE_KIND_DETECTION);
         if (detected < -1 || detected > FILE_UNKNOWN)
             std::abort();
-        if (size > 0 && sniffed != FILE_UNKNOWN && detected != sniffed && !Detection_Only(detected))
+        // The detection answers the unknown kind from a rule of its own alone (a file of the 0-4
+        // family with a subtype it does not know; without a rule it answers -1): the sniffer
+        // may then know the bytes by their name.
+        if (size > 0 && sniffed != FILE_UNKNOWN && detected != sniffed && !Detection_Only(detected) &&
+            detected != FILE_UNKNOWN)
             std::abort();
     }
 

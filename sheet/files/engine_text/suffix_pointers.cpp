@@ -6,9 +6,11 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -118,13 +120,20 @@ void Convert_Numbered_Name(Sheet* sheet, std::vector<Suffix_Entry>& entries, con
     if (!entry)
         return;
     char* rest = nullptr;
+    errno = 0;
     long number = std::strtol(open + 1, &rest, 10);
+    // A number too large for a long would be read as another number; a name whose number and
+    // every one after it are taken has no text form to take. Either keeps its name.
+    if (errno == ERANGE)
+        return;
     std::string text;
     for (;;)
     {
         text = "'" + std::to_string(number) + "'";
         if (!Holds(entry->suffixes, text))
             break;
+        if (number == std::numeric_limits<long>::max())
+            return;
         ++number;
     }
     if (number >= 1 && number < static_cast<long>(entry->suffixes.size()))

@@ -53,6 +53,30 @@ TEST_F(Suffix_Pointers, ATakenTextIsRaisedAndAppended)
     EXPECT_STREQ(numbered->name, "P['2']");
 }
 
+// A number past the largest a name can count to has no text form that is free or true to it.
+TEST_F(Suffix_Pointers, ANumberWithoutAFreeTextFormKeepsItsName)
+{
+    struct Case
+    {
+        const char* taken;
+        const char* numbered;
+    };
+    const Case cases[] = {
+        {"Q['9223372036854775807']", "Q[9223372036854775807]"}, // the largest number, taken
+        {"R['a']", "R[99999999999999999999]"},                  // more digits than a long holds
+    };
+    for (const Case& c : cases)
+    {
+        Column* taken = Add_Column(sheet, COLUMN_VARIATE, c.taken, 2);
+        Column* numbered = Add_Column(sheet, COLUMN_VARIATE, c.numbered, 2);
+        ASSERT_TRUE(taken && numbered);
+        ASSERT_STREQ(numbered->name, c.numbered) << "the test needs the name kept by the name rules";
+        EXPECT_EQ(Build_Suffix_Pointers(sheet, COMMAND_TARGET_NOWHERE, 0), 1);
+        EXPECT_STREQ(numbered->name, c.numbered);
+        EXPECT_STREQ(taken->name, c.taken);
+    }
+}
+
 TEST_F(Suffix_Pointers, WithTextSuffixesOffNothingChangesOrIsWritten)
 {
     Column* a = Add_Column(sheet, COLUMN_VARIATE, "Y['a']", 2);
