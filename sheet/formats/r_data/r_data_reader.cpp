@@ -1,5 +1,6 @@
 #include "sheet/formats/r_data/r_data_reader.h"
 
+#include "platform/descriptor_reads.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/r_data/r_items.h"
@@ -20,7 +21,6 @@
 #include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -319,15 +319,7 @@ template <typename Decode> bool R_Reader::Value_Pieces(std::size_t item_bytes, i
         while (done < size)
         {
             const std::size_t wanted = std::min(PIECE_BYTES, size - done);
-            std::size_t got = 0;
-            while (got < wanted)
-            {
-                const ssize_t n = ::pread(m_file, m_piece.data() + got, wanted - got, static_cast<off_t>(start + done + got));
-                if (n <= 0 && !(n < 0 && errno == EINTR))
-                    break;
-                got += n > 0 ? static_cast<std::size_t>(n) : 0;
-            }
-            if (got < wanted)
+            if (platform::ReadAllAt(m_file, m_piece.data(), wanted, start + done) != static_cast<ssize_t>(wanted))
                 break;
             decode(m_piece.data(), wanted / item_bytes);
             done += wanted;

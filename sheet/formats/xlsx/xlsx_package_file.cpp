@@ -1,7 +1,8 @@
 #include "sheet/formats/xlsx/xlsx_package_file.h"
 
+#include "platform/descriptor_reads.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -26,25 +27,6 @@ struct Package_File
     bool failed = false;
     unsigned char block[BLOCK_SIZE];
 };
-
-// Reads from `offset` until `length` bytes or the end of the file; -1 on an error.
-ssize_t Read_At(int fd, unsigned char* into, std::size_t length, std::uint64_t offset)
-{
-    std::size_t done = 0;
-    while (done < length)
-    {
-        const ssize_t got = ::pread(fd, into + done, std::min<std::size_t>(length - done, 1u << 30),
-                                    static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
 
 // Where a block that must hold `position` starts: there, unless that leaves part of the block
 // past the end of the file (the directory and its end record, the whole of a small package), or
@@ -101,7 +83,7 @@ uLong ZCALLBACK Read_File(voidpf, voidpf stream, void* buffer, uLong size)
             continue;
         }
         const std::uint64_t start = Block_Start_For(*file, position);
-        const ssize_t got = Read_At(file->fd, file->block, BLOCK_SIZE, start);
+        const ssize_t got = platform::ReadAllAt(file->fd, file->block, BLOCK_SIZE, start);
         file->block_start = start;
         file->block_length = got > 0 ? static_cast<std::size_t>(got) : 0;
         if (got < 0)
