@@ -122,16 +122,6 @@ int Commit_Scratch_File(const std::string& scratch, const std::string& target)
     return 1;
 }
 
-void Start_Scratch_Writeback(std::FILE* file)
-{
-    if (!file || std::fflush(file) != 0)
-        return;
-#ifdef SYNC_FILE_RANGE_WRITE
-    // A length of 0 reaches to the end of the file.
-    (void)::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
 int Commit_Compressed_Scratch_File(const std::string& scratch, const std::string& target)
 {
     const std::string packed = Make_Save_Scratch_File(target);

@@ -30,11 +30,6 @@ int Save_Target_Writable(const std::string& target);
 // after the call returns, on a thread of its own, not within the rename.
 int Commit_Scratch_File(const std::string& scratch, const std::string& target);
 
-// Starts the disk writing what has been written to a scratch file so far, without waiting for
-// it, so that a large file is mostly on the disk by the time Commit_Scratch_File flushes it.
-// The stream's buffer is emptied first. Nothing happens where the system has no such call.
-void Start_Scratch_Writeback(std::FILE* file);
-
 // gzip-compresses the finished scratch file into a second scratch file beside the target and
 // commits that; both scratch files are gone afterwards. 1 when the target holds the new file.
 int Commit_Compressed_Scratch_File(const std::string& scratch, const std::string& target);

@@ -6,6 +6,7 @@
 #include "sheet/files/engine_text/row_column_masks.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/saved_files.h"
+#include "sheet/files/scratch_writeback.h"
 #include "sheet/files/text_output/wrapped_line.h"
 #include "sheet/model/dates_numbers/number_format.h"
 #include "sheet/model/records/sheet_record.h"
@@ -994,13 +995,7 @@ public:
         if (m_file)
         {
             m_ok = WriteWrappedLine(line, m_width, m_options.commas, m_options.tabs, m_file) && m_ok;
-            // A large file goes to the disk while the rest is made, not all at the commit.
-            m_unsent += line.size();
-            if (m_unsent >= WRITEBACK_STEP)
-            {
-                Start_Scratch_Writeback(m_file);
-                m_unsent = 0;
-            }
+            m_ok = m_writeback.Sent(line.size()) && m_ok;
             return;
         }
         std::string text(line);
@@ -1032,30 +1027,28 @@ public:
             m_ok = std::fwrite(block.data(), 1, block.size(), m_file) == block.size() && m_ok;
         else
             m_ok = std::fflush(m_file) == 0 && platform::WriteAll(::fileno(m_file), block) && m_ok;
-        m_unsent += block.size();
-        if (m_unsent >= WRITEBACK_STEP)
-        {
-            Start_Scratch_Writeback(m_file);
-            m_unsent = 0;
-        }
+        m_ok = m_writeback.Sent(block.size()) && m_ok;
     }
 
+    // Before the file is closed: false when a line or the writeback failed.
     bool Finish()
     {
         if (!m_file)
             m_ok = Append_Output_Window_Text("", true) && m_ok;
+        else
+            m_ok = m_writeback.Finish() && m_ok;
         return m_ok;
     }
 
 private:
-    static constexpr std::size_t WRITEBACK_STEP = std::size_t{16} << 20;
     static constexpr std::size_t DIRECT_BLOCK = std::size_t{64} << 10;
 
     FILE* m_file;
     const Text_Output_Options& m_options;
     int32_t m_width = 0;
     bool m_ok = true;
-    std::size_t m_unsent = 0; // bytes put since the disk last started writing
+    // A large file goes to the disk while the rest is made, not all at the commit.
+    Scratch_Writeback m_writeback{m_file};
 };
 
 // The row lines. A file whose lines do not wrap takes them in blocks of rows; a large sheet has

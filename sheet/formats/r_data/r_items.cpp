@@ -1,7 +1,6 @@
 #include "sheet/formats/r_data/r_items.h"
 
 #include "sheet/files/missing_values.h"
-#include "sheet/files/saved_files.h"
 #include "sheet/model/records/spreadsheet_options.h"
 
 #include <algorithm>
@@ -141,14 +140,8 @@ void R_Item_Sink::Drain()
         return;
     if (!m_failed && std::fwrite(m_data.get(), 1, m_size, m_file) != m_size)
         m_failed = true;
-    // A large file goes to the disk while the rest is made, so that the flush before the file
-    // replaces its target has little left to wait for.
-    m_unsent += m_size;
-    if (m_unsent >= WRITEBACK_STEP)
-    {
-        Start_Scratch_Writeback(m_file);
-        m_unsent = 0;
-    }
+    if (!m_writeback.Sent(m_size))
+        m_failed = true;
     m_size = 0;
 }
 

@@ -9,6 +9,8 @@
 // A reference word (low byte 255) names an entry of the file's symbol table: symbols are
 // numbered from 1 in the order they are first written in full.
 
+#include "sheet/files/scratch_writeback.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -77,7 +79,7 @@ class R_Item_Sink
 public:
     explicit R_Item_Sink(bool ascii) : m_ascii(ascii) {}
     // Written from the file's current offset; the file is not closed by the sink.
-    R_Item_Sink(bool ascii, std::FILE* file) : m_ascii(ascii), m_file(file) { Grow(BUFFER_SIZE); }
+    R_Item_Sink(bool ascii, std::FILE* file) : m_ascii(ascii), m_file(file), m_writeback(file) { Grow(BUFFER_SIZE); }
     R_Item_Sink(const R_Item_Sink&) = delete;
     R_Item_Sink& operator=(const R_Item_Sink&) = delete;
 
@@ -102,10 +104,13 @@ public:
     }
     // The most bytes one Extend of a file's sink is asked for: the writers' runs of items.
     static constexpr std::size_t EXTEND_LIMIT = std::size_t(1) << 16;
-    // Writes what the buffer holds to the file; false when any write failed.
+    // Writes what the buffer holds to the file and waits for its writeback; false when any
+    // write failed. Called before the file is closed.
     bool Flush()
     {
         Drain();
+        if (!m_writeback.Finish())
+            m_failed = true;
         return !m_failed;
     }
     // A write to the file failed at some point: the file is incomplete.
@@ -119,7 +124,6 @@ private:
     // Small enough for the buffer and the file's pages it is copied to to stay in the
     // processor's cache: a megabyte made writing 100,000 rows take half as long again.
     static constexpr std::size_t BUFFER_SIZE = std::size_t(1) << 18;
-    static constexpr std::size_t WRITEBACK_STEP = std::size_t(8) << 20;
     void Drain();
     // Room for at least `least` bytes, the bytes held kept.
     void Grow(std::size_t least);
@@ -131,7 +135,9 @@ private:
     std::unique_ptr<char[]> m_data;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
-    std::size_t m_unsent = 0; // bytes written since the disk was last asked to take them
+    // A large file goes to the disk while the rest is made, so that the flush before the file
+    // replaces its target has little left to wait for.
+    Scratch_Writeback m_writeback{nullptr};
 };
 
 // One item each; 0 on success, 1 when a write to the sink's file has failed, as the writer's
