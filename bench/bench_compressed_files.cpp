@@ -101,6 +101,11 @@ void BM_Compressed_Book(benchmark::State& state)
     state.counters["ours_unpack_MB_per_s"] = mb / Median(our_unpack);
     state.counters["gunzip_MB_per_s"] = mb / Median(gzip_unpack);
     state.counters["unpack_speed_vs_gunzip"] = Median(gzip_unpack) / Median(our_unpack);
+    // File to file, through buffers of a fixed size: the process's memory plays no part (peaks
+    // not measured).
+    const long rows = static_cast<long>(state.range(0));
+    Print_Table_Row({"Compressed book save vs gzip -9 (level 9)", rows, Median(our_pack), Median(gzip_pack), 1.0});
+    Print_Table_Row({"Compressed book open vs gzip -dc", rows, Median(our_unpack), Median(gzip_unpack), 1.0});
     for (const std::string& file : {book, ours, theirs, back, back + ".peer"})
         std::remove(file.c_str());
 }

@@ -4,7 +4,8 @@
 # Excel 97 ones at 60,000, the most a worksheet holds of the trial) and ends with one table:
 # our time in a fresh process, the peer's, the ratio, the target, "met" or "missed", both peak
 # memories, our time on every core where the peer had one, and the warm figure (the same
-# operation in a process that built or read the data before).
+# operation in a process that built or read the data before). Compressed books are timed against
+# the gzip program at the same level.
 #
 #   bash bench/run_format_benchmarks.sh            build, then run everything
 #   SIZES="100000" bash bench/run_format_benchmarks.sh   other sizes (rows)
@@ -26,7 +27,7 @@ export CCACHE_NOHASHDIR=1
 cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRELTA_SANITIZE=OFF \
     -DMIRELTA_BUILD_TESTS=OFF -DMIRELTA_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target mirelta_format_once bench_csv bench_r_data bench_xls_read \
-    bench_xls_writer bench_xlsx_read bench_xlsx_write bench_sort bench_factor_building bench_row_operations
+    bench_xls_writer bench_xlsx_read bench_xlsx_write bench_compressed_files bench_sort bench_factor_building bench_row_operations
 
 BIN="$BUILD_DIR/bin"
 : >"$LOG"
@@ -58,6 +59,7 @@ fi
     run bench_xlsx_write $SIZES
     run bench_xls_read $XLS_SIZES
     run bench_xls_writer $XLS_SIZES
+    run bench_compressed_files $SIZES
 }
 
 echo
@@ -68,6 +70,7 @@ if [ "$OPERATIONS" = 1 ]; then
     echo
 fi
 echo "Fresh process for ours (one core where the peer has one), the peer timed in process (R's load in a fresh R); medians of 3."
+echo "Compressed books: file to file in the benchmark's process against the gzip program."
 {
     echo "job|rows|ours|peer|ratio|target|result|our peak MB|peer peak MB|ours, every core|warm"
     grep '^TABLE|' "$LOG" | cut -d'|' -f2-
