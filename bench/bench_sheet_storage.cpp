@@ -10,6 +10,7 @@
 // the 24 bytes per cell that the records need; rss_bytes_per_value is the growth of the
 // resident set while the column is filled (fresh memory only: reused pages are resident already).
 
+#include "bench/bench_support.h"
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/records/cell_node.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -54,7 +55,8 @@ void Use_Reused_Memory()
     mallopt(M_TRIM_THRESHOLD, 0x7fffffff);
 }
 
-void Fill_And_Read_Column(benchmark::State& state)
+// The resident bytes a value took (fresh memory) or 0.
+double Fill_And_Read_Column(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
     Reset_Spreadsheet_Options();
@@ -91,12 +93,17 @@ void Fill_And_Read_Column(benchmark::State& state)
     state.counters["bytes_per_value"] = bytes_per_value;
     state.counters["memory_ratio"] = bytes_per_value / sizeof(Cell_Node);
     state.counters["rss_bytes_per_value"] = resident_per_value;
+    return resident_per_value;
 }
 
 void Fresh_Memory(benchmark::State& state)
 {
     Use_Fresh_Memory();
-    Fill_And_Read_Column(state);
+    const double resident = Fill_And_Read_Column(state);
+    Table_Row row{"Memory of a numeric column vs 24 bytes a cell", static_cast<long>(state.range(0)), resident,
+                  static_cast<double>(sizeof(Cell_Node)), 1.5};
+    row.unit = "B";
+    Print_Table_Row(row);
 }
 
 void Reused_Memory(benchmark::State& state)
@@ -158,7 +165,8 @@ BENCHMARK(Append_Rows_One_At_A_Time)
     ->Arg(500000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(Fresh_Memory)->Arg(1000000)->Arg(10000000)->Arg(50000000)->Unit(benchmark::kMillisecond);
+// Fixed iterations: one run, one table row a size.
+BENCHMARK(Fresh_Memory)->Arg(1000000)->Arg(10000000)->Arg(50000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Reused_Memory)->Arg(1000000)->Arg(10000000)->Arg(50000000)->Unit(benchmark::kMillisecond);
 
 } // namespace

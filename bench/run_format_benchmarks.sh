@@ -27,7 +27,7 @@ export CCACHE_NOHASHDIR=1
 cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRELTA_SANITIZE=OFF \
     -DMIRELTA_BUILD_TESTS=OFF -DMIRELTA_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target mirelta_format_once bench_csv bench_r_data bench_xls_read \
-    bench_xls_writer bench_xlsx_read bench_xlsx_write bench_compressed_files bench_sort bench_factor_building bench_row_operations
+    bench_xls_writer bench_xlsx_read bench_xlsx_write bench_compressed_files bench_sheet_storage bench_sort bench_factor_building bench_row_operations
 
 BIN="$BUILD_DIR/bin"
 : >"$LOG"
@@ -60,6 +60,7 @@ fi
     run bench_xls_read $XLS_SIZES
     run bench_xls_writer $XLS_SIZES
     run bench_compressed_files $SIZES
+    "$BIN/bench_sheet_storage" --benchmark_filter='Fresh_Memory/(1000000|10000000)/' 2>&1 | tee -a "$LOG"
 }
 
 echo
