@@ -152,7 +152,9 @@ int Save_Through_Scratch_File(const std::string& target, bool compress,
         errno = error;
         return 0;
     }
-    File_Book_Sink sink(file);
+    // A compressed save's scratch file is read once more and removed: only the packed one is
+    // flushed to the disk.
+    File_Book_Sink sink(file, !compress);
     errno = 0;
     bool written = write(sink) && sink.Flush();
     int error = errno;

@@ -23,7 +23,7 @@ bool Memory_Book_Sink::Rewrite(std::uint64_t offset, const void* data, std::size
     return true;
 }
 
-File_Book_Sink::File_Book_Sink(std::FILE* file) : m_file(file)
+File_Book_Sink::File_Book_Sink(std::FILE* file, bool to_disk) : m_file(file), m_writeback(to_disk ? file : nullptr)
 {
     m_buffer.reserve(BUFFER_SIZE);
 }
@@ -38,8 +38,10 @@ bool File_Book_Sink::Drain()
         return false;
     }
     m_flushed += m_buffer.size();
+    if (!m_writeback.Sent(m_buffer.size()))
+        m_failed = true;
     m_buffer.clear();
-    return true;
+    return !m_failed;
 }
 
 bool File_Book_Sink::Write(const void* data, std::size_t size)
@@ -56,7 +58,9 @@ bool File_Book_Sink::Write(const void* data, std::size_t size)
             return false;
         }
         m_flushed += size;
-        return true;
+        if (!m_writeback.Sent(size))
+            m_failed = true;
+        return !m_failed;
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
     m_buffer.insert(m_buffer.end(), bytes, bytes + size);
@@ -87,7 +91,7 @@ bool File_Book_Sink::Flush()
 {
     if (m_failed || !m_file)
         return false;
-    if (!Drain() || std::fflush(m_file) != 0)
+    if (!Drain() || std::fflush(m_file) != 0 || !m_writeback.Finish())
     {
         m_failed = true;
         return false;
