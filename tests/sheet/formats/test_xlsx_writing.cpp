@@ -18,8 +18,11 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <tuple>
 
@@ -246,6 +249,73 @@ TEST_F(Xlsx_Writing_Test, Column_Kinds_Give_Their_Styles_And_Heading_Markers)
     std::string cell;
     Format_Number_Cell(cell, "Z9", nullptr, 0, 1e-20);
     EXPECT_EQ(cell, "<c r=\"Z9\"><v>1e-20</v></c>");
+}
+
+// Number cells are written as "%.15g" writes them, the text stored files have always held, but
+// mostly without printf: the cases below stand on both sides of every way the text is made.
+TEST_F(Xlsx_Writing_Test, Number_Cells_Hold_The_Value_To_Fifteen_Significant_Digits)
+{
+    const auto value_text = [](double value) {
+        std::string cell;
+        Format_Number_Cell(cell, "A1", nullptr, 0, value);
+        const std::string open = "<c r=\"A1\"><v>";
+        const std::string close = "</v></c>";
+        EXPECT_EQ(cell.compare(0, open.size(), open), 0) << cell;
+        return cell.substr(open.size(), cell.size() - open.size() - close.size());
+    };
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {158, "158"},
+        {-45451, "-45451"},
+        {999999999999999, "999999999999999"},
+        {1e15, "1e+15"},
+        {6.09, "6.09"},
+        {-0.8168, "-0.8168"},
+        {43.53, "43.53"},
+        {0.1 + 0.2, "0.3"},
+        {100.5, "100.5"},
+        {0.001, "0.001"},
+        {0.00012, "0.00012"},
+        {1.5e-5, "1.5e-05"},
+        {123456789012345.6, "123456789012346"},
+        {12345.678901234567, "12345.6789012346"},
+        {2.0 / 3, "0.666666666666667"},
+        {1e300, "1e+300"},
+        {5e-324, "4.94065645841247e-324"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(value_text(value), text) << text;
+
+    // Decimals of every length and size, their neighbouring doubles, and arbitrary bit patterns.
+    const auto printf_text = [](double value) {
+        char piece[48];
+        std::snprintf(piece, sizeof piece, "%.15g", value);
+        return std::string(piece);
+    };
+    uint64_t state = 88172645463325252ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int decimals = 0; decimals <= 17; ++decimals)
+        for (int i = 0; i < 2000; ++i)
+        {
+            const double digits = static_cast<double>(next() % 10000000000000000ull >> (i % 40));
+            const double value = (i % 2 ? -1 : 1) * digits / std::pow(10.0, decimals);
+            for (const double v : {value, std::nextafter(value, 0.0), std::nextafter(value, 1e300)})
+                ASSERT_EQ(value_text(v), printf_text(v)) << std::hexfloat << v;
+        }
+    for (int i = 0; i < 100000; ++i)
+    {
+        const uint64_t bits = next();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        ASSERT_EQ(value_text(value), printf_text(value)) << std::hexfloat << value;
+    }
 }
 
 TEST_F(Xlsx_Writing_Test, Dates_Before_1900_Are_Written_As_Numbers_Without_A_Format)
