@@ -215,6 +215,84 @@ TEST_F(Xlsx_Writing_Test, Shared_Strings_Sort_By_Signed_Bytes_And_Keep_One_Of_Ea
     EXPECT_EQ(Compare_Strings("\x80", "a"), -1);
 }
 
+TEST_F(Xlsx_Writing_Test, Shared_Strings_Handed_Over_In_Pieces_Make_The_Whole_Part)
+{
+    Sheet* sheet = New_Sheet();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i)
+        texts.push_back("text & number " + std::to_string(i));
+    Add_Texts(sheet, "T", texts);
+    long references = 0;
+    Worksheet(sheet, &references);
+    const std::string whole = Xlsx_Shared_Strings(references);
+
+    std::string joined;
+    long pieces = 0;
+    EXPECT_EQ(Write_Xlsx_Shared_Strings(references,
+                                        [&](std::string_view piece) {
+                                            joined.append(piece);
+                                            ++pieces;
+                                            return true;
+                                        }),
+              1);
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(pieces, 1);
+    EXPECT_NE(whole.find("count=\"3001\" uniqueCount=\"3001\""), std::string::npos);
+    EXPECT_NE(whole.find("<si><t>text &amp; number 999</t></si></sst>"), std::string::npos); // sorted by bytes
+
+    // A sink that fails stops the part there and the failure is told.
+    long taken = 0;
+    EXPECT_EQ(Write_Xlsx_Shared_Strings(references, [&](std::string_view) { return ++taken < 2; }), 0);
+    EXPECT_EQ(taken, 2);
+}
+
+// A text column's cells may share one text (a reader keeps repeated texts once) or hold equal
+// texts of their own; a factor's label may be empty. Each cell must get the number of its text.
+TEST_F(Xlsx_Writing_Test, Cells_Get_The_Number_Of_Their_Text_However_Texts_Are_Shared)
+{
+    Sheet* sheet = New_Sheet();
+    Column* notes = Add_Texts(sheet, "Note", {"b", "b", "x", "a", "b", "x", "", "x", "c"});
+    Add_Factor(sheet, "Site", {1, 2, 3, 2, 1, 3, 3, 1, 2}, {"north", "", "b"});
+    Give_Row_Records(sheet);
+    // The third, sixth and eighth cells take the second cell's text itself; the first and the
+    // fifth hold a "b" of their own.
+    std::vector<Cell_Node*> nodes;
+    for (Cell_Node* node = notes->value_first; node; node = node->next)
+        nodes.push_back(node);
+    ASSERT_EQ(nodes.size(), 9u);
+    std::vector<char*> own;
+    for (Cell_Node* node : nodes)
+        own.push_back(node->value.text);
+    for (const std::size_t i : {2u, 5u, 7u})
+        nodes[i]->value.text = nodes[1]->value.text;
+
+    long references = 0;
+    const std::string text = Worksheet(sheet, &references).text;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        nodes[i]->value.text = own[i];
+
+    // Two headings, eight texts and the labels of the six rows not at the empty label.
+    EXPECT_EQ(references, 2 + 8 + 6);
+    const std::vector<std::string> expected_notes = {"b", "b", "b", "a", "b", "b", "", "b", "c"};
+    const std::vector<std::string> expected_sites = {"north", "", "b", "", "north", "b", "b", "north", ""};
+    for (std::size_t i = 0; i < expected_notes.size(); ++i)
+    {
+        const std::string row = std::to_string(i + 2);
+        for (const auto& [letter, wanted] :
+             {std::pair<std::string, std::string>{"A", expected_notes[i]}, {"B", expected_sites[i]}})
+        {
+            const std::string start = "<c r=\"" + letter + row + "\"";
+            if (wanted.empty())
+            {
+                EXPECT_EQ(text.find(start), std::string::npos) << letter << row;
+                continue;
+            }
+            const std::string number = std::to_string(Find_Shared_String(wanted.c_str()));
+            EXPECT_NE(text.find(start + " t=\"s\"><v>" + number + "</v>"), std::string::npos) << letter << row;
+        }
+    }
+}
+
 TEST_F(Xlsx_Writing_Test, Column_Kinds_Give_Their_Styles_And_Heading_Markers)
 {
     Sheet* sheet = New_Sheet();
