@@ -6,6 +6,7 @@
 #include "sheet/model/records/sheet_types.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 const char* const XLSX_XML_DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
@@ -16,11 +17,13 @@ const char* const XLSX_RELATIONSHIPS_NAMESPACE = "http://schemas.openxmlformats.
 namespace
 {
 
+// Every cell of a worksheet writes a number or two: to_chars is the same decimal text as
+// "%ld" without the format parsing of printf.
 void Append_Long(std::string& out, long value)
 {
     char piece[24];
-    std::snprintf(piece, sizeof piece, "%ld", value);
-    out += piece;
+    const std::to_chars_result end = std::to_chars(piece, piece + sizeof piece, value);
+    out.append(piece, end.ptr);
 }
 
 void Append_Letters(std::string& out, long column)

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <string_view>
 
 const char* const XLSX_PART_NAMES[XLSX_FIRST_WORKSHEET] = {
     "[Content_Types].xml", "_rels/.rels",      "docProps/app.xml",           "docProps/core.xml",  "xl/sharedStrings.xml",
@@ -126,13 +128,18 @@ void Count_Text_Cells(const Xlsx_Worksheet_Request& request, Column* column, lon
 {
     Sheet* sheet = request.sheet;
     const Cell_Node* node = column->value_first;
+    // Cells that share one text are listed once: the list does not grow with the rows of a
+    // column of repeated texts.
+    const char* last = nullptr;
     for (int32_t row = 0; node && row < sheet->row_count && row < column->value_count; ++row, node = node->next)
     {
         if (request.row_mask && !request.row_mask[row])
             continue;
         if (node->value.text && node->value.text[0])
         {
-            Add_Shared_String(node->value.text);
+            if (node->value.text != last)
+                Add_Shared_String(node->value.text);
+            last = node->value.text;
             ++*count;
         }
     }
@@ -142,11 +149,17 @@ void Count_Text_Cells(const Xlsx_Worksheet_Request& request, Column* column, lon
 void Count_Label_Cells(const Xlsx_Worksheet_Request& request, Column* column, long* count)
 {
     Sheet* sheet = request.sheet;
-    const std::vector<std::string> labels = Read_Labels(column);
-    std::vector<const char*> kept(labels.size(), nullptr);
-    for (std::size_t i = 0; i < labels.size(); ++i)
-        if (!labels[i].empty())
-            kept[i] = Add_Pooled_String(labels[i]);
+    // The list points at the labels' own texts, which outlive the write: no copies.
+    std::vector<bool> kept;
+    kept.reserve(static_cast<std::size_t>(std::max(column->nlabels, 0)));
+    const Cell_Node* label = column->labels;
+    for (int32_t i = 0; label && i < column->nlabels; ++i, label = label->next)
+    {
+        const char* text = label->value.text;
+        kept.push_back(text && *text);
+        if (text && *text)
+            Add_Shared_String(text);
+    }
     const bool margin = sheet->sheet_type == SHEET_TABLE && Has_Margin_Level(column) && sheet->margin_name[0];
     if (margin)
         Add_Shared_String(sheet->margin_name);
@@ -164,6 +177,37 @@ void Count_Label_Cells(const Xlsx_Worksheet_Request& request, Column* column, lo
         else if (column->nlabels > 0 && level >= 1 && level <= kept.size() && kept[level - 1])
             ++*count;
     }
+}
+
+// The shared-strings part into `out`, whole; or, with a sink, handed to it in pieces as it is
+// made, `out` being the room of a piece (so that a large list is never held whole, nor its text
+// grown). false when the sink refuses a piece.
+constexpr std::size_t STRINGS_PIECE = 1 << 14;
+
+bool Shared_Strings_Text(long reference_count, std::string& out, const std::function<bool(std::string_view)>* sink)
+{
+    Xlsx_Write_State& state = Xlsx_Writing();
+    if (!state.strings_sorted)
+        Sort_Shared_Strings();
+    const long unique = static_cast<long>(state.shared_strings.size());
+    out.clear();
+    if (sink)
+        out.reserve(2 * STRINGS_PIECE);
+    out += XLSX_XML_DECLARATION;
+    out += std::string("<sst xmlns=\"") + XLSX_MAIN_NAMESPACE + "\" count=\"" + Number(reference_count) +
+           "\" uniqueCount=\"" + Number(unique) + "\">";
+    for (long i = 0; i < unique; ++i)
+    {
+        Format_Shared_String_Entry(out, i);
+        if (sink && out.size() >= STRINGS_PIECE)
+        {
+            if (!(*sink)(out))
+                return false;
+            out.clear();
+        }
+    }
+    out += "</sst>";
+    return !sink || (*sink)(out);
 }
 
 // The theme part: the program's own rendering of the standard Office theme of Excel 2007.
@@ -371,18 +415,23 @@ std::string Xlsx_Core_Properties(std::time_t now)
     return out;
 }
 
+int Write_Xlsx_Shared_Strings(long reference_count, const std::function<bool(std::string_view)>& sink)
+{
+    try
+    {
+        std::string room;
+        return Shared_Strings_Text(reference_count, room, &sink) ? 1 : 0;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 0;
+    }
+}
+
 std::string Xlsx_Shared_Strings(long reference_count)
 {
-    Xlsx_Write_State& state = Xlsx_Writing();
-    if (!state.strings_sorted)
-        Sort_Shared_Strings();
-    const long unique = static_cast<long>(state.shared_strings.size());
-    std::string out = XLSX_XML_DECLARATION;
-    out += std::string("<sst xmlns=\"") + XLSX_MAIN_NAMESPACE + "\" count=\"" + Number(reference_count) +
-           "\" uniqueCount=\"" + Number(unique) + "\">";
-    for (long i = 0; i < unique; ++i)
-        Format_Shared_String_Entry(out, i);
-    out += "</sst>";
+    std::string out;
+    Shared_Strings_Text(reference_count, out, nullptr);
     return out;
 }
 

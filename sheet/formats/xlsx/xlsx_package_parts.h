@@ -3,12 +3,14 @@
 // The parts of a written xlsx package other than the worksheets and their comment parts:
 // content types, package and workbook relationships, the two property parts, the Excel sheet
 // names, the shared strings with the collection of their texts, the styles, the workbook and
-// the theme. Each is one function giving the whole part's text; the package holds them in the
-// order of Xlsx_Part_Index, then one worksheet per sheet, then three parts per sheet with
-// comments (relationships, drawing, comments).
+// the theme. Each is one function giving the whole part's text (the shared strings can also be
+// streamed); the package holds them in the order of Xlsx_Part_Index, then one worksheet per
+// sheet, then three parts per sheet with comments (relationships, drawing, comments).
 
 #include <ctime>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Xlsx_Worksheet_Request;
@@ -50,6 +52,9 @@ std::string Xlsx_App_Properties(const std::vector<std::string>& sheet_names);
 std::string Xlsx_Core_Properties(std::time_t now);
 // The sorted shared-string list with the count of cells that refer to it.
 std::string Xlsx_Shared_Strings(long reference_count);
+// The same part handed to `sink` in pieces as it is made, so that it is never held whole. 1
+// done; 0 when the sink refuses a piece or memory runs out.
+int Write_Xlsx_Shared_Strings(long reference_count, const std::function<bool(std::string_view)>& sink);
 // The fixed style sheet, or with colours_used the colour styles of the style keys (which it
 // sorts first). When the coloured part cannot be made, colours_used is cleared and the fixed
 // one is given.

@@ -13,6 +13,7 @@
 #include "sheet/model/storage/column_access.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,8 +25,9 @@ namespace
 constexpr int FACTOR_COMMENT_LEVELS = 1000;
 // The text handed to a sink at a time. The text is given room for a piece and a long row once,
 // so that it does not grow (and, growing, hold its old and its new copy at once) while the
-// rows are written: a sink's write holds no more than that.
-constexpr std::size_t SINK_PIECE = 1 << 16;
+// rows are written: a sink's write holds no more than that. The deflater takes any piece size
+// alike, so the piece is kept small: the room is memory the write adds.
+constexpr std::size_t SINK_PIECE = 1 << 14;
 constexpr std::size_t SINK_ROOM = 2 * SINK_PIECE;
 
 bool Is_Text_Column(const Column* column)
@@ -58,9 +60,9 @@ bool Description_In_Comment(const Column* column, bool extra_row)
 
 // A label in the engine's list syntax: quoted, with its quotes doubled, when it holds one of
 // the list's own characters.
-void Append_List_Label(std::string& out, const std::string& label)
+void Append_List_Label(std::string& out, std::string_view label)
 {
-    if (label.find_first_of(",')") == std::string::npos)
+    if (label.find_first_of(",')") == std::string_view::npos)
     {
         out += label;
         return;
@@ -82,6 +84,27 @@ void Append_Number(std::string& out, const char* format, double value)
     out += piece;
 }
 
+// The decimal digits of a row number, made once for all the cells of the row.
+struct Row_Digits
+{
+    char digits[24];
+    std::size_t length = 0;
+
+    explicit Row_Digits(long row)
+        : length(static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, row).ptr - digits))
+    {
+    }
+};
+
+// A cell reference: the column's letters, then the row's number.
+void Make_Reference(char (&reference)[32], const char* letters, const Row_Digits& row)
+{
+    const std::size_t n = std::strlen(letters);
+    std::memcpy(reference, letters, n);
+    std::memcpy(reference + n, row.digits, row.length);
+    reference[n + row.length] = '\0';
+}
+
 // Heading and description cells: shared strings without a style; nothing for a text that is
 // not in the list.
 void Append_Plain_String_Cell(std::string& out, long column, long row, const char* text)
@@ -89,27 +112,44 @@ void Append_Plain_String_Cell(std::string& out, long column, long row, const cha
     const long index = text && *text ? Find_Shared_String(text) : -1;
     if (index < 0)
         return;
-    char reference[24];
     char letters[8];
     Column_Letters(letters, column);
-    std::snprintf(reference, sizeof reference, "%s%ld", letters, row);
+    char reference[32];
+    Make_Reference(reference, letters, Row_Digits(row));
     Format_String_Cell(out, reference, index, 0);
 }
 
-// What one written column needs while its rows are written.
+// What one written column needs while its rows are written. A text cell or label is found in
+// the shared-string list once per label and once per run of cells that share one text, not
+// once per cell.
 struct Column_Writer
 {
     Column* column = nullptr;
     const Cell_Node* node = nullptr; // the value of the next data row
     int32_t first_row = 0;           // the data row its first value belongs to
+    char letters[8] = {};
     bool convert_dates = false;
     bool text = false;
     bool factor = false;
     int32_t level_display = 0;
-    std::vector<double> level_values;
-    std::vector<std::string> labels;
-    const char* margin_label = nullptr;
+    std::vector<double> level_values; // only for a factor written by level value
+    std::vector<long> label_strings;  // per label its shared string, -1 for an empty one
+    long margin_string = -1;          // a table's margin level, -1 for none
+    const char* last_text = nullptr;  // the text of the last text cell, and its shared string
+    long last_text_string = -1;
 };
+
+// The shared string of each label of a factor written by label, looked up in the label list
+// itself so that the labels are not copied.
+std::vector<long> Label_Strings(const Column* column)
+{
+    std::vector<long> strings;
+    strings.reserve(static_cast<std::size_t>(std::max(column->nlabels, 0)));
+    const Cell_Node* node = column->labels;
+    for (int32_t i = 0; node && i < column->nlabels; ++i, node = node->next)
+        strings.push_back(node->value.text && *node->value.text ? Find_Shared_String(node->value.text) : -1);
+    return strings;
+}
 
 bool Convert_Dates(Column* column)
 {
@@ -130,17 +170,14 @@ int Ask_Oversize(const Xlsx_Worksheet_Request& request, const char* format)
     return Ask_Sheet_Question(text, QUESTION_OK_CANCEL, 1) == ANSWER_OK ? 1 : 0;
 }
 
-void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, long column_index, long row_number,
-                 int32_t row)
+void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, const Row_Digits& row_number, int32_t row)
 {
     const Cell_Node* node = writer.node;
     if (!node)
         return;
     Column* column = writer.column;
-    char reference[24];
-    char letters[8];
-    Column_Letters(letters, column_index);
-    std::snprintf(reference, sizeof reference, "%s%ld", letters, row_number);
+    char reference[32];
+    Make_Reference(reference, writer.letters, row_number);
     const Xlsx_Write_State& state = Xlsx_Writing();
     const auto string_style = [&]() -> long {
         if (!state.colours_used)
@@ -152,9 +189,13 @@ void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, long col
     if (writer.text)
     {
         const char* text = node->value.text;
-        const long index = text && *text ? Find_Shared_String(text) : -1;
-        if (index >= 0)
-            Format_String_Cell(out, reference, index, string_style());
+        if (text != writer.last_text)
+        {
+            writer.last_text = text;
+            writer.last_text_string = text && *text ? Find_Shared_String(text) : -1;
+        }
+        if (writer.last_text_string >= 0)
+            Format_String_Cell(out, reference, writer.last_text_string, string_style());
         return;
     }
     double value = node->value.number;
@@ -166,16 +207,15 @@ void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, long col
         const int32_t level = static_cast<int32_t>(value);
         if (level == levels + 1)
         {
-            const long index = writer.margin_label ? Find_Shared_String(writer.margin_label) : -1;
-            if (index >= 0)
-                Format_String_Cell(out, reference, index, string_style());
+            if (writer.margin_string >= 0)
+                Format_String_Cell(out, reference, writer.margin_string, string_style());
             return;
         }
         if (writer.level_display == LEVELS_LABELS)
         {
-            if (level < 1 || static_cast<std::size_t>(level) > writer.labels.size())
+            if (level < 1 || static_cast<std::size_t>(level) > writer.label_strings.size())
                 return;
-            const long index = Find_Shared_String(writer.labels[static_cast<std::size_t>(level - 1)].c_str());
+            const long index = writer.label_strings[static_cast<std::size_t>(level - 1)];
             if (index >= 0)
                 Format_String_Cell(out, reference, index, string_style());
             return;
@@ -274,6 +314,7 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
         Column* column = columns[c];
         writer.column = column;
         writer.node = column->value_first;
+        Column_Letters(writer.letters, static_cast<long>(c));
         writer.convert_dates = Convert_Dates(column);
         writer.text = Is_Text_Column(column);
         writer.factor = column->column_type == COLUMN_FACTOR;
@@ -282,16 +323,19 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
         if (writer.factor)
         {
             writer.level_display = Written_Level_Display(column);
-            writer.level_values = Read_Level_Values(column);
-            writer.labels = Read_Labels(column);
-            if (sheet->sheet_type == SHEET_TABLE && Has_Margin_Level(column))
-                writer.margin_label = sheet->margin_name;
+            if (writer.level_display == LEVELS_VALUES)
+                writer.level_values = Read_Level_Values(column);
+            else if (writer.level_display == LEVELS_LABELS)
+                writer.label_strings = Label_Strings(column);
+            if (sheet->sheet_type == SHEET_TABLE && Has_Margin_Level(column) && sheet->margin_name[0])
+                writer.margin_string = Find_Shared_String(sheet->margin_name);
         }
     }
 
     for (int32_t row = 0; row < sheet->row_count && row_number <= nr; ++row)
     {
         const bool kept = !request.row_mask || request.row_mask[row];
+        const Row_Digits digits(row_number);
         if (kept)
             Format_Row_Start_Xml(text, row_number, nc);
         for (std::size_t c = 0; c < writers.size(); ++c)
@@ -302,7 +346,7 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
             // The column's own row: a symmetric matrix column's values begin at its diagonal.
             const int32_t index = row - writer.first_row;
             if (kept && index < writer.column->value_count)
-                Append_Cell(text, writer, sheet, static_cast<long>(c), row_number, index);
+                Append_Cell(text, writer, sheet, digits, index);
             if (writer.node)
                 writer.node = writer.node->next;
         }
@@ -435,13 +479,13 @@ std::string Xlsx_Heading_Comment(const Column* column, bool extra_row, bool writ
         const std::vector<double> values = Read_Level_Values(column);
         if (column->nlabels > 1)
         {
-            const std::vector<std::string> labels = Read_Labels(column);
             note += "!T(";
-            for (std::size_t i = 0; i < labels.size(); ++i)
+            const Cell_Node* label = column->labels;
+            for (int32_t i = 0; label && i < column->nlabels; ++i, label = label->next)
             {
                 if (i)
                     note += ',';
-                Append_List_Label(note, labels[i]);
+                Append_List_Label(note, label->value.text ? label->value.text : "");
             }
             note += ')';
             if (writer_comments && !values.empty())

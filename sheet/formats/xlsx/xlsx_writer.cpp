@@ -122,7 +122,8 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
 
     // The styles part first: it may give up the colours, and the cells follow what it holds.
     // The comment parts depend on the columns alone, so the content types know them before
-    // any worksheet is made; the worksheets are made while the zip takes them, chunk by chunk.
+    // any worksheet is made; the shared strings and the worksheets are made while the zip
+    // takes them, chunk by chunk.
     std::vector<std::string> parts(XLSX_FIRST_WORKSHEET);
     parts[XLSX_STYLES] = Xlsx_Styles();
     std::vector<std::string> entry_names(XLSX_PART_NAMES, XLSX_PART_NAMES + XLSX_FIRST_WORKSHEET);
@@ -150,7 +151,6 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
     parts[XLSX_PACKAGE_RELATIONSHIPS] = Xlsx_Package_Relationships();
     parts[XLSX_APP_PROPERTIES] = Xlsx_App_Properties(names);
     parts[XLSX_CORE_PROPERTIES] = Xlsx_Core_Properties(std::time(nullptr));
-    parts[XLSX_SHARED_STRINGS] = Xlsx_Shared_Strings(references);
     parts[XLSX_WORKBOOK] = Xlsx_Workbook(names);
     parts[XLSX_WORKBOOK_RELATIONSHIPS] = Xlsx_Workbook_Relationships(n);
     parts[XLSX_THEME] = Xlsx_Theme();
@@ -160,14 +160,20 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
             return put(reinterpret_cast<const unsigned char*>(text.data()), static_cast<long>(text.size()));
         };
     };
+    const auto text_sink = [](const Zip_Chunk_Sink& put) {
+        return [&put](std::string_view chunk) {
+            return put(reinterpret_cast<const unsigned char*>(chunk.data()), static_cast<long>(chunk.size()));
+        };
+    };
     std::vector<Zip_Entry_Producer> producers;
     for (const std::string& text : parts)
         producers.emplace_back(text_entry(text));
+    producers[XLSX_SHARED_STRINGS] = [&](const Zip_Chunk_Sink& put) {
+        return Write_Xlsx_Shared_Strings(references, text_sink(put)) == 1;
+    };
     for (Written_Page& page : pages)
-        producers.emplace_back([&page](const Zip_Chunk_Sink& put) {
-            page.request.sink = [&put](std::string_view chunk) {
-                return put(reinterpret_cast<const unsigned char*>(chunk.data()), static_cast<long>(chunk.size()));
-            };
+        producers.emplace_back([&page, &text_sink](const Zip_Chunk_Sink& put) {
+            page.request.sink = text_sink(put);
             const int done = Write_Xlsx_Worksheet(page.request, &page.worksheet);
             page.request.sink = nullptr;
             return done == 1;

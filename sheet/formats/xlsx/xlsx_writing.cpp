@@ -10,6 +10,8 @@
 #include "sheet/model/storage/column_access.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +145,51 @@ void Resolve_Cell_Colours(Column* column, int32_t row, const Cell_Colour* entry,
         text = Rgb(column->column_text_colour);
     *font = text;
     *fill = back;
+}
+
+// The text "%.15g" gives, made the fast way where that is sure to agree: most cells of a
+// worksheet are numbers, and printf's exact decimal expansion was a third of a write's time.
+// A value between 0.001 and 10^15 that is the nearest double to a decimal m / 10^k of at most
+// 15 digits is written as that decimal: the decimal lies within half a unit in the last place
+// of the value, far less than half a step of the fifteenth digit, so it is also the value
+// rounded to 15 digits, and %g writes it without an exponent and without trailing zeros. The
+// smallest such k is taken (a larger one only adds zeros). Every other value goes to printf.
+// Only integer arithmetic and one division are used: the floating-point to_chars of the C++
+// library would add its code and tables to the pages a write touches.
+void Append_Number_Text(std::string& out, double value)
+{
+    char piece[48];
+    const double size = std::fabs(value);
+    if (size < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
+    {
+        out.append(piece, std::to_chars(piece, piece + sizeof piece, static_cast<long long>(value)).ptr);
+        return;
+    }
+    if (size >= 1e-3 && size < 1e15)
+    {
+        double scale = 1;
+        for (int decimals = 1; decimals <= 15; ++decimals)
+        {
+            scale *= 10; // exact up to 10^22
+            if (size * scale >= 1e15)
+                break;
+            const long long scaled = std::llround(size * scale);
+            if (static_cast<double>(scaled) / scale != size)
+                continue;
+            const long long power = static_cast<long long>(scale);
+            if (value < 0)
+                out += '-';
+            out.append(piece, std::to_chars(piece, piece + sizeof piece, scaled / power).ptr);
+            out += '.';
+            const long long fraction = scaled % power;
+            char* end = std::to_chars(piece, piece + sizeof piece, fraction).ptr;
+            out.append(static_cast<std::size_t>(decimals - (end - piece)), '0');
+            out.append(piece, end);
+            return;
+        }
+    }
+    std::snprintf(piece, sizeof piece, "%.15g", value);
+    out += piece;
 }
 
 int32_t Category_Entry(int category)
@@ -491,12 +538,17 @@ void Format_Number_Cell(std::string& out, const char* reference, Column* column,
     long style = 0;
     if (Is_Live_Column(column))
         style = g_state.colours_used ? Cell_Style_Index(column, row) : Category_Entry(Column_Style_Category(column));
-    char piece[128];
+    out += "<c r=\"";
+    out += reference;
     if (style > 0)
-        std::snprintf(piece, sizeof piece, "<c r=\"%s\" s=\"%ld\"><v>%.15g</v></c>", reference, style, value);
-    else
-        std::snprintf(piece, sizeof piece, "<c r=\"%s\"><v>%.15g</v></c>", reference, value);
-    out += piece;
+    {
+        char piece[24];
+        out += "\" s=\"";
+        out.append(piece, std::to_chars(piece, piece + sizeof piece, style).ptr);
+    }
+    out += "\"><v>";
+    Append_Number_Text(out, value);
+    out += "</v></c>";
 }
 
 void Format_Font_Xml(std::string& out, uint32_t colour)

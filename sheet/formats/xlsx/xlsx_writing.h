@@ -126,7 +126,7 @@ int Has_Fill_Colour(int32_t colour);
 int Palette_Index(uint32_t colour);
 
 // "<c r=..." of a number cell with its style (Cell_Style_Index while colours are used, else
-// category + 1). A null column writes the plain form.
+// category + 1) and the value as "%.15g" writes it. A null column writes the plain form.
 void Format_Number_Cell(std::string& out, const char* reference, Column* column, int32_t row, double value);
 // A font or fill of that colour, indexed when the palette has it, else rgb "FF" + 6 digits.
 void Format_Font_Xml(std::string& out, uint32_t colour);

@@ -18,8 +18,11 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <tuple>
 
@@ -212,6 +215,84 @@ TEST_F(Xlsx_Writing_Test, Shared_Strings_Sort_By_Signed_Bytes_And_Keep_One_Of_Ea
     EXPECT_EQ(Compare_Strings("\x80", "a"), -1);
 }
 
+TEST_F(Xlsx_Writing_Test, Shared_Strings_Handed_Over_In_Pieces_Make_The_Whole_Part)
+{
+    Sheet* sheet = New_Sheet();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i)
+        texts.push_back("text & number " + std::to_string(i));
+    Add_Texts(sheet, "T", texts);
+    long references = 0;
+    Worksheet(sheet, &references);
+    const std::string whole = Xlsx_Shared_Strings(references);
+
+    std::string joined;
+    long pieces = 0;
+    EXPECT_EQ(Write_Xlsx_Shared_Strings(references,
+                                        [&](std::string_view piece) {
+                                            joined.append(piece);
+                                            ++pieces;
+                                            return true;
+                                        }),
+              1);
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(pieces, 1);
+    EXPECT_NE(whole.find("count=\"3001\" uniqueCount=\"3001\""), std::string::npos);
+    EXPECT_NE(whole.find("<si><t>text &amp; number 999</t></si></sst>"), std::string::npos); // sorted by bytes
+
+    // A sink that fails stops the part there and the failure is told.
+    long taken = 0;
+    EXPECT_EQ(Write_Xlsx_Shared_Strings(references, [&](std::string_view) { return ++taken < 2; }), 0);
+    EXPECT_EQ(taken, 2);
+}
+
+// A text column's cells may share one text (a reader keeps repeated texts once) or hold equal
+// texts of their own; a factor's label may be empty. Each cell must get the number of its text.
+TEST_F(Xlsx_Writing_Test, Cells_Get_The_Number_Of_Their_Text_However_Texts_Are_Shared)
+{
+    Sheet* sheet = New_Sheet();
+    Column* notes = Add_Texts(sheet, "Note", {"b", "b", "x", "a", "b", "x", "", "x", "c"});
+    Add_Factor(sheet, "Site", {1, 2, 3, 2, 1, 3, 3, 1, 2}, {"north", "", "b"});
+    Give_Row_Records(sheet);
+    // The third, sixth and eighth cells take the second cell's text itself; the first and the
+    // fifth hold a "b" of their own.
+    std::vector<Cell_Node*> nodes;
+    for (Cell_Node* node = notes->value_first; node; node = node->next)
+        nodes.push_back(node);
+    ASSERT_EQ(nodes.size(), 9u);
+    std::vector<char*> own;
+    for (Cell_Node* node : nodes)
+        own.push_back(node->value.text);
+    for (const std::size_t i : {2u, 5u, 7u})
+        nodes[i]->value.text = nodes[1]->value.text;
+
+    long references = 0;
+    const std::string text = Worksheet(sheet, &references).text;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        nodes[i]->value.text = own[i];
+
+    // Two headings, eight texts and the labels of the six rows not at the empty label.
+    EXPECT_EQ(references, 2 + 8 + 6);
+    const std::vector<std::string> expected_notes = {"b", "b", "b", "a", "b", "b", "", "b", "c"};
+    const std::vector<std::string> expected_sites = {"north", "", "b", "", "north", "b", "b", "north", ""};
+    for (std::size_t i = 0; i < expected_notes.size(); ++i)
+    {
+        const std::string row = std::to_string(i + 2);
+        for (const auto& [letter, wanted] :
+             {std::pair<std::string, std::string>{"A", expected_notes[i]}, {"B", expected_sites[i]}})
+        {
+            const std::string start = "<c r=\"" + letter + row + "\"";
+            if (wanted.empty())
+            {
+                EXPECT_EQ(text.find(start), std::string::npos) << letter << row;
+                continue;
+            }
+            const std::string number = std::to_string(Find_Shared_String(wanted.c_str()));
+            EXPECT_NE(text.find(start + " t=\"s\"><v>" + number + "</v>"), std::string::npos) << letter << row;
+        }
+    }
+}
+
 TEST_F(Xlsx_Writing_Test, Column_Kinds_Give_Their_Styles_And_Heading_Markers)
 {
     Sheet* sheet = New_Sheet();
@@ -246,6 +327,73 @@ TEST_F(Xlsx_Writing_Test, Column_Kinds_Give_Their_Styles_And_Heading_Markers)
     std::string cell;
     Format_Number_Cell(cell, "Z9", nullptr, 0, 1e-20);
     EXPECT_EQ(cell, "<c r=\"Z9\"><v>1e-20</v></c>");
+}
+
+// Number cells are written as "%.15g" writes them, the text stored files have always held, but
+// mostly without printf: the cases below stand on both sides of every way the text is made.
+TEST_F(Xlsx_Writing_Test, Number_Cells_Hold_The_Value_To_Fifteen_Significant_Digits)
+{
+    const auto value_text = [](double value) {
+        std::string cell;
+        Format_Number_Cell(cell, "A1", nullptr, 0, value);
+        const std::string open = "<c r=\"A1\"><v>";
+        const std::string close = "</v></c>";
+        EXPECT_EQ(cell.compare(0, open.size(), open), 0) << cell;
+        return cell.substr(open.size(), cell.size() - open.size() - close.size());
+    };
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {158, "158"},
+        {-45451, "-45451"},
+        {999999999999999, "999999999999999"},
+        {1e15, "1e+15"},
+        {6.09, "6.09"},
+        {-0.8168, "-0.8168"},
+        {43.53, "43.53"},
+        {0.1 + 0.2, "0.3"},
+        {100.5, "100.5"},
+        {0.001, "0.001"},
+        {0.00012, "0.00012"},
+        {1.5e-5, "1.5e-05"},
+        {123456789012345.6, "123456789012346"},
+        {12345.678901234567, "12345.6789012346"},
+        {2.0 / 3, "0.666666666666667"},
+        {1e300, "1e+300"},
+        {5e-324, "4.94065645841247e-324"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(value_text(value), text) << text;
+
+    // Decimals of every length and size, their neighbouring doubles, and arbitrary bit patterns.
+    const auto printf_text = [](double value) {
+        char piece[48];
+        std::snprintf(piece, sizeof piece, "%.15g", value);
+        return std::string(piece);
+    };
+    uint64_t state = 88172645463325252ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int decimals = 0; decimals <= 17; ++decimals)
+        for (int i = 0; i < 2000; ++i)
+        {
+            const double digits = static_cast<double>(next() % 10000000000000000ull >> (i % 40));
+            const double value = (i % 2 ? -1 : 1) * digits / std::pow(10.0, decimals);
+            for (const double v : {value, std::nextafter(value, 0.0), std::nextafter(value, 1e300)})
+                ASSERT_EQ(value_text(v), printf_text(v)) << std::hexfloat << v;
+        }
+    for (int i = 0; i < 100000; ++i)
+    {
+        const uint64_t bits = next();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        ASSERT_EQ(value_text(value), printf_text(value)) << std::hexfloat << value;
+    }
 }
 
 TEST_F(Xlsx_Writing_Test, Dates_Before_1900_Are_Written_As_Numbers_Without_A_Format)
