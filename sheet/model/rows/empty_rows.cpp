@@ -6,7 +6,6 @@
 #include "sheet/model/storage/unloaded_cells.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace
 {
@@ -36,15 +35,19 @@ int32_t Mark_Empty_Rows(Sheet* sheet, int16_t with_columns)
         return 0;
     }
     const bool symmetric = sheet->sheet_type == SHEET_SYMMETRIC_MATRIX;
-    int32_t rows = 0;
-    for (const Row_Record* row = sheet->first_row; row; row = row->next)
-        ++rows;
+    // The rows' own marks are the working set: every row is marked, and a column's value in a
+    // row clears the row's mark. The rows are walked beside each column's chain, so no memory
+    // is taken (a table of a byte a row was the largest block a save of a million rows made).
+    int32_t count = 0;
+    for (Row_Record* row = sheet->first_row; row; row = row->next)
+    {
+        row->empty_mark = 1;
+        ++count;
+    }
 
     // Column by column down each chain, which is stored in order, and only until every row has
     // a value: on most sheets the first column fills every row and the others are not read.
-    std::vector<char> filled(static_cast<std::size_t>(rows), 0);
-    int32_t unfilled = rows;
-    for (Column* column = sheet->first_column; column && unfilled > 0; column = column->next)
+    for (Column* column = sheet->first_column; column && count > 0; column = column->next)
     {
         if (column->position < 1 || column->position > sheet->column_count)
             continue;
@@ -52,40 +55,33 @@ int32_t Mark_Empty_Rows(Sheet* sheet, int16_t with_columns)
         const int32_t first_row = symmetric && column->column_type == COLUMN_SYMMETRIC
                                       ? std::max(column->position - sheet->label_column_count, 0)
                                       : 0;
+        Row_Record* row = sheet->first_row;
+        for (int32_t skipped = 0; row && skipped < first_row; ++skipped)
+            row = row->next;
         const double missing = sheet->missing_value;
         if (Has_Unloaded_Values(column))
         {
-            for (int32_t row = first_row; row < rows && unfilled > 0; ++row)
-                if (!filled[static_cast<std::size_t>(row)] && Is_Empty_Cell(column, row - first_row) == 0)
+            for (int32_t index = 0; row && count > 0; row = row->next, ++index)
+                if (row->empty_mark && Is_Empty_Cell(column, index) == 0)
                 {
-                    filled[static_cast<std::size_t>(row)] = 1;
-                    --unfilled;
+                    row->empty_mark = 0;
+                    --count;
                 }
             continue;
         }
-        int32_t row = first_row;
-        for (const Cell_Node* node = column->value_first; node && row < rows; node = node->next, ++row)
-            if (!filled[static_cast<std::size_t>(row)] && Holds_Value(column, node, missing))
+        for (const Cell_Node* node = column->value_first; node && row; node = node->next, row = row->next)
+            if (row->empty_mark && Holds_Value(column, node, missing))
             {
-                filled[static_cast<std::size_t>(row)] = 1;
-                if (--unfilled == 0)
+                row->empty_mark = 0;
+                if (--count == 0)
                     break;
             }
-    }
-
-    int32_t count = 0;
-    int32_t index = 0;
-    for (Row_Record* row = sheet->first_row; row; row = row->next, ++index)
-    {
-        const bool empty = !filled[static_cast<std::size_t>(index)];
-        row->empty_mark = empty ? 1 : 0;
-        count += empty ? 1 : 0;
     }
 
     if (with_columns && symmetric && count > 0)
     {
         Mark_Empty_Columns(sheet, 0);
-        index = 0;
+        int32_t index = 0;
         for (Row_Record* row = sheet->first_row; row; row = row->next, ++index)
         {
             Column* diagonal = Get_Column_Pointer(sheet, sheet->label_column_count + index);

@@ -139,6 +139,32 @@ TEST_F(Row_Column_Masks, FailedMemoryMakesNeitherMask)
     shell.messages.clear();
 }
 
+TEST_F(Row_Column_Masks, EveryColumnClearsTheMarksOfTheRowsItFillsWhateverTheOldMarks)
+{
+    // A short chain (two values over four rows) and a text column; the rows' old marks say
+    // nothing about the new ones.
+    Sheet* other = New_Sheet();
+    ASSERT_NE(other, nullptr);
+    Column* x = Add_Column(other, COLUMN_VARIATE, "x", 2, {M, 2});
+    Column* y = Add_Column(other, COLUMN_TEXT, "y", 4);
+    ASSERT_TRUE(x && y);
+    Set_Texts(y, {"", "", "t", ""});
+    Give_Rows(other, 4);
+    const auto marks = [&] {
+        std::vector<int16_t> found;
+        for (int32_t row = 0; row < 4; ++row)
+            found.push_back(Get_Row_Record(other, row)->empty_mark);
+        return found;
+    };
+    for (int32_t row = 0; row < 4; ++row)
+        Get_Row_Record(other, row)->empty_mark = static_cast<int16_t>(row % 2);
+    EXPECT_EQ(Mark_Empty_Rows(other, 0), 2);
+    EXPECT_EQ(marks(), (std::vector<int16_t>{1, 0, 0, 1}));
+    Set_Texts(y, {"", "", "t", "u"});
+    EXPECT_EQ(Mark_Empty_Rows(other, 0), 1);
+    EXPECT_EQ(marks(), (std::vector<int16_t>{1, 0, 0, 0}));
+}
+
 TEST_F(Row_Column_Masks, EmptyRowsOfASymmetricMatrixFollowItsDiagonal)
 {
     // A 3 by 3 lower triangle: column k holds rows k-1.. only. Row 1 has no value in the
