@@ -268,6 +268,9 @@ bool Cells_Reader::Scan_Rows()
         m_first_column < m_store.first_column || m_last_column - m_store.first_column >= m_store.column_count)
         return false;
     const int32_t width = m_last_column - m_first_column + 1;
+    // Room for every row of the window at once (at most the format's million rows): grown as
+    // rows came, the list of a million rows was copied at each of some twenty doublings.
+    m_data_rows.reserve(static_cast<std::size_t>(m_last_row - m_first_row) + 1);
     for (int32_t row = m_first_row; row <= m_last_row; ++row)
         if (!m_store.Is_Blank(m_store.Index(row, m_first_column), width))
             m_data_rows.push_back(row);

@@ -92,15 +92,6 @@ void Excel_Cell_Store::Set_Shared_Strings(const char* const* strings, int32_t co
     m_shared_count = strings ? count : 0;
 }
 
-bool Excel_Cell_Store::Locate(int32_t row, int32_t column, std::size_t* index)
-{
-    if (row < first_row || column < first_column || row - first_row >= row_count ||
-        column - first_column >= column_count)
-        return false;
-    *index = static_cast<std::size_t>(Index(row, column));
-    return true;
-}
-
 void Excel_Cell_Store::Size_Block_Table()
 {
     const std::size_t cells = static_cast<std::size_t>(row_count) * static_cast<std::size_t>(column_count);
@@ -132,22 +123,6 @@ Excel_Cell_Store::Block* Excel_Cell_Store::New_Block()
     return m_arena_next++;
 }
 
-void Excel_Cell_Store::Store(std::size_t index, uint8_t kind, uint32_t value)
-{
-    Block*& block = m_blocks[index / BLOCK_CELLS];
-    if (!block)
-        block = New_Block();
-    block->kinds[index % BLOCK_CELLS] = kind;
-    block->values[index % BLOCK_CELLS] = value;
-}
-
-void Excel_Cell_Store::Widen(int32_t row, int32_t column)
-{
-    min_row = std::min(min_row, row);
-    max_row = std::max(max_row, row);
-    min_column = std::min(min_column, column);
-    max_column = std::max(max_column, column);
-}
 
 bool Excel_Cell_Store::Grow_Rows(int32_t rows)
 {
@@ -240,26 +215,6 @@ bool Excel_Cell_Store::Put_Number(int32_t row, int32_t column, double value, boo
     return true;
 }
 
-bool Excel_Cell_Store::Put_Decimal(int32_t row, int32_t column, bool negative, uint64_t digits, int decimals,
-                                   bool date)
-{
-    const int power = std::clamp(decimals, 0, 15);
-    if (digits > static_cast<uint64_t>(INT32_MAX) || power > MOST_DECIMALS || (negative && digits == 0))
-    {
-        const double magnitude = static_cast<double>(digits) / DECIMAL_POWERS[power];
-        return Put_Number(row, column, negative ? -magnitude : magnitude, date);
-    }
-    std::size_t index = 0;
-    if (!Locate(row, column, &index))
-        return false;
-    const auto value = static_cast<int32_t>(digits);
-    const uint8_t kind = date ? EXCEL_CELL_DATE : EXCEL_CELL_NUMBER;
-    Store(index, static_cast<uint8_t>(kind | (FORM_DECIMALS + power) << FORM_SHIFT),
-          static_cast<uint32_t>(negative ? -value : value));
-    Widen(row, column);
-    return true;
-}
-
 bool Excel_Cell_Store::Put_Text(int32_t row, int32_t column, const char* text, std::size_t length)
 {
     std::size_t index = 0;
@@ -284,19 +239,6 @@ bool Excel_Cell_Store::Put_Text(int32_t row, int32_t column, const char* text, s
         Store(index, EXCEL_CELL_TEXT | FORM_POOL << FORM_SHIFT, static_cast<uint32_t>(start));
     else
         Store(index, EXCEL_CELL_TEXT, Add_Wide(start));
-    Widen(row, column);
-    return true;
-}
-
-bool Excel_Cell_Store::Put_Shared_Text(int32_t row, int32_t column, int32_t shared)
-{
-    std::size_t index = 0;
-    if (!Locate(row, column, &index) || shared < 0 || shared >= m_shared_count)
-        return false;
-    const char* text = m_shared[shared];
-    if (!text || !*text)
-        return true;
-    Store(index, EXCEL_CELL_TEXT | FORM_SHARED << FORM_SHIFT, static_cast<uint32_t>(shared));
     Widen(row, column);
     return true;
 }

@@ -23,6 +23,7 @@
 // once, and faulting it in a small page at a time cost a fifth of the read (a page fault is
 // costly on a virtual machine).
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -191,6 +192,66 @@ private:
     int32_t m_text_limit;
     bool m_trim;
 };
+
+// The calls that every cell of a worksheet makes, inline in the readers' loops.
+inline bool Excel_Cell_Store::Locate(int32_t row, int32_t column, std::size_t* index)
+{
+    if (row < first_row || column < first_column || row - first_row >= row_count ||
+        column - first_column >= column_count)
+        return false;
+    *index = static_cast<std::size_t>(Index(row, column));
+    return true;
+}
+
+inline void Excel_Cell_Store::Store(std::size_t index, uint8_t kind, uint32_t value)
+{
+    Block*& block = m_blocks[index / BLOCK_CELLS];
+    if (!block)
+        block = New_Block();
+    block->kinds[index % BLOCK_CELLS] = kind;
+    block->values[index % BLOCK_CELLS] = value;
+}
+
+inline void Excel_Cell_Store::Widen(int32_t row, int32_t column)
+{
+    min_row = std::min(min_row, row);
+    max_row = std::max(max_row, row);
+    min_column = std::min(min_column, column);
+    max_column = std::max(max_column, column);
+}
+
+inline bool Excel_Cell_Store::Put_Decimal(int32_t row, int32_t column, bool negative, uint64_t digits,
+                                          int decimals, bool date)
+{
+    const int power = std::clamp(decimals, 0, 15);
+    if (digits > static_cast<uint64_t>(INT32_MAX) || power > MOST_DECIMALS || (negative && digits == 0))
+    {
+        const double magnitude = static_cast<double>(digits) / DECIMAL_POWERS[power];
+        return Put_Number(row, column, negative ? -magnitude : magnitude, date);
+    }
+    std::size_t index = 0;
+    if (!Locate(row, column, &index))
+        return false;
+    const auto value = static_cast<int32_t>(digits);
+    const uint8_t kind = date ? EXCEL_CELL_DATE : EXCEL_CELL_NUMBER;
+    Store(index, static_cast<uint8_t>(kind | (FORM_DECIMALS + power) << FORM_SHIFT),
+          static_cast<uint32_t>(negative ? -value : value));
+    Widen(row, column);
+    return true;
+}
+
+inline bool Excel_Cell_Store::Put_Shared_Text(int32_t row, int32_t column, int32_t shared)
+{
+    std::size_t index = 0;
+    if (!Locate(row, column, &index) || shared < 0 || shared >= m_shared_count)
+        return false;
+    const char* text = m_shared[shared];
+    if (!text || !*text)
+        return true;
+    Store(index, EXCEL_CELL_TEXT | FORM_SHARED << FORM_SHIFT, static_cast<uint32_t>(shared));
+    Widen(row, column);
+    return true;
+}
 
 // Cleans a cell text in place as both Excel readers keep it: a line break stays (a CR before it
 // goes), every other control character becomes a blank, and with `trim` ("IgnoreBlanks") each

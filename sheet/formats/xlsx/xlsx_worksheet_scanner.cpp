@@ -48,8 +48,9 @@ bool Ends_Name(char c)
 // The first byte from `p` on that is `stop` or that a plain value does not hold (a control
 // character, '&', '<' or a byte outside ASCII); `end` when there is none. Values are short and of
 // every length: looking at eight bytes a step saves the mispredicted end of a loop of one byte a
-// step on nearly every value.
-const char* Find_Stop(const char* p, const char* end, char stop)
+// step on nearly every value. Inlined by force: it runs for every attribute value and cell text,
+// and the call was a measurable share of the scan.
+[[gnu::always_inline]] inline const char* Find_Stop(const char* p, const char* end, char stop)
 {
     static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
     constexpr uint64_t ONES = 0x0101010101010101ull;
