@@ -34,6 +34,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,10 @@ struct Column_Plan
     std::string factor_note; // the factor part of the heading's note, from its '!'
     Column* column = nullptr;
     Cell_Node* node = nullptr;
+    // Numbers and short texts are written row after row into memory neither cleared nor linked
+    // before (Column_Fill): on a million rows the clearing and linking of the chains ahead was a
+    // pass over 24 bytes a cell as costly as the filling. Long texts keep their chain.
+    std::unique_ptr<Column_Fill> fill;
     int32_t longest = 0;
     int32_t text_date_format = 0; // the date format of a date column of texts, once chosen
     std::vector<std::string> reports; // Output window lines of texts read into the column
@@ -474,19 +479,23 @@ bool Cells_Reader::Make_Column(Column_Plan* plan)
     const int32_t rows = static_cast<int32_t>(m_data_rows.size());
     // Text cells are carved to the length of what the worksheet holds rather than given a
     // 91-byte slot each.
-    const bool carved = plan->type == COLUMN_TEXT && rows > 0;
-    plan->column = Create_Column_With_Values(m_sheet, plan->type, plan->name.c_str(), carved ? 0 : rows);
+    const bool filled = plan->type != COLUMN_LONG_TEXT && rows > 0;
+    plan->column = Create_Column_With_Values(m_sheet, plan->type, plan->name.c_str(), filled ? 0 : rows);
     if (!plan->column)
         return false;
-    if (carved && !Allocate_Carved_Text_Values(plan->column, rows))
-        return false;
+    if (filled)
+    {
+        plan->fill = std::make_unique<Column_Fill>();
+        if (!plan->fill->Begin(plan->column, rows))
+            return false;
+    }
     if (!plan->description.empty())
         std::snprintf(plan->column->description, DESCRIPTION_SIZE, "%s", plan->description.c_str());
     if (Has_Dropped_Suffix())
         Append_Dropped_Suffix(plan->column->description);
     if (plan->type == COLUMN_VARIATE)
         plan->column->date_base = 0;
-    plan->node = plan->column->value_first;
+    plan->node = plan->fill ? nullptr : plan->column->value_first;
     return true;
 }
 
@@ -535,6 +544,7 @@ void Cells_Reader::Put_Text_Value(Column_Plan* plan, const char* text)
 // values so far are converted.
 void Cells_Reader::Make_Gregorian(Column_Plan* plan, int32_t filled)
 {
+    // A fill in progress has linked every node it handed out: the first `filled` are walked.
     Cell_Node* node = plan->column->value_first;
     for (int32_t i = 0; i < filled && node; ++i, node = node->next)
         Excel_Date_To_Engine(&node->value.number, m_sheet->missing_value);
@@ -660,8 +670,16 @@ void Cells_Reader::Fill_Values(std::vector<Column_Plan>& plans)
         {
             if (!plan.column)
                 continue;
+            const bool text_column = plan.type == COLUMN_TEXT || plan.type == COLUMN_LONG_TEXT;
+            if (plan.fill)
+            {
+                // The fill's node is written on every path below (a text one may stay empty).
+                plan.node = plan.fill->Next();
+                if (plan.node && text_column)
+                    plan.node->value.text = nullptr;
+            }
             const int64_t index = base + (plan.window_column - m_first_column);
-            if (plan.type == COLUMN_TEXT || plan.type == COLUMN_LONG_TEXT)
+            if (text_column)
             {
                 const uint8_t kind = m_store.Kind(index);
                 if (kind == EXCEL_CELL_TEXT)
@@ -677,11 +695,24 @@ void Cells_Reader::Fill_Values(std::vector<Column_Plan>& plans)
             }
             else
                 Put_Numeric_Value(&plan, index, row, sheet_row);
-            if (plan.node)
+            if (plan.fill)
+            {
+                // A carved text column's empty cell holds an empty text, as Column_Fill gives.
+                if (plan.node && text_column && !plan.node->value.text)
+                    plan.node->value.text = Carve_Cell_Text(plan.column, "", 0);
+            }
+            else if (plan.node)
                 plan.node = plan.node->next;
         }
         ++sheet_row;
     }
+    for (Column_Plan& plan : plans)
+        if (plan.fill)
+        {
+            plan.fill->Finish();
+            plan.fill.reset();
+            plan.node = nullptr;
+        }
 }
 
 // A filled column's last touches: its text length, factor levels and format.

@@ -11,11 +11,13 @@
 #include "sheet/formats/excel/excel_import_selection.h"
 #include "sheet/formats/excel/factor_comment.h"
 #include "sheet/formats/excel/open_excel_range.h"
+#include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_source.h"
+#include "sheet/model/storage/column_access.h"
 
 #include <array>
 #include <bit>
@@ -500,6 +502,51 @@ TEST_F(Excel_Cells, Dates_Given_As_Text)
     EXPECT_GT(values[0], 43000);
     EXPECT_LT(values[0], 44000);
     EXPECT_EQ(values[1], 43833);
+}
+
+// Columns are written row after row: cells left empty, a date before 1900 that turns the
+// column to the engine's base after dates were written, and chains whole both ways.
+TEST_F(Excel_Cells, Columns_Written_Row_By_Row_Keep_Gaps_And_Convert_Earlier_Dates)
+{
+    ASSERT_EQ(Read({{"Name", "Yield", "When:D"},
+                    {"a", 1, 43833},
+                    {Given(), Given(), 43834},
+                    {"c", 3, "01/02/1850"},
+                    {"d", Given(), Given()}}),
+              1);
+    Sheet* sheet = Get_Current_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->row_count, 4);
+    Column* name = Column_Named(sheet, "Name");
+    Column* yield = Column_Named(sheet, "Yield");
+    Column* when = Column_Named(sheet, "When");
+    ASSERT_TRUE(name && yield && when);
+    EXPECT_EQ(Texts_Of(name), (std::vector<std::string>{"a", "", "c", "d"}));
+    const double missing = sheet->missing_value;
+    EXPECT_EQ(Numbers_Of(yield), (std::vector<double>{1, missing, 3, missing}));
+
+    EXPECT_EQ(when->date_base, 1);
+    const std::vector<double> days = Numbers_Of(when);
+    ASSERT_EQ(days.size(), 4u);
+    const int saved_base = Get_Date_Base();
+    Set_Date_Base(1);
+    const double third_of_january_2020 = Make_Date(3, 1, 2020); // Excel's 43833
+    Set_Date_Base(saved_base);
+    EXPECT_EQ(days[0], third_of_january_2020);
+    EXPECT_EQ(days[1], third_of_january_2020 + 1);
+    EXPECT_GT(days[2], missing);
+    EXPECT_LT(days[2], days[0]);
+    EXPECT_EQ(days[3], missing);
+
+    for (Column* column : {name, yield, when})
+    {
+        int32_t backwards = 0;
+        for (const Cell_Node* node = column->value_last; node; node = node->previous)
+            ++backwards;
+        EXPECT_EQ(backwards, 4);
+        EXPECT_EQ(column->value_count, 4);
+        EXPECT_EQ(Get_Row_Pointer(column, 3), column->value_last);
+    }
 }
 
 TEST_F(Excel_Cells, The_Column_Limit_Warns_Once)
