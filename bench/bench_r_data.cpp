@@ -132,6 +132,9 @@ void R_Data_Against_R(benchmark::State& state)
             r_peaks.push_back(r_peak);
             // Fresh processes: the file R wrote read, our file written from our own.
             const Fresh_Result fresh_read = Fresh_Read(r_file, core);
+            // R's save leaves its file to the system's writeback, which our save's flush to the
+            // disk would wait for as well: the files written before go to the disk first, untimed.
+            ::sync();
             const Fresh_Result fresh_write = Fresh_Write(written, file, core);
             if (!fresh_read.ok || fresh_read.rows != rows || fresh_read.columns != 17 || !fresh_write.ok)
             {
