@@ -1,7 +1,8 @@
 // Compressed book files against gzip itself: the trial data set saved as a book file is
 // compressed with Compress_File (level 9, as the writers compress) and `gzip -9`, and the one
 // compressed file is uncompressed with Decompress_File and `gzip -dc`, each into a new file, in
-// the same run. Each side is timed three times, alternating, and the medians are compared
+// the same run, both held to one core (our compression on every core is printed beside). Each
+// side is timed three times, alternating, and the medians are compared
 // (target: the throughput of gzip at the same level, a ratio near 1).
 //
 // Argument: rows of the trial (1,000,000 make a book of about 100 MB). Counters: the book's MB,
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,22 @@ double Seconds_Of(Step step)
 bool Run(const std::string& command)
 {
     return std::system(command.c_str()) == 0;
+}
+
+// Runs `step` with this process (and what it starts) held to one core, as gzip has one.
+template <typename Step>
+double On_One_Core(int core, Step step)
+{
+    cpu_set_t all;
+    if (::sched_getaffinity(0, sizeof all, &all) != 0)
+        return -1;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    (void)::sched_setaffinity(0, sizeof one, &one);
+    const double seconds = step();
+    (void)::sched_setaffinity(0, sizeof all, &all);
+    return seconds;
 }
 
 void BM_Compressed_Book(benchmark::State& state)
@@ -69,18 +87,27 @@ void BM_Compressed_Book(benchmark::State& state)
     Close_Book(sheet->book, 0);
     const double bytes = static_cast<double>(std::filesystem::file_size(book));
 
-    std::vector<double> our_pack, gzip_pack, our_unpack, gzip_unpack;
+    // Both sides on one core; our compression on every core beside it.
+    std::vector<double> our_pack, our_pack_cores, gzip_pack, our_unpack, gzip_unpack;
     for (auto _ : state)
         for (int round = 0; round < 3; ++round)
         {
+            const int core = Round_Core();
+            const auto pack = [&] { return Compress_File(book.c_str(), ours.c_str()) == 1; };
             std::remove(ours.c_str());
-            our_pack.push_back(Seconds_Of([&] { return Compress_File(book.c_str(), ours.c_str()) == 1; }));
-            gzip_pack.push_back(Seconds_Of([&] { return Run("gzip -9 -c '" + book + "' > '" + theirs + "'"); }));
+            our_pack.push_back(On_One_Core(core, [&] { return Seconds_Of(pack); }));
+            std::remove(ours.c_str());
+            our_pack_cores.push_back(Seconds_Of(pack));
+            gzip_pack.push_back(On_One_Core(
+                core, [&] { return Seconds_Of([&] { return Run("gzip -9 -c '" + book + "' > '" + theirs + "'"); }); }));
             std::remove(back.c_str());
-            our_unpack.push_back(Seconds_Of([&] { return Decompress_File(ours.c_str(), back.c_str()) == 1; }));
-            gzip_unpack.push_back(Seconds_Of([&] { return Run("gzip -dc '" + ours + "' > '" + back + ".peer'"); }));
+            our_unpack.push_back(On_One_Core(
+                core, [&] { return Seconds_Of([&] { return Decompress_File(ours.c_str(), back.c_str()) == 1; }); }));
+            gzip_unpack.push_back(On_One_Core(core, [&] {
+                return Seconds_Of([&] { return Run("gzip -dc '" + ours + "' > '" + back + ".peer'"); });
+            }));
         }
-    for (const std::vector<double>* times : {&our_pack, &gzip_pack, &our_unpack, &gzip_unpack})
+    for (const std::vector<double>* times : {&our_pack, &our_pack_cores, &gzip_pack, &our_unpack, &gzip_unpack})
         if (std::find_if(times->begin(), times->end(), [](double t) { return t <= 0; }) != times->end())
         {
             state.SkipWithError("a step failed");
@@ -92,6 +119,7 @@ void BM_Compressed_Book(benchmark::State& state)
     state.counters["book_MB"] = mb;
     state.counters["compressed_MB"] = static_cast<double>(std::filesystem::file_size(ours)) / 1e6;
     state.counters["ours_pack_s"] = Median(our_pack);
+    state.counters["ours_pack_every_core_s"] = Median(our_pack_cores);
     state.counters["gzip9_pack_s"] = Median(gzip_pack);
     state.counters["ours_pack_MB_per_s"] = mb / Median(our_pack);
     state.counters["gzip9_pack_MB_per_s"] = mb / Median(gzip_pack);
@@ -104,7 +132,9 @@ void BM_Compressed_Book(benchmark::State& state)
     // File to file, through buffers of a fixed size: the process's memory plays no part (peaks
     // not measured).
     const long rows = static_cast<long>(state.range(0));
-    Print_Table_Row({"Compressed book save vs gzip -9 (level 9)", rows, Median(our_pack), Median(gzip_pack), 1.0});
+    Print_Table_Row(
+        {"Compressed book save vs gzip -9 (level 9)", rows, Median(our_pack), Median(gzip_pack), 1.0, 0, 0,
+         Median(our_pack_cores)});
     Print_Table_Row({"Compressed book open vs gzip -dc", rows, Median(our_unpack), Median(gzip_unpack), 1.0});
     for (const std::string& file : {book, ours, theirs, back, back + ".peer"})
         std::remove(file.c_str());

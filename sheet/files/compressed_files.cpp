@@ -1,6 +1,7 @@
 #include "sheet/files/compressed_files.h"
 
 #include "platform/special_folders.h"
+#include "platform/usable_cores.h"
 #include "sheet/files/file_kind_rules.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/internal_save.h"
@@ -16,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -47,10 +50,67 @@ void Show_Save_Message(const char* text, int kind)
         Show_Sheet_Message(text, kind);
 }
 
-void Show_Save_Stream_Error(const char* format, const char* path, gzFile stream)
+// A large file is compressed in pieces side by side, each piece an independent gzip member (a
+// header, its deflated bytes, its CRC and length) written in order: gzip, zlib's gzread and the
+// other readers of the format read concatenated members as one stream. Level 9 deflates a few
+// megabytes a second, so a book of a million rows (120 MB) took 38 s on one core. The pieces are
+// of a fixed size, so the file is the same on any number of cores; each starts with an empty
+// window, which costs a few hundred bytes a piece.
+constexpr std::size_t GZIP_MEMBER_SIZE = std::size_t{2} << 20;
+
+struct Gzip_Member
 {
-    if (!Is_Internal_Save())
-        Show_Stream_Error(format, path, stream);
+    std::vector<unsigned char> input;
+    std::vector<unsigned char> output;
+    bool deflated = false;
+};
+
+// Deflates the member's input at level 9 into a whole gzip member, as gzopen's "wb9" writes one.
+void Deflate_Member(Gzip_Member* member)
+{
+    member->deflated = false;
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return;
+    try
+    {
+        member->output.resize(deflateBound(&stream, static_cast<uLong>(member->input.size())));
+    }
+    catch (const std::bad_alloc&)
+    {
+        deflateEnd(&stream);
+        return;
+    }
+    stream.next_in = member->input.data();
+    stream.avail_in = static_cast<uInt>(member->input.size());
+    stream.next_out = member->output.data();
+    stream.avail_out = static_cast<uInt>(member->output.size());
+    const int result = deflate(&stream, Z_FINISH);
+    member->output.resize(member->output.size() - stream.avail_out);
+    deflateEnd(&stream);
+    member->deflated = result == Z_STREAM_END;
+}
+
+// Deflates `count` members, one a thread (the first on this one); where no thread can be had,
+// its member is deflated here.
+void Deflate_Side_By_Side(Gzip_Member* members, std::size_t count)
+{
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < count; ++i)
+    {
+        try
+        {
+            threads.emplace_back(Deflate_Member, &members[i]);
+        }
+        catch (const std::system_error&)
+        {
+            Deflate_Member(&members[i]);
+        }
+    }
+    if (count > 0)
+        Deflate_Member(&members[0]);
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 // Creates `path` for writing, exclusively and not through a symbolic link.
@@ -87,36 +147,56 @@ int Compress_File(const char* source, const char* target)
         Show_Save_Message("Cannot open compressed file", MESSAGE_ERROR);
         return 0;
     }
-    gzFile out = gzopen(target, "wb9");
+    std::FILE* out = std::fopen(target, "wb");
     if (!out)
     {
         std::fclose(in);
         Show_Save_Message("Cannot open output file to receive compressed contents", MESSAGE_ERROR);
         return 0;
     }
-    std::vector<unsigned char> block(BLOCK_SIZE);
-    bool good = true;
-    for (;;)
-    {
-        const std::size_t n = std::fread(block.data(), 1, block.size(), in);
-        if (n > 0 && gzwrite(out, block.data(), static_cast<unsigned>(n)) != static_cast<int>(n))
+    const auto fail = [&](const char* reason) {
+        if (!Is_Internal_Save())
         {
-            Show_Save_Stream_Error("Error compressing %.100s\nError: %.100s", source, out);
+            char text[300];
+            std::snprintf(text, sizeof text, "Error compressing %.100s\nError: %.100s", source, reason);
+            Show_Sheet_Message(text, MESSAGE_ERROR);
+        }
+        return false;
+    };
+    std::vector<Gzip_Member> members(platform::UsableCores(8));
+    bool good = true;
+    for (bool last = false; good && !last;)
+    {
+        // The next pieces, one a core; an empty file is one empty member.
+        std::size_t filled = 0;
+        while (filled < members.size() && !last)
+        {
+            Gzip_Member& member = members[filled];
+            member.input.resize(GZIP_MEMBER_SIZE);
+            member.input.resize(std::fread(member.input.data(), 1, GZIP_MEMBER_SIZE, in));
+            last = member.input.size() < GZIP_MEMBER_SIZE;
+            if (member.input.empty() && (filled > 0 || std::ftell(in) > 0))
+                break;
+            ++filled;
+        }
+        if (std::ferror(in))
+        {
+            Show_Save_Message("Cannot compress file", MESSAGE_ERROR);
             good = false;
             break;
         }
-        if (n < block.size())
+        Deflate_Side_By_Side(members.data(), filled);
+        for (std::size_t i = 0; i < filled && good; ++i)
         {
-            if (std::ferror(in))
-            {
-                Show_Save_Message("Cannot compress file", MESSAGE_ERROR);
-                good = false;
-            }
-            break;
+            if (!members[i].deflated)
+                good = fail(zError(Z_MEM_ERROR));
+            else if (std::fwrite(members[i].output.data(), 1, members[i].output.size(), out) !=
+                     members[i].output.size())
+                good = fail(std::strerror(errno));
         }
     }
     std::fclose(in);
-    if (gzclose(out) != Z_OK && good)
+    if (std::fclose(out) != 0 && good)
     {
         Show_Save_Message("Cannot close compressed file", MESSAGE_ERROR);
         good = false;

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,55 @@ TEST_F(Compressed_File_Test, Compressing_Passes_Gzip_And_Uncompressing_Gives_The
         ASSERT_EQ(Decompress_File(input.c_str(), out.c_str()), 1) << input;
         EXPECT_EQ(Read_File(out), bytes) << input;
         std::remove(out.c_str());
+    }
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+// A large file is written as gzip members of 2 MiB deflated side by side: gzip and zlib's
+// reader take them as one stream, the piece boundaries lose nothing, and the file is the same
+// whatever the number of cores.
+TEST_F(Compressed_File_Test, Large_Files_Go_In_Members_That_Read_As_One_Stream)
+{
+    ASSERT_TRUE(HaveProgram("/usr/bin/gzip", "gzip"));
+    constexpr std::size_t MEMBER = std::size_t{2} << 20;
+    for (const std::size_t size : {std::size_t{0}, MEMBER - 1, MEMBER, MEMBER + 1, 5 * MEMBER + 123})
+    {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(i % 4093 < 64 ? (i * 131) % 256 : 'a' + (i / 4093) % 26);
+        const std::string source = folder.Path("large.bin");
+        Write_File(source, bytes);
+        const std::string packed = folder.Path("large.gz");
+        ASSERT_EQ(Compress_File(source.c_str(), packed.c_str()), 1);
+        int status = -1;
+        Run_Program("/usr/bin/gzip -t '" + packed + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << "gzip -t refuses the compressed file";
+        EXPECT_EQ(Run_Program("/usr/bin/gzip -dc '" + packed + "'", &status) == bytes, true);
+        const std::string out = folder.Path("large.out");
+        ASSERT_EQ(Decompress_File(packed.c_str(), out.c_str()), 1);
+        EXPECT_EQ(Read_File(out) == bytes, true);
+        std::remove(out.c_str());
+
+        // On one core: the same bytes.
+        cpu_set_t all;
+        ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &all))
+            {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        const std::string single = folder.Path("single.gz");
+        const int done = Compress_File(source.c_str(), single.c_str());
+        ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+        ASSERT_EQ(done, 1);
+        EXPECT_EQ(Read_File(single) == Read_File(packed), true);
+        std::remove(single.c_str());
+        std::remove(packed.c_str());
     }
     EXPECT_TRUE(shell.messages.empty());
 }
