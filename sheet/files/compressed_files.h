@@ -17,11 +17,12 @@ constexpr int UNCOMPRESSED_NAME_SIZE = 257;
 
 // Compresses the file `source` into a new gzip file `target` (level 9) in pieces of 2 MiB,
 // deflated side by side on the cores the process may use (at most 8), each an independent gzip
-// member; the members are written in order and read back as one stream. 1 done; 0 for a null argument, and after an error message when the source
-// cannot be read ("Cannot open compressed file", "Cannot compress file"), the target cannot be
-// made ("Cannot open output file to receive compressed contents"), written ("Error compressing
-// %.100s\nError: %.100s" with the system's or zlib's text) or closed ("Cannot close compressed file"); a partly
-// written target is then removed. A save of a temporary file (internal_save.h) shows none of them.
+// member; the members are written in order and read back as one stream. 1 done; 0 for a null
+// argument, and after an error message when the source cannot be read ("Cannot open compressed
+// file", "Cannot compress file"), the target cannot be made ("Cannot open output file to receive
+// compressed contents"), written ("Error compressing %.100s\nError: %.100s" with the system's or
+// zlib's text) or closed ("Cannot close compressed file"); a partly written target is then
+// removed. A save of a temporary file (internal_save.h) shows none of them.
 int Compress_File(const char* source, const char* target);
 
 // Writes the uncompressed contents of the gzip (or plain) file `compressed` into a new file
