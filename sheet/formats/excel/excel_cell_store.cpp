@@ -1,6 +1,7 @@
 #include "sheet/formats/excel/excel_cell_store.h"
 
 #include "platform/hierarchical_memory.h"
+#include "sheet/formats/excel/excel_utilities.h"
 
 #include "sheet/files/file_type_codes.h"
 #include "sheet/model/names/structure_names.h"
@@ -268,20 +269,8 @@ bool Excel_Cell_Store::Is_Blank(int64_t first, int64_t count) const
         const std::size_t block_end = std::min(end, (block + 1) * BLOCK_CELLS);
         if (block < m_blocks.size() && m_blocks[block])
         {
-            // The kind bytes eight at a time.
             const uint8_t* kinds = m_blocks[block]->kinds + at % BLOCK_CELLS;
-            const std::size_t n = block_end - at;
-            uint64_t any = 0;
-            std::size_t k = 0;
-            for (; k + 8 <= n; k += 8)
-            {
-                uint64_t word;
-                std::memcpy(&word, kinds + k, 8);
-                any |= word;
-            }
-            for (; k < n; ++k)
-                any |= kinds[k];
-            if ((any & KIND_MASK * 0x0101010101010101u) != 0)
+            if ((Or_Of_Bytes(kinds, block_end - at) & KIND_MASK) != 0)
                 return false;
         }
         at = block_end;

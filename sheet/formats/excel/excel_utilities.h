@@ -4,9 +4,31 @@
 // of the factor part of a heading's note, level lists, the cell ranges typed in the import's
 // cell dialog, and single cell ids in the R1C1 and A1 forms.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct Excel_Import_Selection;
+
+// The bits set in any of `count` bytes, read eight at a time: the readers ask it of long runs
+// (the kinds of a block of cells, the bytes of a shared string) to pass over them at once.
+inline uint8_t Or_Of_Bytes(const unsigned char* bytes, std::size_t count)
+{
+    uint64_t any = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= count; at += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        any |= word;
+    }
+    for (; at < count; ++at)
+        any |= bytes[at];
+    any |= any >> 32;
+    any |= any >> 16;
+    any |= any >> 8;
+    return static_cast<uint8_t>(any);
+}
 
 // The longest sheet name Excel and its peers accept; callers cut page names to it.
 constexpr int MAX_EXCEL_SHEET_NAME = 31;

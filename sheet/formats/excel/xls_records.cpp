@@ -1,6 +1,7 @@
 #include "sheet/formats/excel/xls_records.h"
 
 #include "sheet/formats/compound/compound_reader.h"
+#include "sheet/formats/excel/excel_utilities.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
 #include <algorithm>
@@ -90,20 +91,10 @@ const char* Iconv_Name(int code_page, char* buffer, std::size_t size)
     }
 }
 
-// Eight bytes at a time: a shared string or a label may run to thousands of characters.
+// A shared string or a label may run to thousands of characters.
 bool Is_Ascii(const unsigned char* bytes, std::size_t count)
 {
-    uint64_t high = 0;
-    std::size_t at = 0;
-    for (; at + 8 <= count; at += 8)
-    {
-        uint64_t word;
-        std::memcpy(&word, bytes + at, 8);
-        high |= word;
-    }
-    for (; at < count; ++at)
-        high |= bytes[at];
-    return (high & 0x8080808080808080u) == 0;
+    return (Or_Of_Bytes(bytes, count) & 0x80) == 0;
 }
 
 void Append_Windows_1252_Text(std::string& out, const unsigned char* bytes, std::size_t count)
