@@ -75,27 +75,11 @@ std::size_t HugeSpan(std::size_t total)
     return rounded - total <= total / 8 ? rounded : whole;
 }
 
-// Whether the kernel backs memory with huge pages where it is advised to (transparent huge
-// pages not turned off).
-bool HugePagesOn()
-{
-    static const bool on = [] {
-        std::FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
-        if (!setting)
-            return false;
-        char text[128] = {};
-        const bool read = std::fgets(text, sizeof text, setting) != nullptr;
-        std::fclose(setting);
-        return read && std::strstr(text, "[never]") == nullptr;
-    }();
-    return on;
-}
-
 // A block of `total` bytes; a large one on a huge page boundary with its span advised to be huge
 // pages. `zeroed` clears the payload.
 BlockHeader* NewBlock(std::size_t total, bool zeroed)
 {
-    const std::size_t span = HugePagesOn() ? HugeSpan(total) : 0;
+    const std::size_t span = MemHugePagesOffered() ? HugeSpan(total) : 0;
     if (span == 0)
         return static_cast<BlockHeader*>(zeroed ? std::calloc(1, total) : std::malloc(total));
     void* memory = nullptr;
@@ -168,6 +152,20 @@ void* AllocateBlock(std::size_t size, void* parent, bool zeroed)
 
 } // namespace
 
+bool MemHugePagesOffered()
+{
+    static const bool on = [] {
+        std::FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+        if (!setting)
+            return false;
+        char text[128] = {};
+        const bool read = std::fgets(text, sizeof text, setting) != nullptr;
+        std::fclose(setting);
+        return read && std::strstr(text, "[never]") == nullptr;
+    }();
+    return on;
+}
+
 void* MemZalloc(std::size_t size, void* parent)
 {
     return AllocateBlock(size, parent, true);
@@ -208,7 +206,7 @@ void MemPrefault(void* block)
     // its first come along.
     const auto huge_begin = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     const auto huge_end = end & ~(HUGE_PAGE - 1);
-    if (HugePagesOn() && huge_end > huge_begin &&
+    if (MemHugePagesOffered() && huge_end > huge_begin &&
         ::madvise(reinterpret_cast<void*>(huge_begin), page, MADV_POPULATE_WRITE) == 0 &&
         resident(huge_begin + page))
     {

@@ -58,6 +58,10 @@ bool MemMove(void* block, void* new_parent);
 // faulted in; the block's contents are unchanged either way.
 void MemPrefault(void* block);
 
+// Whether the kernel backs memory with huge pages where it is advised to (transparent huge pages
+// not turned off): large blocks are then placed on huge page boundaries. Read once.
+bool MemHugePagesOffered();
+
 // Makes the C library keep freed blocks for reuse instead of giving them back to the system at
 // once: blocks up to 32 MiB (every value block of a sheet) come from its heap, and up to 1 GiB
 // freed at the top of the heap stays there. A sheet read after another one closed then fills

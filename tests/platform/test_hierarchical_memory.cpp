@@ -321,18 +321,6 @@ TEST_F(HierarchicalMemory, PrefaultingALargeBlockMakesItResidentAndKeepsItsBytes
     MemFree(block);
 }
 
-// Whether the kernel gives transparent huge pages where they are asked for.
-bool Huge_Pages_Offered()
-{
-    std::FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
-    if (!setting)
-        return false;
-    char text[128] = {};
-    const bool read = std::fgets(text, sizeof text, setting) != nullptr;
-    std::fclose(setting);
-    return read && std::strstr(text, "[never]") == nullptr;
-}
-
 // A block of 2 MiB or more starts on a huge page boundary (its header first), where the kernel
 // offers huge pages; placed so, it is still cleared when it is made of memory that held other
 // bytes, and it grows and shrinks as any block does.
@@ -352,7 +340,7 @@ TEST_F(HierarchicalMemory, LargeBlocksStartOnAHugePageAndStayCleared)
         auto* block = static_cast<unsigned char*>(MemZalloc(size, parent));
         ASSERT_NE(block, nullptr);
         EXPECT_TRUE(AllZero(block, size));
-        if (Huge_Pages_Offered())
+        if (MemHugePagesOffered())
         {
             EXPECT_EQ((reinterpret_cast<std::uintptr_t>(block) - 32) % huge_page, 0u);
         }
