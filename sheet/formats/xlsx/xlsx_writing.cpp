@@ -7,6 +7,7 @@
 #include "sheet/model/records/sheet_types.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/storage/cell_text.h"
+#include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/storage/column_access.h"
 
 #include <algorithm>
@@ -147,49 +148,17 @@ void Resolve_Cell_Colours(Column* column, int32_t row, const Cell_Colour* entry,
     *fill = back;
 }
 
-// The text "%.15g" gives, made the fast way where that is sure to agree: most cells of a
-// worksheet are numbers, and printf's exact decimal expansion was a third of a write's time.
-// A value between 0.001 and 10^15 that is the nearest double to a decimal m / 10^k of at most
-// 15 digits is written as that decimal: the decimal lies within half a unit in the last place
-// of the value, far less than half a step of the fifteenth digit, so it is also the value
-// rounded to 15 digits, and %g writes it without an exponent and without trailing zeros. The
-// smallest such k is taken (a larger one only adds zeros). Every other value goes to printf.
-// Only integer arithmetic and one division are used: the floating-point to_chars of the C++
-// library would add its code and tables to the pages a write touches.
+// The text "%.15g" gives: most cells of a worksheet are numbers, and printf's exact decimal
+// expansion was a third of a write's time, so a number with a short decimal is written from its
+// digits and only the others (and zero) go to printf. The floating-point to_chars of the C++
+// library is not used: its code and tables would add to the pages a write touches.
 void Append_Number_Text(std::string& out, double value)
 {
     char piece[48];
-    const double size = std::fabs(value);
-    if (size < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
-    {
-        out.append(piece, std::to_chars(piece, piece + sizeof piece, static_cast<long long>(value)).ptr);
-        return;
-    }
-    if (size >= 1e-3 && size < 1e15)
-    {
-        double scale = 1;
-        for (int decimals = 1; decimals <= 15; ++decimals)
-        {
-            scale *= 10; // exact up to 10^22
-            if (size * scale >= 1e15)
-                break;
-            const long long scaled = std::llround(size * scale);
-            if (static_cast<double>(scaled) / scale != size)
-                continue;
-            const long long power = static_cast<long long>(scale);
-            if (value < 0)
-                out += '-';
-            out.append(piece, std::to_chars(piece, piece + sizeof piece, scaled / power).ptr);
-            out += '.';
-            const long long fraction = scaled % power;
-            char* end = std::to_chars(piece, piece + sizeof piece, fraction).ptr;
-            out.append(static_cast<std::size_t>(decimals - (end - piece)), '0');
-            out.append(piece, end);
-            return;
-        }
-    }
-    std::snprintf(piece, sizeof piece, "%.15g", value);
-    out += piece;
+    char* end = General_From_Short_Decimal(piece, value, 15);
+    if (!end)
+        end = piece + std::snprintf(piece, sizeof piece, "%.15g", value);
+    out.append(piece, end);
 }
 
 int32_t Category_Entry(int category)

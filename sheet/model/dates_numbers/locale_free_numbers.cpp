@@ -35,11 +35,8 @@ bool Short_Decimal(double magnitude, uint64_t* digits, int* decimals)
     return false;
 }
 
-// "%.<precision>g" of a value whose shortest text has at most `precision` significant digits:
-// rounding the value to the precision then gives those digits, since for a precision of at
-// most 15 the step between such numbers is far wider than the value's distance to its
-// shortest text. Writes into `out` (room for 40 characters) and returns the end, or null
-// when the value has no such text.
+} // namespace
+
 char* General_From_Short_Decimal(char* out, double value, int precision)
 {
     const double magnitude = std::fabs(value);
@@ -93,7 +90,6 @@ char* General_From_Short_Decimal(char* out, double value, int precision)
     return o;
 }
 
-} // namespace
 
 std::string Format_Double(double value, std::chars_format form, int precision)
 {
