@@ -165,6 +165,7 @@ int Compress_File(const char* source, const char* target)
     };
     std::vector<Gzip_Member> members(platform::UsableCores(8));
     bool good = true;
+    std::size_t pieces = 0; // members written
     for (bool last = false; good && !last;)
     {
         // The next pieces, one a core; an empty file is one empty member.
@@ -175,7 +176,7 @@ int Compress_File(const char* source, const char* target)
             member.input.resize(GZIP_MEMBER_SIZE);
             member.input.resize(std::fread(member.input.data(), 1, GZIP_MEMBER_SIZE, in));
             last = member.input.size() < GZIP_MEMBER_SIZE;
-            if (member.input.empty() && (filled > 0 || std::ftell(in) > 0))
+            if (member.input.empty() && pieces + filled > 0)
                 break;
             ++filled;
         }
@@ -194,6 +195,7 @@ int Compress_File(const char* source, const char* target)
                      members[i].output.size())
                 good = fail(std::strerror(errno));
         }
+        pieces += filled;
     }
     std::fclose(in);
     if (std::fclose(out) != 0 && good)
