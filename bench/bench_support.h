@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <sched.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,35 @@ inline void Start_Spreadsheet_Bench(Printing_Shell& shell)
     Set_Windowless_Build(1);
 }
 
+// Fresh memory as a desktop machine gives it. A virtual machine whose host takes back the memory
+// its guest has left free for a few seconds (free page reporting) charges the host's fault on
+// the first touch of such a page: about 1.1 ms a megabyte here (500 MB of huge pages took
+// 0.56-0.61 s), against 0.03 s for the same 500 MB freed a moment before. Which of the two a
+// fresh process met depended on what had exited before it and how long ago, so a side's time
+// swung by half and more from round to round (the R data read of a million rows 1.03 to 2.05
+// times load()). Every child a benchmark times, ours or the peer's, starts just after this has
+// touched and freed enough memory for it: each side still pays the kernel's clearing of every
+// page it takes, as on a desktop, and neither pays the host.
+inline void Ready_Fresh_Memory()
+{
+    // Enough for the largest side (readxl takes 7.1 GB at a million rows), at most half of what
+    // the machine has free.
+    constexpr std::size_t WANTED = std::size_t{8} << 30;
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    std::size_t bytes = WANTED;
+    if (pages > 0 && page_size > 0)
+        bytes = std::min(bytes, static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size) / 2);
+    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED)
+        return;
+    (void)::madvise(memory, bytes, MADV_HUGEPAGE);
+    auto* bytes_of = static_cast<volatile char*>(memory);
+    for (std::size_t at = 0; at < bytes; at += 4096)
+        bytes_of[at] = 1;
+    ::munmap(memory, bytes);
+}
+
 // What a program run by Run_Process printed on its standard output and whether it exited 0.
 struct Process_Result
 {
@@ -111,14 +141,16 @@ struct Process_Result
     std::string output;
 };
 
-// Runs `argv` (no shell) and waits for it; its standard error goes to ours. `core` >= 0 pins the
-// program to that one core, so that our side and a single-threaded peer get the same one.
+// Runs `argv` (no shell) with fresh memory ready (Ready_Fresh_Memory) and waits for it; its
+// standard error goes to ours. `core` >= 0 pins the program to that one core, so that our side
+// and a single-threaded peer get the same one.
 inline Process_Result Run_Process(const std::vector<std::string>& argv, int core = -1)
 {
     Process_Result result;
     int pipe_ends[2];
     if (argv.empty() || ::pipe(pipe_ends) != 0)
         return result;
+    Ready_Fresh_Memory();
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0)

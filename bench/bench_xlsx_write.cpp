@@ -141,6 +141,7 @@ Child_Result Run_In_Child(Write write, int core)
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
         return result;
+    Ready_Fresh_Memory();
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0)

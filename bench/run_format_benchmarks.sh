@@ -5,7 +5,10 @@
 # our time in a fresh process, the peer's, the ratio, the target, "met" or "missed", both peak
 # memories, our time on every core where the peer had one, and the warm figure (the same
 # operation in a process that built or read the data before). Compressed books are timed against
-# the gzip program at the same level.
+# the gzip program at the same level. Every timed child, ours and the peer's, starts with the
+# machine's memory ready for it (Ready_Fresh_Memory in bench/bench_support.h): a virtual
+# machine's host that has taken back idle memory would otherwise charge whichever side came
+# after a pause.
 #
 #   bash bench/run_format_benchmarks.sh            build, then run everything
 #   SIZES="100000" bash bench/run_format_benchmarks.sh   other sizes (rows)
@@ -71,6 +74,7 @@ if [ "$OPERATIONS" = 1 ]; then
     echo
 fi
 echo "Fresh process for ours (one core where the peer has one), the peer timed in process (R's load in a fresh R); medians of 3."
+echo "Each timed child, ours and the peer's, started with memory freed just before it (none taken back by the host)."
 echo "Compressed books: file to file in the benchmark's process against the gzip program."
 {
     echo "job|rows|ours|peer|ratio|target|result|our peak MB|peer peak MB|ours, every core|warm"

@@ -53,8 +53,10 @@ int Free_Texts_Keeping_Nodes(Column* column);
 char* Allocate_Cell_Text(Column* column, char* old_text, int32_t length);
 
 // Bytes of a full chunk of carved texts, and of a column's first one (the chunks between grow
-// twofold); a text longer than the chunk due has a chunk of its own length.
-constexpr int32_t TEXT_CHUNK_SIZE = 1 << 20;
+// twofold); a text longer than the chunk due has a chunk of its own length. The chunks of a long
+// column come to 2 and 4 MB, large enough for the allocator's huge pages: a million-row column
+// of short texts then takes a handful of page faults instead of thousands.
+constexpr int32_t TEXT_CHUNK_SIZE = 4 << 20;
 constexpr int32_t FIRST_TEXT_CHUNK_SIZE = 4096;
 
 // Gives a text column (3 or -3) without values `rows` empty cells whose texts are carved to
