@@ -38,5 +38,3 @@ BENCHMARK(Read_Numeric_Book)
     ->Iterations(2);
 
 } // namespace
-
-BENCHMARK_MAIN();

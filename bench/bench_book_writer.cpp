@@ -106,5 +106,3 @@ void Save_Numeric_Book(benchmark::State& state)
 BENCHMARK(Save_Numeric_Book)->Arg(1000000)->Arg(10000000)->Arg(50000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -108,5 +108,3 @@ BENCHMARK(Text_To_Variate)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillis
 BENCHMARK(Variate_To_Factor)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -210,5 +210,3 @@ void Compound_Against_Olefile(benchmark::State& state)
 BENCHMARK(Compound_Against_Olefile)->Arg(10)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -143,5 +143,3 @@ void BM_Compressed_Book(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Compressed_Book)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
-
-BENCHMARK_MAIN();

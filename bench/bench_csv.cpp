@@ -192,5 +192,3 @@ BENCHMARK(CSV_Against_Data_Table)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -174,5 +174,3 @@ void Cells_Into_Columns(benchmark::State& state)
 } // namespace
 
 BENCHMARK(Cells_Into_Columns)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-
-BENCHMARK_MAIN();

@@ -105,5 +105,3 @@ BENCHMARK(Text_To_Factor)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

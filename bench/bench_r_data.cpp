@@ -177,5 +177,3 @@ BENCHMARK(R_Data_Against_R)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1
     benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

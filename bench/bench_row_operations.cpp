@@ -179,5 +179,3 @@ BENCHMARK(Delete_Block_With_And_Without_Undo)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

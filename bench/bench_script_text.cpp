@@ -133,5 +133,3 @@ BENCHMARK(BM_ExpandTemplate)->Apply(Configure);
 BENCHMARK(BM_ExpandLongDefine)->Apply(Configure);
 
 } // namespace
-
-BENCHMARK_MAIN();

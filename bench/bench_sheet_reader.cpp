@@ -37,5 +37,3 @@ BENCHMARK(Read_Numeric_Sheet)
     ->Iterations(2);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -170,5 +170,3 @@ BENCHMARK(Fresh_Memory)->Arg(1000000)->Arg(10000000)->Arg(50000000)->Iterations(
 BENCHMARK(Reused_Memory)->Arg(1000000)->Arg(10000000)->Arg(50000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

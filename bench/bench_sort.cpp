@@ -170,5 +170,3 @@ BENCHMARK(Sort_Two_Keys)
     ->Iterations(3);
 
 } // namespace
-
-BENCHMARK_MAIN();

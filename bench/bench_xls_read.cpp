@@ -199,5 +199,3 @@ BENCHMARK(XLS_Against_Xlrd)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

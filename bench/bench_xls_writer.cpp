@@ -133,5 +133,3 @@ void Xls_Write_Against_Xlwt(benchmark::State& state)
 BENCHMARK(Xls_Write_Against_Xlwt)->Arg(10000)->Arg(60000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -261,5 +261,3 @@ BENCHMARK(Xlsx_Against_Readxl)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -264,4 +264,3 @@ void BM_Xlsx_Write(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Xlsx_Write)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_MAIN();
