@@ -79,6 +79,16 @@ struct Restart_Case
     const char* tunables;  // GLIBC_TUNABLES in the running program, "<none>" when unset
 };
 
+// Whether the kernel gives huge pages only to memory that asks for them ("madvise"): then a heap
+// that does not ask keeps small pages. Under "always" it gets them unasked.
+bool Huge_Pages_Only_When_Asked()
+{
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string text;
+    std::getline(setting, text);
+    return text.find("[madvise]") != std::string::npos;
+}
+
 class Huge_Page_Heap : public ::testing::TestWithParam<Restart_Case>
 {
 };
@@ -96,9 +106,13 @@ TEST_P(Huge_Page_Heap, RestartsOnceAndLeavesTheEnvironmentAsGiven)
     EXPECT_EQ(report.arguments, arguments) << "the restarted program has the same arguments";
     const long huge_kb = std::stol(report.facts.at("huge_kb"));
     if (c.huge_heap && offered)
+    {
         EXPECT_GE(huge_kb, 2048) << "the heap takes huge pages";
-    else
+    }
+    else if (!offered || Huge_Pages_Only_When_Asked())
+    {
         EXPECT_EQ(huge_kb, 0) << "without the tunable the heap keeps small pages";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
