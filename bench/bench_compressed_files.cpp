@@ -56,10 +56,7 @@ double On_One_Core(int core, Step step)
     cpu_set_t all;
     if (::sched_getaffinity(0, sizeof all, &all) != 0)
         return -1;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(core, &one);
-    (void)::sched_setaffinity(0, sizeof one, &one);
+    Pin_To_Core(core);
     const double seconds = step();
     (void)::sched_setaffinity(0, sizeof all, &all);
     return seconds;

@@ -105,6 +105,16 @@ inline void Start_Spreadsheet_Bench(Printing_Shell& shell)
     Set_Windowless_Build(1);
 }
 
+// Holds this process (and what it starts from now on) to `core`, so that our side and a
+// single-threaded peer get the same one.
+inline void Pin_To_Core(int core)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    (void)::sched_setaffinity(0, sizeof one, &one);
+}
+
 // Fresh memory as a desktop machine gives it. A virtual machine whose host takes back the memory
 // its guest has left free for a few seconds (free page reporting) charges the host's fault on
 // the first touch of such a page: about 1.1 ms a megabyte here (500 MB of huge pages took
@@ -166,10 +176,7 @@ inline Process_Result Run_Process(const std::vector<std::string>& argv, int core
         ::close(pipe_ends[1]);
         if (core >= 0)
         {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(core, &one);
-            (void)::sched_setaffinity(0, sizeof one, &one);
+            Pin_To_Core(core);
         }
         std::vector<char*> args;
         for (const std::string& arg : argv)

@@ -147,10 +147,7 @@ Child_Result Run_In_Child(Write write, int core)
     if (child == 0)
     {
         close(pipe_ends[0]);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(core, &one);
-        (void)sched_setaffinity(0, sizeof one, &one);
+        Pin_To_Core(core);
         const double base = Restart_Peak_Resident();
         const bool ok = write();
         const double added = Peak_Resident_Mb() - base;

@@ -155,12 +155,9 @@ int Compress_File(const char* source, const char* target)
         return 0;
     }
     const auto fail = [&](const char* reason) {
-        if (!Is_Internal_Save())
-        {
-            char text[300];
-            std::snprintf(text, sizeof text, "Error compressing %.100s\nError: %.100s", source, reason);
-            Show_Sheet_Message(text, MESSAGE_ERROR);
-        }
+        char text[300];
+        std::snprintf(text, sizeof text, "Error compressing %.100s\nError: %.100s", source, reason);
+        Show_Save_Message(text, MESSAGE_ERROR);
         return false;
     };
     std::vector<Gzip_Member> members(platform::UsableCores(8));

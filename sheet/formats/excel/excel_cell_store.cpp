@@ -124,7 +124,6 @@ Excel_Cell_Store::Block* Excel_Cell_Store::New_Block()
     return m_arena_next++;
 }
 
-
 bool Excel_Cell_Store::Grow_Rows(int32_t rows)
 {
     if (rows <= row_count)

@@ -17,15 +17,6 @@ const char* const XLSX_RELATIONSHIPS_NAMESPACE = "http://schemas.openxmlformats.
 namespace
 {
 
-// Every cell of a worksheet writes a number or two: to_chars is the same decimal text as
-// "%ld" without the format parsing of printf.
-void Append_Long(std::string& out, long value)
-{
-    char piece[24];
-    const std::to_chars_result end = std::to_chars(piece, piece + sizeof piece, value);
-    out.append(piece, end.ptr);
-}
-
 void Append_Letters(std::string& out, long column)
 {
     char letters[8];
@@ -34,6 +25,15 @@ void Append_Letters(std::string& out, long column)
 }
 
 } // namespace
+
+// Every cell of a worksheet writes a number or two: to_chars is the same decimal text as
+// "%ld" without the format parsing of printf.
+void Append_Long(std::string& out, long value)
+{
+    char piece[24];
+    const std::to_chars_result end = std::to_chars(piece, piece + sizeof piece, value);
+    out.append(piece, end.ptr);
+}
 
 void Format_Dimension_Xml(std::string& out, long columns, long rows)
 {

@@ -24,6 +24,9 @@ constexpr std::size_t XLSX_SHEET_NAME_BYTES = 192;
 
 // Worksheet.
 
+// The decimal text of `value`, as "%ld" gives it, appended to `out`.
+void Append_Long(std::string& out, long value);
+
 // <dimension ref="A1:{letters of column NC - 1}{NR}"/>; NC below 1 gives column A.
 void Format_Dimension_Xml(std::string& out, long columns, long rows);
 // <sheetViews> with one sheetView (tabSelected "1" when asked) whose pane freezes the heading

@@ -1,18 +1,17 @@
 #include "sheet/formats/xlsx/xlsx_writing.h"
 
 #include "core/text_conversion.h"
+#include "sheet/formats/xlsx/xlsx_elements.h"
 #include "sheet/model/colouring/cell_colouring.h"
+#include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/sheet_types.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/storage/cell_text.h"
-#include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/storage/column_access.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -511,9 +510,8 @@ void Format_Number_Cell(std::string& out, const char* reference, Column* column,
     out += reference;
     if (style > 0)
     {
-        char piece[24];
         out += "\" s=\"";
-        out.append(piece, std::to_chars(piece, piece + sizeof piece, style).ptr);
+        Append_Long(out, style);
     }
     out += "\"><v>";
     Append_Number_Text(out, value);

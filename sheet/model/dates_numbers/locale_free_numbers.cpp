@@ -90,7 +90,6 @@ char* General_From_Short_Decimal(char* out, double value, int precision)
     return o;
 }
 
-
 std::string Format_Double(double value, std::chars_format form, int precision)
 {
     if (precision < 0)

@@ -96,6 +96,17 @@ TEST_P(Sniffer_Table, Gives_The_Kind_Of_The_First_Rule_That_Holds)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Sniffer_Table, ::testing::ValuesIn(Sniff_Cases()));
 
+// gzip's own check of `packed` passes and its uncompression gives `bytes` back (compared as a
+// whole: a large file's difference would not help when printed).
+void Expect_Gzip_Gives_Back(const std::string& packed, const std::string& bytes)
+{
+    int status = -1;
+    Run_Program("/usr/bin/gzip -t '" + packed + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << "gzip -t refuses the compressed file";
+    EXPECT_TRUE(Run_Program("/usr/bin/gzip -dc '" + packed + "'", &status) == bytes) << "gzip -dc gives other bytes";
+    EXPECT_EQ(status, 0);
+}
+
 class Compressed_File_Test : public Book_File_Test
 {
 };
@@ -133,13 +144,10 @@ TEST_F(Compressed_File_Test, Compressing_Passes_Gzip_And_Uncompressing_Gives_The
     Write_File(source, bytes);
     const std::string packed = folder.Path("packed.gz");
     ASSERT_EQ(Compress_File(source.c_str(), packed.c_str()), 1);
-    int status = -1;
-    Run_Program("/usr/bin/gzip -t '" + packed + "' 2>&1", &status);
-    EXPECT_EQ(status, 0) << "gzip -t refuses the compressed file";
-    EXPECT_EQ(Run_Program("/usr/bin/gzip -dc '" + packed + "'", &status), bytes);
-    EXPECT_EQ(status, 0);
+    Expect_Gzip_Gives_Back(packed, bytes);
 
     // What gzip itself wrote, and a plain file, both uncompress to the bytes.
+    int status = -1;
     Run_Program("/usr/bin/gzip -c '" + source + "' > '" + folder.Path("by_gzip.gz") + "'", &status);
     ASSERT_EQ(status, 0);
     for (const std::string& input : {packed, folder.Path("by_gzip.gz"), source})
@@ -169,10 +177,7 @@ TEST_F(Compressed_File_Test, Large_Files_Go_In_Members_That_Read_As_One_Stream)
         Write_File(source, bytes);
         const std::string packed = folder.Path("large.gz");
         ASSERT_EQ(Compress_File(source.c_str(), packed.c_str()), 1);
-        int status = -1;
-        Run_Program("/usr/bin/gzip -t '" + packed + "' 2>&1", &status);
-        EXPECT_EQ(status, 0) << "gzip -t refuses the compressed file";
-        EXPECT_EQ(Run_Program("/usr/bin/gzip -dc '" + packed + "'", &status) == bytes, true);
+        Expect_Gzip_Gives_Back(packed, bytes);
         const std::string out = folder.Path("large.out");
         ASSERT_EQ(Decompress_File(packed.c_str(), out.c_str()), 1);
         EXPECT_EQ(Read_File(out) == bytes, true);
