@@ -14,6 +14,7 @@
 
 #include "standins/quarnserver/language_checks.h"
 #include "standins/quarnserver/result_files.h"
+#include "standins/quarnserver/session_data.h"
 #include "standins/quarnserver/vocabulary.h"
 
 #include <deque>
@@ -116,9 +117,9 @@ private:
     bool m_skipping = false;                 // after a fault, up to the run's pipeline-complete request
     bool m_dropNextSend = false;
     std::set<std::string> m_defined;               // structures defined at the top level, upper case
-    std::optional<DataTable> m_data;               // the data of the last import or retrieval
-    // The rows of m_data that the last SUBSET on a level kept: the column and the level.
-    std::optional<std::pair<std::size_t, std::string>> m_subset;
+    SessionData m_data; // the columns imported and retrieved, kept for the whole session
+    // GETATTRIBUTE's SAVE structures of held factors: the factor, by upper-case name of the save.
+    std::map<std::string, std::string> m_attributes;
     // The values SCALAR set where every enclosing branch was known, by upper-case name.
     std::map<std::string, long> m_scalars;
     std::vector<std::string> m_imported;           // the columns the last import selected, without suffixes
@@ -133,8 +134,11 @@ private:
     // by .AND.. A block whose condition it cannot evaluate has all its branches carried out.
     std::optional<bool> Evaluate(std::string_view condition) const;
     std::optional<bool> EvaluateOne(std::string text) const;
-    // The column (of m_data) and level of a SUBSET condition on a level of a factor.
-    std::optional<std::pair<std::size_t, std::string>> SubsetLevel(const ParsedStatement& statement) const;
+    // The held factor and the level of a SUBSET condition on a level of a factor.
+    std::optional<std::pair<std::string, std::string>> SubsetLevel(const ParsedStatement& statement) const;
+    // "TXCONSTRUCT [TEXT=t] STRUCTURE=<save>['labels']" (or ['levels']) of a GETATTRIBUTE save
+    // of a held factor: its labels (or level numbers), one a value.
+    std::optional<std::vector<std::string>> AttributeValues(std::string_view structure) const;
     // Whether the statement is carried out, after following IF, ELSIF, ELSE and ENDIF.
     bool FollowBranches(const ParsedStatement& statement, const std::string& text);
     struct Branch

@@ -3,6 +3,7 @@
 // definitions, exports, the scenario files that exports write, the faults of statements the
 // engine cannot accept, and the data, report pages, tables and backing store it reads and writes.
 
+#include "nodes/data_preparation_scripts.h"
 #include "standins/quarnserver/scenario_files.h"
 #include "standins/quarnserver/script_runner.h"
 #include "tests/engine/engine_test_support.h"
@@ -467,6 +468,78 @@ TEST_F(StandInData, ValuesComeBackFromAStoreThatHoldsThem)
     const std::string store = engine_test::ReadFile(m_store);
     EXPECT_NE(store.find("\nEMPTY\n"), std::string::npos) << store;
     EXPECT_NE(store.find(m_csv), std::string::npos) << store;
+}
+
+// The trial's data stay for the whole session: an import of a table of results replaces only the
+// structures it names, so the levels of the trial's factors are still there for the next run; and
+// a retrieval in another session brings back the values the stand-in stored.
+TEST_F(StandInData, TheTrialsDataStayForTheWholeSessionAndComeBackFromTheStore)
+{
+    const std::string summary = m_folders.scratch() / "Summary_traits.csv";
+    engine_test::WriteFile(summary, "Trait,Mean\nYield,5\n");
+    const std::string run = "SUBSET [CONDITION=(Env.IN.'South')] OLDVECTOR=Yield\n"
+                            "IF NOBS(Yield).EQ.2\nTXCONSTRUCT [TEXT=_result_] 'two'\n%SEND _result_\nENDIF\n"
+                            "IMPORT [PRINT=*] FILE='" + summary + "'; ISAVE=hdata\n";
+    RecordingSink sink;
+    quarnserver::ScriptRunner runner;
+    runner.Run(Import("'Env!','Geno!','Yield'") + Store("Env,Geno,Yield") + run + run, sink);
+    EXPECT_TRUE(sink.faults.empty()) << sink.faults[0].reason;
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"two", "two"})) << "the second run counts the trial's rows again";
+    // A table that holds a structure of the same name replaces it, as in the engine.
+    engine_test::WriteFile(summary, "Env,Mean\nAll,5\n");
+    runner.Run("IMPORT [PRINT=*] FILE='" + summary + "'; ISAVE=hdata\nSUBSET [CONDITION=(Env.IN.'All')] OLDVECTOR=Mean\n",
+               sink);
+    EXPECT_TRUE(sink.faults.empty()) << sink.faults[0].reason;
+
+    RecordingSink later;
+    quarnserver::ScriptRunner nextSession;
+    nextSession.Run(Retrieve("Env,Geno,Yield") + run + "SUBSET [CONDITION=(Env.IN.'East')] OLDVECTOR=Yield\n",
+                    later);
+    EXPECT_EQ(later.lines, (std::vector<std::string>{"two"}));
+    ASSERT_EQ(later.faults.size(), 1u);
+    EXPECT_NE(later.faults[0].reason.find("'East' is not a level of the factor 'Env'"), std::string::npos)
+        << later.faults[0].reason;
+}
+
+// Every suffix the scripts give a column name: "!" a factor, "$" a text, "#" the entry column of
+// a unit-numbered import.
+TEST_F(StandInData, ColumnNameSuffixesAreUnderstood)
+{
+    engine_test::WriteFile(m_csv, "Env,Entry,Geno,Note,Yield\nNorth,1,G1,a,5.1\nSouth,2,G2,b,4.2\n");
+    RecordingSink sink;
+    quarnserver::ScriptRunner runner;
+    runner.Run("TEXT IDENTIFIER=_tcolnames; VALUES=!T('Env!','Entry#','Geno!','Note$','Yield')\n"
+               "IMPORT [PRINT=*; IMETHOD=read; FORDER=unsorted; KEEPEMPTY=columns] FILE='" +
+                   m_csv + "'; SHEETNAME=; ISAVE=isave; COLSELECTION=_tcolnames\n" + Store("Env,Entry,Geno,Note,Yield") +
+                   "SUBSET [CONDITION=(Entry.IN.'2')] OLDVECTOR=Yield\n",
+               sink);
+    EXPECT_TRUE(sink.faults.empty()) << sink.faults[0].reason;
+}
+
+// The environment names the program asks for after an import: the labels of a factor of texts,
+// the levels of a factor of numbers, one a line without a heading, in the file the script names.
+TEST_F(StandInData, TheEnvironmentNamesAreWrittenForTheProgram)
+{
+    engine_test::WriteFile(m_csv, "Site,Zone,Yield\nLelystad,2,5.1\nEde,1,4.2\nEde,1,4.4\nLelystad,2,4.0\n");
+    const std::string names = m_folders.scratch() / "tenvnames.csv";
+    struct Case
+    {
+        const char* factor;
+        const char* written;
+    };
+    for (const Case& c : {Case{"Site", "Ede\nLelystad\n"}, Case{"Zone", "1\n2\n"}})
+    {
+        std::filesystem::remove(names);
+        struct WritingSink : RecordingSink
+        {
+            bool FileExported(const std::string&) override { return false; }
+        } sink;
+        quarnserver::ScriptRunner runner;
+        runner.Run(Import("'Site!','Zone!','Yield'") + BuildEnvironmentNamesScript("'" + names + "'", c.factor), sink);
+        EXPECT_TRUE(sink.faults.empty()) << sink.faults[0].reason;
+        EXPECT_EQ(engine_test::ReadFile(names), c.written) << c.factor;
+        EXPECT_EQ(sink.lines, std::vector<std::string>{"@qxel id=1"});
+    }
 }
 
 } // namespace
