@@ -1,5 +1,6 @@
 #include "standins/quarnserver/script_runner.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "standins/quarnserver/vocabulary.h"
@@ -290,7 +291,7 @@ const std::set<std::string>& ConsumingDirectives()
         "EXPORT", "STORE",      "PRINT",      "CAPTION", "CLOSE",     "OPEN",         "DELETE",
         "SET",    "IF",         "ELSIF",      "ELSE",    "ENDIF",     "ENDFOR",       "%SEND",
         "%CD",    "%KEYWORD",   "%UNKEYWORD", "OUTPUT",  "PROCEDURE", "ENDPROCEDURE", "EXIT",
-        "RETURN", "QXPMESSAGE", "SETDEVICE",  "FAULT",   "OPTION",    "PARAMETER"};
+        "RETURN", "QXPMESSAGE", "SETDEVICE",  "FAULT",   "OPTION",    "PARAMETER", "FCOPY", "FDELETE", "FRENAME"};
     return names;
 }
 
@@ -656,6 +657,8 @@ std::string ScriptRunner::Check(const ParsedStatement& statement, int& code)
             if (!item.name.empty() && !IsKnownItemName(item.name, known->parameters))
                 return "'" + item.name + "' is not a parameter of " + statement.name;
     }
+    if (std::string reason = CheckOptionValues(statement, upper); !reason.empty())
+        return reason;
     code = kNoFileFault;
     for (const std::vector<StatementItem>* items : {&statement.options, &statement.parameters})
         for (const StatementItem& item : *items)
@@ -742,7 +745,11 @@ std::string ScriptRunner::CheckData(const ParsedStatement& statement, const std:
             if (std::find(held.cells.begin(), held.cells.end(), level) == held.cells.end())
                 return "'" + level + "' is not a level of the factor '" + held.name + "' in the data";
         }
+    if (std::string reason = CheckFileStatement(statement, upper); !reason.empty())
+        return reason;
     code = kUndefinedStructureFault;
+    if (std::string reason = CheckDataDefined(statement, upper); !reason.empty())
+        return reason;
     const auto undefined = [&](const std::optional<std::string>& values) -> std::string
     {
         for (const std::string& value : SplitValues(values.value_or("")))
@@ -754,6 +761,134 @@ std::string ScriptRunner::CheckData(const ParsedStatement& statement, const std:
         return undefined(ItemValue(statement.parameters, "DATA"));
     if (upper == "STORE")
         return undefined(ItemValue(statement.parameters, "IDENTIFIER"));
+    return std::string();
+}
+
+std::string ScriptRunner::CheckOptionValues(const ParsedStatement& statement, const std::string& upper) const
+{
+    const auto declared = m_procedureValues.find(upper);
+    for (const StatementItem& item : statement.options)
+    {
+        if (item.name.empty())
+            continue;
+        std::vector<std::string_view> allowed;
+        if (declared != m_procedureValues.end())
+        {
+            for (const auto& [option, values] : declared->second)
+                if (option.starts_with(UpperCase(item.name)))
+                    allowed.assign(values.begin(), values.end());
+        }
+        else if (const std::vector<std::string_view>* known = FindOptionValues(upper, item.name))
+            allowed = *known;
+        if (allowed.empty())
+            continue;
+        // Words alone are settings; strings, structures' values and "*" are not checked.
+        for (const std::string& value : SplitValues(item.value))
+        {
+            const std::optional<std::string> text = EngineStringValue(value);
+            const std::string word = text ? *text : value;
+            const bool isWord = !word.empty() && std::all_of(word.begin(), word.end(), IsNameCharacter);
+            if (isWord && (text || m_defined.count(UpperCase(word)) == 0) && !IsAllowedValue(word, allowed))
+                return "'" + word + "' is not a value of the option " + item.name + " of " + statement.name;
+        }
+    }
+    return std::string();
+}
+
+namespace
+{
+
+// The structures an expression uses: its identifiers that are not functions (followed by "("),
+// operators written between dots (.EQ., .AND.), or inside strings; a substitution (#x) uses x.
+std::vector<std::string> ExpressionStructures(std::string_view expression)
+{
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    while (i < expression.size())
+    {
+        const char c = expression[i];
+        if (c == '\'')
+        {
+            const std::size_t close = expression.find('\'', i + 1);
+            i = close == std::string_view::npos ? expression.size() : close + 1;
+            continue;
+        }
+        if (c == '.' && i + 1 < expression.size() && std::isalpha(static_cast<unsigned char>(expression[i + 1])))
+        {
+            std::size_t end = i + 1;
+            while (end < expression.size() && std::isalpha(static_cast<unsigned char>(expression[end])))
+                ++end;
+            if (end < expression.size() && expression[end] == '.')
+            {
+                i = end + 1;
+                continue;
+            }
+        }
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.')
+        {
+            // A number, with its exponent.
+            while (i < expression.size() && (std::isdigit(static_cast<unsigned char>(expression[i])) ||
+                                             expression[i] == '.' || expression[i] == 'e' || expression[i] == 'E'))
+                ++i;
+            continue;
+        }
+        if (IsIdentifierStart(c))
+        {
+            std::size_t end = i + 1;
+            while (end < expression.size() &&
+                   (IsIdentifierStart(expression[end]) || std::isdigit(static_cast<unsigned char>(expression[end]))))
+                ++end;
+            std::size_t next = end;
+            while (next < expression.size() && expression[next] == ' ')
+                ++next;
+            if (next >= expression.size() || expression[next] != '(')
+                names.emplace_back(expression.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+    return names;
+}
+
+} // namespace
+
+std::string ScriptRunner::CheckDataDefined(const ParsedStatement& statement, const std::string& upper) const
+{
+    if (!std::all_of(m_branches.begin(), m_branches.end(), [](const Branch& branch) { return branch.evaluated; }))
+        return std::string();
+    const auto undefined = [&](const std::string& values) -> std::string
+    {
+        for (const std::string& value : SplitValues(values))
+            if (!value.empty() && !IsDefined(value))
+                return "the structure '" + value + "' that " + statement.name + " uses has not been defined";
+        return std::string();
+    };
+    if (upper == "CALCULATE")
+    {
+        for (const StatementItem& item : statement.parameters)
+            for (const std::string& name : ExpressionStructures(item.value))
+                if (m_defined.count(UpperCase(name)) == 0)
+                    return "the structure '" + name + "' that CALCULATE uses has not been defined";
+        return std::string();
+    }
+    const DataItemNames* data = FindDataItems(upper);
+    if (data == nullptr)
+        return std::string();
+    const auto isData = [](const StatementItem& item, const std::vector<std::string_view>& names)
+    { return !item.name.empty() && IsKnownItemName(item.name, names); };
+    for (std::size_t i = 0; i < statement.parameters.size(); ++i)
+    {
+        const StatementItem& item = statement.parameters[i];
+        const bool positional = item.name.empty() && i == 0 && data->firstPositional;
+        if (positional || isData(item, data->parameters))
+            if (std::string reason = undefined(item.value); !reason.empty())
+                return reason;
+    }
+    for (const StatementItem& item : statement.options)
+        if (isData(item, data->options))
+            if (std::string reason = undefined(item.value); !reason.empty())
+                return reason;
     return std::string();
 }
 
@@ -990,11 +1125,22 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
             std::optional<std::string> names = ItemValue(parsed.parameters, "NAME");
             if (!names && !parsed.parameters.empty() && parsed.parameters.front().name.empty())
                 names = parsed.parameters.front().value;
-            for (const std::string& value : SplitValues(names.value_or("")))
+            const std::vector<std::string> declared = SplitValues(names.value_or(""));
+            for (const std::string& value : declared)
                 if (const std::optional<std::string> name = EngineStringValue(value))
                 {
                     m_declaredNames.push_back(UpperCase(*name));
                     (upper == "OPTION" ? items.options : items.parameters).push_back(m_declaredNames.back());
+                }
+            // VALUES=!t('A','B'),*,...: the values each option allows, "*" for any.
+            const std::vector<std::string> allowed = SplitValues(ItemValue(parsed.parameters, "VALUES").value_or(""));
+            if (upper == "OPTION" && allowed.size() == declared.size())
+                for (std::size_t i = 0; i < declared.size(); ++i)
+                {
+                    const std::optional<std::string> name = EngineStringValue(declared[i]);
+                    const std::optional<std::vector<std::string>> values = StringList(allowed[i]);
+                    if (name && values && !values->empty())
+                        m_procedureValues[procedure][UpperCase(*name)] = *values;
                 }
         }
         return;
@@ -1005,9 +1151,12 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
         m_definingProcedure = defined.empty() ? std::string("?") : defined;
         // A procedure defined again declares its items again.
         m_procedureItems[UpperCase(m_definingProcedure)] = DirectiveItems{};
+        m_procedureValues.erase(UpperCase(m_definingProcedure));
         return;
     }
     NoteDefinitions(parsed, upper);
+    if (RunFileStatement(parsed, upper, sink))
+        return;
     if (upper == "QXPMESSAGE")
     {
         sink.StatusLine(ProgramMessage(statement));

@@ -94,6 +94,13 @@ private:
     std::string Check(const ParsedStatement& statement, int& code);
     std::string CheckBlock(const std::string& upperName);
     std::string CheckData(const ParsedStatement& statement, const std::string& upperName, int& code);
+    // An option set to a value the directive or procedure does not allow, where the allowed
+    // values are known.
+    std::string CheckOptionValues(const ParsedStatement& statement, const std::string& upperName) const;
+    // The structures a statement uses as data that no statement defined before: the data items
+    // of the analysis and graph directives, the expressions of CALCULATE. Checked only where
+    // every enclosing branch is known to be taken.
+    std::string CheckDataDefined(const ParsedStatement& statement, const std::string& upperName) const;
     void NoteDefinitions(const ParsedStatement& statement, const std::string& upperName);
     bool IsDefined(const std::string& value) const;
     void RunStatement(std::string_view statement, const ParsedStatement& parsed, ScriptSink& sink);
@@ -103,6 +110,14 @@ private:
     std::string MissingTraitAnswer() const;
     std::optional<std::string> StringAndLineNumber(std::string_view parameters) const;
     std::string ResolvePath(const std::string& path) const;
+    // The files a list of values names (strings, texts of one string), as paths; values that
+    // name no file are left out.
+    std::vector<std::string> FilePaths(const std::string& values) const;
+    // FCOPY, FRENAME and the Flapjack export: the reason a file the statement reads is missing.
+    std::string CheckFileStatement(const ParsedStatement& statement, const std::string& upperName) const;
+    // Carries out FCOPY, FRENAME, FDELETE, QEXPORT, QFLAPJACK and %FJQTLEXPORT; false for any
+    // other statement.
+    bool RunFileStatement(const ParsedStatement& statement, const std::string& upperName, ScriptSink& sink);
 
     std::string m_result;   // the text structure _result_
     TextStructures m_texts; // the other text structures built from strings
@@ -112,6 +127,8 @@ private:
     std::string m_definingProcedure;                        // the procedure whose definition is being read
     std::set<std::string> m_procedures;                     // the procedures defined so far, upper case
     std::map<std::string, DirectiveItems> m_procedureItems; // their declared options and parameters
+    // The values their OPTION statements allow, by procedure and option (upper case).
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> m_procedureValues;
     std::deque<std::string> m_declaredNames; // the names OPTION and PARAMETER declared, kept in place
     std::vector<std::string> m_blocks;       // the open IF, FOR and PROCEDURE blocks of the script
     bool m_skipping = false;                 // after a fault, up to the run's pipeline-complete request

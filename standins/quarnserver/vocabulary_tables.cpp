@@ -59,7 +59,7 @@ const std::vector<DirectiveItems>& KnownItemNames()
         {"FREGULAR", {"COLUMNS", "NEWCOLUMNS", "NEWROWS", "ROWS"}, {"OLDVECTOR"}},
         {"FRENAME", {}, {"NEW"}},
         {"GESTABILITY",
-         {"BESTMETHOD", "METHOD", "PLOT", "PRINT"},
+         {"BESTMETHOD", "DIRECTION", "METHOD", "NBEST", "PLOT", "PRINT"},
          {"ENVIRONMENTS", "GENOTYPES", "STABILITY", "TITLE", "Y"}},
         {"GET", {"DIAGNOSTIC", "ENVIRONMENT", "SPECIAL"}, {}},
         {"GETATTRIBUTE", {"ATTRIBUTE", "ATTRIBUTES"}, {"SAVE", "STRUCTURE"}},
@@ -97,7 +97,7 @@ const std::vector<DirectiveItems>& KnownItemNames()
          {"QTLWINDOW", "THRESHOLD"},
          {"CHROMOSOMES", "IDLOCI", "POSITIONS", "QTLCANDIDATES", "STATISTICS"}},
         {"QEXPORT",
-         {"MAPFILENAME", "OUTFILENAME", "POPULATIONTYPE"},
+         {"MAPFILENAME", "NGENERATIONS", "OUTFILENAME", "POPULATIONTYPE"},
          {"CHROMOSOMES", "IDMGENOTYPES", "IDPARENTS", "MKNAMES", "MKSCORES", "PARENTS", "POSITIONS"}},
         {"QFLAPJACK",
          {"DECIMALSYMBOL", "FJPATH"},
@@ -132,7 +132,9 @@ const std::vector<DirectiveItems>& KnownItemNames()
         {"REML", {"MAXCYCLE", "MVINCLUDE", "PRINT"}, {"SAVE", "Y"}},
         {"RESTRICT", {}, {"CONDITION", "VECTOR"}},
         {"RETRIEVE", {"CHANNEL", "FILETYPE", "LIST"}, {"IDENTIFIER"}},
-        {"RFINLAYWILKINSON", {"MAXCYCLE", "NBEST", "PLOT", "PRINT"}, {"ENVIRONMENTS", "GENOTYPES", "TITLE"}},
+        {"RFINLAYWILKINSON",
+         {"DIRECTION", "MAXCYCLE", "NBEST", "PLOT", "PRINT"},
+         {"ENVIRONMENTS", "GENOTYPES", "TITLE"}},
         {"SCALAR", {"VALUE"}, {"IDENTIFIER", "VALUE"}},
         {"SET", {"CAPTIONS", "DIAGNOSTIC", "ENVIRONMENT", "IN", "INPRINT", "WORKINGDIRECTORY"}, {}},
         {"SETDEVICE", {}, {"ACTION", "FILENAME", "NUMBER"}},
@@ -250,6 +252,62 @@ const std::vector<std::string_view>& LibraryProcedureNames()
         "_QWRITEQSAVE",
     };
     return names;
+}
+
+const DataItemNames* FindDataItems(std::string_view name)
+{
+    // The inputs of the analysis, graph and data directives the scripts give their data to.
+    static const std::vector<DataItemNames> items = {
+        {"AMMI", {}, {"DATA", "ENVIRONMENTS", "GENOTYPES"}, true},
+        {"APPEND", {}, {"OLDVECTOR"}, true},
+        {"BOXPLOT", {}, {"DATA", "GROUPS"}, true},
+        {"DESCRIBE", {"GROUPS"}, {"DATA"}, true},
+        {"FCORRELATION", {}, {"DATA"}, true},
+        {"GESTABILITY", {}, {"ENVIRONMENTS", "GENOTYPES", "Y"}, false},
+        {"GGEBIPLOT", {}, {"DATA", "ENVIRONMENTS", "GENOTYPES"}, true},
+        {"GROUPS", {}, {"VECTOR"}, true},
+        {"GXETABLE", {}, {"DATA", "ENVIRONMENTS", "GENOTYPES"}, true},
+        {"MODEL", {}, {"Y"}, true},
+        {"RFINLAYWILKINSON", {}, {"ENVIRONMENTS", "GENOTYPES"}, false},
+        {"SORT", {}, {"OLDVECTOR"}, true},
+        {"SUBSET", {}, {"OLDVECTOR"}, true},
+        {"TABULATE", {"CLASSIFICATION"}, {"DATA"}, true},
+        {"VABLOCKDESIGN", {}, {"Y"}, true},
+        {"VGESELECT", {}, {"ENVIRONMENTS", "GENOTYPES", "TRAIT"}, false},
+    };
+    const std::string upper = UpperCase(name);
+    for (const DataItemNames& each : items)
+        if (each.directive == upper)
+            return &each;
+    return nullptr;
+}
+
+const std::vector<std::string_view>* FindOptionValues(std::string_view directive, std::string_view option)
+{
+    struct OptionValues
+    {
+        std::string_view directive;
+        std::string_view option;
+        std::vector<std::string_view> values;
+    };
+    static const std::vector<std::string_view> kDirections = {"ascending", "descending"};
+    static const std::vector<OptionValues> table = {
+        {"BOXPLOT", "METHOD", {"schematic"}},
+        {"BOXPLOT", "SCREEN", {"clear", "keep"}},
+        {"EXPORT", "COLMATCH", {"name", "position"}},
+        {"EXPORT", "METHOD", {"add", "append", "merge", "overwrite"}},
+        {"GESTABILITY", "DIRECTION", kDirections},
+        {"GXETABLE", "DIRECTION", kDirections},
+        {"RFINLAYWILKINSON", "DIRECTION", kDirections},
+        {"SORT", "DIRECTION", kDirections},
+        {"TABSORT", "DIRECTION", kDirections},
+    };
+    const std::string upperDirective = UpperCase(directive);
+    const std::string upperOption = UpperCase(option);
+    for (const OptionValues& each : table)
+        if (each.directive == upperDirective && UpperCase(each.option).starts_with(upperOption))
+            return &each.values;
+    return nullptr;
 }
 
 } // namespace quarnserver

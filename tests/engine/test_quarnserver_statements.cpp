@@ -203,6 +203,24 @@ const RefusedCase kRefused[] = {
      quarnserver::kUndefinedStructureFault, "the structure '_nosuchstructure' has not been defined"},
     {"undefined structure stored", "SCALAR c\nSTORE [CHANNEL=c] IDENTIFIER=Yield\n",
      quarnserver::kUndefinedStructureFault, "'Yield' has not been defined"},
+    {"undefined structure in a graph statement", "BOXPLOT [METHOD=schematic] DATA=yeild\n",
+     quarnserver::kUndefinedStructureFault, "the structure 'yeild' that BOXPLOT uses has not been defined"},
+    {"undefined structure given first without its name", "VARIATE y\nDESCRIBE [PRINT=*] yeild; SUMMARIES=s\n",
+     quarnserver::kUndefinedStructureFault, "'yeild' that DESCRIBE uses"},
+    {"undefined structure in an analysis statement", "VARIATE y\nMODEL Y=y\nGXETABLE DATA=y; GENOTYPES=geno\n",
+     quarnserver::kUndefinedStructureFault, "'geno' that GXETABLE uses"},
+    {"undefined structure in CALCULATE", "CALCULATE _ncolumns=_ndatx-1\n", quarnserver::kUndefinedStructureFault,
+     "the structure '_ndatx' that CALCULATE uses has not been defined"},
+    {"undefined structure substituted in CALCULATE", "CALCULATE _plotseq=!(1...#_nplots)\n",
+     quarnserver::kUndefinedStructureFault, "'_nplots'"},
+    {"option value not allowed", "VARIATE y\nBOXPLOT [METHOD=schematik] DATA=y\n", quarnserver::kUnknownItemFault,
+     "'schematik' is not a value of the option METHOD of BOXPLOT"},
+    {"option value a procedure does not allow",
+     "PROCEDURE 'QXP'\nOPTION NAME='METHOD','FIND'; MODE=t,p; VALUES=!t('APPEND','OVERWRITE'),*\nENDPROCEDURE\n"
+     "QXP [METHOD=merge; FIND='x']\n",
+     quarnserver::kUnknownItemFault, "'merge' is not a value of the option METHOD of QXP"},
+    {"copy of a file that does not exist", "FCOPY OLD='/nonexistent/a.xlsx'; NEW='/nonexistent/b.xlsx'; OVERWRITE=yes\n",
+     quarnserver::kDataFault, "the file '/nonexistent/a.xlsx' that FCOPY reads does not exist"},
     {"retrieve on a channel never opened",
      "RETRIEVE [CHANNEL=_ch_; FILETYPE=backingstore] IDENTIFIER=Yield\n", quarnserver::kDataFault,
      "no backing store is open on the channel '_CH_'"},
@@ -259,7 +277,16 @@ TEST(StandInStatements, WhatTheEngineAcceptsRaisesNoFault)
         "TXCONSTRUCT [TEXT=_result_] 'a',\\\n    'b'\n",
         "PROCEDURE 'QXNEW'\nOPTION NAME='A'\nENDPROCEDURE\nQXNEW [A=1]\nqxnew\n",
         "VARIATE [NVALUES=3] IDENTIFIER=v\nEXPORT [PRINT=*; OUTFILE=TVXFILENAME] DATA=v,!T('a'),#v\n",
-        "SUBSET [CONDITION=(Env.IN.'North'); SETLEVELS=yes] OLDVECTOR=a\n",
+        "VARIATE a\nSUBSET [CONDITION=(Env.IN.'North'); SETLEVELS=yes] OLDVECTOR=a\n",
+        // Functions, operators, strings, numbers and substitutions of defined structures.
+        "SCALAR n; VALUE=2\nVARIATE v\nCALCULATE w=!(1...#n)*1.5e3+NVALUES(v).EQ.C('*') .AND. v$[n].NE.2\n",
+        // A settings word abbreviated, and a procedure's option set to a value it allows.
+        "VARIATE y\nBOXPLOT [METHOD=sch; SCREEN=keep] DATA=y; UNITLABELS=*\n",
+        "PROCEDURE 'QXP'\nOPTION NAME='METHOD','FIND'; MODE=t,p; VALUES=!t('APPEND','OVERWRITE'),*\nENDPROCEDURE\n"
+        "QXP [METHOD=overwrite; FIND='x']\n",
+        // In a branch whose condition the stand-in cannot evaluate, what the branch uses may
+        // have been defined by the engine's own answer: it is not refused.
+        "IF bHasMega\n  BOXPLOT DATA=_mega\nENDIF\n",
     };
     for (const char* script : accepted)
     {
@@ -540,6 +567,56 @@ TEST_F(StandInData, TheEnvironmentNamesAreWrittenForTheProgram)
         EXPECT_EQ(engine_test::ReadFile(names), c.written) << c.factor;
         EXPECT_EQ(sink.lines, std::vector<std::string>{"@qxel id=1"});
     }
+}
+
+// The file statements are carried out; one that reads a file that is not there is a fault.
+TEST_F(StandInData, FilesAreCopiedRenamedDeletedAndTheFlapjackFilesWritten)
+{
+    const fs::path folder = m_folders.scratch().path();
+    const std::string book = (folder / "Results.xlsx").string();
+    engine_test::WriteFile(book, "workbook");
+    const auto run = [](const std::string& script)
+    {
+        RecordingSink sink;
+        quarnserver::ScriptRunner runner;
+        runner.Run(script, sink);
+        return sink.faults.empty() ? std::string() : sink.faults[0].reason;
+    };
+    EXPECT_EQ(run("FCOPY OLD='" + book + "'; NEW='" + (folder / "Copy.xlsx").string() + "'; OVERWRITE=yes\n" +
+                  "FRENAME '" + (folder / "Copy.xlsx").string() + "'; NEW='" + (folder / "Renamed.xlsx").string() +
+                  "'\nFDELETE NAME='" + book + "'\n"),
+              "");
+    EXPECT_FALSE(fs::exists(book));
+    EXPECT_FALSE(fs::exists(folder / "Copy.xlsx"));
+    EXPECT_EQ(engine_test::ReadFile((folder / "Renamed.xlsx").string()), "workbook");
+
+    // The genotype and map files that QEXPORT writes are read by QFLAPJACK and then deleted.
+    const std::string files = "TEXT [NVALUES=1] IDENTIFIER=_genofile; VALUES=!t('" + (folder / "geno.txt").string() +
+                              "')\nTEXT [NVALUES=1] IDENTIFIER=_mapfile; VALUES=!t('" +
+                              (folder / "map.txt").string() + "')\n";
+    const std::string flapjack = "QFLAPJACK [DECIMALSYMBOL=dot] FJFILENAME='" + (folder / "p.flapjack").string() +
+                                 "'; GENFILENAME=_genofile; MAPFILENAME=_mapfile\nFDELETE NAME=_genofile,_mapfile\n";
+    EXPECT_EQ(run(files + "QEXPORT [OUTFILENAME=_genofile; MAPFILENAME=_mapfile] MKSCORES=m\n" + flapjack), "");
+    EXPECT_TRUE(fs::exists(folder / "p.flapjack"));
+    EXPECT_FALSE(fs::exists(folder / "geno.txt"));
+    EXPECT_FALSE(fs::exists(folder / "map.txt"));
+    EXPECT_EQ(run("%FJQTLEXPORT [METHOD=append] FJQTLFILENAME='" + (folder / "q.txt").string() + "'; QSAVE=s\n" +
+                  "%FJQTLEXPORT [METHOD=append] FJQTLFILENAME='" + (folder / "q.txt").string() + "'; QSAVE=s\n"),
+              "");
+    EXPECT_NE(engine_test::ReadFile((folder / "q.txt").string()).find("\nWritten"), std::string::npos)
+        << "appended";
+
+    // What a statement reads must be there.
+    EXPECT_NE(run("FCOPY OLD='" + book + "'; NEW='" + (folder / "Copy.xlsx").string() + "'; OVERWRITE=yes\n")
+                  .find("that FCOPY reads does not exist"),
+              std::string::npos);
+    EXPECT_NE(run("FRENAME '" + book + "'; NEW='" + (folder / "x.xlsx").string() + "'\n").find("does not exist"),
+              std::string::npos);
+    EXPECT_NE(run(files + flapjack).find("geno.txt' that QFLAPJACK reads does not exist"), std::string::npos);
+    EXPECT_NE(run("FCOPY OLD='" + (folder / "Renamed.xlsx").string() + "'; NEW='" +
+                  (folder / "Renamed.xlsx").string() + "'\n")
+                  .find("FCOPY is not asked to overwrite it"),
+              std::string::npos);
 }
 
 } // namespace
