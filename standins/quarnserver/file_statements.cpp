@@ -5,6 +5,7 @@
 
 #include "standins/quarnserver/script_runner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -60,6 +61,10 @@ std::vector<std::string> ScriptRunner::FilePaths(const std::string& values) cons
 
 std::string ScriptRunner::CheckFileStatement(const ParsedStatement& statement, const std::string& upper) const
 {
+    // In a branch carried out because its condition could not be evaluated, the file may be
+    // missing because the engine would not have come here (a guard on computed values).
+    if (!std::all_of(m_branches.begin(), m_branches.end(), [](const Branch& branch) { return branch.evaluated; }))
+        return std::string();
     const auto missing = [&](const std::optional<std::string>& values) -> std::string
     {
         for (const std::string& path : FilePaths(values.value_or("")))
@@ -102,7 +107,8 @@ bool ScriptRunner::RunFileStatement(const ParsedStatement& statement, const std:
     {
         const std::string from = firstPath(ItemValue(statement.parameters, "OLD"));
         const std::string to = firstPath(ItemValue(statement.parameters, "NEW"));
-        if (!from.empty() && !to.empty() && !fs::copy_file(from, to, fs::copy_options::overwrite_existing, error))
+        if (!from.empty() && !to.empty() && fs::exists(from) &&
+            !fs::copy_file(from, to, fs::copy_options::overwrite_existing, error))
             sink.Listing("Cannot copy " + from + " to " + to);
         return true;
     }
@@ -110,7 +116,7 @@ bool ScriptRunner::RunFileStatement(const ParsedStatement& statement, const std:
     {
         const std::string from = firstPath(FirstOrNamed(statement, "OLD"));
         const std::string to = firstPath(ItemValue(statement.parameters, "NEW"));
-        if (!from.empty() && !to.empty())
+        if (!from.empty() && !to.empty() && fs::exists(from))
             fs::rename(from, to, error);
         if (error)
             sink.Listing("Cannot rename " + from + " to " + to);

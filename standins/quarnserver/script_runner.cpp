@@ -798,6 +798,31 @@ std::string ScriptRunner::CheckOptionValues(const ParsedStatement& statement, co
 namespace
 {
 
+// "a,b=<expression>" of CALCULATE, which the reader of items leaves whole: the targets and the
+// expression; no targets for an expression alone. The "=" is the first one outside brackets and
+// strings that is no part of "==", "<=", ">=" or "/=".
+std::pair<std::string, std::string> CalculationTargets(const std::string& text)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c == '\'')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '(' || c == '[')
+            ++depth;
+        else if (c == ')' || c == ']')
+            --depth;
+        else if (c == '=' && depth == 0 && (i + 1 >= text.size() || text[i + 1] != '=') &&
+                 (i == 0 || std::string_view("=<>/").find(text[i - 1]) == std::string_view::npos))
+            return {text.substr(0, i), text.substr(i + 1)};
+    }
+    return {std::string(), text};
+}
+
 // The structures an expression uses: its identifiers that are not functions (followed by "("),
 // operators written between dots (.EQ., .AND.), or inside strings; a substitution (#x) uses x.
 std::vector<std::string> ExpressionStructures(std::string_view expression)
@@ -867,7 +892,8 @@ std::string ScriptRunner::CheckDataDefined(const ParsedStatement& statement, con
     if (upper == "CALCULATE")
     {
         for (const StatementItem& item : statement.parameters)
-            for (const std::string& name : ExpressionStructures(item.value))
+            for (const std::string& name :
+                 ExpressionStructures(item.name.empty() ? CalculationTargets(item.value).second : item.value))
                 if (m_defined.count(UpperCase(name)) == 0)
                     return "the structure '" + name + "' that CALCULATE uses has not been defined";
         return std::string();
@@ -916,6 +942,8 @@ void ScriptRunner::NoteDefinitions(const ParsedStatement& statement, const std::
         for (const StatementItem& item : statement.parameters)
             if (!item.name.empty())
                 m_defined.insert(UpperCase(item.name));
+            else if (upper == "CALCULATE")
+                defineValues(CalculationTargets(item.value).first);
         defineValues(ItemValue(statement.options, "INDEX").value_or(""));
         return;
     }

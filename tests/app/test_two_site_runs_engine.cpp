@@ -155,7 +155,7 @@ protected:
         document.document_element().print(element, "\t", pugi::format_default);
         const std::string session = m_folder.File("work/session.xml");
         std::ofstream(session, std::ios::binary) << "<?xml version=\"1.0\"?>\n<Session>\n"
-                                                 << element.str() << "<KORB />\n<Datafile name=\"sites.csv\" />\n"
+                                                 << element.str() << "<KORB WorkbenchProjectId=\"7\" />\n<Datafile name=\"sites.csv\" />\n"
                                                  << "</Session>\n";
         return session;
     }

@@ -5,6 +5,7 @@
 
 #include "engine/engine_requests.h"
 #include "engine/script_dispatch.h"
+#include "nodes/analysis_caption_scripts.h"
 #include "nodes/backing_store_scripts.h"
 #include "nodes/data_preparation_scripts.h"
 #include "nodes/data_import_scripts.h"
@@ -12,6 +13,7 @@
 #include "nodes/field_trial_summary_page_script.h"
 #include "nodes/file_command_scripts.h"
 #include "nodes/qc_phenotype_scripts.h"
+#include "core/covariates.h"
 #include "pipeline/sea_pipeline.h"
 #include "project_files/project_files.h"
 #include "tests/examples/server_run.h"
@@ -108,10 +110,18 @@ const PlantCase kPlants[] = {
      [](const CProject&) { return BuildGenotypeLabelsScript("genotype", "plot"); }, "GETATTRIBUTE",
      "GETATRIBUTE"},
     {"PhenotypeBoxplotScript_UndefinedStructure",
-     [](const CProject& p) { return BuildPhenotypeBoxplotScript(QualityControlNode(p), "yield", 1); },
+     [](const CProject& p)
+     {
+         return BuildAnalysisCaptionScript("yield", 1, CEnvironment("WAG24", "", true), CCovariates(), false) +
+                BuildPhenotypeBoxplotScript(QualityControlNode(p), "yield", 1);
+     },
      "DATA=yield", "DATA=yeild"},
     {"PhenotypeBoxplotScript_OptionValueNotAllowed",
-     [](const CProject& p) { return BuildPhenotypeBoxplotScript(QualityControlNode(p), "yield", 1); },
+     [](const CProject& p)
+     {
+         return BuildAnalysisCaptionScript("yield", 1, CEnvironment("WAG24", "", true), CCovariates(), false) +
+                BuildPhenotypeBoxplotScript(QualityControlNode(p), "yield", 1);
+     },
      "METHOD=schematic", "METHOD=schematik"},
     {"EnvironmentCountsScript_UndefinedStructureInCalculate",
      [](const CProject& p)
