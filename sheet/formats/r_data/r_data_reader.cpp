@@ -3,6 +3,7 @@
 #include "platform/descriptor_reads.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/formats/r_data/r_compressed.h"
 #include "sheet/formats/r_data/r_items.h"
 #include "sheet/formats/r_data/r_version3.h"
 #include "sheet/model/dates_numbers/dates.h"
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -87,7 +89,55 @@ enum Date_Kind : int
 };
 
 constexpr int MAX_SKIP_DEPTH = 64;
-constexpr double POSIXCT_DAY_PART = 0.5416666666666666; // 13/24
+constexpr double SECONDS_PER_DAY = 86400.0;
+
+// The date kind a class names, DATE_NONE for any other class.
+int Date_Kind_Of_Class(const std::string& klass, bool integers)
+{
+    if (klass == "Date")
+        return DATE_1970;
+    if (klass == "POSIXct")
+        return DATE_POSIXCT;
+    if (integers && klass == "date")
+        return DATE_1960;
+    return DATE_NONE;
+}
+
+bool Is_Universal_Time(const std::string& zone)
+{
+    return zone == "UTC" || zone == "GMT" || zone == "Etc/UTC" || zone == "Etc/GMT" || zone == "UCT" ||
+           zone == "Etc/UCT" || zone == "Zulu" || zone == "Etc/Zulu" || zone == "Universal";
+}
+
+// The seconds a clock of the computer's own time zone is ahead of universal time at the
+// instant `seconds` (since 1970, universal time). R shows times that carry no time zone in
+// that zone, so the sheet shows them as R on this computer does. Looked up once an hour of
+// the times read, as the offset changes only on the hour or half hour in every zone.
+class Local_Offsets
+{
+public:
+    double At(double seconds)
+    {
+        const double hour = std::floor(seconds / 1800.0);
+        if (m_known && hour == m_hour)
+            return m_offset;
+        m_known = true;
+        m_hour = hour;
+        m_offset = 0;
+        if (!(std::fabs(seconds) < 1e15))
+            return m_offset;
+        const auto instant = static_cast<std::time_t>(hour * 1800.0);
+        std::tm local{};
+        if (::localtime_r(&instant, &local))
+            m_offset = static_cast<double>(local.tm_gmtoff);
+        return m_offset;
+    }
+
+private:
+    bool m_known = false;
+    double m_hour = 0;
+    double m_offset = 0;
+};
 
 int32_t Tagged(int32_t flags)
 {
@@ -106,6 +156,7 @@ bool Is_Reference(int32_t flags)
 }
 
 // Leading blanks and control characters dropped, each run of them one blank, no trailing one.
+// A line break is text, not a blank: a label of two lines keeps them.
 std::string Squeeze_Blanks(const std::string& text)
 {
     std::string out;
@@ -113,6 +164,12 @@ std::string Squeeze_Blanks(const std::string& text)
     for (const char ch : text)
     {
         const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\n')
+        {
+            pending = false;
+            out += ch;
+            continue;
+        }
         if (c == ' ' || c < 0x20 || c == 0x7f)
         {
             pending = !out.empty();
@@ -151,6 +208,8 @@ struct Column_Plan
     int date_kind = DATE_NONE;
     std::size_t levels = 0;    // the levels vector of a factor (its flags word); 0 none
     int32_t level_count = 0;
+    bool zoned = false;        // POSIXct times with a "tzone" attribute other than ""
+    std::string zone;          // its time zone
 };
 
 class R_Reader
@@ -231,6 +290,7 @@ private:
     bool Header();
     bool Scan_Column(Column_Plan* plan);
     bool Scan_Date(Column_Plan* plan);
+    bool Scan_Date_Attributes(Column_Plan* plan, bool integers);
     bool Scan_Factor(Column_Plan* plan);
     void Read_Frame_Attributes(int32_t n);
     bool Make_Target(Sheet* sheet, int32_t rows, int32_t columns);
@@ -280,6 +340,7 @@ private:
     bool m_complex = false;
     bool m_early_dates = false;
     bool m_large_numbers = false;
+    std::string m_foreign_zone; // a time zone whose times are shown in universal time
     double m_base_1970 = 0;
     double m_base_1960 = 0;
 };
@@ -573,27 +634,53 @@ bool R_Reader::Scan_Date(Column_Plan* plan)
     int32_t word = 0;
     if (!Word(&word) || Tagged(word) != F_PAIR)
         return Frame_Error("Date details missing");
-    std::string name;
-    bool bad_name = false;
-    if (!Tag(&name, &bad_name))
-        return Frame_Error("Date list invalid");
-    int32_t flags = 0;
-    int32_t count = 0;
-    if (!Word(&flags) || Tagged(flags) != F_CHARACTER)
-        return Frame_Error("Date class details have invalid mode");
-    if (!Length(&count, 8))
-        return false;
-    std::vector<std::string> classes;
-    if (!Strings(count, &classes, "Date class mode is incorrect", m_text_limit))
-        return false;
-    for (const std::string& klass : classes)
+    return Scan_Date_Attributes(plan, false);
+}
+
+// The attributes of a date column from the first one's tag on, its pair word read: the class
+// names the kind, "tzone" the time zone of POSIXct times (readxl gives "UTC" to every date it
+// reads), and other attributes are passed over.
+bool R_Reader::Scan_Date_Attributes(Column_Plan* plan, bool integers)
+{
+    for (;;)
     {
-        if (klass == "Date")
-            plan->date_kind = DATE_1970;
-        else if (klass == "POSIXct")
-            plan->date_kind = DATE_POSIXCT;
+        std::string name;
+        bool bad_name = false;
+        if (!Tag(&name, &bad_name))
+            return Frame_Error("Date list invalid");
+        if (name == "class" || name == "tzone")
+        {
+            int32_t flags = 0;
+            int32_t count = 0;
+            if (!Word(&flags) || Tagged(flags) != F_CHARACTER)
+                return Frame_Error("Date class details have invalid mode");
+            if (!Length(&count, 8))
+                return false;
+            std::vector<std::string> texts;
+            if (!Strings(count, &texts, "Date class mode is incorrect", m_text_limit))
+                return false;
+            if (name == "class")
+            {
+                for (const std::string& klass : texts)
+                    if (const int kind = Date_Kind_Of_Class(klass, integers); kind != DATE_NONE)
+                        plan->date_kind = kind;
+            }
+            else if (!texts.empty() && !texts.front().empty())
+            {
+                plan->zoned = true;
+                plan->zone = texts.front();
+            }
+        }
+        else if (!Skip_Item(1))
+            return m_short ? Invalid() : Frame_Error("Date structure not as expected");
+        int32_t word = 0;
+        if (!Word(&word))
+            return Frame_Error("Date structure not as expected");
+        if (Tagged(word) == F_END)
+            return true;
+        if (Tagged(word) != F_PAIR)
+            return Frame_Error("Date structure not as expected");
     }
-    return Expect_End("Date structure not as expected");
 }
 
 bool R_Reader::Scan_Factor(Column_Plan* plan)
@@ -636,13 +723,23 @@ bool R_Reader::Scan_Factor(Column_Plan* plan)
             if (!Length(&count, 8) || !Strings(count, &classes, "factor class mode is incorrect", m_text_limit))
                 return false;
             for (const std::string& klass : classes)
+                if (const int kind = Date_Kind_Of_Class(klass, true); kind != DATE_NONE)
+                    plan->date_kind = kind;
+            if (plan->date_kind != DATE_NONE)
             {
-                if (klass == "Date")
-                    plan->date_kind = DATE_1970;
-                else if (klass == "date")
-                    plan->date_kind = DATE_1960;
-                else if (klass == "POSIXct")
-                    plan->date_kind = DATE_POSIXCT;
+                // Integer dates and times: their other attributes (a time zone) as a date's.
+                const std::size_t before = m_source.Position();
+                int32_t next = 0;
+                if (!Word(&next))
+                    return Frame_Error("factor structure not as expected");
+                if (Tagged(next) == F_END)
+                    return true;
+                if (Tagged(next) != F_PAIR)
+                {
+                    m_source.Seek(before);
+                    return Expect_End("factor structure not as expected");
+                }
+                return Scan_Date_Attributes(plan, true);
             }
         }
         else
@@ -955,8 +1052,9 @@ bool R_Reader::Fill_Dates(Column* column, Column_Fill& fill, const Column_Plan& 
 {
     column->format = FORMAT_DATE;
     column->date_base = 1;
-    column->date_format = plan.date_kind == DATE_POSIXCT ? 33 : 2;
-    const double base = plan.flags == F_FACTOR && plan.date_kind != DATE_1970 ? m_base_1960 : m_base_1970;
+    const bool posixct = plan.date_kind == DATE_POSIXCT;
+    column->date_format = posixct ? 33 : 2;
+    const double base = plan.date_kind == DATE_1960 ? m_base_1960 : m_base_1970;
     const double missing = m_sheet->missing_value;
     // Dates before the first day the spreadsheet knows are missing.
     const auto kept = [this, missing](double value) {
@@ -967,18 +1065,29 @@ bool R_Reader::Fill_Dates(Column* column, Column_Fill& fill, const Column_Plan& 
         }
         return value;
     };
+    // POSIXct: seconds since 1970 in universal time, shown at the time of day R shows them: in
+    // their "tzone", else in the computer's own zone. A zone other than universal time is not
+    // looked up; its times are shown in universal time, which a message says once.
+    const bool local = posixct && !plan.zoned;
+    if (posixct && plan.zoned && !Is_Universal_Time(plan.zone) && m_foreign_zone.empty())
+        m_foreign_zone = plan.zone;
+    Local_Offsets offsets;
+    const double base_1970 = m_base_1970;
+    const auto time_of = [&](double seconds) {
+        const double shown = local ? seconds + offsets.At(seconds) : seconds;
+        return kept(shown / SECONDS_PER_DAY + base_1970);
+    };
     if ((plan.flags & R_TYPE_BITS) == T_REAL)
-    {
-        const bool posixct = plan.date_kind == DATE_POSIXCT;
-        const double base_1970 = m_base_1970;
         return Fill_From_Doubles(fill, plan.length, [&](double x) {
             if (!(x > DEFAULT_MISSING_VALUE))
                 return missing;
-            return kept(posixct ? x / 86400.0 + base_1970 + POSIXCT_DAY_PART : x + base);
+            return posixct ? time_of(x) : kept(x + base);
         });
-    }
-    return Fill_From_Integers(fill, plan.length,
-                              [&](int32_t x) { return x == R_NA_INTEGER ? missing : kept(x + base); });
+    return Fill_From_Integers(fill, plan.length, [&](int32_t x) {
+        if (x == R_NA_INTEGER)
+            return missing;
+        return posixct ? time_of(x) : kept(x + base);
+    });
 }
 
 bool R_Reader::Read_Column(const Column_Plan& plan, const std::string& name)
@@ -1498,6 +1607,14 @@ int R_Reader::Run(Sheet* sheet, int ascii)
                                MESSAGE_ERROR);
         if (m_large_numbers)
             Show("Numbers in %.100s greater than %s have been set to this value.", "9.99999E+307", MESSAGE_ERROR);
+        if (!m_foreign_zone.empty())
+        {
+            char text[300];
+            std::snprintf(text, sizeof text,
+                          "R Read Warning: times of the time zone %.60s are shown in universal time (UTC).",
+                          m_foreign_zone.c_str());
+            Show_Sheet_Message(text, MESSAGE_WARNING);
+        }
         Update_Sheet_Title(m_sheet);
         Set_Data_Source_Note(m_sheet, m_path.c_str(), m_added ? 1 : 0, FILE_R_DATA_XDR);
         if (!m_added)
@@ -1575,10 +1692,32 @@ int Read_R_Data_File(Sheet* sheet, const char* path, int ascii)
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
+    // A compressed file (R's default save) is uncompressed here, in memory.
+    const std::size_t size = static_cast<std::size_t>(status.st_size);
+    unsigned char signature[6] = {};
+    const ssize_t got = platform::ReadAllAt(fd, signature, sizeof signature, 0);
+    const R_Compression compression =
+        got > 0 ? R_Compression_Of(signature, static_cast<std::size_t>(got)) : R_UNCOMPRESSED;
+    if (compression != R_UNCOMPRESSED)
+    {
+        std::string bytes;
+        std::string problem;
+        const bool uncompressed = Uncompress_R_File(fd, compression, size, &bytes, &problem);
+        ::close(fd);
+        if (!uncompressed)
+        {
+            char text[400];
+            std::snprintf(text, sizeof text, "R data file %.200s cannot be read: %.150s.", path, problem.c_str());
+            Show_Sheet_Message(text, MESSAGE_ERROR);
+            return 0;
+        }
+        static const unsigned char nothing = 0;
+        return Read_Bytes(sheet, path, bytes.empty() ? &nothing : reinterpret_cast<const unsigned char*>(bytes.data()),
+                          bytes.size(), ascii, -1);
+    }
     // The file is mapped whole for the reader to go back and forth in, its pages set up only
     // where the reader looks: the values of its columns, most of its bytes, are read from the
     // file itself.
-    const std::size_t size = static_cast<std::size_t>(status.st_size);
     void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
     if (size > 0 && mapped == MAP_FAILED)
     {
