@@ -31,7 +31,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,8 +110,8 @@ bool Is_Universal_Time(const std::string& zone)
 
 // The seconds a clock of the computer's own time zone is ahead of universal time at the
 // instant `seconds` (since 1970, universal time). R shows times that carry no time zone in
-// that zone, so the sheet shows them as R on this computer does. Looked up once an hour of
-// the times read, as the offset changes only on the hour or half hour in every zone.
+// that zone, so the sheet shows them as R on this computer does. Looked up once a half hour of
+// the times read: zones change their offset only at such instants of universal time.
 class Local_Offsets
 {
 public:
@@ -215,12 +214,14 @@ struct Column_Plan
 class R_Reader
 {
 public:
-    // `file`: the open file of which the bytes are a private read-only mapping, or -1 for bytes
-    // of the caller's. From a file the values of columns are read, and the pages of the mapping
-    // the reader has passed are given back.
-    R_Reader(const char* path, const unsigned char* data, std::size_t size, int file)
-        : m_path(path ? path : ""), m_data(data), m_size(size), m_file(file), m_source(data, size, false),
-          m_cell_bytes(size)
+    // The bytes of a file in memory.
+    R_Reader(const char* path, const unsigned char* data, std::size_t size)
+        : m_path(path ? path : ""), m_size(size), m_source(data, size, false), m_cell_bytes(size)
+    {
+    }
+    // The first `size` bytes of the open file `file`, read in pieces (not closed here).
+    R_Reader(const char* path, int file, std::size_t size)
+        : m_path(path ? path : ""), m_size(size), m_source(file, size, false), m_cell_bytes(size)
     {
     }
 
@@ -313,13 +314,10 @@ private:
     bool Fill_Unit_Texts(const std::vector<std::string>& texts, std::size_t limit);
     double Keep_Number(double value) { return Kept_Number(value, m_sheet->missing_value, &m_large_numbers); }
 
-    void Release_Bytes(std::size_t from, std::size_t to);
     template <typename Decode> bool Value_Pieces(std::size_t item_bytes, int32_t count, Decode decode);
 
     std::string m_path;
-    const unsigned char* m_data;
     std::size_t m_size;
-    int m_file;
     std::vector<unsigned char> m_piece; // the values of a column read from the file, in turn
     R_Item_Source m_source;
     // What the cells of a frame can stand for: a byte of the file each, or a value of a compact
@@ -345,49 +343,35 @@ private:
     double m_base_1960 = 0;
 };
 
-// A column's bytes are read once: the pages of the mapped file that its read touched (its
-// texts) leave the process's memory as soon as its cells hold them, so that a read holds the
-// sheet and not the file as well. Pages read again later (an attribute the scan noted) come
-// back from the file.
-void R_Reader::Release_Bytes(std::size_t from, std::size_t to)
-{
-    if (m_file < 0 || to <= from)
-        return;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(m_data + from) + page - 1) & ~(page - 1);
-    const auto end = reinterpret_cast<std::uintptr_t>(m_data + to) & ~(page - 1);
-    if (end > begin)
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-}
-
 // Hands `decode` the binary values of a column (`count` items of `item_bytes`) in pieces, and
-// passes over them. From a file they are read into one small buffer that stays in the cache
-// rather than taken through the mapping: a process that reads a file has to have every page of
-// a mapping it touches set up for it, which on a virtual machine costs more than copying the
-// bytes. Bytes that cannot be read so are taken from the mapping.
+// passes over them. From a file they are read into one small buffer that stays in the cache,
+// past the source's window, which holds the items around them.
 template <typename Decode> bool R_Reader::Value_Pieces(std::size_t item_bytes, int32_t count, Decode decode)
 {
     const std::size_t start = m_source.Position();
     const std::size_t size = item_bytes * static_cast<std::size_t>(count);
-    const unsigned char* bytes = m_source.Take(size);
-    if (!bytes)
-        return size == 0;
-    constexpr std::size_t PIECE_BYTES = std::size_t{128} << 10;
-    std::size_t done = 0;
-    if (m_file >= 0)
+    const int file = m_source.File();
+    if (file < 0)
     {
-        m_piece.resize(PIECE_BYTES);
-        while (done < size)
-        {
-            const std::size_t wanted = std::min(PIECE_BYTES, size - done);
-            if (platform::ReadAllAt(m_file, m_piece.data(), wanted, start + done) != static_cast<ssize_t>(wanted))
-                break;
-            decode(m_piece.data(), wanted / item_bytes);
-            done += wanted;
-        }
+        const unsigned char* bytes = m_source.Take(size);
+        if (!bytes)
+            return size == 0;
+        decode(bytes, static_cast<std::size_t>(count));
+        return true;
     }
-    if (done < size)
-        decode(bytes + done, (size - done) / item_bytes);
+    if (!m_source.Skip_Bytes(size))
+        return false;
+    constexpr std::size_t PIECE_BYTES = std::size_t{128} << 10;
+    m_piece.resize(std::min(PIECE_BYTES, std::max<std::size_t>(size, 1)));
+    for (std::size_t done = 0; done < size;)
+    {
+        const std::size_t wanted = std::min(m_piece.size() / item_bytes * item_bytes, size - done);
+        // A file cut short while it is read fails here as one cut short before.
+        if (platform::ReadAllAt(file, m_piece.data(), wanted, start + done) != static_cast<ssize_t>(wanted))
+            return false;
+        decode(m_piece.data(), wanted / item_bytes);
+        done += wanted;
+    }
     return true;
 }
 
@@ -589,10 +573,9 @@ bool R_Reader::Skip_Body(int32_t flags, int depth)
 
 bool R_Reader::Header()
 {
-    unsigned char header[7];
-    const bool whole = m_size >= 7;
-    if (whole)
-        std::memcpy(header, m_data, 7);
+    unsigned char header[7] = {};
+    m_source.Seek(0);
+    const bool whole = m_source.Read_Bytes(header, 7);
     auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
     const bool binary = whole && upper(header[0]) == 'R' && upper(header[1]) == 'D' && upper(header[2]) == 'X' &&
                         header[3] == '2';
@@ -604,7 +587,8 @@ bool R_Reader::Header()
         return false;
     }
     // The form is the one the header names, whichever the caller expected.
-    m_source = R_Item_Source(m_data, m_size, ascii);
+    m_source.Set_Ascii(ascii);
+    m_source.Seek(0);
     std::string line;
     if (ascii)
     {
@@ -1338,7 +1322,6 @@ bool R_Reader::Read_Frame(Sheet* sheet, bool top_factor)
         const Column_Plan& plan = plans[static_cast<std::size_t>(i)];
         if (!Read_Column(plan, m_names[static_cast<std::size_t>(i)]))
             return false;
-        Release_Bytes(plan.position, m_source.Position());
     }
     return Read_Row_Names();
 }
@@ -1634,20 +1617,26 @@ int R_Reader::Run(Sheet* sheet, int ascii)
 namespace
 {
 
-int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::size_t size, int ascii, int file)
+// One R object (saveRDS) has no name and no header of a data file: refused by name, from the
+// first `size` bytes.
+bool Refused_Single_Object(const char* path, const unsigned char* data, std::size_t size)
 {
-    // One R object (saveRDS) has no name and no header of a data file: refused by name.
-    if (size >= 6 && (data[0] == 'X' || data[0] == 'A') && data[1] == '\n' &&
-        (std::memcmp(data + 2, "\0\0\0", 3) == 0 || data[2] == '2' || data[2] == '3'))
-    {
-        char text[400];
-        std::snprintf(text, sizeof text,
-                      "%.200s holds a single R object (saveRDS), not an R data file.\nSave it in R with save() "
-                      "to open it here.",
-                      path ? path : "");
-        Show_Sheet_Message(text, MESSAGE_WARNING);
+    if (!(size >= 6 && (data[0] == 'X' || data[0] == 'A') && data[1] == '\n' &&
+          (std::memcmp(data + 2, "\0\0\0", 3) == 0 || data[2] == '2' || data[2] == '3')))
+        return false;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "%.200s holds a single R object (saveRDS), not an R data file.\nSave it in R with save() "
+                  "to open it here.",
+                  path ? path : "");
+    Show_Sheet_Message(text, MESSAGE_WARNING);
+    return true;
+}
+
+int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::size_t size, int ascii)
+{
+    if (Refused_Single_Object(path, data, size))
         return 0;
-    }
     // Version 3, R's default, is read as the version-2 bytes it stands for.
     if (Is_R_Version3(data, size))
     {
@@ -1662,19 +1651,26 @@ int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::s
             Show_Sheet_Message(text, MESSAGE_ERROR);
             return 0;
         }
-        R_Reader reader(path, reinterpret_cast<const unsigned char*>(version2.data()), version2.size(), -1);
+        R_Reader reader(path, reinterpret_cast<const unsigned char*>(version2.data()), version2.size());
         reader.Read_Copy_Of(data[2] == 'A', size, sequence_values);
         return reader.Run(sheet, ascii);
     }
-    R_Reader reader(path, data, size, file);
+    R_Reader reader(path, data, size);
     return reader.Run(sheet, ascii);
+}
+
+void Show_Unreadable(const char* path, const std::string& problem)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "R data file %.200s cannot be read: %.150s.", path, problem.c_str());
+    Show_Sheet_Message(text, MESSAGE_ERROR);
 }
 
 } // namespace
 
 int Read_R_Data_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::size_t size, int ascii)
 {
-    return Read_Bytes(sheet, path, data, size, ascii, -1);
+    return Read_Bytes(sheet, path, data, size, ascii);
 }
 
 int Read_R_Data_File(Sheet* sheet, const char* path, int ascii)
@@ -1692,46 +1688,42 @@ int Read_R_Data_File(Sheet* sheet, const char* path, int ascii)
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
-    // A compressed file (R's default save) is uncompressed here, in memory.
     const std::size_t size = static_cast<std::size_t>(status.st_size);
-    unsigned char signature[6] = {};
-    const ssize_t got = platform::ReadAllAt(fd, signature, sizeof signature, 0);
-    const R_Compression compression =
-        got > 0 ? R_Compression_Of(signature, static_cast<std::size_t>(got)) : R_UNCOMPRESSED;
-    if (compression != R_UNCOMPRESSED)
+    unsigned char head[8] = {};
+    const ssize_t got = platform::ReadAllAt(fd, head, sizeof head, 0);
+    const std::size_t head_size = got > 0 ? static_cast<std::size_t>(got) : 0;
+    static const unsigned char nothing = 0;
+    int result = 0;
+    if (const R_Compression compression = R_Compression_Of(head, head_size); compression != R_UNCOMPRESSED)
     {
+        // A compressed file (R's default save) is uncompressed here, in memory.
         std::string bytes;
         std::string problem;
-        const bool uncompressed = Uncompress_R_File(fd, compression, size, &bytes, &problem);
-        ::close(fd);
-        if (!uncompressed)
-        {
-            char text[400];
-            std::snprintf(text, sizeof text, "R data file %.200s cannot be read: %.150s.", path, problem.c_str());
-            Show_Sheet_Message(text, MESSAGE_ERROR);
-            return 0;
-        }
-        static const unsigned char nothing = 0;
-        return Read_Bytes(sheet, path, bytes.empty() ? &nothing : reinterpret_cast<const unsigned char*>(bytes.data()),
-                          bytes.size(), ascii, -1);
+        if (Uncompress_R_File(fd, compression, size, &bytes, &problem))
+            result = Read_Bytes(sheet, path,
+                                bytes.empty() ? &nothing : reinterpret_cast<const unsigned char*>(bytes.data()),
+                                bytes.size(), ascii);
+        else
+            Show_Unreadable(path, problem);
     }
-    // The file is mapped whole for the reader to go back and forth in, its pages set up only
-    // where the reader looks: the values of its columns, most of its bytes, are read from the
-    // file itself.
-    void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
-    if (size > 0 && mapped == MAP_FAILED)
+    else if (Refused_Single_Object(path, head, head_size))
+        result = 0;
+    else if (Is_R_Version3(head, head_size))
     {
-        ::close(fd);
-        char text[160];
-        std::snprintf(text, sizeof text, "Cannot read R data file %.80s", path);
-        Show_Sheet_Message(text, MESSAGE_ERROR);
-        return 0;
+        // Version 3 becomes the version-2 bytes it stands for in one pass over the whole file.
+        std::string bytes(size, '\0');
+        if (size > 0 && platform::ReadAllAt(fd, bytes.data(), size, 0) != static_cast<ssize_t>(size))
+            Show_Unreadable(path, "the file could not be read whole");
+        else
+            result = Read_Bytes(sheet, path, reinterpret_cast<const unsigned char*>(bytes.data()), size, ascii);
     }
-    static const unsigned char nothing = 0;
-    const int result = Read_Bytes(sheet, path, size > 0 ? static_cast<const unsigned char*>(mapped) : &nothing, size,
-                                  ascii, size > 0 ? fd : -1);
-    if (size > 0)
-        ::munmap(mapped, size);
+    else
+    {
+        // Version 2 is read from the file in pieces, neither mapped nor held whole: the cells
+        // take the memory, and a file that another program cuts short fails as a damaged one.
+        R_Reader reader(path, fd, size);
+        result = reader.Run(sheet, ascii);
+    }
     ::close(fd);
     return result;
 }

@@ -456,6 +456,15 @@ TEST_F(R_Data_Reader, Damaged_Files_Fail_Without_Harm)
         EXPECT_TRUE(shell.Saw_Message("Cannot read R data file cut")) << size;
     }
 
+    // The same cuts as files on disk, which the reader reads in pieces rather than in memory.
+    for (std::size_t size = 0; size < whole.size(); size += 37)
+    {
+        std::ofstream(folder / "cut.RData", std::ios::binary | std::ios::trunc) << whole.substr(0, size);
+        shell.messages.clear();
+        EXPECT_EQ(Read_R_Data_File(nullptr, Path("cut.RData").c_str(), 0), 0) << size;
+        EXPECT_TRUE(shell.Saw_Message("Cannot read R data file " + Path("cut.RData"))) << size;
+    }
+
     // A long vector (length -1) and a length beyond the bytes are refused before any allocation.
     for (const uint32_t length : {0xFFFFFFFFu, 0x7FFFFFFFu})
     {
