@@ -423,6 +423,14 @@ TEST_F(Xlsx_Reader, Package_Refusals)
     // No path and no file chooser: nothing is read.
     EXPECT_EQ(Read(""), 0);
     EXPECT_EQ(Get_Current_Sheet(), nullptr);
+    // openpyxl's workbook with a wrong CRC stored for its relationships part (openpyxl refuses
+    // it too): refused with a message that names the part.
+    shell.messages.clear();
+    const int damaged = Read(MIRELTA_FIXTURES_DIR "/foreign_files/bad_crc_relationships.xlsx");
+    EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(Get_Current_Sheet(), nullptr);
+    EXPECT_TRUE(Said("The Excel 2007-2010 file is damaged: its part xl/_rels/workbook.xml.rels fails its CRC check."))
+        << (shell.messages.empty() ? "no message" : shell.messages.front().text);
 }
 
 TEST_F(Xlsx_Reader, One_Cell_Dimension_With_A_Value)
