@@ -281,6 +281,34 @@ TEST_F(Undo_Ring, RestrictionBitsOverflowIntoABlock)
     EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: Invalid Restriction in Record Undo."));
 }
 
+// Undo reads each row's bit from where the recording put it: the rows past the entry's own
+// bytes from the start of the block. The block here is longer than the entry's bytes, so a read
+// at the entry's index stays inside it and gives the bits of other rows.
+TEST_F(Undo_Ring, UndoOfARestrictionGivesBackTheRowsKeptInTheBlock)
+{
+    void* first = nullptr;
+    void* last = nullptr;
+    void** table = nullptr;
+    const int32_t rows = UNDO_INLINE_RESTRICTION * 8 * 2 + 40;
+    ASSERT_NE(Allocate_Column_Values(sheet, STORAGE_ROW_RECORDS, rows, 0, &first, &last, &table), 0);
+    sheet->first_row = static_cast<Row_Record*>(first);
+    sheet->last_row = static_cast<Row_Record*>(last);
+    sheet->row_count = rows;
+    const int32_t first_block_row = UNDO_INLINE_RESTRICTION * 8;
+    const auto restricted = [&](int32_t row)
+    { return row == 9 || (row >= first_block_row && row < first_block_row + 8) || row == rows - 1; };
+    int32_t row = 0;
+    for (Row_Record* record = sheet->first_row; record; record = record->next, ++row)
+        record->restricted = restricted(row) ? 1 : 0;
+    Record_Undo(sheet, UNDO_RESTRICTION, nullptr);
+    for (Row_Record* record = sheet->first_row; record; record = record->next)
+        record->restricted = 0;
+    ASSERT_EQ(Undo_Newest_Entry(sheet), 1);
+    row = 0;
+    for (const Row_Record* record = sheet->first_row; record; record = record->next, ++row)
+        EXPECT_EQ(record->restricted != 0, restricted(row)) << "row " << row;
+}
+
 struct Bad_Entry_Case
 {
     int32_t action;
