@@ -385,6 +385,7 @@ struct ChoiceCase
     bool module;
     std::vector<std::string> calls;
     bool complete;
+    bool runSucceeds; // what the run started answers
 };
 
 void PrintTo(const ChoiceCase& choice, std::ostream* stream)
@@ -407,6 +408,7 @@ TEST_P(RunChoiceTest, TheButtonStartsTheRunOfTheKind)
         traits.Append("T" + std::to_string(trait), trait < choice.activeTraits);
     if (choice.rEngine)
         SetStatsEngine(std::make_unique<CRStatsEngine>());
+    m_steps.gxeResult = choice.runSucceeds;
     if (choice.module)
         RunModuleFromButton(2);
     else
@@ -423,13 +425,14 @@ TEST_P(RunChoiceTest, TheButtonStartsTheRunOfTheKind)
 
 INSTANTIATE_TEST_SUITE_P(
     RunCommands, RunChoiceTest,
-    testing::Values(ChoiceCase{"GxEOneTraitRunsFromTheStage", CProject::eGxE, false, 1, false, {"gxe stage 2 onward"}, false},
-                    ChoiceCase{"GxESeveralTraitsRunThePipeline", CProject::eGxE, false, 2, false, {"gxe pipeline"}, false},
-                    ChoiceCase{"GxEUnderRRunsThePipeline", CProject::eGxE, true, 1, false, {"gxe pipeline"}, true},
-                    ChoiceCase{"GxEModule", CProject::eGxE, false, 2, true, {"gxe stage 2 module"}, false},
-                    ChoiceCase{"QtlOneTraitRunsFromTheStage", CProject::eSEQTL, false, 1, false, {"qtl stage 2 onward"}, false},
-                    ChoiceCase{"QtlSeveralTraitsRunThePipeline", CProject::eSEQTL, false, 2, false, {"qtl pipeline"}, false},
-                    ChoiceCase{"QtlModule", CProject::eSEQTL, true, 1, true, {"qtl stage 2 module"}, false}),
+    testing::Values(ChoiceCase{"GxEOneTraitRunsFromTheStage", CProject::eGxE, false, 1, false, {"gxe stage 2 onward"}, false, true},
+                    ChoiceCase{"GxESeveralTraitsRunThePipeline", CProject::eGxE, false, 2, false, {"gxe pipeline"}, false, true},
+                    ChoiceCase{"GxEUnderRRunsThePipeline", CProject::eGxE, true, 1, false, {"gxe pipeline"}, true, true},
+                    ChoiceCase{"GxEUnderRFailedRunIsNotComplete", CProject::eGxE, true, 1, false, {"gxe pipeline"}, false, false},
+                    ChoiceCase{"GxEModule", CProject::eGxE, false, 2, true, {"gxe stage 2 module"}, false, true},
+                    ChoiceCase{"QtlOneTraitRunsFromTheStage", CProject::eSEQTL, false, 1, false, {"qtl stage 2 onward"}, false, true},
+                    ChoiceCase{"QtlSeveralTraitsRunThePipeline", CProject::eSEQTL, false, 2, false, {"qtl pipeline"}, false, true},
+                    ChoiceCase{"QtlModule", CProject::eSEQTL, true, 1, true, {"qtl stage 2 module"}, false, true}),
     [](const testing::TestParamInfo<ChoiceCase>& caseInfo) { return caseInfo.param.name; });
 
 TEST_F(RunCommandsTest, AGuardThrownByAnotherKindIsShownAsAnError)
