@@ -31,6 +31,13 @@ struct ServerWatch
     int messagesInHand = 0;
 };
 
+EngineServerWatchClock g_clock = nullptr;
+
+std::chrono::steady_clock::time_point Now()
+{
+    return g_clock != nullptr ? g_clock() : std::chrono::steady_clock::now();
+}
+
 ServerWatch& Watch()
 {
     static ServerWatch watch;
@@ -98,7 +105,7 @@ bool CheckEngineServer()
     }
     bool lost = connected != watch.watched || !IsEngineServerConnectionOpen() || !ProcessRuns(watch.watched);
     if (!lost && IsEngineRunWaitingForEngine() && watch.messagesInHand == 0 &&
-        std::chrono::steady_clock::now() - watch.lastActivity > EngineReplyTimeout())
+        Now() - watch.lastActivity > EngineReplyTimeout())
     {
         // A server that holds the run without a word is as good as gone; it is stopped so that
         // it cannot answer a fresh server's work later.
@@ -112,7 +119,12 @@ bool CheckEngineServer()
 
 void NoteEngineServerActivity()
 {
-    Watch().lastActivity = std::chrono::steady_clock::now();
+    Watch().lastActivity = Now();
+}
+
+void SetEngineServerWatchClock(EngineServerWatchClock clock)
+{
+    g_clock = clock;
 }
 
 CEngineServerMessageScope::CEngineServerMessageScope()

@@ -52,5 +52,10 @@ void StopWatchingEngineServer();
 // forgets the server, and the next connection is watched afresh.
 void ForgetWatchedEngineServer();
 
+// The clock the reply time is measured by: the steady clock, or the one a test sets so that it
+// decides when time passes; nullptr puts the steady clock back.
+using EngineServerWatchClock = std::chrono::steady_clock::time_point (*)();
+void SetEngineServerWatchClock(EngineServerWatchClock clock);
+
 // The reply time limit in force: the setting, or the default when it is not set or not positive.
 std::chrono::seconds EngineReplyTimeout();

@@ -60,6 +60,14 @@ public:
     std::string faultAfter;
 };
 
+// The watch's clock in the tests that decide when time passes.
+std::chrono::steady_clock::time_point g_watchNow{};
+
+std::chrono::steady_clock::time_point WatchNow()
+{
+    return g_watchNow;
+}
+
 class RunFailuresWithTheEngineServer : public testing::Test
 {
 protected:
@@ -90,6 +98,7 @@ protected:
 
     void TearDown() override
     {
+        SetEngineServerWatchClock(nullptr);
         if (m_stoppedServer > 0)
             ::kill(m_stoppedServer, SIGKILL);
     }
@@ -311,6 +320,53 @@ TEST_F(RunFailuresWithTheEngineServer, AServerThatStopsAnsweringIsTakenForLost)
     m_stoppedServer = 0;
     EXPECT_TRUE(WaitingScriptFiles().empty());
     ExpectTheNextRunCompletes();
+}
+
+// The server waits for the program while the program handles its message (an engine box waits
+// for the user): however long that takes, the reply time does not run out, and it starts again
+// when the message is done.
+TEST_F(RunFailuresWithTheEngineServer, TheReplyTimeDoesNotRunWhileAServerMessageIsHandled)
+{
+    ASSERT_EQ(WriteRegistryInt("Options", "EngineReplyTimeout", 1), kRegistryOk);
+    SetEngineServerWatchClock(&WatchNow);
+    const pid_t server = StartAndStopServer();
+    RunPipelineFromButton(0);
+    ASSERT_TRUE(IsEngineRunWaitingForEngine());
+    {
+        const CEngineServerMessageScope inHand;
+        g_watchNow += 5s;
+        EXPECT_FALSE(CheckEngineServer()) << "taken for lost while its message was in hand";
+    }
+    g_watchNow += 500ms;
+    EXPECT_FALSE(CheckEngineServer()) << "the reply time starts again when the message is done";
+    g_watchNow += 1s;
+    EXPECT_TRUE(CheckEngineServer());
+    ASSERT_TRUE(PumpUntil([] { return !IsEngineRunActive(); }));
+    EXPECT_TRUE(HasBox(kEngineServerLostDuringRunText, 2));
+    EXPECT_TRUE(engine_test::WaitForEnd(server, 3s));
+    m_stoppedServer = 0;
+}
+
+// A server the program tells to quit (message 1027) is not lost when it goes. It is held stopped
+// until the watch has looked at it once after the message, so that the watch sees it still
+// connected whatever the machine's load.
+TEST_F(RunFailuresWithTheEngineServer, AServerEndedOnPurposeIsNotTakenForLost)
+{
+    ASSERT_EQ(RequestEngineServer(), 1);
+    ASSERT_TRUE(PumpUntil([] { return !IsEngineStartRequested(); }));
+    const pid_t server = EngineServerProcessId();
+    ASSERT_GT(server, 0);
+    EXPECT_FALSE(CheckEngineServer());
+    ::kill(server, SIGSTOP);
+    m_stoppedServer = server;
+    ASSERT_TRUE(PostToEngineServer(eProgramEnds, 0, 0));
+    EXPECT_FALSE(CheckEngineServer());
+    ::kill(server, SIGCONT);
+    ASSERT_TRUE(engine_test::WaitForEnd(server, 5s)) << "the server did not quit on message 1027";
+    m_stoppedServer = 0;
+    EXPECT_FALSE(CheckEngineServer());
+    EXPECT_FALSE(HasBox(kEngineServerLostText, 1));
+    EXPECT_TRUE(m_environment.shell().stagesSet.empty());
 }
 
 } // namespace
