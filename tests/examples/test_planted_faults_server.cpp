@@ -4,6 +4,7 @@
 // cleanly. A builder whose script the engine would refuse fails the case that names it.
 
 #include "engine/engine_requests.h"
+#include "engine/engine_run.h"
 #include "engine/script_dispatch.h"
 #include "nodes/analysis_caption_scripts.h"
 #include "nodes/backing_store_scripts.h"
@@ -17,7 +18,9 @@
 #include "pipeline/sea_pipeline.h"
 #include "project_files/project_files.h"
 #include "tests/examples/server_run.h"
+#include "tests/case_names.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -62,6 +65,8 @@ const CQualityControlTraitNode& QualityControlNode(const CProject& project)
             return *qc;
     throw std::runtime_error("the example has no quality control node");
 }
+
+using case_names::operator<<;
 
 struct PlantCase
 {
@@ -162,8 +167,9 @@ const PlantCase kPlants[] = {
 class PlantedFault : public testing::TestWithParam<PlantCase>
 {
 protected:
-    // Imports the example's data, then sends the script and the pipeline-complete request, and
-    // takes what the server sends until the run completed or the engine reported a fault.
+    // Imports the example's data, then, in an engine run as a button's run is, sends the script
+    // and the pipeline-complete request, and takes what the server sends until the run ended
+    // (the run's last request answered, so the pipeline-complete one was answered before).
     void RunScript(bool planted)
     {
         ASSERT_TRUE(m_run.Ready()) << GetEngineServerPath();
@@ -183,10 +189,11 @@ protected:
         const std::string sent = planted ? Replaced(script, plant.from, plant.to) : script;
         ASSERT_NE(sent == script, planted) << "the plant found nothing to replace:\n" << script;
         project.ArmFaultStatus();
+        BeginEngineRun(0);
         DispatchScript(sent, false, 12);
         RequestPipelineCompleteNotice(1);
-        FlushPendingScript();
-        m_run.WaitFor([&] { return m_run.PipelineCompleted() || m_run.FaultReported(); }, 20s);
+        FinishEngineRunCommand();
+        ASSERT_TRUE(m_run.WaitFor([] { return !IsEngineRunActive(); }, 20s)) << m_run.shell().output;
         m_run.Drain();
     }
 
@@ -203,6 +210,11 @@ TEST_P(PlantedFault, EndsInTheEnginesFaultAndNoPipelineComplete)
     EXPECT_FALSE(m_run.PipelineCompleted()) << seen;
     for (const engine_test::MessageBoxCall& box : m_run.shell().messages)
         EXPECT_NE(box.text, "Pipeline complete.");
+    // The run counted the fault: it ends with the message that says it did not complete.
+    const auto& boxes = m_run.shell().messages;
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const engine_test::MessageBoxCall& box)
+                            { return box.text == EngineFaultRunText(1); }))
+        << seen;
 }
 
 TEST_P(PlantedFault, WithoutThePlantEndsCleanly)
