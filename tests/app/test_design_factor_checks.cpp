@@ -7,6 +7,7 @@
 #include "pipeline/sea_pipeline.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
+#include "tests/case_names.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -20,6 +21,8 @@ struct Names
 {
     std::string genotype, tester, replicates, blocks, rows, columns;
 };
+
+using case_names::operator<<;
 
 struct ClashCase
 {

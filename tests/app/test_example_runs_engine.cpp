@@ -36,6 +36,7 @@
 #include "tests/engine/server_stopper.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/application.h"
+#include "tests/case_names.h"
 
 #include <QFileDialog>
 #include <algorithm>
@@ -57,6 +58,8 @@ namespace
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+using case_names::operator<<;
 
 struct Example
 {

@@ -8,6 +8,7 @@
 #include "pipeline/gxe_pipeline.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
+#include "tests/case_names.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -403,6 +404,8 @@ TEST_F(GxEOptionDialogTest, AnUnknownDialogNumberOpensNothing)
     EXPECT_FALSE(ShowAnalysisSettingsDialog(999)) << "no settings dialog has that number";
     EXPECT_FALSE(opened);
 }
+
+using case_names::operator<<;
 
 // The target trait before a GxE run.
 struct TargetCase

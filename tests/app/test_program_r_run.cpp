@@ -17,6 +17,7 @@
 #include "runs/run_commands.h"
 #include "tests/outside_programs.h"
 #include "tests/toolkit/gui_test_support.h"
+#include "tests/case_names.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -124,6 +125,8 @@ TEST_F(ProgramRunUnderR, AFailingJobShowsItsNodeOnceAndTheRunDoesNotComplete)
     EXPECT_EQ(RunLog().find("ST.run.model("), std::string::npos);
     EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
 }
+
+using case_names::operator<<;
 
 // Faults planted in the R scripts that the nodes' builders wrote, before the queue runs them:
 // each ends in the node's failure box and in no "Pipeline complete."; without the plant the same

@@ -6,6 +6,7 @@
 #include "pipeline/qtl_nodes.h"
 #include "project_files/project_xml.h"
 #include "tests/app/option_dialog_test_support.h"
+#include "tests/case_names.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -246,6 +247,8 @@ TEST_F(QtlOptionDialogTest, TheMissingValueListingIsSwitchedOnByOkOnly)
     expected.ShowMissing = 1;
     EXPECT_EQ(Marker(), expected);
 }
+
+using case_names::operator<<;
 
 struct MarkerCheckCase
 {

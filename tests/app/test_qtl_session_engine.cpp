@@ -24,6 +24,7 @@
 #include "tests/app/option_dialog_test_support.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
+#include "tests/case_names.h"
 
 #include <QFileDialog>
 #include <QListWidget>
@@ -43,6 +44,8 @@ using Texts = std::vector<std::string>;
 constexpr int kOk = 1;
 constexpr long kNewProjectCommand = 1002;
 constexpr long kAddDataCommand = 1026;
+
+using case_names::operator<<;
 
 struct EngineCondition
 {

@@ -3,6 +3,7 @@
 
 #include "app/summary_statistics_dialogs.h"
 #include "tests/app/option_dialog_test_support.h"
+#include "tests/case_names.h"
 
 #include <algorithm>
 #include <set>
@@ -19,6 +20,8 @@ using toolkit::Dialog;
 class SummaryStatisticsDialogTest : public testsupport::OptionDialogTest
 {
 };
+
+using case_names::operator<<;
 
 struct StartCase
 {

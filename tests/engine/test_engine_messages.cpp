@@ -2,6 +2,7 @@
 #include "engine/engine_requests.h"
 #include "engine/keyword_lists.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/case_names.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -82,6 +83,8 @@ TEST_F(EngineMessagesTest, OnlyTheEngineServerIsHeard)
     EXPECT_EQ(Dispatch(ENGMSG_STATUS_CODE, ZeroEnded("@qxp id=5")), 1);
     EXPECT_EQ(m_shell.stagesSet, std::vector<std::int32_t>{5});
 }
+
+using case_names::operator<<;
 
 struct ResultCase
 {

@@ -1,6 +1,7 @@
 #include "engine/graph_files.h"
 #include "engine/script_dispatch.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/case_names.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ TEST_F(GraphFilesTest, RefusesMissingArguments)
     EXPECT_EQ(MakeGraphFileName(m_project, &path, "Yield", "boxplot", -4), -1);
     EXPECT_EQ(path, "untouched");
 }
+
+using case_names::operator<<;
 
 struct NumberCase
 {

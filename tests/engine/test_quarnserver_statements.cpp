@@ -8,6 +8,7 @@
 #include "standins/quarnserver/script_runner.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/platform/scratch_environment.h"
+#include "tests/case_names.h"
 
 #include <cctype>
 #include <filesystem>
@@ -164,6 +165,8 @@ TEST(StandInStatements, ScenarioFilesComeFromTheNearestFolderTheScenarioHolds)
     EXPECT_FALSE(WriteScenarioFile(scenario, results + "/South/t/Other.csv"));
     EXPECT_FALSE(fs::exists(results + "/South/t/Other.csv"));
 }
+
+using case_names::operator<<;
 
 // What the engine cannot accept, each with its fault code and a part of its reason. After the
 // fault nothing more of the script is carried out.

@@ -9,6 +9,7 @@
 #include "engine/stats_engine.h"
 #include "platform/special_folders.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/case_names.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -298,6 +299,8 @@ TEST_F(ReportDisplayTest, KeepsThePathAndAsksForTheReport)
     EXPECT_EQ(GetPendingScript(), WrapLongLines(StatusRequest("qxr", "qxr"), kWrapMinimumLength));
     Flush();
 }
+
+using case_names::operator<<;
 
 struct SkipCase
 {

@@ -3,6 +3,7 @@
 
 #include "engine/keyword_lists.h"
 #include "engine/syntax_colouring.h"
+#include "tests/case_names.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -26,6 +27,8 @@ std::string Describe(const std::string& text, const std::vector<SyntaxSpan>& spa
     }
     return out;
 }
+
+using case_names::operator<<;
 
 struct ColourCase
 {

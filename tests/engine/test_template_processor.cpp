@@ -1,6 +1,7 @@
 #include "engine/template_defines.h"
 #include "platform/special_folders.h"
 #include "template_test_support.h"
+#include "tests/case_names.h"
 
 #include <chrono>
 #include <filesystem>
@@ -8,6 +9,8 @@
 
 namespace
 {
+
+using case_names::operator<<;
 
 struct ExpansionCase
 {

@@ -1,5 +1,6 @@
 #include "engine/script_dispatch.h"
 #include "tests/engine/case_names.h"
+#include "tests/case_names.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -22,6 +23,8 @@ std::string Protected(const std::string& text)
 {
     return std::string(1, kGroupSeparator) + text + std::string(1, kGroupSeparator);
 }
+
+using case_names::operator<<;
 
 struct WrapCase
 {

@@ -8,6 +8,7 @@
 #include "runs/run_commands.h"
 #include "tests/examples/server_run.h"
 #include "tests/platform/scratch_environment.h"
+#include "tests/case_names.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ namespace
 {
 
 namespace fs = std::filesystem;
+
+using case_names::operator<<;
 
 struct ExampleCase
 {

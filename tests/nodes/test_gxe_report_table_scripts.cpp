@@ -7,6 +7,7 @@
 #include "nodes/gxe_report_table_scripts.h"
 #include "script_test_support.h"
 #include "tests/nodes/gxe_script_support.h"
+#include "tests/case_names.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -70,6 +71,8 @@ TEST(GxEReportTableScripts, TheFormatterCorpusHoldsTheScripts)
         scripts.emplace_back(c.file, c.build());
     ExpectInFormatterCorpus("gxe_report_tables.script", scripts);
 }
+
+using case_names::operator<<;
 
 struct BestGenotypesCase
 {

@@ -12,6 +12,7 @@
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
 #include "tests/nodes/script_test_support.h"
+#include "tests/case_names.h"
 
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,8 @@ const std::string kExportCall =
     "TVXsummaryname=\"/tvx/out/TVXSummary_7_1.csv\", "
     "TVXoutliername=\"/tvx/out/TVXOutlier_7_1.csv\", file.missing.traits=\"/p/trial.txt\", "
     "renaming=c(env=\"Env\", entryno=\"Entry\", genotype=\"Geno\", plotno=\"Plot\"))\n";
+
+using case_names::operator<<;
 
 struct FieldTrialTvxCase
 {

@@ -1,4 +1,5 @@
 #include "qa_report_fixture.h"
+#include "tests/case_names.h"
 
 #include <climits>
 #include <gmock/gmock.h>
@@ -151,6 +152,8 @@ TEST_F(OutlierFileTest, UnreadableFilesReturnFalseAndChangeNothing)
     EXPECT_EQ(m_pipeline.GetOutlierSets().size(), 1u);
     EXPECT_EQ(KeysOf(m_pipeline, "Env 1"), keysBefore);
 }
+
+using case_names::operator<<;
 
 // One observation listed twice, as the raw-data file and then the residual file (or the other
 // way round) list it.

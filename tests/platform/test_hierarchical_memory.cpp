@@ -1,4 +1,5 @@
 #include "platform/hierarchical_memory.h"
+#include "tests/case_names.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -181,6 +182,8 @@ enum class MoveTarget
     kGrandchild,
     kNullBlock,
 };
+
+using case_names::operator<<;
 
 struct RefusedMoveCase
 {

@@ -5,6 +5,7 @@
 
 #include "platform/hierarchical_memory.h"
 #include "tests/platform/forked_child.h"
+#include "tests/case_names.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,8 @@ Child_Report Run_Child(const std::vector<std::string>& environment, const std::v
     std::remove(pattern);
     return report;
 }
+
+using case_names::operator<<;
 
 struct Restart_Case
 {

@@ -16,6 +16,7 @@
 #include "runs/run_commands.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/runs/run_test_support.h"
+#include "tests/case_names.h"
 
 #include <algorithm>
 #include <array>
@@ -210,6 +211,8 @@ TEST_F(GxERunTest, AFailingNodeDoesNotStopTheWholeRun)
                             [](const std::pair<int, int>& call) { return call.first != 0; }),
               0);
 }
+
+using case_names::operator<<;
 
 struct MegaCase
 {

@@ -21,6 +21,7 @@
 #include "runs/run_commands.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/runs/run_test_support.h"
+#include "tests/case_names.h"
 
 #include <filesystem>
 #include <functional>
@@ -150,6 +151,8 @@ protected:
     run_test::RecordingRunShell m_runShell;
     std::string m_output;
 };
+
+using case_names::operator<<;
 
 struct GuardCase
 {

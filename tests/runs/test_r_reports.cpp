@@ -23,6 +23,7 @@
 #include "tests/engine/engine_test_support.h"
 #include "tests/outside_programs.h"
 #include "tests/runs/run_test_support.h"
+#include "tests/case_names.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -209,6 +210,8 @@ TEST_F(RReportSteps, InATvxSessionTheCombinedStepExportsFromTheCombinedFolder)
     EXPECT_NE(Sent().find("file.missing.traits=\"" + (m_scratch / "trial.txt").string() + "\""),
               std::string::npos);
 }
+
+using case_names::operator<<;
 
 struct SummaryCase
 {

@@ -3,6 +3,7 @@
 
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/text_control.h"
+#include "tests/case_names.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -34,6 +35,8 @@ TEST(TextControl, StreamAppendPutsALineFeedOnlyAfterANonEmptyLastLine)
     EXPECT_EQ(column, 1);
     EXPECT_TRUE(control.CaretOnLastLine());
 }
+
+using case_names::operator<<;
 
 struct FindCase
 {

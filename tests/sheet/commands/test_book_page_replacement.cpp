@@ -12,6 +12,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/sheet_saved_state.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <string>
@@ -106,6 +107,8 @@ TEST_F(Page_Replacement_Test, AMovedPageLeavesItsBookAndIsUnsaved)
     EXPECT_EQ(Move_Page_To_Book(target, target->pages[0], 1, 1), 1);
     EXPECT_EQ(Page_Names(target), (std::vector<std::string>{"Sheet1", "Soil"}));
 }
+
+using case_names::operator<<;
 
 struct Clash_Case
 {

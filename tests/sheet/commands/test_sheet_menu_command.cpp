@@ -14,6 +14,7 @@
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/undo/undo_entry.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "tests/case_names.h"
 
 #include <string>
 #include <vector>
@@ -114,6 +115,8 @@ protected:
 
 const char* const UNKNOWN = "Internal Spreadsheet Error: Unknown item code in Menu.";
 const char* const DDE = "A spreadsheet with an open DDE link cannot use this menu item.";
+
+using case_names::operator<<;
 
 struct Guard_Case
 {

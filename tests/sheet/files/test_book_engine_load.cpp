@@ -14,6 +14,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_saved_state.h"
+#include "tests/case_names.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -262,6 +263,8 @@ TEST_F(Book_Engine_Load, AnUnmodifiedBookWithoutForceSendsNothingAndANullBookFai
     EXPECT_EQ(Update_Book_To_Engine(nullptr, 1), 0);
     EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: NULL Book pointer in Update Book."));
 }
+
+using case_names::operator<<;
 
 struct Size_Case
 {

@@ -8,6 +8,7 @@
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "platform/special_folders.h"
+#include "tests/case_names.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -87,6 +88,8 @@ TEST_F(Book_Split_Test, SplittingTogetherMakesOneUnsavedBookAndKeepsTheSource)
     EXPECT_EQ(Split_Book(book, 0, pages, 0, 0), 0);
     EXPECT_EQ(Split_Book(nullptr, 2, pages, 0, 0), 0);
 }
+
+using case_names::operator<<;
 
 struct Guard_Case
 {

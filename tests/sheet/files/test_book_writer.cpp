@@ -19,6 +19,7 @@
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/rows/saved_restrictions.h"
 #include "tests/outside_programs.h"
+#include "tests/case_names.h"
 
 #include <csignal>
 #include <cstdint>
@@ -208,6 +209,8 @@ TEST_F(Book_Writer_Test, An_Internal_Save_Asks_Nothing_And_Leaves_The_Pages_Alon
     EXPECT_STRNE(book->title, path.c_str());
     EXPECT_EQ(Decode_Book(path).status, 0);
 }
+
+using case_names::operator<<;
 
 struct Extension_Case
 {

@@ -10,6 +10,7 @@
 #include "sheet/files/internal_save.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "tests/outside_programs.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -30,6 +31,8 @@ std::string Int32_Bytes(uint32_t value, bool reversed)
         bytes[reversed ? 3 - i : i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     return bytes;
 }
+
+using case_names::operator<<;
 
 struct Sniff_Case
 {

@@ -17,6 +17,7 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "tests/outside_programs.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -370,6 +371,8 @@ TEST_F(Open_Test, The_Row_Label_Width_Follows_The_Row_Count)
         Close_All();
     }
 }
+
+using case_names::operator<<;
 
 struct Blank_Case
 {

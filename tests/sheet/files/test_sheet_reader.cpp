@@ -29,6 +29,7 @@
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/storage/column_access.h"
 #include "tests/outside_programs.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -136,6 +137,8 @@ protected:
         return n;
     }
 };
+
+using case_names::operator<<;
 
 struct Golden_Case
 {

@@ -22,6 +22,7 @@
 #include "sheet/model/undo/undo_restore.h"
 #include "sheet/model/undo/undo_ring.h"
 #include "tests/outside_programs.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <functional>
@@ -35,6 +36,8 @@ std::string Golden(const std::string& name)
 {
     return MIRELTA_FIXTURES_DIR "/sheet_files/" + name;
 }
+
+using case_names::operator<<;
 
 struct Round_Trip_Case
 {

@@ -23,6 +23,7 @@
 #include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "tests/outside_programs.h"
+#include "tests/case_names.h"
 
 #include <cmath>
 #include <csignal>
@@ -609,6 +610,8 @@ TEST_F(Sheet_Writer_Test, A_New_Sheet_Notes_Where_It_Was_Saved_And_The_Restricti
         << decoded.output;
     EXPECT_TRUE(Has_Line(decoded, "  restriction 0 1 0")) << decoded.output;
 }
+
+using case_names::operator<<;
 
 struct Extension_Case
 {

@@ -13,6 +13,7 @@
 #include "sheet/formats/excel/excel_clipboard.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "tests/case_names.h"
 
 #include <fstream>
 #include <string>
@@ -162,6 +163,8 @@ TEST_F(Excel_Clipboard, A_Payload_Ssconvert_Writes_Gives_Its_Dates_And_Marks_The
     ASSERT_EQ(days.size(), 2u);
     EXPECT_EQ(days[0] - days[1], 44289 - 44150);
 }
+
+using case_names::operator<<;
 
 struct Date_Case
 {

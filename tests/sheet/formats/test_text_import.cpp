@@ -6,6 +6,7 @@
 #include "sheet/formats/csv/text_import.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/sheet_types.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <limits>
@@ -390,6 +391,8 @@ TEST_F(Text_Import, Lines_After_A_Blank_Line_Are_Entered)
 
 namespace
 {
+
+using case_names::operator<<;
 
 // What R, spreadsheet programs and other writers put into delimited text, and the column it
 // must give: texts, or numbers (NaN for a missing cell).

@@ -7,6 +7,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/selection/cell_set.h"
 #include "sheet/model/storage/column_access.h"
+#include "tests/case_names.h"
 
 #include <cstdio>
 
@@ -20,6 +21,8 @@ protected:
         return Add_Column(sheet, COLUMN_VARIATE, "x", 2, {value});
     }
 };
+
+using case_names::operator<<;
 
 // One rule in a slot, or a between rule over two slots, against a value.
 struct Rule_Case

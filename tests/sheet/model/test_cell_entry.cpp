@@ -7,6 +7,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "tests/case_names.h"
 
 #include <cstdio>
 #include <cstring>
@@ -291,6 +292,8 @@ TEST_F(Cell_Entry_Test, FirstEntryOfAnEmptyColumnChoosesItsKind)
 }
 
 // ---- Factor levels --------------------------------------------------------------------------
+
+using case_names::operator<<;
 
 struct Label_Case
 {

@@ -11,6 +11,7 @@
 #include "sheet/model/storage/byte_source.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_entry.h"
+#include "tests/case_names.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -387,6 +388,8 @@ TEST_F(Cell_Notes, AByteSwappedSectionReads)
     EXPECT_EQ(Get_Cell_Notes()[0].window_rect.left, 2);
     EXPECT_STREQ(Get_Cell_Notes()[0].text, "abc");
 }
+
+using case_names::operator<<;
 
 struct Bad_Section_Case
 {

@@ -8,6 +8,7 @@
 #include "sheet/model/selection/full_precision_text.h"
 #include "sheet/model/selection/sheet_selection.h"
 #include "sheet/model/storage/column_access.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 
@@ -264,6 +265,8 @@ TEST_F(Cell_Set_Test, DeletingAColumnTakesItsCellsOutOfTheSet)
     ASSERT_EQ(Delete_Column(Get_Column_Pointer(sheet, 2), 0, 0, 0), 1);
     EXPECT_EQ(sheet->cell_set, nullptr);
 }
+
+using case_names::operator<<;
 
 // Full-precision texts: a column kind, a stored value and its display text, and the text that
 // leaves the program.

@@ -5,6 +5,7 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet_test_support.h"
+#include "tests/case_names.h"
 
 #include <cstdio>
 #include <cstring>
@@ -88,6 +89,8 @@ template <typename Node> std::vector<int32_t> Block_Runs(const Node* first, cons
     EXPECT_EQ(previous, last);
     return runs;
 }
+
+using case_names::operator<<;
 
 struct Chain_Case
 {

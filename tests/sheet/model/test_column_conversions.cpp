@@ -4,6 +4,7 @@
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/conversions/column_conversions.h"
 #include "sheet/model/undo/column_copy.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <string>
@@ -24,6 +25,8 @@ std::vector<std::string> Texts(const Column* column)
 }
 
 // ---- conversions through Change_Column_Type ------------------------------------------------
+
+using case_names::operator<<;
 
 struct Conversion_Case
 {

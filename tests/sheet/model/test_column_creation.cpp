@@ -7,6 +7,7 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet_test_support.h"
+#include "tests/case_names.h"
 
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ namespace
 {
 
 using Column_Creation = Sheet_Test;
+
+using case_names::operator<<;
 
 struct Suffix_Case
 {

@@ -8,6 +8,7 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
 #include "row_operations_support.h"
+#include "tests/case_names.h"
 
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ protected:
         EXPECT_EQ(column->value_count, rows);
     }
 };
+
+using case_names::operator<<;
 
 struct Fill_Case
 {

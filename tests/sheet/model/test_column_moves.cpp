@@ -7,6 +7,7 @@
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/column_copy.h"
+#include "tests/case_names.h"
 
 #include <climits>
 #include <cstring>
@@ -224,6 +225,8 @@ TEST_F(Column_Moves, RenamedSymmetricMatrixColumnsRenameTheirRow)
     Rename_Column(first, "none", 0);
     EXPECT_EQ(Cells(units), (std::vector<double>{15, 20})) << "no number, the label stays";
 }
+
+using case_names::operator<<;
 
 struct Body_Rename_Case
 {

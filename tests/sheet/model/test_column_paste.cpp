@@ -10,6 +10,7 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/column_copy.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "tests/case_names.h"
 
 #include <climits>
 #include <cstring>
@@ -74,6 +75,8 @@ TEST_F(Column_Paste, AUnitColumnLandsFirstOnceOnly)
     EXPECT_TRUE(shell.Saw_Message("This sheet already contains a unit/id column."));
     EXPECT_EQ(target->column_count, 3);
 }
+
+using case_names::operator<<;
 
 struct Matrix_Case
 {

@@ -5,6 +5,7 @@
 #include "sheet/model/factors/label_orders.h"
 #include "sheet/model/factors/text_reading.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <string>
@@ -16,6 +17,8 @@ namespace
 using Strings = std::vector<std::string>;
 
 // ---- Text_to_Factor ----------------------------------------------------------------------
+
+using case_names::operator<<;
 
 struct Text_Case
 {

@@ -6,6 +6,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/undo/undo_restore.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 
@@ -537,6 +538,8 @@ TEST_F(Factor_Levels_Test, WholeCopyUndoesAndRedoes)
 
 namespace
 {
+
+using case_names::operator<<;
 
 // An operation that runs out of memory at any allocation either is done or leaves the column as
 // it was; never half of it.

@@ -7,9 +7,12 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/storage/column_access.h"
+#include "tests/case_names.h"
 
 namespace
 {
+
+using case_names::operator<<;
 
 struct Displayed_Case
 {

@@ -4,6 +4,7 @@
 #include "sheet/model/rows/row_bookkeeping.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 
@@ -86,6 +87,8 @@ TEST_F(Row_Bookkeeping, RenumberingRewritesPositionsAndRowNumbers)
         EXPECT_EQ(node->value.number, number++);
     EXPECT_EQ(number, 5);
 }
+
+using case_names::operator<<;
 
 struct Fill_Case
 {

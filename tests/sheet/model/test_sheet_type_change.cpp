@@ -9,6 +9,7 @@
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/tables/tab_factor.h"
 #include "sheet/model/undo/undo_entry.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <string>
@@ -176,6 +177,8 @@ TEST_F(Sheet_Types, ToScalarsAsksFirstAndNoChangesNothing)
     EXPECT_EQ(factor->column_type, COLUMN_VARIATE);
     EXPECT_EQ(sheet->sheet_type, SHEET_VECTOR);
 }
+
+using case_names::operator<<;
 
 struct Vector_Name_Case
 {

@@ -15,6 +15,7 @@
 #include "sheet/model/sorting/text_compare.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
+#include "tests/case_names.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +131,8 @@ protected:
 };
 
 // ---- Sorting by key columns -----------------------------------------------------------------
+
+using case_names::operator<<;
 
 struct Sort_Case
 {

@@ -8,6 +8,7 @@
 #include "sheet/model/records/spreadsheet_options_reading.h"
 #include "sheet_test_support.h"
 #include "tests/platform/scratch_environment.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <filesystem>
@@ -69,6 +70,8 @@ protected:
     test_support::IsolatedUserFolders m_folders;
     Font_Shell shell;
 };
+
+using case_names::operator<<;
 
 struct Int_Case
 {

@@ -8,6 +8,7 @@
 #include "sheet/model/tables/table_margins.h"
 #include "sheet/model/tables/table_ways.h"
 #include "sheet/model/tables/vector_to_table.h"
+#include "tests/case_names.h"
 
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,8 @@ protected:
         return sheet;
     }
 };
+
+using case_names::operator<<;
 
 struct Matrix_Case
 {

@@ -7,6 +7,7 @@
 #include "sheet/model/tables/table_engine_link.h"
 #include "sheet/model/tables/table_layout.h"
 #include "sheet/model/tables/table_ways.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <string>
@@ -88,6 +89,8 @@ protected:
 
     Recording_Link link;
 };
+
+using case_names::operator<<;
 
 struct Shape_Case
 {

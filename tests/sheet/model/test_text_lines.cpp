@@ -3,6 +3,7 @@
 #include "sheet/model/cells/cell_formula.h"
 #include "sheet/model/cells/text_lines.h"
 #include "sheet/model/sorting/text_compare.h"
+#include "tests/case_names.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -20,6 +21,8 @@ std::vector<std::string> Lines(const std::string& text)
         lines.emplace_back(line, length);
     return lines;
 }
+
+using case_names::operator<<;
 
 struct Line_Case
 {

@@ -28,6 +28,7 @@
 #include "sheet/model/undo/undo_restore.h"
 #include "sheet/model/undo/undo_ring.h"
 #include "sheet_image.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <functional>
@@ -46,6 +47,8 @@ enum class Fixture
     shown_frozen, // the same with its first two columns frozen
     tabbed_table, // two pages of one structure whose factors change together
 };
+
+using case_names::operator<<;
 
 struct Undo_Case
 {

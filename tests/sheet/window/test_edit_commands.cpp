@@ -22,6 +22,7 @@
 #include "toolkit/clipboard.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
+#include "tests/case_names.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -117,6 +118,8 @@ protected:
     }
 
 };
+
+using case_names::operator<<;
 
 struct Command_Case
 {

@@ -28,6 +28,7 @@
 #include "toolkit/document_window.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
+#include "tests/case_names.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -40,6 +41,8 @@ namespace
 {
 
 constexpr int32_t PAGE_ROWS = 99; // one row short of a wider row-number column
+
+using case_names::operator<<;
 
 struct Undo_Window_Case
 {
