@@ -123,11 +123,6 @@ void CountEngineRunFault()
         ++g_run.faults;
 }
 
-std::int32_t GetEngineRunFaultCount()
-{
-    return g_run.faults;
-}
-
 bool MayReportPipelineComplete()
 {
     return !g_run.active || g_run.faults == 0;

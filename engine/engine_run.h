@@ -42,7 +42,6 @@ void AddEngineRunTakeBack(std::function<void()> giveBack);
 
 // A fault (message 9015 of kind 0) that the engine reported during a run.
 void CountEngineRunFault();
-std::int32_t GetEngineRunFaultCount();
 
 // Whether "Pipeline complete." may be said: not when the engine reported a fault during the run.
 bool MayReportPipelineComplete();

@@ -50,13 +50,4 @@ CEnvironment QtlEnvironment(const CEnvironment& environment)
     return CEnvironment("", "", true);
 }
 
-std::int32_t ActiveEnvironmentCount(const CProject& project)
-{
-    if (const CSEAPipeline* sea = project.GetSEAPipeline())
-        return sea->environments.CountActive();
-    if (const CSEQTLPipeline* seqtl = project.GetSEQTLPipeline())
-        return seqtl->environments.CountActive();
-    return 0;
-}
-
 } // namespace node_runs

@@ -45,7 +45,4 @@ void Graph(const NodeRunArguments& run, const std::string& script, const std::st
 // "Single environment".
 CEnvironment QtlEnvironment(const CEnvironment& environment);
 
-// The number of active environments of the project's single-environment or QTL pipeline.
-std::int32_t ActiveEnvironmentCount(const CProject& project);
-
 } // namespace node_runs

@@ -76,11 +76,4 @@ Event MakeUserEvent(long userId, void* userData)
     return event;
 }
 
-Event MakeQuitEvent(bool query)
-{
-    Event event = OfType(EventType::Quit);
-    event.query = query;
-    return event;
-}
-
 } // namespace toolkit

@@ -68,6 +68,5 @@ Event MakeCommandEvent(long tag, bool shift, bool control);
 Event MakeControlEvent(int controlId, ControlNotification notification);
 Event MakeTimerEvent(long timerId);
 Event MakeUserEvent(long userId, void* userData = nullptr);
-Event MakeQuitEvent(bool query);
 
 } // namespace toolkit

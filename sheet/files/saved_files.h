@@ -3,8 +3,9 @@
 // How the spreadsheet's file writers replace a file the user keeps: the bytes go to a scratch
 // file beside the target, made exclusively, which is flushed to the disk and renamed over the
 // target only when it is complete. The target is never written directly, so a failed save
-// leaves it byte-identical. (The shell's own documents use app/safe_save.h, which the
-// spreadsheet's libraries cannot reach; this is the same scheme without its message boxes.)
+// leaves it byte-identical. (app/safe_save.h holds the same scheme with message boxes, which the
+// spreadsheet's libraries cannot reach; nothing of the shell saves through it yet, and the
+// project file saves through platform/temp_files.h SaveFileReplacing.)
 
 #include <functional>
 #include <cstdio>

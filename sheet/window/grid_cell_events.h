@@ -22,7 +22,6 @@ struct Double_Click_Cell
     int32_t position;
 };
 const Double_Click_Cell& Pending_Double_Click_Cell();
-void Clear_Pending_Double_Click_Cell();
 
 // Refused cell characters and steps against the edge of the data sound the shell's beep with
 // these codes.

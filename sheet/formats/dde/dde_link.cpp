@@ -479,11 +479,6 @@ int16_t Init_DDE()
     return g_xltable_format >= 0xC000 && g_xltable_format <= 0xFFFF ? 1 : 0;
 }
 
-uint32_t Get_XlTable_Format()
-{
-    return g_xltable_format;
-}
-
 bool Is_Excel_Server(const char* name)
 {
     return name && strcasecmp(name, "EXCEL") == 0;

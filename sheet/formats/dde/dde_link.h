@@ -53,9 +53,6 @@ struct DDE_Link
 // DDE DLL. Error %u" and gives 0; 1 when the instance and the "XlTable" format are there.
 int16_t Init_DDE();
 
-// The number of the "XlTable" format (0 before Init_DDE).
-uint32_t Get_XlTable_Format();
-
 // Starts a link read from a link file: connects (starting a configured server program when no
 // server answers), opens the topic, requests the item as text and makes a new Sheet of it. With
 // hot_link or send_back the link is listed with its conversation open, the Sheet marked linked

@@ -445,14 +445,6 @@ void Show_Open_Failure(const char* path)
 
 } // namespace
 
-int Encode_R_Data_Frame(Sheet* sheet, const char* path, int selection_only, R_Item_Sink& sink)
-{
-    Frame_Plan plan;
-    if (!path || !Plan_Frame(sheet, selection_only, Is_Internal_Save() != 0, &plan))
-        return 0;
-    return Write_Frame(plan, path, sink) ? 1 : 0;
-}
-
 int Write_R_Data_File(Sheet* sheet, const char* path, int selection_only, int ascii)
 {
     const bool quiet = Is_Internal_Save() != 0;

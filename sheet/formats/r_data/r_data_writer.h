@@ -5,7 +5,6 @@
 // vectors, date columns class "Date", factors factors with their labels as levels, text columns
 // factors of their distinct texts (an empty text is NA), and a row-label column the row names.
 
-class R_Item_Sink;
 struct Sheet;
 
 // Writes the sheet (or, with selection_only, the current selection) to `path` through a
@@ -14,7 +13,3 @@ struct Sheet;
 // type and is marked saved. 1 on success, 0 otherwise (after a message, except for a sheet
 // without rows or columns).
 int Write_R_Data_File(Sheet* sheet, const char* path, int selection_only, int ascii);
-
-// The items of that file into the sink (its form chosen by the sink), the object named after
-// `path`; what Write_R_Data_File saves. 1 when the sheet was written, 0 after the messages.
-int Encode_R_Data_Frame(Sheet* sheet, const char* path, int selection_only, R_Item_Sink& sink);

@@ -17,11 +17,6 @@ void Set_Feedback_Address(const char* address)
     g_feedback_address = address ? address : "";
 }
 
-const char* Feedback_Address()
-{
-    return g_feedback_address.c_str();
-}
-
 int Report_Grid_Error(int32_t code, int fatal)
 {
     char head[96];

@@ -9,7 +9,6 @@
 // The address that the grid-error messages ask users to write to; a setting ("Feedback
 // Address" of the "Spreadsheet" key), read at start-up.
 void Set_Feedback_Address(const char* address);
-const char* Feedback_Address();
 
 // A grid error that is not fatal shows "Warning an error occurred in the Spreadsheet (Code %li)
 // \nPlease report this to Halcyr\nEmail: " and the address, and returns 0: the grid carries

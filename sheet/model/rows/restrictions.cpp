@@ -140,11 +140,6 @@ void Set_Restriction_Row_Limit(int32_t limit)
     g_row_limit = limit;
 }
 
-int32_t Get_Restriction_Row_Limit()
-{
-    return g_row_limit;
-}
-
 int Add_Restriction(Sheet* sheet, int code, const unsigned char* row_flags)
 {
     if (!Is_Live_Sheet(sheet))

@@ -40,4 +40,3 @@ void Check_Restricted_Rows(Sheet* sheet, int redraw);
 
 // The row limit of code 11, initially 2147483647.
 void Set_Restriction_Row_Limit(int32_t limit);
-int32_t Get_Restriction_Row_Limit();
