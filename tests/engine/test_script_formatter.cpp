@@ -110,6 +110,11 @@ TEST(ScriptFormatter, ParseStatementStopsAtTheColon)
     EXPECT_EQ(statement.parameters[0].name, "DATA");
     EXPECT_EQ(statement.parameters[0].values, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(text.substr(position), ": STOP");
+    // Laid out alone it is the statement as the script's layout writes it.
+    EXPECT_EQ(FormatStatement(statement, "    ", 400), FormatScript(text.substr(0, position), 400, "    "));
+    const std::string wrapped = FormatStatement(statement, "    ", 16);
+    EXPECT_NE(wrapped.find('\\'), std::string::npos) << wrapped;
+    EXPECT_EQ(FormatScript(wrapped, 400, "    "), FormatScript(text.substr(0, position), 400, "    ")) << wrapped;
 }
 
 TEST(ScriptFormatter, ParseStatementThrowsOnUnterminatedOptions)

@@ -20,11 +20,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <regex>
 #include <tuple>
+#include <vector>
 
 namespace
 {
@@ -213,6 +215,15 @@ TEST_F(Xlsx_Writing_Test, Shared_Strings_Sort_By_Signed_Bytes_And_Keep_One_Of_Ea
     EXPECT_EQ(Compare_Strings("ab", "abc"), -1);
     EXPECT_EQ(Compare_Strings("abc", "ab"), 1);
     EXPECT_EQ(Compare_Strings("\x80", "a"), -1);
+    // The same orders as qsort comparators.
+    const char* texts[] = {"b", "alpha", "\x80", "Beta", "ab"};
+    std::qsort(texts, 5, sizeof texts[0], Compare_String_Pointers);
+    EXPECT_EQ(std::vector<std::string>(texts, texts + 5),
+              (std::vector<std::string>{"\x80", "Beta", "ab", "alpha", "b"}));
+    int32_t ints[] = {3, -2, 2147483647, 0, -2147483647 - 1, 3};
+    std::qsort(ints, 6, sizeof ints[0], Compare_Ints);
+    EXPECT_EQ(std::vector<int32_t>(ints, ints + 6),
+              (std::vector<int32_t>{-2147483647 - 1, -2, 0, 3, 3, 2147483647}));
 }
 
 TEST_F(Xlsx_Writing_Test, Shared_Strings_Handed_Over_In_Pieces_Make_The_Whole_Part)

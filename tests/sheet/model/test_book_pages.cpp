@@ -352,6 +352,18 @@ TEST_F(Book_Pages_Test, ShowingAPageMovesTheBusyMarkAndHidesTheOthers)
     EXPECT_EQ(book->current_page, 2);
 }
 
+// Before a Book's window shows, every page but the last is hidden and is refreshed when shown.
+TEST_F(Book_Pages_Test, HidingThePagesButTheLastMarksThemForARefresh)
+{
+    Book* book = Book_Of(3);
+    for (int32_t i = 0; i < book->page_count; ++i)
+        book->pages[i]->refresh_due = 0;
+    Hide_Book_Pages(book);
+    EXPECT_EQ(book->pages[0]->refresh_due, 1);
+    EXPECT_EQ(book->pages[1]->refresh_due, 1);
+    EXPECT_EQ(book->pages[2]->refresh_due, 0);
+}
+
 TEST_F(Book_Pages_Test, DeletingPages)
 {
     Book* book = Book_Of(3);
