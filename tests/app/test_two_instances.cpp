@@ -15,6 +15,7 @@
 #include "platform/endpoint_client.h"
 #include "platform/process.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/awkward_paths.h"
 #include "toolkit/task_window.h"
 #include "toolkit/tool_bar.h"
 
@@ -143,6 +144,33 @@ TEST_F(TwoInstancesTest, TheProgramsOwnPartsOpenAProjectHandedOverByASecondStart
     EXPECT_TRUE(frame->Tools()->IsButtonEnabled(kToolbarAddToProject));
     DeleteCurrentProject();
     InstallShellParts(&parts);
+}
+
+TEST_F(TwoInstancesTest, AwkwardPathsOfASecondStartArriveWholeInTheFirst)
+{
+    // Each name given relative to the second start's folder, plainly or after "-project=": the
+    // first must open exactly these files, in order, and nothing a name could smuggle in.
+    const testsupport::TemporaryFolder& folder = environment->Folder();
+    for (const char* decoy : {"y.xml", "fj"})
+        std::ofstream(folder.File(decoy)) << "<MireltaProject/>";
+    std::vector<std::string> arguments;
+    std::vector<std::string> expected;
+    for (const testsupport::AwkwardName& awkward : testsupport::AwkwardFileNames())
+    {
+        testsupport::MakeAwkwardFile(folder.Path(), awkward.name);
+        // Given relative, a name that starts with an option's name is that option.
+        arguments.push_back(awkward.name[0] == '-' || arguments.size() % 2 == 1 ? "-project=" + awkward.name
+                                                                                 : awkward.name);
+        expected.push_back("OpenProjectFile " + folder.File(awkward.name));
+    }
+    EXPECT_EQ(RunSecondInstance(arguments, folder.Path()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return parts.Called(expected.back()); }, 10000));
+    std::vector<std::string> opened;
+    for (const std::string& call : parts.calls)
+        if (call.rfind("OpenProjectFile ", 0) == 0)
+            opened.push_back(call);
+    EXPECT_EQ(opened, expected);
+    EXPECT_TRUE(host.Boxes().empty()) << host.BoxTexts()[0];
 }
 
 TEST_F(TwoInstancesTest, ASecondStartWithoutArgumentsOnlyRaisesTheFirst)
