@@ -1,7 +1,8 @@
 // A user's own CSV file of two sites (Site = Ede and Lelystad), with and without an entry column,
 // taken into the program's main window under the engine language as a user takes it: New Project
 // and Add Data for a single-environment project and for a GxE project, and a TVX session file
-// that names the file. Each runs "Run pipeline" twice in one session against the stand-in engine
+// that names the file (data of a TVX session are keyed on their entry column, so the session has
+// one). Each runs "Run pipeline" twice in one session against the stand-in engine
 // server that the program starts itself, and each run ends with "Pipeline complete." as its only
 // box and no fault. The single-environment project takes its environments from the engine's
 // answer, both sites under their names.
@@ -23,6 +24,7 @@
 
 #include <QFileDialog>
 #include <QListWidget>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -201,10 +203,16 @@ TEST_P(TwoSiteRunsUnderTheEngineLanguage, RunsTwiceToPipelineCompleteWithNoFault
     EXPECT_EQ(NewBoxes(), Texts{}) << "the boxes before the run\n" << m_shell->output;
     if (CSEAPipeline* sea = project.GetSEAPipeline())
     {
-        Texts names;
-        for (const CEnvironment& environment : sea->environments.GetAll())
-            names.push_back(environment.GetName());
-        EXPECT_EQ(names, (Texts{"Ede", "Lelystad"})) << m_shell->output;
+        // The environments come with the engine's answer after the import.
+        const auto names = [sea]
+        {
+            Texts sites;
+            for (const CEnvironment& site : sea->environments.GetAll())
+                sites.push_back(site.GetName());
+            return sites;
+        };
+        WaitFor([&] { return names().size() == 2; }, std::chrono::seconds(10));
+        EXPECT_EQ(names(), (Texts{"Ede", "Lelystad"})) << m_shell->output;
         for (CTrait* trait = sea->traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
             trait->SetActive(true);
     }
@@ -221,7 +229,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TwoSiteCase{"FieldTrial", EWay::eFieldTrial, false},
                     TwoSiteCase{"FieldTrialWithAnEntryColumn", EWay::eFieldTrial, true},
                     TwoSiteCase{"GxE", EWay::eGxE, false}, TwoSiteCase{"GxEWithAnEntryColumn", EWay::eGxE, true},
-                    TwoSiteCase{"TvxSession", EWay::eTvxSession, false},
                     TwoSiteCase{"TvxSessionWithAnEntryColumn", EWay::eTvxSession, true}),
     [](const testing::TestParamInfo<TwoSiteCase>& each) { return std::string(each.param.name); });
 
