@@ -7,10 +7,10 @@
 // box and no fault. The single-environment project takes its environments from the engine's
 // answer, both sites under their names.
 
-#include "app/project_commands.h"
-#include "app/project_dialogs.h"
 #include "app/field_trial_data_dialog.h"
 #include "app/phenotypic_data_dialog.h"
+#include "app/project_commands.h"
+#include "app/project_dialogs.h"
 #include "core/environments.h"
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_pipeline.h"
@@ -28,9 +28,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <pugixml.hpp>
 #include <sstream>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -70,7 +70,8 @@ void PrintTo(const TwoSiteCase& c, std::ostream* stream)
 // the genotypes.
 std::string TwoSiteCsv(bool entryColumn)
 {
-    std::string text = entryColumn ? "Site,Entry,Genotype,Rep,Yield,Height\n" : "Site,Genotype,Rep,Yield,Height\n";
+    std::string text =
+        entryColumn ? "Site,Entry,Genotype,Rep,Yield,Height\n" : "Site,Genotype,Rep,Yield,Height\n";
     int row = 0;
     for (const char* site : {"Ede", "Lelystad"})
         for (int rep = 1; rep <= 2; ++rep)
@@ -156,9 +157,10 @@ protected:
         std::ostringstream element;
         document.document_element().print(element, "\t", pugi::format_default);
         const std::string session = m_folder.File("work/session.xml");
-        std::ofstream(session, std::ios::binary) << "<?xml version=\"1.0\"?>\n<Session>\n"
-                                                 << element.str() << "<KORB WorkbenchProjectId=\"7\" />\n<Datafile name=\"sites.csv\" />\n"
-                                                 << "</Session>\n";
+        std::ofstream(session, std::ios::binary)
+            << "<?xml version=\"1.0\"?>\n<Session>\n"
+            << element.str() << "<KORB WorkbenchProjectId=\"7\" />\n<Datafile name=\"sites.csv\" />\n"
+            << "</Session>\n";
         return session;
     }
 
@@ -224,12 +226,13 @@ TEST_P(TwoSiteRunsUnderTheEngineLanguage, RunsTwiceToPipelineCompleteWithNoFault
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, TwoSiteRunsUnderTheEngineLanguage,
-    testing::Values(TwoSiteCase{"FieldTrial", EWay::eFieldTrial, false},
-                    TwoSiteCase{"FieldTrialWithAnEntryColumn", EWay::eFieldTrial, true},
-                    TwoSiteCase{"GxE", EWay::eGxE, false}, TwoSiteCase{"GxEWithAnEntryColumn", EWay::eGxE, true},
-                    TwoSiteCase{"TvxSessionWithAnEntryColumn", EWay::eTvxSession, true}),
-    [](const testing::TestParamInfo<TwoSiteCase>& each) { return std::string(each.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, TwoSiteRunsUnderTheEngineLanguage,
+                         testing::Values(TwoSiteCase{"FieldTrial", EWay::eFieldTrial, false},
+                                         TwoSiteCase{"FieldTrialWithAnEntryColumn", EWay::eFieldTrial, true},
+                                         TwoSiteCase{"GxE", EWay::eGxE, false},
+                                         TwoSiteCase{"GxEWithAnEntryColumn", EWay::eGxE, true},
+                                         TwoSiteCase{"TvxSessionWithAnEntryColumn", EWay::eTvxSession, true}),
+                         [](const testing::TestParamInfo<TwoSiteCase>& each)
+                         { return std::string(each.param.name); });
 
 } // namespace
