@@ -14,6 +14,7 @@
 #include "app/program_parts.h"
 #include "engine/engine_run.h"
 #include "engine/engine_shell.h"
+#include "runs/run_commands.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "tests/app/app_test_support.h"
@@ -106,8 +107,8 @@ protected:
         return done();
     }
 
-    // "Run pipeline" of the diagram's first module button as the user gives it, waited for to
-    // its end, and every sign that it did not end cleanly, one a line: a box other than
+    // "Run pipeline" of the first module, the command of its button's menu (the diagram may be
+    // behind the report's tab after a run), waited for to its end, and every sign that it did not end cleanly, one a line: a box other than
     // "Pipeline complete." (or none), an engine box, a fault notice, a fault, a warning or
     // "Cannot open file" in the engine's output, a report page shown but not written. Empty for a
     // clean run.
@@ -118,7 +119,7 @@ protected:
         const std::size_t enginesBoxesBefore = m_shell->engineBoxes.size();
         const int noticesBefore = m_shell->errorNotices;
         const std::size_t pagesBefore = m_shell->reportPages.size();
-        RunPipelineFromTheDiagram();
+        RunPipelineFromButton(0);
         const bool ended = WaitFor(
             [&]
             {

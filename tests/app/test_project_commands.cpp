@@ -393,7 +393,9 @@ TEST_F(ProjectCommandsTest, AnUploadToAServerThatNeverAnswersLeavesTheWindowGoin
 
     ASSERT_TRUE(noticeFound);
     EXPECT_EQ(noticeText, kUploadNoticeText);
-    EXPECT_GT(ticksWhileWaiting, 10) << "the window was frozen while the upload waited";
+    // A frozen event loop delivers at most one tick of a timer (Qt coalesces them), however long
+    // it was frozen; a loaded machine may deliver far fewer than 700 / 20 to a live one.
+    EXPECT_GE(ticksWhileWaiting, 3) << "the window was frozen while the upload waited";
     EXPECT_LT(took, std::chrono::seconds(10)) << "Cancel did not end the wait";
     EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts()[0];
     const std::vector<std::string> lines = receiver.LoggedLines();

@@ -162,7 +162,8 @@ TEST_F(EngineServerLinkTest, GraphsJoinTheListOnceWritten)
     EXPECT_TRUE(m_project->GetGraphList().GetPaths().empty());
     EXPECT_EQ(m_shell.graphPagesShown, 0);
 
-    SaveEngineGraph(m_project, "Yield", "BOXPLOT [TITLE='Yield'] Yield\n", "boxplot", false, true);
+    SaveEngineGraph(m_project, "Yield", "VARIATE [VALUES=5.1,4.8,5.3] Yield\nBOXPLOT [TITLE='Yield'] Yield\n",
+                    "boxplot", false, true);
     FlushPendingScript();
     const std::string graph = m_results + "/Yield_boxplot001.png";
     ASSERT_TRUE(PumpUntil([this] { return !m_project->GetGraphList().GetPaths().empty(); }));
