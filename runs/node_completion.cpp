@@ -148,8 +148,6 @@ std::vector<std::string> NamedResultFiles(const CProject& project, int nodeType)
         const std::string trait = ActiveTraitName(project.GetGxEPipeline()->traits);
         if (nodeType == kQualityControlNode)
             paths.push_back(MakeResultTextPath(folder, "/GE_summary_statistics_", trait));
-        else if (nodeType == kReportNode)
-            paths.push_back(ToForwardSlashes(ResultPath(&project, "")) + "/GxE_report.html");
     }
     return paths;
 }

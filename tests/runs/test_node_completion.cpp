@@ -174,7 +174,6 @@ TEST_F(NodeCompletionTest, AJobWithoutItsResultsIsRefusedNamingThem)
         {"analysis, the plot left out", CProject::eSEA, 3, "field trial analysis",
          {"summary_model_random_Yield_Ede.txt", "summary_model_fixed_Yield_Ede.txt", "ResidualPlot1.png"}, 2},
         {"GxE quality control", CProject::eGxE, 2, "quality control", {"GE_summary_statistics_Yield.txt"}, 0},
-        {"GxE report", CProject::eGxE, 10, "generate report", {"GxE_report.html"}, 0},
     };
     for (const auto& c : cases)
     {
