@@ -86,7 +86,7 @@ void GuessColumn(std::string_view name, CSEAPipeline& guess)
         design.SetColPos(name);
     else if (IsOneOf(name, {"Genotype"}))
         guess.genotypes.SetName(name);
-    else
+    else if (!name.empty())
         guess.traits.Append(name, false);
 }
 

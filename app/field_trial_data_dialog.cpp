@@ -338,11 +338,14 @@ bool AcceptFieldTrialData(toolkit::Dialog& dialog, FieldTrialDialogState& state)
         Refuse(dialog, "The replicates must be specified.", kFieldTraits);
         return false;
     }
+    // An empty item names no column: it is no trait or covariate.
     for (const std::string& trait : traits)
-        fresh->traits.Append(trait, false);
+        if (!trait.empty())
+            fresh->traits.Append(trait, false);
     const std::vector<std::string> covariates = ListItemTexts(dialog, kFieldCovariates);
     for (const std::string& covariate : covariates)
-        fresh->covariates.Add(CCovariate(covariate, false));
+        if (!covariate.empty())
+            fresh->covariates.Add(CCovariate(covariate, false));
 
     // Only what this OK names is imported, whatever an earlier, refused OK marked.
     Book_Sheet_Page& page = state.sheets->pages[state.chosenSheet];

@@ -148,6 +148,15 @@ int OpenProjectFile(const std::string& path)
     if (result != eProjectFileRead)
         return result;
     CProject* project = GetCurrentProject();
+    // Without its data file the project has nothing to import or run on: it is not opened, so
+    // that no half-made project is left, and the message names the file.
+    const std::string dataFile = project->GetDataFile();
+    if (!dataFile.empty() && !FileExists(dataFile))
+    {
+        CloseProject();
+        GetEngineShell().ShowMessage("Cannot open " + path + ": its data file cannot be found:\n" + dataFile, 2);
+        return eProjectFileRefused;
+    }
     project->SetProjectFile(path);
     if (project->GetKind() == CProject::eGxE && project->GetGxEPipeline() != nullptr)
         project->GetGxEPipeline()->megaEnvironments.AddGenerate(false);

@@ -33,7 +33,9 @@ inline constexpr std::size_t kMaxProjectFileBytes = std::size_t(16) << 20;
 // the half-read project.
 int ParseProjectFile(const std::string& path);
 
-// ParseProjectFile; then records the path as the project file, adds "@Generate" (inactive) to a
+// ParseProjectFile; a file that names a data file that does not exist is then closed again after
+// an error "Cannot open <path>: its data file cannot be found:\n<data file>" (eProjectFileRefused).
+// Otherwise records the path as the project file, adds "@Generate" (inactive) to a
 // GxE pipeline's mega-environments, fills the project tree, makes the file's folder the output
 // folder and the engine's working directory, prepares the data and draws the pipeline diagram.
 int OpenProjectFile(const std::string& path);

@@ -39,7 +39,7 @@ inline std::vector<CColumnSpec> HostileTestColumns()
 // argument that carries the name. Settings come from the option table (InitAnalysisOptions).
 inline std::vector<NameBuilder> HostileNameBuilders()
 {
-    const RImportDesignFactors design{"Rep", "", "", "", "", "", ""};
+    const RImportDesignFactors design{"Rep", "", "", "", "", "", "", ""};
     auto sheetImportR = [design](const std::string& file, const std::string& folder,
                                  const CGenotypes& genotypes, const std::string& covariates,
                                  const std::string& environmentFactor, const std::string& environment)
