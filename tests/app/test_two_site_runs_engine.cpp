@@ -202,8 +202,8 @@ TEST_P(TwoSiteRunsUnderTheEngineLanguage, RunsTwiceToPipelineCompleteWithNoFault
     if (CSEAPipeline* sea = project.GetSEAPipeline())
     {
         Texts names;
-        for (const CEnvironment& environment : sea->environments.GetAll())
-            names.push_back(environment.GetName());
+        for (const CEnvironment& listed : sea->environments.GetAll())
+            names.push_back(listed.GetName());
         EXPECT_EQ(names, (Texts{"Ede", "Lelystad"})) << m_shell->output;
         for (CTrait* trait = sea->traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
             trait->SetActive(true);
