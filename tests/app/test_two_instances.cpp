@@ -28,6 +28,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <elf.h>
 #include <unistd.h>
 
 using testsupport::MainWindowTest;
@@ -281,7 +284,61 @@ TEST_F(TwoInstancesTest, OnlyTheEngineServersPrivateMessagesArePostedToTheFrame)
     EXPECT_EQ(answer, std::optional<int64_t>(1));
 }
 
-TEST(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC)
+namespace
+{
+
+// The dynamic loader named in the program file (its PT_INTERP); empty when it names none.
+std::string DynamicLoaderOf(const std::string& program)
+{
+    std::ifstream file(program, std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!file.read(reinterpret_cast<char*>(&header), sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return std::string();
+    for (int index = 0; index < header.e_phnum; ++index)
+    {
+        Elf64_Phdr segment{};
+        file.seekg(static_cast<std::streamoff>(header.e_phoff + static_cast<std::uint64_t>(index) * header.e_phentsize));
+        if (!file.read(reinterpret_cast<char*>(&segment), sizeof segment))
+            return std::string();
+        if (segment.p_type != PT_INTERP)
+            continue;
+        std::string path(segment.p_filesz, '\0');
+        file.seekg(static_cast<std::streamoff>(segment.p_offset));
+        if (!file.read(path.data(), static_cast<std::streamsize>(path.size())))
+            return std::string();
+        return path.substr(0, path.find('\0'));
+    }
+    return std::string();
+}
+
+// The name the kernel gives a process at its last exec: the file's name, cut to 15 bytes. A
+// program that started itself again through /proc/self/exe would be called "exe".
+std::string ProcessName(pid_t process)
+{
+    std::ifstream comm("/proc/" + std::to_string(process) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// How a user's desktop, a launcher script or a relocatable bundle starts the program.
+enum class StartKind
+{
+    Directly,
+    ThroughTheDynamicLoader
+};
+
+class RunningProgram : public ::testing::TestWithParam<StartKind>
+{
+};
+
+} // namespace
+
+// The program starts once, as it was started: by the file the caller ran, never replaced by a
+// second start of its own, so that it starts through the dynamic loader (and under valgrind,
+// which starts it the same way) as it starts directly.
+TEST_P(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC)
 {
     testsupport::ProgramEnvironment environment;
     ASSERT_EQ(InitRegistrySettings(kRegistryProgramMode), kRegistryOk);
@@ -298,6 +355,14 @@ TEST(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC)
     // taken as relative to that folder would hold the start-up in "Cannot find associated file".
     platform::ProcessOptions options = ProgramOptions({"-project=trial.xml"}, start);
     options.environment.emplace_back("HOME", environment.Folder().File("home"));
+    if (GetParam() == StartKind::ThroughTheDynamicLoader)
+    {
+        const std::string loader = DynamicLoaderOf(options.program);
+        ASSERT_FALSE(loader.empty()) << options.program << " names no dynamic loader";
+        options.arguments.insert(options.arguments.begin(), options.program);
+        options.program = loader;
+    }
+    const std::string startedName = std::filesystem::path(options.program).filename().string().substr(0, 15);
     platform::Process program;
     ASSERT_TRUE(program.Start(options)) << program.Error();
     const bool listening = WaitUntil(
@@ -309,6 +374,7 @@ TEST(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC)
         },
         30000);
     ASSERT_TRUE(listening) << "the program's start-up did not end";
+    EXPECT_EQ(ProcessName(program.Id()), startedName) << "the started program was replaced";
 
     // Ctrl+C ends it as the end of the session does: the engine's files go, the counter is reset.
     const std::string leftOver = environment.ProgramTempFolder() + MakeTempPrefix('Q', "S") + "1f.TMP";
@@ -326,3 +392,8 @@ TEST(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC)
     SetRegistryMode(kRegistryProgramMode);
     EXPECT_EQ(faultId, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(StartKinds, RunningProgram,
+                         ::testing::Values(StartKind::Directly, StartKind::ThroughTheDynamicLoader),
+                         [](const ::testing::TestParamInfo<StartKind>& start)
+                         { return start.param == StartKind::Directly ? "Directly" : "ThroughTheDynamicLoader"; });
