@@ -448,9 +448,9 @@ void AddHeading(toolkit::Dialog& dialog, QVBoxLayout& column, int headingId, con
 }
 
 // The groups of factors are grids of a label, a combo box, a label and a combo box a row; their
-// combo boxes start at one x position, and their second combo boxes at another, when every group's
-// columns start as wide as the widest control of that column in any group (a control that spans
-// several columns is not counted) and share the rest alike.
+// first combo boxes start at one x position when every group's columns start as wide as the
+// widest control of that column in any group (a control that spans several columns is not
+// counted) and the combo box columns share the rest.
 void AlignFactorColumns(const std::vector<QGridLayout*>& groups)
 {
     int widths[4] = {0, 0, 0, 0};

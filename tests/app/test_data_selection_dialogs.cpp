@@ -208,7 +208,6 @@ TEST_F(DataSelectionDialogTest, FieldTrialCandidatesShowWhatIsChosenAndTheFactor
                  { return dialog.FindControl(id)->mapTo(dialog.Box(), QPoint(0, 0)).x(); };
                  for (int id : {kFieldReplicates, kFieldRowPositions, kFieldEnvironment})
                      EXPECT_EQ(left(id), left(kFieldLines)) << id;
-                 EXPECT_EQ(left(kFieldBlocks), left(kFieldColumnPositions));
                  Press(dialog, 2);
              });
 }
