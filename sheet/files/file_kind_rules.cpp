@@ -227,6 +227,12 @@ int32_t KindByContent(const FilePrefix& b, bool sniffing)
         return FILE_R_DATA_ASCII;
     if (b.Bytes(0, {'X', '\n', 0x00, 0x00, 0x00}) && (b.At(5) == 2 || b.At(5) == 3))
         return FILE_R_DATA_XDR;
+    // bzip2 and xz: of the files read here only R's data files come compressed so (save() with
+    // compress = "bzip2" or "xz"); the R reader uncompresses them and says what else they hold.
+    if (b.ExactText("BZh") && InRange(b.At(3), '1', '9') && b.Bytes(4, {0x31, 0x41, 0x59, 0x26, 0x53, 0x59}))
+        return FILE_R_DATA_XDR;
+    if (b.Bytes(0, {0xFD, '7', 'z', 'X', 'Z', 0x00}))
+        return FILE_R_DATA_XDR;
     if (b.Bytes(0, {0x40, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}))
         return FILE_CEL_OLD;
     const bool calvin1 = b.Bytes(0, {0x3B, 0x01, 0x00, 0x00, 0x00, 0x01});

@@ -3,6 +3,7 @@
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/model/records/book_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_file_names.h"
@@ -91,5 +92,15 @@ bool Save_Sheet_Before_Close(Sheet* sheet)
             return false;
         kind = whole_book ? FILE_BOOK : FILE_SHEET;
     }
-    return Save_Spreadsheet_As(sheet, path.c_str(), kind, 0) != 0 && Is_Live_Sheet(sheet) && sheet->saved;
+    // A page going back to its own single-sheet file is written in the version it was read in
+    // (or last saved in), as "Save same QSH version" does: with the option "Save QSH Version"
+    // at its default (a book of one page) its file would otherwise become a book file that no
+    // other reader of single-sheet files opens.
+    Spreadsheet_Options* options = Get_Spreadsheet_Options();
+    const int16_t same_version = options->save_same_qsh_version;
+    if (known && kind == FILE_SHEET)
+        options->save_same_qsh_version = 1;
+    const int16_t status = Save_Spreadsheet_As(sheet, path.c_str(), kind, 0);
+    options->save_same_qsh_version = same_version;
+    return status != 0 && Is_Live_Sheet(sheet) && sheet->saved;
 }

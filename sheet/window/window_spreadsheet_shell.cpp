@@ -95,10 +95,31 @@ bool Window_Spreadsheet_Shell::Set_Window_Screen_Rect(Toolkit_Window window, con
     if (!valid || !valid->Widget() || rect.right <= rect.left || rect.bottom <= rect.top)
         return false;
     QWidget* widget = valid->Widget();
+    // A maximised or minimised window would keep its state under the new rectangle.
+    if (widget->isMaximized() || widget->isMinimized())
+        widget->showNormal();
     QPoint corner(rect.left, rect.top);
     if (QWidget* parent = widget->parentWidget())
         corner = parent->mapFromGlobal(corner);
     widget->setGeometry(corner.x(), corner.y(), rect.right - rect.left, rect.bottom - rect.top);
+    return true;
+}
+
+bool Window_Spreadsheet_Shell::Is_Window_Maximised(Toolkit_Window window)
+{
+    toolkit::Window* valid = Valid(window);
+    return valid && valid->Widget() && valid->Widget()->isMaximized();
+}
+
+bool Window_Spreadsheet_Shell::Set_Window_Maximised(Toolkit_Window window, bool maximised)
+{
+    toolkit::Window* valid = Valid(window);
+    if (!valid || !valid->Widget())
+        return false;
+    if (maximised)
+        valid->Widget()->showMaximized();
+    else
+        valid->Widget()->showNormal();
     return true;
 }
 
@@ -197,14 +218,25 @@ bool Window_Spreadsheet_Shell::Get_Grid_Column_Attributes(Column* column, uint32
     toolkit::GridList* list = Column_List(column);
     if (!list || !attributes)
         return false;
-    *attributes = list->Column(column->property_id)->attributes;
+    const toolkit::GridColumnDef* def = list->Column(column->property_id);
+    if (!def)
+        return false;
+    // The model's alignment bit stands for the toolkit's.
+    *attributes = def->attributes & ~GRID_RIGHT_ALIGNED;
+    if (def->attributes & toolkit::kGridRightJustified)
+        *attributes |= GRID_RIGHT_ALIGNED;
     return true;
 }
 
 void Window_Spreadsheet_Shell::Set_Grid_Column_Attributes(Column* column, uint32_t attributes)
 {
-    if (toolkit::GridList* list = Column_List(column))
-        list->SetColumnAttributes(column->property_id, attributes);
+    toolkit::GridList* list = Column_List(column);
+    if (!list)
+        return;
+    uint32_t word = attributes & ~(GRID_RIGHT_ALIGNED | toolkit::kGridRightJustified);
+    if (attributes & GRID_RIGHT_ALIGNED)
+        word |= toolkit::kGridRightJustified;
+    list->SetColumnAttributes(column->property_id, word);
 }
 
 void Window_Spreadsheet_Shell::Set_Grid_Text_Limit(Column* column)

@@ -17,6 +17,8 @@ public:
     void* Get_Window_Book_Data(Toolkit_Window window) override;
     bool Get_Window_Screen_Rect(Toolkit_Window window, Window_Rect* rect) override;
     bool Set_Window_Screen_Rect(Toolkit_Window window, const Window_Rect& rect) override;
+    bool Is_Window_Maximised(Toolkit_Window window) override;
+    bool Set_Window_Maximised(Toolkit_Window window, bool maximised) override;
     bool Get_Book_Window_Rect(Book* book, Window_Rect* rect) override;
     Sheet* Get_Active_Sheet_Window() override;
     void Release_Sheet_Window_Objects(Sheet* sheet, bool keep_grid) override;

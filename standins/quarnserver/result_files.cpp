@@ -88,14 +88,21 @@ bool WriteReportPage(const std::string& path, const std::vector<std::string>& ca
     return !page.fail();
 }
 
-bool WriteTableFile(const std::string& path, const std::vector<std::string>& columns, bool append)
+bool WriteTableFile(const std::string& path, const std::vector<std::string>& columns,
+                    const std::vector<std::vector<std::string>>& rows, bool append)
 {
-    if (append && std::filesystem::exists(path))
-        return true;
-    std::ofstream table(path, std::ios::binary | std::ios::trunc);
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        table << (i > 0 ? "," : "") << CsvCell(columns[i]);
-    table << "\n";
+    const bool adding = append && std::filesystem::exists(path);
+    std::ofstream table(path, std::ios::binary | (adding ? std::ios::app : std::ios::trunc));
+    const auto write = [&](const std::vector<std::string>& cells)
+    {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            table << (i > 0 ? "," : "") << CsvCell(cells[i]);
+        table << "\n";
+    };
+    if (!adding && (!columns.empty() || rows.empty()))
+        write(columns);
+    for (const std::vector<std::string>& row : rows)
+        write(row);
     table.close();
     return !table.fail();
 }
@@ -139,22 +146,44 @@ std::optional<StoredIdentifiers> ReadBackingStore(const std::string& path)
     while (std::getline(file, line))
         if (line.starts_with(kBackingStoreDataMark))
             stored.dataFile = line.substr(std::string_view(kBackingStoreDataMark).size());
+        else if (line.starts_with(kBackingStoreValuesMark))
+        {
+            std::vector<std::string> record = SplitCsvLine(line.substr(std::string_view(kBackingStoreValuesMark).size()));
+            if (!record.empty() && !record.front().empty())
+                stored.values[UpperCase(record.front())] = std::move(record);
+        }
         else if (!line.empty())
             stored.names.insert(UpperCase(line));
     return stored;
 }
 
-bool UpdateBackingStore(const std::string& path, const std::vector<std::string>& identifiers)
+bool UpdateBackingStore(const std::string& path, const std::vector<std::string>& identifiers,
+                        const std::vector<std::vector<std::string>>& values)
 {
     std::set<std::string> names;
-    const std::optional<StoredIdentifiers> stored = ReadBackingStore(path);
+    std::optional<StoredIdentifiers> stored = ReadBackingStore(path);
     if (stored && !stored->known)
         return true; // another writer's store is left as it is
+    std::map<std::string, std::vector<std::string>> records;
     if (stored)
+    {
         names = stored->names;
+        records = std::move(stored->values);
+    }
     for (const std::string& identifier : identifiers)
         names.insert(UpperCase(identifier));
-    return WriteBackingStoreFile(path, names, stored ? stored->dataFile : std::string());
+    for (const std::vector<std::string>& record : values)
+        if (!record.empty())
+            records[UpperCase(record.front())] = record;
+    std::vector<std::string> lines;
+    for (const auto& [name, record] : records)
+    {
+        std::string line;
+        for (std::size_t i = 0; i < record.size(); ++i)
+            line += (i == 0 ? "" : ",") + CsvCell(record[i]);
+        lines.push_back(line);
+    }
+    return WriteBackingStoreFile(path, names, stored ? stored->dataFile : std::string(), lines);
 }
 
 } // namespace quarnserver

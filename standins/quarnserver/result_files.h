@@ -4,6 +4,7 @@
 // files that IMPORT reads, the report pages of output channels, the tables and workbooks of
 // EXPORT, and the backing store that STORE writes and RETRIEVE reads back.
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,9 +28,11 @@ std::optional<DataTable> ReadDataTable(const std::string& path);
 // wrote into it; false when it cannot be written.
 bool WriteReportPage(const std::string& path, const std::vector<std::string>& captions);
 
-// A comma-separated table of the columns, without rows (the stand-in computes no values); an
-// append to a file that exists adds nothing. False when it cannot be written.
-bool WriteTableFile(const std::string& path, const std::vector<std::string>& columns, bool append);
+// A comma-separated table: the header row of the columns (none when there are no columns), then
+// the rows; the stand-in computes no values, so only values it holds are written. An append to a
+// file that exists adds the rows alone. False when it cannot be written.
+bool WriteTableFile(const std::string& path, const std::vector<std::string>& columns,
+                    const std::vector<std::vector<std::string>>& rows, bool append);
 
 // Copies a table over another, or appends its rows (without its header row) to it; nothing
 // happens when the table does not exist.
@@ -45,11 +48,15 @@ struct StoredIdentifiers
     bool known = false;
     std::set<std::string> names; // upper case
     std::string dataFile;        // the file of the stored values, when the store names one
+    // The stored values of columns, by upper-case name: the name as stored, then the cells.
+    std::map<std::string, std::vector<std::string>> values;
 };
 std::optional<StoredIdentifiers> ReadBackingStore(const std::string& path);
 
-// Adds the identifiers to the backing store (made when it does not exist); false when it cannot
-// be written.
-bool UpdateBackingStore(const std::string& path, const std::vector<std::string>& identifiers);
+// Adds the identifiers to the backing store (made when it does not exist), with the values of
+// those given in `values` (the name, then the cells), which replace values stored before under
+// that name; false when it cannot be written.
+bool UpdateBackingStore(const std::string& path, const std::vector<std::string>& identifiers,
+                        const std::vector<std::vector<std::string>>& values = {});
 
 } // namespace quarnserver

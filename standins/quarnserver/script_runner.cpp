@@ -1,5 +1,6 @@
 #include "standins/quarnserver/script_runner.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "standins/quarnserver/vocabulary.h"
@@ -269,18 +270,13 @@ std::optional<std::vector<std::string>> StringList(std::string_view value)
     return strings;
 }
 
-// A column name as a selection writes it: "Geno!" for a factor, "Name$" for a text.
+// A column name as a selection writes it: "Geno!" for a factor, "Name$" for a text, "Entry#"
+// for the entry column of a unit-numbered import.
 std::string WithoutTypeSuffix(std::string name)
 {
-    while (!name.empty() && (name.back() == '!' || name.back() == '$'))
+    while (!name.empty() && (name.back() == '!' || name.back() == '$' || name.back() == '#'))
         name.pop_back();
     return name;
-}
-
-bool IsMissingCell(const std::string& cell)
-{
-    const std::size_t start = cell.find_first_not_of(' ');
-    return start == std::string::npos || cell.substr(start) == "*";
 }
 
 bool EndsWithIgnoringCase(const std::string& text, std::string_view ending)
@@ -295,7 +291,7 @@ const std::set<std::string>& ConsumingDirectives()
         "EXPORT", "STORE",      "PRINT",      "CAPTION", "CLOSE",     "OPEN",         "DELETE",
         "SET",    "IF",         "ELSIF",      "ELSE",    "ENDIF",     "ENDFOR",       "%SEND",
         "%CD",    "%KEYWORD",   "%UNKEYWORD", "OUTPUT",  "PROCEDURE", "ENDPROCEDURE", "EXIT",
-        "RETURN", "QXPMESSAGE", "SETDEVICE",  "FAULT",   "OPTION",    "PARAMETER"};
+        "RETURN", "QXPMESSAGE", "SETDEVICE",  "FAULT",   "OPTION",    "PARAMETER", "FCOPY", "FDELETE", "FRENAME"};
     return names;
 }
 
@@ -518,6 +514,15 @@ std::optional<bool> ScriptRunner::EvaluateOne(std::string text) const
             return value <= n;
         return std::nullopt;
     }
+    // NVAL(<save>['LABELS']).NE.C('*') of a GETATTRIBUTE save of a held factor: it has labels.
+    for (const char* function : {"NVALUES(", "NVAL("})
+        if (text.starts_with(function) && text.ends_with("['LABELS']).NE.C('*')") && !negated)
+        {
+            const std::size_t open = std::string_view(function).size();
+            const auto save = m_attributes.find(text.substr(open, text.find('[') - open));
+            if (save != m_attributes.end())
+                return m_data.HasLabels(save->second);
+        }
     // NVALUES(x).NE.C('*') (x has values) or .EQ.C('*') of a structure the session never defined:
     // it has none. Of a defined structure the values are not known.
     for (const char* missing : {").NE.C('*')", ").EQ.C('*')"})
@@ -531,7 +536,7 @@ std::optional<bool> ScriptRunner::EvaluateOne(std::string text) const
     // NVALUES(x).op.n and NOBS(x).op.n of an imported column.
     for (const char* function : {"NVALUES(", "NOBS("})
     {
-        if (!text.starts_with(function) || !m_data || negated)
+        if (!text.starts_with(function) || negated)
             continue;
         const std::size_t close = text.find(')');
         if (close == std::string::npos || close + 4 > text.size() || text[close + 1] != '.')
@@ -544,22 +549,10 @@ std::optional<bool> ScriptRunner::EvaluateOne(std::string text) const
         const std::string number = text.substr(close + 5);
         if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
-        std::size_t index = m_data->columns.size();
-        for (std::size_t i = 0; i < m_data->columns.size(); ++i)
-            if (UpperCase(m_data->columns[i]) == column &&
-                std::find(m_imported.begin(), m_imported.end(), m_data->columns[i]) != m_imported.end())
-                index = i;
-        if (index == m_data->columns.size())
+        const std::optional<long> counted = m_data.Count(column, std::string_view(function) == "NOBS(");
+        if (!counted)
             return std::nullopt;
-        long count = 0;
-        for (const std::vector<std::string>& row : m_data->rows)
-        {
-            if (m_subset && (m_subset->first >= row.size() || row[m_subset->first] != m_subset->second))
-                continue;
-            if (std::string_view(function) == "NVALUES(" ||
-                (index < row.size() && !IsMissingCell(row[index])))
-                ++count;
-        }
+        const long count = *counted;
         const long n = std::stol(number);
         if (op == "EQ")
             return count == n;
@@ -664,6 +657,8 @@ std::string ScriptRunner::Check(const ParsedStatement& statement, int& code)
             if (!item.name.empty() && !IsKnownItemName(item.name, known->parameters))
                 return "'" + item.name + "' is not a parameter of " + statement.name;
     }
+    if (std::string reason = CheckOptionValues(statement, upper); !reason.empty())
+        return reason;
     code = kNoFileFault;
     for (const std::vector<StatementItem>* items : {&statement.options, &statement.parameters})
         for (const StatementItem& item : *items)
@@ -745,14 +740,16 @@ std::string ScriptRunner::CheckData(const ParsedStatement& statement, const std:
     if (upper == "SUBSET")
         if (const auto subset = SubsetLevel(statement))
         {
-            const auto& [index, level] = *subset;
-            const bool present = std::any_of(m_data->rows.begin(), m_data->rows.end(),
-                                             [&](const std::vector<std::string>& row)
-                                             { return index < row.size() && row[index] == level; });
-            if (!present)
-                return "'" + level + "' is not a level of the factor '" + m_data->columns[index] + "' in the data";
+            const auto& [factor, level] = *subset;
+            const HeldColumn& held = *m_data.Find(factor);
+            if (std::find(held.cells.begin(), held.cells.end(), level) == held.cells.end())
+                return "'" + level + "' is not a level of the factor '" + held.name + "' in the data";
         }
+    if (std::string reason = CheckFileStatement(statement, upper); !reason.empty())
+        return reason;
     code = kUndefinedStructureFault;
+    if (std::string reason = CheckDataDefined(statement, upper); !reason.empty())
+        return reason;
     const auto undefined = [&](const std::optional<std::string>& values) -> std::string
     {
         for (const std::string& value : SplitValues(values.value_or("")))
@@ -764,6 +761,160 @@ std::string ScriptRunner::CheckData(const ParsedStatement& statement, const std:
         return undefined(ItemValue(statement.parameters, "DATA"));
     if (upper == "STORE")
         return undefined(ItemValue(statement.parameters, "IDENTIFIER"));
+    return std::string();
+}
+
+std::string ScriptRunner::CheckOptionValues(const ParsedStatement& statement, const std::string& upper) const
+{
+    const auto declared = m_procedureValues.find(upper);
+    for (const StatementItem& item : statement.options)
+    {
+        if (item.name.empty())
+            continue;
+        std::vector<std::string_view> allowed;
+        if (declared != m_procedureValues.end())
+        {
+            for (const auto& [option, values] : declared->second)
+                if (option.starts_with(UpperCase(item.name)))
+                    allowed.assign(values.begin(), values.end());
+        }
+        else if (const std::vector<std::string_view>* known = FindOptionValues(upper, item.name))
+            allowed = *known;
+        if (allowed.empty())
+            continue;
+        // Words alone are settings; strings, structures' values and "*" are not checked.
+        for (const std::string& value : SplitValues(item.value))
+        {
+            const std::optional<std::string> text = EngineStringValue(value);
+            const std::string word = text ? *text : value;
+            const bool isWord = !word.empty() && std::all_of(word.begin(), word.end(), IsNameCharacter);
+            if (isWord && (text || m_defined.count(UpperCase(word)) == 0) && !IsAllowedValue(word, allowed))
+                return "'" + word + "' is not a value of the option " + item.name + " of " + statement.name;
+        }
+    }
+    return std::string();
+}
+
+namespace
+{
+
+// "a,b=<expression>" of CALCULATE, which the reader of items leaves whole: the targets and the
+// expression; no targets for an expression alone. The "=" is the first one outside brackets and
+// strings that is no part of "==", "<=", ">=" or "/=".
+std::pair<std::string, std::string> CalculationTargets(const std::string& text)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c == '\'')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '(' || c == '[')
+            ++depth;
+        else if (c == ')' || c == ']')
+            --depth;
+        else if (c == '=' && depth == 0 && (i + 1 >= text.size() || text[i + 1] != '=') &&
+                 (i == 0 || std::string_view("=<>/").find(text[i - 1]) == std::string_view::npos))
+            return {text.substr(0, i), text.substr(i + 1)};
+    }
+    return {std::string(), text};
+}
+
+// The structures an expression uses: its identifiers that are not functions (followed by "("),
+// operators written between dots (.EQ., .AND.), or inside strings; a substitution (#x) uses x.
+std::vector<std::string> ExpressionStructures(std::string_view expression)
+{
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    while (i < expression.size())
+    {
+        const char c = expression[i];
+        if (c == '\'')
+        {
+            const std::size_t close = expression.find('\'', i + 1);
+            i = close == std::string_view::npos ? expression.size() : close + 1;
+            continue;
+        }
+        if (c == '.' && i + 1 < expression.size() && std::isalpha(static_cast<unsigned char>(expression[i + 1])))
+        {
+            std::size_t end = i + 1;
+            while (end < expression.size() && std::isalpha(static_cast<unsigned char>(expression[end])))
+                ++end;
+            if (end < expression.size() && expression[end] == '.')
+            {
+                i = end + 1;
+                continue;
+            }
+        }
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.')
+        {
+            // A number, with its exponent.
+            while (i < expression.size() && (std::isdigit(static_cast<unsigned char>(expression[i])) ||
+                                             expression[i] == '.' || expression[i] == 'e' || expression[i] == 'E'))
+                ++i;
+            continue;
+        }
+        if (IsIdentifierStart(c))
+        {
+            std::size_t end = i + 1;
+            while (end < expression.size() &&
+                   (IsIdentifierStart(expression[end]) || std::isdigit(static_cast<unsigned char>(expression[end]))))
+                ++end;
+            std::size_t next = end;
+            while (next < expression.size() && expression[next] == ' ')
+                ++next;
+            if (next >= expression.size() || expression[next] != '(')
+                names.emplace_back(expression.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+    return names;
+}
+
+} // namespace
+
+std::string ScriptRunner::CheckDataDefined(const ParsedStatement& statement, const std::string& upper) const
+{
+    if (!std::all_of(m_branches.begin(), m_branches.end(), [](const Branch& branch) { return branch.evaluated; }))
+        return std::string();
+    const auto undefined = [&](const std::string& values) -> std::string
+    {
+        for (const std::string& value : SplitValues(values))
+            if (!value.empty() && !IsDefined(value))
+                return "the structure '" + value + "' that " + statement.name + " uses has not been defined";
+        return std::string();
+    };
+    if (upper == "CALCULATE")
+    {
+        for (const StatementItem& item : statement.parameters)
+            for (const std::string& name :
+                 ExpressionStructures(item.name.empty() ? CalculationTargets(item.value).second : item.value))
+                if (m_defined.count(UpperCase(name)) == 0)
+                    return "the structure '" + name + "' that CALCULATE uses has not been defined";
+        return std::string();
+    }
+    const DataItemNames* data = FindDataItems(upper);
+    if (data == nullptr)
+        return std::string();
+    const auto isData = [](const StatementItem& item, const std::vector<std::string_view>& names)
+    { return !item.name.empty() && IsKnownItemName(item.name, names); };
+    for (std::size_t i = 0; i < statement.parameters.size(); ++i)
+    {
+        const StatementItem& item = statement.parameters[i];
+        const bool positional = item.name.empty() && i == 0 && data->firstPositional;
+        if (positional || isData(item, data->parameters))
+            if (std::string reason = undefined(item.value); !reason.empty())
+                return reason;
+    }
+    for (const StatementItem& item : statement.options)
+        if (isData(item, data->options))
+            if (std::string reason = undefined(item.value); !reason.empty())
+                return reason;
     return std::string();
 }
 
@@ -791,6 +942,8 @@ void ScriptRunner::NoteDefinitions(const ParsedStatement& statement, const std::
         for (const StatementItem& item : statement.parameters)
             if (!item.name.empty())
                 m_defined.insert(UpperCase(item.name));
+            else if (upper == "CALCULATE")
+                defineValues(CalculationTargets(item.value).first);
         defineValues(ItemValue(statement.options, "INDEX").value_or(""));
         return;
     }
@@ -812,10 +965,8 @@ std::string ScriptRunner::ResolvePath(const std::string& path) const
     return (std::filesystem::path(m_workingFolder) / path).string();
 }
 
-std::optional<std::pair<std::size_t, std::string>> ScriptRunner::SubsetLevel(const ParsedStatement& statement) const
+std::optional<std::pair<std::string, std::string>> ScriptRunner::SubsetLevel(const ParsedStatement& statement) const
 {
-    if (!m_data)
-        return std::nullopt;
     // A condition on a level of an imported factor: (Env.IN.'North') or Env.EQ.'North'.
     std::string condition = ItemValue(statement.options, "CONDITION").value_or("");
     if (condition.starts_with('(') && condition.ends_with(')'))
@@ -825,11 +976,31 @@ std::optional<std::pair<std::size_t, std::string>> ScriptRunner::SubsetLevel(con
     const std::string rest = condition.substr(column.size());
     const std::string op = UpperCase(rest.substr(0, 4));
     const std::optional<std::string> level = rest.size() > 4 ? EngineStringValue(rest.substr(4)) : std::nullopt;
-    const auto at = std::find(m_data->columns.begin(), m_data->columns.end(), column);
-    if (column.empty() || (op != ".IN." && op != ".EQ.") || !level || at == m_data->columns.end() ||
-        std::find(m_imported.begin(), m_imported.end(), column) == m_imported.end())
+    if (column.empty() || (op != ".IN." && op != ".EQ.") || !level || m_data.Find(column) == nullptr)
         return std::nullopt;
-    return std::pair(static_cast<std::size_t>(at - m_data->columns.begin()), *level);
+    return std::pair(column, *level);
+}
+
+std::optional<std::vector<std::string>> ScriptRunner::AttributeValues(std::string_view structure) const
+{
+    const std::size_t open = structure.find('[');
+    if (open == std::string_view::npos || !structure.ends_with("']"))
+        return std::nullopt;
+    const auto save = m_attributes.find(UpperCase(structure.substr(0, open)));
+    const std::string attribute = UpperCase(structure.substr(open + 1));
+    if (save == m_attributes.end())
+        return std::nullopt;
+    std::vector<std::string> levels = m_data.Levels(save->second);
+    const bool labelled = m_data.HasLabels(save->second);
+    if (attribute == "'LABELS']")
+        return labelled ? std::optional(levels) : std::nullopt;
+    if (attribute != "'LEVELS']")
+        return std::nullopt;
+    // The levels of a factor with labels are numbered from 1.
+    if (labelled)
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            levels[i] = std::to_string(i + 1);
+    return levels;
 }
 
 // The strings of a list value: a TEXT structure that the session defined, or a list of strings
@@ -847,10 +1018,10 @@ void ScriptRunner::Import(const ParsedStatement& statement)
     if (!file || !EndsWithIgnoringCase(*file, ".csv"))
         return;
     const std::string path = ResolvePath(*file);
-    m_data = path.empty() ? std::nullopt : ReadDataTable(path);
-    m_subset.reset();
+    const std::optional<DataTable> table = path.empty() ? std::nullopt : ReadDataTable(path);
+    m_data.KeepAllRows();
     m_imported.clear();
-    if (!m_data)
+    if (!table)
         return;
     const std::optional<std::string> byPlace = ItemValue(statement.parameters, "COLUMNS");
     const std::optional<std::string> selection = ItemValue(statement.parameters, "COLSELECTION");
@@ -860,10 +1031,22 @@ void ScriptRunner::Import(const ParsedStatement& statement)
         for (const std::string& column : *names)
             m_imported.push_back(WithoutTypeSuffix(column));
     else
-        m_imported = m_data->columns;
-    // The columns named by place take those names in the data the later statements see.
-    if (byPlace && names && m_imported.size() == m_data->columns.size())
-        m_data->columns = m_imported;
+        m_imported = table->columns;
+    // The columns named by place take those names; else each is found by its heading. Only the
+    // structures the import names are replaced: the rest of the session's data stays.
+    const bool unsorted = UpperCase(ItemValue(statement.options, "FORDER").value_or("")) == "UNSORTED";
+    const bool placed = byPlace && names && m_imported.size() == table->columns.size();
+    for (std::size_t i = 0; i < m_imported.size(); ++i)
+    {
+        const auto heading = std::find(table->columns.begin(), table->columns.end(), m_imported[i]);
+        const std::size_t index = placed ? i : static_cast<std::size_t>(heading - table->columns.begin());
+        if (index >= table->columns.size())
+            continue;
+        HeldColumn column{m_imported[i], {}, unsorted};
+        for (const std::vector<std::string>& row : table->rows)
+            column.cells.push_back(index < row.size() ? row[index] : std::string());
+        m_data.Hold(std::move(column));
+    }
     for (const std::string& column : m_imported)
         m_defined.insert(UpperCase(column));
 }
@@ -889,19 +1072,11 @@ std::optional<std::string> ScriptRunner::StringAndLineNumber(std::string_view pa
 
 std::string ScriptRunner::MissingTraitAnswer() const
 {
-    if (!m_data)
-        return std::string();
     std::vector<std::string> missing;
     for (const std::string& column : m_imported)
     {
-        const auto at = std::find(m_data->columns.begin(), m_data->columns.end(), column);
-        if (at == m_data->columns.end())
-            continue;
-        const std::size_t index = static_cast<std::size_t>(at - m_data->columns.begin());
-        const bool empty = std::all_of(m_data->rows.begin(), m_data->rows.end(),
-                                       [&](const std::vector<std::string>& row)
-                                       { return index >= row.size() || IsMissingCell(row[index]); });
-        if (empty)
+        const HeldColumn* held = m_data.Find(column);
+        if (held != nullptr && std::all_of(held->cells.begin(), held->cells.end(), SessionData::IsMissingCell))
             missing.push_back(column);
     }
     if (missing.empty())
@@ -922,7 +1097,20 @@ void ScriptRunner::Export(const ParsedStatement& statement, ScriptSink& sink)
     if (path.empty() || sink.FileExported(path))
         return;
     bool written = false;
-    if (EndsWithIgnoringCase(path, ".xlsx"))
+    // A text whose values the stand-in knows, exported as a column (the environment names).
+    const std::vector<std::string> data = SplitValues(ItemValue(statement.parameters, "DATA").value_or(""));
+    const auto knownText = data.size() == 1 ? m_textLists.find(UpperCase(data.front())) : m_textLists.end();
+    if (knownText != m_textLists.end() && !EndsWithIgnoringCase(path, ".xlsx") &&
+        !ItemValue(statement.parameters, "COLUMNS"))
+    {
+        const bool noNames = UpperCase(ItemValue(statement.options, "NONAMES").value_or("")).starts_with("Y");
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string& value : knownText->second)
+            rows.push_back({value});
+        written = WriteTableFile(path, noNames ? std::vector<std::string>() : std::vector<std::string>{data.front()},
+                                 rows, UpperCase(ItemValue(statement.options, "METHOD").value_or("")) == "APPEND");
+    }
+    else if (EndsWithIgnoringCase(path, ".xlsx"))
         written = WriteWorkbookFile(path);
     else
     {
@@ -941,7 +1129,7 @@ void ScriptRunner::Export(const ParsedStatement& statement, ScriptSink& sink)
             }
         }
         const std::string method = UpperCase(ItemValue(statement.options, "METHOD").value_or(""));
-        written = WriteTableFile(path, columns, method == "APPEND");
+        written = WriteTableFile(path, columns, {}, method == "APPEND");
     }
     if (!written)
         sink.Listing("Cannot write the exported file " + path);
@@ -965,11 +1153,22 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
             std::optional<std::string> names = ItemValue(parsed.parameters, "NAME");
             if (!names && !parsed.parameters.empty() && parsed.parameters.front().name.empty())
                 names = parsed.parameters.front().value;
-            for (const std::string& value : SplitValues(names.value_or("")))
+            const std::vector<std::string> declared = SplitValues(names.value_or(""));
+            for (const std::string& value : declared)
                 if (const std::optional<std::string> name = EngineStringValue(value))
                 {
                     m_declaredNames.push_back(UpperCase(*name));
                     (upper == "OPTION" ? items.options : items.parameters).push_back(m_declaredNames.back());
+                }
+            // VALUES=!t('A','B'),*,...: the values each option allows, "*" for any.
+            const std::vector<std::string> allowed = SplitValues(ItemValue(parsed.parameters, "VALUES").value_or(""));
+            if (upper == "OPTION" && allowed.size() == declared.size())
+                for (std::size_t i = 0; i < declared.size(); ++i)
+                {
+                    const std::optional<std::string> name = EngineStringValue(declared[i]);
+                    const std::optional<std::vector<std::string>> values = StringList(allowed[i]);
+                    if (name && values && !values->empty())
+                        m_procedureValues[procedure][UpperCase(*name)] = *values;
                 }
         }
         return;
@@ -980,9 +1179,12 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
         m_definingProcedure = defined.empty() ? std::string("?") : defined;
         // A procedure defined again declares its items again.
         m_procedureItems[UpperCase(m_definingProcedure)] = DirectiveItems{};
+        m_procedureValues.erase(UpperCase(m_definingProcedure));
         return;
     }
     NoteDefinitions(parsed, upper);
+    if (RunFileStatement(parsed, upper, sink))
+        return;
     if (upper == "QXPMESSAGE")
     {
         sink.StatusLine(ProgramMessage(statement));
@@ -1054,6 +1256,10 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
         }
         else if (!target.empty() && literal)
             m_texts[target] = *literal;
+        else if (const std::optional<std::vector<std::string>> values = AttributeValues(parameters))
+            m_textLists[UpperCase(target)] = *values;
+        else if (!target.empty())
+            m_textLists.erase(UpperCase(target));
         return;
     }
     if (upper == "IMPORT")
@@ -1103,9 +1309,17 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
     if (upper == "STORE")
     {
         const auto open = m_channels.find(UpperCase(ItemValue(parsed.options, "CHANNEL").value_or("")));
-        if (open != m_channels.end() &&
-            !UpdateBackingStore(open->second,
-                                SplitValues(ItemValue(parsed.parameters, "IDENTIFIER").value_or(""))))
+        const std::vector<std::string> identifiers =
+            SplitValues(ItemValue(parsed.parameters, "IDENTIFIER").value_or(""));
+        // The values of the held columns go with them, so that a retrieval brings them back.
+        std::vector<std::vector<std::string>> values;
+        for (const std::string& identifier : identifiers)
+            if (const HeldColumn* held = m_data.Find(identifier))
+            {
+                values.push_back({identifier});
+                values.back().insert(values.back().end(), held->cells.begin(), held->cells.end());
+            }
+        if (open != m_channels.end() && !UpdateBackingStore(open->second, identifiers, values))
             sink.Listing("Cannot write the backing store " + open->second);
         return;
     }
@@ -1116,20 +1330,63 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
             open != m_channels.end() ? ReadBackingStore(open->second) : std::nullopt;
         if (stored && stored->known && UpperCase(ItemValue(parsed.options, "LIST").value_or("")) == "ALL")
             m_defined.insert(stored->names.begin(), stored->names.end());
-        // A store that names the file of its values gives the data their values again.
-        if (stored && !stored->dataFile.empty())
-            if (std::optional<DataTable> data = ReadDataTable(stored->dataFile))
+        if (!stored || !stored->known)
+            return;
+        // The retrieved structures take their stored values again: from the file of values a
+        // store names, and from the values the stand-in stored with them.
+        std::set<std::string> asked;
+        for (const std::string& identifier : SplitValues(ItemValue(parsed.parameters, "IDENTIFIER").value_or("")))
+            asked.insert(UpperCase(identifier));
+        const auto retrieved = [&](const std::string& name)
+        { return stored->names.count(UpperCase(name)) != 0 && (asked.empty() || asked.count(UpperCase(name)) != 0); };
+        m_data.KeepAllRows();
+        if (!stored->dataFile.empty())
+            if (const std::optional<DataTable> data = ReadDataTable(stored->dataFile))
             {
-                m_data = std::move(data);
-                m_imported = m_data->columns;
-                m_subset.reset();
+                m_imported.clear();
+                for (std::size_t i = 0; i < data->columns.size(); ++i)
+                {
+                    if (!retrieved(data->columns[i]))
+                        continue;
+                    HeldColumn column{data->columns[i], {}, false};
+                    for (const std::vector<std::string>& row : data->rows)
+                        column.cells.push_back(i < row.size() ? row[i] : std::string());
+                    m_data.Hold(std::move(column));
+                    m_imported.push_back(data->columns[i]);
+                }
             }
+        for (const auto& [name, record] : stored->values)
+            if (retrieved(name))
+                m_data.Hold(HeldColumn{record.front(), std::vector<std::string>(record.begin() + 1, record.end()), false});
         return;
     }
     if (upper == "SUBSET")
     {
         if (const auto subset = SubsetLevel(parsed))
-            m_subset = subset;
+            m_data.KeepRowsOf(subset->first, subset->second);
+        return;
+    }
+    if (upper == "DUMMY" || upper == "GROUPS")
+    {
+        // DUMMY IDENTIFIER=<d>; VALUE=<factor> and GROUPS VECTOR=<v>; FACTOR=<f> name the
+        // values of a held column again.
+        const bool dummy = upper == "DUMMY";
+        const std::optional<std::string> name = ItemValue(parsed.parameters, dummy ? "IDENTIFIER" : "FACTOR");
+        const std::optional<std::string> of = ItemValue(parsed.parameters, dummy ? "VALUE" : "VECTOR");
+        if (name && of)
+            m_data.Alias(*name, *of);
+        return;
+    }
+    if (upper == "GETATTRIBUTE")
+    {
+        const std::optional<std::string> save = ItemValue(parsed.parameters, "SAVE");
+        std::optional<std::string> of = ItemValue(parsed.parameters, "STRUCTURE");
+        if (!of && !parsed.parameters.empty() && parsed.parameters.front().name.empty())
+            of = parsed.parameters.front().value;
+        if (save && of && m_data.Find(*of) != nullptr)
+            m_attributes[UpperCase(*save)] = *of;
+        else if (save)
+            m_attributes.erase(UpperCase(*save));
         return;
     }
     if (upper == "SCALAR" && !parsed.parameters.empty())

@@ -14,6 +14,7 @@
 
 #include "standins/quarnserver/language_checks.h"
 #include "standins/quarnserver/result_files.h"
+#include "standins/quarnserver/session_data.h"
 #include "standins/quarnserver/vocabulary.h"
 
 #include <deque>
@@ -93,6 +94,13 @@ private:
     std::string Check(const ParsedStatement& statement, int& code);
     std::string CheckBlock(const std::string& upperName);
     std::string CheckData(const ParsedStatement& statement, const std::string& upperName, int& code);
+    // An option set to a value the directive or procedure does not allow, where the allowed
+    // values are known.
+    std::string CheckOptionValues(const ParsedStatement& statement, const std::string& upperName) const;
+    // The structures a statement uses as data that no statement defined before: the data items
+    // of the analysis and graph directives, the expressions of CALCULATE. Checked only where
+    // every enclosing branch is known to be taken.
+    std::string CheckDataDefined(const ParsedStatement& statement, const std::string& upperName) const;
     void NoteDefinitions(const ParsedStatement& statement, const std::string& upperName);
     bool IsDefined(const std::string& value) const;
     void RunStatement(std::string_view statement, const ParsedStatement& parsed, ScriptSink& sink);
@@ -102,6 +110,14 @@ private:
     std::string MissingTraitAnswer() const;
     std::optional<std::string> StringAndLineNumber(std::string_view parameters) const;
     std::string ResolvePath(const std::string& path) const;
+    // The files a list of values names (strings, texts of one string), as paths; values that
+    // name no file are left out.
+    std::vector<std::string> FilePaths(const std::string& values) const;
+    // FCOPY, FRENAME and the Flapjack export: the reason a file the statement reads is missing.
+    std::string CheckFileStatement(const ParsedStatement& statement, const std::string& upperName) const;
+    // Carries out FCOPY, FRENAME, FDELETE, QEXPORT, QFLAPJACK and %FJQTLEXPORT; false for any
+    // other statement.
+    bool RunFileStatement(const ParsedStatement& statement, const std::string& upperName, ScriptSink& sink);
 
     std::string m_result;   // the text structure _result_
     TextStructures m_texts; // the other text structures built from strings
@@ -111,14 +127,16 @@ private:
     std::string m_definingProcedure;                        // the procedure whose definition is being read
     std::set<std::string> m_procedures;                     // the procedures defined so far, upper case
     std::map<std::string, DirectiveItems> m_procedureItems; // their declared options and parameters
+    // The values their OPTION statements allow, by procedure and option (upper case).
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> m_procedureValues;
     std::deque<std::string> m_declaredNames; // the names OPTION and PARAMETER declared, kept in place
     std::vector<std::string> m_blocks;       // the open IF, FOR and PROCEDURE blocks of the script
     bool m_skipping = false;                 // after a fault, up to the run's pipeline-complete request
     bool m_dropNextSend = false;
     std::set<std::string> m_defined;               // structures defined at the top level, upper case
-    std::optional<DataTable> m_data;               // the data of the last import or retrieval
-    // The rows of m_data that the last SUBSET on a level kept: the column and the level.
-    std::optional<std::pair<std::size_t, std::string>> m_subset;
+    SessionData m_data; // the columns imported and retrieved, kept for the whole session
+    // GETATTRIBUTE's SAVE structures of held factors: the factor, by upper-case name of the save.
+    std::map<std::string, std::string> m_attributes;
     // The values SCALAR set where every enclosing branch was known, by upper-case name.
     std::map<std::string, long> m_scalars;
     std::vector<std::string> m_imported;           // the columns the last import selected, without suffixes
@@ -133,8 +151,11 @@ private:
     // by .AND.. A block whose condition it cannot evaluate has all its branches carried out.
     std::optional<bool> Evaluate(std::string_view condition) const;
     std::optional<bool> EvaluateOne(std::string text) const;
-    // The column (of m_data) and level of a SUBSET condition on a level of a factor.
-    std::optional<std::pair<std::size_t, std::string>> SubsetLevel(const ParsedStatement& statement) const;
+    // The held factor and the level of a SUBSET condition on a level of a factor.
+    std::optional<std::pair<std::string, std::string>> SubsetLevel(const ParsedStatement& statement) const;
+    // "TXCONSTRUCT [TEXT=t] STRUCTURE=<save>['labels']" (or ['levels']) of a GETATTRIBUTE save
+    // of a held factor: its labels (or level numbers), one a value.
+    std::optional<std::vector<std::string>> AttributeValues(std::string_view structure) const;
     // Whether the statement is carried out, after following IF, ELSIF, ELSE and ENDIF.
     bool FollowBranches(const ParsedStatement& statement, const std::string& text);
     struct Branch

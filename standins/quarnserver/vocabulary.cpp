@@ -44,4 +44,11 @@ bool IsKnownItemName(std::string_view name, const std::vector<std::string_view>&
                        [&](std::string_view full) { return full.starts_with(upper); });
 }
 
+bool IsAllowedValue(std::string_view value, const std::vector<std::string_view>& allowed)
+{
+    const std::string upper = UpperCase(value);
+    return !upper.empty() && std::any_of(allowed.begin(), allowed.end(),
+                                         [&](std::string_view full) { return UpperCase(full).starts_with(upper); });
+}
+
 } // namespace quarnserver

@@ -20,6 +20,26 @@ struct DirectiveItems
 // The option and parameter names of the directives and procedures whose items the stand-in knows.
 const std::vector<DirectiveItems>& KnownItemNames();
 
+// The items of a directive or procedure whose values are structures it uses as data, which must
+// have been defined before; `firstPositional` when its first parameter may be given without its
+// name and is one of them.
+struct DataItemNames
+{
+    std::string_view directive;
+    std::vector<std::string_view> options;
+    std::vector<std::string_view> parameters;
+    bool firstPositional = false;
+};
+const DataItemNames* FindDataItems(std::string_view name);
+
+// The values an option of a directive or library procedure may be set to, as far as the
+// stand-in knows them (the values the program's scripts write); null for an option whose values
+// it does not know.
+const std::vector<std::string_view>* FindOptionValues(std::string_view directive, std::string_view option);
+
+// Whether a value is one of `allowed` or an abbreviation of one, in any case.
+bool IsAllowedValue(std::string_view value, const std::vector<std::string_view>& allowed);
+
 // The engine's library procedures that the scripts call (the directives are the engine's own).
 const std::vector<std::string_view>& LibraryProcedureNames();
 

@@ -33,6 +33,11 @@ const std::vector<DirectiveItems>& KnownItemNames()
         {"DESCRIBE", {"GROUPS", "PRINT", "SELECTION"}, {"DATA", "SUMMARIES"}},
         {"DIAGONALMATRIX", {"ROWS"}, {"IDENTIFIER"}},
         {"DMSCATTER", {}, {"TITLE", "Y", "YTITLES"}},
+        {"DPROBABILITY", {"PRINT", "WINDOW"}, {"DATA"}},
+        {"DQMAP", {"DCHROMOSOMES", "ORIENTATION", "TITLE"}, {"CHROMOSOMES", "MKNAMES", "POSITIONS"}},
+        {"DQMKSCORES",
+         {"DCHROMOSOMES", "LOWERGENOTYPE", "PLOT", "POPULATIONTYPE", "UPPERGENOTYPE"},
+         {"CHROMOSOMES", "IDPARENTS", "MKSCORES", "PARENTS"}},
         {"DQSQTLSCAN",
          {"POPULATIONTYPE", "THRESHOLD", "TITLE", "WINDOW", "YTITLE"},
          {"CHROMOSOMES", "IDPARENTS", "POSITIONS", "QEFFECTS", "QSE", "STATISTICS"}},
@@ -59,7 +64,7 @@ const std::vector<DirectiveItems>& KnownItemNames()
         {"FREGULAR", {"COLUMNS", "NEWCOLUMNS", "NEWROWS", "ROWS"}, {"OLDVECTOR"}},
         {"FRENAME", {}, {"NEW"}},
         {"GESTABILITY",
-         {"BESTMETHOD", "METHOD", "PLOT", "PRINT"},
+         {"BESTMETHOD", "DIRECTION", "METHOD", "NBEST", "PLOT", "PRINT"},
          {"ENVIRONMENTS", "GENOTYPES", "STABILITY", "TITLE", "Y"}},
         {"GET", {"DIAGNOSTIC", "ENVIRONMENT", "SPECIAL"}, {}},
         {"GETATTRIBUTE", {"ATTRIBUTE", "ATTRIBUTES"}, {"SAVE", "STRUCTURE"}},
@@ -97,16 +102,15 @@ const std::vector<DirectiveItems>& KnownItemNames()
          {"QTLWINDOW", "THRESHOLD"},
          {"CHROMOSOMES", "IDLOCI", "POSITIONS", "QTLCANDIDATES", "STATISTICS"}},
         {"QEXPORT",
-         {"MAPFILENAME", "OUTFILENAME", "POPULATIONTYPE"},
+         {"MAPFILENAME", "NGENERATIONS", "OUTFILENAME", "POPULATIONTYPE"},
          {"CHROMOSOMES", "IDMGENOTYPES", "IDPARENTS", "MKNAMES", "MKSCORES", "PARENTS", "POSITIONS"}},
         {"QFLAPJACK",
          {"DECIMALSYMBOL", "FJPATH"},
          {"ENVIRONMENTS", "FJFILENAME", "FJQTLFILENAME", "FJTRAITFILENAME", "GENFILENAME", "GENOTYPES",
           "MAPFILENAME", "TRAITS"}},
         {"QIBDPROBABILITIES",
-         {"MAPPINGFUNCTION", "POPULATIONTYPE", "PRINT", "STEPSIZE"},
-         {"ADDITIVEPREDICTORS", "CHROMOSOMES", "IDLOCI", "IDMGENOTYPES", "IDPARENTS", "MKLOCI", "MKNAMES",
-          "MKSCORES", "PARENTS", "POSITIONS", "SCHROMOSOMES", "SPOSITIONS"}},
+         {"MAPPINGFUNCTION", "NGENERATIONS", "POPULATIONTYPE", "PRINT", "STEPSIZE"},
+         {"ADD2PREDICTORS", "ADDITIVEPREDICTORS", "CHROMOSOMES", "DOMINANCEPREDICTORS", "IDLOCI", "IDMGENOTYPES", "IDPARENTS", "MKLOCI", "MKNAMES", "MKSCORES", "PARENTS", "POSITIONS", "SCHROMOSOMES", "SPOSITIONS"}},
         {"QIMPORT",
          {"ASEPARATOR", "MISSING", "MKREMOVE", "POPULATIONTYPE", "PRINT", "SEPARATOR"},
          {"CHROMOSOMES", "FILENAME", "IDMGENOTYPES", "IDPARENTS", "MAPFILENAME", "MKNAMES", "MKSCORES",
@@ -117,22 +121,20 @@ const std::vector<DirectiveItems>& KnownItemNames()
           "POSITIONS", "SUMMARY"}},
         {"QSBACKSELECT",
          {"ALPHALEVEL", "POPULATIONTYPE", "PRINT", "WORKSPACE"},
-         {"ADDITIVEPREDICTORS", "CHROMOSOMES", "GENOTYPES", "IDLOCI", "IDMGENOTYPES", "POSITIONS",
-          "QTLCANDIDATES", "QTLSELECTED", "TRAIT"}},
+         {"ADD2PREDICTORS", "ADDITIVEPREDICTORS", "CHROMOSOMES", "DOMINANCEPREDICTORS", "DOMSELECTED", "GENOTYPES", "IDLOCI", "IDMGENOTYPES", "POSITIONS", "QTLCANDIDATES", "QTLSELECTED", "TRAIT"}},
         {"QSESTIMATE",
-         {"POPULATIONTYPE", "PRINT", "WORKSPACE"},
-         {"ADDITIVEPREDICTORS", "CHROMOSOMES", "FITTEDVALUES", "GENOTYPES", "IDLOCI", "IDMGENOTYPES",
-          "IDPARENTS", "MKLOCI", "POSITIONS", "QSAVE", "QTLSELECTED", "TRAIT"}},
+         {"NGENERATIONS", "POPULATIONTYPE", "PRINT", "WORKSPACE"},
+         {"ADD2PREDICTORS", "ADDITIVEPREDICTORS", "CHROMOSOMES", "DOMINANCEPREDICTORS", "DOMSELECTED", "FITTEDVALUES", "GENOTYPES", "IDLOCI", "IDMGENOTYPES", "IDPARENTS", "MKLOCI", "POSITIONS", "QSAVE", "QTLSELECTED", "TRAIT"}},
         {"QSQTLSCAN",
-         {"ALPHALEVEL", "COFACTORS", "COFWINDOW", "PLOT", "POPULATIONTYPE", "PRINT", "THRESHOLD", "THRMETHOD",
-          "WORKSPACE"},
-         {"ADDITIVEPREDICTORS", "CHROMOSOMES", "GENOTYPES", "IDLOCI", "IDMGENOTYPES", "POSITIONS", "QEFFECTS",
-          "QSE", "QSTATISTICS", "TRAIT"}},
+         {"ALPHALEVEL", "COFACTORS", "COFWINDOW", "DISTANCE", "PLOT", "POPULATIONTYPE", "PRINT", "THRESHOLD", "THRMETHOD", "WORKSPACE"},
+         {"ADD2PREDICTORS", "ADDITIVEPREDICTORS", "CHROMOSOMES", "DOMINANCEPREDICTORS", "GENOTYPES", "IDLOCI", "IDMGENOTYPES", "POSITIONS", "QEFFECTS", "QSE", "QSTATISTICS", "TRAIT"}},
         {"READ", {"CHANNEL", "PRINT"}, {"STRUCTURE"}},
         {"REML", {"MAXCYCLE", "MVINCLUDE", "PRINT"}, {"SAVE", "Y"}},
         {"RESTRICT", {}, {"CONDITION", "VECTOR"}},
         {"RETRIEVE", {"CHANNEL", "FILETYPE", "LIST"}, {"IDENTIFIER"}},
-        {"RFINLAYWILKINSON", {"MAXCYCLE", "NBEST", "PLOT", "PRINT"}, {"ENVIRONMENTS", "GENOTYPES", "TITLE"}},
+        {"RFINLAYWILKINSON",
+         {"DIRECTION", "MAXCYCLE", "NBEST", "PLOT", "PRINT"},
+         {"ENVIRONMENTS", "GENOTYPES", "TITLE"}},
         {"SCALAR", {"VALUE"}, {"IDENTIFIER", "VALUE"}},
         {"SET", {"CAPTIONS", "DIAGNOSTIC", "ENVIRONMENT", "IN", "INPRINT", "WORKINGDIRECTORY"}, {}},
         {"SETDEVICE", {}, {"ACTION", "FILENAME", "NUMBER"}},
@@ -147,6 +149,7 @@ const std::vector<DirectiveItems>& KnownItemNames()
         {"TABSORT", {"DIRECTION", "EXCLUDE", "INDEX", "NBEST"}, {"NEWTABLE", "OLDTABLE"}},
         {"TABULATE", {"CLASSIFICATION", "COUNTS", "PRINT"}, {"COUNTS", "DATA", "MEANS", "TOTALS"}},
         {"TEXT", {"MODIFY", "NVALUES"}, {"IDENTIFIER", "VALUES"}},
+        {"TRELLIS", {"GROUPS", "KEYHEIGHT", "TITLE", "TMETHOD", "USEPENS"}, {"METHOD", "Y"}},
         {"TXCONSTRUCT",
          {"LTRUNCATE", "METHOD", "SEPARATOR", "TEXT"},
          {"DECIMALS", "FREPRESENTATION", "SKIP", "STRUCTURE", "USELABELS"}},
@@ -202,6 +205,9 @@ const std::vector<std::string_view>& LibraryProcedureNames()
         "DECIMALS",
         "DESCRIBE",
         "DMSCATTER",
+        "DPROBABILITY",
+        "DQMAP",
+        "DQMKSCORES",
         "DQSQTLSCAN",
         "DUMMY",
         "EXPORT",
@@ -233,6 +239,7 @@ const std::vector<std::string_view>& LibraryProcedureNames()
         "STACK",
         "SUBSET",
         "TABSORT",
+        "TRELLIS",
         "TXREAD",
         "TXSPLIT",
         "UNSTACK",
@@ -250,6 +257,63 @@ const std::vector<std::string_view>& LibraryProcedureNames()
         "_QWRITEQSAVE",
     };
     return names;
+}
+
+const DataItemNames* FindDataItems(std::string_view name)
+{
+    // The inputs of the analysis, graph and data directives the scripts give their data to.
+    static const std::vector<DataItemNames> items = {
+        {"AMMI", {}, {"DATA", "ENVIRONMENTS", "GENOTYPES"}, true},
+        {"APPEND", {}, {"OLDVECTOR"}, true},
+        {"BOXPLOT", {}, {"DATA", "GROUPS"}, true},
+        {"DESCRIBE", {"GROUPS"}, {"DATA"}, true},
+        {"DPROBABILITY", {}, {"DATA"}, true},
+        {"FCORRELATION", {}, {"DATA"}, true},
+        {"GESTABILITY", {}, {"ENVIRONMENTS", "GENOTYPES", "Y"}, false},
+        {"GGEBIPLOT", {}, {"DATA", "ENVIRONMENTS", "GENOTYPES"}, true},
+        {"GROUPS", {}, {"VECTOR"}, true},
+        {"GXETABLE", {}, {"DATA", "ENVIRONMENTS", "GENOTYPES"}, true},
+        {"MODEL", {}, {"Y"}, true},
+        {"RFINLAYWILKINSON", {}, {"ENVIRONMENTS", "GENOTYPES"}, false},
+        {"SORT", {}, {"OLDVECTOR"}, true},
+        {"SUBSET", {}, {"OLDVECTOR"}, true},
+        {"TABULATE", {"CLASSIFICATION"}, {"DATA"}, true},
+        {"VABLOCKDESIGN", {}, {"Y"}, true},
+        {"VGESELECT", {}, {"ENVIRONMENTS", "GENOTYPES", "TRAIT"}, false},
+    };
+    const std::string upper = UpperCase(name);
+    for (const DataItemNames& each : items)
+        if (each.directive == upper)
+            return &each;
+    return nullptr;
+}
+
+const std::vector<std::string_view>* FindOptionValues(std::string_view directive, std::string_view option)
+{
+    struct OptionValues
+    {
+        std::string_view directive;
+        std::string_view option;
+        std::vector<std::string_view> values;
+    };
+    static const std::vector<std::string_view> kDirections = {"ascending", "descending"};
+    static const std::vector<OptionValues> table = {
+        {"BOXPLOT", "METHOD", {"schematic"}},
+        {"BOXPLOT", "SCREEN", {"clear", "keep"}},
+        {"EXPORT", "COLMATCH", {"name", "position"}},
+        {"EXPORT", "METHOD", {"add", "append", "merge", "overwrite"}},
+        {"GESTABILITY", "DIRECTION", kDirections},
+        {"GXETABLE", "DIRECTION", kDirections},
+        {"RFINLAYWILKINSON", "DIRECTION", kDirections},
+        {"SORT", "DIRECTION", kDirections},
+        {"TABSORT", "DIRECTION", kDirections},
+    };
+    const std::string upperDirective = UpperCase(directive);
+    const std::string upperOption = UpperCase(option);
+    for (const OptionValues& each : table)
+        if (each.directive == upperDirective && UpperCase(each.option).starts_with(upperOption))
+            return &each.values;
+    return nullptr;
 }
 
 } // namespace quarnserver

@@ -13,6 +13,7 @@
 #include "app/pipeline_button_menu.h"
 #include "app/pipeline_stage.h"
 #include "app/program_parts.h"
+#include "engine/engine_run.h"
 #include "engine/engine_shell.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
@@ -29,6 +30,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +116,48 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return done();
+    }
+
+    // "Run pipeline" of the diagram's first module button as the user gives it, waited for to
+    // its end, and every sign that it did not end cleanly, one a line: a box other than
+    // "Pipeline complete." (or none), an engine box, a fault notice, a fault, a warning or
+    // "Cannot open file" in the engine's output, a report page shown but not written. Empty for a
+    // clean run.
+    std::string RunPipelineAndListProblems()
+    {
+        m_shell->stagesStored.clear();
+        const std::size_t outputBefore = m_shell->output.size();
+        const std::size_t enginesBoxesBefore = m_shell->engineBoxes.size();
+        const int noticesBefore = m_shell->errorNotices;
+        const std::size_t pagesBefore = m_shell->reportPages.size();
+        RunPipelineFromTheDiagram();
+        const bool ended = WaitFor(
+            [&]
+            {
+                const auto& stored = m_shell->stagesStored;
+                return std::find(stored.begin(), stored.end(), 300) != stored.end() && !IsEngineRunActive();
+            });
+        std::string problems;
+        if (!ended)
+            problems += "the run did not complete\n";
+        const std::vector<std::string> boxes = NewBoxes();
+        if (boxes != std::vector<std::string>{"Pipeline complete."})
+            for (const std::string& box : boxes.empty() ? std::vector<std::string>{"(none)"} : boxes)
+                problems += "box: " + box + "\n";
+        for (std::size_t i = enginesBoxesBefore; i < m_shell->engineBoxes.size(); ++i)
+            problems += "engine box: " + m_shell->engineBoxes[i] + "\n";
+        if (m_shell->errorNotices != noticesBefore)
+            problems += "a fault notice\n";
+        const std::string output = m_shell->output.substr(outputBefore);
+        for (const char* sign : {"Fault ", "Warning ", "Cannot open file"})
+            if (const std::size_t at = output.find(sign); at != std::string::npos)
+                problems += "the output says: " + output.substr(at, output.find('\n', at) - at) + "\n";
+        if (m_shell->reportPages.size() == pagesBefore)
+            problems += "no report page shown\n";
+        for (std::size_t i = pagesBefore; i < m_shell->reportPages.size(); ++i)
+            if (!std::filesystem::is_regular_file(m_shell->reportPages[i]))
+                problems += "report page shown but not written: " + m_shell->reportPages[i] + "\n";
+        return problems;
     }
 
     // The boxes shown since the last call.

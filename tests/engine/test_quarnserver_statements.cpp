@@ -3,6 +3,7 @@
 // definitions, exports, the scenario files that exports write, the faults of statements the
 // engine cannot accept, and the data, report pages, tables and backing store it reads and writes.
 
+#include "nodes/data_preparation_scripts.h"
 #include "standins/quarnserver/scenario_files.h"
 #include "standins/quarnserver/script_runner.h"
 #include "tests/engine/engine_test_support.h"
@@ -202,6 +203,24 @@ const RefusedCase kRefused[] = {
      quarnserver::kUndefinedStructureFault, "the structure '_nosuchstructure' has not been defined"},
     {"undefined structure stored", "SCALAR c\nSTORE [CHANNEL=c] IDENTIFIER=Yield\n",
      quarnserver::kUndefinedStructureFault, "'Yield' has not been defined"},
+    {"undefined structure in a graph statement", "BOXPLOT [METHOD=schematic] DATA=yeild\n",
+     quarnserver::kUndefinedStructureFault, "the structure 'yeild' that BOXPLOT uses has not been defined"},
+    {"undefined structure given first without its name", "VARIATE y\nDESCRIBE [PRINT=*] yeild; SUMMARIES=s\n",
+     quarnserver::kUndefinedStructureFault, "'yeild' that DESCRIBE uses"},
+    {"undefined structure in an analysis statement", "VARIATE y\nMODEL Y=y\nGXETABLE DATA=y; GENOTYPES=geno\n",
+     quarnserver::kUndefinedStructureFault, "'geno' that GXETABLE uses"},
+    {"undefined structure in CALCULATE", "CALCULATE _ncolumns=_ndatx-1\n", quarnserver::kUndefinedStructureFault,
+     "the structure '_ndatx' that CALCULATE uses has not been defined"},
+    {"undefined structure substituted in CALCULATE", "CALCULATE _plotseq=!(1...#_nplots)\n",
+     quarnserver::kUndefinedStructureFault, "'_nplots'"},
+    {"option value not allowed", "VARIATE y\nBOXPLOT [METHOD=schematik] DATA=y\n", quarnserver::kUnknownItemFault,
+     "'schematik' is not a value of the option METHOD of BOXPLOT"},
+    {"option value a procedure does not allow",
+     "PROCEDURE 'QXP'\nOPTION NAME='METHOD','FIND'; MODE=t,p; VALUES=!t('APPEND','OVERWRITE'),*\nENDPROCEDURE\n"
+     "QXP [METHOD=merge; FIND='x']\n",
+     quarnserver::kUnknownItemFault, "'merge' is not a value of the option METHOD of QXP"},
+    {"copy of a file that does not exist", "FCOPY OLD='/nonexistent/a.xlsx'; NEW='/nonexistent/b.xlsx'; OVERWRITE=yes\n",
+     quarnserver::kDataFault, "the file '/nonexistent/a.xlsx' that FCOPY reads does not exist"},
     {"retrieve on a channel never opened",
      "RETRIEVE [CHANNEL=_ch_; FILETYPE=backingstore] IDENTIFIER=Yield\n", quarnserver::kDataFault,
      "no backing store is open on the channel '_CH_'"},
@@ -258,7 +277,16 @@ TEST(StandInStatements, WhatTheEngineAcceptsRaisesNoFault)
         "TXCONSTRUCT [TEXT=_result_] 'a',\\\n    'b'\n",
         "PROCEDURE 'QXNEW'\nOPTION NAME='A'\nENDPROCEDURE\nQXNEW [A=1]\nqxnew\n",
         "VARIATE [NVALUES=3] IDENTIFIER=v\nEXPORT [PRINT=*; OUTFILE=TVXFILENAME] DATA=v,!T('a'),#v\n",
-        "SUBSET [CONDITION=(Env.IN.'North'); SETLEVELS=yes] OLDVECTOR=a\n",
+        "VARIATE a\nSUBSET [CONDITION=(Env.IN.'North'); SETLEVELS=yes] OLDVECTOR=a\n",
+        // Functions, operators, strings, numbers and substitutions of defined structures.
+        "SCALAR n; VALUE=2\nVARIATE v\nCALCULATE w=!(1...#n)*1.5e3+NVALUES(v).EQ.C('*') .AND. v$[n].NE.2\n",
+        // A settings word abbreviated, and a procedure's option set to a value it allows.
+        "VARIATE y\nBOXPLOT [METHOD=sch; SCREEN=keep] DATA=y; UNITLABELS=*\n",
+        "PROCEDURE 'QXP'\nOPTION NAME='METHOD','FIND'; MODE=t,p; VALUES=!t('APPEND','OVERWRITE'),*\nENDPROCEDURE\n"
+        "QXP [METHOD=overwrite; FIND='x']\n",
+        // In a branch whose condition the stand-in cannot evaluate, what the branch uses may
+        // have been defined by the engine's own answer: it is not refused.
+        "IF bHasMega\n  BOXPLOT DATA=_mega\nENDIF\n",
     };
     for (const char* script : accepted)
     {
@@ -467,6 +495,128 @@ TEST_F(StandInData, ValuesComeBackFromAStoreThatHoldsThem)
     const std::string store = engine_test::ReadFile(m_store);
     EXPECT_NE(store.find("\nEMPTY\n"), std::string::npos) << store;
     EXPECT_NE(store.find(m_csv), std::string::npos) << store;
+}
+
+// The trial's data stay for the whole session: an import of a table of results replaces only the
+// structures it names, so the levels of the trial's factors are still there for the next run; and
+// a retrieval in another session brings back the values the stand-in stored.
+TEST_F(StandInData, TheTrialsDataStayForTheWholeSessionAndComeBackFromTheStore)
+{
+    const std::string summary = m_folders.scratch() / "Summary_traits.csv";
+    engine_test::WriteFile(summary, "Trait,Mean\nYield,5\n");
+    const std::string run = "SUBSET [CONDITION=(Env.IN.'South')] OLDVECTOR=Yield\n"
+                            "IF NOBS(Yield).EQ.2\nTXCONSTRUCT [TEXT=_result_] 'two'\n%SEND _result_\nENDIF\n"
+                            "IMPORT [PRINT=*] FILE='" + summary + "'; ISAVE=hdata\n";
+    RecordingSink sink;
+    quarnserver::ScriptRunner runner;
+    runner.Run(Import("'Env!','Geno!','Yield'") + Store("Env,Geno,Yield") + run + run, sink);
+    EXPECT_TRUE(sink.faults.empty()) << sink.faults[0].reason;
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"two", "two"})) << "the second run counts the trial's rows again";
+    // A table that holds a structure of the same name replaces it, as in the engine.
+    engine_test::WriteFile(summary, "Env,Mean\nAll,5\n");
+    runner.Run("IMPORT [PRINT=*] FILE='" + summary + "'; ISAVE=hdata\nSUBSET [CONDITION=(Env.IN.'All')] OLDVECTOR=Mean\n",
+               sink);
+    EXPECT_TRUE(sink.faults.empty()) << sink.faults[0].reason;
+
+    RecordingSink later;
+    quarnserver::ScriptRunner nextSession;
+    nextSession.Run(Retrieve("Env,Geno,Yield") + run + "SUBSET [CONDITION=(Env.IN.'East')] OLDVECTOR=Yield\n",
+                    later);
+    EXPECT_EQ(later.lines, (std::vector<std::string>{"two"}));
+    ASSERT_EQ(later.faults.size(), 1u);
+    EXPECT_NE(later.faults[0].reason.find("'East' is not a level of the factor 'Env'"), std::string::npos)
+        << later.faults[0].reason;
+}
+
+// Every suffix the scripts give a column name: "!" a factor, "$" a text, "#" the entry column of
+// a unit-numbered import.
+TEST_F(StandInData, ColumnNameSuffixesAreUnderstood)
+{
+    engine_test::WriteFile(m_csv, "Env,Entry,Geno,Note,Yield\nNorth,1,G1,a,5.1\nSouth,2,G2,b,4.2\n");
+    RecordingSink sink;
+    quarnserver::ScriptRunner runner;
+    runner.Run("TEXT IDENTIFIER=_tcolnames; VALUES=!T('Env!','Entry#','Geno!','Note$','Yield')\n"
+               "IMPORT [PRINT=*; IMETHOD=read; FORDER=unsorted; KEEPEMPTY=columns] FILE='" +
+                   m_csv + "'; SHEETNAME=; ISAVE=isave; COLSELECTION=_tcolnames\n" + Store("Env,Entry,Geno,Note,Yield") +
+                   "SUBSET [CONDITION=(Entry.IN.'2')] OLDVECTOR=Yield\n",
+               sink);
+    EXPECT_TRUE(sink.faults.empty()) << sink.faults[0].reason;
+}
+
+// The environment names the program asks for after an import: the labels of a factor of texts,
+// the levels of a factor of numbers, one a line without a heading, in the file the script names.
+TEST_F(StandInData, TheEnvironmentNamesAreWrittenForTheProgram)
+{
+    engine_test::WriteFile(m_csv, "Site,Zone,Yield\nLelystad,2,5.1\nEde,1,4.2\nEde,1,4.4\nLelystad,2,4.0\n");
+    const std::string names = m_folders.scratch() / "tenvnames.csv";
+    struct Case
+    {
+        const char* factor;
+        const char* written;
+    };
+    for (const Case& c : {Case{"Site", "Ede\nLelystad\n"}, Case{"Zone", "1\n2\n"}})
+    {
+        std::filesystem::remove(names);
+        struct WritingSink : RecordingSink
+        {
+            bool FileExported(const std::string&) override { return false; }
+        } sink;
+        quarnserver::ScriptRunner runner;
+        runner.Run(Import("'Site!','Zone!','Yield'") + BuildEnvironmentNamesScript("'" + names + "'", c.factor), sink);
+        EXPECT_TRUE(sink.faults.empty()) << sink.faults[0].reason;
+        EXPECT_EQ(engine_test::ReadFile(names), c.written) << c.factor;
+        EXPECT_EQ(sink.lines, std::vector<std::string>{"@qxel id=1"});
+    }
+}
+
+// The file statements are carried out; one that reads a file that is not there is a fault.
+TEST_F(StandInData, FilesAreCopiedRenamedDeletedAndTheFlapjackFilesWritten)
+{
+    const fs::path folder = m_folders.scratch().path();
+    const std::string book = (folder / "Results.xlsx").string();
+    engine_test::WriteFile(book, "workbook");
+    const auto run = [](const std::string& script)
+    {
+        RecordingSink sink;
+        quarnserver::ScriptRunner runner;
+        runner.Run(script, sink);
+        return sink.faults.empty() ? std::string() : sink.faults[0].reason;
+    };
+    EXPECT_EQ(run("FCOPY OLD='" + book + "'; NEW='" + (folder / "Copy.xlsx").string() + "'; OVERWRITE=yes\n" +
+                  "FRENAME '" + (folder / "Copy.xlsx").string() + "'; NEW='" + (folder / "Renamed.xlsx").string() +
+                  "'\nFDELETE NAME='" + book + "'\n"),
+              "");
+    EXPECT_FALSE(fs::exists(book));
+    EXPECT_FALSE(fs::exists(folder / "Copy.xlsx"));
+    EXPECT_EQ(engine_test::ReadFile((folder / "Renamed.xlsx").string()), "workbook");
+
+    // The genotype and map files that QEXPORT writes are read by QFLAPJACK and then deleted.
+    const std::string files = "TEXT [NVALUES=1] IDENTIFIER=_genofile; VALUES=!t('" + (folder / "geno.txt").string() +
+                              "')\nTEXT [NVALUES=1] IDENTIFIER=_mapfile; VALUES=!t('" +
+                              (folder / "map.txt").string() + "')\n";
+    const std::string flapjack = "QFLAPJACK [DECIMALSYMBOL=dot] FJFILENAME='" + (folder / "p.flapjack").string() +
+                                 "'; GENFILENAME=_genofile; MAPFILENAME=_mapfile\nFDELETE NAME=_genofile,_mapfile\n";
+    EXPECT_EQ(run(files + "QEXPORT [OUTFILENAME=_genofile; MAPFILENAME=_mapfile] MKSCORES=m\n" + flapjack), "");
+    EXPECT_TRUE(fs::exists(folder / "p.flapjack"));
+    EXPECT_FALSE(fs::exists(folder / "geno.txt"));
+    EXPECT_FALSE(fs::exists(folder / "map.txt"));
+    EXPECT_EQ(run("%FJQTLEXPORT [METHOD=append] FJQTLFILENAME='" + (folder / "q.txt").string() + "'; QSAVE=s\n" +
+                  "%FJQTLEXPORT [METHOD=append] FJQTLFILENAME='" + (folder / "q.txt").string() + "'; QSAVE=s\n"),
+              "");
+    EXPECT_NE(engine_test::ReadFile((folder / "q.txt").string()).find("\nWritten"), std::string::npos)
+        << "appended";
+
+    // What a statement reads must be there.
+    EXPECT_NE(run("FCOPY OLD='" + book + "'; NEW='" + (folder / "Copy.xlsx").string() + "'; OVERWRITE=yes\n")
+                  .find("that FCOPY reads does not exist"),
+              std::string::npos);
+    EXPECT_NE(run("FRENAME '" + book + "'; NEW='" + (folder / "x.xlsx").string() + "'\n").find("does not exist"),
+              std::string::npos);
+    EXPECT_NE(run(files + flapjack).find("geno.txt' that QFLAPJACK reads does not exist"), std::string::npos);
+    EXPECT_NE(run("FCOPY OLD='" + (folder / "Renamed.xlsx").string() + "'; NEW='" +
+                  (folder / "Renamed.xlsx").string() + "'\n")
+                  .find("FCOPY is not asked to overwrite it"),
+              std::string::npos);
 }
 
 } // namespace

@@ -11,11 +11,13 @@
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
+#include "project_files/project_files.h"
 #include "platform/endpoint_server.h"
 #include "project_files/project_data_services.h"
 #include "runs/node_runs.h"
 #include "runs/program_run_steps.h"
 #include "runs/project_data_import.h"
+#include "runs/run_commands.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
 #include "tests/runs/run_test_support.h"
@@ -78,6 +80,53 @@ public:
     {
         for (int round = 0; round < 15; ++round)
             m_client.ProcessPending(20ms);
+    }
+
+    // Opens the example's project file from its folder (with the folder's separator at its
+    // end), with its output, data store and project file in the scratch folder and its data
+    // file from the folder, and imports the data as the program does; null when either fails.
+    CProject* OpenExample(const std::string& folder, const std::string& projectFile, const std::string& dataFile,
+                          bool (*import)(CProject*))
+    {
+        if (ParseProjectFile(folder + projectFile) != eProjectFileRead || GetCurrentProject() == nullptr)
+            return nullptr;
+        CProject& project = *GetCurrentProject();
+        const std::filesystem::path output = scratch() / "out";
+        std::filesystem::create_directories(output);
+        shell().resultsFolder = (output / "results").string();
+        std::filesystem::create_directories(shell().resultsFolder);
+        project.SetDataFile(folder + dataFile);
+        project.SetOutputFolder(output.string());
+        project.SetDataStoreFile((output / "Datastore.qsv").string());
+        project.SetProjectFile((scratch() / projectFile).string());
+        project.ArmFaultStatus();
+        return import(&project) ? &project : nullptr;
+    }
+
+    // Forgets what the shell saw of the runs before, so that the next run is judged alone.
+    void ForgetRuns()
+    {
+        engine_test::CRecordingShell& seen = shell();
+        seen.output.clear();
+        seen.messages.clear();
+        seen.engineBoxes.clear();
+        seen.errorNotices.clear();
+        seen.reportPages.clear();
+        seen.stagesStored.clear();
+        m_runShell.insertedFiles.clear();
+    }
+
+    // "Run pipeline" of the diagram's first button, taken until the pipeline completed or the
+    // engine reported a fault; whether it completed.
+    bool RunPipelineToItsEnd()
+    {
+        ForgetRuns();
+        if (CProject* project = GetCurrentProject())
+            project->ArmFaultStatus();
+        RunPipelineFromButton(0);
+        const bool completed = WaitFor([&] { return PipelineCompleted() || FaultReported(); }) && PipelineCompleted();
+        Drain();
+        return completed;
     }
 
     bool PipelineCompleted()

@@ -5,15 +5,24 @@
 
 #include "engine/engine_requests.h"
 #include "engine/script_dispatch.h"
+#include "nodes/analysis_caption_scripts.h"
 #include "nodes/backing_store_scripts.h"
 #include "nodes/data_preparation_scripts.h"
+#include "nodes/data_import_scripts.h"
 #include "nodes/data_subset_scripts.h"
+#include "nodes/field_trial_summary_page_script.h"
+#include "nodes/file_command_scripts.h"
+#include "nodes/qc_phenotype_scripts.h"
+#include "core/covariates.h"
+#include "pipeline/sea_pipeline.h"
 #include "project_files/project_files.h"
 #include "tests/examples/server_run.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -42,6 +51,16 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
         return text.replace(at, length, from + "'");
     }
     return text.replace(at, length, to);
+}
+
+// The single-environment example's quality control node.
+const CQualityControlTraitNode& QualityControlNode(const CProject& project)
+{
+    const CSEAPipeline& sea = *project.GetSEAPipeline();
+    for (std::int32_t i = 0; i < sea.GetNodeCount(); ++i)
+        if (const auto* qc = dynamic_cast<const CQualityControlTraitNode*>(sea.GetNode(i)))
+            return *qc;
+    throw std::runtime_error("the example has no quality control node");
 }
 
 struct PlantCase
@@ -90,6 +109,54 @@ const PlantCase kPlants[] = {
     {"GenotypeLabelsScript_MisspeltDirective",
      [](const CProject&) { return BuildGenotypeLabelsScript("genotype", "plot"); }, "GETATTRIBUTE",
      "GETATRIBUTE"},
+    {"PhenotypeBoxplotScript_UndefinedStructure",
+     [](const CProject& p)
+     {
+         return BuildAnalysisCaptionScript("yield", 1, CEnvironment("WAG24", "", true), CCovariates(), false) +
+                BuildPhenotypeBoxplotScript(QualityControlNode(p), "yield", 1);
+     },
+     "DATA=yield", "DATA=yeild"},
+    {"PhenotypeBoxplotScript_OptionValueNotAllowed",
+     [](const CProject& p)
+     {
+         return BuildAnalysisCaptionScript("yield", 1, CEnvironment("WAG24", "", true), CCovariates(), false) +
+                BuildPhenotypeBoxplotScript(QualityControlNode(p), "yield", 1);
+     },
+     "METHOD=schematic", "METHOD=schematik"},
+    {"EnvironmentCountsScript_UndefinedStructureInCalculate",
+     [](const CProject& p)
+     { return BuildEnvironmentCountsScript(p.GetSEAPipeline()->genotypes, CEnvironment("", "", true)); },
+     "NVALUES(genotype)", "NVALUES(genotyp)"},
+    {"CopyFileScript_MissingSource",
+     [](const CProject& p)
+     {
+         return BuildCopyFileScript("'" + p.GetDataFile() + "'", "'" + p.GetOutputFolder() + "/copy.csv'");
+     },
+     "trial.csv'", "trial-absent.csv'"},
+    // The run before imported its summary of the traits: the trial's levels are still there.
+    {"SubsetScriptInASecondRun_LevelNotInData",
+     [](const CProject& p)
+     {
+         const std::string summary = p.GetOutputFolder() + "/Summary_traits.csv";
+         std::ofstream(summary) << "Trait,Environment,Mean\nyield,WAG24,5.1\n";
+         return BuildFieldTrialReportPageScript(summary, p.GetOutputFolder() + "/FieldTrial_report.htm", {},
+                                                "stamp", p.GetName()) +
+                BuildSubsetScript({"yield", "height", "genotype"}, "trial", "", "WAG24", "");
+     },
+     "'WAG24'", "'WAG25'"},
+    // The entry column of a unit-numbered import, written with "#".
+    {"UnitImportScriptWithAnEntryColumn_ColumnNotInData",
+     [](const CProject& p)
+     {
+         const std::vector<CColumnSpec> columns = {{"trial", CColumnSpec::eFactor, true},
+                                                   {"plot", CColumnSpec::eVariate, true},
+                                                   {"genotype", CColumnSpec::eFactor, true},
+                                                   {"yield", CColumnSpec::eVariate, true}};
+         CImportFollowUpBuilders followUp;
+         return BuildUnitSheetImportScript(CImportNode(p.GetDataFile(), "", columns, "trial", "", "plot"),
+                                           p.GetDataStoreFile(), followUp);
+     },
+     "'plot#'", "'plots#'"},
 };
 
 class PlantedFault : public testing::TestWithParam<PlantCase>

@@ -81,8 +81,10 @@ void PrintTo(const TreeCase& c, std::ostream* stream)
 
 // What a whole engine run leaves for an environment (its folder, empty for none; E its name in
 // file names) with the one trait A: the graphs of quality control and analysis, the outlier
-// files, the report page, the result tables and the environment's summaries.
-Tree EnvironmentResults(const std::string& folder, const std::string& e)
+// files, the report page, the result tables and the environment's summaries. The copy of its
+// workbook that the combined results' BLUPs sheet is made from ("BLUPsToCombine.xlsx") stays
+// when no combination follows (`combined` false), which deletes it once read.
+Tree EnvironmentResults(const std::string& folder, const std::string& e, bool combined = true)
 {
     const std::string in = folder.empty() ? "<stamp>/" : folder + "/<stamp>/";
     Tree entries = {in,
@@ -96,25 +98,26 @@ Tree EnvironmentResults(const std::string& folder, const std::string& e)
                     in + "Results_" + e + "_A_means.xlsx",
                     in + "SummaryGenetic.csv",
                     in + "SummaryRaw.csv"};
+    if (!combined)
+        entries.push_back(in + "BLUPsToCombine.xlsx");
     if (!folder.empty())
         entries.push_back(folder + "/");
     return entries;
 }
 
-// The combined results, and the summary of the traits beside the folders; with two environments
-// that produced results, each one's summary beside it too.
-const Tree kCombinedFolder = {"Combined/",
+// The combined results, and the summary of the traits beside the folders. The summaries of the
+// environments ("Summary_traits_<n>.csv") are deleted once joined into it, and the table of BLUEs
+// once added to the workbook as its sheet.
+const Tree kCombined = {"Combined/",
                               "Combined/<stamp>/",
                               "Combined/<stamp>/FieldTrial_report.htm",
                               "Combined/<stamp>/QAReport.html",
-                              "Combined/<stamp>/Results_blues.csv",
                               "Combined/<stamp>/Results_trait_means.csv",
                               "Combined/<stamp>/Results_trait_means.xlsx",
                               "Combined/<stamp>/Results_trait_means_for_qtl_analysis.csv",
                               "Combined/<stamp>/SummaryGenetic.csv",
                               "Combined/<stamp>/SummaryRaw.csv",
                               "Summary_traits.csv"};
-const Tree kCombined = Joined({kCombinedFolder, {"Summary_traits_1.csv", "Summary_traits_2.csv"}});
 
 class RunTreesWithTheEngineServer : public testing::TestWithParam<TreeCase>
 {
@@ -320,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Ede", ""}},
                  false,
                  ERun::eWhole,
-                 Joined({EnvironmentResults("", "Ede"), {"Summary_traits.csv"}}),
+                 Joined({EnvironmentResults("", "Ede", false), {"Summary_traits.csv"}}),
                  {kPipelineCompleteText}, ""},
         TreeCase{"TwoEnvironments",
                  {{"E1", ""}, {"E2", ""}},
@@ -340,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{"North", "T1"}},
             true,
             ERun::eWhole,
-            Joined({EnvironmentResults("North - T1", "North"), {"TVXOutput_7_1.csv", "TVXSummary_7_1.csv"}}),
+            Joined({EnvironmentResults("North - T1", "North", false), {"TVXOutput_7_1.csv", "TVXSummary_7_1.csv"}}),
             {kPipelineCompleteText}, ""},
         TreeCase{"AnEnvironmentNamedWithASlash",
                  {{"X/Y", ""}, {"E2", ""}},
@@ -389,8 +392,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("E1", "E1"),
-                         kCombinedFolder,
-                         {"Summary_traits_1.csv", "Dry/", "Dry/<stamp>/", "Dry/<stamp>/A_boxplot001.png",
+                         kCombined,
+                         {"Dry/", "Dry/<stamp>/", "Dry/<stamp>/A_boxplot001.png",
                           "Dry/<stamp>/FieldTrial_report.htm", "Dry/<stamp>/QAReport.csv",
                           "Dry/<stamp>/ResidualPlot1.png"}}),
                  {kPipelineCompleteText},

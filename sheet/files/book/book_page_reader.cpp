@@ -802,6 +802,10 @@ bool Read_Page_End(Book_Read& read)
     const bool single_sheet_name = Ends_With_Sheet_Extension(read.path);
     sheet->file_type = single_sheet_name ? FILE_SHEET : FILE_BOOK;
     sheet->read_file_type = sheet->file_type;
+    // A single-sheet file name holding a book is a book of one page (save format 5): saved in
+    // its own version it stays one.
+    if (single_sheet_name)
+        sheet->save_format = 5;
     if (read.from_server)
     {
         Copy_Field_Text(sheet->page_name, sizeof sheet->page_name, "Loaded Data");

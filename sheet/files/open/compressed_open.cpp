@@ -95,11 +95,18 @@ int16_t Open_Compressed_Sheet_File(const char* path, Sheet* target, int16_t vali
     Set_Target_Book(nullptr);
     char temporary[UNCOMPRESSED_NAME_SIZE] = {};
     int16_t status = 0;
-    if (Make_Uncompressed_Name(temporary, compressed.c_str()) && Decompress_File(compressed.c_str(), temporary))
+    // The R data reader uncompresses R's files itself (R's save() compresses by default): no
+    // temporary copy, and its messages name the user's file.
+    const int32_t sniffed = Sniff_File_Type(compressed.c_str());
+    const bool r_data = sniffed == FILE_R_DATA_XDR || sniffed == FILE_R_DATA_ASCII;
+    if (r_data || (Make_Uncompressed_Name(temporary, compressed.c_str()) &&
+                   Decompress_File(compressed.c_str(), temporary)))
     {
-        const std::string name_part = std::strrchr(temporary, '/') + 1;
-        const std::string folder(temporary, std::strlen(temporary) - name_part.size() - 1);
-        int32_t kind = Detect_Sheet_File_Kind(folder.c_str(), name_part.c_str());
+        const char* opened = r_data ? compressed.c_str() : temporary;
+        const char* slash = std::strrchr(opened, '/');
+        const std::string name_part = slash ? slash + 1 : opened;
+        const std::string folder = slash ? std::string(opened, slash) : std::string(".");
+        int32_t kind = r_data ? sniffed : Detect_Sheet_File_Kind(folder.c_str(), name_part.c_str());
         bool refused = false;
         if (validate)
         {
@@ -114,10 +121,10 @@ int16_t Open_Compressed_Sheet_File(const char* path, Sheet* target, int16_t vali
             }
         }
         if (!refused && target)
-            status = Open_Sheet_File(target, temporary, kind, 0);
+            status = Open_Sheet_File(target, opened, kind, 0);
         else if (!refused)
         {
-            status = Open_Decompressed_File(folder.c_str(), temporary, kind);
+            status = Open_Decompressed_File(folder.c_str(), opened, kind);
             Sheet* current = Get_Current_Sheet();
             if (!status && !Is_Windowless_Build())
             {

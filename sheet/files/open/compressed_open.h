@@ -3,7 +3,8 @@
 // Opening what a gzip-compressed file holds: the file is uncompressed into a temporary copy in
 // the private temporary folder (Make_Uncompressed_Name, Decompress_File), the copy is opened by
 // its kind through the open dispatcher, and the loaded sheet is given the compressed file as its
-// source. The copy is deleted afterwards.
+// source. The copy is deleted afterwards. An R data file (R's save() compresses with gzip by
+// default) goes to the R data reader as it is: that reader uncompresses it itself.
 
 #include <cstdint>
 

@@ -187,8 +187,9 @@ int16_t Open_Sheet_File(Sheet* target, const char* path, int32_t kind, int16_t u
     int16_t status = 0;
     bool finish = false; // go on to the finishing steps (else the failure steps) when status is set
     bool done = false;   // return at once, without finishing or failure steps
-    // The single-sheet file and the other kinds' readers show the sheet they loaded in its
-    // window; a book file's pages and a delimited text are shown by their readers.
+    // The own files (single-sheet and book files) and the other kinds' readers show the sheet
+    // they loaded in its window, whichever road opened them; a delimited text is shown by its
+    // reader.
     bool activate = false;
     if (kind < FILE_DELIMITED_TEXT || kind > FILE_CSPRO)
         status = Unknown_Kind();
@@ -232,7 +233,7 @@ int16_t Open_Sheet_File(Sheet* target, const char* path, int32_t kind, int16_t u
                 break;
             }
             Settle_Own_File(server_file, update, target != nullptr);
-            activate = kind == FILE_SHEET;
+            activate = true;
             finish = true;
             break;
         case FILE_GZIP:

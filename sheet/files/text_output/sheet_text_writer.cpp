@@ -440,8 +440,10 @@ public:
             {
                 if (i > 0)
                     line.push_back(m_options.csv ? ',' : '\t');
+                // Other programs take a name as it stands: no factor marker ("Env!" is R's
+                // "Env.").
                 if (m_options.csv)
-                    Append_Csv_Field(&line, Name_Of(m_columns[i]));
+                    Append_Csv_Field(&line, m_columns[i]->name);
                 else
                     line += Name_Of(m_columns[i]);
             }

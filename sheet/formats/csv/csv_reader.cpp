@@ -115,6 +115,23 @@ int32_t Count_Lines(std::string_view text, int32_t limit)
     return count;
 }
 
+// Whether the text holds one line that is not blank: a file of a heading alone, of which the
+// import makes no sheet.
+bool Holds_One_Line(std::string_view text)
+{
+    int lines = 0;
+    for (std::size_t at = 0; at < text.size() && lines < 2;)
+    {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (text.substr(at, end - at).find_first_not_of(" \t\r") != std::string_view::npos)
+            ++lines;
+        at = end + 1;
+    }
+    return lines == 1;
+}
+
 void Free_Block(char* block)
 {
     platform::MemFree(block);
@@ -480,6 +497,8 @@ int16_t Read_CSV_Text(Sheet* target, const char* path, std::size_t size,
         const Text_Import_Result imported =
             Text_To_Sheet(import_text, check_only, 1, tab, stored, separators, options ? options->Keep_Names : 0, 0,
                           options ? options->Size_Columns : 0);
+        if (imported.outcome == TEXT_IMPORT_NONE && Holds_One_Line(kept_text))
+            Show("CSV file %.100s holds column names but no data rows.", path, MESSAGE_ERROR);
         if (imported.outcome == TEXT_IMPORT_ACCEPTED)
             result = 1;
         else if (imported.outcome == TEXT_IMPORT_SHEET)

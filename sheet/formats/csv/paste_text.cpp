@@ -627,7 +627,6 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
     }
     if (lines.empty())
         return 0;
-    const bool ends_with_line_end = !text.empty() && (text.back() == '\n' || text.back() == '\r');
     const std::size_t first_data = names ? 1 : 0;
     const std::size_t data_lines = lines.size() - std::min(lines.size(), first_data);
 
@@ -640,7 +639,9 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
     if (tab)
         Set_Decimal_Comma(1);
 
-    // Rows the paste needs beyond the Sheet's end.
+    // Rows the paste needs beyond the Sheet's end. They belong to the paste's undo step, so
+    // that one undo takes back the rows with the cells.
+    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     const int32_t start = m_target.first_row;
     bool rows_added = false;
     if (!m_target.range && m_extend && start + static_cast<int64_t>(one_line ? 1 : data_lines) > sheet->row_count)
@@ -654,7 +655,6 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
         }
     }
 
-    Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     if (names && !lines.empty() && !m_target.cell_set)
         Rename_Line(lines[0]);
     if (m_target.cell_set)
@@ -684,13 +684,6 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
         if (one_line)
             break;
     }
-    // A last line end empties the first target cell of the row after, when the Sheet has it
-    // and "*" is not what marks empty pasted cells.
-    if (ends_with_line_end && !new_sheet && !one_line && !m_target.range && !m_target.cell_set &&
-        !m_options.paste_asterisk && !m_target.columns.empty() &&
-        row <= m_target.last_row && row < sheet->row_count && !m_lost)
-        Enter_Cell_Text(m_target.columns.front(), row, "", 0);
-
     if (tab)
         Set_Decimal_Comma(0);
     for (Column* column : m_added)

@@ -86,11 +86,19 @@ bool Ask_Quotes(Text_Import_Settings* settings)
 }
 
 // The separator set of the scan: the settings' separators with quotes, else `plain`: a tab, or
-// for clipboard text without tabs the import separators, at which its paste splits too.
+// for clipboard text without tabs the import separators, at which its paste splits too. In text
+// delimited by its caller (a CSV file, a link's tab-separated data) the apostrophe quotes only
+// between blanks, as R's read.table reads it; in comma, semicolon or tab separated text it is
+// an ordinary character, so 'single' keeps its quotes as R's read.csv, fread and the
+// spreadsheet programs keep them. Quotes the user asked for take both quote characters.
 Text_Splitter Make_Splitter(const Text_Import_Settings* settings, const char* plain = "\t")
 {
     if (settings->Delimited)
-        return Text_Splitter(settings->Separators[0] ? settings->Separators : plain, true);
+    {
+        const char* separators = settings->Separators[0] ? settings->Separators : plain;
+        const bool apostrophes = settings->Quote_Asked || std::strchr(separators, ' ') != nullptr;
+        return Text_Splitter(separators, true, apostrophes);
+    }
     return Text_Splitter(plain, false);
 }
 
@@ -1049,13 +1057,44 @@ int16_t Scan_Text_Columns(int32_t* lines, int32_t* columns, int16_t* names, int3
 namespace
 {
 
-bool Text_Holds(const char* text, const char* set)
+// The separator of a text: the one its heading (the first record) uses outside quoted items.
+// A separator the heading does not use is data: a bare ";" in a text of a comma file stays in
+// its cell. Of the semicolon, the comma and the tab the one used most often wins, so a name
+// "Yield, t/ha" of a tab or semicolon heading, or a bare "Note;x" of a comma heading, does not
+// decide (on equal counts the semicolon, then the comma: a European heading may hold commas in
+// its names); the blank only separates a heading that uses none of them. A heading of one name
+// uses none: the comma stands, and splits nothing in a one-column file that holds none. Both
+// quote characters open a quoted name here, as the splitter has a blank among its separators.
+const char* Heading_Separator(const char* text)
 {
-    return std::strpbrk(text, set) != nullptr;
+    static const char SEPARATORS[] = ";,\t ";
+    static const char* const CHOICES[] = {";", ",", "\t", " "};
+    const char* end = text + std::strlen(text);
+    const Text_Splitter splitter(SEPARATORS, true);
+    const char* e = splitter.Record_End(text, end);
+    int64_t uses[4] = {};
+    const char* p = text;
+    Text_Item item;
+    while (splitter.Next(&p, e, &item))
+    {
+        // The character before the next item is the separator that ended this one, when there
+        // was one (not the end of the record, nor the closing quote of an unclosed item).
+        const char* last = p - 1;
+        if (last < item.end + (item.quoted ? 1 : 0))
+            continue;
+        if (const char* at = std::strchr(SEPARATORS, *last); at && *last)
+            ++uses[at - SEPARATORS];
+    }
+    int best = -1;
+    for (int i = 0; i < 3; ++i)
+        if (uses[i] > 0 && (best < 0 || uses[i] > uses[best]))
+            best = i;
+    if (best < 0 && uses[3] > 0)
+        best = 3;
+    return best < 0 ? "," : CHOICES[best];
 }
 
-// The tab stays for short lines or a text with tabs; else commas or semicolons early in the
-// text, or blanks.
+// The tab stays for short lines or a text with tabs; else the heading's separator.
 void Tab_Test(Text_Import_Settings* settings, const char* text, int32_t line_count)
 {
     if (line_count <= 10)
@@ -1071,26 +1110,7 @@ void Tab_Test(Text_Import_Settings* settings, const char* text, int32_t line_cou
     }
     if (longest <= 40 || std::strchr(text, '\t'))
         return;
-    const std::size_t reach = std::min(longest, static_cast<std::size_t>(end - text));
-    const bool punctuated = std::find_if(text, text + reach, [](char c) { return c == ',' || c == ';'; }) != text + reach;
-    std::strcpy(settings->Separators, punctuated ? ",;" : " ");
-}
-
-// Whether the first line, the heading, holds a semicolon (outside a double-quoted item).
-bool Heading_Holds_Semicolon(const char* text)
-{
-    const char* end = text + std::strlen(text);
-    const Text_Splitter splitter(";", true);
-    const char* e = splitter.Record_End(text, end);
-    bool quoted = false;
-    for (const char* p = text; p < e; ++p)
-    {
-        if (*p == '"')
-            quoted = !quoted;
-        else if (*p == ';' && !quoted)
-            return true;
-    }
-    return false;
+    std::strcpy(settings->Separators, Heading_Separator(text));
 }
 
 // An item written with a decimal comma: [sign] digits "," digits [exponent].
@@ -1123,19 +1143,40 @@ bool Is_Decimal_Comma_Number(const char* p, const char* e)
     return p == e;
 }
 
-// The unquoted numbers of a ";"-separated text written with decimal commas get decimal points.
+// The unquoted numbers of a ";"-separated text written with decimal commas get decimal points,
+// in the columns whose data items are all numbers (either way) or missing: a text column keeps
+// its "1,5" as R's read.csv2 keeps it. The heading is not asked (its names are texts) but is
+// converted with its column, in case it is data.
 void Use_Decimal_Points(std::string* text)
 {
-    const Text_Splitter splitter(";", true);
+    const Text_Splitter splitter(";", true, false);
     char* begin = text->data();
     const char* end = begin + text->size();
+    std::vector<char> texts; // per column: an item that is no number was met
+    const char* data = Next_Line(splitter.Record_End(begin, end), end);
+    for (const char* p = data; p < end;)
+    {
+        const char* e = splitter.Record_End(p, end);
+        const char* q = p;
+        Text_Item item;
+        for (std::size_t j = 0; splitter.Next(&q, e, &item); ++j)
+        {
+            if (j >= texts.size())
+                texts.resize(j + 1, 0);
+            if (texts[j] || item.begin == item.end || Is_Missing_Number(item))
+                continue;
+            if (item.quoted || !(Is_Decimal_Comma_Number(item.begin, item.end) || Item_Is_Number(item.begin, item.end)))
+                texts[j] = 1;
+        }
+        p = Next_Line(e, end);
+    }
     for (const char* p = begin; p < end;)
     {
         const char* e = splitter.Record_End(p, end);
         const char* q = p;
         Text_Item item;
-        while (splitter.Next(&q, e, &item))
-            if (!item.quoted && Is_Decimal_Comma_Number(item.begin, item.end))
+        for (std::size_t j = 0; splitter.Next(&q, e, &item); ++j)
+            if (!item.quoted && (j >= texts.size() || !texts[j]) && Is_Decimal_Comma_Number(item.begin, item.end))
             {
                 char* at = begin + (item.begin - begin);
                 *std::find(at, at + (item.end - item.begin), ',') = '.';
@@ -1186,21 +1227,15 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
         }
         else if (text)
         {
+            Copy_Separators(settings, Heading_Separator(text));
             // A heading separated by semicolons (European spreadsheets) has decimal commas in
-            // its numbers: the semicolon alone separates.
-            if (Heading_Holds_Semicolon(text))
+            // its numbers.
+            if (settings->Separators[0] == ';')
             {
-                Copy_Separators(settings, ";");
                 decimal_points.assign(text);
                 Use_Decimal_Points(&decimal_points);
                 text = decimal_points.c_str();
             }
-            else if (Text_Holds(text, ",;"))
-                Copy_Separators(settings, ",;");
-            else if (std::strchr(text, '\t'))
-                Copy_Separators(settings, "\t");
-            else
-                Copy_Separators(settings, " ");
         }
     }
     else if (separators)

@@ -8,7 +8,8 @@
 #include <emmintrin.h>
 #endif
 
-Text_Splitter::Text_Splitter(const char* separators, bool quotes) : m_quotes(quotes), m_blank_first(separators[0] == ' ')
+Text_Splitter::Text_Splitter(const char* separators, bool quotes, bool apostrophes)
+    : m_quotes(quotes), m_blank_first(separators[0] == ' '), m_apostrophes(apostrophes)
 {
     for (const char* s = separators; *s; ++s)
         m_separator[static_cast<unsigned char>(*s)] = true;

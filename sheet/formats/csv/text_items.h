@@ -1,9 +1,9 @@
 #pragma once
 
 // The items of one record of delimited text: a separator set, blanks before an item skipped,
-// quoted items (double quote or apostrophe, a doubled quote character standing for one, and a
-// backslash before a quote character, as R's write.table writes it, standing for the quote) when
-// quotes are in use. A double-quoted item may hold line ends, so a record may run over several
+// quoted items (double quote or, unless the caller says otherwise, apostrophe; a doubled quote
+// character standing for one, and a backslash before a quote character, as R's write.table
+// writes it, standing for the quote) when quotes are in use. A double-quoted item may hold line ends, so a record may run over several
 // lines. Items are views into the text; nothing is allocated per item.
 
 #include <cstddef>
@@ -23,8 +23,9 @@ class Text_Splitter
 {
 public:
     // separators: the separator characters (a blank among them also separates runs of blanks
-    // when it comes first); quotes: quoted items are recognised.
-    Text_Splitter(const char* separators, bool quotes);
+    // when it comes first); quotes: quoted items are recognised; apostrophes: the apostrophe is
+    // a quote character (else an ordinary one, as in the CSV files other programs write).
+    Text_Splitter(const char* separators, bool quotes, bool apostrophes = true);
 
     // The next item of the line [*p, line_end); *p moves past the item and its separator. False
     // when the line holds no more items (trailing blanks make none).
@@ -50,6 +51,7 @@ private:
     bool m_separator[256] = {};
     bool m_quotes;
     bool m_blank_first;
+    bool m_apostrophes;
 };
 
 // The next item of the line [*p, line_end); inline: the import calls it for every item.
@@ -65,7 +67,7 @@ inline bool Text_Splitter::Next(const char** position, const char* e, Text_Item*
     }
     item->quoted = false;
     item->doubled = false;
-    item->quote_char = (*p == '"' || *p == '\'') ? *p : 0;
+    item->quote_char = (*p == '"' || (*p == '\'' && m_apostrophes)) ? *p : 0;
     if (m_quotes && item->quote_char)
     {
         const char q = *p++;

@@ -370,15 +370,15 @@ bool Is_Spreadsheet_Source(const Sheet* sheet)
     }
 }
 
-std::size_t Clean_Excel_Text(char* text, std::size_t length, bool trim, bool line_breaks)
+std::size_t Clean_Excel_Text(char* text, std::size_t length, bool trim)
 {
     std::size_t kept = First_Control(text, length);
     for (std::size_t i = kept; i < length; ++i)
     {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (line_breaks && c == '\r' && i + 1 < length && text[i + 1] == '\n')
+        if (c == '\r' && i + 1 < length && text[i + 1] == '\n')
             continue;
-        text[kept++] = (c != '\n' || !line_breaks) && c >= 1 && c <= 31 ? ' ' : static_cast<char>(c);
+        text[kept++] = c != '\n' && c >= 1 && c <= 31 ? ' ' : static_cast<char>(c);
     }
     text[kept] = '\0';
     if (!trim)

@@ -255,10 +255,9 @@ inline bool Excel_Cell_Store::Put_Shared_Text(int32_t row, int32_t column, int32
 
 // Cleans a cell text in place as both Excel readers keep it: a line break stays (a CR before it
 // goes), every other control character becomes a blank, and with `trim` ("IgnoreBlanks") each
-// line is trimmed and its inner runs of blanks squeezed. Without `line_breaks` (the shared
-// strings of Excel 97) line breaks and CRs too become blanks. The length kept; the text ends in
-// a NUL there (the buffer holds length + 1 bytes).
-std::size_t Clean_Excel_Text(char* text, std::size_t length, bool trim, bool line_breaks = true);
+// line is trimmed and its inner runs of blanks squeezed. The length kept; the text ends in a NUL
+// there (the buffer holds length + 1 bytes).
+std::size_t Clean_Excel_Text(char* text, std::size_t length, bool trim);
 
 // A cell comment of the workbook. object_id is the drawing object that carries it in Excel 97
 // files, -1 otherwise.

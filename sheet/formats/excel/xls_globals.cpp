@@ -311,7 +311,7 @@ std::size_t Clean_Cell_Text(char* text, std::size_t length)
         while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
             --length;
     }
-    return Clean_Excel_Text(text, length, options->ignore_blanks != 0, false);
+    return Clean_Excel_Text(text, length, options->ignore_blanks != 0);
 }
 
 void Bare_Stream_Worksheet(const char* path, int excel2, Xls_Workbook& workbook)

@@ -3,6 +3,7 @@
 #include "platform/descriptor_reads.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/formats/r_data/r_compressed.h"
 #include "sheet/formats/r_data/r_items.h"
 #include "sheet/formats/r_data/r_version3.h"
 #include "sheet/model/dates_numbers/dates.h"
@@ -25,11 +26,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,7 +88,55 @@ enum Date_Kind : int
 };
 
 constexpr int MAX_SKIP_DEPTH = 64;
-constexpr double POSIXCT_DAY_PART = 0.5416666666666666; // 13/24
+constexpr double SECONDS_PER_DAY = 86400.0;
+
+// The date kind a class names, DATE_NONE for any other class.
+int Date_Kind_Of_Class(const std::string& klass, bool integers)
+{
+    if (klass == "Date")
+        return DATE_1970;
+    if (klass == "POSIXct")
+        return DATE_POSIXCT;
+    if (integers && klass == "date")
+        return DATE_1960;
+    return DATE_NONE;
+}
+
+bool Is_Universal_Time(const std::string& zone)
+{
+    return zone == "UTC" || zone == "GMT" || zone == "Etc/UTC" || zone == "Etc/GMT" || zone == "UCT" ||
+           zone == "Etc/UCT" || zone == "Zulu" || zone == "Etc/Zulu" || zone == "Universal";
+}
+
+// The seconds a clock of the computer's own time zone is ahead of universal time at the
+// instant `seconds` (since 1970, universal time). R shows times that carry no time zone in
+// that zone, so the sheet shows them as R on this computer does. Looked up once a half hour of
+// the times read: zones change their offset only at such instants of universal time.
+class Local_Offsets
+{
+public:
+    double At(double seconds)
+    {
+        const double hour = std::floor(seconds / 1800.0);
+        if (m_known && hour == m_hour)
+            return m_offset;
+        m_known = true;
+        m_hour = hour;
+        m_offset = 0;
+        if (!(std::fabs(seconds) < 1e15))
+            return m_offset;
+        const auto instant = static_cast<std::time_t>(hour * 1800.0);
+        std::tm local{};
+        if (::localtime_r(&instant, &local))
+            m_offset = static_cast<double>(local.tm_gmtoff);
+        return m_offset;
+    }
+
+private:
+    bool m_known = false;
+    double m_hour = 0;
+    double m_offset = 0;
+};
 
 int32_t Tagged(int32_t flags)
 {
@@ -106,6 +155,7 @@ bool Is_Reference(int32_t flags)
 }
 
 // Leading blanks and control characters dropped, each run of them one blank, no trailing one.
+// A line break is text, not a blank: a label of two lines keeps them.
 std::string Squeeze_Blanks(const std::string& text)
 {
     std::string out;
@@ -113,6 +163,12 @@ std::string Squeeze_Blanks(const std::string& text)
     for (const char ch : text)
     {
         const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\n')
+        {
+            pending = false;
+            out += ch;
+            continue;
+        }
         if (c == ' ' || c < 0x20 || c == 0x7f)
         {
             pending = !out.empty();
@@ -151,17 +207,21 @@ struct Column_Plan
     int date_kind = DATE_NONE;
     std::size_t levels = 0;    // the levels vector of a factor (its flags word); 0 none
     int32_t level_count = 0;
+    bool zoned = false;        // POSIXct times with a "tzone" attribute other than ""
+    std::string zone;          // its time zone
 };
 
 class R_Reader
 {
 public:
-    // `file`: the open file of which the bytes are a private read-only mapping, or -1 for bytes
-    // of the caller's. From a file the values of columns are read, and the pages of the mapping
-    // the reader has passed are given back.
-    R_Reader(const char* path, const unsigned char* data, std::size_t size, int file)
-        : m_path(path ? path : ""), m_data(data), m_size(size), m_file(file), m_source(data, size, false),
-          m_cell_bytes(size)
+    // The bytes of a file in memory.
+    R_Reader(const char* path, const unsigned char* data, std::size_t size)
+        : m_path(path ? path : ""), m_size(size), m_source(data, size, false), m_cell_bytes(size)
+    {
+    }
+    // The first `size` bytes of the open file `file`, read in pieces (not closed here).
+    R_Reader(const char* path, int file, std::size_t size)
+        : m_path(path ? path : ""), m_size(size), m_source(file, size, false), m_cell_bytes(size)
     {
     }
 
@@ -231,6 +291,7 @@ private:
     bool Header();
     bool Scan_Column(Column_Plan* plan);
     bool Scan_Date(Column_Plan* plan);
+    bool Scan_Date_Attributes(Column_Plan* plan, bool integers);
     bool Scan_Factor(Column_Plan* plan);
     void Read_Frame_Attributes(int32_t n);
     bool Make_Target(Sheet* sheet, int32_t rows, int32_t columns);
@@ -253,13 +314,10 @@ private:
     bool Fill_Unit_Texts(const std::vector<std::string>& texts, std::size_t limit);
     double Keep_Number(double value) { return Kept_Number(value, m_sheet->missing_value, &m_large_numbers); }
 
-    void Release_Bytes(std::size_t from, std::size_t to);
     template <typename Decode> bool Value_Pieces(std::size_t item_bytes, int32_t count, Decode decode);
 
     std::string m_path;
-    const unsigned char* m_data;
     std::size_t m_size;
-    int m_file;
     std::vector<unsigned char> m_piece; // the values of a column read from the file, in turn
     R_Item_Source m_source;
     // What the cells of a frame can stand for: a byte of the file each, or a value of a compact
@@ -280,53 +338,40 @@ private:
     bool m_complex = false;
     bool m_early_dates = false;
     bool m_large_numbers = false;
+    std::string m_foreign_zone; // a time zone whose times are shown in universal time
     double m_base_1970 = 0;
     double m_base_1960 = 0;
 };
 
-// A column's bytes are read once: the pages of the mapped file that its read touched (its
-// texts) leave the process's memory as soon as its cells hold them, so that a read holds the
-// sheet and not the file as well. Pages read again later (an attribute the scan noted) come
-// back from the file.
-void R_Reader::Release_Bytes(std::size_t from, std::size_t to)
-{
-    if (m_file < 0 || to <= from)
-        return;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(m_data + from) + page - 1) & ~(page - 1);
-    const auto end = reinterpret_cast<std::uintptr_t>(m_data + to) & ~(page - 1);
-    if (end > begin)
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-}
-
 // Hands `decode` the binary values of a column (`count` items of `item_bytes`) in pieces, and
-// passes over them. From a file they are read into one small buffer that stays in the cache
-// rather than taken through the mapping: a process that reads a file has to have every page of
-// a mapping it touches set up for it, which on a virtual machine costs more than copying the
-// bytes. Bytes that cannot be read so are taken from the mapping.
+// passes over them. From a file they are read into one small buffer that stays in the cache,
+// past the source's window, which holds the items around them.
 template <typename Decode> bool R_Reader::Value_Pieces(std::size_t item_bytes, int32_t count, Decode decode)
 {
     const std::size_t start = m_source.Position();
     const std::size_t size = item_bytes * static_cast<std::size_t>(count);
-    const unsigned char* bytes = m_source.Take(size);
-    if (!bytes)
-        return size == 0;
-    constexpr std::size_t PIECE_BYTES = std::size_t{128} << 10;
-    std::size_t done = 0;
-    if (m_file >= 0)
+    const int file = m_source.File();
+    if (file < 0)
     {
-        m_piece.resize(PIECE_BYTES);
-        while (done < size)
-        {
-            const std::size_t wanted = std::min(PIECE_BYTES, size - done);
-            if (platform::ReadAllAt(m_file, m_piece.data(), wanted, start + done) != static_cast<ssize_t>(wanted))
-                break;
-            decode(m_piece.data(), wanted / item_bytes);
-            done += wanted;
-        }
+        const unsigned char* bytes = m_source.Take(size);
+        if (!bytes)
+            return size == 0;
+        decode(bytes, static_cast<std::size_t>(count));
+        return true;
     }
-    if (done < size)
-        decode(bytes + done, (size - done) / item_bytes);
+    if (!m_source.Skip_Bytes(size))
+        return false;
+    constexpr std::size_t PIECE_BYTES = std::size_t{128} << 10;
+    m_piece.resize(std::min(PIECE_BYTES, std::max<std::size_t>(size, 1)));
+    for (std::size_t done = 0; done < size;)
+    {
+        const std::size_t wanted = std::min(m_piece.size() / item_bytes * item_bytes, size - done);
+        // A file cut short while it is read fails here as one cut short before.
+        if (platform::ReadAllAt(file, m_piece.data(), wanted, start + done) != static_cast<ssize_t>(wanted))
+            return false;
+        decode(m_piece.data(), wanted / item_bytes);
+        done += wanted;
+    }
     return true;
 }
 
@@ -528,10 +573,9 @@ bool R_Reader::Skip_Body(int32_t flags, int depth)
 
 bool R_Reader::Header()
 {
-    unsigned char header[7];
-    const bool whole = m_size >= 7;
-    if (whole)
-        std::memcpy(header, m_data, 7);
+    unsigned char header[7] = {};
+    m_source.Seek(0);
+    const bool whole = m_source.Read_Bytes(header, 7);
     auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
     const bool binary = whole && upper(header[0]) == 'R' && upper(header[1]) == 'D' && upper(header[2]) == 'X' &&
                         header[3] == '2';
@@ -543,7 +587,8 @@ bool R_Reader::Header()
         return false;
     }
     // The form is the one the header names, whichever the caller expected.
-    m_source = R_Item_Source(m_data, m_size, ascii);
+    m_source.Set_Ascii(ascii);
+    m_source.Seek(0);
     std::string line;
     if (ascii)
     {
@@ -573,27 +618,53 @@ bool R_Reader::Scan_Date(Column_Plan* plan)
     int32_t word = 0;
     if (!Word(&word) || Tagged(word) != F_PAIR)
         return Frame_Error("Date details missing");
-    std::string name;
-    bool bad_name = false;
-    if (!Tag(&name, &bad_name))
-        return Frame_Error("Date list invalid");
-    int32_t flags = 0;
-    int32_t count = 0;
-    if (!Word(&flags) || Tagged(flags) != F_CHARACTER)
-        return Frame_Error("Date class details have invalid mode");
-    if (!Length(&count, 8))
-        return false;
-    std::vector<std::string> classes;
-    if (!Strings(count, &classes, "Date class mode is incorrect", m_text_limit))
-        return false;
-    for (const std::string& klass : classes)
+    return Scan_Date_Attributes(plan, false);
+}
+
+// The attributes of a date column from the first one's tag on, its pair word read: the class
+// names the kind, "tzone" the time zone of POSIXct times (readxl gives "UTC" to every date it
+// reads), and other attributes are passed over.
+bool R_Reader::Scan_Date_Attributes(Column_Plan* plan, bool integers)
+{
+    for (;;)
     {
-        if (klass == "Date")
-            plan->date_kind = DATE_1970;
-        else if (klass == "POSIXct")
-            plan->date_kind = DATE_POSIXCT;
+        std::string name;
+        bool bad_name = false;
+        if (!Tag(&name, &bad_name))
+            return Frame_Error("Date list invalid");
+        if (name == "class" || name == "tzone")
+        {
+            int32_t flags = 0;
+            int32_t count = 0;
+            if (!Word(&flags) || Tagged(flags) != F_CHARACTER)
+                return Frame_Error("Date class details have invalid mode");
+            if (!Length(&count, 8))
+                return false;
+            std::vector<std::string> texts;
+            if (!Strings(count, &texts, "Date class mode is incorrect", m_text_limit))
+                return false;
+            if (name == "class")
+            {
+                for (const std::string& klass : texts)
+                    if (const int kind = Date_Kind_Of_Class(klass, integers); kind != DATE_NONE)
+                        plan->date_kind = kind;
+            }
+            else if (!texts.empty() && !texts.front().empty())
+            {
+                plan->zoned = true;
+                plan->zone = texts.front();
+            }
+        }
+        else if (!Skip_Item(1))
+            return m_short ? Invalid() : Frame_Error("Date structure not as expected");
+        int32_t word = 0;
+        if (!Word(&word))
+            return Frame_Error("Date structure not as expected");
+        if (Tagged(word) == F_END)
+            return true;
+        if (Tagged(word) != F_PAIR)
+            return Frame_Error("Date structure not as expected");
     }
-    return Expect_End("Date structure not as expected");
 }
 
 bool R_Reader::Scan_Factor(Column_Plan* plan)
@@ -636,13 +707,23 @@ bool R_Reader::Scan_Factor(Column_Plan* plan)
             if (!Length(&count, 8) || !Strings(count, &classes, "factor class mode is incorrect", m_text_limit))
                 return false;
             for (const std::string& klass : classes)
+                if (const int kind = Date_Kind_Of_Class(klass, true); kind != DATE_NONE)
+                    plan->date_kind = kind;
+            if (plan->date_kind != DATE_NONE)
             {
-                if (klass == "Date")
-                    plan->date_kind = DATE_1970;
-                else if (klass == "date")
-                    plan->date_kind = DATE_1960;
-                else if (klass == "POSIXct")
-                    plan->date_kind = DATE_POSIXCT;
+                // Integer dates and times: their other attributes (a time zone) as a date's.
+                const std::size_t before = m_source.Position();
+                int32_t next = 0;
+                if (!Word(&next))
+                    return Frame_Error("factor structure not as expected");
+                if (Tagged(next) == F_END)
+                    return true;
+                if (Tagged(next) != F_PAIR)
+                {
+                    m_source.Seek(before);
+                    return Expect_End("factor structure not as expected");
+                }
+                return Scan_Date_Attributes(plan, true);
             }
         }
         else
@@ -955,8 +1036,9 @@ bool R_Reader::Fill_Dates(Column* column, Column_Fill& fill, const Column_Plan& 
 {
     column->format = FORMAT_DATE;
     column->date_base = 1;
-    column->date_format = plan.date_kind == DATE_POSIXCT ? 33 : 2;
-    const double base = plan.flags == F_FACTOR && plan.date_kind != DATE_1970 ? m_base_1960 : m_base_1970;
+    const bool posixct = plan.date_kind == DATE_POSIXCT;
+    column->date_format = posixct ? 33 : 2;
+    const double base = plan.date_kind == DATE_1960 ? m_base_1960 : m_base_1970;
     const double missing = m_sheet->missing_value;
     // Dates before the first day the spreadsheet knows are missing.
     const auto kept = [this, missing](double value) {
@@ -967,18 +1049,29 @@ bool R_Reader::Fill_Dates(Column* column, Column_Fill& fill, const Column_Plan& 
         }
         return value;
     };
+    // POSIXct: seconds since 1970 in universal time, shown at the time of day R shows them: in
+    // their "tzone", else in the computer's own zone. A zone other than universal time is not
+    // looked up; its times are shown in universal time, which a message says once.
+    const bool local = posixct && !plan.zoned;
+    if (posixct && plan.zoned && !Is_Universal_Time(plan.zone) && m_foreign_zone.empty())
+        m_foreign_zone = plan.zone;
+    Local_Offsets offsets;
+    const double base_1970 = m_base_1970;
+    const auto time_of = [&](double seconds) {
+        const double shown = local ? seconds + offsets.At(seconds) : seconds;
+        return kept(shown / SECONDS_PER_DAY + base_1970);
+    };
     if ((plan.flags & R_TYPE_BITS) == T_REAL)
-    {
-        const bool posixct = plan.date_kind == DATE_POSIXCT;
-        const double base_1970 = m_base_1970;
         return Fill_From_Doubles(fill, plan.length, [&](double x) {
             if (!(x > DEFAULT_MISSING_VALUE))
                 return missing;
-            return kept(posixct ? x / 86400.0 + base_1970 + POSIXCT_DAY_PART : x + base);
+            return posixct ? time_of(x) : kept(x + base);
         });
-    }
-    return Fill_From_Integers(fill, plan.length,
-                              [&](int32_t x) { return x == R_NA_INTEGER ? missing : kept(x + base); });
+    return Fill_From_Integers(fill, plan.length, [&](int32_t x) {
+        if (x == R_NA_INTEGER)
+            return missing;
+        return posixct ? time_of(x) : kept(x + base);
+    });
 }
 
 bool R_Reader::Read_Column(const Column_Plan& plan, const std::string& name)
@@ -1229,7 +1322,6 @@ bool R_Reader::Read_Frame(Sheet* sheet, bool top_factor)
         const Column_Plan& plan = plans[static_cast<std::size_t>(i)];
         if (!Read_Column(plan, m_names[static_cast<std::size_t>(i)]))
             return false;
-        Release_Bytes(plan.position, m_source.Position());
     }
     return Read_Row_Names();
 }
@@ -1498,6 +1590,14 @@ int R_Reader::Run(Sheet* sheet, int ascii)
                                MESSAGE_ERROR);
         if (m_large_numbers)
             Show("Numbers in %.100s greater than %s have been set to this value.", "9.99999E+307", MESSAGE_ERROR);
+        if (!m_foreign_zone.empty())
+        {
+            char text[300];
+            std::snprintf(text, sizeof text,
+                          "R Read Warning: times of the time zone %.60s are shown in universal time (UTC).",
+                          m_foreign_zone.c_str());
+            Show_Sheet_Message(text, MESSAGE_WARNING);
+        }
         Update_Sheet_Title(m_sheet);
         Set_Data_Source_Note(m_sheet, m_path.c_str(), m_added ? 1 : 0, FILE_R_DATA_XDR);
         if (!m_added)
@@ -1517,20 +1617,26 @@ int R_Reader::Run(Sheet* sheet, int ascii)
 namespace
 {
 
-int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::size_t size, int ascii, int file)
+// One R object (saveRDS) has no name and no header of a data file: refused by name, from the
+// first `size` bytes.
+bool Refused_Single_Object(const char* path, const unsigned char* data, std::size_t size)
 {
-    // One R object (saveRDS) has no name and no header of a data file: refused by name.
-    if (size >= 6 && (data[0] == 'X' || data[0] == 'A') && data[1] == '\n' &&
-        (std::memcmp(data + 2, "\0\0\0", 3) == 0 || data[2] == '2' || data[2] == '3'))
-    {
-        char text[400];
-        std::snprintf(text, sizeof text,
-                      "%.200s holds a single R object (saveRDS), not an R data file.\nSave it in R with save() "
-                      "to open it here.",
-                      path ? path : "");
-        Show_Sheet_Message(text, MESSAGE_WARNING);
+    if (!(size >= 6 && (data[0] == 'X' || data[0] == 'A') && data[1] == '\n' &&
+          (std::memcmp(data + 2, "\0\0\0", 3) == 0 || data[2] == '2' || data[2] == '3')))
+        return false;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "%.200s holds a single R object (saveRDS), not an R data file.\nSave it in R with save() "
+                  "to open it here.",
+                  path ? path : "");
+    Show_Sheet_Message(text, MESSAGE_WARNING);
+    return true;
+}
+
+int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::size_t size, int ascii)
+{
+    if (Refused_Single_Object(path, data, size))
         return 0;
-    }
     // Version 3, R's default, is read as the version-2 bytes it stands for.
     if (Is_R_Version3(data, size))
     {
@@ -1545,19 +1651,26 @@ int Read_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::s
             Show_Sheet_Message(text, MESSAGE_ERROR);
             return 0;
         }
-        R_Reader reader(path, reinterpret_cast<const unsigned char*>(version2.data()), version2.size(), -1);
+        R_Reader reader(path, reinterpret_cast<const unsigned char*>(version2.data()), version2.size());
         reader.Read_Copy_Of(data[2] == 'A', size, sequence_values);
         return reader.Run(sheet, ascii);
     }
-    R_Reader reader(path, data, size, file);
+    R_Reader reader(path, data, size);
     return reader.Run(sheet, ascii);
+}
+
+void Show_Unreadable(const char* path, const std::string& problem)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "R data file %.200s cannot be read: %.150s.", path, problem.c_str());
+    Show_Sheet_Message(text, MESSAGE_ERROR);
 }
 
 } // namespace
 
 int Read_R_Data_Bytes(Sheet* sheet, const char* path, const unsigned char* data, std::size_t size, int ascii)
 {
-    return Read_Bytes(sheet, path, data, size, ascii, -1);
+    return Read_Bytes(sheet, path, data, size, ascii);
 }
 
 int Read_R_Data_File(Sheet* sheet, const char* path, int ascii)
@@ -1575,24 +1688,42 @@ int Read_R_Data_File(Sheet* sheet, const char* path, int ascii)
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
-    // The file is mapped whole for the reader to go back and forth in, its pages set up only
-    // where the reader looks: the values of its columns, most of its bytes, are read from the
-    // file itself.
     const std::size_t size = static_cast<std::size_t>(status.st_size);
-    void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
-    if (size > 0 && mapped == MAP_FAILED)
-    {
-        ::close(fd);
-        char text[160];
-        std::snprintf(text, sizeof text, "Cannot read R data file %.80s", path);
-        Show_Sheet_Message(text, MESSAGE_ERROR);
-        return 0;
-    }
+    unsigned char head[8] = {};
+    const ssize_t got = platform::ReadAllAt(fd, head, sizeof head, 0);
+    const std::size_t head_size = got > 0 ? static_cast<std::size_t>(got) : 0;
     static const unsigned char nothing = 0;
-    const int result = Read_Bytes(sheet, path, size > 0 ? static_cast<const unsigned char*>(mapped) : &nothing, size,
-                                  ascii, size > 0 ? fd : -1);
-    if (size > 0)
-        ::munmap(mapped, size);
+    int result = 0;
+    if (const R_Compression compression = R_Compression_Of(head, head_size); compression != R_UNCOMPRESSED)
+    {
+        // A compressed file (R's default save) is uncompressed here, in memory.
+        std::string bytes;
+        std::string problem;
+        if (Uncompress_R_File(fd, compression, size, &bytes, &problem))
+            result = Read_Bytes(sheet, path,
+                                bytes.empty() ? &nothing : reinterpret_cast<const unsigned char*>(bytes.data()),
+                                bytes.size(), ascii);
+        else
+            Show_Unreadable(path, problem);
+    }
+    else if (Refused_Single_Object(path, head, head_size))
+        result = 0;
+    else if (Is_R_Version3(head, head_size))
+    {
+        // Version 3 becomes the version-2 bytes it stands for in one pass over the whole file.
+        std::string bytes(size, '\0');
+        if (size > 0 && platform::ReadAllAt(fd, bytes.data(), size, 0) != static_cast<ssize_t>(size))
+            Show_Unreadable(path, "the file could not be read whole");
+        else
+            result = Read_Bytes(sheet, path, reinterpret_cast<const unsigned char*>(bytes.data()), size, ascii);
+    }
+    else
+    {
+        // Version 2 is read from the file in pieces, neither mapped nor held whole: the cells
+        // take the memory, and a file that another program cuts short fails as a damaged one.
+        R_Reader reader(path, fd, size);
+        result = reader.Run(sheet, ascii);
+    }
     ::close(fd);
     return result;
 }

@@ -255,7 +255,8 @@ void Write_Factor(Column* column, const Output_Rows& rows, Symbol_Table& symbols
     Write_Levels(levels, symbols, sink);
 }
 
-// A text column is written as a factor: its distinct texts in order of first appearance.
+// A text column is written as a factor: its distinct texts in order of first appearance. An
+// empty cell is a missing one, NA in R, not a level of the empty text.
 void Write_Texts(Column* column, const Output_Rows& rows, Symbol_Table& symbols, R_Item_Sink& sink)
 {
     Write_R_Integer(R_INTEGER_OBJECT, sink);
@@ -270,6 +271,8 @@ void Write_Texts(Column* column, const Output_Rows& rows, Symbol_Table& symbols,
         [&](const Cell_Node* node) {
             const std::string_view text =
                 node && node->value.text ? std::string_view(node->value.text) : std::string_view();
+            if (text.empty())
+                return R_NA_INTEGER;
             // Runs of one text (blocks, empty comments) are common: they cost no lookup.
             if (previous_code == 0 || text != previous)
             {

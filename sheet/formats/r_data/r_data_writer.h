@@ -3,7 +3,7 @@
 // Writing a sheet as an R data file: one data.frame named after the file, in R's serialization
 // format version 2, binary (File_Type_Code 57) or ASCII (58). Numeric columns become numeric
 // vectors, date columns class "Date", factors factors with their labels as levels, text columns
-// factors of their distinct texts, and a row-label column the row names.
+// factors of their distinct texts (an empty text is NA), and a row-label column the row names.
 
 class R_Item_Sink;
 struct Sheet;

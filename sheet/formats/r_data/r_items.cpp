@@ -1,5 +1,6 @@
 #include "sheet/formats/r_data/r_items.h"
 
+#include "platform/descriptor_reads.h"
 #include "sheet/files/missing_values.h"
 #include "sheet/model/records/spreadsheet_options.h"
 
@@ -7,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -269,14 +271,11 @@ int Write_R_String(std::string_view text, R_Item_Sink& sink)
 
 bool R_Item_Source::Read_Bytes(void* buffer, std::size_t size)
 {
-    if (size > Remaining())
-    {
-        m_offset = m_size;
+    const unsigned char* bytes = size > 0 ? Take(size) : nullptr;
+    if (size > 0 && !bytes)
         return false;
-    }
     if (size > 0)
-        std::memcpy(buffer, m_data + m_offset, size);
-    m_offset += size;
+        std::memcpy(buffer, bytes, size);
     return true;
 }
 
@@ -291,25 +290,79 @@ bool R_Item_Source::Skip_Bytes(std::size_t size)
     return true;
 }
 
+const unsigned char* R_Item_Source::Fill_Window(std::size_t position, std::size_t size)
+{
+    // A window large enough for the reads of a column's items to seldom reach the file, small
+    // enough to stay in the processor's cache; a longer item (a long text) has one of its size,
+    // which the file's size bounds.
+    constexpr std::size_t WINDOW = std::size_t{1} << 17;
+    const std::size_t wanted = std::min(std::max(size, WINDOW), m_size - position);
+    if (wanted > m_window_capacity)
+    {
+        m_window.reset(new (std::nothrow) unsigned char[wanted]);
+        m_window_capacity = m_window ? wanted : 0;
+        m_window_size = 0;
+        if (!m_window)
+            return nullptr;
+    }
+    const ssize_t got = platform::ReadAllAt(m_fd, m_window.get(), wanted, position);
+    m_window_start = position;
+    m_window_size = got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (m_window_size < wanted)
+    {
+        // The file has become shorter (or cannot be read): its bytes end here.
+        m_size = position + m_window_size;
+        if (m_offset > m_size)
+            m_offset = m_size;
+    }
+    return m_window_size >= size ? m_window.get() : nullptr;
+}
+
+std::size_t R_Item_Source::Line_End(std::size_t position)
+{
+    constexpr std::size_t PIECE = std::size_t{1} << 16;
+    while (position < m_size)
+    {
+        const std::size_t length = std::min(PIECE, m_size - position);
+        const unsigned char* bytes = Peek(position, length);
+        if (!bytes)
+            return m_size;
+        if (const void* found = std::memchr(bytes, '\n', length))
+            return position + static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+        position += length;
+    }
+    return m_size;
+}
+
 bool R_Item_Source::Read_Line(std::string* line, std::size_t limit)
 {
     line->clear();
     if (m_offset >= m_size)
         return false;
-    const void* found = std::memchr(m_data + m_offset, '\n', m_size - m_offset);
-    const std::size_t end = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - m_data) : m_size;
+    const std::size_t end = Line_End(m_offset);
     std::size_t length = end - m_offset;
-    if (length > 0 && m_data[m_offset + length - 1] == '\r')
-        --length;
-    line->assign(reinterpret_cast<const char*>(m_data + m_offset), length < limit ? length : limit);
-    m_offset = found ? end + 1 : m_size;
+    if (length > 0)
+    {
+        const unsigned char* last = Peek(end - 1, 1);
+        if (last && *last == '\r')
+            --length;
+    }
+    const std::size_t kept = length < limit ? length : limit;
+    if (const unsigned char* bytes = kept > 0 ? Peek(m_offset, kept) : nullptr)
+        line->assign(reinterpret_cast<const char*>(bytes), kept);
+    m_offset = end < m_size ? end + 1 : m_size;
     return true;
 }
 
 void R_Item_Source::Skip_Space()
 {
-    while (m_offset < m_size && Is_Space(m_data[m_offset]))
+    while (m_offset < m_size)
+    {
+        const unsigned char* byte = Peek(m_offset, 1);
+        if (!byte || !Is_Space(*byte))
+            return;
         ++m_offset;
+    }
 }
 
 bool R_Item_Source::Skip_Lines(std::size_t count)
@@ -319,8 +372,8 @@ bool R_Item_Source::Skip_Lines(std::size_t count)
         Skip_Space();
         if (m_offset >= m_size)
             return false;
-        const void* found = std::memchr(m_data + m_offset, '\n', m_size - m_offset);
-        m_offset = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - m_data) + 1 : m_size;
+        const std::size_t end = Line_End(m_offset);
+        m_offset = end < m_size ? end + 1 : m_size;
     }
     return true;
 }
@@ -399,16 +452,22 @@ int Read_R_String(std::string* text, std::size_t size, R_Item_Source& source, in
     const std::size_t count = static_cast<std::size_t>(length);
     if (!source.Is_Ascii())
     {
-        const unsigned char* bytes = source.Take(count);
-        if (!bytes)
+        // The bytes kept, then the rest passed over unread.
+        if (count > source.Remaining())
+        {
+            source.Skip_Bytes(count);
             return 1;
+        }
         const std::size_t kept = count < size ? count : size;
+        const unsigned char* bytes = kept > 0 ? source.Take(kept) : nullptr;
+        if ((kept > 0 && !bytes) || !source.Skip_Bytes(count - kept))
+            return 1;
         if (flags & R_LATIN1_MARK)
         {
             for (std::size_t i = 0; i < kept; ++i)
                 Append_Latin1_As_Utf8(text, bytes[i]);
         }
-        else
+        else if (kept > 0)
             text->assign(reinterpret_cast<const char*>(bytes), kept);
         return 0;
     }

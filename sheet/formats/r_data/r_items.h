@@ -153,29 +153,37 @@ int Write_R_Double(double value, double missing_value, R_Item_Sink& sink);
 int Write_R_Doubles(const double* values, std::size_t count, double missing_value, R_Item_Sink& sink);
 int Write_R_String(std::string_view text, R_Item_Sink& sink);
 
-// Where the reader takes its items from: the bytes of a whole file, with the position that the
-// reader goes back to. Every count read is checked against Remaining() before it is used.
+// Where the reader takes its items from: the bytes of a whole file in memory, or an open file
+// read through a window of its own (never mapped: a file cut short by another program while it
+// is read then ends the read like a file cut short before, where a mapping would crash the
+// process), with the position that the reader goes back to. Every count read is checked
+// against Remaining() before it is used.
 class R_Item_Source
 {
 public:
     R_Item_Source(const unsigned char* data, std::size_t size, bool ascii) : m_data(data), m_size(size), m_ascii(ascii) {}
+    // The first `size` bytes of the open file `fd` (not closed by the source).
+    R_Item_Source(int fd, std::size_t size, bool ascii) : m_size(size), m_ascii(ascii), m_fd(fd) {}
     bool Is_Ascii() const { return m_ascii; }
+    void Set_Ascii(bool ascii) { m_ascii = ascii; }
+    // The open file the bytes come from, or -1 for bytes in memory.
+    int File() const { return m_fd; }
     std::size_t Position() const { return m_offset; }
     void Seek(std::size_t position) { m_offset = position < m_size ? position : m_size; }
     std::size_t Remaining() const { return m_size - m_offset; }
     // Exactly `size` bytes; false when fewer are left.
     bool Read_Bytes(void* buffer, std::size_t size);
     bool Skip_Bytes(std::size_t size);
-    // The next `size` bytes in place, passed over; null (and the source at its end) when fewer
-    // are left.
+    // The next `size` bytes in place (valid until the next call on the source), passed over;
+    // null (and the source at its end) when fewer are left.
     const unsigned char* Take(std::size_t size)
     {
-        if (size > Remaining())
+        const unsigned char* at = Peek(m_offset, size);
+        if (!at)
         {
             m_offset = m_size;
             return nullptr;
         }
-        const unsigned char* at = m_data + m_offset;
         m_offset += size;
         return at;
     }
@@ -188,10 +196,31 @@ public:
     bool Skip_Lines(std::size_t count);
 
 private:
-    const unsigned char* m_data;
+    // The `size` bytes from `position`, or null when the bytes end before them (a file that has
+    // become shorter ends the bytes where it now ends).
+    const unsigned char* Peek(std::size_t position, std::size_t size)
+    {
+        if (size > m_size || position > m_size - size)
+            return nullptr;
+        if (m_fd < 0)
+            return m_data + position;
+        if (position >= m_window_start && position + size <= m_window_start + m_window_size)
+            return m_window.get() + (position - m_window_start);
+        return Fill_Window(position, size);
+    }
+    const unsigned char* Fill_Window(std::size_t position, std::size_t size);
+    // The offset of the next line end at or after `position`, m_size when there is none.
+    std::size_t Line_End(std::size_t position);
+
+    const unsigned char* m_data = nullptr;
     std::size_t m_size;
     std::size_t m_offset = 0;
     bool m_ascii;
+    int m_fd = -1;
+    std::unique_ptr<unsigned char[]> m_window;
+    std::size_t m_window_capacity = 0;
+    std::size_t m_window_start = 0;
+    std::size_t m_window_size = 0;
 };
 
 // Each 0, or 1 when the bytes run out or an item is malformed.

@@ -61,7 +61,7 @@ class Version3_Copy
 {
 public:
     Version3_Copy(const unsigned char* data, std::size_t size, bool ascii)
-        : m_in(data, size, ascii), m_ascii(ascii)
+        : m_in(data, size, ascii), m_file_size(size), m_ascii(ascii)
     {
     }
 
@@ -438,31 +438,32 @@ private:
         return Read_Word(&rest) && Item(depth + 1, false, &rest);
     }
 
-    // The attributes that follow a compact vector's state: read into a copy of their own, so that
-    // the flags word of the vector written out can say whether there are any.
-    bool Compact_Attributes(int depth, std::string* bytes, bool* any)
+    // The attributes that follow a compact vector's state, written into the copy after the
+    // vector; *any tells whether there are any (the vector's flags word then needs its
+    // attribute bit, Patch_Vector_Flags).
+    bool Compact_Attributes(int depth, bool emit, bool* any)
     {
         int32_t flags = 0;
         if (!Read_Word(&flags))
             return false;
         *any = (flags & R_TYPE_BITS) != NIL;
-        if (!*any)
-            return true;
-        const std::size_t start = m_out.size();
-        if (!Item(depth + 1, true, &flags))
-            return false;
-        bytes->assign(m_out, start);
-        m_out.resize(start);
-        return true;
+        return !*any || Item(depth + 1, emit, &flags);
     }
 
-    // Writes a vector's flags word with the object bit of the compact vector and the attribute
-    // bit when there are attributes.
-    void Write_Vector_Flags(int32_t type, int32_t compact_flags, bool attributes, bool emit)
+    // A vector's flags word made from the compact vector's: its type, object bit and levels,
+    // and the attribute bit when there are attributes.
+    static int32_t Vector_Flags(int32_t type, int32_t compact_flags, bool attributes)
     {
-        Write_Word(type | (compact_flags & R_OBJECT_BIT) | (attributes ? R_ATTRIBUTE_BIT : 0) |
-                       (compact_flags & ~0xFFF & ~(R_TAG_BIT | R_ATTRIBUTE_BIT | R_OBJECT_BIT)),
-                   emit);
+        return type | (compact_flags & R_OBJECT_BIT) | (attributes ? R_ATTRIBUTE_BIT : 0) |
+               (compact_flags & ~0xFFF & ~(R_TAG_BIT | R_ATTRIBUTE_BIT | R_OBJECT_BIT));
+    }
+    // Sets the attribute bit of the flags word written at `at` once the attributes that follow
+    // the vector are known: the vector is written in place, never copied to make room.
+    void Patch_Vector_Flags(std::size_t at, bool attributes)
+    {
+        if (!attributes || at + 4 > m_out.size())
+            return;
+        m_out[at + 2] = static_cast<char>(m_out[at + 2] | (R_ATTRIBUTE_BIT >> 8));
     }
 
     bool Compact(int depth, bool emit, int32_t flags)
@@ -497,15 +498,15 @@ private:
             return Fail("it holds a long vector");
         // A sequence is a few bytes of the file however long it claims to be: without a bound,
         // forty bytes would expand to gigabytes. No column holds more rows than a sheet, and the
-        // sequences of one file together expand to at most that many values.
+        // sequences of one file together expand to at most that many values, and to no more
+        // values than the file has bytes: a real file's row numbers stand beside columns of
+        // real values, while a file of sequences alone would cost a sheet of millions of cells
+        // for a few hundred bytes.
         if (count > MAX_ROWS_PER_INSERT - m_sequence_values)
             return Fail("it holds more rows than a sheet can");
+        if (count > static_cast<double>(m_file_size) - m_sequence_values)
+            return Fail(SEQUENCES_BEYOND_SIZE);
         m_sequence_values += static_cast<int32_t>(count);
-        // The vector is written only once its attributes are known; they are written after it.
-        std::string attribute_bytes;
-        bool attributes = false;
-        if (!Compact_Attributes(depth, &attribute_bytes, &attributes))
-            return false;
         const int32_t n = static_cast<int32_t>(count);
         // R makes integer sequences of integers only (the smallest is its NA): a sequence whose
         // ends are not such numbers is no file of R's. Every value lies between the ends.
@@ -513,15 +514,20 @@ private:
         if (integers && n > 0 &&
             (!in_integer_range(values[1]) || !in_integer_range(values[1] + static_cast<double>(n - 1) * values[2])))
             return Fail("");
-        if (!emit)
-            return true;
-        // Written into the copy in place: a sequence of millions of values is not made apart and
-        // copied in after.
-        Write_Vector_Flags(integers ? INTEGER : REAL, flags, attributes, true);
-        Write_Word(n, true);
-        m_out.reserve(m_out.size() + static_cast<std::size_t>(n) * (integers ? 4 : 8) + attribute_bytes.size());
-        Append_Sequence(values[1], values[2], n, integers);
-        m_out += attribute_bytes;
+        // Written into the copy in place, its attributes after it.
+        const std::size_t at = m_out.size();
+        if (emit)
+        {
+            Write_Word(Vector_Flags(integers ? INTEGER : REAL, flags, false), true);
+            Write_Word(n, true);
+            m_out.reserve(m_out.size() + static_cast<std::size_t>(n) * (integers ? 4 : 8));
+            Append_Sequence(values[1], values[2], n, integers);
+        }
+        bool attributes = false;
+        if (!Compact_Attributes(depth, emit, &attributes))
+            return false;
+        if (emit)
+            Patch_Vector_Flags(at, attributes);
         return true;
     }
 
@@ -553,21 +559,6 @@ private:
         }
     }
 
-    // Appends a vector made here (its flags word replaced by one made from the compact
-    // vector's: its type, object bit and attribute bit) and its attributes.
-    bool Append_Vector(bool emit, int32_t flags, int32_t type, std::string_view vector,
-                       const std::string& attribute_bytes, bool attributes)
-    {
-        if (!emit)
-            return true;
-        std::string_view body = vector;
-        body.remove_prefix(std::min<std::size_t>(4, body.size()));
-        Write_Vector_Flags(type, flags, attributes, true);
-        m_out.append(body);
-        m_out += attribute_bytes;
-        return true;
-    }
-
     // The head of a compact object's state, a pair list: its flags and, when flagged, its
     // attributes and tag, read past. False (after Fail for a state that is no pair) otherwise.
     bool Skip_State_Pair_Head(int depth)
@@ -592,22 +583,25 @@ private:
         // The metadata.
         if (!Item(depth + 1, false, nullptr))
             return false;
-        std::string attribute_bytes;
+        int32_t inner = 0;
+        if (emit)
+        {
+            // The wrapped vector, written already, takes the wrapper's flags in place.
+            R_Item_Source first(reinterpret_cast<const unsigned char*>(m_out.data()) + mark, m_out.size() - mark, false);
+            if (Read_R_Integer(&inner, first) != 0)
+                return Fail("");
+            if (inner & R_ATTRIBUTE_BIT)
+                return Fail("it holds a wrapped vector with attributes of its own");
+        }
         bool attributes = false;
-        if (!Compact_Attributes(depth, &attribute_bytes, &attributes))
+        if (!Compact_Attributes(depth, emit, &attributes))
             return false;
         if (!emit || !attributes)
             return true;
-        // The wrapped vector, written already, takes the wrapper's attributes.
-        const std::string vector = m_out.substr(mark);
-        m_out.resize(mark);
-        R_Item_Source first(reinterpret_cast<const unsigned char*>(vector.data()), vector.size(), false);
-        int32_t inner = 0;
-        if (Read_R_Integer(&inner, first) != 0)
-            return Fail("");
-        if (inner & R_ATTRIBUTE_BIT)
-            return Fail("it holds a wrapped vector with attributes of its own");
-        return Append_Vector(true, flags | (inner & R_OBJECT_BIT), inner & R_TYPE_BITS, vector, attribute_bytes, true);
+        const int32_t word = Vector_Flags(inner & R_TYPE_BITS, flags | (inner & R_OBJECT_BIT), true);
+        for (int b = 0; b < 4; ++b)
+            m_out[mark + static_cast<std::size_t>(b)] = static_cast<char>(static_cast<uint32_t>(word) >> (24 - 8 * b));
+        return true;
     }
 
     // Numbers turned into texts that R has not made yet: its state is a pair of the numbers and
@@ -616,12 +610,25 @@ private:
     {
         if (!Skip_State_Pair_Head(depth))
             return false;
-        // The numbers, which may be compact themselves: written out, then read back.
+        // The numbers, which may be compact themselves: written out, then taken back.
         const std::size_t mark = m_out.size();
-        if (!Item(depth + 1, true, nullptr))
+        if (!Item(depth + 1, emit, nullptr))
             return false;
-        const std::string numbers_bytes = m_out.substr(mark);
-        m_out.resize(mark);
+        std::string numbers_bytes;
+        if (emit)
+        {
+            numbers_bytes.assign(m_out, mark);
+            m_out.resize(mark);
+        }
+        // The formatting.
+        int32_t rest = 0;
+        if (!Read_Word(&rest) || !Item(depth + 1, false, &rest))
+            return false;
+        if (!emit)
+        {
+            bool attributes = false;
+            return Compact_Attributes(depth, false, &attributes);
+        }
         R_Item_Source numbers(reinterpret_cast<const unsigned char*>(numbers_bytes.data()), numbers_bytes.size(),
                               false);
         int32_t numbers_flags = 0;
@@ -632,21 +639,12 @@ private:
         const unsigned char* values = numbers.Take(4 * static_cast<std::size_t>(length));
         if (!values)
             return Fail("");
-        // The formatting.
-        int32_t rest = 0;
-        if (!Read_Word(&rest) || !Item(depth + 1, false, &rest))
-            return false;
-        std::string attribute_bytes;
-        bool attributes = false;
-        if (!Compact_Attributes(depth, &attribute_bytes, &attributes))
-            return false;
-        if (!emit)
-            return true;
         // A text a value, each made whole in one piece and written into the copy in place:
         // as.character(1:n) is a few bytes of the file for millions of texts.
-        Write_Vector_Flags(CHARACTER, flags, attributes, true);
+        const std::size_t at = m_out.size();
+        Write_Word(Vector_Flags(CHARACTER, flags, false), true);
         Write_Word(length, true);
-        m_out.reserve(m_out.size() + 16 * static_cast<std::size_t>(length) + attribute_bytes.size());
+        m_out.reserve(m_out.size() + 16 * static_cast<std::size_t>(length));
         for (int32_t k = 0; k < length; ++k, values += 4)
         {
             const auto value = static_cast<int32_t>((uint32_t{values[0]} << 24) | (uint32_t{values[1]} << 16) |
@@ -665,11 +663,15 @@ private:
                     item[4 * w + b] = static_cast<char>(words[w] >> (24 - 8 * b));
             m_out.append(item, static_cast<std::size_t>(end - item));
         }
-        m_out += attribute_bytes;
+        bool attributes = false;
+        if (!Compact_Attributes(depth, true, &attributes))
+            return false;
+        Patch_Vector_Flags(at, attributes);
         return true;
     }
 
     R_Item_Source m_in;
+    std::size_t m_file_size;
     std::string m_out; // the version-2 bytes, in the binary form
     bool m_ascii;      // the file's form
     std::string m_problem;

@@ -47,6 +47,23 @@ int Open_Entry(unzFile zip, const char* password)
     return password && *password ? unzOpenCurrentFilePassword(zip, password) : unzOpenCurrentFile(zip);
 }
 
+// Closes the current part; with `read` (the part was read and taken), false and a message when
+// its bytes fail the CRC the package stores for them: a damaged file is refused, as openpyxl
+// refuses it, rather than read to cells that may not be what was written.
+bool Close_Entry(unzFile zip, bool read)
+{
+    if (unzCloseCurrentFile(zip) != UNZ_CRCERROR || !read)
+        return true;
+    char part[200] = {};
+    unz_file_info64 entry{};
+    unzGetCurrentFileInfo64(zip, &entry, part, sizeof part - 1, nullptr, 0, nullptr, 0);
+    char message[320];
+    std::snprintf(message, sizeof message,
+                  "The Excel 2007-2010 file is damaged: its part %s fails its CRC check.", part);
+    Show_Sheet_Message(message, MESSAGE_ERROR);
+    return false;
+}
+
 } // namespace
 
 int Parse_Zip_Entry_Xml(void* zip_handle, char* buffer, const char* password, Xml_Start_Handler start,
@@ -97,7 +114,8 @@ int Parse_Zip_Entry_Xml(void* zip_handle, char* buffer, const char* password, Xm
             break;
         }
     }
-    unzCloseCurrentFile(zip);
+    if (!Close_Entry(zip, result == 1))
+        result = 0;
     XML_ParserFree(parser);
     return result;
 }
@@ -223,7 +241,8 @@ int Scan_Zip_Entry_Worksheet(void* zip_handle, char* buffer, const char* passwor
     {
         Show_Sheet_Message(ILL_FORMED, MESSAGE_ERROR);
     }
-    unzCloseCurrentFile(zip);
+    if (!Close_Entry(zip, result == 1))
+        result = 0;
     if (general)
         return Parse_Zip_Entry_Xml(zip, buffer, password, Worksheet_Start, Worksheet_End, Worksheet_Text);
     return result;
@@ -273,7 +292,8 @@ int Read_Zip_Entry(void* zip_handle, char* buffer, std::size_t length, const cha
             break;
         done += static_cast<std::size_t>(count);
     }
-    unzCloseCurrentFile(zip);
+    if (!Close_Entry(zip, done == length))
+        return 0;
     if (done < length)
     {
         Show_Sheet_Message("Error reading Excel 2007-2010 file. Truncated Zip stream", MESSAGE_ERROR);

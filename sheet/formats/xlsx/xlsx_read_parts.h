@@ -89,6 +89,13 @@ bool Xml_Boolean(const char* value);
 // The worksheet element code (Worksheet_Element) of a local name, without regard to case.
 int Worksheet_Element_Code(std::string_view local_name);
 
+// Decodes in place the escapes _xHHHH_ with which a shared string holds characters that XML
+// cannot (_x000D_ a carriage return, _x005F_ the underscore that keeps a literal "_x0041_"):
+// each becomes its character in UTF-8, in one pass from the left. Inline strings are taken as
+// they stand: their writers (openpyxl, gnumeric) write "_x0041_" for itself, and LibreOffice
+// reads it so. The decoded length; the text ends in a NUL there when it did at `length`.
+std::size_t Decode_Xstring_Escapes(char* text, std::size_t length);
+
 // The length of the longest start of `text` (`length` bytes) that is at most `limit` bytes and
 // does not end inside a UTF-8 character.
 std::size_t Utf8_Cut(const char* text, std::size_t length, std::size_t limit);

@@ -83,8 +83,8 @@ bool Begin_String()
     return true;
 }
 
-// The string's text as a cell keeps it: cleaned as every cell text is (Clean_Excel_Text),
-// cut to the text limit without splitting a character.
+// The string's text as a cell keeps it: its escapes decoded, cleaned as every cell text is
+// (Clean_Excel_Text), cut to the text limit without splitting a character.
 void End_String()
 {
     Xlsx_Read_State& s = Xlsx_State();
@@ -97,7 +97,8 @@ void End_String()
     char* text = s.current_string;
     if (text)
     {
-        const std::size_t used = Clean_Excel_Text(text, s.current_length, Get_Spreadsheet_Options()->ignore_blanks);
+        const std::size_t decoded = Decode_Xstring_Escapes(text, s.current_length);
+        const std::size_t used = Clean_Excel_Text(text, decoded, Get_Spreadsheet_Options()->ignore_blanks);
         s.block_used += used + 1;
     }
     s.strings.push_back(text);
@@ -177,6 +178,53 @@ static void Shared_Strings_Text_Body(void*, const char* text, int length)
         s.current_length = limit; // full: later pieces are dropped
 }
 
+std::size_t Decode_Xstring_Escapes(char* text, std::size_t length)
+{
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    const char* found = static_cast<const char*>(std::memchr(text, '_', length));
+    if (!found)
+        return length;
+    std::size_t out = static_cast<std::size_t>(found - text);
+    for (std::size_t i = out; i < length;)
+    {
+        if (text[i] == '_' && i + 7 <= length && text[i + 1] == 'x' && text[i + 6] == '_' && hex(text[i + 2]) >= 0 &&
+            hex(text[i + 3]) >= 0 && hex(text[i + 4]) >= 0 && hex(text[i + 5]) >= 0)
+        {
+            const unsigned code = static_cast<unsigned>(hex(text[i + 2]) << 12 | hex(text[i + 3]) << 8 |
+                                                        hex(text[i + 4]) << 4 | hex(text[i + 5]));
+            // Seven bytes become at most three: the text only shrinks.
+            if (code < 0x80)
+                text[out++] = static_cast<char>(code);
+            else if (code < 0x800)
+            {
+                text[out++] = static_cast<char>(0xC0 | code >> 6);
+                text[out++] = static_cast<char>(0x80 | (code & 0x3F));
+            }
+            else if (code >= 0xD800 && code <= 0xDFFF)
+            {
+                // Half of a surrogate pair: no character of its own (U+FFFD).
+                text[out++] = static_cast<char>(0xEF);
+                text[out++] = static_cast<char>(0xBF);
+                text[out++] = static_cast<char>(0xBD);
+            }
+            else
+            {
+                text[out++] = static_cast<char>(0xE0 | code >> 12);
+                text[out++] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+                text[out++] = static_cast<char>(0x80 | (code & 0x3F));
+            }
+            i += 7;
+            continue;
+        }
+        text[out++] = text[i++];
+    }
+    if (out < length)
+        text[out] = '\0';
+    return out;
+}
+
 // Styles.
 
 int Number_Format_Id_Category(int64_t id)
@@ -191,13 +239,11 @@ int Number_Format_Id_Category(int64_t id)
         return STYLE_TIME;
     if (id == 22)
         return STYLE_DATE_TIME;
-    if (id > 100)
-    {
-        const Xlsx_Read_State& s = Xlsx_State();
-        for (const auto& format : s.number_formats)
-            if (format.first == id)
-                return format.second;
-    }
+    // The month and year (mmm-yy) and the dates and times of the East Asian built-in formats.
+    if (id == 17 || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 58))
+        return STYLE_DATE;
+    if (id >= 32 && id <= 35)
+        return STYLE_TIME;
     return STYLE_NONE;
 }
 
@@ -280,6 +326,18 @@ int32_t Parse_Rgb_Colour(const char* value)
 namespace
 {
 
+// The category of a cell format's number format: the file's own format of that id, whatever
+// id the writer chose for it (gnumeric numbers its own from 100, others from 164, and a file may
+// give a built-in id a code of its own), else the built-in format's.
+int Cell_Format_Category(int64_t id)
+{
+    const Xlsx_Read_State& s = Xlsx_State();
+    for (const auto& format : s.number_formats)
+        if (format.first == id)
+            return format.second;
+    return Number_Format_Id_Category(id);
+}
+
 // The colour of a font's color or a fill's fgColor element: rgb, or indexed 1 to 63; 0 for
 // anything else (theme colours, the system's).
 int32_t Element_Colour(const char** attributes)
@@ -356,7 +414,9 @@ static void Styles_Start_Body(void*, const char* element, const char** attribute
     if (Xml_Name_Is(name, "numfmts"))
     {
         s.in_number_formats = true;
-        s.number_format_count = Read_Integer(Xml_Attribute(attributes, "count"), &value) && value > 0 ? value : 0;
+        // The count is optional: without one every format is taken.
+        const char* count = Xml_Attribute(attributes, "count");
+        s.number_format_count = !count ? INT64_MAX : Read_Integer(count, &value) && value > 0 ? value : 0;
         s.number_formats.clear();
     }
     else if (Xml_Name_Is(name, "numfmt") && s.in_number_formats)
@@ -370,7 +430,8 @@ static void Styles_Start_Body(void*, const char* element, const char** attribute
     else if (Xml_Name_Is(name, "cellxfs"))
     {
         s.in_cell_xfs = true;
-        s.xf_count = Read_Integer(Xml_Attribute(attributes, "count"), &value) && value > 0 ? value : 0;
+        const char* count = Xml_Attribute(attributes, "count");
+        s.xf_count = !count ? INT64_MAX : Read_Integer(count, &value) && value > 0 ? value : 0;
         s.xf_categories.clear();
     }
     else if (Xml_Name_Is(name, "xf") && s.in_cell_xfs)
@@ -386,8 +447,7 @@ static void Styles_Start_Body(void*, const char* element, const char** attribute
             s.xf_border_ids.push_back(Attribute_Number(attributes, "borderid"));
         }
         long long id = 0;
-        int category = Read_Integer(Xml_Attribute(attributes, "numfmtid"), &id) ? Number_Format_Id_Category(id)
-                                                                                : STYLE_NONE;
+        int category = Read_Integer(Xml_Attribute(attributes, "numfmtid"), &id) ? Cell_Format_Category(id) : STYLE_NONE;
         const char* apply = Xml_Attribute(attributes, "applynumberformat");
         if (apply && !Xml_Boolean(apply))
             category = STYLE_NONE;

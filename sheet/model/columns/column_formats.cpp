@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t RIGHT_ALIGNED = 0x10;
 
 bool Is_Text_Column(const Column* column)
 {
@@ -92,7 +91,7 @@ void Apply_Justification(const Column* column, uint32_t* word)
     case 2: right = true; break;
     default: return;
     }
-    *word = right ? (*word | RIGHT_ALIGNED) : (*word & ~RIGHT_ALIGNED);
+    *word = right ? (*word | GRID_RIGHT_ALIGNED) : (*word & ~GRID_RIGHT_ALIGNED);
 }
 
 int32_t Column_Heading_Icon(const Column* column)

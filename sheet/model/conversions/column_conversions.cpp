@@ -4,6 +4,7 @@
 #include "sheet/model/columns/column_formats.h"
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/dates_numbers/number_format.h"
 #include "sheet/model/factors/factor_building.h"
 #include "sheet/model/factors/level_lists.h"
@@ -151,6 +152,31 @@ bool Factor_Loses_Information(const Column* column, int32_t to_type)
         return column->nlevel_values > 0 || column->nlabels > 0;
     }
     return column->nlabels > 0 || (column->level_display == LEVELS_ORDINALS && column->nlevel_values > 0);
+}
+
+// A variate whose values the texts of a conversion would not give back exactly: rounded to the
+// column's decimals, or written as dates or in a form that reads as another number. Its undo
+// keeps a copy of the column, since converting the texts back would keep the rounding.
+bool Variate_Text_Loses_Information(const Column* column)
+{
+    Use_Column_Dates(column);
+    const double missing = Column_Missing(column);
+    std::string text;
+    int32_t row = 0;
+    for (const Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
+    {
+        const double value = node->value.number;
+        if (!(value > missing))
+            continue;
+        text.clear();
+        Format_Number(&text, value, column->format, column->decimals, missing);
+        double back = 0.0;
+        bool out_of_range = false;
+        const std::size_t read = Parse_Double(text.c_str(), &back, &out_of_range);
+        if (read == 0 || read != text.size() || out_of_range || back != value)
+            return true;
+    }
+    return false;
 }
 
 // Every label begins with a number that reads without a range error.
@@ -381,6 +407,33 @@ int Text_to_Long_Text(Column* column)
     return 1;
 }
 
+int Long_Text_to_Text(Column* column)
+{
+    if (!Is_Live_Column(column))
+        return 0;
+    if (column->column_type == COLUMN_TEXT)
+        return 1;
+    if (column->column_type != COLUMN_LONG_TEXT)
+        return 0;
+    const int32_t rows = column->value_count;
+    New_Storage storage;
+    if (!Build_Storage(column, COLUMN_TEXT, rows, 1, &storage))
+        return 0;
+    int32_t longest = 0;
+    auto* out = static_cast<Cell_Node*>(storage.first);
+    int32_t row = 0;
+    for (const Cell_Node* node = column->value_first; node && out && row < rows;
+         node = node->next, out = out->next, ++row)
+        Write_Cell_Text(out, node->value.text ? std::string(node->value.text) : std::string(), &longest);
+    // Install_Storage frees the old texts with their pools, and the length they noted.
+    const int32_t noted = column->nlevels;
+    Install_Storage(column, &storage, rows);
+    column->nlevels = std::max(noted, longest);
+    column->column_type = COLUMN_TEXT;
+    Set_Column_Changed(column, 1);
+    return 1;
+}
+
 namespace
 {
 
@@ -504,7 +557,10 @@ int Change_Column_Type(Column* column, int32_t from_type, int32_t to_type, int16
 
         if (sheet->undo_size > 0 && !(from_type == COLUMN_TEXT && to_type == COLUMN_VARIATE))
         {
-            if (from_type == COLUMN_FACTOR && Factor_Loses_Information(column, to_type))
+            const bool variate_to_text =
+                from_type == COLUMN_VARIATE && Is_Text_Kind(to_type) && column->column_type == COLUMN_VARIATE;
+            if ((from_type == COLUMN_FACTOR && Factor_Loses_Information(column, to_type)) ||
+                (variate_to_text && Variate_Text_Loses_Information(column)))
             {
                 if (Record_Column_Copy(column, "This operation cannot be undone due memory restrictions",
                                        "conversion of", "convert the column") < 0)
@@ -568,6 +624,8 @@ int Change_Column_Type(Column* column, int32_t from_type, int32_t to_type, int16
                 result = Text_to_Variate(column, 0, 0);
             else if (to_type == COLUMN_LONG_TEXT && from == COLUMN_TEXT)
                 result = Text_to_Long_Text(column);
+            else if (to_type == COLUMN_TEXT && from == COLUMN_LONG_TEXT)
+                result = Long_Text_to_Text(column);
             else if (to_type == COLUMN_UNIT_NUMBER && one_label)
             {
                 result = Text_to_Variate(column, 0, 0);

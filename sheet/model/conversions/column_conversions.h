@@ -33,6 +33,10 @@ int Variate_to_Text(Column* column);
 // already long text; 0 otherwise or no memory.
 int Text_to_Long_Text(Column* column);
 
+// A long-text column becomes a text column, each text kept up to a text cell's 90 characters.
+// 1 done or already text; 0 otherwise or no memory.
+int Long_Text_to_Text(Column* column);
+
 // A text column (or variate) becomes the sheet's unit column at position 1; empty texts (missing
 // values) get their row number. 0 when the sheet already has a unit column or the move fails.
 int Text_to_Text_Units(Column* column);

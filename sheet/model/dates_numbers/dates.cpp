@@ -250,8 +250,10 @@ double Make_Date(int day, int month, int year)
     }
     double number = static_cast<double>(Engine_Day_Number(day, month, century - 16, year_in_century));
     if (g_date_base == 0 && number > 1) {
+        // Before 1 March 1900 (61) the serials are a day short of the count: Excel's calendar
+        // holds a 29 February 1900 (60) that never was, so 28 February is 59.
         number -= ENGINE_EXCEL_OFFSET;
-        if (number < 60)
+        if (number < 61)
             number -= 1;
     }
     return number;
@@ -309,7 +311,9 @@ void Engine_Date_To_Excel(double* x, double missing_value)
         return;
     }
     *x -= ENGINE_EXCEL_OFFSET;
-    if (*x < 60)
+    // 28 February 1900 and the days before it (with their times) sit before the phantom 29
+    // February, serial 60.
+    if (*x < 61)
         *x -= 1;
 }
 

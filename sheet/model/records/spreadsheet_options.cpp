@@ -69,7 +69,7 @@ void Apply_Spreadsheet_Options()
     g_options.maximum_columns = std::clamp(g_options.maximum_columns, 250, 50000);
     g_options.maximum_pages = std::clamp(g_options.maximum_pages, 20, 4000);
     g_options.maximum_text_length = std::clamp(g_options.maximum_text_length, 90, 10000);
-    g_options.undo_limit = std::clamp(g_options.undo_limit, 0, 100000);
+    g_options.undo_limit = std::clamp(g_options.undo_limit, 0, UNDO_LIMIT_MAX);
 
     Spreadsheet_Limits& limits = Get_Spreadsheet_Limits();
     limits.max_columns = g_options.maximum_columns;

@@ -44,6 +44,10 @@ struct Font_Option
     int32_t style;
 };
 
+// The largest "UndoLimit": room for the undo of a sort or a row deletion of a million-row sheet
+// (an entry is 176 bytes, so the ring and its blocks then hold up to about 176 MB).
+constexpr int32_t UNDO_LIMIT_MAX = 1000000;
+
 struct Spreadsheet_Options
 {
     // Colours ("Spreadsheet")
@@ -144,7 +148,7 @@ struct Spreadsheet_Options
     int16_t use_full_name_width = 1;              // "Use Full Name Width"
     int32_t maximum_pages = 100;                  // "Maximum Pages", 20 to 4000
     int32_t maximum_columns = 16000;              // "Maximum Columns", 250 to 50000
-    int32_t undo_limit = 3000;                    // "UndoLimit", 0 to 100000
+    int32_t undo_limit = 3000;                    // "UndoLimit", 0 to UNDO_LIMIT_MAX
     int16_t text_conversion = 0;                  // "Text Conversion", 0 to 4
     char def_col_prefix[10] = "";                 // "DefColPrefix": 9 read, 7 kept, a legal name
     char numeric_col_prefix[2] = "";              // "NumericColPrefix": a letter or '_', else '%'

@@ -293,7 +293,7 @@ void Read_Spreadsheet_Options(Spreadsheet_Options* options)
     flag(&Spreadsheet_Options::enable_redo, "Enable Redo");
 
     // Undo limit, prefixes, factor options and new-sheet sizes
-    clamped(&Spreadsheet_Options::undo_limit, "UndoLimit", 0, 100000);
+    clamped(&Spreadsheet_Options::undo_limit, "UndoLimit", 0, UNDO_LIMIT_MAX);
     Read_Text_Into(o.def_col_prefix, sizeof o.def_col_prefix, SPREADSHEET, "DefColPrefix", 9);
     if (o.def_col_prefix[0] == '\0')
         std::snprintf(o.def_col_prefix, sizeof o.def_col_prefix, "%s", "C");

@@ -39,6 +39,9 @@ enum Question_Answer : int
     ANSWER_NO = 8,
 };
 
+// The right-alignment bit of a grid column's attribute word (Apply_Justification).
+constexpr uint32_t GRID_RIGHT_ALIGNED = 0x10;
+
 class Spreadsheet_Shell
 {
 public:
@@ -75,6 +78,10 @@ public:
     // Moves and sizes the window to a rectangle in screen coordinates (undo of a window size);
     // false when there is no such window.
     virtual bool Set_Window_Screen_Rect(Toolkit_Window, const Window_Rect&) { return false; }
+    // Whether the window is maximised, and maximising it or giving it back its own size (a
+    // window made normal keeps the rectangle it had before it was maximised).
+    virtual bool Is_Window_Maximised(Toolkit_Window) { return false; }
+    virtual bool Set_Window_Maximised(Toolkit_Window, bool) { return false; }
 
     // The active sheet of the spreadsheet windows, or null.
     virtual Sheet* Get_Active_Sheet_Window() { return nullptr; }
@@ -112,7 +119,8 @@ public:
         return false;
     }
 
-    // The attribute word of the column's grid column; false when it has none.
+    // The attribute word of the column's grid column; false when it has none. In the word the
+    // model reads and writes, GRID_RIGHT_ALIGNED says the column's cells are drawn right-aligned.
     virtual bool Get_Grid_Column_Attributes(Column*, uint32_t*) { return false; }
     virtual void Set_Grid_Column_Attributes(Column*, uint32_t) {}
 

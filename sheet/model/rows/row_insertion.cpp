@@ -48,7 +48,9 @@ int32_t Decimal_Digits(int64_t number)
     return digits;
 }
 
-// The row-number column is as wide as the largest row number, at least 3 characters.
+// The row-number column is widened to the largest row number, at least 3 characters; a column
+// that is wide enough already keeps its width (narrowing it would be a change of its own that
+// the undo of the rows does not give back).
 void Widen_Row_Labels(Sheet* sheet, int32_t count)
 {
     Column* head = sheet->first_column;
@@ -56,7 +58,10 @@ void Widen_Row_Labels(Sheet* sheet, int32_t count)
     if (!head || !sheet->window || head->column_type != COLUMN_ROW_LABEL ||
         Decimal_Digits(rows) == Decimal_Digits(std::max(sheet->row_count, 0)))
         return;
-    head->width = std::max(Decimal_Digits(rows), SMALLEST_ROW_LABEL_WIDTH);
+    const int32_t wanted = std::max(Decimal_Digits(rows), SMALLEST_ROW_LABEL_WIDTH);
+    if (head->width >= wanted)
+        return;
+    head->width = wanted;
     Get_Sheet_Grid().Set_Column_Width(sheet, 0, head->width * 8);
 }
 

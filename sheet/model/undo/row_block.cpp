@@ -5,6 +5,7 @@
 #include "sheet/model/records/row_record.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/rows/row_insertion.h"
+#include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
 
@@ -16,7 +17,8 @@ namespace
 
 // Layout: int32 column count; count pairs of bytes (selected, restricted); then per column
 // but the row-label column: int32 cells held, int32 colour entries; the cells (a double each,
-// or an int32 length and the bytes of a text); the colours (int32 row offset, text, background).
+// or an int32 length and the bytes of a text); the colours (int32 row offset, text, background);
+// last the int32 number of saved restrictions and, for each, the rows' flag bytes.
 
 void Put(std::vector<unsigned char>& out, const void* data, std::size_t size)
 {
@@ -107,6 +109,13 @@ std::vector<unsigned char> Save_Row_Block(Sheet* sheet, int32_t first, int32_t c
                 Put_Int32(out, colour->background);
             }
     }
+    Put_Int32(out, sheet->saved_restrictions ? sheet->saved_restriction_count : 0);
+    for (int32_t k = 0; sheet->saved_restrictions && k < sheet->saved_restriction_count; ++k)
+    {
+        const Saved_Restriction& saved = sheet->saved_restrictions[k];
+        for (int32_t i = 0; i < count; ++i)
+            out.push_back(saved.flags && first + i < saved.row_count ? saved.flags[first + i] : 0);
+    }
     return out;
 }
 
@@ -180,6 +189,25 @@ int Restore_Row_Block(Sheet* sheet, const Undo_Row_Block& rows, const unsigned c
             Set_Cell_Colour(column, rows.first + offset, text_colour, background, 0);
         }
         Set_Column_Changed(column, 1);
+    }
+    // The saved restrictions got unrestricted rows with the insertion; they take their flags
+    // back when they are the ones the block was made with.
+    int32_t saved_count = 0;
+    if (!in.Get_Int32(&saved_count))
+        return 0;
+    const bool same_restrictions = sheet->saved_restrictions && saved_count == sheet->saved_restriction_count;
+    for (int32_t k = 0; k < saved_count; ++k)
+    {
+        if (in.end - in.at < rows.count)
+            return 0;
+        if (same_restrictions)
+        {
+            Saved_Restriction& saved = sheet->saved_restrictions[k];
+            for (int32_t i = 0; i < rows.count; ++i)
+                if (saved.flags && rows.first + i < saved.row_count)
+                    saved.flags[rows.first + i] = in.at[i];
+        }
+        in.at += rows.count;
     }
     return 1;
 }

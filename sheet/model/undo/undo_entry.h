@@ -85,11 +85,16 @@ struct Undo_Long_Text
     char* block;
 };
 
+// Saved restrictions whose flag of a deleted row the row's entry keeps, one bit each; the rows
+// of any further ones come back unrestricted in them.
+constexpr int UNDO_ROW_SAVED_FLAG_BYTES = 144;
+
 struct Undo_Row
 {
     int16_t selected;
     int16_t restricted;
     int32_t margin_level;
+    unsigned char saved_flags[UNDO_ROW_SAVED_FLAG_BYTES]; // bit k: restricted in saved restriction k
 };
 
 // What Undo_Attributes.table_body says: a plain column keeps its name and bounds; a table body
@@ -269,6 +274,7 @@ union Undo_Data
     int32_t number; // width, level_display, colour source position
     int16_t rect[4];
 };
+static_assert(sizeof(Undo_Row) <= UNDO_DATA_SIZE);
 static_assert(sizeof(Undo_Attributes) <= UNDO_DATA_SIZE);
 static_assert(sizeof(Undo_Calculation) <= UNDO_DATA_SIZE);
 static_assert(sizeof(Undo_Table) <= UNDO_DATA_SIZE);

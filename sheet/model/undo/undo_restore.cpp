@@ -11,6 +11,8 @@
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/row_record.h"
+#include "sheet/model/columns/column_formats.h"
+#include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/rows/restrictions.h"
 #include "sheet/model/rows/row_deletion.h"
 #include "sheet/model/rows/row_insertion.h"
@@ -427,7 +429,14 @@ int Replay_Window_Size(Sheet* sheet, const Undo_Entry& entry)
     Record_Undo(sheet, UNDO_WINDOW_SIZE, nullptr);
     Book* book = Is_Live_Book(sheet->book) ? sheet->book : nullptr;
     const Toolkit_Window window = book && book->window ? book->window : sheet->window;
-    if (window && Get_Spreadsheet_Shell().Set_Window_Screen_Rect(window, rect))
+    Spreadsheet_Shell& shell = Get_Spreadsheet_Shell();
+    if (window && entry.flag == 1 && shell.Set_Window_Maximised(window, true))
+    {
+        if (book)
+            Set_Book_Window_Rect(book, nullptr);
+        return 1;
+    }
+    if (window && shell.Set_Window_Screen_Rect(window, rect))
     {
         if (book)
             Set_Book_Window_Rect(book, nullptr);
@@ -488,6 +497,15 @@ int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
         {
             ++sheet->restricted_count;
             sheet->restriction_active = 1;
+        }
+        // The saved restrictions got the row unrestricted with the insertion.
+        for (int32_t k = 0; sheet->saved_restrictions && k < sheet->saved_restriction_count &&
+                            k < 8 * UNDO_ROW_SAVED_FLAG_BYTES;
+             ++k)
+        {
+            Saved_Restriction& saved = sheet->saved_restrictions[k];
+            if (saved.flags && entry.action < saved.row_count)
+                saved.flags[entry.action] = (entry.data.row.saved_flags[k / 8] >> (k % 8)) & 1u;
         }
         *inserted_row = entry.action;
         return 1;
@@ -745,9 +763,14 @@ int Restore_Undo_Entry(Sheet* sheet, const Undo_Entry& entry)
         if (!Restore_Column_Copy(column, entry.subject.column))
             return 0;
         Set_Column_Changed(column, 1);
+        // A column given back its type is drawn aligned as that type is.
+        Refresh_Column_Justification(column);
         break;
     case UNDO_WIDTH:
         column->width = entry.data.bytes[0];
+        // The grid draws the column at its width again.
+        if (column->grid_column && !column->hidden)
+            Get_Sheet_Grid().Set_Column_Width(sheet, column->position, column->width * 8);
         break;
     case UNDO_ATTRIBUTES:
         Restore_Attributes(column, entry.data.attributes);

@@ -11,6 +11,7 @@
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
@@ -433,6 +434,15 @@ void Fill_Entry(Undo_Entry& entry, Sheet* sheet, void* ring_block)
                 const Row_Record* record = Get_Row_Record(sheet, action);
                 entry.data.row.selected = record ? record->selected : 0;
                 entry.data.row.restricted = record ? record->restricted : 0;
+                std::memset(entry.data.row.saved_flags, 0, sizeof entry.data.row.saved_flags);
+                for (int32_t k = 0; sheet->saved_restrictions && k < sheet->saved_restriction_count &&
+                                    k < 8 * UNDO_ROW_SAVED_FLAG_BYTES;
+                     ++k)
+                {
+                    const Saved_Restriction& saved = sheet->saved_restrictions[k];
+                    if (saved.flags && action < saved.row_count && saved.flags[action])
+                        entry.data.row.saved_flags[k / 8] |= static_cast<unsigned char>(1u << (k % 8));
+                }
             }
             if (sheet->has_margins)
                 entry.data.row.margin_level = sheet->margin_level;
@@ -495,8 +505,14 @@ void Fill_Entry(Undo_Entry& entry, Sheet* sheet, void* ring_block)
         Fill_Temp_Missing(entry.data.temp_missing, sheet, entry.subject.code, ring_block);
         break;
     case UNDO_WINDOW_SIZE:
+    {
         Fill_Window_Rect(entry, Current_Window_Rect(sheet));
+        // A maximised window is given back maximised, not as a window of the maximised size.
+        const Book* book = Is_Live_Book(sheet->book) ? sheet->book : nullptr;
+        const Toolkit_Window window = book && book->window ? book->window : sheet->window;
+        entry.flag = window && Get_Spreadsheet_Shell().Is_Window_Maximised(window) ? 1 : 0;
         break;
+    }
     case UNDO_CELL_COLOUR:
         entry.data.cell_colour = g_undo.cell_colour;
         break;
@@ -835,7 +851,7 @@ int Allocate_Undo_Rings(Sheet* sheet, int32_t limit, int redo)
 {
     if (!Is_Live_Sheet(sheet))
         return 0;
-    sheet->undo_size = std::clamp(limit, 0, 100000);
+    sheet->undo_size = std::clamp(limit, 0, UNDO_LIMIT_MAX);
     if (sheet->undo_size == 0)
         return 1;
     const int32_t capacity = std::min(sheet->undo_size, FIRST_CAPACITY_LIMIT);
@@ -919,9 +935,13 @@ int Ask_Undo_Room(Sheet* sheet, uint64_t bytes, const char* what, const char* ac
 {
     if (!Is_Live_Sheet(sheet) || sheet->undo_size < 1 || !sheet->undo_ring || Undo_Has_Room(sheet, bytes))
         return 1;
-    const std::string question = std::string("There is not enough room to undo ") + what +
-                                 ".\nThe undo limit can be increased in the Spreadsheet options.\nDo you want to " +
-                                 action + " without undo?";
+    // The advice to raise the limit is given only where a larger limit would hold the change.
+    const bool larger_limit_holds =
+        sheet->undo_size < UNDO_LIMIT_MAX && bytes <= static_cast<uint64_t>(UNDO_LIMIT_MAX - 1) * sizeof(Undo_Entry);
+    const std::string question = std::string("There is not enough room to undo ") + what + ".\n" +
+                                 (larger_limit_holds ? "The undo limit can be increased in the Spreadsheet options.\n"
+                                                     : "") +
+                                 "Do you want to " + action + " without undo?";
     if (Ask_Sheet_Question(question.c_str(), QUESTION_YES_NO, 2) != ANSWER_YES)
         return 0;
     Clear_Undo(sheet, 0);

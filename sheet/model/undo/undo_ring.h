@@ -25,7 +25,7 @@ struct Undo_Globals
 };
 Undo_Globals& Get_Undo_Globals();
 
-// Gives a new sheet its rings: the limit (0 to 100000) as undo_size, rings of
+// Gives a new sheet its rings: the limit (0 to UNDO_LIMIT_MAX) as undo_size, rings of
 // min(limit, 5000) + 1 entries, a redo ring too with `redo`. A redo ring that cannot be had
 // turns redo off for the sheet. 0 when the undo ring cannot be had (undo then stays off).
 int Allocate_Undo_Rings(Sheet* sheet, int32_t limit, int redo);
@@ -42,8 +42,9 @@ int Undo_Has_Room(const Sheet* sheet, uint64_t bytes);
 // old order of a sort): 1 when the sheet keeps no undo or the data fit its undo limit
 // (Undo_Has_Room). Otherwise the question "There is not enough room to undo <what>.\nThe undo
 // limit can be increased in the Spreadsheet options.\nDo you want to <action> without undo?"
-// (Yes, No): No gives 0, and the operation changes nothing; Yes clears the undo history, whose
-// entries the operation would leave behind, and gives 2: the operation goes on without undo.
+// (Yes, No), whose middle line is left out when no allowed limit would hold the data: No gives
+// 0, and the operation changes nothing; Yes clears the undo history, whose entries the
+// operation would leave behind, and gives 2: the operation goes on without undo.
 int Ask_Undo_Room(Sheet* sheet, uint64_t bytes, const char* what, const char* action);
 
 // Releases the live entries of the undo ring (unless redo_only) and of the redo ring and resets

@@ -542,6 +542,45 @@ TEST_F(CSV_Reader, Spreadsheet_Programs_CSV_And_Workbooks_Read_To_The_Same_Cells
 namespace
 {
 
+// Files that data.table's fwrite made with its defaults (tests/fixtures/foreign_files, made by
+// make_foreign_files.py), read by the open dispatcher's reader: a bare ";" in a text of a comma
+// file and a bare 'single' stay in their cell as fread and read.csv read them; in a ";" file with
+// decimal commas a text column keeps its "1,5" (read.csv2 reads it so) and the numbers read; a
+// heading without rows is refused with a message that says so (read.csv gives no rows, a sheet
+// has at least one).
+TEST_F(CSV_Reader, Files_That_Fwrite_Writes_Read_Cell_For_Cell)
+{
+    const std::filesystem::path fixtures = std::filesystem::path(MIRELTA_FIXTURES_DIR) / "foreign_files";
+    ASSERT_EQ(Open_CSV_File(nullptr, (fixtures / "fwrite.csv").c_str()), 1);
+    Sheet* sheet = Get_Current_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->column_count, 4);
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Env")), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Note")), (std::vector<std::string>{"semi;colon", "'single'", "a, b"}));
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")), (std::vector<double>{1.5, sheet->missing_value, 2.25}));
+    std::string sown;
+    for (Column* column = sheet->first_column->next; column; column = column->next)
+        if (std::string(column->name) == "Sown")
+            sown = Column_Line(sheet, column);
+    EXPECT_EQ(sown, "Sown\t2024-05-01|NA|2024-06-30\n");
+    EXPECT_TRUE(shell.messages.empty());
+
+    ASSERT_EQ(Open_CSV_File(nullptr, (fixtures / "fwrite_european.csv").c_str()), 1);
+    sheet = Get_Current_Sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Plot")), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Code")), (std::vector<std::string>{"1,5", "A", "2,5"}));
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")), (std::vector<double>{1.5, 2.25, -0.5}));
+    EXPECT_TRUE(shell.messages.empty());
+
+    Sheet* before = sheet;
+    const std::string heading_only = (fixtures / "fwrite_heading_only.csv").string();
+    EXPECT_EQ(Open_CSV_File(nullptr, heading_only.c_str()), 0);
+    EXPECT_EQ(Get_Current_Sheet(), before);
+    EXPECT_TRUE(Shown("CSV file " + heading_only + " holds column names but no data rows."))
+        << (shell.messages.empty() ? "no message" : shell.messages.front().text);
+}
+
 TEST_F(CSV_Reader, The_Open_Dispatcher_Reads_Kinds_6_And_38)
 {
     Sheet_Readers readers;
@@ -577,12 +616,21 @@ TEST_F(CSV_Reader, What_Save_Sheet_As_Text_Writes_Reads_Back)
 {
     CSV_Import_Options options = Options();
     Sheet* sheet = Read("first.csv",
-                        "Plot,Yield,Note,Sown\n1,123456.789012,plain,2024-05-01\n2,,\"it's \"\"here\"\"\",\n"
-                        "3,-0.125,\"two\nlines, and more\",2024-06-30\n",
+                        "Plot,Yield,Note,Sown,Env!\n1,123456.789012,plain,2024-05-01,E1\n2,,\"it's \"\"here\"\"\",,E2\n"
+                        "3,-0.125,\"two\nlines, and more\",2024-06-30,E1\n",
                         &options);
     ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(Column_Named(sheet, "Env")->column_type, COLUMN_FACTOR);
     const std::string path = (folder / "written.csv").string();
     ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 1), 1);
+    // Other programs take the names as they stand: the factor's heading has no marker (R would
+    // name "Env!" "Env.").
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    int status = 0;
+    const std::string names =
+        Run_R(folder, "cat(names(read.csv('" + path + "')), sep = ' ')\ncat('\\n')\n", &status);
+    ASSERT_EQ(status, 0) << names;
+    EXPECT_EQ(names, "Plot Yield Note Sown Env\n");
     CSV_Import_Options again = Options();
     Sheet* read = Read("written.csv", File_Bytes(path), &again);
     ASSERT_NE(read, nullptr);
@@ -594,6 +642,7 @@ TEST_F(CSV_Reader, What_Save_Sheet_As_Text_Writes_Reads_Back)
     Column* sown = Column_Named(read, "Sown");
     ASSERT_EQ(sown->format, FORMAT_DATE);
     EXPECT_EQ(Numbers_Of(sown), Numbers_Of(Column_Named(sheet, "Sown")));
+    EXPECT_EQ(Texts_Of(Column_Named(read, "Env")), (std::vector<std::string>{"E1", "E2", "E1"}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "sheet/formats/r_data/r_data_reader.h"
 #include "sheet/formats/r_data/r_data_writer.h"
 #include "sheet/formats/r_data/r_items.h"
+#include "sheet/formats/r_data/r_version3.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/sheet_registry.h"
@@ -20,7 +21,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <zlib.h>
 
 namespace
 {
@@ -60,14 +65,43 @@ for (name in c("frame", "named", "monthly", "grid", "cube", "zoned", "short", "l
   save(list = name, file = file.path(folder, paste0(name, ".v3a")), version = 3, ascii = TRUE)
 }
 save(compact, file = file.path(folder, "compact.bin"), version = 2, compress = FALSE)
-# Rows that only compact sequences hold: a file of a few hundred bytes either way.
-rows <- data.frame(up = 1:2000000, down = 2000000:1)
+# Rows that compact sequences hold beside a column of real values (a logical column: in
+# either form it takes as many bytes as the file's sequences have values, and it reads fast).
+rows <- data.frame(up = 1:1000000, down = 1000000:1, keep = rep(c(TRUE, FALSE), 500000))
 save(rows, file = file.path(folder, "rows.v3b"), version = 3, compress = FALSE)
 save(rows, file = file.path(folder, "rows.v3a"), version = 3, ascii = TRUE)
 saveRDS(frame, file = file.path(folder, "frame.rds"), compress = FALSE)
 save(frame, file = file.path(folder, "gzip.bin"))
+save(short, file = file.path(folder, "short_gzip.bin"))
 cat("made\n")
 )";
+
+// The process's time zone set for a scope (times without a zone of their own are shown in it).
+class Time_Zone_Scope
+{
+public:
+    explicit Time_Zone_Scope(const char* zone)
+    {
+        const char* before = std::getenv("TZ");
+        m_had = before != nullptr;
+        if (before)
+            m_before = before;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~Time_Zone_Scope()
+    {
+        if (m_had)
+            ::setenv("TZ", m_before.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_before;
+};
 
 } // namespace
 
@@ -107,6 +141,9 @@ protected:
 TEST_F(R_Data_Reader, Data_Frames_That_R_Writes)
 {
     Make_R_Files();
+    // Times without a zone of their own show in the computer's zone, as R shows them: New
+    // Zealand was 12 hours ahead of universal time in January 1970.
+    const Time_Zone_Scope zone("Pacific/Auckland");
     for (const char* form : {"bin", "asc"})
     {
         SCOPED_TRACE(form);
@@ -140,9 +177,10 @@ TEST_F(R_Data_Reader, Data_Frames_That_R_Writes)
         EXPECT_EQ(when->date_format, 33);
         const std::vector<double> times = Numbers_Of(when);
         ASSERT_EQ(times.size(), 5u);
-        EXPECT_DOUBLE_EQ(times[0], epoch + 13.0 / 24);
-        EXPECT_DOUBLE_EQ(times[1], epoch + 1 + 13.0 / 24);
+        EXPECT_DOUBLE_EQ(times[0], epoch + 12.0 / 24);
+        EXPECT_DOUBLE_EQ(times[1], epoch + 1 + 12.0 / 24);
         EXPECT_EQ(times[2], m);
+        EXPECT_DOUBLE_EQ(times[3], epoch + 13.0 / 24) << "an hour after midnight universal time";
         EXPECT_EQ(Numbers_Of(Column_Named(sheet, "z")), (std::vector<double>{1, 2, 3, 4, 5}));
         EXPECT_EQ(Numbers_Of(Column_Named(sheet, "z_i")), (std::vector<double>{0.5, -1, 2, 0, 0}));
         EXPECT_EQ(Column_Named(sheet, "RowName"), nullptr) << "compact row names make no column";
@@ -262,12 +300,22 @@ TEST_F(R_Data_Reader, Files_It_Refuses)
         const char* file;
         std::string message;
     };
+    // A gzip file cut short, and one that holds no R data.
+    const std::string packed = File_Bytes(folder / "gzip.bin");
+    ASSERT_GT(packed.size(), 100u);
+    std::ofstream(folder / "cut_gzip.bin", std::ios::binary) << packed.substr(0, packed.size() / 2);
+    {
+        gzFile text = gzopen(Path("text.gz").c_str(), "wb");
+        ASSERT_NE(text, nullptr);
+        gzputs(text, "Env,Yield\nE1,2.5\n");
+        gzclose(text);
+    }
     const Case cases[] = {
-        {"gzip.bin", "%s is not a R Data file."},
-        {"zoned.bin", "%s Date structure not as expected in R XDR V2 data.frame"},
-        {"zoned.asc", "%s Date structure not as expected in R XDR V2 data.frame"},
         {"short.bin", "R Factor structure f has too few labels!"},
         {"short.asc", "R Factor structure f has too few labels!"},
+        {"short_gzip.bin", "R Factor structure f has too few labels!"},
+        {"cut_gzip.bin", "R data file %s cannot be read: the compressed data are damaged or cut short."},
+        {"text.gz", "%s is not a R Data file."},
     };
     for (const Case& c : cases)
     {
@@ -280,11 +328,48 @@ TEST_F(R_Data_Reader, Files_It_Refuses)
         if (at != std::string::npos)
             expected.replace(at, 2, Path(c.file));
         EXPECT_TRUE(shell.Saw_Message(expected)) << (shell.messages.empty() ? "" : shell.messages[0].text);
-        EXPECT_TRUE(shell.Saw_Message("Cannot read R data file " + Path(c.file)));
+        if (std::string(c.file) != "cut_gzip.bin")
+        {
+            EXPECT_TRUE(shell.Saw_Message("Cannot read R data file " + Path(c.file)));
+        }
     }
     shell.messages.clear();
     EXPECT_EQ(Read_R_Data_File(nullptr, Path("absent.RData").c_str(), 0), 0);
     EXPECT_TRUE(shell.Saw_Message("R data file " + Path("absent.RData") + " not found."));
+}
+
+// POSIXct times with a time zone of their own (readxl gives "UTC" to every date and time it
+// reads) show the time of day R shows for them; R's default save (version 3 and gzip) reads
+// as its uncompressed form does.
+TEST_F(R_Data_Reader, Times_Of_Their_Own_Zone_And_Compressed_Files)
+{
+    Make_R_Files();
+    const Time_Zone_Scope zone("Pacific/Auckland");
+    for (const char* file : {"zoned.bin", "zoned.asc", "zoned.v3b", "zoned.v3a"})
+    {
+        SCOPED_TRACE(file);
+        shell.messages.clear();
+        Sheet* sheet = Read(file, file[6] == 'a');
+        ASSERT_EQ(last_result, 1) << (shell.messages.empty() ? "" : shell.messages[0].text);
+        Column* t = Column_Named(sheet, "t");
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->format, FORMAT_DATE);
+        EXPECT_EQ(t->date_format, 33);
+        const std::vector<double> times = Numbers_Of(t);
+        ASSERT_EQ(times.size(), 2u);
+        EXPECT_DOUBLE_EQ(times[0], Day(1, 1, 1970)) << "midnight universal time, not the computer's zone";
+        EXPECT_DOUBLE_EQ(times[1], Day(1, 1, 1970) + 60.0 / 86400);
+        EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+    }
+    Sheet* plain = Read("frame.bin", 0);
+    ASSERT_EQ(last_result, 1);
+    const std::vector<double> expected = Numbers_Of(Column_Named(plain, "when"));
+    shell.messages.clear();
+    Sheet* packed = Read("gzip.bin", 0);
+    ASSERT_EQ(last_result, 1) << (shell.messages.empty() ? "" : shell.messages[0].text);
+    ASSERT_NE(packed, plain);
+    EXPECT_EQ(Numbers_Of(Column_Named(packed, "when")), expected);
+    EXPECT_EQ(packed->file_type, FILE_R_DATA_XDR);
 }
 
 TEST_F(R_Data_Reader, Our_Files_Read_Back_Into_The_Same_Columns)
@@ -371,6 +456,15 @@ TEST_F(R_Data_Reader, Damaged_Files_Fail_Without_Harm)
         EXPECT_TRUE(shell.Saw_Message("Cannot read R data file cut")) << size;
     }
 
+    // The same cuts as files on disk, which the reader reads in pieces rather than in memory.
+    for (std::size_t size = 0; size < whole.size(); size += 37)
+    {
+        std::ofstream(folder / "cut.RData", std::ios::binary | std::ios::trunc) << whole.substr(0, size);
+        shell.messages.clear();
+        EXPECT_EQ(Read_R_Data_File(nullptr, Path("cut.RData").c_str(), 0), 0) << size;
+        EXPECT_TRUE(shell.Saw_Message("Cannot read R data file " + Path("cut.RData"))) << size;
+    }
+
     // A long vector (length -1) and a length beyond the bytes are refused before any allocation.
     for (const uint32_t length : {0xFFFFFFFFu, 0x7FFFFFFFu})
     {
@@ -446,8 +540,8 @@ std::string Sheet_Contents(Sheet* sheet)
 TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
 {
     Make_R_Files();
-    // (zoned and short are refused in both versions, as the refusals above show.)
-    for (const char* name : {"frame", "named", "monthly", "grid", "cube", "lone", "words", "latin", "compact"})
+    // (short is refused in both versions, as the refusals above show.)
+    for (const char* name : {"frame", "named", "monthly", "grid", "cube", "zoned", "lone", "words", "latin", "compact"})
         for (const char* form : {"v3b", "v3a"})
         {
             SCOPED_TRACE(std::string(name) + "." + form);
@@ -508,10 +602,9 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
     }
 
     // A sequence's length is a few bytes that could claim billions of values: one longer than a
-    // sheet's rows is refused before it is expanded, and so are sequences that only together
-    // pass that bound (the frame's other sequences take it over here). A long sequence beside
-    // the frame's short columns would make a sheet of far more cells than the file and its
-    // sequences hold: refused once expanded, in either form, before a sheet is made.
+    // sheet's rows is refused before it is expanded. Sequences of more values than the file has
+    // bytes would make a sheet of millions of cells from a few hundred bytes: refused before
+    // they are expanded, in either form, before a sheet is made.
     const std::string ascii_state = "\n14\n3\n6\n1\n1\n";
     const std::string ascii_bytes = File_Bytes(Path("compact.v3a"));
     const std::size_t ascii_at = ascii_bytes.find(ascii_state);
@@ -523,12 +616,13 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
         const char* message;
     };
     const char* const too_long = "R data file sequence cannot be read: it holds more rows than a sheet can.";
-    const char* const invalid = "sequence is not a valid R XDR V2 data.frame";
+    const std::string beyond = std::string("R data file sequence cannot be read: ") + SEQUENCES_BEYOND_SIZE + ".";
     const Length_Case lengths[] = {{2147483647.0, "2147483647", too_long},
                                    {33554433.0, "33554433", too_long},
-                                   {33554432.0 - 5, "33554427", too_long},
-                                   {21474836.0, "21474836A7", invalid},
-                                   {100000, "100000", invalid}};
+                                   {33554432.0 - 5, "33554427", beyond.c_str()},
+                                   {21474836.0, "21474836A7", beyond.c_str()},
+                                   {100000, "100000", beyond.c_str()},
+                                   {2000, "2000", beyond.c_str()}};
     for (const Length_Case& c : lengths)
         for (const bool ascii : {false, true})
         {
@@ -548,8 +642,9 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
             EXPECT_TRUE(shell.Saw_Message(c.message)) << (shell.messages.empty() ? "" : shell.messages.front().text);
         }
 
-    // Millions of rows held by sequences alone read whole, and an ASCII file as fast as a binary
-    // one: its values are not made text to be read back (which took over six times as long).
+    // A million rows of sequences beside a column of real values read whole, and an ASCII file
+    // about as fast as a binary one: the sequences' values are not made text to be read back
+    // (which took over six times as long).
     std::vector<double> seconds[2];
     for (int round = 0; round < 5; ++round)
         for (const bool ascii : {false, true})
@@ -559,15 +654,18 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
             Sheet* rows = Read(ascii ? "rows.v3a" : "rows.v3b", ascii);
             seconds[ascii].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
             ASSERT_EQ(last_result, 1);
-            ASSERT_EQ(rows->row_count, 2000000);
+            ASSERT_EQ(rows->row_count, 1000000);
             if (round == 0)
             {
                 const std::vector<double> up = Numbers_Of(Column_Named(rows, "up"));
                 const std::vector<double> down = Numbers_Of(Column_Named(rows, "down"));
-                ASSERT_EQ(up.size(), 2000000u);
-                ASSERT_EQ(down.size(), 2000000u);
+                const std::vector<double> keep = Numbers_Of(Column_Named(rows, "keep"));
+                ASSERT_EQ(up.size(), 1000000u);
+                ASSERT_EQ(down.size(), 1000000u);
+                ASSERT_EQ(keep.size(), 1000000u);
                 for (std::size_t k = 0; k < up.size(); ++k)
-                    ASSERT_TRUE(up[k] == k + 1.0 && down[k] == 2000000.0 - k) << "row " << k;
+                    ASSERT_TRUE(up[k] == k + 1.0 && down[k] == 1000000.0 - k && keep[k] == (k % 2 ? 0 : 1))
+                        << "row " << k;
             }
             Deallocate_Sheet(rows, 1, 0);
         }
@@ -596,6 +694,101 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
     EXPECT_TRUE(shell.Saw_Message(Path("frame.rds") +
                                   " holds a single R object (saveRDS), not an R data file.\nSave it in R with save() "
                                   "to open it here."));
+}
+
+} // namespace
+
+namespace
+{
+
+// Files that R writes with its defaults (tests/fixtures/r_data/make_fixtures.R): save() is
+// version 3 and gzip, and the same frame with bzip2 and xz; readxl's frame of a workbook with
+// dates, times and a text of two lines; saveRDS. Opened through the open dispatcher, as a user
+// opens them, each reads cell for cell, and every message names the user's file.
+TEST_F(R_Data_Reader, Files_R_Writes_With_Its_Defaults)
+{
+    const Time_Zone_Scope zone("Pacific/Auckland");
+    const std::filesystem::path fixtures = std::filesystem::path(MIRELTA_FIXTURES_DIR) / "r_data";
+    Sheet_Readers readers;
+    readers.read_r_data = Read_R_Data_File;
+    Set_Sheet_Readers(readers);
+    const auto open = [&](const char* file) -> Sheet* {
+        shell.messages.clear();
+        const int32_t kind = Detect_Sheet_File_Kind(fixtures.string().c_str(), file);
+        Sheet* before = Get_Current_Sheet();
+        if (Open_Sheet_File(nullptr, (fixtures / file).string().c_str(), kind, 0) == 0)
+            return nullptr;
+        Sheet* sheet = Get_Current_Sheet();
+        return sheet == before ? nullptr : sheet;
+    };
+    const double m = DEFAULT_MISSING_VALUE;
+    const double epoch = Day(1, 1, 1970);
+    const auto at = [&](double seconds) { return epoch + seconds / 86400; };
+
+    for (const char* file : {"plots_default.RData", "plots_bzip2.RData", "plots_xz.RData"})
+    {
+        SCOPED_TRACE(file);
+        Sheet* sheet = open(file);
+        ASSERT_NE(sheet, nullptr) << (shell.messages.empty() ? "" : shell.messages[0].text);
+        EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+        EXPECT_EQ(sheet->row_count, 4);
+        Column* env = Column_Named(sheet, "Env");
+        ASSERT_NE(env, nullptr);
+        EXPECT_EQ(Numbers_Of(env), (std::vector<double>{1, 2, 1, m}));
+        EXPECT_EQ(Labels_Of(env), (std::vector<std::string>{"North", "two\nlines"})) << "a line break is kept";
+        EXPECT_EQ(Texts_Of(Column_Named(sheet, "Note")), (std::vector<std::string>{"a b", "", "", "x\ny"}));
+        Column* sown = Column_Named(sheet, "Sown");
+        ASSERT_NE(sown, nullptr);
+        EXPECT_EQ(sown->format, FORMAT_DATE);
+        EXPECT_EQ(Numbers_Of(sown), (std::vector<double>{Day(1, 3, 2024), m, epoch, epoch - 1}));
+        Column* scored = Column_Named(sheet, "Scored");
+        ASSERT_NE(scored, nullptr);
+        EXPECT_EQ(scored->format, FORMAT_DATE);
+        EXPECT_EQ(scored->date_format, 33);
+        // No zone of their own: New Zealand time, 13 hours ahead in March 2024, 12 in 1970.
+        const std::vector<double> times = Numbers_Of(scored);
+        ASSERT_EQ(times.size(), 4u);
+        EXPECT_DOUBLE_EQ(times[0], at(1709303400 + 13 * 3600));
+        EXPECT_EQ(times[1], m);
+        EXPECT_DOUBLE_EQ(times[2], at(12 * 3600));
+        EXPECT_DOUBLE_EQ(times[3], at(86399 + 12 * 3600));
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")), (std::vector<double>{1.5, m, -2.25, 1e-3}));
+    }
+
+    Sheet* trial = open("readxl_dates.RData");
+    ASSERT_NE(trial, nullptr) << (shell.messages.empty() ? "" : shell.messages[0].text);
+    EXPECT_TRUE(shell.messages.empty()) << shell.messages[0].text;
+    EXPECT_EQ(Texts_Of(Column_Named(trial, "Env")), (std::vector<std::string>{"E01", "E02", "E01"}));
+    Column* sown = Column_Named(trial, "Sown");
+    ASSERT_NE(sown, nullptr);
+    EXPECT_EQ(sown->format, FORMAT_DATE);
+    EXPECT_EQ(Numbers_Of(sown), (std::vector<double>{Day(1, 3, 2024), Day(31, 12, 1969), m}));
+    const std::vector<double> scored = Numbers_Of(Column_Named(trial, "Scored"));
+    ASSERT_EQ(scored.size(), 3u);
+    EXPECT_DOUBLE_EQ(scored[0], Day(1, 3, 2024) + (14 * 3600 + 30 * 60) / 86400.0);
+    EXPECT_DOUBLE_EQ(scored[1], Day(31, 12, 2023) + (23 * 3600 + 59 * 60 + 30) / 86400.0);
+    EXPECT_EQ(scored[2], m);
+    EXPECT_EQ(Texts_Of(Column_Named(trial, "Note")), (std::vector<std::string>{"two\nlines", "", "plain"}));
+    EXPECT_EQ(Numbers_Of(Column_Named(trial, "Yield")), (std::vector<double>{1.5, m, 2.25}));
+
+    // A zone other than universal time is not looked up: its times are shown in universal
+    // time, and a message says so once. Integer dates read as the double ones do.
+    Sheet* zoned = open("zoned_default.RData");
+    ASSERT_NE(zoned, nullptr) << (shell.messages.empty() ? "" : shell.messages[0].text);
+    EXPECT_EQ(Numbers_Of(Column_Named(zoned, "When")), (std::vector<double>{at(1709303400), epoch}));
+    EXPECT_EQ(Numbers_Of(Column_Named(zoned, "Day")), (std::vector<double>{Day(1, 3, 2024), m}));
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text,
+              "R Read Warning: times of the time zone Pacific/Auckland are shown in universal time (UTC).");
+
+    EXPECT_EQ(open("plots.rds"), nullptr);
+    EXPECT_TRUE(shell.Saw_Message((fixtures / "plots.rds").string() +
+                                  " holds a single R object (saveRDS), not an R data file.\nSave it in R with save() "
+                                  "to open it here."))
+        << (shell.messages.empty() ? "" : shell.messages[0].text);
+    for (const Recorded_Message& message : shell.messages)
+        EXPECT_EQ(message.text.find("/tmp"), std::string::npos) << "no temporary copy: " << message.text;
+    Set_Sheet_Readers(Sheet_Readers{});
 }
 
 } // namespace

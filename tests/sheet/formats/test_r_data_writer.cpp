@@ -7,6 +7,7 @@
 #include "../../outside_programs.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/internal_save.h"
+#include "sheet/formats/r_data/r_data_reader.h"
 #include "sheet/formats/r_data/r_data_writer.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/names/structure_names.h"
@@ -89,7 +90,8 @@ TEST_F(R_Data_Writer, Texts_Become_Factors_Of_Their_Distinct_Texts)
     Add_Texts(sheet, "T", {"b", "a", "b", ""});
     Add_Texts(sheet, "Blank", {"a b", "a b", "a b", "a b"});
     const std::string ascii = Write(sheet, "texts.rda", 1);
-    EXPECT_NE(ascii.find("1805\n4\n1\n2\n1\n3\n1026\n1\n5129\n6\nlevels\n1040\n3\n1033\n1\nb\n1033\n1\na\n1033\n0\n\n"),
+    // The empty text is a missing cell, NA, not a level.
+    EXPECT_NE(ascii.find("1805\n4\n1\n2\n1\nNA\n1026\n1\n5129\n6\nlevels\n1040\n2\n1033\n1\nb\n1033\n1\na\n1026\n"),
               std::string::npos)
         << ascii;
     EXPECT_NE(ascii.find("1040\n1\n1033\n3\na\\040b\n"), std::string::npos) << "a blank is written \\040";
@@ -246,6 +248,45 @@ check <- function(path, object) {
     const std::string output = Run_R(folder, script, &status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(output, binary.string() + " TRUE TRUE TRUE TRUE \n" + ascii.string() + " TRUE TRUE TRUE TRUE \n");
+}
+
+// Texts of two lines and empty text cells, as R loads them and as we read them back: the line
+// break stays, and the empty cell is NA in R and a missing cell here.
+TEST_F(R_Data_Writer, Line_Breaks_And_Empty_Texts_Reach_R_And_Come_Back)
+{
+    ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
+    Sheet* sheet = New_Sheet();
+    Add_Texts(sheet, "Note", {"two\nlines", "", "a b", "two\nlines"});
+    Add_Factor(sheet, "Env", {2, 1, 0, 2}, {"North", "two\nlines"});
+    Give_Row_Records(sheet);
+    const std::filesystem::path binary = folder / "lines.RData";
+    const std::filesystem::path ascii = folder / "lines_ascii.RData";
+    ASSERT_EQ(Write_R_Data_File(sheet, binary.c_str(), 0, 0), 1);
+    ASSERT_EQ(Write_R_Data_File(sheet, ascii.c_str(), 0, 1), 1);
+    const std::string script = R"(
+check <- function(path, object) {
+  e <- new.env(); load(path, envir = e); x <- get(object, envir = e)
+  cat(identical(x$Note, factor(c("two\nlines", NA, "a b", "two\nlines"), levels = c("two\nlines", "a b"))),
+      identical(x$Env, factor(c("two\nlines", "North", NA, "two\nlines"), levels = c("North", "two\nlines"))), "\n")
+}
+)" + std::string("check('") + binary.string() + "', 'lines')\ncheck('" + ascii.string() + "', 'lines_ascii')\n";
+    int status = 0;
+    const std::string output = Run_R(folder, script, &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "TRUE TRUE \nTRUE TRUE \n");
+
+    for (const std::filesystem::path& path : {binary, ascii})
+    {
+        SCOPED_TRACE(path.string());
+        ASSERT_EQ(Read_R_Data_File(nullptr, path.c_str(), 0), 1);
+        Sheet* back = Get_Current_Sheet();
+        ASSERT_NE(back, sheet);
+        Column* note = Column_Named(back, "Note");
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(Numbers_Of(note), (std::vector<double>{1, DEFAULT_MISSING_VALUE, 2, 1}));
+        EXPECT_EQ(Labels_Of(note), (std::vector<std::string>{"two\nlines", "a b"}));
+        EXPECT_EQ(Labels_Of(Column_Named(back, "Env")), (std::vector<std::string>{"North", "two\nlines"}));
+    }
 }
 
 // A sheet of many rows goes out in runs of items through the sink's buffer, the disk taking the

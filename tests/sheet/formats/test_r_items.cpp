@@ -4,8 +4,12 @@
 #include "sheet/formats/r_data/r_items.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <gtest/gtest.h>
 #include <limits>
+
+#include <unistd.h>
 
 namespace
 {
@@ -154,4 +158,67 @@ TEST(R_Items, Latin1_Is_Made_Utf8_And_Long_Texts_Are_Cut)
     const std::string too_long = Bytes({0, 0, 0x10, 0, 'a'});
     R_Item_Source short_source = Source_Of(too_long, false);
     EXPECT_EQ(Read_R_String(&text, 100, short_source), 1) << "a length beyond the bytes left";
+}
+
+// A source over an open file reads the items a source over the same bytes in memory reads,
+// across its window's edges, in both forms; a file shorter than the size it was opened with
+// (cut by another program while it is read) ends its items where it ends, without a crash.
+TEST(R_Items, A_File_Source_Reads_As_Bytes_In_Memory_Do)
+{
+    for (const bool ascii : {false, true})
+    {
+        SCOPED_TRACE(ascii ? "ASCII" : "binary");
+        R_Item_Sink sink(ascii);
+        // Long texts and many numbers: the items pass the source's window more than once.
+        const std::string long_text(300000, 'x');
+        for (int i = 0; i < 50000; ++i)
+            Write_R_Integer(i, sink);
+        Write_R_String(long_text, sink);
+        Write_R_Double(2.5, -1e307, sink);
+        Write_R_String("two\nlines", sink);
+        const std::string bytes(sink.Bytes());
+        char name[] = "/tmp/r_items_XXXXXX";
+        const int fd = ::mkstemp(name);
+        ASSERT_GE(fd, 0);
+        ::unlink(name);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        const auto read_all = [&](R_Item_Source& source, bool* whole) {
+            std::string seen;
+            *whole = false;
+            for (int i = 0; i < 50000; ++i)
+            {
+                int32_t value = 0;
+                if (Read_R_Integer(&value, source) != 0 || value != i)
+                    return seen;
+            }
+            std::string text;
+            if (Read_R_String(&text, 1000000, source) != 0)
+                return seen;
+            seen += text.substr(0, 3) + std::to_string(text.size());
+            double number = 0;
+            if (Read_R_Double(&number, source) != 0 || Read_R_String(&text, 100, source) != 0)
+                return seen;
+            seen += " " + std::to_string(number) + " " + text;
+            *whole = true;
+            return seen;
+        };
+        R_Item_Source memory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), ascii);
+        R_Item_Source file(fd, bytes.size(), ascii);
+        bool memory_whole = false;
+        bool file_whole = false;
+        const std::string expected = read_all(memory, &memory_whole);
+        ASSERT_TRUE(memory_whole);
+        EXPECT_EQ(read_all(file, &file_whole), expected);
+        EXPECT_TRUE(file_whole);
+        EXPECT_EQ(expected, "xxx300000 2.500000 two\nlines");
+
+        // Cut short after the source was made with the whole size.
+        R_Item_Source cut(fd, bytes.size(), ascii);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes.size() / 2)), 0);
+        bool cut_whole = true;
+        read_all(cut, &cut_whole);
+        EXPECT_FALSE(cut_whole);
+        EXPECT_EQ(cut.Remaining(), 0u);
+        ::close(fd);
+    }
 }

@@ -456,7 +456,26 @@ INSTANTIATE_TEST_SUITE_P(
         Written_Item_Case{"a comma in a text beside decimal commas", "Plot;Yield;Note\n1;5,165;\"a,b\"\n2;-0,5;c,d\n",
                           nullptr, "Note", {"a,b", "c,d"}, {}, 2},
         Written_Item_Case{"commas still separate without a semicolon heading", "Plot,Yield\n1,2.5\n2,3\n", nullptr,
-                          "Yield", {}, {2.5, 3}, 2}));
+                          "Yield", {}, {2.5, 3}, 2},
+        // data.table's fwrite quotes only what holds its own separator.
+        Written_Item_Case{"a bare semicolon in a text of a comma file", "Env,Note,Yield\nA,semi;colon,1.5\nB,x,2\n",
+                          nullptr, "Note", {"semi;colon", "x"}, {}, 2},
+        Written_Item_Case{"the numbers after a bare semicolon stay in their column",
+                          "Env,Note,Yield\nA,semi;colon,1.5\nB,x,2\n", nullptr, "Yield", {}, {1.5, 2}, 2},
+        Written_Item_Case{"a semicolon in a quoted name does not separate", "\"Env;Site\",Yield\nA;1,1.5\nB;2,2\n",
+                          nullptr, "Yield", {}, {1.5, 2}, 2},
+        Written_Item_Case{"a bare name with a semicolon in a comma heading", "Env,Note;x,Yield\nA,b;c,1.5\n", nullptr,
+                          "Yield", {}, {1.5}, 1},
+        Written_Item_Case{"a comma in a name of a tab heading", "Env\tYield, t/ha\tNote\nA\t1.5\tx,y\n", nullptr,
+                          "Note", {"x,y"}, {}, 1},
+        Written_Item_Case{"a bare 'single' keeps its quotes", "Plot,Note\n1,'single'\n2,it's\n", nullptr, "Note",
+                          {"'single'", "it's"}, {}, 2},
+        Written_Item_Case{"apostrophes quote nothing in a comma file the caller separates",
+                          "Plot,Note\n1,'a,b'\n", ",", "Note", {"'a"}, {}, 1},
+        Written_Item_Case{"a text column keeps its decimal commas", "Plot;Code;Yield\n1;1,5;2,5\n2;A;3\n", nullptr,
+                          "Code", {"1,5", "A"}, {}, 2},
+        Written_Item_Case{"numbers beside a text column of decimal commas", "Plot;Code;Yield\n1;1,5;2,5\n2;A;3\n",
+                          nullptr, "Yield", {}, {2.5, 3}, 2}));
 
 } // namespace
 

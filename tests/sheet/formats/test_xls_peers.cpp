@@ -11,6 +11,8 @@
 #include "sheet/formats/excel/xls_reader.h"
 #include "sheet/formats/excel/xls_records.h"
 #include "sheet/formats/excel/xls_worksheet.h"
+#include "sheet/formats/xlsx/xlsx_reader.h"
+#include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
 
@@ -248,6 +250,61 @@ TEST_F(Xls_Peers, DateCellsBecomeADateColumn)
         EXPECT_EQ(days.back() - days.front(), 3 * 39);
         // The yields are no dates.
         EXPECT_NE(Column_Named(sheet, "Yield")->format, FORMAT_DATE);
+        Deallocate_Sheet(sheet, 1, 0);
+    }
+}
+
+// Workbooks that openpyxl, xlsxwriter, xlwt, gnumeric and LibreOffice made with their defaults
+// (tests/fixtures/foreign_files, made by make_foreign_files.py) read cell for cell to the table
+// they hold: dates come through as dates whatever number format id the writer gave the date
+// format (gnumeric's own are numbered from 100), 28 February 1900 is serial 59 and 1 March 61,
+// line breaks stay (BIFF8 shared strings too), and the escapes of xlsx shared strings are
+// decoded as LibreOffice decodes them (_x000D_, a carriage return, becomes a blank as every
+// control character of a cell does; _x005F_ keeps a literal "_x0041_"), while the inline strings
+// of openpyxl and gnumeric hold "_x0041_" as it stands.
+class Peer_Workbooks : public Compound_Test
+{
+};
+
+TEST_F(Peer_Workbooks, Read_Cell_For_Cell)
+{
+    struct Workbook
+    {
+        const char* name;
+        const char* second_note;
+    };
+    const Workbook workbooks[] = {{"openpyxl.xlsx", "plain"},   {"xlsxwriter.xlsx", "cr here"}, {"gnumeric.xlsx", "plain"},
+                                  {"libreoffice.xlsx", "plain"}, {"xlwt.xls", "plain"},        {"gnumeric.xls", "plain"},
+                                  {"libreoffice.xls", "plain"}};
+    const std::filesystem::path fixtures = std::filesystem::path(MIRELTA_FIXTURES_DIR) / "foreign_files";
+    for (const Workbook& workbook : workbooks)
+    {
+        SCOPED_TRACE(workbook.name);
+        std::string path = (fixtures / workbook.name).string();
+        const bool xlsx = path.ends_with(".xlsx");
+        ASSERT_EQ(xlsx ? q5s_read_xlsx(nullptr, path.data(), nullptr, nullptr, 0)
+                       : Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 0),
+                  1);
+        Sheet* sheet = Get_Current_Sheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Plot")), (std::vector<double>{1, 2, 3, 4}));
+        Column* sown = Column_Named(sheet, "Sown");
+        ASSERT_NE(sown, nullptr);
+        EXPECT_EQ(sown->format, FORMAT_DATE);
+        std::vector<std::string> days;
+        for (const double value : Numbers_Of(sown))
+        {
+            int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+            Split_Date(value, sown->date_base, &year, &month, &day, &hours, &minutes, &seconds, &hundredths);
+            char text[16];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+            days.emplace_back(text);
+        }
+        EXPECT_EQ(days, (std::vector<std::string>{"1900-01-02", "1900-02-28", "1900-03-01", "2024-05-01"}));
+        Column* note = Column_Named(sheet, "Note");
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->column_type == COLUMN_FACTOR ? Labels_Of(note) : Texts_Of(note),
+                  (std::vector<std::string>{"two\nlines", workbook.second_note, "_x0041_ stays", "say \"hi\""}));
         Deallocate_Sheet(sheet, 1, 0);
     }
 }

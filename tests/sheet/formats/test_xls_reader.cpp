@@ -471,7 +471,7 @@ TEST_F(Xls_Reader_Test, GlobalsListWorksheetsNamedRangesAndSharedStrings)
     EXPECT_TRUE(shell.messages.empty());
 }
 
-// Shared strings are cleaned as cell texts are, but keep no line break: cut at a NUL and to the
+// Shared strings are cleaned as cell texts are, line breaks kept as xlrd reads them: cut at a NUL and to the
 // text limit without splitting a character, whatever the width of each part, and the strings
 // after a cut one are read from where they start.
 TEST_F(Xls_Reader_Test, SharedStringsAreCutAndCleanedAcrossTheirParts)
@@ -504,7 +504,7 @@ TEST_F(Xls_Reader_Test, SharedStringsAreCutAndCleanedAcrossTheirParts)
     ASSERT_EQ(read->globals, XLS_GLOBALS_READ);
     ASSERT_TRUE(read->cells.store);
     const std::vector<std::string> expected = {
-        "0,0='two blanks and a break'",
+        "0,0='two blanks and\na break'",
         "0,1='" + std::string(90, 'y') + "'",
         "0,2='" + std::string(88, 'a') + "'",                  // the pair would end past the limit
         "0,3='" + std::string(86, 'b') + "\xF0\x9F\x98\x80'", // the pair ends at the limit

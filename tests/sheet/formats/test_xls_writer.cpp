@@ -1028,4 +1028,56 @@ TEST_F(Xls_Writer_Test, TextsTheExcel95CodePageCannotHoldAreNamed)
     }
 }
 
+// Dates of January and February 1900, before Excel's phantom 29 February: xlrd reads the serials
+// openpyxl writes for them (1900-01-02 is 2, 1900-02-28 is 59, 1 March 61) as dates, from a
+// column of either date base, and our reader reads the same days back.
+TEST_F(Xls_Writer_Test, DatesBeforeMarch1900GetTheSerialsPeersRead)
+{
+    ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
+    Get_Spreadsheet_Options()->xls_version = 7;
+    Sheet* sheet = New_Sheet();
+    std::snprintf(sheet->page_name, sizeof sheet->page_name, "Trial");
+    for (const int base : {1, 0})
+    {
+        Set_Date_Base(base);
+        const std::vector<double> days = {Make_Date(2, 1, 1900), Make_Date(28, 2, 1900), Make_Date(1, 3, 1900)};
+        Set_Date_Base(0);
+        Column* column = Add_Column(sheet, COLUMN_VARIATE, base ? "Sown" : "Cut", 3, days);
+        column->format = FORMAT_DATE;
+        column->date_format = 1;
+        column->date_base = static_cast<int16_t>(base);
+    }
+    Give_Row_Records(sheet);
+    const std::filesystem::path path = folder / "early.xls";
+    ASSERT_EQ(Save(sheet, path), 1);
+    int status = 0;
+    const std::vector<Peer_Sheet> sheets = Read_With_Xlrd(path, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(sheets.size(), 1u);
+    const char* serials[] = {"2", "59", "61"};
+    for (int row = 1; row <= 3; ++row)
+        for (int column = 0; column < 2; ++column)
+        {
+            EXPECT_EQ(sheets[0].Value(row, column), serials[row - 1]) << row << "," << column;
+            EXPECT_EQ(sheets[0].Kind(row, column), "date") << row << "," << column;
+        }
+
+    ASSERT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 0), 1);
+    Sheet* back = Get_Current_Sheet();
+    ASSERT_NE(back, nullptr);
+    for (const char* name : {"Sown", "Cut"})
+    {
+        Column* column = Column_Named(back, name);
+        ASSERT_NE(column, nullptr) << name;
+        std::vector<std::string> texts;
+        for (const double value : Numbers_Of(column))
+        {
+            std::string text;
+            Write_Date(&text, value, column->date_base, 20);
+            texts.push_back(text);
+        }
+        EXPECT_EQ(texts, (std::vector<std::string>{"1900/01/02", "1900/02/28", "1900/03/01"})) << name;
+    }
+}
+
 } // namespace

@@ -260,7 +260,9 @@ TEST(Xlsx_Parts, Style_Categories)
                           {"yyyy-mm-dd", 10},  {"[$-409]mmmm d, yyyy", 10}, {"0.00%", -1}};
     for (const Code& c : codes)
         EXPECT_EQ(Format_Code_Category(c.code), c.category) << c.code;
-    const std::pair<int, int> ids[] = {{14, 10}, {17, -1}, {1, 0}, {2, 2}, {22, 12}, {20, 11}, {0, -1}, {164, -1}};
+    // The built-in formats alone: 17 is mmm-yy, 27 to 36 and 50 to 58 the East Asian dates and times.
+    const std::pair<int, int> ids[] = {{14, 10}, {17, 10}, {1, 0},    {2, 2},   {22, 12}, {20, 11}, {0, -1},
+                                       {164, -1}, {100, -1}, {27, 10}, {32, 11}, {58, 10}, {59, -1}};
     for (const auto& id : ids)
         EXPECT_EQ(Number_Format_Id_Category(id.first), id.second) << id.first;
     for (const char* yes : {"1", "true", "TRUE", "True"})
@@ -283,6 +285,43 @@ TEST(Xlsx_Parts, Styles_Give_Cell_Formats_Their_Categories)
         "<xf numFmtId=\"14\" applyNumberFormat=\"false\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
     ASSERT_EQ(Parse_Xml_Buffer(styles.data(), styles.size(), Styles_Start, Styles_End, nullptr), 1);
     EXPECT_EQ(Xlsx_State().xf_categories, (std::vector<int8_t>{-1, 3, 11, -1, -1, 10}));
+    Reset_Xlsx_State();
+}
+
+// The escapes of shared strings, in one pass from the left: a control character, the
+// underscore that keeps a literal escape, a character beyond ASCII, and near misses left alone.
+TEST(Xlsx_Parts, Shared_String_Escapes_Are_Decoded)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"cr_x000D_here", "cr\rhere"},
+        {"_x005F_x0041_ stays", "_x0041_ stays"},
+        {"_x0041__x0042_", "AB"},
+        {"caf_x00E9_ _x20AC_", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"_x00zz_ _x0041 x0041_ _X0041_", "_x00zz_ _x0041 x0041_ _X0041_"},
+        {"tail _x004", "tail _x004"},
+        {"no escape", "no escape"}};
+    for (const auto& [written, read] : cases)
+    {
+        std::string text = written;
+        text.resize(Decode_Xstring_Escapes(text.data(), text.size()));
+        EXPECT_EQ(text, read) << written;
+    }
+}
+
+// A file's own number formats give their cell formats the category of their code whatever id
+// the writer chose (gnumeric numbers its own from 100, a file may give a built-in id a code of
+// its own), and a numFmts or cellXfs without its optional count still counts every entry.
+TEST(Xlsx_Parts, Own_Number_Formats_Of_Any_Id_And_Without_Counts)
+{
+    Reset_Xlsx_State();
+    const std::string styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts><numFmt numFmtId=\"100\" formatCode=\"yyyy-mm-dd\"/><numFmt numFmtId=\"50\" "
+        "formatCode=\"0.00\"/><numFmt numFmtId=\"14\" formatCode=\"0.0\"/></numFmts>"
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"100\" applyNumberFormat=\"1\"/><xf numFmtId=\"50\"/>"
+        "<xf numFmtId=\"14\"/><xf numFmtId=\"17\"/></cellXfs></styleSheet>";
+    ASSERT_EQ(Parse_Xml_Buffer(styles.data(), styles.size(), Styles_Start, Styles_End, nullptr), 1);
+    EXPECT_EQ(Xlsx_State().xf_categories, (std::vector<int8_t>{-1, 10, 2, 1, 10}));
     Reset_Xlsx_State();
 }
 
@@ -384,6 +423,14 @@ TEST_F(Xlsx_Reader, Package_Refusals)
     // No path and no file chooser: nothing is read.
     EXPECT_EQ(Read(""), 0);
     EXPECT_EQ(Get_Current_Sheet(), nullptr);
+    // openpyxl's workbook with a wrong CRC stored for its relationships part (openpyxl refuses
+    // it too): refused with a message that names the part.
+    shell.messages.clear();
+    const int damaged = Read(MIRELTA_FIXTURES_DIR "/foreign_files/bad_crc_relationships.xlsx");
+    EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(Get_Current_Sheet(), nullptr);
+    EXPECT_TRUE(Said("The Excel 2007-2010 file is damaged: its part xl/_rels/workbook.xml.rels fails its CRC check."))
+        << (shell.messages.empty() ? "no message" : shell.messages.front().text);
 }
 
 TEST_F(Xlsx_Reader, One_Cell_Dimension_With_A_Value)

@@ -368,3 +368,54 @@ TEST_F(Xlsx_Writer_Test, LibreOffice_Gnumeric_And_Readxl_Read_The_Written_Values
                       "-2.25,,a b,1970-01-01\n"
                       "0.001,South,H\xC3\xB6he,2024-04-16\n");
 }
+
+// Dates of January and February 1900, before Excel's phantom 29 February: openpyxl reads the
+// days written (1900-02-28 is serial 59, 1 March 61), from a column of either date base, and our
+// reader reads the same days back.
+TEST_F(Xlsx_Writer_Test, Dates_Before_March_1900_Get_The_Serials_Peers_Read)
+{
+    ASSERT_TRUE(HavePythonModule("openpyxl", "python3-openpyxl"));
+    Sheet* sheet = New_Sheet();
+    std::snprintf(sheet->page_name, PAGE_NAME_SIZE, "Trial");
+    for (const int base : {1, 0})
+    {
+        Set_Date_Base(base);
+        const std::vector<double> days = {Make_Date(2, 1, 1900), Make_Date(28, 2, 1900), Make_Date(1, 3, 1900)};
+        Set_Date_Base(0);
+        Column* column = Add_Dates(sheet, base ? "Sown" : "Cut", days, base);
+        column->date_format = 1;
+    }
+    Give_Row_Records(sheet);
+    std::string path = (folder / "early.xlsx").string();
+    ASSERT_EQ(Write(sheet, path), 1);
+    const std::filesystem::path script = folder / "early.py";
+    {
+        std::FILE* file = std::fopen(script.c_str(), "w");
+        std::fputs("import sys, openpyxl\n"
+                   "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(min_row=2, values_only=True):\n"
+                   "    print(' '.join(v.date().isoformat() for v in row))\n",
+                   file);
+        std::fclose(file);
+    }
+    int status = 0;
+    const std::string read = Run_Command("/usr/bin/python3 '" + script.string() + "' '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << read;
+    EXPECT_EQ(read, "1900-01-02 1900-01-02\n1900-02-28 1900-02-28\n1900-03-01 1900-03-01\n");
+
+    ASSERT_EQ(Open_Xlsx_File(nullptr, path.c_str()), 1);
+    Sheet* back = Get_Current_Sheet();
+    ASSERT_NE(back, nullptr);
+    for (const char* name : {"Sown", "Cut"})
+    {
+        Column* column = Column_Named(back, name);
+        ASSERT_NE(column, nullptr) << name;
+        std::vector<std::string> texts;
+        for (const double value : Numbers_Of(column))
+        {
+            std::string text;
+            Write_Date(&text, value, column->date_base, 20);
+            texts.push_back(text);
+        }
+        EXPECT_EQ(texts, (std::vector<std::string>{"1900/01/02", "1900/02/28", "1900/03/01"})) << name;
+    }
+}

@@ -113,7 +113,7 @@ TEST_F(Date_Base_Test, ExcelRuleAroundFebruary1900)
     EXPECT_EQ(Date_In(1, 1, 1, 1900), 2.0 + ENGINE_EXCEL_OFFSET);
     EXPECT_EQ(Date_In(0, 1, 3, 1900), 61.0);
     EXPECT_EQ(Date_In(1, 1, 3, 1900), 61.0 + ENGINE_EXCEL_OFFSET);
-    EXPECT_EQ(Date_In(0, 28, 2, 1900), 60.0);
+    EXPECT_EQ(Date_In(0, 28, 2, 1900), 59.0); // 60 is the phantom 29 February of the Excel numbering
     EXPECT_EQ(Date_In(0, 29, 2, 1900), 61.0); // a century leap day is the next day
     EXPECT_EQ(Split(59, 0), (Ymd{1900, 2, 28}));
     EXPECT_EQ(Split(60, 0), (Ymd{1900, 2, 28}));
@@ -171,7 +171,13 @@ TEST_F(Date_Base_Test, WeekdaysAndConversions)
     Excel_Date_To_Engine(&x, DATE_MISSING_VALUE);
     EXPECT_EQ(x, 60.0 + ENGINE_EXCEL_OFFSET);
     Engine_Date_To_Excel(&x, DATE_MISSING_VALUE);
-    EXPECT_EQ(x, 60.0); // 28 February 1900 is written back as 60
+    EXPECT_EQ(x, 59.0); // 28 February 1900 is serial 59, as openpyxl writes it; 60 is the phantom 29 February
+    x = 60.5 + ENGINE_EXCEL_OFFSET;    // noon of 28 February 1900
+    Engine_Date_To_Excel(&x, DATE_MISSING_VALUE);
+    EXPECT_EQ(x, 59.5);
+    x = 61.0 + ENGINE_EXCEL_OFFSET; // 1 March 1900
+    Engine_Date_To_Excel(&x, DATE_MISSING_VALUE);
+    EXPECT_EQ(x, 61.0);
     x = DATE_MISSING_VALUE * 2;
     Excel_Date_To_Engine(&x, DATE_MISSING_VALUE);
     EXPECT_EQ(x, DATE_MISSING_VALUE);

@@ -114,7 +114,7 @@ const Int_Case INT_CASES[] = {
     {"Spreadsheet", "MaxAutoUpdateSize", 3000000, [](const Spreadsheet_Options& o) { return o.max_auto_update_size; }, 2048000},
     {"Auto Save", "MaxAutoSaveSize", 2000000, [](const Spreadsheet_Options& o) { return o.max_auto_save_size; }, 1048576},
     {"Spreadsheet", "MaxAutoSaveSize", 500, [](const Spreadsheet_Options& o) { return o.max_auto_save_size; }, 0},
-    {"Spreadsheet", "UndoLimit", 200000, [](const Spreadsheet_Options& o) { return o.undo_limit; }, 100000},
+    {"Spreadsheet", "UndoLimit", 2000000, [](const Spreadsheet_Options& o) { return o.undo_limit; }, 1000000},
     {"Spreadsheet", "UndoLimit", -5, [](const Spreadsheet_Options& o) { return o.undo_limit; }, 0},
     {"Spreadsheet", "Text Conversion", 9, [](const Spreadsheet_Options& o) { return o.text_conversion; }, 4},
     {"Spreadsheet", "Unique Items in Factor", 9000, [](const Spreadsheet_Options& o) { return o.unique_items_in_factor; }, 10},

@@ -199,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                          s->focus_column = 1;
                          toolkit::SetClipboardContents("7\t70\n8\t80\n");
                      },
-                     // The text's last line end empties the first cell of the row after it.
-                     6, 3, {{{1, 2}, "7"}, {{2, 3}, "80"}, {{3, 2}, "300"}, {{1, 4}, "*"}, {{2, 4}, "50"}}},
+                     // The text's last line end only ends its last line: the row after keeps its cells.
+                     6, 3, {{{1, 2}, "7"}, {{2, 3}, "80"}, {{3, 2}, "300"}, {{1, 4}, "5"}, {{2, 4}, "50"}}},
         Command_Case{"Cut", EDIT_CUT, [](Sheet* s) { Select_Range(s, 0, 1, 2, 3); }, 6, 3,
                      {{{2, 0}, "*"}, {{3, 1}, "*"}, {{1, 0}, "1"}}}),
     [](const ::testing::TestParamInfo<Command_Case>& param_info) { return std::string(param_info.param.name); });
@@ -223,6 +223,103 @@ TEST_F(Edit_Commands, CopyAndCutPutTheSelectedCellsOnTheClipboardAsTabbedLines)
     ASSERT_TRUE(toolkit::ClipboardText(&text));
     EXPECT_EQ(text, "100\n200\n300\n400\n500\n600\n");
     EXPECT_EQ(Cell(sheet, 3, 5), "*");
+}
+
+// Copy then Paste, inside the page and from another program's text, changes exactly the cells of
+// the block: every other cell of the page is as it was, whether the text ends with a line end or
+// not, by keys and by menu codes.
+TEST_F(Edit_Commands, CopyThenPasteChangesExactlyTheCellsOfTheBlock)
+{
+    struct Paste_Case
+    {
+        const char* name;
+        const char* other_program; // the clipboard's text; null: the page's cells copied
+        bool keys;                 // copied and pasted by keys, else by menu codes
+        std::vector<std::pair<std::pair<int32_t, int32_t>, std::string>> block; // (position, row): text
+    };
+    const std::vector<Paste_Case> cases = {
+        {"CopiedByKeys", nullptr, true, {{{2, 3}, "1"}, {{3, 3}, "10"}, {{2, 4}, "2"}, {{3, 4}, "20"}}},
+        {"CopiedByMenu", nullptr, false, {{{2, 3}, "1"}, {{3, 3}, "10"}, {{2, 4}, "2"}, {{3, 4}, "20"}}},
+        {"OtherProgramWithLineEnds", "7\t70\r\n8\t80\r\n", true,
+         {{{2, 3}, "7"}, {{3, 3}, "70"}, {{2, 4}, "8"}, {{3, 4}, "80"}}},
+        {"OtherProgramWithoutLastLineEnd", "7\t70\n8\t80", false,
+         {{{2, 3}, "7"}, {{3, 3}, "70"}, {{2, 4}, "8"}, {{3, 4}, "80"}}},
+        {"OneCellWithLineEnd", "9\n", true, {{{2, 3}, "9"}}},
+    };
+    for (const Paste_Case& c : cases)
+    {
+        Sheet* sheet = Page();
+        ASSERT_NE(sheet, nullptr);
+        if (c.other_program)
+            toolkit::SetClipboardContents(c.other_program);
+        else
+        {
+            Select_Range(sheet, 0, 1, 1, 2);
+            if (c.keys)
+                Key(sheet, Qt::Key_C, Qt::ControlModifier);
+            else
+                Sheet_Menu_Command(sheet->window, EDIT_COPY);
+        }
+        sheet->selection_mode = SELECT_NONE;
+        sheet->focus_row = 3;
+        sheet->focus_column = 2;
+        Show_Focus_Cell(sheet);
+        Run_Events();
+        std::vector<std::string> expected = Cells(sheet);
+        for (const auto& [place, text] : c.block)
+            expected[static_cast<std::size_t>(sheet->column_count * (place.second + 1) + place.first - 1)] = text;
+        if (c.keys)
+            Key(sheet, Qt::Key_V, Qt::ControlModifier);
+        else
+            Sheet_Menu_Command(sheet->window, EDIT_PASTE);
+        Run_Events();
+        EXPECT_EQ(Cells(sheet), expected) << c.name;
+        EXPECT_EQ(sheet->row_count, 6) << c.name;
+        for (const auto& message : shell.messages)
+            ADD_FAILURE() << c.name << ": " << message.first;
+        shell.messages.clear();
+    }
+}
+
+// Control+Z after Control+V or after Paste Column takes the paste back, as the menu's Edit Undo
+// does, and Control+Y gives it again.
+TEST_F(Edit_Commands, ControlZUndoesAPasteAndControlYRedoesIt)
+{
+    Get_Spreadsheet_Options()->enable_redo = 1;
+    Sheet* sheet = Page();
+    ASSERT_NE(sheet, nullptr);
+    const std::vector<std::string> original = Cells(sheet);
+    sheet->focus_row = 2;
+    sheet->focus_column = 1;
+    Show_Focus_Cell(sheet);
+    Run_Events();
+    toolkit::SetClipboardContents("7\t70\n8\t80\n");
+    Key(sheet, Qt::Key_V, Qt::ControlModifier);
+    const std::vector<std::string> pasted = Cells(sheet);
+    ASSERT_NE(pasted, original);
+    EXPECT_EQ(Cell(sheet, 2, 3), "80");
+    Key(sheet, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cells(sheet), original) << "Control+Z after Control+V";
+    Key(sheet, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Cells(sheet), pasted) << "Control+Y";
+    Key(sheet, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cells(sheet), original);
+
+    sheet->focus_column = 3;
+    Sheet_Menu_Command(sheet->window, EDIT_CUT_COLUMN);
+    Run_Events();
+    const std::vector<std::string> cut = Cells(sheet);
+    sheet->focus_column = 1;
+    Sheet_Menu_Command(sheet->window, EDIT_PASTE_COLUMN);
+    Run_Events();
+    ASSERT_EQ(sheet->column_count, 3);
+    EXPECT_STREQ(Get_Column_Pointer(sheet, 1)->name, "b");
+    const std::vector<std::string> column_pasted = Cells(sheet);
+    Key(sheet, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cells(sheet), cut) << "Control+Z after Paste Column";
+    Key(sheet, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Cells(sheet), column_pasted);
+    EXPECT_TRUE(shell.beeps.empty());
 }
 
 // The usual keys reach the commands; the cell editor keeps them while it is open.

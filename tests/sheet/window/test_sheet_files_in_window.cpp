@@ -5,6 +5,7 @@
 #include "tests/sheet/window/window_test_support.h"
 #include "tests/toolkit/gui_test_support.h"
 
+#include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/file_type_codes.h"
@@ -12,7 +13,11 @@
 #include "sheet/files/sheet_commands/copy_sheet.h"
 #include "sheet/files/sheet_file/save_sheet.h"
 #include "sheet/files/sheet_update/sheet_loaded.h"
+#include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/records/column_record.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/registry/current_sheet_stack.h"
+#include "sheet/window/sheet_events.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/window/book_tabs.h"
 #include "toolkit/document_window.h"
@@ -21,6 +26,8 @@
 
 #include <QMdiSubWindow>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,6 +76,101 @@ TEST_F(Sheet_Files_In_Window, ASingleSheetFileOpenedIsShown)
     std::string text;
     Get_Cell_Text(opened, 1, 4, &text);
     EXPECT_EQ(text, "5");
+    for (const auto& message : shell.messages)
+        ADD_FAILURE() << message.first;
+}
+
+// A book file opened through the open dispatcher is shown in its window, as a single-sheet file
+// is: a book of one page, of two pages and a page split off into a book of its own.
+TEST_F(Sheet_Files_In_Window, ABookFileOpenedIsShown)
+{
+    Sheet* one = Shown_Page(4);
+    ASSERT_NE(one, nullptr);
+    Sheet* first = Shown_Page(3);
+    ASSERT_NE(first, nullptr);
+    Set_Target_Book(first->book);
+    Sheet* second = Shown_Page(6);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->book, first->book);
+    Set_Target_Book(nullptr);
+    const std::vector<std::pair<std::string, Book*>> books = {
+        {folder.File("one.qwb"), one->book}, {folder.File("two.qwb"), first->book}};
+    for (const auto& [file, book] : books)
+    {
+        std::string path = file;
+        ASSERT_EQ(Save_Book(book, path, 0, nullptr, 0, 0), 1) << file;
+    }
+    std::string alone = folder.File("second.qwb");
+    Sheet* pages[2] = {second, nullptr};
+    ASSERT_EQ(Save_Book(second->book, alone, 0, pages, 0, 0), 1);
+
+    for (const std::string& path : {books[0].first, books[1].first, alone})
+    {
+        Sheet* before = Get_Current_Sheet();
+        ASSERT_NE(Open_Sheet_File(nullptr, path.c_str(), FILE_BOOK, 0), 0) << path;
+        Run_Events();
+        Sheet* opened = Get_Current_Sheet();
+        ASSERT_NE(opened, before) << path;
+        Expect_Shown(opened, path.c_str());
+        ASSERT_NE(Book_Document_Window(opened->book), nullptr) << path;
+        EXPECT_TRUE(Book_Document_Window(opened->book)->SubWindow()->isVisible()) << path;
+    }
+    for (const auto& message : shell.messages)
+        ADD_FAILURE() << message.first;
+}
+
+std::string File_Start(const std::string& path, std::size_t bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string start(bytes, '\0');
+    file.read(start.data(), static_cast<std::streamsize>(bytes));
+    start.resize(static_cast<std::size_t>(file.gcount()));
+    return start;
+}
+
+// Yes to the save question when a page read from a .qsh file closes writes the file back in its
+// own kind, whatever "Save QSH Version" (by default a book of one page) says: a single-sheet file
+// stays one that every reader of single-sheet files opens, and a book kept under a .qsh name
+// stays a book.
+TEST_F(Sheet_Files_In_Window, YesOnClosingAPageKeepsItsFilesOwnKind)
+{
+    const std::string book_magic(reinterpret_cast<const char*>(BOOK_MAGIC), sizeof BOOK_MAGIC);
+    for (const int version : {1, 3, 5})
+    {
+        Sheet* source = Shown_Page(5);
+        ASSERT_NE(source, nullptr);
+        std::string path = folder.File("kind" + std::to_string(version) + ".qsh");
+        Get_Spreadsheet_Options()->save_qsh_version = static_cast<int16_t>(version);
+        ASSERT_EQ(Save_Sheet(source, path, 0), 1);
+        const std::string magic = File_Start(path, sizeof BOOK_MAGIC);
+        ASSERT_EQ(magic == book_magic, version == 5) << "version " << version;
+        Get_Spreadsheet_Options()->save_qsh_version = version == 5 ? 3 : 5;
+
+        ASSERT_NE(Open_Sheet_File(nullptr, path.c_str(), FILE_SHEET, 0), 0);
+        Run_Events();
+        Sheet* opened = Get_Current_Sheet();
+        ASSERT_NE(opened, source);
+        Expect_Shown(opened, "opened");
+        ASSERT_EQ(Enter_Cell_Text(Get_Column_Pointer(opened, 1), 2, "99", 0), 1);
+        ASSERT_FALSE(opened->saved);
+        Book* book = opened->book;
+        shell.questions.clear();
+        shell.answers = {ANSWER_YES};
+        Q5S_Event_Record close;
+        close.type = Q5S_CLOSE_REQUEST;
+        Q5S_Event(Book_Grid_Interface(book), close);
+        Run_Events();
+        ASSERT_EQ(shell.questions.size(), 1u) << "version " << version;
+        EXPECT_EQ(close.refused, 0);
+        EXPECT_FALSE(Is_Listed_Book(book)) << "the window closed";
+        EXPECT_EQ(File_Start(path, sizeof BOOK_MAGIC), magic) << "version " << version << " kept its kind";
+
+        ASSERT_NE(Open_Sheet_File(nullptr, path.c_str(), FILE_SHEET, 0), 0);
+        Run_Events();
+        std::string text;
+        Get_Cell_Text(Get_Current_Sheet(), 1, 2, &text);
+        EXPECT_EQ(text, "99") << "version " << version;
+    }
     for (const auto& message : shell.messages)
         ADD_FAILURE() << message.first;
 }

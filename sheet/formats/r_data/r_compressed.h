@@ -1,0 +1,28 @@
+#pragma once
+
+// R data files as R's save() writes them by default: compressed whole with gzip (the default),
+// bzip2 or xz (save(compress = "bzip2") and "xz"). The reader uncompresses them itself, so that
+// its messages name the user's file and no temporary copy is made.
+
+#include <cstddef>
+#include <string>
+
+enum R_Compression : int
+{
+    R_UNCOMPRESSED = 0,
+    R_GZIP = 1,
+    R_BZIP2 = 2,
+    R_XZ = 3,
+};
+
+// The compression whose signature the first `size` bytes begin with; R_UNCOMPRESSED for any
+// other bytes.
+R_Compression R_Compression_Of(const unsigned char* bytes, std::size_t size);
+
+// The uncompressed bytes of the open file `fd` (read from its start; the file is not closed),
+// compressed as `compression` says, into *out; `size_hint` (the file's size) sizes the first
+// buffer. Several streams one after the other (as parallel compressors write them) are read
+// in turn. False with *problem saying why (the file is damaged or cut short, a read failed, or
+// there is no memory for the bytes).
+bool Uncompress_R_File(int fd, R_Compression compression, std::size_t size_hint, std::string* out,
+                       std::string* problem);
