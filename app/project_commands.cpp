@@ -255,8 +255,12 @@ void NewProjectCommand()
 
 void OpenProjectCommand()
 {
+    // The chooser starts in the current project's folder, where the projects beside it are;
+    // without one it starts where its last choice was made.
+    const CProject* current = GetCurrentProject();
+    const std::string start = current != nullptr ? GetFolderPart(current->GetProjectFile()) : std::string();
     std::string path;
-    if (!GetProjectCommandParts().ChooseProjectFile(false, std::string(), path))
+    if (!GetProjectCommandParts().ChooseProjectFile(false, start, path))
         return;
     OpenProjectInPlaceOfCurrent(path);
 }

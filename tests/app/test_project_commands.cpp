@@ -144,6 +144,15 @@ TEST_F(ProjectCommandsTest, OpenClosesTheProjectOpensTheChosenFileAndShowsThePip
                                                      "ShowDocumentTab Analysis Pipeline"}));
 }
 
+TEST_F(ProjectCommandsTest, OpenStartsInTheCurrentProjectsFolder)
+{
+    // A project that was opened some other way (the command line, a drop, a second start).
+    NewProject(CProject::eSEA);
+    GetCurrentProject()->SetProjectFile(folder.File("trials/trial.xml"));
+    OpenProjectCommand();
+    EXPECT_EQ(parts.calls, std::vector<std::string>{"Open " + folder.File("trials/")});
+}
+
 TEST_F(ProjectCommandsTest, AddDataAndPropertiesGoByTheProjectsKind)
 {
     struct Case

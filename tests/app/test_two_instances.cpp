@@ -209,7 +209,9 @@ namespace
 {
 
 // The first instance is held in a box during its start-up (its command line names a file that
-// is not there) while a second one starts.
+// is not there) while a second one starts. The first listens from the start of its start-up on
+// (an engine server it starts meanwhile must reach it), so the second hands its command line over
+// and ends; the first opens what it names only once its own start-up is over.
 class StartUpBoxTest : public MainWindowTest
 {
 protected:
@@ -222,8 +224,9 @@ protected:
             [this](const toolkit::MessageBoxRequest&)
             {
                 EXPECT_TRUE(second.Start(ProgramOptions({"-project=" + project}, std::string()))) << second.Error();
-                WaitUntil([] { return false; }, 6000);
-                stillWaiting = !second.WaitFor(std::chrono::milliseconds(0));
+                secondEndedDuringTheBox =
+                    WaitUntil([&] { return second.WaitFor(std::chrono::milliseconds(0)); }, 30000);
+                openedDuringTheBox = parts.Called("OpenProjectFile " + project);
             });
         MainWindowTest::SetUp();
     }
@@ -236,17 +239,18 @@ protected:
 
     std::string project;
     platform::Process second;
-    bool stillWaiting = false;
+    bool secondEndedDuringTheBox = false;
+    bool openedDuringTheBox = false;
 };
 
 } // namespace
 
-TEST_F(StartUpBoxTest, ASecondStartWaitsUntilTheFirstListens)
+TEST_F(StartUpBoxTest, ASecondStartDuringTheStartUpIsOpenedOnceTheStartUpIsOver)
 {
     EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Cannot find associated file /no/such/project.xml."});
-    EXPECT_TRUE(stillWaiting) << "the second start did not give up while the box was open";
-    ASSERT_TRUE(WaitUntil([&] { return second.WaitFor(std::chrono::milliseconds(0)); }, 30000));
+    EXPECT_TRUE(secondEndedDuringTheBox) << "the second start could not hand its command line over";
     EXPECT_EQ(second.ExitCode(), std::optional<int>(0));
+    EXPECT_FALSE(openedDuringTheBox) << "the project was opened in the middle of the start-up";
     ASSERT_TRUE(WaitUntil([&] { return parts.Called("OpenProjectFile " + project); }));
 }
 
