@@ -86,7 +86,7 @@ void GuessColumn(std::string_view name, CSEAPipeline& guess)
         design.SetColPos(name);
     else if (IsOneOf(name, {"Genotype"}))
         guess.genotypes.SetName(name);
-    else
+    else if (!name.empty())
         guess.traits.Append(name, false);
 }
 
@@ -150,4 +150,23 @@ bool GuessDesignFromColumns(const std::string& fileToRead, CProject& project, Bo
     project.SetPipeline(std::move(guess));
     list = std::move(listed);
     return true;
+}
+
+std::string GuessEnvironmentColumn(const Book_Sheet_List* list, int32_t page)
+{
+    if (list == nullptr || list->pages == nullptr || page < 0 || page >= list->page_count)
+        return std::string();
+    const Book_Sheet_Page& sheet = list->pages[page];
+    for (int32_t i = 0; i < sheet.column_count; ++i)
+    {
+        const std::string_view name = GuessedName(sheet.columns[i]);
+        if (IsOneOf(name, {"Site", "Location", "Environment", "Env", "Trial"}))
+            return std::string(sheet.columns[i].name);
+    }
+    return std::string();
+}
+
+std::string EnvironmentColumnHint(const std::string& column)
+{
+    return column.empty() ? std::string() : "The column " + column + " looks like the environment factor.";
 }

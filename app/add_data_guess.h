@@ -5,9 +5,11 @@
 
 #include "app/data_file_choice.h"
 
+#include <cstdint>
 #include <string>
 
 class CProject;
+struct Book_Sheet_List;
 
 // Reads the pages and column headings of the book or single-sheet file (without values). Only a
 // file of one vector page with columns is guessed. Each column's name (at most 59 characters,
@@ -24,3 +26,13 @@ class CProject;
 // when the file cannot be listed or the project has no single-environment configuration, the
 // project is as it was, `list` is emptied and the result is false.
 bool GuessDesignFromColumns(const std::string& fileToRead, CProject& project, BookSheetListPtr& list);
+
+// The first column of the page whose name, compared as above, is "Site", "Location",
+// "Environment", "Env" or "Trial" (each also with a plural "s"): the column that looks like the
+// environment factor. Empty when there is none or the page is not in the list. The dialogs name it
+// in a hint; the choice stays the user's.
+std::string GuessEnvironmentColumn(const Book_Sheet_List* list, int32_t page);
+
+// The hint the data dialogs give on their environment factor, naming that column: "The column
+// <name> looks like the environment factor."; empty for an empty name.
+std::string EnvironmentColumnHint(const std::string& column);

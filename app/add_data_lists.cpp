@@ -154,6 +154,45 @@ void SelectComboText(toolkit::Dialog& dialog, int comboId, const std::string& te
         combo->setCurrentIndex(fallback);
 }
 
+void MarkChosenCandidates(toolkit::Dialog& dialog, int candidatesId, const std::vector<ChosenPlace>& places)
+{
+    auto* candidates = dialog.FindControlAs<QListWidget>(candidatesId);
+    if (candidates == nullptr)
+        return;
+    const auto placeHolding = [&dialog, &places](const QString& text) -> const char*
+    {
+        for (const ChosenPlace& place : places)
+        {
+            if (auto* list = dialog.FindControlAs<QListWidget>(place.controlId))
+            {
+                if (!list->findItems(text, Qt::MatchExactly).isEmpty())
+                    return place.what;
+            }
+            else if (auto* combo = dialog.FindControlAs<QComboBox>(place.controlId))
+            {
+                if (combo->currentIndex() >= 0 && combo->currentText() == text)
+                    return place.what;
+            }
+        }
+        return nullptr;
+    };
+    const QBrush greyed = candidates->palette().brush(QPalette::Disabled, QPalette::Text);
+    for (int row = 0; row < candidates->count(); ++row)
+    {
+        QListWidgetItem* item = candidates->item(row);
+        if (const char* what = placeHolding(item->text()))
+        {
+            item->setForeground(greyed);
+            item->setToolTip(QString("Already chosen as %1.").arg(what));
+        }
+        else
+        {
+            item->setData(Qt::ForegroundRole, QVariant());
+            item->setToolTip(QString());
+        }
+    }
+}
+
 bool MarkColumnByName(Book_Sheet_Column& column, const std::string& name)
 {
     if (name.empty() || name != column.name)

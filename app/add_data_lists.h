@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct Book_Sheet_List;
 struct Book_Sheet_Column;
@@ -48,6 +49,20 @@ std::string GetComboSelection(const toolkit::Dialog& dialog, int comboId, const 
 // when it is 0 or more, else the selection stays. An empty text selects position 0 unless
 // `fallback` is -1.
 void SelectComboText(toolkit::Dialog& dialog, int comboId, const std::string& text, int fallback);
+
+// Where a candidate column may already be chosen: a list of chosen items or a factor's combo box,
+// and what that place is called in the tool tip ("a trait", "the replicates factor").
+struct ChosenPlace
+{
+    int controlId;
+    const char* what;
+};
+
+// The candidates stay as they are (a column may be chosen twice, as a trait and as a covariate),
+// but each candidate that one of the places holds (an item of a list, the selection of a combo
+// box) is greyed, with the tool tip "Already chosen as <what>."; the others look as usual. The
+// items' texts do not change.
+void MarkChosenCandidates(toolkit::Dialog& dialog, int candidatesId, const std::vector<ChosenPlace>& places);
 
 // When the column's name equals the name (an empty name never matches), marks the column
 // chosen and returns true.

@@ -6,6 +6,7 @@
 #include "app/shell_parts.h"
 #include "core/file_helpers.h"
 #include "core/format_string.h"
+#include "platform/command_line.h"
 
 #include <cctype>
 
@@ -18,75 +19,94 @@ std::string g_flapjackFolder;
 const std::string kProjectOption = "-project=";
 const std::string kFlapjackOption = "-flapjack=";
 
-bool StartsWithNoCase(const std::string& text, size_t position, const std::string& prefix)
+bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 {
-    if (text.size() - position < prefix.size())
+    if (text.size() < prefix.size())
         return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[position + i])) != prefix[i])
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
             return false;
     return true;
 }
 
-size_t SkipBlanks(const std::string& text, size_t position)
+// The option an argument starts with; null for a plain argument.
+const std::string* OptionOf(const std::string& argument)
 {
-    while (position < text.size() && text[position] == ' ')
-        ++position;
-    return position;
+    for (const std::string* option : {&kProjectOption, &kFlapjackOption})
+        if (StartsWithNoCase(argument, *option))
+            return option;
+    return nullptr;
 }
 
-bool HasBlank(const std::string& text)
+// One argument of a command line as the program reads it.
+struct Argument
 {
-    return text.find(' ') != std::string::npos;
+    const std::string* option = nullptr; // null for a plain argument
+    std::string value;                   // the option's value, or the plain argument
+    bool complete = true;                // false when it ran into a quote that was never closed
+};
+
+// The arguments of the text, split by SplitCommandLine's rules, so that the text
+// MakeCommandLineText writes gives back exactly the arguments it was made from: a quote, a blank
+// or an option's name inside a path stays in that path. An option whose value is empty takes the
+// next argument as its value (the value may follow after blanks).
+std::vector<Argument> ReadArguments(const std::string& text, bool skipProgramName)
+{
+    // Without a program name the text starts with an argument; a stand-in name in front keeps
+    // the first argument under the rules of arguments.
+    bool lastGroupOpen = false;
+    std::vector<std::string> words = platform::SplitCommandLine(skipProgramName ? text : "- " + text, &lastGroupOpen);
+    std::vector<Argument> arguments;
+    for (size_t i = 1; i < words.size(); ++i)
+    {
+        Argument argument;
+        argument.option = OptionOf(words[i]);
+        argument.value = argument.option ? words[i].substr(argument.option->size()) : words[i];
+        if (argument.option && argument.value.empty() && i + 1 < words.size())
+            argument.value = words[++i];
+        argument.complete = !(lastGroupOpen && i + 1 == words.size());
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
 }
 
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
+// An option's name is written as it was given and its value quoted, as a user writes it.
 std::string ArgumentText(const std::string& argument)
 {
-    for (const std::string& option : {kProjectOption, kFlapjackOption})
+    if (const std::string* option = OptionOf(argument))
     {
-        if (StartsWithNoCase(argument, 0, option))
-        {
-            const std::string value = argument.substr(option.size());
-            return HasBlank(value) ? argument.substr(0, option.size()) + Quoted(value) : argument;
-        }
+        const std::string value = argument.substr(option->size());
+        // An empty value stays empty: quoted, it would read as the empty value that takes the
+        // next argument, which is what it means anyway.
+        return value.empty() ? argument : argument.substr(0, option->size()) + platform::QuoteArgument(value);
     }
-    return argument.empty() || HasBlank(argument) ? Quoted(argument) : argument;
+    return platform::QuoteArgument(argument);
 }
 
-// Where the arguments start after the program name; npos when the text holds none.
-size_t AfterProgramName(const std::string& text)
+// The program name cannot hold a double quote by the splitting rules; it is only skipped, so
+// one is dropped.
+std::string ProgramNameText(const std::string& name)
 {
-    if (!text.empty() && text[0] == '"' && !(text.size() > 1 && text[1] == '\\'))
-    {
-        const size_t close = text.find('"', 1);
-        return close == std::string::npos ? std::string::npos : close + 1;
-    }
-    return text.find(' ');
+    if (!name.empty() && name.find_first_of(" \t\"") == std::string::npos)
+        return name;
+    std::string text = "\"";
+    for (const char c : name)
+        if (c != '"')
+            text += c;
+    return text + "\"";
 }
 
-// An option's value at `position`: quoted up to the closing quote, or up to the next blank.
-// False when a quoted value has no closing quote. `next` is where parsing goes on.
-bool ReadOptionValue(const std::string& text, size_t position, std::string& value, size_t& next)
+std::string JoinArguments(std::vector<std::string>::const_iterator begin,
+                          std::vector<std::string>::const_iterator end)
 {
-    position = SkipBlanks(text, position);
-    if (position < text.size() && text[position] == '"')
+    std::string text;
+    for (auto argument = begin; argument != end; ++argument)
     {
-        const size_t close = text.find('"', position + 1);
-        if (close == std::string::npos)
-            return false;
-        value = text.substr(position + 1, close - position - 1);
-        next = close + 1;
-        return true;
+        if (argument != begin)
+            text += ' ';
+        text += ArgumentText(*argument);
     }
-    const size_t end = std::min(text.find(' ', position), text.size());
-    value = text.substr(position, end - position);
-    next = end;
-    return true;
+    return text;
 }
 
 void OpenNamedFile(const std::string& path, int& opened, bool& stop)
@@ -126,16 +146,9 @@ std::vector<std::string> MakeArgumentPathsAbsolute(const std::vector<std::string
     for (size_t i = 1; i < result.size(); ++i)
     {
         std::string& argument = result[i];
-        bool option = false;
-        for (const std::string& name : {kProjectOption, kFlapjackOption})
-        {
-            if (!StartsWithNoCase(argument, 0, name))
-                continue;
-            argument = argument.substr(0, name.size()) + AbsolutePath(argument.substr(name.size()), folder);
-            option = true;
-            break;
-        }
-        if (!option)
+        if (const std::string* option = OptionOf(argument))
+            argument = argument.substr(0, option->size()) + AbsolutePath(argument.substr(option->size()), folder);
+        else
             argument = AbsolutePath(argument, folder);
     }
     return result;
@@ -143,84 +156,41 @@ std::vector<std::string> MakeArgumentPathsAbsolute(const std::vector<std::string
 
 std::string MakeCommandLineText(const std::vector<std::string>& arguments)
 {
-    std::string text;
-    for (size_t i = 0; i < arguments.size(); ++i)
-    {
-        if (i > 0)
-            text += ' ';
-        text += i == 0 ? (HasBlank(arguments[0]) ? Quoted(arguments[0]) : arguments[0])
-                       : ArgumentText(arguments[i]);
-    }
-    return text;
+    if (arguments.empty())
+        return std::string();
+    const std::string name = ProgramNameText(arguments[0]);
+    return arguments.size() == 1 ? name : name + " " + JoinArguments(arguments.begin() + 1, arguments.end());
 }
 
 std::string ArgumentsAfterProgramName(const std::string& commandLine)
 {
-    size_t position = 0;
-    if (!commandLine.empty() && commandLine[0] == '"')
-    {
-        const size_t close = commandLine.find('"', 1);
-        if (close == std::string::npos)
-            return std::string();
-        position = close + 1;
-    }
-    position = commandLine.find(' ', position);
-    if (position == std::string::npos)
-        return std::string();
-    return commandLine.substr(SkipBlanks(commandLine, position));
+    const std::vector<std::string> words = platform::SplitCommandLine(commandLine);
+    return words.empty() ? std::string() : JoinArguments(words.begin() + 1, words.end());
 }
 
 int ParseCommandLine(const std::string& text, bool skipProgramName)
 {
-    size_t position = 0;
-    if (skipProgramName)
-    {
-        position = AfterProgramName(text);
-        if (position == std::string::npos)
-            return 0;
-    }
     int opened = 0;
     bool openFiles = true;
     bool stop = false;
-    while (!stop)
+    for (const Argument& argument : ReadArguments(text, skipProgramName))
     {
-        position = SkipBlanks(text, position);
-        if (position >= text.size())
+        if (stop)
             break;
-        const bool quoted = text[position] == '"';
-        if (!quoted && (StartsWithNoCase(text, position, kProjectOption) ||
-                        StartsWithNoCase(text, position, kFlapjackOption)))
+        if (argument.option)
         {
-            const bool project = StartsWithNoCase(text, position, kProjectOption);
-            std::string value;
-            size_t next = 0;
-            const size_t valueStart = position + (project ? kProjectOption : kFlapjackOption).size();
-            if (!ReadOptionValue(text, valueStart, value, next))
+            // A quoted value without its closing quote ends the parse.
+            if (!argument.complete)
                 break;
-            position = next;
-            openFiles = project;
-            if (project)
-                OpenNamedFile(value, opened, stop);
+            openFiles = argument.option == &kProjectOption;
+            if (openFiles)
+                OpenNamedFile(argument.value, opened, stop);
             continue;
         }
-        std::string argument;
-        if (quoted)
-        {
-            const size_t close = text.find('"', position + 1);
-            const size_t end = close == std::string::npos ? text.size() : close;
-            argument = text.substr(position + 1, end - position - 1);
-            position = close == std::string::npos ? text.size() : close + 1;
-        }
-        else
-        {
-            const size_t end = std::min(text.find(' ', position), text.size());
-            argument = text.substr(position, end - position);
-            position = end;
-        }
-        if (argument.empty())
+        if (argument.value.empty())
             break;
         if (openFiles)
-            OpenNamedFile(argument, opened, stop);
+            OpenNamedFile(argument.value, opened, stop);
     }
     return opened;
 }
@@ -238,15 +208,14 @@ const std::string& GetProcessCommandLine()
 int ReadFlapjackOption()
 {
     g_flapjackFolder.clear();
-    const std::string& text = g_processCommandLine;
-    for (size_t dash = text.find('-'); dash != std::string::npos; dash = text.find('-', dash + 1))
+    for (const Argument& argument : ReadArguments(g_processCommandLine, true))
     {
-        if (!StartsWithNoCase(text, dash, kFlapjackOption))
+        if (argument.option != &kFlapjackOption)
             continue;
-        std::string value;
-        size_t next = 0;
-        if (!ReadOptionValue(text, dash + kFlapjackOption.size(), value, next))
+        // A quoted value without its closing quote ends the look.
+        if (!argument.complete)
             break;
+        std::string value = argument.value;
         if (!value.empty() && (value.back() == '\\' || value.back() == '/'))
             value.pop_back();
         g_flapjackFolder = value;

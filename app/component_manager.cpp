@@ -60,6 +60,8 @@ void InsertInstallationRow(QTreeWidget& list, int row, const CInstallation& inst
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::fromStdString(installation.GetName().substr(0, 255)));
     item->setText(1, QString::fromStdString(installation.GetPath()));
+    // A long folder does not fit the column: the whole of it shows when pointed at.
+    item->setToolTip(1, item->text(1));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, installation.IsActive() ? Qt::Checked : Qt::Unchecked);
     list.insertTopLevelItem(row, item);
@@ -235,7 +237,12 @@ void ApplyEngineChange()
     const std::string newFolder = active != nullptr ? active->GetPath() : std::string();
     const std::string oldName = GetSavedComponentConfig().GetActiveEngineInstallationName();
     if (oldName == newName)
+    {
+        // The same R installation, its folder perhaps changed: the jobs use the folder now given.
+        if (!newName.empty() && newName != kQuarnelInstallation)
+            SetRInstallationPath(newFolder);
         return;
+    }
     if (oldName == kQuarnelInstallation)
     {
         if (!FindEngineWindow(2).empty())
@@ -270,6 +277,8 @@ void OpenManager(toolkit::Dialog& dialog, ManagerState& state)
     const int width = state.list->viewport()->width();
     state.list->setColumnWidth(0, width / 3);
     state.list->setColumnWidth(1, width / 3 * 2);
+    // The folder's end (the program's own folder) is what tells installations apart.
+    state.list->setTextElideMode(Qt::ElideMiddle);
     // At most one row is checked at any time.
     QObject::connect(state.list, &QTreeWidget::itemChanged, state.list,
                      [list = state.list](QTreeWidgetItem* changed, int column)

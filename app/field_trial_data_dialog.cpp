@@ -1,6 +1,7 @@
 #include "app/field_trial_data_dialog.h"
 
 #include "app/add_data.h"
+#include "app/add_data_guess.h"
 #include "app/add_data_lists.h"
 #include "app/app_state.h"
 #include "app/design_factor_checks.h"
@@ -31,7 +32,9 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -111,6 +114,9 @@ void FillFromSheet(toolkit::Dialog& dialog, const Book_Sheet_List* sheets, int p
     // Lines and testers start unchosen; the other combos on their "none" entry.
     for (int id : {kFieldLines, kFieldTesters})
         dialog.FindControlAs<QComboBox>(id)->setCurrentIndex(-1);
+    // The choice stays the user's; a column named like an environment is pointed out.
+    dialog.FindControl(kFieldEnvironment)
+        ->setToolTip(QString::fromStdString(EnvironmentColumnHint(GuessEnvironmentColumn(sheets, page))));
 }
 
 // The current configuration's factors chosen where the sheet has them.
@@ -338,11 +344,14 @@ bool AcceptFieldTrialData(toolkit::Dialog& dialog, FieldTrialDialogState& state)
         Refuse(dialog, "The replicates must be specified.", kFieldTraits);
         return false;
     }
+    // An empty item names no column: it is no trait or covariate.
     for (const std::string& trait : traits)
-        fresh->traits.Append(trait, false);
+        if (!trait.empty())
+            fresh->traits.Append(trait, false);
     const std::vector<std::string> covariates = ListItemTexts(dialog, kFieldCovariates);
     for (const std::string& covariate : covariates)
-        fresh->covariates.Add(CCovariate(covariate, false));
+        if (!covariate.empty())
+            fresh->covariates.Add(CCovariate(covariate, false));
 
     // Only what this OK names is imported, whatever an earlier, refused OK marked.
     Book_Sheet_Page& page = state.sheets->pages[state.chosenSheet];
@@ -441,6 +450,35 @@ void AddHeading(toolkit::Dialog& dialog, QVBoxLayout& column, int headingId, con
     column.addLayout(row);
 }
 
+// The groups of factors are grids of a label, a combo box, a label and a combo box a row; their
+// first combo boxes start at one x position when every group's columns start as wide as the
+// widest control of that column in any group (a control that spans several columns is not
+// counted) and the combo box columns share the rest.
+void AlignFactorColumns(const std::vector<QGridLayout*>& groups)
+{
+    int widths[4] = {0, 0, 0, 0};
+    for (QGridLayout* group : groups)
+        for (int index = 0; index < group->count(); ++index)
+        {
+            int row = 0;
+            int column = 0;
+            int rowSpan = 0;
+            int columnSpan = 0;
+            group->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+            QWidget* widget = group->itemAt(index)->widget();
+            if (widget != nullptr && columnSpan == 1 && column >= 0 && column < 4)
+                widths[column] = std::max(widths[column], widget->sizeHint().width());
+        }
+    // The two combo box columns are alike, so that the second ones line up too.
+    widths[1] = widths[3] = std::max(widths[1], widths[3]);
+    for (QGridLayout* group : groups)
+        for (int column = 0; column < 4; ++column)
+        {
+            group->setColumnMinimumWidth(column, widths[column]);
+            group->setColumnStretch(column, column % 2 == 1 ? 1 : 0);
+        }
+}
+
 void LayOutControls(toolkit::Dialog& dialog, FieldTrialDialogState& state)
 {
     auto* column = new QVBoxLayout(dialog.Box());
@@ -518,10 +556,11 @@ void LayOutControls(toolkit::Dialog& dialog, FieldTrialDialogState& state)
     column->addLayout(positions);
 
     AddHeading(dialog, *column, kFieldEnvironmentsHeading, "Environments", kFieldEnvironmentsLine);
-    auto* environment = new QHBoxLayout;
-    environment->addWidget(AddLabel(dialog, kFieldEnvironmentLabel, "&Environment factor: "));
-    environment->addWidget(AddCombo(dialog, kFieldEnvironment), 1);
+    auto* environment = new QGridLayout;
+    environment->addWidget(AddLabel(dialog, kFieldEnvironmentLabel, "&Environment factor: "), 0, 0);
+    environment->addWidget(AddCombo(dialog, kFieldEnvironment), 0, 1, 1, 3);
     column->addLayout(environment);
+    AlignFactorColumns({genotypes, state.design, positions, environment});
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -533,6 +572,23 @@ void LayOutControls(toolkit::Dialog& dialog, FieldTrialDialogState& state)
     DeleteOnKey(dialog, kFieldTraits);
 }
 
+// What the candidates may already be chosen as, for the hint on the candidates.
+void MarkChosenFieldCandidates(toolkit::Dialog& dialog)
+{
+    MarkChosenCandidates(dialog, kFieldCandidates,
+                         {{kFieldTraits, "a trait"},
+                          {kFieldCovariates, "a covariate"},
+                          {kFieldLines, "the lines"},
+                          {kFieldTesters, "the testers"},
+                          {kFieldReplicates, "the replicates"},
+                          {kFieldBlocks, "the blocks"},
+                          {kFieldRows, "the rows"},
+                          {kFieldColumns, "the columns"},
+                          {kFieldRowPositions, "the row positions"},
+                          {kFieldColumnPositions, "the column positions"},
+                          {kFieldEnvironment, "the environment factor"}});
+}
+
 long HandleFieldTrialEvent(toolkit::Dialog& dialog, FieldTrialDialogState& state, const toolkit::Event& event)
 {
     switch (event.type)
@@ -540,6 +596,7 @@ long HandleFieldTrialEvent(toolkit::Dialog& dialog, FieldTrialDialogState& state
     case toolkit::EventType::Create:
         if (!OpenFieldTrialDialog(dialog, state))
             dialog.EndDialog(0);
+        MarkChosenFieldCandidates(dialog);
         return 0;
     case toolkit::EventType::Close:
         dialog.EndDialog(0);
@@ -595,6 +652,8 @@ long HandleFieldTrialEvent(toolkit::Dialog& dialog, FieldTrialDialogState& state
     default:
         break;
     }
+    if (!dialog.HasEnded())
+        MarkChosenFieldCandidates(dialog);
     return 0;
 }
 

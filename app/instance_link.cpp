@@ -16,6 +16,7 @@
 #include <chrono>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -74,6 +75,9 @@ struct FrameEndpoint::State
     std::map<int, std::unique_ptr<toolkit::FdWatcher>> connectionWatchers;
     QTimer serverWatch;
     std::string error;
+    // A second start's command lines that came while the start-up was still running.
+    bool startingUp = true;
+    std::vector<toolkit::NativeMessage> keptCommandLines;
 
     State() : server(Handlers()) {}
 
@@ -98,6 +102,13 @@ struct FrameEndpoint::State
             if (code == kMessageForwardedCommandLine)
             {
                 message.message = kMessageForwardedCommandLine;
+                if (startingUp)
+                {
+                    // Opening it now would open a project in the middle of the start-up's own.
+                    message.data = std::string(bytes);
+                    keptCommandLines.push_back(std::move(message));
+                    return 1;
+                }
             }
             else
             {
@@ -144,7 +155,14 @@ bool FrameEndpoint::Open(toolkit::TaskWindow& frame)
 {
     State& state = *m_state;
     state.frame = &frame;
+    state.startingUp = true;
+    state.keptCommandLines.clear();
     state.server.SetConnectionObserver([&state](int fd, bool watched) { state.Watch(fd, watched); });
+    // The engine server is watched even without the endpoint: a server the program started can
+    // then not connect back, and the watch says so.
+    state.serverWatch.disconnect();
+    QObject::connect(&state.serverWatch, &QTimer::timeout, [] { Parts().WatchEngineServer(); });
+    state.serverWatch.start(static_cast<int>(kEngineServerWatchInterval.count()));
     if (!state.server.Listen(MainWindowClassName(), kMainWindowTitle))
     {
         state.error = state.server.Error();
@@ -152,9 +170,18 @@ bool FrameEndpoint::Open(toolkit::TaskWindow& frame)
     }
     state.listenerWatcher = std::make_unique<toolkit::FdWatcher>(state.server.ListeningFd(), [&state]
                                                                  { state.server.OnListenerReadable(); });
-    QObject::connect(&state.serverWatch, &QTimer::timeout, [] { Parts().WatchEngineServer(); });
-    state.serverWatch.start(static_cast<int>(kEngineServerWatchInterval.count()));
     return true;
+}
+
+void FrameEndpoint::StartUpOver()
+{
+    State& state = *m_state;
+    state.startingUp = false;
+    std::vector<toolkit::NativeMessage> kept = std::move(state.keptCommandLines);
+    state.keptCommandLines.clear();
+    for (toolkit::NativeMessage& message : kept)
+        QTimer::singleShot(0, &state.serverWatch,
+                           [&state, message = std::move(message)] { state.Deliver(message); });
 }
 
 void FrameEndpoint::Close()

@@ -30,6 +30,10 @@ void ReleaseInstanceLock();
 // with the code 1132 is a second start's command line; other data messages reach the hook as
 // engine data (kMessageCopyData with the sender's process id and the code), and the engine link
 // checks their sender.
+// The endpoint opens before the window's create event runs the start-up, so that an engine server
+// that the start-up greets or starts (a project on the command line sends scripts while it opens)
+// can connect back at once. A second start's command line that comes before the start-up is over
+// is kept and handed on once StartUpOver is called.
 class FrameEndpoint
 {
 public:
@@ -40,6 +44,9 @@ public:
 
     // False with Error() when the endpoint cannot be made.
     bool Open(toolkit::TaskWindow& frame);
+    // The start-up is over: command lines kept meanwhile reach the window from the event loop,
+    // and later ones at once.
+    void StartUpOver();
     void Close();
     const std::string& Error() const;
 
@@ -53,7 +60,8 @@ FrameEndpoint& MainWindowEndpoint();
 
 // The second start: hands its arguments (the text after the program name; empty for none) to the
 // running instance's main window, which comes to the front and opens what they name. The running
-// instance listens only once its start-up is over, so its window is looked for as long as it
-// holds the single-instance lock (at most five minutes). False when it ended, or never listened,
+// instance may still be starting (its endpoint may not be there yet, or it takes the command line
+// only once its start-up is over), so its window is looked for as long as it holds the
+// single-instance lock (at most five minutes). False when it ended, or never listened,
 // before the hand-over.
 bool HandOverToRunningInstance(const std::string& arguments);

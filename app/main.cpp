@@ -1,12 +1,9 @@
 #include "app/program_parts.h"
 #include "app/program_start.h"
 #include "platform/hierarchical_memory.h"
-#include "platform/huge_page_heap.h"
 
 int main(int argc, char** argv)
 {
-    // Before anything else: it may start the program again.
-    platform::MemUseHugePageHeap(argv);
     // Before anything is allocated, so that the C library keeps its thresholds from the start.
     platform::MemKeepFreedBlocks();
     ProgramShellParts parts;

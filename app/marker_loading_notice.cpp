@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -41,11 +42,18 @@ long NoticeEvents(toolkit::Window* window, const toolkit::Event& event)
     switch (event.type)
     {
     case toolkit::EventType::Timer:
-        // The data are not loaded yet: the notice stays, but the user may now close it.
+        // The data are not loaded yet: the notice stays, but the user may now close it, with the
+        // Cancel button it shows from now on or the close box.
         g_closable = true;
         if (g_timer != 0)
             notice.StopTimer(g_timer);
         g_timer = 0;
+        if (QWidget* cancel = notice.FindControl(kLoadingNoticeCancel))
+            cancel->show();
+        return 0;
+    case toolkit::EventType::Control:
+        if (event.controlId == kLoadingNoticeCancel && g_closable)
+            toolkit::DestroyWindow(&notice);
         return 0;
     case toolkit::EventType::Close:
         if (g_closable)
@@ -82,9 +90,13 @@ void ShowLoadingNotice(bool mapGiven)
     auto* texts = new QVBoxLayout;
     texts->addWidget(text);
     texts->addWidget(detail);
+    auto* cancel = new QPushButton("Cancel");
+    notice->AttachControl(kLoadingNoticeCancel, cancel);
+    cancel->hide();
     auto* layout = new QHBoxLayout(notice->Box());
     layout->addWidget(icon);
     layout->addLayout(texts);
+    layout->addWidget(cancel, 0, Qt::AlignBottom);
     notice->SendCreate();
     notice->Box()->setModal(false);
     notice->Box()->show();

@@ -3,10 +3,13 @@
 // The small modeless notice "Loading genotypic data." that stays over the main window while the
 // engine imports the marker data, until the engine's "qld" echo says the import has run (the
 // engine-status handler calls CloseLoadingNotice). A large import can take the engine far longer
-// than the notice's 3-second timer, which only makes the notice closable by the user; the data
-// are not loaded before the echo, and a run started meanwhile would be refused for the want of
-// them. A fault the engine reports before the echo fails the import: the notice closes, the user
-// is told, and the echo, when it comes, loads nothing. One notice at a time.
+// than the notice's 3-second timer, which only makes the notice closable by the user: its Cancel
+// button appears then. Closing it ends only the wait in front of the user; the echo, when it
+// comes, still loads the data. A server that never connects, or is lost, ends the wait
+// (engine/server_watch.h). The data are not loaded before the echo, and a run started meanwhile
+// would be refused for the want of them. A fault the engine reports before the echo fails the
+// import: the notice closes, the user is told, and the echo, when it comes, loads nothing. One
+// notice at a time.
 
 namespace toolkit
 {
@@ -17,6 +20,7 @@ class Dialog;
 inline constexpr int kLoadingNoticeIcon = 4;
 inline constexpr int kLoadingNoticeText = 5;
 inline constexpr int kLoadingNoticeDetail = 6;
+inline constexpr int kLoadingNoticeCancel = 2;
 // After this long, in milliseconds, the user may close the notice.
 inline constexpr int kLoadingNoticeMilliseconds = 3000;
 

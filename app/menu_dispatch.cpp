@@ -84,7 +84,13 @@ toolkit::MenuResource LoadMenuBar()
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("the menu bar resource is missing");
     const QByteArray text = file.readAll();
-    return toolkit::ParseMenuResource(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    toolkit::MenuResource menus =
+        toolkit::ParseMenuResource(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    // Print and Printer Setup are greyed unless a text window has the focus; their tips say why.
+    for (long id : {1013L, 1014L})
+        if (toolkit::MenuItem* item = toolkit::FindMenuItem(menus.menus, id))
+            item->tip = kPrintNeedsATextWindowTip;
+    return menus;
 }
 
 const toolkit::MenuResource& GetMenuTree()

@@ -11,8 +11,14 @@ namespace toolkit
 class Window;
 }
 
-// Menu bar 1000 with its accelerator table, read from the program's resources. Throws
-// std::runtime_error when the resource is missing or malformed (a broken build).
+// The tool tip of Print and Printer Setup, which are greyed unless a text window has the focus.
+inline constexpr const char* kPrintNeedsATextWindowTip =
+    "Prints the text window that has the focus: click into the Output window (or the Input or "
+    "Audit Trail window) first.";
+
+// Menu bar 1000 with its accelerator table, read from the program's resources, Print and Printer
+// Setup with kPrintNeedsATextWindowTip. Throws std::runtime_error when the resource is missing or
+// malformed (a broken build).
 toolkit::MenuResource LoadMenuBar();
 
 // The menus as the task window had them at start; every document window is made with them.

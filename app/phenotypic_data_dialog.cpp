@@ -1,6 +1,7 @@
 #include "app/phenotypic_data_dialog.h"
 
 #include "app/add_data.h"
+#include "app/add_data_guess.h"
 #include "app/add_data_lists.h"
 #include "app/app_state.h"
 #include "app/dialog_utilities.h"
@@ -134,6 +135,9 @@ void FillFromSheet(toolkit::Dialog& dialog, const PhenotypicDialogState& state, 
         dialog.FindControlAs<QComboBox>(id)->setCurrentIndex(-1);
     if (singleEnvironment)
         SelectComboText(dialog, kPhenoEnvironment, kSingleEnvironment, -1);
+    // The choice stays the user's; a column named like an environment is pointed out.
+    dialog.FindControl(kPhenoEnvironment)
+        ->setToolTip(QString::fromStdString(EnvironmentColumnHint(GuessEnvironmentColumn(sheets, page))));
 }
 
 // False when the dialog closes at once.
@@ -352,6 +356,16 @@ void ChangeSheet(toolkit::Dialog& dialog, PhenotypicDialogState& state)
     dialog.FocusControl(kPhenoTraits);
 }
 
+// What the candidates may already be chosen as, for the hint on the candidates.
+void MarkChosenPhenotypicCandidates(toolkit::Dialog& dialog)
+{
+    MarkChosenCandidates(dialog, kPhenoCandidates,
+                         {{kPhenoTraits, "a trait"},
+                          {kPhenoGenotype, "the genotype factor"},
+                          {kPhenoEnvironment, "the environment factor"},
+                          {kPhenoMegas, "a mega-environment factor"}});
+}
+
 long HandlePhenotypicEvent(toolkit::Dialog& dialog, PhenotypicDialogState& state, const toolkit::Event& event)
 {
     switch (event.type)
@@ -359,6 +373,7 @@ long HandlePhenotypicEvent(toolkit::Dialog& dialog, PhenotypicDialogState& state
     case toolkit::EventType::Create:
         if (!OpenPhenotypicDialog(dialog, state))
             dialog.EndDialog(0);
+        MarkChosenPhenotypicCandidates(dialog);
         return 0;
     case toolkit::EventType::Close:
         dialog.EndDialog(0);
@@ -415,6 +430,8 @@ long HandlePhenotypicEvent(toolkit::Dialog& dialog, PhenotypicDialogState& state
     default:
         break;
     }
+    if (!dialog.HasEnded())
+        MarkChosenPhenotypicCandidates(dialog);
     return 0;
 }
 

@@ -1,7 +1,9 @@
 #include "app/pipeline_button_menu.h"
 
+#include "app/pipeline_stage.h"
 #include "app/qtl_option_dialogs.h"
 #include "app/settings_dialogs.h"
+#include "app/status_bar.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
@@ -164,13 +166,20 @@ std::int16_t PipelineButtonMenu(toolkit::Window* window, int screenX, int screen
     if (!underR && (command == kRunPipelineCommand || command == kRunModuleCommand))
         project->ArmFaultStatus();
 
+    // Before anything has run, a later module refuses with "Cannot run module as previous modules
+    // have not been completed."; the status bar then says where to start.
+    const bool refusedForEarlierModules = stage > 0 && GetPipelineStage() == 0;
     switch (command)
     {
     case kRunPipelineCommand:
         RunPipelineFromButton(stage);
+        if (refusedForEarlierModules)
+            SetStatusText(kStartFromTheFirstModuleHint);
         break;
     case kRunModuleCommand:
         RunModuleFromButton(stage);
+        if (refusedForEarlierModules)
+            SetStatusText(kStartFromTheFirstModuleHint);
         break;
     case kModuleSettingsCommand:
         OpenModuleSettings(*project, buttonId, window);

@@ -16,6 +16,11 @@ inline constexpr long kRunPipelineCommand = 1001;
 inline constexpr long kRunModuleCommand = 1002;
 inline constexpr long kModuleSettingsCommand = 1003;
 
+// The status bar's hint after a later module of a pipeline that has not run yet was refused
+// ("Cannot run module as previous modules have not been completed.").
+inline constexpr const char* kStartFromTheFirstModuleHint =
+    "Run the pipeline from the first module of the diagram: the later modules need its results.";
+
 // Tracks the menu of the button at the screen position and carries out the chosen command; the
 // window is the diagram's, on which dialogs and error boxes open. 1, or 0 without a window or a
 // project.

@@ -10,6 +10,7 @@
 #include "app/message_boxes.h"
 #include "app/pipeline_stage.h"
 #include "app/project_commands.h"
+#include "app/termination.h"
 #include "app/unsaved_changes.h"
 #include "app/project_tree.h"
 #include "app/sheet_file_readers.h"
@@ -252,8 +253,7 @@ void ProgramShellParts::GreetRunningEngineServer()
 {
     if (FindEngineWindow(eEngineServerWindow).empty())
         return;
-    ::PostToEngineServer(eClientHello, kClientHelloWParam, kClientHelloLParam);
-    ::PostToEngineServer(eClientWindow, ::getpid(), 0);
+    ::GreetEngineServer();
 }
 
 void ProgramShellParts::OpenTabContainer()
@@ -378,6 +378,9 @@ bool ProgramShellParts::IsEngineServerProcess(long processId)
 
 void ProgramShellParts::WatchEngineServer()
 {
+    // A server lost while the program ends is no news; the exit goes on.
+    if (IsShuttingDown() || IsExitInProgress())
+        return;
     CheckEngineServer();
 }
 

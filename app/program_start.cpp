@@ -51,11 +51,18 @@ toolkit::TaskWindow* OpenMainWindow()
     QPointer<toolkit::TaskWindow> frame =
         new toolkit::TaskWindow(kMainWindowTitle, LoadMenuBar(), TaskEventHandler);
     toolkit::SetDefaultBoxParent(frame.data());
+    // Before the create event: the start-up greets a running engine server and opens a project
+    // given on the command line, whose opening may send scripts and so start a server; either
+    // server connects back to this endpoint at once. Without it the window still works; only the
+    // engine server and a second start cannot reach it.
+    MainWindowEndpoint().Open(*frame);
     frame->SendCreate();
     if (StartFailed() || !frame || !toolkit::IsValidWindow(frame.data()))
+    {
+        MainWindowEndpoint().Close();
         return nullptr;
-    // Without its endpoint the window still works; only a second start cannot reach it.
-    MainWindowEndpoint().Open(*frame);
+    }
+    MainWindowEndpoint().StartUpOver();
     return frame.data();
 }
 

@@ -23,8 +23,10 @@ inline constexpr int kContinueAsFirstInstance = -1;
 // before it listened).
 int StartInstance();
 
-// The first instance: reads the Flapjack option, creates the task window, whose create event
-// runs the initialisation, and opens its message endpoint. Null when the start-up failed.
+// The first instance: reads the Flapjack option, creates the task window, opens its message
+// endpoint and sends the create event, which runs the initialisation; the engine server can reach
+// the window from then on, and a second start's command line once the initialisation is over.
+// Null when the start-up failed.
 toolkit::TaskWindow* OpenMainWindow();
 
 // The whole run: the command line, the toolkit application, StartInstance, OpenMainWindow and

@@ -179,9 +179,25 @@ bool LoadEnvironmentNames(CProject& project)
         return false;
     const std::vector<std::string> names = EnvironmentNames(text);
     RefuseLevelsThatCannotBeNames(names, environments->GetEnvironmentFactor());
+    // The names are the levels of the environment column alone. The trials of a site that the
+    // project lists stay its environments, each analysed apart; an empty level (a unit without
+    // an environment) is no environment.
+    const std::vector<CEnvironment> listed = environments->GetAll();
     environments->Clear();
     for (const std::string& name : names)
-        environments->Add(CEnvironment(name, "", true));
+    {
+        if (name.empty())
+            continue;
+        bool trialsKept = false;
+        for (const CEnvironment& environment : listed)
+            if (environment.GetName() == name && !environment.GetTrial().empty())
+            {
+                environments->Add(environment);
+                trialsKept = true;
+            }
+        if (!trialsKept)
+            environments->Add(CEnvironment(name, "", true));
+    }
     return true;
 }
 
@@ -239,8 +255,12 @@ void NewProjectCommand()
 
 void OpenProjectCommand()
 {
+    // The chooser starts in the current project's folder, where the projects beside it are;
+    // without one it starts where its last choice was made.
+    const CProject* current = GetCurrentProject();
+    const std::string start = current != nullptr ? GetFolderPart(current->GetProjectFile()) : std::string();
     std::string path;
-    if (!GetProjectCommandParts().ChooseProjectFile(false, std::string(), path))
+    if (!GetProjectCommandParts().ChooseProjectFile(false, start, path))
         return;
     OpenProjectInPlaceOfCurrent(path);
 }

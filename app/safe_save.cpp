@@ -4,11 +4,13 @@
 #include "core/format_string.h"
 #include "core/path_helpers.h"
 #include "core/text_conversion.h"
+#include "platform/temp_files.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -76,7 +78,11 @@ int CheckFileWritable(const std::string& path)
     {
         if ((info.st_mode & 0222) == 0 || ::access(native.c_str(), W_OK) != 0)
         {
-            ShowMessage("Document not saved.\nFile is read-only.", kMessageError);
+            std::string reason;
+            platform::SaveTargetWritable(native, &reason);
+            ShowMessage("Document not saved.\nFile is read-only.\n" + path + ": " +
+                            (reason.empty() ? std::string("the file has no write permission") : reason) + ".",
+                        kMessageError);
             result = 0;
         }
         else
@@ -169,9 +175,12 @@ void CommitTempSave(const std::string& temporary, const std::string& target, boo
     }
     else
     {
+        const int error = errno;
         std::remove(nativeTemporary.c_str());
         if (reportNotSaved)
-            ShowMessage("Document not saved.", kMessageError);
+            ShowMessage("Document not saved.\n" + target + (error != 0 ? std::string(": ") + std::strerror(error) : "") +
+                            ".",
+                        kMessageError);
     }
     errno = 0;
 }

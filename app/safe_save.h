@@ -14,8 +14,9 @@
 
 // 1 when saving may go ahead: no name, a file that does not exist, or a file that can be opened
 // for writing without another program holding a lock on it. 0 after the error "Document not
-// saved.\nFile is read-only." (no write permission bit, or no write access) or "File not
-// saved.\nFile is currently open within another application.". errno is 0 afterwards.
+// saved.\nFile is read-only." (no write permission bit, or no write access; a third line names
+// the file and the reason, platform::SaveTargetWritable's) or "File not saved.\nFile is
+// currently open within another application.". errno is 0 afterwards.
 int CheckFileWritable(const std::string& path);
 
 // Creates the temporary file for a save of `target`: "Q5" and six random characters, in the
@@ -34,7 +35,8 @@ int ReportFileError(int errnoValue);
 // 100 tries in all);
 // when that fails, "Cannot rename temporary file %.100s to %.100s\nDocument is saved in the
 // temporary file only." is shown and the target is left untouched. After a failed write the
-// temporary file is removed and, with reportNotSaved, "Document not saved." is shown.
+// temporary file is removed and, with reportNotSaved, "Document not saved." is shown with a line
+// naming the target and the reason errno gives.
 // errno is 0 afterwards.
 void FinishSafeSave(const std::string& temporary, const std::string& target, bool succeeded,
                     bool reportNotSaved);

@@ -15,6 +15,8 @@ namespace
 {
 
 bool g_shuttingDown = false;
+// From the user's Exit until the program ends or the user says No.
+bool g_exitInProgress = false;
 
 // Stops everything that could still act on messages while the program goes down.
 void EnterShutdown()
@@ -42,6 +44,13 @@ const char* SeverityLabel(toolkit::ErrorSeverity severity)
 
 void ExitApplication(bool ask)
 {
+    // The questions below wait for the user in an event loop of their own; what the engine server
+    // watch would report meanwhile must not stand in the way of the exit.
+    g_exitInProgress = true;
+    struct ExitEnds
+    {
+        ~ExitEnds() { g_exitInProgress = false; }
+    } exitEnds;
     if (ask)
     {
         // A changed project gets the save question in place of the plain one.
@@ -86,6 +95,11 @@ int TerminateApplication(bool ask)
 bool IsShuttingDown()
 {
     return g_shuttingDown;
+}
+
+bool IsExitInProgress()
+{
+    return g_exitInProgress;
 }
 
 std::string FormatToolkitError(const toolkit::ToolkitError& error)

@@ -20,6 +20,8 @@ int TerminateApplication(bool ask);
 
 // True from the start of the end routine (or a fatal error) on; never cleared.
 bool IsShuttingDown();
+// Whether the user's Exit is being carried out (its questions may be open).
+bool IsExitInProgress();
 
 // The text of a toolkit error as the fatal-error box shows it.
 std::string FormatToolkitError(const toolkit::ToolkitError& error);

@@ -112,6 +112,10 @@ void PrintOutput(toolkit::Window* window, std::int32_t kind)
     { return ExpandPrintTemplate(headerTemplate, kPrintLineSize, page, pages); };
     job.footerLine = [footerTemplate](int page, int pages)
     { return ExpandPrintTemplate(footerTemplate, kPrintLineSize, page, pages); };
-    job.documentName = "(Untitled)";
+    // A print job's name in the printer queue is "(Untitled)"; a PDF file has no queue, and its
+    // title is what a reader shows, so it is the window's name as the header's "&F" gives it.
+    const std::string windowName = ExpandPrintTemplate("&F", kPrintLineSize, 1, 1);
+    job.documentName =
+        printer.outputFormat() == QPrinter::PdfFormat && !windowName.empty() ? windowName : "(Untitled)";
     toolkit::PrintTextDocument(printer, job);
 }

@@ -2,7 +2,7 @@
 // compressed with Compress_File (level 9, as the writers compress) and `gzip -9`, and the one
 // compressed file is uncompressed with Decompress_File and `gzip -dc`, each into a new file, in
 // the same run, both held to one core (our compression on every core is printed beside). Each
-// side is timed three times, alternating, and the medians are compared
+// side is timed five times, alternating, and the medians are compared
 // (target: the throughput of gzip at the same level, a ratio near 1).
 //
 // Argument: rows of the trial (1,000,000 make a book of about 100 MB). Counters: the book's MB,
@@ -84,10 +84,13 @@ void BM_Compressed_Book(benchmark::State& state)
     Close_Book(sheet->book, 0);
     const double bytes = static_cast<double>(std::filesystem::file_size(book));
 
-    // Both sides on one core; our compression on every core beside it.
+    // Both sides on one core; our compression on every core beside it. File to file through
+    // buffers of a fixed size: the memory a round starts with plays no part, so the fresh rounds
+    // alone are run (no idle or pre-touched figures).
     std::vector<double> our_pack, our_pack_cores, gzip_pack, our_unpack, gzip_unpack;
+    const int rounds = Rounds_From_Environment("BENCH_FRESH_ROUNDS", 5, 5);
     for (auto _ : state)
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < rounds; ++round)
         {
             const int core = Round_Core();
             const auto pack = [&] { return Compress_File(book.c_str(), ours.c_str()) == 1; };

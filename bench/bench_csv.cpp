@@ -5,7 +5,8 @@
 // reads it again in a fresh process on every core, then times, in one Rscript on that same core,
 // data.table's single-threaded fread of the same file and fwrite of what it read (in process:
 // R's start-up is not timed). The warm figures are the same read and write in this process,
-// which has read and freed the sheet before. Medians of three rounds are compared.
+// which has read and freed the sheet before. The rounds follow Round_Schedule
+// (bench_support.h): the fresh ones give the verdict, the idle and pre-touched ones stand beside.
 //
 // Argument: rows. Counters: our fresh read and write seconds (one core; the read on every core
 // too), the warm ones, fread's and fwrite's, the ratios (targets: read at most 1, write at most
@@ -50,7 +51,7 @@ Sheet* Read(const std::filesystem::path& file)
 void CSV_Against_Data_Table(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
-    constexpr int ROUNDS = 3;
+    const int ROUNDS = Round_Count();
     static Printing_Shell shell;
     Start_Spreadsheet_Bench(shell);
     const std::filesystem::path folder = Make_Bench_Folder("csv");
@@ -82,37 +83,47 @@ void CSV_Against_Data_Table(benchmark::State& state)
             state.SkipWithError(("R could not write the CSV file (install r-cran-data.table): " + made.output).c_str());
             break;
         }
-        std::vector<double> reads, writes, freads, fwrites;
-        std::vector<double> fresh_reads, fresh_reads_threads, fresh_writes, read_peaks, write_peaks, peer_peaks;
+        Timings reads, writes, freads, fwrites;
+        Timings fresh_reads, fresh_reads_threads, fresh_writes, read_peaks, write_peaks, peer_peaks;
         for (int round = 0; round < ROUNDS; ++round)
         {
-            // Warm: in this process, which has read and freed the sheet before.
-            auto start = std::chrono::steady_clock::now();
-            Sheet* sheet = Read(csv);
-            reads.push_back(Seconds_Since(start));
-            if (!sheet || sheet->row_count != rows || sheet->column_count != 17)
+            Begin_Round(round);
+            if (In_Fresh_Round())
             {
-                state.SkipWithError("the read failed or gave another shape");
-                break;
+                // Warm: in this process, which has read and freed the sheet before.
+                auto start = std::chrono::steady_clock::now();
+                Sheet* sheet = Read(csv);
+                reads.push_back(Seconds_Since(start));
+                if (!sheet || sheet->row_count != rows || sheet->column_count != 17)
+                {
+                    state.SkipWithError("the read failed or gave another shape");
+                    break;
+                }
+                start = std::chrono::steady_clock::now();
+                if (Save_Sheet_As_Text(sheet, ours_out.c_str(), 1) != 1)
+                    state.SkipWithError("the write failed");
+                writes.push_back(Seconds_Since(start));
+                Deallocate_Sheet(sheet, 1, 0);
+                // A fresh process on every core.
+                const Fresh_Result fresh_threads = Fresh_Read(csv, -1);
+                if (!fresh_threads.ok)
+                {
+                    state.SkipWithError("the read on every core failed");
+                    break;
+                }
+                fresh_reads_threads.push_back(fresh_threads.seconds);
             }
-            start = std::chrono::steady_clock::now();
-            if (Save_Sheet_As_Text(sheet, ours_out.c_str(), 1) != 1)
-                state.SkipWithError("the write failed");
-            writes.push_back(Seconds_Since(start));
-            Deallocate_Sheet(sheet, 1, 0);
 
-            // Fresh processes, on the one core the peer gets, then on every core.
+            // Fresh processes, on the one core the peer gets.
             const int core = Round_Core();
             const Fresh_Result fresh = Fresh_Read(csv, core);
-            const Fresh_Result fresh_threads = Fresh_Read(csv, -1);
             const Fresh_Result fresh_write = Fresh_Write(ours_out, csv, core);
-            if (!fresh.ok || fresh.rows != rows || fresh.columns != 17 || !fresh_threads.ok || !fresh_write.ok)
+            if (!fresh.ok || fresh.rows != rows || fresh.columns != 17 || !fresh_write.ok)
             {
                 state.SkipWithError("a read or write in a fresh process failed or gave another shape");
                 break;
             }
             fresh_reads.push_back(fresh.seconds);
-            fresh_reads_threads.push_back(fresh_threads.seconds);
             fresh_writes.push_back(fresh_write.seconds);
             read_peaks.push_back(fresh.peak_mb);
             write_peaks.push_back(fresh_write.peak_mb);
@@ -137,7 +148,8 @@ void CSV_Against_Data_Table(benchmark::State& state)
             fwrites.push_back(fwrite_s);
             peer_peaks.push_back(peer_peak);
         }
-        if (fresh_reads.size() != ROUNDS || freads.size() != ROUNDS)
+        End_Rounds();
+        if (fresh_reads.size() != static_cast<std::size_t>(ROUNDS) || freads.size() != static_cast<std::size_t>(ROUNDS))
             break;
 
         const std::size_t before = platform::MemBytesInUse();
@@ -164,10 +176,13 @@ void CSV_Against_Data_Table(benchmark::State& state)
         state.counters["fwrite_s"] = Median(fwrites);
         state.counters["write_ratio"] = write / std::max(1e-9, Median(fwrites));
         state.counters["read_ns_per_row"] = read * 1e9 / rows;
-        Print_Table_Row({"CSV read vs fread (1 thread)", rows, read, Median(freads), 1.0, Median(read_peaks),
-                         Median(peer_peaks), Median(fresh_reads_threads), Median(reads)});
-        Print_Table_Row({"CSV write vs fwrite (1 thread)", rows, write, Median(fwrites), 2.0, Median(write_peaks),
-                         Median(peer_peaks), 0, Median(writes)});
+        Print_Table_Row(With_Memory_Starts({"CSV read vs fread (1 thread)", rows, read, Median(freads), 1.0,
+                                            Median(read_peaks), Median(peer_peaks), Median(fresh_reads_threads),
+                                            Median(reads)},
+                                           fresh_reads, freads));
+        Print_Table_Row(With_Memory_Starts({"CSV write vs fwrite (1 thread)", rows, write, Median(fwrites), 2.0,
+                                            Median(write_peaks), Median(peer_peaks), 0, Median(writes)},
+                                           fresh_writes, fwrites));
         state.counters["numeric_bytes_per_cell"] = static_cast<double>(after - before) / cells;
         state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(csv)) / 1e6;
         // The fixed-width fields of our text file make it larger than fwrite's: the bytes each

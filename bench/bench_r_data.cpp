@@ -4,7 +4,8 @@
 // save(version = 2, compress = FALSE) of the same data frame, and a fresh R process times its
 // load() of what R saved, on one core (R's start-up is not timed); then, on that core, a fresh
 // process (bench/format_once.cpp) reads the file R saved and another writes our file from our
-// own. Each side is timed three times, alternating, and the medians are compared.
+// own. Each side is timed in the rounds of Round_Schedule (bench_support.h), alternating, and the
+// medians of the fresh rounds are compared; those after an idle and pre-touched stand beside.
 //
 // Argument: rows. Counters: our fresh write and read seconds, the warm ones, R's save and load
 // seconds, the ratios (target: at most 1.5) and this process's peak resident memory. Prints the
@@ -81,7 +82,7 @@ bool Time_R(const std::filesystem::path& folder, const std::filesystem::path& ou
 void R_Data_Against_R(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
-    constexpr int ROUNDS = 3;
+    const int ROUNDS = Round_Count();
     static Printing_Shell shell;
     Start_Spreadsheet_Bench(shell);
     const std::filesystem::path folder = Make_Bench_Folder("r");
@@ -102,9 +103,10 @@ void R_Data_Against_R(benchmark::State& state)
             state.SkipWithError("no memory for the trial");
             break;
         }
-        std::vector<double> writes, reads, saves, loads, fresh_writes, fresh_reads, write_peaks, read_peaks, r_peaks;
+        Timings writes, reads, saves, loads, fresh_writes, fresh_reads, write_peaks, read_peaks, r_peaks;
         for (int round = 0; round < ROUNDS; ++round)
         {
+            Begin_Round(round);
             // Warm: in this process, which holds the trial and has read it before.
             auto start = std::chrono::steady_clock::now();
             if (Write_R_Data_File(sheet, file.c_str(), 1, 0) != 1)
@@ -146,7 +148,8 @@ void R_Data_Against_R(benchmark::State& state)
             read_peaks.push_back(fresh_read.peak_mb);
             write_peaks.push_back(fresh_write.peak_mb);
         }
-        if (fresh_reads.size() != ROUNDS)
+        End_Rounds();
+        if (fresh_reads.size() != static_cast<std::size_t>(ROUNDS))
             break;
         Deallocate_Sheet(sheet, 1, 0);
         const double write = Median(fresh_writes);
@@ -161,10 +164,12 @@ void R_Data_Against_R(benchmark::State& state)
         state.counters["r_load_s"] = Median(loads);
         state.counters["read_ratio"] = read / std::max(1e-9, Median(loads));
         state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
-        Print_Table_Row({"RData read vs load() (R's file)", rows, read, Median(loads), 1.5, Median(read_peaks),
-                         Median(r_peaks), 0, Median(reads)});
-        Print_Table_Row({"RData write vs save()", rows, write, Median(saves), 1.5, Median(write_peaks),
-                         Median(r_peaks), 0, Median(writes)});
+        Print_Table_Row(With_Memory_Starts({"RData read vs load() (R's file)", rows, read, Median(loads), 1.5,
+                                            Median(read_peaks), Median(r_peaks), 0, Median(reads)},
+                                           fresh_reads, loads));
+        Print_Table_Row(With_Memory_Starts({"RData write vs save()", rows, write, Median(saves), 1.5,
+                                            Median(write_peaks), Median(r_peaks), 0, Median(writes)},
+                                           fresh_writes, saves));
     }
     state.counters["peak_rss_mb"] = Peak_Resident_Mb();
     std::error_code ignored;

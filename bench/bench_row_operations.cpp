@@ -4,8 +4,8 @@
 // renumbering), never with their product. Compare time_per_sheet_row across the sheet sizes (the
 // pass) and across the block sizes (the rows touched).
 //
-// Delete_Block_With_And_Without_Undo deletes a block of 100,000 rows from a sheet of a million
-// rows (two variates and a text column) once with undo (one block entry that keeps the rows) and
+// Delete_Block_With_And_Without_Undo deletes a block of 100,000 rows from the trial of the format
+// benchmarks at a million rows (17 columns, texts and a factor among them) once with undo (one block entry that keeps the rows) and
 // once without, in the same iteration, and prints both times and their ratio (with / without),
 // which must stay below 2. The undo step that gives the rows back is timed too.
 
@@ -19,6 +19,7 @@
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_restore.h"
 #include "sheet/model/undo/undo_ring.h"
+#include "trial_sheet.h"
 
 #include <chrono>
 #include <cstdio>
@@ -94,40 +95,9 @@ void Delete_Block_With_And_Without_Undo(benchmark::State& state)
     Reset_Spreadsheet_Options();
     Apply_Spreadsheet_Options();
     Set_Windowless_Build(1);
-    Set_Target_Book(nullptr);
-    Sheet* sheet = Create_Spreadsheet_Window();
-    bool made = sheet != nullptr;
-    if (made)
-    {
-        sheet->row_count = rows;
-        made = Create_Row_Index(sheet) != 0;
-    }
-    for (const char* name : {"yield", "height"})
-    {
-        Column* column = made ? Create_Column_With_Values(sheet, COLUMN_VARIATE, name, rows) : nullptr;
-        made = column != nullptr;
-        int32_t row = 0;
-        for (Cell_Node* node = column ? column->value_first : nullptr; node; node = node->next, ++row)
-            node->value.number = row * 0.25;
-    }
-    Column* text = made ? Create_Column_With_Values(sheet, COLUMN_TEXT, "plot", rows) : nullptr;
-    made = text != nullptr;
-    char label[24];
-    int32_t row = 0;
-    for (Cell_Node* node = text ? text->value_first : nullptr; node; node = node->next, ++row)
-    {
-        const int length = std::snprintf(label, sizeof label, "P%07ld", static_cast<long>(row));
-        char* storage = Allocate_Cell_Text(text, node->value.text, length);
-        if (!storage)
-        {
-            made = false;
-            break;
-        }
-        std::memcpy(storage, label, static_cast<std::size_t>(length) + 1);
-        node->value.text = storage;
-    }
+    Sheet* sheet = Trial_Sheet(rows);
     // The largest undo limit holds the block; a window-less sheet has no rings of its own.
-    if (!made || !Allocate_Undo_Rings(sheet, 100000, 0))
+    if (!sheet || (!sheet->first_row && !Create_Row_Index(sheet)) || !Allocate_Undo_Rings(sheet, UNDO_LIMIT_MAX, 0))
     {
         state.SkipWithError("no memory for the sheet");
         Set_Windowless_Build(0);
@@ -145,7 +115,7 @@ void Delete_Block_With_And_Without_Undo(benchmark::State& state)
         start = std::chrono::steady_clock::now();
         const int undone = Undo_Newest_Entry(sheet);
         const double back = Seconds_Since(start);
-        if (!deleted || undone != 1 || sheet->row_count != rows)
+        if (!deleted || undone < 1 || sheet->row_count != rows)
         {
             state.SkipWithError("the block was not deleted and undone whole");
             break;

@@ -9,7 +9,8 @@
 // 17 columns, 13 more of them carried along, 4 of those texts). Counters: time_per_row, time_per_row_log2 (time per row divided by
 // log2 of the rows, flat when the time grows as n log n) and sort_bytes_per_row (the growth of
 // the process's peak memory during the first sort, divided by the rows). Filling the columns
-// anew before each sort is not timed.
+// anew before each sort is not timed. These sorts run without undo; Sort_Trial_With_Undo below
+// times the trial's sort as the user's runs, with undo, and its undo.
 
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -18,9 +19,16 @@
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/rows/row_index.h"
 #include "sheet/model/sorting/sort_on_column.h"
+#include "sheet/model/undo/undo_restore.h"
+#include "sheet/model/undo/undo_ring.h"
+#include "trial_sheet.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -168,5 +176,74 @@ BENCHMARK(Sort_Two_Keys)
     ->Args({7999999, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The trial of the format benchmarks (17 columns) sorted on two keys with undo on, as the user's
+// sort runs, and the sort undone: sort_ms and undo_ms are the times of each, per iteration, at
+// the largest undo limit, which holds the old order of a million rows. The undo must give back
+// every column as it was.
+void Sort_Trial_With_Undo(benchmark::State& state)
+{
+    const auto rows = static_cast<int32_t>(state.range(0));
+    Reset_Spreadsheet_Options();
+    Apply_Spreadsheet_Options();
+    Set_Windowless_Build(1);
+    Sheet* sheet = Trial_Sheet(rows);
+    // A window-less sheet has no rings of its own.
+    if (!sheet || (!sheet->first_row && !Create_Row_Index(sheet)) || !Allocate_Undo_Rings(sheet, UNDO_LIMIT_MAX, 0))
+    {
+        state.SkipWithError("no memory for the trial");
+        Set_Windowless_Build(0);
+        return;
+    }
+    Sort_Request request{};
+    request.sheet = sheet;
+    request.ascending = 1;
+    request.key_count = 2;
+    request.key_columns[0] = 8; // Yield
+    request.key_columns[1] = 4; // Genotype, a text
+    const Column* plot = sheet->first_column;
+    while (plot && std::strcmp(plot->name, "PlotNo") != 0)
+        plot = plot->next;
+    std::vector<double> plots_before;
+    for (const Cell_Node* node = plot ? plot->value_first : nullptr; node; node = node->next)
+        plots_before.push_back(node->value.number);
+
+    double sort_seconds = 0;
+    double undo_seconds = 0;
+    for (auto _ : state)
+    {
+        const int32_t undo_before = sheet->undo_newest;
+        auto start = std::chrono::steady_clock::now();
+        const int sorted = Sort_on_Column(&request, 0);
+        const double sort_time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!sorted || sheet->undo_newest == undo_before)
+        {
+            state.SkipWithError("the sort failed or recorded no undo");
+            break;
+        }
+        start = std::chrono::steady_clock::now();
+        const int undone = Undo_Newest_Entry(sheet);
+        const double undo_time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::size_t row = 0;
+        bool same = undone > 0;
+        for (const Cell_Node* node = plot ? plot->value_first : nullptr; same && node; node = node->next, ++row)
+            same = row < plots_before.size() && node->value.number == plots_before[row];
+        if (!same)
+        {
+            state.SkipWithError("the undo did not give back the rows in their order");
+            break;
+        }
+        sort_seconds += sort_time;
+        undo_seconds += undo_time;
+        state.SetIterationTime(sort_time + undo_time);
+    }
+    Deallocate_Sheet(sheet, 1, 0);
+    Set_Windowless_Build(0);
+    const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["sort_ms"] = 1e3 * sort_seconds / iterations;
+    state.counters["undo_ms"] = 1e3 * undo_seconds / iterations;
+}
+
+BENCHMARK(Sort_Trial_With_Undo)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -115,19 +115,86 @@ inline void Pin_To_Core(int core)
     (void)::sched_setaffinity(0, sizeof one, &one);
 }
 
-// Fresh memory as a desktop machine gives it. A virtual machine whose host takes back the memory
-// its guest has left free for a few seconds (free page reporting) charges the host's fault on
-// the first touch of such a page: about 1.1 ms a megabyte here (500 MB of huge pages took
-// 0.56-0.61 s), against 0.03 s for the same 500 MB freed a moment before. Which of the two a
-// fresh process met depended on what had exited before it and how long ago, so a side's time
-// swung by half and more from round to round (the R data read of a million rows 1.03 to 2.05
-// times load()). Every child a benchmark times, ours or the peer's, starts just after this has
-// touched and freed enough memory for it: each side still pays the kernel's clearing of every
-// page it takes, as on a desktop, and neither pays the host.
-inline void Ready_Fresh_Memory()
+// The memory a timed child starts with; every side of a round meets the same.
+//  FRESH        nothing done before it: what a user meets who opens a file in a program just
+//               started, the memory of what exited before it freed a moment ago. The verdict.
+//  AFTER_IDLE   15 s of idle first. A virtual machine's host takes back the memory its guest has
+//               left free for a few seconds (free page reporting), and the first touch of such a
+//               page then costs the host's fault too (about 1.1 ms a MB here): what a user meets
+//               who opens a file after a pause.
+//  PRE_TOUCHED  up to 8 GB touched and freed first (Pre_Touch_Memory), so that no side pays the
+//               host: each still pays the kernel's fault and clearing of every page it takes. An
+//               extra figure, never the verdict: only a side that takes many fresh pages gains.
+enum class Memory_Start
 {
-    // Enough for the largest side (readxl takes 7.1 GB at a million rows), at most half of what
-    // the machine has free.
+    FRESH,
+    AFTER_IDLE,
+    PRE_TOUCHED
+};
+inline constexpr int MEMORY_STARTS = 3;
+
+inline Memory_Start& Current_Memory_Start()
+{
+    static Memory_Start start = Memory_Start::FRESH;
+    return start;
+}
+
+// A count of rounds from the environment variable `name` (the script passes its own), or
+// `default_count` when it is not set; at least `least`.
+inline int Rounds_From_Environment(const char* name, int default_count, int least)
+{
+    const char* text = std::getenv(name);
+    const int count = text && *text ? std::atoi(text) : default_count;
+    return std::max(count, least);
+}
+
+// The rounds of a comparison, in order: BENCH_FRESH_ROUNDS fresh (5, at least 5: the verdict),
+// BENCH_IDLE_ROUNDS after an idle (3) and BENCH_PRE_TOUCHED_ROUNDS pre-touched (1; 0 leaves the
+// column out).
+inline const std::vector<Memory_Start>& Round_Schedule()
+{
+    static const std::vector<Memory_Start> schedule = [] {
+        std::vector<Memory_Start> rounds(static_cast<std::size_t>(Rounds_From_Environment("BENCH_FRESH_ROUNDS", 5, 5)),
+                                         Memory_Start::FRESH);
+        rounds.insert(rounds.end(), static_cast<std::size_t>(Rounds_From_Environment("BENCH_IDLE_ROUNDS", 3, 0)),
+                      Memory_Start::AFTER_IDLE);
+        rounds.insert(rounds.end(),
+                      static_cast<std::size_t>(Rounds_From_Environment("BENCH_PRE_TOUCHED_ROUNDS", 1, 0)),
+                      Memory_Start::PRE_TOUCHED);
+        return rounds;
+    }();
+    return schedule;
+}
+
+inline int Round_Count()
+{
+    return static_cast<int>(Round_Schedule().size());
+}
+
+// Starts round `round` of Round_Schedule: the children timed from now on start as it says.
+inline void Begin_Round(int round)
+{
+    Current_Memory_Start() = Round_Schedule()[static_cast<std::size_t>(round)];
+}
+
+// After the rounds: children start with nothing done before them again.
+inline void End_Rounds()
+{
+    Current_Memory_Start() = Memory_Start::FRESH;
+}
+
+// Whether the current round is one of the fresh ones: the figures that only explain (a warm
+// read, a part of the work alone) are taken in those alone, which keeps the long runs short.
+inline bool In_Fresh_Round()
+{
+    return Current_Memory_Start() == Memory_Start::FRESH;
+}
+
+// Touches and frees up to 8 GB (at most half of what the machine has free), in huge pages where
+// the kernel gives them.
+inline void Pre_Touch_Memory()
+{
+    // Enough for the largest side (readxl takes 7.1 GB at a million rows).
     constexpr std::size_t WANTED = std::size_t{8} << 30;
     const long pages = ::sysconf(_SC_AVPHYS_PAGES);
     const long page_size = ::sysconf(_SC_PAGESIZE);
@@ -144,6 +211,57 @@ inline void Ready_Fresh_Memory()
     ::munmap(memory, bytes);
 }
 
+inline constexpr unsigned IDLE_SECONDS = 15;
+
+// Called just before a timed child starts (or a timed step of this process where the memory
+// plays a part): readies the memory as the current round says.
+inline void Ready_Child_Memory()
+{
+    switch (Current_Memory_Start())
+    {
+    case Memory_Start::FRESH:
+        break;
+    case Memory_Start::AFTER_IDLE:
+        ::sleep(IDLE_SECONDS);
+        break;
+    case Memory_Start::PRE_TOUCHED:
+        Pre_Touch_Memory();
+        break;
+    }
+}
+
+// The figures of one side, kept apart by the memory each round started with (the current one at
+// each push_back). Median gives the fresh rounds' median, the verdict.
+class Timings
+{
+public:
+    void push_back(double value) { m_values[Index(Current_Memory_Start())].push_back(value); }
+    std::size_t size() const
+    {
+        std::size_t count = 0;
+        for (const std::vector<double>& values : m_values)
+            count += values.size();
+        return count;
+    }
+    bool empty() const { return size() == 0; }
+    // 0 when no round started so.
+    double Median_Of(Memory_Start start) const
+    {
+        const std::vector<double>& values = m_values[Index(start)];
+        return values.empty() ? 0 : Median(values);
+    }
+    const std::vector<double>& Values(Memory_Start start) const { return m_values[Index(start)]; }
+
+private:
+    static std::size_t Index(Memory_Start start) { return static_cast<std::size_t>(start); }
+    std::vector<double> m_values[MEMORY_STARTS];
+};
+
+inline double Median(const Timings& timings)
+{
+    return timings.Median_Of(Memory_Start::FRESH);
+}
+
 // What a program run by Run_Process printed on its standard output and whether it exited 0.
 struct Process_Result
 {
@@ -151,8 +269,8 @@ struct Process_Result
     std::string output;
 };
 
-// Runs `argv` (no shell) with fresh memory ready (Ready_Fresh_Memory) and waits for it; its
-// standard error goes to ours. `core` >= 0 pins the program to that one core, so that our side
+// Runs `argv` (no shell) with the memory the round says (Ready_Child_Memory) and waits for it;
+// its standard error goes to ours. `core` >= 0 pins the program to that one core, so that our side
 // and a single-threaded peer get the same one.
 inline Process_Result Run_Process(const std::vector<std::string>& argv, int core = -1)
 {
@@ -160,7 +278,7 @@ inline Process_Result Run_Process(const std::vector<std::string>& argv, int core
     int pipe_ends[2];
     if (argv.empty() || ::pipe(pipe_ends) != 0)
         return result;
-    Ready_Fresh_Memory();
+    Ready_Child_Memory();
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0)
@@ -259,8 +377,10 @@ inline Fresh_Result Fresh_Write(const std::filesystem::path& out, const std::fil
 
 // One row of the table that bench/run_format_benchmarks.sh ends with, printed as a line that
 // starts with "TABLE|". Times in seconds, memory in MB; the ratio is ours / the peer's, "met"
-// when it is at most the target. `ours_threads` is our figure on every core (0: not measured),
-// `warm` the same operation in a process that has built or read the data before (0: none).
+// when it is at most the target. `ours` and `peer` are the fresh rounds' figures, the verdict;
+// the idle and pre-touched ones stand beside them (0: not measured). `ours_threads` is our
+// figure on every core (0: not measured), `warm` the same operation in a process that has built
+// or read the data before (0: none).
 struct Table_Row
 {
     std::string job;
@@ -273,14 +393,46 @@ struct Table_Row
     double ours_threads = 0;
     double warm = 0;
     const char* unit = "s";
+    double idle_ours = 0;
+    double idle_peer = 0;
+    double touched_ours = 0;
+    double touched_peer = 0;
 };
 
+// `row` with its figures taken from the rounds of both sides: ours and the peer's from the fresh
+// rounds, and beside them those after the idle and pre-touched.
+inline Table_Row With_Memory_Starts(Table_Row row, const Timings& ours, const Timings& peer)
+{
+    row.ours = ours.Median_Of(Memory_Start::FRESH);
+    row.peer = peer.Median_Of(Memory_Start::FRESH);
+    row.idle_ours = ours.Median_Of(Memory_Start::AFTER_IDLE);
+    row.idle_peer = peer.Median_Of(Memory_Start::AFTER_IDLE);
+    row.touched_ours = ours.Median_Of(Memory_Start::PRE_TOUCHED);
+    row.touched_peer = peer.Median_Of(Memory_Start::PRE_TOUCHED);
+    return row;
+}
+
+// Columns: job, rows, ours, peer, ratio, target, result (all fresh), ours, peer, ratio and result
+// after the idle, the pre-touched ratio, both peaks (fresh), ours on every core, warm.
 inline void Print_Table_Row(const Table_Row& row)
 {
-    const double ratio = row.ours / std::max(1e-9, row.peer);
-    std::printf("TABLE|%s|%ld|%.3f %s|%.3f %s|%.2f|%.2f|%s|%.0f|%.0f|", row.job.c_str(), row.rows, row.ours, row.unit,
-                row.peer, row.unit, ratio, row.target, ratio <= row.target ? "met" : "missed", row.our_peak_mb,
-                row.peer_peak_mb);
+    const auto ratio = [](double ours, double peer) { return ours / std::max(1e-9, peer); };
+    const double fresh = ratio(row.ours, row.peer);
+    std::printf("TABLE|%s|%ld|%.3f %s|%.3f %s|%.2f|%.2f|%s|", row.job.c_str(), row.rows, row.ours, row.unit, row.peer,
+                row.unit, fresh, row.target, fresh <= row.target ? "met" : "missed");
+    if (row.idle_ours > 0 && row.idle_peer > 0)
+    {
+        const double idle = ratio(row.idle_ours, row.idle_peer);
+        std::printf("%.3f %s|%.3f %s|%.2f|%s|", row.idle_ours, row.unit, row.idle_peer, row.unit, idle,
+                    idle <= row.target ? "met" : "missed");
+    }
+    else
+        std::printf("-|-|-|-|");
+    if (row.touched_ours > 0 && row.touched_peer > 0)
+        std::printf("%.2f|", ratio(row.touched_ours, row.touched_peer));
+    else
+        std::printf("-|");
+    std::printf("%.0f|%.0f|", row.our_peak_mb, row.peer_peak_mb);
     if (row.ours_threads > 0)
         std::printf("%.3f %s|", row.ours_threads, row.unit);
     else

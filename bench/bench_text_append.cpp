@@ -5,7 +5,6 @@
 
 #include "engine/keyword_lists.h"
 #include "engine/syntax_colouring.h"
-#include "platform/huge_page_heap.h"
 #include "toolkit/application.h"
 #include "toolkit/text_control.h"
 
@@ -97,7 +96,6 @@ BENCHMARK(BM_AppendColouredLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    platform::MemUseHugePageHeap(argv); // as the program starts (app/main.cpp)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     toolkit::Application application(argc, argv, "Mirelta");

@@ -5,7 +5,8 @@
 // round, alternating, reads it with Read_Xls_File into a new sheet in this process (the warm
 // figure) and in a fresh process (bench/format_once.cpp) on one core, and times xlrd's
 // open_workbook of the same file inside python on that core (python's start-up is not timed).
-// Medians of three rounds are compared; the cells alone (globals and worksheet records into the
+// The rounds follow Round_Schedule (bench_support.h): the medians of the fresh ones are compared,
+// those after an idle and pre-touched stand beside; the cells alone (globals and worksheet records into the
 // cell store, without making columns) are timed too, to show where the time goes.
 //
 // Argument: rows (at most 65,535 fit a worksheet). Counters: our fresh read, the warm one,
@@ -75,7 +76,7 @@ bool Read_Cells(const std::filesystem::path& path, int64_t* cells)
 void XLS_Against_Xlrd(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
-    constexpr int ROUNDS = 3;
+    const int ROUNDS = Round_Count();
     static Printing_Shell shell;
     Start_Spreadsheet_Bench(shell);
     const std::filesystem::path folder = Make_Bench_Folder("xls");
@@ -115,10 +116,11 @@ void XLS_Against_Xlrd(benchmark::State& state)
             state.SkipWithError(("ssconvert could not write the workbook (install gnumeric): " + made).c_str());
             break;
         }
-        std::vector<double> ours, theirs, cells_only, fresh, fresh_peaks, peer_peaks;
+        Timings ours, theirs, cells_only, fresh, fresh_peaks, peer_peaks;
         int64_t cells = 0;
         for (int round = 0; round < ROUNDS; ++round)
         {
+            Begin_Round(round);
             auto start = std::chrono::steady_clock::now();
             const int read = Read_Xls_File(nullptr, xls.c_str(), nullptr, nullptr, 0);
             ours.push_back(Seconds_Since(start));
@@ -168,7 +170,8 @@ void XLS_Against_Xlrd(benchmark::State& state)
             theirs.push_back(seconds);
             peer_peaks.push_back(peer_peak);
         }
-        if (fresh.size() != ROUNDS || theirs.size() != ROUNDS)
+        End_Rounds();
+        if (fresh.size() != static_cast<std::size_t>(ROUNDS) || theirs.size() != static_cast<std::size_t>(ROUNDS))
             break;
         const double read = Median(fresh);
         state.SetIterationTime(read);
@@ -180,8 +183,9 @@ void XLS_Against_Xlrd(benchmark::State& state)
         state.counters["read_ns_per_row"] = read * 1e9 / rows;
         state.counters["grid_cells"] = static_cast<double>(cells);
         state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(xls)) / 1e6;
-        Print_Table_Row({"XLS read vs xlrd", rows, read, Median(theirs), 0.25, Median(fresh_peaks),
-                         Median(peer_peaks), 0, Median(ours)});
+        Print_Table_Row(With_Memory_Starts({"XLS read vs xlrd", rows, read, Median(theirs), 0.25, Median(fresh_peaks),
+                                            Median(peer_peaks), 0, Median(ours)},
+                                           fresh, theirs));
     }
     state.counters["peak_rss_mb"] = Peak_Resident_Mb();
     std::error_code ignored;

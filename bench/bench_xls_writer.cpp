@@ -4,7 +4,8 @@
 // process, and xlrd reads xlwt's file back to the same values as ours. Our timed write runs in a
 // fresh process (bench/format_once.cpp) that reads the trial from an R data file first, on the
 // one core xlwt gets; the warm figure is the write in this process, which built the trial.
-// Each side is timed three times, alternating, and the medians are compared.
+// Each side is timed in the rounds of Round_Schedule (bench_support.h), alternating, and the
+// medians of the fresh rounds are compared; those after an idle and pre-touched stand beside.
 //
 // Argument: rows. Counters: our fresh write, the warm one and xlwt's write in seconds, the ratio
 // (target: at most 0.25), the file size, whether xlrd read the same values from both files, and
@@ -56,7 +57,7 @@ bool Run_Xlwt(const std::filesystem::path& ours, const std::filesystem::path& th
 void Xls_Write_Against_Xlwt(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
-    constexpr int ROUNDS = 3;
+    const int ROUNDS = Round_Count();
     static Printing_Shell shell;
     Start_Spreadsheet_Bench(shell);
     Get_Spreadsheet_Options()->xls_version = 7;
@@ -79,11 +80,12 @@ void Xls_Write_Against_Xlwt(benchmark::State& state)
             state.SkipWithError("no memory for the trial");
             break;
         }
-        std::vector<double> writes, peers, fresh, fresh_peaks, peer_peaks;
+        Timings writes, peers, fresh, fresh_peaks, peer_peaks;
         Peer_Result peer;
         bool same = true;
         for (int round = 0; round < ROUNDS; ++round)
         {
+            Begin_Round(round);
             std::string path = ours.string();
             const auto start = std::chrono::steady_clock::now();
             if (Write_XLS_File(sheet, path, 1, 0, 0, 0) != 1)
@@ -110,7 +112,8 @@ void Xls_Write_Against_Xlwt(benchmark::State& state)
         Deallocate_Sheet(sheet, 1, 0);
         if (!same)
             state.SkipWithError("xlrd did not read the same values from both files");
-        if (fresh.size() != ROUNDS || peers.size() != ROUNDS)
+        End_Rounds();
+        if (fresh.size() != static_cast<std::size_t>(ROUNDS) || peers.size() != static_cast<std::size_t>(ROUNDS))
             break;
         const double write = Median(fresh);
         state.SetIterationTime(write);
@@ -120,8 +123,9 @@ void Xls_Write_Against_Xlwt(benchmark::State& state)
         state.counters["write_ratio"] = write / std::max(1e-9, Median(peers));
         state.counters["same_values"] = same ? 1 : 0;
         state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(ours)) / 1e6;
-        Print_Table_Row({"XLS write vs xlwt", rows, write, Median(peers), 0.25, Median(fresh_peaks),
-                         Median(peer_peaks), 0, Median(writes)});
+        Print_Table_Row(With_Memory_Starts({"XLS write vs xlwt", rows, write, Median(peers), 0.25,
+                                            Median(fresh_peaks), Median(peer_peaks), 0, Median(writes)},
+                                           fresh, peers));
     }
     state.counters["peak_rss_mb"] = Peak_Resident_Mb();
     std::error_code ignored;

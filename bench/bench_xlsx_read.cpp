@@ -6,7 +6,9 @@
 // on one core, then times, in one Rscript on that core, readxl's read_excel of the same file (in
 // process: R's start-up is not timed) and takes R's peak memory. The floor is inflating the worksheet part alone (`unzip -p`); the parse alone (the
 // worksheet into the cell store, without building the sheet) shows where the rest goes.
-// Medians of three rounds are compared.
+// The rounds follow Round_Schedule (bench_support.h): the fresh ones give the verdict, the idle
+// and pre-touched ones stand beside; the warm read, the parse and the floor are taken in the
+// fresh rounds.
 //
 // Argument: rows. Counters: our fresh seconds, readxl's, their ratio (target: at most 0.25), our
 // peak memory, R's, their ratio (target: at most 0.15), the floor's seconds, the parse's
@@ -118,7 +120,7 @@ template <typename Work> bool In_Child(Work work, double* seconds, double* peak_
 void Xlsx_Against_Readxl(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
-    constexpr int ROUNDS = 3;
+    const int ROUNDS = Round_Count();
     static Printing_Shell shell;
     Start_Spreadsheet_Bench(shell);
     const std::filesystem::path folder = Make_Bench_Folder("xlsx");
@@ -160,13 +162,14 @@ void Xlsx_Against_Readxl(benchmark::State& state)
         std::filesystem::remove(csv);
         std::filesystem::remove(rdata);
 
-        std::vector<double> ours, ours_mb, theirs, theirs_mb, floors, parses, warm;
+        Timings ours, ours_mb, theirs, theirs_mb, floors, parses, warm;
         for (int round = 0; round < ROUNDS; ++round)
         {
+            Begin_Round(round);
             double seconds = 0, peak = 0;
             const std::string path = xlsx.string();
             // Warm: a child forked from this process, which built the trial before.
-            const bool read = In_Child(
+            const bool read = !In_Fresh_Round() || In_Child(
                 [&] {
                     char buffer[XLSX_PATH_SIZE] = {};
                     std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
@@ -181,7 +184,8 @@ void Xlsx_Against_Readxl(benchmark::State& state)
                 state.SkipWithError("our read failed or gave another shape");
                 break;
             }
-            warm.push_back(seconds);
+            if (In_Fresh_Round())
+                warm.push_back(seconds);
             // Fresh: a new process on the one core readxl gets next.
             const int core = Round_Core();
             const Fresh_Result once = Fresh_Read(xlsx, core);
@@ -192,12 +196,15 @@ void Xlsx_Against_Readxl(benchmark::State& state)
             }
             ours.push_back(once.seconds);
             ours_mb.push_back(once.peak_mb);
-            if (!In_Child([&] { return Parse_Only(path.c_str()); }, &seconds, &peak))
+            if (In_Fresh_Round())
             {
-                state.SkipWithError("the parse alone failed");
-                break;
+                if (!In_Child([&] { return Parse_Only(path.c_str()); }, &seconds, &peak))
+                {
+                    state.SkipWithError("the parse alone failed");
+                    break;
+                }
+                parses.push_back(seconds);
             }
-            parses.push_back(seconds);
 
             const Process_Result timed =
                 Run_R_Script(folder,
@@ -215,6 +222,8 @@ void Xlsx_Against_Readxl(benchmark::State& state)
             theirs.push_back(readxl_s);
             theirs_mb.push_back(readxl_mb);
 
+            if (!In_Fresh_Round())
+                continue;
             const auto start = std::chrono::steady_clock::now();
             Run_Command("unzip -p '" + path + "' xl/worksheets/sheet1.xml > /dev/null", &ok);
             if (!ok)
@@ -224,7 +233,9 @@ void Xlsx_Against_Readxl(benchmark::State& state)
             }
             floors.push_back(Seconds_Since(start));
         }
-        if (ours.size() != ROUNDS || theirs.size() != ROUNDS || floors.size() != ROUNDS)
+        End_Rounds();
+        if (ours.size() != static_cast<std::size_t>(ROUNDS) || theirs.size() != static_cast<std::size_t>(ROUNDS) ||
+            floors.empty())
             break;
         const double our_s = Median(ours);
         state.SetIterationTime(our_s);
@@ -239,12 +250,13 @@ void Xlsx_Against_Readxl(benchmark::State& state)
         state.counters["ns_per_row"] = our_s * 1e9 / rows;
         state.counters["warm_s"] = Median(warm);
         state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(xlsx)) / 1e6;
-        Print_Table_Row({"XLSX read vs readxl", rows, our_s, Median(theirs), 0.25, Median(ours_mb),
-                         Median(theirs_mb), 0, Median(warm)});
+        Print_Table_Row(With_Memory_Starts({"XLSX read vs readxl", rows, our_s, Median(theirs), 0.25,
+                                            Median(ours_mb), Median(theirs_mb), 0, Median(warm)},
+                                           ours, theirs));
         Table_Row memory{"XLSX read peak memory vs readxl", rows, Median(ours_mb), Median(theirs_mb), 0.15,
                          Median(ours_mb), Median(theirs_mb)};
         memory.unit = "MB";
-        Print_Table_Row(memory);
+        Print_Table_Row(With_Memory_Starts(memory, ours_mb, theirs_mb));
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

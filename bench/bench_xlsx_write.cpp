@@ -6,8 +6,9 @@
 // streamed to a temporary file). Each write runs in a child process of its own on one core, so
 // that its peak memory is its own: libxlsxwriter's and our warm one forked from this process,
 // which built the sheet, and our timed one a fresh process (bench/format_once.cpp) that reads
-// the trial from an R data file before it writes. The rounds alternate and the medians are
-// compared.
+// the trial from an R data file before it writes. The rounds alternate and follow Round_Schedule
+// (bench_support.h): the medians of the fresh ones are compared, those after an idle and
+// pre-touched stand beside; the warm write is taken in the fresh rounds.
 //
 // Argument: rows. Counters: our fresh seconds, the warm ones, libxlsxwriter's with shared
 // strings and in constant memory, the ratio to shared strings (target: at most 1), nanoseconds
@@ -141,7 +142,7 @@ Child_Result Run_In_Child(Write write, int core)
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
         return result;
-    Ready_Fresh_Memory();
+    Ready_Child_Memory();
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0)
@@ -198,11 +199,13 @@ void BM_Xlsx_Write(benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::vector<double> ours, shared, constant, ours_mb, shared_mb, constant_mb, fresh, fresh_mb;
-        for (int round = 0; round < 3; ++round)
+        Timings ours, shared, constant, ours_mb, shared_mb, constant_mb, fresh, fresh_mb;
+        for (int round = 0; round < Round_Count(); ++round)
         {
+            Begin_Round(round);
             const int core = Round_Core();
-            const Child_Result a = Run_In_Child(
+            // Warm: in a child forked from this process, which holds the sheet.
+            const Child_Result a = !In_Fresh_Round() ? Child_Result{0, 0, true} : Run_In_Child(
                 [&] {
                     char path[PATH_SIZE];
                     std::snprintf(path, sizeof path, "%s", ours_path.c_str());
@@ -219,14 +222,18 @@ void BM_Xlsx_Write(benchmark::State& state)
             }
             fresh.push_back(once.seconds);
             fresh_mb.push_back(once.peak_mb - once.before_mb);
-            ours.push_back(a.seconds);
+            if (In_Fresh_Round())
+            {
+                ours.push_back(a.seconds);
+                ours_mb.push_back(a.added_mb);
+            }
             shared.push_back(b.seconds);
             constant.push_back(c.seconds);
-            ours_mb.push_back(a.added_mb);
             shared_mb.push_back(b.added_mb);
             constant_mb.push_back(c.added_mb);
         }
-        if (ours.empty())
+        End_Rounds();
+        if (ours.empty() || fresh.size() != static_cast<std::size_t>(Round_Count()))
             break;
         const double cells = static_cast<double>(rows) * 17.0;
         state.counters["ours_s"] = Median(fresh);
@@ -241,12 +248,14 @@ void BM_Xlsx_Write(benchmark::State& state)
         state.counters["lxw_constant_added_MB"] = Median(constant_mb);
         state.counters["sheet_MB"] = Status_Mb("VmRSS");
         // The peaks of a write are the memory each writing process added to the sheet it held.
-        Print_Table_Row({"XLSX write vs libxlsxwriter (shared strings; peaks added)", rows, Median(fresh),
-                         Median(shared), 1.0, Median(fresh_mb), Median(shared_mb), 0, Median(ours)});
+        Print_Table_Row(With_Memory_Starts({"XLSX write vs libxlsxwriter (shared strings; peaks added)", rows,
+                                            Median(fresh), Median(shared), 1.0, Median(fresh_mb), Median(shared_mb), 0,
+                                            Median(ours)},
+                                           fresh, shared));
         Table_Row memory{"XLSX write memory added vs constant mode", rows, Median(fresh_mb), Median(constant_mb), 1.5,
                          Median(fresh_mb), Median(constant_mb)};
         memory.unit = "MB";
-        Print_Table_Row(memory);
+        Print_Table_Row(With_Memory_Starts(memory, fresh_mb, constant_mb));
         std::fprintf(stderr, "%d rows: ours %s, libxlsxwriter %s\n", rows,
                      std::to_string(std::filesystem::file_size(ours_path)).c_str(),
                      std::to_string(std::filesystem::file_size(peer_path)).c_str());

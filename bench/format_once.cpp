@@ -12,7 +12,6 @@
 // and exits 0, or prints what failed and exits 1.
 
 #include "bench/bench_support.h"
-#include "platform/huge_page_heap.h"
 #include "sheet/files/text_output/sheet_text_writer.h"
 #include "sheet/formats/csv/csv_reader.h"
 #include "sheet/formats/excel/xls_reader.h"
@@ -120,8 +119,6 @@ bool Write(Sheet* sheet, const std::string& path)
 
 int main(int argc, char** argv)
 {
-    // The program's start (app/main.cpp): its heap in huge pages.
-    platform::MemUseHugePageHeap(argv);
     const bool read = argc == 3 && std::strcmp(argv[1], "read") == 0;
     const bool write = argc == 4 && std::strcmp(argv[1], "write") == 0;
     const bool trial = argc == 4 && std::strcmp(argv[1], "trial") == 0;

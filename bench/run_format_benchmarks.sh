@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Builds the benchmarks as a release (optimised, no sanitizers, no tests) in a build folder of
 # their own, runs every format benchmark against its peer at 100,000 and 1,000,000 rows (the
-# Excel 97 ones at 60,000, the most a worksheet holds of the trial) and ends with one table:
-# our time in a fresh process, the peer's, the ratio, the target, "met" or "missed", both peak
-# memories, our time on every core where the peer had one, and the warm figure (the same
-# operation in a process that built or read the data before). Compressed books are timed against
-# the gzip program at the same level. Every timed child, ours and the peer's, starts with the
-# machine's memory ready for it (Ready_Fresh_Memory in bench/bench_support.h): a virtual
-# machine's host that has taken back idle memory would otherwise charge whichever side came
-# after a pause.
+# Excel 97 ones at 60,000, the most a worksheet holds of the trial) and ends with one table.
+# Each side is timed in rounds, alternating, every timed child a new process (bench/bench_support.h,
+# Round_Schedule):
+#   - fresh: nothing done before the child, as a user meets a file opened just after the program
+#     started. Their medians (BENCH_FRESH_ROUNDS, at least 5) give the ratio and "met" or "missed";
+#   - after idle: 15 s of idle before each child (BENCH_IDLE_ROUNDS, 3), as a user meets a file
+#     opened after a pause; on a virtual machine the host has then taken back the memory left free,
+#     and each first touch of such a page costs its fault. Printed beside, with its own result;
+#   - pre-touched: 8 GB touched and freed before each child (BENCH_PRE_TOUCHED_ROUNDS, 1; 0 leaves
+#     it out), so that no side pays the host. An extra column, never the verdict.
+# Beside them: both peak memories (fresh rounds), our time on every core where the peer had one,
+# and the warm figure (the same operation in a process that built or read the data before).
+# Compressed books are timed against the gzip program at the same level, file to file, in fresh
+# rounds only (the memory plays no part there).
 #
 #   bash bench/run_format_benchmarks.sh            build, then run everything
 #   SIZES="100000" bash bench/run_format_benchmarks.sh   other sizes (rows)
 #   OPERATIONS=0 ...                               leave out sort, factors and row deletion
+#   BENCH_IDLE_ROUNDS=0 BENCH_PRE_TOUCHED_ROUNDS=0 ... the verdict alone (quicker)
 #
 # The machine may be shared: the table is only worth the ratios, measured side by side.
 set -euo pipefail
@@ -24,6 +31,9 @@ SIZES="${SIZES:-100000 1000000}"
 XLS_SIZES="${XLS_SIZES:-60000}"
 OPERATIONS="${OPERATIONS:-1}"
 LOG="${BENCH_LOG:-$BUILD_DIR/format_benchmarks.log}"
+export BENCH_FRESH_ROUNDS="${BENCH_FRESH_ROUNDS:-5}"
+export BENCH_IDLE_ROUNDS="${BENCH_IDLE_ROUNDS:-3}"
+export BENCH_PRE_TOUCHED_ROUNDS="${BENCH_PRE_TOUCHED_ROUNDS:-1}"
 
 export CCACHE_BASEDIR="$SOURCE_DIR"
 export CCACHE_NOHASHDIR=1
@@ -35,6 +45,7 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target mirelta_format_once bench_csv ben
 BIN="$BUILD_DIR/bin"
 : >"$LOG"
 echo "load at the start: $(uptime)" | tee -a "$LOG"
+started=$SECONDS
 
 # One benchmark program at the given row counts; its output goes to the screen and the log.
 run() {
@@ -67,16 +78,18 @@ fi
 }
 
 echo
-echo "load at the end: $(uptime)"
+echo "load at the end: $(uptime); $(( (SECONDS - started) / 60 )) min of benchmarks"
 if [ "$OPERATIONS" = 1 ]; then
     echo "Operations on a million rows (target: under a second each):"
     grep -E '^(Sort_Two_Keys|Text_To_Factor|Delete_Block)' "$OPS_LOG" || true
     echo
 fi
-echo "Fresh process for ours (one core where the peer has one), the peer timed in process (R's load in a fresh R); medians of 3."
-echo "Each timed child, ours and the peer's, started with memory freed just before it (none taken back by the host)."
-echo "Compressed books: file to file in the benchmark's process against the gzip program."
+echo "Fresh process for ours (one core where the peer has one), the peer timed in process (R's load in a fresh R)."
+echo "Verdict: medians of $BENCH_FRESH_ROUNDS fresh rounds, nothing done before a timed child."
+echo "Beside it: medians of $BENCH_IDLE_ROUNDS rounds after 15 s of idle before each timed child, and of"
+echo "$BENCH_PRE_TOUCHED_ROUNDS pre-touched (8 GB touched and freed before each timed child; not the verdict)."
+echo "Compressed books: file to file in the benchmark's process against the gzip program, fresh rounds only."
 {
-    echo "job|rows|ours|peer|ratio|target|result|our peak MB|peer peak MB|ours, every core|warm"
+    echo "job|rows|ours|peer|ratio|target|result|ours idle|peer idle|ratio idle|result idle|ratio pre-touched|our peak MB|peer peak MB|ours, every core|warm"
     grep '^TABLE|' "$LOG" | cut -d'|' -f2-
 } | column -t -s '|'

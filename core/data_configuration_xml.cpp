@@ -108,8 +108,9 @@ CTraits CTraits::ReadXml(pugi::xml_node element)
     ForEachChild(element, "Trait", true,
                  [&traits](pugi::xml_node item)
                  {
-                     const std::string name = GetXmlNameAttribute(item, "name", true);
-                     // Append refuses a name the record cannot hold before it is checked.
+                     const std::string name = GetXmlNameAttribute(item, "name", true, kMaxXmlPathLength);
+                     // Append refuses a name the record cannot hold (over CTrait::kMaxNameLength)
+                     // before it is checked; the bound above only keeps a huge text from being copied.
                      traits.Append(name, ReadBool(item, "active"));
                      ValidateStructureName(name, "trait");
                  });
@@ -131,7 +132,7 @@ CCovariates CCovariates::ReadXml(pugi::xml_node element)
     ForEachChild(element, "Covariate", false,
                  [&covariates](pugi::xml_node item)
                  {
-                     const std::string name = GetXmlNameAttribute(item, "name", true);
+                     const std::string name = GetXmlNameAttribute(item, "name", true, kMaxXmlStructureNameLength);
                      covariates.Add(CCovariate(name, ReadBool(item, "active")));
                  });
     return covariates;
@@ -155,14 +156,14 @@ void CEnvironments::WriteXml(pugi::xml_node parent) const
 
 CEnvironments CEnvironments::ReadXml(pugi::xml_node element)
 {
-    CEnvironments environments(GetXmlNameAttribute(element, "trialname", false),
-                               GetXmlNameAttribute(element, "name", false));
+    CEnvironments environments(GetXmlNameAttribute(element, "trialname", false, kMaxXmlStructureNameLength),
+                               GetXmlNameAttribute(element, "name", false, kMaxXmlStructureNameLength));
     ValidateEnvironmentFactorName(environments);
     ForEachChild(element, "Environment", true,
                  [&environments](pugi::xml_node item)
                  {
-                     const std::string trial = GetXmlNameAttribute(item, "trial", false);
-                     const std::string name = GetXmlNameAttribute(item, "name", true);
+                     const std::string trial = GetXmlNameAttribute(item, "trial", false, kMaxXmlLabelLength);
+                     const std::string name = GetXmlNameAttribute(item, "name", true, kMaxXmlLabelLength);
                      environments.Add(CEnvironment(name, trial, ReadBool(item, "active")));
                  });
     return environments;
@@ -180,8 +181,10 @@ void CGenotypes::WriteXml(pugi::xml_node parent) const
 CGenotypes CGenotypes::ReadXml(pugi::xml_node element)
 {
     CGenotypes genotypes(
-        GetXmlNameAttribute(element, "name", true), GetXmlNameAttribute(element, "entry", false),
-        GetXmlNameAttribute(element, "line", false), GetXmlNameAttribute(element, "tester", false));
+        GetXmlNameAttribute(element, "name", true, kMaxXmlStructureNameLength),
+        GetXmlNameAttribute(element, "entry", false, kMaxXmlStructureNameLength),
+        GetXmlNameAttribute(element, "line", false, kMaxXmlStructureNameLength),
+        GetXmlNameAttribute(element, "tester", false, kMaxXmlStructureNameLength));
     ValidateGenotypeNames(genotypes);
     // A line-by-tester trial needs its lines: a file that names testers only gets the genotype
     // factor as its lines, as the data-selection dialog gives them. Without it the model terms
@@ -225,7 +228,7 @@ CMegaEnvironments CMegaEnvironments::ReadXml(pugi::xml_node element)
     ForEachChild(element, "MegaEnvironment", false,
                  [&megaEnvironments](pugi::xml_node item)
                  {
-                     const std::string name = GetXmlNameAttribute(item, "name", true);
+                     const std::string name = GetXmlNameAttribute(item, "name", true, kMaxXmlStructureNameLength);
                      megaEnvironments.Add(CMegaEnvironment(name, ReadBool(item, "active")));
                  });
     return megaEnvironments;
@@ -273,7 +276,8 @@ CDesign CDesign::ReadXml(pugi::xml_node element)
         throw CQXException(FormatString("Unknown Design Type '%s'", typeText.c_str()));
     for (const DesignFactor& factor : FactorsOfType(design.GetType()))
     {
-        const std::string name = GetXmlChildNameAttribute(element, factor.element, "name", factor.required);
+        const std::string name = GetXmlChildNameAttribute(element, factor.element, "name", factor.required,
+                                                           kMaxXmlStructureNameLength);
         ValidateStructureName(name, factor.description);
         (design.*factor.set)(name);
     }

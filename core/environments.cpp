@@ -93,7 +93,9 @@ void CEnvironments::AddLevels(const char* const* labels, const double* values, s
             name = FormatString("%.12g", values[i]);
         else
             name = FormatString("%ld", static_cast<long>(i) + 1);
-        Add(CEnvironment(name, "", true));
+        // An empty label is the level of units without an environment, not an environment.
+        if (!name.empty())
+            Add(CEnvironment(name, "", true));
     }
 }
 

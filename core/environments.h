@@ -51,7 +51,8 @@ public:
     bool Add(const CEnvironment& environment);
     // Adds an active environment with an empty trial for each of `count` factor levels, named
     // labels[i] when labels is given, else values[i] in "%.12g" form when values is given,
-    // else i+1. Each array, when given, must hold `count` items. Duplicates are skipped.
+    // else i+1. Each array, when given, must hold `count` items. Duplicates and empty labels are
+    // skipped.
     void AddLevels(const char* const* labels, const double* values, std::int32_t count);
     // Removes every environment; the factor names stay.
     void Clear() { m_environments.clear(); }

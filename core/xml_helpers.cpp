@@ -2,8 +2,10 @@
 
 #include "core/exceptions.h"
 #include "core/format_string.h"
+#include "core/limited_text.h"
 #include "core/string_helpers.h"
 #include "core/string_scanners.h"
+#include "core/text_conversion.h"
 #include "core/text_escaping.h"
 
 #include <charconv>
@@ -80,14 +82,33 @@ pugi::xml_attribute FindXmlAttribute(pugi::xml_node node, const char* name, bool
     return attribute;
 }
 
-std::string GetXmlAttribute(pugi::xml_node node, const char* name, bool required)
+namespace
 {
-    return FindXmlAttribute(node, name, required).value();
+
+// The attribute's value after the UTF-8 check of GetXmlAttribute, not yet copied.
+std::string_view CheckedValue(pugi::xml_node node, const char* name, bool required)
+{
+    const std::string_view value = FindXmlAttribute(node, name, required).value();
+    if (!IsValidUtf8(value))
+        throw CXMLException(FormatString("The attribute '%s' of element '%s' is not valid UTF-8: '%s'", name,
+                                         node.name(), VisibleText(AnsiToUtf8(value.substr(0, 200))).c_str()));
+    return value;
 }
 
-std::string GetXmlNameAttribute(pugi::xml_node node, const char* name, bool required)
+} // namespace
+
+std::string GetXmlAttribute(pugi::xml_node node, const char* name, bool required)
 {
-    std::string value = GetXmlAttribute(node, name, required);
+    return std::string(CheckedValue(node, name, required));
+}
+
+std::string GetXmlNameAttribute(pugi::xml_node node, const char* name, bool required, std::size_t maxCharacters)
+{
+    const std::string_view checked = CheckedValue(node, name, required);
+    if (CountCharacters(checked) > maxCharacters)
+        throw CXMLException(FormatString("The attribute '%s' of element '%s' is longer than %zu characters.", name,
+                                         node.name(), maxCharacters));
+    std::string value(checked);
     if (HoldsControlCharacter(value))
         throw CXMLException(FormatString("The attribute '%s' of element '%s' holds a control character: '%s'",
                                          name, node.name(), VisibleText(value).c_str()));
@@ -136,10 +157,10 @@ std::string GetXmlChildAttribute(pugi::xml_node parent, const char* childName, c
 }
 
 std::string GetXmlChildNameAttribute(pugi::xml_node parent, const char* childName, const char* attributeName,
-                                     bool required)
+                                     bool required, std::size_t maxCharacters)
 {
     const pugi::xml_node child = FindXmlChild(parent, childName, required);
     if (!child)
         return std::string();
-    return GetXmlNameAttribute(child, attributeName, required);
+    return GetXmlNameAttribute(child, attributeName, required, maxCharacters);
 }

@@ -4,6 +4,7 @@
 // texts. Writers leave out empty values; readers are strict and throw CXMLException with a
 // message naming what is missing or wrong. Node handles may be null (pugixml's empty node).
 
+#include <cstddef>
 #include <pugixml.hpp>
 #include <string>
 
@@ -31,14 +32,27 @@ void CheckXmlNodeName(pugi::xml_node node, const char* expectedName);
 // the null attribute.
 pugi::xml_attribute FindXmlAttribute(pugi::xml_node node, const char* name, bool required);
 
-// The attribute's value; the empty string when it is absent and not required.
+// The attribute's value; the empty string when it is absent and not required. The program's
+// texts are UTF-8 (LoadXmlFile converts 8-bit files): a value that is not valid UTF-8 is refused
+// with "The attribute '%s' of element '%s' is not valid UTF-8: '%s'", the value shown as
+// Windows-1252 would read it.
 std::string GetXmlAttribute(pugi::xml_node node, const char* name, bool required);
 
-// GetXmlAttribute for a name, a label or a path that scripts will carry: a value holding a control
-// character (a line feed, a carriage return, a tab, ...) is refused with "The attribute '%s' of
-// element '%s' holds a control character: '%s'", the value shown with its control characters
-// escaped, because no script language can carry such a name safely.
-std::string GetXmlNameAttribute(pugi::xml_node node, const char* name, bool required);
+// The longest names, labels and paths the program reads from its files, in characters: the
+// names of data structures (traits, covariates, factors, mega-environments) as a trait record
+// holds them; the project, environment and trial names as the project dialogs take them; paths as
+// the system takes them.
+inline constexpr std::size_t kMaxXmlStructureNameLength = 128;
+inline constexpr std::size_t kMaxXmlLabelLength = 255;
+inline constexpr std::size_t kMaxXmlPathLength = 4096;
+
+// GetXmlAttribute for a name, a label or a path that scripts will carry. A value of more than
+// maxCharacters characters is refused, before it is copied, with "The attribute '%s' of element
+// '%s' is longer than %zu characters." A value holding a control character (a line feed, a
+// carriage return, a tab, ...) is refused with "The attribute '%s' of element '%s' holds a control
+// character: '%s'", the value shown with its control characters escaped, because no script
+// language can carry such a name safely.
+std::string GetXmlNameAttribute(pugi::xml_node node, const char* name, bool required, std::size_t maxCharacters);
 
 // The attribute's value as a 32-bit decimal integer; the default when it is absent and not
 // required. A value that is not an optional sign followed by digits, or does not fit 32 bits,
@@ -61,4 +75,4 @@ std::string GetXmlChildAttribute(pugi::xml_node parent, const char* childName, c
 
 // The same through GetXmlNameAttribute.
 std::string GetXmlChildNameAttribute(pugi::xml_node parent, const char* childName, const char* attributeName,
-                                     bool required);
+                                     bool required, std::size_t maxCharacters);

@@ -141,7 +141,7 @@ void OnEngineRunEnd()
     GetEngineShell().ShowMessage(EngineFaultRunText(run.faults), kMessageError);
 }
 
-bool AbortEngineRun()
+bool AbortEngineRun(const char* text)
 {
     if (!g_run.active)
         return false;
@@ -158,6 +158,6 @@ bool AbortEngineRun()
         g_run.pendingBefore = run.pendingBefore;
     }
     SetStageToRunAgain(run.stageToRunAgain);
-    GetEngineShell().ShowMessage(kEngineServerLostDuringRunText, kMessageError);
+    GetEngineShell().ShowMessage(text, kMessageError);
     return true;
 }

@@ -50,10 +50,10 @@ bool MayReportPipelineComplete();
 // points at the Output window, and the stage to run again; the status bar is reset in any case.
 void OnEngineRunEnd();
 
-// The engine server was lost. During a run: the run ends with kEngineServerLostDuringRunText,
-// the stage to run again, the status bar reset, and the pending input cut back to what was there
-// before the run. Returns whether a run was active.
-bool AbortEngineRun();
+// The engine server was lost. During a run: the run ends with the text (an error box), the stage
+// to run again, the status bar reset, and the pending input cut back to what was there before the
+// run. Returns whether a run was active.
+bool AbortEngineRun(const char* text = kEngineServerLostDuringRunText);
 
 // Sets the pipeline stage back (the diagram redrawn); back to 0 also clears the GxE module flags.
 void SetStageToRunAgain(std::int32_t stage);

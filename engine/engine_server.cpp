@@ -1,6 +1,7 @@
 #include "engine/engine_server.h"
 
 #include "core/file_helpers.h"
+#include "core/registry_settings.h"
 #include "engine/engine_run.h"
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
@@ -21,6 +22,8 @@ namespace
 
 bool g_startRequested = false;
 pid_t g_startedServerId = 0;
+// When the program greeted the server it waits for; empty while it waits for none.
+std::optional<std::chrono::steady_clock::time_point> g_greetedAt;
 
 void Pause(int milliseconds)
 {
@@ -88,11 +91,19 @@ int RequestEngineServer()
         return 0;
     ClearEngineKeywords();
     IncrementFaultId();
-    PostToEngineServer(eClientHello, kClientHelloWParam, kClientHelloLParam);
-    PostToEngineServer(eClientWindow, ::getpid(), 0);
+    GreetEngineServer();
     GetEngineShell().SendWorkingDirectory();
     g_startRequested = true;
     return 1;
+}
+
+bool GreetEngineServer()
+{
+    const bool greeted = PostToEngineServer(eClientHello, kClientHelloWParam, kClientHelloLParam) &&
+                         PostToEngineServer(eClientWindow, ::getpid(), 0);
+    if (greeted)
+        g_greetedAt = std::chrono::steady_clock::now();
+    return greeted;
 }
 
 bool IsEngineStartRequested()
@@ -103,6 +114,33 @@ bool IsEngineStartRequested()
 void OnEngineServerReady()
 {
     g_startRequested = false;
+    g_greetedAt.reset();
+}
+
+bool IsAwaitingEngineServer()
+{
+    return g_greetedAt.has_value();
+}
+
+bool IsEngineServerConnectOverdue()
+{
+    return g_greetedAt && std::chrono::steady_clock::now() - *g_greetedAt > EngineConnectTimeout();
+}
+
+void ForgetEngineServerGreeting()
+{
+    g_startRequested = false;
+    g_greetedAt.reset();
+}
+
+std::chrono::seconds EngineConnectTimeout()
+{
+    std::int32_t seconds = kDefaultEngineConnectTimeoutSeconds;
+    if (ReadRegistryInt("Options", "EngineConnectTimeout", kDefaultEngineConnectTimeoutSeconds, seconds) !=
+            kRegistryOk ||
+        seconds <= 0)
+        seconds = kDefaultEngineConnectTimeoutSeconds;
+    return std::chrono::seconds(seconds);
 }
 
 void PostScriptToServer(std::string_view text)

@@ -5,6 +5,7 @@
 // time a script must be posted and no server endpoint is found, and hands each script over as a
 // temporary file announced by message 1025.
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 #include <sys/types.h>
@@ -42,18 +43,37 @@ pid_t GetStartedEngineServerId();
 
 // 0 at once when the server endpoint exists. Otherwise shows the busy cursor and starts the
 // server; when it started, removes the keywords the engine added, increments the fault counter,
-// posts 1029 (65537, 1) and 1030 (the program's process id, 0), has the shell send the working
-// folder and notes that the program started the server; returns 1 then, 0 when the start failed.
+// greets it (GreetEngineServer), has the shell send the working folder and notes that the
+// program started the server; returns 1 then, 0 when the start failed.
 int RequestEngineServer();
 inline int EnsureEngineServer()
 {
     return RequestEngineServer();
 }
 
+// Posts 1029 (65537, 1) and 1030 (the program's process id, 0) to the server, which then connects
+// to the program's main endpoint and says it is ready (1125). From now on the program waits for
+// that, EngineConnectTimeout() at most (the server watch, engine/server_watch.h, acts on a server
+// that did not connect in time). False when the server could not be reached.
+bool GreetEngineServer();
+
 // Whether the program started the server and the server has not said it is ready yet.
 bool IsEngineStartRequested();
-// Message 1125: the server is ready.
+// Message 1125: the server is ready, connected to the program.
 void OnEngineServerReady();
+
+// Whether the program greeted a server that has not said it is ready yet, and whether it has
+// waited longer than EngineConnectTimeout() for it.
+bool IsAwaitingEngineServer();
+bool IsEngineServerConnectOverdue();
+// The program no longer waits for the server it greeted (it was lost or stopped).
+void ForgetEngineServerGreeting();
+
+// How long a greeted server may take to connect back: the program setting "EngineConnectTimeout"
+// of the key "Options" in seconds, kDefaultEngineConnectTimeoutSeconds when it is not set or not
+// positive.
+inline constexpr std::int32_t kDefaultEngineConnectTimeoutSeconds = 30;
+std::chrono::seconds EngineConnectTimeout();
 
 // Finds the server, starting it when there is none (the script is dropped when that fails), writes
 // the text to a new script file (prefix MakeTempPrefix('Q', "C")) and, after a pause of 1 ms,

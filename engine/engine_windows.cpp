@@ -180,4 +180,6 @@ void ForgetEngineServer()
     link.path.clear();
     link.version.reset();
     ForgetWatchedEngineServer();
+    // A server the program no longer holds is not waited for either.
+    ForgetEngineServerGreeting();
 }

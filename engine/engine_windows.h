@@ -70,5 +70,6 @@ bool IsEngineServerConnectionOpen();
 // of the server connection (looked up when not connected yet) and our user.
 bool IsEngineServerPeer(const platform::EndpointPeer& peer);
 
-// Drops the server connection and the cached version (the program's end, and tests).
+// Drops the server connection and the cached version, and no longer waits for a greeted server
+// to connect back (the program's end, and tests).
 void ForgetEngineServer();

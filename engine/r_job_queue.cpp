@@ -60,6 +60,18 @@ std::string ReadWholeFile(const std::string& path)
 }
 
 // The text from the start of its last `count` lines (a final line end does not start a line).
+// The scripts load the analysis package with require(ZIRAD, quietly=T), which says nothing when
+// the package is missing; the first call of one of its functions then stops with R's "could not
+// find function". That failure is told as what it is.
+std::string MissingPackageText(const std::string& output)
+{
+    for (const char* prefix : {"could not find function \"ST.", "could not find function \"GE."})
+        if (output.find(prefix) != std::string::npos)
+            return "\nThe R package ZIRAD, whose functions the scripts call, cannot be loaded: it is not installed "
+                   "in the libraries of the R that runs the scripts.";
+    return {};
+}
+
 std::string LastLines(const std::string& text, std::size_t count)
 {
     std::size_t start = text.size();
@@ -250,7 +262,8 @@ void CDispatchQueue::RunAll()
                                                      ? output.substr(output.size() - kMaxShownJobOutputBytes)
                                                      : output));
         if (jobFailed && !output.empty())
-            outputPlace = "\nThe whole output of R is in " + job.m_command.keptOutputPath + ".";
+            outputPlace = MissingPackageText(output) + "\nThe whole output of R is in " +
+                          job.m_command.keptOutputPath + ".";
         const int result = Services().OnNodeFinished(exitCode, job.m_nodeType);
         if (!job.m_failure.empty())
         {

@@ -20,6 +20,7 @@ namespace
 {
 
 constexpr int kMessageWarning = 1;
+constexpr int kMessageError = 2;
 
 struct ServerWatch
 {
@@ -61,7 +62,9 @@ bool FileStillThere(const std::string& path)
     return std::filesystem::exists(path, ignored);
 }
 
-void OnEngineServerLost()
+// `lostText` is what the user is told outside a run (a box of that kind), `runText` what ends a
+// run (an error box).
+void OnEngineServerLost(const char* lostText, int lostKind, const char* runText)
 {
     ServerWatch& watch = Watch();
     watch.watched = 0;
@@ -72,13 +75,30 @@ void OnEngineServerLost()
     }
     watch.postedScripts.clear();
     ForgetEngineServer();
-    OnEngineServerReady();
+    ForgetEngineServerGreeting();
     // A marker import's echo cannot come from a lost server; the box below or the run's says why.
     GetEngineShell().CloseLoadingNotice();
-    if (AbortEngineRun() || GetCurrentProject() == nullptr)
+    if (AbortEngineRun(runText) || GetCurrentProject() == nullptr)
         return;
     SetStageToRunAgain(0);
-    GetEngineShell().ShowMessage(kEngineServerLostText, kMessageWarning);
+    GetEngineShell().ShowMessage(lostText, lostKind);
+}
+
+// The server the program greeted did not connect back in time: what it runs can never reach the
+// program, so it is stopped and the program starts afresh with the next script.
+bool StopServerThatNeverConnected()
+{
+    if (!IsEngineServerConnectOverdue())
+        return false;
+    const pid_t server = ConnectedEngineServerId() != 0 ? ConnectedEngineServerId() : Watch().watched;
+    if (server > 0 && ProcessRuns(server))
+        ::kill(server, SIGKILL);
+    const std::string text = EngineServerNotConnectedText(EngineConnectTimeout());
+    OnEngineServerLost(text.c_str(), kMessageError, text.c_str());
+    // Even without a project the user asked for something the engine never got.
+    if (GetCurrentProject() == nullptr)
+        GetEngineShell().ShowMessage(text, kMessageError);
+    return true;
 }
 
 } // namespace
@@ -92,8 +112,17 @@ std::chrono::seconds EngineReplyTimeout()
     return std::chrono::seconds(seconds);
 }
 
+std::string EngineServerNotConnectedText(std::chrono::seconds waited)
+{
+    return "The engine server did not connect to the program within " + std::to_string(waited.count()) +
+           " seconds, so nothing it runs can reach the program.\nIt was stopped; the next script starts "
+           "a new engine server. Run the pipeline again.";
+}
+
 bool CheckEngineServer()
 {
+    if (StopServerThatNeverConnected())
+        return true;
     ServerWatch& watch = Watch();
     const pid_t connected = ConnectedEngineServerId();
     if (watch.watched == 0)
@@ -113,7 +142,7 @@ bool CheckEngineServer()
         lost = true;
     }
     if (lost)
-        OnEngineServerLost();
+        OnEngineServerLost(kEngineServerLostText, kMessageWarning, kEngineServerLostDuringRunText);
     return lost;
 }
 

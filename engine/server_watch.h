@@ -23,8 +23,14 @@ inline constexpr const char* kEngineServerLostText =
     "earlier modules were held by the stopped server, so the pipeline must be run again from its first "
     "module.";
 
-// True when it found the server lost now (and acted on it), false otherwise.
+// True when it found the server lost now (and acted on it), false otherwise. A server the program
+// greeted that has not connected back within the connect time limit (engine/engine_server.h
+// EngineConnectTimeout) is lost too: it is stopped, and the user is told so by
+// EngineServerNotConnectedText (in place of the texts of a stopped server, also when a run waits).
 bool CheckEngineServer();
+
+// "The engine server did not connect to the program within <n> seconds, ...".
+std::string EngineServerNotConnectedText(std::chrono::seconds waited);
 
 // Something came from the server, or a script went to it: the reply time starts again.
 void NoteEngineServerActivity();

@@ -51,6 +51,8 @@ std::string RDesignDefines(const CGenotypes& genotypes, const RImportDesignFacto
     defines += MakeDefine("Columns", ROptionalFactor(design.columns));
     defines += MakeDefine("RowPos", ROptionalFactor(design.rowPositions));
     defines += MakeDefine("ColPos", ROptionalFactor(design.columnPositions));
+    defines += MakeDefine("Trial", ROptionalFactor(design.trial));
+    defines += MakeDefine("ItemTrial", design.trial.empty() ? std::string() : "," + RStringItem(design.trial));
     return defines;
 }
 

@@ -45,6 +45,10 @@ struct RImportDesignFactors
     std::string columnPositions;
     // Only the unit-numbered import passes it.
     std::string plotNumber;
+    // The column of the environments' trials, empty without one: the scripts select it and name
+    // it as the trial role, so that an environment of a trial ("<name> - <trial>") is analysed
+    // apart from the other trials of its site.
+    std::string trial;
 };
 
 // The node's named columns, except the default names the import gives to columns without a

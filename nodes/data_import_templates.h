@@ -72,12 +72,12 @@ if (ncol(tdat) != <FileColumnCount>) stop("The data file does not hold the colum
 names(tdat)=c(<FileColumnNames>)
 write.csv(tdat, file="<ReadFile>", row.names=F)
 #endif
-mydat=ST.read.csv("<ReadFile>", factor.names=c(<FactorNames>), numeric.names=unique(c(<NumericNames>)), env="<Environments>", colSelect=unique(c(<SelectColumns>)), file.missing.traits="<MissingTraitFile>")
+mydat=ST.read.csv("<ReadFile>", factor.names=c(<FactorNames>), numeric.names=unique(c(<NumericNames>)), env="<Environments>", colSelect=unique(c(<SelectColumns><ItemTrial>)), file.missing.traits="<MissingTraitFile>")
 #if <RenameFileColumns>
 unlink("<ReadFile>")
 #endif
 # Renames the columns based on design
-mydat=ST.colnames.standardise(mydat, env=<Env>, genotype=<Genotypes>, line=<Lines>, tester=<Testers>, rep=<Reps>, subblock=<Subblocks>, row=<Rows>, col=<Columns>, rowcoordinates=<RowPos>, colcoordinates=<ColPos>)
+mydat=ST.colnames.standardise(mydat, env=<Env>, trial=<Trial>, genotype=<Genotypes>, line=<Lines>, tester=<Testers>, rep=<Reps>, subblock=<Subblocks>, row=<Rows>, col=<Columns>, rowcoordinates=<RowPos>, colcoordinates=<ColPos>)
 # Saves the data
 datname="<DataStoreName>"
 ST.save.data(X=mydat, checks=NULL, datname=datname, numeric.names=c(<NumericNames>), covariate.names=c(<CovariateNames>))
@@ -92,11 +92,11 @@ require(ZIRAD, quietly=T)
 dname = "<WorkingFolder>"
 setwd(dname)
 # read the data
-factor.names = c(<FactorNames>,<EntryItem><EnvironmentName>)
+factor.names = c(<FactorNames>,<EntryItem><EnvironmentName><ItemTrial>)
 numeric.names<-unique(c(<NumericNames>))
-mydat <- ST.read.TVX.csv("<Filename>", factor.names=factor.names, env=<EnvironmentName>, numeric.names=numeric.names, plotno=<PlotNo>, colSelect=c(unique(c(<SelectColumns>)),<EnvironmentName><ItemEntry>), file.missing.traits="<MissingTraitFile>")
+mydat <- ST.read.TVX.csv("<Filename>", factor.names=factor.names, env=<EnvironmentName>, numeric.names=numeric.names, plotno=<PlotNo>, colSelect=c(unique(c(<SelectColumns>)),<EnvironmentName><ItemTrial><ItemEntry>), file.missing.traits="<MissingTraitFile>")
 # Renames the columns based on design
-mydat=ST.colnames.standardise(mydat, env=<EnvironmentName>, genotype=<Genotypes>, line=<Lines>, tester=<Testers>, entryno=<EntryNo>, rep=<Reps>, subblock=<Subblocks>, row=<Rows>, col=<Columns>, rowcoordinates=<RowPos>, colcoordinates=<ColPos>, plotno=<PlotNo>)
+mydat=ST.colnames.standardise(mydat, env=<EnvironmentName>, trial=<Trial>, genotype=<Genotypes>, line=<Lines>, tester=<Testers>, entryno=<EntryNo>, rep=<Reps>, subblock=<Subblocks>, row=<Rows>, col=<Columns>, rowcoordinates=<RowPos>, colcoordinates=<ColPos>, plotno=<PlotNo>)
 # Saves the data
 datname="<DataStoreName>"
 ST.save.data(X=mydat, checks=NULL, datname=datname, numeric.names=c(<NumericNames>), covariate.names=c(<CovariateNames>))

@@ -123,7 +123,6 @@ std::string BuildSetMegaEnvironmentScriptR(const CMegaEnvironmentNode& node, con
     defines += MakeDefine("Genotypes", EscapeForR(node.GetGenotypeFactor()));
     defines += MakeDefine("Trait", MegaEnvironmentTraitExpression(node));
     defines += MakeDefine("Parameter", parameter);
-    defines += MakeDefine("EnvList", environments.FormatActiveList(true, true));
     defines += MakeDefineChoice("Generate", choice == kGenerateMegaEnvironment, "1", "");
     defines += MakeDefine("HasMegaName", choice.empty() ? "0" : "1");
     // The genotype factor also stands in the formula, as code rather than in a string.

@@ -12,6 +12,7 @@
 #include "core/limited_text.h"
 #include "core/xml_helpers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <pugixml.hpp>
 #include <span>
@@ -97,11 +98,12 @@ public:
     // A text longer than the setting holds is refused with CQXException (LimitedText::Set). The
     // text properties are names and lists that reach scripts (a sort trait, chromosome groups),
     // none of which can hold a line end: a control character is refused as in a name
-    // (GetXmlNameAttribute), naming the "Property" element.
+    // (GetXmlNameAttribute), naming the "Property" element. A text far over any limit is refused
+    // there before it is copied; Set gives the setting's own message for the rest.
     template <std::size_t N> void Text(const char* name, LimitedText<N>& text, std::string_view description)
     {
         if (Matches(name))
-            text.Set(GetXmlNameAttribute(m_property, "value", true), description);
+            text.Set(GetXmlNameAttribute(m_property, "value", true, std::max(N, kMaxXmlPathLength)), description);
     }
 
 private:

@@ -148,7 +148,7 @@ void CSEAPipeline::WriteXml(pugi::xml_node parent) const
 
 CSEAPipeline::CSEAPipeline(pugi::xml_node element) : CPipeline(element)
 {
-    const std::string exportFile = GetXmlNameAttribute(element, "exportfile", false);
+    const std::string exportFile = GetXmlNameAttribute(element, "exportfile", false, kMaxXmlPathLength);
     if (!exportFile.empty())
     {
         SetExportFileName(exportFile);

@@ -11,7 +11,7 @@ bool IsBlank(char c)
 }
 
 // The program name: quotes toggle grouping and are dropped; nothing else is special.
-std::string TakeProgramName(std::string_view line, size_t& position)
+std::string TakeProgramName(std::string_view line, size_t& position, bool& groupOpen)
 {
     std::string name;
     bool inQuotes = false;
@@ -26,11 +26,12 @@ std::string TakeProgramName(std::string_view line, size_t& position)
             name += c;
         ++position;
     }
+    groupOpen = inQuotes;
     return name;
 }
 
 // One argument from `position`, which stands on its first character (not a blank).
-std::string TakeArgument(std::string_view line, size_t& position)
+std::string TakeArgument(std::string_view line, size_t& position, bool& groupOpen)
 {
     std::string argument;
     bool inQuotes = false;
@@ -65,6 +66,7 @@ std::string TakeArgument(std::string_view line, size_t& position)
         argument += line[position];
         ++position;
     }
+    groupOpen = inQuotes;
     return argument;
 }
 
@@ -76,21 +78,49 @@ void SkipBlanks(std::string_view line, size_t& position)
 
 } // namespace
 
-std::vector<std::string> SplitCommandLine(std::string_view commandLine)
+std::vector<std::string> SplitCommandLine(std::string_view commandLine, bool* lastGroupOpen)
 {
     std::vector<std::string> words;
-    if (commandLine.empty())
-        return words;
-    size_t position = 0;
-    words.push_back(TakeProgramName(commandLine, position));
-    for (;;)
+    bool groupOpen = false;
+    if (!commandLine.empty())
     {
-        SkipBlanks(commandLine, position);
-        if (position >= commandLine.size())
-            break;
-        words.push_back(TakeArgument(commandLine, position));
+        size_t position = 0;
+        words.push_back(TakeProgramName(commandLine, position, groupOpen));
+        for (;;)
+        {
+            SkipBlanks(commandLine, position);
+            if (position >= commandLine.size())
+                break;
+            words.push_back(TakeArgument(commandLine, position, groupOpen));
+        }
     }
+    if (lastGroupOpen)
+        *lastGroupOpen = groupOpen;
     return words;
+}
+
+std::string QuoteArgument(std::string_view argument)
+{
+    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
+        return std::string(argument);
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (const char c : argument)
+    {
+        if (c == '\\')
+        {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes only count before a quote: there each one is doubled, and one more makes
+        // the quote literal.
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    out += '"';
+    return out;
 }
 
 } // namespace platform

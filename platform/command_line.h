@@ -23,7 +23,15 @@ namespace platform
 // the group goes on. A group that is never closed runs to the end of the line.
 //
 // An empty line gives no words at all; blanks after the last word add nothing; "" gives an
-// empty argument.
-std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+// empty argument. When `lastGroupOpen` is given, it tells whether the line ended inside a group
+// (which can only be the last word's).
+std::vector<std::string> SplitCommandLine(std::string_view commandLine, bool* lastGroupOpen = nullptr);
+
+// One argument written so that SplitCommandLine gives it back exactly, whatever it holds: as it
+// is when it is not empty and holds no blank, tab, line feed, vertical tab or double quote;
+// otherwise in double quotes, each quote written \" and the backslashes before a quote (or
+// before the closing quote) doubled. Not for the program name, which the rules cannot give a
+// quote.
+std::string QuoteArgument(std::string_view argument);
 
 } // namespace platform

@@ -1,8 +1,11 @@
 #include "platform/special_folders.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,10 +28,40 @@ std::string WithoutTrailingSlashes(std::string path)
     return path;
 }
 
+// The file this code was loaded from, as /proc/self/maps names it; empty when no mapping holds
+// it. The platform library is linked into the program itself, so that is the program's file.
+std::string FileOfOwnCode()
+{
+    const auto own = reinterpret_cast<std::uintptr_t>(&FileOfOwnCode);
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+    {
+        // start-end perms offset device inode path
+        std::istringstream fields(line);
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+        char dash = 0;
+        std::string perms, offset, device, inode;
+        if (!(fields >> std::hex >> start >> dash >> end >> perms >> offset >> device >> inode) || own < start ||
+            own >= end)
+            continue;
+        const std::size_t path = line.find('/');
+        return path == std::string::npos ? std::string() : line.substr(path);
+    }
+    return std::string();
+}
+
 } // namespace
 
 std::string ExecutablePath()
 {
+    // Started through the dynamic loader (`ld.so mirelta`, as launcher scripts and relocatable
+    // bundles do), /proc/self/exe names the loader: the file the program's code came from is the
+    // program.
+    const std::string own = FileOfOwnCode();
+    if (!own.empty())
+        return own;
     // readlink does not say whether it cut the path, so grow until it fits.
     std::vector<char> buffer(256);
     for (;;)

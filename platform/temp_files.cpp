@@ -323,17 +323,30 @@ std::string ResolveSaveTarget(const std::string& path)
     return path;
 }
 
-int SaveTargetWritable(const std::string& path)
+int SaveTargetWritable(const std::string& path, std::string* reason)
 {
     const int saved = errno;
+    std::string why;
     struct stat info;
-    int writable = 0;
     if (::stat(path.c_str(), &info) != 0)
-        writable = errno == ENOENT ? 1 : 0;
-    else
-        writable = S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+    {
+        if (errno != ENOENT)
+            why = std::strerror(errno);
+    }
+    else if (S_ISDIR(info.st_mode))
+        why = "it is a folder";
+    else if (!S_ISREG(info.st_mode))
+        why = "it is not a regular file";
+    else if ((info.st_mode & 0222) == 0)
+        why = "the file has no write permission";
+    else if (::access(path.c_str(), W_OK) != 0)
+        why = errno == EROFS ? "the file system is mounted read-only"
+              : errno == EACCES ? "this user may not write the file"
+                                : std::strerror(errno);
     errno = saved;
-    return writable;
+    if (reason)
+        *reason = why;
+    return why.empty() ? 1 : 0;
 }
 
 int SweepStaleScratchFiles(const std::string& target)

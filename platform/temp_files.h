@@ -43,8 +43,11 @@ int SweepStaleTempFiles();
 std::string ResolveSaveTarget(const std::string& path);
 
 // 1 when a save may replace `path`: it does not exist, or it is a regular file (through links)
-// with a write permission bit that this user may write. errno is kept.
-int SaveTargetWritable(const std::string& path);
+// with a write permission bit that this user may write. Otherwise 0, and `reason` (when given)
+// says why for a message: "the file has no write permission", "the file system is mounted
+// read-only", "this user may not write the file", "it is a folder", "it is not a regular file"
+// or the system's text; it is emptied on 1. errno is kept.
+int SaveTargetWritable(const std::string& path, std::string* reason = nullptr);
 
 // Creates the scratch file of a save of `target` (a path that ResolveSaveTarget gave): a new
 // file ".<target name>.<pid>-<counter>-<random>.tmp" beside it, mode 0600, made with O_EXCL, after

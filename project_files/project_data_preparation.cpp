@@ -157,6 +157,8 @@ void PrepareTVXOutputFolder(CProject* project)
         GetEngineShell().ShowMessage(
             "Cannot create output location folder.\nOutput will be written to the input location folder.", 2);
         project->SetOutputFolder(old);
+        // The data store goes where the message says the output goes, not into the unmade folder.
+        project->SetDataStoreFile(ToForwardSlashes(CombinePath(old, DataStoreFileName())));
     }
     GetProjectDataServices().SetEngineWorkingDirectory(project->GetOutputFolder());
 }

@@ -2,6 +2,7 @@
 #include "core/file_helpers.h"
 #include "core/path_helpers.h"
 #include "core/string_helpers.h"
+#include "core/format_string.h"
 #include "core/text_conversion.h"
 #include "core/xml_file.h"
 #include "engine/engine_shell.h"
@@ -108,8 +109,18 @@ std::string ProjectFileFolder(const std::string& path)
 int ParseProjectFile(const std::string& path)
 {
     pugi::xml_document document;
-    if (!LoadXmlFile(document, path))
-        return eProjectFileNotXml;
+    bool tooLarge = false;
+    if (!LoadXmlFile(document, path, kMaxProjectFileBytes, &tooLarge))
+    {
+        if (!tooLarge)
+            return eProjectFileNotXml;
+        GetEngineShell().ShowMessage(
+            FormatString("Project file %s is larger than %zu MB, more than any project or session holds; it is not "
+                         "opened.",
+                         path.c_str(), kMaxProjectFileBytes >> 20),
+            2);
+        return eProjectFileRefused;
+    }
     const pugi::xml_node root = document.document_element();
     if (!root)
         return eProjectFileRefused;
@@ -137,6 +148,15 @@ int OpenProjectFile(const std::string& path)
     if (result != eProjectFileRead)
         return result;
     CProject* project = GetCurrentProject();
+    // Without its data file the project has nothing to import or run on: it is not opened, so
+    // that no half-made project is left, and the message names the file.
+    const std::string dataFile = project->GetDataFile();
+    if (!dataFile.empty() && !FileExists(dataFile))
+    {
+        CloseProject();
+        GetEngineShell().ShowMessage("Cannot open " + path + ": its data file cannot be found:\n" + dataFile, 2);
+        return eProjectFileRefused;
+    }
     project->SetProjectFile(path);
     if (project->GetKind() == CProject::eGxE && project->GetGxEPipeline() != nullptr)
         project->GetGxEPipeline()->megaEnvironments.AddGenerate(false);

@@ -52,9 +52,10 @@ bool WriteProjectFile(const std::string& path)
     const std::string native = ToForwardSlashes(path);
     // A file the user made read-only stays as it is, as the spreadsheet's own files do.
     struct stat info;
-    if (::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !platform::SaveTargetWritable(native))
+    std::string reason;
+    if (::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !platform::SaveTargetWritable(native, &reason))
     {
-        GetEngineShell().ShowMessage("Document not saved.\nFile is read-only.", 2);
+        GetEngineShell().ShowMessage("Document not saved.\nFile is read-only.\n" + path + ": " + reason + ".", 2);
         return false;
     }
     const platform::FileResult saved = platform::SaveFileReplacing(native, WithCrLf(XmlDocumentText(document)));

@@ -3,6 +3,7 @@
 // Opening a project or session file into the current project, closing it, and saving the
 // current project as a project file.
 
+#include <cstddef>
 #include <string>
 
 // The results of ParseProjectFile and OpenProjectFile.
@@ -17,15 +18,24 @@ enum EProjectFileResult : int
     eProjectFileRefused = 2,
 };
 
+// The largest project or session file that is opened. The files hold names and settings, a few
+// kB each; the bound keeps a damaged or hostile file from taking the program's memory and time
+// before any name in it is checked.
+inline constexpr std::size_t kMaxProjectFileBytes = std::size_t(16) << 20;
+
 // Loads a project file ("MireltaProject") or a session file ("Session") into a new current
-// project of kind 4, which replaces the old one. For a session without an output directory the
-// session file's folder becomes it, and bare data and summary statistics file names are taken
+// project of kind 4, which replaces the old one. A file over kMaxProjectFileBytes is refused
+// with a message naming it, before it is read. Names, labels and paths in it are held to the
+// limits of core/xml_helpers.h, and refused with a message naming the element otherwise. For a
+// session without an output directory the session file's folder becomes it, and bare data and summary statistics file names are taken
 // as lying there. A QTL project under R is refused with "Project type cannot be used with R
 // engine.". A failure is shown as an error ("Unknown exception" when it has no text) and closes
 // the half-read project.
 int ParseProjectFile(const std::string& path);
 
-// ParseProjectFile; then records the path as the project file, adds "@Generate" (inactive) to a
+// ParseProjectFile; a file that names a data file that does not exist is then closed again after
+// an error "Cannot open <path>: its data file cannot be found:\n<data file>" (eProjectFileRefused).
+// Otherwise records the path as the project file, adds "@Generate" (inactive) to a
 // GxE pipeline's mega-environments, fills the project tree, makes the file's folder the output
 // folder and the engine's working directory, prepares the data and draws the pipeline diagram.
 int OpenProjectFile(const std::string& path);

@@ -79,7 +79,7 @@ void ReadProjectXml(CProject& project, pugi::xml_node element)
 {
     CheckXmlNodeName(element, kProjectElement);
     project.Reset();
-    project.SetName(GetXmlNameAttribute(element, "name", true));
+    project.SetName(GetXmlNameAttribute(element, "name", true, kMaxXmlLabelLength));
 
     const pugi::xml_node pipelines = FindXmlChild(element, kPipelinesElement, true);
     const pugi::xml_node first = FindXmlChild(pipelines, kPipelineElement, true);
@@ -98,13 +98,13 @@ void ReadSessionXml(CProject& project, pugi::xml_node element)
     ReadSessionKORB(project, FindXmlChild(element, "KORB", true));
 
     const pugi::xml_node dataFile = FindXmlChild(element, "Datafile", true);
-    project.SetDataFile(GetXmlNameAttribute(dataFile, "name", true));
-    project.SetSummaryStatsFile(GetXmlNameAttribute(dataFile, "summarystats", false));
+    project.SetDataFile(GetXmlNameAttribute(dataFile, "name", true, kMaxXmlPathLength));
+    project.SetSummaryStatsFile(GetXmlNameAttribute(dataFile, "summarystats", false, kMaxXmlPathLength));
 
     if (const pugi::xml_node genotypeFile = FindXmlChild(element, "Genofile", false))
-        project.SetGenotypeFile(GetXmlNameAttribute(genotypeFile, "name", true));
+        project.SetGenotypeFile(GetXmlNameAttribute(genotypeFile, "name", true, kMaxXmlPathLength));
     if (const pugi::xml_node mapFile = FindXmlChild(element, "Mapfile", false))
-        project.SetMapFile(GetXmlNameAttribute(mapFile, "name", true));
+        project.SetMapFile(GetXmlNameAttribute(mapFile, "name", true, kMaxXmlPathLength));
 }
 
 void ReadSessionKORB(CProject& project, pugi::xml_node element)
@@ -115,11 +115,11 @@ void ReadSessionKORB(CProject& project, pugi::xml_node element)
     for (const pugi::xml_attribute attribute : element.attributes())
     {
         const std::string name = attribute.name();
-        const std::string value = attribute.value();
+        const std::string value = GetXmlAttribute(element, attribute.name(), true);
         if (name == "WebApiUrl")
             record.SetWebApiUrl(value);
         else if (name == "OutputDirectory")
-            record.SetOutputDirectory(GetXmlNameAttribute(element, "OutputDirectory", true));
+            record.SetOutputDirectory(GetXmlNameAttribute(element, "OutputDirectory", true, kMaxXmlPathLength));
         else if (name == "WorkbenchProjectId")
         {
             record.SetProjectId(LeadingInteger(value));

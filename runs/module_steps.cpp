@@ -6,6 +6,7 @@
 #include "core/path_helpers.h"
 #include "core/text_conversion.h"
 #include "engine/engine_run.h"
+#include "engine/node_type_names.h"
 #include "engine/script_dispatch.h"
 #include "engine/stats_engine.h"
 #include "nodes/analysis_caption_scripts.h"
@@ -19,6 +20,8 @@
 #include "pipeline/sea_nodes.h"
 #include "pipeline/sea_pipeline.h"
 #include "runs/node_run_calls.h"
+#include "runs/node_run_support.h"
+#include "runs/node_type_codes.h"
 #include "runs/result_folders.h"
 #include "runs/run_shell.h"
 
@@ -30,10 +33,27 @@
 namespace
 {
 
+// Runs the module's node. A refusal of its script builder ("Invalid data") is noted again with
+// the module, the environment and the trait it was run for, so that the message the run shows
+// says where to look.
 bool RunModuleNode(CProject* project, CPipelineNode& node, const std::string& trait, int number,
-                   const CEnvironment& environment)
+                   const CEnvironment& environment, std::int32_t nodeType)
 {
-    return GetStatsEngine()->RunNode(project, &node, trait.c_str(), number, environment);
+    if (GetStatsEngine()->RunNode(project, &node, trait.c_str(), number, environment))
+        return true;
+    const std::string failure = TakeNodeRunFailure();
+    if (!failure.empty())
+    {
+        std::string place;
+        if (!environment.GetLabel().empty())
+            place += " environment '" + environment.GetLabel() + "'";
+        if (!trait.empty())
+            place += std::string(place.empty() ? "" : ",") + " trait '" + trait + "'";
+        node_runs::NoteNodeRunFailure(("The " + GetNodeTypeName(nodeType) + " module cannot run" +
+                                       (place.empty() ? std::string() : " for" + place) + ": " + failure)
+                                          .c_str());
+    }
+    return false;
 }
 
 // 0, or, when at least two environments are active, 1 + the environment's position in the whole
@@ -69,14 +89,14 @@ bool RunQualityControlTraitNode(CProject* project, const std::string& trait, int
     if (project == nullptr || project->GetSEAPipeline() == nullptr)
         return false;
     CQualityControlTraitNode node(1, project->GetSEAPipeline()->genotypes.GetName(), "", false, CMegaEnvironments());
-    return RunModuleNode(project, node, trait, number, environment);
+    return RunModuleNode(project, node, trait, number, environment, kQualityControlNodeType);
 }
 
 bool RunFieldTrialAnalysisNode(CProject* project, const std::string& trait, int number,
                                const CEnvironment& environment)
 {
     CPhenotypicFieldTrialAnalysisNode node;
-    return RunModuleNode(project, node, trait, number, environment);
+    return RunModuleNode(project, node, trait, number, environment, kFieldTrialAnalysisNodeType);
 }
 
 bool RunExportFieldTrialResultsNode(CProject* project, const std::string& trait, int number,
@@ -103,7 +123,7 @@ bool RunExportFieldTrialResultsNode(CProject* project, const std::string& trait,
                                       tvx.GetExcludedTraits(),
                                       report != nullptr ? report->LSDSignificance
                                                         : CExportFieldTrialResultsNode::kDefaultLsdLevel);
-    return RunModuleNode(project, node, trait, number, environment);
+    return RunModuleNode(project, node, trait, number, environment, kExportResultsNodeType);
 }
 
 bool RunFieldTrialReportNode(CProject* project, const std::string& trait, int number,
@@ -121,12 +141,14 @@ bool RunFieldTrialReportNode(CProject* project, const std::string& trait, int nu
     }
     CFieldTrialReportNode node(activeTraits, static_cast<std::int32_t>(activeTraits.size()),
                                ResultFilePath(project, "xlsx", false, environment));
-    return RunModuleNode(project, node, trait, number, environment);
+    return RunModuleNode(project, node, trait, number, environment, kReportNodeType);
 }
 
 // The file the means for QTL analysis go to: the one the user chose in the export dialog, or the
 // environment's own result file. With two or more active environments the chosen name gets the
-// environment's name before its extension, so that one environment does not overwrite another's.
+// environment's folder name before its extension (the label by the rule of the result folders,
+// CEnvironments::GetFolderName: trial included, one name per label), so that one environment
+// does not overwrite another's.
 std::string ExportMeansPath(const CProject* project, const CEnvironment& environment)
 {
     const CSEAPipeline& sea = *project->GetSEAPipeline();
@@ -135,8 +157,7 @@ std::string ExportMeansPath(const CProject* project, const CEnvironment& environ
         return ResultFilePath(project, "csv", true, environment);
     if (sea.environments.CountActive() < 2)
         return ToForwardSlashes(chosen);
-    std::string name = environment.GetName();
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '/' || c == '\\'; }, '_');
+    const std::string name = sea.environments.GetFolderName(environment.GetLabel());
     const std::string extension = GetExtension(chosen);
     return RemoveExtension(chosen) + "_" + name + (extension.empty() ? "" : "." + extension);
 }
@@ -147,7 +168,7 @@ bool RunExportForQTLNode(CProject* project, const std::string& trait, int number
         return false;
     CExportForQTLAnalysisNode node(ExportMeansPath(project, environment), project->GetSEAPipeline()->genotypes,
                                    environment.GetName());
-    return RunModuleNode(project, node, trait, number, environment);
+    return RunModuleNode(project, node, trait, number, environment, kExportForQtlNodeType);
 }
 
 bool PrepareEnvironmentData(CProject* project, const CEnvironment& environment)

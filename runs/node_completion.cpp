@@ -7,6 +7,7 @@
 #include "core/text_conversion.h"
 #include "core/traits.h"
 #include "engine/engine_shell.h"
+#include "engine/node_type_names.h"
 #include "engine/r_job_queue.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
@@ -78,6 +79,18 @@ std::int32_t EnvironmentPosition()
     return position < 0 ? 0 : position;
 }
 
+// The analysis names its files after the environment it was given, the label (an environment of
+// a trial is "<name> - <trial>"). With one environment outside a session the files carry the
+// list's first environment, whatever position the run state holds.
+std::string AnalysedEnvironmentLabel(const CProject& project)
+{
+    const CSEAPipeline* sea = project.GetSEAPipeline();
+    if (sea == nullptr)
+        return {};
+    return UsesEnvironmentFolders(project) ? sea->environments.GetEnvironment(EnvironmentPosition(), true).GetLabel()
+                                           : sea->environments.GetEnvironment(0, false).GetLabel();
+}
+
 std::string ActiveTraitName(const CTraits& traits)
 {
     const CTrait* trait = traits.GetActive(RunTraitIndex());
@@ -87,6 +100,71 @@ std::string ActiveTraitName(const CTraits& traits)
 long GraphNumber()
 {
     return static_cast<long>(RunTraitIndex()) + 1;
+}
+
+// The graphs of the chosen flags, as AddRunGraph names them.
+template <std::size_t N>
+void AddChosenGraphPaths(std::vector<std::string>& paths, const std::string& trait,
+                         const std::pair<OptionFlag, const char*> (&graphs)[N], const std::string& folder, long n)
+{
+    for (const auto& [flag, name] : graphs)
+        if (flag != 0)
+            paths.push_back(folder + FormatString("/%s_%s%ld.png", trait.c_str(), name, n));
+}
+
+// The result files that a job of that node type names in its script and that the completion
+// then shows or lists, for the trait and environment being run.
+std::vector<std::string> NamedResultFiles(const CProject& project, int nodeType)
+{
+    std::vector<std::string> paths;
+    const long n = GraphNumber();
+    if (project.GetKind() == CProject::eSEA && project.GetSEAPipeline() != nullptr)
+    {
+        const CSEAPipeline& sea = *project.GetSEAPipeline();
+        const std::string folder = GetEnvironmentResultFolder(&project, EnvironmentPosition());
+        const std::string trait = ActiveTraitName(sea.traits);
+        if (nodeType == kQualityControlNode)
+        {
+            paths.push_back(MakeResultTextPath(folder, "/summary_statistics_", trait));
+            if (const auto* options = FindAnalysisSettings<QualityControlTraitOptions>(0))
+            {
+                const std::pair<OptionFlag, const char*> graphs[] = {{options->Boxplot, "boxplot"},
+                                                                     {options->Histogram, "histogram"},
+                                                                     {options->NormalPlot, "normalplot"}};
+                AddChosenGraphPaths(paths, trait, graphs, folder, n);
+            }
+        }
+        else if (nodeType == kFieldTrialAnalysisNode)
+        {
+            const std::string name = trait + "_" + AnalysedEnvironmentLabel(project);
+            paths.push_back(MakeResultTextPath(folder, "/summary_model_random_", name));
+            paths.push_back(MakeResultTextPath(folder, "/summary_model_fixed_", name));
+            paths.push_back(folder + FormatString("/ResidualPlot%ld.png", n));
+        }
+    }
+    else if (project.GetKind() == CProject::eGxE && project.GetGxEPipeline() != nullptr)
+    {
+        const std::string folder = GetEnvironmentResultFolder(&project, 0);
+        const std::string trait = ActiveTraitName(project.GetGxEPipeline()->traits);
+        if (nodeType == kQualityControlNode)
+            paths.push_back(MakeResultTextPath(folder, "/GE_summary_statistics_", trait));
+    }
+    return paths;
+}
+
+// Refuses a job that ended with 0 but left out results its script names: one message naming the
+// node and every missing file, before the completion moves the pipeline on.
+void RequireNamedResults(const CProject& project, int nodeType)
+{
+    std::string missing;
+    for (const std::string& path : NamedResultFiles(project, nodeType))
+        if (!FileExists(path))
+            missing += "\n" + path;
+    if (missing.empty())
+        return;
+    const std::string node = GetNodeTypeName(nodeType);
+    throw CQXException("The " + (node.empty() ? std::string("R job") : node + " node") +
+                       " ended without writing its results:" + missing);
 }
 
 class CRunJobServices final : public IRJobServices
@@ -119,6 +197,7 @@ int OnNodeFinished(int exitCode, int nodeType)
     CProject* project = GetCurrentProject();
     if (exitCode == 0 && project != nullptr)
     {
+        RequireNamedResults(*project, nodeType);
         if (project->GetKind() == CProject::eGxE)
             ShowGxENodeResults(*project, nodeType);
         else if (project->GetKind() == CProject::eSEA)
@@ -291,13 +370,7 @@ void ShowSingleEnvironmentNodeResults(CProject& project, int nodeType)
     case kFieldTrialAnalysisNode:
     {
         shell.SetPipelineStage(2);
-        // The analysis names its files after the environment it was given, the label (an
-        // environment of a trial is "<name> - <trial>"). With one environment outside a session
-        // the files carry the list's first environment, whatever position the run state holds.
-        const std::string environmentName = UsesEnvironmentFolders(project)
-                                                ? current.GetLabel()
-                                                : sea->environments.GetEnvironment(0, false).GetLabel();
-        const std::string name = trait + "_" + environmentName;
+        const std::string name = trait + "_" + AnalysedEnvironmentLabel(project);
         runShell.InsertFileIntoOutput(MakeResultTextPath(folder, "/summary_model_random_", name));
         runShell.InsertFileIntoOutput(MakeResultTextPath(folder, "/summary_model_fixed_", name));
         const std::string residualPlot = folder + FormatString("/ResidualPlot%ld.png", n);

@@ -115,8 +115,15 @@ std::string BuildImportScriptR(CImportNode& node, const CProject& project)
         const std::string covariates = sea != nullptr ? CovariateList(sea->covariates, false) : std::string();
         RImportDesignFactors design = sea != nullptr ? ImportDesignFactors(sea->design) : RImportDesignFactors();
         const std::string missingTraits = MissingTraitFile(project);
+        if (sea != nullptr)
+            design.trial = sea->environments.GetTrialFactor();
         if (dataType == CImportNode::eColumnsWithUnits)
+        {
+            // A TVX session names its trial column on the import node.
+            if (design.trial.empty())
+                design.trial = node.GetTrialFactor();
             return BuildUnitSheetImportScriptR(node, dataStore, folder, genotypes, covariates, design, missingTraits);
+        }
         design.plotNumber.clear();
         std::string environmentFactor;
         std::string firstEnvironment;

@@ -469,6 +469,16 @@ void CountForChoice(const CProject& project, int& activeTraits, int& environment
     }
 }
 
+// A TVX session's results go back to TVX by entry number, so a run that exports them needs the
+// entry column: without one it is refused with a message before anything is queued.
+bool RefusesTvxExportWithoutEntry(const CProject& project, const CSEAPipeline& sea)
+{
+    if (!project.IsTVXSession() || !sea.genotypes.GetEntry().empty())
+        return false;
+    ShowError(kTvxSessionWithoutEntryText);
+    return true;
+}
+
 } // namespace
 
 bool RunSingleEnvironmentPipeline()
@@ -492,6 +502,8 @@ bool RunSingleEnvironmentPipeline()
         ShowError(kNoEnvironmentsSelectedText);
         return false;
     }
+    if (RefusesTvxExportWithoutEntry(*project, *sea))
+        return false;
     return RunWholePipeline(*project, *sea);
 }
 
@@ -519,6 +531,9 @@ void RunSingleEnvironmentStage(int stage, bool moduleOnly)
         ShowError(kNoEnvironmentsSelectedText);
         return;
     }
+    // The export of the results is step 2: a module run of it, or a run onward from before it.
+    if ((moduleOnly ? stage == 2 : stage <= 2) && RefusesTvxExportWithoutEntry(*project, *sea))
+        return;
     if (IsREngine() && IsDispatchJobRunning())
     {
         GetEngineShell().ShowMessage(kPipelineRunningText, kMessageInformation);

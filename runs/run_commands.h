@@ -33,6 +33,9 @@ inline constexpr const char* kPipelineRunningText =
     "has completed.";
 inline constexpr const char* kPreviousModulesText = "Cannot run module as previous modules have not been completed.";
 inline constexpr const char* kPipelineCompleteText = "Pipeline complete.";
+inline constexpr const char* kTvxSessionWithoutEntryText =
+    "Cannot run the export of results for TVX: the session names no entry column.\nTVX takes the results back by "
+    "entry number; the session's data need an entry column.";
 inline constexpr const char* kNoOutputFolderText =
     "Cannot run module or pipeline as the project has no output location folder.";
 

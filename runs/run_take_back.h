@@ -4,7 +4,8 @@
 // the R jobs queued since it began (so that the next command sends no half run, and with the
 // engine input also the working-directory statements of its folders, so the engine's working
 // folder stays), the project's output folder and run output folder, the Input window's
-// colouring when the run switched it off, and the result folders it made that are still empty.
+// colouring when the run switched it off, and the result folders it made that hold no result
+// (nothing, or only empty files).
 // A run that ends well calls Keep and sets its folders itself.
 
 #include "engine/r_job_queue.h"
@@ -37,11 +38,21 @@ public:
         m_project.SetRunOutputFolder(m_runOutputFolder);
         if (m_colouringOff)
             GetRunShell().SetInputColouring(true);
-        // The deepest first; a folder that holds anything stays.
+        // The deepest first. Everything in a folder the run made is the run's: its empty files
+        // (the output files of jobs that wrote nothing) hold no result and go, then the folder
+        // when nothing else is left in it.
         std::error_code ignored;
         for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder)
+        {
+            std::vector<std::filesystem::path> emptyFiles;
+            for (const auto& entry : std::filesystem::directory_iterator(*folder, ignored))
+                if (entry.is_regular_file(ignored) && entry.file_size(ignored) == 0)
+                    emptyFiles.push_back(entry.path());
+            for (const auto& file : emptyFiles)
+                std::filesystem::remove(file, ignored);
             if (std::filesystem::is_empty(*folder, ignored))
                 std::filesystem::remove(*folder, ignored);
+        }
     }
     CRunTakeBack(const CRunTakeBack&) = delete;
     CRunTakeBack& operator=(const CRunTakeBack&) = delete;

@@ -7,17 +7,25 @@
 # is there. Without arguments it opens the single-environment one. The R jobs find the build's
 # ZIRAD and pellix stand-ins through R_LIBS.
 # Without a display (no DISPLAY and no WAYLAND_DISPLAY) it runs under a virtual X server.
-# BUILD_DIR names the build folder (default: build-release, the release build of `make run`).
+# BUILD_DIR names the build folder (default: build-release, the release build of `make run`),
+# below the source tree or as an absolute path.
+# `run.sh --set-up [<example>...]` only sets the named examples up (all three without names) and
+# starts nothing; EXAMPLE_PROJECTS names the folder they go into (default: <build
+# folder>/example-projects). The tests set the examples up this way.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-program="$here/${BUILD_DIR:-build-release}/bin/mirelta"
+case ${BUILD_DIR:-build-release} in
+  /*) build=$BUILD_DIR ;;
+  *) build="$here/${BUILD_DIR:-build-release}" ;;
+esac
+program="$build/bin/mirelta"
+projects=${EXAMPLE_PROJECTS:-$build/example-projects}
 
 if [[ ! -x "$program" ]]; then
   echo "run.sh: $program is not built; run 'make run' instead" >&2
   exit 1
 fi
 
-build="$here/${BUILD_DIR:-build-release}"
 for library in "$build/rlib-pellix" "$build/rlib"; do
   if [[ -d $library ]]; then
     export R_LIBS="$library${R_LIBS:+:$R_LIBS}"
@@ -29,7 +37,7 @@ done
 # them; a project opened without the store of its engine says so. QTL runs are made for the
 # engine language only, so a QTL example has no R data store; its marker files go into its store.
 set_up_example() {
-  local target="$build/example-projects/$1"
+  local target="$projects/$1"
   if [[ ! -f "$target/$2" ]]; then
     mkdir -p "$target"
     cp "$here/examples/$1/"* "$target/"
@@ -37,6 +45,7 @@ set_up_example() {
   local writer="$build/bin/write_example_data_store"
   if [[ ! -x $writer ]]; then
     echo "run.sh: $writer is not built; the examples have no data stores" >&2
+    set_up_failed=1
     return
   fi
   local markers=()
@@ -45,19 +54,39 @@ set_up_example() {
   fi
   if [[ ! -f "$target/${2%.xml}.qsv" ]]; then
     "$writer" --engine-language "$target/$2" "$target/$3" "${markers[@]}" || \
-      echo "run.sh: the engine-language data store of examples/$1 was not written" >&2
+      { echo "run.sh: the engine-language data store of examples/$1 was not written" >&2; set_up_failed=1; }
   fi
   if [[ ! -f "$target/${2%.xml}.Rdata" && $1 != qtl ]] && command -v Rscript >/dev/null; then
     "$writer" "$target/$2" "$target/$3" || \
-      echo "run.sh: the R data store of examples/$1 was not written" >&2
+      { echo "run.sh: the R data store of examples/$1 was not written" >&2; set_up_failed=1; }
   fi
 }
-set_up_example single-environment trial.xml trial.csv
-set_up_example gxe trials.xml trials.csv
-set_up_example qtl mapping.xml phenotypes.csv genotypes.txt map.txt
+set_up_failed=0
+set_up() {
+  case $1 in
+    single-environment) set_up_example single-environment trial.xml trial.csv ;;
+    gxe) set_up_example gxe trials.xml trials.csv ;;
+    qtl) set_up_example qtl mapping.xml phenotypes.csv genotypes.txt map.txt ;;
+    *) echo "run.sh: there is no example $1" >&2; return 1 ;;
+  esac
+}
+
+if [[ ${1:-} == --set-up ]]; then
+  shift
+  if [[ $# -eq 0 ]]; then
+    set -- single-environment gxe qtl
+  fi
+  for example in "$@"; do
+    set_up "$example" || set_up_failed=1
+  done
+  exit "$set_up_failed"
+fi
+for example in single-environment gxe qtl; do
+  set_up "$example"
+done
 
 if [[ $# -eq 0 ]]; then
-  set -- "-project=$build/example-projects/single-environment/trial.xml"
+  set -- "-project=$projects/single-environment/trial.xml"
 fi
 
 # Qt WebEngine refuses to run as root without this.

@@ -47,6 +47,11 @@ void AddItems(QMenu* menu, const MenuItem& parent, const MenuResource& menus,
         action->setEnabled(item.enabled);
         action->setCheckable(item.checked);
         action->setChecked(item.checked);
+        if (!item.tip.empty())
+        {
+            action->setToolTip(QString::fromStdString(item.tip));
+            menu->setToolTipsVisible(true);
+        }
         if (const Accelerator* accelerator = FindAccelerator(menus, item.id))
             action->setShortcut(QKeySequence(QString::fromStdString(accelerator->keys)));
         const long id = item.id;

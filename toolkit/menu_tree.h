@@ -18,6 +18,7 @@ struct MenuItem
     bool checked = false;
     bool separator = false;
     bool submenu = false; // a menu of its own, whose items are the children
+    std::string tip;      // shown as the item's tool tip, also while it is greyed; none when empty
     std::vector<MenuItem> children;
 };
 

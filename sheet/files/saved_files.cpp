@@ -3,10 +3,12 @@
 #include "sheet/files/book/book_sink.h"
 #include "sheet/files/compressed_files.h"
 #include "platform/temp_files.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -88,6 +90,25 @@ std::string Make_Save_Scratch_File(const std::string& target)
 int Save_Target_Writable(const std::string& target)
 {
     return platform::SaveTargetWritable(target);
+}
+
+void Show_Target_Not_Writable(const std::string& target)
+{
+    std::string reason;
+    platform::SaveTargetWritable(target, &reason);
+    // The file may have become writable since it was refused; the refusal still stands.
+    if (reason.empty())
+        reason = "the file could not be written";
+    Show_Sheet_Message(("Document not saved.\nFile is read-only.\n" + target + ": " + reason + ".").c_str(),
+                       MESSAGE_ERROR);
+}
+
+void Show_Document_Not_Saved(const std::string& target, int error)
+{
+    std::string text = "Document not saved.\n" + target;
+    if (error != 0)
+        text += std::string(": ") + std::strerror(error);
+    Show_Sheet_Message((text + ".").c_str(), MESSAGE_ERROR);
 }
 
 int Commit_Scratch_File(const std::string& scratch, const std::string& target)

@@ -23,6 +23,15 @@ std::string Make_Save_Scratch_File(const std::string& target);
 // (platform::SaveTargetWritable).
 int Save_Target_Writable(const std::string& target);
 
+// The error of a save that Save_Target_Writable refused: "Document not saved.\nFile is
+// read-only." and a line naming the target and the reason (the file's permission, a read-only
+// file system, a folder in the way).
+void Show_Target_Not_Writable(const std::string& target);
+
+// The error of a save that failed: "Document not saved." and a line naming the target and,
+// when `error` (an errno) is not 0, the system's reason.
+void Show_Document_Not_Saved(const std::string& target, int error);
+
 // Flushes the finished scratch file to the disk, gives it the owner, group and permission bits
 // of the file it replaces where the user may (those of a new file when there is none) and
 // renames it over the target, or over the file a symbolic link target leads to. 1 done; 0 when

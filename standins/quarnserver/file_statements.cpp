@@ -48,7 +48,8 @@ std::vector<std::string> ScriptRunner::FilePaths(const std::string& values) cons
     {
         std::optional<std::string> name = EngineStringValue(value);
         if (!name)
-            if (const auto text = m_textLists.find(UpperCase(value)); text != m_textLists.end() && text->second.size() == 1)
+            if (const auto text = m_textLists.find(UpperCase(value));
+                text != m_textLists.end() && text->second.size() == 1)
                 name = text->second.front();
         if (!name)
             if (const auto text = m_texts.find(value); text != m_texts.end())
@@ -63,7 +64,8 @@ std::string ScriptRunner::CheckFileStatement(const ParsedStatement& statement, c
 {
     // In a branch carried out because its condition could not be evaluated, the file may be
     // missing because the engine would not have come here (a guard on computed values).
-    if (!std::all_of(m_branches.begin(), m_branches.end(), [](const Branch& branch) { return branch.evaluated; }))
+    if (!std::all_of(m_branches.begin(), m_branches.end(),
+                     [](const Branch& branch) { return branch.evaluated; }))
         return std::string();
     const auto missing = [&](const std::optional<std::string>& values) -> std::string
     {
@@ -90,7 +92,8 @@ std::string ScriptRunner::CheckFileStatement(const ParsedStatement& statement, c
     return std::string();
 }
 
-bool ScriptRunner::RunFileStatement(const ParsedStatement& statement, const std::string& upper, ScriptSink& sink)
+bool ScriptRunner::RunFileStatement(const ParsedStatement& statement, const std::string& upper,
+                                    ScriptSink& sink)
 {
     std::error_code error;
     const auto firstPath = [&](const std::optional<std::string>& values)
@@ -140,7 +143,8 @@ bool ScriptRunner::RunFileStatement(const ParsedStatement& statement, const std:
         if (ItemValue(statement.parameters, "FJFILENAME"))
             written(firstPath(ItemValue(statement.parameters, "FJFILENAME")), "QFLAPJACK (project)", false);
         else
-            written(firstPath(ItemValue(statement.parameters, "FJTRAITFILENAME")), "QFLAPJACK (traits)", false);
+            written(firstPath(ItemValue(statement.parameters, "FJTRAITFILENAME")), "QFLAPJACK (traits)",
+                    false);
         return true;
     }
     if (upper == "%FJQTLEXPORT")

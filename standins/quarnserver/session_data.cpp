@@ -70,8 +70,8 @@ std::vector<std::string> SessionData::Levels(const std::string& name) const
             levels.push_back(cell);
     if (held->levelsInOrderOfAppearance)
         return levels;
-    const bool numbers =
-        std::all_of(levels.begin(), levels.end(), [](const std::string& level) { return Number(level).has_value(); });
+    const bool numbers = std::all_of(levels.begin(), levels.end(),
+                                     [](const std::string& level) { return Number(level).has_value(); });
     if (numbers)
         std::stable_sort(levels.begin(), levels.end(),
                          [](const std::string& a, const std::string& b) { return *Number(a) < *Number(b); });
@@ -83,8 +83,9 @@ std::vector<std::string> SessionData::Levels(const std::string& name) const
 bool SessionData::HasLabels(const std::string& name) const
 {
     const HeldColumn* held = Find(name);
-    return held != nullptr && std::any_of(held->cells.begin(), held->cells.end(), [](const std::string& cell)
-                                          { return !IsMissingCell(cell) && !Number(cell); });
+    return held != nullptr &&
+           std::any_of(held->cells.begin(), held->cells.end(),
+                       [](const std::string& cell) { return !IsMissingCell(cell) && !Number(cell); });
 }
 
 void SessionData::KeepRowsOf(const std::string& factor, const std::string& level)

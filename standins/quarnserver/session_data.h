@@ -17,8 +17,8 @@ namespace quarnserver
 
 struct HeldColumn
 {
-    std::string name;               // as the structure was named
-    std::vector<std::string> cells; // as read, "*" or blank for a missing value
+    std::string name;                       // as the structure was named
+    std::vector<std::string> cells;         // as read, "*" or blank for a missing value
     bool levelsInOrderOfAppearance = false; // an import with FORDER=unsorted
 };
 
@@ -47,7 +47,7 @@ public:
     static bool IsMissingCell(const std::string& cell);
 
 private:
-    std::map<std::string, HeldColumn> m_columns; // by upper-case name
+    std::map<std::string, HeldColumn> m_columns;                 // by upper-case name
     std::optional<std::pair<std::string, std::string>> m_subset; // upper-case factor, level
 };
 

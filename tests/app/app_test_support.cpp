@@ -63,6 +63,7 @@ std::string ProgramEnvironment::ProgramTempFolder() const
 void MainWindowTest::SetUp()
 {
     environment = std::make_unique<ProgramEnvironment>();
+    BeforeProgramStart();
     ASSERT_EQ(StartInstance(), kContinueAsFirstInstance);
     frame = OpenMainWindow();
     ASSERT_NE(frame, nullptr);

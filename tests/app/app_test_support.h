@@ -166,6 +166,8 @@ class MainWindowTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // In the test's folders, before the program starts: what the user's settings hold then.
+    virtual void BeforeProgramStart() {}
 
     std::unique_ptr<ProgramEnvironment> environment;
     RecordingModalHost host;

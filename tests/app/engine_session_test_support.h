@@ -8,12 +8,14 @@
 // scenario, when given, is in the environment before the program starts its engine server.
 
 #include "app/command_error_notice.h"
+#include "app/command_line.h"
 #include "app/menu_dispatch.h"
 #include "app/pipeline_button_menu.h"
 #include "app/pipeline_stage.h"
 #include "app/program_parts.h"
 #include "engine/engine_run.h"
 #include "engine/engine_shell.h"
+#include "runs/run_commands.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "tests/app/app_test_support.h"
@@ -47,8 +49,10 @@ namespace testsupport
 class EngineSessionTest : public MainWindowTest
 {
 protected:
-    // The stand-in's engine_messages.txt for the session; none when empty.
-    void StartSession(const std::string& scenario)
+    // The stand-in's engine_messages.txt for the session; none when empty. `arguments` are the
+    // program's arguments after its name (a project to open: "-project=<file>"), which the
+    // start-up opens as the program's start does.
+    void StartSession(const std::string& scenario, const std::vector<std::string>& arguments = {})
     {
         if (!scenario.empty())
         {
@@ -57,17 +61,26 @@ protected:
         }
         std::filesystem::create_directories(m_folder.File("work"));
         InstallShellParts(&m_program);
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(IsQuarnelEngine()) << "the default engine is the engine language";
-        SetPipelineStage(0);
+        // Watched from the start, so that what a project opened by the start-up asks of the
+        // engine is seen too.
         m_shell = std::make_unique<WatchedEngineShell>(GetEngineShell());
         SetEngineShell(m_shell.get());
+        std::vector<std::string> commandLine = {std::string(MIRELTA_BIN_DIR) + "/mirelta"};
+        commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+        SetProcessCommandLine(MakeCommandLineText(commandLine));
+        MainWindowTest::SetUp();
+        if (m_underTheEngineLanguage)
+        {
+            ASSERT_TRUE(IsQuarnelEngine()) << "the default engine is the engine language";
+        }
+        SetPipelineStage(0);
     }
 
     void TearDown() override
     {
         m_stopper.Stop();
         DeleteCurrentProject();
+        SetProcessCommandLine(std::string());
         SetEngineShell(nullptr);
         SetPipelineStage(0);
         MainWindowTest::TearDown();
@@ -106,8 +119,8 @@ protected:
         return done();
     }
 
-    // "Run pipeline" of the diagram's first module button as the user gives it, waited for to
-    // its end, and every sign that it did not end cleanly, one a line: a box other than
+    // "Run pipeline" of the first module, the command of its button's menu (the diagram may be
+    // behind the report's tab after a run), waited for to its end, and every sign that it did not end cleanly, one a line: a box other than
     // "Pipeline complete." (or none), an engine box, a fault notice, a fault, a warning or
     // "Cannot open file" in the engine's output, a report page shown but not written. Empty for a
     // clean run.
@@ -118,7 +131,7 @@ protected:
         const std::size_t enginesBoxesBefore = m_shell->engineBoxes.size();
         const int noticesBefore = m_shell->errorNotices;
         const std::size_t pagesBefore = m_shell->reportPages.size();
-        RunPipelineFromTheDiagram();
+        RunPipelineFromButton(0);
         const bool ended = WaitFor(
             [&]
             {
@@ -183,6 +196,8 @@ protected:
     }
 
     TemporaryFolder m_folder;
+    // False for a session whose component configuration chooses R.
+    bool m_underTheEngineLanguage = true;
     ProgramShellParts m_program;
     std::unique_ptr<WatchedEngineShell> m_shell;
     engine_test::ServerStopper m_stopper;

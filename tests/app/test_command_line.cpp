@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/awkward_paths.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -112,7 +113,9 @@ TEST(FlapjackOption, TheLastValueWinsWithoutQuotesAndTrailingSeparator)
         {"mirelta -FlapJack= C:\\Flapjack\\ x", "C:\\Flapjack"},
         {"mirelta -flapjack=/a -project=x -flapjack=/b/", "/b"},
         {"mirelta -flapjack=\"/unclosed", ""},
-        {"mirelta x-flapjack=/inside", "/inside"},
+        {"mirelta x-flapjack=/inside", ""},
+        {"mirelta \"/a -flapjack=/inside\"", ""},
+        {"mirelta -project= -flapjack=/value", ""},
         {"mirelta", ""},
     };
     for (const auto& [line, folder] : cases)
@@ -149,4 +152,69 @@ TEST(CommandLineArguments, RelativePathsAreMadeAbsoluteAgainstTheStartFolder)
         EXPECT_EQ(result, (std::vector<std::string>{"bin/mirelta", c.expected})) << c.argument;
     }
     EXPECT_EQ(MakeArgumentPathsAbsolute({"mirelta", "a.xml"}, "/"), (std::vector<std::string>{"mirelta", "/a.xml"}));
+}
+
+namespace
+{
+
+// The program started with these arguments in the folder: its kept command line.
+std::string StartedWith(const std::vector<std::string>& arguments, const std::string& folder)
+{
+    std::vector<std::string> argv{"/opt/Mirelta 1.7/mirelta"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return MakeCommandLineText(MakeArgumentPathsAbsolute(argv, folder));
+}
+
+} // namespace
+
+// Both roads a start's arguments take: the first start parses its own kept line; a second start
+// hands the arguments after its program name to the running instance.
+TEST_F(CommandLineTest, AwkwardPathsArriveWholeOnBothRoads)
+{
+    for (const char* decoy : {"y.xml", "fj"})
+        std::ofstream(folder.File(decoy)) << "<MireltaProject/>";
+    for (const testsupport::AwkwardName& awkward : testsupport::AwkwardFileNames())
+    {
+        SCOPED_TRACE(awkward.label);
+        const std::string path = folder.File(awkward.name);
+        testsupport::MakeAwkwardFile(folder.Path(), awkward.name);
+        std::vector<std::vector<std::string>> starts = {{path}, {"-project=" + awkward.name}, {"-project=", path}};
+        // Given relative, a name that starts with an option's name is that option.
+        if (awkward.name[0] != '-')
+            starts.push_back({awkward.name});
+        for (const std::vector<std::string>& arguments : starts)
+        {
+            SCOPED_TRACE(arguments[0]);
+            const std::string line = StartedWith(arguments, folder.Path());
+            parts.Clear();
+            EXPECT_EQ(ParseCommandLine(line, true), 1) << line;
+            EXPECT_EQ(Opened(), std::vector<std::string>{path}) << line;
+
+            parts.Clear();
+            ForwardedCommandLine(ArgumentsAfterProgramName(line));
+            EXPECT_EQ(Opened(), std::vector<std::string>{path}) << ArgumentsAfterProgramName(line);
+
+            SetProcessCommandLine(line);
+            ReadFlapjackOption();
+            EXPECT_EQ(GetFlapjackOption(), "") << "a path added an option: " << line;
+        }
+        // As the Flapjack folder, given with a trailing backslash, which is dropped.
+        SetProcessCommandLine(
+            StartedWith({"-flapjack=" + awkward.name + "\\", "-project=" + awkward.name}, folder.Path()));
+        ReadFlapjackOption();
+        EXPECT_EQ(GetFlapjackOption(), path);
+    }
+    SetProcessCommandLine("");
+    EXPECT_TRUE(host.Boxes().empty()) << host.BoxTexts()[0];
+}
+
+TEST_F(CommandLineTest, AnEmptyArgumentArrivesEmptyAndEndsTheParse)
+{
+    const std::string line = StartedWith({plain, "", spaced}, folder.Path());
+    EXPECT_EQ(ParseCommandLine(line, true), 1);
+    EXPECT_EQ(Opened(), std::vector<std::string>{plain});
+    parts.Clear();
+    ForwardedCommandLine(ArgumentsAfterProgramName(line));
+    EXPECT_EQ(Opened(), std::vector<std::string>{plain});
+    EXPECT_TRUE(host.Boxes().empty());
 }

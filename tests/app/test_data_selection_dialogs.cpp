@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QListWidget>
 #include <algorithm>
 #include <functional>
@@ -158,6 +159,88 @@ TEST_F(DataSelectionDialogTest, FieldTrialListsOfferTheSheetsColumnsByKindAndPre
                  Press(dialog, 2);
              });
     EXPECT_TRUE(m_host.Boxes().empty());
+}
+
+// The candidates stay as the dialog has them (a column may be a trait and a covariate), but
+// what is already chosen, in a list or as a design factor, is greyed with a tip saying as what;
+// the factor combo boxes of every group start at one x position.
+TEST_F(DataSelectionDialogTest, FieldTrialCandidatesShowWhatIsChosenAndTheFactorsLineUp)
+{
+    CProject& project = FieldProject(CDesign::eResolvableIncompleteBlock);
+    project.GetSEAPipeline()->design.SetReplicates("Rep");
+    RunField(project,
+             [&](Dialog& dialog)
+             {
+                 auto* candidates = dialog.FindControlAs<QListWidget>(kFieldCandidates);
+                 const auto tip = [&](const char* name)
+                 {
+                     const QList<QListWidgetItem*> items = candidates->findItems(name, Qt::MatchExactly);
+                     return items.isEmpty() ? std::string("(not a candidate)")
+                                            : items.front()->toolTip().toStdString();
+                 };
+                 const auto greyed = [&](const char* name) {
+                     return candidates->findItems(name, Qt::MatchExactly)
+                         .front()
+                         ->data(Qt::ForegroundRole)
+                         .isValid();
+                 };
+                 EXPECT_EQ(ListItemTexts(dialog, kFieldCandidates),
+                           (Strings{"Rep", "Block", "Row", "Col", "Yield", "Height", "Moist", "fieldRow",
+                                    "fieldCol"}));
+                 EXPECT_EQ(tip("Rep"), "Already chosen as the replicates.");
+                 EXPECT_TRUE(greyed("Rep"));
+                 EXPECT_EQ(tip("Yield"), "");
+                 EXPECT_FALSE(greyed("Yield"));
+
+                 Pick(dialog, kFieldCandidates, {"Yield"}, kFieldAddTrait);
+                 Pick(dialog, kFieldCandidates, {"Moist"}, kFieldAddCovariate);
+                 ChooseText(dialog, kFieldBlocks, "Block");
+                 EXPECT_EQ(tip("Yield"), "Already chosen as a trait.");
+                 EXPECT_EQ(tip("Moist"), "Already chosen as a covariate.");
+                 EXPECT_EQ(tip("Block"), "Already chosen as the blocks.");
+                 EXPECT_EQ(ListItemTexts(dialog, kFieldCandidates).size(), 9u) << "the texts stay";
+                 Pick(dialog, kFieldTraits, {"Yield"}, kFieldRemoveTrait);
+                 EXPECT_EQ(tip("Yield"), "");
+                 EXPECT_FALSE(greyed("Yield"));
+
+                 dialog.Box()->layout()->activate();
+                 const auto left = [&](int id)
+                 { return dialog.FindControl(id)->mapTo(dialog.Box(), QPoint(0, 0)).x(); };
+                 for (int id : {kFieldReplicates, kFieldRowPositions, kFieldEnvironment})
+                     EXPECT_EQ(left(id), left(kFieldLines)) << id;
+                 Press(dialog, 2);
+             });
+}
+
+// A column named like an environment is pointed out on the environment factor; the choice stays
+// "Single environment" until the user makes it.
+TEST_F(DataSelectionDialogTest, AColumnNamedLikeAnEnvironmentIsPointedOut)
+{
+    CProject& project = FieldProject(CDesign::eRandomizedBlock);
+    const auto environmentTip = [&]
+    {
+        std::string tip = "(not run)";
+        RunField(project,
+                 [&](Dialog& dialog)
+                 {
+                     EXPECT_EQ(dialog.ControlText(kFieldEnvironment), "Single environment");
+                     tip = dialog.FindControl(kFieldEnvironment)->toolTip().toStdString();
+                     Press(dialog, 2);
+                 });
+        return tip;
+    };
+    EXPECT_EQ(environmentTip(), "") << "the trial file has no such column";
+    for (const char* name : {"Location", "sites", "ENV", "Trial", "Environments"})
+    {
+        WriteText(m_folder.File("sites.csv"),
+                  std::string("Geno,Rep,") + name + ",Yield\nG1,1,North,5\nG2,1,South,4\n");
+        m_source = CsvSource(m_folder.File("sites.csv"), m_folder.File(std::string(name) + ".qwb"));
+        EXPECT_EQ(environmentTip(),
+                  std::string("The column ") + name + " looks like the environment factor.");
+    }
+    WriteText(m_folder.File("plain.csv"), "Geno,Rep,Sitewide,Yield\nG1,1,North,5\nG2,1,South,4\n");
+    m_source = CsvSource(m_folder.File("plain.csv"), m_folder.File("plain.qwb"));
+    EXPECT_EQ(environmentTip(), "");
 }
 
 struct LayoutCase

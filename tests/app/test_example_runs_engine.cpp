@@ -1,13 +1,14 @@
-// The examples as a new user meets them under the engine language: a copy of each example folder,
-// set up as scripts/run.sh sets it up (its "<project>.qsv" written by write_example_data_store
-// through the program's own import and save, against the stand-in engine server), opened with the
-// program's Open command and run with "Run pipeline" against the stand-in engine server that the
-// program starts itself, offscreen: the opening shows no box, and the run ends with "Pipeline
-// complete." as its only box, no fault or warning in the engine's output, and every report page
-// it shows written. The project with legal hostile names of tests/fixtures/project_files/hostile
-// is set up and run the same way, in a folder and under a file name that hold such names too. A
-// CSV file whose headings are no identifiers is added with Project > Add Data and run the same
-// way.
+// The examples as a new user meets them: a copy of each example folder, set up as scripts/run.sh
+// sets it up (its "<project>.qsv" written by write_example_data_store through the program's own
+// import and save, against the stand-in engine server; under R its "<project>.Rdata"), opened with
+// the program's Open command or by the program's start with "-project=<file>", and run with "Run
+// pipeline" against the stand-in engine server that the program starts itself (or the real
+// Rscript with the ZIRAD and pellix stand-ins), offscreen: the opening shows no box, and the run
+// ends with "Pipeline complete." as its only box, no fault or warning in the engine's output, and
+// every report page it shows written. The project with legal hostile names of
+// tests/fixtures/project_files/hostile is set up and run the same way, in a folder and under a
+// file name that hold such names too. A CSV file whose headings are no identifiers is added with
+// Project > Add Data and run the same way.
 
 #include "app/add_data.h"
 #include "app/app_state.h"
@@ -15,12 +16,15 @@
 #include "app/pipeline_stage.h"
 #include "app/program_parts.h"
 #include "app/project_commands.h"
+#include "core/component_config.h"
 #include "core/environments.h"
 #include "core/registry_settings.h"
 #include "core/text_conversion.h"
 #include "engine/engine_run.h"
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
+#include "engine/r_installation_path.h"
+#include "engine/r_job_queue.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
@@ -34,6 +38,7 @@
 #include "tests/app/engine_session_test_support.h"
 #include "tests/app/watched_engine_shell.h"
 #include "tests/engine/server_stopper.h"
+#include "tests/outside_programs.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/application.h"
 #include "tests/case_names.h"
@@ -70,6 +75,8 @@ struct Example
     // The data file, then the marker files of a QTL example, as scripts/run.sh hands them over.
     std::vector<const char*> dataFiles;
     const char* reportPage;
+    // The report page of a run under R; empty for an example that runs under the engine only.
+    const char* reportPageUnderR;
     // Where the copy goes in the scratch folder, and the project file's name there; empty for the
     // scratch folder itself and the project's own name.
     std::string place = "";
@@ -77,9 +84,14 @@ struct Example
 };
 
 const Example kExamples[] = {
-    {"SingleEnvironment", "examples/single-environment", "trial.xml", {"trial.csv"}, "FieldTrial_report.htm"},
-    {"GxE", "examples/gxe", "trials.xml", {"trials.csv"}, "GxE_report.htm"},
-    {"Qtl", "examples/qtl", "mapping.xml", {"phenotypes.csv", "genotypes.txt", "map.txt"}, "Report.htm"},
+    {"SingleEnvironment",
+     "examples/single-environment",
+     "trial.xml",
+     {"trial.csv"},
+     "FieldTrial_report.htm",
+     "FieldTrial_Report.html"},
+    {"GxE", "examples/gxe", "trials.xml", {"trials.csv"}, "GxE_report.htm", "GxE_report.html"},
+    {"Qtl", "examples/qtl", "mapping.xml", {"phenotypes.csv", "genotypes.txt", "map.txt"}, "Report.htm", ""},
     // A project whose name and environment hold quotes, blanks, a slash, a backslash, "$", "#",
     // "<", ">", semicolons, text written to end a string and non-ASCII letters, in a folder and
     // under a file name that hold them too: every such text reaches the engine inside its
@@ -89,6 +101,7 @@ const Example kExamples[] = {
      "project_legal_hostile_names.xml",
      {"project_legal_hostile_names.csv"},
      "FieldTrial_report.htm",
+     "",
      "trials 'a' \"b\"); file.create(\"injected\"); (\" $HOME #1; \xc3\xa9",
      "trial 'a' \"b\" <x> ; $(touch injected) %CD% \xc3\xa9.xml"},
 };
@@ -102,16 +115,7 @@ class ExampleRunUnderTheEngineLanguage : public testsupport::EngineSessionTest,
 protected:
     void SetUp() override
     {
-        const Example& example = GetParam();
-        fs::create_directories(Place());
-        for (const fs::directory_entry& file :
-             fs::directory_iterator(std::string(MIRELTA_SOURCE_DIR) + "/" + example.folder))
-        {
-            if (!file.is_regular_file())
-                continue;
-            const std::string name = file.path().filename().string();
-            fs::copy_file(file.path(), name == example.project ? fs::path(Project()) : Place() / name);
-        }
+        CopyExample();
         StartSession("");
         // No Flapjack installation is looked for outside the test: the QTL export is skipped.
         SetFlapjackSearchPlaces({m_folder.File("no-flapjack")}, "");
@@ -123,7 +127,27 @@ protected:
         EngineSessionTest::TearDown();
     }
 
-    fs::path Place() const { return fs::path(m_folder.Path()) / GetParam().place; }
+    void CopyExample() const
+    {
+        const Example& example = GetParam();
+        fs::create_directories(Place());
+        for (const fs::directory_entry& file :
+             fs::directory_iterator(std::string(MIRELTA_SOURCE_DIR) + "/" + example.folder))
+        {
+            if (!file.is_regular_file())
+                continue;
+            const std::string name = file.path().filename().string();
+            fs::copy_file(file.path(), name == example.project ? fs::path(Project()) : Place() / name);
+        }
+    }
+
+    // Where the example's copy is: the folder scripts/run.sh sets it up in, when it did.
+    fs::path Place() const
+    {
+        if (m_setUpByRunScript)
+            return fs::path(m_folder.Path()) / fs::path(GetParam().folder).filename();
+        return fs::path(m_folder.Path()) / GetParam().place;
+    }
     std::string Project() const
     {
         const Example& example = GetParam();
@@ -153,6 +177,73 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // scripts/run.sh's own set-up of the example (`run.sh --set-up <example>`), into the test's
+    // folder: the copy and its data stores, as `make run` makes them; its output goes into the
+    // failure message.
+    testing::AssertionResult SetUpAsRunShDoes()
+    {
+        m_setUpByRunScript = true;
+        platform::ProcessOptions options;
+        options.program = "/bin/bash";
+        options.arguments = {MIRELTA_SOURCE_DIR "/scripts/run.sh", "--set-up",
+                             fs::path(GetParam().folder).filename().string()};
+        options.environment = {{"BUILD_DIR", fs::path(MIRELTA_BIN_DIR).parent_path().string()},
+                               {"EXAMPLE_PROJECTS", m_folder.Path()}};
+        options.outputFile = m_folder.File("set-up.txt");
+        platform::Process setUp;
+        if (!setUp.Start(options))
+            return testing::AssertionFailure() << setUp.Error();
+        const bool ended = setUp.WaitFor(300s);
+        std::ifstream output(options.outputFile, std::ios::binary);
+        const std::string said((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
+        if (!ended || setUp.ExitCode() != std::optional<int>(0))
+            return testing::AssertionFailure() << "scripts/run.sh --set-up: " << said;
+        if (!fs::is_regular_file(Project()))
+            return testing::AssertionFailure() << "scripts/run.sh --set-up made no " << Project() << "\n"
+                                               << said;
+        return testing::AssertionSuccess();
+    }
+
+    // The opened example showed no box, and a QTL project's engine found the marker data in the
+    // saved store.
+    void ExpectOpenedWithItsData()
+    {
+        ASSERT_NE(GetCurrentProject(), nullptr);
+        EXPECT_EQ(GetCurrentProject()->GetProjectFile(), Project());
+        EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{}) << "the boxes of the opening";
+        if (CSEQTLPipeline* qtl = GetCurrentProject()->GetSEQTLPipeline())
+        {
+            EXPECT_TRUE(WaitFor([&] { return qtl->IsMarkerDataLoaded(); }))
+                << "the engine did not find the marker data in the saved store\n"
+                << m_shell->output;
+        }
+    }
+
+    // The run, once started, ends with "Pipeline complete." as its only box, nothing wrong in the
+    // engine's output, and the report page `reportPage` shown and written.
+    void ExpectTheRunCompletes(const std::string& reportPage)
+    {
+        const bool ended = WaitFor(
+            [&] {
+                return !host.BoxTexts().empty() && !IsEngineRunActive() &&
+                       GetDispatchQueue().GetJobCount() == 0;
+            },
+            120s);
+        const std::string& output = m_shell->output;
+        EXPECT_TRUE(ended) << output;
+        EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Pipeline complete."}) << "the boxes of the run\n"
+                                                                                   << output;
+        EXPECT_EQ(m_shell->engineBoxes, std::vector<std::string>{});
+        EXPECT_EQ(m_shell->errorNotices, 0);
+        EXPECT_EQ(output.find("Fault "), std::string::npos) << output;
+        EXPECT_EQ(output.find("Warning "), std::string::npos) << output;
+        EXPECT_EQ(output.find("Cannot open file"), std::string::npos) << output;
+        ASSERT_FALSE(m_shell->reportPages.empty()) << output;
+        EXPECT_EQ(fs::path(m_shell->reportPages.back()).filename(), reportPage);
+        for (const std::string& page : m_shell->reportPages)
+            EXPECT_TRUE(fs::is_regular_file(page)) << "the report page shown was not written: " << page;
+    }
+    bool m_setUpByRunScript = false;
 };
 
 TEST_P(ExampleRunUnderTheEngineLanguage, TheExampleRunsAsOpened)
@@ -162,39 +253,95 @@ TEST_P(ExampleRunUnderTheEngineLanguage, TheExampleRunsAsOpened)
     ASSERT_TRUE(fs::is_regular_file(fs::path(Project()).replace_extension("qsv")));
 
     ASSERT_EQ(OpenProjectInPlaceOfCurrent(Project()), 0);
-    ASSERT_NE(GetCurrentProject(), nullptr);
-    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{}) << "the boxes of the opening";
-    if (CSEQTLPipeline* qtl = GetCurrentProject()->GetSEQTLPipeline())
-    {
-        EXPECT_TRUE(WaitFor([&] { return qtl->IsMarkerDataLoaded(); }))
-            << "the engine did not find the marker data in the saved store\n"
-            << m_shell->output;
-    }
-
+    ExpectOpenedWithItsData();
     RunPipelineFromButton(0);
-    const bool ended = WaitFor(
-        [&]
-        {
-            return std::find(m_shell->stagesStored.begin(), m_shell->stagesStored.end(), 300) !=
-                       m_shell->stagesStored.end() &&
-                   !IsEngineRunActive();
-        });
-    const std::string& output = m_shell->output;
-    EXPECT_TRUE(ended) << output;
-    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Pipeline complete."}) << "the boxes of the run\n"
-                                                                                  << output;
-    EXPECT_EQ(m_shell->engineBoxes, std::vector<std::string>{});
-    EXPECT_EQ(m_shell->errorNotices, 0);
-    EXPECT_EQ(output.find("Fault "), std::string::npos) << output;
-    EXPECT_EQ(output.find("Warning "), std::string::npos) << output;
-    EXPECT_EQ(output.find("Cannot open file"), std::string::npos) << output;
-    ASSERT_FALSE(m_shell->reportPages.empty()) << output;
-    EXPECT_EQ(fs::path(m_shell->reportPages.back()).filename(), GetParam().reportPage);
-    for (const std::string& page : m_shell->reportPages)
-        EXPECT_TRUE(fs::is_regular_file(page)) << "the report page shown was not written: " << page;
+    ExpectTheRunCompletes(GetParam().reportPage);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRunUnderTheEngineLanguage, testing::ValuesIn(kExamples),
+                         [](const testing::TestParamInfo<Example>& example)
+                         { return std::string(example.param.name); });
+
+// The example as `make run ARGS=-project=<file>` starts it: the data store is there before the
+// program starts, the start-up opens the project (and may start the engine server while it opens
+// it: a QTL project asks for its marker data, a GxE project for its summary), and "Run pipeline"
+// from the diagram's first button runs it to the end.
+class ExampleStartedWithItsProject : public ExampleRunUnderTheEngineLanguage
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SetUpAsRunShDoes());
+        ASSERT_TRUE(fs::is_regular_file(fs::path(Project()).replace_extension("qsv")));
+        StartSession("", {"-project=" + Project()});
+        SetFlapjackSearchPlaces({m_folder.File("no-flapjack")}, "");
+    }
+};
+
+TEST_P(ExampleStartedWithItsProject, RunsToTheEndAsStarted)
+{
+    ExpectOpenedWithItsData();
+    RunPipelineFromTheDiagram();
+    ExpectTheRunCompletes(GetParam().reportPage);
+}
+
+// The same under R, chosen in the component configuration that the program reads at its start:
+// the examples the R engine runs (a QTL pipeline runs under the engine language only).
+class ExampleStartedWithItsProjectUnderR : public ExampleRunUnderTheEngineLanguage
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(HaveProgram(MIRELTA_R_FOLDER "/Rscript", "r-base-core"));
+        ASSERT_TRUE(HaveRPackage(MIRELTA_RLIB_DIR, "ZIRAD", "mirelta_zirad_rlib"));
+        ASSERT_TRUE(HaveRPackage(MIRELTA_PELLIX_RLIB_DIR, "pellix", "mirelta_pellix_rlib"));
+        ::setenv("R_LIBS", MIRELTA_RLIB_DIR ":" MIRELTA_PELLIX_RLIB_DIR, 1);
+        ASSERT_TRUE(SetUpAsRunShDoes());
+        ASSERT_TRUE(fs::is_regular_file(fs::path(Project()).replace_extension("Rdata")));
+        m_underTheEngineLanguage = false;
+        StartSession("", {"-project=" + Project()});
+        ASSERT_TRUE(IsREngine()) << "the configuration chose R";
+    }
+
+    // The user chose R in the Component Manager before.
+    void BeforeProgramStart() override
+    {
+        // What an earlier session of this test program chose is not this start's.
+        GetSavedComponentConfig().Clear();
+        CComponentList configuration;
+        configuration.AddComponent("Statistical engine");
+        configuration.AddInstallationToComponent("Statistical engine",
+                                                 CInstallation("R", MIRELTA_R_FOLDER, true, 1));
+        const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Mirelta/1.7";
+        fs::create_directories(folder);
+        ASSERT_EQ(configuration.Save(folder + "/QXConfig.xml"), 0);
+    }
+
+    void TearDown() override
+    {
+        ExampleRunUnderTheEngineLanguage::TearDown();
+        SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
+        SetRInstallationPath("");
+        GetSavedComponentConfig().Clear();
+        ::unsetenv("R_LIBS");
+    }
+};
+
+TEST_P(ExampleStartedWithItsProjectUnderR, RunsToTheEndAsStarted)
+{
+    ExpectOpenedWithItsData();
+    RunPipelineFromTheDiagram();
+    ExpectTheRunCompletes(GetParam().reportPageUnderR);
+}
+
+const Example kStartedExamples[] = {kExamples[0], kExamples[1], kExamples[2]};
+const Example kStartedExamplesUnderR[] = {kExamples[0], kExamples[1]};
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleStartedWithItsProject, testing::ValuesIn(kStartedExamples),
+                         [](const testing::TestParamInfo<Example>& example)
+                         { return std::string(example.param.name); });
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleStartedWithItsProjectUnderR,
+                         testing::ValuesIn(kStartedExamplesUnderR),
                          [](const testing::TestParamInfo<Example>& example)
                          { return std::string(example.param.name); });
 

@@ -4,6 +4,8 @@
 // the QTL results export node, which reach the project file.
 
 #include "app/pipeline_button_menu.h"
+#include "app/pipeline_stage.h"
+#include "app/status_bar.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
@@ -175,6 +177,28 @@ TEST_F(PipelineButtonMenuTest, RunModuleOnlyRunsTheButtonsStage)
     EXPECT_EQ(PipelineButtonMenu(nullptr, 0, 0, 101), 0);
     DeleteCurrentProject();
     EXPECT_EQ(PipelineButtonMenu(diagram, 0, 0, 101), 0);
+}
+
+// A later module of a pipeline that has not run yet refuses with the run's own text; the status
+// bar then says where to start.
+TEST_F(PipelineButtonMenuTest, ALaterModuleOfAPipelineThatHasNotRunSaysWhereToStart)
+{
+    NewSingleEnvironment(1, 1);
+    SetPipelineStage(0);
+    SetStatusText("Ready");
+    Menu(101, kRunPipelineCommand);
+    EXPECT_EQ(GetStatusBar().Text(), "Ready") << "the first module is where to start";
+    for (long command : {kRunPipelineCommand, kRunModuleCommand})
+    {
+        SetStatusText("Ready");
+        Menu(103, command);
+        EXPECT_EQ(GetStatusBar().Text(), kStartFromTheFirstModuleHint) << command;
+    }
+    SetStatusText("Ready");
+    SetPipelineStage(1);
+    Menu(103, kRunModuleCommand);
+    EXPECT_EQ(GetStatusBar().Text(), "Ready") << "once the first module has run, the second may";
+    SetPipelineStage(0);
 }
 
 TEST_F(PipelineButtonMenuTest, QtlExportSettingsEditTheExportNodeAndReachTheProjectFile)

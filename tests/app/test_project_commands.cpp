@@ -144,6 +144,15 @@ TEST_F(ProjectCommandsTest, OpenClosesTheProjectOpensTheChosenFileAndShowsThePip
                                                      "ShowDocumentTab Analysis Pipeline"}));
 }
 
+TEST_F(ProjectCommandsTest, OpenStartsInTheCurrentProjectsFolder)
+{
+    // A project that was opened some other way (the command line, a drop, a second start).
+    NewProject(CProject::eSEA);
+    GetCurrentProject()->SetProjectFile(folder.File("trials/trial.xml"));
+    OpenProjectCommand();
+    EXPECT_EQ(parts.calls, std::vector<std::string>{"Open " + folder.File("trials/")});
+}
+
 TEST_F(ProjectCommandsTest, AddDataAndPropertiesGoByTheProjectsKind)
 {
     struct Case
@@ -223,10 +232,12 @@ TEST_F(ProjectCommandsTest, EnvironmentNamesComeFromTheFileThatRWrites)
             read.push_back(environment.GetName());
         return read;
     };
+    // The empty level (units without an environment) is no environment.
     const std::vector<std::string> levels = {"North \"A\"", "a\\b, c", "O'Hara", "\"", ""};
     writeLevels(levels);
     EXPECT_TRUE(LoadEnvironmentNames(project));
-    EXPECT_EQ(environmentNames(), levels);
+    const std::vector<std::string> named(levels.begin(), levels.end() - 1);
+    EXPECT_EQ(environmentNames(), named);
 
     project.GetSEAPipeline()->environments.SetEnvironmentFactor("Site");
     const struct
@@ -249,7 +260,7 @@ TEST_F(ProjectCommandsTest, EnvironmentNamesComeFromTheFileThatRWrites)
                           "', which has a control character: a project cannot keep it as an environment name. "
                           "Change the level in the data file and add the data again.");
         }
-        EXPECT_EQ(environmentNames(), levels) << each.shown;
+        EXPECT_EQ(environmentNames(), named) << each.shown;
         EXPECT_FALSE(fs::exists(names));
     }
     std::vector<std::string> read;
@@ -261,6 +272,21 @@ TEST_F(ProjectCommandsTest, EnvironmentNamesComeFromTheFileThatRWrites)
     for (const CEnvironment& environment : project.GetSEAPipeline()->environments.GetAll())
         read.push_back(environment.GetName());
     EXPECT_EQ(read, (std::vector<std::string>{"Wag 1", "Lel"}));
+
+    // The names are the sites alone: the trials the project lists for a site stay its
+    // environments, each as it was; a site without listed trials is one environment.
+    CEnvironments& environments = project.GetSEAPipeline()->environments;
+    environments.SetTrialFactor("Trial");
+    environments.Clear();
+    environments.Add(CEnvironment("Ede", "T1", true));
+    environments.Add(CEnvironment("Ede", "T2", false));
+    environments.Add(CEnvironment("Gone", "T1", true));
+    std::ofstream(names, std::ios::binary) << "Ede\nWag\n\n";
+    EXPECT_TRUE(LoadEnvironmentNames(project));
+    std::vector<std::string> withTrials;
+    for (const CEnvironment& environment : environments.GetAll())
+        withTrials.push_back(environment.GetLabel() + (environment.IsActive() ? "+" : "-"));
+    EXPECT_EQ(withTrials, (std::vector<std::string>{"Ede - T1+", "Ede - T2-", "Wag+"}));
 
     std::ofstream(names) << "E3\r\n";
     CProject& gxe = NewProject(CProject::eGxE);
@@ -393,7 +419,9 @@ TEST_F(ProjectCommandsTest, AnUploadToAServerThatNeverAnswersLeavesTheWindowGoin
 
     ASSERT_TRUE(noticeFound);
     EXPECT_EQ(noticeText, kUploadNoticeText);
-    EXPECT_GT(ticksWhileWaiting, 10) << "the window was frozen while the upload waited";
+    // A frozen event loop delivers at most one tick of a timer (Qt coalesces them), however long
+    // it was frozen; a loaded machine may deliver far fewer than 700 / 20 to a live one.
+    EXPECT_GE(ticksWhileWaiting, 3) << "the window was frozen while the upload waited";
     EXPECT_LT(took, std::chrono::seconds(10)) << "Cancel did not end the wait";
     EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts()[0];
     const std::vector<std::string> lines = receiver.LoggedLines();

@@ -142,14 +142,22 @@ TEST_P(QtlSessionInTheWindow, TheUserIsToldWhatBecameOfEachStep)
         });
     MenuCommand(kAddDataCommand);
     ASSERT_NE(GetLoadingNotice(), nullptr) << "no loading notice";
+    EXPECT_FALSE(GetLoadingNotice()->FindControl(kLoadingNoticeCancel)->isVisible()) << "not yet closable";
     if (condition.slowImport)
     {
-        // The notice's timer has fired, the engine is still at the import: the notice stays.
+        // The notice's timer has fired, the engine is still at the import: the notice stays, now
+        // with its Cancel button, which ends the wait in front of the user only.
         const auto timerFired =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoadingNoticeMilliseconds + 500);
         WaitFor([&] { return std::chrono::steady_clock::now() >= timerFired; }, 10s);
-        EXPECT_NE(GetLoadingNotice(), nullptr) << "the notice went before the marker data were loaded";
+        ASSERT_NE(GetLoadingNotice(), nullptr) << "the notice went before the marker data were loaded";
         EXPECT_FALSE(qtl.IsMarkerDataLoaded());
+        QWidget* cancel = GetLoadingNotice()->FindControl(kLoadingNoticeCancel);
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_TRUE(cancel->isVisible());
+        EXPECT_EQ(GetLoadingNotice()->ControlText(kLoadingNoticeCancel), "Cancel");
+        testsupport::Press(*GetLoadingNotice(), kLoadingNoticeCancel);
+        EXPECT_EQ(GetLoadingNotice(), nullptr) << "Cancel closes the notice";
     }
     const bool noticeGone = WaitFor([] { return GetLoadingNotice() == nullptr; });
     EXPECT_TRUE(noticeGone) << m_shell->output;

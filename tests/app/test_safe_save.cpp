@@ -84,7 +84,7 @@ TEST_F(SafeSaveTest, AFailedWriteLeavesTheTargetByteIdentical)
     EXPECT_NE(used, Target()) << "the writer wrote beside the target";
     EXPECT_EQ(Read(Target()), old);
     EXPECT_FALSE(fs::exists(used)) << "the temporary file is removed";
-    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Document not saved."});
+    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Document not saved.\n" + Target() + ": Permission denied."});
     EXPECT_EQ(host.Boxes()[0].title, "Mirelta - Error");
 }
 
@@ -165,7 +165,8 @@ TEST_F(SafeSaveTest, WritableCheckRefusesReadOnlyAndLockedFiles)
     EXPECT_EQ(CheckFileWritable(Target("held.qwb")), 1);
 
     EXPECT_EQ(host.BoxTexts(), (std::vector<std::string>{
-                                   "Document not saved.\nFile is read-only.",
+                                   "Document not saved.\nFile is read-only.\n" + Target("ro.qwb") +
+                                       ": the file has no write permission.",
                                    "File not saved.\nFile is currently open within another application."}));
 }
 

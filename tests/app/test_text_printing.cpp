@@ -12,8 +12,13 @@
 #include "tests/app/app_test_support.h"
 #include "toolkit/application.h"
 #include "toolkit/event.h"
+#include "toolkit/task_window.h"
 #include "toolkit/text_control.h"
 
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPageSize>
 #include <QPrinter>
 #include <array>
@@ -30,6 +35,27 @@ namespace fs = std::filesystem;
 
 // The text of each page of a PDF file as pdftotext gives it; fails the test when pdftotext is
 // not installed.
+// The Title of the PDF file's information, as pdfinfo reads it.
+std::string PdfTitle(const std::string& path)
+{
+    FILE* pipe = ::popen(("pdfinfo '" + path + "'").c_str(), "r");
+    if (pipe == nullptr)
+    {
+        ADD_FAILURE() << "cannot run pdfinfo: install poppler-utils (scripts/setup.sh does)";
+        return std::string();
+    }
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, got);
+    ::pclose(pipe);
+    const std::size_t title = text.find("Title:");
+    if (title == std::string::npos)
+        return std::string();
+    const std::size_t start = text.find_first_not_of(' ', title + 6);
+    return text.substr(start, text.find('\n', start) - start);
+}
+
 std::vector<std::string> PdfPages(const std::string& path)
 {
     std::vector<std::string> pages;
@@ -202,7 +228,9 @@ TEST_F(TextPrintingTest, PrintsTheOutputWindowInPagesWithHeaderAndFooter)
     ASSERT_EQ(host.PrintDialogs().size(), 1u);
     EXPECT_FALSE(host.PrintDialogs()[0].offerSelection) << "nothing is selected";
     EXPECT_FALSE(host.PrintDialogs()[0].setup);
-    EXPECT_EQ(host.PrintDialogs()[0].printer->docName().toStdString(), "(Untitled)");
+    // A PDF file is titled with the window's name, as its header's "&F" names the window.
+    EXPECT_EQ(host.PrintDialogs()[0].printer->docName().toStdString(), "Output");
+    EXPECT_EQ(PdfTitle(pdf), "Output");
     const std::vector<std::string> pages = PdfPages(pdf);
     ASSERT_EQ(pages.size(), 3u);
     for (size_t i = 0; i < pages.size(); ++i)
@@ -313,6 +341,24 @@ TEST_F(TextPrintingTest, ACancelledDialogPrintsNothing)
     SetActiveWindowRecord(frame.data(), kWindowTask);
     Command(1013);
     EXPECT_EQ(host.PrintDialogs().size(), 1u);
+}
+
+// Print and Printer Setup are greyed unless a text window has the focus; their tip says so, also
+// while they are greyed.
+TEST_F(TextPrintingTest, PrintSaysWhyItIsGreyed)
+{
+    SetActiveWindowRecord(frame.data(), kWindowTask);
+    UpdateProjectCommands();
+    for (long id : {1013L, 1014L})
+    {
+        auto* action = frame->Frame()->menuBar()->findChild<QAction*>(QString::number(id));
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_FALSE(action->isEnabled()) << id;
+        EXPECT_EQ(action->toolTip().toStdString(), kPrintNeedsATextWindowTip) << id;
+        auto* menu = qobject_cast<QMenu*>(action->parent());
+        ASSERT_NE(menu, nullptr) << id;
+        EXPECT_TRUE(menu->toolTipsVisible()) << id;
+    }
 }
 
 TEST_F(TextPrintingTest, PrinterSetupChoicesStayForTheNextPrint)

@@ -15,6 +15,7 @@
 #include "platform/endpoint_client.h"
 #include "platform/process.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/awkward_paths.h"
 #include "toolkit/task_window.h"
 #include "toolkit/tool_bar.h"
 
@@ -27,6 +28,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <elf.h>
 #include <unistd.h>
 
 using testsupport::MainWindowTest;
@@ -145,6 +149,33 @@ TEST_F(TwoInstancesTest, TheProgramsOwnPartsOpenAProjectHandedOverByASecondStart
     InstallShellParts(&parts);
 }
 
+TEST_F(TwoInstancesTest, AwkwardPathsOfASecondStartArriveWholeInTheFirst)
+{
+    // Each name given relative to the second start's folder, plainly or after "-project=": the
+    // first must open exactly these files, in order, and nothing a name could smuggle in.
+    const testsupport::TemporaryFolder& folder = environment->Folder();
+    for (const char* decoy : {"y.xml", "fj"})
+        std::ofstream(folder.File(decoy)) << "<MireltaProject/>";
+    std::vector<std::string> arguments;
+    std::vector<std::string> expected;
+    for (const testsupport::AwkwardName& awkward : testsupport::AwkwardFileNames())
+    {
+        testsupport::MakeAwkwardFile(folder.Path(), awkward.name);
+        // Given relative, a name that starts with an option's name is that option.
+        arguments.push_back(awkward.name[0] == '-' || arguments.size() % 2 == 1 ? "-project=" + awkward.name
+                                                                                 : awkward.name);
+        expected.push_back("OpenProjectFile " + folder.File(awkward.name));
+    }
+    EXPECT_EQ(RunSecondInstance(arguments, folder.Path()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return parts.Called(expected.back()); }, 10000));
+    std::vector<std::string> opened;
+    for (const std::string& call : parts.calls)
+        if (call.rfind("OpenProjectFile ", 0) == 0)
+            opened.push_back(call);
+    EXPECT_EQ(opened, expected);
+    EXPECT_TRUE(host.Boxes().empty()) << host.BoxTexts()[0];
+}
+
 TEST_F(TwoInstancesTest, ASecondStartWithoutArgumentsOnlyRaisesTheFirst)
 {
     frame->Frame()->showMinimized();
@@ -178,7 +209,9 @@ namespace
 {
 
 // The first instance is held in a box during its start-up (its command line names a file that
-// is not there) while a second one starts.
+// is not there) while a second one starts. The first listens from the start of its start-up on
+// (an engine server it starts meanwhile must reach it), so the second hands its command line over
+// and ends; the first opens what it names only once its own start-up is over.
 class StartUpBoxTest : public MainWindowTest
 {
 protected:
@@ -191,8 +224,9 @@ protected:
             [this](const toolkit::MessageBoxRequest&)
             {
                 EXPECT_TRUE(second.Start(ProgramOptions({"-project=" + project}, std::string()))) << second.Error();
-                WaitUntil([] { return false; }, 6000);
-                stillWaiting = !second.WaitFor(std::chrono::milliseconds(0));
+                secondEndedDuringTheBox =
+                    WaitUntil([&] { return second.WaitFor(std::chrono::milliseconds(0)); }, 30000);
+                openedDuringTheBox = parts.Called("OpenProjectFile " + project);
             });
         MainWindowTest::SetUp();
     }
@@ -205,17 +239,18 @@ protected:
 
     std::string project;
     platform::Process second;
-    bool stillWaiting = false;
+    bool secondEndedDuringTheBox = false;
+    bool openedDuringTheBox = false;
 };
 
 } // namespace
 
-TEST_F(StartUpBoxTest, ASecondStartWaitsUntilTheFirstListens)
+TEST_F(StartUpBoxTest, ASecondStartDuringTheStartUpIsOpenedOnceTheStartUpIsOver)
 {
     EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Cannot find associated file /no/such/project.xml."});
-    EXPECT_TRUE(stillWaiting) << "the second start did not give up while the box was open";
-    ASSERT_TRUE(WaitUntil([&] { return second.WaitFor(std::chrono::milliseconds(0)); }, 30000));
+    EXPECT_TRUE(secondEndedDuringTheBox) << "the second start could not hand its command line over";
     EXPECT_EQ(second.ExitCode(), std::optional<int>(0));
+    EXPECT_FALSE(openedDuringTheBox) << "the project was opened in the middle of the start-up";
     ASSERT_TRUE(WaitUntil([&] { return parts.Called("OpenProjectFile " + project); }));
 }
 
@@ -253,7 +288,61 @@ TEST_F(TwoInstancesTest, OnlyTheEngineServersPrivateMessagesArePostedToTheFrame)
     EXPECT_EQ(answer, std::optional<int64_t>(1));
 }
 
-TEST(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC)
+namespace
+{
+
+// The dynamic loader named in the program file (its PT_INTERP); empty when it names none.
+std::string DynamicLoaderOf(const std::string& program)
+{
+    std::ifstream file(program, std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!file.read(reinterpret_cast<char*>(&header), sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return std::string();
+    for (int index = 0; index < header.e_phnum; ++index)
+    {
+        Elf64_Phdr segment{};
+        file.seekg(static_cast<std::streamoff>(header.e_phoff + static_cast<std::uint64_t>(index) * header.e_phentsize));
+        if (!file.read(reinterpret_cast<char*>(&segment), sizeof segment))
+            return std::string();
+        if (segment.p_type != PT_INTERP)
+            continue;
+        std::string path(segment.p_filesz, '\0');
+        file.seekg(static_cast<std::streamoff>(segment.p_offset));
+        if (!file.read(path.data(), static_cast<std::streamsize>(path.size())))
+            return std::string();
+        return path.substr(0, path.find('\0'));
+    }
+    return std::string();
+}
+
+// The name the kernel gives a process at its last exec: the file's name, cut to 15 bytes. A
+// program that started itself again through /proc/self/exe would be called "exe".
+std::string ProcessName(pid_t process)
+{
+    std::ifstream comm("/proc/" + std::to_string(process) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// How a user's desktop, a launcher script or a relocatable bundle starts the program.
+enum class StartKind
+{
+    Directly,
+    ThroughTheDynamicLoader
+};
+
+class RunningProgram : public ::testing::TestWithParam<StartKind>
+{
+};
+
+} // namespace
+
+// The program starts once, as it was started: by the file the caller ran, never replaced by a
+// second start of its own, so that it starts through the dynamic loader (and under valgrind,
+// which starts it the same way) as it starts directly.
+TEST_P(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC)
 {
     testsupport::ProgramEnvironment environment;
     ASSERT_EQ(InitRegistrySettings(kRegistryProgramMode), kRegistryOk);
@@ -270,6 +359,14 @@ TEST(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC)
     // taken as relative to that folder would hold the start-up in "Cannot find associated file".
     platform::ProcessOptions options = ProgramOptions({"-project=trial.xml"}, start);
     options.environment.emplace_back("HOME", environment.Folder().File("home"));
+    if (GetParam() == StartKind::ThroughTheDynamicLoader)
+    {
+        const std::string loader = DynamicLoaderOf(options.program);
+        ASSERT_FALSE(loader.empty()) << options.program << " names no dynamic loader";
+        options.arguments.insert(options.arguments.begin(), options.program);
+        options.program = loader;
+    }
+    const std::string startedName = std::filesystem::path(options.program).filename().string().substr(0, 15);
     platform::Process program;
     ASSERT_TRUE(program.Start(options)) << program.Error();
     const bool listening = WaitUntil(
@@ -281,6 +378,7 @@ TEST(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC)
         },
         30000);
     ASSERT_TRUE(listening) << "the program's start-up did not end";
+    EXPECT_EQ(ProcessName(program.Id()), startedName) << "the started program was replaced";
 
     // Ctrl+C ends it as the end of the session does: the engine's files go, the counter is reset.
     const std::string leftOver = environment.ProgramTempFolder() + MakeTempPrefix('Q', "S") + "1f.TMP";
@@ -298,3 +396,8 @@ TEST(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC)
     SetRegistryMode(kRegistryProgramMode);
     EXPECT_EQ(faultId, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(StartKinds, RunningProgram,
+                         ::testing::Values(StartKind::Directly, StartKind::ThroughTheDynamicLoader),
+                         [](const ::testing::TestParamInfo<StartKind>& start)
+                         { return start.param == StartKind::Directly ? "Directly" : "ThroughTheDynamicLoader"; });

@@ -1,15 +1,16 @@
 // A user's own CSV file of two sites (Site = Ede and Lelystad), with and without an entry column,
 // taken into the program's main window under the engine language as a user takes it: New Project
 // and Add Data for a single-environment project and for a GxE project, and a TVX session file
-// that names the file. Each runs "Run pipeline" twice in one session against the stand-in engine
+// that names the file (data of a TVX session are keyed on their entry column, so the session has
+// one). Each runs "Run pipeline" twice in one session against the stand-in engine
 // server that the program starts itself, and each run ends with "Pipeline complete." as its only
 // box and no fault. The single-environment project takes its environments from the engine's
 // answer, both sites under their names.
 
-#include "app/project_commands.h"
-#include "app/project_dialogs.h"
 #include "app/field_trial_data_dialog.h"
 #include "app/phenotypic_data_dialog.h"
+#include "app/project_commands.h"
+#include "app/project_dialogs.h"
 #include "core/environments.h"
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_pipeline.h"
@@ -23,12 +24,13 @@
 
 #include <QFileDialog>
 #include <QListWidget>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <pugixml.hpp>
 #include <sstream>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -68,7 +70,8 @@ void PrintTo(const TwoSiteCase& c, std::ostream* stream)
 // the genotypes.
 std::string TwoSiteCsv(bool entryColumn)
 {
-    std::string text = entryColumn ? "Site,Entry,Genotype,Rep,Yield,Height\n" : "Site,Genotype,Rep,Yield,Height\n";
+    std::string text =
+        entryColumn ? "Site,Entry,Genotype,Rep,Yield,Height\n" : "Site,Genotype,Rep,Yield,Height\n";
     int row = 0;
     for (const char* site : {"Ede", "Lelystad"})
         for (int rep = 1; rep <= 2; ++rep)
@@ -154,9 +157,10 @@ protected:
         std::ostringstream element;
         document.document_element().print(element, "\t", pugi::format_default);
         const std::string session = m_folder.File("work/session.xml");
-        std::ofstream(session, std::ios::binary) << "<?xml version=\"1.0\"?>\n<Session>\n"
-                                                 << element.str() << "<KORB WorkbenchProjectId=\"7\" />\n<Datafile name=\"sites.csv\" />\n"
-                                                 << "</Session>\n";
+        std::ofstream(session, std::ios::binary)
+            << "<?xml version=\"1.0\"?>\n<Session>\n"
+            << element.str() << "<KORB WorkbenchProjectId=\"7\" />\n<Datafile name=\"sites.csv\" />\n"
+            << "</Session>\n";
         return session;
     }
 
@@ -201,10 +205,16 @@ TEST_P(TwoSiteRunsUnderTheEngineLanguage, RunsTwiceToPipelineCompleteWithNoFault
     EXPECT_EQ(NewBoxes(), Texts{}) << "the boxes before the run\n" << m_shell->output;
     if (CSEAPipeline* sea = project.GetSEAPipeline())
     {
-        Texts names;
-        for (const CEnvironment& listed : sea->environments.GetAll())
-            names.push_back(listed.GetName());
-        EXPECT_EQ(names, (Texts{"Ede", "Lelystad"})) << m_shell->output;
+        // The environments come with the engine's answer after the import.
+        const auto names = [sea]
+        {
+            Texts sites;
+            for (const CEnvironment& site : sea->environments.GetAll())
+                sites.push_back(site.GetName());
+            return sites;
+        };
+        WaitFor([&] { return names().size() == 2; }, std::chrono::seconds(10));
+        EXPECT_EQ(names(), (Texts{"Ede", "Lelystad"})) << m_shell->output;
         for (CTrait* trait = sea->traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
             trait->SetActive(true);
     }
@@ -216,13 +226,13 @@ TEST_P(TwoSiteRunsUnderTheEngineLanguage, RunsTwiceToPipelineCompleteWithNoFault
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, TwoSiteRunsUnderTheEngineLanguage,
-    testing::Values(TwoSiteCase{"FieldTrial", EWay::eFieldTrial, false},
-                    TwoSiteCase{"FieldTrialWithAnEntryColumn", EWay::eFieldTrial, true},
-                    TwoSiteCase{"GxE", EWay::eGxE, false}, TwoSiteCase{"GxEWithAnEntryColumn", EWay::eGxE, true},
-                    TwoSiteCase{"TvxSession", EWay::eTvxSession, false},
-                    TwoSiteCase{"TvxSessionWithAnEntryColumn", EWay::eTvxSession, true}),
-    [](const testing::TestParamInfo<TwoSiteCase>& each) { return std::string(each.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, TwoSiteRunsUnderTheEngineLanguage,
+                         testing::Values(TwoSiteCase{"FieldTrial", EWay::eFieldTrial, false},
+                                         TwoSiteCase{"FieldTrialWithAnEntryColumn", EWay::eFieldTrial, true},
+                                         TwoSiteCase{"GxE", EWay::eGxE, false},
+                                         TwoSiteCase{"GxEWithAnEntryColumn", EWay::eGxE, true},
+                                         TwoSiteCase{"TvxSessionWithAnEntryColumn", EWay::eTvxSession, true}),
+                         [](const testing::TestParamInfo<TwoSiteCase>& each)
+                         { return std::string(each.param.name); });
 
 } // namespace

@@ -228,6 +228,12 @@ TEST(Environments, AddLevelsFromLabelsValuesOrNumbers)
     fromLabels.AddLevels(labels, nullptr, 3);
     EXPECT_THAT(LabelsOf(fromLabels), ElementsAre("North", "South"));
 
+    // The empty level of units without an environment is no environment.
+    const char* const withEmpty[] = {"", "North", nullptr, "South"};
+    CEnvironments fromLevelsWithEmpty;
+    fromLevelsWithEmpty.AddLevels(withEmpty, nullptr, 4);
+    EXPECT_THAT(LabelsOf(fromLevelsWithEmpty), ElementsAre("North", "South"));
+
     const double values[] = {2.5, 1e20, 2.5};
     CEnvironments fromValues;
     fromValues.AddLevels(nullptr, values, 3);

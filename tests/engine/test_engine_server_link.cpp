@@ -9,6 +9,8 @@
 #include "engine/fault_counter.h"
 #include "engine/graph_files.h"
 #include "engine/script_dispatch.h"
+#include "engine/server_watch.h"
+#include "pipeline/current_project.h"
 #include "platform/endpoint_client.h"
 #include "platform/endpoint_server.h"
 #include "platform/settings_store.h"
@@ -162,7 +164,8 @@ TEST_F(EngineServerLinkTest, GraphsJoinTheListOnceWritten)
     EXPECT_TRUE(m_project->GetGraphList().GetPaths().empty());
     EXPECT_EQ(m_shell.graphPagesShown, 0);
 
-    SaveEngineGraph(m_project, "Yield", "BOXPLOT [TITLE='Yield'] Yield\n", "boxplot", false, true);
+    SaveEngineGraph(m_project, "Yield", "VARIATE [VALUES=5.1,4.8,5.3] Yield\nBOXPLOT [TITLE='Yield'] Yield\n",
+                    "boxplot", false, true);
     FlushPendingScript();
     const std::string graph = m_results + "/Yield_boxplot001.png";
     ASSERT_TRUE(PumpUntil([this] { return !m_project->GetGraphList().GetPaths().empty(); }));
@@ -234,6 +237,38 @@ TEST_F(EngineServerLinkTest, TheServerEndsWhenTheProgramHasGone)
     const pid_t server = EngineServerProcessId();
     m_client.Close();
     EXPECT_TRUE(WaitForEnd(server, 3s));
+}
+
+// A server that the program greets but that cannot connect back (here the program serves no
+// endpoint it could connect to) is a clear error once the connect time limit is over, not
+// silence: the server is stopped, the user is told, and the next script starts a new server.
+TEST(EngineServerConnectLimit, AServerThatNeverConnectsIsStoppedWithAClearError)
+{
+    EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    ServerStopper stopper;
+    ASSERT_EQ(WriteRegistryInt("Options", "EngineConnectTimeout", 1), kRegistryOk);
+    ASSERT_EQ(EngineConnectTimeout(), 1s);
+    CreateCurrentProject(CProject::eSEA);
+    DispatchScript("PRINT 'nobody hears this'\n", true, kNoNodeType);
+    FlushPendingScript();
+    const pid_t server = EngineServerProcessId();
+    ASSERT_GT(server, 0);
+    EXPECT_TRUE(IsAwaitingEngineServer());
+    EXPECT_FALSE(CheckEngineServer()) << "within the limit the server may still connect";
+    EXPECT_TRUE(environment.shell().messages.empty());
+
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(CheckEngineServer());
+    ASSERT_EQ(environment.shell().messages.size(), 1u);
+    EXPECT_EQ(environment.shell().messages[0].text, EngineServerNotConnectedText(1s));
+    EXPECT_EQ(environment.shell().messages[0].kind, 2) << "an error";
+    EXPECT_NE(environment.shell().messages[0].text.find("did not connect to the program within 1 seconds"),
+              std::string::npos);
+    EXPECT_TRUE(WaitForEnd(server, 3s)) << "the server that never connected is stopped";
+    EXPECT_FALSE(IsAwaitingEngineServer());
+    EXPECT_EQ(FindEngineWindow(eEngineServerWindow), "");
+    EXPECT_FALSE(CheckEngineServer()) << "told once";
+    EXPECT_EQ(environment.shell().messages.size(), 1u);
 }
 
 } // namespace

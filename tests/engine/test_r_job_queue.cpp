@@ -289,6 +289,21 @@ TEST_F(RJobQueueTest, AFailedJobShowsItsLastLinesAndKeepsItsOutputFromTheNextJob
     EXPECT_EQ(ReadFile(m_results / ("output" + std::to_string(first + 1) + ".txt")), "next job\n");
 }
 
+// Without the analysis package the quiet require() says nothing and the first call stops with
+// "could not find function": the failure says the package cannot be loaded.
+TEST_F(RJobQueueTest, AMissingAnalysisPackageIsNamedAsSuch)
+{
+    Queue("require(NoSuchPackageOfMirelta, quietly=T)\nST.init(dname=getwd())\n", 3);
+    const int first = std::stoi(ScriptFilesIn(m_results)[0].substr(7));
+    const std::optional<std::string> error = RunQueue();
+    ASSERT_TRUE(error.has_value());
+    const fs::path kept = m_results / ("output" + std::to_string(first) + ".txt");
+    EXPECT_EQ(*error, "Failed to run the field trial analysis node.\nThe R package ZIRAD, whose functions the "
+                      "scripts call, cannot be loaded: it is not installed in the libraries of the R that runs "
+                      "the scripts.\nThe whole output of R is in " + kept.string() + ".");
+    EXPECT_THAT(ReadFile(kept), HasSubstr("could not find function \"ST.init\""));
+}
+
 TEST_F(RJobQueueTest, RscriptThatCannotBeStartedEndsTheQueueNamingTheNode)
 {
     const fs::path missingFolder = m_folder / "no-R-here";

@@ -291,6 +291,35 @@ check_log <- function() {
         paste("unexpected log line:", lines[17]))
 }
 
+# Two trials of one site, 16 units each, with the trial role named: each environment of a trial
+# is analysed on its own 16 units, never on the 32 of the site.
+trial_calls <- function(dname) {
+  folder <- file.path(dname, "trials")
+  dir.create(folder)
+  previous <- setwd(folder)
+  on.exit(setwd(previous))
+  rows <- c("Site,Trial,Geno,Rep,Yield")
+  for (trial in c("T1", "T2")) for (geno in 1:8) for (rep in 1:2)
+    rows <- c(rows, sprintf("Ede,%s,G%d,%d,%d", trial, geno, rep, if (trial == "T1") 1 else 100))
+  writeLines(rows, "trials.csv")
+  mydat=ST.read.csv("trials.csv", factor.names=c("Site","Trial","Geno","Rep"), numeric.names=unique(c("Yield")), env="Site", colSelect=unique(c("Site","Geno","Rep","Yield","Trial")), file.missing.traits="")
+  mydat=ST.colnames.standardise(mydat, env="Site", trial="Trial", genotype="Geno", line=NA, tester=NA, rep="Rep", subblock=NA, row=NA, col=NA, rowcoordinates=NA, colcoordinates=NA)
+  ST.save.data(X=mydat, checks=NULL, datname="store.RData", numeric.names=c("Yield"), covariate.names=c())
+  for (trial in c("T1", "T2")) {
+    label <- paste("Ede", trial, sep = " - ")
+    ST.summary.trait(datname="store.RData", traitnames="Yield", envname=label, NVals=T, Mean=T)
+    summary <- readLines("summary_statistics_Yield.txt")
+    check(any(grepl("Number of values: +16$", summary)) &&
+            any(grepl(paste0("Mean: +", if (trial == "T1") "1" else "100", "$"), summary)),
+          paste("the summary of", label, "is not of its own trial:", paste(summary, collapse = " | ")))
+    ST.run.model(datname="store.RData", trait="Yield", covariate=c(), env=label, design="rcbd", engine="lme4", fname="ST_model_results1.RData", p1name="ResidualPlot1.png", linextester=FALSE)
+    model <- readLines(sprintf("summary_model_fixed_Yield_%s.txt", label))
+    check(any(grepl("Number of values: +16$", model)), paste("the model of", label, "pools the trials"))
+    check(length(ST.check.alltrtmissing(datname="store.RData", traitnames="Yield", envname=label)) == 0L,
+          paste("the trait is reported missing in", label))
+  }
+}
+
 main <- function() {
   check(suppressWarnings(require(ZIRAD, quietly=T)), "the ZIRAD stand-in cannot be loaded")
   work <- tempfile("zirad-standin-")
@@ -304,6 +333,7 @@ main <- function() {
   single_environment_calls(dname)
   gxe_calls(dname)
   check_log()
+  trial_calls(dname)
   # A misspelt argument name fails as it would with the real package.
   check(inherits(try(ST.outlier(datname="d", triat="Yield"), silent = TRUE), "try-error"),
         "an unknown argument name is accepted")

@@ -133,7 +133,8 @@ TEST_F(OptionSettingRuns, TheQtlExampleRunsWithEachSetting)
     AddChanges(changes, "QTL scan", 2, kQTLScanCases);
     for (std::int32_t method : {0})
         changes.push_back(Change<QTLScanOptions>("QTL scan Threshold method=" + std::to_string(method), 2,
-                                                 [method](QTLScanOptions& o) { o.ThresholdMethod = method; }));
+                                                 [method](QTLScanOptions& o)
+                                                 { o.ThresholdMethod = method; }));
     RunEach(changes);
     ResetFlapjackSearchPlaces();
 }

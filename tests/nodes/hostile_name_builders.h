@@ -20,30 +20,15 @@
 #include "nodes/report_page_scripts.h"
 #include "nodes/script_values.h"
 #include "pipeline/sea_nodes.h"
+#include "tests/nodes/hostile_name_analysis_builders.h"
+#include "tests/nodes/hostile_name_builder.h"
+#include "tests/nodes/hostile_name_report_builders.h"
 
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct NameBuilder
-{
-    const char* label;
-    bool isR;
-    // The name as the builder writes it (paths with forward slashes, HTML escaped); null when
-    // it is written as it is.
-    std::string (*written)(std::string_view name);
-    std::function<std::string(const std::string& name)> build;
-};
-
-// A folder with forward slashes.
-inline std::string WithForwardSlashes(std::string_view name)
-{
-    std::string slashed(name);
-    std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    return slashed;
-}
 
 inline std::vector<CColumnSpec> HostileTestColumns()
 {
@@ -54,7 +39,7 @@ inline std::vector<CColumnSpec> HostileTestColumns()
 // argument that carries the name. Settings come from the option table (InitAnalysisOptions).
 inline std::vector<NameBuilder> HostileNameBuilders()
 {
-    const RImportDesignFactors design{"Rep", "", "", "", "", "", ""};
+    const RImportDesignFactors design{"Rep", "", "", "", "", "", "", ""};
     auto sheetImportR = [design](const std::string& file, const std::string& folder,
                                  const CGenotypes& genotypes, const std::string& covariates,
                                  const std::string& environmentFactor, const std::string& environment)
@@ -64,7 +49,7 @@ inline std::vector<NameBuilder> HostileNameBuilders()
                                        environmentFactor, environment, folder + "/missing.txt");
     };
     const CGenotypes genotypes("Geno", "Entry", "", "");
-    return {
+    std::vector<NameBuilder> builders = {
         {"R sheet import, data file", true, nullptr,
          [=](const std::string& n)
          { return sheetImportR("/data/" + n + ".csv", "/out", genotypes, "", "Env", "E1"); }},
@@ -170,7 +155,24 @@ inline std::vector<NameBuilder> HostileNameBuilders()
          { return BuildImportSummaryStatisticsScript("/out/" + n + ".csv", "BlueSummary"); }},
         {"environment report link", false, EscapeHtml,
          [](const std::string& n) { return BuildEnvironmentLinkScript("/out/" + n + "/report.html"); }},
+        {"R unit sheet import, data file, folders and factors", true, nullptr,
+         [=](const std::string& n)
+         {
+             const CImportNode units("/data/" + n + ".csv", "", HostileTestColumns(), n, "", "");
+             return BuildUnitSheetImportScriptR(units, "/out/" + n + ".RData", "/out/" + n, CGenotypes(n, n, "", ""),
+                                                FormatRNameList({n}), design, "/out/" + n + ".txt");
+         }},
+        {"file rename", false, nullptr,
+         [](const std::string& n)
+         { return BuildRenameFileScript(QuoteForEngine("/out/" + n + ".tab"), QuoteForEngine("/out/" + n + ".txt")); }},
+        {"program message call", false, nullptr,
+         [](const std::string& n) { return BuildQxPMessageCallScript("qxst", n); }},
+        {"outlier file", false, nullptr,
+         [](const std::string& n) { return BuildOutlierFileScript("/out/" + n + ".csv", "Env", "Plot", "Yield"); }},
     };
+    for (std::vector<NameBuilder> more : {HostileAnalysisBuilders(), HostileReportBuilders()})
+        builders.insert(builders.end(), more.begin(), more.end());
+    return builders;
 }
 
 // The names that must change nothing but the inside of literals. Those holding control characters
@@ -195,8 +197,8 @@ inline std::vector<std::string> HostileNames()
 }
 
 // The script with the inside of every R string literal replaced by S and every backquoted name by
-// `S`; comments stay, since a name has no business in one. Escapes inside literals are skipped
-// as R reads them.
+// A, the plain name a builder writes bare; comments stay, since a name has no business in one.
+// Escapes inside literals are skipped as R reads them.
 inline std::string RScriptShape(std::string_view script)
 {
     std::string shape;
@@ -219,9 +221,14 @@ inline std::string RScriptShape(std::string_view script)
         size_t j = i + 1;
         while (j < script.size() && script[j] != c)
             j += script[j] == '\\' ? 2 : 1;
-        shape += c;
-        shape += 'S';
-        shape += c;
+        if (c == '`')
+            shape += 'A';
+        else
+        {
+            shape += c;
+            shape += 'S';
+            shape += c;
+        }
         i = j;
     }
     return shape;

@@ -281,12 +281,12 @@ inline void CollectDataImportScripts(ScriptCollector& collector)
         for (const char* environment : {"", "Env"})
             collector.Build("R sheet import, " + label, true, [&] {
                 return BuildSheetImportScriptR(sheet, "/data/store.RData", "/out", SampleGenotypes(true),
-                                               FormatRNameList({"Cov"}), {"Rep", "", "", "", "RowPos", "", ""},
+                                               FormatRNameList({"Cov"}), {"Rep", "", "", "", "RowPos", "", "", ""},
                                                environment, "E1", "/data/project.txt");
             });
         collector.Build("R unit sheet import, " + label, true, [&] {
             return BuildUnitSheetImportScriptR(units, "/data/store.RData", "/out", SampleGenotypes(false), "",
-                                               {"Rep", "Block", "", "", "", "", "Plot"}, "/data/project.txt");
+                                               {"Rep", "Block", "", "", "", "", "Plot", ""}, "/data/project.txt");
         });
     }
     // The columns chosen from a CSV file list every column of the file: R names them by place.
@@ -297,7 +297,7 @@ inline void CollectDataImportScripts(ScriptCollector& collector)
     });
     collector.Build("R sheet import of every file column", true, [&] {
         return BuildSheetImportScriptR(everyColumn, "/data/store.RData", "/out", SampleGenotypes(true), "",
-                                       {"Rep", "", "", "", "", "", ""}, "Env", "E1", "/data/project.txt");
+                                       {"Rep", "", "", "", "", "", "", ""}, "Env", "E1", "/data/project.txt");
     });
     const CImportNode store(CImportNode::eDataStore, "/data/store.gsh", "", {}, "", "", "");
     collector.Build("backing store import", false, [&] { return BuildBackingStoreImportScript(store); });

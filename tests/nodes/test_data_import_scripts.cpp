@@ -68,11 +68,11 @@ TEST(DataImportScripts, RReaders)
     EXPECT_TRUE(ContainsText(noMegas, "traits <- c(\"Rep\",\"ENTRYNO\",\"Yield\",\"M1\")\nmegaEnv <- c(NULL)\n"))
         << noMegas;
 
-    const RImportDesignFactors design{"Rep", "", "", "", "", "", ""};
+    const RImportDesignFactors design{"Rep", "", "", "", "", "", "", ""};
     const std::string noEnv = BuildSheetImportScriptR(sheet, "/d/s.RData", "/out", SampleGenotypes(false), "",
                                                       design, "", "", "/d/p.txt");
     EXPECT_TRUE(ContainsText(noEnv, "env=\"Environment\", colSelect")) << noEnv;
-    EXPECT_TRUE(ContainsText(noEnv, "env=\"env\", genotype=\"Geno\", line=NA, tester=NA, rep=\"Rep\", subblock=NA"))
+    EXPECT_TRUE(ContainsText(noEnv, "env=\"env\", trial=NA, genotype=\"Geno\", line=NA, tester=NA, rep=\"Rep\", subblock=NA"))
         << noEnv;
     EXPECT_TRUE(ContainsText(noEnv, "factor.names=c(\"Geno\",\"Env\",\"Rep\",\"ENTRYNO\"), "
                                     "numeric.names=unique(c(\"Yield\",\"M1\"))"))
@@ -87,12 +87,37 @@ TEST(DataImportScripts, RReaders)
     EXPECT_TRUE(ContainsText(withEnv, "mydat=ST.colnames.standardise(mydat, env=\"Env\",")) << withEnv;
 }
 
+// The trial column of the environments is selected and named as the trial role by both R imports,
+// so that an environment of a trial is analysed on its own units; without one the role is NA.
+TEST(DataImportScripts, RImportsNameTheTrialColumn)
+{
+    const CImportNode sheet("/d/t.csv", "", SampleColumns(false));
+    RImportDesignFactors design{"Rep", "", "", "", "", "", "", "Trial"};
+    const std::string withTrial = BuildSheetImportScriptR(sheet, "/d/s.RData", "/out", SampleGenotypes(false), "",
+                                                          design, "Env", "E1", "/d/p.txt");
+    EXPECT_TRUE(ContainsText(withTrial, ",\"Trial\")), file.missing.traits")) << withTrial;
+    EXPECT_TRUE(ContainsText(withTrial, "ST.colnames.standardise(mydat, env=\"Env\", trial=\"Trial\", genotype="))
+        << withTrial;
+    const CImportNode units("/d/tvx.csv", "", SampleColumns(false), "Env", "Trial", "");
+    const std::string unitTrial =
+        BuildUnitSheetImportScriptR(units, "/d/s.RData", "/out", SampleGenotypes(false), "", design, "/d/p.txt");
+    EXPECT_TRUE(ContainsText(unitTrial, ",\"Env\",\"Trial\"), file.missing.traits")) << unitTrial;
+    EXPECT_TRUE(ContainsText(unitTrial, "ST.colnames.standardise(mydat, env=\"Env\", trial=\"Trial\", genotype="))
+        << unitTrial;
+
+    design.trial.clear();
+    const std::string noTrial = BuildSheetImportScriptR(sheet, "/d/s.RData", "/out", SampleGenotypes(false), "",
+                                                        design, "Env", "E1", "/d/p.txt");
+    EXPECT_FALSE(ContainsText(noTrial, "\"Trial\"")) << noTrial;
+    EXPECT_TRUE(ContainsText(noTrial, "env=\"Env\", trial=NA, genotype=")) << noTrial;
+}
+
 // A trial series read under R without an entry factor (data not from a TVX session) has no entry
 // column: the import reads, selects and renames none.
 TEST(DataImportScripts, RUnitImportNamesAnEntryColumnOnlyWhenThereIsOne)
 {
     const std::vector<CColumnSpec> columns = {CColumnSpec("Geno!", 1, true), CColumnSpec("Yield", 0, true)};
-    const RImportDesignFactors design{"", "", "", "", "", "", ""};
+    const RImportDesignFactors design{"", "", "", "", "", "", "", ""};
     const struct
     {
         const char* entry;
@@ -188,11 +213,11 @@ TEST(DataImportScripts, GoldenScripts)
     ExpectGolden("import_sheet.r",
                  BuildSheetImportScriptR(sheet, "/data/store.RData", "/out/E1", SampleGenotypes(true),
                                          FormatRNameList({"Cov", "Moisture"}),
-                                         {"Rep", "Block", "", "", "RowPos", "ColPos", ""}, "Env", "E1",
+                                         {"Rep", "Block", "", "", "RowPos", "ColPos", "", ""}, "Env", "E1",
                                          "/data/project.txt"));
     ExpectGolden("import_unit_sheet.r",
                  BuildUnitSheetImportScriptR(units, "/data/store.RData", "/out/E1", SampleGenotypes(false),
-                                             FormatRNameList({"Cov"}), {"Rep", "", "Row", "Col", "", "", "Plot"},
+                                             FormatRNameList({"Cov"}), {"Rep", "", "Row", "Col", "", "", "Plot", "Trial"},
                                              "/data/project.txt"));
 }
 

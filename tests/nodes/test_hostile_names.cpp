@@ -72,8 +72,9 @@ TEST_F(HostileNameScripts, EngineScriptsDifferOnlyInsideStrings)
 }
 
 // One Rscript run parses every script: for each hostile script, its terminal tokens (string
-// constants as one token, backquoted and plain "A" names as one token) must equal those of the
-// plain script, and some string constant must hold the exact name.
+// constants as one token, backquoted and plain "A" names as one token; the parse data gives a
+// long backquoted name as "[n chars quoted with '`']") must equal those of the plain script, and
+// some string constant must hold the exact name.
 TEST_F(HostileNameScripts, RScriptsDifferOnlyInsideStringsAndGiveBackTheName)
 {
     ASSERT_TRUE(HaveProgram("/usr/bin/Rscript", "r-base-core"));
@@ -110,7 +111,8 @@ shape <- function(f) {
   pd <- getParseData(parse(file = f, keep.source = TRUE))
   pd <- pd[pd$terminal, ]
   ifelse(pd$token == "STR_CONST", "STR",
-         ifelse(pd$token == "SYMBOL" & (pd$text == "A" | startsWith(pd$text, "`")), "NAME",
+         ifelse(pd$token == "SYMBOL" & (pd$text == "A" | startsWith(pd$text, "`") |
+                                        grepl("quoted with '`'", pd$text, fixed = TRUE)), "NAME",
                 paste(pd$token, pd$text)))
 }
 constants <- function(e) {

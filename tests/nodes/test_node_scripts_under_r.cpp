@@ -143,7 +143,7 @@ TEST_F(NodeScriptsUnderR, SingleEnvironmentRun)
     const CGenotypes genotypes("Geno", "", "", "");
     Add("import.r", BuildSheetImportScriptR(CImportNode(Path("trial.csv"), "", SingleEnvironmentColumns(false)),
                                             store, Folder(), genotypes, FormatRNameList({"Cov"}),
-                                            {"Rep", "", "", "", "", "", ""}, "Env", "E1", Path("project.txt")));
+                                            {"Rep", "", "", "", "", "", "", ""}, "Env", "E1", Path("project.txt")));
 
     FindAnalysisSettings<QualityControlTraitOptions>(0)->Boxplot = 1;
     const CQualityControlTraitNode quality(1, "Geno", "Env", false, CMegaEnvironments());
@@ -199,7 +199,7 @@ TEST_F(NodeScriptsUnderR, HostileNamesRunAndWriteOnlyIntoTheResultsFolder)
     const CGenotypes genotypes("Geno", "", "", "");
     Add("import.r",
         BuildSheetImportScriptR(CImportNode(dataFile, "", SingleEnvironmentColumns(false)), store, results,
-                                genotypes, FormatRNameList({"Cov"}), {"Rep", "", "", "", "", "", ""}, "Env",
+                                genotypes, FormatRNameList({"Cov"}), {"Rep", "", "", "", "", "", "", ""}, "Env",
                                 label, results + "/project.txt"));
     FindAnalysisSettings<QualityControlTraitOptions>(0)->Boxplot = 1;
     const CQualityControlTraitNode quality(1, "Geno", "Env", false, CMegaEnvironments());
@@ -234,7 +234,7 @@ TEST_F(NodeScriptsUnderR, FieldTrialAnalysisWithPellix)
     const CGenotypes tester("Geno", "", "Line", "Tester");
     Add("import.r", BuildSheetImportScriptR(CImportNode(Path("trial.csv"), "", SingleEnvironmentColumns(true)),
                                             store, Folder(), tester, FormatRNameList({"Cov", "Moisture"}),
-                                            {"Rep", "", "", "", "", "", ""}, "Env", "E1", Path("project.txt")));
+                                            {"Rep", "", "", "", "", "", "", ""}, "Env", "E1", Path("project.txt")));
     Add("analysis.r", BuildAnalysisScriptR(CPhenotypicFieldTrialAnalysisNode(), "Yield",
                                            FormatRNameList({"Cov", "Moisture"}), tester, 3, store, Folder(),
                                            CDesign::eRandomizedBlock, "E1"));

@@ -20,6 +20,14 @@ mydat <- ST.read.csv("trial.csv", factor.names=c("Env","Geno","Rep"), numeric.na
 mydat <- ST.colnames.standardise(mydat, env="Env", genotype="Geno", line=NA, tester=NA, rep="Rep", subblock=NA, row=NA, col=NA, rowcoordinates=NA, colcoordinates=NA)
 ST.save.data(X=mydat, checks=NULL, datname="store.RData", numeric.names=c("Yield","Cov"), covariate.names=c("Cov"))
 ST.run.model(datname="store.RData", trait="Yield", covariate=c("Cov"), env="E1", design="rcbd", engine="lme4", fname='ST_model_results1.RData', p1name='ResidualPlot1.png', linextester=FALSE)
+# Two trials of the site Ede, 16 units each, stored once without and once with the trial role.
+trials <- c("Site,Trial,Geno,Rep,Yield")
+for (trial in c("T1", "T2")) for (geno in 1:8) for (rep in 1:2)
+  trials <- c(trials, sprintf("Ede,%s,G%d,%d,%d", trial, geno, rep, geno + rep))
+writeLines(trials, "trials.csv")
+trialdat <- ST.read.csv("trials.csv", factor.names=c("Site","Trial","Geno","Rep"), numeric.names=unique(c("Yield")), env="Site", colSelect=unique(c("Site","Trial","Geno","Rep","Yield")), file.missing.traits="")
+ST.save.data(X=ST.colnames.standardise(trialdat, env="Site", genotype="Geno", rep="Rep"), checks=NULL, datname="pooled.RData", numeric.names=c("Yield"), covariate.names=c())
+ST.save.data(X=ST.colnames.standardise(trialdat, env="Site", trial="Trial", genotype="Geno", rep="Rep"), checks=NULL, datname="trials.RData", numeric.names=c("Yield"), covariate.names=c())
 # What the GxE import leaves behind; no mega-environments were formed, so object$megadata is NULL.
 object <- list(data = GE.read.csv("trial.csv", env="Env", genotype="Geno", trait=c("Yield"), megaEnv=NULL))
 save(object, file = "gxe.RData")
@@ -126,6 +134,20 @@ refusals <- list(
   # Renaming to columns that are not there
   list("renaming to a missing column", 'ST.export.results.tvx(fname="ST_model_results1.RData", summaryname="ST_model_results1.RData", datname="store.RData", TVXname="tvx.csv", TVXsummaryname="tvxsummary.csv", TVXoutliername="tvxoutliers.csv", file.missing.traits="missing.txt", renaming=c(env="Env", entryno="", genotype="Variety", plotno=""))',
        "ST.export.results.tvx: the column 'Variety' named by 'renaming$genotype' is not in the data"),
+  # Two trials of one site: a trial named where the scripts named no trial column, a site named
+  # where it holds two trials, a trial that is not in the data
+  list("trial without a trial column", 'ST.run.model(datname="pooled.RData", trait="Yield", covariate=NULL, env="Ede - T1", design="rcbd", engine="lme4", fname="ST_model_results2.RData", p1name="ResidualPlot2.png", linextester=FALSE)',
+       "ST.run.model: the environment 'Ede - T1' named by 'env' names the trial 'T1', but the data have no trial column"),
+  list("trial without a trial column", 'ST.summary.trait(datname="pooled.RData", traitnames="Yield", envname="Ede - T2", NVals=T)',
+       "ST.summary.trait: the environment 'Ede - T2' named by 'envname' names the trial 'T2', but the data have no trial column"),
+  list("site of two trials", 'ST.check.alltrtmissing(datname="trials.RData", traitnames="Yield", envname="Ede")',
+       "ST.check.alltrtmissing: the environment 'Ede' named by 'envname' holds more than one trial ('T1', 'T2')"),
+  list("site of two trials", 'ST.outlier(datname="trials.RData", trait="Yield", envname="Ede")',
+       "ST.outlier: the environment 'Ede' named by 'envname' holds more than one trial"),
+  list("trial not in the data", 'ST.run.model(datname="trials.RData", trait="Yield", covariate=NULL, env="Ede - T3", design="rcbd", engine="lme4", fname="ST_model_results2.RData", p1name="ResidualPlot2.png", linextester=FALSE)',
+       "the environment 'Ede - T3' named by 'env' is not in the data (its environments: 'Ede - T1', 'Ede - T2')"),
+  list("column not in the data", 'ST.colnames.standardise(trialdat, env="Site", trial="Year", genotype="Geno")',
+       "the column 'Year' named by 'trial' is not in the data"),
   # A misspelt argument name, as R itself refuses it
   list("unknown argument", 'ST.outlier(datname="store.RData", triat="Yield", envname="E1")',
        "unused argument (triat = \"Yield\")")

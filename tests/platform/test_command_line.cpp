@@ -61,4 +61,67 @@ const SplitCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rules, SplitCommandLineTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<SplitCase>& param) { return param.param.name; });
 
+// Words that only survive when every rule of the splitter is undone exactly.
+const std::vector<std::string> kAwkwardWords = {
+    "",
+    "plain",
+    "a b",
+    "my \"best\" trial.xml",
+    "trailing\\",
+    "trailing two\\\\",
+    "\\\"",
+    "a\\\\\"b",
+    "\"",
+    "\"\"",
+    " lead",
+    "tab\there",
+    "line\nfeed",
+    "x -project=y",
+    "-flapjack=",
+    "Ölmühle ä",
+};
+
+TEST(QuoteArgument, EveryWordSplitsBackToItselfAloneAndAsAnOptionValue)
+{
+    std::string line = "mirelta";
+    std::vector<std::string> expected{"mirelta"};
+    for (const std::string& word : kAwkwardWords)
+    {
+        const std::string alone = "mirelta " + platform::QuoteArgument(word);
+        bool open = true;
+        EXPECT_EQ(platform::SplitCommandLine(alone, &open), (std::vector<std::string>{"mirelta", word})) << alone;
+        EXPECT_FALSE(open) << alone;
+        const std::string option = "mirelta -project=" + platform::QuoteArgument(word);
+        EXPECT_EQ(platform::SplitCommandLine(option), (std::vector<std::string>{"mirelta", "-project=" + word}))
+            << option;
+        line += " " + platform::QuoteArgument(word);
+        expected.push_back(word);
+    }
+    EXPECT_EQ(platform::SplitCommandLine(line), expected) << line;
+}
+
+TEST(QuoteArgument, WordsWithoutSpecialLettersStayAsTheyAre)
+{
+    EXPECT_EQ(platform::QuoteArgument("/data/trial.xml"), "/data/trial.xml");
+    EXPECT_EQ(platform::QuoteArgument("C:\\R\\"), "C:\\R\\") << "backslashes alone are literal";
+    EXPECT_EQ(platform::QuoteArgument("a b\\"), "\"a b\\\\\"");
+    EXPECT_EQ(platform::QuoteArgument("a\"b"), "\"a\\\"b\"");
+    EXPECT_EQ(platform::QuoteArgument(""), "\"\"");
+}
+
+TEST(SplitCommandLineGroups, TellWhetherTheLineEndedInsideAGroup)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"prog a", false}, {"prog \"a", true}, {"\"prog", true}, {"prog \"a\" \"b", true},
+        {"prog \"a\\\"", true}, {"prog \"a\\\\\"", false}, {"", false},
+    };
+    for (const auto& [line, open] : cases)
+    {
+        bool groupOpen = !open;
+        platform::SplitCommandLine(line, &groupOpen);
+        EXPECT_EQ(groupOpen, open) << line;
+    }
+}
+
 } // namespace
+

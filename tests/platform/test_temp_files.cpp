@@ -274,6 +274,33 @@ TEST(SafeSave, OnlyAWritableOrMissingFileMayBeReplaced)
     EXPECT_EQ(platform::SaveTargetWritable(scratch.path()), 0) << "a folder";
 }
 
+// The reason a refusal gives, for the message that names the file.
+TEST(SafeSave, ARefusalSaysWhy)
+{
+    test_support::ScratchFolder scratch;
+    const std::string writable = scratch / "rw.xml";
+    const std::string readOnly = scratch / "ro.xml";
+    const std::string pipe = scratch / "pipe";
+    WriteFile(writable, "old");
+    WriteFile(readOnly, "old");
+    ::chmod(readOnly.c_str(), 0444);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {writable, ""},
+        {scratch / "missing.xml", ""},
+        {readOnly, "the file has no write permission"},
+        {scratch.path(), "it is a folder"},
+        {pipe, "it is not a regular file"},
+        {writable + "/under.xml", "Not a directory"},
+    };
+    for (const auto& [path, reason] : cases)
+    {
+        std::string said = "stale";
+        EXPECT_EQ(platform::SaveTargetWritable(path, &said), reason.empty() ? 1 : 0) << path;
+        EXPECT_EQ(said, reason) << path;
+    }
+}
+
 TEST(SafeSave, LongTargetNameStillGetsAScratchFileName)
 {
     test_support::ScratchFolder scratch;

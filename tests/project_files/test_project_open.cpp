@@ -1,4 +1,5 @@
 #include "core/file_helpers.h"
+#include "engine/data_store_file.h"
 #include "project_files/project_data_preparation.h"
 #include "project_files_test_support.h"
 
@@ -218,6 +219,7 @@ TEST_F(ProjectOpenTest, ASessionImportsItsDataByKindAndEngine)
     const std::string output = Scratch("O/run 1");
     WriteBytes(data + "/geno.txt", "genotypes");
     WriteBytes(data + "/map.txt", "map");
+    WriteBytes(data + "/trial.csv", "Geno,Site,Yield\nG1,Wag,1\n");
     const auto expand = [&](std::string text)
     {
         for (const auto& [mark, value] : {std::pair{"<D>", data}, std::pair{"<O>", output}})
@@ -346,15 +348,18 @@ TEST_F(ProjectOpenTest, AnOutputFolderThatCannotBeMadeKeepsTheSessionFolder)
 {
     WriteBytes(Scratch("blocker"), "a file where a folder should be");
     const std::string path = Scratch("S/session.xml");
+    WriteBytes(Scratch("S/trial.csv"), "Geno,Env,A\nG1,E1,1\n");
     WriteBytes(path, SessionText(ProjectElementText(CProject::eGxE, "G"),
                                  "OutputDirectory=\"" + Scratch("blocker/out") + "\"",
-                                 "<Datafile name=\"/D/trial.csv\" />"));
+                                 "<Datafile name=\"trial.csv\" />"));
     ASSERT_EQ(OpenProjectFile(path), eProjectFileRead);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].text,
               "Cannot create output location folder.\nOutput will be written to the input location folder.");
     EXPECT_EQ(Messages()[0].kind, 2);
     EXPECT_EQ(GetCurrentProject()->GetOutputFolder(), Scratch("S"));
+    // The data store goes there too, not into the folder that could not be made.
+    EXPECT_EQ(GetCurrentProject()->GetDataStoreFile(), Scratch("S") + "/" + DataStoreFileName());
     EXPECT_EQ(m_services.calls[m_services.calls.size() - 3], "SetEngineWorkingDirectory " + Scratch("S"));
 }
 

@@ -93,7 +93,7 @@ TEST_F(ProjectSaveTest, AReadOnlyFileIsRefusedAndALinkLeadsToItsFile)
 
     EXPECT_FALSE(SaveProject(path));
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, "Document not saved.\nFile is read-only.");
+    EXPECT_EQ(Messages()[0].text, "Document not saved.\nFile is read-only.\n" + path + ": the file has no write permission.");
     EXPECT_EQ(Messages()[0].kind, 2);
     struct stat after;
     ASSERT_EQ(::stat(path.c_str(), &after), 0);

@@ -164,4 +164,34 @@ TEST_F(SessionFileTest, AQtlProjectIsRefusedUnderR)
     EXPECT_EQ(Messages().size(), 1u);
 }
 
+// A session whose data file is missing is not opened, under either engine and of either kind
+// that imports one: one message names the file, and no project is left half-made.
+TEST_F(SessionFileTest, ASessionWhoseDataFileIsMissingIsNotOpened)
+{
+    for (const bool underR : {false, true})
+        for (const int kind : {static_cast<int>(CProject::eSEA), static_cast<int>(CProject::eGxE)})
+        {
+            SCOPED_TRACE(std::string(underR ? "R, kind " : "engine, kind ") + std::to_string(kind));
+            if (underR)
+                UseREngine();
+            const std::string missing = Scratch("S/missing.csv");
+            const std::string path = WriteSession("OutputDirectory=\"/Out\"", "<Datafile name=\"missing.csv\" />", kind);
+            Messages().clear();
+            m_services.calls.clear();
+            EXPECT_EQ(OpenProjectFile(path), eProjectFileRefused);
+            EXPECT_EQ(GetCurrentProject(), nullptr);
+            ASSERT_EQ(Messages().size(), 1u);
+            EXPECT_EQ(Messages()[0].text, "Cannot open " + path + ": its data file cannot be found:\n" + missing);
+            EXPECT_EQ(Messages()[0].kind, 2);
+            EXPECT_THAT(m_services.calls, ElementsAre("CloseProjectWindows"));
+
+            // With the file there, the same session opens.
+            WriteBytes(missing, "Geno,Env,A\nG1,E1,1\n");
+            Messages().clear();
+            EXPECT_EQ(OpenProjectFile(path), eProjectFileRead);
+            EXPECT_NE(GetCurrentProject(), nullptr);
+            std::filesystem::remove(missing);
+        }
+}
+
 } // namespace

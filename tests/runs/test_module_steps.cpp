@@ -172,7 +172,44 @@ TEST_F(ModuleStepsTest, TheMeansForQTLAnalysisGoToTheChosenFile)
 
     Sea().environments.Add(CEnvironment("South Hill", "", true));
     EXPECT_NE(exported(north).find("'/data/means_North.csv'"), std::string::npos);
-    EXPECT_NE(exported(CEnvironment("South Hill", "", true)).find("'/data/means_South_Hill.csv'"), std::string::npos);
+    EXPECT_NE(exported(CEnvironment("South Hill", "", true)).find("'/data/means_South Hill.csv'"), std::string::npos);
+}
+
+// With several environments each gets a file of its own, named as its result folder is: two
+// trials of one site, and two labels that clean to one name, never share a file.
+TEST_F(ModuleStepsTest, EachEnvironmentsMeansGoToAFileOfItsOwn)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<CEnvironment> environments;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"two trials of one site",
+         {CEnvironment("Ames", "T1", true), CEnvironment("Ames", "T2", true)},
+         {"/data/means_Ames - T1.csv", "/data/means_Ames - T2.csv"}},
+        {"a blank and an underscore",
+         {CEnvironment("North field", "", true), CEnvironment("North_field", "", true)},
+         {"/data/means_North field.csv", "/data/means_North_field.csv"}},
+        {"a slash and an underscore",
+         {CEnvironment("X/Y", "", true), CEnvironment("X_Y", "", true)},
+         {"/data/means_X_Y_.csv", "/data/means_X_Y.csv"}},
+    };
+    for (const auto& c : cases)
+    {
+        Sea().environments.Clear();
+        for (const CEnvironment& environment : c.environments)
+            Sea().environments.Add(environment);
+        Sea().SetExportFileName("/data/means.csv");
+        for (std::size_t i = 0; i < c.environments.size(); ++i)
+        {
+            m_calls.calls.clear();
+            EXPECT_TRUE(RunExportForQTLNode(m_project, "Yield", 1, c.environments[i]));
+            const std::vector<std::string> scripts = Scripts();
+            ASSERT_FALSE(scripts.empty()) << c.name;
+            EXPECT_NE(scripts.back().find("'" + c.files[i] + "'"), std::string::npos) << c.name << ":\n" << scripts.back();
+        }
+    }
 }
 
 TEST_F(ModuleStepsTest, AFieldLayoutComesFromRowColumnDesignsOrBothPositions)

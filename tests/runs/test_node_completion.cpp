@@ -2,6 +2,7 @@
 // trait and environment of the job, the diagram, the Output window and the graph list.
 
 #include "core/environments.h"
+#include "core/exceptions.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_pipeline.h"
@@ -48,6 +49,16 @@ protected:
         return project;
     }
 
+    // Writes the files a job wrote, making their folders.
+    static void Wrote(const std::vector<std::string>& paths)
+    {
+        for (const std::string& path : paths)
+        {
+            fs::create_directories(fs::path(path).parent_path());
+            std::ofstream(path) << "result\n";
+        }
+    }
+
     bool Listed(const std::string& path)
     {
         const std::vector<std::string>& graphs = GetCurrentProject()->GetGraphList().GetPaths();
@@ -69,6 +80,7 @@ TEST_F(NodeCompletionTest, GxEQualityControlShowsAndDeletesTheGroupingAndNumbers
     const std::string folder = ResultPath(&project, "");
     ASSERT_TRUE(CreateFolderPath(folder));
     std::ofstream(folder + "/GE_grouping.txt") << "groups\n";
+    Wrote({folder + "/GE_summary_statistics_B.txt"});
     SetRunTraitIndex(1);
 
     EXPECT_EQ(OnNodeFinished(0, 2), 0);
@@ -112,8 +124,10 @@ TEST_F(NodeCompletionTest, SingleEnvironmentAnalysisUsesTheEnvironmentBeingRun)
 
     // A negative position counts as the first active environment.
     SetRunEnvironmentIndex(-1);
-    OnNodeFinished(0, 3);
     const std::string south = ResultPath(&project, "South");
+    Wrote({south + "/summary_model_random_Yield_South.txt", south + "/summary_model_fixed_Yield_South.txt",
+           south + "/ResidualPlot1.png"});
+    OnNodeFinished(0, 3);
     EXPECT_EQ(m_runShell.insertedFiles, (std::vector<std::string>{south + "/summary_model_random_Yield_South.txt",
                                                                   south + "/summary_model_fixed_Yield_South.txt"}));
     ASSERT_EQ(m_environment.shell().qaReports.size(), 1u);
@@ -134,10 +148,73 @@ TEST_F(NodeCompletionTest, OneEnvironmentShowsTheFirstEnvironmentsFilesWhateverT
     const std::string folder = ResultPath(&project, "");
     ASSERT_TRUE(CreateFolderPath(folder));
     std::ofstream(folder + "/ResidualPlot1.png") << "png";
+    Wrote({folder + "/summary_model_random_Yield_Ede.txt", folder + "/summary_model_fixed_Yield_Ede.txt"});
     OnNodeFinished(0, 3);
     EXPECT_EQ(m_runShell.insertedFiles, (std::vector<std::string>{folder + "/summary_model_random_Yield_Ede.txt",
                                                                   folder + "/summary_model_fixed_Yield_Ede.txt"}));
     EXPECT_TRUE(Listed(folder + "/ResidualPlot1.png"));
+}
+
+// A job that ended with 0 but left out results its script names is refused with one message that
+// names the node and every missing file; nothing is shown and the stage stays.
+TEST_F(NodeCompletionTest, AJobWithoutItsResultsIsRefusedNamingThem)
+{
+    const struct
+    {
+        const char* name;
+        std::int32_t kind;
+        int nodeType;
+        const char* node;
+        std::vector<std::string> files; // in the results folder
+        std::size_t written;            // how many of them the job wrote
+    } cases[] = {
+        {"quality control, nothing written", CProject::eSEA, 2, "quality control", {"summary_statistics_Yield.txt"}, 0},
+        {"analysis, nothing written", CProject::eSEA, 3, "field trial analysis",
+         {"summary_model_random_Yield_Ede.txt", "summary_model_fixed_Yield_Ede.txt", "ResidualPlot1.png"}, 0},
+        {"analysis, the plot left out", CProject::eSEA, 3, "field trial analysis",
+         {"summary_model_random_Yield_Ede.txt", "summary_model_fixed_Yield_Ede.txt", "ResidualPlot1.png"}, 2},
+        {"GxE quality control", CProject::eGxE, 2, "quality control", {"GE_summary_statistics_Yield.txt"}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_environment.shell().stagesSet.clear();
+        m_runShell.insertedFiles.clear();
+        CProject& project = MakeProject(c.kind);
+        if (c.kind == CProject::eSEA)
+        {
+            project.GetSEAPipeline()->traits.Append("Yield", true);
+            project.GetSEAPipeline()->environments.Add(CEnvironment("Ede", "", true));
+        }
+        else
+            project.GetGxEPipeline()->traits.Append("Yield", true);
+        const std::string folder = ResultPath(&project, "");
+        fs::remove_all(folder); // the case before may have written into the folder of this second
+        std::vector<std::string> paths;
+        for (const std::string& file : c.files)
+            paths.push_back(folder + "/" + file);
+        Wrote(std::vector<std::string>(paths.begin(), paths.begin() + static_cast<long>(c.written)));
+        std::string missing;
+        for (std::size_t i = c.written; i < paths.size(); ++i)
+            missing += "\n" + paths[i];
+        try
+        {
+            OnNodeFinished(0, c.nodeType);
+            ADD_FAILURE() << "accepted";
+        }
+        catch (const CQXException& refused)
+        {
+            EXPECT_EQ(std::string(refused.what()),
+                      "The " + std::string(c.node) + " node ended without writing its results:" + missing);
+        }
+        EXPECT_TRUE(m_environment.shell().stagesSet.empty());
+        EXPECT_TRUE(m_runShell.insertedFiles.empty());
+
+        // With every file written the same job goes through.
+        Wrote(paths);
+        EXPECT_EQ(OnNodeFinished(0, c.nodeType), 0);
+        EXPECT_FALSE(m_environment.shell().stagesSet.empty());
+    }
 }
 
 TEST_F(NodeCompletionTest, ExitCodesDecideWhatIsShown)

@@ -113,6 +113,9 @@ protected:
         ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
         ASSERT_TRUE(m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
             << m_client.Error();
+        // The trial's structures, as the import leaves them, for the outlier scripts to use.
+        DispatchScript("VARIATE [VALUES=5.1,4.8,5.3,4.9] Yield,Height,_unitnumber\nFACTOR [LEVELS=2] Geno,Rep,Env\n",
+                       true, kNoNodeType);
     }
 
     std::string Folder(const std::string& label) const { return ResultPath(m_project, label); }

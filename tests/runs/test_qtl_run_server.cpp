@@ -20,6 +20,7 @@
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
 #include "tests/runs/run_test_support.h"
+#include "tests/runs/run_tree_support.h"
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +48,9 @@ TEST(QtlRunWithTheEngineServer, TwoEnvironmentsAreCombinedAndTheScanGraphsListed
     CProgramRunSteps steps;
     SetRunSteps(&steps);
     engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-    engine_test::CRecordingShell& shell = environment.shell();
+    // Each environment's results go to its own folder, as the program's shell gives them, so that
+    // the combination finds every environment's files.
+    run_tree::ResultsFolderShell shell;
     run_test::RecordingRunShell runShell;
     platform::EndpointServer client(engine_test::EngineClientHandlers());
     engine_test::ServerStopper stopper;
@@ -60,16 +63,16 @@ TEST(QtlRunWithTheEngineServer, TwoEnvironmentsAreCombinedAndTheScanGraphsListed
 
     const std::string output = environment.scratch() / "out";
     fs::create_directories(output);
-    shell.resultsFolder = output + "/results";
-    fs::create_directories(shell.resultsFolder);
     CProject* project = CreateCurrentProject(CProject::eSEQTL);
     project->SetName("Mapping");
     project->SetOutputFolder(output);
     project->SetDataStoreFile(output + "/Datastore.qsv");
-    // The data an earlier session imported and stored.
+    // The data an earlier session imported and stored, with the marker structures that its
+    // marker import stored.
     engine_test::WriteStoredData(output + "/Datastore.qsv",
                                  {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height", "Moist",
-                                  "Tillers", "_unitnumber"});
+                                  "Tillers", "_unitnumber", "m_linkage", "m_positions", "m_names", "m_scores", "m_id",
+                                  "m_parent", "m_parentid"});
     CSEQTLPipeline& qtl = *project->GetSEQTLPipeline();
     qtl.genotypes.SetName("Geno");
     qtl.population = CQTLPopulation(CQTLPopulation::eDH1, 0);
@@ -128,7 +131,7 @@ TEST(QtlRunWithTheEngineServer, TwoEnvironmentsAreCombinedAndTheScanGraphsListed
 
     // Each environment's scans sent their profile plots back as "@qxg id=...": the graph list
     // holds them, and the combined report page is shown.
-    const std::string scanGraph = shell.resultsFolder + "/Yield_scan001.png";
+    const std::string scanGraph = output + "/North/" + stamp + "/Yield_scan001.png";
     EXPECT_TRUE(fs::exists(scanGraph));
     EXPECT_GE(CountOf(seen, "TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxg id=''',_dfilename,''' ref=1'"), 4u)
         << seen;

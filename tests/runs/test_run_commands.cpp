@@ -4,6 +4,7 @@
 // An endpoint in this process plays the engine server and receives every flush.
 
 #include "core/exceptions.h"
+#include "core/tvx_information.h"
 #include "engine/r_job_queue.h"
 #include "engine/script_dispatch.h"
 #include "engine/stats_engine.h"
@@ -261,7 +262,11 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   kNoTraitsSelectedText, kNoTraitsSelectedText},
         GuardCase{"NoEnvironmentSelected", [](CProject& p) { p.GetSEAPipeline()->environments.SetAllActive(false); },
-                  kNoEnvironmentsSelectedText, kNoEnvironmentsSelectedText}),
+                  kNoEnvironmentsSelectedText, kNoEnvironmentsSelectedText},
+        // TVX takes a session's results back by entry number.
+        GuardCase{"ATvxSessionWithoutAnEntryColumn",
+                  [](CProject& p) { p.SetTVXInformation(CTVXInformation("http://tvx/api", "/tvx/out", "", 7, 1, false)); },
+                  kTvxSessionWithoutEntryText, kTvxSessionWithoutEntryText}),
     [](const testing::TestParamInfo<GuardCase>& caseInfo) { return caseInfo.param.name; });
 
 // The stage guard of a module run: the pipeline stage that each starting stage needs.

@@ -54,6 +54,7 @@ enum class ERun
     eModules,       // "Run module only" of the first two stages
     eFailingTwice,  // "Run pipeline" twice, the first environment's quality control failing
     eBlockedFolder, // "Run pipeline" with a file where the first environment's folder goes
+    eWritingNothing, // "Run pipeline", the first environment's quality control ending with 0 unwritten
 };
 
 struct TreeCase
@@ -66,6 +67,7 @@ struct TreeCase
     // The message boxes, "<out>" standing for the output folder and "<stamp>" for the time stamp.
     std::vector<std::string> messages;
     std::string output; // the Output window holds this
+    std::vector<std::int32_t> stages; // the pipeline stages set, in order
 };
 
 void PrintTo(const TreeCase& c, std::ostream* stream)
@@ -154,16 +156,22 @@ protected:
     // A project of the environments with the trait A, imported from a file in which the
     // environment "Dry" holds no values. The import works in a folder of its own, so that the
     // output folder holds only what the run writes.
+    // Environments of trials come with a column Trial, so that each (site, trial) holds its own
+    // four units and a site of two trials eight.
     void MakeProject(const TreeCase& c)
     {
-        std::string csv = "Geno,Env,Rep,A\n";
+        const bool trials = std::any_of(c.environments.begin(), c.environments.end(),
+                                        [](const EnvironmentCase& place) { return *place.trial != '\0'; });
+        // A TVX session's results go back by entry number: its data have an entry column.
+        std::string csv = std::string(c.tvx ? "Entry," : "") + (trials ? "Geno,Env,Trial,Rep,A\n" : "Geno,Env,Rep,A\n");
         for (const EnvironmentCase& place : c.environments)
             for (const char* row : {"G1,1,5.1", "G2,1,4.8", "G1,2,5.3", "G2,2,4.9"})
             {
                 std::string line = row;
                 if (std::string(place.name) == "Dry")
                     line = line.substr(0, line.rfind(',')) + ",NA";
-                csv += line.substr(0, 2) + "," + place.name + line.substr(2) + "\n";
+                csv += (c.tvx ? line.substr(1, 1) + "," : std::string()) + line.substr(0, 2) + "," + place.name +
+                       (trials ? std::string(",") + place.trial : "") + line.substr(2) + "\n";
             }
         std::ofstream(m_scratch / "trial.csv") << csv;
 
@@ -176,14 +184,26 @@ protected:
         CSEAPipeline& sea = *project.GetSEAPipeline();
         sea.genotypes.SetName("Geno");
         sea.environments.SetEnvironmentFactor("Env");
+        if (trials)
+            sea.environments.SetTrialFactor("Trial");
         sea.design.SetType(CDesign::eRandomizedBlock);
         sea.design.SetReplicates("Rep");
         sea.traits.Append("A", true);
         for (const EnvironmentCase& place : c.environments)
             sea.environments.Add(CEnvironment(place.name, place.trial, true));
-        CImportNode import((m_scratch / "trial.csv").string(), "",
-                           {CColumnSpec("Geno!", 1, true), CColumnSpec("Env!", 1, true),
-                            CColumnSpec("Rep!", 1, true), CColumnSpec("A", 0, true)});
+        std::vector<CColumnSpec> columns;
+        if (c.tvx)
+        {
+            sea.genotypes.SetEntry("Entry");
+            columns.push_back(CColumnSpec("Entry!", 1, true));
+        }
+        columns.push_back(CColumnSpec("Geno!", 1, true));
+        columns.push_back(CColumnSpec("Env!", 1, true));
+        if (trials)
+            columns.push_back(CColumnSpec("Trial!", 1, true));
+        columns.push_back(CColumnSpec("Rep!", 1, true));
+        columns.push_back(CColumnSpec("A", 0, true));
+        CImportNode import((m_scratch / "trial.csv").string(), "", columns);
         ASSERT_TRUE(
             GetStatsEngine()->RunNode(&project, &import, "", 0, sea.environments.GetEnvironment(0, false)));
         ASSERT_TRUE(RunDispatchList()) << engine_test::ReadFile(
@@ -244,6 +264,12 @@ TEST_P(RunTreesUnderR, TheRunLeavesTheTreeOfItsFolders)
         std::ofstream(m_output + "/" + firstFolder) << "not a folder\n";
         RunPipelineFromButton(0);
         break;
+    case ERun::eWritingNothing:
+        // The job logs its call and ends with 0 before it writes a file.
+        fs::create_directories(m_output + "/" + firstFolder);
+        std::ofstream(m_output + "/" + firstFolder + "/ZIRAD_exit_codes.txt") << "ST.summary.trait 0\n";
+        RunPipelineFromButton(0);
+        break;
     }
     const std::string stamp = project.GetTimeStamp();
     Tree tree;
@@ -262,6 +288,26 @@ TEST_P(RunTreesUnderR, TheRunLeavesTheTreeOfItsFolders)
         expectedMessages.push_back(Replaced(Replaced(text, "<out>", m_output), "<stamp>", stamp));
     EXPECT_EQ(Messages(), expectedMessages) << m_runShell.output;
     EXPECT_NE(m_runShell.output.find(c.output), std::string::npos) << m_runShell.output;
+    // The stage moves on only as far as the results go, and the run is stored as complete only
+    // when it says so.
+    EXPECT_EQ(m_shell.stagesSet, c.stages);
+    const bool complete =
+        std::find(c.messages.begin(), c.messages.end(), std::string(kPipelineCompleteText)) != c.messages.end();
+    EXPECT_EQ(std::find(m_shell.stagesStored.begin(), m_shell.stagesStored.end(), 300) != m_shell.stagesStored.end(),
+              complete);
+
+    // Each environment is analysed on its own four units: a site's trials are never pooled.
+    for (const std::string& entry : tree)
+    {
+        const bool summary = entry.find("/summary_statistics_A.txt") != std::string::npos ||
+                             entry.find("/summary_model_fixed_A_") != std::string::npos;
+        const std::string file = m_output + "/" + Replaced(Replaced(entry, "<first stamp>", firstStamp), "<stamp>", stamp);
+        if (summary)
+        {
+            EXPECT_NE(engine_test::ReadFile(file).find("Number of values:  4\n"), std::string::npos)
+                << entry << ":\n" << engine_test::ReadFile(file);
+        }
+    }
 
     // The project's folders are as before the run (a TVX session keeps the folder of its last
     // environment); nothing is left queued.
@@ -294,14 +340,14 @@ INSTANTIATE_TEST_SUITE_P(
                  ERun::eWhole,
                  Sorted(EnvironmentResults("", "Ede")),
                  {kPipelineCompleteText},
-                 ""},
+                 "", {1, 2, 4, 3, 5}},
         TreeCase{"TwoEnvironments",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("E1", "E1"), EnvironmentResults("E2", "E2"), kCombined}),
                  {kPipelineCompleteText},
-                 ""},
+                 "", {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
         TreeCase{"TwoEnvironmentsWithTrials",
                  {{"North", "T1"}, {"South", "T2"}},
                  false,
@@ -309,7 +355,15 @@ INSTANTIATE_TEST_SUITE_P(
                  Joined({EnvironmentResults("North - T1", "North", "North - T1"), EnvironmentResults("South - T2", "South", "South - T2"),
                          kCombined}),
                  {kPipelineCompleteText},
-                 ""},
+                 "", {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
+        TreeCase{"TwoTrialsOfOneSite",
+                 {{"Ede", "T1"}, {"Ede", "T2"}},
+                 false,
+                 ERun::eWhole,
+                 Joined({EnvironmentResults("Ede - T1", "Ede", "Ede - T1"), EnvironmentResults("Ede - T2", "Ede", "Ede - T2"),
+                         kCombined}),
+                 {kPipelineCompleteText},
+                 "", {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
         TreeCase{"TvxSessionWithATrial",
                  {{"North", "T1"}},
                  true,
@@ -317,14 +371,14 @@ INSTANTIATE_TEST_SUITE_P(
                  Joined({EnvironmentResults("North - T1", "North", "North - T1"),
                          {"TVXOutlier_7_1.csv", "TVXOutput_7_1.csv", "TVXSummary_7_1.csv"}}),
                  {kPipelineCompleteText},
-                 ""},
+                 "", {1, 2, 4, 3, 5}},
         TreeCase{"AnEnvironmentNamedWithASlash",
                  {{"X/Y", ""}, {"E2", ""}},
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("X_Y", "X_Y"), EnvironmentResults("E2", "E2"), kCombined}),
                  {kPipelineCompleteText},
-                 ""},
+                 "", {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
         // Two labels of one cleaned name: the changed one gets another folder.
         TreeCase{"TwoLabelsOfOneFolderName",
                  {{"X/Y", ""}, {"X_Y", ""}},
@@ -332,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ERun::eWhole,
                  Joined({EnvironmentResults("X_Y_", "X_Y"), EnvironmentResults("X_Y", "X_Y"), kCombined}),
                  {kPipelineCompleteText},
-                 ""},
+                 "", {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
         TreeCase{
             "AnEnvironmentNamedCombined",
             {{"Combined", ""}, {"E2", ""}},
@@ -340,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
             ERun::eWhole,
             Joined({EnvironmentResults("Combined_", "Combined"), EnvironmentResults("E2", "E2"), kCombined}),
             {kPipelineCompleteText},
-            ""},
+            "", {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
         // Quality control, then the analysis, of the first environment, in its folder.
         TreeCase{"ModuleRuns",
                  {{"E1", ""}, {"E2", ""}},
@@ -352,25 +406,33 @@ INSTANTIATE_TEST_SUITE_P(
                          "E1/<stamp>/summary_model_fixed_A_E1.txt", "E1/<stamp>/summary_model_random_A_E1.txt",
                          "E1/<stamp>/summary_statistics_A.txt"}),
                  {},
-                 ""},
+                 "", {1, 2}},
         // Each run stops at the first job; the second does not nest its folder in the first's.
         TreeCase{"FailingInTheFirstEnvironmentTwice",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eFailingTwice,
-                 Sorted({"E1/", "E1/<first stamp>/", "E1/<first stamp>/ZIRAD_calls.log",
-                         "E1/<first stamp>/output.txt", "E1/<first stamp>/output*.txt", "E1/<stamp>/",
-                         "E1/<stamp>/ZIRAD_calls.log", "E1/<stamp>/output.txt", "E1/<stamp>/output*.txt",
-                         "E1/ZIRAD_exit_codes.txt"}),
+                 // The failed jobs wrote no output: their empty output files go.
+                 Sorted({"E1/", "E1/<first stamp>/", "E1/<first stamp>/ZIRAD_calls.log", "E1/<stamp>/",
+                         "E1/<stamp>/ZIRAD_calls.log", "E1/ZIRAD_exit_codes.txt"}),
                  {"Failed to run the quality control node.", "Failed to run the quality control node."},
-                 ""},
+                 "", {}},
         TreeCase{"AFolderThatCannotBeMade",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eBlockedFolder,
                  {"E1"},
                  {"Cannot create output location folder.\n<out>/E1/<stamp>"},
-                 ""},
+                 "", {}},
+        // A job that ends with 0 without its results stops the run with one box naming them.
+        TreeCase{"AJobThatWritesNothing",
+                 {{"E1", ""}, {"E2", ""}},
+                 false,
+                 ERun::eWritingNothing,
+                 // R wrote no output: the run's empty output files go, the stand-in's call log stays.
+                 Sorted({"E1/", "E1/<stamp>/", "E1/<stamp>/ZIRAD_calls.log", "E1/ZIRAD_exit_codes.txt"}),
+                 {"The quality control node ended without writing its results:\n<out>/E1/<stamp>/summary_statistics_A.txt"},
+                 "", {}},
         // The environment whose trait holds no values has its summary but no means to combine.
         TreeCase{"AnEnvironmentWithoutValues",
                  {{"E1", ""}, {"Dry", ""}},
@@ -384,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Dry/<stamp>/summxlsx.csv", "Dry/<stamp>/trait_means.csv",
                           "Dry/<stamp>/trait_means.xlsx", "Dry/<stamp>/traits_blues_biplot.png"}}),
                  {kPipelineCompleteText},
-                 "Environment Dry produced no results and is left out of the combined results.\n"}),
+                 "Environment Dry produced no results and is left out of the combined results.\n", {1, 2, 4, 3, 5}}),
     [](const testing::TestParamInfo<TreeCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 } // namespace

@@ -436,7 +436,7 @@ int16_t Save_Book(Book* book, std::string& path, int16_t all_books, Sheet** shee
     if (!Save_Target_Writable(path))
     {
         if (!quiet)
-            Show_Sheet_Message("Document not saved.\nFile is read-only.", MESSAGE_ERROR);
+            Show_Target_Not_Writable(path);
         errno = 0;
         return 0;
     }

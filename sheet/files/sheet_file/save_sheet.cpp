@@ -265,15 +265,17 @@ int Finish_Saved_File(const std::string& scratch, const std::string& target, int
     if (scratch.empty() || target.empty())
         return 0;
     int done = 0;
+    int error = 0;
     if (saved)
     {
         // Compressed into a second scratch file, so that the target is only ever replaced whole.
         done = Commit_Compressed_Scratch_File(scratch, target);
+        error = done ? 0 : errno;
     }
     else
         std::remove(scratch.c_str());
     if (!done && show_error)
-        Show_Sheet_Message("Document not saved.", MESSAGE_ERROR);
+        Show_Document_Not_Saved(target, error);
     errno = 0;
     return done;
 }
@@ -323,7 +325,7 @@ int16_t Save_Sheet(Sheet* sheet, std::string& path, int16_t drop_empty)
     if (!Save_Target_Writable(path))
     {
         if (!quiet)
-            Show_Sheet_Message("Document not saved.\nFile is read-only.", MESSAGE_ERROR);
+            Show_Target_Not_Writable(path);
         errno = 0;
         return 0;
     }

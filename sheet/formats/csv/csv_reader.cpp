@@ -2,6 +2,7 @@
 
 #include "core/text_conversion.h"
 #include "platform/hierarchical_memory.h"
+#include "platform/mapped_file.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
@@ -137,10 +138,12 @@ void Free_Block(char* block)
     platform::MemFree(block);
 }
 
-// The file's bytes, with room for a closing line end and a NUL after them, read into a block of
-// the program's allocator (huge pages for a large file, and not cleared first: the read writes
-// every byte). The file is not mapped: another program that shortened it during the read would
-// end this one with SIGBUS.
+// The text's bytes, with room for a closing line end and a NUL after them. A file is mapped
+// (platform::MappedFile): its bytes are read where the system's file cache holds them, without
+// a buffer of the file's size taken as fresh memory, cleared and copied into, and a file that
+// another program shortens meanwhile reads as zeros from there on (Truncated()) instead of
+// ending the program. Memory's bytes, and a file that cannot be mapped, are copied into a block
+// of the program's allocator.
 class File_Bytes
 {
 public:
@@ -148,6 +151,16 @@ public:
     File_Bytes(const File_Bytes&) = delete;
     File_Bytes& operator=(const File_Bytes&) = delete;
     ~File_Bytes() { Reset(); }
+
+    bool Map(int fd, std::size_t size)
+    {
+        if (!m_mapping.Map(fd, size, 1))
+            return false;
+        m_text = m_mapping.Data();
+        m_size = size;
+        Skip_Byte_Order_Mark();
+        return true;
+    }
 
     bool Read(std::FILE* file, std::size_t size)
     {
@@ -179,9 +192,12 @@ public:
 
     std::string_view View() const { return {m_text, m_size}; }
     std::size_t Size() const { return m_size; }
+    // Whether the mapped file was shortened while it was read, also once reset.
+    bool Truncated() const { return m_mapping.Truncated(); }
 
     void Reset()
     {
+        m_mapping.Close();
         platform::MemFree(m_block);
         m_block = nullptr;
         m_text = nullptr;
@@ -202,6 +218,11 @@ private:
         m_text = m_block;
         m_size = size;
         m_block[m_size] = '\0';
+        Skip_Byte_Order_Mark();
+    }
+
+    void Skip_Byte_Order_Mark()
+    {
         if (m_size >= 3 && std::memcmp(m_text, "\xEF\xBB\xBF", 3) == 0)
         {
             m_text += 3;
@@ -209,6 +230,7 @@ private:
         }
     }
 
+    platform::MappedFile m_mapping;
     char* m_block = nullptr;
     char* m_text = nullptr;
     std::size_t m_size = 0;
@@ -497,9 +519,16 @@ int16_t Read_CSV_Text(Sheet* target, const char* path, std::size_t size,
         const Text_Import_Result imported =
             Text_To_Sheet(import_text, check_only, 1, tab, stored, separators, options ? options->Keep_Names : 0, 0,
                           options ? options->Size_Columns : 0);
-        if (imported.outcome == TEXT_IMPORT_NONE && Holds_One_Line(kept_text))
+        if (bytes.Truncated())
+        {
+            // What was read is not the file: its end went missing on the way.
+            if (imported.outcome == TEXT_IMPORT_SHEET)
+                Deallocate_Sheet(imported.sheet, 0, 0);
+            Show("CSV file %.100s changed while it was read.", path, MESSAGE_ERROR);
+        }
+        else if (imported.outcome == TEXT_IMPORT_NONE && Holds_One_Line(import_text))
             Show("CSV file %.100s holds column names but no data rows.", path, MESSAGE_ERROR);
-        if (imported.outcome == TEXT_IMPORT_ACCEPTED)
+        else if (imported.outcome == TEXT_IMPORT_ACCEPTED)
             result = 1;
         else if (imported.outcome == TEXT_IMPORT_SHEET)
         {
@@ -549,7 +578,8 @@ int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* optio
         target, path, static_cast<std::size_t>(size),
         [&](File_Bytes* bytes)
         {
-            const bool read = bytes->Read(file.get(), static_cast<std::size_t>(size));
+            const bool read = bytes->Map(::fileno(file.get()), static_cast<std::size_t>(size)) ||
+                              bytes->Read(file.get(), static_cast<std::size_t>(size));
             file.reset(); // not held open while the text is read
             return read;
         },

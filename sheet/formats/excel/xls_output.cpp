@@ -528,7 +528,7 @@ int Prepare_Xls_Output(Xls_Storage& storage, Xls_Output& output, const char* pat
 
     if (!Save_Target_Writable(path))
     {
-        Show_Sheet_Message("Document not saved.\nFile is read-only.", MESSAGE_ERROR);
+        Show_Target_Not_Writable(path);
         errno = 0;
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "sheet/files/book/book_view_only.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/files/saved_files.h"
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/compound/compound_writer.h"
 #include "sheet/formats/excel/biff_records.h"
@@ -438,7 +439,7 @@ int Xls_Save::Write(Book* book, Xls_Form form)
     Close_Xls_Storage(m_storage);
     const int committed = Finish_Xls_Output(m_storage, m_output, status);
     if (status && !committed && !add)
-        Show_Sheet_Message("Document not saved.", MESSAGE_ERROR);
+        Show_Document_Not_Saved(m_path, errno);
     errno = 0;
     if (!committed)
         return 0;

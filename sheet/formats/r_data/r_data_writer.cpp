@@ -454,7 +454,7 @@ int Write_R_Data_File(Sheet* sheet, const char* path, int selection_only, int as
     if (!Save_Target_Writable(path))
     {
         if (!quiet)
-            Show_Sheet_Message("Document not saved.\nFile is read-only.", MESSAGE_ERROR);
+            Show_Target_Not_Writable(path);
         errno = 0;
         return 0;
     }
@@ -481,7 +481,7 @@ int Write_R_Data_File(Sheet* sheet, const char* path, int selection_only, int as
     if (!written || !Commit_Scratch_File(scratch, path))
     {
         if (!quiet)
-            Show_Sheet_Message("Document not saved.", MESSAGE_ERROR);
+            Show_Document_Not_Saved(path, errno);
         errno = 0;
         return 0;
     }

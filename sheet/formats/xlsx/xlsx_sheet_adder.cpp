@@ -1068,7 +1068,7 @@ int16_t Sheet_Adder::Run()
         return 0;
     if (!Save_Target_Writable(m_path))
     {
-        Show_Sheet_Message("Document not saved.\nFile is read-only.", MESSAGE_ERROR);
+        Show_Target_Not_Writable(m_path);
         return 0;
     }
     if (!Open_Package() || !Read_Relationships() || !Read_Workbook_Names())

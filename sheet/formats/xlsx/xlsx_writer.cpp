@@ -112,7 +112,7 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
         return 0;
     if (!Save_Target_Writable(path))
     {
-        Show_Sheet_Message("Document not saved.\nFile is read-only.", MESSAGE_ERROR);
+        Show_Target_Not_Writable(path);
         return 0;
     }
     for (Written_Page& page : pages)

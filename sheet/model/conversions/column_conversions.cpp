@@ -567,7 +567,12 @@ int Change_Column_Type(Column* column, int32_t from_type, int32_t to_type, int16
                     declined = true;
             }
             else
+            {
+                // The conversion back gives the type; the display settings (decimals, format,
+                // width, alignment) come back from their own entry, undone after it.
+                Record_Undo(sheet, UNDO_ATTRIBUTES, column);
                 Record_Undo(sheet, UNDO_TYPE, column);
+            }
         }
 
         int32_t from = from_type;

@@ -763,8 +763,17 @@ int Restore_Undo_Entry(Sheet* sheet, const Undo_Entry& entry)
         if (!Restore_Column_Copy(column, entry.subject.column))
             return 0;
         Set_Column_Changed(column, 1);
-        // A column given back its type is drawn aligned as that type is.
-        Refresh_Column_Justification(column);
+        // A column given back its type is drawn aligned as that type is (its entry length and
+        // the rest of its record are the copy's).
+        {
+            Spreadsheet_Shell& shell = Get_Spreadsheet_Shell();
+            uint32_t word = 0;
+            if (shell.Get_Grid_Column_Attributes(column, &word))
+            {
+                Apply_Justification(column, &word);
+                shell.Set_Grid_Column_Attributes(column, word);
+            }
+        }
         break;
     case UNDO_WIDTH:
         column->width = entry.data.bytes[0];

@@ -163,30 +163,58 @@
   invisible(traits)
 }
 
-# The value of the data's `env` column that an environment argument names: the value itself, or,
-# for the label "<environment> - <trial>" by which the program names an environment of a trial,
-# its environment part (the stand-in does not know which column holds the trials, so it takes
-# the trial part on trust). The argument itself when neither is in the data.
-.zirad_data_environment <- function(value, data) {
-  if (!("env" %in% names(data))) return(value)
-  present <- unique(as.character(data[["env"]]))
-  if (value %in% present || !grepl(" - ", value, fixed = TRUE)) return(value)
-  environment <- sub(" - .*$", "", value)
-  if (environment %in% present) environment else value
+# The rows of the data that an environment argument names. The argument is a value of the data's
+# `env` column, or the label "<environment> - <trial>" by which the program names an environment
+# of a trial: a value of `env` and a value of the `trial` column that ST.colnames.standardise
+# makes from the trial role. A label of a trial in data without a trial column, and an
+# environment that holds more than one trial where the argument names no trial, are refused:
+# the analysis would pool the trials. NULL when the argument names no rows (the caller refuses
+# it as not in the data); all rows in data without an `env` column.
+.zirad_environment_rows <- function(caller, name, value, data) {
+  if (!("env" %in% names(data))) return(rep(TRUE, nrow(data)))
+  environments <- as.character(data[["env"]])
+  trials <- if ("trial" %in% names(data)) as.character(data[["trial"]]) else NULL
+  if (value %in% environments) {
+    rows <- environments == value
+    held <- unique(trials[rows])
+    if (!is.null(trials) && length(held) > 1L) {
+      .zirad_fail(caller, "the environment '", value, "' named by '", name, "' holds more than one trial (",
+                  .zirad_quote(held), "): name the environment of one trial as '<environment> - <trial>'")
+    }
+    return(rows)
+  }
+  # The environment part is the longest text before a " - " that is a value of `env`, so that
+  # names and trials may themselves hold " - ".
+  cuts <- rev(as.integer(gregexpr(" - ", value, fixed = TRUE)[[1]]))
+  cuts <- cuts[cuts > 0L & substring(value, 1L, cuts - 1L) %in% environments]
+  if (length(cuts) == 0L) return(NULL)
+  environment <- substr(value, 1L, cuts[[1]] - 1L)
+  trial <- substr(value, cuts[[1]] + 3L, nchar(value))
+  if (is.null(trials)) {
+    .zirad_fail(caller, "the environment '", value, "' named by '", name, "' names the trial '", trial,
+                "', but the data have no trial column (ST.colnames.standardise was given no 'trial')")
+  }
+  rows <- environments == environment & trials == trial
+  rows[is.na(rows)] <- FALSE
+  if (!any(rows)) return(NULL)
+  rows
 }
 
-# An environment argument of the single-environment functions names a value of the data's `env`
-# column, which the reader and ST.colnames.standardise make: an environment that is not in the
-# data has no observations to work on.
+# An environment argument of the single-environment functions names rows of the data (see
+# .zirad_environment_rows): an environment that is not in the data has no observations to work
+# on. Returns the rows.
 .zirad_need_environment <- function(caller, name, value, data) {
   .zirad_need_text(caller, name, value)
-  if (!("env" %in% names(data))) return(invisible(value))
-  present <- unique(as.character(data[["env"]]))
-  if (!(.zirad_data_environment(value, data) %in% present)) {
+  rows <- .zirad_environment_rows(caller, name, value, data)
+  if (is.null(rows)) {
+    present <- unique(as.character(data[["env"]]))
+    if ("trial" %in% names(data)) {
+      present <- unique(paste(as.character(data[["env"]]), as.character(data[["trial"]]), sep = " - "))
+    }
     .zirad_fail(caller, "the environment '", value, "' named by '", name,
                 "' is not in the data (its environments: ", .zirad_quote(present), ")")
   }
-  invisible(value)
+  invisible(rows)
 }
 
 # The entries of an option list have the types the package takes: `flags` TRUE or FALSE,

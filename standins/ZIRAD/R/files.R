@@ -66,9 +66,8 @@
 }
 
 # The observed values of a trait, in one environment when the data has an `env` column.
-.zirad_environment_values <- function(data, trait, env) {
-  values <- data[[trait]]
-  if ("env" %in% names(data)) values <- values[as.character(data[["env"]]) == .zirad_data_environment(env, data)]
+.zirad_environment_values <- function(caller, name, data, trait, env) {
+  values <- data[[trait]][.zirad_need_environment(caller, name, env, data)]
   values[!is.na(values)]
 }
 

@@ -53,7 +53,7 @@ ST.run.model <- function(datname = NULL, trait = NULL, covariate = NULL, env = N
   save(results, file = fname)
   .zirad_write_png(p1name)
   # The model summaries that the program shows in its Output window after the analysis.
-  observed <- .zirad_environment_values(data, trait, env)
+  observed <- .zirad_environment_values(caller, "env", data, trait, env)
   for (kind in c("random", "fixed")) {
     # A "/" or "\\" of the environment's name becomes "_", as in the program's own file names.
     .zirad_write_model_summary(sprintf("summary_model_%s_%s_%s.txt", kind, trait, gsub("[/\\\\]", "_", env)), kind,
@@ -93,8 +93,7 @@ ST.check.alltrtmissing <- function(datname = NULL, traitnames = NULL, envname = 
   .zirad_record(caller, match.call(), environment())
   data <- .zirad_need_store(caller, "datname", datname)
   .zirad_need_traits(caller, "traitnames", traitnames, data)
-  .zirad_need_environment(caller, "envname", envname, data)
-  if ("env" %in% names(data)) data <- data[data$env == .zirad_data_environment(envname, data), , drop = FALSE]
+  data <- data[.zirad_need_environment(caller, "envname", envname, data), , drop = FALSE]
   traits <- as.character(traitnames)
   traits[vapply(traits, function(trait) all(is.na(data[[trait]])), logical(1))]
 }
@@ -149,7 +148,7 @@ ST.summary.trait <- function(datname = NULL, traitnames = NULL, envname = NULL,
   # The summary that the program shows in its Output window after the quality control.
   for (trait in as.character(traitnames)) {
     .zirad_write_summary_statistics(sprintf("summary_statistics_%s.txt", trait), trait,
-                                    .zirad_environment_values(data, trait, envname), envname)
+                                    .zirad_environment_values(caller, "envname", data, trait, envname), envname)
   }
   invisible(NULL)
 }
@@ -196,9 +195,9 @@ ST.read.TVX.csv <- function(file = NULL, factor.names = NULL, env = NULL, numeri
 }
 
 # Adds, for each design role whose argument names a column, a copy of that column under the
-# role's name ("env", "genotype", ...), so that later calls find the columns by role. The
-# original columns stay, since two roles may name one column. NA names no column.
-ST.colnames.standardise <- function(X = NULL, env = NULL, genotype = NULL, line = NULL,
+# role's name ("env", "trial", "genotype", ...), so that later calls find the columns by role.
+# The original columns stay, since two roles may name one column. NA names no column.
+ST.colnames.standardise <- function(X = NULL, env = NULL, trial = NULL, genotype = NULL, line = NULL,
                                     tester = NULL, entryno = NULL, rep = NULL, subblock = NULL,
                                     row = NULL, col = NULL, rowcoordinates = NULL,
                                     colcoordinates = NULL, plotno = NULL) {
@@ -207,7 +206,7 @@ ST.colnames.standardise <- function(X = NULL, env = NULL, genotype = NULL, line 
   .zirad_need_data(caller, "X", X)
   .zirad_need_text(caller, "env", env)
   .zirad_need_text(caller, "genotype", genotype)
-  roles <- list(env = env, genotype = genotype, line = line, tester = tester, entryno = entryno,
+  roles <- list(env = env, trial = trial, genotype = genotype, line = line, tester = tester, entryno = entryno,
                 rep = rep, subblock = subblock, row = row, col = col,
                 rowcoordinates = rowcoordinates, colcoordinates = colcoordinates, plotno = plotno)
   for (role in names(roles)) {

@@ -625,7 +625,8 @@ TEST_F(Book_Writer_Test, A_Link_Leads_To_Its_File_And_A_Read_Only_File_Is_Refuse
     const std::string kept = Read_File(real);
     std::string path = real;
     EXPECT_EQ(Save_Book(book, path, 0, nullptr, 0, 0), 0);
-    EXPECT_TRUE(shell.Saw_Message("Document not saved.\nFile is read-only."));
+    EXPECT_TRUE(shell.Saw_Message("Document not saved.\nFile is read-only.\n" + real +
+                                  ": the file has no write permission."));
     struct stat after;
     ASSERT_EQ(::stat(real.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);

@@ -769,7 +769,8 @@ TEST_F(Sheet_Writer_Test, A_Compression_That_Fails_Leaves_The_Old_File_And_No_Sc
     EXPECT_EQ(Finish_Saved_File(scratch, target, 1, 1), 0);
     EXPECT_EQ(Read_File(target), "old");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"target.qsh"}));
-    EXPECT_TRUE(shell.Saw_Message("Document not saved."));
+    EXPECT_TRUE(shell.Saw_Message("Document not saved.\n" + target + ": Is a directory."))
+        << (shell.messages.empty() ? "" : shell.messages.back().text);
 }
 
 TEST_F(Sheet_Writer_Test, A_Save_Without_A_Scratch_File_Fails_With_Its_Message)
@@ -789,7 +790,7 @@ TEST_F(Sheet_Writer_Test, Finish_Saved_File_Without_Saved_Removes_The_Scratch_Fi
     Write_File(scratch, "partial");
     EXPECT_EQ(Finish_Saved_File(scratch, folder.Path("x.qsh"), 0, 1), 0);
     EXPECT_TRUE(folder.Names().empty());
-    EXPECT_TRUE(shell.Saw_Message("Document not saved."));
+    EXPECT_TRUE(shell.Saw_Message("Document not saved.\n" + folder.Path("x.qsh") + "."));
     EXPECT_EQ(Finish_Saved_File("", folder.Path("x.qsh"), 1, 1), 0);
 }
 

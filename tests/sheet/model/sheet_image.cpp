@@ -5,6 +5,7 @@
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/row_record.h"
 #include "sheet/model/records/sheet_types.h"
+#include "sheet/model/rows/saved_restrictions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -100,6 +101,15 @@ std::string Sheet_Image(const Sheet* sheet, bool selection)
         out << " " << record->position << (record->restricted ? "r" : "")
             << (selection && record->selected ? "s" : "");
     out << "\n";
+    for (int32_t k = 0; sheet->saved_restrictions && k < sheet->saved_restriction_count; ++k)
+    {
+        const Saved_Restriction& saved = sheet->saved_restrictions[k];
+        out << "saved restriction '" << saved.name << "' rows " << saved.row_count << ":";
+        for (int32_t i = 0; saved.flags && i < saved.row_count; ++i)
+            if (saved.flags[i])
+                out << " " << i;
+        out << "\n";
+    }
     for (const Column* column = sheet->first_column; column; column = column->next)
         Column_Image(out, column);
     for (int32_t i = 0; i < Get_Cell_Note_Count(); ++i)

@@ -100,8 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                         COLUMN_TEXT, {}, {"4"}},
         Conversion_Case{"long_text_keeps_ninety_characters", COLUMN_TEXT, COLUMN_LONG_TEXT, {}, 0, {}, {},
                         {NINETY, "", "b"}, COLUMN_LONG_TEXT, {}, {NINETY, "", "b"}},
-        Conversion_Case{"long_text_to_text_changes_nothing", COLUMN_LONG_TEXT, COLUMN_TEXT, {}, 0, {}, {},
-                        {"a", ""}, COLUMN_LONG_TEXT, {}, {"a", ""}}),
+        // Back to text, as the undo of text to long text needs it: each text kept.
+        Conversion_Case{"long_text_back_to_text", COLUMN_LONG_TEXT, COLUMN_TEXT, {}, 0, {}, {},
+                        {NINETY, "a", ""}, COLUMN_TEXT, {}, {NINETY, "a", ""}}),
     [](const ::testing::TestParamInfo<Conversion_Case>& param_info)
     { return std::string(param_info.param.what); });
 

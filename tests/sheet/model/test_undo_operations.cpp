@@ -22,6 +22,7 @@
 #include "sheet/model/rows/row_index.h"
 #include "sheet/model/rows/row_insertion.h"
 #include "sheet/model/rows/row_moves.h"
+#include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/sorting/sort_on_column.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
@@ -78,9 +79,11 @@ protected:
         note.window_rect = Window_Rect{5, 6, 70, 80};
     }
 
-    // Six rows: v1 counting with a missing cell, v2 of fractions, a factor of three levels with
-    // level values and labels, a text column, an empty variate; row 4 restricted, row 1
-    // selected, a cell colour and a note, a column wider than its default; undo and redo on.
+    // Six rows: v1 counting with a missing cell, v2 of fractions shown with one decimal, a
+    // factor of three levels with level values and labels, a text column, an empty variate;
+    // row 4 restricted, row 1
+    // selected, rows 3 and 4 in a saved restriction, a cell colour and a note, a column wider
+    // than its default; undo and redo on.
     Sheet* Rich_Sheet()
     {
         Sheet* sheet = Make_Sheet(6, {{1, 2, 0, 4, 5, 6}, {0.5, 1.25, 2.5, 0, 7.75, 3}}, true, true);
@@ -110,6 +113,9 @@ protected:
         Add_Note(sheet, 2, 2);
         Add_Temp_Missing_Note(sheet, 0, 1, "*M outlier, checked in the field");
         Get_Column_Pointer(sheet, 1)->width = 30;
+        Get_Column_Pointer(sheet, 2)->decimals = 1; // its texts round 1.25 and 7.75
+        const unsigned char saved[6] = {0, 0, 0, 1, 1, 0};
+        EXPECT_EQ(Add_Saved_Restriction(sheet, "kept", 6, saved), 1);
         Clear_Undo(sheet, 0);
         return sheet;
     }
@@ -297,6 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
         Undo_Case{"sort_by_text", [](Sheet* s) { return Sort_By(s, 4); }, true},
         Undo_Case{"variate_to_factor", [](Sheet* s) { return Convert(s, 2, COLUMN_FACTOR); }},
         Undo_Case{"variate_to_text", [](Sheet* s) { return Convert(s, 1, COLUMN_TEXT); }},
+        // Texts of one decimal, 1.25 written "1.2" (or "1.3"): the undo gives back 1.25 itself.
+        Undo_Case{"rounding_variate_to_text", [](Sheet* s) { return Convert(s, 2, COLUMN_TEXT); }},
+        Undo_Case{"text_to_long_text", [](Sheet* s) { return Convert(s, 4, COLUMN_LONG_TEXT); }},
         Undo_Case{"factor_to_variate", [](Sheet* s) { return Convert(s, 3, COLUMN_VARIATE); }},
         Undo_Case{"factor_to_text", [](Sheet* s) { return Convert(s, 3, COLUMN_TEXT); }},
         Undo_Case{"text_to_factor", [](Sheet* s) { return Convert(s, 4, COLUMN_FACTOR); }},
@@ -472,6 +481,42 @@ TEST_F(Row_Operations_Test, A_Block_Of_Rows_Is_One_Entry_Or_Asked_About_First)
         expected[0] = 7;
         EXPECT_EQ(Cells(Get_Column_Pointer(sheet, 1)), expected);
     }
+}
+
+// The question advises a larger undo limit only where one would hold the change: the old order of
+// a sort of a million rows fits the largest limit, data beyond that limit's room do not, and at
+// the largest limit there is nothing to raise.
+TEST_F(Row_Operations_Test, The_Undo_Room_Question_Advises_Only_What_A_Limit_Gives)
+{
+    const uint64_t largest_room = static_cast<uint64_t>(UNDO_LIMIT_MAX - 1) * sizeof(Undo_Entry);
+    const uint64_t million_row_sort = sizeof(Column) + sizeof(Cell_Node) * 1000000ull;
+    ASSERT_LE(million_row_sort, largest_room);
+    const std::string advice = "There is not enough room to undo the sort.\nThe undo limit can be increased in the "
+                               "Spreadsheet options.\nDo you want to sort the rows without undo?";
+    const std::string plain = "There is not enough room to undo the sort.\nDo you want to sort the rows without undo?";
+    struct Room_Case
+    {
+        int32_t limit;
+        uint64_t bytes;
+        const std::string* question;
+    };
+    for (const Room_Case& c : {Room_Case{10000, million_row_sort, &advice}, Room_Case{10000, largest_room + 1, &plain},
+                               Room_Case{UNDO_LIMIT_MAX, largest_room + 1, &plain}})
+    {
+        Sheet* sheet = New_Window_Sheet(c.limit);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->undo_size, c.limit);
+        shell.questions.clear();
+        shell.answers.push_back(ANSWER_NO);
+        EXPECT_EQ(Ask_Undo_Room(sheet, c.bytes, "the sort", "sort the rows"), 0);
+        ASSERT_EQ(shell.questions.size(), 1u) << c.limit << " " << c.bytes;
+        EXPECT_EQ(shell.questions[0], *c.question) << c.limit << " " << c.bytes;
+    }
+    Sheet* largest = New_Window_Sheet(UNDO_LIMIT_MAX);
+    ASSERT_NE(largest, nullptr);
+    shell.questions.clear();
+    EXPECT_EQ(Ask_Undo_Room(largest, million_row_sort, "the sort", "sort the rows"), 1);
+    EXPECT_TRUE(shell.questions.empty()) << "the largest limit holds the sort of a million rows";
 }
 
 // Every operation whose undo keeps a column whole (or a sort's old order) asks first when that

@@ -135,6 +135,7 @@ std::string File_Start(const std::string& path, std::size_t bytes)
 TEST_F(Sheet_Files_In_Window, YesOnClosingAPageKeepsItsFilesOwnKind)
 {
     const std::string book_magic(reinterpret_cast<const char*>(BOOK_MAGIC), sizeof BOOK_MAGIC);
+    Get_Spreadsheet_Options()->prompt_for_update = 0; // only the save question
     for (const int version : {1, 3, 5})
     {
         Sheet* source = Shown_Page(5);
@@ -160,7 +161,8 @@ TEST_F(Sheet_Files_In_Window, YesOnClosingAPageKeepsItsFilesOwnKind)
         close.type = Q5S_CLOSE_REQUEST;
         Q5S_Event(Book_Grid_Interface(book), close);
         Run_Events();
-        ASSERT_EQ(shell.questions.size(), 1u) << "version " << version;
+        ASSERT_EQ(shell.questions.size(), 1u) << "version " << version << ": " << shell.questions.back();
+        EXPECT_EQ(shell.questions[0].rfind("Do you want to save changes to:\n", 0), 0u) << shell.questions[0];
         EXPECT_EQ(close.refused, 0);
         EXPECT_FALSE(Is_Listed_Book(book)) << "the window closed";
         EXPECT_EQ(File_Start(path, sizeof BOOK_MAGIC), magic) << "version " << version << " kept its kind";

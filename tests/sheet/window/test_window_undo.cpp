@@ -106,19 +106,11 @@ protected:
         Run_Events();
     }
 
-    // The page as the model holds it and as the window shows it.
+    // The page as the model holds it (its saved restrictions too) and as the window shows it.
     std::string Image(Sheet* sheet)
     {
         std::ostringstream out;
         out << Sheet_Image(sheet, true);
-        for (int32_t k = 0; sheet->saved_restrictions && k < sheet->saved_restriction_count; ++k)
-        {
-            const Saved_Restriction& saved = sheet->saved_restrictions[k];
-            out << "saved '" << saved.name << "' rows " << saved.row_count << ":";
-            for (int32_t row = 0; saved.flags && row < saved.row_count; ++row)
-                out << (saved.flags[row] ? " " + std::to_string(row) : "");
-            out << "\n";
-        }
         const Column* labels = sheet->first_column;
         out << "row labels width " << (labels && labels->column_type == COLUMN_ROW_LABEL ? labels->width : -1)
             << "\n";
