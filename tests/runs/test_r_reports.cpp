@@ -310,9 +310,9 @@ protected:
         fs::create_directories(m_output);
         m_environment.shell().resultsFolder = (m_scratch / "jobs").string();
         std::ofstream(m_scratch / "trial.csv")
-            << "Geno,Env,Rep,A,B\n"
-               "G1,E1,1,5.1,10\nG2,E1,1,4.8,11\nG1,E1,2,5.3,12\nG2,E1,2,4.9,9\n"
-               "G1,E2,1,6.1,14\nG2,E2,1,5.8,12\nG1,E2,2,6.3,15\nG2,E2,2,5.9,13\n";
+            << "Geno,Entry,Env,Rep,A,B\n"
+               "G1,1,E1,1,5.1,10\nG2,2,E1,1,4.8,11\nG1,1,E1,2,5.3,12\nG2,2,E1,2,4.9,9\n"
+               "G1,1,E2,1,6.1,14\nG2,2,E2,1,5.8,12\nG1,1,E2,2,6.3,15\nG2,2,E2,2,5.9,13\n";
     }
 
     void TearDown() override
@@ -337,6 +337,9 @@ protected:
         project.MakeTimeStamp();
         CSEAPipeline& sea = *project.GetSEAPipeline();
         sea.genotypes.SetName("Geno");
+        // TVX takes the results back by entry number, so its sessions name the entry column.
+        if (tvx)
+            sea.genotypes.SetEntry("Entry");
         sea.environments.SetEnvironmentFactor("Env");
         sea.design.SetType(CDesign::eRandomizedBlock);
         sea.design.SetReplicates("Rep");
@@ -346,7 +349,7 @@ protected:
         sea.environments.Add(CEnvironment("E1", "", true));
         sea.environments.Add(CEnvironment("E2", "", secondActive));
         CImportNode import((m_scratch / "trial.csv").string(), "",
-                           {CColumnSpec("Geno!", 1, true), CColumnSpec("Env!", 1, true),
+                           {CColumnSpec("Geno!", 1, true), CColumnSpec("Entry!", 1, tvx), CColumnSpec("Env!", 1, true),
                             CColumnSpec("Rep!", 1, true), CColumnSpec("A", 0, true),
                             CColumnSpec("B", 0, true)});
         ASSERT_TRUE(GetStatsEngine()->RunNode(&project, &import, "", 0, CEnvironment("E1", "", true)));
