@@ -70,9 +70,9 @@ private:
 // Fills the choice for the chosen file of the code: the file itself for code 4, otherwise a
 // new temporary book (prefix MakeTempPrefix('Q', "A"), extension "QWB") that the file is
 // converted into ("," for CSV, TAB for tab-delimited text, the Excel readers, the quantitative
-// reader), with the empty columns kept (EmptyColumnsKept). True when the file to read is there; false when the conversion failed (after the
-// converter's messages) or no temporary name could be had; `fileToRead` names the temporary
-// book either way, for the guard to delete.
+// reader), with the empty columns kept (EmptyColumnsKept). True when the file to read is there; false when
+// the conversion failed (after the converter's messages) or no temporary name could be had; `fileToRead`
+// names the temporary book either way, for the guard to delete.
 bool PrepareDataFileChoice(const std::string& chosen, int32_t fileKind, int32_t code, DataFileChoice& choice);
 
 // The Add Data path of a single-environment project: choose, convert, guess the design, run the

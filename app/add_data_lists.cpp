@@ -71,8 +71,8 @@ void FillFactorCombo(toolkit::Dialog& dialog, int comboId, const Book_Sheet_List
     }
 }
 
-void FillColumnList(toolkit::Dialog& dialog, int listId, const Book_Sheet_List* list, int32_t page, bool numericOnly,
-                    bool skipUnitErrors)
+void FillColumnList(toolkit::Dialog& dialog, int listId, const Book_Sheet_List* list, int32_t page,
+                    bool numericOnly, bool skipUnitErrors)
 {
     auto* widget = dialog.FindControlAs<QListWidget>(listId);
     if (widget == nullptr)
@@ -119,7 +119,8 @@ int DeleteSelectedListItems(toolkit::Dialog& dialog, int listId)
     return static_cast<int>(rows.size());
 }
 
-void CopyOnDoubleClick(toolkit::Dialog& dialog, int fromId, int toId, toolkit::ControlNotification notification)
+void CopyOnDoubleClick(toolkit::Dialog& dialog, int fromId, int toId,
+                       toolkit::ControlNotification notification)
 {
     if (notification == toolkit::ControlNotification::Activated)
         CopySelectedListItems(dialog, fromId, toId);
@@ -147,7 +148,8 @@ void SelectComboText(toolkit::Dialog& dialog, int comboId, const std::string& te
             combo->setCurrentIndex(0);
         return;
     }
-    const int found = combo->findText(QString::fromStdString(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int found =
+        combo->findText(QString::fromStdString(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (found >= 0)
         combo->setCurrentIndex(found);
     else if (fallback >= 0)

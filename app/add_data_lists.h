@@ -26,8 +26,8 @@ void FillFactorCombo(toolkit::Dialog& dialog, int comboId, const Book_Sheet_List
 
 // Empties the list; with `numericOnly` adds the page's columns of kind 4 (without the names that
 // contain "_UnitErrors" when `skipUnitErrors`), otherwise those of kinds 2, 3 and 4.
-void FillColumnList(toolkit::Dialog& dialog, int listId, const Book_Sheet_List* list, int32_t page, bool numericOnly,
-                    bool skipUnitErrors);
+void FillColumnList(toolkit::Dialog& dialog, int listId, const Book_Sheet_List* list, int32_t page,
+                    bool numericOnly, bool skipUnitErrors);
 
 // Appends to the target list each selected item of the source (in a multiple or extended
 // selection list all selected items, otherwise the current one) whose text the target does not
@@ -40,7 +40,8 @@ int DeleteSelectedListItems(toolkit::Dialog& dialog, int listId);
 
 // CopySelectedListItems for a double click (Activated) on the source list; other notifications
 // do nothing.
-void CopyOnDoubleClick(toolkit::Dialog& dialog, int fromId, int toId, toolkit::ControlNotification notification);
+void CopyOnDoubleClick(toolkit::Dialog& dialog, int fromId, int toId,
+                       toolkit::ControlNotification notification);
 
 // The selected entry's text; empty when nothing is selected or the entry equals `noneText`.
 std::string GetComboSelection(const toolkit::Dialog& dialog, int comboId, const char* noneText);

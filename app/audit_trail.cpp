@@ -25,8 +25,8 @@ void RecordAuditTrailScript(const std::string& text)
     if (text.empty())
         return;
     AuditTrail& trail = Trail();
-    trail.scripts.push_back(text.size() > kAuditTrailLimitBytes ? text.substr(text.size() - kAuditTrailLimitBytes)
-                                                               : text);
+    trail.scripts.push_back(
+        text.size() > kAuditTrailLimitBytes ? text.substr(text.size() - kAuditTrailLimitBytes) : text);
     trail.bytes += trail.scripts.back().size();
     while (trail.bytes > kAuditTrailLimitBytes && trail.scripts.size() > 1)
     {

@@ -55,7 +55,8 @@ std::vector<Argument> ReadArguments(const std::string& text, bool skipProgramNam
     // Without a program name the text starts with an argument; a stand-in name in front keeps
     // the first argument under the rules of arguments.
     bool lastGroupOpen = false;
-    std::vector<std::string> words = platform::SplitCommandLine(skipProgramName ? text : "- " + text, &lastGroupOpen);
+    std::vector<std::string> words =
+        platform::SplitCommandLine(skipProgramName ? text : "- " + text, &lastGroupOpen);
     std::vector<Argument> arguments;
     for (size_t i = 1; i < words.size(); ++i)
     {
@@ -147,7 +148,8 @@ std::vector<std::string> MakeArgumentPathsAbsolute(const std::vector<std::string
     {
         std::string& argument = result[i];
         if (const std::string* option = OptionOf(argument))
-            argument = argument.substr(0, option->size()) + AbsolutePath(argument.substr(option->size()), folder);
+            argument =
+                argument.substr(0, option->size()) + AbsolutePath(argument.substr(option->size()), folder);
         else
             argument = AbsolutePath(argument, folder);
     }

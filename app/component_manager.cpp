@@ -17,10 +17,10 @@
 #include "toolkit/modal_host.h"
 #include "toolkit/task_window.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,8 +51,11 @@ void PlainError(const std::string& text, toolkit::Window* parent)
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y)
-                      { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) {
+                          return std::tolower(static_cast<unsigned char>(x)) ==
+                                 std::tolower(static_cast<unsigned char>(y));
+                      });
 }
 
 void InsertInstallationRow(QTreeWidget& list, int row, const CInstallation& installation)
@@ -397,7 +400,9 @@ void ShowComponentManager(toolkit::Window* parent)
             return 1;
         }
     };
-    auto* dialog = new toolkit::Dialog("Component Manager", handler, parent != nullptr ? parent : static_cast<toolkit::Window*>(GetMainWindow()));
+    auto* dialog =
+        new toolkit::Dialog("Component Manager", handler,
+                            parent != nullptr ? parent : static_cast<toolkit::Window*>(GetMainWindow()));
     auto* grid = new QGridLayout(dialog->Box());
     grid->addWidget(new QLabel("Select the component:"), 0, 0, 1, 2);
     auto* engine = new QRadioButton("&Statistical engine");

@@ -4,7 +4,6 @@
 #include "app/data_selection_lists.h"
 #include "app/field_trial_data_dialog.h"
 #include "app/phenotypic_data_dialog.h"
-
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/csv/csv_reader.h"
@@ -54,16 +53,16 @@ int16_t ReloadDataFileWithFactors(const DataFileChoice& choice, const char* cons
     // The book read again must list the same columns as the first conversion.
     const EmptyColumnsKept keep;
     if (choice.fileKindCode == kDataFileQuantitative)
-        return ConvertQuantitativeFileWithFactors(choice.chosenFile.c_str(), choice.fileToRead.c_str(), FILE_BOOK,
-                                                  names, count);
+        return ConvertQuantitativeFileWithFactors(choice.chosenFile.c_str(), choice.fileToRead.c_str(),
+                                                  FILE_BOOK, names, count);
     // A book is the chosen file itself and an Excel workbook is no delimited text: converting
     // either as text would write a wrong book, over the user's own file for a book.
     if (choice.fileKindCode != kDataFileCsv && choice.fileKindCode != kDataFileTabText)
         return 0;
     CSV_Import_Options options{};
     options.Separators[0] = choice.fileKindCode == kDataFileTabText ? '\t' : ',';
-    return ConvertDataFileWithFactors(choice.chosenFile.c_str(), choice.fileToRead.c_str(), &options, FILE_BOOK, names,
-                                      count);
+    return ConvertDataFileWithFactors(choice.chosenFile.c_str(), choice.fileToRead.c_str(), &options,
+                                      FILE_BOOK, names, count);
 }
 
 void SetDataSelectionDialogs(CDataSelectionDialogs* dialogs)

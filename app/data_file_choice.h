@@ -71,7 +71,8 @@ public:
     virtual void RunFieldTrialDataDialog(DataFileChoice& choice, CProject& project) = 0;
     // Dialog "Select Phenotypic Data For Analysis", modal on `parent` (null: the main window),
     // for a GxE or QTL project.
-    virtual void RunPhenotypicDataDialog(DataFileChoice& choice, CProject& project, toolkit::Window* parent) = 0;
+    virtual void RunPhenotypicDataDialog(DataFileChoice& choice, CProject& project,
+                                         toolkit::Window* parent) = 0;
 };
 
 // Installs other dialogs (not owned; null restores the program's own).

@@ -37,7 +37,8 @@ std::int16_t CheckFactorNotTrait(toolkit::Dialog& dialog, int controlId, const C
 {
     if (name.empty() || traits.Find(name) == nullptr)
         return 1;
-    Report(dialog, controlId, "The name of the " + label + " (" + name + ") must not be in\nthe list of traits.\n");
+    Report(dialog, controlId,
+           "The name of the " + label + " (" + name + ") must not be in\nthe list of traits.\n");
     return 0;
 }
 
@@ -76,8 +77,8 @@ bool CheckDesignFactors(const CSEAPipeline* configuration, toolkit::Dialog* dial
     { return CheckFactorNotTrait(*dialog, kChosenTraitsControl, traits, factor.name, factor.label) == 0; };
     auto differ = [&](const DifferCheck& check)
     {
-        return CheckFactorNamesDiffer(*dialog, check.focus, check.factor.name, check.factor.label, check.other.name,
-                                      check.other.label) == 0;
+        return CheckFactorNamesDiffer(*dialog, check.focus, check.factor.name, check.factor.label,
+                                      check.other.name, check.other.label) == 0;
     };
 
     for (const Factor* factor : {&lines, &replicate, &subBlock, &row, &column})
@@ -108,10 +109,8 @@ bool CheckDesignFactors(const CSEAPipeline* configuration, toolkit::Dialog* dial
     if (notTrait(testers))
         return true;
     const std::vector<DifferCheck> testerChecks = {
-        {lines, testers, kLinesControl},
-        {testers, replicate, kTestersControl},
-        {testers, subBlock, kTestersControl},
-        {testers, row, kTestersControl},
+        {lines, testers, kLinesControl},      {testers, replicate, kTestersControl},
+        {testers, subBlock, kTestersControl}, {testers, row, kTestersControl},
         {testers, column, kTestersControl},
     };
     for (const DifferCheck& check : testerChecks)

@@ -24,7 +24,8 @@
 namespace
 {
 
-constexpr const char* kContainerFailedText = "Cannot open tab container.\nPlease close another window or application.";
+constexpr const char* kContainerFailedText =
+    "Cannot open tab container.\nPlease close another window or application.";
 
 QPointer<toolkit::DocumentWindow> g_container;
 QPointer<QTabWidget> g_notebook;
@@ -187,7 +188,8 @@ bool InsertTabPage(const std::string& title, toolkit::Window* page, int position
         return false;
     ForgetPage(page);
     g_pages.emplace_back(page);
-    const int index = notebook->insertTab(TabPosition(position), page->Widget(), QString::fromStdString(title));
+    const int index =
+        notebook->insertTab(TabPosition(position), page->Widget(), QString::fromStdString(title));
     notebook->setCurrentIndex(index);
     return true;
 }
@@ -238,7 +240,8 @@ void OpenQualityAssuranceTab()
     if (GetQualityAssurancePage() != nullptr || GetTabContainer() == nullptr)
         return;
     const int output = FindTabIndex("Output");
-    AddTabPage("Quality Assurance", QualityAssurancePageEventHandler, output >= 0 ? output + 1 : g_notebook->count());
+    AddTabPage("Quality Assurance", QualityAssurancePageEventHandler,
+               output >= 0 ? output + 1 : g_notebook->count());
 }
 
 int FindTabIndex(const std::string& title)

@@ -147,7 +147,8 @@ void LayOutByDesign(toolkit::Dialog& dialog, FieldTrialDialogState& state, int t
 {
     const bool blocks = type == CDesign::eIncompleteBlock || type == CDesign::eResolvableIncompleteBlock ||
                         type == CDesign::ePRep;
-    const bool replicates = !(type == CDesign::eIncompleteBlock || type == CDesign::eRowColumn || type == CDesign::ePRep);
+    const bool replicates =
+        !(type == CDesign::eIncompleteBlock || type == CDesign::eRowColumn || type == CDesign::ePRep);
     const bool rowsAndColumns = type == CDesign::eRowColumn || type == CDesign::eResolvableRowColumn;
     for (int id : {kFieldBlocksLabel, kFieldBlocks})
         ShowControl(dialog, id, blocks);
@@ -167,8 +168,8 @@ void LayOutByDesign(toolkit::Dialog& dialog, FieldTrialDialogState& state, int t
     {
         // A row-column design has its positions in its rows and columns: no plot positions, and
         // the rows and columns one line up, where the replicates would be.
-        for (int id : {kFieldPositionsHeading, kFieldPositionsLine, kFieldRowPositionsLabel, kFieldRowPositions,
-                       kFieldColumnPositionsLabel, kFieldColumnPositions})
+        for (int id : {kFieldPositionsHeading, kFieldPositionsLine, kFieldRowPositionsLabel,
+                       kFieldRowPositions, kFieldColumnPositionsLabel, kFieldColumnPositions})
             ShowControl(dialog, id, false);
         MoveInGrid(*state.design, dialog.FindControl(kFieldRowsLabel), 0, 0);
         MoveInGrid(*state.design, dialog.FindControl(kFieldRows), 0, 1);
@@ -235,8 +236,9 @@ void SendEngineFollowUp(CProject& project, CSEAPipeline& pipeline, const std::st
 {
     if (pipeline.design.GetPlotNo().empty())
     {
-        DispatchScriptNow(BuildEnvironmentCountsScript(pipeline.genotypes, CEnvironment(environmentFactor, "", true)),
-                          false, kNoNodeType);
+        DispatchScriptNow(
+            BuildEnvironmentCountsScript(pipeline.genotypes, CEnvironment(environmentFactor, "", true)),
+            false, kNoNodeType);
         pipeline.design.SetPlotNo("PlotNumber");
     }
     if (!pipeline.genotypes.GetLine().empty())
@@ -305,7 +307,8 @@ bool AcceptFieldTrialData(toolkit::Dialog& dialog, FieldTrialDialogState& state)
         const std::string testers = GetComboSelection(dialog, kFieldTesters, nullptr);
         if (testers.empty())
         {
-            Refuse(dialog, "No testers have been selected to import.\nPlease select the testers.", kFieldTesters);
+            Refuse(dialog, "No testers have been selected to import.\nPlease select the testers.",
+                   kFieldTesters);
             return false;
         }
         fresh->genotypes.SetTester(testers);
@@ -323,7 +326,8 @@ bool AcceptFieldTrialData(toolkit::Dialog& dialog, FieldTrialDialogState& state)
         Refuse(dialog, "The blocks must be specified.", kFieldTraits);
         return false;
     }
-    if (type == CDesign::eResolvableIncompleteBlock && (design.GetBlocks().empty() || design.GetReplicates().empty()))
+    if (type == CDesign::eResolvableIncompleteBlock &&
+        (design.GetBlocks().empty() || design.GetReplicates().empty()))
     {
         Refuse(dialog, "The replicates and sub-blocks must be specified.", kFieldTraits);
         return false;
@@ -356,9 +360,10 @@ bool AcceptFieldTrialData(toolkit::Dialog& dialog, FieldTrialDialogState& state)
     // Only what this OK names is imported, whatever an earlier, refused OK marked.
     Book_Sheet_Page& page = state.sheets->pages[state.chosenSheet];
     ClearColumnMarks(page);
-    std::vector<std::string> marked = {fresh->genotypes.GetName(), fresh->genotypes.GetTester(), design.GetBlocks(),
-                                       design.GetReplicates(),     design.GetRows(),              design.GetColumns(),
-                                       design.GetRowPos(),         design.GetColPos(),            environmentFactor};
+    std::vector<std::string> marked = {
+        fresh->genotypes.GetName(), fresh->genotypes.GetTester(), design.GetBlocks(), design.GetReplicates(),
+        design.GetRows(),           design.GetColumns(),          design.GetRowPos(), design.GetColPos(),
+        environmentFactor};
     marked.insert(marked.end(), traits.begin(), traits.end());
     marked.insert(marked.end(), covariates.begin(), covariates.end());
     for (std::int32_t j = 0; j < page.column_count; ++j)

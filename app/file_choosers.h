@@ -17,7 +17,7 @@ namespace toolkit
 {
 class Window;
 struct FileDialogFilter;
-}
+} // namespace toolkit
 
 // Where a chooser starts and what it chose. The folder is kept with a trailing '/', so the
 // caller's record remembers the folder of the last choice for the next one.
@@ -29,9 +29,9 @@ struct FileLocation
 
 struct FileDialogOptions
 {
-    std::int32_t size = 92;       // set by the callers, not read
-    std::uint32_t filterIndex = 1; // 1-based; in: the filter chosen first, out: the user's choice
-    std::int16_t multiSelect = 0;  // non-zero: several files may be opened
+    std::int32_t size = 92;               // set by the callers, not read
+    std::uint32_t filterIndex = 1;        // 1-based; in: the filter chosen first, out: the user's choice
+    std::int16_t multiSelect = 0;         // non-zero: several files may be opened
     std::vector<std::string> chosenNames; // out, after a multi-select choice: the names chosen
 };
 

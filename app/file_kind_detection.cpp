@@ -51,10 +51,12 @@ int32_t DetectFileKind(const char* folder, const char* name)
     const std::string_view shownName(name);
     if (count == 0)
     {
-        ShowMessage(ShownName(shownName, 80) + " is empty, but will be opened as a text file by default.", kMessageWarning);
+        ShowMessage(ShownName(shownName, 80) + " is empty, but will be opened as a text file by default.",
+                    kMessageWarning);
         return FILE_TEXT;
     }
-    if (const int32_t kind = Classify_File_Prefix(bytes, count, shownName, blocks, FILE_KIND_DETECTION); kind >= 0)
+    if (const int32_t kind = Classify_File_Prefix(bytes, count, shownName, blocks, FILE_KIND_DETECTION);
+        kind >= 0)
         return kind;
     // Bytes compare unsigned: the bytes of UTF-8 characters beyond ASCII are text.
     bool text = true;
@@ -62,7 +64,8 @@ int32_t DetectFileKind(const char* folder, const char* name)
         if (bytes[i] < 7)
             text = false;
     if (!text)
-        ShowMessage(ShownName(shownName, 80) + " does not contain standard text,\nbut will be opened as text by default.",
+        ShowMessage(ShownName(shownName, 80) +
+                        " does not contain standard text,\nbut will be opened as text by default.",
                     kMessageWarning);
     return FILE_TEXT;
 }

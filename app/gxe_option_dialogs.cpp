@@ -321,7 +321,8 @@ bool RunVarCovarDialog(toolkit::Window* parent)
         RadioPairRow("Select best model based on", kFirstRadio, "&Akaike Information Criterion (AIC)",
                      kSecondRadio, "&Schwarz (Bayesian) Information Criterion (BIC or SIC)"),
     };
-    definition.open = [](toolkit::Dialog& dialog) { SelectRadioPair(dialog, kFirstRadio, kSecondRadio, VarCovarUseAIC); };
+    definition.open = [](toolkit::Dialog& dialog)
+    { SelectRadioPair(dialog, kFirstRadio, kSecondRadio, VarCovarUseAIC); };
     definition.accept = [](toolkit::Dialog& dialog)
     {
         VarCovarUseAIC = dialog.IsControlChecked(kFirstRadio);
@@ -424,7 +425,8 @@ std::optional<OptionFieldFailure> CheckAmmiDimensions(const AmmiDimensionTexts& 
                 DimensionFieldError(texts.y, 1, checked.scores, "y-axis dimension", checked.y))
             return OptionFieldFailure{kYDimensionField, *error};
         if (checked.x == checked.y)
-            return OptionFieldFailure{kXDimensionField, "The x- and y-dimensions should be different for the biplot."};
+            return OptionFieldFailure{kXDimensionField,
+                                      "The x- and y-dimensions should be different for the biplot."};
     }
     else
     {

@@ -55,7 +55,8 @@ struct OptionFieldFailure
 // The AMMI dialog's checks, in their order: the number of IPCA scores, then the means plot's
 // dimension, then the biplot's x and y dimensions (which must differ). A dimension whose plot is
 // off is taken when it is 2 or more, else 1, without a message.
-std::optional<OptionFieldFailure> CheckAmmiDimensions(const AmmiDimensionTexts& texts, AmmiDimensions& result);
+std::optional<OptionFieldFailure> CheckAmmiDimensions(const AmmiDimensionTexts& texts,
+                                                      AmmiDimensions& result);
 
 // Runs the dialog with that number modally; the project tree's "Settings..." commands call it.
 // Besides the dialogs above it opens those of the summary statistics, the field trial options and

@@ -8,8 +8,8 @@
 #include "app/project_commands.h"
 #include "app/shell_parts.h"
 #include "core/file_helpers.h"
-#include "core/text_escaping.h"
 #include "core/text_conversion.h"
+#include "core/text_escaping.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
@@ -55,8 +55,8 @@ void Navigate(HtmlPage& page, const std::string& url)
 
 // The events of the three pages; they differ in their title, their view's control id, the
 // Graphs page's background and the Quality Assurance page's navigation handler.
-long HtmlPageEvent(HtmlPage& page, const char* title, int controlId, bool withHandler, toolkit::Window* window,
-                   const toolkit::Event& event)
+long HtmlPageEvent(HtmlPage& page, const char* title, int controlId, bool withHandler,
+                   toolkit::Window* window, const toolkit::Event& event)
 {
     try
     {

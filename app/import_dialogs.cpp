@@ -74,7 +74,8 @@ int RunPage(toolkit::Dialog* dialog)
 
 bool ShowWorksheetPage(Excel_Import_Wizard& wizard)
 {
-    auto handler = [&wizard](toolkit::Window* window, const toolkit::Event& event) -> long {
+    auto handler = [&wizard](toolkit::Window* window, const toolkit::Event& event) -> long
+    {
         auto& dialog = static_cast<toolkit::Dialog&>(*window);
         Excel_Import_Selection* selection = wizard.selection;
         switch (event.type)
@@ -189,7 +190,8 @@ void ReadRangeText(toolkit::Dialog& dialog, Excel_Import_Wizard& wizard, CellPag
 bool ShowCellsPage(Excel_Import_Wizard& wizard)
 {
     auto state = std::make_shared<CellPageState>();
-    auto handler = [&wizard, state](toolkit::Window* window, const toolkit::Event& event) -> long {
+    auto handler = [&wizard, state](toolkit::Window* window, const toolkit::Event& event) -> long
+    {
         auto& dialog = static_cast<toolkit::Dialog&>(*window);
         Excel_Import_Selection* selection = wizard.selection;
         switch (event.type)
@@ -205,7 +207,8 @@ bool ShowCellsPage(Excel_Import_Wizard& wizard)
             font.setStyleHint(QFont::TypeWriter);
             dialog.FindControl(kImportPreview)->setFont(font);
             state->range = Clamp_Import_Range(
-                wizard, {selection->first_column, selection->first_row, selection->last_column, selection->last_row},
+                wizard,
+                {selection->first_column, selection->first_row, selection->last_column, selection->last_row},
                 false);
             if (state->range == Wizard_Data_Bounds(wizard))
                 dialog.CheckControl(kImportAllCells, true);
@@ -213,8 +216,8 @@ bool ShowCellsPage(Excel_Import_Wizard& wizard)
             {
                 dialog.CheckControl(kImportCellRange, true);
                 char text[48];
-                Format_Cell_Range(text, state->range.first_column, state->range.first_row, state->range.last_column,
-                                  state->range.last_row);
+                Format_Cell_Range(text, state->range.first_column, state->range.first_row,
+                                  state->range.last_column, state->range.last_row);
                 auto* edit = dialog.FindControlAs<QLineEdit>(kImportRangeText);
                 const QSignalBlocker quiet(edit);
                 edit->setText(text);
@@ -230,7 +233,8 @@ bool ShowCellsPage(Excel_Import_Wizard& wizard)
         {
             if (!wizard.cells || !selection)
                 return 0;
-            auto leave = [&](int32_t result) {
+            auto leave = [&](int32_t result)
+            {
                 const Import_Range kept = Clamp_Import_Range(wizard, state->range, true);
                 selection->first_column = kept.first_column;
                 selection->first_row = kept.first_row;
@@ -327,8 +331,8 @@ void FillLists(toolkit::Dialog& dialog, const Excel_Import_Selection& selection,
 }
 
 // Gives every selected line of the list (or every line of it) the include flag.
-void SetSelectedLines(QListWidget* list, const std::vector<int32_t>& entries, Excel_Import_Selection& selection,
-                      int16_t include)
+void SetSelectedLines(QListWidget* list, const std::vector<int32_t>& entries,
+                      Excel_Import_Selection& selection, int16_t include)
 {
     for (int row = 0; row < list->count() && row < static_cast<int>(entries.size()); ++row)
         if (list->item(row)->isSelected())
@@ -338,7 +342,8 @@ void SetSelectedLines(QListWidget* list, const std::vector<int32_t>& entries, Ex
 bool ShowColumnsPage(Excel_Import_Wizard& wizard)
 {
     auto state = std::make_shared<ColumnPageState>();
-    auto handler = [&wizard, state](toolkit::Window* window, const toolkit::Event& event) -> long {
+    auto handler = [&wizard, state](toolkit::Window* window, const toolkit::Event& event) -> long
+    {
         auto& dialog = static_cast<toolkit::Dialog&>(*window);
         Excel_Import_Selection* selection = wizard.selection;
         switch (event.type)
@@ -365,7 +370,8 @@ bool ShowColumnsPage(Excel_Import_Wizard& wizard)
                 return 0;
             auto* include = dialog.FindControlAs<QListWidget>(kImportIncludeList);
             auto* exclude = dialog.FindControlAs<QListWidget>(kImportSheetList);
-            auto all = [&](int16_t flag) {
+            auto all = [&](int16_t flag)
+            {
                 for (int32_t i = 0; i < selection->column_choice_count; ++i)
                     selection->column_choice[i].include = flag;
             };
@@ -395,10 +401,12 @@ bool ShowColumnsPage(Excel_Import_Wizard& wizard)
                 // A double click moves the line's column to the other list.
                 const bool from_exclude = event.controlId == kImportSheetList;
                 QListWidget* list = from_exclude ? exclude : include;
-                const std::vector<int32_t>& entries = from_exclude ? state->lists.excluded : state->lists.included;
+                const std::vector<int32_t>& entries =
+                    from_exclude ? state->lists.excluded : state->lists.included;
                 const int row = list->currentRow();
                 if (row >= 0 && row < static_cast<int>(entries.size()))
-                    selection->column_choice[entries[static_cast<std::size_t>(row)]].include = from_exclude ? 1 : 0;
+                    selection->column_choice[entries[static_cast<std::size_t>(row)]].include =
+                        from_exclude ? 1 : 0;
                 FillLists(dialog, *selection, *state);
                 break;
             }

@@ -12,7 +12,7 @@ enum Import_Dialog_Control : int
 {
     kImportFinish = 1,
     kImportCancel = 2,
-    kImportSheetList = 2862,     // the worksheet list; on the column page the exclude list
+    kImportSheetList = 2862, // the worksheet list; on the column page the exclude list
     kImportIncludeList = 2377,
     kImportPreview = 2846,
     kImportAllCells = 2924,
@@ -20,10 +20,10 @@ enum Import_Dialog_Control : int
     kImportRangeText = 3241,
     kImportBack = 3249,
     kImportNext = 3250,
-    kImportInclude = 3251,       // "->"
-    kImportExclude = 3252,       // "<-"
-    kImportIncludeAll = 3253,    // "All ->"
-    kImportExcludeAll = 3254,    // "<- All"
+    kImportInclude = 3251,    // "->"
+    kImportExclude = 3252,    // "<-"
+    kImportIncludeAll = 3253, // "All ->"
+    kImportExcludeAll = 3254, // "<- All"
 };
 
 // Shows page `kind` (1 worksheets, 2 cells, 3 columns) modally over the main window.

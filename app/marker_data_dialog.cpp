@@ -171,7 +171,8 @@ bool AcceptMarkerData(toolkit::Dialog& dialog, CProject& project)
     const std::string missing = GetDialogItemString(dialog, kMarkerMissingField).substr(0, kShortFieldLength);
     if ((flapjack || rqtl) && !missing.empty() && (missing[0] == '\t' || missing[0] == ' '))
     {
-        Refuse(dialog, "Missing values cannot be represented using a tab or space character.", kMarkerMissingField);
+        Refuse(dialog, "Missing values cannot be represented using a tab or space character.",
+               kMarkerMissingField);
         return false;
     }
 
@@ -202,8 +203,10 @@ bool AcceptMarkerData(toolkit::Dialog& dialog, CProject& project)
         long count = 0;
         const int answer = CheckRqtlCsvFile(first, count);
         if (answer == kRqtlFileMalformed)
-            Refuse(dialog, "File is not in correct format.\nThe genotype id should be in the first row and the marker "
-                           "names,\nlinkage groups, positions and marker scores should be in column format.");
+            Refuse(
+                dialog,
+                "File is not in correct format.\nThe genotype id should be in the first row and the marker "
+                "names,\nlinkage groups, positions and marker scores should be in column format.");
         if (answer != kRqtlFileRead)
             return false;
     }
@@ -224,10 +227,12 @@ bool AcceptMarkerData(toolkit::Dialog& dialog, CProject& project)
     // The box comes before the import: while it is open the engine's answers are taken, and a
     // fault of the import must find the import waiting for its echo, which the notice starts.
     if (kind == kMapQtlMarkerFileKind && !individualNames)
-        ShowMessage("No labels for the genotypes have been supplied.\nGenotype labels should be supplied either in the "
-                    "loc file or\nusing a separate text file.\n\nGenotype labels will be generated automatically "
-                    "using the sequence 1...n\n",
-                    kMessageInformation, &dialog);
+        ShowMessage(
+            "No labels for the genotypes have been supplied.\nGenotype labels should be supplied either in "
+            "the "
+            "loc file or\nusing a separate text file.\n\nGenotype labels will be generated automatically "
+            "using the sequence 1...n\n",
+            kMessageInformation, &dialog);
     GetProjectDataServices().ImportMarkerData(first, map, kind, pipeline->population,
                                               missing.empty() ? '\0' : missing[0], separator, alleles,
                                               State().errorChoice == 1 ? 1 : 0);
@@ -308,7 +313,8 @@ toolkit::Dialog* MakeMarkerDataDialog(CProject* project)
             switch (event.controlId)
             {
             case kMarkerFileTypeList:
-                if (const int position = ComboPosition(dialog, kMarkerFileTypeList); position >= 0 && position < 3)
+                if (const int position = ComboPosition(dialog, kMarkerFileTypeList);
+                    position >= 0 && position < 3)
                 {
                     State().fileKind = kKindAtPosition[position];
                     UpdateMarkerDialogLayout(dialog, State().fileKind);

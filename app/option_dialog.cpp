@@ -45,7 +45,8 @@ OptionControl ListRow(int id, std::string label, std::vector<std::string> items)
     return row;
 }
 
-OptionControl RadioPairRow(std::string group, int firstId, std::string first, int secondId, std::string second)
+OptionControl RadioPairRow(std::string group, int firstId, std::string first, int secondId,
+                           std::string second)
 {
     OptionControl row;
     row.kind = OptionControl::Kind::RadioPair;
@@ -131,7 +132,8 @@ void LayOut(toolkit::Dialog& dialog, const std::vector<OptionControl>& controls)
             auto* group = new QGroupBox(Caption(row.caption));
             auto* inner = new QVBoxLayout(group);
             inner->addWidget(dialog.AttachControl(row.id, new QRadioButton(Caption(row.firstCaption))));
-            inner->addWidget(dialog.AttachControl(row.secondId, new QRadioButton(Caption(row.secondCaption))));
+            inner->addWidget(
+                dialog.AttachControl(row.secondId, new QRadioButton(Caption(row.secondCaption))));
             layout->addWidget(group);
             break;
         }

@@ -14,7 +14,7 @@ namespace toolkit
 {
 class Dialog;
 class Window;
-}
+} // namespace toolkit
 
 inline constexpr int kOptionOkButton = 1;
 inline constexpr int kOptionCancelButton = 2;
@@ -46,7 +46,8 @@ struct OptionControl
 OptionControl CheckRow(int id, std::string caption);
 OptionControl EditRow(int id, std::string label, int labelId = 0);
 OptionControl ListRow(int id, std::string label, std::vector<std::string> items);
-OptionControl RadioPairRow(std::string group, int firstId, std::string first, int secondId, std::string second);
+OptionControl RadioPairRow(std::string group, int firstId, std::string first, int secondId,
+                           std::string second);
 OptionControl TextRow(std::string text);
 OptionControl ButtonRow(int id, std::string caption);
 OptionControl SeparatorRow(int id);

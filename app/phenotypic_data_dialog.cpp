@@ -41,8 +41,8 @@ constexpr int kCancel = 2;
 constexpr char kSingleEnvironment[] = "Single environment";
 constexpr std::size_t kMessageLength = 299;
 
-const int kMegaControls[] = {kPhenoMegasLabel, kPhenoMegas, kPhenoMegaCandidatesLabel, kPhenoMegaCandidates,
-                             kPhenoAddMega, kPhenoRemoveMega};
+const int kMegaControls[] = {kPhenoMegasLabel,     kPhenoMegas,   kPhenoMegaCandidatesLabel,
+                             kPhenoMegaCandidates, kPhenoAddMega, kPhenoRemoveMega};
 
 // The parts of a GxE or QTL configuration that the dialog changes; a failed import puts them
 // back.
@@ -127,7 +127,8 @@ void FillFromSheet(toolkit::Dialog& dialog, const PhenotypicDialogState& state, 
     FillColumnList(dialog, kPhenoCandidates, sheets, page, true, true);
     FillFactorCombo(dialog, kPhenoGenotype, sheets, page, false, nullptr);
     const bool singleEnvironment = opening && state.project->GetKind() == CProject::eSEQTL;
-    FillFactorCombo(dialog, kPhenoEnvironment, sheets, page, false, singleEnvironment ? kSingleEnvironment : nullptr);
+    FillFactorCombo(dialog, kPhenoEnvironment, sheets, page, false,
+                    singleEnvironment ? kSingleEnvironment : nullptr);
     if (!opening || state.IsGxE())
         FillColumnList(dialog, kPhenoMegaCandidates, sheets, page, false, false);
     // Nothing chosen but "Single environment" where it is offered.
@@ -179,7 +180,8 @@ bool OpenPhenotypicDialog(toolkit::Dialog& dialog, PhenotypicDialogState& state)
 // Marks the chosen columns of the chosen sheet; with `asFactors` the genotype and environment
 // columns become factors in the list, as the file converted again has them.
 MarkedFactors MarkColumns(Book_Sheet_Page& page, const std::string& genotype, const std::string& environment,
-                          const std::vector<std::string>& traits, const std::vector<std::string>& megas, bool asFactors)
+                          const std::vector<std::string>& traits, const std::vector<std::string>& megas,
+                          bool asFactors)
 {
     MarkedFactors found;
     ClearColumnMarks(page);
@@ -243,9 +245,11 @@ Outcome AcceptPhenotypicData(toolkit::Dialog& dialog, PhenotypicDialogState& sta
     if (genotype.empty())
     {
         dialog.FocusControl(kPhenoGenotype);
-        throw CQXException("The genotype factor has not been selected to import.\nPlease select the genotype factor.");
+        throw CQXException(
+            "The genotype factor has not been selected to import.\nPlease select the genotype factor.");
     }
-    const std::string environment = GetComboSelection(dialog, kPhenoEnvironment, gxe ? nullptr : kSingleEnvironment);
+    const std::string environment =
+        GetComboSelection(dialog, kPhenoEnvironment, gxe ? nullptr : kSingleEnvironment);
     if (gxe && environment.empty())
     {
         dialog.FocusControl(kPhenoEnvironment);
@@ -259,7 +263,8 @@ Outcome AcceptPhenotypicData(toolkit::Dialog& dialog, PhenotypicDialogState& sta
         for (const std::string& mega : megas)
         {
             if (mega == environment)
-                throw CQXException("The mega-environment factors cannot be the same as the environmment factor.");
+                throw CQXException(
+                    "The mega-environment factors cannot be the same as the environmment factor.");
             if (mega == genotype)
                 throw CQXException("The mega-environment factors cannot be the same as the genotype factor.");
         }
@@ -278,7 +283,9 @@ Outcome AcceptPhenotypicData(toolkit::Dialog& dialog, PhenotypicDialogState& sta
     MarkedFactors marked =
         MarkColumns(state.sheets->pages[state.chosenSheet], genotype, environment, traits, megas, false);
     const bool convertible = source.fileKind == kDataFileQuantitative || source.fileKind == kDataFileCsv;
-    if (convertible && HasNonFactorColumn(marked.kinds.data(), static_cast<std::int32_t>(marked.kinds.size())) && source.reloadWithFactors)
+    if (convertible &&
+        HasNonFactorColumn(marked.kinds.data(), static_cast<std::int32_t>(marked.kinds.size())) &&
+        source.reloadWithFactors)
     {
         // The engine reads the chosen file with the factors the list names, and the levels of the
         // environment column come from the list: both need the columns read as factors.
@@ -290,7 +297,8 @@ Outcome AcceptPhenotypicData(toolkit::Dialog& dialog, PhenotypicDialogState& sta
             ShowError(nullptr, "Could not open data file");
             return Outcome::Close;
         }
-        marked = MarkColumns(state.sheets->pages[state.chosenSheet], genotype, environment, traits, megas, true);
+        marked =
+            MarkColumns(state.sheets->pages[state.chosenSheet], genotype, environment, traits, megas, true);
     }
     const Book_Sheet_Page& page = state.sheets->pages[state.chosenSheet];
     const Book_Sheet_Column* environmentColumn =
@@ -328,10 +336,11 @@ Outcome AcceptPhenotypicData(toolkit::Dialog& dialog, PhenotypicDialogState& sta
         DispatchScriptNow(BuildStoreScript(project.GetDataStoreFile(), qtl->GetUsedColumnNames(), ""), true,
                           kNoNodeType);
         if (!environment.empty())
-            DispatchScriptNow(BuildEnvironmentNamesScript(
-                                  QuoteForEngine(MakeScriptPath(project.GetOutputFolder(), "tenvnames.csv", "")),
-                                  environment),
-                              true, kNoNodeType);
+            DispatchScriptNow(
+                BuildEnvironmentNamesScript(
+                    QuoteForEngine(MakeScriptPath(project.GetOutputFolder(), "tenvnames.csv", "")),
+                    environment),
+                true, kNoNodeType);
     }
     return Outcome::Close;
 }
@@ -470,8 +479,9 @@ void LayOutControls(toolkit::Dialog& dialog)
     grid->addWidget(AddControl(dialog, kPhenoGenotype, new QComboBox), 4, 1, 1, 2);
     grid->addWidget(AddLabel(dialog, kPhenoEnvironmentLabel, "&Environment factor:"), 5, 0);
     grid->addWidget(AddControl(dialog, kPhenoEnvironment, new QComboBox), 5, 1, 1, 2);
-    grid->addWidget(AddLabel(dialog, kPhenoMegaCandidatesLabel, "Choose mega-environment factors to i&mport from file:"),
-                    6, 0);
+    grid->addWidget(
+        AddLabel(dialog, kPhenoMegaCandidatesLabel, "Choose mega-environment factors to i&mport from file:"),
+        6, 0);
     grid->addWidget(AddLabel(dialog, kPhenoMegasLabel, "Mega-environment factors:"), 6, 2);
     grid->addWidget(AddList(dialog, kPhenoMegaCandidates), 7, 0, 2, 1);
     grid->addWidget(AddControl(dialog, kPhenoAddMega, new QPushButton("->")), 7, 1);

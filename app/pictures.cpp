@@ -45,7 +45,8 @@ const char* CodeText(int code)
 
 void ReportImageError(const std::string& name, int code)
 {
-    ShowMessage(FormatString("Graphics error on file %.100s\n%s", name.c_str(), CodeText(code)), kMessageError);
+    ShowMessage(FormatString("Graphics error on file %.100s\n%s", name.c_str(), CodeText(code)),
+                kMessageError);
 }
 
 QPixmap LoadJpgResource(int id)

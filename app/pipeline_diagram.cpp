@@ -66,8 +66,9 @@ const QPixmap& ModuleIcon(int number)
 
 QWidget* DiagramWidget()
 {
-    return g_pipelineWindow != nullptr && toolkit::IsValidWindow(g_pipelineWindow) ? g_pipelineWindow->Widget()
-                                                                                    : nullptr;
+    return g_pipelineWindow != nullptr && toolkit::IsValidWindow(g_pipelineWindow)
+               ? g_pipelineWindow->Widget()
+               : nullptr;
 }
 
 void HideAll()
@@ -92,8 +93,8 @@ QToolButton* ButtonAt(std::size_t index, QWidget* parent)
                          [button](const QPoint& position)
                          {
                              const QPoint screen = button->mapToGlobal(position);
-                             GetProjectCommandParts().PipelineButtonMenu(button->objectName().toInt(), screen.x(),
-                                                                         screen.y());
+                             GetProjectCommandParts().PipelineButtonMenu(button->objectName().toInt(),
+                                                                         screen.x(), screen.y());
                          });
         g_buttons[index] = button;
     }
@@ -166,7 +167,8 @@ void Paint(QPainter& painter, const QRect& client)
     {
         painter.drawPixmap(0, 0, pictures.header);
         int left = pictures.header.width();
-        for (int copies = 0; !pictures.continuation.isNull() && left < client.width() && copies < kMostContinuations;
+        for (int copies = 0;
+             !pictures.continuation.isNull() && left < client.width() && copies < kMostContinuations;
              ++copies)
         {
             painter.drawPixmap(left, 0, pictures.continuation);
@@ -226,7 +228,8 @@ void ShowPipelineDiagram(int kind)
         QLabel* label = LabelAt(i, widget);
         label->setObjectName(QString::number(place.id + 1));
         label->setText(place.caption);
-        label->setGeometry(place.left + place.captionLeft, place.top + 65, place.captionWidth, place.captionHeight);
+        label->setGeometry(place.left + place.captionLeft, place.top + 65, place.captionWidth,
+                           place.captionHeight);
         label->show();
     }
     // A diagram with fewer buttons than the last leaves the rest hidden.

@@ -11,10 +11,10 @@
 
 struct DiagramButton
 {
-    int id;         // control id: 101, 103, ... 113
+    int id; // control id: 101, 103, ... 113
     const char* caption;
-    int icon;       // picture number
-    int left, top;  // the 60 x 60 button, in client pixels
+    int icon;      // picture number
+    int left, top; // the 60 x 60 button, in client pixels
     // The caption: centred text below the button (65 pixels below its top).
     int captionLeft; // offset from the button's left
     int captionWidth, captionHeight;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The program's side of what a run asks of the shell (runs/run_shell.h): the pipeline stage and
-// the GxE module flags of pipeline_stage.h, the target trait of gxe_option_dialogs.h, the Graphs page, the Input window's colouring, the
-// next TVX output serial, the Output window, the event loop, the
-// Quality Assurance page and the "-flapjack=" folder of command_line.h.
+// the GxE module flags of pipeline_stage.h, the target trait of gxe_option_dialogs.h, the Graphs page, the
+// Input window's colouring, the next TVX output serial, the Output window, the event loop, the Quality
+// Assurance page and the "-flapjack=" folder of command_line.h.
 
 #include "runs/run_shell.h"
 

@@ -102,7 +102,8 @@ toolkit::Window* ProgramSheetWindowShell::Output_Window()
     return FindTextWindow(0);
 }
 
-void ProgramSheetWindowShell::Dispatch_Menu_Command(toolkit::Window* window, long tag, bool shift, bool control)
+void ProgramSheetWindowShell::Dispatch_Menu_Command(toolkit::Window* window, long tag, bool shift,
+                                                    bool control)
 {
     DispatchMenuCommand(window, toolkit::MakeCommandEvent(tag, shift, control));
 }

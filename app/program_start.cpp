@@ -39,7 +39,8 @@ int StartInstance()
         if (HandOverToRunningInstance(ArgumentsAfterProgramName(GetProcessCommandLine())))
             return 0;
         // There is no window of this instance to show a box on.
-        std::fprintf(stderr, "mirelta: the running instance ended before it took this start's command line\n");
+        std::fprintf(stderr,
+                     "mirelta: the running instance ended before it took this start's command line\n");
         return kExitStartFailed;
     }
     return kContinueAsFirstInstance;

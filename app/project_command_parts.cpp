@@ -7,7 +7,6 @@
 #include "app/pipeline_diagram.h"
 #include "app/project_dialogs.h"
 #include "app/project_tree.h"
-
 #include "pipeline/project.h"
 #include "runs/result_folders.h"
 #include "runs/tvx_handover.h"
@@ -36,8 +35,9 @@ bool ChooseProjectFileWithDialog(bool save, const std::string& proposal, std::st
         location.fileName = slash == std::string::npos ? proposal : proposal.substr(slash + 1);
     }
     FileDialogOptions options;
-    if (ShowFileDialog(location, save ? "Save Project As" : "Open Project", "Mirelta project (*.xml)\0*.xml\0"sv,
-                       options, save ? kFileDialogSave : kFileDialogOpen) == 0)
+    if (ShowFileDialog(location, save ? "Save Project As" : "Open Project",
+                       "Mirelta project (*.xml)\0*.xml\0"sv, options,
+                       save ? kFileDialogSave : kFileDialogOpen) == 0)
         return false;
     chosen = location.folder + location.fileName;
     return true;
@@ -61,16 +61,18 @@ public:
     void RefreshTraitBranch() override { ::RefreshTraitBranch(); }
     void RefreshEnvironmentBranch() override { ::RefreshEnvironmentBranch(); }
     void RefreshMegaEnvironmentBranch() override { ::RefreshMegaEnvironmentBranch(); }
-    void CreateUploadPackage(CTVXInformation& record, const std::string& mainFile, const std::string& summaryFile,
-                             const std::string& outlierFile, const std::string& timeStamp) override
+    void CreateUploadPackage(CTVXInformation& record, const std::string& mainFile,
+                             const std::string& summaryFile, const std::string& outlierFile,
+                             const std::string& timeStamp) override
     {
         ::CreateUploadPackage(record, mainFile, summaryFile, outlierFile, timeStamp);
     }
     long SendResultFiles(CTVXInformation& record, const std::string& mainFile, const std::string& summaryFile,
-                         const std::string& outlierFile, long timeoutMs, const std::atomic<bool>& cancel) override
+                         const std::string& outlierFile, long timeoutMs,
+                         const std::atomic<bool>& cancel) override
     {
-        return ::SendResultFiles(record, mainFile, summaryFile, outlierFile, static_cast<std::int32_t>(timeoutMs),
-                                 &cancel);
+        return ::SendResultFiles(record, mainFile, summaryFile, outlierFile,
+                                 static_cast<std::int32_t>(timeoutMs), &cancel);
     }
     void PipelineButtonMenu(int buttonId, int screenX, int screenY) override
     {

@@ -15,8 +15,8 @@
 #include "core/file_helpers.h"
 #include "core/format_string.h"
 #include "core/path_helpers.h"
-#include "core/text_escaping.h"
 #include "core/text_conversion.h"
+#include "core/text_escaping.h"
 #include "engine/engine_windows.h"
 #include "engine/script_dispatch.h"
 #include "engine/stats_engine.h"
@@ -113,7 +113,8 @@ void RefuseLevelsThatCannotBeNames(const std::vector<std::string>& levels, const
 
 bool IsUploadKind(const CProject* project)
 {
-    return project != nullptr && (project->GetKind() == CProject::eSEA || project->GetKind() == CProject::eSEQTL);
+    return project != nullptr &&
+           (project->GetKind() == CProject::eSEA || project->GetKind() == CProject::eSEQTL);
 }
 
 struct UploadFiles
@@ -171,8 +172,9 @@ bool LoadEnvironmentNames(CProject& project)
         return false;
     std::ifstream file(path, std::ios::binary);
     const bool read = static_cast<bool>(file);
-    const std::string text = read ? std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())
-                                  : std::string();
+    const std::string text =
+        read ? std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())
+             : std::string();
     file.close();
     RemoveFile(path);
     if (!read)
@@ -227,8 +229,9 @@ std::uint32_t NextTvxOutputNumber(const CProject* project)
     for (int tries = 0; tries < 0x10000; ++tries)
     {
         serial = serial == 0xFFFF ? 0 : serial + 1;
-        const std::string name = folder + FormatString("TVXOutput_%ld_%x.csv", static_cast<long>(record.GetProjectId()),
-                                                       static_cast<unsigned>(serial));
+        const std::string name =
+            folder + FormatString("TVXOutput_%ld_%x.csv", static_cast<long>(record.GetProjectId()),
+                                  static_cast<unsigned>(serial));
         if (!FileExists(name))
             break;
     }
@@ -291,9 +294,10 @@ bool ShowMissingDataStoreNotice(const CProject* project)
     const std::string saved = SavedDataStorePath(*project);
     if (saved.empty() || FileExists(saved))
         return false;
-    ShowMessage("The project's data were not found: there is no " + GetFileName(saved) +
-                    " beside its project file.\nAdd the data with Project > Add Data before running the pipeline.",
-                kMessageInformation);
+    ShowMessage(
+        "The project's data were not found: there is no " + GetFileName(saved) +
+            " beside its project file.\nAdd the data with Project > Add Data before running the pipeline.",
+        kMessageInformation);
     return true;
 }
 
@@ -430,7 +434,8 @@ void SaveResultsForUpload()
     try
     {
         if (GetPipelineStage() != kPipelineComplete)
-            throw CQXException("A pipeline must be completed before results can be saved to upload to the TVX.");
+            throw CQXException(
+                "A pipeline must be completed before results can be saved to upload to the TVX.");
         CTVXInformation record = project->GetTVXInformation();
         if (!project->IsTVXSession() || !record.IsOutputDirectoryDefaulted())
             return;
@@ -451,7 +456,8 @@ void UploadResults()
         return;
     if (GetPipelineStage() != kPipelineComplete)
     {
-        ShowMessage("A pipeline must be completed before results can be uploaded to the TVX.", kMessageInformation);
+        ShowMessage("A pipeline must be completed before results can be uploaded to the TVX.",
+                    kMessageInformation);
         return;
     }
     if (!project->IsTVXSession())
@@ -463,7 +469,10 @@ void UploadResults()
     CProjectCommandParts& parts = GetProjectCommandParts();
     const std::optional<long> answer = RunBehindUploadNotice(
         [&](const std::atomic<bool>& cancel)
-        { return parts.SendResultFiles(record, files.main, files.summary, files.outlier, kTVXUploadTimeoutMs, cancel); });
+        {
+            return parts.SendResultFiles(record, files.main, files.summary, files.outlier,
+                                         kTVXUploadTimeoutMs, cancel);
+        });
     if (!answer)
         return;
     const long status = *answer;
@@ -472,7 +481,8 @@ void UploadResults()
         ShowMessage("Upload of results to TVX successful.", kMessageInformation);
         return;
     }
-    ShowMessage(FormatUploadFailure(static_cast<std::int32_t>(status), record.GetResponseText()), kMessageError);
+    ShowMessage(FormatUploadFailure(static_cast<std::int32_t>(status), record.GetResponseText()),
+                kMessageError);
 }
 
 void RemoveGraphListPage()

@@ -46,14 +46,16 @@ constexpr const char kUncMessage[] =
     "A mapped network drive or local drive must be used for the project location folder.\n";
 
 const std::vector<std::string> kDesignNames = {
-    "Randomized block design",   "Incomplete block design",      "Resolvable incomplete block design",
-    "Row-column design",         "Resolvable row-column design", "P-rep design",
+    "Randomized block design", "Incomplete block design",      "Resolvable incomplete block design",
+    "Row-column design",       "Resolvable row-column design", "P-rep design",
 };
-const std::vector<std::string> kPopulationNames = {"", "F2", "DH1", "BC1", "RIL", "CP", "Association mapping"};
+const std::vector<std::string> kPopulationNames = {
+    "", "F2", "DH1", "BC1", "RIL", "CP", "Association mapping"};
 
-const std::vector<int> kKindDetailControls = {kDetailsGroup,      kEnvironmentLabel, kEnvironmentField, kDesignLabel,
-                                              kDesignList,        kEnvironmentsLabel, kSingleRadio,     kMultipleRadio,
-                                              kPopulationLabel,   kPopulationList,    kGenerationsLabel, kGenerationsField};
+const std::vector<int> kKindDetailControls = {kDetailsGroup,   kEnvironmentLabel, kEnvironmentField,
+                                              kDesignLabel,    kDesignList,       kEnvironmentsLabel,
+                                              kSingleRadio,    kMultipleRadio,    kPopulationLabel,
+                                              kPopulationList, kGenerationsLabel, kGenerationsField};
 
 void ShowControl(toolkit::Dialog& dialog, int id, bool shown)
 {
@@ -63,8 +65,11 @@ void ShowControl(toolkit::Dialog& dialog, int id, bool shown)
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y)
-                      { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) {
+                          return std::tolower(static_cast<unsigned char>(x)) ==
+                                 std::tolower(static_cast<unsigned char>(y));
+                      });
 }
 
 void Error(toolkit::Dialog& dialog, const char* text, int focus = 0)
@@ -143,8 +148,8 @@ bool EnsureLocation(toolkit::Dialog& dialog, const std::string& location)
     std::error_code error;
     if (std::filesystem::is_directory(location, error))
         return true;
-    if (AskQuestion("The project location folder does not exist.\nDo you want to create this?", kQuestionYesNo, 0,
-                    &dialog) != kAnswerYes)
+    if (AskQuestion("The project location folder does not exist.\nDo you want to create this?",
+                    kQuestionYesNo, 0, &dialog) != kAnswerYes)
     {
         dialog.FocusControl(kLocationField);
         return false;
@@ -176,7 +181,7 @@ void ShowProjectKindControls(toolkit::Dialog& dialog, int kind)
     if (kind == CProject::eSEA)
         shown = {kDetailsGroup, kEnvironmentLabel, kEnvironmentField, kDesignLabel, kDesignList};
     else if (kind >= CProject::eSEQTL)
-        shown = {kDetailsGroup,  kEnvironmentsLabel, kSingleRadio,     kPopulationLabel,
+        shown = {kDetailsGroup,   kEnvironmentsLabel, kSingleRadio,     kPopulationLabel,
                  kPopulationList, kGenerationsLabel,  kGenerationsField};
     for (int id : kKindDetailControls)
         ShowControl(dialog, id, std::find(shown.begin(), shown.end(), id) != shown.end());
@@ -400,7 +405,8 @@ void OpenProperties(toolkit::Dialog& dialog, const CProject& project)
         {
             const CSEAPipeline* sea = project.GetSEAPipeline();
             if (sea->environments.GetCount() == 1)
-                dialog.SetControlText(kEnvironmentField, sea->environments.GetEnvironment(0, false).GetName());
+                dialog.SetControlText(kEnvironmentField,
+                                      sea->environments.GetEnvironment(0, false).GetName());
         }
         else
         {
@@ -441,7 +447,8 @@ bool AcceptProperties(toolkit::Dialog& dialog, CProject& project)
 {
     const bool environmentField = HasEnvironmentField(project);
     std::string environment;
-    if (environmentField && !GetRequiredText(dialog, kEnvironmentField, environment, "environment (site) name"))
+    if (environmentField &&
+        !GetRequiredText(dialog, kEnvironmentField, environment, "environment (site) name"))
         return false;
     std::string name;
     if (!GetRequiredText(dialog, kProjectNameField, name, "project name"))

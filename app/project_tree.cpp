@@ -12,8 +12,8 @@
 
 #include <QEvent>
 #include <QFont>
-#include <QMdiArea>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -144,7 +144,8 @@ int MainClientWidth()
     return frame != nullptr && frame->Frame() != nullptr ? frame->Frame()->width() : 0;
 }
 
-toolkit::TreeItem AddItem(toolkit::TreeItem parent, const std::string& text, int image, int selectedImage = -1)
+toolkit::TreeItem AddItem(toolkit::TreeItem parent, const std::string& text, int image,
+                          int selectedImage = -1)
 {
     return g_state.tree->InsertItem(parent, text, image, selectedImage < 0 ? image : selectedImage);
 }
@@ -276,7 +277,8 @@ bool CreateProjectTree(QTabBar* tabControl)
     g_state.tree->DeleteChildren(nullptr);
     g_state.projectItem = AddItem(nullptr, kNoProject, kImageFolder);
     g_state.tree->SetHooks(toolkit::TreeViewHooks{[](int x, int y) { return ProjectTreeProc(x, y); },
-                                                  [](int key, int modifiers) { return HandleDockKey(key, modifiers); }});
+                                                  [](int key, int modifiers)
+                                                  { return HandleDockKey(key, modifiers); }});
     LayOutDockChildren(dock);
     return true;
 }
@@ -478,14 +480,16 @@ void ClearProjectTree()
     g_state.projectItem = AddItem(nullptr, kNoProject, kImageFolder);
 }
 
-void SetTreeItemText(toolkit::TreeView* tree, toolkit::TreeItem item, const std::string& text, std::size_t length)
+void SetTreeItemText(toolkit::TreeView* tree, toolkit::TreeItem item, const std::string& text,
+                     std::size_t length)
 {
     if (tree == nullptr || item == nullptr)
         return;
     tree->SetItemText(item, CutTreeText(text, length));
 }
 
-void SetFirstEnvironmentItem(toolkit::TreeView& tree, const CEnvironments& environments, toolkit::TreeItem& slot)
+void SetFirstEnvironmentItem(toolkit::TreeView& tree, const CEnvironments& environments,
+                             toolkit::TreeItem& slot)
 {
     const std::string name = CutTreeText(FirstEnvironmentName(environments), kFirstEnvironmentLength);
     if (g_state.environmentItem != nullptr)
@@ -503,7 +507,8 @@ void SetFirstEnvironmentItem(toolkit::TreeView& tree, const CEnvironments& envir
         slot = AddItem(g_state.environmentItem, name, kImageEnvironment);
 }
 
-void FillEnvironmentItems(toolkit::TreeView& tree, toolkit::TreeItem parent, const CEnvironments& environments)
+void FillEnvironmentItems(toolkit::TreeView& tree, toolkit::TreeItem parent,
+                          const CEnvironments& environments)
 {
     for (const CEnvironment& environment : environments.GetAll())
     {
@@ -531,7 +536,8 @@ void FillProjectTree(CProject* project)
             if (g_state.descriptionItem == nullptr)
             {
                 const std::string design = sea != nullptr ? sea->design.GetTypeText() : std::string();
-                g_state.descriptionItem = AddItem(root, CutTreeText(design, kDesignTextLength), kImageInformation);
+                g_state.descriptionItem =
+                    AddItem(root, CutTreeText(design, kDesignTextLength), kImageInformation);
             }
             if (g_state.testerItem == nullptr && sea != nullptr && !sea->genotypes.GetTester().empty())
                 g_state.testerItem = AddItem(root, "Line-by-tester analysis", kImageInformation);
@@ -621,8 +627,9 @@ void RefreshMegaEnvironmentBranch()
     for (std::int32_t i = 0; i < list.GetCount(); ++i)
     {
         const CMegaEnvironment& item = list.GetItem(i);
-        const std::string text = item.GetName() == kGenerateMegaEnvironment ? std::string("Generate")
-                                                                            : CutTreeText(item.GetName(), kNameLength);
+        const std::string text = item.GetName() == kGenerateMegaEnvironment
+                                     ? std::string("Generate")
+                                     : CutTreeText(item.GetName(), kNameLength);
         AddItem(g_state.megaEnvironmentItem, text, item.IsActive() ? kImageActive : kImageEnvironment,
                 kImageEnvironment);
     }

@@ -19,11 +19,11 @@ class QWidget;
 // Positions of the tree's image list.
 enum ProjectTreeImage : int
 {
-    kImageFolder = 0,         // group items, "< no project >"
-    kImageInformation = 1,    // kind, design or population, "Line-by-tester analysis"
-    kImageActive = 2,         // active trait, covariate or mega-environment
-    kImageInactive = 3,       // inactive trait or covariate, "< no traits >"
-    kImageEnvironment = 4,    // environment of the first fill, inactive environment or mega-environment
+    kImageFolder = 0,      // group items, "< no project >"
+    kImageInformation = 1, // kind, design or population, "Line-by-tester analysis"
+    kImageActive = 2,      // active trait, covariate or mega-environment
+    kImageInactive = 3,    // inactive trait or covariate, "< no traits >"
+    kImageEnvironment = 4, // environment of the first fill, inactive environment or mega-environment
     kImageActiveEnvironment = 5,
 };
 
@@ -39,9 +39,9 @@ struct ProjectTreeState
 
     toolkit::TreeItem projectItem = nullptr; // the first root item
     toolkit::TreeItem kindItem = nullptr;
-    toolkit::TreeItem descriptionItem = nullptr; // design type or population
-    toolkit::TreeItem testerItem = nullptr;      // single environment: "Line-by-tester analysis"
-    toolkit::TreeItem qtlEnvironmentItem = nullptr; // QTL: the first environment
+    toolkit::TreeItem descriptionItem = nullptr;      // design type or population
+    toolkit::TreeItem testerItem = nullptr;           // single environment: "Line-by-tester analysis"
+    toolkit::TreeItem qtlEnvironmentItem = nullptr;   // QTL: the first environment
     toolkit::TreeItem firstEnvironmentItem = nullptr; // single environment: the first environment
     toolkit::TreeItem traitDataItem = nullptr;
     toolkit::TreeItem environmentItem = nullptr;
@@ -103,8 +103,11 @@ void RefreshTraitBranch();
 void RefreshMegaEnvironmentBranch();
 // Appends one item per environment under the parent: its label (at most 199 characters), image
 // 5 when active, 4 when not.
-void FillEnvironmentItems(toolkit::TreeView& tree, toolkit::TreeItem parent, const CEnvironments& environments);
+void FillEnvironmentItems(toolkit::TreeView& tree, toolkit::TreeItem parent,
+                          const CEnvironments& environments);
 // The first-environment step of the fill for the slot (see FillProjectTree).
-void SetFirstEnvironmentItem(toolkit::TreeView& tree, const CEnvironments& environments, toolkit::TreeItem& slot);
+void SetFirstEnvironmentItem(toolkit::TreeView& tree, const CEnvironments& environments,
+                             toolkit::TreeItem& slot);
 // Replaces the item's text by at most `length` characters of the text; nothing for a null item.
-void SetTreeItemText(toolkit::TreeView* tree, toolkit::TreeItem item, const std::string& text, std::size_t length);
+void SetTreeItemText(toolkit::TreeView* tree, toolkit::TreeItem item, const std::string& text,
+                     std::size_t length);

@@ -261,7 +261,8 @@ bool ProjectMenu(toolkit::TreeView& tree, toolkit::TreeItem projectItem, int x, 
     return true;
 }
 
-bool TraitMenu(toolkit::TreeView& tree, toolkit::TreeItem traitData, toolkit::TreeItem covariates, int x, int y)
+bool TraitMenu(toolkit::TreeView& tree, toolkit::TreeItem traitData, toolkit::TreeItem covariates, int x,
+               int y)
 {
     CProject* project = GetCurrentProject();
     CTraits* traits = TraitsOf(project);
@@ -387,7 +388,8 @@ bool EnvironmentMenu(toolkit::TreeView& tree, toolkit::TreeItem environment, int
     switch (command)
     {
     case kTreeIncludeCommand:
-        SetTreeChildImages(tree, environment, item, command, kImageActiveEnvironment, kImageEnvironment, nullptr);
+        SetTreeChildImages(tree, environment, item, command, kImageActiveEnvironment, kImageEnvironment,
+                           nullptr);
         if (!label.empty())
             environments->SetActive(label, true);
         SetPipelineStage(0);
@@ -395,13 +397,15 @@ bool EnvironmentMenu(toolkit::TreeView& tree, toolkit::TreeItem environment, int
     case kTreeExcludeCommand:
         if (!several)
             break;
-        SetTreeChildImages(tree, environment, item, command, kImageActiveEnvironment, kImageEnvironment, nullptr);
+        SetTreeChildImages(tree, environment, item, command, kImageActiveEnvironment, kImageEnvironment,
+                           nullptr);
         environments->SetActive(label, false);
         SetPipelineStage(0);
         break;
     case kTreeSelectAllCommand:
     case kTreeExcludeAllCommand:
-        SetTreeChildImages(tree, environment, item, command, kImageActiveEnvironment, kImageEnvironment, nullptr);
+        SetTreeChildImages(tree, environment, item, command, kImageActiveEnvironment, kImageEnvironment,
+                           nullptr);
         environments->SetAllActive(command == kTreeSelectAllCommand);
         SetPipelineStage(0);
         break;
@@ -435,14 +439,14 @@ bool MegaEnvironmentMenu(toolkit::TreeView& tree, toolkit::TreeItem megaEnvironm
     {
     case kTreeIncludeCommand:
         list.SetSingleActive(name, true);
-        SetTreeChildImages(tree, megaEnvironment, item, kTreeSetActiveCommand, kImageActive, kImageEnvironment,
-                           nullptr);
+        SetTreeChildImages(tree, megaEnvironment, item, kTreeSetActiveCommand, kImageActive,
+                           kImageEnvironment, nullptr);
         break;
     case kTreeExcludeCommand:
         // Excluding one leaves none active, so every item shows the inactive picture.
         list.SetSingleActive(name, false);
-        SetTreeChildImages(tree, megaEnvironment, item, kTreeExcludeAllCommand, kImageActive, kImageEnvironment,
-                           nullptr);
+        SetTreeChildImages(tree, megaEnvironment, item, kTreeExcludeAllCommand, kImageActive,
+                           kImageEnvironment, nullptr);
         break;
     case kTreeSelectTraitCommand:
         GetSettingsDialogs().ShowSettingsDialog(kSelectTargetTraitDialog, GetMainWindow(), project);

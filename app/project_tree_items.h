@@ -51,7 +51,8 @@ std::int32_t SetTreeChildImages(toolkit::TreeView& tree, toolkit::TreeItem paren
 
 // The menus, tried by the tree in this order.
 bool ProjectMenu(toolkit::TreeView& tree, toolkit::TreeItem projectItem, int x, int y);
-bool TraitMenu(toolkit::TreeView& tree, toolkit::TreeItem traitData, toolkit::TreeItem covariates, int x, int y);
+bool TraitMenu(toolkit::TreeView& tree, toolkit::TreeItem traitData, toolkit::TreeItem covariates, int x,
+               int y);
 bool CovariateMenu(toolkit::TreeView& tree, toolkit::TreeItem covariates, int x, int y);
 bool EnvironmentMenu(toolkit::TreeView& tree, toolkit::TreeItem environment, int x, int y);
 bool MegaEnvironmentMenu(toolkit::TreeView& tree, toolkit::TreeItem megaEnvironment, int x, int y);

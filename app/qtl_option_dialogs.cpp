@@ -6,11 +6,11 @@
 #include "app/pipeline_button_menu.h"
 #include "app/qtl_step_size.h"
 #include "app/settings_dialogs.h"
-#include "runs/flapjack_export.h"
 #include "core/qtl_population.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/project.h"
 #include "pipeline/qtl_nodes.h"
+#include "runs/flapjack_export.h"
 #include "toolkit/dialog.h"
 
 #include <QLineEdit>

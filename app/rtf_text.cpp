@@ -41,10 +41,11 @@ void AppendCodePoint(std::string& out, std::uint32_t point)
 // Destinations whose text is not part of the document's text.
 bool IsSkippedDestination(std::string_view word)
 {
-    for (const std::string_view name : {"fonttbl", "colortbl", "stylesheet", "info", "pict", "object",
-                                        "header", "footer", "headerl", "headerr", "footerl", "footerr",
-                                        "footnote", "listtable", "listoverridetable", "rsidtbl", "generator",
-                                        "xmlnstbl", "themedata", "datastore", "latentstyles"})
+    for (const std::string_view name :
+         {"fonttbl",   "colortbl",  "stylesheet",        "info",    "pict",      "object",
+          "header",    "footer",    "headerl",           "headerr", "footerl",   "footerr",
+          "footnote",  "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl",
+          "themedata", "datastore", "latentstyles"})
         if (word == name)
             return true;
     return false;
@@ -126,7 +127,8 @@ std::string RtfToText(std::string_view rtf)
             {
                 if (i + 1 < rtf.size() && HexDigitValue(rtf[i]) >= 0 && HexDigitValue(rtf[i + 1]) >= 0)
                 {
-                    const char byte = static_cast<char>(HexDigitValue(rtf[i]) * 16 + HexDigitValue(rtf[i + 1]));
+                    const char byte =
+                        static_cast<char>(HexDigitValue(rtf[i]) * 16 + HexDigitValue(rtf[i + 1]));
                     i += 2;
                     if (pendingSkip > 0)
                         --pendingSkip;

@@ -178,8 +178,8 @@ void CommitTempSave(const std::string& temporary, const std::string& target, boo
         const int error = errno;
         std::remove(nativeTemporary.c_str());
         if (reportNotSaved)
-            ShowMessage("Document not saved.\n" + target + (error != 0 ? std::string(": ") + std::strerror(error) : "") +
-                            ".",
+            ShowMessage("Document not saved.\n" + target +
+                            (error != 0 ? std::string(": ") + std::strerror(error) : "") + ".",
                         kMessageError);
     }
     errno = 0;

@@ -58,7 +58,8 @@ int ReadHandedXlsx(Sheet* target, const char* path, int interactive)
         return Open_Xlsx_File(target, path); // refused there with its message
     if (path)
         std::snprintf(buffer, sizeof buffer, "%s", path);
-    return q5s_read_xlsx(target, path ? buffer : nullptr, nullptr, nullptr, static_cast<int16_t>(interactive));
+    return q5s_read_xlsx(target, path ? buffer : nullptr, nullptr, nullptr,
+                         static_cast<int16_t>(interactive));
 }
 
 // The DDE links' endpoint, served from the event loop as the main window's is: advise data and

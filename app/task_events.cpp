@@ -51,11 +51,12 @@ void WarnWithoutRuntimeFolder()
     if (!platform::RuntimeFolder().empty())
         return;
     const platform::FolderRefusal refusal = platform::RuntimeFolderRefusal();
-    ShowMessage(FormatString("Mirelta cannot use its private runtime folder\n%s\n%s.\n\nThe Quarnel engine server "
-                             "cannot reach the program, and a second start cannot find it.\nSet XDG_RUNTIME_DIR to a "
-                             "folder of your own before running Mirelta.",
-                             refusal.folder.c_str(), refusal.reason.c_str()),
-                kMessageWarning);
+    ShowMessage(
+        FormatString("Mirelta cannot use its private runtime folder\n%s\n%s.\n\nThe Quarnel engine server "
+                     "cannot reach the program, and a second start cannot find it.\nSet XDG_RUNTIME_DIR to a "
+                     "folder of your own before running Mirelta.",
+                     refusal.folder.c_str(), refusal.reason.c_str()),
+        kMessageWarning);
 }
 
 void WriteEngineStartSettings()
@@ -125,9 +126,10 @@ bool InitApplication(toolkit::TaskWindow& frame)
     {
         ShowMessage(
             // The folder lies under $TMPDIR (else /tmp), so the advice names that variable.
-            FormatString("Could not create the temporary Quarnel directory\n%.100s\n%s.\n\nYou need to set the "
-                         "TMPDIR environment variable\nto an existing directory before running Quarnel.",
-                         tempFolder.c_str(), refused.c_str()),
+            FormatString(
+                "Could not create the temporary Quarnel directory\n%.100s\n%s.\n\nYou need to set the "
+                "TMPDIR environment variable\nto an existing directory before running Quarnel.",
+                tempFolder.c_str(), refused.c_str()),
             kMessageError, &frame);
         g_startFailed = true;
         toolkit::DestroyWindow(&frame);

@@ -114,7 +114,8 @@ std::vector<toolkit::ColourRun> ColourEngineLine(const std::string& line, int pr
 
 void ApplyColouring(TextWindow& record)
 {
-    record.edit->SetColourer(record.colouring ? toolkit::LineColourer(ColourEngineLine) : toolkit::LineColourer());
+    record.edit->SetColourer(record.colouring ? toolkit::LineColourer(ColourEngineLine)
+                                              : toolkit::LineColourer());
 }
 
 void ApplyMode(TextWindow& record, bool rtf)

@@ -41,8 +41,8 @@ struct TextWindow
     toolkit::Window* window = nullptr; // the page
     std::int32_t kind = kOutputWindow;
     std::unique_ptr<toolkit::TextControl> edit;
-    std::string folder;   // the current folder when the window was made
-    std::string fileName; // "Output", "Input" or "Input Window"
+    std::string folder;           // the current folder when the window was made
+    std::string fileName;         // "Output", "Input" or "Input Window"
     std::int32_t caretLine = 0;   // 1-based, for the status bar
     std::int32_t caretColumn = 0; // 1-based
     bool closing = false;

@@ -14,8 +14,7 @@ std::optional<long> RunBehindUploadNotice(const std::function<long(const std::at
     long result = 0;
     std::exception_ptr failure;
 
-    QProgressDialog notice(QString::fromUtf8(kUploadNoticeText), QStringLiteral("Cancel"), 0, 0,
-                           nullptr);
+    QProgressDialog notice(QString::fromUtf8(kUploadNoticeText), QStringLiteral("Cancel"), 0, 0, nullptr);
     notice.setObjectName(QString::fromUtf8(kUploadNoticeName));
     notice.setWindowTitle(QStringLiteral("Mirelta"));
     notice.setWindowModality(Qt::ApplicationModal);
@@ -46,7 +45,8 @@ std::optional<long> RunBehindUploadNotice(const std::function<long(const std::at
             }
             done = true;
             // Wakes the wait below.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
         });
     // The window's events are handled here, also while the program is closing, when a nested
     // event loop would return at once.

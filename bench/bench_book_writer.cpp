@@ -46,7 +46,8 @@ Sheet* Make_Numeric_Sheet(int64_t cells)
             return nullptr;
         int64_t row = 0;
         for (Cell_Node* node = column->value_first; node; node = node->next, ++row)
-            node->value.number = row % 97 == 0 ? sheet->missing_value : 0.25 * static_cast<double>(row % 4001) + c;
+            node->value.number =
+                row % 97 == 0 ? sheet->missing_value : 0.25 * static_cast<double>(row % 4001) + c;
     }
     sheet->row_count = rows;
     return sheet;
@@ -73,7 +74,8 @@ void Save_Numeric_Book(benchmark::State& state)
         return;
     }
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("mirelta-bench-" + std::to_string(cells) + ".qwb")).string();
+        (std::filesystem::temp_directory_path() / ("mirelta-bench-" + std::to_string(cells) + ".qwb"))
+            .string();
     double seconds = 0;
     for (auto _ : state)
     {
@@ -103,6 +105,11 @@ void Save_Numeric_Book(benchmark::State& state)
     state.counters["speed_vs_gzip"] = gzip_seconds / writer_seconds;
 }
 
-BENCHMARK(Save_Numeric_Book)->Arg(1000000)->Arg(10000000)->Arg(50000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Save_Numeric_Book)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Arg(50000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace

@@ -4,8 +4,8 @@
 // 1.5 times the 24 bytes of a numeric cell node (the text slots and scratch blocks are gone).
 //
 // Arguments: rows. Counters: time_per_row of the one conversion timed (filling is not timed),
-// bytes_per_value of the spreadsheet's memory held by the sheet (records included) after it, memory_ratio of that
-// against 24 bytes.
+// bytes_per_value of the spreadsheet's memory held by the sheet (records included) after it, memory_ratio of
+// that against 24 bytes.
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/conversions/column_conversions.h"
@@ -62,7 +62,8 @@ void Convert(benchmark::State& state, bool to_factor)
         const std::size_t before = platform::MemBytesInUse();
         Column* column = nullptr;
         Sheet* sheet = New_Sheet_With_Texts(rows, &column);
-        if (!column || (to_factor && Change_Column_Type(column, COLUMN_TEXT, COLUMN_VARIATE, 0, 0, 0, -1) != 1))
+        if (!column ||
+            (to_factor && Change_Column_Type(column, COLUMN_TEXT, COLUMN_VARIATE, 0, 0, 0, -1) != 1))
         {
             if (sheet)
                 Deallocate_Sheet(sheet, 1, 0);

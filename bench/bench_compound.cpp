@@ -76,7 +76,8 @@ uint64_t Read_Records(Xls_Storage& storage, std::vector<unsigned char>& record)
     uint64_t total = 0;
     int error = 0;
     unsigned char head[4];
-    while (storage.stream_offset + 4 <= storage.stream_length && Read_Xls_Bytes(storage, head, 4, &error) == 0)
+    while (storage.stream_offset + 4 <= storage.stream_length &&
+           Read_Xls_Bytes(storage, head, 4, &error) == 0)
     {
         const long length = head[2] | (head[3] << 8);
         if (Read_Xls_Bytes(storage, record.data(), length, &error) != 0)
@@ -207,6 +208,11 @@ void Compound_Against_Olefile(benchmark::State& state)
     Set_Spreadsheet_Shell(nullptr);
 }
 
-BENCHMARK(Compound_Against_Olefile)->Arg(10)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Compound_Against_Olefile)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

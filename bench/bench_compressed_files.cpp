@@ -11,8 +11,6 @@
 // folder; run a release build (RelWithDebInfo or Release), not the sanitizer build.
 
 #include "bench/bench_support.h"
-#include "trial_sheet.h"
-
 #include "platform/special_folders.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/compressed_files.h"
@@ -21,6 +19,7 @@
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "trial_sheet.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -35,8 +34,7 @@
 namespace
 {
 
-template <typename Step>
-double Seconds_Of(Step step)
+template <typename Step> double Seconds_Of(Step step)
 {
     const auto start = std::chrono::steady_clock::now();
     if (!step())
@@ -50,8 +48,7 @@ bool Run(const std::string& command)
 }
 
 // Runs `step` with this process (and what it starts) held to one core, as gzip has one.
-template <typename Step>
-double On_One_Core(int core, Step step)
+template <typename Step> double On_One_Core(int core, Step step)
 {
     cpu_set_t all;
     if (::sched_getaffinity(0, sizeof all, &all) != 0)
@@ -99,15 +96,20 @@ void BM_Compressed_Book(benchmark::State& state)
             std::remove(ours.c_str());
             our_pack_cores.push_back(Seconds_Of(pack));
             gzip_pack.push_back(On_One_Core(
-                core, [&] { return Seconds_Of([&] { return Run("gzip -9 -c '" + book + "' > '" + theirs + "'"); }); }));
+                core, [&]
+                { return Seconds_Of([&] { return Run("gzip -9 -c '" + book + "' > '" + theirs + "'"); }); }));
             std::remove(back.c_str());
             our_unpack.push_back(On_One_Core(
-                core, [&] { return Seconds_Of([&] { return Decompress_File(ours.c_str(), back.c_str()) == 1; }); }));
-            gzip_unpack.push_back(On_One_Core(core, [&] {
-                return Seconds_Of([&] { return Run("gzip -dc '" + ours + "' > '" + back + ".peer'"); });
-            }));
+                core, [&]
+                { return Seconds_Of([&] { return Decompress_File(ours.c_str(), back.c_str()) == 1; }); }));
+            gzip_unpack.push_back(On_One_Core(
+                core,
+                [&] {
+                    return Seconds_Of([&] { return Run("gzip -dc '" + ours + "' > '" + back + ".peer'"); });
+                }));
         }
-    for (const std::vector<double>* times : {&our_pack, &our_pack_cores, &gzip_pack, &our_unpack, &gzip_unpack})
+    for (const std::vector<double>* times :
+         {&our_pack, &our_pack_cores, &gzip_pack, &our_unpack, &gzip_unpack})
         if (std::find_if(times->begin(), times->end(), [](double t) { return t <= 0; }) != times->end())
         {
             state.SkipWithError("a step failed");
@@ -132,9 +134,8 @@ void BM_Compressed_Book(benchmark::State& state)
     // File to file, through buffers of a fixed size: the process's memory plays no part (peaks
     // not measured).
     const long rows = static_cast<long>(state.range(0));
-    Print_Table_Row(
-        {"Compressed book save vs gzip -9 (level 9)", rows, Median(our_pack), Median(gzip_pack), 1.0, 0, 0,
-         Median(our_pack_cores)});
+    Print_Table_Row({"Compressed book save vs gzip -9 (level 9)", rows, Median(our_pack), Median(gzip_pack),
+                     1.0, 0, 0, Median(our_pack_cores)});
     Print_Table_Row({"Compressed book open vs gzip -dc", rows, Median(our_unpack), Median(gzip_unpack), 1.0});
     for (const std::string& file : {book, ours, theirs, back, back + ".peer"})
         std::remove(file.c_str());

@@ -15,7 +15,6 @@
 // written and this process's peak resident memory. Prints the rows of the format table.
 
 #include "bench/bench_support.h"
-#include "trial_r_data.h"
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/text_output/sheet_text_writer.h"
 #include "sheet/formats/csv/csv_reader.h"
@@ -23,6 +22,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "trial_r_data.h"
 
 #include <algorithm>
 #include <array>
@@ -73,14 +73,15 @@ void CSV_Against_Data_Table(benchmark::State& state)
             state.SkipWithError("the trial could not be made");
             break;
         }
-        const Process_Result made = Run_R_Script(folder,
-                                       "library(data.table)\ne <- new.env()\nname <- load('" + rdata.string() +
-                                           "', envir = e)\nd <- get(name, envir = e)\nfwrite(d, '" + csv.string() +
-                                           "')\nfwrite(d[sapply(d, is.numeric) & !sapply(d, inherits, 'Date')], '" +
-                                           numbers.string() + "')\ncat('made\\n')\n");
+        const Process_Result made =
+            Run_R_Script(folder, "library(data.table)\ne <- new.env()\nname <- load('" + rdata.string() +
+                                     "', envir = e)\nd <- get(name, envir = e)\nfwrite(d, '" + csv.string() +
+                                     "')\nfwrite(d[sapply(d, is.numeric) & !sapply(d, inherits, 'Date')], '" +
+                                     numbers.string() + "')\ncat('made\\n')\n");
         if (!made.ok || made.output.find("made") == std::string::npos)
         {
-            state.SkipWithError(("R could not write the CSV file (install r-cran-data.table): " + made.output).c_str());
+            state.SkipWithError(
+                ("R could not write the CSV file (install r-cran-data.table): " + made.output).c_str());
             break;
         }
         Timings reads, writes, freads, fwrites;
@@ -128,13 +129,13 @@ void CSV_Against_Data_Table(benchmark::State& state)
             read_peaks.push_back(fresh.peak_mb);
             write_peaks.push_back(fresh_write.peak_mb);
 
-            const Process_Result timed = Run_R_Script(folder,
-                                                      "suppressMessages(library(data.table))\nsetDTthreads(1)\n"
-                                                      "a <- system.time(d <- fread('" + csv.string() +
-                                                          "'))[['elapsed']]\nb <- system.time(fwrite(d, '" +
-                                                          theirs_out.string() + "'))[['elapsed']]\n" + R_PEAK_MB +
-                                                          "cat(a, b, peak_mb, '\\n')\n",
-                                                      core);
+            const Process_Result timed = Run_R_Script(
+                folder,
+                "suppressMessages(library(data.table))\nsetDTthreads(1)\n"
+                "a <- system.time(d <- fread('" +
+                    csv.string() + "'))[['elapsed']]\nb <- system.time(fwrite(d, '" + theirs_out.string() +
+                    "'))[['elapsed']]\n" + R_PEAK_MB + "cat(a, b, peak_mb, '\\n')\n",
+                core);
             std::istringstream in(timed.output);
             double fread_s = 0;
             double fwrite_s = 0;
@@ -149,7 +150,8 @@ void CSV_Against_Data_Table(benchmark::State& state)
             peer_peaks.push_back(peer_peak);
         }
         End_Rounds();
-        if (fresh_reads.size() != static_cast<std::size_t>(ROUNDS) || freads.size() != static_cast<std::size_t>(ROUNDS))
+        if (fresh_reads.size() != static_cast<std::size_t>(ROUNDS) ||
+            freads.size() != static_cast<std::size_t>(ROUNDS))
             break;
 
         const std::size_t before = platform::MemBytesInUse();
@@ -177,11 +179,11 @@ void CSV_Against_Data_Table(benchmark::State& state)
         state.counters["write_ratio"] = write / std::max(1e-9, Median(fwrites));
         state.counters["read_ns_per_row"] = read * 1e9 / rows;
         Print_Table_Row(With_Memory_Starts({"CSV read vs fread (1 thread)", rows, read, Median(freads), 1.0,
-                                            Median(read_peaks), Median(peer_peaks), Median(fresh_reads_threads),
-                                            Median(reads)},
+                                            Median(read_peaks), Median(peer_peaks),
+                                            Median(fresh_reads_threads), Median(reads)},
                                            fresh_reads, freads));
-        Print_Table_Row(With_Memory_Starts({"CSV write vs fwrite (1 thread)", rows, write, Median(fwrites), 2.0,
-                                            Median(write_peaks), Median(peer_peaks), 0, Median(writes)},
+        Print_Table_Row(With_Memory_Starts({"CSV write vs fwrite (1 thread)", rows, write, Median(fwrites),
+                                            2.0, Median(write_peaks), Median(peer_peaks), 0, Median(writes)},
                                            fresh_writes, fwrites));
         state.counters["numeric_bytes_per_cell"] = static_cast<double>(after - before) / cells;
         state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(csv)) / 1e6;

@@ -8,8 +8,6 @@
 // the whole read with readxl.
 
 #include "bench/bench_support.h"
-#include "trial_sheet.h"
-
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/excel/cells_to_columns.h"
 #include "sheet/formats/excel/excel_cell_store.h"
@@ -18,6 +16,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "trial_sheet.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -58,8 +57,8 @@ void Fill_Store(Sheet* sheet, Trial_Store* trial)
             continue;
         std::vector<std::string> labels;
         if (column->column_type == COLUMN_FACTOR)
-            for (Cell_Node* label = column->labels; label && labels.size() < static_cast<std::size_t>(column->nlabels);
-                 label = label->next)
+            for (Cell_Node* label = column->labels;
+                 label && labels.size() < static_cast<std::size_t>(column->nlabels); label = label->next)
                 labels.emplace_back(label->value.text ? label->value.text : "");
         int32_t r = 1;
         for (Cell_Node* node = column->value_first; node && r <= rows; node = node->next, ++r)
@@ -88,8 +87,8 @@ void Fill_Store(Sheet* sheet, Trial_Store* trial)
     {
         std::vector<std::string> labels;
         if (column->column_type == COLUMN_FACTOR)
-            for (Cell_Node* label = column->labels; label && labels.size() < static_cast<std::size_t>(column->nlabels);
-                 label = label->next)
+            for (Cell_Node* label = column->labels;
+                 label && labels.size() < static_cast<std::size_t>(column->nlabels); label = label->next)
                 labels.emplace_back(label->value.text ? label->value.text : "");
         const bool date = std::string(column->name) == "ObsDate";
         int32_t r = 1;
@@ -134,7 +133,8 @@ void Cells_Into_Columns(benchmark::State& state)
         Trial_Store trial;
         const auto fill_start = std::chrono::steady_clock::now();
         Fill_Store(sheet, &trial);
-        const double fill = std::chrono::duration<double>(std::chrono::steady_clock::now() - fill_start).count();
+        const double fill =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - fill_start).count();
         Deallocate_Sheet(sheet, 1, 0);
 
         Worksheet_Entry worksheet{};
@@ -148,7 +148,8 @@ void Cells_Into_Columns(benchmark::State& state)
             selection.last_column = 16383;
             selection.last_row = 1048575;
             const auto start = std::chrono::steady_clock::now();
-            const int result = Cells_To_Columns(nullptr, &selection, "/bench/trial.xlsx", 12, *trial.store, FILE_XLSX);
+            const int result =
+                Cells_To_Columns(nullptr, &selection, "/bench/trial.xlsx", 12, *trial.store, FILE_XLSX);
             times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             Sheet* read = Get_Current_Sheet();
             if (result != 1 || !read || read->row_count != rows || read->column_count != 17)
@@ -173,4 +174,9 @@ void Cells_Into_Columns(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Cells_Into_Columns)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(Cells_Into_Columns)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);

@@ -13,8 +13,6 @@
 // the file replaces the old one), which R's save is not.
 
 #include "bench/bench_support.h"
-#include "trial_sheet.h"
-
 #include "sheet/formats/r_data/r_data_reader.h"
 #include "sheet/formats/r_data/r_data_writer.h"
 #include "sheet/model/dates_numbers/dates.h"
@@ -25,6 +23,7 @@
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "trial_sheet.h"
 
 #include <algorithm>
 #include <array>
@@ -49,15 +48,16 @@ namespace
 // timed), on `core`: seconds, and the loading process's peak memory (MB). A load in the process
 // that saved would reuse the memory the frame held, as our warm read does; a user opening the
 // file meets the fresh figure. R's file (`own`) is the one our fresh read reads.
-bool Time_R(const std::filesystem::path& folder, const std::filesystem::path& ours, const std::filesystem::path& own,
-            int core, double* save, double* load, double* peak_mb)
+bool Time_R(const std::filesystem::path& folder, const std::filesystem::path& ours,
+            const std::filesystem::path& own, int core, double* save, double* load, double* peak_mb)
 {
     const Process_Result saved = Run_R_Script(
-        folder, "e <- new.env(); name <- load('" + ours.string() + "', envir = e)\n" +
-                    "trial <- get(name, envir = e)\n" +
-                    "attr(trial, 'row.names') <- .set_row_names(nrow(trial))  # R's usual compact row names\n" +
-                    "s <- system.time(save(trial, file = '" + own.string() +
-                    "', version = 2, compress = FALSE))[['elapsed']]\n" + "cat(s, '\\n')\n",
+        folder,
+        "e <- new.env(); name <- load('" + ours.string() + "', envir = e)\n" +
+            "trial <- get(name, envir = e)\n" +
+            "attr(trial, 'row.names') <- .set_row_names(nrow(trial))  # R's usual compact row names\n" +
+            "s <- system.time(save(trial, file = '" + own.string() +
+            "', version = 2, compress = FALSE))[['elapsed']]\n" + "cat(s, '\\n')\n",
         core);
     std::istringstream saved_out(saved.output);
     if (!saved.ok || !(saved_out >> *save))
@@ -67,8 +67,8 @@ bool Time_R(const std::filesystem::path& folder, const std::filesystem::path& ou
     }
     const Process_Result loaded =
         Run_R_Script(folder,
-                     "f <- new.env(); l <- system.time(load('" + own.string() + "', envir = f))[['elapsed']]\n" +
-                         R_PEAK_MB + "cat(l, peak_mb, '\\n')\n",
+                     "f <- new.env(); l <- system.time(load('" + own.string() +
+                         "', envir = f))[['elapsed']]\n" + R_PEAK_MB + "cat(l, peak_mb, '\\n')\n",
                      core);
     std::istringstream loaded_out(loaded.output);
     if (!loaded.ok || !(loaded_out >> *load >> *peak_mb))
@@ -178,7 +178,12 @@ void R_Data_Against_R(benchmark::State& state)
     Set_Spreadsheet_Shell(nullptr);
 }
 
-BENCHMARK(R_Data_Against_R)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(R_Data_Against_R)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

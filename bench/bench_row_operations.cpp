@@ -5,9 +5,9 @@
 // pass) and across the block sizes (the rows touched).
 //
 // Delete_Block_With_And_Without_Undo deletes a block of 100,000 rows from the trial of the format
-// benchmarks at a million rows (17 columns, texts and a factor among them) once with undo (one block entry that keeps the rows) and
-// once without, in the same iteration, and prints both times and their ratio (with / without),
-// which must stay below 2. The undo step that gives the rows back is timed too.
+// benchmarks at a million rows (17 columns, texts and a factor among them) once with undo (one block entry
+// that keeps the rows) and once without, in the same iteration, and prints both times and their ratio (with /
+// without), which must stay below 2. The undo step that gives the rows back is timed too.
 
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/book_list.h"
@@ -21,11 +21,10 @@
 #include "sheet/model/undo/undo_ring.h"
 #include "trial_sheet.h"
 
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-
-#include <benchmark/benchmark.h>
 
 namespace
 {
@@ -97,7 +96,8 @@ void Delete_Block_With_And_Without_Undo(benchmark::State& state)
     Set_Windowless_Build(1);
     Sheet* sheet = Trial_Sheet(rows);
     // The largest undo limit holds the block; a window-less sheet has no rings of its own.
-    if (!sheet || (!sheet->first_row && !Create_Row_Index(sheet)) || !Allocate_Undo_Rings(sheet, UNDO_LIMIT_MAX, 0))
+    if (!sheet || (!sheet->first_row && !Create_Row_Index(sheet)) ||
+        !Allocate_Undo_Rings(sheet, UNDO_LIMIT_MAX, 0))
     {
         state.SkipWithError("no memory for the sheet");
         Set_Windowless_Build(0);

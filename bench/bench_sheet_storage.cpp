@@ -100,8 +100,8 @@ void Fresh_Memory(benchmark::State& state)
 {
     Use_Fresh_Memory();
     const double resident = Fill_And_Read_Column(state);
-    Table_Row row{"Memory of a numeric column vs 24 bytes a cell", static_cast<long>(state.range(0)), resident,
-                  static_cast<double>(sizeof(Cell_Node)), 1.5};
+    Table_Row row{"Memory of a numeric column vs 24 bytes a cell", static_cast<long>(state.range(0)),
+                  resident, static_cast<double>(sizeof(Cell_Node)), 1.5};
     row.unit = "B";
     Print_Table_Row(row);
 }
@@ -166,7 +166,12 @@ BENCHMARK(Append_Rows_One_At_A_Time)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 // Fixed iterations: one run, one table row a size.
-BENCHMARK(Fresh_Memory)->Arg(1000000)->Arg(10000000)->Arg(50000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Fresh_Memory)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Arg(50000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Reused_Memory)->Arg(1000000)->Arg(10000000)->Arg(50000000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,11 +6,11 @@
 //
 // Arguments: rows, keys (0: the two variates; 1: a text column of 1,000 distinct texts and the
 // random variate; 2: the two variates of a sheet as wide as the trial of the format benchmarks,
-// 17 columns, 13 more of them carried along, 4 of those texts). Counters: time_per_row, time_per_row_log2 (time per row divided by
-// log2 of the rows, flat when the time grows as n log n) and sort_bytes_per_row (the growth of
-// the process's peak memory during the first sort, divided by the rows). Filling the columns
-// anew before each sort is not timed. These sorts run without undo; Sort_Trial_With_Undo below
-// times the trial's sort as the user's runs, with undo, and its undo.
+// 17 columns, 13 more of them carried along, 4 of those texts). Counters: time_per_row, time_per_row_log2
+// (time per row divided by log2 of the rows, flat when the time grows as n log n) and sort_bytes_per_row (the
+// growth of the process's peak memory during the first sort, divided by the rows). Filling the columns anew
+// before each sort is not timed. These sorts run without undo; Sort_Trial_With_Undo below times the trial's
+// sort as the user's runs, with undo, and its undo.
 
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -27,12 +27,12 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <vector>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace
 {
@@ -67,7 +67,8 @@ void Fill(Sheet* sheet)
     {
         const uint64_t r = next();
         a->value.number = static_cast<double>(r % 1000);
-        std::snprintf(t->value.text, TEXT_CELL_LENGTH + 1, "Genotype line %04u", static_cast<unsigned>(r % 1000));
+        std::snprintf(t->value.text, TEXT_CELL_LENGTH + 1, "Genotype line %04u",
+                      static_cast<unsigned>(r % 1000));
         b->value.number = static_cast<double>(next() >> 11) / 9007199254740992.0;
         c->value.number = row;
     }
@@ -96,7 +97,8 @@ void Sort_Two_Keys(benchmark::State& state)
     for (int k = 0; wide && k < 13; ++k)
     {
         const std::string name = "Carried" + std::to_string(k);
-        Column* column = Create_Column_With_Values(sheet, k % 3 == 0 ? COLUMN_TEXT : COLUMN_VARIATE, name.c_str(), rows);
+        Column* column =
+            Create_Column_With_Values(sheet, k % 3 == 0 ? COLUMN_TEXT : COLUMN_VARIATE, name.c_str(), rows);
         if (!column)
         {
             state.SkipWithError("no memory for the sheet");
@@ -107,7 +109,8 @@ void Sort_Two_Keys(benchmark::State& state)
         for (Cell_Node* node = column->value_first; node; node = node->next, ++row)
         {
             if (column->column_type == COLUMN_TEXT)
-                std::snprintf(node->value.text, TEXT_CELL_LENGTH + 1, "C%d-%d", k, static_cast<int>(row % 977));
+                std::snprintf(node->value.text, TEXT_CELL_LENGTH + 1, "C%d-%d", k,
+                              static_cast<int>(row % 977));
             else
                 node->value.number = row * 0.5 + k;
         }
@@ -189,7 +192,8 @@ void Sort_Trial_With_Undo(benchmark::State& state)
     Set_Windowless_Build(1);
     Sheet* sheet = Trial_Sheet(rows);
     // A window-less sheet has no rings of its own.
-    if (!sheet || (!sheet->first_row && !Create_Row_Index(sheet)) || !Allocate_Undo_Rings(sheet, UNDO_LIMIT_MAX, 0))
+    if (!sheet || (!sheet->first_row && !Create_Row_Index(sheet)) ||
+        !Allocate_Undo_Rings(sheet, UNDO_LIMIT_MAX, 0))
     {
         state.SkipWithError("no memory for the trial");
         Set_Windowless_Build(0);
@@ -215,7 +219,8 @@ void Sort_Trial_With_Undo(benchmark::State& state)
         const int32_t undo_before = sheet->undo_newest;
         auto start = std::chrono::steady_clock::now();
         const int sorted = Sort_on_Column(&request, 0);
-        const double sort_time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double sort_time =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!sorted || sheet->undo_newest == undo_before)
         {
             state.SkipWithError("the sort failed or recorded no undo");
@@ -223,10 +228,12 @@ void Sort_Trial_With_Undo(benchmark::State& state)
         }
         start = std::chrono::steady_clock::now();
         const int undone = Undo_Newest_Entry(sheet);
-        const double undo_time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double undo_time =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::size_t row = 0;
         bool same = undone > 0;
-        for (const Cell_Node* node = plot ? plot->value_first : nullptr; same && node; node = node->next, ++row)
+        for (const Cell_Node* node = plot ? plot->value_first : nullptr; same && node;
+             node = node->next, ++row)
             same = row < plots_before.size() && node->value.number == plots_before[row];
         if (!same)
         {

@@ -55,7 +55,10 @@ inline double Status_Mb(const char* field)
 
 // The process's peak resident set so far, in MB: VmHWM, which starts again at exec (the
 // rusage maximum keeps the parent's across fork and exec).
-inline double Peak_Resident_Mb() { return Status_Mb("VmHWM"); }
+inline double Peak_Resident_Mb()
+{
+    return Status_Mb("VmHWM");
+}
 
 // Starts the peak resident set again from the present one (Linux 4.0 on: "5" to clear_refs), so
 // that the peak of the operation that follows is its own; the present resident set in MB.
@@ -70,8 +73,8 @@ inline double Restart_Peak_Resident()
 }
 
 // R code that sets `peak_mb` to the R process's peak resident set (MB), as Peak_Resident_Mb.
-inline constexpr const char* R_PEAK_MB =
-    "peak_mb <- as.numeric(gsub('[^0-9]', '', grep('^VmHWM', readLines('/proc/self/status'), value = TRUE))) / 1024\n";
+inline constexpr const char* R_PEAK_MB = "peak_mb <- as.numeric(gsub('[^0-9]', '', grep('^VmHWM', "
+                                         "readLines('/proc/self/status'), value = TRUE))) / 1024\n";
 
 // Prints every message to stderr and gives every question the same answer.
 class Printing_Shell : public Spreadsheet_Shell
@@ -153,10 +156,13 @@ inline int Rounds_From_Environment(const char* name, int default_count, int leas
 // column out).
 inline const std::vector<Memory_Start>& Round_Schedule()
 {
-    static const std::vector<Memory_Start> schedule = [] {
-        std::vector<Memory_Start> rounds(static_cast<std::size_t>(Rounds_From_Environment("BENCH_FRESH_ROUNDS", 5, 5)),
-                                         Memory_Start::FRESH);
-        rounds.insert(rounds.end(), static_cast<std::size_t>(Rounds_From_Environment("BENCH_IDLE_ROUNDS", 3, 0)),
+    static const std::vector<Memory_Start> schedule = []
+    {
+        std::vector<Memory_Start> rounds(
+            static_cast<std::size_t>(Rounds_From_Environment("BENCH_FRESH_ROUNDS", 5, 5)),
+            Memory_Start::FRESH);
+        rounds.insert(rounds.end(),
+                      static_cast<std::size_t>(Rounds_From_Environment("BENCH_IDLE_ROUNDS", 3, 0)),
                       Memory_Start::AFTER_IDLE);
         rounds.insert(rounds.end(),
                       static_cast<std::size_t>(Rounds_From_Environment("BENCH_PRE_TOUCHED_ROUNDS", 1, 0)),
@@ -201,7 +207,8 @@ inline void Pre_Touch_Memory()
     std::size_t bytes = WANTED;
     if (pages > 0 && page_size > 0)
         bytes = std::min(bytes, static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size) / 2);
-    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* memory =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED)
         return;
     (void)::madvise(memory, bytes, MADV_HUGEPAGE);
@@ -324,7 +331,8 @@ inline int Round_Core()
 }
 
 // Runs an R script (in `folder`, as peer.R) with Rscript; see Run_Process.
-inline Process_Result Run_R_Script(const std::filesystem::path& folder, const std::string& script, int core = -1)
+inline Process_Result Run_R_Script(const std::filesystem::path& folder, const std::string& script,
+                                   int core = -1)
 {
     const std::filesystem::path file = folder / "peer.R";
     if (std::FILE* out = std::fopen(file.c_str(), "w"))
@@ -350,9 +358,10 @@ struct Fresh_Result
 inline Fresh_Result Parse_Fresh(const Process_Result& run)
 {
     Fresh_Result result;
-    result.ok = run.ok && std::sscanf(run.output.c_str(), "seconds=%lf peak_mb=%lf before_mb=%lf rows=%d columns=%d",
-                                      &result.seconds, &result.peak_mb, &result.before_mb, &result.rows,
-                                      &result.columns) == 5;
+    result.ok =
+        run.ok &&
+        std::sscanf(run.output.c_str(), "seconds=%lf peak_mb=%lf before_mb=%lf rows=%d columns=%d",
+                    &result.seconds, &result.peak_mb, &result.before_mb, &result.rows, &result.columns) == 5;
     return result;
 }
 
@@ -370,7 +379,8 @@ inline Fresh_Result Fresh_Read(const std::filesystem::path& file, int core)
 }
 
 // Reads `source` (not timed) and writes `out` in a fresh process, pinned to `core` when >= 0.
-inline Fresh_Result Fresh_Write(const std::filesystem::path& out, const std::filesystem::path& source, int core)
+inline Fresh_Result Fresh_Write(const std::filesystem::path& out, const std::filesystem::path& source,
+                                int core)
 {
     return Parse_Fresh(Run_Process({Format_Once_Program(), "write", out.string(), source.string()}, core));
 }
@@ -418,8 +428,8 @@ inline void Print_Table_Row(const Table_Row& row)
 {
     const auto ratio = [](double ours, double peer) { return ours / std::max(1e-9, peer); };
     const double fresh = ratio(row.ours, row.peer);
-    std::printf("TABLE|%s|%ld|%.3f %s|%.3f %s|%.2f|%.2f|%s|", row.job.c_str(), row.rows, row.ours, row.unit, row.peer,
-                row.unit, fresh, row.target, fresh <= row.target ? "met" : "missed");
+    std::printf("TABLE|%s|%ld|%.3f %s|%.3f %s|%.2f|%.2f|%s|", row.job.c_str(), row.rows, row.ours, row.unit,
+                row.peer, row.unit, fresh, row.target, fresh <= row.target ? "met" : "missed");
     if (row.idle_ours > 0 && row.idle_peer > 0)
     {
         const double idle = ratio(row.idle_ours, row.idle_peer);

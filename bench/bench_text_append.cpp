@@ -51,7 +51,8 @@ std::vector<toolkit::ColourRun> Colour(const std::string& line, int previous, bo
     MarkState state = MarkState::Unpack(previous);
     std::vector<toolkit::ColourRun> runs;
     for (const SyntaxSpan& span : ColourLine(line, state, last, GetKeywordLists()))
-        runs.push_back({span.start, span.length, span.colour == ESyntaxColour::eKeyword ? 0x0000FFu : 0x800000u});
+        runs.push_back(
+            {span.start, span.length, span.colour == ESyntaxColour::eKeyword ? 0x0000FFu : 0x800000u});
     next = state.Pack();
     return runs;
 }
@@ -76,7 +77,8 @@ void BM_AppendColouredLines(benchmark::State& state)
             const auto start = std::chrono::steady_clock::now();
             control.StreamAppend(pieces[n]);
             control.MoveCaretToEnd();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (n < kMeasured)
                 first += seconds;
             else if (n >= kPieces - kMeasured)

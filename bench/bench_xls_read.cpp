@@ -15,7 +15,6 @@
 // the row of the format table.
 
 #include "bench/bench_support.h"
-#include "trial_r_data.h"
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/excel/xls_globals.h"
 #include "sheet/formats/excel/xls_reader.h"
@@ -25,6 +24,7 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_registry.h"
+#include "trial_r_data.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -108,12 +108,13 @@ void XLS_Against_Xlrd(benchmark::State& state)
             state.SkipWithError(("R could not write the CSV file (install r-base-core): " + written).c_str());
             break;
         }
-        const std::string made = Run("/usr/bin/ssconvert -T Gnumeric_Excel:excel_biff8 '" + csv.string() + "' '" +
-                                         xls.string() + "' 2>&1",
+        const std::string made = Run("/usr/bin/ssconvert -T Gnumeric_Excel:excel_biff8 '" + csv.string() +
+                                         "' '" + xls.string() + "' 2>&1",
                                      &ok);
         if (!ok || !std::filesystem::exists(xls))
         {
-            state.SkipWithError(("ssconvert could not write the workbook (install gnumeric): " + made).c_str());
+            state.SkipWithError(
+                ("ssconvert could not write the workbook (install gnumeric): " + made).c_str());
             break;
         }
         Timings ours, theirs, cells_only, fresh, fresh_peaks, peer_peaks;
@@ -171,7 +172,8 @@ void XLS_Against_Xlrd(benchmark::State& state)
             peer_peaks.push_back(peer_peak);
         }
         End_Rounds();
-        if (fresh.size() != static_cast<std::size_t>(ROUNDS) || theirs.size() != static_cast<std::size_t>(ROUNDS))
+        if (fresh.size() != static_cast<std::size_t>(ROUNDS) ||
+            theirs.size() != static_cast<std::size_t>(ROUNDS))
             break;
         const double read = Median(fresh);
         state.SetIterationTime(read);
@@ -183,8 +185,8 @@ void XLS_Against_Xlrd(benchmark::State& state)
         state.counters["read_ns_per_row"] = read * 1e9 / rows;
         state.counters["grid_cells"] = static_cast<double>(cells);
         state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(xls)) / 1e6;
-        Print_Table_Row(With_Memory_Starts({"XLS read vs xlrd", rows, read, Median(theirs), 0.25, Median(fresh_peaks),
-                                            Median(peer_peaks), 0, Median(ours)},
+        Print_Table_Row(With_Memory_Starts({"XLS read vs xlrd", rows, read, Median(theirs), 0.25,
+                                            Median(fresh_peaks), Median(peer_peaks), 0, Median(ours)},
                                            fresh, theirs));
     }
     state.counters["peak_rss_mb"] = Peak_Resident_Mb();

@@ -9,19 +9,18 @@
 //
 // Argument: rows. Counters: our fresh write, the warm one and xlwt's write in seconds, the ratio
 // (target: at most 0.25), the file size, whether xlrd read the same values from both files, and
-// this process's peak resident memory. Prints the row of the format table. Our write is a safe save (flushed to the disk before it replaces the old
-// file), which xlwt's is not.
+// this process's peak resident memory. Prints the row of the format table. Our write is a safe save (flushed
+// to the disk before it replaces the old file), which xlwt's is not.
 
 #include "bench/bench_support.h"
-#include "trial_r_data.h"
-#include "trial_sheet.h"
-
 #include "sheet/formats/excel/xls_writer.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "trial_r_data.h"
+#include "trial_sheet.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -45,13 +44,15 @@ struct Peer_Result
     double peak_mb = 0;
 };
 
-bool Run_Xlwt(const std::filesystem::path& ours, const std::filesystem::path& theirs, int core, Peer_Result* result)
+bool Run_Xlwt(const std::filesystem::path& ours, const std::filesystem::path& theirs, int core,
+              Peer_Result* result)
 {
     const Process_Result run = Run_Process(
-        {"/usr/bin/python3", MIRELTA_SOURCE_DIR "/bench/xls_peer_write.py", ours.string(), theirs.string()}, core);
+        {"/usr/bin/python3", MIRELTA_SOURCE_DIR "/bench/xls_peer_write.py", ours.string(), theirs.string()},
+        core);
     std::istringstream in(run.output);
-    return run.ok &&
-           static_cast<bool>(in >> result->seconds >> result->rows >> result->columns >> result->same >> result->peak_mb);
+    return run.ok && static_cast<bool>(in >> result->seconds >> result->rows >> result->columns >>
+                                       result->same >> result->peak_mb);
 }
 
 void Xls_Write_Against_Xlwt(benchmark::State& state)
@@ -113,7 +114,8 @@ void Xls_Write_Against_Xlwt(benchmark::State& state)
         if (!same)
             state.SkipWithError("xlrd did not read the same values from both files");
         End_Rounds();
-        if (fresh.size() != static_cast<std::size_t>(ROUNDS) || peers.size() != static_cast<std::size_t>(ROUNDS))
+        if (fresh.size() != static_cast<std::size_t>(ROUNDS) ||
+            peers.size() != static_cast<std::size_t>(ROUNDS))
             break;
         const double write = Median(fresh);
         state.SetIterationTime(write);
@@ -134,6 +136,11 @@ void Xls_Write_Against_Xlwt(benchmark::State& state)
     Set_Spreadsheet_Shell(nullptr);
 }
 
-BENCHMARK(Xls_Write_Against_Xlwt)->Arg(10000)->Arg(60000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Xls_Write_Against_Xlwt)
+    ->Arg(10000)
+    ->Arg(60000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

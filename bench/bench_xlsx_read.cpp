@@ -4,11 +4,11 @@
 // table, the date in a date style). Each round, alternating, reads it with q5s_read_xlsx in a
 // child forked from this process (the warm figure) and in a fresh process (bench/format_once.cpp)
 // on one core, then times, in one Rscript on that core, readxl's read_excel of the same file (in
-// process: R's start-up is not timed) and takes R's peak memory. The floor is inflating the worksheet part alone (`unzip -p`); the parse alone (the
-// worksheet into the cell store, without building the sheet) shows where the rest goes.
-// The rounds follow Round_Schedule (bench_support.h): the fresh ones give the verdict, the idle
-// and pre-touched ones stand beside; the warm read, the parse and the floor are taken in the
-// fresh rounds.
+// process: R's start-up is not timed) and takes R's peak memory. The floor is inflating the worksheet part
+// alone (`unzip -p`); the parse alone (the worksheet into the cell store, without building the sheet) shows
+// where the rest goes. The rounds follow Round_Schedule (bench_support.h): the fresh ones give the verdict,
+// the idle and pre-touched ones stand beside; the warm read, the parse and the floor are taken in the fresh
+// rounds.
 //
 // Argument: rows. Counters: our fresh seconds, readxl's, their ratio (target: at most 0.25), our
 // peak memory, R's, their ratio (target: at most 0.15), the floor's seconds, the parse's
@@ -16,7 +16,6 @@
 // seconds. Prints the rows of the format table.
 
 #include "bench/bench_support.h"
-#include "trial_r_data.h"
 #include "sheet/formats/r_data/r_data_writer.h"
 #include "sheet/formats/xlsx/xlsx_package_reading.h"
 #include "sheet/formats/xlsx/xlsx_read_parts.h"
@@ -26,8 +25,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
-
-#include <minizip/unzip.h>
+#include "trial_r_data.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -37,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <minizip/unzip.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -78,7 +77,8 @@ bool Parse_Only(const char* path)
     Reset_Xlsx_State();
     Xlsx_State().text_limit = Get_Spreadsheet_Options()->maximum_text_length;
     bool ok = unzLocateFile(zip, "xl/sharedStrings.xml", 0) == UNZ_OK &&
-              Parse_Zip_Entry_Xml(zip, buffer.data(), "", Shared_Strings_Start, Shared_Strings_End, Shared_Strings_Text) &&
+              Parse_Zip_Entry_Xml(zip, buffer.data(), "", Shared_Strings_Start, Shared_Strings_End,
+                                  Shared_Strings_Text) &&
               unzLocateFile(zip, "xl/styles.xml", 0) == UNZ_OK &&
               Parse_Zip_Entry_Xml(zip, buffer.data(), "", Styles_Start, Styles_End, nullptr) &&
               unzLocateFile(zip, "xl/worksheets/sheet1.xml", 0) == UNZ_OK &&
@@ -141,19 +141,21 @@ void Xlsx_Against_Readxl(benchmark::State& state)
             break;
         }
         bool ok = false;
-        const std::string made = Run_R(folder,
-                                       "library(data.table)\ne <- new.env()\nname <- load('" + rdata.string() +
-                                           "', envir = e)\nfwrite(get(name, envir = e), '" + csv.string() +
-                                           "')\ncat('made\\n')\n",
-                                       &ok);
+        const std::string made =
+            Run_R(folder,
+                  "library(data.table)\ne <- new.env()\nname <- load('" + rdata.string() +
+                      "', envir = e)\nfwrite(get(name, envir = e), '" + csv.string() + "')\ncat('made\\n')\n",
+                  &ok);
         if (!ok || made.find("made") == std::string::npos)
         {
-            state.SkipWithError(("R could not write the CSV file (install r-cran-data.table): " + made).c_str());
+            state.SkipWithError(
+                ("R could not write the CSV file (install r-cran-data.table): " + made).c_str());
             break;
         }
-        const std::string converted = Run_Command("/usr/bin/python3 '" MIRELTA_BENCH_DIR "/make_trial_xlsx.py' '" +
-                                                      csv.string() + "' '" + xlsx.string() + "' 2>&1",
-                                                  &ok);
+        const std::string converted =
+            Run_Command("/usr/bin/python3 '" MIRELTA_BENCH_DIR "/make_trial_xlsx.py' '" + csv.string() +
+                            "' '" + xlsx.string() + "' 2>&1",
+                        &ok);
         if (!ok)
         {
             state.SkipWithError(("the workbook could not be made: " + converted).c_str());
@@ -169,16 +171,18 @@ void Xlsx_Against_Readxl(benchmark::State& state)
             double seconds = 0, peak = 0;
             const std::string path = xlsx.string();
             // Warm: a child forked from this process, which built the trial before.
-            const bool read = !In_Fresh_Round() || In_Child(
-                [&] {
-                    char buffer[XLSX_PATH_SIZE] = {};
-                    std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
-                    if (q5s_read_xlsx(nullptr, buffer, nullptr, nullptr, 0) != 1)
-                        return false;
-                    const Sheet* sheet = Get_Current_Sheet();
-                    return sheet && sheet->row_count == rows && sheet->column_count == 17;
-                },
-                &seconds, &peak);
+            const bool read = !In_Fresh_Round() ||
+                              In_Child(
+                                  [&]
+                                  {
+                                      char buffer[XLSX_PATH_SIZE] = {};
+                                      std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
+                                      if (q5s_read_xlsx(nullptr, buffer, nullptr, nullptr, 0) != 1)
+                                          return false;
+                                      const Sheet* sheet = Get_Current_Sheet();
+                                      return sheet && sheet->row_count == rows && sheet->column_count == 17;
+                                  },
+                                  &seconds, &peak);
             if (!read)
             {
                 state.SkipWithError("our read failed or gave another shape");
@@ -234,8 +238,8 @@ void Xlsx_Against_Readxl(benchmark::State& state)
             floors.push_back(Seconds_Since(start));
         }
         End_Rounds();
-        if (ours.size() != static_cast<std::size_t>(ROUNDS) || theirs.size() != static_cast<std::size_t>(ROUNDS) ||
-            floors.empty())
+        if (ours.size() != static_cast<std::size_t>(ROUNDS) ||
+            theirs.size() != static_cast<std::size_t>(ROUNDS) || floors.empty())
             break;
         const double our_s = Median(ours);
         state.SetIterationTime(our_s);
@@ -253,8 +257,13 @@ void Xlsx_Against_Readxl(benchmark::State& state)
         Print_Table_Row(With_Memory_Starts({"XLSX read vs readxl", rows, our_s, Median(theirs), 0.25,
                                             Median(ours_mb), Median(theirs_mb), 0, Median(warm)},
                                            ours, theirs));
-        Table_Row memory{"XLSX read peak memory vs readxl", rows, Median(ours_mb), Median(theirs_mb), 0.15,
-                         Median(ours_mb), Median(theirs_mb)};
+        Table_Row memory{"XLSX read peak memory vs readxl",
+                         rows,
+                         Median(ours_mb),
+                         Median(theirs_mb),
+                         0.15,
+                         Median(ours_mb),
+                         Median(theirs_mb)};
         memory.unit = "MB";
         Print_Table_Row(With_Memory_Starts(memory, ours_mb, theirs_mb));
     }

@@ -17,9 +17,6 @@
 // takes 1.5 times it as "near"). Prints the rows of the format table.
 
 #include "bench/bench_support.h"
-#include "trial_r_data.h"
-#include "trial_sheet.h"
-
 #include "sheet/formats/xlsx/xlsx_writer.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_lists.h"
@@ -30,6 +27,8 @@
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "trial_r_data.h"
+#include "trial_sheet.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -87,7 +86,8 @@ bool Write_With_Libxlsxwriter(Sheet* sheet, const std::string& path, bool consta
         else if (column->format == FORMAT_FIXED && column->decimals > 0)
         {
             formats[c] = workbook_add_format(workbook);
-            format_set_num_format(formats[c], ("0." + std::string(static_cast<std::size_t>(column->decimals), '0')).c_str());
+            format_set_num_format(
+                formats[c], ("0." + std::string(static_cast<std::size_t>(column->decimals), '0')).c_str());
         }
         worksheet_write_string(worksheet, 0, static_cast<lxw_col_t>(c), heading.c_str(), nullptr);
         nodes[c] = column->value_first;
@@ -135,8 +135,7 @@ struct Child_Result
 };
 
 // `write` in a child forked from this process, pinned to `core`.
-template <typename Write>
-Child_Result Run_In_Child(Write write, int core)
+template <typename Write> Child_Result Run_In_Child(Write write, int core)
 {
     Child_Result result;
     int pipe_ends[2];
@@ -185,7 +184,8 @@ void BM_Xlsx_Write(benchmark::State& state)
         return;
     }
     std::snprintf(sheet->page_name, PAGE_NAME_SIZE, "%s", "Trial");
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("mirelta-bench-xlsx-" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirelta-bench-xlsx-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string ours_path = (folder / "ours.xlsx").string();
     const std::string peer_path = (folder / "peer.xlsx").string();
@@ -205,16 +205,22 @@ void BM_Xlsx_Write(benchmark::State& state)
             Begin_Round(round);
             const int core = Round_Core();
             // Warm: in a child forked from this process, which holds the sheet.
-            const Child_Result a = !In_Fresh_Round() ? Child_Result{0, 0, true} : Run_In_Child(
-                [&] {
-                    char path[PATH_SIZE];
-                    std::snprintf(path, sizeof path, "%s", ours_path.c_str());
-                    return Write_Xlsx_File(sheet->book, path, sizeof path, 0, 0, 0) == 1;
-                },
-                core);
+            const Child_Result a =
+                !In_Fresh_Round()
+                    ? Child_Result{0, 0, true}
+                    : Run_In_Child(
+                          [&]
+                          {
+                              char path[PATH_SIZE];
+                              std::snprintf(path, sizeof path, "%s", ours_path.c_str());
+                              return Write_Xlsx_File(sheet->book, path, sizeof path, 0, 0, 0) == 1;
+                          },
+                          core);
             const Fresh_Result once = Fresh_Write(fresh_path, source, core);
-            const Child_Result b = Run_In_Child([&] { return Write_With_Libxlsxwriter(sheet, peer_path, false); }, core);
-            const Child_Result c = Run_In_Child([&] { return Write_With_Libxlsxwriter(sheet, peer_path, true); }, core);
+            const Child_Result b =
+                Run_In_Child([&] { return Write_With_Libxlsxwriter(sheet, peer_path, false); }, core);
+            const Child_Result c =
+                Run_In_Child([&] { return Write_With_Libxlsxwriter(sheet, peer_path, true); }, core);
             if (!a.ok || !b.ok || !c.ok || !once.ok)
             {
                 state.SkipWithError("a write failed");
@@ -249,11 +255,16 @@ void BM_Xlsx_Write(benchmark::State& state)
         state.counters["sheet_MB"] = Status_Mb("VmRSS");
         // The peaks of a write are the memory each writing process added to the sheet it held.
         Print_Table_Row(With_Memory_Starts({"XLSX write vs libxlsxwriter (shared strings; peaks added)", rows,
-                                            Median(fresh), Median(shared), 1.0, Median(fresh_mb), Median(shared_mb), 0,
-                                            Median(ours)},
+                                            Median(fresh), Median(shared), 1.0, Median(fresh_mb),
+                                            Median(shared_mb), 0, Median(ours)},
                                            fresh, shared));
-        Table_Row memory{"XLSX write memory added vs constant mode", rows, Median(fresh_mb), Median(constant_mb), 1.5,
-                         Median(fresh_mb), Median(constant_mb)};
+        Table_Row memory{"XLSX write memory added vs constant mode",
+                         rows,
+                         Median(fresh_mb),
+                         Median(constant_mb),
+                         1.5,
+                         Median(fresh_mb),
+                         Median(constant_mb)};
         memory.unit = "MB";
         Print_Table_Row(With_Memory_Starts(memory, fresh_mb, constant_mb));
         std::fprintf(stderr, "%d rows: ours %s, libxlsxwriter %s\n", rows,

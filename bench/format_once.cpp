@@ -43,7 +43,8 @@ enum class Format
 
 Format Format_Of(const std::string& path)
 {
-    const auto ends = [&](const char* tail) {
+    const auto ends = [&](const char* tail)
+    {
         const std::size_t n = std::strlen(tail);
         return path.size() >= n && path.compare(path.size() - n, n, tail) == 0;
     };

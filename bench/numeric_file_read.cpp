@@ -45,7 +45,8 @@ int Write_Numeric_File(int64_t cells, const std::string& path, Save_Numeric_File
             return 0;
         int64_t row = 0;
         for (Cell_Node* node = column->value_first; node; node = node->next, ++row)
-            node->value.number = row % 97 == 0 ? sheet->missing_value : 0.25 * static_cast<double>(row % 4001) + c;
+            node->value.number =
+                row % 97 == 0 ? sheet->missing_value : 0.25 * static_cast<double>(row % 4001) + c;
     }
     void* first = nullptr;
     void* last = nullptr;
@@ -83,8 +84,7 @@ Read_Result Read_Numeric(const std::string& path, Read_Numeric_File read_file)
     return result;
 }
 
-template <typename Work>
-bool In_Child(Work work, void* answer, std::size_t size)
+template <typename Work> bool In_Child(Work work, void* answer, std::size_t size)
 {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
@@ -112,9 +112,9 @@ void Run_Numeric_File_Read(benchmark::State& state, const char* extension, Save_
                            Read_Numeric_File read)
 {
     const int64_t cells = state.range(0);
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("mirelta-bench-read-" + std::to_string(cells) + extension))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("mirelta-bench-read-" + std::to_string(cells) + extension))
+            .string();
     int saved = 0;
     if (!In_Child([&](void* out) { *static_cast<int*>(out) = Write_Numeric_File(cells, path, save); }, &saved,
                   sizeof saved) ||
@@ -141,7 +141,8 @@ void Run_Numeric_File_Read(benchmark::State& state, const char* extension, Save_
     }
     std::filesystem::remove(path);
     const double per_cell = static_cast<double>(peak_kib) * 1024.0 / static_cast<double>(cells);
-    state.counters["ns_per_cell"] = seconds / static_cast<double>(state.iterations()) * 1e9 / static_cast<double>(cells);
+    state.counters["ns_per_cell"] =
+        seconds / static_cast<double>(state.iterations()) * 1e9 / static_cast<double>(cells);
     state.counters["bytes_per_cell"] = per_cell;
     state.counters["memory_vs_24"] = per_cell / 24.0;
 }

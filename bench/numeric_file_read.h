@@ -8,7 +8,6 @@
 // the temporary folder and is removed afterwards.
 
 #include <benchmark/benchmark.h>
-
 #include <string>
 
 struct Sheet;

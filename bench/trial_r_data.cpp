@@ -1,9 +1,8 @@
 #include "trial_r_data.h"
 
-#include "trial_sheet.h"
-
 #include "sheet/formats/r_data/r_data_writer.h"
 #include "sheet/model/registry/sheet_registry.h"
+#include "trial_sheet.h"
 
 bool Write_Trial_R_Data(int32_t rows, const std::filesystem::path& file)
 {

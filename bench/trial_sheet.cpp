@@ -61,7 +61,7 @@ Sheet* Trial_Sheet(int32_t rows)
     Column* field_column = Numbers(sheet, "Column", rows);
     Column* plot = Numbers(sheet, "PlotNo", rows);
     const char* trait_names[8] = {"Yield", "PlantHeight", "DaysToHeading", "GrainMoisture",
-                                  "TGW", "Protein", "Lodging", "NDVI"};
+                                  "TGW",   "Protein",     "Lodging",       "NDVI"};
     const double trait_means[8] = {6.5, 95, 150, 14, 42, 12, 2, 0.7};
     const int trait_decimals[8] = {2, 1, 0, 1, 2, 2, 0, 4};
     Column* traits[8];
@@ -86,17 +86,18 @@ Sheet* Trial_Sheet(int32_t rows)
     Set_Date_Base(1);
     const double first_day = Make_Date(1, 6, 2024);
     Set_Date_Base(0);
-    const char* remarks[] = {"lodged after storm", "bird damage, netted", "re-sown \"late\"", "Hagel, Schäden",
-                             "border plot", "flooded; partly", "Łąka edge", "check plot"};
+    const char* remarks[] = {"lodged after storm", "bird damage, netted", "re-sown \"late\"",
+                             "Hagel, Schäden",     "border plot",         "flooded; partly",
+                             "Łąka edge",          "check plot"};
 
     Random random;
     const int32_t per_env = std::max(1, rows / 20);
-    Cell_Node* cells[17] = {env->value_first, rep->value_first, block->value_first, genotype->value_first,
-                            field_row->value_first, field_column->value_first, plot->value_first,
-                            traits[0]->value_first, traits[1]->value_first, traits[2]->value_first,
-                            traits[3]->value_first, traits[4]->value_first, traits[5]->value_first,
-                            traits[6]->value_first, traits[7]->value_first, date->value_first,
-                            comment->value_first};
+    Cell_Node* cells[17] = {env->value_first,       rep->value_first,       block->value_first,
+                            genotype->value_first,  field_row->value_first, field_column->value_first,
+                            plot->value_first,      traits[0]->value_first, traits[1]->value_first,
+                            traits[2]->value_first, traits[3]->value_first, traits[4]->value_first,
+                            traits[5]->value_first, traits[6]->value_first, traits[7]->value_first,
+                            date->value_first,      comment->value_first};
     for (int32_t r = 0; r < rows; ++r)
     {
         const int32_t e = std::min(19, r / per_env);
@@ -126,4 +127,3 @@ Sheet* Trial_Sheet(int32_t rows)
     }
     return sheet;
 }
-

@@ -132,7 +132,8 @@ CCovariates CCovariates::ReadXml(pugi::xml_node element)
     ForEachChild(element, "Covariate", false,
                  [&covariates](pugi::xml_node item)
                  {
-                     const std::string name = GetXmlNameAttribute(item, "name", true, kMaxXmlStructureNameLength);
+                     const std::string name =
+                         GetXmlNameAttribute(item, "name", true, kMaxXmlStructureNameLength);
                      covariates.Add(CCovariate(name, ReadBool(item, "active")));
                  });
     return covariates;
@@ -180,11 +181,10 @@ void CGenotypes::WriteXml(pugi::xml_node parent) const
 
 CGenotypes CGenotypes::ReadXml(pugi::xml_node element)
 {
-    CGenotypes genotypes(
-        GetXmlNameAttribute(element, "name", true, kMaxXmlStructureNameLength),
-        GetXmlNameAttribute(element, "entry", false, kMaxXmlStructureNameLength),
-        GetXmlNameAttribute(element, "line", false, kMaxXmlStructureNameLength),
-        GetXmlNameAttribute(element, "tester", false, kMaxXmlStructureNameLength));
+    CGenotypes genotypes(GetXmlNameAttribute(element, "name", true, kMaxXmlStructureNameLength),
+                         GetXmlNameAttribute(element, "entry", false, kMaxXmlStructureNameLength),
+                         GetXmlNameAttribute(element, "line", false, kMaxXmlStructureNameLength),
+                         GetXmlNameAttribute(element, "tester", false, kMaxXmlStructureNameLength));
     ValidateGenotypeNames(genotypes);
     // A line-by-tester trial needs its lines: a file that names testers only gets the genotype
     // factor as its lines, as the data-selection dialog gives them. Without it the model terms
@@ -228,7 +228,8 @@ CMegaEnvironments CMegaEnvironments::ReadXml(pugi::xml_node element)
     ForEachChild(element, "MegaEnvironment", false,
                  [&megaEnvironments](pugi::xml_node item)
                  {
-                     const std::string name = GetXmlNameAttribute(item, "name", true, kMaxXmlStructureNameLength);
+                     const std::string name =
+                         GetXmlNameAttribute(item, "name", true, kMaxXmlStructureNameLength);
                      megaEnvironments.Add(CMegaEnvironment(name, ReadBool(item, "active")));
                  });
     return megaEnvironments;
@@ -277,7 +278,7 @@ CDesign CDesign::ReadXml(pugi::xml_node element)
     for (const DesignFactor& factor : FactorsOfType(design.GetType()))
     {
         const std::string name = GetXmlChildNameAttribute(element, factor.element, "name", factor.required,
-                                                           kMaxXmlStructureNameLength);
+                                                          kMaxXmlStructureNameLength);
         ValidateStructureName(name, factor.description);
         (design.*factor.set)(name);
     }

@@ -54,9 +54,10 @@ std::string VisibleText(std::string_view text)
 std::string QuoteForEngine(std::string_view text, std::string_view item)
 {
     if (HoldsControlCharacter(text))
-        throw CQXException(FormatString("The %s '%s' holds a control character, which an engine script cannot "
-                                        "hold; rename it where it came from",
-                                        std::string(item).c_str(), VisibleText(text).c_str()));
+        throw CQXException(
+            FormatString("The %s '%s' holds a control character, which an engine script cannot "
+                         "hold; rename it where it came from",
+                         std::string(item).c_str(), VisibleText(text).c_str()));
     std::string quoted;
     quoted.reserve(text.size() + 2);
     quoted += '\'';

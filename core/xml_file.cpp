@@ -91,7 +91,8 @@ std::string DeclaredEncoding(std::string_view bytes)
 // UTF-32 without one (a zero byte in the first four): pugixml converts those itself.
 bool HasUnicodeForm(std::string_view bytes)
 {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" ||
+        bytes.substr(0, 2) == "\xFE\xFF")
         return true;
     return bytes.substr(0, 4).find('\0') != std::string_view::npos;
 }
@@ -106,8 +107,8 @@ void ConvertEightBitText(std::string& bytes)
     if (HasUnicodeForm(bytes))
         return;
     const std::string encoding = DeclaredEncoding(bytes);
-    const bool pugixmlConverts = encoding == "iso-8859-1" || encoding == "latin1" || encoding.rfind("utf-", 0) == 0 ||
-                                 encoding == "utf8";
+    const bool pugixmlConverts = encoding == "iso-8859-1" || encoding == "latin1" ||
+                                 encoding.rfind("utf-", 0) == 0 || encoding == "utf8";
     if (!pugixmlConverts && !IsValidUtf8(bytes))
         bytes = AnsiToUtf8(bytes);
 }

@@ -102,12 +102,13 @@ std::string GetXmlAttribute(pugi::xml_node node, const char* name, bool required
     return std::string(CheckedValue(node, name, required));
 }
 
-std::string GetXmlNameAttribute(pugi::xml_node node, const char* name, bool required, std::size_t maxCharacters)
+std::string GetXmlNameAttribute(pugi::xml_node node, const char* name, bool required,
+                                std::size_t maxCharacters)
 {
     const std::string_view checked = CheckedValue(node, name, required);
     if (CountCharacters(checked) > maxCharacters)
-        throw CXMLException(FormatString("The attribute '%s' of element '%s' is longer than %zu characters.", name,
-                                         node.name(), maxCharacters));
+        throw CXMLException(FormatString("The attribute '%s' of element '%s' is longer than %zu characters.",
+                                         name, node.name(), maxCharacters));
     std::string value(checked);
     if (HoldsControlCharacter(value))
         throw CXMLException(FormatString("The attribute '%s' of element '%s' holds a control character: '%s'",

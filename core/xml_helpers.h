@@ -52,7 +52,8 @@ inline constexpr std::size_t kMaxXmlPathLength = 4096;
 // carriage return, a tab, ...) is refused with "The attribute '%s' of element '%s' holds a control
 // character: '%s'", the value shown with its control characters escaped, because no script
 // language can carry such a name safely.
-std::string GetXmlNameAttribute(pugi::xml_node node, const char* name, bool required, std::size_t maxCharacters);
+std::string GetXmlNameAttribute(pugi::xml_node node, const char* name, bool required,
+                                std::size_t maxCharacters);
 
 // The attribute's value as a 32-bit decimal integer; the default when it is absent and not
 // required. A value that is not an optional sign followed by digits, or does not fit 32 bits,

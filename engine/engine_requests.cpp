@@ -77,8 +77,9 @@ void RequestEngineEchoWithFolder(std::string_view code, std::string_view text, s
     if (code.empty() || text.empty() || folder.empty())
         return;
     // The label and the folder come back as quoted fields, so their own quotes are doubled.
-    DispatchScript(EchoScript(code, QuoteForEngine(text) + ", Work=" + QuoteForEngine(ToForwardSlashes(folder))),
-                   true, kNoNodeType);
+    DispatchScript(
+        EchoScript(code, QuoteForEngine(text) + ", Work=" + QuoteForEngine(ToForwardSlashes(folder))), true,
+        kNoNodeType);
 }
 
 void RequestPipelineCompleteNotice(std::uint32_t number)

@@ -56,9 +56,10 @@ void SetStageToRunAgain(std::int32_t stage)
 
 std::string EngineFaultRunText(std::int32_t faults)
 {
-    return FormatString("The run did not complete: the engine reported %ld fault%s.\nThe engine's messages are in the "
-                        "Output window.\nThe pipeline must be run again.",
-                        static_cast<long>(faults), faults == 1 ? "" : "s");
+    return FormatString(
+        "The run did not complete: the engine reported %ld fault%s.\nThe engine's messages are in the "
+        "Output window.\nThe pipeline must be run again.",
+        static_cast<long>(faults), faults == 1 ? "" : "s");
 }
 
 void BeginEngineRun(std::int32_t stageToRunAgain)

@@ -21,8 +21,8 @@ INodeRuns* GetNodeRuns()
     return InstalledRuns();
 }
 
-bool DispatchNodeRun(ENodeRunOperation operation, CProject* project, CPipelineNode* node, const char* traitName,
-                     std::int32_t runIndex, const CEnvironment& environment)
+bool DispatchNodeRun(ENodeRunOperation operation, CProject* project, CPipelineNode* node,
+                     const char* traitName, std::int32_t runIndex, const CEnvironment& environment)
 {
     INodeRuns* runs = InstalledRuns();
     if (project == nullptr || node == nullptr || traitName == nullptr || runs == nullptr)

@@ -27,8 +27,8 @@ public:
     virtual ~INodeRuns() = default;
     // The node's run under the engine of `operation` with the project, the trait name, the run
     // index and the environment; true when its scripts were built and queued.
-    virtual bool Run(ENodeRunOperation operation, CProject& project, CPipelineNode& node, const std::string& trait,
-                     std::int32_t runIndex, const CEnvironment& environment) = 0;
+    virtual bool Run(ENodeRunOperation operation, CProject& project, CPipelineNode& node,
+                     const std::string& trait, std::int32_t runIndex, const CEnvironment& environment) = 0;
 };
 
 // Installs the run operations (null removes them); not owned.
@@ -39,5 +39,5 @@ INodeRuns* GetNodeRuns();
 // installed; otherwise the trait name is copied into a string and the node's operation is called
 // with the project, the trait, the run index and the environment, in that order, and its result
 // returned.
-bool DispatchNodeRun(ENodeRunOperation operation, CProject* project, CPipelineNode* node, const char* traitName,
-                     std::int32_t runIndex, const CEnvironment& environment);
+bool DispatchNodeRun(ENodeRunOperation operation, CProject* project, CPipelineNode* node,
+                     const char* traitName, std::int32_t runIndex, const CEnvironment& environment);

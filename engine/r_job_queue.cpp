@@ -67,7 +67,8 @@ std::string MissingPackageText(const std::string& output)
 {
     for (const char* prefix : {"could not find function \"ST.", "could not find function \"GE."})
         if (output.find(prefix) != std::string::npos)
-            return "\nThe R package ZIRAD, whose functions the scripts call, cannot be loaded: it is not installed "
+            return "\nThe R package ZIRAD, whose functions the scripts call, cannot be loaded: it is not "
+                   "installed "
                    "in the libraries of the R that runs the scripts.";
     return {};
 }

@@ -106,7 +106,8 @@ bool StopServerThatNeverConnected()
 std::chrono::seconds EngineReplyTimeout()
 {
     std::int32_t seconds = kDefaultEngineReplyTimeoutSeconds;
-    if (ReadRegistryInt("Options", "EngineReplyTimeout", kDefaultEngineReplyTimeoutSeconds, seconds) != kRegistryOk ||
+    if (ReadRegistryInt("Options", "EngineReplyTimeout", kDefaultEngineReplyTimeoutSeconds, seconds) !=
+            kRegistryOk ||
         seconds <= 0)
         seconds = kDefaultEngineReplyTimeoutSeconds;
     return std::chrono::seconds(seconds);

@@ -41,7 +41,10 @@ bool IsIdentifier(std::string_view name, std::string_view extra, size_t maximumL
 class CurrentEngineNameRule final : public IStructureNameRule
 {
 public:
-    bool IsValidIdentifier(std::string_view name) const override { return GetStatsEngine()->IsValidIdentifier(name); }
+    bool IsValidIdentifier(std::string_view name) const override
+    {
+        return GetStatsEngine()->IsValidIdentifier(name);
+    }
     bool IsQuarnel() const override { return GetStatsEngine()->IsQuarnel(); }
 };
 

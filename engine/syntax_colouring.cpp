@@ -120,7 +120,8 @@ std::string MarkLine(std::string_view line, MarkState& state, bool endOfText)
             else if (IsAsciiLetter(c) && state.dataOnEarlierLine)
                 state.data = false;
         }
-        if ((c == 'r' || c == 'R') && IsReadAt(line, i, endOfText) && !(state.comment && tail && state.string))
+        if ((c == 'r' || c == 'R') && IsReadAt(line, i, endOfText) &&
+            !(state.comment && tail && state.string))
         {
             state.data = true;
             state.dataOnEarlierLine = false;
@@ -157,7 +158,8 @@ void MarkQuotedRegions(std::string& text)
     {
         const std::size_t end = text.find('\n', start);
         const bool last = end == std::string::npos;
-        const std::string_view line = std::string_view(text).substr(start, last ? std::string::npos : end - start);
+        const std::string_view line =
+            std::string_view(text).substr(start, last ? std::string::npos : end - start);
         marked += MarkLine(line, state, last);
         if (last)
             break;
@@ -186,7 +188,8 @@ const KeywordEntry* MatchKeyword(std::string_view word, const CKeywordLists& lis
     return nullptr;
 }
 
-std::vector<SyntaxSpan> ColourMarkedLine(std::string_view marked, bool continuation, const CKeywordLists& lists)
+std::vector<SyntaxSpan> ColourMarkedLine(std::string_view marked, bool continuation,
+                                         const CKeywordLists& lists)
 {
     std::vector<SyntaxSpan> spans;
     for (std::size_t i = 0; i < marked.size();)
@@ -199,7 +202,8 @@ std::vector<SyntaxSpan> ColourMarkedLine(std::string_view marked, bool continuat
         }
         const bool isString = c == '\'';
         std::size_t end = i + 1;
-        while (end < marked.size() && (isString ? marked[end] == '\'' : (marked[end] == '"' || marked[end] == '\\')))
+        while (end < marked.size() &&
+               (isString ? marked[end] == '\'' : (marked[end] == '"' || marked[end] == '\\')))
             ++end;
         AddSpan(spans, i, end - i, isString ? ESyntaxColour::eString : ESyntaxColour::eComment);
         i = end;
@@ -215,7 +219,8 @@ std::vector<SyntaxSpan> ColourMarkedLine(std::string_view marked, bool continuat
         if (statementStart)
         {
             std::size_t i = start;
-            while (i < next && (marked[i] == ' ' || marked[i] == '\t' || marked[i] == '\f' || marked[i] == '"'))
+            while (i < next &&
+                   (marked[i] == ' ' || marked[i] == '\t' || marked[i] == '\f' || marked[i] == '"'))
                 ++i;
             if (i < next && marked[i] == '&')
                 AddSpan(keywords, i, 1, ESyntaxColour::eKeyword, kBuiltInKeyword);

@@ -64,7 +64,8 @@ std::string MarkLine(std::string_view line, MarkState& state, bool endOfText);
 // The spans of one marked line: runs of quote characters as strings, of double quotes and
 // backslashes as comments, and the keywords at the line's statement starts (the line's own start
 // is none when the line before ended in a continuation).
-std::vector<SyntaxSpan> ColourMarkedLine(std::string_view marked, bool continuation, const CKeywordLists& lists);
+std::vector<SyntaxSpan> ColourMarkedLine(std::string_view marked, bool continuation,
+                                         const CKeywordLists& lists);
 
 // MarkLine and ColourMarkedLine together; offsets are within the line.
 std::vector<SyntaxSpan> ColourLine(std::string_view line, MarkState& state, bool endOfText,

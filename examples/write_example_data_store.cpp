@@ -114,7 +114,8 @@ public:
         if (isFault)
             failed = true;
     }
-    void ShowEngineMessageBox(EEngineBoxIcon icon, const std::string& caption, const std::string& message) override
+    void ShowEngineMessageBox(EEngineBoxIcon icon, const std::string& caption,
+                              const std::string& message) override
     {
         std::fprintf(stderr, "write_example_data_store: the engine says (%s): %s\n", caption.c_str(),
                      message.c_str());
@@ -259,12 +260,14 @@ class EngineLink
 public:
     EngineLink()
         : m_endpoint(platform::EndpointHandlers{
-              [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
+              [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam,
+                 std::int64_t lParam)
               { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
               [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
               { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }})
     {
-        m_listening = m_endpoint.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow));
+        m_listening =
+            m_endpoint.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow));
     }
     ~EngineLink()
     {
@@ -308,12 +311,12 @@ private:
 // The QTL marker data as the marker dialog imports them with its first choices: Flapjack files,
 // '-' missing, tab separated, "/" between alleles, markers with errors kept; the engine's answer
 // stores the marker structures in the working data store.
-bool ImportMarkerDataLikeTheDialog(CProject& project, const std::string& genotypeFile, const std::string& mapFile,
-                                   EngineLink& link)
+bool ImportMarkerDataLikeTheDialog(CProject& project, const std::string& genotypeFile,
+                                   const std::string& mapFile, EngineLink& link)
 {
     CSEQTLPipeline* qtl = project.GetSEQTLPipeline();
-    if (qtl == nullptr ||
-        !ImportMarkerData(genotypeFile, mapFile, kFlapjackMarkerFileKind, qtl->population, '-', '\t', "/", false))
+    if (qtl == nullptr || !ImportMarkerData(genotypeFile, mapFile, kFlapjackMarkerFileKind, qtl->population,
+                                            '-', '\t', "/", false))
         return false;
     // The loading notice's request: the engine answers it once the import has run.
     SendStatusRequest("qld", "0");
@@ -331,7 +334,8 @@ int WriteEngineLanguageDataStore(const std::string& projectFile, const std::stri
     std::error_code error;
     const fs::path endpoints = fs::path("/tmp") / ("mirelta-link-" + std::to_string(::getpid()));
     if (!MakePrivateFolder(endpoints) || !MakePrivateFolder(scratch / "tmp"))
-        return Fail("cannot create the private folders " + endpoints.string() + " and " + (scratch / "tmp").string());
+        return Fail("cannot create the private folders " + endpoints.string() + " and " +
+                    (scratch / "tmp").string());
     struct RemoveWhenDone
     {
         fs::path folder;
@@ -384,8 +388,8 @@ int WriteEngineLanguageDataStore(const std::string& projectFile, const std::stri
                 // What Save does under the engine language.
                 CopyDataStoreToProject(projectFile, project);
                 if (!link.WaitForEngine(shell) || shell.FaultReported() || !fs::is_regular_file(copy, error))
-                    status = Fail("no data store was written beside " + projectFile + "; the engine's output:\n" +
-                                  shell.output);
+                    status = Fail("no data store was written beside " + projectFile +
+                                  "; the engine's output:\n" + shell.output);
             }
         }
         DeleteCurrentProject();
@@ -420,10 +424,9 @@ int main(int argc, char** argv)
     InstallNodeRuns();
     int status = 0;
     if (engineLanguage)
-        status = WriteEngineLanguageDataStore(projectFile, dataFile,
-                                              count == 4 ? fs::absolute(argv[first + 2]).string() : std::string(),
-                                              count == 4 ? fs::absolute(argv[first + 3]).string() : std::string(),
-                                              scratch);
+        status = WriteEngineLanguageDataStore(
+            projectFile, dataFile, count == 4 ? fs::absolute(argv[first + 2]).string() : std::string(),
+            count == 4 ? fs::absolute(argv[first + 3]).string() : std::string(), scratch);
     else
     {
         const std::string rFolder = count == 3 ? std::string(argv[first + 2]) : RscriptFolderOnPath();

@@ -13,8 +13,8 @@
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
-#include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/byte_source.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
 
 #include <cstdint>
 #include <cstdlib>

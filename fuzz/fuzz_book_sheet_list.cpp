@@ -5,8 +5,8 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
-#include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/byte_source.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -92,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("quoted words did not split back to themselves", text, line, wanted, got);
     const std::vector<std::string> gotOptions = platform::SplitCommandLine(optionLine, &groupOpen);
     if (gotOptions != wantedOptions || groupOpen)
-        Fail("quoted option values did not split back to themselves", text, optionLine, wantedOptions, gotOptions);
+        Fail("quoted option values did not split back to themselves", text, optionLine, wantedOptions,
+             gotOptions);
     return 0;
 }

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 long consumed = 0;
                 storage.string_continue = head[0] & 1;
                 const int width = (head[1] & 1) + 1;
-                if (Read_Continued_Chars(storage, text.data(), 300, width, &consumed, &length, &error, nullptr) != 0)
+                if (Read_Continued_Chars(storage, text.data(), 300, width, &consumed, &length, &error,
+                                         nullptr) != 0)
                     break;
                 if (length > consumed && Read_Xls_Bytes(storage, nullptr, length - consumed, &error) != 0)
                     break;

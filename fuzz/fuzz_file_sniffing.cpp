@@ -31,8 +31,19 @@ bool Detection_Only(int32_t kind)
 {
     switch (kind)
     {
-    case 0: case 1: case 2: case 3: case 4: case FILE_SIZED_DATA: case FILE_BOOKMARKS: case FILE_DDE_LINK:
-    case FILE_ODBC_UPDATE: case FILE_ENGINE_BACKING_STORE: case FILE_PROGRAM: case FILE_MAPINFO: case FILE_GZIP:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case FILE_SIZED_DATA:
+    case FILE_BOOKMARKS:
+    case FILE_DDE_LINK:
+    case FILE_ODBC_UPDATE:
+    case FILE_ENGINE_BACKING_STORE:
+    case FILE_PROGRAM:
+    case FILE_MAPINFO:
+    case FILE_GZIP:
         return true;
     default:
         return false;
@@ -68,8 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static Quiet_Shell shell;
     Set_Spreadsheet_Shell(&shell);
-    static const char* const names[] = {"fuzz.qsh", "FUZZ.XLSX", "fuzz.ods", "fuzz.mat", "fuzz.dht", "fuzz.cel",
-                                        "fuzz.cdf", "fuzz.sav", "fuzz.db",   "fuzz.jpeg", "fuzz.xls", "fuzz"};
+    static const char* const names[] = {"fuzz.qsh", "FUZZ.XLSX", "fuzz.ods", "fuzz.mat",
+                                        "fuzz.dht", "fuzz.cel",  "fuzz.cdf", "fuzz.sav",
+                                        "fuzz.db",  "fuzz.jpeg", "fuzz.xls", "fuzz"};
     for (const char* name : names)
     {
         const int32_t sniffed = Sniff_File_Bytes(data, size, name);
@@ -98,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         if (Decompress_File(plain.c_str(), copy.c_str()))
         {
-            if (!Is_Gzip_Sign(data, size) && Read_All(copy) != std::string(reinterpret_cast<const char*>(data), size))
+            if (!Is_Gzip_Sign(data, size) &&
+                Read_All(copy) != std::string(reinterpret_cast<const char*>(data), size))
                 std::abort();
         }
         else if (std::FILE* left = std::fopen(copy.c_str(), "rb"))

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!sheet || sheet->sheet_type != SHEET_VECTOR || sheet->row_count < 1 ||
             static_cast<std::size_t>(sheet->row_count) > size)
             std::abort();
-        for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column; column = column->next)
+        for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column;
+             column = column->next)
             if (column->value_count != sheet->row_count)
                 std::abort();
     }

@@ -15,8 +15,8 @@
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
-#include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/byte_source.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -47,10 +47,11 @@ int64_t Claimed_Rows(const std::uint8_t* data, std::size_t size)
     {
         if (size < at + 4)
             return 0;
-        const std::uint32_t bytes = swapped ? (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
-                                                  (std::uint32_t{data[at + 2]} << 8) | data[at + 3]
-                                            : std::uint32_t{data[at]} | (std::uint32_t{data[at + 1]} << 8) |
-                                                  (std::uint32_t{data[at + 2]} << 16) | (std::uint32_t{data[at + 3]} << 24);
+        const std::uint32_t bytes =
+            swapped ? (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+                          (std::uint32_t{data[at + 2]} << 8) | data[at + 3]
+                    : std::uint32_t{data[at]} | (std::uint32_t{data[at + 1]} << 8) |
+                          (std::uint32_t{data[at + 2]} << 16) | (std::uint32_t{data[at + 3]} << 24);
         return static_cast<int32_t>(bytes);
     };
     const int32_t first = word(0, false);

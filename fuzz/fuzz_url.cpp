@@ -11,14 +11,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view url(reinterpret_cast<const char*>(data), size);
-    std::string scheme = "unset", host = "unset", user = "unset", password = "unset", path = "unset", extra = "unset";
+    std::string scheme = "unset", host = "unset", user = "unset", password = "unset", path = "unset",
+                extra = "unset";
     std::uint16_t port = 1;
     const std::string error = platform::CrackUrl(url, &scheme, &host, &port, &user, &password, &path, &extra);
     if (!error.empty())
     {
         // A refusal changes nothing.
-        if (scheme != "unset" || host != "unset" || user != "unset" || password != "unset" || path != "unset" ||
-            extra != "unset" || port != 1)
+        if (scheme != "unset" || host != "unset" || user != "unset" || password != "unset" ||
+            path != "unset" || extra != "unset" || port != 1)
             std::abort();
         return 0;
     }

@@ -49,7 +49,8 @@ void Read_Every_Worksheet(const std::uint8_t* data, std::size_t size)
     const int32_t row_limit = storage.excel97 ? 65536 : 16384;
     for (const Worksheet_Entry& sheet : workbook.worksheets)
     {
-        if (sheet.stream_position < 0 || Seek_Xls_Stream(storage, static_cast<uint64_t>(sheet.stream_position)))
+        if (sheet.stream_position < 0 ||
+            Seek_Xls_Stream(storage, static_cast<uint64_t>(sheet.stream_position)))
             continue;
         Xls_Sheet_Cells cells;
         Read_Xls_Worksheet(reader, workbook, cells);

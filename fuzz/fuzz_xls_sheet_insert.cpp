@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const bool excel97 = (data[0] & 1) != 0;
     const std::vector<unsigned char> stream(data + 1, data + size);
-    for (const char* wanted : {"Data", "Sheet1", "\xC5\x81\xC3\xB3" "d\xC5\xBA"})
+    for (const char* wanted : {"Data", "Sheet1",
+                               "\xC5\x81\xC3\xB3"
+                               "d\xC5\xBA"})
         for (const int32_t notes : {0, 3})
         {
             char name[XLS_WORKSHEET_NAME_SIZE] = {};

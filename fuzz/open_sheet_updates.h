@@ -5,8 +5,8 @@
 // paths of an update in place, an add and a replacement meet hostile bytes too.
 
 #include "sheet/model/records/book_record.h"
-#include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/spreadsheet_shell.h"

@@ -6,8 +6,8 @@
 #include "engine/keyword_table.h"
 #include "engine/template_defines.h"
 #include "nodes/ammi_gge_templates.h"
-#include "nodes/script_values.h"
 #include "nodes/data_preparation_scripts.h"
+#include "nodes/script_values.h"
 
 #include <array>
 
@@ -91,7 +91,8 @@ std::int32_t ScalingCode(const std::string& text, std::int32_t defaultCode)
 }
 
 std::string BuildAmmiScript(const CAMMINode& node, CNodeTraitStatements& statements, const std::string& trait,
-                            int index, int part, const std::string& graphFile, const std::string& fittedValuesFile)
+                            int index, int part, const std::string& graphFile,
+                            const std::string& fittedValuesFile)
 {
     const AMMIOptions& settings = RequireSettings(node);
 
@@ -113,8 +114,8 @@ std::string BuildAmmiScript(const CAMMINode& node, CNodeTraitStatements& stateme
     defines += MakeDefineChoice("FittedValues", part == 0, "_ammifitted", "");
     defines += MakeDefine("FittedValuesFile", EngineStringText(fittedValuesFile));
 
-    std::string text = statements.BuildNodeTraitScript(trait, SubsetName("_subGeno", index),
-                                                       SubsetName("_subEnv", index));
+    std::string text =
+        statements.BuildNodeTraitScript(trait, SubsetName("_subGeno", index), SubsetName("_subEnv", index));
     text += kAmmiTemplateOpening;
     text += MakeDefineIndexed("scaling", settings.Scaling, kScalingNames, kScalingCount);
     text += kAmmiTemplateClosing;
@@ -178,7 +179,8 @@ std::string BuildGgeBiplotScriptR(const CBiplotNode& node, const std::string& tr
     return ProcessNodeTemplate("BuildGgeBiplotScriptR", defines, kGgeBiplotRTemplate);
 }
 
-std::string CNodeTraitBuilders::BuildNodeTraitScript(const std::string& trait, const std::string& genotypeSubset,
+std::string CNodeTraitBuilders::BuildNodeTraitScript(const std::string& trait,
+                                                     const std::string& genotypeSubset,
                                                      const std::string& environmentSubset)
 {
     return BuildMissingValueEstimationScript(trait, genotypeSubset, environmentSubset);

@@ -45,7 +45,8 @@ std::int32_t ScalingCode(const std::string& text, std::int32_t defaultCode);
 // One part of the AMMI analysis: 0 the analysis (stores the fitted values into
 // fittedValuesFile), 1 the AMMI1 biplot, 2 the AMMI2 biplot drawn into graphFile.
 std::string BuildAmmiScript(const CAMMINode& node, CNodeTraitStatements& statements, const std::string& trait,
-                            int index, int part, const std::string& graphFile, const std::string& fittedValuesFile);
+                            int index, int part, const std::string& graphFile,
+                            const std::string& fittedValuesFile);
 
 // workFolder and dataStoreFile with forward slashes.
 std::string BuildAmmiScriptR(const CAMMINode& node, const std::string& trait, int index,

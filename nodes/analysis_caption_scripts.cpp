@@ -10,7 +10,8 @@
 namespace
 {
 
-constexpr std::string_view kAnalysisCaption = R"(PRINT [IPRINT=*; SQUASH=yes] '________________________________________'; JUSTIFICATION=left
+constexpr std::string_view kAnalysisCaption =
+    R"(PRINT [IPRINT=*; SQUASH=yes] '________________________________________'; JUSTIFICATION=left
 CAPTION TEXT='Analysis for pipeline'; STYLE=major
 #if <HasEnvName>
 CAPTION TEXT='Environment: <EnvName>'; STYLE=minor
@@ -114,8 +115,9 @@ ENDPROCEDURE
 
 } // namespace
 
-std::string BuildAnalysisCaptionScript(const std::string& trait, std::int32_t index, const CEnvironment& environment,
-                                       const CCovariates& covariates, bool isGxE)
+std::string BuildAnalysisCaptionScript(const std::string& trait, std::int32_t index,
+                                       const CEnvironment& environment, const CCovariates& covariates,
+                                       bool isGxE)
 {
     RequireInputs({trait});
     const std::int32_t active = covariates.CountActive();

@@ -15,8 +15,9 @@ class CEnvironment;
 // active, no line when none is active); sets bTraitVal[index] (the trait has observations) and
 // _exit[index] = 0; with isGxE also prints the environment groupings of a mega-environment run.
 // Throws CQXException "Invalid data" for an empty trait name.
-std::string BuildAnalysisCaptionScript(const std::string& trait, std::int32_t index, const CEnvironment& environment,
-                                       const CCovariates& covariates, bool isGxE);
+std::string BuildAnalysisCaptionScript(const std::string& trait, std::int32_t index,
+                                       const CEnvironment& environment, const CCovariates& covariates,
+                                       bool isGxE);
 
 // The definition of 'VFWALDDISPLAY' (option PRINT: 'WALDTESTS','EFFECTS'; option SAVE: a REML
 // save structure, the last fit's by default; parameter TERMS: the covariate terms).

@@ -14,9 +14,10 @@ std::string MakeJobPreamble()
 std::string BuildSetWorkingDirectoryScript(const std::string& folder)
 {
     RequireInputs({folder});
-    return ProcessNodeTemplate("BuildSetWorkingDirectoryScript",
-                               MakeDefine("WorkingFolder", EngineStringText(ToForwardSlashes(folder), "working folder")),
-                               kSetWorkingDirectoryTemplate);
+    return ProcessNodeTemplate(
+        "BuildSetWorkingDirectoryScript",
+        MakeDefine("WorkingFolder", EngineStringText(ToForwardSlashes(folder), "working folder")),
+        kSetWorkingDirectoryTemplate);
 }
 
 std::string BuildStoreScript(const std::string& dataStoreFile, const std::vector<std::string>& names,

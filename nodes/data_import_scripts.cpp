@@ -52,7 +52,8 @@ std::string RDesignDefines(const CGenotypes& genotypes, const RImportDesignFacto
     defines += MakeDefine("RowPos", ROptionalFactor(design.rowPositions));
     defines += MakeDefine("ColPos", ROptionalFactor(design.columnPositions));
     defines += MakeDefine("Trial", ROptionalFactor(design.trial));
-    defines += MakeDefine("ItemTrial", design.trial.empty() ? std::string() : "," + RStringItem(design.trial));
+    defines +=
+        MakeDefine("ItemTrial", design.trial.empty() ? std::string() : "," + RStringItem(design.trial));
     return defines;
 }
 
@@ -74,7 +75,8 @@ std::string FileColumnRenamingDefines(const CImportNode& node)
     defines += MakeDefineInt("RenameFileColumns", rename ? 1 : 0);
     defines += MakeDefine("FileColumnNames", rename ? FormatRNameList(names) : std::string());
     defines += MakeDefineInt("FileColumnCount", static_cast<int>(names.size()));
-    defines += MakeDefine("ReadFile", rename ? std::string("tnamedcolumns.csv") : EscapeForR(node.GetDataFileName()));
+    defines += MakeDefine("ReadFile",
+                          rename ? std::string("tnamedcolumns.csv") : EscapeForR(node.GetDataFileName()));
     return defines;
 }
 
@@ -163,26 +165,32 @@ std::string BuildUnitSheetImportScript(const CImportNode& node, const std::strin
 std::string BuildBackingStoreImportScript(const CImportNode& node)
 {
     RequireInputs({node.GetDataFileName()});
-    return ProcessNodeTemplate("BuildBackingStoreImportScript", MakeDefine("FileName", EngineStringText(node.GetDataFileName(), kDataFileItem)),
-                               kBackingStoreImportTemplate);
+    return ProcessNodeTemplate(
+        "BuildBackingStoreImportScript",
+        MakeDefine("FileName", EngineStringText(node.GetDataFileName(), kDataFileItem)),
+        kBackingStoreImportTemplate);
 }
 
 std::string BuildLoadDataScriptR(const CImportNode& node)
 {
     RequireInputs({node.GetDataFileName()});
-    return ProcessNodeTemplate("BuildLoadDataScriptR", MakeDefine("Filename", EscapeForR(node.GetDataFileName())), kLoadDataRTemplate);
+    return ProcessNodeTemplate("BuildLoadDataScriptR",
+                               MakeDefine("Filename", EscapeForR(node.GetDataFileName())),
+                               kLoadDataRTemplate);
 }
 
 std::string BuildGxEImportScriptR(const CImportNode& node, const std::string& dataStoreFile,
                                   const std::string& workFolder, const std::string& genotypeFactor,
-                                  const std::string& environmentFactor, const std::string& megaEnvironmentList)
+                                  const std::string& environmentFactor,
+                                  const std::string& megaEnvironmentList)
 {
     RequireInputs({dataStoreFile}, "Invalid parameter");
     RequireInputs({node.GetDataFileName()});
     std::vector<std::string> traits;
     for (const CColumnSpec& column : node.GetColumns())
     {
-        if (column.IsSelected() && column.GetName() != genotypeFactor && column.GetName() != environmentFactor)
+        if (column.IsSelected() && column.GetName() != genotypeFactor &&
+            column.GetName() != environmentFactor)
             traits.push_back(column.GetName());
     }
 
@@ -194,14 +202,16 @@ std::string BuildGxEImportScriptR(const CImportNode& node, const std::string& da
     defines += MakeDefine("Traits", FormatRNameList(traits));
     defines += MakeDefine("Envs", EscapeForR(environmentFactor));
     defines += MakeDefine("Genotypes", EscapeForR(genotypeFactor));
-    defines += MakeDefine("MegaEnvs", megaEnvironmentList.empty() ? std::string("NULL") : megaEnvironmentList);
+    defines +=
+        MakeDefine("MegaEnvs", megaEnvironmentList.empty() ? std::string("NULL") : megaEnvironmentList);
     return ProcessNodeTemplate("BuildGxEImportScriptR", defines, kGxEImportRTemplate);
 }
 
 std::string BuildSheetImportScriptR(const CImportNode& node, const std::string& dataStoreFile,
                                     const std::string& workFolder, const CGenotypes& genotypes,
                                     const std::string& covariateList, const RImportDesignFactors& design,
-                                    const std::string& environmentFactor, const std::string& firstEnvironmentName,
+                                    const std::string& environmentFactor,
+                                    const std::string& firstEnvironmentName,
                                     const std::string& missingTraitFile)
 {
     RequireInputs({dataStoreFile}, "Invalid parameter");
@@ -218,7 +228,8 @@ std::string BuildSheetImportScriptR(const CImportNode& node, const std::string& 
     defines += MakeDefine("WorkingFolder", EscapeForR(workFolder));
     defines += RDesignDefines(genotypes, design);
     defines += MakeDefine("Environments", EscapeForR(environment));
-    defines += MakeDefine("Env", RStringItem(environmentFactor.empty() ? std::string("env") : environmentFactor));
+    defines +=
+        MakeDefine("Env", RStringItem(environmentFactor.empty() ? std::string("env") : environmentFactor));
     defines += MakeDefineChoice("EnvEmpty", environmentFactor.empty(), "1", "");
     defines += MakeDefine("SelectColumns", lists.select);
     defines += MakeDefine("FactorNames", lists.factors);

@@ -19,9 +19,11 @@ class CImportFollowUpScripts
 {
 public:
     virtual ~CImportFollowUpScripts() = default;
-    virtual std::string BuildStoreScript(const std::string& dataStoreFile, const std::vector<std::string>& names,
+    virtual std::string BuildStoreScript(const std::string& dataStoreFile,
+                                         const std::vector<std::string>& names,
                                          const std::string& testName) = 0;
-    virtual std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& columns, bool useIsave) = 0;
+    virtual std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& columns,
+                                                         bool useIsave) = 0;
 };
 
 // The follow-up statements of the real builders (nodes/backing_store_scripts.h,
@@ -31,7 +33,8 @@ class CImportFollowUpBuilders final : public CImportFollowUpScripts
 public:
     std::string BuildStoreScript(const std::string& dataStoreFile, const std::vector<std::string>& names,
                                  const std::string& testName) override;
-    std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& columns, bool useIsave) override;
+    std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& columns,
+                                                 bool useIsave) override;
 };
 
 // The design factor arguments of the single-environment R imports; empty ones become NA.
@@ -70,14 +73,16 @@ std::string BuildLoadDataScriptR(const CImportNode& node);
 // Throws "Invalid parameter" for an empty data store file, "Invalid data" for an empty file name.
 std::string BuildGxEImportScriptR(const CImportNode& node, const std::string& dataStoreFile,
                                   const std::string& workFolder, const std::string& genotypeFactor,
-                                  const std::string& environmentFactor, const std::string& megaEnvironmentList);
+                                  const std::string& environmentFactor,
+                                  const std::string& megaEnvironmentList);
 // Kind 0 of a single-environment project. covariateList: R strings joined by ",". Throws
 // "Invalid parameter" for an empty data store file, "Invalid data" for an empty file name or
 // column list.
 std::string BuildSheetImportScriptR(const CImportNode& node, const std::string& dataStoreFile,
                                     const std::string& workFolder, const CGenotypes& genotypes,
                                     const std::string& covariateList, const RImportDesignFactors& design,
-                                    const std::string& environmentFactor, const std::string& firstEnvironmentName,
+                                    const std::string& environmentFactor,
+                                    const std::string& firstEnvironmentName,
                                     const std::string& missingTraitFile);
 // Kind 1 of a single-environment project. Throws "Invalid data" for an empty file name.
 std::string BuildUnitSheetImportScriptR(const CImportNode& node, const std::string& dataStoreFile,

@@ -15,7 +15,8 @@ IMPORT [PRINT=*; IMETHOD=read; KEEPEMPTY=columns] FILE='<FileName>'; SHEETNAME=<
 #endif
 )";
 
-inline constexpr std::string_view kUnitSheetImportTemplate = R"(TEXT IDENTIFIER=_tcolnames; VALUES=!T(<ColumnNames>)
+inline constexpr std::string_view kUnitSheetImportTemplate =
+    R"(TEXT IDENTIFIER=_tcolnames; VALUES=!T(<ColumnNames>)
 IMPORT [PRINT=*; IMETHOD=read; FORDER=unsorted; KEEPEMPTY=columns] FILE='<FileName>'; SHEETNAME=<SheetName>; ISAVE=isave; COLSELECTION=_tcolnames
 DELETE [REDEFINE=yes] _unitnumber
 CALCULATE _nunits=NVALUES(isave[1])

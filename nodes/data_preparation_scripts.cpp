@@ -69,7 +69,8 @@ std::string BuildEnvironmentNamesScript(const std::string& quotedPath, const std
 }
 
 std::string BuildMegaEnvironmentScript(const std::string& traits, const std::string& genotypeFactor,
-                                       const std::string& environmentFactor, const std::string& megaEnvironment)
+                                       const std::string& environmentFactor,
+                                       const std::string& megaEnvironment)
 {
     RequireInputs({traits, genotypeFactor, environmentFactor});
     std::string defines;

@@ -41,7 +41,8 @@ std::string BuildEnvironmentNamesScript(const std::string& quotedPath, const std
 // carrying the mega-environment factor along; "@Generate" or an empty name carries none. Throws
 // CQXException "Invalid data" for empty traits, genotype or environment factor names.
 std::string BuildMegaEnvironmentScript(const std::string& traits, const std::string& genotypeFactor,
-                                       const std::string& environmentFactor, const std::string& megaEnvironment);
+                                       const std::string& environmentFactor,
+                                       const std::string& megaEnvironment);
 
 // Makes _node<trait> the node's subset _sub<trait> with its missing values estimated when an
 // environment lacks some but not all of its values, else the subset itself. Throws CQXException

@@ -27,7 +27,8 @@ ENDIF
 
 // Gives the genotype factor labels from its levels when it has none, then makes each genotype's
 // level its entry number.
-inline constexpr std::string_view kGenotypeLabelsTemplate = R"(GETATTRIBUTE [ATTRIBUTES=levels,labels] STRUCTURE=<Genotypes>; SAVE=_labs
+inline constexpr std::string_view kGenotypeLabelsTemplate =
+    R"(GETATTRIBUTE [ATTRIBUTES=levels,labels] STRUCTURE=<Genotypes>; SAVE=_labs
 IF NVALUES(_labs['labels']).EQ.C('*')
   TXCONSTRUCT [TEXT=_txlabs] STRUCTURE=_labs['levels']
   FACTOR [LABELS=_txlabs; MODIFY=yes] IDENTIFIER=<Genotypes>
@@ -79,7 +80,8 @@ inline constexpr std::string_view kLineTesterFactorTemplate =
 
 // Writes the environment names (labels when there are labels, else levels) one a line without a
 // header, then tells the program on the status line, which reads the file and deletes it.
-inline constexpr std::string_view kEnvironmentNamesTemplate = R"(GETATTRIBUTE [ATTRIBUTE=stype] <Environments>; SAVE=_atenv
+inline constexpr std::string_view kEnvironmentNamesTemplate =
+    R"(GETATTRIBUTE [ATTRIBUTE=stype] <Environments>; SAVE=_atenv
 IF _atenv['stype'].eqs.'factor'
   DUMMY IDENTIFIER=_f_environments; VALUE=<Environments>
 ELSE

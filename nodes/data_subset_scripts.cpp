@@ -7,9 +7,9 @@
 #include "nodes/script_text_utilities.h"
 #include "nodes/script_values.h"
 
-std::string BuildSubsetScript(const std::vector<std::string>& structureNames, const std::string& environmentFactor,
-                              const std::string& trialFactor, const std::string& environmentName,
-                              const std::string& trialName)
+std::string BuildSubsetScript(const std::vector<std::string>& structureNames,
+                              const std::string& environmentFactor, const std::string& trialFactor,
+                              const std::string& environmentName, const std::string& trialName)
 {
     RequireInputs({environmentFactor, environmentName});
     const std::string structures = JoinStrings(structureNames, ",");

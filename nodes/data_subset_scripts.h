@@ -14,9 +14,9 @@
 // name, of the trial), keeping only their levels. A numeric environment name is a label when the
 // environment factor has labels and a level otherwise. Throws CQXException "Invalid data" for an
 // empty environment factor or name, then "No data selected to subset" for no structure names.
-std::string BuildSubsetScript(const std::vector<std::string>& structureNames, const std::string& environmentFactor,
-                              const std::string& trialFactor, const std::string& environmentName,
-                              const std::string& trialName);
+std::string BuildSubsetScript(const std::vector<std::string>& structureNames,
+                              const std::string& environmentFactor, const std::string& trialFactor,
+                              const std::string& environmentName, const std::string& trialName);
 
 // When the genotype or the environment factor has missing values, drops those units from both
 // factors, the traits (a comma-separated list) and the mega-environment factor, which is left out

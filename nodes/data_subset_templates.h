@@ -28,7 +28,8 @@ SUBSET [CONDITION=(<Environments>.IN.'<EnvironmentLabel>'); SETLEVELS=yes] OLDVE
 #endif
 )";
 
-inline constexpr std::string_view kMegaEnvironmentSubsetTemplate = R"(IF NMV(<Genotypes>).GT.0.OR.NMV(<Environments>).GT.0
+inline constexpr std::string_view kMegaEnvironmentSubsetTemplate =
+    R"(IF NMV(<Genotypes>).GT.0.OR.NMV(<Environments>).GT.0
   SUBSET [CONDITION=<Genotypes>.NE.C('*').AND.<Environments>.NE.C('*'); SETLEVELS=yes] OLDVECTOR=<Genotypes>,<Environments>,<Trait>,<MegaName>
 ENDIF
 )";

@@ -105,7 +105,8 @@ std::string BuildExportFieldTrialScript(const CExportFieldTrialResultsNode& node
     std::string trial;
     if (!node.GetSummaryFile().empty() && !node.GetEnvironmentFactor().empty())
         trial = node.GetTrialInstance().empty() ? node.GetEnvironmentName() : node.GetTrialInstance();
-    const long excludedCount = static_cast<long>(std::count(excludedTraits.begin(), excludedTraits.end(), ','));
+    const long excludedCount =
+        static_cast<long>(std::count(excludedTraits.begin(), excludedTraits.end(), ','));
 
     std::string defines;
     defines += MakeDefine("Trait", EngineStringText(trait));
@@ -116,7 +117,8 @@ std::string BuildExportFieldTrialScript(const CExportFieldTrialResultsNode& node
     defines += MakeDefine("HasTVX", node.GetTvxOutputFile().empty() ? "0" : "1");
     defines += MakeDefine("OutFilename", EngineStringText(outputFile));
     defines += MakeDefine("XlsxOutFilename", EngineStringText(ExportWorkbookFile(outputFile)));
-    defines += MakeDefine("SummaryRawFilename", EngineStringText(ExportSummaryFile(outputFile, "SummaryRaw.csv")));
+    defines +=
+        MakeDefine("SummaryRawFilename", EngineStringText(ExportSummaryFile(outputFile, "SummaryRaw.csv")));
     defines += MakeDefine("SummaryGeneticFilename",
                           EngineStringText(ExportSummaryFile(outputFile, "SummaryGenetic.csv")));
     defines += MakeDefine("Heritability", "_heritability");

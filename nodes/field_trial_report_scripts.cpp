@@ -106,7 +106,8 @@ std::string BuildReportScript(const CFieldTrialReportNode& node, const std::stri
     const std::string workbook = EscapeHtml(AnsiToUtf8(GetFileName(node.GetReportWorkbookPath())));
 
     std::string defines;
-    defines += MakeDefine("WorkFolder", EngineStringText(ToForwardSlashes(RemoveTrailingSeparator(workFolder))));
+    defines +=
+        MakeDefine("WorkFolder", EngineStringText(ToForwardSlashes(RemoveTrailingSeparator(workFolder))));
     defines += MakeDefine("TimeStamp", EngineStringText(timeStamp));
     defines += MakeDefine("design", EngineStringText(designText));
     defines += MakeDefine("ProjectName", EngineStringText(projectName));
@@ -138,8 +139,8 @@ std::string BuildReportScript(const CFieldTrialReportNode& node, const std::stri
     return ProcessNodeTemplate("BuildReportScript", defines, text);
 }
 
-std::string BuildReportScriptR(const CFieldTrialReportNode& node, int traitIndex, const std::string& workFolder,
-                               bool sequential)
+std::string BuildReportScriptR(const CFieldTrialReportNode& node, int traitIndex,
+                               const std::string& workFolder, bool sequential)
 {
     const FieldTrialReportOptions& settings = RequireSettings(node);
     const std::string& sortTrait = settings.SortTrait.Get();

@@ -30,5 +30,5 @@ std::string BuildPredictionsScript(const CFieldTrialReportNode& node, bool hasEn
 
 // The R script; workFolder with forward slashes. Throws CQXException "Invalid member data"
 // without settings.
-std::string BuildReportScriptR(const CFieldTrialReportNode& node, int traitIndex, const std::string& workFolder,
-                               bool sequential);
+std::string BuildReportScriptR(const CFieldTrialReportNode& node, int traitIndex,
+                               const std::string& workFolder, bool sequential);

@@ -29,10 +29,12 @@ CAPTION TEXT='Report from field trial analysis'; STYLE=major
 
 inline constexpr std::string_view kReportProjectCaption =
     "CAPTION TEXT='Project: <ProjectName>','Environment: <EnvName>'; STYLE=minor\n";
-inline constexpr std::string_view kReportEnvironmentCaption = "CAPTION TEXT='Environment: <EnvName>'; STYLE=minor\n";
+inline constexpr std::string_view kReportEnvironmentCaption =
+    "CAPTION TEXT='Environment: <EnvName>'; STYLE=minor\n";
 
 // Up to the loop over the traits; the predictions block follows the heritability.
-inline constexpr std::string_view kReportTraitsTemplate = R"(CAPTION TEXT='Field design: <design>'; STYLE=plaintext
+inline constexpr std::string_view kReportTraitsTemplate =
+    R"(CAPTION TEXT='Field design: <design>'; STYLE=plaintext
 CAPTION TEXT='Date: <TimeStamp>'; STYLE=plaintext
 IF SUM(vttrait).NE.0
   IF sumexit.EQ.0
@@ -208,7 +210,8 @@ OUTPUT 1
 CLOSE CHANNEL=_chan; FILETYPE=output
 )";
 
-inline constexpr std::string_view kPredictionsTemplate = R"(DELETE [REDEFINE=yes] <BLUEsName>,<SeBLUEsName>,<BLUPsName>,<SeBLUPsName>,_class
+inline constexpr std::string_view kPredictionsTemplate =
+    R"(DELETE [REDEFINE=yes] <BLUEsName>,<SeBLUEsName>,<BLUPsName>,<SeBLUPsName>,_class
 #if <DisplayTable>
 CAPTION TEXT='Predicted means<Caption>'; STYLE=minor
 #if <PrintBLUEs>

@@ -50,14 +50,15 @@ std::string Indented(const std::string& script)
 
 std::string RDesignCode(int designType)
 {
-    static const std::array<const char*, 6> codes = {"rcbd", "ibd", "res.ibd", "rowcol", "res.rowcol", "p-rep"};
+    static const std::array<const char*, 6> codes = {"rcbd",   "ibd",        "res.ibd",
+                                                     "rowcol", "res.rowcol", "p-rep"};
     if (designType < 0 || designType >= static_cast<int>(codes.size()))
         return std::string();
     return codes[static_cast<size_t>(designType)];
 }
 
-std::string FieldTrialFixedModelText(const std::string& trait, const CGenotypes& genotypes, const CDesign& design,
-                                     const CCovariates& covariates)
+std::string FieldTrialFixedModelText(const std::string& trait, const CGenotypes& genotypes,
+                                     const CDesign& design, const CCovariates& covariates)
 {
     std::vector<std::string> terms;
     const int type = design.GetType();
@@ -111,11 +112,12 @@ std::string BuildDisplayScript(const CPhenotypicFieldTrialAnalysisNode& node)
     if (settings == nullptr)
         throw CQXException("Invalid data");
     const std::string printList = FormatDisplayPrintList(settings->PrintOptions, false);
-    return ProcessNodeTemplate("BuildDisplayScript", MakeDefineFormat("PrintOptions", "%s", printList.c_str()), kDisplayTemplate);
+    return ProcessNodeTemplate("BuildDisplayScript",
+                               MakeDefineFormat("PrintOptions", "%s", printList.c_str()), kDisplayTemplate);
 }
 
-std::string BuildHeritabilityScript(const CGenotypes& genotypes, const std::string& resultName, int traitIndex,
-                                    bool print)
+std::string BuildHeritabilityScript(const CGenotypes& genotypes, const std::string& resultName,
+                                    int traitIndex, bool print)
 {
     RequireInputs({resultName});
     std::string defines;
@@ -128,9 +130,10 @@ std::string BuildHeritabilityScript(const CGenotypes& genotypes, const std::stri
     return ProcessNodeTemplate("BuildHeritabilityScript", defines, kHeritabilityTemplate);
 }
 
-std::string BuildFixedGenotypeModelScript(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
-                                          const CGenotypes& genotypes, const std::string& fixedModel,
-                                          int traitIndex, bool includeMissing, int designType)
+std::string BuildFixedGenotypeModelScript(const CPhenotypicFieldTrialAnalysisNode& node,
+                                          const std::string& trait, const CGenotypes& genotypes,
+                                          const std::string& fixedModel, int traitIndex, bool includeMissing,
+                                          int designType)
 {
     const FieldTrialAnalysisOptions* settings = node.GetSettings();
     if (trait.empty() || fixedModel.empty() || settings == nullptr)
@@ -185,15 +188,15 @@ std::string BuildTraitAnalysisScript(const CPhenotypicFieldTrialAnalysisNode& no
     {
         const bool blocks = IsBlockDesign(type);
         const bool includeMissing = blocks ? trySpatialBlocks : true;
-        const std::string refit =
-            BuildFixedGenotypeModelScript(node, trait, genotypes,
-                                          FieldTrialFixedModelText(trait, genotypes, design, covariates),
-                                          traitIndex, includeMissing, type);
+        const std::string refit = BuildFixedGenotypeModelScript(
+            node, trait, genotypes, FieldTrialFixedModelText(trait, genotypes, design, covariates),
+            traitIndex, includeMissing, type);
         const std::string saveComponents = BuildSaveComponentsScript();
         const std::string display = BuildDisplayScript(node);
-        const std::string model =
-            blocks ? BuildBlockDesignModelScript(node, trait, genotypes, design, traitIndex, trySpatial, covariates)
-                   : BuildRowColumnModelScript(node, trait, genotypes, design, traitIndex, trySpatial, covariates);
+        const std::string model = blocks ? BuildBlockDesignModelScript(node, trait, genotypes, design,
+                                                                       traitIndex, trySpatial, covariates)
+                                         : BuildRowColumnModelScript(node, trait, genotypes, design,
+                                                                     traitIndex, trySpatial, covariates);
 
         text += kBlockAnalysisOpening;
         text += InsertedScript(model);
@@ -222,7 +225,8 @@ std::string BuildTraitScript(const CPhenotypicFieldTrialAnalysisNode& node, cons
         throw CQXException("Invalid member data");
     const std::string random =
         BuildTraitAnalysisScript(node, trait, genotypes, design, traitIndex, false, covariates);
-    const std::string fixed = BuildTraitAnalysisScript(node, trait, genotypes, design, traitIndex, true, covariates);
+    const std::string fixed =
+        BuildTraitAnalysisScript(node, trait, genotypes, design, traitIndex, true, covariates);
 
     std::string text(kTraitScriptOpening);
     text += Indented(random);
@@ -242,8 +246,9 @@ std::string BuildDiagnosticPlotScript(const CPhenotypicFieldTrialAnalysisNode& n
     return ProcessNodeTemplate("BuildDiagnosticPlotScript", defines, kDiagnosticPlotTemplate);
 }
 
-std::string BuildFieldLayoutPlotScript(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
-                                       int traitIndex, const std::string& yFactor, const std::string& xFactor)
+std::string BuildFieldLayoutPlotScript(const CPhenotypicFieldTrialAnalysisNode& node,
+                                       const std::string& trait, int traitIndex, const std::string& yFactor,
+                                       const std::string& xFactor)
 {
     if (node.GetSettings() == nullptr || yFactor.empty() || xFactor.empty())
         throw CQXException("Invalid member data");
@@ -256,8 +261,9 @@ std::string BuildFieldLayoutPlotScript(const CPhenotypicFieldTrialAnalysisNode& 
 }
 
 std::string BuildAnalysisScriptR(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
-                                 const std::string& covariateList, const CGenotypes& genotypes, int traitIndex,
-                                 const std::string& dataStoreFile, const std::string& workFolder, int designType,
+                                 const std::string& covariateList, const CGenotypes& genotypes,
+                                 int traitIndex, const std::string& dataStoreFile,
+                                 const std::string& workFolder, int designType,
                                  const std::string& environmentLabel)
 {
     const FieldTrialAnalysisOptions* settings = node.GetSettings();

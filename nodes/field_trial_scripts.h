@@ -27,13 +27,14 @@ std::string BuildTraitAnalysisScript(const CPhenotypicFieldTrialAnalysisNode& no
                                      bool genotypesFixed, const CCovariates& covariates);
 
 // The refit of the best random model with the genotype terms fixed.
-std::string BuildFixedGenotypeModelScript(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
-                                          const CGenotypes& genotypes, const std::string& fixedModel,
-                                          int traitIndex, bool includeMissing, int designType);
+std::string BuildFixedGenotypeModelScript(const CPhenotypicFieldTrialAnalysisNode& node,
+                                          const std::string& trait, const CGenotypes& genotypes,
+                                          const std::string& fixedModel, int traitIndex, bool includeMissing,
+                                          int designType);
 
 // VHERITABILITY into resultName[traitIndex]; with a tester, that of the line-by-tester term.
-std::string BuildHeritabilityScript(const CGenotypes& genotypes, const std::string& resultName, int traitIndex,
-                                    bool print);
+std::string BuildHeritabilityScript(const CGenotypes& genotypes, const std::string& resultName,
+                                    int traitIndex, bool print);
 
 // Keeps the random model's terms, components and residual variance for the refit.
 std::string BuildSaveComponentsScript();
@@ -47,20 +48,22 @@ std::string FormatDisplayPrintList(const FieldTrialPrintOptions& flags, bool inc
 
 // The fixed terms of the genotypes-fixed refit: replicates (resolvable designs), the active
 // covariates other than the trait, then tester, line and line-by-tester or the genotype factor.
-std::string FieldTrialFixedModelText(const std::string& trait, const CGenotypes& genotypes, const CDesign& design,
-                                     const CCovariates& covariates);
+std::string FieldTrialFixedModelText(const std::string& trait, const CGenotypes& genotypes,
+                                     const CDesign& design, const CCovariates& covariates);
 
 std::string BuildDiagnosticPlotScript(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
                                       int traitIndex);
 
-std::string BuildFieldLayoutPlotScript(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
-                                       int traitIndex, const std::string& yFactor, const std::string& xFactor);
+std::string BuildFieldLayoutPlotScript(const CPhenotypicFieldTrialAnalysisNode& node,
+                                       const std::string& trait, int traitIndex, const std::string& yFactor,
+                                       const std::string& xFactor);
 
 // The R script. covariateList: the active covariates as R strings joined by "," (see
 // FormatRNameList); dataStoreFile and workFolder with forward slashes.
 std::string BuildAnalysisScriptR(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
-                                 const std::string& covariateList, const CGenotypes& genotypes, int traitIndex,
-                                 const std::string& dataStoreFile, const std::string& workFolder, int designType,
+                                 const std::string& covariateList, const CGenotypes& genotypes,
+                                 int traitIndex, const std::string& dataStoreFile,
+                                 const std::string& workFolder, int designType,
                                  const std::string& environmentLabel);
 
 // "rcbd", "ibd", "res.ibd", "rowcol", "res.rowcol", "p-rep" for the design codes 0 to 5; empty

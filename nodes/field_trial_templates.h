@@ -37,7 +37,8 @@ SET [DIAGNOSTIC=#QuarnelEnv['diagnostic']]
 CALCULATE _exit[<Index>]=_mmexit.EQ.C('*')
 )";
 
-inline constexpr std::string_view kRowColumnModelTemplate = R"(TABULATE [PRINT=*; CLASSIFICATION=<Genotypes>] DATA=<Trait>; NOBSERVATIONS=tnobs
+inline constexpr std::string_view kRowColumnModelTemplate =
+    R"(TABULATE [PRINT=*; CLASSIFICATION=<Genotypes>] DATA=<Trait>; NOBSERVATIONS=tnobs
 IF SUM(tnobs.eq.0)>0
   TEXT [NVALUES=1] IDENTIFIER=tmvinclude; VALUES=!T('')
 ELSE
@@ -83,7 +84,8 @@ SCALAR IDENTIFIER=_usespatial; VALUE=<TrySpatial>
 #else
 IF _exit[<Index>].eq.0
 )";
-inline constexpr std::string_view kAnalysisWaldTests = R"(  VFWALDDISPLAY [SAVE=_remlsavefixed[<Index>]] <CovarList>
+inline constexpr std::string_view kAnalysisWaldTests =
+    R"(  VFWALDDISPLAY [SAVE=_remlsavefixed[<Index>]] <CovarList>
 ENDIF
 #endif
 )";

@@ -10,7 +10,8 @@ namespace
 {
 
 // The replicates factor (when named) and the active covariates other than the trait, by "+".
-std::string ModelFixedText(const std::string& replicates, const CCovariates& covariates, const std::string& trait)
+std::string ModelFixedText(const std::string& replicates, const CCovariates& covariates,
+                           const std::string& trait)
 {
     const std::string covariateTerms = ReplaceChar(covariates.FormatActiveExcept(trait), ',', '+');
     return JoinNonEmpty({replicates, covariateTerms}, "+");
@@ -25,9 +26,10 @@ std::string RandomGenotypeFactor(const CGenotypes& genotypes)
     return genotypes.GetName();
 }
 
-std::string BuildBlockDesignModelScript(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
-                                        const CGenotypes& genotypes, const CDesign& design, int traitIndex,
-                                        bool trySpatial, const CCovariates& covariates)
+std::string BuildBlockDesignModelScript(const CPhenotypicFieldTrialAnalysisNode& node,
+                                        const std::string& trait, const CGenotypes& genotypes,
+                                        const CDesign& design, int traitIndex, bool trySpatial,
+                                        const CCovariates& covariates)
 {
     const FieldTrialAnalysisOptions* settings = node.GetSettings();
     std::string replicates = design.GetReplicates();

@@ -15,9 +15,10 @@
 // VABLOCKDESIGN for randomized block, incomplete block, resolvable incomplete block and p-rep
 // designs. A design that names only its replicates uses them as blocks. Throws CQXException
 // "Invalid data" without settings or when neither replicates nor blocks are named.
-std::string BuildBlockDesignModelScript(const CPhenotypicFieldTrialAnalysisNode& node, const std::string& trait,
-                                        const CGenotypes& genotypes, const CDesign& design, int traitIndex,
-                                        bool trySpatial, const CCovariates& covariates);
+std::string BuildBlockDesignModelScript(const CPhenotypicFieldTrialAnalysisNode& node,
+                                        const std::string& trait, const CGenotypes& genotypes,
+                                        const CDesign& design, int traitIndex, bool trySpatial,
+                                        const CCovariates& covariates);
 
 // VAROWCOLUMNDESIGN for row-column and resolvable row-column designs. Throws CQXException
 // "Invalid data" for an empty trait name or without settings.

@@ -15,7 +15,8 @@ constexpr std::string_view kRenameFileTemplate = "FRENAME <Filename>; NEW=<ToFil
 std::string BuildDeleteFileScript(const std::string& quotedPath)
 {
     RequireInputs({quotedPath});
-    return ProcessNodeTemplate("BuildDeleteFileScript", MakeDefine("Filename", quotedPath), kDeleteFileTemplate);
+    return ProcessNodeTemplate("BuildDeleteFileScript", MakeDefine("Filename", quotedPath),
+                               kDeleteFileTemplate);
 }
 
 std::string BuildCopyFileScript(const std::string& quotedSource, const std::string& quotedTarget)

@@ -73,9 +73,11 @@ std::string SubsetName(const char* base, int index)
 
 } // namespace
 
-std::string GxEEnvironmentColumnR(const std::string& environmentFactor, const CMegaEnvironments& megaEnvironments)
+std::string GxEEnvironmentColumnR(const std::string& environmentFactor,
+                                  const CMegaEnvironments& megaEnvironments)
 {
-    return megaEnvironments.GetFirstActiveName().empty() ? environmentFactor : std::string("MegaEnvironments_");
+    return megaEnvironments.GetFirstActiveName().empty() ? environmentFactor
+                                                         : std::string("MegaEnvironments_");
 }
 
 std::string BuildFinlayWilkinsonScript(const CFinlayWilkinsonNode& node, const std::string& trait, int index,
@@ -99,7 +101,8 @@ std::string BuildFinlayWilkinsonScript(const CFinlayWilkinsonNode& node, const s
         defines += MakeDefineChoice("direction", settings.SortAscending == 0, "descending", "");
         defines += MakeDefineChoice("NBest", settings.NumberBest > 0, IntText(settings.NumberBest), "");
     }
-    const std::string script = ProcessNodeTemplate("BuildFinlayWilkinsonScript", defines, kFinlayWilkinsonTemplate);
+    const std::string script =
+        ProcessNodeTemplate("BuildFinlayWilkinsonScript", defines, kFinlayWilkinsonTemplate);
     if (part != kTrellisPart)
         return script;
 
@@ -124,8 +127,8 @@ std::string BuildFinlayWilkinsonScriptR(const CFinlayWilkinsonNode& node, const 
     defines += MakeDefine("Genotypes", EscapeForR(node.GetGenotypeFactor()));
     defines += MakeDefine("WorkingFolder", EscapeForR(workFolder));
     defines += MakeDefine("DataStoreName", EscapeForR(dataStoreFile));
-    defines += MakeDefine("envs", EscapeForR(GxEEnvironmentColumnR(node.GetEnvironmentFactor(),
-                                                                    node.GetMegaEnvironments())));
+    defines += MakeDefine(
+        "envs", EscapeForR(GxEEnvironmentColumnR(node.GetEnvironmentFactor(), node.GetMegaEnvironments())));
     defines += MakeDefineFlag("model", settings.Model != 0);
     defines += MakeDefineFlag("summary", settings.Summary != 0);
     defines += MakeDefineFlag("estimates", settings.Estimates != 0);
@@ -184,8 +187,8 @@ std::string BuildStabilityScript(const CStabilityCoeffNode& node, CNodeTraitStat
 }
 
 std::string BuildStabilityScriptR(const CStabilityCoeffNode& node, const std::string& trait, int index,
-                                  const std::string& workFolder, const std::string& dataStoreFile, bool superiority,
-                                  bool staticStability, bool wricke, bool graph)
+                                  const std::string& workFolder, const std::string& dataStoreFile,
+                                  bool superiority, bool staticStability, bool wricke, bool graph)
 {
     const StabilityCoeffOptions& settings = RequireSettings(node);
     const bool hasNumberBest = settings.NumberBest > 0;
@@ -201,8 +204,8 @@ std::string BuildStabilityScriptR(const CStabilityCoeffNode& node, const std::st
     defines += MakeDefine("Genotypes", EscapeForR(node.GetGenotypeFactor()));
     defines += MakeDefine("WorkingFolder", EscapeForR(workFolder));
     defines += MakeDefine("DataStoreName", EscapeForR(dataStoreFile));
-    defines += MakeDefine("envs", EscapeForR(GxEEnvironmentColumnR(node.GetEnvironmentFactor(),
-                                                                    node.GetMegaEnvironments())));
+    defines += MakeDefine(
+        "envs", EscapeForR(GxEEnvironmentColumnR(node.GetEnvironmentFactor(), node.GetMegaEnvironments())));
     defines += MakeDefineChoice("direction", settings.SortAscending == 0, "descending", "ascending");
     defines += MakeDefineChoice("NBest", hasNumberBest, IntText(settings.NumberBest), "");
     defines += MakeDefineFlag("NBestTest", hasNumberBest);

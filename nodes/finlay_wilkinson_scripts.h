@@ -28,9 +28,10 @@ std::string BuildStabilityScript(const CStabilityCoeffNode& node, CNodeTraitStat
                                  bool wricke, bool graph);
 
 std::string BuildStabilityScriptR(const CStabilityCoeffNode& node, const std::string& trait, int index,
-                                  const std::string& workFolder, const std::string& dataStoreFile, bool superiority,
-                                  bool staticStability, bool wricke, bool graph);
+                                  const std::string& workFolder, const std::string& dataStoreFile,
+                                  bool superiority, bool staticStability, bool wricke, bool graph);
 
 // The environment column of the GxE R scripts: the environment factor, or "MegaEnvironments_"
 // (the column the mega-environment script adds) when a mega-environment is active.
-std::string GxEEnvironmentColumnR(const std::string& environmentFactor, const CMegaEnvironments& megaEnvironments);
+std::string GxEEnvironmentColumnR(const std::string& environmentFactor,
+                                  const CMegaEnvironments& megaEnvironments);

@@ -195,7 +195,8 @@ ENDPROCEDURE
 
 // The rows are sorted by environment and trait, and each row's statistics are put into the
 // variate of its environment and trait, found through the factors' level positions.
-constexpr std::string_view kGxEImportSummaryStatistics = R"(PROCEDURE [WORDLENGTH=long] 'GXEIMPORTSUMMARYSTATISTICS'
+constexpr std::string_view kGxEImportSummaryStatistics =
+    R"(PROCEDURE [WORDLENGTH=long] 'GXEIMPORTSUMMARYSTATISTICS'
 PARAMETER 'FILENAME','SUMMARYSTATISTICS'; SET=yes; TYPE='TEXT','POINTER'
 IMPORT [PRINT=*; KEEPEMPTY=columns; SCOPE=local] FILENAME; ISAVE=_pfile
 SORT [INDEX=_pfile[1],_pfile[2]] _pfile[]
@@ -251,5 +252,6 @@ std::string AGxEMeanTablesProcedure()
 
 std::string GxEImportSummaryStatisticsProcedure()
 {
-    return ProcessNodeTemplate("GxEImportSummaryStatisticsProcedure", std::string(), kGxEImportSummaryStatistics);
+    return ProcessNodeTemplate("GxEImportSummaryStatisticsProcedure", std::string(),
+                               kGxEImportSummaryStatistics);
 }

@@ -70,9 +70,9 @@ std::string TraitStructureList(const std::vector<std::string>& traits)
     return traits.size() > 1 ? "!p(" + list + ")" : list;
 }
 
-std::string ReportDefines(const CGxEReportNode& node, const GxEReportOptions& settings, const std::string& trait,
-                          int index, const std::string& folder, const std::string& timeStamp,
-                          const std::string& projectName)
+std::string ReportDefines(const CGxEReportNode& node, const GxEReportOptions& settings,
+                          const std::string& trait, int index, const std::string& folder,
+                          const std::string& timeStamp, const std::string& projectName)
 {
     const std::vector<std::string>& traits = node.GetTraitNames();
     const ReportSections sections = SelectedSections(settings);
@@ -235,7 +235,8 @@ std::string BuildGxEReportScriptR(const CGxEReportNode& node, const std::string&
     defines += MakeDefine("WorkingFolder", EscapeForR(workFolder));
     defines += MakeDefine("DataStoreName", EscapeForR(dataStoreFile));
     defines += MakeDefine("ProjectName", EscapeForR(projectName));
-    defines += MakeDefine("JavaFolder", javaFolder.empty() ? std::string("NA") : "'" + EscapeForR(javaFolder) + "'");
+    defines +=
+        MakeDefine("JavaFolder", javaFolder.empty() ? std::string("NA") : "'" + EscapeForR(javaFolder) + "'");
     defines += MakeDefineChoice("SortOrder", settings.SortAscending != 0, "ascending", "descending");
     defines += MakeDefineFormat("iPos", "%ld", static_cast<long>(ReportSortTraitPosition(node)));
     defines += MakeDefineFormat("NBest", "%ld", static_cast<long>(settings.NumberBest));

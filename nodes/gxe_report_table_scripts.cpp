@@ -96,19 +96,23 @@ std::string BuildBestVcovModelScript(const std::string& selectedModelName, int t
     return ProcessNodeTemplate("BuildBestVcovModelScript", defines, kBestVcovModelTemplate);
 }
 
-std::string CGxEReportTableBuilders::BuildBestModelScript(const std::string& selectedModelName, int traitCount)
+std::string CGxEReportTableBuilders::BuildBestModelScript(const std::string& selectedModelName,
+                                                          int traitCount)
 {
     return BuildBestVcovModelScript(selectedModelName, traitCount);
 }
 
 std::string CGxEReportTableBuilders::BuildStabilityTableScript(const std::string& caption,
-                                                               const std::string& tableName, int traitPosition,
-                                                               int traitCount, bool ascending, int numberBest)
+                                                               const std::string& tableName,
+                                                               int traitPosition, int traitCount,
+                                                               bool ascending, int numberBest)
 {
-    return BuildBestGenotypesTableScript(caption, tableName, traitPosition, traitCount, ascending, numberBest);
+    return BuildBestGenotypesTableScript(caption, tableName, traitPosition, traitCount, ascending,
+                                         numberBest);
 }
 
-std::string CGxEReportTableBuilders::BuildSummaryStatisticsScript(const std::string& summaryName, int traitCount,
+std::string CGxEReportTableBuilders::BuildSummaryStatisticsScript(const std::string& summaryName,
+                                                                  int traitCount,
                                                                   const std::string& environmentLabelName)
 {
     return BuildSummaryStatisticsTableScript(summaryName, traitCount, environmentLabelName);

@@ -35,8 +35,9 @@ class CGxEReportTableBuilders final : public CGxEReportStatements
 {
 public:
     std::string BuildBestModelScript(const std::string& selectedModelName, int traitCount) override;
-    std::string BuildStabilityTableScript(const std::string& caption, const std::string& tableName, int traitPosition,
-                                          int traitCount, bool ascending, int numberBest) override;
+    std::string BuildStabilityTableScript(const std::string& caption, const std::string& tableName,
+                                          int traitPosition, int traitCount, bool ascending,
+                                          int numberBest) override;
     std::string BuildSummaryStatisticsScript(const std::string& summaryName, int traitCount,
                                              const std::string& environmentLabelName) override;
 };

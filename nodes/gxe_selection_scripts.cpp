@@ -27,7 +27,8 @@ std::string BuildImportSummaryStatisticsScript(const std::string& filePath, cons
     std::string defines;
     defines += MakeDefine("Filename", EngineStringText(filePath));
     defines += MakeDefine("PointerName", pointerName);
-    return ProcessNodeTemplate("BuildImportSummaryStatisticsScript", defines, kImportSummaryStatisticsTemplate);
+    return ProcessNodeTemplate("BuildImportSummaryStatisticsScript", defines,
+                               kImportSummaryStatisticsTemplate);
 }
 
 std::string BuildModelSelectScript(const std::string& trait, const std::string& genotypes,

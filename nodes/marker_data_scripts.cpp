@@ -58,7 +58,8 @@ TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxgd id=',line; DECIMALS=0
 %SEND _result_
 )";
 
-constexpr std::string_view kFlapjackTraitFileTemplate = R"(IMPORT [PRINT=*] FILE='<CSVFilename>'; COLUMNS=!T(2('!')); ISAVE=data
+constexpr std::string_view kFlapjackTraitFileTemplate =
+    R"(IMPORT [PRINT=*] FILE='<CSVFilename>'; COLUMNS=!T(2('!')); ISAVE=data
 CALCULATE _ntraits=NVALUES(data)
 QFLAPJACK TRAITS=!p(data[3...#_ntraits]); GENOTYPES=data[2]; ENVIRONMENTS=data[1]; FJTRAITFILENAME='<FJTraitFilename>'
 FDELETE '<CSVFilename>'
@@ -81,7 +82,8 @@ constexpr std::string_view kFlapjackExportTemplate =
 } // namespace
 
 std::string BuildMarkerScoresSortScript(const std::string& markerScores, const std::string& genotypes,
-                                        const std::string& idMarkerGenotypes, const std::vector<std::string>& traits)
+                                        const std::string& idMarkerGenotypes,
+                                        const std::vector<std::string>& traits)
 {
     RequireInputs({markerScores, genotypes, idMarkerGenotypes});
     RequireItems(traits);
@@ -98,7 +100,8 @@ std::string BuildMarkerScoresSortScript(const std::string& markerScores, const s
 std::string BuildMarkerDataCheckScript(const std::string& dataStoreFile)
 {
     RequireInputs({dataStoreFile});
-    return ProcessNodeTemplate("BuildMarkerDataCheckScript", MakeDefine("Filename", EngineStringText(dataStoreFile)),
+    return ProcessNodeTemplate("BuildMarkerDataCheckScript",
+                               MakeDefine("Filename", EngineStringText(dataStoreFile)),
                                kMarkerDataCheckTemplate);
 }
 
@@ -111,8 +114,8 @@ std::string BuildFlapjackTraitFileScript(const std::string& csvFile, const std::
     return ProcessNodeTemplate("BuildFlapjackTraitFileScript", defines, kFlapjackTraitFileTemplate);
 }
 
-std::string BuildFlapjackQtlAppendScript(const std::string& flapjackQtlFile, const std::string& qtlSave, int index,
-                                         const std::string& environmentName)
+std::string BuildFlapjackQtlAppendScript(const std::string& flapjackQtlFile, const std::string& qtlSave,
+                                         int index, const std::string& environmentName)
 {
     RequireInputs({flapjackQtlFile, qtlSave});
     std::string defines;

@@ -15,7 +15,8 @@
 // the genotype order of the phenotypic data. The traits are joined by ",". Throws CQXException
 // "Invalid data" when a name is empty or there is no trait.
 std::string BuildMarkerScoresSortScript(const std::string& markerScores, const std::string& genotypes,
-                                        const std::string& idMarkerGenotypes, const std::vector<std::string>& traits);
+                                        const std::string& idMarkerGenotypes,
+                                        const std::vector<std::string>& traits);
 
 // Reports the catalogue line of the subfile m_scores in the data store file as the status line
 // "@qxgd id=<line>" (0 when there is none). Throws "Invalid data" for an empty path.
@@ -28,8 +29,8 @@ std::string BuildFlapjackTraitFileScript(const std::string& csvFile, const std::
 // Appends the QTL positions selected in the analysis qtlSave[index] to the Flapjack QTL file,
 // naming the environment when one is given; nothing happens in the engine when no position was
 // selected. Throws "Invalid data" when the path or the save name is empty.
-std::string BuildFlapjackQtlAppendScript(const std::string& flapjackQtlFile, const std::string& qtlSave, int index,
-                                         const std::string& environmentName);
+std::string BuildFlapjackQtlAppendScript(const std::string& flapjackQtlFile, const std::string& qtlSave,
+                                         int index, const std::string& environmentName);
 
 // QFLAPJACK of the traits (comma-separated) by genotype, and by environment when an environment
 // factor is named, into the Flapjack trait file. Throws "Invalid data" when the path, the

@@ -32,16 +32,18 @@ std::string QuotedCharacter(char c)
 
 } // namespace
 
-std::string BuildMarkerImportScript(const std::string& genotypeFile, const std::string& mapFile, std::int32_t form,
-                                    std::int32_t populationCode, char missingValue, char separator,
-                                    const std::string& alleleSeparator, bool removeErrorMarkers)
+std::string BuildMarkerImportScript(const std::string& genotypeFile, const std::string& mapFile,
+                                    std::int32_t form, std::int32_t populationCode, char missingValue,
+                                    char separator, const std::string& alleleSeparator,
+                                    bool removeErrorMarkers)
 {
     const bool flapjack = form == kMarkerFormFlapjack;
     const bool hasMap = !mapFile.empty();
 
     const std::string missing =
         form == kMarkerFormMapQtl || missingValue == '-' ? std::string() : QuotedCharacter(missingValue);
-    const std::string separatorText = flapjack && separator != '\t' ? QuotedCharacter(separator) : std::string();
+    const std::string separatorText =
+        flapjack && separator != '\t' ? QuotedCharacter(separator) : std::string();
     std::string alleles;
     if (flapjack)
     {
@@ -92,7 +94,7 @@ std::string FormatListValue(const std::string& text)
 {
     if (text.empty() || text.find(',') == std::string::npos)
         return text;
-    const bool numbers =
-        std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == ',' || c == ' '; });
+    const bool numbers = std::all_of(text.begin(), text.end(),
+                                     [](char c) { return (c >= '0' && c <= '9') || c == ',' || c == ' '; });
     return (numbers ? "!(" : "!T(") + text + ")";
 }

@@ -24,9 +24,10 @@ inline constexpr std::int32_t kMarkerFormMapQtl = 2;   // MapQTL locus genotype 
 // files name none of these. A missing-value or separator character of 0 names none. Paths get
 // forward slashes; paths and characters go into engine strings with their single quotes doubled.
 // Nothing is checked.
-std::string BuildMarkerImportScript(const std::string& genotypeFile, const std::string& mapFile, std::int32_t form,
-                                    std::int32_t populationCode, char missingValue, char separator,
-                                    const std::string& alleleSeparator, bool removeErrorMarkers);
+std::string BuildMarkerImportScript(const std::string& genotypeFile, const std::string& mapFile,
+                                    std::int32_t form, std::int32_t populationCode, char missingValue,
+                                    char separator, const std::string& alleleSeparator,
+                                    bool removeErrorMarkers);
 
 // EXPORT of the units' environment name, genotype and active traits into the CSV file, appending
 // or overwriting. Throws CQXException "Invalid data" when the path, the genotype factor or the

@@ -25,8 +25,9 @@ bool IsAsciiDigit(char c)
 bool IsReservedRWord(std::string_view name)
 {
     static const std::array<std::string_view, 19> words = {
-        "if",  "else", "repeat", "while", "function", "for", "next", "break", "TRUE", "FALSE",
-        "NULL", "Inf", "NaN",    "NA",    "NA_integer_", "NA_real_", "NA_character_", "NA_complex_", "in"};
+        "if",          "else",     "repeat",        "while",       "function", "for", "next",
+        "break",       "TRUE",     "FALSE",         "NULL",        "Inf",      "NaN", "NA",
+        "NA_integer_", "NA_real_", "NA_character_", "NA_complex_", "in"};
     for (std::string_view word : words)
     {
         if (word == name)
@@ -130,7 +131,8 @@ std::string BuildSetMegaEnvironmentScriptR(const CMegaEnvironmentNode& node, con
     return ProcessNodeTemplate("BuildSetMegaEnvironmentScriptR", defines, kSetMegaEnvironmentRTemplate);
 }
 
-std::string BuildSubsetDataScript(const CSubsetDataForAnalysisNode& node, const std::string& trait, int traitIndex)
+std::string BuildSubsetDataScript(const CSubsetDataForAnalysisNode& node, const std::string& trait,
+                                  int traitIndex)
 {
     const CEnvironments& environments = node.GetEnvironments();
     const std::string& megaEnvironments = node.GetMegaEnvironmentName();

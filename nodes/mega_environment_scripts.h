@@ -30,4 +30,5 @@ std::string MegaEnvironmentTraitExpression(const CMegaEnvironmentNode& node);
 // one name.
 std::string RCodeName(std::string_view name);
 
-std::string BuildSubsetDataScript(const CSubsetDataForAnalysisNode& node, const std::string& trait, int traitIndex);
+std::string BuildSubsetDataScript(const CSubsetDataForAnalysisNode& node, const std::string& trait,
+                                  int traitIndex);

@@ -4,7 +4,8 @@
 
 #include <string_view>
 
-inline constexpr std::string_view kSetMegaEnvironmentTemplate = R"(SCALAR IDENTIFIER=bHasMega; VALUE=<HasMegaName>
+inline constexpr std::string_view kSetMegaEnvironmentTemplate =
+    R"(SCALAR IDENTIFIER=bHasMega; VALUE=<HasMegaName>
 SCALAR IDENTIFIER=bMatchedGroups; VALUE=0
 #if <HasMegaName> == 1
 DELETE [REDEFINE=yes] megavarcount,_MegaEnvironments

@@ -23,16 +23,19 @@ struct DesignColumn
 
 constexpr DesignColumn kEntryColumn = {"EntryName", ",'Entry'", "Entry"};
 constexpr DesignColumn kDesignColumns[] = {
-    {"PlotNoName", ",'PlotNo'", "PlotNo"},        {"ReplicatesName", ",'Replicate'", "Replicates"},
-    {"SubBlocksName", ",'SubBlocks'", "SubBlocks"}, {"RowName", ",'Row'", "Row"},
-    {"ColName", ",'Column'", "Col"},              {"RowPosName", ",'RowPosition'", "RowPos"},
+    {"PlotNoName", ",'PlotNo'", "PlotNo"},
+    {"ReplicatesName", ",'Replicate'", "Replicates"},
+    {"SubBlocksName", ",'SubBlocks'", "SubBlocks"},
+    {"RowName", ",'Row'", "Row"},
+    {"ColName", ",'Column'", "Col"},
+    {"RowPosName", ",'RowPosition'", "RowPos"},
     {"ColPosName", ",'ColPosition'", "ColPos"},
 };
 
 std::vector<std::string> DesignFactors(const CDesign& design)
 {
-    return {design.GetPlotNo(), design.GetReplicates(), design.GetBlocks(), design.GetRows(),
-            design.GetColumns(), design.GetRowPos(), design.GetColPos()};
+    return {design.GetPlotNo(),  design.GetReplicates(), design.GetBlocks(), design.GetRows(),
+            design.GetColumns(), design.GetRowPos(),     design.GetColPos()};
 }
 
 // The eight heading defines, then the eight data defines; an unnamed factor gives both an empty
@@ -67,8 +70,8 @@ std::string Heading(const std::string& factor, const char* heading)
 
 } // namespace
 
-std::string BuildOutlierDetectionScript(const std::string& trait, const CGenotypes& genotypes, const CDesign& design,
-                                        const std::string& csvPath)
+std::string BuildOutlierDetectionScript(const std::string& trait, const CGenotypes& genotypes,
+                                        const CDesign& design, const std::string& csvPath)
 {
     std::string defines;
     defines += MakeDefine("trait", trait);
@@ -78,8 +81,9 @@ std::string BuildOutlierDetectionScript(const std::string& trait, const CGenotyp
     return ProcessNodeTemplate("BuildOutlierDetectionScript", defines, kOutlierDetectionTemplate);
 }
 
-std::string BuildResidualOutlierScript(const std::string& trait, const CGenotypes& genotypes, const CDesign& design,
-                                       const std::string& csvPath, std::int32_t traitIndex)
+std::string BuildResidualOutlierScript(const std::string& trait, const CGenotypes& genotypes,
+                                       const CDesign& design, const std::string& csvPath,
+                                       std::int32_t traitIndex)
 {
     std::string defines;
     defines += MakeDefine("Trait", trait);

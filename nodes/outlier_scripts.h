@@ -23,14 +23,15 @@ class CGenotypes;
 // with the columns TraitName, TraitValue, UnitNumber, Genotypes, the named design columns in the
 // order Entry, PlotNo, Replicate, SubBlocks, Row, Column, RowPosition, ColPosition, and Similar.
 // Tests no input.
-std::string BuildOutlierDetectionScript(const std::string& trait, const CGenotypes& genotypes, const CDesign& design,
-                                        const std::string& csvPath);
+std::string BuildOutlierDetectionScript(const std::string& trait, const CGenotypes& genotypes,
+                                        const CDesign& design, const std::string& csvPath);
 
 // The units with large residuals in the fit with genotypes fixed, with the columns of
 // BuildOutlierDetectionScript and Residual before Similar; nothing for a trait without values or
 // whose fit failed. Tests no input.
-std::string BuildResidualOutlierScript(const std::string& trait, const CGenotypes& genotypes, const CDesign& design,
-                                       const std::string& csvPath, std::int32_t traitIndex);
+std::string BuildResidualOutlierScript(const std::string& trait, const CGenotypes& genotypes,
+                                       const CDesign& design, const std::string& csvPath,
+                                       std::int32_t traitIndex);
 
 // Prints the chosen units with their design columns and sets their trait values missing.
 // Throws CQXException "Invalid data" when the trait or the unit numbers are empty, or when the
@@ -44,4 +45,5 @@ std::string BuildMissingValueListScript(const std::string& trait, std::int32_t t
 // CQXException "Invalid data" as BuildMissingValueListScript does.
 std::string BuildOutlierUnitsExportScript(const std::string& csvPath, const std::string& environmentFactor,
                                           const CEnvironment& environment, const std::string& trait,
-                                          const std::string& plotNumberFactor, const std::string& unitNumbers);
+                                          const std::string& plotNumberFactor,
+                                          const std::string& unitNumbers);

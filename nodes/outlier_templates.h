@@ -61,7 +61,8 @@ inline constexpr std::string_view kResidualOutlierTemplate = R"(IF bTraitVal[<In
 ENDIF
 )";
 
-inline constexpr std::string_view kMissingValueListTemplate = R"(DELETE [REDEFINE=yes; REMOVE=yes] pMvList[<Index>]
+inline constexpr std::string_view kMissingValueListTemplate =
+    R"(DELETE [REDEFINE=yes; REMOVE=yes] pMvList[<Index>]
 TEXT tMvListHeadings; VALUES=!T(<EntryName>'Genotype',<PlotNoName><ReplicatesName><SubBlocksName><RowName><ColName>'Value')
 CALCULATE nMvListHeadings=NVALUES(tMvListHeadings)
 SUBSET [CONDITION=_unitnumber.IN.!(<unitnumbers>); SETLEVELS=yes] <Entry>,<Genotypes>,<PlotNo>,<Replicates>,<SubBlocks>,<Row>,<Col>,<trait>; NEWVECTOR=pMvList[<Index>][1...#nMvListHeadings]
@@ -70,7 +71,8 @@ PRINT pMvList[<Index>][]; HEADING=#tMvListHeadings
 CALCULATE <trait>=MVINSERT(<trait>; _unitnumber.IN.!(<unitnumbers>))
 )";
 
-inline constexpr std::string_view kOutlierUnitsExportTemplate = R"(IF SUM(_unitnumber.IN.!(<Unitnumbers>)).GT.0
+inline constexpr std::string_view kOutlierUnitsExportTemplate =
+    R"(IF SUM(_unitnumber.IN.!(<Unitnumbers>)).GT.0
   ENQUIRE CHANNEL=-1; NAME='<Filename>'; EXIST=_bFound
   SUBSET [CONDITION=_unitnumber.IN.!(<Unitnumbers>)] <PlotNo>; NEWVECTOR=_newplotno
   CALCULATE nsubs=NVALUES(_newplotno)

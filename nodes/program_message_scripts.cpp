@@ -20,8 +20,9 @@ ENDPROCEDURE
 constexpr std::string_view kQxPMessageCall = "QXPMESSAGE CODE='<Code>'; ID='<Id>'\n";
 
 // A doubled single quote stands for one quote inside the engine string.
-constexpr std::string_view kSendCodeMessage = "TXCONSTRUCT [TEXT=_result_] STRUCTURE='@<Code> = ''<String>'''\n"
-                                              "%SEND _result_\n";
+constexpr std::string_view kSendCodeMessage =
+    "TXCONSTRUCT [TEXT=_result_] STRUCTURE='@<Code> = ''<String>'''\n"
+    "%SEND _result_\n";
 
 // Each unit is keyed by its environment and plot number joined by "|", so that a trait is set
 // missing only for the (environment, plot number) pairs the file lists for it, and only the
@@ -73,8 +74,9 @@ EXPORT [PRINT=*; OUTFILE=TVXFILENAME; METHOD=overwrite; PLAINNAMES=yes; CSVOPTIO
 ENDPROCEDURE
 )";
 
-constexpr std::string_view kOutlierFileCall = "QXOUTLIERFILE ENVIRONMENTS=<Environments>; PLOTNUMBER=<PlotNo>; "
-                                              "TRAITS=!p(<TraitList>); OUTLIERFILENAME='<Filename>'\n";
+constexpr std::string_view kOutlierFileCall =
+    "QXOUTLIERFILE ENVIRONMENTS=<Environments>; PLOTNUMBER=<PlotNo>; "
+    "TRAITS=!p(<TraitList>); OUTLIERFILENAME='<Filename>'\n";
 
 } // namespace
 

@@ -48,8 +48,8 @@ const std::array<SummaryStatistic, 22> kStatistics = {{
 }};
 
 // The engine's selection order: table order with the variance moved up to follow "q3".
-constexpr std::array<size_t, 22> kSelectionOrder = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 10, 11,
-                                                    13, 14, 15, 16, 17, 18, 19, 20, 21};
+constexpr std::array<size_t, 22> kSelectionOrder = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  12,
+                                                    10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 constexpr size_t kNonMissingEntry = 1;
 
 bool IsOn(const QualityControlTraitOptions& settings, const SummaryStatistic& statistic)
@@ -130,7 +130,8 @@ int SummarySortPosition(const QualityControlTraitOptions& settings)
         return 0;
     const std::string labels = FormatSummaryLabels(settings);
     const size_t mean = labels.find("Mean");
-    return 1 + static_cast<int>(std::count(labels.begin(), labels.begin() + static_cast<std::ptrdiff_t>(mean), ','));
+    return 1 + static_cast<int>(
+                   std::count(labels.begin(), labels.begin() + static_cast<std::ptrdiff_t>(mean), ','));
 }
 
 std::string FormatSummaryFlagsR(const QualityControlTraitOptions& settings, bool acrossEnvironments)
@@ -170,7 +171,8 @@ std::string BuildPhenotypeSummaryScript(const CQualityControlTraitNode& node, co
     defines += MakeDefine("SubEnv", "_subEnv");
     defines += MakeDefine("SubMegaEnv", "_subMegaEnv");
     defines += MakeDefineInt("SortPosition", SummarySortPosition(settings));
-    defines += MakeDefineChoice("UnstackData", correlation || correlationPlot || settings.ScatterMatrix != 0, "1", "");
+    defines += MakeDefineChoice("UnstackData", correlation || correlationPlot || settings.ScatterMatrix != 0,
+                                "1", "");
     defines += MakeDefineChoice("PrintCorrelation", correlation, "1", "");
     defines += MakeDefineChoice("HasCorrelation", correlationPlot || correlation, "1", "");
     return ProcessNodeTemplate("BuildPhenotypeSummaryScript", defines, kPhenotypeSummaryTemplate);
@@ -179,13 +181,15 @@ std::string BuildPhenotypeSummaryScript(const CQualityControlTraitNode& node, co
 std::string BuildPhenotypeBoxplotScript(const CQualityControlTraitNode& node, const std::string& trait,
                                         int traitIndex)
 {
-    return ProcessNodeTemplate("BuildPhenotypeBoxplotScript", GraphDefines(node, trait, traitIndex), kPhenotypeBoxplotTemplate);
+    return ProcessNodeTemplate("BuildPhenotypeBoxplotScript", GraphDefines(node, trait, traitIndex),
+                               kPhenotypeBoxplotTemplate);
 }
 
 std::string BuildPhenotypeHistogramScript(const CQualityControlTraitNode& node, const std::string& trait,
                                           int traitIndex)
 {
-    return ProcessNodeTemplate("BuildPhenotypeHistogramScript", GraphDefines(node, trait, traitIndex), kPhenotypeHistogramTemplate);
+    return ProcessNodeTemplate("BuildPhenotypeHistogramScript", GraphDefines(node, trait, traitIndex),
+                               kPhenotypeHistogramTemplate);
 }
 
 std::string BuildPhenotypeNormalPlotScript(const CQualityControlTraitNode&, const std::string& trait,
@@ -199,7 +203,9 @@ std::string BuildPhenotypeNormalPlotScript(const CQualityControlTraitNode&, cons
 
 std::string BuildEnvironmentCorrelationPlotScript(const CQualityControlTraitNode&, const std::string& trait)
 {
-    return ProcessNodeTemplate("BuildEnvironmentCorrelationPlotScript", MakeDefine("Trait", EngineStringText(trait)), kEnvironmentCorrelationPlotTemplate);
+    return ProcessNodeTemplate("BuildEnvironmentCorrelationPlotScript",
+                               MakeDefine("Trait", EngineStringText(trait)),
+                               kEnvironmentCorrelationPlotTemplate);
 }
 
 std::string BuildEnvironmentScatterPlotScript(const CQualityControlTraitNode& node, const std::string& trait,

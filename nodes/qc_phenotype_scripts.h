@@ -27,7 +27,8 @@ std::string FormatSummaryFlagsR(const QualityControlTraitOptions& settings, bool
 // Throws CQXException "Invalid member data" without settings.
 std::string BuildPhenotypeSummaryScript(const CQualityControlTraitNode& node, const std::string& trait,
                                         int traitIndex);
-std::string BuildEnvironmentCorrelationPlotScript(const CQualityControlTraitNode& node, const std::string& trait);
+std::string BuildEnvironmentCorrelationPlotScript(const CQualityControlTraitNode& node,
+                                                  const std::string& trait);
 std::string BuildEnvironmentScatterPlotScript(const CQualityControlTraitNode& node, const std::string& trait,
                                               int traitIndex);
 std::string BuildPhenotypeBoxplotScript(const CQualityControlTraitNode& node, const std::string& trait,

@@ -128,7 +128,8 @@ std::string BuildIBDProbabilitiesScript(const CQTLScanNode& node, double stepSiz
     defines += MakeDefineChoice("DominanceParam", hasDominance, "gp_dominance", "");
     // Laying the expanded statement out again at the wider width gives what expanding at that
     // width gives: the formatter joins continuation lines before it breaks them.
-    return FormatScript(ProcessNodeTemplate(__func__, defines, kIBDProbabilitiesTemplate), kIBDScriptWidth, "    ");
+    return FormatScript(ProcessNodeTemplate(__func__, defines, kIBDProbabilitiesTemplate), kIBDScriptWidth,
+                        "    ");
 }
 
 std::string BuildQtlScanStatementScript(const CQTLScanNode&, const QTLScanOptions* settings,

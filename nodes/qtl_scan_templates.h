@@ -15,7 +15,8 @@ inline constexpr std::string_view kQtlScanStatementTemplate =
 QCANDIDATES [THRESHOLD=<ThresholdValue>; QTLWINDOW=<QTLWindow>] STATISTICS=qtl_minlogp_; CHROMOSOMES=gp_linkage; POSITIONS=gp_positions; IDLOCI=gp_vnames; QTLCANDIDATES=qtl_candidates
 )";
 
-inline constexpr std::string_view kQtlScanPlotTemplate = R"(SETDEVICE FILENAME=_dfilename; NUMBER=_sdevice; ACTION=synchronous
+inline constexpr std::string_view kQtlScanPlotTemplate =
+    R"(SETDEVICE FILENAME=_dfilename; NUMBER=_sdevice; ACTION=synchronous
 DQSQTLSCAN [POPULATIONTYPE=<PopulationOpt>; THRESHOLD=<ThresholdValue>; TITLE=_plottitle; YTITLE='-log10(p)'; WINDOW=1] STATISTICS=qtl_minlogp_; CHROMOSOMES=gp_linkage; POSITIONS=gp_positions; QEFFECTS=_qeffects; QSE=_qses; IDPARENTS=m_parentid
 CLOSE CHANNEL=_sdevice; FILETYPE=graphics
 DELETE [REDEFINE=yes] _result_

@@ -45,7 +45,8 @@ std::string BuildEnvironmentLinkScript(const std::string& reportPath)
     std::string label;
     std::string target;
     const std::size_t last = reportPath.rfind('/');
-    const std::size_t second = last == 0 || last == std::string::npos ? std::string::npos : reportPath.rfind('/', last - 1);
+    const std::size_t second =
+        last == 0 || last == std::string::npos ? std::string::npos : reportPath.rfind('/', last - 1);
     const std::size_t third =
         second == 0 || second == std::string::npos ? std::string::npos : reportPath.rfind('/', second - 1);
     if (third != std::string::npos)

@@ -34,11 +34,13 @@ CUndefinedPlaceholderLog::~CUndefinedPlaceholderLog()
     g_placeholderLog = nullptr;
 }
 
-std::string ProcessNodeTemplate(const char* builder, const std::string& defines, std::string_view templateText)
+std::string ProcessNodeTemplate(const char* builder, const std::string& defines,
+                                std::string_view templateText)
 {
     CTemplate processor;
     processor.SetStrictPlaceholders(g_placeholderLog != nullptr);
-    std::string script = processor.Process(defines + std::string(templateText), std::string(), kNodeScriptWidth);
+    std::string script =
+        processor.Process(defines + std::string(templateText), std::string(), kNodeScriptWidth);
     if (g_placeholderLog != nullptr)
         g_placeholderLog->Add(builder, processor.GetUndefinedPlaceholders());
     return script;

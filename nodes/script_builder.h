@@ -55,7 +55,10 @@ public:
         std::set<std::string> undefined;
     };
     const std::vector<Expansion>& GetExpansions() const { return m_expansions; }
-    void Add(const std::string& builder, const std::set<std::string>& names) { m_expansions.push_back({builder, names}); }
+    void Add(const std::string& builder, const std::set<std::string>& names)
+    {
+        m_expansions.push_back({builder, names});
+    }
 
 private:
     std::vector<Expansion> m_expansions;
@@ -67,7 +70,8 @@ inline constexpr int kNodeScriptWidth = 400;
 // Expands the define lines and the template with a fresh CTemplate (default template folder, no
 // include provider, empty path) at kNodeScriptWidth. builder names the calling builder for
 // CUndefinedPlaceholderLog.
-std::string ProcessNodeTemplate(const char* builder, const std::string& defines, std::string_view templateText);
+std::string ProcessNodeTemplate(const char* builder, const std::string& defines,
+                                std::string_view templateText);
 
 // A finished script as a piece of another builder's template: each line of the script with the
 // indent in front (IndentLines), carried as the value of a define, so that the template

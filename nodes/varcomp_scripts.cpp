@@ -26,9 +26,10 @@ std::string BuildVarCovarScript(const CVarCovarModellingNode& node, const std::s
     const std::string environments = FormatString("_dumEnv[%ld]", static_cast<long>(index));
     const std::string genotypes = FormatString("_dumGeno[%ld]", static_cast<long>(index));
     const std::string traitValues = FormatString("_dumTrait[%ld]", static_cast<long>(index));
-    auto selection = [&](int modelSet) {
-        return IndentLines(BuildModelSelectScript(traitValues, genotypes, environments, savedModel, selectedModel,
-                                                  modelSet, node.UsesAIC()),
+    auto selection = [&](int modelSet)
+    {
+        return IndentLines(BuildModelSelectScript(traitValues, genotypes, environments, savedModel,
+                                                  selectedModel, modelSet, node.UsesAIC()),
                            "  ");
     };
     const std::string allModels = selection(2);
@@ -69,8 +70,8 @@ std::string BuildVarCovarScriptR(const CVarCovarModellingNode& node, const std::
     defines += MakeDefine("WorkingFolder", EscapeForR(workFolder));
     defines += MakeDefine("DataStoreName", EscapeForR(dataStoreFile));
     defines += MakeDefine("Genotypes", EscapeForR(node.GetGenotypeFactor()));
-    defines += MakeDefine("Env", EscapeForR(GxEEnvironmentColumnR(node.GetEnvironmentFactor(),
-                                                                   node.GetMegaEnvironments())));
+    defines += MakeDefine(
+        "Env", EscapeForR(GxEEnvironmentColumnR(node.GetEnvironmentFactor(), node.GetMegaEnvironments())));
     defines += MakeDefine("HasMegaName", hasMega ? "1" : "0");
     defines += MakeDefine("Criterion", node.UsesAIC() ? "AIC" : "BIC");
     return ProcessNodeTemplate("BuildVarCovarScriptR", defines, kVarCovarRTemplate);

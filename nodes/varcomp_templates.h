@@ -5,7 +5,8 @@
 
 #include <string_view>
 
-inline constexpr std::string_view kVarCovarTemplateOpening = R"(DELETE [REDEFINE=yes; REMOVE=yes] <SelModel>,<StrModel>
+inline constexpr std::string_view kVarCovarTemplateOpening =
+    R"(DELETE [REDEFINE=yes; REMOVE=yes] <SelModel>,<StrModel>
 DELETE [REDEFINE=yes; NSUBSTITUTE=0] _dumTrait[<index>],_dumGeno[<index>],_dumEnv[<index>],_covmod,<Megalab>
 IF bHasMega
   FBETWEENGROUPVECTORS [CLASSIFICATION=<SubGeno>,<SubMegaEnv>] VECTOR=<SubTrait>,<SubGeno>,<SubMegaEnv>; NEWVECTOR=_dumTrait[<index>],_dumGeno[<index>],_dumEnv[<index>]

@@ -22,9 +22,7 @@ std::unique_ptr<CPipelineNode> CStabilityCoeffNode::Clone() const
     return std::make_unique<CStabilityCoeffNode>(*this);
 }
 
-CVarCovarModellingNode::CVarCovarModellingNode() : m_useAIC(VarCovarUseAIC)
-{
-}
+CVarCovarModellingNode::CVarCovarModellingNode() : m_useAIC(VarCovarUseAIC) {}
 
 CVarCovarModellingNode::CVarCovarModellingNode(bool useAIC, std::string_view genotypeFactor,
                                                std::string_view environmentFactor,

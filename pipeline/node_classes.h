@@ -14,8 +14,8 @@ template <class... Nodes> struct NodeClassList
 };
 
 using NodeClasses =
-    NodeClassList<CImportNode, CQualityControlTraitNode, CPhenotypicFieldTrialAnalysisNode, CFieldTrialReportNode,
-                  CExportFieldTrialResultsNode, CExportForQTLAnalysisNode, CMegaEnvironmentNode,
-                  CSubsetDataForAnalysisNode, CAMMINode, CBiplotNode, CFinlayWilkinsonNode, CStabilityCoeffNode,
-                  CVarCovarModellingNode, CGxEReportNode, CQualityControlMarkerNode, CQTLScanNode, CQTLReportNode,
-                  CExportQTLResultsNode>;
+    NodeClassList<CImportNode, CQualityControlTraitNode, CPhenotypicFieldTrialAnalysisNode,
+                  CFieldTrialReportNode, CExportFieldTrialResultsNode, CExportForQTLAnalysisNode,
+                  CMegaEnvironmentNode, CSubsetDataForAnalysisNode, CAMMINode, CBiplotNode,
+                  CFinlayWilkinsonNode, CStabilityCoeffNode, CVarCovarModellingNode, CGxEReportNode,
+                  CQualityControlMarkerNode, CQTLScanNode, CQTLReportNode, CExportQTLResultsNode>;

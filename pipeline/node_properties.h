@@ -103,7 +103,8 @@ public:
     template <std::size_t N> void Text(const char* name, LimitedText<N>& text, std::string_view description)
     {
         if (Matches(name))
-            text.Set(GetXmlNameAttribute(m_property, "value", true, std::max(N, kMaxXmlPathLength)), description);
+            text.Set(GetXmlNameAttribute(m_property, "value", true, std::max(N, kMaxXmlPathLength)),
+                     description);
     }
 
 private:

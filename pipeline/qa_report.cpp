@@ -50,9 +50,14 @@ using UnitColumns = std::array<bool, kUnitColumnCount>;
 std::array<const std::string*, kUnitColumnCount> UnitValues(const COutlier& outlier)
 {
     const CDesign& design = outlier.GetDesign();
-    return {&outlier.GetGenotypes().GetEntry(), &design.GetPlotNo(),  &design.GetReplicates(),
-            &design.GetBlocks(),                &design.GetRows(),    &design.GetColumns(),
-            &design.GetRowPos(),                &design.GetColPos()};
+    return {&outlier.GetGenotypes().GetEntry(),
+            &design.GetPlotNo(),
+            &design.GetReplicates(),
+            &design.GetBlocks(),
+            &design.GetRows(),
+            &design.GetColumns(),
+            &design.GetRowPos(),
+            &design.GetColPos()};
 }
 
 void AddUnitColumns(const COutlier& outlier, UnitColumns& columns)
@@ -244,8 +249,10 @@ std::string CSEAPipeline::BuildCombinedQAReport(std::string_view timeStamp) cons
         const std::string label = EscapeHtml(AnsiToUtf8(environment.GetLabel()));
         const std::string folder = AnsiToUtf8(environments.GetFolderName(environment.GetLabel()));
         const std::string shown = EscapeHtml(folder) + "/" + stamp + "/QAReport.html";
-        const std::string target = EncodeUrlPathSegment(folder) + "/" + EncodeUrlPathSegment(timeStamp) + "/QAReport.html";
-        page += "<tr><td>" + label + "</td><td><a href=\"../../" + target + "\">" + shown + "</a></td></tr>\n";
+        const std::string target =
+            EncodeUrlPathSegment(folder) + "/" + EncodeUrlPathSegment(timeStamp) + "/QAReport.html";
+        page +=
+            "<tr><td>" + label + "</td><td><a href=\"../../" + target + "\">" + shown + "</a></td></tr>\n";
     }
     page += "</table>\n";
     page += kPageEnd;

@@ -14,8 +14,9 @@ ssize_t ReadAllAt(int fd, void* into, std::size_t length, std::uint64_t offset)
     while (done < length)
     {
         // One call reads at most about 2 GiB on Linux; smaller pieces keep the count in range.
-        const ssize_t got = ::pread(fd, bytes + done, std::min<std::size_t>(length - done, std::size_t{1} << 30),
-                                    static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(fd, bytes + done, std::min<std::size_t>(length - done, std::size_t{1} << 30),
+                    static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

@@ -154,7 +154,8 @@ void* AllocateBlock(std::size_t size, void* parent, bool zeroed)
 
 bool MemHugePagesOffered()
 {
-    static const bool on = [] {
+    static const bool on = []
+    {
         std::FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
         if (!setting)
             return false;
@@ -190,7 +191,8 @@ void MemPrefault(void* block)
     const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);
     if (end <= begin)
         return;
-    const auto resident = [](std::uintptr_t at) {
+    const auto resident = [](std::uintptr_t at)
+    {
         unsigned char flags = 0;
         return ::mincore(reinterpret_cast<void*>(at), page, &flags) == 0 && (flags & 1);
     };

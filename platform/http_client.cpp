@@ -77,7 +77,8 @@ bool IsToken(std::string_view verb)
     if (verb.empty())
         return false;
     for (const char c : verb)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_'))
             return false;
     return true;
 }
@@ -199,7 +200,8 @@ CHttpSession::CHttpSession(std::string_view userAgent) : m_userAgent(userAgent)
         return;
     }
     CURLSH* share = curl_share_init();
-    if (share == nullptr || curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &CHttpSession::LockShare) != CURLSHE_OK ||
+    if (share == nullptr ||
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &CHttpSession::LockShare) != CURLSHE_OK ||
         curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &CHttpSession::UnlockShare) != CURLSHE_OK ||
         curl_share_setopt(share, CURLSHOPT_USERDATA, this) != CURLSHE_OK ||
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK)
@@ -237,7 +239,8 @@ CHttpConnection::CHttpConnection(CHttpSession& session, std::string_view address
         Record(-1, "HttpSession - session handle is NULL");
         return;
     }
-    const std::string splitError = CrackUrl(address, &m_scheme, &m_host, &m_port, nullptr, nullptr, nullptr, nullptr);
+    const std::string splitError =
+        CrackUrl(address, &m_scheme, &m_host, &m_port, nullptr, nullptr, nullptr, nullptr);
     if (!splitError.empty())
         Record(-1, splitError);
 
@@ -369,7 +372,8 @@ std::size_t CHttpRequest::OnHeader(char* data, std::size_t size, std::size_t cou
         transfer.headers.clear();
         transfer.reason.clear();
         const std::size_t codeStart = line.find(' ');
-        const std::size_t reasonStart = codeStart == std::string_view::npos ? codeStart : line.find(' ', codeStart + 1);
+        const std::size_t reasonStart =
+            codeStart == std::string_view::npos ? codeStart : line.find(' ', codeStart + 1);
         if (reasonStart != std::string_view::npos)
             transfer.reason = line.substr(reasonStart + 1);
     }
@@ -421,17 +425,20 @@ bool CHttpRequest::OpenRequest(Transfer& transfer)
     std::string path = m_objectPath.substr(0, queryStart);
     if (path.empty() || path.front() != '/')
         path.insert(path.begin(), '/');
-    const std::string query = queryStart == std::string::npos ? std::string() : m_objectPath.substr(queryStart + 1);
+    const std::string query =
+        queryStart == std::string::npos ? std::string() : m_objectPath.substr(queryStart + 1);
     const std::string port = std::to_string(m_connection.GetPort());
     UrlHandle url(curl_url());
     char* address = nullptr;
-    const bool formed = url && IsToken(m_verb) &&
-                        curl_url_set(url.get(), CURLUPART_SCHEME, Lowercase(m_connection.GetScheme()).c_str(), 0) == CURLUE_OK &&
-                        curl_url_set(url.get(), CURLUPART_HOST, m_connection.GetHost().c_str(), 0) == CURLUE_OK &&
-                        curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK &&
-                        curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) == CURLUE_OK &&
-                        (query.empty() || curl_url_set(url.get(), CURLUPART_QUERY, query.c_str(), 0) == CURLUE_OK) &&
-                        curl_url_get(url.get(), CURLUPART_URL, &address, 0) == CURLUE_OK;
+    const bool formed =
+        url && IsToken(m_verb) &&
+        curl_url_set(url.get(), CURLUPART_SCHEME, Lowercase(m_connection.GetScheme()).c_str(), 0) ==
+            CURLUE_OK &&
+        curl_url_set(url.get(), CURLUPART_HOST, m_connection.GetHost().c_str(), 0) == CURLUE_OK &&
+        curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) == CURLUE_OK &&
+        (query.empty() || curl_url_set(url.get(), CURLUPART_QUERY, query.c_str(), 0) == CURLUE_OK) &&
+        curl_url_get(url.get(), CURLUPART_URL, &address, 0) == CURLUE_OK;
     CURLcode result = formed ? curl_easy_setopt(handle, CURLOPT_URL, address) : CURLE_URL_MALFORMAT;
     curl_free(address);
 
@@ -466,8 +473,8 @@ bool CHttpRequest::OpenRequest(Transfer& transfer)
     if (result == CURLE_OK && m_cancel != nullptr)
     {
         // libcurl asks at least once a second, also while it waits for an answer.
-        curl_xferinfo_callback progress = [](void* cancel, curl_off_t a, curl_off_t b, curl_off_t c, curl_off_t d)
-        { return OnProgress(cancel, a, b, c, d); };
+        curl_xferinfo_callback progress = [](void* cancel, curl_off_t a, curl_off_t b, curl_off_t c,
+                                             curl_off_t d) { return OnProgress(cancel, a, b, c, d); };
         result = curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progress);
         if (result == CURLE_OK)
             result = curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(m_cancel));
@@ -525,7 +532,8 @@ void CHttpRequest::Send(std::string_view body)
 
     if (!transfer.statusRead)
     {
-        SetErrorLocked("WinHttpReceiveResponse()", LayerCode(result == CURLE_OK ? CURLE_GOT_NOTHING : result));
+        SetErrorLocked("WinHttpReceiveResponse()",
+                       LayerCode(result == CURLE_OK ? CURLE_GOT_NOTHING : result));
     }
     else
     {

@@ -10,7 +10,8 @@ std::int32_t HttpExchange(std::string_view baseAddress, std::string_view path, s
                           std::string_view requestBody, std::int32_t timeoutMs,
                           const std::atomic<bool>* cancel)
 {
-    const auto fail = [errorText](const CHttpBase& object) {
+    const auto fail = [errorText](const CHttpBase& object)
+    {
         if (errorText != nullptr)
             *errorText = object.GetErrorMessage();
         return object.GetErrorCode();

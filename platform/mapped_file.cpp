@@ -24,7 +24,9 @@ struct GuardedRange
 constexpr int GUARD_SLOTS = 16;
 GuardedRange g_ranges[GUARD_SLOTS];
 
-struct sigaction g_previous_bus {};
+struct sigaction g_previous_bus
+{
+};
 std::once_flag g_installed;
 
 std::uintptr_t Page_Size()
@@ -50,8 +52,8 @@ void On_Bus_Error(int signal, siginfo_t* info, void* context)
         if (end == 0 || address < range.begin.load(std::memory_order_relaxed) || address >= end)
             continue;
         void* page = reinterpret_cast<void*>(address & ~(Page_Size() - 1));
-        if (::mmap(page, Page_Size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
-            MAP_FAILED)
+        if (::mmap(page, Page_Size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                   0) != MAP_FAILED)
         {
             range.truncated.store(true, std::memory_order_relaxed);
             return;
@@ -79,7 +81,9 @@ void On_Bus_Error(int signal, siginfo_t* info, void* context)
 
 void Install_Guard()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = &On_Bus_Error;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);

@@ -41,7 +41,7 @@ private:
     char* m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_reserved = 0;
-    int m_guard = -1; // this mapping's entry in the guarded ranges
+    int m_guard = -1;         // this mapping's entry in the guarded ranges
     bool m_truncated = false; // the answer of the last mapping, once closed
 };
 

@@ -43,8 +43,8 @@ std::string FileOfOwnCode()
         std::uintptr_t end = 0;
         char dash = 0;
         std::string perms, offset, device, inode;
-        if (!(fields >> std::hex >> start >> dash >> end >> perms >> offset >> device >> inode) || own < start ||
-            own >= end)
+        if (!(fields >> std::hex >> start >> dash >> end >> perms >> offset >> device >> inode) ||
+            own < start || own >= end)
             continue;
         const std::size_t path = line.find('/');
         return path == std::string::npos ? std::string() : line.substr(path);
@@ -155,7 +155,8 @@ std::vector<std::string> RuntimeFolderCandidates()
     std::vector<std::string> candidates;
     const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
     struct stat info;
-    if (!runtime.empty() && runtime.front() == '/' && ::stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (!runtime.empty() && runtime.front() == '/' && ::stat(runtime.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode))
         candidates.push_back(WithoutTrailingSlashes(runtime) + "/mirelta");
     candidates.push_back("/tmp/mirelta-runtime-" + std::to_string(::geteuid()));
     return candidates;

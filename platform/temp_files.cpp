@@ -340,7 +340,7 @@ int SaveTargetWritable(const std::string& path, std::string* reason)
     else if ((info.st_mode & 0222) == 0)
         why = "the file has no write permission";
     else if (::access(path.c_str(), W_OK) != 0)
-        why = errno == EROFS ? "the file system is mounted read-only"
+        why = errno == EROFS    ? "the file system is mounted read-only"
               : errno == EACCES ? "this user may not write the file"
                                 : std::strerror(errno);
     errno = saved;
@@ -389,7 +389,8 @@ int CarryOverOwnerAndMode(const std::string& scratchPath, const std::string& tar
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
     {
         struct stat scratch;
-        if (::stat(scratchPath.c_str(), &scratch) == 0 && (scratch.st_uid != old.st_uid || scratch.st_gid != old.st_gid))
+        if (::stat(scratchPath.c_str(), &scratch) == 0 &&
+            (scratch.st_uid != old.st_uid || scratch.st_gid != old.st_gid))
         {
             // Only the superuser may give a file away; any user may give it a group of their own.
             if (::chown(scratchPath.c_str(), old.st_uid, old.st_gid) != 0)
@@ -419,7 +420,8 @@ FileResult SaveFileReplacing(const std::string& targetPath, std::string_view byt
     if (fd < 0)
     {
         if (target != targetPath)
-            result.errorText = Failure(result.errorNumber, "Cannot create a file beside", targetPath).errorText;
+            result.errorText =
+                Failure(result.errorNumber, "Cannot create a file beside", targetPath).errorText;
         return result;
     }
 

@@ -146,7 +146,8 @@ void PrepareTVXOutputFolder(CProject* project)
     if (project->GetKind() == CProject::eSEA && pipeline != nullptr && !pipeline->environments.IsEmpty())
     {
         // The folder a run uses for the environment: the label's (name and trial).
-        const std::string name = pipeline->environments.GetFolderName(pipeline->environments.GetAll().front().GetLabel());
+        const std::string name =
+            pipeline->environments.GetFolderName(pipeline->environments.GetAll().front().GetLabel());
         if (!name.empty())
             folder = CombinePath(folder, name);
     }

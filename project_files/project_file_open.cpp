@@ -1,8 +1,8 @@
 #include "core/exceptions.h"
 #include "core/file_helpers.h"
+#include "core/format_string.h"
 #include "core/path_helpers.h"
 #include "core/string_helpers.h"
-#include "core/format_string.h"
 #include "core/text_conversion.h"
 #include "core/xml_file.h"
 #include "engine/engine_shell.h"
@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
-#include <pugixml.hpp>
 
 namespace
 {
@@ -71,9 +71,10 @@ void WarnOfUnknownModuleSettings(pugi::xml_node projectElement)
         }
     }
     if (!types.empty())
-        GetEngineShell().ShowMessage("Unknown PipelineNode type\n" + JoinStrings(types, ", ") +
-                                         "\nThe settings of this node type were not read and will not be saved.",
-                                     1);
+        GetEngineShell().ShowMessage(
+            "Unknown PipelineNode type\n" + JoinStrings(types, ", ") +
+                "\nThe settings of this node type were not read and will not be saved.",
+            1);
 }
 
 void ReadIntoCurrentProject(pugi::xml_node root, bool isSession, const std::string& path)
@@ -115,9 +116,10 @@ int ParseProjectFile(const std::string& path)
         if (!tooLarge)
             return eProjectFileNotXml;
         GetEngineShell().ShowMessage(
-            FormatString("Project file %s is larger than %zu MB, more than any project or session holds; it is not "
-                         "opened.",
-                         path.c_str(), kMaxProjectFileBytes >> 20),
+            FormatString(
+                "Project file %s is larger than %zu MB, more than any project or session holds; it is not "
+                "opened.",
+                path.c_str(), kMaxProjectFileBytes >> 20),
             2);
         return eProjectFileRefused;
     }
@@ -154,7 +156,8 @@ int OpenProjectFile(const std::string& path)
     if (!dataFile.empty() && !FileExists(dataFile))
     {
         CloseProject();
-        GetEngineShell().ShowMessage("Cannot open " + path + ": its data file cannot be found:\n" + dataFile, 2);
+        GetEngineShell().ShowMessage("Cannot open " + path + ": its data file cannot be found:\n" + dataFile,
+                                     2);
         return eProjectFileRefused;
     }
     project->SetProjectFile(path);

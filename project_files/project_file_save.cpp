@@ -53,12 +53,15 @@ bool WriteProjectFile(const std::string& path)
     // A file the user made read-only stays as it is, as the spreadsheet's own files do.
     struct stat info;
     std::string reason;
-    if (::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !platform::SaveTargetWritable(native, &reason))
+    if (::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        !platform::SaveTargetWritable(native, &reason))
     {
-        GetEngineShell().ShowMessage("Document not saved.\nFile is read-only.\n" + path + ": " + reason + ".", 2);
+        GetEngineShell().ShowMessage("Document not saved.\nFile is read-only.\n" + path + ": " + reason + ".",
+                                     2);
         return false;
     }
-    const platform::FileResult saved = platform::SaveFileReplacing(native, WithCrLf(XmlDocumentText(document)));
+    const platform::FileResult saved =
+        platform::SaveFileReplacing(native, WithCrLf(XmlDocumentText(document)));
     if (!saved.Succeeded())
     {
         GetEngineShell().ShowMessage("Project not saved.\n" + saved.errorText, 2);

@@ -27,10 +27,10 @@ inline constexpr std::size_t kMaxProjectFileBytes = std::size_t(16) << 20;
 // project of kind 4, which replaces the old one. A file over kMaxProjectFileBytes is refused
 // with a message naming it, before it is read. Names, labels and paths in it are held to the
 // limits of core/xml_helpers.h, and refused with a message naming the element otherwise. For a
-// session without an output directory the session file's folder becomes it, and bare data and summary statistics file names are taken
-// as lying there. A QTL project under R is refused with "Project type cannot be used with R
-// engine.". A failure is shown as an error ("Unknown exception" when it has no text) and closes
-// the half-read project.
+// session without an output directory the session file's folder becomes it, and bare data and summary
+// statistics file names are taken as lying there. A QTL project under R is refused with "Project type cannot
+// be used with R engine.". A failure is shown as an error ("Unknown exception" when it has no text) and
+// closes the half-read project.
 int ParseProjectFile(const std::string& path);
 
 // ParseProjectFile; a file that names a data file that does not exist is then closed again after

@@ -119,7 +119,8 @@ void ReadSessionKORB(CProject& project, pugi::xml_node element)
         if (name == "WebApiUrl")
             record.SetWebApiUrl(value);
         else if (name == "OutputDirectory")
-            record.SetOutputDirectory(GetXmlNameAttribute(element, "OutputDirectory", true, kMaxXmlPathLength));
+            record.SetOutputDirectory(
+                GetXmlNameAttribute(element, "OutputDirectory", true, kMaxXmlPathLength));
         else if (name == "WorkbenchProjectId")
         {
             record.SetProjectId(LeadingInteger(value));

@@ -87,8 +87,9 @@ bool ImportGxESummaryStatistics(CProject* project)
     const std::string summaryFile = project->GetSummaryStatsFile();
     if (summaryFile.empty() || !FileExists(summaryFile))
         return false;
-    const std::string script = GxEImportSummaryStatisticsProcedure() +
-                               BuildImportSummaryStatisticsScript(ToForwardSlashes(summaryFile), kBlueSummaryName);
+    const std::string script =
+        GxEImportSummaryStatisticsProcedure() +
+        BuildImportSummaryStatisticsScript(ToForwardSlashes(summaryFile), kBlueSummaryName);
     project->GetGxEPipeline()->SetSummaryImported(true);
     DispatchScript(script, false, kNoNodeType);
     FlushPendingScript();

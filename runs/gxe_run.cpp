@@ -94,7 +94,8 @@ bool PassesStageGuard(int stage)
 {
     IRunShell& shell = GetRunShell();
     const std::int32_t reached = shell.GetPipelineStage();
-    const auto flagsSet = [&shell](int count) {
+    const auto flagsSet = [&shell](int count)
+    {
         for (int k = 0; k < count; ++k)
         {
             if (shell.GetStageButtonState(k) == 0)
@@ -270,7 +271,8 @@ void BuildGxEPipeline(int stage, const std::string& trait, int number, bool sing
             RunMegaEnvironmentNode(project, trait, number);
             TakeNodeRunFailure();
         }
-        if (!GetRunSteps().WriteAnalysisCaption(trait, number, CEnvironment("", "", true), true, CCovariates()))
+        if (!GetRunSteps().WriteAnalysisCaption(trait, number, CEnvironment("", "", true), true,
+                                                CCovariates()))
             return;
         if (engine && !RunMegaEnvironmentSubsetNode(project, trait, number))
             return;
@@ -301,7 +303,8 @@ void BuildGxEPipeline(int stage, const std::string& trait, int number, bool sing
 bool RunMegaEnvironmentNode(CProject* project, const std::string& trait, int number)
 {
     CGxEPipeline* gxe = GxEOf(project);
-    if (gxe == nullptr || gxe->genotypes.GetName().empty() || gxe->environments.GetEnvironmentFactor().empty())
+    if (gxe == nullptr || gxe->genotypes.GetName().empty() ||
+        gxe->environments.GetEnvironmentFactor().empty())
         return false;
     CMegaEnvironmentNode node(gxe->genotypes.GetName(), gxe->environments, ActiveTraitNames(gxe->traits),
                               gxe->megaEnvironments);
@@ -348,8 +351,8 @@ bool RunVarCovarNode(CProject* project, const std::string& trait, int number)
     CGxEPipeline* gxe = GxEOf(project);
     if (gxe == nullptr)
         return false;
-    CVarCovarModellingNode node(VarCovarUseAIC, gxe->genotypes.GetName(), gxe->environments.GetEnvironmentFactor(),
-                                gxe->megaEnvironments);
+    CVarCovarModellingNode node(VarCovarUseAIC, gxe->genotypes.GetName(),
+                                gxe->environments.GetEnvironmentFactor(), gxe->megaEnvironments);
     return RunChainNode(project, node, trait, number);
 }
 

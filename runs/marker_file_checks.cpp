@@ -1,13 +1,13 @@
 #include "runs/marker_file_checks.h"
 
-#include "core/qtl_population.h"
 #include "core/format_string.h"
+#include "core/qtl_population.h"
 #include "sheet/model/storage/byte_source.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -209,8 +209,8 @@ bool ReadFlapjackMap(CMarkerBytes& file, MapMarkers& markers, IMarkerCheckMessag
             continue;
         if (!markers.names.insert(Lower(name)).second)
         {
-            messages.Show(FormatString("Duplicate marker found in map file: %s", name.c_str()), kMarkerCheckError,
-                          true);
+            messages.Show(FormatString("Duplicate marker found in map file: %s", name.c_str()),
+                          kMarkerCheckError, true);
             return false;
         }
         ++markers.count;
@@ -242,8 +242,8 @@ bool ReadMapQtlMap(CMarkerBytes& file, MapMarkers& markers, IMarkerCheckMessages
         const std::string name = CutName(text.substr(start, end - start));
         if (!markers.names.insert(Lower(name)).second)
         {
-            messages.Show(FormatString("Duplicate marker found in map file: %s", name.c_str()), kMarkerCheckError,
-                          false);
+            messages.Show(FormatString("Duplicate marker found in map file: %s", name.c_str()),
+                          kMarkerCheckError, false);
             return false;
         }
         ++markers.count;
@@ -445,8 +445,8 @@ bool CompareFlapjackHeader(CMarkerBytes& genotypes, const MapMarkers& markers, I
         ++matches;
         if (!matched.insert(name).second)
         {
-            messages.Show(FormatString("Duplicate marker found in loc file: %s", written.c_str()), kMarkerCheckError,
-                          false);
+            messages.Show(FormatString("Duplicate marker found in loc file: %s", written.c_str()),
+                          kMarkerCheckError, false);
             return false;
         }
         return true;
@@ -467,17 +467,19 @@ bool CompareFlapjackHeader(CMarkerBytes& genotypes, const MapMarkers& markers, I
         return false;
 
     if (fields != markers.count)
-        messages.Show(FormatString("The number of markers in the genotype file is different than the number of "
-                                   "markers in the map file.\nNumber of markers in genotype file = %ld, number of "
-                                   "markers in map file = %ld.\nOnly the markers in common between the genotype and "
-                                   "map file will be imported.",
-                                   fields, markers.count),
-                      kMarkerCheckInformation, false);
+        messages.Show(
+            FormatString("The number of markers in the genotype file is different than the number of "
+                         "markers in the map file.\nNumber of markers in genotype file = %ld, number of "
+                         "markers in map file = %ld.\nOnly the markers in common between the genotype and "
+                         "map file will be imported.",
+                         fields, markers.count),
+            kMarkerCheckInformation, false);
     else if (matches != fields)
-        messages.Show("The genotype file contains markers that are not present in the map file and\nthe map file "
-                      "contains markers that are not present in the genotype file.\nOnly the markers in common "
-                      "between the genotype and map file will be imported.",
-                      kMarkerCheckInformation, false);
+        messages.Show(
+            "The genotype file contains markers that are not present in the map file and\nthe map file "
+            "contains markers that are not present in the genotype file.\nOnly the markers in common "
+            "between the genotype and map file will be imported.",
+            kMarkerCheckInformation, false);
     return true;
 }
 
@@ -492,29 +494,33 @@ bool CheckLoci(CMarkerBytes& locus, const MapMarkers& markers, const std::string
         ReadHeaderItems(WithoutComment(piece), header);
     if (header.individuals <= 0)
     {
-        messages.Show(FormatString("Invalid value for nind in %s", locusFile.c_str()), kMarkerCheckError, false);
+        messages.Show(FormatString("Invalid value for nind in %s", locusFile.c_str()), kMarkerCheckError,
+                      false);
         return false;
     }
     if (header.loci <= 0)
     {
-        messages.Show(FormatString("Invalid value for nloc in %s", locusFile.c_str()), kMarkerCheckError, false);
+        messages.Show(FormatString("Invalid value for nloc in %s", locusFile.c_str()), kMarkerCheckError,
+                      false);
         return false;
     }
     if (header.loci < markers.count)
     {
-        messages.Show(FormatString("The number of loci does not match the number of markers in the map file.\n"
-                                   "Number of loci = %ld, number of markers = %ld.",
-                                   header.loci, markers.count),
-                      kMarkerCheckError, false);
+        messages.Show(
+            FormatString("The number of loci does not match the number of markers in the map file.\n"
+                         "Number of loci = %ld, number of markers = %ld.",
+                         header.loci, markers.count),
+            kMarkerCheckError, false);
         return false;
     }
     const bool absentAllowed = header.loci > markers.count;
     if (absentAllowed)
-        messages.Show(FormatString("The number of loci is greater than the number of markers in the map file.\n"
-                                   "Number of loci = %ld, number of markers = %ld.\nOnly the loci present in the "
-                                   "map file will be imported.",
-                                   header.loci, markers.count),
-                      kMarkerCheckInformation, false);
+        messages.Show(
+            FormatString("The number of loci is greater than the number of markers in the map file.\n"
+                         "Number of loci = %ld, number of markers = %ld.\nOnly the loci present in the "
+                         "map file will be imported.",
+                         header.loci, markers.count),
+            kMarkerCheckInformation, false);
 
     long lociInMap = 0;
     individualNames = false;
@@ -557,10 +563,11 @@ bool CheckLoci(CMarkerBytes& locus, const MapMarkers& markers, const std::string
             {
                 if (!absentAllowed)
                 {
-                    messages.Show("Cannot import the map and marker data.\nThe loc file contains markers that are "
-                                  "not present in the map file and\nthe map file contains markers that are not "
-                                  "present in the loc file.",
-                                  kMarkerCheckInformation, false);
+                    messages.Show(
+                        "Cannot import the map and marker data.\nThe loc file contains markers that are "
+                        "not present in the map file and\nthe map file contains markers that are not "
+                        "present in the loc file.",
+                        kMarkerCheckInformation, false);
                     return false;
                 }
             }
@@ -572,8 +579,9 @@ bool CheckLoci(CMarkerBytes& locus, const MapMarkers& markers, const std::string
         }
         if (!codes.Read(text))
         {
-            messages.Show("Locus file includes classification type codes.\nClassification codes are not supported.",
-                          kMarkerCheckError, false);
+            messages.Show(
+                "Locus file includes classification type codes.\nClassification codes are not supported.",
+                kMarkerCheckError, false);
             return false;
         }
         if (codes.Complete())
@@ -584,10 +592,11 @@ bool CheckLoci(CMarkerBytes& locus, const MapMarkers& markers, const std::string
     }
     if (markers.count != lociInMap)
     {
-        messages.Show(FormatString("The loci in the loc file are not all present in the map file.\nNumber of loci "
-                                   "from loc file in map file = %ld.\nThe number of loci in the map file = %ld.",
-                                   lociInMap, markers.count),
-                      kMarkerCheckError, false);
+        messages.Show(
+            FormatString("The loci in the loc file are not all present in the map file.\nNumber of loci "
+                         "from loc file in map file = %ld.\nThe number of loci in the map file = %ld.",
+                         lociInMap, markers.count),
+            kMarkerCheckError, false);
         return false;
     }
     return true;
@@ -679,8 +688,8 @@ int ReadRqtlLayout(CMarkerBytes& file, long& count)
 
 } // namespace
 
-bool CheckFlapjackFiles(const std::string& genotypeFile, const std::string& mapFile, IMarkerCheckMessages& messages,
-                        char separator)
+bool CheckFlapjackFiles(const std::string& genotypeFile, const std::string& mapFile,
+                        IMarkerCheckMessages& messages, char separator)
 {
     if (genotypeFile.empty() || mapFile.empty())
         return false;
@@ -689,7 +698,8 @@ bool CheckFlapjackFiles(const std::string& genotypeFile, const std::string& mapF
         COpenedMarkerFile map(mapFile);
         if (!map.IsOpen())
         {
-            messages.Show(FormatString("Could not open map file: %s", mapFile.c_str()), kMarkerCheckError, false);
+            messages.Show(FormatString("Could not open map file: %s", mapFile.c_str()), kMarkerCheckError,
+                          false);
             return false;
         }
         CMarkerBytes bytes(map.Source());
@@ -707,7 +717,8 @@ bool CheckFlapjackFiles(const std::string& genotypeFile, const std::string& mapF
     return CompareFlapjackHeader(bytes, markers, messages, separator);
 }
 
-bool CheckFlapjackFiles(Byte_Source& genotypes, Byte_Source& map, IMarkerCheckMessages& messages, char separator)
+bool CheckFlapjackFiles(Byte_Source& genotypes, Byte_Source& map, IMarkerCheckMessages& messages,
+                        char separator)
 {
     MapMarkers markers;
     CMarkerBytes mapBytes(map);
@@ -717,22 +728,23 @@ bool CheckFlapjackFiles(Byte_Source& genotypes, Byte_Source& map, IMarkerCheckMe
     return CompareFlapjackHeader(genotypeBytes, markers, messages, separator);
 }
 
-bool CheckMapQtlFiles(const std::string& locusFile, const std::string& mapFile, IMarkerCheckMessages& messages,
-                      bool& individualNames)
+bool CheckMapQtlFiles(const std::string& locusFile, const std::string& mapFile,
+                      IMarkerCheckMessages& messages, bool& individualNames)
 {
     if (locusFile.empty() || mapFile.empty())
         return false;
     COpenedMarkerFile locus(locusFile);
     if (!locus.IsOpen())
     {
-        messages.Show(FormatString("Could not open MapQTL locus file in %s", locusFile.c_str()), kMarkerCheckError,
-                      false);
+        messages.Show(FormatString("Could not open MapQTL locus file in %s", locusFile.c_str()),
+                      kMarkerCheckError, false);
         return false;
     }
     COpenedMarkerFile map(mapFile);
     if (!map.IsOpen())
     {
-        messages.Show(FormatString("Could not open MapQTL map file in %s", mapFile.c_str()), kMarkerCheckError, false);
+        messages.Show(FormatString("Could not open MapQTL map file in %s", mapFile.c_str()),
+                      kMarkerCheckError, false);
         return false;
     }
     return CheckMapQtlFiles(locus.Source(), map.Source(), locusFile, messages, individualNames);
@@ -749,7 +761,8 @@ bool CheckMapQtlFiles(Byte_Source& locus, Byte_Source& map, const std::string& l
     return CheckLoci(locusBytes, markers, locusFile, messages, individualNames);
 }
 
-int ReadMapQtlLocusHeader(const std::string& locusFile, long& loci, long& individuals, CQTLPopulation& population)
+int ReadMapQtlLocusHeader(const std::string& locusFile, long& loci, long& individuals,
+                          CQTLPopulation& population)
 {
     COpenedMarkerFile file(locusFile);
     if (!file.IsOpen())

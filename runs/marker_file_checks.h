@@ -35,15 +35,16 @@ inline constexpr std::size_t kMarkerNameLength = 128;
 // file's header fields (split at the separator) are compared with them. Differences in the
 // counts or in the names are reported as information and pass; only the markers the two files
 // share are imported. Fails without a message when either name is empty.
-bool CheckFlapjackFiles(const std::string& genotypeFile, const std::string& mapFile, IMarkerCheckMessages& messages,
+bool CheckFlapjackFiles(const std::string& genotypeFile, const std::string& mapFile,
+                        IMarkerCheckMessages& messages, char separator);
+bool CheckFlapjackFiles(Byte_Source& genotypes, Byte_Source& map, IMarkerCheckMessages& messages,
                         char separator);
-bool CheckFlapjackFiles(Byte_Source& genotypes, Byte_Source& map, IMarkerCheckMessages& messages, char separator);
 
 // The MapQTL locus file's header ("nind", "nloc", "popt") and loci are checked against the map
 // file's markers; individualNames tells whether the locus file has an "individual names:"
 // section. Fails without a message when either name is empty.
-bool CheckMapQtlFiles(const std::string& locusFile, const std::string& mapFile, IMarkerCheckMessages& messages,
-                      bool& individualNames);
+bool CheckMapQtlFiles(const std::string& locusFile, const std::string& mapFile,
+                      IMarkerCheckMessages& messages, bool& individualNames);
 // locusFile names the locus file in the messages.
 bool CheckMapQtlFiles(Byte_Source& locus, Byte_Source& map, const std::string& locusFile,
                       IMarkerCheckMessages& messages, bool& individualNames);
@@ -54,7 +55,8 @@ bool CheckMapQtlFiles(Byte_Source& locus, Byte_Source& map, const std::string& l
 inline constexpr int kLocusHeaderUnreadable = 0;
 inline constexpr int kLocusHeaderRead = 1;
 inline constexpr int kLocusHeaderHaploid = 3;
-int ReadMapQtlLocusHeader(const std::string& locusFile, long& loci, long& individuals, CQTLPopulation& population);
+int ReadMapQtlLocusHeader(const std::string& locusFile, long& loci, long& individuals,
+                          CQTLPopulation& population);
 int ReadMapQtlLocusHeader(Byte_Source& locus, long& loci, long& individuals, CQTLPopulation& population);
 
 // Reads the layout of an R/qtl CSV file: when its lines 2 and 3 hold no digit after their sixth

@@ -4,7 +4,6 @@
 #include "core/qtl_population.h"
 #include "engine/script_dispatch.h"
 #include "nodes/marker_import_scripts.h"
-#include "engine/script_dispatch.h"
 
 std::int32_t PopulationCode(const CQTLPopulation& population)
 {
@@ -24,8 +23,8 @@ bool ImportMarkerData(const std::string& genotypeFile, const std::string& mapFil
     std::string script;
     try
     {
-        script = BuildMarkerImportScript(genotypeFile, mapFile, form, PopulationCode(population), missingValue,
-                                         separator, alleleSeparator, removeErrorMarkers);
+        script = BuildMarkerImportScript(genotypeFile, mapFile, form, PopulationCode(population),
+                                         missingValue, separator, alleleSeparator, removeErrorMarkers);
     }
     catch (const CHLCException&)
     {

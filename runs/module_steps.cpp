@@ -88,7 +88,8 @@ bool RunQualityControlTraitNode(CProject* project, const std::string& trait, int
 {
     if (project == nullptr || project->GetSEAPipeline() == nullptr)
         return false;
-    CQualityControlTraitNode node(1, project->GetSEAPipeline()->genotypes.GetName(), "", false, CMegaEnvironments());
+    CQualityControlTraitNode node(1, project->GetSEAPipeline()->genotypes.GetName(), "", false,
+                                  CMegaEnvironments());
     return RunModuleNode(project, node, trait, number, environment, kQualityControlNodeType);
 }
 
@@ -118,11 +119,10 @@ bool RunExportFieldTrialResultsNode(CProject* project, const std::string& trait,
             RemoveIfPresent(tvxOutput);
     }
     const FieldTrialReportOptions* report = FindAnalysisSettings<FieldTrialReportOptions>(8);
-    CExportFieldTrialResultsNode node(resultTable, sea.genotypes, environment.GetName(), tvxOutput, summary,
-                                      environment.GetName(), sea.environments.GetEnvironmentFactor(),
-                                      tvx.GetExcludedTraits(),
-                                      report != nullptr ? report->LSDSignificance
-                                                        : CExportFieldTrialResultsNode::kDefaultLsdLevel);
+    CExportFieldTrialResultsNode node(
+        resultTable, sea.genotypes, environment.GetName(), tvxOutput, summary, environment.GetName(),
+        sea.environments.GetEnvironmentFactor(), tvx.GetExcludedTraits(),
+        report != nullptr ? report->LSDSignificance : CExportFieldTrialResultsNode::kDefaultLsdLevel);
     return RunModuleNode(project, node, trait, number, environment, kExportResultsNodeType);
 }
 
@@ -162,12 +162,13 @@ std::string ExportMeansPath(const CProject* project, const CEnvironment& environ
     return RemoveExtension(chosen) + "_" + name + (extension.empty() ? "" : "." + extension);
 }
 
-bool RunExportForQTLNode(CProject* project, const std::string& trait, int number, const CEnvironment& environment)
+bool RunExportForQTLNode(CProject* project, const std::string& trait, int number,
+                         const CEnvironment& environment)
 {
     if (project == nullptr || project->GetSEAPipeline() == nullptr)
         return false;
-    CExportForQTLAnalysisNode node(ExportMeansPath(project, environment), project->GetSEAPipeline()->genotypes,
-                                   environment.GetName());
+    CExportForQTLAnalysisNode node(ExportMeansPath(project, environment),
+                                   project->GetSEAPipeline()->genotypes, environment.GetName());
     return RunModuleNode(project, node, trait, number, environment, kExportForQtlNodeType);
 }
 
@@ -202,8 +203,9 @@ bool PrepareEnvironmentData(CProject* project, const CEnvironment& environment)
     if (!sea.environments.GetEnvironmentFactor().empty())
     {
         names.push_back("_unitnumber");
-        Queue(BuildSubsetScript(names, sea.environments.GetEnvironmentFactor(), sea.environments.GetTrialFactor(),
-                                environment.GetName(), environment.GetTrial()));
+        Queue(BuildSubsetScript(names, sea.environments.GetEnvironmentFactor(),
+                                sea.environments.GetTrialFactor(), environment.GetName(),
+                                environment.GetTrial()));
     }
     if (!sea.genotypes.GetEntry().empty())
         Queue(BuildGenotypeLabelsScript(sea.genotypes.GetName(), sea.genotypes.GetEntry()));

@@ -26,13 +26,14 @@ bool RunExportFieldTrialResultsNode(CProject* project, const std::string& trait,
 // The trait name may be empty (all traits). Checks the report's sort trait first.
 bool RunFieldTrialReportNode(CProject* project, const std::string& trait, int number,
                              const CEnvironment& environment);
-bool RunExportForQTLNode(CProject* project, const std::string& trait, int number, const CEnvironment& environment);
+bool RunExportForQTLNode(CProject* project, const std::string& trait, int number,
+                         const CEnvironment& environment);
 
 // Queues, with echo, the environment's data preparation in the engine: the retrieval of the used
 // columns from the data store; for a design without plot numbers a "PlotNumber" factor (which
-// the design then keeps, unless the run does not complete) and its store; the unit numbering; the subset of the environment when
-// there is an environment factor; the genotype labels when there is an entry factor. False
-// without a project or single-environment pipeline.
+// the design then keeps, unless the run does not complete) and its store; the unit numbering; the subset of
+// the environment when there is an environment factor; the genotype labels when there is an entry factor.
+// False without a project or single-environment pipeline.
 bool PrepareEnvironmentData(CProject* project, const CEnvironment& environment);
 
 // The heading block before a trait's analysis: under the engine the caption script is queued

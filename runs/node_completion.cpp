@@ -39,8 +39,9 @@ constexpr int kStabilityNode = 9;
 constexpr int kReportNode = 10;
 constexpr int kExportForQtlNode = 11;
 
-const char* const kNoPellixText = "\nModelling genetic variance and covariance\n\nCannot perform variance-covariance "
-                                  "modelling as unable to locate the pellix engine.\n\n";
+const char* const kNoPellixText =
+    "\nModelling genetic variance and covariance\n\nCannot perform variance-covariance "
+    "modelling as unable to locate the pellix engine.\n\n";
 
 bool FileExists(const std::string& path)
 {
@@ -87,8 +88,9 @@ std::string AnalysedEnvironmentLabel(const CProject& project)
     const CSEAPipeline* sea = project.GetSEAPipeline();
     if (sea == nullptr)
         return {};
-    return UsesEnvironmentFolders(project) ? sea->environments.GetEnvironment(EnvironmentPosition(), true).GetLabel()
-                                           : sea->environments.GetEnvironment(0, false).GetLabel();
+    return UsesEnvironmentFolders(project)
+               ? sea->environments.GetEnvironment(EnvironmentPosition(), true).GetLabel()
+               : sea->environments.GetEnvironment(0, false).GetLabel();
 }
 
 std::string ActiveTraitName(const CTraits& traits)
@@ -105,7 +107,8 @@ long GraphNumber()
 // The graphs of the chosen flags, as AddRunGraph names them.
 template <std::size_t N>
 void AddChosenGraphPaths(std::vector<std::string>& paths, const std::string& trait,
-                         const std::pair<OptionFlag, const char*> (&graphs)[N], const std::string& folder, long n)
+                         const std::pair<OptionFlag, const char*> (&graphs)[N], const std::string& folder,
+                         long n)
 {
     for (const auto& [flag, name] : graphs)
         if (flag != 0)
@@ -170,7 +173,10 @@ void RequireNamedResults(const CProject& project, int nodeType)
 class CRunJobServices final : public IRJobServices
 {
 public:
-    std::string GetResultsFolder(CProject* project) override { return GetEngineShell().GetResultsFolder(project); }
+    std::string GetResultsFolder(CProject* project) override
+    {
+        return GetEngineShell().GetResultsFolder(project);
+    }
     void EchoToInputWindow(const std::string& text) override { GetEngineShell().EchoToInputWindow(text); }
     int OnNodeFinished(int exitCode, int nodeType) override { return ::OnNodeFinished(exitCode, nodeType); }
     void ShowJobOutput(const std::string& text) override { GetRunShell().AppendToOutput(text); }
@@ -403,7 +409,8 @@ void ReportTraitWithoutValues()
     if (project == nullptr || project->GetKind() != CProject::eSEA || project->GetSEAPipeline() == nullptr)
         return;
     const std::string folder = GetEnvironmentResultFolder(project, EnvironmentPosition());
-    const CEnvironment current = project->GetSEAPipeline()->environments.GetEnvironment(EnvironmentPosition(), true);
+    const CEnvironment current =
+        project->GetSEAPipeline()->environments.GetEnvironment(EnvironmentPosition(), true);
     GetEngineShell().UpdateQAReport(*project, folder, current.GetLabel(), true, false);
 }
 
@@ -427,7 +434,8 @@ std::string GetEnvironmentResultFolder(const CProject* project, std::int32_t pos
         position = 0;
     const CSEAPipeline* sea = project->GetSEAPipeline();
     if (project->GetKind() == CProject::eSEA && sea != nullptr && UsesEnvironmentFolders(*project))
-        return ToForwardSlashes(ResultPath(project, sea->environments.GetEnvironment(position, true).GetLabel()));
+        return ToForwardSlashes(
+            ResultPath(project, sea->environments.GetEnvironment(position, true).GetLabel()));
     return ToForwardSlashes(ResultPath(project, ""));
 }
 

@@ -39,7 +39,8 @@ template <class Steps> bool Guarded(Steps&& steps)
 void Dispatch(const std::string& script, std::int32_t nodeType);
 
 // SaveEngineGraph (project, trait, script, graph name, not a file name, show).
-void Graph(const NodeRunArguments& run, const std::string& script, const std::string& graphName, bool show = true);
+void Graph(const NodeRunArguments& run, const std::string& script, const std::string& graphName,
+           bool show = true);
 
 // The environment a QTL node works for: the argument, or an empty active one for
 // "Single environment".

@@ -18,7 +18,8 @@ struct NodeRunRow
 
 // Calls the overload of the node's own class; a class of the list without both overloads stops
 // the build here.
-template <class Node> bool RunOfClass(ENodeRunOperation operation, CPipelineNode& node, const NodeRunArguments& run)
+template <class Node>
+bool RunOfClass(ENodeRunOperation operation, CPipelineNode& node, const NodeRunArguments& run)
 {
     Node& typed = static_cast<Node&>(node);
     if (operation == ENodeRunOperation::eQuarnel)

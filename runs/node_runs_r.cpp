@@ -108,12 +108,14 @@ std::string BuildImportScriptR(CImportNode& node, const CProject& project)
         return BuildLoadDataScriptR(node);
     const std::string dataStore = DataStore(project);
     const std::string folder = ToForwardSlashes(project.GetOutputFolder());
-    if (project.GetKind() == 0 && (dataType == CImportNode::eColumns || dataType == CImportNode::eColumnsWithUnits))
+    if (project.GetKind() == 0 &&
+        (dataType == CImportNode::eColumns || dataType == CImportNode::eColumnsWithUnits))
     {
         const CSEAPipeline* sea = project.GetSEAPipeline();
         const CGenotypes genotypes = sea != nullptr ? sea->genotypes : CGenotypes();
         const std::string covariates = sea != nullptr ? CovariateList(sea->covariates, false) : std::string();
-        RImportDesignFactors design = sea != nullptr ? ImportDesignFactors(sea->design) : RImportDesignFactors();
+        RImportDesignFactors design =
+            sea != nullptr ? ImportDesignFactors(sea->design) : RImportDesignFactors();
         const std::string missingTraits = MissingTraitFile(project);
         if (sea != nullptr)
             design.trial = sea->environments.GetTrialFactor();
@@ -122,7 +124,8 @@ std::string BuildImportScriptR(CImportNode& node, const CProject& project)
             // A TVX session names its trial column on the import node.
             if (design.trial.empty())
                 design.trial = node.GetTrialFactor();
-            return BuildUnitSheetImportScriptR(node, dataStore, folder, genotypes, covariates, design, missingTraits);
+            return BuildUnitSheetImportScriptR(node, dataStore, folder, genotypes, covariates, design,
+                                               missingTraits);
         }
         design.plotNumber.clear();
         std::string environmentFactor;
@@ -133,8 +136,8 @@ std::string BuildImportScriptR(CImportNode& node, const CProject& project)
             if (!sea->environments.IsEmpty())
                 firstEnvironment = sea->environments.GetAll().front().GetName();
         }
-        return BuildSheetImportScriptR(node, dataStore, folder, genotypes, covariates, design, environmentFactor,
-                                       firstEnvironment, missingTraits);
+        return BuildSheetImportScriptR(node, dataStore, folder, genotypes, covariates, design,
+                                       environmentFactor, firstEnvironment, missingTraits);
     }
     if (project.GetKind() == 1 && dataType == CImportNode::eColumns)
     {
@@ -154,38 +157,49 @@ bool RunR(CAMMINode& node, const NodeRunArguments& run)
 {
     if (node.GetSettings() == nullptr)
         return false;
-    return Guarded([&] {
-        Dispatch(BuildAmmiScriptR(node, run.trait, run.index, PlainFolder(run.project), DataStore(run.project)),
-                 kAmmiNodeType);
-    });
+    return Guarded(
+        [&]
+        {
+            Dispatch(BuildAmmiScriptR(node, run.trait, run.index, PlainFolder(run.project),
+                                      DataStore(run.project)),
+                     kAmmiNodeType);
+        });
 }
 
 bool RunR(CBiplotNode& node, const NodeRunArguments& run)
 {
     if (node.GetSettings() == nullptr)
         return false;
-    return Guarded([&] {
-        Dispatch(BuildGgeBiplotScriptR(node, run.trait, run.index, PlainFolder(run.project), DataStore(run.project)),
-                 kGgeBiplotNodeType);
-    });
+    return Guarded(
+        [&]
+        {
+            Dispatch(BuildGgeBiplotScriptR(node, run.trait, run.index, PlainFolder(run.project),
+                                           DataStore(run.project)),
+                     kGgeBiplotNodeType);
+        });
 }
 
 bool RunR(CExportFieldTrialResultsNode& node, const NodeRunArguments& run)
 {
-    return Guarded([&] {
-        Dispatch(BuildExportFieldTrialScriptR(node, run.trait, run.index, DataStore(run.project),
-                                              OutputDependentFolder(run.project, run.environment.GetLabel())),
-                 kExportResultsNodeType);
-    });
+    return Guarded(
+        [&]
+        {
+            Dispatch(
+                BuildExportFieldTrialScriptR(node, run.trait, run.index, DataStore(run.project),
+                                             OutputDependentFolder(run.project, run.environment.GetLabel())),
+                kExportResultsNodeType);
+        });
 }
 
 bool RunR(CExportForQTLAnalysisNode& node, const NodeRunArguments& run)
 {
-    return Guarded([&] {
-        Dispatch(BuildExportForQtlRScript(node, run.trait, run.index,
-                                          OutputDependentFolder(run.project, run.environment.GetLabel())),
-                 kExportForQtlNodeType);
-    });
+    return Guarded(
+        [&]
+        {
+            Dispatch(BuildExportForQtlRScript(node, run.trait, run.index,
+                                              OutputDependentFolder(run.project, run.environment.GetLabel())),
+                     kExportForQtlNodeType);
+        });
 }
 
 bool RunR(CExportQTLResultsNode&, const NodeRunArguments&)
@@ -198,34 +212,42 @@ bool RunR(CFieldTrialReportNode& node, const NodeRunArguments& run)
     const CSEAPipeline* sea = run.project.GetSEAPipeline();
     if (sea == nullptr || node.GetSettings() == nullptr)
         return false;
-    return Guarded([&] {
-        const bool several = sea->environments.CountActive() > 1;
-        Dispatch(BuildReportScriptR(node, run.index, OutputDependentFolder(run.project, run.environment.GetLabel()),
-                                    several),
-                 kReportNodeType);
-    });
+    return Guarded(
+        [&]
+        {
+            const bool several = sea->environments.CountActive() > 1;
+            Dispatch(BuildReportScriptR(node, run.index,
+                                        OutputDependentFolder(run.project, run.environment.GetLabel()),
+                                        several),
+                     kReportNodeType);
+        });
 }
 
 bool RunR(CFinlayWilkinsonNode& node, const NodeRunArguments& run)
 {
     if (node.GetSettings() == nullptr)
         return false;
-    return Guarded([&] {
-        Dispatch(BuildFinlayWilkinsonScriptR(node, run.trait, run.index, PlainFolder(run.project),
-                                             DataStore(run.project)),
-                 kFinlayWilkinsonNodeType);
-    });
+    return Guarded(
+        [&]
+        {
+            Dispatch(BuildFinlayWilkinsonScriptR(node, run.trait, run.index, PlainFolder(run.project),
+                                                 DataStore(run.project)),
+                     kFinlayWilkinsonNodeType);
+        });
 }
 
 bool RunR(CGxEReportNode& node, const NodeRunArguments& run)
 {
     if (node.GetSettings() == nullptr)
         return false;
-    return Guarded([&] {
-        Dispatch(BuildGxEReportScriptR(node, run.trait, run.index, PlainFolder(run.project), DataStore(run.project),
-                                       run.project.GetName(), GetNodeRunCalls().GetTVXJavaHome(&run.project)),
-                 kReportNodeType);
-    });
+    return Guarded(
+        [&]
+        {
+            Dispatch(BuildGxEReportScriptR(node, run.trait, run.index, PlainFolder(run.project),
+                                           DataStore(run.project), run.project.GetName(),
+                                           GetNodeRunCalls().GetTVXJavaHome(&run.project)),
+                     kReportNodeType);
+        });
 }
 
 bool RunR(CImportNode& node, const NodeRunArguments& run)
@@ -237,11 +259,13 @@ bool RunR(CImportNode& node, const NodeRunArguments& run)
 
 bool RunR(CMegaEnvironmentNode& node, const NodeRunArguments& run)
 {
-    return Guarded([&] {
-        Dispatch(BuildSetMegaEnvironmentScriptR(node, run.trait, run.index, PlainFolder(run.project),
-                                                DataStore(run.project)),
-                 kMegaEnvironmentNodeType);
-    });
+    return Guarded(
+        [&]
+        {
+            Dispatch(BuildSetMegaEnvironmentScriptR(node, run.trait, run.index, PlainFolder(run.project),
+                                                    DataStore(run.project)),
+                     kMegaEnvironmentNodeType);
+        });
 }
 
 bool RunR(CPhenotypicFieldTrialAnalysisNode& node, const NodeRunArguments& run)
@@ -249,13 +273,16 @@ bool RunR(CPhenotypicFieldTrialAnalysisNode& node, const NodeRunArguments& run)
     const CSEAPipeline* sea = run.project.GetSEAPipeline();
     if (sea == nullptr || node.GetSettings() == nullptr)
         return false;
-    return Guarded([&] {
-        Dispatch(BuildAnalysisScriptR(node, run.trait, CovariateList(sea->covariates, true), sea->genotypes, run.index,
-                                      DataStore(run.project),
-                                      OutputDependentFolder(run.project, run.environment.GetLabel()),
-                                      static_cast<int>(sea->design.GetType()), run.environment.GetLabel()),
-                 kFieldTrialAnalysisNodeType);
-    });
+    return Guarded(
+        [&]
+        {
+            Dispatch(BuildAnalysisScriptR(node, run.trait, CovariateList(sea->covariates, true),
+                                          sea->genotypes, run.index, DataStore(run.project),
+                                          OutputDependentFolder(run.project, run.environment.GetLabel()),
+                                          static_cast<int>(sea->design.GetType()),
+                                          run.environment.GetLabel()),
+                     kFieldTrialAnalysisNodeType);
+        });
 }
 
 bool RunR(CQTLReportNode&, const NodeRunArguments&)
@@ -279,26 +306,28 @@ bool RunR(CQualityControlTraitNode& node, const NodeRunArguments& run)
     if (settings == nullptr)
         return false;
     const OptionFlag boxplot = settings->Boxplot;
-    const bool result = Guarded([&] {
-        const std::string dataStore = DataStore(run.project);
-        const std::string folder = OutputDependentFolder(run.project, run.environment.GetLabel());
-        if (run.project.GetKind() == 1)
+    const bool result = Guarded(
+        [&]
         {
-            Dispatch(BuildGxEPhenotypeSummaryScriptR(node, run.trait, run.index, dataStore, folder),
+            const std::string dataStore = DataStore(run.project);
+            const std::string folder = OutputDependentFolder(run.project, run.environment.GetLabel());
+            if (run.project.GetKind() == 1)
+            {
+                Dispatch(BuildGxEPhenotypeSummaryScriptR(node, run.trait, run.index, dataStore, folder),
+                         kQualityControlNodeType);
+                return;
+            }
+            std::string outliers;
+            if (const CSEAPipeline* sea = run.project.GetSEAPipeline())
+            {
+                // The single-environment script always draws the box plot.
+                settings->Boxplot = 1;
+                outliers = sea->GetSelectedOutlierUnits(run.environment.GetLabel(), run.trait);
+            }
+            Dispatch(BuildPhenotypeSummaryScriptR(node, run.trait, run.index, dataStore, folder,
+                                                  run.environment.GetLabel(), outliers),
                      kQualityControlNodeType);
-            return;
-        }
-        std::string outliers;
-        if (const CSEAPipeline* sea = run.project.GetSEAPipeline())
-        {
-            // The single-environment script always draws the box plot.
-            settings->Boxplot = 1;
-            outliers = sea->GetSelectedOutlierUnits(run.environment.GetLabel(), run.trait);
-        }
-        Dispatch(BuildPhenotypeSummaryScriptR(node, run.trait, run.index, dataStore, folder,
-                                              run.environment.GetLabel(), outliers),
-                 kQualityControlNodeType);
-    });
+        });
     settings->Boxplot = boxplot;
     return result;
 }
@@ -308,12 +337,15 @@ bool RunR(CStabilityCoeffNode& node, const NodeRunArguments& run)
     const StabilityCoeffOptions* settings = node.GetSettings();
     if (settings == nullptr)
         return false;
-    return Guarded([&] {
-        Dispatch(BuildStabilityScriptR(node, run.trait, run.index, PlainFolder(run.project), DataStore(run.project),
-                                       settings->Superiority != 0, settings->Static != 0, settings->Wricke != 0,
-                                       settings->PlotStability != 0),
-                 kStabilityNodeType);
-    });
+    return Guarded(
+        [&]
+        {
+            Dispatch(BuildStabilityScriptR(node, run.trait, run.index, PlainFolder(run.project),
+                                           DataStore(run.project), settings->Superiority != 0,
+                                           settings->Static != 0, settings->Wricke != 0,
+                                           settings->PlotStability != 0),
+                     kStabilityNodeType);
+        });
 }
 
 bool RunR(CSubsetDataForAnalysisNode&, const NodeRunArguments&)
@@ -323,8 +355,10 @@ bool RunR(CSubsetDataForAnalysisNode&, const NodeRunArguments&)
 
 bool RunR(CVarCovarModellingNode& node, const NodeRunArguments& run)
 {
-    return Guarded([&] {
-        Dispatch(BuildVarCovarScriptR(node, run.trait, PlainFolder(run.project), DataStore(run.project)),
-                 kVarCovarNodeType);
-    });
+    return Guarded(
+        [&]
+        {
+            Dispatch(BuildVarCovarScriptR(node, run.trait, PlainFolder(run.project), DataStore(run.project)),
+                     kVarCovarNodeType);
+        });
 }

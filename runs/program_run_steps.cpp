@@ -41,24 +41,23 @@ std::string CProgramRunSteps::BuildSendCodeMessageScript(const std::string& code
     return ::BuildSendCodeMessageScript(code, text);
 }
 
-bool CProgramRunSteps::WriteAnalysisCaption(const std::string& trait, int number, const CEnvironment& environment,
-                                            bool gxe, const CCovariates& covariates)
+bool CProgramRunSteps::WriteAnalysisCaption(const std::string& trait, int number,
+                                            const CEnvironment& environment, bool gxe,
+                                            const CCovariates& covariates)
 {
     return ::WriteAnalysisCaption(trait, number, environment, gxe, covariates);
 }
 
-std::string CProgramRunSteps::BuildOutlierUnitsExportScript(const std::string& outlierFile,
-                                                            const std::string& environmentFactor,
-                                                            const CEnvironment& environment, const std::string& trait,
-                                                            const std::string& plotNumberFactor,
-                                                            const std::string& units)
+std::string CProgramRunSteps::BuildOutlierUnitsExportScript(
+    const std::string& outlierFile, const std::string& environmentFactor, const CEnvironment& environment,
+    const std::string& trait, const std::string& plotNumberFactor, const std::string& units)
 {
-    return ::BuildOutlierUnitsExportScript(outlierFile, environmentFactor, environment, trait, plotNumberFactor,
-                                           units);
+    return ::BuildOutlierUnitsExportScript(outlierFile, environmentFactor, environment, trait,
+                                           plotNumberFactor, units);
 }
 
-std::string CProgramRunSteps::BuildMissingValueListScript(CProject& project, const std::string& trait, int number,
-                                                          const std::string& units)
+std::string CProgramRunSteps::BuildMissingValueListScript(CProject& project, const std::string& trait,
+                                                          int number, const std::string& units)
 {
     const CSEAPipeline* sea = project.GetSEAPipeline();
     if (sea == nullptr)
@@ -66,12 +65,14 @@ std::string CProgramRunSteps::BuildMissingValueListScript(CProject& project, con
     return ::BuildMissingValueListScript(trait, number, units, sea->design, sea->genotypes);
 }
 
-void CProgramRunSteps::SendOutlierDetectionScript(const std::string& trait, int number, const CEnvironment& environment)
+void CProgramRunSteps::SendOutlierDetectionScript(const std::string& trait, int number,
+                                                  const CEnvironment& environment)
 {
     ::SendOutlierDetectionScript(trait, number, environment);
 }
 
-void CProgramRunSteps::SendResidualOutlierScript(const std::string& trait, int number, const CEnvironment& environment)
+void CProgramRunSteps::SendResidualOutlierScript(const std::string& trait, int number,
+                                                 const CEnvironment& environment)
 {
     ::SendResidualOutlierScript(trait, number, environment);
 }

@@ -18,15 +18,18 @@ public:
     bool WriteAnalysisCaption(const std::string& trait, int number, const CEnvironment& environment, bool gxe,
                               const CCovariates& covariates) override;
 
-    std::string BuildOutlierUnitsExportScript(const std::string& outlierFile, const std::string& environmentFactor,
+    std::string BuildOutlierUnitsExportScript(const std::string& outlierFile,
+                                              const std::string& environmentFactor,
                                               const CEnvironment& environment, const std::string& trait,
                                               const std::string& plotNumberFactor,
                                               const std::string& units) override;
     std::string BuildMissingValueListScript(CProject& project, const std::string& trait, int number,
                                             const std::string& units) override;
 
-    void SendOutlierDetectionScript(const std::string& trait, int number, const CEnvironment& environment) override;
-    void SendResidualOutlierScript(const std::string& trait, int number, const CEnvironment& environment) override;
+    void SendOutlierDetectionScript(const std::string& trait, int number,
+                                    const CEnvironment& environment) override;
+    void SendResidualOutlierScript(const std::string& trait, int number,
+                                   const CEnvironment& environment) override;
     void RequestQAEcho(CProject& project, const std::string& label, int environmentCount,
                        const std::string& code) override;
 

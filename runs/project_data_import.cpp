@@ -1,17 +1,17 @@
 #include "runs/project_data_import.h"
 
 #include "core/environments.h"
+#include "core/exceptions.h"
 #include "core/file_helpers.h"
 #include "core/format_string.h"
 #include "engine/script_dispatch.h"
 #include "engine/stats_engine.h"
-#include "core/exceptions.h"
 #include "nodes/marker_data_scripts.h"
 #include "nodes/project_import_nodes.h"
 #include "nodes/script_values.h"
+#include "pipeline/project.h"
 #include "runs/data_store.h"
 #include "runs/marker_import.h"
-#include "pipeline/project.h"
 #include "runs/node_completion.h"
 #include "sheet/files/book_sheet_list.h"
 
@@ -195,8 +195,9 @@ bool CRunProjectDataServices::RetrieveBlueSummary(const std::string& savedDataSt
 }
 
 bool CRunProjectDataServices::ImportMarkerData(const std::string& genotypeFile, const std::string& mapFile,
-                                               int fileKind, const CQTLPopulation& population, char missingValue,
-                                               char columnSeparator, const std::string& alleleSeparator, int flag)
+                                               int fileKind, const CQTLPopulation& population,
+                                               char missingValue, char columnSeparator,
+                                               const std::string& alleleSeparator, int flag)
 {
     return ::ImportMarkerData(genotypeFile, mapFile, fileKind, population, missingValue, columnSeparator,
                               alleleSeparator, flag != 0);

@@ -76,7 +76,8 @@ std::vector<std::string> BoxPlotNames(const CSEAPipeline& pipeline, const std::s
 
 } // namespace
 
-void SendOutlierDetectionScript(const std::string& trait, std::int32_t /*traitNumber*/, const CEnvironment& environment)
+void SendOutlierDetectionScript(const std::string& trait, std::int32_t /*traitNumber*/,
+                                const CEnvironment& environment)
 {
     CProject* project = GetCurrentProject();
     const CSEAPipeline* pipeline = SEAPipelineOf(project);
@@ -89,7 +90,8 @@ void SendOutlierDetectionScript(const std::string& trait, std::int32_t /*traitNu
                    kNoNodeType);
 }
 
-void SendResidualOutlierScript(const std::string& trait, std::int32_t traitNumber, const CEnvironment& environment)
+void SendResidualOutlierScript(const std::string& trait, std::int32_t traitNumber,
+                               const CEnvironment& environment)
 {
     CProject* project = GetCurrentProject();
     const CSEAPipeline* pipeline = SEAPipelineOf(project);
@@ -98,8 +100,9 @@ void SendResidualOutlierScript(const std::string& trait, std::int32_t traitNumbe
     const std::string file = OutlierFilePath(project, environment, kResidualFileName);
     if (file.empty())
         return;
-    DispatchScript(BuildResidualOutlierScript(trait, pipeline->genotypes, pipeline->design, file, traitNumber), false,
-                   kNoNodeType);
+    DispatchScript(
+        BuildResidualOutlierScript(trait, pipeline->genotypes, pipeline->design, file, traitNumber), false,
+        kNoNodeType);
 }
 
 void RequestQAEcho(CProject* project, const std::string& label, std::int32_t environmentCount,
@@ -128,7 +131,8 @@ void UpdateQAReport(CProject* project, const std::string& folder, const std::str
     if (readResidual)
         ReadAndDelete(*pipeline, CombinePath(folder, kResidualFileName), label, true);
     const bool severalEnvironments = pipeline->environments.CountActive() > 1;
-    if (pipeline->WriteQAReport(label, project->GetTimeStamp(), BoxPlotNames(*pipeline, folder), severalEnvironments))
+    if (pipeline->WriteQAReport(label, project->GetTimeStamp(), BoxPlotNames(*pipeline, folder),
+                                severalEnvironments))
         ShowQAReport();
 }
 

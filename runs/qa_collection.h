@@ -22,11 +22,13 @@ class CProject;
 // Queues with echo the quartile-outlier script of a trait of the current single-environment
 // project, writing "QAReport.csv" in the environment's result folder. Nothing without such a
 // project or when the folder cannot be made (TraitResultFolder has said so).
-void SendOutlierDetectionScript(const std::string& trait, std::int32_t traitNumber, const CEnvironment& environment);
+void SendOutlierDetectionScript(const std::string& trait, std::int32_t traitNumber,
+                                const CEnvironment& environment);
 
 // The same for the residual-outlier script ("QAReportResidual.csv"); traitNumber is the 1-based
 // index of the trait that the caption and analysis scripts used.
-void SendResidualOutlierScript(const std::string& trait, std::int32_t traitNumber, const CEnvironment& environment);
+void SendResidualOutlierScript(const std::string& trait, std::int32_t traitNumber,
+                               const CEnvironment& environment);
 
 // Queues the echo request of the code with the label and the folder of the label's results:
 // ResultPath(project, label) in a TVX session or with more than one environment in the list,

@@ -116,7 +116,8 @@ void SendCombinedResultsR(CProject& project)
         const std::string folder = ResultPath(&project, environment.GetLabel());
         const std::string prediction = ResultFileName(&project, "csv", false, environment);
         const std::string qtlFile = ResultFileName(&project, "csv", true, environment);
-        if (folder.empty() || !FileExists(CombinePath(folder, prediction)) || !FileExists(CombinePath(folder, qtlFile)))
+        if (folder.empty() || !FileExists(CombinePath(folder, prediction)) ||
+            !FileExists(CombinePath(folder, qtlFile)))
         {
             ReportEnvironmentLeftOut(environment.GetLabel());
             continue;
@@ -139,9 +140,9 @@ void SendCombinedResultsR(CProject& project)
         summaryName = CombinePath(combined, "summary.csv");
         tvx = SessionFiles(project);
     }
-    SendNow(BuildCombinedReportScriptR(project, workingFolder, fileName, summaryName, FormatRNameList(folders),
-                                       FormatRNameList(predictions), FormatRNameList(qtlFiles), tvx,
-                                       GetTVXJavaHome(&project), MissingTraitsFileOf(project)));
+    SendNow(BuildCombinedReportScriptR(
+        project, workingFolder, fileName, summaryName, FormatRNameList(folders), FormatRNameList(predictions),
+        FormatRNameList(qtlFiles), tvx, GetTVXJavaHome(&project), MissingTraitsFileOf(project)));
 }
 
 void ShowFieldTrialReportPage(CProject& project, const std::string& environmentLabel)

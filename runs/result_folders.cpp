@@ -62,7 +62,8 @@ std::string MakeFolderName(const CProject* project, const std::string& label)
     const CEnvironments* environments = &kNoEnvironments;
     if (project != nullptr && project->GetKind() == CProject::eSEA && project->GetSEAPipeline() != nullptr)
         environments = &project->GetSEAPipeline()->environments;
-    else if (project != nullptr && project->GetKind() == CProject::eSEQTL && project->GetSEQTLPipeline() != nullptr)
+    else if (project != nullptr && project->GetKind() == CProject::eSEQTL &&
+             project->GetSEQTLPipeline() != nullptr)
         environments = &project->GetSEQTLPipeline()->environments;
     return environments->GetFolderName(label);
 }
@@ -97,8 +98,8 @@ std::string ResultPath(const CProject* project, const std::string& label)
     const std::string folder = EnvironmentOutputFolder(project, label);
     if (folder.empty())
         return std::string();
-    if (!label.empty() &&
-        (project->IsTVXSession() || (project->GetKind() == CProject::eSEA && HasSeveralEnvironments(*project))))
+    if (!label.empty() && (project->IsTVXSession() ||
+                           (project->GetKind() == CProject::eSEA && HasSeveralEnvironments(*project))))
         CreateFolderPath(folder);
     return MakeScriptPath(folder, project->GetTimeStamp(), "");
 }
@@ -130,7 +131,8 @@ std::string ResultFileName(const CProject* project, const std::string& extension
     if (project == nullptr || project->GetSEAPipeline() == nullptr || extension.empty())
         return std::string();
     const CTraits& traits = project->GetSEAPipeline()->traits;
-    const std::string trait = traits.CountActive() == 1 ? traits.GetFirstActive()->GetName() : std::string("trait");
+    const std::string trait =
+        traits.CountActive() == 1 ? traits.GetFirstActive()->GetName() : std::string("trait");
     const std::string environmentPart = ReplaceAny(environment.GetName(), " /\\", '_');
     std::string name = forQtlAnalysis ? std::string() : std::string("Results_");
     if (!environmentPart.empty())

@@ -19,8 +19,8 @@
 #include "pipeline/sea_pipeline.h"
 #include "pipeline/seqtl_pipeline.h"
 #include "runs/module_steps.h"
-#include "runs/node_runs.h"
 #include "runs/node_completion.h"
+#include "runs/node_runs.h"
 #include "runs/queued_scripts.h"
 #include "runs/result_folders.h"
 #include "runs/run_shell.h"
@@ -100,8 +100,8 @@ void QueueRunProcedures(const CSEAPipeline& sea)
 
 // Under the engine: the units the user selected on the quality-assurance page are exported for
 // TVX (in a session) and set missing before the trait's analysis.
-void QueueSelectedOutlierUnits(CProject& project, const CSEAPipeline& sea, const std::string& trait, int number,
-                               const CEnvironment& environment)
+void QueueSelectedOutlierUnits(CProject& project, const CSEAPipeline& sea, const std::string& trait,
+                               int number, const CEnvironment& environment)
 {
     const std::string units = sea.GetSelectedOutlierUnits(environment.GetLabel(), trait);
     if (units.empty())
@@ -109,8 +109,8 @@ void QueueSelectedOutlierUnits(CProject& project, const CSEAPipeline& sea, const
     IRunSteps& steps = GetRunSteps();
     if (project.IsTVXSession())
         QueueEchoed(steps.BuildOutlierUnitsExportScript(project.GetTVXInformation().GetResultFilePath(2, 0),
-                                                        sea.environments.GetEnvironmentFactor(), environment, trait,
-                                                        sea.design.GetPlotNo(), units));
+                                                        sea.environments.GetEnvironmentFactor(), environment,
+                                                        trait, sea.design.GetPlotNo(), units));
     QueueEchoed(steps.BuildMissingValueListScript(project, trait, number, units));
 }
 
@@ -187,7 +187,8 @@ bool PassesStageGuard(int startingStage)
 }
 
 // One step of a stage run; false ends the run.
-bool RunStageStep(CProject& project, int step, const std::string& trait, int number, const CEnvironment& environment)
+bool RunStageStep(CProject& project, int step, const std::string& trait, int number,
+                  const CEnvironment& environment)
 {
     IRunSteps& steps = GetRunSteps();
     const bool engine = IsQuarnelEngine();
@@ -232,8 +233,8 @@ bool RunStageStep(CProject& project, int step, const std::string& trait, int num
 }
 
 // The traits of one environment in a whole run; false ends the run.
-bool RunEnvironmentTraits(CProject& project, CSEAPipeline& sea, const CEnvironment& environment, int activeEnvironments,
-                          int& lastTrait)
+bool RunEnvironmentTraits(CProject& project, CSEAPipeline& sea, const CEnvironment& environment,
+                          int activeEnvironments, int& lastTrait)
 {
     IRunSteps& steps = GetRunSteps();
     const bool engine = IsQuarnelEngine();
@@ -286,8 +287,8 @@ bool RunEnvironmentTraits(CProject& project, CSEAPipeline& sea, const CEnvironme
             if (!RunDispatchList())
                 return false;
             if (activeEnvironments > 1)
-                GetEngineShell().UpdateQAReport(project, ToForwardSlashes(ResultPath(&project, label)), label, false,
-                                                true);
+                GetEngineShell().UpdateQAReport(project, ToForwardSlashes(ResultPath(&project, label)), label,
+                                                false, true);
         }
         else if (activeEnvironments == 1)
         {
@@ -389,8 +390,9 @@ bool RunWholePipeline(CProject& project, CSEAPipeline& sea)
 }
 
 // The stage run's steps; false when it ended early.
-bool RunStageSteps(CProject& project, CSEAPipeline& sea, const std::string& base, int stage, const std::string& trait,
-                   bool moduleOnly, const CEnvironment& environment, CRunTakeBack& takeBack)
+bool RunStageSteps(CProject& project, CSEAPipeline& sea, const std::string& base, int stage,
+                   const std::string& trait, bool moduleOnly, const CEnvironment& environment,
+                   CRunTakeBack& takeBack)
 {
     IRunSteps& steps = GetRunSteps();
     IRunShell& runShell = GetRunShell();
@@ -452,12 +454,14 @@ void CountForChoice(const CProject& project, int& activeTraits, int& environment
 {
     activeTraits = 0;
     environments = 0;
-    if (const CSEAPipeline* sea = project.GetSEAPipeline(); sea != nullptr && project.GetKind() == CProject::eSEA)
+    if (const CSEAPipeline* sea = project.GetSEAPipeline();
+        sea != nullptr && project.GetKind() == CProject::eSEA)
     {
         activeTraits = sea->traits.CountActive();
         environments = sea->environments.GetCount();
     }
-    else if (const CGxEPipeline* gxe = project.GetGxEPipeline(); gxe != nullptr && project.GetKind() == CProject::eGxE)
+    else if (const CGxEPipeline* gxe = project.GetGxEPipeline();
+             gxe != nullptr && project.GetKind() == CProject::eGxE)
     {
         activeTraits = gxe->traits.CountActive();
         environments = gxe->environments.GetCount();
@@ -545,7 +549,8 @@ void RunSingleEnvironmentStage(int stage, bool moduleOnly)
         SetRunEnvironmentIndex(0);
         SetRunTraitIndex(0);
     }
-    const CEnvironment environment = sea->environments.GetEnvironment(sea->environments.GetFirstActiveIndex(), false);
+    const CEnvironment environment =
+        sea->environments.GetEnvironment(sea->environments.GetFirstActiveIndex(), false);
     const std::string trait = sea->traits.GetFirstActive()->GetName();
     RunSingleEnvironmentSteps(stage, trait, moduleOnly, environment);
 
@@ -559,7 +564,8 @@ void RunSingleEnvironmentStage(int stage, bool moduleOnly)
         FlushPendingScript();
 }
 
-void RunSingleEnvironmentSteps(int stage, const std::string& trait, bool moduleOnly, const CEnvironment& environment)
+void RunSingleEnvironmentSteps(int stage, const std::string& trait, bool moduleOnly,
+                               const CEnvironment& environment)
 {
     CProject* project = GetCurrentProject();
     CSEAPipeline* sea = project != nullptr ? project->GetSEAPipeline() : nullptr;
@@ -665,8 +671,8 @@ void RunPipelineFromButton(int stage)
     int activeTraits = 0;
     int environments = 0;
     CountForChoice(*project, activeTraits, environments);
-    const bool wholePipeline = IsREngine() || activeTraits > 1 ||
-                               (project->GetKind() != CProject::eGxE && environments > 1);
+    const bool wholePipeline =
+        IsREngine() || activeTraits > 1 || (project->GetKind() != CProject::eGxE && environments > 1);
     CButtonRun run(StageToRunAgain(*project, stage, wholePipeline));
     try
     {

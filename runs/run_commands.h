@@ -22,19 +22,25 @@ class CProject;
 class CSEAPipeline;
 
 inline constexpr const char* kUncOutputFolderText =
-    "UNC path names not supported with Quarnel engine.\nA mapped network drive or local drive must be used for the "
+    "UNC path names not supported with Quarnel engine.\nA mapped network drive or local drive must be used "
+    "for the "
     "project location folder.\n";
-inline constexpr const char* kNoTraitsSelectedText = "Cannot run module or pipeline as no traits have been selected.";
+inline constexpr const char* kNoTraitsSelectedText =
+    "Cannot run module or pipeline as no traits have been selected.";
 inline constexpr const char* kNoEnvironmentsSelectedText =
     "Cannot run module or pipeline as no environments have been selected.";
-inline constexpr const char* kDataNotImportedText = "The phenotypic data need to be imported before running a pipeline.";
+inline constexpr const char* kDataNotImportedText =
+    "The phenotypic data need to be imported before running a pipeline.";
 inline constexpr const char* kPipelineRunningText =
-    "A pipeline is currently being run or data are being loaded.\nA new pipeline cannot be run until the current one "
+    "A pipeline is currently being run or data are being loaded.\nA new pipeline cannot be run until the "
+    "current one "
     "has completed.";
-inline constexpr const char* kPreviousModulesText = "Cannot run module as previous modules have not been completed.";
+inline constexpr const char* kPreviousModulesText =
+    "Cannot run module as previous modules have not been completed.";
 inline constexpr const char* kPipelineCompleteText = "Pipeline complete.";
 inline constexpr const char* kTvxSessionWithoutEntryText =
-    "Cannot run the export of results for TVX: the session names no entry column.\nTVX takes the results back by "
+    "Cannot run the export of results for TVX: the session names no entry column.\nTVX takes the results "
+    "back by "
     "entry number; the session's data need an entry column.";
 inline constexpr const char* kNoOutputFolderText =
     "Cannot run module or pipeline as the project has no output location folder.";
@@ -52,7 +58,8 @@ bool RunSingleEnvironmentPipeline();
 void RunSingleEnvironmentStage(int stage, bool moduleOnly);
 
 // The steps of a stage run for the trait in the environment (see RunSingleEnvironmentStage).
-void RunSingleEnvironmentSteps(int stage, const std::string& trait, bool moduleOnly, const CEnvironment& environment);
+void RunSingleEnvironmentSteps(int stage, const std::string& trait, bool moduleOnly,
+                               const CEnvironment& environment);
 
 // Under the engine, queues without echo the message that sets the pipeline stage to the number
 // when the engine gets there; nothing under R.

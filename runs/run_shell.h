@@ -1,8 +1,8 @@
 #pragma once
 
 // What a run asks of the application shell beyond the engine link's shell (engine/engine_shell.h):
-// the pipeline stage it tests, the GxE module flags and target trait, the Graphs page reset, the Input window's
-// colouring, the next TVX output serial, the Output window, the event loop and the Flapjack folder
+// the pipeline stage it tests, the GxE module flags and target trait, the Graphs page reset, the Input
+// window's colouring, the next TVX output serial, the Output window, the event loop and the Flapjack folder
 // of the command line. app/ installs the program's implementation; until then the silent one
 // answers (stage 0, flags clear, the target trait as it stands, serial 1, nothing shown, no
 // Flapjack folder),

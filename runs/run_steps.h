@@ -38,17 +38,18 @@ public:
 
     // The units the user selected on the quality-assurance page: their export into the TVX
     // outlier file, and the script that sets their values missing.
-    virtual std::string BuildOutlierUnitsExportScript(const std::string& outlierFile,
-                                                      const std::string& environmentFactor,
-                                                      const CEnvironment& environment, const std::string& trait,
-                                                      const std::string& plotNumberFactor,
-                                                      const std::string& units) = 0;
+    virtual std::string
+    BuildOutlierUnitsExportScript(const std::string& outlierFile, const std::string& environmentFactor,
+                                  const CEnvironment& environment, const std::string& trait,
+                                  const std::string& plotNumberFactor, const std::string& units) = 0;
     virtual std::string BuildMissingValueListScript(CProject& project, const std::string& trait, int number,
                                                     const std::string& units) = 0;
 
     // Quality-assurance scripts and echoes under the engine.
-    virtual void SendOutlierDetectionScript(const std::string& trait, int number, const CEnvironment& environment) = 0;
-    virtual void SendResidualOutlierScript(const std::string& trait, int number, const CEnvironment& environment) = 0;
+    virtual void SendOutlierDetectionScript(const std::string& trait, int number,
+                                            const CEnvironment& environment) = 0;
+    virtual void SendResidualOutlierScript(const std::string& trait, int number,
+                                           const CEnvironment& environment) = 0;
     virtual void RequestQAEcho(CProject& project, const std::string& label, int environmentCount,
                                const std::string& code) = 0;
 
@@ -59,7 +60,8 @@ public:
     virtual void SendTVXOutlierFileScript() = 0;
 
     // Reports and combined results under R; the summaries queue R jobs that the run then runs.
-    virtual void SendEnvironmentSummaryR(CProject& project, const CEnvironment& environment, bool severalTraits) = 0;
+    virtual void SendEnvironmentSummaryR(CProject& project, const CEnvironment& environment,
+                                         bool severalTraits) = 0;
     virtual void SendCombinedResultsR(CProject& project) = 0;
     virtual void ShowFieldTrialReportPage(CProject& project, const std::string& environmentLabel) = 0;
     virtual void ShowCombinedFieldTrialResults(CProject& project, int mode) = 0;
@@ -87,7 +89,8 @@ public:
         return true;
     }
     std::string BuildOutlierUnitsExportScript(const std::string&, const std::string&, const CEnvironment&,
-                                              const std::string&, const std::string&, const std::string&) override
+                                              const std::string&, const std::string&,
+                                              const std::string&) override
     {
         return {};
     }

@@ -21,8 +21,9 @@ TVXResultFiles GetSingleEnvironmentResultFiles(const CTVXInformation& record)
     return files;
 }
 
-void CreateUploadPackage(const CTVXInformation& record, std::string_view mainFile, std::string_view summaryFile,
-                         std::string_view outlierFile, std::string_view packageSuffix)
+void CreateUploadPackage(const CTVXInformation& record, std::string_view mainFile,
+                         std::string_view summaryFile, std::string_view outlierFile,
+                         std::string_view packageSuffix)
 {
     if (mainFile.empty())
         throw CQXException("Invalid file names");
@@ -82,8 +83,8 @@ std::int32_t SendResultFiles(CTVXInformation& record, std::string_view mainFile,
     query += record.GetEncodedQueryParameters();
 
     std::string responseText;
-    const std::int32_t code =
-        platform::HttpExchange(baseAddress, path, query, &responseText, nullptr, "GET", "", timeoutMs, cancel);
+    const std::int32_t code = platform::HttpExchange(baseAddress, path, query, &responseText, nullptr, "GET",
+                                                     "", timeoutMs, cancel);
     record.SetResponseText(responseText);
     return code;
 }
@@ -91,7 +92,8 @@ std::int32_t SendResultFiles(CTVXInformation& record, std::string_view mainFile,
 std::string FormatUploadFailure(std::int32_t status, std::string_view responseText)
 {
     constexpr std::size_t kMaxLength = 399;
-    std::string message = FormatString("Upload of results to TVX failed.\nError code: %ld\n", static_cast<long>(status));
+    std::string message =
+        FormatString("Upload of results to TVX failed.\nError code: %ld\n", static_cast<long>(status));
     message += responseText;
     if (message.size() > kMaxLength)
     {
@@ -104,12 +106,14 @@ std::string FormatUploadFailure(std::int32_t status, std::string_view responseTe
     return message;
 }
 
-TVXUploadOutcome UploadResultFiles(CTVXInformation record, const TVXResultFiles& files, std::int32_t timeoutMs)
+TVXUploadOutcome UploadResultFiles(CTVXInformation record, const TVXResultFiles& files,
+                                   std::int32_t timeoutMs)
 {
     TVXUploadOutcome outcome;
     try
     {
-        outcome.status = SendResultFiles(record, files.mainFile, files.summaryFile, files.outlierFile, timeoutMs);
+        outcome.status =
+            SendResultFiles(record, files.mainFile, files.summaryFile, files.outlierFile, timeoutMs);
     }
     catch (const CHLCException& error)
     {

@@ -38,8 +38,9 @@ TVXResultFiles GetSingleEnvironmentResultFiles(const CTVXInformation& record);
 // "Unable to form TVX information" when the record has no extra query pairs, "Cannot write all
 // files to zip file." when the information file or a result file cannot be written or packed,
 // and the other texts of WriteZipPackage.
-void CreateUploadPackage(const CTVXInformation& record, std::string_view mainFile, std::string_view summaryFile,
-                         std::string_view outlierFile, std::string_view packageSuffix);
+void CreateUploadPackage(const CTVXInformation& record, std::string_view mainFile,
+                         std::string_view summaryFile, std::string_view outlierFile,
+                         std::string_view packageSuffix);
 
 // Announces the result files to the record's web service: a GET of the address's path (its own
 // query is not sent) with the query "mainOutputFilePath=<main>", then

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <minizip/zip.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <minizip/zip.h>
 
 namespace
 {
@@ -130,7 +130,8 @@ void WriteZipPackage(std::string_view zipPath, const std::vector<std::string>& f
         allWritten = AddEntry(zip, path, cutNames) && allWritten;
 
     const bool closed = zipClose(zip, nullptr) == ZIP_OK;
-    const auto fail = [&scratch](const char* text) {
+    const auto fail = [&scratch](const char* text)
+    {
         std::remove(scratch.c_str());
         throw CQXException(text);
     };

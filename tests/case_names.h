@@ -13,14 +13,22 @@ namespace case_names
 {
 
 template <typename Case>
-concept NamedByName = requires(const Case& each) { std::string_view(each.name); };
+concept NamedByName = requires(const Case& each)
+{
+    std::string_view(each.name);
+};
 template <typename Case>
-concept NamedByLabel = requires(const Case& each) { std::string_view(each.label); };
+concept NamedByLabel = requires(const Case& each)
+{
+    std::string_view(each.label);
+};
 template <typename Case>
-concept NamedByWhat = requires(const Case& each) { std::string_view(each.what); };
+concept NamedByWhat = requires(const Case& each)
+{
+    std::string_view(each.what);
+};
 
-template <typename Text>
-void PutName(std::ostream& stream, const Text& text)
+template <typename Text> void PutName(std::ostream& stream, const Text& text)
 {
     if constexpr (std::is_pointer_v<Text>)
         stream << (text != nullptr ? std::string_view(text) : std::string_view("(no name)"));
@@ -29,8 +37,8 @@ void PutName(std::ostream& stream, const Text& text)
 }
 
 template <typename Case>
-    requires NamedByName<Case> || NamedByLabel<Case> || NamedByWhat<Case>
-std::ostream& operator<<(std::ostream& stream, const Case& each)
+requires NamedByName<Case> || NamedByLabel<Case> || NamedByWhat<Case> std::ostream&
+operator<<(std::ostream& stream, const Case& each)
 {
     if constexpr (NamedByName<Case>)
         PutName(stream, each.name);

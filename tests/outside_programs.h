@@ -45,7 +45,7 @@ inline ::testing::AssertionResult HaveRPackage(const std::filesystem::path& libr
 {
     if (std::filesystem::exists(library / name / "DESCRIPTION"))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the R package " << name << " is not installed in " << library.string()
-                                         << ", and this test runs R scripts that load it: build the target "
-                                         << target;
+    return ::testing::AssertionFailure()
+           << "the R package " << name << " is not installed in " << library.string()
+           << ", and this test runs R scripts that load it: build the target " << target;
 }

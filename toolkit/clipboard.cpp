@@ -14,7 +14,8 @@ namespace
 
 QClipboard* Clipboard()
 {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
+                                                                        : nullptr;
 }
 
 } // namespace
@@ -71,8 +72,9 @@ void SetClipboardContents(const std::string& text,
     auto* data = new QMimeData;
     data->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     for (const auto& [name, bytes] : formats)
-        data->setData(QString::fromStdString(ClipboardFormatMimeType(name.c_str())),
-                      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+        data->setData(
+            QString::fromStdString(ClipboardFormatMimeType(name.c_str())),
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     clipboard->setMimeData(data);
 }
 

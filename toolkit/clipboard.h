@@ -26,7 +26,8 @@ bool ClipboardFormatData(const char* name, std::vector<unsigned char>* data);
 
 // Replaces what the clipboard holds by a plain text and named formats beside it, as a
 // program's copy command offers them.
-void SetClipboardContents(const std::string& text,
-                          const std::vector<std::pair<std::string, std::vector<unsigned char>>>& formats = {});
+void SetClipboardContents(
+    const std::string& text,
+    const std::vector<std::pair<std::string, std::vector<unsigned char>>>& formats = {});
 
 } // namespace toolkit

@@ -37,10 +37,12 @@ void ShowBusyCursorUntilIdle()
     shown = true;
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     // A zero timer fires once the event loop runs again, after the step that asked is over.
-    QTimer::singleShot(0, [] {
-        shown = false;
-        QGuiApplication::restoreOverrideCursor();
-    });
+    QTimer::singleShot(0,
+                       []
+                       {
+                           shown = false;
+                           QGuiApplication::restoreOverrideCursor();
+                       });
 }
 
 } // namespace toolkit

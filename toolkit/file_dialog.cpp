@@ -72,7 +72,8 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
     if (!filters.isEmpty())
     {
         dialog.setNameFilters(filters);
-        const std::size_t index = request.filterIndex < static_cast<std::size_t>(filters.size()) ? request.filterIndex : 0;
+        const std::size_t index =
+            request.filterIndex < static_cast<std::size_t>(filters.size()) ? request.filterIndex : 0;
         dialog.selectNameFilter(filters[static_cast<qsizetype>(index)]);
     }
     if (request.mode == FileDialogMode::Save)

@@ -33,8 +33,8 @@ struct FileDialogRequest
 {
     FileDialogMode mode = FileDialogMode::Open;
     std::string title;
-    std::string folder;        // the folder the dialog opens in; empty: Qt's choice
-    std::string fileName;      // the name proposed (saving)
+    std::string folder;   // the folder the dialog opens in; empty: Qt's choice
+    std::string fileName; // the name proposed (saving)
     std::vector<FileDialogFilter> filters;
     std::size_t filterIndex = 0; // 0-based; in: the filter chosen first, out: the user's choice
     std::string defaultSuffix;   // added to a saved name typed without an extension

@@ -69,7 +69,10 @@ namespace
 class FrozenGeometry : public QObject
 {
 public:
-    FrozenGeometry(std::function<void()> changed, QObject* parent) : QObject(parent), m_changed(std::move(changed)) {}
+    FrozenGeometry(std::function<void()> changed, QObject* parent)
+        : QObject(parent), m_changed(std::move(changed))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -153,8 +156,8 @@ GridList* GridInterface::FindList(long id) const
     return found == m_lists.end() ? nullptr : found->second.get();
 }
 
-bool GridInterface::CreateControl(GridControlKind kind, long id, const GridRect& rect, const std::string& text,
-                                  long containerId)
+bool GridInterface::CreateControl(GridControlKind kind, long id, const GridRect& rect,
+                                  const std::string& text, long containerId)
 {
     if (HasObject(id))
     {
@@ -192,11 +195,13 @@ bool GridInterface::CreateControl(GridControlKind kind, long id, const GridRect&
         if (kind == GridControlKind::Tab)
             button->installEventFilter(Make_Tab_Drag_Filter(this, id, button));
         // The program decides what a press changes: a tab's checked state is its to set.
-        QObject::connect(button, &QPushButton::clicked, this, [this, id, button](bool) {
-            if (button->isCheckable())
-                button->setChecked(!button->isChecked());
-            ClickControl(id);
-        });
+        QObject::connect(button, &QPushButton::clicked, this,
+                         [this, id, button](bool)
+                         {
+                             if (button->isCheckable())
+                                 button->setChecked(!button->isChecked());
+                             ClickControl(id);
+                         });
         widget = button;
     }
     widget->setObjectName(IdName(id));
@@ -423,13 +428,16 @@ GridList::GridList(GridInterface& owner, long id, const GridRect& rect)
         new GridMouseFilter(m_owner, this, GridMouseFilter::Area::Headings, m_view));
     for (QScrollBar* bar : {m_view->horizontalScrollBar(), m_view->verticalScrollBar()})
         bar->installEventFilter(new GridMouseFilter(m_owner, this, GridMouseFilter::Area::Other, m_view));
-    QObject::connect(headings, &QHeaderView::sectionResized, m_view, [this](int, int, int) {
-        if (!m_applyingWidth && m_track.kind == MouseTrack::Heading)
-            m_track.resized = true;
-    });
+    QObject::connect(headings, &QHeaderView::sectionResized, m_view,
+                     [this](int, int, int)
+                     {
+                         if (!m_applyingWidth && m_track.kind == MouseTrack::Heading)
+                             m_track.resized = true;
+                     });
 
     QObject::connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, m_view,
-                     [this](const QModelIndex& current, const QModelIndex& previous) {
+                     [this](const QModelIndex& current, const QModelIndex& previous)
+                     {
                          static bool restoring = false;
                          if (restoring || !current.isValid())
                              return;
@@ -442,7 +450,8 @@ GridList::GridList(GridInterface& owner, long id, const GridRect& rect)
                          if (before.refused)
                          {
                              restoring = true;
-                             m_view->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::NoUpdate);
+                             m_view->selectionModel()->setCurrentIndex(previous,
+                                                                       QItemSelectionModel::NoUpdate);
                              restoring = false;
                              return;
                          }
@@ -450,42 +459,48 @@ GridList::GridList(GridInterface& owner, long id, const GridRect& rect)
                          after.phase = GridPhase::After;
                          m_owner.Deliver(after);
                      });
-    QObject::connect(headings, &QHeaderView::sectionResized, m_view, [this](int index, int, int width) {
-        // Only the user's resizes are events; the program's own come through ApplyColumnWidth.
-        if (m_applyingWidth || index < 0 || index >= ColumnCount())
-            return;
-        if (m_resizesHeld)
-            return; // the border is still held: the handler answers when it is let go
-        GridColumnDef& column = m_columns[static_cast<size_t>(index)];
-        if (column.width == width)
-            return;
-        GridEvent before;
-        before.type = GridEventType::ColumnResize;
-        before.list = this;
-        before.column = index;
-        before.objectId = column.id;
-        before.width = width;
-        m_owner.Deliver(before);
-        if (before.refused)
-        {
-            ApplyColumnWidth(index);
-            return;
-        }
-        column.width = width;
-        GridEvent after = before;
-        after.phase = GridPhase::After;
-        m_owner.Deliver(after);
-    });
-    QObject::connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_view, [this](int) {
-        GridEvent after;
-        after.type = GridEventType::Scroll;
-        after.phase = GridPhase::After;
-        after.list = this;
-        after.row = FirstShownRow();
-        m_owner.Deliver(after);
-    });
+    QObject::connect(headings, &QHeaderView::sectionResized, m_view,
+                     [this](int index, int, int width)
+                     {
+                         // Only the user's resizes are events; the program's own come through
+                         // ApplyColumnWidth.
+                         if (m_applyingWidth || index < 0 || index >= ColumnCount())
+                             return;
+                         if (m_resizesHeld)
+                             return; // the border is still held: the handler answers when it is let go
+                         GridColumnDef& column = m_columns[static_cast<size_t>(index)];
+                         if (column.width == width)
+                             return;
+                         GridEvent before;
+                         before.type = GridEventType::ColumnResize;
+                         before.list = this;
+                         before.column = index;
+                         before.objectId = column.id;
+                         before.width = width;
+                         m_owner.Deliver(before);
+                         if (before.refused)
+                         {
+                             ApplyColumnWidth(index);
+                             return;
+                         }
+                         column.width = width;
+                         GridEvent after = before;
+                         after.phase = GridPhase::After;
+                         m_owner.Deliver(after);
+                     });
+    QObject::connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_view,
+                     [this](int)
+                     {
+                         GridEvent after;
+                         after.type = GridEventType::Scroll;
+                         after.phase = GridPhase::After;
+                         after.list = this;
+                         after.row = FirstShownRow();
+                         m_owner.Deliver(after);
+                     });
     // The fixed columns stay at the left while the list scrolls sideways.
-    QObject::connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_view, [this](int) { LayOutFrozen(); });
+    QObject::connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_view,
+                     [this](int) { LayOutFrozen(); });
     QObject::connect(m_model, &QAbstractItemModel::modelReset, m_view, [this] { LayOutFrozen(); });
     QObject::connect(m_model, &QAbstractItemModel::columnsInserted, m_view, [this] { LayOutFrozen(); });
     QObject::connect(m_model, &QAbstractItemModel::columnsRemoved, m_view, [this] { LayOutFrozen(); });
@@ -825,7 +840,6 @@ int GridList::FocusColumn() const
     const QModelIndex current = m_view->currentIndex();
     return current.isValid() ? current.column() : -1;
 }
-
 
 void GridList::DeliverColumnResize(int index, int width)
 {

@@ -65,24 +65,24 @@ struct GridColumnDef
 
 enum class GridEventType
 {
-    CellFocus,     // the focus cell is to move to (row, column)
-    CellEdit,      // an edited text is to be entered into (row, column)
-    CellClick,     // a cell was pressed
-    HeadingClick,  // a column heading was pressed (column; row -1)
-    ColumnResize,  // a column's width is to change to `width`
-    ControlClick,  // a button or tab of the interface was pressed (objectId)
-    Scroll,        // the rows on screen changed
+    CellFocus,    // the focus cell is to move to (row, column)
+    CellEdit,     // an edited text is to be entered into (row, column)
+    CellClick,    // a cell was pressed
+    HeadingClick, // a column heading was pressed (column; row -1)
+    ColumnResize, // a column's width is to change to `width`
+    ControlClick, // a button or tab of the interface was pressed (objectId)
+    Scroll,       // the rows on screen changed
     // Drags, each one Before event that the handler answers; the grid itself moves nothing.
-    ColumnMove,    // a heading was dropped at another place of its heading row (column to toColumn)
-    RowMove,       // a row label (column 0) was dragged to toRow, after the last row, before
-                   // the first or off the list (offList)
-    TabDrag,       // a tab (objectId) was dropped: dropId is the tab under the drop or a drop code;
-                   // x, y the drop point on the screen
-    HeadingDragOut, // a heading was dropped off its list inside the program's main window; x, y
-                    // the drop point in the interface's coordinates
-    ColumnDelete,   // a heading was dropped outside the program's main window
-    Key,           // a key was pressed in the list or its cell editor (`character`: a key code)
-    CellCharacter, // a character is to go into the cell being edited (`character`, may be changed)
+    ColumnMove,      // a heading was dropped at another place of its heading row (column to toColumn)
+    RowMove,         // a row label (column 0) was dragged to toRow, after the last row, before
+                     // the first or off the list (offList)
+    TabDrag,         // a tab (objectId) was dropped: dropId is the tab under the drop or a drop code;
+                     // x, y the drop point on the screen
+    HeadingDragOut,  // a heading was dropped off its list inside the program's main window; x, y
+                     // the drop point in the interface's coordinates
+    ColumnDelete,    // a heading was dropped outside the program's main window
+    Key,             // a key was pressed in the list or its cell editor (`character`: a key code)
+    CellCharacter,   // a character is to go into the cell being edited (`character`, may be changed)
     CellDoubleClick, // a cell was double-clicked (before its editor opens)
     // A mouse button went down or up, or the mouse moved with a button held, anywhere in the
     // interface (mouse, button, x and y in the interface widget's coordinates, shift, control;
@@ -122,9 +122,9 @@ enum GridKeyCode : int
 };
 
 // Drop codes of a tab drag that name no tab.
-constexpr long kTabDropAway = -3;     // away from the tab strip
-constexpr long kTabDropDelete = -2;   // where the page is to be deleted
-constexpr long kTabDropLeftEnd = -1;  // on the strip left of its first tab
+constexpr long kTabDropAway = -3;             // away from the tab strip
+constexpr long kTabDropDelete = -2;           // where the page is to be deleted
+constexpr long kTabDropLeftEnd = -1;          // on the strip left of its first tab
 constexpr long kTabDropRightEnd = 2147483647; // on the strip right of its last tab
 
 // What a Mouse event reports, and its buttons.

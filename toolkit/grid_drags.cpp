@@ -31,7 +31,10 @@ class HeadingDragFilter : public ListViewFilter
 {
 public:
     // `view`: the view watched, when not the list's own (its fixed columns).
-    HeadingDragFilter(GridList* list, QObject* parent, QTableView* view = nullptr) : ListViewFilter(list, parent, view) {}
+    HeadingDragFilter(GridList* list, QObject* parent, QTableView* view = nullptr)
+        : ListViewFilter(list, parent, view)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -99,9 +102,10 @@ protected:
             {
                 // Dropped on the fixed columns or on the list's own headings.
                 QTableView* fixed = m_watched.data();
-                QHeaderView* onto = fixed && QRect(fixed->mapToGlobal(QPoint(0, 0)), fixed->size()).contains(global)
-                                        ? fixed->horizontalHeader()
-                                        : view->horizontalHeader();
+                QHeaderView* onto =
+                    fixed && QRect(fixed->mapToGlobal(QPoint(0, 0)), fixed->size()).contains(global)
+                        ? fixed->horizontalHeader()
+                        : view->horizontalHeader();
                 Move_To(column, onto->logicalIndexAt(onto->mapFromGlobal(global).x()));
             }
             else
@@ -176,7 +180,10 @@ class RowDragFilter : public ListViewFilter
 {
 public:
     // `view`: the view watched, when not the list's own (its fixed columns).
-    RowDragFilter(GridList* list, QObject* parent, QTableView* view = nullptr) : ListViewFilter(list, parent, view) {}
+    RowDragFilter(GridList* list, QObject* parent, QTableView* view = nullptr)
+        : ListViewFilter(list, parent, view)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -190,7 +197,8 @@ protected:
         {
             auto* mouse = static_cast<QMouseEvent*>(event);
             const QModelIndex index = view->indexAt(mouse->position().toPoint());
-            m_row = mouse->button() == Qt::LeftButton && index.isValid() && index.column() == 0 ? index.row() : -1;
+            m_row = mouse->button() == Qt::LeftButton && index.isValid() && index.column() == 0 ? index.row()
+                                                                                                : -1;
             m_pressAt = mouse->position().toPoint();
             m_dragging = false;
             break;
@@ -198,7 +206,8 @@ protected:
         case QEvent::MouseMove:
         {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (m_row >= 0 && (mouse->buttons() & Qt::LeftButton) && Far_Enough(m_pressAt, mouse->position().toPoint()))
+            if (m_row >= 0 && (mouse->buttons() & Qt::LeftButton) &&
+                Far_Enough(m_pressAt, mouse->position().toPoint()))
                 m_dragging = true;
             if (m_dragging)
                 return true; // the row is being dragged: no cell selection meanwhile
@@ -256,7 +265,9 @@ private:
 class TabDragFilter : public QObject
 {
 public:
-    TabDragFilter(GridInterface* owner, long id, QObject* parent) : QObject(parent), m_owner(owner), m_id(id) {}
+    TabDragFilter(GridInterface* owner, long id, QObject* parent) : QObject(parent), m_owner(owner), m_id(id)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -274,7 +285,8 @@ protected:
         case QEvent::MouseMove:
         {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (m_pressed && (mouse->buttons() & Qt::LeftButton) && Far_Enough(m_pressAt, mouse->globalPosition().toPoint()))
+            if (m_pressed && (mouse->buttons() & Qt::LeftButton) &&
+                Far_Enough(m_pressAt, mouse->globalPosition().toPoint()))
                 m_dragging = true;
             break;
         }
@@ -321,7 +333,9 @@ private:
                     before.dropId = tab->objectName().toLong();
             }
             if (before.dropId == 0)
-                before.dropId = at.x() < leftmost ? kTabDropLeftEnd : at.x() > rightmost ? kTabDropRightEnd : kTabDropAway;
+                before.dropId = at.x() < leftmost    ? kTabDropLeftEnd
+                                : at.x() > rightmost ? kTabDropRightEnd
+                                                     : kTabDropAway;
         }
         m_owner->Deliver(before);
     }
@@ -332,7 +346,6 @@ private:
     bool m_pressed = false;
     bool m_dragging = false;
 };
-
 
 } // namespace
 

@@ -87,7 +87,8 @@ GridCellColours GridList::DrawnColours(int row, int column) const
     if (m_model->m_colours)
         colours = m_model->m_colours(row, column);
     const GridColumnDef* def = ColumnAt(column);
-    const bool selected = (def && (def->attributes & kGridSelected)) || (RowAttributes(row) & kGridSelected) ||
+    const bool selected = (def && (def->attributes & kGridSelected)) ||
+                          (RowAttributes(row) & kGridSelected) ||
                           (CellAttributes(row, column) & kGridSelected);
     if (selected)
     {

@@ -1,9 +1,9 @@
 // The cell editing of a grid list: entries handed over as events, the editor's text, caret and
 // selection, and opening, committing and cancelling the editor.
 
-#include "toolkit/grid.h"
-
 #include "toolkit/grid_editing.h"
+
+#include "toolkit/grid.h"
 #include "toolkit/grid_model.h"
 
 #include <QLineEdit>
@@ -40,12 +40,14 @@ void GridList::EnterText(int row, int column, const std::string& text)
         // The grid closes its editor after an entry; a refused one is given back to the user
         // to correct, the text selected.
         if (!m_committing)
-            QTimer::singleShot(0, m_model, [this, model = m_model, row, column, refused = before.text] {
-                if (model->Forgotten() || !OpenEdit(row, column))
-                    return;
-                SetEditText(refused);
-                SelectAllEditText();
-            });
+            QTimer::singleShot(0, m_model,
+                               [this, model = m_model, row, column, refused = before.text]
+                               {
+                                   if (model->Forgotten() || !OpenEdit(row, column))
+                                       return;
+                                   SetEditText(refused);
+                                   SelectAllEditText();
+                               });
         return;
     }
     GridEvent after = before;

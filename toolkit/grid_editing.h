@@ -21,7 +21,8 @@ class GridDelegate : public QStyledItemDelegate
 public:
     GridDelegate(GridList* list, QObject* parent) : QStyledItemDelegate(parent), m_list(list) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         const GridColumnDef* column = m_list->ColumnAt(index.column());
@@ -51,7 +52,8 @@ public:
     void Commit(QWidget* editor) { emit commitData(editor); }
     void Close(QWidget* editor, bool revert)
     {
-        emit closeEditor(editor, revert ? QAbstractItemDelegate::RevertModelCache : QAbstractItemDelegate::NoHint);
+        emit closeEditor(editor,
+                         revert ? QAbstractItemDelegate::RevertModelCache : QAbstractItemDelegate::NoHint);
     }
 
 private:

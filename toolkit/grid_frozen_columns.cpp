@@ -84,7 +84,8 @@ void GridList::LayOutFrozen()
         int width = 0;
         for (int i = 0; i < fixed; ++i)
             width += std::max(m_columns[static_cast<size_t>(i)].width, 0);
-        const bool shown = fixed > 0 && fixed < ColumnCount() && width > 0 && m_view->horizontalScrollBar()->value() > 0;
+        const bool shown =
+            fixed > 0 && fixed < ColumnCount() && width > 0 && m_view->horizontalScrollBar()->value() > 0;
         if (!shown && !m_frozenShown)
             break;
         QTableView* frozen = m_frozen ? m_frozen.data() : MakeFrozenView();

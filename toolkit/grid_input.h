@@ -27,8 +27,8 @@ inline void Take_Modifiers(GridEvent* event, const QMouseEvent* mouse)
 inline bool Is_Mouse_Event(const QEvent* event)
 {
     const QEvent::Type type = event->type();
-    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove ||
-           type == QEvent::MouseButtonRelease;
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+           type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
 }
 
 // A filter on the events of a list's view: the list's own, or another view of its model (its
@@ -36,7 +36,10 @@ inline bool Is_Mouse_Event(const QEvent* event)
 class ListViewFilter : public QObject
 {
 public:
-    ListViewFilter(GridList* list, QObject* parent, QTableView* view) : QObject(parent), m_list(list), m_watched(view) {}
+    ListViewFilter(GridList* list, QObject* parent, QTableView* view)
+        : QObject(parent), m_list(list), m_watched(view)
+    {
+    }
 
 protected:
     QTableView* View() const { return m_watched ? m_watched.data() : m_list->View(); }
@@ -51,7 +54,10 @@ protected:
 class GridKeyFilter : public QObject
 {
 public:
-    GridKeyFilter(GridList* list, bool editor, QObject* parent) : QObject(parent), m_list(list), m_editor(editor) {}
+    GridKeyFilter(GridList* list, bool editor, QObject* parent)
+        : QObject(parent), m_list(list), m_editor(editor)
+    {
+    }
 
     bool Take(QObject* watched, QEvent* event);
 
@@ -77,8 +83,10 @@ public:
     };
 
     // `view`: the view watched, when not the list's own (its fixed columns).
-    GridMouseFilter(GridInterface& owner, GridList* list, Area area, QObject* parent, QTableView* view = nullptr)
-        : QObject(parent), m_owner(&owner), m_list(list), m_listId(list ? list->Id() : 0), m_area(area), m_watched(view)
+    GridMouseFilter(GridInterface& owner, GridList* list, Area area, QObject* parent,
+                    QTableView* view = nullptr)
+        : QObject(parent), m_owner(&owner), m_list(list), m_listId(list ? list->Id() : 0), m_area(area),
+          m_watched(view)
     {
     }
 

@@ -23,22 +23,37 @@ int Key_Code(const QKeyEvent* key)
     const bool control = (key->modifiers() & Qt::ControlModifier) != 0;
     switch (key->key())
     {
-    case Qt::Key_Backspace: return kGridKeyBackspace;
-    case Qt::Key_Tab: return kGridKeyTab;
-    case Qt::Key_Backtab: return kGridKeyBackTab;
+    case Qt::Key_Backspace:
+        return kGridKeyBackspace;
+    case Qt::Key_Tab:
+        return kGridKeyTab;
+    case Qt::Key_Backtab:
+        return kGridKeyBackTab;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return kGridKeyEnter;
-    case Qt::Key_Escape: return kGridKeyEscape;
-    case Qt::Key_Delete: return kGridKeyDelete;
-    case Qt::Key_Up: return kGridKeyUp;
-    case Qt::Key_Down: return kGridKeyDown;
-    case Qt::Key_Right: return control ? kGridKeyWordRight : kGridKeyRight;
-    case Qt::Key_Left: return control ? kGridKeyWordLeft : kGridKeyLeft;
-    case Qt::Key_PageUp: return kGridKeyPageUp;
-    case Qt::Key_PageDown: return kGridKeyPageDown;
-    case Qt::Key_Home: return control ? kGridKeyFirstRow : kGridKeyLineStart;
-    case Qt::Key_End: return control ? kGridKeyLastRow : kGridKeyLineEnd;
-    default: break;
+    case Qt::Key_Enter:
+        return kGridKeyEnter;
+    case Qt::Key_Escape:
+        return kGridKeyEscape;
+    case Qt::Key_Delete:
+        return kGridKeyDelete;
+    case Qt::Key_Up:
+        return kGridKeyUp;
+    case Qt::Key_Down:
+        return kGridKeyDown;
+    case Qt::Key_Right:
+        return control ? kGridKeyWordRight : kGridKeyRight;
+    case Qt::Key_Left:
+        return control ? kGridKeyWordLeft : kGridKeyLeft;
+    case Qt::Key_PageUp:
+        return kGridKeyPageUp;
+    case Qt::Key_PageDown:
+        return kGridKeyPageDown;
+    case Qt::Key_Home:
+        return control ? kGridKeyFirstRow : kGridKeyLineStart;
+    case Qt::Key_End:
+        return control ? kGridKeyLastRow : kGridKeyLineEnd;
+    default:
+        break;
     }
     if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12)
         return kGridKeyFunction + 1 + (key->key() - Qt::Key_F1);

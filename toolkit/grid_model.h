@@ -54,8 +54,9 @@ public:
             m_asked.insert(index.row());
             return m_source ? QString::fromStdString(m_source(index.row(), index.column())) : QString();
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue((column.attributes & kGridRightJustified ? Qt::AlignRight : Qt::AlignLeft) |
-                                       Qt::AlignVCenter);
+            return QVariant::fromValue(
+                (column.attributes & kGridRightJustified ? Qt::AlignRight : Qt::AlignLeft) |
+                Qt::AlignVCenter);
         case Qt::FontRole:
         {
             const auto font = m_list->m_columnFonts.find(column.id);

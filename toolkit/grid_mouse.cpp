@@ -23,7 +23,10 @@ namespace
 class PressFilter : public QObject
 {
 public:
-    PressFilter(GridList* list, bool heading, QObject* parent) : QObject(parent), m_list(list), m_heading(heading) {}
+    PressFilter(GridList* list, bool heading, QObject* parent)
+        : QObject(parent), m_list(list), m_heading(heading)
+    {
+    }
     // Presses on another view of the list's model (its frozen columns).
     PressFilter(GridList* list, QTableView* view, bool heading, QObject* parent)
         : QObject(parent), m_list(list), m_heading(heading), m_view(view)
@@ -76,7 +79,8 @@ class DoubleClickFilter : public ListViewFilter
 {
 public:
     // `view`: the view watched, when not the list's own (its fixed columns).
-    DoubleClickFilter(GridList* list, QObject* parent, QTableView* view = nullptr) : ListViewFilter(list, parent, view)
+    DoubleClickFilter(GridList* list, QObject* parent, QTableView* view = nullptr)
+        : ListViewFilter(list, parent, view)
     {
     }
 
@@ -99,7 +103,6 @@ protected:
         return before.refused;
     }
 };
-
 
 // While a mouse event is handed to its widget again, the filters let it through.
 int g_mouseRedispatch = 0;
@@ -267,8 +270,8 @@ void GridList::CancelMouseTracking()
     m_track = MouseTrack{};
 }
 
-bool GridList::TrackPress(bool headings, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at,
-                          QTableView* pressed)
+bool GridList::TrackPress(bool headings, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                          const QPoint& at, QTableView* pressed)
 {
     if (button != Qt::LeftButton)
         return true;
@@ -352,7 +355,8 @@ void GridList::TrackMouse(bool headings, bool release, Qt::MouseButton button, Q
             return;
         if (m_track.kind == MouseTrack::Cell)
             DragCellsTo(at);
-        else if ((at - QPoint(m_track.startX, m_track.startY)).manhattanLength() >= QApplication::startDragDistance())
+        else if ((at - QPoint(m_track.startX, m_track.startY)).manhattanLength() >=
+                 QApplication::startDragDistance())
             m_track.dragged = true;
         return;
     }

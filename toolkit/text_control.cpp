@@ -96,8 +96,8 @@ protected:
         const QByteArray utf8 = text.toUtf8();
         int next = -1;
         const std::vector<ColourRun> runs =
-            colourer(std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())), previousBlockState(),
-                     !currentBlock().next().isValid(), next);
+            colourer(std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                     previousBlockState(), !currentBlock().next().isValid(), next);
         setCurrentBlockState(next);
         if (runs.empty())
             return;
@@ -381,8 +381,8 @@ bool TextControl::Find(const FindRequest& request)
         again.movePosition(request.down ? QTextCursor::Start : QTextCursor::End);
         hit = document->find(text, again, flags);
         // The second search covers only the part before the old position.
-        if (!hit.isNull() && (request.down ? hit.selectionEnd() > from.position()
-                                           : hit.selectionStart() < from.position()))
+        if (!hit.isNull() &&
+            (request.down ? hit.selectionEnd() > from.position() : hit.selectionStart() < from.position()))
             hit = QTextCursor();
     }
     if (hit.isNull())

@@ -160,7 +160,11 @@ void TreeView::SetItemImage(TreeItem item, int image, int selectedImage)
     item->setData(0, kImageRole, image);
     item->setData(0, kSelectedImageRole, selectedImage);
     const auto& images = m_tree->images;
-    auto picture = [&images](int index) { return index >= 0 && index < static_cast<int>(images.size()) ? images[static_cast<std::size_t>(index)] : QPixmap(); };
+    auto picture = [&images](int index)
+    {
+        return index >= 0 && index < static_cast<int>(images.size()) ? images[static_cast<std::size_t>(index)]
+                                                                     : QPixmap();
+    };
     QIcon icon(picture(image));
     const QPixmap selected = picture(selectedImage);
     if (!selected.isNull())

@@ -8,10 +8,10 @@
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/selection/sheet_selection.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_entry.h"
 #include "sheet/model/undo/undo_ring.h"
-#include "sheet/model/selection/sheet_selection.h"
 
 #include <cstdio>
 #include <vector>
@@ -57,22 +57,24 @@ Outcome To_Variate(Column* column, bool several)
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     if (column->column_type == COLUMN_FACTOR)
     {
-        Change_Column_Type(column, COLUMN_FACTOR, COLUMN_VARIATE, options->ignore_text_case, options->ignore_blanks,
-                           options->sort_levels, -1.0);
+        Change_Column_Type(column, COLUMN_FACTOR, COLUMN_VARIATE, options->ignore_text_case,
+                           options->ignore_blanks, options->sort_levels, -1.0);
         return Outcome::done;
     }
     if (!Is_Text_Kind(column->column_type))
         return Outcome::done;
     Sheet* sheet = column->sheet;
     const Column_Texts texts(column);
-    const int format = Find_Date_Format(texts, column->date_base, sheet->missing_value, column->date_format, 0, 0, 0);
+    const int format =
+        Find_Date_Format(texts, column->date_base, sheet->missing_value, column->date_format, 0, 0, 0);
     bool as_dates = false;
     if (format != 0)
     {
         char question[NAME_LENGTH + 80];
-        std::snprintf(question, sizeof question, "The text in %s look like dates\nDo you want to read them as dates?",
-                      column->name);
-        const int answer = Ask_Sheet_Question(question, several ? QUESTION_YES_NO_CANCEL : QUESTION_YES_NO, 1);
+        std::snprintf(question, sizeof question,
+                      "The text in %s look like dates\nDo you want to read them as dates?", column->name);
+        const int answer =
+            Ask_Sheet_Question(question, several ? QUESTION_YES_NO_CANCEL : QUESTION_YES_NO, 1);
         if (several && answer == ANSWER_CANCEL)
             return Outcome::stop;
         as_dates = answer == ANSWER_YES;

@@ -52,7 +52,8 @@ std::vector<Column*> Data_Columns(Sheet* sheet, bool selected_only)
 {
     std::vector<Column*> columns;
     for (Column* column = sheet->first_column; column; column = column->next)
-        if (column->position >= sheet->label_column_count && !column->hidden && (!selected_only || column->selected))
+        if (column->position >= sheet->label_column_count && !column->hidden &&
+            (!selected_only || column->selected))
             columns.push_back(column);
     return columns;
 }
@@ -70,11 +71,12 @@ Command_Block Selected_Block(Sheet* sheet)
     switch (sheet->selection_mode)
     {
     case SELECT_CELL_RANGE:
-        for (int32_t row = std::max(sheet->range_rows[1], 0); row <= sheet->range_rows[2] && row < sheet->row_count;
-             ++row)
+        for (int32_t row = std::max(sheet->range_rows[1], 0);
+             row <= sheet->range_rows[2] && row < sheet->row_count; ++row)
             if (Row_Is_Shown(sheet, row))
                 block.rows.push_back(row);
-        for (int32_t position = std::max(sheet->range_columns[1], 1); position <= sheet->range_columns[2]; ++position)
+        for (int32_t position = std::max(sheet->range_columns[1], 1); position <= sheet->range_columns[2];
+             ++position)
             if (Column* column = Get_Column_Pointer(sheet, position); column && !column->hidden)
                 block.columns.push_back(column);
         break;
@@ -149,8 +151,7 @@ bool Copy_Selected_Cells(Sheet* sheet)
 // Deletes the rows the test picks as one undo step: each run of neighbouring rows at once,
 // from the last run up (Delete_Rows keeps the sheet's last row and asks when the undo of a
 // run does not fit the undo limit).
-template <typename Picked>
-bool Delete_Rows_Where(Sheet* sheet, Picked picked)
+template <typename Picked> bool Delete_Rows_Where(Sheet* sheet, Picked picked)
 {
     std::vector<std::pair<int32_t, int32_t>> runs; // first row, count
     for (int32_t row = 0; row < sheet->row_count; ++row)

@@ -14,22 +14,22 @@
 // Item codes of the editing commands.
 enum Edit_Command : int32_t
 {
-    EDIT_PASTE = 34,                 // "Paste from Clipboard"
-    EDIT_COPY = 35,                  // the selected cells to the clipboard
-    EDIT_CUT = 36,                   // "Cut to Clipboard"
-    EDIT_DELETE_ROW = 37,            // "Delete Row"
-    EDIT_DELETE_SELECTED_ROWS = 38,  // "Delete Selected Rows"
-    EDIT_DELETE_COLUMN = 42,         // "Delete Column"
-    EDIT_DELETE_SELECTED_COLUMNS = 43, // "Delete Selected Column"
-    EDIT_DELETE_BLANK_ROWS = 47,     // "Delete Blank Rows"
-    EDIT_DELETE_BLANK_COLUMNS = 48,  // "Delete Blank Columns"
+    EDIT_PASTE = 34,                    // "Paste from Clipboard"
+    EDIT_COPY = 35,                     // the selected cells to the clipboard
+    EDIT_CUT = 36,                      // "Cut to Clipboard"
+    EDIT_DELETE_ROW = 37,               // "Delete Row"
+    EDIT_DELETE_SELECTED_ROWS = 38,     // "Delete Selected Rows"
+    EDIT_DELETE_COLUMN = 42,            // "Delete Column"
+    EDIT_DELETE_SELECTED_COLUMNS = 43,  // "Delete Selected Column"
+    EDIT_DELETE_BLANK_ROWS = 47,        // "Delete Blank Rows"
+    EDIT_DELETE_BLANK_COLUMNS = 48,     // "Delete Blank Columns"
     EDIT_DELETE_RESTRICTED_ROWS = 50,   // "Delete Restricted Rows"
     EDIT_DELETE_UNRESTRICTED_ROWS = 51, // "Delete Unrestricted Rows"
-    EDIT_UNDO = 85,                  // "Edit Undo"
-    EDIT_REDO = 86,                  // "Edit Redo"
-    EDIT_CUT_COLUMN = 89,            // "Cut Column"
-    EDIT_PASTE_COLUMN = 90,          // "Paste Column"
-    EDIT_CLEAR_SELECTED_CELLS = 242, // "Clear Selected Cells"
+    EDIT_UNDO = 85,                     // "Edit Undo"
+    EDIT_REDO = 86,                     // "Edit Redo"
+    EDIT_CUT_COLUMN = 89,               // "Cut Column"
+    EDIT_PASTE_COLUMN = 90,             // "Paste Column"
+    EDIT_CLEAR_SELECTED_CELLS = 242,    // "Clear Selected Cells"
 };
 
 // True for the codes above.

@@ -1,13 +1,13 @@
 #include "sheet/commands/sheet_menu_command.h"
-#include "sheet/model/cells/cell_edit_selection.h"
 
 #include "sheet/commands/convert_columns.h"
 #include "sheet/commands/edit_commands.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/read_only_guard.h"
 #include "sheet/files/sheet_commands/promote_first_row.h"
-#include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/books/book_pages.h"
+#include "sheet/model/cells/cell_edit_selection.h"
+#include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/columns/column_display.h"
 #include "sheet/model/columns/column_formats.h"
 #include "sheet/model/columns/sheet_pointers.h"
@@ -39,7 +39,6 @@ namespace
 constexpr uintptr_t GROUP_DISPLAY_MODES = 32;
 constexpr uintptr_t GROUP_FIT_DECIMALS = 33;
 
-
 struct Code_Range
 {
     int32_t first;
@@ -64,10 +63,11 @@ bool Needs_Loaded_Data(int32_t code)
 // Codes that a view-only Sheet may use without the read-only check.
 bool Allowed_On_View_Only(int32_t code)
 {
-    return In_Ranges(code, {{21, 24},   {28, 28},   {31, 33},   {35, 35},   {61, 61},   {76, 86},   {101, 101},
-                            {111, 111}, {118, 118}, {123, 123}, {137, 142}, {149, 149}, {159, 164}, {170, 194},
-                            {196, 198}, {212, 212}, {214, 214}, {218, 218}, {220, 220}, {222, 222}, {224, 224},
-                            {227, 227}, {234, 235}, {239, 241}, {248, 250}, {252, 257}});
+    return In_Ranges(code,
+                     {{21, 24},   {28, 28},   {31, 33},   {35, 35},   {61, 61},   {76, 86},   {101, 101},
+                      {111, 111}, {118, 118}, {123, 123}, {137, 142}, {149, 149}, {159, 164}, {170, 194},
+                      {196, 198}, {212, 212}, {214, 214}, {218, 218}, {220, 220}, {222, 222}, {224, 224},
+                      {227, 227}, {234, 235}, {239, 241}, {248, 250}, {252, 257}});
 }
 
 // Codes that a Sheet with an open DDE link refuses.
@@ -75,11 +75,11 @@ bool Refused_With_Open_Link(int32_t code)
 {
     if (code < 22 || code > 257)
         return true;
-    return In_Ranges(code, {{28, 30},   {37, 51},   {56, 60},   {89, 90},   {94, 95},   {99, 100},  {108, 108},
-                            {112, 113}, {118, 119}, {128, 128}, {131, 135}, {143, 146}, {148, 148}, {152, 152},
-                            {154, 157}, {165, 169}, {178, 178}, {194, 198}, {201, 203}, {206, 208}, {213, 213},
-                            {217, 217}, {219, 219}, {221, 221}, {225, 226}, {231, 231}, {236, 236}, {238, 238},
-                            {242, 247}, {251, 251}});
+    return In_Ranges(code, {{28, 30},   {37, 51},   {56, 60},   {89, 90},   {94, 95},   {99, 100},
+                            {108, 108}, {112, 113}, {118, 119}, {128, 128}, {131, 135}, {143, 146},
+                            {148, 148}, {152, 152}, {154, 157}, {165, 169}, {178, 178}, {194, 198},
+                            {201, 203}, {206, 208}, {213, 213}, {217, 217}, {219, 219}, {221, 221},
+                            {225, 226}, {231, 231}, {236, 236}, {238, 238}, {242, 247}, {251, 251}});
 }
 
 // Codes that do nothing at all, not even the clean-up.
@@ -333,9 +333,10 @@ void Dispatch(Toolkit_Window window, int32_t code)
         return;
     if (sheet->book->view_only && Needs_Loaded_Data(code))
     {
-        if (Ask_Sheet_Question("This Sheet is in Read Only mode and the column data is not in memory.\nDo you "
-                               "want to load the data to complete this action?",
-                               QUESTION_YES_NO, 1) != ANSWER_YES)
+        if (Ask_Sheet_Question(
+                "This Sheet is in Read Only mode and the column data is not in memory.\nDo you "
+                "want to load the data to complete this action?",
+                QUESTION_YES_NO, 1) != ANSWER_YES)
             return;
     }
     else if (sheet->view_only && !Allowed_On_View_Only(code) && Check_Read_Only(sheet, 0))
@@ -399,4 +400,3 @@ void Sheet_Menu_Command(Toolkit_Window window, int32_t code)
         Show_Internal_Error("An error has occurred.\nPlease save your work and exit.");
     }
 }
-

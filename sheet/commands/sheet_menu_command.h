@@ -19,19 +19,19 @@ enum Sheet_Menu_Item : int32_t
 {
     ITEM_OPEN_FILE = 3,
     ITEM_UNKNOWN = 18,
-    ITEM_CLOSE_SHEET = 32,        // "Close Sheet"
-    ITEM_PASTE = 34,              // "Paste from Clipboard"
-    ITEM_CUT = 36,                // "Cut to Clipboard"
-    ITEM_DELETE_ROW = 37,         // "Delete Row"
+    ITEM_CLOSE_SHEET = 32, // "Close Sheet"
+    ITEM_PASTE = 34,       // "Paste from Clipboard"
+    ITEM_CUT = 36,         // "Cut to Clipboard"
+    ITEM_DELETE_ROW = 37,  // "Delete Row"
     ITEM_INSERT_ROW_BEFORE = 39,
     ITEM_INSERT_ROW_AFTER = 40,
     ITEM_READ_INTO_SHEET = 59,
-    ITEM_EDIT_UNDO = 85,          // "Edit Undo"
+    ITEM_EDIT_UNDO = 85, // "Edit Undo"
     ITEM_DEFAULT_WIDTH = 106,
     ITEM_DEFAULT_WIDTH_ALL = 107,
     ITEM_CLEAR_BUSY = 111,
-    ITEM_CONVERT_TO_VARIATE = 120, // "Convert to Variate"
-    ITEM_CONVERT_TO_FACTOR = 121,  // "Convert to Factor"
+    ITEM_CONVERT_TO_VARIATE = 120,   // "Convert to Variate"
+    ITEM_CONVERT_TO_FACTOR = 121,    // "Convert to Factor"
     ITEM_DELETE_TABLE_MARGINS = 152, // "Delete Table Margins"
     ITEM_SHOW_LEVEL_VALUES = 159,
     ITEM_SHOW_LEVEL_MODE_3 = 160,

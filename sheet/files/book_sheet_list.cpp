@@ -74,9 +74,9 @@ void Show_List_Message(const char* pattern, const char* path)
 bool Walk_Records(Book_Source& source, Book_Sheet_List** list, bool details)
 {
     List_Level level = LIST_OUTSIDE;
-    int32_t page = -1;     // the page being read
+    int32_t page = -1; // the page being read
     int32_t pages_read = 0;
-    int32_t column = -1;   // the column being read
+    int32_t column = -1; // the column being read
     int32_t columns_read = 0;
     char text[NAME_LENGTH + 1];
     for (;;)
@@ -114,8 +114,7 @@ bool Walk_Records(Book_Source& source, Book_Sheet_List** list, bool details)
             int32_t rows = 0;
             if (level != LIST_BOOK || length < 22 || pages_read >= (*list)->page_count ||
                 !source.Byte(&sheet_type) || !source.Int32(&columns) || !source.Int32(&rows) ||
-                !source.Skip(8 + 4) || columns < 0 || rows < 0 ||
-                !source.Holds(columns, 19))
+                !source.Skip(8 + 4) || columns < 0 || rows < 0 || !source.Holds(columns, 19))
                 return false;
             page = pages_read;
             entry = &(*list)->pages[page];
@@ -189,7 +188,8 @@ bool Walk_Records(Book_Source& source, Book_Sheet_List** list, bool details)
             if (level != LIST_COLUMN || !source.Int32(&count) || !source.Byte(&format) || count < 1 ||
                 count != listed->level_count || !source.Holds(count, 8))
                 return false;
-            auto* values = static_cast<double*>(Sheet_Alloc(static_cast<std::size_t>(count) * sizeof(double), *list));
+            auto* values =
+                static_cast<double*>(Sheet_Alloc(static_cast<std::size_t>(count) * sizeof(double), *list));
             if (!values || !source.Doubles(values, static_cast<std::size_t>(count)))
                 return false;
             listed->level_values = values;
@@ -386,7 +386,8 @@ int32_t Read_Book_Sheet_List_Bytes(Byte_Source& bytes, const char* path, Book_Sh
         bool swapped = false;
         if ((first < 1 || first > 6) && Sheet_File_Version_Of(first, &swapped) < 1)
         {
-            Show_Sheet_Message("Spreadsheet Read Error: This file is not a QuarNel spreadsheet.", MESSAGE_ERROR);
+            Show_Sheet_Message("Spreadsheet Read Error: This file is not a QuarNel spreadsheet.",
+                               MESSAGE_ERROR);
             return 0;
         }
         Book_Sheet_List* list = nullptr;

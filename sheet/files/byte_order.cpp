@@ -6,8 +6,7 @@
 namespace
 {
 
-template <typename T>
-void Reverse_Bytes(T* value)
+template <typename T> void Reverse_Bytes(T* value)
 {
     if (!value)
         return;

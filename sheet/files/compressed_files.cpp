@@ -15,14 +15,14 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <minizip/zip.h>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <minizip/zip.h>
 #include <zlib.h>
 
 namespace
@@ -154,7 +154,8 @@ int Compress_File(const char* source, const char* target)
         Show_Save_Message("Cannot open output file to receive compressed contents", MESSAGE_ERROR);
         return 0;
     }
-    const auto fail = [&](const char* reason) {
+    const auto fail = [&](const char* reason)
+    {
         char text[300];
         std::snprintf(text, sizeof text, "Error compressing %.100s\nError: %.100s", source, reason);
         Show_Save_Message(text, MESSAGE_ERROR);
@@ -348,8 +349,8 @@ const char* Zip_Name_To_Path(char* name)
     return name;
 }
 
-int Write_Zip_Package(const char* path, int count, const char* const* names, const unsigned char* const* contents,
-                      const long* sizes, int level)
+int Write_Zip_Package(const char* path, int count, const char* const* names,
+                      const unsigned char* const* contents, const long* sizes, int level)
 {
     if (!path || count < 1 || !names || !contents || !sizes || !names[0] || !contents[0] || sizes[0] < 1)
         return 0;
@@ -358,16 +359,18 @@ int Write_Zip_Package(const char* path, int count, const char* const* names, con
     {
         const unsigned char* bytes = contents[i];
         const long size = sizes[i];
-        producers.emplace_back([bytes, size](const Zip_Chunk_Sink& put) {
-            for (long offset = 0; offset < size;)
+        producers.emplace_back(
+            [bytes, size](const Zip_Chunk_Sink& put)
             {
-                const long n = std::min<long>(size - offset, 1L << 30);
-                if (!put(bytes + offset, n))
-                    return false;
-                offset += n;
-            }
-            return true;
-        });
+                for (long offset = 0; offset < size;)
+                {
+                    const long n = std::min<long>(size - offset, 1L << 30);
+                    if (!put(bytes + offset, n))
+                        return false;
+                    offset += n;
+                }
+                return true;
+            });
     }
     // A package that cannot hold every entry is not written at all.
     if (static_cast<int>(producers.size()) != count)
@@ -375,8 +378,8 @@ int Write_Zip_Package(const char* path, int count, const char* const* names, con
     return Write_Zip_Entries(path, count, names, producers.data(), level);
 }
 
-int Write_Zip_Entries(const char* path, int count, const char* const* names, const Zip_Entry_Producer* producers,
-                      int level)
+int Write_Zip_Entries(const char* path, int count, const char* const* names,
+                      const Zip_Entry_Producer* producers, int level)
 {
     if (!path || count < 1 || !names || !producers)
         return 0;
@@ -408,14 +411,15 @@ int Write_Zip_Entries(const char* path, int count, const char* const* names, con
             break;
         const bool stored = (i == 0 && strcasecmp(names[i], "mimetype") == 0) ||
                             (i == 11 && strcasecmp(names[i], "meta.xml") == 0);
-        if (zipOpenNewFileInZip(zip, names[i], &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
-                                stored ? 0 : level) != ZIP_OK)
+        if (zipOpenNewFileInZip(zip, names[i], &info, nullptr, 0, nullptr, 0, nullptr,
+                                stored ? 0 : Z_DEFLATED, stored ? 0 : level) != ZIP_OK)
         {
             Show_Sheet_Message("Unable to open new entry within Zip file", MESSAGE_ERROR);
             break;
         }
         bool put_failed = false;
-        const Zip_Chunk_Sink put = [&](const unsigned char* bytes, long size) {
+        const Zip_Chunk_Sink put = [&](const unsigned char* bytes, long size)
+        {
             if (size < 0 || (size > 0 && !bytes) ||
                 (size > 0 && zipWriteInFileInZip(zip, bytes, static_cast<unsigned>(size)) != ZIP_OK))
                 put_failed = true;

@@ -60,14 +60,14 @@ const char* Zip_Name_To_Path(char* name);
 // Writes a new zip package at `path` with `count` entries in turn: the name, the bytes and their
 // number. The first entry, when it is named "mimetype", and the twelfth, when it is named
 // "meta.xml" (any case), are stored; every other entry is deflated at `level` (zlib's 1 to 9, or
-// -1 for its default, 6); all carry the time of the call. The package goes to a scratch file beside `path` and replaces it only when
-// complete. Writing stops at a missing name or bytes or a negative size. 1 when every entry was
-// written and the package closed; 0 for a null path, no entries, a missing first entry or a first
-// size below 1, and after an error message ("Unable to open Zip file for write", "Unable to open
-// new entry within Zip file", "Unable to write file within Zip file", "Unable to close file within
-// Zip file"); `path` is then as it was.
-int Write_Zip_Package(const char* path, int count, const char* const* names, const unsigned char* const* contents,
-                      const long* sizes, int level = 9);
+// -1 for its default, 6); all carry the time of the call. The package goes to a scratch file beside `path`
+// and replaces it only when complete. Writing stops at a missing name or bytes or a negative size. 1 when
+// every entry was written and the package closed; 0 for a null path, no entries, a missing first entry or a
+// first size below 1, and after an error message ("Unable to open Zip file for write", "Unable to open new
+// entry within Zip file", "Unable to write file within Zip file", "Unable to close file within Zip file");
+// `path` is then as it was.
+int Write_Zip_Package(const char* path, int count, const char* const* names,
+                      const unsigned char* const* contents, const long* sizes, int level = 9);
 
 // Puts the next chunk of a zip entry's bytes into the package; false once writing failed.
 using Zip_Chunk_Sink = std::function<bool(const unsigned char* bytes, long size)>;
@@ -79,5 +79,5 @@ using Zip_Entry_Producer = std::function<bool(const Zip_Chunk_Sink& put)>;
 // A failed chunk shows "Unable to write file within Zip file"; a producer that gives up on its
 // own ends the package without a message of its own. 1 when every entry was written and the
 // package replaced `path`; 0 otherwise, with `path` as it was.
-int Write_Zip_Entries(const char* path, int count, const char* const* names, const Zip_Entry_Producer* producers,
-                      int level = 9);
+int Write_Zip_Entries(const char* path, int count, const char* const* names,
+                      const Zip_Entry_Producer* producers, int level = 9);

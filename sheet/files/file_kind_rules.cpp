@@ -69,14 +69,16 @@ public:
 
     int32_t Int32(std::size_t offset) const
     {
-        const uint32_t value = static_cast<uint32_t>(At(offset)) | static_cast<uint32_t>(At(offset + 1)) << 8 |
-                               static_cast<uint32_t>(At(offset + 2)) << 16 | static_cast<uint32_t>(At(offset + 3)) << 24;
+        const uint32_t value =
+            static_cast<uint32_t>(At(offset)) | static_cast<uint32_t>(At(offset + 1)) << 8 |
+            static_cast<uint32_t>(At(offset + 2)) << 16 | static_cast<uint32_t>(At(offset + 3)) << 24;
         return static_cast<int32_t>(value);
     }
     int32_t Int32Reversed(std::size_t offset) const
     {
-        const uint32_t value = static_cast<uint32_t>(At(offset + 3)) | static_cast<uint32_t>(At(offset + 2)) << 8 |
-                               static_cast<uint32_t>(At(offset + 1)) << 16 | static_cast<uint32_t>(At(offset)) << 24;
+        const uint32_t value =
+            static_cast<uint32_t>(At(offset + 3)) | static_cast<uint32_t>(At(offset + 2)) << 8 |
+            static_cast<uint32_t>(At(offset + 1)) << 16 | static_cast<uint32_t>(At(offset)) << 24;
         return static_cast<int32_t>(value);
     }
 
@@ -89,13 +91,19 @@ public:
         for (const std::string_view extension : extensions)
             if (extension.size() == m_extension.size() &&
                 std::equal(m_extension.begin(), m_extension.end(), extension.begin(),
-                           [](char a, char b) { return Fold(static_cast<unsigned char>(a)) == Fold(static_cast<unsigned char>(b)); }))
+                           [](char a, char b) {
+                               return Fold(static_cast<unsigned char>(a)) ==
+                                      Fold(static_cast<unsigned char>(b));
+                           }))
                 return true;
         return false;
     }
 
 private:
-    static unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+    static unsigned char Fold(unsigned char c)
+    {
+        return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+    }
 
     unsigned char m_bytes[FILE_KIND_PREFIX_SIZE + 1] = {};
     std::size_t m_count;
@@ -120,9 +128,11 @@ int32_t KindByContent(const FilePrefix& b, bool sniffing)
         return FILE_BOOK;
     if (IsSheetMagic(b.Int32(0)) || IsSheetMagic(b.Int32Reversed(0)))
         return FILE_SHEET;
-    if (b.Bytes(0, {0x09, 0x00, 0x04, 0x00}) && (b.Bytes(4, {0x07, 0x05, 0x10, 0x00}) || b.NameEnds({".xls"})))
+    if (b.Bytes(0, {0x09, 0x00, 0x04, 0x00}) &&
+        (b.Bytes(4, {0x07, 0x05, 0x10, 0x00}) || b.NameEnds({".xls"})))
         return FILE_EXCEL;
-    if (b.Bytes(0, {0x09, 0x02, 0x06, 0x00}) && (b.Bytes(4, {0x00, 0x00, 0x10, 0x00}) || b.NameEnds({".xls"})))
+    if (b.Bytes(0, {0x09, 0x02, 0x06, 0x00}) &&
+        (b.Bytes(4, {0x00, 0x00, 0x10, 0x00}) || b.NameEnds({".xls"})))
         return FILE_EXCEL;
     if (b.Bytes(0, {0x09, 0x04, 0x06, 0x00, 0x00, 0x00, 0x10, 0x00}))
         return FILE_EXCEL;
@@ -132,18 +142,25 @@ int32_t KindByContent(const FilePrefix& b, bool sniffing)
     {
         switch (b.At(49))
         {
-        case 25: return 0;
-        case 27: return 1;
-        case 26: return 2;
-        case 31: return 3;
-        case 32: return 4;
-        default: return FILE_UNKNOWN;
+        case 25:
+            return 0;
+        case 27:
+            return 1;
+        case 26:
+            return 2;
+        case 31:
+            return 3;
+        case 32:
+            return 4;
+        default:
+            return FILE_UNKNOWN;
         }
     }
     if (b.Bytes(0, {0x00, 0x00, 0x02, 0x00}))
-        return b.Bytes(4, {0x20, 0x51}) || b.Bytes(4, {0x01, 0x10}) || b.Bytes(4, {0x02, 0x10}) ? FILE_QUATTRO : FILE_LOTUS;
-    if (!sniffing && b.Int32(76) == 702 && (b.Int32(72) == 4 || b.Int32(72) == 8 || b.Int32(72) == 14) && b.Int32(44) > 0 &&
-        b.Int32(44) == b.Blocks())
+        return b.Bytes(4, {0x20, 0x51}) || b.Bytes(4, {0x01, 0x10}) || b.Bytes(4, {0x02, 0x10}) ? FILE_QUATTRO
+                                                                                                : FILE_LOTUS;
+    if (!sniffing && b.Int32(76) == 702 && (b.Int32(72) == 4 || b.Int32(72) == 8 || b.Int32(72) == 14) &&
+        b.Int32(44) > 0 && b.Int32(44) == b.Blocks())
         return FILE_SIZED_DATA;
     for (const char* text : {"q32q01", "q32q02", "q41q01", "q42q01", "q42q02", "q43q01", "q41q02", "q42q03"})
         if (!sniffing && b.ExactText(text))
@@ -242,7 +259,8 @@ int32_t KindByContent(const FilePrefix& b, bool sniffing)
     if ((calvin1 || calvin2) && b.Bytes(10, {0x00, 0x00, 0x00, 0x27}) &&
         b.Text("affymetrix-expression-probeset-analysis", 14, true))
         return FILE_CHP_CALVIN;
-    if (calvin1 && b.Bytes(10, {0x00, 0x00, 0x00, 0x22}) && b.Text("affymetrix-quantification-analysis", 14, true))
+    if (calvin1 && b.Bytes(10, {0x00, 0x00, 0x00, 0x22}) &&
+        b.Text("affymetrix-quantification-analysis", 14, true))
         return FILE_CHP_CALVIN;
     const bool version1to4 = InRange(b.At(4), 1, 4) && b.Zero(5, 7) && b.Zero(1, 3);
     if (b.At(0) == 0x43 && version1to4)
@@ -263,7 +281,8 @@ int32_t KindByContent(const FilePrefix& b, bool sniffing)
             return FILE_OPEN_OFFICE;
         return FILE_ZIP;
     }
-    if (!sniffing && b.At(0) == 0x1F && (b.At(1) == 0x1E || b.At(1) == 0x8B || b.At(1) == 0x9E || b.At(1) == 0xA0))
+    if (!sniffing && b.At(0) == 0x1F &&
+        (b.At(1) == 0x1E || b.At(1) == 0x8B || b.At(1) == 0x9E || b.At(1) == 0xA0))
         return FILE_GZIP;
     if (b.NameEnds({".sav", ".sys"}) && b.Bytes(0, {0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}))
         return FILE_SPSS_BY_EXTENSION;
@@ -274,8 +293,8 @@ int32_t KindByContent(const FilePrefix& b, bool sniffing)
         return FILE_DBASE;
     if (!sniffing && b.NameEnds({".mif"}) && b.Text("VERSION"))
         return FILE_MAPINFO;
-    if (b.Bytes(0, {0x01, 0x00, 0x00, 0x00}) && b.Bytes(8, {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}) &&
-        b.Bytes(16, {0x01, 0x00, 0x00, 0x00}))
+    if (b.Bytes(0, {0x01, 0x00, 0x00, 0x00}) &&
+        b.Bytes(8, {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}) && b.Bytes(16, {0x01, 0x00, 0x00, 0x00}))
         return FILE_STATGRAPHICS;
     if (b.Text("[Dictionary]"))
         return FILE_CSPRO;
@@ -311,7 +330,8 @@ int32_t KindByName(const FilePrefix& b, bool sniffing)
         {{".png"}, FILE_PNG},
         {{".emf", ".wmf"}, FILE_EMF},
         {{".psd"}, FILE_PHOTOSHOP},
-        {{".ico", ".pax", ".pcx", ".pcd", ".pbm", ".pgm", ".ppm", ".tga", ".tla", ".wbmp"}, FILE_OTHER_GRAPHICS},
+        {{".ico", ".pax", ".pcx", ".pcd", ".pbm", ".pgm", ".ppm", ".tga", ".tla", ".wbmp"},
+         FILE_OTHER_GRAPHICS},
         {{".loc"}, FILE_MAPQTL_LOCUS},
         {{".qda", ".qua"}, FILE_MAPQTL_QUANTITATIVE},
     };
@@ -325,8 +345,8 @@ int32_t KindByName(const FilePrefix& b, bool sniffing)
 
 } // namespace
 
-int32_t Classify_File_Prefix(const unsigned char* bytes, std::size_t count, std::string_view name, long blocks,
-                             File_Kind_Rules rules)
+int32_t Classify_File_Prefix(const unsigned char* bytes, std::size_t count, std::string_view name,
+                             long blocks, File_Kind_Rules rules)
 {
     if (!bytes)
         count = 0;

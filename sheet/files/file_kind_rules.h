@@ -23,8 +23,8 @@ enum File_Kind_Rules : int
 // The first rule that holds for the `count` bytes (at most FILE_KIND_PREFIX_SIZE are looked at;
 // bytes past them count as zero) of the file `name` (only its ending is used) of `blocks`
 // 512-byte blocks; -1 when none holds.
-int32_t Classify_File_Prefix(const unsigned char* bytes, std::size_t count, std::string_view name, long blocks,
-                             File_Kind_Rules rules);
+int32_t Classify_File_Prefix(const unsigned char* bytes, std::size_t count, std::string_view name,
+                             long blocks, File_Kind_Rules rules);
 
 // The two leading bytes of a gzip stream (0x1F with 0x8B, 0x1E, 0x9E or 0xA0).
 bool Is_Gzip_Sign(const unsigned char* bytes, std::size_t count);

@@ -18,13 +18,15 @@ int16_t Check_Read_Only(Sheet* sheet, int16_t ignore_protection)
     if (sheet->dde_linked)
     {
         char text[160];
-        std::snprintf(text, sizeof text, "This sheet has an active DDE link\nChange the data in the DDE server %s",
+        std::snprintf(text, sizeof text,
+                      "This sheet has an active DDE link\nChange the data in the DDE server %s",
                       sheet->link_application);
         Show_Sheet_Message(text, MESSAGE_ERROR);
     }
-    else if (Ask_Sheet_Question("This Sheet is in Read Only mode so may not be changed.\nDo you want to Unprotect the "
-                                "data to complete this action?",
-                                QUESTION_YES_NO, 1) != ANSWER_YES)
+    else if (Ask_Sheet_Question(
+                 "This Sheet is in Read Only mode so may not be changed.\nDo you want to Unprotect the "
+                 "data to complete this action?",
+                 QUESTION_YES_NO, 1) != ANSWER_YES)
     {
         result = 1;
     }

@@ -1,8 +1,8 @@
 #include "sheet/files/saved_files.h"
 
+#include "platform/temp_files.h"
 #include "sheet/files/book/book_sink.h"
 #include "sheet/files/compressed_files.h"
-#include "platform/temp_files.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
 #include <cerrno>

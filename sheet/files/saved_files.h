@@ -7,8 +7,8 @@
 // spreadsheet's libraries cannot reach; nothing of the shell saves through it yet, and the
 // project file saves through platform/temp_files.h SaveFileReplacing.)
 
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 class Book_Sink;

@@ -90,7 +90,8 @@ bool Tool_Filter::eventFilter(QObject* watched, QEvent* event)
         if (tool.text.empty())
             break;
         QToolTip::showText(help->globalPos(), QString::fromStdString(tool.text), widget,
-                           QRect(widget->mapFrom(m_content.data(), area.topLeft()), area.size()), TIP_SHOWN_MS);
+                           QRect(widget->mapFrom(m_content.data(), area.topLeft()), area.size()),
+                           TIP_SHOWN_MS);
         return true;
     }
     QToolTip::hideText();
@@ -170,7 +171,8 @@ void Build_Tools(Sheet* sheet, Book_Tool_State& state)
     Put_Tool(tools, TOOL_RESTRICTED_BUTTON, width - m15 - 2, top, m15 + 2, m16 + 5,
              "Toggle display of restricted rows or scroll to top if no restriction");
     Put_Tool(tools, TOOL_HELP_BUTTON, 0, height - m16 - 2, c, m16 + 2, "Help on spreadsheet");
-    Put_Tool(tools, TOOL_AUTO_UPDATE_BUTTON, c + 1, height - m16 - 2, c + 1, m16 + 2, "Auto Update QuarNel status");
+    Put_Tool(tools, TOOL_AUTO_UPDATE_BUTTON, c + 1, height - m16 - 2, c + 1, m16 + 2,
+             "Auto Update QuarNel status");
 
     state.row_tip_count = 0;
     if (sheet->has_cell_notes)
@@ -179,8 +181,8 @@ void Build_Tools(Sheet* sheet, Book_Tool_State& state)
         const int room = height - m16 - first;
         state.row_tip_count = Band_Count(room, BAND_HEIGHT);
         for (int32_t i = 0; i < state.row_tip_count; ++i)
-            Put_Tool(tools, TOOL_FIRST_ROW_BAND + i, rnw + 1, first + BAND_HEIGHT * i, width - m15 - 2 - rnw - 1,
-                     BAND_HEIGHT);
+            Put_Tool(tools, TOOL_FIRST_ROW_BAND + i, rnw + 1, first + BAND_HEIGHT * i,
+                     width - m15 - 2 - rnw - 1, BAND_HEIGHT);
     }
     state.heading_tip_count = Band_Count(width - rnw - m15 - 3, BAND_WIDTH);
     for (int32_t i = 0; i < state.heading_tip_count; ++i)
@@ -196,15 +198,16 @@ void Build_Tools(Sheet* sheet, Book_Tool_State& state)
             if (buttons[k] && grid->HasObject(buttons[k]))
                 Put_Tool(tools, TOOL_FIRST_PAGE_BUTTON + k, NAVIGATION_X[k][0], 0,
                          NAVIGATION_X[k][1] - NAVIGATION_X[k][0], NAVIGATION_HEIGHT, NAVIGATION_TEXTS[k]);
-        const toolkit::GridRect strip = book->strip_id ? grid->ObjectRect(book->strip_id) : toolkit::GridRect{};
+        const toolkit::GridRect strip =
+            book->strip_id ? grid->ObjectRect(book->strip_id) : toolkit::GridRect{};
         for (int32_t i = 0; i < book->page_count; ++i)
         {
             const Sheet* page = book->pages[i];
             if (!Is_Live_Sheet(page) || !page->tab_id || !grid->HasObject(page->tab_id))
                 continue;
             const toolkit::GridRect tab = grid->ObjectRect(page->tab_id);
-            Put_Tool(tools, TOOL_FIRST_PAGE_TAB + state.page_tip_count, strip.left + tab.left, strip.top + tab.top,
-                     tab.width, tab.height);
+            Put_Tool(tools, TOOL_FIRST_PAGE_TAB + state.page_tip_count, strip.left + tab.left,
+                     strip.top + tab.top, tab.width, tab.height);
             ++state.page_tip_count;
         }
     }
@@ -384,7 +387,8 @@ int32_t Page_At_X(Book* book, int32_t x)
     if (!Is_Live_Book(book) || book->page_count <= 1)
         return 0;
     toolkit::GridInterface* grid = Book_Grid_Interface(book);
-    const toolkit::GridRect strip = grid && book->strip_id ? grid->ObjectRect(book->strip_id) : toolkit::GridRect{};
+    const toolkit::GridRect strip =
+        grid && book->strip_id ? grid->ObjectRect(book->strip_id) : toolkit::GridRect{};
     int32_t last_with_tab = 0;
     for (int32_t i = 0; i < book->page_count; ++i)
     {

@@ -295,7 +295,8 @@ int Layout_Book_Tabs(Book* book)
     const bool left_needed = first > 0;
     const bool right_needed = last < n - 1;
     const bool keep = book->strip_id && book->tab_count >= needed && book->tab_width == h &&
-                      (book->scroll_left_id != 0) == left_needed && (book->scroll_right_id != 0) == right_needed;
+                      (book->scroll_left_id != 0) == left_needed &&
+                      (book->scroll_right_id != 0) == right_needed;
     if (keep)
     {
         // Surplus tabs, counted in page order, go.
@@ -346,10 +347,11 @@ int Layout_Book_Tabs(Book* book)
         book->strip_id = strip;
         int x = 0;
         bool complete = true;
-        auto add_tab = [&](int32_t* id_out, const char* text, int width) {
+        auto add_tab = [&](int32_t* id_out, const char* text, int width)
+        {
             const int32_t id = Take_Control_Id(book);
-            if (!id || !grid->CreateControl(toolkit::GridControlKind::Tab, id, {0, x, width, STRIP_HEIGHT}, text,
-                                            strip))
+            if (!id || !grid->CreateControl(toolkit::GridControlKind::Tab, id, {0, x, width, STRIP_HEIGHT},
+                                            text, strip))
             {
                 complete = false;
                 return;

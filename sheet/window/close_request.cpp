@@ -28,10 +28,12 @@
 namespace
 {
 
-constexpr const char* DDE_WAIT = "Please wait until DDE server request is processed\nbefore closing the spreadsheet";
-constexpr const char* UPDATE_QUESTION =
-    "Do you want to update the data in the server with\nthe current values in the spreadsheet before closing?";
-constexpr const char* CORRECT_QUESTION = "Do you want to correct this error\nbefore updating the server data?";
+constexpr const char* DDE_WAIT =
+    "Please wait until DDE server request is processed\nbefore closing the spreadsheet";
+constexpr const char* UPDATE_QUESTION = "Do you want to update the data in the server with\nthe current "
+                                        "values in the spreadsheet before closing?";
+constexpr const char* CORRECT_QUESTION =
+    "Do you want to correct this error\nbefore updating the server data?";
 
 bool File_Exists(const std::string& path)
 {
@@ -92,9 +94,10 @@ void Send_As_Book_File(Sheet* sheet)
     char buffer[PATH_SIZE];
     Get_Book_File_Name(book, buffer, sizeof buffer);
     const std::string name = buffer;
-    const bool current = sheet->saved &&
-                         (sheet->file_type == FILE_BOOK || (book->page_count == 1 && sheet->file_type == FILE_SHEET)) &&
-                         File_Exists(name);
+    const bool current =
+        sheet->saved &&
+        (sheet->file_type == FILE_BOOK || (book->page_count == 1 && sheet->file_type == FILE_SHEET)) &&
+        File_Exists(name);
     std::string path = name;
     std::string temporary;
     if (!sheet->view_only && !current)

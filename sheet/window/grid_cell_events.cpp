@@ -1,5 +1,4 @@
 #include "sheet/window/grid_cell_events.h"
-#include "sheet/window/grid_interaction.h"
 
 #include "sheet/files/book/book_view_only.h"
 #include "sheet/files/read_only_guard.h"
@@ -21,6 +20,7 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
+#include "sheet/window/grid_interaction.h"
 #include "sheet/window/sheet_events.h"
 #include "toolkit/grid.h"
 #include "toolkit/window.h"
@@ -150,9 +150,9 @@ void Cell_Request(Sheet* sheet, Q5S_Event_Record& event)
         return;
     if (static_cast<int32_t>(text.size()) > room - 1)
         text.resize(static_cast<size_t>(std::max(room - 1, 0)));
-    if (sheet->selection_mode == SELECT_CELL_RANGE && sheet->range_rows[1] >= 0 && sheet->range_columns[1] >= 0 &&
-        row >= sheet->range_rows[1] && row <= sheet->range_rows[2] && position >= sheet->range_columns[1] &&
-        position <= sheet->range_columns[2])
+    if (sheet->selection_mode == SELECT_CELL_RANGE && sheet->range_rows[1] >= 0 &&
+        sheet->range_columns[1] >= 0 && row >= sheet->range_rows[1] && row <= sheet->range_rows[2] &&
+        position >= sheet->range_columns[1] && position <= sheet->range_columns[2])
         event.attributes |= toolkit::kGridSelected;
     if (column->justification == 3)
         event.attributes |= toolkit::kGridRightJustified;
@@ -210,7 +210,8 @@ Long_Text_Edit Edit_Long_Text(Sheet* sheet, Column* column, int32_t row, Q5S_Eve
                           static_cast<long>(row) + 1);
             Spreadsheet_Shell& shell = Get_Spreadsheet_Shell();
             const Book* book = sheet->book;
-            if (shell.AskQuestion(question, QUESTION_YES_NO, 0, book ? book->native_window : nullptr) == ANSWER_YES)
+            if (shell.AskQuestion(question, QUESTION_YES_NO, 0, book ? book->native_window : nullptr) ==
+                ANSWER_YES)
             {
                 Enter_Cell_Text(column, row, "", 0);
                 Redraw_Sheet_Cell(sheet, row, column->position);
@@ -345,7 +346,8 @@ void Cell_Edited(Sheet* sheet, Q5S_Event_Record& event)
     {
         Book* book = sheet->book;
         const Spreadsheet_Options* options = Get_Spreadsheet_Options();
-        if (book && book->names_checked && (!book->keep_duplicate_names || options->always_warn_on_duplicates))
+        if (book && book->names_checked &&
+            (!book->keep_duplicate_names || options->always_warn_on_duplicates))
             Make_Unique_Book_Names(book, 1, 1);
         if (Is_Live_Sheet(sheet) && sheet->name_check_pending)
             Check_Repeat_Names_in_Sheet(sheet, 0);
@@ -509,7 +511,8 @@ int32_t Sheet_Row_Of_List_Row(Sheet* sheet, int32_t list_row)
     }
     int32_t shown = 0;
     int32_t row = 0;
-    for (const Row_Record* record = sheet->first_row; record && row < sheet->row_count; record = record->next, ++row)
+    for (const Row_Record* record = sheet->first_row; record && row < sheet->row_count;
+         record = record->next, ++row)
         if (!record->restricted && shown++ == list_row)
             return row;
     return -1;

@@ -59,7 +59,8 @@ int Set_Heading_Lines(Sheet* sheet, int mode)
         return 1;
     Clear_Current_Marks(sheet);
     Show_Heading_Lines(sheet, lines);
-    for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column; column = column->next)
+    for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column;
+         column = column->next)
         Show_Column_Heading(column);
     Get_Window_Sheet_Grid().Update_Sheet_Tooltips(sheet);
     return 1;

@@ -1,5 +1,4 @@
-#include "sheet/window/grid_interaction.h"
-
+#include "sheet/commands/edit_commands.h"
 #include "sheet/files/read_only_guard.h"
 #include "sheet/model/books/book_pages.h"
 #include "sheet/model/cells/cell_entry.h"
@@ -17,8 +16,8 @@
 #include "sheet/model/storage/data_edge.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_cell_events.h"
-#include "sheet/commands/edit_commands.h"
 #include "sheet/window/grid_display.h"
+#include "sheet/window/grid_interaction.h"
 #include "sheet/window/sheet_events.h"
 #include "toolkit/grid.h"
 #include "toolkit/window.h"
@@ -53,7 +52,8 @@ int32_t Edit_Key_Command(const Sheet* sheet, int code, bool shift, bool control)
         return EDIT_CLEAR_SELECTED_CELLS;
     if (!control)
         return 0;
-    const int letter = code >= 1 && code <= 26 ? 'a' + code - 1 : (code >= 'A' && code <= 'Z' ? code + 32 : code);
+    const int letter =
+        code >= 1 && code <= 26 ? 'a' + code - 1 : (code >= 'A' && code <= 'Z' ? code + 32 : code);
     switch (letter)
     {
     case 'z':
@@ -77,7 +77,8 @@ int16_t g_edge_beep_given = 0;
 // The last column of a row inside the lower triangle (every column outside a symmetric matrix).
 int32_t Row_End_Column(const Sheet* sheet, int32_t row)
 {
-    return Is_Symmetric(sheet) ? std::min(row + First_Data_Column(sheet), sheet->column_count) : sheet->column_count;
+    return Is_Symmetric(sheet) ? std::min(row + First_Data_Column(sheet), sheet->column_count)
+                               : sheet->column_count;
 }
 
 // The first row of a column inside the lower triangle.
@@ -269,7 +270,8 @@ void Up_Down(Sheet* sheet, int direction, bool shift, bool control, Key_Outcome&
     {
         Start_Range(sheet);
         int32_t row = Moving_Edge(sheet->range_rows);
-        if (!Step_Row(sheet, &row, direction) || (direction < 0 && row < Column_Start_Row(sheet, sheet->range_columns[2])))
+        if (!Step_Row(sheet, &row, direction) ||
+            (direction < 0 && row < Column_Start_Row(sheet, sheet->range_columns[2])))
             out.at_edge = true;
         else
             Set_Moving_Edge(sheet->range_rows, row);
@@ -277,7 +279,8 @@ void Up_Down(Sheet* sheet, int direction, bool shift, bool control, Key_Outcome&
         return;
     }
     int32_t row = sheet->focus_row;
-    if (!Step_Row(sheet, &row, direction) || (direction < 0 && row < Column_Start_Row(sheet, sheet->focus_column)))
+    if (!Step_Row(sheet, &row, direction) ||
+        (direction < 0 && row < Column_Start_Row(sheet, sheet->focus_column)))
     {
         out.at_edge = true;
         return;
@@ -365,7 +368,8 @@ void Page(Sheet* sheet, int direction, bool shift, bool control, Key_Outcome& ou
     const int32_t page = std::max(Get_Sheet_Grid().Rows_Held(sheet) - 1, 1);
     if (shift && sheet->selection_mode != SELECT_ROWS)
         Start_Range(sheet);
-    int32_t row = shift && sheet->selection_mode == SELECT_CELL_RANGE ? Moving_Edge(sheet->range_rows) : sheet->focus_row;
+    int32_t row = shift && sheet->selection_mode == SELECT_CELL_RANGE ? Moving_Edge(sheet->range_rows)
+                                                                      : sheet->focus_row;
     const int32_t from = row;
     int32_t passed = 0;
     const int32_t floor = Column_Start_Row(sheet, sheet->focus_column);
@@ -503,7 +507,8 @@ void Back_Tab(Sheet* sheet, Key_Outcome& out)
 void Enter(Sheet* sheet, int direction)
 {
     int32_t row = sheet->focus_row;
-    if (Step_Row(sheet, &row, direction) && (direction > 0 || row >= Column_Start_Row(sheet, sheet->focus_column)))
+    if (Step_Row(sheet, &row, direction) &&
+        (direction > 0 || row >= Column_Start_Row(sheet, sheet->focus_column)))
     {
         sheet->focus_row = row;
         return;
@@ -525,7 +530,8 @@ void Enter(Sheet* sheet, int direction)
     if (Hides_Restricted(sheet))
     {
         const int32_t wanted = target;
-        if (!(direction > 0 ? Next_Unrestricted_Row(sheet, &target) : Previous_Unrestricted_Row(sheet, &target)))
+        if (!(direction > 0 ? Next_Unrestricted_Row(sheet, &target)
+                            : Previous_Unrestricted_Row(sheet, &target)))
             target = wanted;
     }
     sheet->focus_row = target;
@@ -647,7 +653,8 @@ void Store_And_Step_Down(Sheet* sheet)
     Column* column = Get_Column_Pointer(sheet, sheet->focus_column);
     if (column && column->column_type == COLUMN_FACTOR)
         Clear_Pending_Link(column);
-    if (const int32_t place = Get_Row_Info(sheet, sheet->focus_row); place >= 0 && place < sheet->grid_row_count)
+    if (const int32_t place = Get_Row_Info(sheet, sheet->focus_row);
+        place >= 0 && place < sheet->grid_row_count)
         Redraw_Cell(sheet, place, sheet->focus_column);
     const int32_t old_column = sheet->focus_column;
     const int32_t old_row = sheet->focus_row;
@@ -760,8 +767,8 @@ void Key_Pressed(Sheet* sheet, Q5S_Event_Record& event)
         return;
     if (!Is_Live_Sheet(sheet))
         return;
-    if (!shift && code != kGridKeyBackTab && code != kGridKeyEnter && Get_Spreadsheet_Options()->clear_selection_on_move &&
-        sheet->selection_mode != SELECT_NONE)
+    if (!shift && code != kGridKeyBackTab && code != kGridKeyEnter &&
+        Get_Spreadsheet_Options()->clear_selection_on_move && sheet->selection_mode != SELECT_NONE)
         Clear_Selection(sheet);
     Sheet_Grid& grid = Get_Sheet_Grid();
     grid.Mark_Current_Column(sheet, sheet->focus_column, false);

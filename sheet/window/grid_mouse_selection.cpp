@@ -1,5 +1,3 @@
-#include "sheet/window/grid_interaction.h"
-
 #include "sheet/files/read_only_guard.h"
 #include "sheet/model/books/book_pages.h"
 #include "sheet/model/columns/cell_range_selection.h"
@@ -17,6 +15,7 @@
 #include "sheet/window/book_frame.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
+#include "sheet/window/grid_interaction.h"
 #include "sheet/window/sheet_events.h"
 #include "toolkit/grid.h"
 
@@ -56,7 +55,8 @@ bool Within_Double_Click(double earlier, double now)
 
 Sheet* Current_Page(Book* book)
 {
-    if (!Is_Live_Book(book) || !book->pages || book->current_page < 0 || book->current_page >= book->page_count)
+    if (!Is_Live_Book(book) || !book->pages || book->current_page < 0 ||
+        book->current_page >= book->page_count)
         return nullptr;
     return book->pages[book->current_page];
 }
@@ -107,8 +107,8 @@ bool On_Row_Labels(Sheet* sheet, int32_t x)
     Sheet_Grid& grid = Get_Sheet_Grid();
     int32_t left = 0;
     int32_t width = 0;
-    return grid.Get_Column_Left(sheet, 0, &left) && grid.Get_Column_Pixel_Width(sheet, 0, &width) && x >= left &&
-           x < left + width;
+    return grid.Get_Column_Left(sheet, 0, &left) && grid.Get_Column_Pixel_Width(sheet, 0, &width) &&
+           x >= left && x < left + width;
 }
 
 // A mouse-up at the point of the last right-button press, through the window's handler.
@@ -138,7 +138,8 @@ void Row_Number_Heading(Sheet* sheet)
     const bool hidden = Hides_Restricted_Rows(sheet);
     bool any = false;
     int32_t row = 0;
-    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count; record = record->next, ++row)
+    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count;
+         record = record->next, ++row)
     {
         if (hidden && record->restricted)
             continue;
@@ -203,7 +204,8 @@ void Column_Heading(Sheet* sheet, const Q5S_Event_Record& event)
     uint32_t bits = 0;
     if (!shell.Get_Grid_Column_Attributes(column, &bits))
         return;
-    shell.Set_Grid_Column_Attributes(column, column->selected ? bits | GRID_ROW_SELECTED : bits & ~GRID_ROW_SELECTED);
+    shell.Set_Grid_Column_Attributes(column,
+                                     column->selected ? bits | GRID_ROW_SELECTED : bits & ~GRID_ROW_SELECTED);
 
     const int32_t anchor = sheet->column_anchor;
     if (column->selected)
@@ -213,7 +215,8 @@ void Column_Heading(Sheet* sheet, const Q5S_Event_Record& event)
         {
             double at = now;
             for (int32_t k = std::min(anchor, c); k <= std::max(anchor, c); ++k, at += TENTH_OF_A_SECOND)
-                if (Column* between = Get_Column_Pointer(sheet, k); between && between->column_type != COLUMN_ROW_LABEL)
+                if (Column* between = Get_Column_Pointer(sheet, k);
+                    between && between->column_type != COLUMN_ROW_LABEL)
                 {
                     between->selected = 1;
                     between->selected_at = at;
@@ -256,13 +259,13 @@ void Dragged_Cells(Sheet* sheet, const Q5S_Event_Record& event)
 {
     Sheet_Grid& grid = Get_Sheet_Grid();
     const bool left_edit = grid.Leave_Cell_Edit(sheet);
-    std::vector<Grid_Cell> cells(static_cast<size_t>(std::max(grid.Get_Selected_Cells(sheet, nullptr, 0), 0)));
+    std::vector<Grid_Cell> cells(
+        static_cast<size_t>(std::max(grid.Get_Selected_Cells(sheet, nullptr, 0), 0)));
     cells.resize(static_cast<size_t>(
         std::clamp(grid.Get_Selected_Cells(sheet, cells.data(), static_cast<int32_t>(cells.size())), 0,
                    static_cast<int32_t>(cells.size()))));
-    const auto in_sheet = [sheet](const Grid_Cell& cell) {
-        return cell.row >= 0 && Get_Row_Record(sheet, cell.row) != nullptr;
-    };
+    const auto in_sheet = [sheet](const Grid_Cell& cell)
+    { return cell.row >= 0 && Get_Row_Record(sheet, cell.row) != nullptr; };
 
     if (event.control && sheet->cell_set)
     {
@@ -294,8 +297,8 @@ void Dragged_Cells(Sheet* sheet, const Q5S_Event_Record& event)
         sheet->selection_mode = SELECT_CELL_RANGE;
     }
     else if (Cell_Set_Count(sheet) > 0)
-        add = Ask_Sheet_Question("Do you want to add the selected cells to the cell selection?", QUESTION_YES_NO, 1) ==
-              ANSWER_YES;
+        add = Ask_Sheet_Question("Do you want to add the selected cells to the cell selection?",
+                                 QUESTION_YES_NO, 1) == ANSWER_YES;
     if (!add)
         Clear_Cell_Set(sheet);
 
@@ -405,7 +408,8 @@ void Right_Press_In_Grid(Sheet* sheet, Q5S_Event_Record& event)
     g_mouse_down_x = event.x;
     g_mouse_down_y = event.y;
     const int32_t c = std::clamp(Column_At_X(sheet, event.x), 1, std::max(sheet->column_count, 1));
-    const int32_t r = std::clamp(Row_At_Y(sheet, event.y - List_Top(sheet)), 0, std::max(sheet->row_count - 1, 0));
+    const int32_t r =
+        std::clamp(Row_At_Y(sheet, event.y - List_Top(sheet)), 0, std::max(sheet->row_count - 1, 0));
     const int32_t place = std::max(Get_Row_Info(sheet, r), 0);
     Sheet_Grid& grid = Get_Sheet_Grid();
     grid.Mark_Current_Column(sheet, sheet->focus_column, false);

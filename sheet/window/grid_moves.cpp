@@ -12,11 +12,11 @@
 #include "sheet/model/rows/row_moves.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/selection/sheet_selection.h"
+#include "sheet/model/selection/show_selection.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_ring.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/grid_interaction.h"
-#include "sheet/model/selection/show_selection.h"
 #include "sheet/window/grid_move_parts.h"
 #include "sheet/window/sheet_events.h"
 

@@ -3,14 +3,14 @@
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/model/records/book_record.h"
-#include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/window/book_window.h"
 #include "toolkit/document_window.h"
-#include "toolkit/task_window.h"
 #include "toolkit/file_dialog.h"
+#include "toolkit/task_window.h"
 
 #include <string>
 
@@ -78,7 +78,8 @@ bool Save_Sheet_Before_Close(Sheet* sheet)
     {
         char name[PATH_SIZE];
         // A Book that was never saved has a made-up name (1) or a page's name without a folder.
-        known = Get_Book_File_Name(book, name, sizeof name) == 0 && std::string(name).find('/') != std::string::npos;
+        known = Get_Book_File_Name(book, name, sizeof name) == 0 &&
+                std::string(name).find('/') != std::string::npos;
         path = name;
     }
     else

@@ -1,5 +1,4 @@
 #include "sheet/window/sheet_events.h"
-#include "sheet/window/grid_interaction.h"
 
 #include "sheet/commands/sheet_menu_command.h"
 #include "sheet/files/engine_update/update_on_leave.h"
@@ -23,6 +22,7 @@
 #include "sheet/window/book_window.h"
 #include "sheet/window/close_request.h"
 #include "sheet/window/grid_display.h"
+#include "sheet/window/grid_interaction.h"
 #include "sheet/window/window_sheet_grid.h"
 #include "toolkit/document_window.h"
 #include "toolkit/grid.h"
@@ -63,7 +63,8 @@ bool Get_Spreadsheet_Grid_Leaves_Edit(Sheet* sheet)
 
 Sheet* Current_Page(Book* book)
 {
-    if (!Is_Live_Book(book) || !book->pages || book->current_page < 0 || book->current_page >= book->page_count)
+    if (!Is_Live_Book(book) || !book->pages || book->current_page < 0 ||
+        book->current_page >= book->page_count)
         return nullptr;
     return book->pages[book->current_page];
 }
@@ -104,8 +105,8 @@ bool Answer_Closing(Q5S_Event_Record& event)
 
 bool Is_Navigation_Button(const Book* book, int32_t id)
 {
-    return id != 0 && (id == book->first_button_id || id == book->previous_button_id || id == book->next_button_id ||
-                       id == book->last_button_id);
+    return id != 0 && (id == book->first_button_id || id == book->previous_button_id ||
+                       id == book->next_button_id || id == book->last_button_id);
 }
 
 void Interface_Created(toolkit::GridInterface* grid)
@@ -383,10 +384,10 @@ void Window_After(Sheet* sheet, const Q5S_Event_Record& event)
 
 bool Is_Busy_Menu_Tag(long tag)
 {
-    static constexpr long single[] = {1009, 1010, 1013, 1014, 1016, 2007, 2023, 2024, 2044, 2045,
-                                      2051, 2054, 2063, 2064, 2066, 13001};
-    static constexpr long ranges[][2] = {{2011, 2013}, {2026, 2028}, {2031, 2034}, {2047, 2049},
-                                         {2070, 2073}, {2080, 2082}};
+    static constexpr long single[] = {1009, 1010, 1013, 1014, 1016, 2007, 2023, 2024,
+                                      2044, 2045, 2051, 2054, 2063, 2064, 2066, 13001};
+    static constexpr long ranges[][2] = {{2011, 2013}, {2026, 2028}, {2031, 2034},
+                                         {2047, 2049}, {2070, 2073}, {2080, 2082}};
     for (long one : single)
         if (tag == one)
             return true;
@@ -436,8 +437,7 @@ void Q5S_Event(toolkit::GridInterface* grid, Q5S_Event_Record& event)
 
 void Q5S_Book_Event(Book* book, Q5S_Event_Record& event)
 {
-    if (book && (!Is_Live_Book(book) || book->closing ||
-                 (Current_Page(book) && Current_Page(book)->closing)))
+    if (book && (!Is_Live_Book(book) || book->closing || (Current_Page(book) && Current_Page(book)->closing)))
     {
         if (Answer_Closing(event))
             return;

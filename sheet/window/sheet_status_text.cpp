@@ -141,10 +141,11 @@ void Update_Sheet_Status_Text(Sheet* sheet, int force)
     const long column = sheet->focus_column;
     if (sheet->restriction_active)
         std::snprintf(g_state.line, sizeof g_state.line, "%s\t \t[%li / %li, %li]\tRow: %li Column: %li\t%s",
-                      title.c_str(), rows - sheet->restricted_count, rows, columns, row, column, g_state.indicators);
+                      title.c_str(), rows - sheet->restricted_count, rows, columns, row, column,
+                      g_state.indicators);
     else
-        std::snprintf(g_state.line, sizeof g_state.line, "%s\t \t[%li, %li]\tRow: %li Column: %li\t%s", title.c_str(),
-                      rows, columns, row, column, g_state.indicators);
+        std::snprintf(g_state.line, sizeof g_state.line, "%s\t \t[%li, %li]\tRow: %li Column: %li\t%s",
+                      title.c_str(), rows, columns, row, column, g_state.indicators);
 }
 
 const char* Sheet_Status_Text()

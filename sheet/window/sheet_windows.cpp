@@ -37,8 +37,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QStyle>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -320,21 +320,23 @@ void Ask_Handler_For_Cell_Texts(Sheet* sheet)
     toolkit::GridList* list = Sheet_Grid_List(sheet);
     if (!list)
         return;
-    list->SetCellSource([sheet](int row, int column) {
-        std::string text;
-        // The list asks for its own page, which need not be the Book's current page.
-        if (!Is_Live_Sheet(sheet) || sheet->closing || !Is_Live_Book(sheet->book) || sheet->book->closing)
-            return text;
-        Q5S_Event_Record request;
-        request.type = Q5S_CELL_REQUEST;
-        request.object_kind = Q5S_OBJECT_CELL;
-        request.row = Sheet_Row_Of_List_Row(sheet, row);
-        request.column = column;
-        if (request.row < 0)
-            return text;
-        Grid_Cell_Event(sheet, request);
-        return request.text;
-    });
+    list->SetCellSource(
+        [sheet](int row, int column)
+        {
+            std::string text;
+            // The list asks for its own page, which need not be the Book's current page.
+            if (!Is_Live_Sheet(sheet) || sheet->closing || !Is_Live_Book(sheet->book) || sheet->book->closing)
+                return text;
+            Q5S_Event_Record request;
+            request.type = Q5S_CELL_REQUEST;
+            request.object_kind = Q5S_OBJECT_CELL;
+            request.row = Sheet_Row_Of_List_Row(sheet, row);
+            request.column = column;
+            if (request.row < 0)
+                return text;
+            Grid_Cell_Event(sheet, request);
+            return request.text;
+        });
 }
 
 // A toolkit event of the window, before and after the grid acts on it. The first may close the
@@ -478,9 +480,8 @@ bool Make_Book_Window(Sheet* sheet, Book* book, toolkit::TaskWindow& frame)
     book->native_window = content;
 
     const int32_t id = Take_Control_Id(book);
-    auto* grid = new toolkit::GridInterface(id, content, [book](toolkit::GridEvent& event) {
-        Handle_Grid_Event(book, event);
-    });
+    auto* grid = new toolkit::GridInterface(
+        id, content, [book](toolkit::GridEvent& event) { Handle_Grid_Event(book, event); });
     grid->SetData(book);
     if (sheet->view_options)
         grid->SetBackground(sheet->view_options->colour_background & 0xffffffu);
@@ -521,10 +522,12 @@ void Cascade_Window(Book* book, toolkit::DocumentWindow* window)
     const int step = Cascade_Step();
     for (int moves = 0;; ++moves)
     {
-        const bool close = std::any_of(others.begin(), others.end(), [&](const QPoint& other) {
-            const QPoint d = other - corner;
-            return d.x() * d.x() + d.y() * d.y() < CLOSE_CORNER_SQUARED;
-        });
+        const bool close = std::any_of(others.begin(), others.end(),
+                                       [&](const QPoint& other)
+                                       {
+                                           const QPoint d = other - corner;
+                                           return d.x() * d.x() + d.y() * d.y() < CLOSE_CORNER_SQUARED;
+                                       });
         if (!close)
             break;
         if (moves == CASCADE_MOVES)
@@ -591,8 +594,8 @@ void Hand_Over_Grid_Settings(bool installed)
         toolkit::SetGridDefaultFont({});
         return;
     }
-    toolkit::SetGridErrorHandler(
-        [](long code, bool fatal) { return Report_Grid_Error(static_cast<int32_t>(code), fatal ? 1 : 0); });
+    toolkit::SetGridErrorHandler([](long code, bool fatal)
+                                 { return Report_Grid_Error(static_cast<int32_t>(code), fatal ? 1 : 0); });
     const Font_Option& cell = Get_Spreadsheet_Options()->cell_font;
     toolkit::SetGridDefaultFont({cell.family, cell.size, cell.style});
 }
@@ -663,8 +666,9 @@ bool Create_Book_Sheet_Window(Sheet* sheet)
     const int32_t reserved = id ? Take_Control_Id(book) : 0;
     const int top = new_window ? 0 : STRIP_HEIGHT;
     toolkit::GridList* list =
-        id && reserved ? grid->CreateList(id, {top, 0, grid->ClientWidth(), std::max(grid->ClientHeight() - top, 1)})
-                       : nullptr;
+        id && reserved
+            ? grid->CreateList(id, {top, 0, grid->ClientWidth(), std::max(grid->ClientHeight() - top, 1)})
+            : nullptr;
     if (!list)
     {
         if (new_window)
@@ -759,7 +763,8 @@ void Activate_Interface(Sheet* sheet)
     {
         if (!list)
         {
-            Show_Internal_Error("Internal Spreadsheet Error: Attempting to add columns to uninitialized list.");
+            Show_Internal_Error(
+                "Internal Spreadsheet Error: Attempting to add columns to uninitialized list.");
             sheet->busy = busy;
             return;
         }
@@ -822,7 +827,8 @@ void Activate_Interface(Sheet* sheet)
     {
         book->shown = true;
         if (book->start_flag)
-            std::snprintf(book->title, sizeof book->title, "Book;%li", static_cast<long>(Next_New_Book_Number()));
+            std::snprintf(book->title, sizeof book->title, "Book;%li",
+                          static_cast<long>(Next_New_Book_Number()));
         char name[PATH_SIZE];
         Get_Book_File_Name(book, name, sizeof name);
         Get_Sheet_Window_Shell().Add_Window_To_List(window, name);
@@ -837,10 +843,11 @@ void Activate_Interface(Sheet* sheet)
     {
         book->start_flag = false;
         char text[200];
-        std::snprintf(text, sizeof text,
-                      "The maximum number of pages (%li) has been reached in this book\nStarting a new book to add "
-                      "subsequent pages to.",
-                      static_cast<long>(Get_Spreadsheet_Limits().max_pages));
+        std::snprintf(
+            text, sizeof text,
+            "The maximum number of pages (%li) has been reached in this book\nStarting a new book to add "
+            "subsequent pages to.",
+            static_cast<long>(Get_Spreadsheet_Limits().max_pages));
         Show_Sheet_Message(text, MESSAGE_WARNING);
     }
 
@@ -895,10 +902,12 @@ void Release_Sheet_Grid(Sheet* sheet, bool keep_grid)
         // The model closed the Book: its window goes once the close is over, and the Book with it.
         QPointer<toolkit::DocumentWindow> window = Book_Document_Window(book);
         if (window)
-            QTimer::singleShot(0, window, [window] {
-                if (window && toolkit::IsValidWindow(window.data()))
-                    toolkit::DestroyWindow(window.data());
-            });
+            QTimer::singleShot(0, window,
+                               [window]
+                               {
+                                   if (window && toolkit::IsValidWindow(window.data()))
+                                       toolkit::DestroyWindow(window.data());
+                               });
     }
     if (!keep_grid)
     {

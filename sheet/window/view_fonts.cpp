@@ -6,7 +6,6 @@
 #include "toolkit/fonts.h"
 
 #include <QFontMetrics>
-
 #include <iterator>
 
 namespace

@@ -11,9 +11,9 @@
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/window/book_frame.h"
-#include "sheet/window/heading_icons.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/grid_display.h"
+#include "sheet/window/heading_icons.h"
 #include "sheet/window/sheet_windows.h"
 #include "sheet/window/view_fonts.h"
 #include "toolkit/document_window.h"
@@ -87,7 +87,8 @@ void Fill_Shown_Rows(Sheet* sheet)
     if (state.all_rows)
         return;
     int32_t row = 0;
-    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count; record = record->next, ++row)
+    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count;
+         record = record->next, ++row)
         if (!record->restricted)
             state.shown_rows.push_back(row);
 }
@@ -195,29 +196,33 @@ void Connect_Sheet_List(Sheet* sheet)
     list->SetData(sheet);
     Sync_Grid_Columns(sheet);
     Fill_Shown_Rows(sheet);
-    list->SetCellSource([sheet](int row, int column) {
-        std::string text;
-        if (!Is_Live_Sheet(sheet))
+    list->SetCellSource(
+        [sheet](int row, int column)
+        {
+            std::string text;
+            if (!Is_Live_Sheet(sheet))
+                return text;
+            const int32_t sheet_row = Sheet_Row_Of_Place(sheet, row);
+            if (sheet_row >= 0)
+                Get_Cell_Text(sheet, column, sheet_row, &text);
             return text;
-        const int32_t sheet_row = Sheet_Row_Of_Place(sheet, row);
-        if (sheet_row >= 0)
+        });
+    list->SetColourSource(
+        [sheet](int row, int column)
+        {
+            toolkit::GridCellColours colours;
+            if (!Is_Live_Sheet(sheet))
+                return colours;
+            const int32_t sheet_row = Sheet_Row_Of_Place(sheet, row);
+            if (sheet_row < 0)
+                return colours;
+            std::string text;
             Get_Cell_Text(sheet, column, sheet_row, &text);
-        return text;
-    });
-    list->SetColourSource([sheet](int row, int column) {
-        toolkit::GridCellColours colours;
-        if (!Is_Live_Sheet(sheet))
+            const Cell_Colours found = Cell_Display_Colours(sheet, column, sheet_row, text.c_str());
+            colours.text = static_cast<uint32_t>(found.text) & 0xFFFFFFu;
+            colours.background = static_cast<uint32_t>(found.background) & 0xFFFFFFu;
             return colours;
-        const int32_t sheet_row = Sheet_Row_Of_Place(sheet, row);
-        if (sheet_row < 0)
-            return colours;
-        std::string text;
-        Get_Cell_Text(sheet, column, sheet_row, &text);
-        const Cell_Colours found = Cell_Display_Colours(sheet, column, sheet_row, text.c_str());
-        colours.text = static_cast<uint32_t>(found.text) & 0xFFFFFFu;
-        colours.background = static_cast<uint32_t>(found.background) & 0xFFFFFFu;
-        return colours;
-    });
+        });
     list->SetRowCount(List_Row_Count(sheet));
     Update_Held_Rows(sheet);
 }
@@ -247,8 +252,9 @@ int32_t Displayed_Place_Of_Row(Sheet* sheet, int32_t row)
     if (state.all_rows)
         return row >= 0 && row < sheet->row_count ? row : -1;
     const auto found = std::lower_bound(state.shown_rows.begin(), state.shown_rows.end(), row);
-    return found != state.shown_rows.end() && *found == row ? static_cast<int32_t>(found - state.shown_rows.begin())
-                                                            : -1;
+    return found != state.shown_rows.end() && *found == row
+               ? static_cast<int32_t>(found - state.shown_rows.begin())
+               : -1;
 }
 
 void Forget_Sheet_Grid_State(const Sheet* sheet)
@@ -264,23 +270,29 @@ void Window_Sheet_Grid::Clear_Current_Marks(Sheet* sheet)
 void Window_Sheet_Grid::Mark_Current_Column(Sheet* sheet, int32_t position, bool on)
 {
     Column* column = Column_At(sheet, position);
-    With_List(sheet, [&](toolkit::GridList* list) {
-        if (!column)
-            return;
-        const toolkit::GridColumnDef* def = list->Column(column->property_id);
-        if (def)
-            list->SetColumnAttributes(column->property_id,
-                                      on ? def->attributes | GRID_CURRENT_MARK : def->attributes & ~GRID_CURRENT_MARK);
-    });
+    With_List(sheet,
+              [&](toolkit::GridList* list)
+              {
+                  if (!column)
+                      return;
+                  const toolkit::GridColumnDef* def = list->Column(column->property_id);
+                  if (def)
+                      list->SetColumnAttributes(column->property_id,
+                                                on ? def->attributes | GRID_CURRENT_MARK
+                                                   : def->attributes & ~GRID_CURRENT_MARK);
+              });
 }
 
 void Window_Sheet_Grid::Mark_Current_Row(Sheet* sheet, int32_t place, bool on)
 {
-    With_List(sheet, [&](toolkit::GridList* list) {
-        const int row = List_Row_Of_Place(sheet, list, place);
-        const uint32_t attributes = list->RowAttributes(row);
-        list->SetRowAttributes(row, on ? attributes | GRID_CURRENT_MARK : attributes & ~GRID_CURRENT_MARK);
-    });
+    With_List(sheet,
+              [&](toolkit::GridList* list)
+              {
+                  const int row = List_Row_Of_Place(sheet, list, place);
+                  const uint32_t attributes = list->RowAttributes(row);
+                  list->SetRowAttributes(row, on ? attributes | GRID_CURRENT_MARK
+                                                 : attributes & ~GRID_CURRENT_MARK);
+              });
 }
 
 void Window_Sheet_Grid::Set_Multi_Column_Mode(Sheet* sheet)
@@ -319,15 +331,17 @@ void Window_Sheet_Grid::Scroll_Rows(Sheet* sheet, int32_t count)
 
 void Window_Sheet_Grid::Scroll_To_Row(Sheet* sheet, int32_t row, int32_t height, bool selected)
 {
-    With_List(sheet, [&](toolkit::GridList* list) {
-        const int32_t list_row = List_Row_Of_Sheet_Row(sheet, row);
-        if (height > 0)
-            list->SetRowHeight(height);
-        const uint32_t attributes = list->RowAttributes(list_row);
-        list->SetRowAttributes(list_row, selected ? attributes | toolkit::kGridSelected
-                                                  : attributes & ~toolkit::kGridSelected);
-        list->ScrollToRow(list_row);
-    });
+    With_List(sheet,
+              [&](toolkit::GridList* list)
+              {
+                  const int32_t list_row = List_Row_Of_Sheet_Row(sheet, row);
+                  if (height > 0)
+                      list->SetRowHeight(height);
+                  const uint32_t attributes = list->RowAttributes(list_row);
+                  list->SetRowAttributes(list_row, selected ? attributes | toolkit::kGridSelected
+                                                            : attributes & ~toolkit::kGridSelected);
+                  list->ScrollToRow(list_row);
+              });
     Update_Held_Rows(sheet);
 }
 
@@ -370,12 +384,14 @@ bool Window_Sheet_Grid::Get_List_Span(Sheet* sheet, int32_t* list_left, int32_t*
 
 void Window_Sheet_Grid::Focus_Cell(Sheet* sheet, int32_t place, int32_t position)
 {
-    With_List(sheet, [&](toolkit::GridList* list) { list->SetFocusCell(List_Row_Of_Place(sheet, list, place), position); });
+    With_List(sheet, [&](toolkit::GridList* list)
+              { list->SetFocusCell(List_Row_Of_Place(sheet, list, place), position); });
 }
 
 void Window_Sheet_Grid::Redraw_Cell(Sheet* sheet, int32_t place, int32_t position)
 {
-    With_List(sheet, [&](toolkit::GridList* list) { list->RedrawCell(List_Row_Of_Place(sheet, list, place), position); });
+    With_List(sheet, [&](toolkit::GridList* list)
+              { list->RedrawCell(List_Row_Of_Place(sheet, list, place), position); });
 }
 
 uint32_t Window_Sheet_Grid::Get_Cell_Attributes(Sheet* sheet, int32_t row, int32_t position)
@@ -415,7 +431,8 @@ uint32_t Window_Sheet_Grid::Get_Row_Attributes(Sheet* sheet, int32_t place)
 
 void Window_Sheet_Grid::Set_Row_Attributes(Sheet* sheet, int32_t place, uint32_t bits)
 {
-    With_List(sheet, [&](toolkit::GridList* list) { list->SetRowAttributes(List_Row_Of_Place(sheet, list, place), bits); });
+    With_List(sheet, [&](toolkit::GridList* list)
+              { list->SetRowAttributes(List_Row_Of_Place(sheet, list, place), bits); });
 }
 
 void Window_Sheet_Grid::Rebuild_Grid(Sheet* sheet)
@@ -447,10 +464,12 @@ void Window_Sheet_Grid::Set_Column_Width(Sheet* sheet, int32_t position, int32_t
 {
     Sync_Grid_Columns(sheet);
     Column* column = Column_At(sheet, position);
-    With_List(sheet, [&](toolkit::GridList* list) {
-        if (column)
-            list->SetColumnWidth(column->property_id, pixels);
-    });
+    With_List(sheet,
+              [&](toolkit::GridList* list)
+              {
+                  if (column)
+                      list->SetColumnWidth(column->property_id, pixels);
+              });
 }
 
 int32_t Window_Sheet_Grid::Pixels_For_Characters(Sheet* sheet, int32_t position, int32_t characters)
@@ -461,12 +480,14 @@ int32_t Window_Sheet_Grid::Pixels_For_Characters(Sheet* sheet, int32_t position,
     if (!list || !column || characters <= 0)
         return unit_pixels;
     const toolkit::GridFont own = list->ColumnFont(column->property_id);
-    const QFont font = own.size > 0 ? toolkit::MakeFont(own.family, own.size, own.style) : list->View()->font();
+    const QFont font =
+        own.size > 0 ? toolkit::MakeFont(own.family, own.size, own.style) : list->View()->font();
     const QFontMetrics metrics(font);
     // A character as wide as the font's digits or its average letter, whichever is wider, and
     // the margins the cell keeps on both sides of its text.
     const int character = std::max(metrics.horizontalAdvance(QLatin1Char('0')), metrics.averageCharWidth());
-    const int margins = 2 * (list->View()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list->View()) + 1);
+    const int margins =
+        2 * (list->View()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list->View()) + 1);
     return std::max(unit_pixels, characters * character + margins);
 }
 
@@ -474,10 +495,12 @@ void Window_Sheet_Grid::Redraw_Column(Sheet* sheet, int32_t position)
 {
     Sync_Grid_Columns(sheet);
     Column* column = Column_At(sheet, position);
-    With_List(sheet, [&](toolkit::GridList* list) {
-        if (column)
-            list->RedrawColumn(column->property_id);
-    });
+    With_List(sheet,
+              [&](toolkit::GridList* list)
+              {
+                  if (column)
+                      list->RedrawColumn(column->property_id);
+              });
 }
 
 void Window_Sheet_Grid::Set_Fixed_Columns(Sheet* sheet, int32_t count)

@@ -6,8 +6,8 @@
 #include "standins/dde_sheet_server/scenario.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -208,7 +208,9 @@ private:
     // A server whose scenario was removed (its test's folder went) has nothing left to serve.
     bool ScenarioGone() const
     {
-        struct stat info{};
+        struct stat info
+        {
+        };
         return ::stat(m_scenarioPath.c_str(), &info) != 0 && errno == ENOENT;
     }
 

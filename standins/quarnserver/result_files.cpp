@@ -148,7 +148,8 @@ std::optional<StoredIdentifiers> ReadBackingStore(const std::string& path)
             stored.dataFile = line.substr(std::string_view(kBackingStoreDataMark).size());
         else if (line.starts_with(kBackingStoreValuesMark))
         {
-            std::vector<std::string> record = SplitCsvLine(line.substr(std::string_view(kBackingStoreValuesMark).size()));
+            std::vector<std::string> record =
+                SplitCsvLine(line.substr(std::string_view(kBackingStoreValuesMark).size()));
             if (!record.empty() && !record.front().empty())
                 stored.values[UpperCase(record.front())] = std::move(record);
         }

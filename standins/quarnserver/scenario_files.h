@@ -30,7 +30,7 @@ struct ScenarioMessage
 {
     bool box = false;
     int pauseMilliseconds = 0; // a pause, not a message, when above 0
-    int kind = 0; // the icon of a box; 0 fault or 1 warning
+    int kind = 0;              // the icon of a box; 0 fault or 1 warning
     int code = 0;
     std::string text;
     std::string caption;

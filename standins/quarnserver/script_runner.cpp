@@ -1,11 +1,10 @@
 #include "standins/quarnserver/script_runner.h"
 
-#include <cctype>
-#include <cstdlib>
-
 #include "standins/quarnserver/vocabulary.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <utility>
@@ -288,10 +287,10 @@ bool EndsWithIgnoringCase(const std::string& text, std::string_view ending)
 const std::set<std::string>& ConsumingDirectives()
 {
     static const std::set<std::string> names = {
-        "EXPORT", "STORE",      "PRINT",      "CAPTION", "CLOSE",     "OPEN",         "DELETE",
-        "SET",    "IF",         "ELSIF",      "ELSE",    "ENDIF",     "ENDFOR",       "%SEND",
-        "%CD",    "%KEYWORD",   "%UNKEYWORD", "OUTPUT",  "PROCEDURE", "ENDPROCEDURE", "EXIT",
-        "RETURN", "QXPMESSAGE", "SETDEVICE",  "FAULT",   "OPTION",    "PARAMETER", "FCOPY", "FDELETE", "FRENAME"};
+        "EXPORT",     "STORE",  "PRINT",     "CAPTION",      "CLOSE",   "OPEN",   "DELETE",     "SET",
+        "IF",         "ELSIF",  "ELSE",      "ENDIF",        "ENDFOR",  "%SEND",  "%CD",        "%KEYWORD",
+        "%UNKEYWORD", "OUTPUT", "PROCEDURE", "ENDPROCEDURE", "EXIT",    "RETURN", "QXPMESSAGE", "SETDEVICE",
+        "FAULT",      "OPTION", "PARAMETER", "FCOPY",        "FDELETE", "FRENAME"};
     return names;
 }
 
@@ -704,8 +703,8 @@ std::string ScriptRunner::CheckData(const ParsedStatement& statement, const std:
         {
             const std::optional<std::vector<std::string>> names = NamesOfList(*byPlace);
             if (names && names->size() != table->columns.size())
-                return "COLUMNS names " + std::to_string(names->size()) + " columns, the data file '" + *file +
-                       "' has " + std::to_string(table->columns.size());
+                return "COLUMNS names " + std::to_string(names->size()) + " columns, the data file '" +
+                       *file + "' has " + std::to_string(table->columns.size());
             return std::string();
         }
         const std::optional<std::string> selection = ItemValue(statement.parameters, "COLSELECTION");
@@ -838,7 +837,8 @@ std::vector<std::string> ExpressionStructures(std::string_view expression)
             i = close == std::string_view::npos ? expression.size() : close + 1;
             continue;
         }
-        if (c == '.' && i + 1 < expression.size() && std::isalpha(static_cast<unsigned char>(expression[i + 1])))
+        if (c == '.' && i + 1 < expression.size() &&
+            std::isalpha(static_cast<unsigned char>(expression[i + 1])))
         {
             std::size_t end = i + 1;
             while (end < expression.size() && std::isalpha(static_cast<unsigned char>(expression[end])))
@@ -852,16 +852,17 @@ std::vector<std::string> ExpressionStructures(std::string_view expression)
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '.')
         {
             // A number, with its exponent.
-            while (i < expression.size() && (std::isdigit(static_cast<unsigned char>(expression[i])) ||
-                                             expression[i] == '.' || expression[i] == 'e' || expression[i] == 'E'))
+            while (i < expression.size() &&
+                   (std::isdigit(static_cast<unsigned char>(expression[i])) || expression[i] == '.' ||
+                    expression[i] == 'e' || expression[i] == 'E'))
                 ++i;
             continue;
         }
         if (IsIdentifierStart(c))
         {
             std::size_t end = i + 1;
-            while (end < expression.size() &&
-                   (IsIdentifierStart(expression[end]) || std::isdigit(static_cast<unsigned char>(expression[end]))))
+            while (end < expression.size() && (IsIdentifierStart(expression[end]) ||
+                                               std::isdigit(static_cast<unsigned char>(expression[end]))))
                 ++end;
             std::size_t next = end;
             while (next < expression.size() && expression[next] == ' ')
@@ -880,7 +881,8 @@ std::vector<std::string> ExpressionStructures(std::string_view expression)
 
 std::string ScriptRunner::CheckDataDefined(const ParsedStatement& statement, const std::string& upper) const
 {
-    if (!std::all_of(m_branches.begin(), m_branches.end(), [](const Branch& branch) { return branch.evaluated; }))
+    if (!std::all_of(m_branches.begin(), m_branches.end(),
+                     [](const Branch& branch) { return branch.evaluated; }))
         return std::string();
     const auto undefined = [&](const std::string& values) -> std::string
     {
@@ -965,7 +967,8 @@ std::string ScriptRunner::ResolvePath(const std::string& path) const
     return (std::filesystem::path(m_workingFolder) / path).string();
 }
 
-std::optional<std::pair<std::string, std::string>> ScriptRunner::SubsetLevel(const ParsedStatement& statement) const
+std::optional<std::pair<std::string, std::string>>
+ScriptRunner::SubsetLevel(const ParsedStatement& statement) const
 {
     // A condition on a level of an imported factor: (Env.IN.'North') or Env.EQ.'North'.
     std::string condition = ItemValue(statement.options, "CONDITION").value_or("");
@@ -975,7 +978,8 @@ std::optional<std::pair<std::string, std::string>> ScriptRunner::SubsetLevel(con
     const std::string column = LeadingIdentifier(condition, alone);
     const std::string rest = condition.substr(column.size());
     const std::string op = UpperCase(rest.substr(0, 4));
-    const std::optional<std::string> level = rest.size() > 4 ? EngineStringValue(rest.substr(4)) : std::nullopt;
+    const std::optional<std::string> level =
+        rest.size() > 4 ? EngineStringValue(rest.substr(4)) : std::nullopt;
     if (column.empty() || (op != ".IN." && op != ".EQ.") || !level || m_data.Find(column) == nullptr)
         return std::nullopt;
     return std::pair(column, *level);
@@ -1025,8 +1029,9 @@ void ScriptRunner::Import(const ParsedStatement& statement)
         return;
     const std::optional<std::string> byPlace = ItemValue(statement.parameters, "COLUMNS");
     const std::optional<std::string> selection = ItemValue(statement.parameters, "COLSELECTION");
-    const std::optional<std::vector<std::string>> names =
-        byPlace ? NamesOfList(*byPlace) : selection ? NamesOfList(*selection) : std::nullopt;
+    const std::optional<std::vector<std::string>> names = byPlace     ? NamesOfList(*byPlace)
+                                                          : selection ? NamesOfList(*selection)
+                                                                      : std::nullopt;
     if (names)
         for (const std::string& column : *names)
             m_imported.push_back(WithoutTypeSuffix(column));
@@ -1076,7 +1081,8 @@ std::string ScriptRunner::MissingTraitAnswer() const
     for (const std::string& column : m_imported)
     {
         const HeldColumn* held = m_data.Find(column);
-        if (held != nullptr && std::all_of(held->cells.begin(), held->cells.end(), SessionData::IsMissingCell))
+        if (held != nullptr &&
+            std::all_of(held->cells.begin(), held->cells.end(), SessionData::IsMissingCell))
             missing.push_back(column);
     }
     if (missing.empty())
@@ -1107,8 +1113,9 @@ void ScriptRunner::Export(const ParsedStatement& statement, ScriptSink& sink)
         std::vector<std::vector<std::string>> rows;
         for (const std::string& value : knownText->second)
             rows.push_back({value});
-        written = WriteTableFile(path, noNames ? std::vector<std::string>() : std::vector<std::string>{data.front()},
-                                 rows, UpperCase(ItemValue(statement.options, "METHOD").value_or("")) == "APPEND");
+        written = WriteTableFile(
+            path, noNames ? std::vector<std::string>() : std::vector<std::string>{data.front()}, rows,
+            UpperCase(ItemValue(statement.options, "METHOD").value_or("")) == "APPEND");
     }
     else if (EndsWithIgnoringCase(path, ".xlsx"))
         written = WriteWorkbookFile(path);
@@ -1161,7 +1168,8 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
                     (upper == "OPTION" ? items.options : items.parameters).push_back(m_declaredNames.back());
                 }
             // VALUES=!t('A','B'),*,...: the values each option allows, "*" for any.
-            const std::vector<std::string> allowed = SplitValues(ItemValue(parsed.parameters, "VALUES").value_or(""));
+            const std::vector<std::string> allowed =
+                SplitValues(ItemValue(parsed.parameters, "VALUES").value_or(""));
             if (upper == "OPTION" && allowed.size() == declared.size())
                 for (std::size_t i = 0; i < declared.size(); ++i)
                 {
@@ -1208,7 +1216,8 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
         const std::optional<StoredIdentifiers> stored =
             open != m_channels.end() ? ReadBackingStore(open->second) : std::nullopt;
         if (list && stored && stored->known)
-            m_catalogues[UpperCase(*list)] = std::vector<std::string>(stored->names.begin(), stored->names.end());
+            m_catalogues[UpperCase(*list)] =
+                std::vector<std::string>(stored->names.begin(), stored->names.end());
         else if (list)
             m_catalogues.erase(UpperCase(*list));
         return;
@@ -1216,7 +1225,8 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
     if (upper == "TXFIND")
     {
         // TXFIND TEXT=<catalogue>; SUBTEXT='<s>'; LINE=<n>: the first line holding s, 0 for none.
-        const auto catalogue = m_catalogues.find(UpperCase(ItemValue(parsed.parameters, "TEXT").value_or("")));
+        const auto catalogue =
+            m_catalogues.find(UpperCase(ItemValue(parsed.parameters, "TEXT").value_or("")));
         const std::optional<std::string> subtext =
             EngineStringValue(ItemValue(parsed.parameters, "SUBTEXT").value_or(""));
         const std::string line = UpperCase(ItemValue(parsed.parameters, "LINE").value_or(""));
@@ -1335,10 +1345,13 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
         // The retrieved structures take their stored values again: from the file of values a
         // store names, and from the values the stand-in stored with them.
         std::set<std::string> asked;
-        for (const std::string& identifier : SplitValues(ItemValue(parsed.parameters, "IDENTIFIER").value_or("")))
+        for (const std::string& identifier :
+             SplitValues(ItemValue(parsed.parameters, "IDENTIFIER").value_or("")))
             asked.insert(UpperCase(identifier));
-        const auto retrieved = [&](const std::string& name)
-        { return stored->names.count(UpperCase(name)) != 0 && (asked.empty() || asked.count(UpperCase(name)) != 0); };
+        const auto retrieved = [&](const std::string& name) {
+            return stored->names.count(UpperCase(name)) != 0 &&
+                   (asked.empty() || asked.count(UpperCase(name)) != 0);
+        };
         m_data.KeepAllRows();
         if (!stored->dataFile.empty())
             if (const std::optional<DataTable> data = ReadDataTable(stored->dataFile))
@@ -1357,7 +1370,8 @@ void ScriptRunner::RunStatement(std::string_view statement, const ParsedStatemen
             }
         for (const auto& [name, record] : stored->values)
             if (retrieved(name))
-                m_data.Hold(HeldColumn{record.front(), std::vector<std::string>(record.begin() + 1, record.end()), false});
+                m_data.Hold(HeldColumn{record.front(),
+                                       std::vector<std::string>(record.begin() + 1, record.end()), false});
         return;
     }
     if (upper == "SUBSET")

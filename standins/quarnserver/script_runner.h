@@ -133,8 +133,8 @@ private:
     std::vector<std::string> m_blocks;       // the open IF, FOR and PROCEDURE blocks of the script
     bool m_skipping = false;                 // after a fault, up to the run's pipeline-complete request
     bool m_dropNextSend = false;
-    std::set<std::string> m_defined;               // structures defined at the top level, upper case
-    SessionData m_data; // the columns imported and retrieved, kept for the whole session
+    std::set<std::string> m_defined; // structures defined at the top level, upper case
+    SessionData m_data;              // the columns imported and retrieved, kept for the whole session
     // GETATTRIBUTE's SAVE structures of held factors: the factor, by upper-case name of the save.
     std::map<std::string, std::string> m_attributes;
     // The values SCALAR set where every enclosing branch was known, by upper-case name.

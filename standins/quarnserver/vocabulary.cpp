@@ -47,8 +47,9 @@ bool IsKnownItemName(std::string_view name, const std::vector<std::string_view>&
 bool IsAllowedValue(std::string_view value, const std::vector<std::string_view>& allowed)
 {
     const std::string upper = UpperCase(value);
-    return !upper.empty() && std::any_of(allowed.begin(), allowed.end(),
-                                         [&](std::string_view full) { return UpperCase(full).starts_with(upper); });
+    return !upper.empty() &&
+           std::any_of(allowed.begin(), allowed.end(),
+                       [&](std::string_view full) { return UpperCase(full).starts_with(upper); });
 }
 
 } // namespace quarnserver

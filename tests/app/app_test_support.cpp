@@ -1,9 +1,9 @@
 #include "tests/app/app_test_support.h"
 
-#include "engine/engine_windows.h"
 #include "app/instance_link.h"
 #include "app/program_start.h"
 #include "core/registry_settings.h"
+#include "engine/engine_windows.h"
 #include "toolkit/application.h"
 #include "toolkit/task_window.h"
 

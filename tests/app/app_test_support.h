@@ -11,10 +11,10 @@
 #include "toolkit/task_window.h"
 
 #include <QPointer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
-#include <atomic>
 #include <string>
 #include <vector>
 

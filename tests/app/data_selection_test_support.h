@@ -106,7 +106,8 @@ inline void ChooseText(toolkit::Dialog& dialog, int comboId, const std::string& 
 {
     auto* combo = dialog.FindControlAs<QComboBox>(comboId);
     ASSERT_NE(combo, nullptr) << "no combo " << comboId;
-    const int found = combo->findText(QString::fromStdString(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int found =
+        combo->findText(QString::fromStdString(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
     ASSERT_GE(found, 0) << text << " in combo " << comboId;
     combo->setCurrentIndex(found);
 }

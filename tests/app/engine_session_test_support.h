@@ -15,9 +15,9 @@
 #include "app/program_parts.h"
 #include "engine/engine_run.h"
 #include "engine/engine_shell.h"
-#include "runs/run_commands.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
+#include "runs/run_commands.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/watched_engine_shell.h"
 #include "tests/engine/server_stopper.h"
@@ -120,10 +120,10 @@ protected:
     }
 
     // "Run pipeline" of the first module, the command of its button's menu (the diagram may be
-    // behind the report's tab after a run), waited for to its end, and every sign that it did not end cleanly, one a line: a box other than
-    // "Pipeline complete." (or none), an engine box, a fault notice, a fault, a warning or
-    // "Cannot open file" in the engine's output, a report page shown but not written. Empty for a
-    // clean run.
+    // behind the report's tab after a run), waited for to its end, and every sign that it did not end
+    // cleanly, one a line: a box other than "Pipeline complete." (or none), an engine box, a fault notice, a
+    // fault, a warning or "Cannot open file" in the engine's output, a report page shown but not written.
+    // Empty for a clean run.
     std::string RunPipelineAndListProblems()
     {
         m_shell->stagesStored.clear();

@@ -41,7 +41,10 @@ inline std::vector<std::string> TextsCutOff(toolkit::Dialog& dialog)
     testsupport::WaitUntil([&] { return box->isVisible(); });
     std::vector<std::string> cut;
     const auto report = [&](const QWidget* control, const QString& text)
-    { cut.push_back(dialog.Title() + ": " + text.toStdString() + " (" + control->metaObject()->className() + ")"); };
+    {
+        cut.push_back(dialog.Title() + ": " + text.toStdString() + " (" + control->metaObject()->className() +
+                      ")");
+    };
     const auto plain = [](QString text)
     {
         text.replace("&&", "\x01");

@@ -102,7 +102,8 @@ protected:
     }
 
     // A right button press on the item, as the user makes it; the menu is answered with the
-    // command (0: dismissed; a press that opens no menu must not be given one). The menu shown, as "text" or "text (grey)"; empty when none opened.
+    // command (0: dismissed; a press that opens no menu must not be given one). The menu shown, as "text" or
+    // "text (grey)"; empty when none opened.
     std::vector<std::string> RightClick(toolkit::TreeItem item, long command = 0)
     {
         const std::size_t before = host.Menus().size();

@@ -114,8 +114,8 @@ protected:
                     const QImage drawn = box.Box()->grab().toImage();
                     const int w = drawn.width();
                     const int h = drawn.height();
-                    for (const QPoint at : {QPoint(2, 2), QPoint(w - 3, 2), QPoint(2, h - 3), QPoint(w / 2, h - 3),
-                                            QPoint(w - 3, h / 2)})
+                    for (const QPoint at : {QPoint(2, 2), QPoint(w - 3, 2), QPoint(2, h - 3),
+                                            QPoint(w / 2, h - 3), QPoint(w - 3, h / 2)})
                         seen.drawnColours.push_back(drawn.pixelColor(at).name().toStdString());
                 }
                 if (clickLink && link != nullptr)

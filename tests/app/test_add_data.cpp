@@ -235,19 +235,21 @@ TEST_F(AddDataTest, EachKindOfDataFileReachesTheDialogAsABookThatListsItsColumns
     const std::string folder = data.Path();
     // R writes the CSV (an empty column kept as empty items), the tab-delimited file and, through
     // R/qtl, a quantitative file; LibreOffice turns the CSV into an xls and an xlsx workbook.
-    const std::string script = Write("make.R", "setwd('" + folder + "')\n"
-                                     "d <- data.frame(Rep = c(1, 2, 1), Genotype = c('G1', 'G2', 'G3'),\n"
-                                     "                Empty = c(NA, NA, NA), Yield = c(2.5, 3.5, 4))\n"
-                                     "write.csv(d, 'trial.csv', row.names = FALSE, na = '')\n"
-                                     "write.table(d, 'means.txt', sep = '\\t', row.names = FALSE, quote = FALSE, na = '')\n"
-                                     "suppressMessages(library(qtl))\n"
-                                     "data(fake.4way)\n"
-                                     "write.cross(fake.4way, 'mapqtl', 'cross')\n");
+    const std::string script = Write(
+        "make.R", "setwd('" + folder +
+                      "')\n"
+                      "d <- data.frame(Rep = c(1, 2, 1), Genotype = c('G1', 'G2', 'G3'),\n"
+                      "                Empty = c(NA, NA, NA), Yield = c(2.5, 3.5, 4))\n"
+                      "write.csv(d, 'trial.csv', row.names = FALSE, na = '')\n"
+                      "write.table(d, 'means.txt', sep = '\\t', row.names = FALSE, quote = FALSE, na = '')\n"
+                      "suppressMessages(library(qtl))\n"
+                      "data(fake.4way)\n"
+                      "write.cross(fake.4way, 'mapqtl', 'cross')\n");
     Run("/usr/bin/Rscript '" + script + "' >'" + folder + "/r.log' 2>&1");
-    Run("cd '" + folder + "' && HOME='" + folder + "' /usr/bin/soffice -env:UserInstallation=file://" + folder +
-        "/profile --headless --convert-to xls --outdir '" + folder + "' trial.csv >/dev/null 2>&1");
-    Run("cd '" + folder + "' && HOME='" + folder + "' /usr/bin/soffice -env:UserInstallation=file://" + folder +
-        "/profile --headless --convert-to xlsx --outdir '" + folder + "' trial.csv >/dev/null 2>&1");
+    Run("cd '" + folder + "' && HOME='" + folder + "' /usr/bin/soffice -env:UserInstallation=file://" +
+        folder + "/profile --headless --convert-to xls --outdir '" + folder + "' trial.csv >/dev/null 2>&1");
+    Run("cd '" + folder + "' && HOME='" + folder + "' /usr/bin/soffice -env:UserInstallation=file://" +
+        folder + "/profile --headless --convert-to xlsx --outdir '" + folder + "' trial.csv >/dev/null 2>&1");
     Write_Program_Book(data.File("book.qwb"), FILE_BOOK, 1);
     Write_Program_Book(data.File("sheet.qsh"), FILE_SHEET, 1);
 
@@ -379,22 +381,72 @@ TEST_F(AddDataTest, TheColumnGuessFillsTheConfigurationBeforeTheDialogOnlyWhenCo
         std::vector<std::string> traits;
     };
     const std::vector<Case> cases = {
-        {"marked factor", "Genotypes!,REPS,Yield", CDesign::eRandomizedBlock, true, "Genotypes", "", "REPS", {"Yield"}},
-        {"design name of another design", "Block,Genotype,Yield", CDesign::eRandomizedBlock, false, "", "", "", {}},
-        {"resolvable blocks", "Blocks,Replicates,Genotype,Yield", CDesign::eResolvableIncompleteBlock, true, "Genotype",
-         "Blocks", "Replicates", {"Yield"}},
-        {"positions alone", "fieldRow,fieldColumn,Genotype,Yield", CDesign::eIncompleteBlock, true, "Genotype", "", "",
+        {"marked factor",
+         "Genotypes!,REPS,Yield",
+         CDesign::eRandomizedBlock,
+         true,
+         "Genotypes",
+         "",
+         "REPS",
+         {"Yield"}},
+        {"design name of another design",
+         "Block,Genotype,Yield",
+         CDesign::eRandomizedBlock,
+         false,
+         "",
+         "",
+         "",
+         {}},
+        {"resolvable blocks",
+         "Blocks,Replicates,Genotype,Yield",
+         CDesign::eResolvableIncompleteBlock,
+         true,
+         "Genotype",
+         "Blocks",
+         "Replicates",
+         {"Yield"}},
+        {"positions alone",
+         "fieldRow,fieldColumn,Genotype,Yield",
+         CDesign::eIncompleteBlock,
+         true,
+         "Genotype",
+         "",
+         "",
          {"Yield"}},
         {"no design yet", "Genotype,Yield", CDesign::eNotChosen, true, "Genotype", "", "", {"Yield"}},
         {"no design, no trait", "Genotype,Rep", CDesign::eNotChosen, false, "", "", "", {}},
-        {"singular names in lower case, as the example has them", "genotype,replicate,block,row,yield",
-         CDesign::eResolvableIncompleteBlock, true, "genotype", "block", "replicate", {"yield"}},
-        {"plurals in any case", "GENOTYPES,RepLicateS,bLocKs,Yield", CDesign::eResolvableIncompleteBlock, true,
-         "GENOTYPES", "bLocKs", "RepLicateS", {"Yield"}},
-        {"a plural of a plural is no design name", "Genotype,Repss,Blockss,Yield", CDesign::eResolvableIncompleteBlock,
-         false, "", "", "", {}},
-        {"positions in the singular and plural", "fieldrows,FIELDCOLUMN,genotype,Yield", CDesign::eIncompleteBlock, true,
-         "genotype", "", "", {"Yield"}},
+        {"singular names in lower case, as the example has them",
+         "genotype,replicate,block,row,yield",
+         CDesign::eResolvableIncompleteBlock,
+         true,
+         "genotype",
+         "block",
+         "replicate",
+         {"yield"}},
+        {"plurals in any case",
+         "GENOTYPES,RepLicateS,bLocKs,Yield",
+         CDesign::eResolvableIncompleteBlock,
+         true,
+         "GENOTYPES",
+         "bLocKs",
+         "RepLicateS",
+         {"Yield"}},
+        {"a plural of a plural is no design name",
+         "Genotype,Repss,Blockss,Yield",
+         CDesign::eResolvableIncompleteBlock,
+         false,
+         "",
+         "",
+         "",
+         {}},
+        {"positions in the singular and plural",
+         "fieldrows,FIELDCOLUMN,genotype,Yield",
+         CDesign::eIncompleteBlock,
+         true,
+         "genotype",
+         "",
+         "",
+         {"Yield"}},
     };
     for (const Case& c : cases)
     {
@@ -522,7 +574,8 @@ TEST_F(AddDataTest, ListAndComboRoutinesOfTheDataDialogs)
     } columns[] = {{"Geno", 2}, {"Note", 3}, {"Yield", 4}, {"Yield_UnitErrors", 4}, {"Remark", 33}};
     for (int i = 0; i < 5; ++i)
     {
-        std::snprintf(list->pages[0].columns[i].name, sizeof list->pages[0].columns[i].name, "%s", columns[i].name);
+        std::snprintf(list->pages[0].columns[i].name, sizeof list->pages[0].columns[i].name, "%s",
+                      columns[i].name);
         list->pages[0].columns[i].column_type = columns[i].kind;
     }
 
@@ -640,7 +693,11 @@ TEST_F(AddDataTest, AReloadMakesTheNamedColumnsFactorsAndNeverRewritesABook)
 
     const std::string book = data.File("own.qwb");
     Write_Program_Book(book, FILE_BOOK, 1);
-    const std::string before = [&] { std::ifstream in(book, std::ios::binary); return std::string(std::istreambuf_iterator<char>(in), {}); }();
+    const std::string before = [&]
+    {
+        std::ifstream in(book, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
     DataFileChoice own;
     ASSERT_TRUE(PrepareDataFileChoice(book, FILE_BOOK, kDataFileBook, own));
     EXPECT_EQ(ReloadDataFileWithFactors(own, names, 1), 0);

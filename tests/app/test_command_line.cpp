@@ -151,7 +151,8 @@ TEST(CommandLineArguments, RelativePathsAreMadeAbsoluteAgainstTheStartFolder)
             MakeArgumentPathsAbsolute({"bin/mirelta", c.argument}, "/home/ann/trials");
         EXPECT_EQ(result, (std::vector<std::string>{"bin/mirelta", c.expected})) << c.argument;
     }
-    EXPECT_EQ(MakeArgumentPathsAbsolute({"mirelta", "a.xml"}, "/"), (std::vector<std::string>{"mirelta", "/a.xml"}));
+    EXPECT_EQ(MakeArgumentPathsAbsolute({"mirelta", "a.xml"}, "/"),
+              (std::vector<std::string>{"mirelta", "/a.xml"}));
 }
 
 namespace
@@ -178,7 +179,8 @@ TEST_F(CommandLineTest, AwkwardPathsArriveWholeOnBothRoads)
         SCOPED_TRACE(awkward.label);
         const std::string path = folder.File(awkward.name);
         testsupport::MakeAwkwardFile(folder.Path(), awkward.name);
-        std::vector<std::vector<std::string>> starts = {{path}, {"-project=" + awkward.name}, {"-project=", path}};
+        std::vector<std::vector<std::string>> starts = {
+            {path}, {"-project=" + awkward.name}, {"-project=", path}};
         // Given relative, a name that starts with an option's name is that option.
         if (awkward.name[0] != '-')
             starts.push_back({awkward.name});

@@ -57,8 +57,9 @@ protected:
         CComponentList& saved = GetSavedComponentConfig();
         saved.Clear();
         saved.EnsureDefaultComponents();
-        saved.AddInstallationToComponent(kStatisticalEngineComponent,
-                                         CInstallation("R 4.3", m_scratch.Path(), false, CInstallation::kREngine));
+        saved.AddInstallationToComponent(
+            kStatisticalEngineComponent,
+            CInstallation("R 4.3", m_scratch.Path(), false, CInstallation::kREngine));
     }
     // The engine, the configurations and the Output mode are the program's: they go back.
     void TearDown() override
@@ -78,12 +79,19 @@ protected:
         for (int row = 0; row < List(dialog).topLevelItemCount(); ++row)
         {
             QTreeWidgetItem* item = List(dialog).topLevelItem(row);
-            rows.push_back(item->text(0).toStdString() + (item->checkState(0) == Qt::Checked ? " [x]" : " [ ]"));
+            rows.push_back(item->text(0).toStdString() +
+                           (item->checkState(0) == Qt::Checked ? " [x]" : " [ ]"));
         }
         return rows;
     }
-    static void Check(Dialog& dialog, int row) { List(dialog).topLevelItem(row)->setCheckState(0, Qt::Checked); }
-    static void Select(Dialog& dialog, int row) { List(dialog).setCurrentItem(List(dialog).topLevelItem(row)); }
+    static void Check(Dialog& dialog, int row)
+    {
+        List(dialog).topLevelItem(row)->setCheckState(0, Qt::Checked);
+    }
+    static void Select(Dialog& dialog, int row)
+    {
+        List(dialog).setCurrentItem(List(dialog).topLevelItem(row));
+    }
 
     // Runs the Component Manager with the steps; each "Add..." then adds the next name.
     void Run(const std::function<void(Dialog&)>& steps, const std::vector<std::string>& added = {})
@@ -134,8 +142,10 @@ TEST_F(ComponentManagerTest, OneRowIsCheckedAndTheFirstEngineRowStays)
             afterDelete = Rows(dialog);
         });
     EXPECT_EQ(opened, (std::vector<std::string>{"Quarnel [x]", "R 4.3 [ ]"}));
-    EXPECT_EQ(checked, (std::vector<std::string>{"Quarnel [ ]", "R 4.3 [x]"})) << "checking a row unchecks the other";
-    EXPECT_EQ(afterDelete, (std::vector<std::string>{"Quarnel [x]", "R 4.3 [ ]"})) << "the built-in engine stays";
+    EXPECT_EQ(checked, (std::vector<std::string>{"Quarnel [ ]", "R 4.3 [x]"}))
+        << "checking a row unchecks the other";
+    EXPECT_EQ(afterDelete, (std::vector<std::string>{"Quarnel [x]", "R 4.3 [ ]"}))
+        << "the built-in engine stays";
 }
 
 TEST_F(ComponentManagerTest, RefusalsKeepTheDialogAndItsList)
@@ -205,8 +215,8 @@ TEST_F(ComponentManagerTest, OkSwitchesTheEngineAndClosesTheProject)
     // Another R installation only changes the R path; the project stays.
     const std::string other = m_scratch.File("other");
     std::filesystem::create_directories(other);
-    GetSavedComponentConfig().AddInstallationToComponent(kStatisticalEngineComponent,
-                                                         CInstallation("R 4.4", other, false, CInstallation::kREngine));
+    GetSavedComponentConfig().AddInstallationToComponent(
+        kStatisticalEngineComponent, CInstallation("R 4.4", other, false, CInstallation::kREngine));
     CProject* project = CreateCurrentProject(CProject::eSEA);
     MarkCurrentProjectSaved();
     Run(
@@ -232,7 +242,8 @@ TEST_F(ComponentManagerTest, OkSwitchesTheEngineAndClosesTheProject)
 TEST_F(ComponentManagerTest, ChangingToRMakesTheRunningEngineServerQuit)
 {
     engine_test::ServerStopper stopper;
-    ASSERT_EQ(RequestEngineServer(), 1) << "the stand-in engine server did not start from " << MIRELTA_BIN_DIR;
+    ASSERT_EQ(RequestEngineServer(), 1)
+        << "the stand-in engine server did not start from " << MIRELTA_BIN_DIR;
     const pid_t server = EngineServerProcessId();
     ASSERT_GT(server, 0);
     CreateCurrentProject(CProject::eSEA);

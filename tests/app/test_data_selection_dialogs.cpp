@@ -36,11 +36,12 @@ using Strings = std::vector<std::string>;
 
 constexpr int kOk = 1;
 
-const char kTrialCsv[] = "Geno,Tester,Rep,Block,Row,Col,Yield,Height,Moist,Yield_UnitErrors,fieldRow,fieldCol\n"
-                         "G1,T1,1,1,1,1,5.1,90,12,0.1,1,1\n"
-                         "G2,T2,1,2,1,2,4.8,85,13,0.2,1,2\n"
-                         "G1,T2,2,1,2,1,5.3,92,11,0.1,2,1\n"
-                         "G2,T1,2,2,2,2,4.9,88,12,0.3,2,2\n";
+const char kTrialCsv[] =
+    "Geno,Tester,Rep,Block,Row,Col,Yield,Height,Moist,Yield_UnitErrors,fieldRow,fieldCol\n"
+    "G1,T1,1,1,1,1,5.1,90,12,0.1,1,1\n"
+    "G2,T2,1,2,1,2,4.8,85,13,0.2,1,2\n"
+    "G1,T2,2,1,2,1,5.3,92,11,0.1,2,1\n"
+    "G2,T1,2,2,2,2,4.9,88,12,0.3,2,2\n";
 
 class DataSelectionDialogTest : public ::testing::Test
 {
@@ -117,7 +118,8 @@ TEST_F(DataSelectionDialogTest, FieldTrialListsOfferTheSheetsColumnsByKindAndPre
                  EXPECT_FALSE(IsShown(dialog, kFieldSheetCombo));
                  EXPECT_EQ(dialog.ControlText(kFieldSheetLabel), "Select data from file");
                  EXPECT_EQ(ListItemTexts(dialog, kFieldCandidates),
-                           (Strings{"Rep", "Block", "Row", "Col", "Yield", "Height", "Moist", "fieldRow", "fieldCol"}));
+                           (Strings{"Rep", "Block", "Row", "Col", "Yield", "Height", "Moist", "fieldRow",
+                                    "fieldCol"}));
                  const Strings columns = {"Geno",  "Tester", "Rep",   "Block",    "Row",     "Col",
                                           "Yield", "Height", "Moist", "fieldRow", "fieldCol"};
                  EXPECT_EQ(ComboTexts(dialog, kFieldLines), columns);
@@ -125,8 +127,8 @@ TEST_F(DataSelectionDialogTest, FieldTrialListsOfferTheSheetsColumnsByKindAndPre
                  withNone.insert(withNone.end(), columns.begin(), columns.end());
                  EXPECT_EQ(ComboTexts(dialog, kFieldReplicates), withNone);
                  EXPECT_EQ(ComboTexts(dialog, kFieldRowPositions),
-                           (Strings{"No row positions", "Rep", "Block", "Row", "Col", "Yield", "Height", "Moist",
-                                    "fieldRow", "fieldCol"}));
+                           (Strings{"No row positions", "Rep", "Block", "Row", "Col", "Yield", "Height",
+                                    "Moist", "fieldRow", "fieldCol"}));
                  EXPECT_EQ(ComboTexts(dialog, kFieldEnvironment).front(), "Single environment");
                  // The configuration's factors where the file has them, else "none".
                  EXPECT_EQ(dialog.ControlText(kFieldLines), "Geno");
@@ -284,9 +286,10 @@ TEST_F(DataSelectionDialogTest, FieldTrialLayoutShowsTheFactorsOfTheDesignTypeIn
                                     kFieldColumnPositions})
                          EXPECT_EQ(IsShown(dialog, id), c.positions) << id;
                      EXPECT_EQ(dialog.ControlText(kFieldBlocksLabel), c.blocksLabel);
-                     seen[c.type] = {dialog.FindControl(kFieldReplicates)->x(), dialog.FindControl(kFieldBlocks)->x(),
-                                     dialog.FindControl(kFieldRows)->y() - dialog.FindControl(kFieldDesignHeading)->y(),
-                                     dialog.Box()->sizeHint().height()};
+                     seen[c.type] = {
+                         dialog.FindControl(kFieldReplicates)->x(), dialog.FindControl(kFieldBlocks)->x(),
+                         dialog.FindControl(kFieldRows)->y() - dialog.FindControl(kFieldDesignHeading)->y(),
+                         dialog.Box()->sizeHint().height()};
                      Press(dialog, 2);
                  });
         DeleteCurrentProject();
@@ -320,28 +323,126 @@ struct RefusalCase
 TEST_F(DataSelectionDialogTest, FieldTrialRefusalsKeepTheDialogOpenAndTheConfigurationAsItWas)
 {
     const RefusalCase cases[] = {
-        {"no traits", CDesign::eRandomizedBlock, {}, "Geno", nullptr, "Rep", "", "", "",
-         "No traits have been selected to import.\nPlease select the data.", kFieldTraits},
-        {"no lines", CDesign::eRandomizedBlock, {"Yield"}, "", nullptr, "Rep", "", "", "",
-         "No lines have been selected to import.\nPlease select the lines.", kFieldLines},
-        {"line-by-tester without testers", CDesign::eRandomizedBlock, {"Yield"}, "Geno", "", "Rep", "", "", "",
-         "No testers have been selected to import.\nPlease select the testers.", kFieldTesters},
-        {"randomized blocks without replicates", CDesign::eRandomizedBlock, {"Yield"}, "Geno", nullptr, "No replicates",
-         "", "", "", "The replicates must be specified.", kFieldTraits},
-        {"incomplete blocks without blocks", CDesign::eIncompleteBlock, {"Yield"}, "Geno", nullptr, "", "No blocks", "",
-         "", "The blocks must be specified.", kFieldTraits},
-        {"p-rep without blocks", CDesign::ePRep, {"Yield"}, "Geno", nullptr, "", "No blocks", "", "",
-         "The blocks must be specified.", kFieldTraits},
-        {"resolvable incomplete blocks without blocks", CDesign::eResolvableIncompleteBlock, {"Yield"}, "Geno", nullptr,
-         "Rep", "No blocks", "", "", "The replicates and sub-blocks must be specified.", kFieldTraits},
-        {"row-column without rows", CDesign::eRowColumn, {"Yield"}, "Geno", nullptr, "", "", "No rows", "Col",
-         "The rows and columns must be specified.", kFieldTraits},
-        {"resolvable row-column without replicates", CDesign::eResolvableRowColumn, {"Yield"}, "Geno", nullptr,
-         "No replicates", "", "Row", "Col", "The replicates must be specified.", kFieldTraits},
-        {"the lines named like the replicates", CDesign::eRandomizedBlock, {"Yield"}, "Rep", nullptr, "Rep", "", "", "",
-         "The name of the lines factor (Rep) must not be the\nsame as the replicate factor.\n", kFieldLines},
-        {"a blocks factor that is a chosen trait", CDesign::eResolvableIncompleteBlock, {"Yield", "Block"}, "Geno",
-         nullptr, "Rep", "Block", "", "", "The name of the sub-block factor (Block) must not be in\nthe list of traits.\n",
+        {"no traits",
+         CDesign::eRandomizedBlock,
+         {},
+         "Geno",
+         nullptr,
+         "Rep",
+         "",
+         "",
+         "",
+         "No traits have been selected to import.\nPlease select the data.",
+         kFieldTraits},
+        {"no lines",
+         CDesign::eRandomizedBlock,
+         {"Yield"},
+         "",
+         nullptr,
+         "Rep",
+         "",
+         "",
+         "",
+         "No lines have been selected to import.\nPlease select the lines.",
+         kFieldLines},
+        {"line-by-tester without testers",
+         CDesign::eRandomizedBlock,
+         {"Yield"},
+         "Geno",
+         "",
+         "Rep",
+         "",
+         "",
+         "",
+         "No testers have been selected to import.\nPlease select the testers.",
+         kFieldTesters},
+        {"randomized blocks without replicates",
+         CDesign::eRandomizedBlock,
+         {"Yield"},
+         "Geno",
+         nullptr,
+         "No replicates",
+         "",
+         "",
+         "",
+         "The replicates must be specified.",
+         kFieldTraits},
+        {"incomplete blocks without blocks",
+         CDesign::eIncompleteBlock,
+         {"Yield"},
+         "Geno",
+         nullptr,
+         "",
+         "No blocks",
+         "",
+         "",
+         "The blocks must be specified.",
+         kFieldTraits},
+        {"p-rep without blocks",
+         CDesign::ePRep,
+         {"Yield"},
+         "Geno",
+         nullptr,
+         "",
+         "No blocks",
+         "",
+         "",
+         "The blocks must be specified.",
+         kFieldTraits},
+        {"resolvable incomplete blocks without blocks",
+         CDesign::eResolvableIncompleteBlock,
+         {"Yield"},
+         "Geno",
+         nullptr,
+         "Rep",
+         "No blocks",
+         "",
+         "",
+         "The replicates and sub-blocks must be specified.",
+         kFieldTraits},
+        {"row-column without rows",
+         CDesign::eRowColumn,
+         {"Yield"},
+         "Geno",
+         nullptr,
+         "",
+         "",
+         "No rows",
+         "Col",
+         "The rows and columns must be specified.",
+         kFieldTraits},
+        {"resolvable row-column without replicates",
+         CDesign::eResolvableRowColumn,
+         {"Yield"},
+         "Geno",
+         nullptr,
+         "No replicates",
+         "",
+         "Row",
+         "Col",
+         "The replicates must be specified.",
+         kFieldTraits},
+        {"the lines named like the replicates",
+         CDesign::eRandomizedBlock,
+         {"Yield"},
+         "Rep",
+         nullptr,
+         "Rep",
+         "",
+         "",
+         "",
+         "The name of the lines factor (Rep) must not be the\nsame as the replicate factor.\n",
+         kFieldLines},
+        {"a blocks factor that is a chosen trait",
+         CDesign::eResolvableIncompleteBlock,
+         {"Yield", "Block"},
+         "Geno",
+         nullptr,
+         "Rep",
+         "Block",
+         "",
+         "",
+         "The name of the sub-block factor (Block) must not be in\nthe list of traits.\n",
          kFieldTraits},
     };
     for (const RefusalCase& c : cases)
@@ -418,17 +519,41 @@ struct PhenotypicRefusal
 TEST_F(DataSelectionDialogTest, PhenotypicRefusalsOfAGxEProjectKeepTheDialogOpen)
 {
     const PhenotypicRefusal cases[] = {
-        {"no traits", {}, "Geno", "Rep", {}, "No traits have been selected to import.\nPlease select the traits.",
+        {"no traits",
+         {},
+         "Geno",
+         "Rep",
+         {},
+         "No traits have been selected to import.\nPlease select the traits.",
          kPhenoTraits},
-        {"no genotype factor", {"Yield"}, "", "Rep", {},
-         "The genotype factor has not been selected to import.\nPlease select the genotype factor.", kPhenoGenotype},
-        {"no environment factor", {"Yield"}, "Geno", "", {},
+        {"no genotype factor",
+         {"Yield"},
+         "",
+         "Rep",
+         {},
+         "The genotype factor has not been selected to import.\nPlease select the genotype factor.",
+         kPhenoGenotype},
+        {"no environment factor",
+         {"Yield"},
+         "Geno",
+         "",
+         {},
          "The environment factor has not been selected to import.\nPlease select the environment factor.",
          kPhenoEnvironment},
-        {"a mega-environment factor that is the environment factor", {"Yield"}, "Geno", "Rep", {"Block", "Rep"},
-         "The mega-environment factors cannot be the same as the environmment factor.", 0},
-        {"a mega-environment factor that is the genotype factor", {"Yield"}, "Geno", "Rep", {"Geno"},
-         "The mega-environment factors cannot be the same as the genotype factor.", 0},
+        {"a mega-environment factor that is the environment factor",
+         {"Yield"},
+         "Geno",
+         "Rep",
+         {"Block", "Rep"},
+         "The mega-environment factors cannot be the same as the environmment factor.",
+         0},
+        {"a mega-environment factor that is the genotype factor",
+         {"Yield"},
+         "Geno",
+         "Rep",
+         {"Geno"},
+         "The mega-environment factors cannot be the same as the genotype factor.",
+         0},
     };
     for (const PhenotypicRefusal& c : cases)
     {
@@ -436,23 +561,24 @@ TEST_F(DataSelectionDialogTest, PhenotypicRefusalsOfAGxEProjectKeepTheDialogOpen
         CProject& project = *CreateCurrentProject(CProject::eGxE);
         const CGxEPipeline before(*project.GetGxEPipeline());
         m_host.Clear();
-        const bool ended = RunPhenotypic(project,
-                                         [&](Dialog& dialog)
-                                         {
-                                             EXPECT_TRUE(IsShown(dialog, kPhenoMegas));
-                                             if (!c.traits.empty())
-                                                 Pick(dialog, kPhenoCandidates, c.traits, kPhenoAddTrait);
-                                             if (*c.genotype != '\0')
-                                                 ChooseText(dialog, kPhenoGenotype, c.genotype);
-                                             if (*c.environment != '\0')
-                                                 ChooseText(dialog, kPhenoEnvironment, c.environment);
-                                             if (!c.megas.empty())
-                                                 Pick(dialog, kPhenoMegaCandidates, c.megas, kPhenoAddMega);
-                                             dialog.FocusControl(kPhenoAddMega);
-                                             Press(dialog, kOk);
-                                             EXPECT_EQ(dialog.Box()->focusWidget(),
-                                                       dialog.FindControl(c.focus != 0 ? c.focus : kPhenoAddMega));
-                                         });
+        const bool ended =
+            RunPhenotypic(project,
+                          [&](Dialog& dialog)
+                          {
+                              EXPECT_TRUE(IsShown(dialog, kPhenoMegas));
+                              if (!c.traits.empty())
+                                  Pick(dialog, kPhenoCandidates, c.traits, kPhenoAddTrait);
+                              if (*c.genotype != '\0')
+                                  ChooseText(dialog, kPhenoGenotype, c.genotype);
+                              if (*c.environment != '\0')
+                                  ChooseText(dialog, kPhenoEnvironment, c.environment);
+                              if (!c.megas.empty())
+                                  Pick(dialog, kPhenoMegaCandidates, c.megas, kPhenoAddMega);
+                              dialog.FocusControl(kPhenoAddMega);
+                              Press(dialog, kOk);
+                              EXPECT_EQ(dialog.Box()->focusWidget(),
+                                        dialog.FindControl(c.focus != 0 ? c.focus : kPhenoAddMega));
+                          });
         EXPECT_FALSE(ended);
         EXPECT_EQ(m_host.BoxTexts(), Strings{c.box});
         EXPECT_TRUE(*project.GetGxEPipeline() == before);
@@ -489,8 +615,8 @@ TEST_F(DataSelectionDialogTest, AQtlProjectHasNoMegaEnvironmentsAndStartsWithASi
                   [&](Dialog& dialog)
                   {
                       dialog.Box()->adjustSize();
-                      for (int id : {kPhenoMegasLabel, kPhenoMegas, kPhenoMegaCandidatesLabel, kPhenoMegaCandidates,
-                                     kPhenoAddMega, kPhenoRemoveMega})
+                      for (int id : {kPhenoMegasLabel, kPhenoMegas, kPhenoMegaCandidatesLabel,
+                                     kPhenoMegaCandidates, kPhenoAddMega, kPhenoRemoveMega})
                           EXPECT_FALSE(IsShown(dialog, id)) << id;
                       EXPECT_LT(dialog.Box()->height(), gxeHeight);
                       EXPECT_EQ(dialog.ControlText(kPhenoEnvironment), "Single environment");

@@ -11,8 +11,8 @@
 #include "app/program_data_services.h"
 #include "app/program_spreadsheet_shell.h"
 #include "app/project_dialogs.h"
-#include "engine/engine_run.h"
 #include "engine/engine_requests.h"
+#include "engine/engine_run.h"
 #include "engine/r_job_queue.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
@@ -62,8 +62,8 @@ testing::AssertionResult WriteCsvWithR(const std::string& frame, const std::stri
 {
     if (testing::AssertionResult have = HaveProgram(MIRELTA_R_FOLDER "/Rscript", "r-base-core"); !have)
         return have;
-    const std::string command = std::string(MIRELTA_R_FOLDER "/Rscript") + " -e 'write.csv(" + frame + ", \"" +
-                                path + "\", row.names=FALSE)' >/dev/null 2>&1";
+    const std::string command = std::string(MIRELTA_R_FOLDER "/Rscript") + " -e 'write.csv(" + frame +
+                                ", \"" + path + "\", row.names=FALSE)' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 || !fs::exists(path))
         return testing::AssertionFailure() << "Rscript could not write " << path;
     return testing::AssertionSuccess();
@@ -79,7 +79,8 @@ void WaitForTheServer(engine_test::CRecordingShell& shell, platform::EndpointSer
     while (std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77) == shell.stagesSet.end() &&
            std::chrono::steady_clock::now() < deadline)
         client.ProcessPending(20ms);
-    ASSERT_NE(std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77), shell.stagesSet.end()) << shell.output;
+    ASSERT_NE(std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77), shell.stagesSet.end())
+        << shell.output;
 }
 
 // The column list of the import of the file that reached the server: the values of the text
@@ -126,10 +127,11 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
     const fs::path folder = environment.scratch() / "trial";
     fs::create_directories(folder / "out");
     const std::string csv = (folder / "lxt.csv").string();
-    ASSERT_TRUE(WriteCsvWithR("data.frame(Line=c(\"L1\",\"L2\",\"L1\",\"L2\"), Tester=c(\"T1\",\"T1\",\"T2\",\"T2\"), "
-                              "Rep=c(1,1,2,2), Site=c(\"Ede\",\"Ede\",\"Wag\",\"Wag\"), Yield=c(5.1,4.8,5.3,4.9), "
-                              "Moist=c(12,13,11,12), Temp=c(20,21,19,20))",
-                              csv));
+    ASSERT_TRUE(WriteCsvWithR(
+        "data.frame(Line=c(\"L1\",\"L2\",\"L1\",\"L2\"), Tester=c(\"T1\",\"T1\",\"T2\",\"T2\"), "
+        "Rep=c(1,1,2,2), Site=c(\"Ede\",\"Ede\",\"Wag\",\"Wag\"), Yield=c(5.1,4.8,5.3,4.9), "
+        "Moist=c(12,13,11,12), Temp=c(20,21,19,20))",
+        csv));
     const DataSelectionSource source = CsvSource(csv, (folder / "lxt.qwb").string());
     CProject& project = *CreateCurrentProject(CProject::eSEA);
     project.SetOutputFolder((folder / "out").string());
@@ -165,7 +167,9 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
     WaitForTheServer(shell, client);
     const std::string output = engine_test::JoinContinuations(shell.output);
     // Every column in its place, the factors marked, both covariates among them.
-    EXPECT_EQ(ImportedColumns(output, csv, "COLUMNS"), "'Line!','Tester!','Rep!','Site','Yield','Moist','Temp'") << output;
+    EXPECT_EQ(ImportedColumns(output, csv, "COLUMNS"),
+              "'Line!','Tester!','Rep!','Site','Yield','Moist','Temp'")
+        << output;
     const std::size_t import = output.find("FILE='" + csv + "'");
     const std::size_t combinations = output.find("LxTCombinations", import);
     const std::size_t store = output.find((folder / "out" / "Datastore.qsv").string(), import);
@@ -173,8 +177,9 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
     EXPECT_NE(combinations, std::string::npos) << output;
     ASSERT_NE(store, std::string::npos) << output;
     EXPECT_LT(combinations, store);
-    EXPECT_NE(output.find("LxTCombinations", store), std::string::npos) << "the store lists the combinations\n"
-                                                                       << output;
+    EXPECT_NE(output.find("LxTCombinations", store), std::string::npos)
+        << "the store lists the combinations\n"
+        << output;
     EXPECT_NE(names, std::string::npos) << output;
 }
 
@@ -229,7 +234,8 @@ TEST(DataSelectionWithTheEngineServer, ColumnsWhoseHeadingsAreNoIdentifiersAreIm
     EXPECT_EQ(output.find("Fault "), std::string::npos) << output;
     const std::size_t store = output.find((folder / "out" / "Datastore.qsv").string());
     ASSERT_NE(store, std::string::npos) << output;
-    EXPECT_NE(output.find("Plant_height", store), std::string::npos) << "the store lists the traits\n" << output;
+    EXPECT_NE(output.find("Plant_height", store), std::string::npos) << "the store lists the traits\n"
+                                                                     << output;
 }
 
 using Columns = std::vector<std::pair<const char*, std::vector<double>>>;
@@ -266,7 +272,8 @@ void WriteBookWithAMatrixFirst(const std::string& path)
 {
     const int windowless = Is_Windowless_Build();
     Set_Windowless_Build(1);
-    Sheet* matrix = AddPage(nullptr, "Distances", SHEET_MATRIX, COLUMN_MATRIX, {{"1", {0, 1}}, {"2", {1, 0}}}, 2);
+    Sheet* matrix =
+        AddPage(nullptr, "Distances", SHEET_MATRIX, COLUMN_MATRIX, {{"1", {0, 1}}, {"2", {1, 0}}}, 2);
     ASSERT_NE(matrix, nullptr);
     Book* book = matrix->book;
     AddPage(book, "Trial", SHEET_VECTOR, COLUMN_VARIATE,
@@ -322,7 +329,8 @@ TEST(DataSelectionWithTheEngineServer, ABookListsItsVectorSheetsOnlyAndTheTraits
     EXPECT_TRUE(RunFieldTrialDataDialog(source, project));
     EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts().front();
     std::vector<std::string> traits;
-    for (const CTrait* trait = project.GetSEAPipeline()->traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
+    for (const CTrait* trait = project.GetSEAPipeline()->traits.GetFirst(); trait != nullptr;
+         trait = trait->GetNext())
         traits.push_back(trait->GetName());
     EXPECT_EQ(traits, (Strings{"Yield", "Weight"}));
 
@@ -348,14 +356,16 @@ void ImportTraitMeans(CProject::EKind kind)
     fs::create_directories(folder);
     const std::string csv = (folder / "means.csv").string();
     const std::string book = (folder / "means.qwb").string();
-    ASSERT_TRUE(WriteCsvWithR("data.frame(Geno=c(\"G1\",\"G2\",\"G1\",\"G2\"), Site=c(\"Wag\",\"Wag\",\"Ede\",\"Ede\"), "
-                              "Zone=c(\"N\",\"N\",\"S\",\"S\"), Yield=c(5.1,4.8,5.3,4.9))",
-                              csv));
+    ASSERT_TRUE(WriteCsvWithR(
+        "data.frame(Geno=c(\"G1\",\"G2\",\"G1\",\"G2\"), Site=c(\"Wag\",\"Wag\",\"Ede\",\"Ede\"), "
+        "Zone=c(\"N\",\"N\",\"S\",\"S\"), Yield=c(5.1,4.8,5.3,4.9))",
+        csv));
 
     {
         DataSelectionSource source = CsvSource(csv, book);
         Strings asked;
-        source.reloadWithFactors = [&](const Strings& names) { return ConvertCsvWithFactors(csv, book, names, &asked); };
+        source.reloadWithFactors = [&](const Strings& names)
+        { return ConvertCsvWithFactors(csv, book, names, &asked); };
         CProject& project = *CreateCurrentProject(kind);
         project.SetOutputFolder(folder.string());
         project.SetDataStoreFile((folder / "Datastore.qsv").string());
@@ -374,8 +384,9 @@ void ImportTraitMeans(CProject::EKind kind)
         EXPECT_TRUE(host.BoxTexts().empty()) << host.BoxTexts().front();
         WaitForTheServer(shell, client);
         const std::string output = engine_test::JoinContinuations(shell.output);
-        EXPECT_EQ(ImportedColumns(output, csv, "COLUMNS"), kind == CProject::eGxE ? "'Geno!','Site!','Zone!','Yield'"
-                                                                      : "'Geno!','Site!','_C3','Yield'")
+        EXPECT_EQ(ImportedColumns(output, csv, "COLUMNS"), kind == CProject::eGxE
+                                                               ? "'Geno!','Site!','Zone!','Yield'"
+                                                               : "'Geno!','Site!','_C3','Yield'")
             << output;
         if (kind == CProject::eSEQTL)
         {
@@ -412,7 +423,8 @@ TEST(DataSelectionWithTheEngineServer, TraitMeansOfAQtlProjectAreStoredAndItsEnv
     ImportTraitMeans(CProject::eSEQTL);
 }
 
-TEST(DataSelectionWithTheEngineServer, TraitMeansOfAGxEProjectBringTheEnvironmentsAndMegaEnvironmentsAfterTheImport)
+TEST(DataSelectionWithTheEngineServer,
+     TraitMeansOfAGxEProjectBringTheEnvironmentsAndMegaEnvironmentsAfterTheImport)
 {
     ImportTraitMeans(CProject::eGxE);
 }
@@ -455,7 +467,8 @@ protected:
     // The log of the work folder the import script chose: the output folder or the results folder.
     std::string CallLog() const
     {
-        return ReadText((m_out / "ZIRAD_calls.log").string()) + ReadText((m_out / "results" / "ZIRAD_calls.log").string());
+        return ReadText((m_out / "ZIRAD_calls.log").string()) +
+               ReadText((m_out / "results" / "ZIRAD_calls.log").string());
     }
 
     CProject& Project(CProject::EKind kind)
@@ -509,7 +522,8 @@ TEST_F(DataSelectionUnderR, ANumericGenotypeColumnIsMadeAFactorAndTheEnvironment
     EXPECT_TRUE(convertedBeforeTheImport);
     const std::string log = CallLog();
     // R reads the file's columns under the program's names from a copy in the work folder.
-    EXPECT_NE(log.find("GE.read.csv(file=\"tnamedcolumns.csv\", env=\"Site\", genotype=\"Geno\""), std::string::npos)
+    EXPECT_NE(log.find("GE.read.csv(file=\"tnamedcolumns.csv\", env=\"Site\", genotype=\"Geno\""),
+              std::string::npos)
         << log;
     EXPECT_EQ(gxe.genotypes.GetName(), "Geno");
     EXPECT_EQ(gxe.environments.GetEnvironmentFactor(), "Site");
@@ -711,7 +725,8 @@ TEST(QtlSessionWithTheEngineServer, AProjectMadeInTheWindowFromTheExampleRunsWit
     RunPipelineFromButton(0);
     // The run ends when the engine has answered its last status request, after the stage.
     const bool completed = waitFor(
-        [&] {
+        [&]
+        {
             return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) !=
                        shell.stagesStored.end() &&
                    !IsEngineRunActive();

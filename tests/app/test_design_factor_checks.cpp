@@ -5,14 +5,14 @@
 #include "app/design_factor_checks.h"
 #include "core/exceptions.h"
 #include "pipeline/sea_pipeline.h"
+#include "tests/case_names.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
-#include "tests/case_names.h"
 
 #include <QComboBox>
 #include <QListWidget>
-#include <gtest/gtest.h>
 #include <cctype>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -39,7 +39,8 @@ protected:
         : m_dialog("Select Field Trial Data", [](toolkit::Window*, const toolkit::Event&) { return 0L; })
     {
         m_dialog.AttachControl(kChosenTraitsControl, new QListWidget(m_dialog.Box()));
-        for (int id : {kLinesControl, kTestersControl, kReplicatesControl, kSubBlocksControl, kColumnsControl})
+        for (int id :
+             {kLinesControl, kTestersControl, kReplicatesControl, kSubBlocksControl, kColumnsControl})
             m_dialog.AttachControl(id, new QComboBox(m_dialog.Box()));
         m_dialog.Box()->show();
     }
@@ -157,10 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DesignFactorCheckArguments, AMissingConfigurationOrDialogIsRefused)
 {
     testsupport::RecordingModalHost host;
-    toolkit::Dialog dialog("Select Field Trial Data", [](toolkit::Window*, const toolkit::Event&) { return 0L; });
+    toolkit::Dialog dialog("Select Field Trial Data",
+                           [](toolkit::Window*, const toolkit::Event&) { return 0L; });
     const CSEAPipeline configuration;
-    for (const auto& [pipeline, box] : {std::pair<const CSEAPipeline*, toolkit::Dialog*>{nullptr, &dialog},
-                                        {&configuration, nullptr}})
+    for (const auto& [pipeline, box] :
+         {std::pair<const CSEAPipeline*, toolkit::Dialog*>{nullptr, &dialog}, {&configuration, nullptr}})
     {
         try
         {

@@ -137,7 +137,8 @@ TEST_F(DocumentTabsTest, EachTabGoesToItsPlace)
     AddTextPage("Output");
     AddTextPage("Audit Trail");
     OpenQualityAssuranceTab();
-    EXPECT_EQ(Tabs(), (std::vector<std::string>{"Analysis Pipeline", "Output", "Quality Assurance", "Audit Trail"}));
+    EXPECT_EQ(Tabs(),
+              (std::vector<std::string>{"Analysis Pipeline", "Output", "Quality Assurance", "Audit Trail"}));
     EXPECT_EQ(FrontTab(), "Quality Assurance");
 
     // A closed Report is not reopened by showing it; Graphs is, and goes before an open Report.
@@ -146,8 +147,8 @@ TEST_F(DocumentTabsTest, EachTabGoesToItsPlace)
     OpenReportTab();
     ShowDocumentTab("Graphs");
     ShowDocumentTab("Graphs");
-    EXPECT_EQ(Tabs(), (std::vector<std::string>{"Analysis Pipeline", "Output", "Quality Assurance", "Audit Trail",
-                                                "Graphs", "Report"}));
+    EXPECT_EQ(Tabs(), (std::vector<std::string>{"Analysis Pipeline", "Output", "Quality Assurance",
+                                                "Audit Trail", "Graphs", "Report"}));
     ShowDocumentTab("Output");
     EXPECT_EQ(FrontTab(), "Output");
     // The page that comes to the front is the active document.
@@ -207,7 +208,8 @@ TEST_F(DocumentTabsTest, HideAuditTrailIsOfferedOnlyWithThatTabAndClosesIt)
 TEST_F(DocumentTabsTest, ReportAndGraphPagesAreShownByTheirFileUrls)
 {
     // Blanks, "#" and "%" in folder names are part of the path; long paths are not cut.
-    const std::string output = environment->Folder().File("out put #1 %20 ") + std::string(120, 'x') + "/" + std::string(150, 'y');
+    const std::string output =
+        environment->Folder().File("out put #1 %20 ") + std::string(120, 'x') + "/" + std::string(150, 'y');
     fs::create_directories(output);
     CProject* project = CreateCurrentProject(0);
     project->SetOutputFolder(output);
@@ -233,14 +235,17 @@ TEST_F(DocumentTabsTest, ReportAndGraphPagesAreShownByTheirFileUrls)
     ASSERT_TRUE(WaitUntil(
         [&]
         {
-            WebView(GetReportView())->page()->toPlainText([&shown](const QString& text) { shown = text.toStdString(); });
+            WebView(GetReportView())
+                ->page()
+                ->toPlainText([&shown](const QString& text) { shown = text.toStdString(); });
             toolkit::Application::ProcessPendingEvents();
             return shown.find("does not exist") != std::string::npos;
         },
         30000))
         << shown;
     EXPECT_NE(shown.find("The report page never <written>.html does not exist"), std::string::npos) << shown;
-    EXPECT_NE(shown.find((fs::path(results) / "never <written>.html").lexically_normal().string()), std::string::npos)
+    EXPECT_NE(shown.find((fs::path(results) / "never <written>.html").lexically_normal().string()),
+              std::string::npos)
         << shown;
     EXPECT_NE(shown.find("Output window"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("ERR_FILE_NOT_FOUND"), std::string::npos) << shown;
@@ -322,7 +327,8 @@ protected:
 
 TEST_F(QualityAssurancePageTest, GoesThirdBetweenOutputAndAuditTrail)
 {
-    EXPECT_EQ(Tabs(), (std::vector<std::string>{"Analysis Pipeline", "Output", "Quality Assurance", "Audit Trail"}));
+    EXPECT_EQ(Tabs(),
+              (std::vector<std::string>{"Analysis Pipeline", "Output", "Quality Assurance", "Audit Trail"}));
     EXPECT_EQ(GetQualityAssuranceView()->CurrentUrl(), FileUrlOfPath(page));
 }
 
@@ -331,7 +337,8 @@ TEST_F(QualityAssurancePageTest, ASubmittedFormGoesToThePipelineAndIsNotFollowed
     CSEAPipeline* pipeline = MakeSingleEnvironmentProject();
     TickTwoOutliersAndSubmit();
     ASSERT_TRUE(WaitUntil([&] { return !host.Boxes().empty(); }, 30000));
-    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Click on the Analysis Pipeline tab and run the pipeline again."});
+    EXPECT_EQ(host.BoxTexts(),
+              std::vector<std::string>{"Click on the Analysis Pipeline tab and run the pipeline again."});
     EXPECT_EQ(host.Boxes()[0].title, "Mirelta");
     EXPECT_EQ(host.Boxes()[0].buttons, std::vector<toolkit::BoxButton>{toolkit::BoxButton::Ok});
     // The submission is the environment's whole selection.

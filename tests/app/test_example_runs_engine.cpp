@@ -37,11 +37,11 @@
 #include "tests/app/data_selection_test_support.h"
 #include "tests/app/engine_session_test_support.h"
 #include "tests/app/watched_engine_shell.h"
+#include "tests/case_names.h"
 #include "tests/engine/server_stopper.h"
 #include "tests/outside_programs.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/application.h"
-#include "tests/case_names.h"
 
 #include <QFileDialog>
 #include <algorithm>
@@ -361,7 +361,8 @@ TEST_F(AddDataUnderTheEngineLanguage, ColumnsWhoseHeadingsAreNoIdentifiersRunToT
     const std::string csv = m_folder.File("trial.csv");
     // As R's write.csv writes it.
     std::ofstream(csv, std::ios::binary)
-        << "\"Geno\",\"Rep\",\"Plant height\",\"Yield (t/ha)\",\"2nd score\",\"Score \"\"A\"\"\",\"H\xc3\xb6he\"\n"
+        << "\"Geno\",\"Rep\",\"Plant height\",\"Yield (t/ha)\",\"2nd score\",\"Score "
+           "\"\"A\"\"\",\"H\xc3\xb6he\"\n"
            "\"G1\",1,90,5.1,3,1.5,10\n\"G2\",1,85,4.8,4,2.5,12\n\"G3\",1,92,5.3,2,1,11\n"
            "\"G1\",2,88,4.9,3,2,13\n\"G2\",2,91,5,5,1.5,12\n\"G3\",2,87,4.7,4,3,10\n";
     const std::string output = m_folder.File("out");
@@ -397,7 +398,8 @@ TEST_F(AddDataUnderTheEngineLanguage, ColumnsWhoseHeadingsAreNoIdentifiersRunToT
     AddFieldTrialData();
     EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{}) << "the boxes of Add Data\n" << m_shell->output;
     ASSERT_EQ(project.GetSEAPipeline()->traits.GetFirst() != nullptr, true);
-    for (CTrait* trait = project.GetSEAPipeline()->traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
+    for (CTrait* trait = project.GetSEAPipeline()->traits.GetFirst(); trait != nullptr;
+         trait = trait->GetNext())
         trait->SetActive(true);
 
     RunPipelineFromButton(0);

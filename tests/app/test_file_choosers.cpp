@@ -117,7 +117,8 @@ TEST_F(FileChooser, SavingProposesTheNameAndTheFiltersExtension)
         [&](QFileDialog& chooser, const FileDialogRequest& request)
         {
             EXPECT_EQ(chooser.acceptMode(), QFileDialog::AcceptSave);
-            EXPECT_FALSE(chooser.testOption(QFileDialog::DontConfirmOverwrite)) << "an existing file is confirmed";
+            EXPECT_FALSE(chooser.testOption(QFileDialog::DontConfirmOverwrite))
+                << "an existing file is confirmed";
             EXPECT_EQ(chooser.defaultSuffix(), "b");
             EXPECT_EQ(chooser.windowTitle(), "Save data") << "the caller's title";
             EXPECT_EQ(request.fileName, "result.b");
@@ -238,7 +239,8 @@ TEST_F(FileChooser, TheExcelFileStepUsesTheProgramsChooser)
 {
     const std::filesystem::path before = std::filesystem::current_path();
     {
-        std::ofstream(m_folder.File("trial.xlsx"), std::ios::binary) << std::string("PK\x03\x04", 4) << std::string(60, '\0');
+        std::ofstream(m_folder.File("trial.xlsx"), std::ios::binary)
+            << std::string("PK\x03\x04", 4) << std::string(60, '\0');
     }
     InstallSheetFileReaders();
     char path[256] = {};

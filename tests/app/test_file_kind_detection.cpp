@@ -7,7 +7,6 @@
 
 #include <QColor>
 #include <QImage>
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -50,8 +49,8 @@ std::string Zeros(std::size_t count)
 }
 std::string Int32(std::uint32_t value)
 {
-    return B({static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF), static_cast<int>(value >> 16 & 0xFF),
-              static_cast<int>(value >> 24)});
+    return B({static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF),
+              static_cast<int>(value >> 16 & 0xFF), static_cast<int>(value >> 24)});
 }
 // The bytes placed at their offsets over zeros, `size` bytes in all.
 std::string At(std::size_t size, std::initializer_list<std::pair<std::size_t, std::string>> pieces)
@@ -139,9 +138,12 @@ const std::vector<KindCase>& RuleCases()
         {45, "r.RData", "RDA2\nA\n", 58},
         {45, "r.RData", "RDA2\r\nA\n", 58},
         {46, "c.cel", B({0x40, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}), 64},
-        {47, "c.cel", B({0x3B, 1, 0, 0, 0, 1, 9, 9, 9, 9, 0, 0, 0, 0x1B}) + "affymetrix-calvin-intensity", 83},
-        {48, "c.chp", B({0x3B, 1, 0, 0, 0, 2, 9, 9, 9, 9, 0, 0, 0, 0x27}) + "affymetrix-expression-probeset-analysis", 84},
-        {49, "c.chp", B({0x3B, 1, 0, 0, 0, 1, 9, 9, 9, 9, 0, 0, 0, 0x22}) + "affymetrix-quantification-analysis", 84},
+        {47, "c.cel", B({0x3B, 1, 0, 0, 0, 1, 9, 9, 9, 9, 0, 0, 0, 0x1B}) + "affymetrix-calvin-intensity",
+         83},
+        {48, "c.chp",
+         B({0x3B, 1, 0, 0, 0, 2, 9, 9, 9, 9, 0, 0, 0, 0x27}) + "affymetrix-expression-probeset-analysis", 84},
+        {49, "c.chp",
+         B({0x3B, 1, 0, 0, 0, 1, 9, 9, 9, 9, 0, 0, 0, 0x22}) + "affymetrix-quantification-analysis", 84},
         {50, "c.cdf", B({0x43, 0, 0, 0, 3, 0, 0, 0}), 65},
         {51, "c.chp", B({0x41, 0, 0, 0, 4, 0, 0, 0}), 66},
         {52, "c.chp", "GeneChip Sequence File", 69},
@@ -196,7 +198,10 @@ const std::vector<KindCase>& RuleCases()
         {82, "p.exe", "MZ" + B({0x90, 0x00, 0x03}), 44},
         {82, "p.DLL", "MZ" + B({0x90, 0x00, 0x03}), 44},
         {83, "a.x", kText, 41},
-        {83, "t.txt", "H\xC3\xB6he;Gr\xC3\xB6\xC3\x9F" "e\n", 41},
+        {83, "t.txt",
+         "H\xC3\xB6he;Gr\xC3\xB6\xC3\x9F"
+         "e\n",
+         41},
         {83, "bom.txt", "\xEF\xBB\xBFname\n", 41},
         {83, "short.txt", B({7}), 41},
         {84, "u16.txt", B({0xFF, 0xFE, 'a', 0, 'b', 0}), 41, true},
@@ -219,12 +224,15 @@ TEST_F(FileKindDetection, EveryRuleInItsOrder)
     std::vector<bool> seen(85, false);
     for (const KindCase& c : RuleCases())
     {
-        const std::string caseFolder = m_folder.File("rule" + std::to_string(c.rule) + "_" + std::to_string(&c - RuleCases().data()));
+        const std::string caseFolder =
+            m_folder.File("rule" + std::to_string(c.rule) + "_" + std::to_string(&c - RuleCases().data()));
         ASSERT_EQ(::mkdir(caseFolder.c_str(), 0700), 0);
         WriteFile(caseFolder + "/" + c.name, c.bytes);
         m_host.Clear();
-        EXPECT_EQ(DetectFileKind(caseFolder.c_str(), c.name.c_str()), c.kind) << "rule " << c.rule << ", " << c.name;
-        EXPECT_EQ(DetectFileKindByPath((caseFolder + "/" + c.name).c_str()), c.kind) << "rule " << c.rule << ", " << c.name;
+        EXPECT_EQ(DetectFileKind(caseFolder.c_str(), c.name.c_str()), c.kind)
+            << "rule " << c.rule << ", " << c.name;
+        EXPECT_EQ(DetectFileKindByPath((caseFolder + "/" + c.name).c_str()), c.kind)
+            << "rule " << c.rule << ", " << c.name;
         const std::vector<std::string> warnings =
             c.warns ? std::vector<std::string>(2, c.name + kNotText) : std::vector<std::string>{};
         EXPECT_EQ(m_host.BoxTexts(), warnings) << "rule " << c.rule << ", " << c.name;
@@ -237,7 +245,8 @@ TEST_F(FileKindDetection, EveryRuleInItsOrder)
 
 TEST_F(FileKindDetection, TheWarningIsAWarningBoxWithTheNameCutTo80Bytes)
 {
-    const std::string name = std::string(78, 'n') + "\xC3\xA9\xC3\xA9.txt"; // the cut falls inside a character
+    const std::string name =
+        std::string(78, 'n') + "\xC3\xA9\xC3\xA9.txt"; // the cut falls inside a character
     WriteFile(m_folder.File(name), B({0x01, 0x02}));
     EXPECT_EQ(DetectFileKind(m_folder.Path().c_str(), name.c_str()), 41);
     ASSERT_EQ(m_host.Boxes().size(), 1u);
@@ -316,8 +325,9 @@ protected:
     // The program's path; a failure naming the package when it is missing.
     std::string Peer(const std::string& program, const std::string& package)
     {
-        const std::string path = program.front() == '/' ? (::access(program.c_str(), X_OK) == 0 ? program : "")
-                                                        : FindProgram(program);
+        const std::string path = program.front() == '/'
+                                     ? (::access(program.c_str(), X_OK) == 0 ? program : "")
+                                     : FindProgram(program);
         if (path.empty())
             ADD_FAILURE() << program << " is missing: install " << package << " (bash scripts/setup.sh)";
         return path;
@@ -350,11 +360,12 @@ TEST_F(PeerFiles, SpssAndStataFilesWrittenByHaven)
 {
     const std::string rscript = Peer("Rscript", "r-base-core");
     ASSERT_FALSE(rscript.empty());
-    const std::string script = "if (!requireNamespace('haven', quietly = TRUE)) quit(status = 3);"
-                               "x <- data.frame(height = c(1.5, 2, 2.5), plot = 1:3); f <- commandArgs(TRUE)[1];"
-                               "haven::write_sav(x, paste0(f, 'h.sav'));"
-                               "haven::write_dta(x, paste0(f, 'h8.dta'), version = 8);"
-                               "haven::write_dta(x, paste0(f, 'h10.dta'), version = 10)";
+    const std::string script =
+        "if (!requireNamespace('haven', quietly = TRUE)) quit(status = 3);"
+        "x <- data.frame(height = c(1.5, 2, 2.5), plot = 1:3); f <- commandArgs(TRUE)[1];"
+        "haven::write_sav(x, paste0(f, 'h.sav'));"
+        "haven::write_dta(x, paste0(f, 'h8.dta'), version = 8);"
+        "haven::write_dta(x, paste0(f, 'h10.dta'), version = 10)";
     const int code = RunPeer(rscript, {"--vanilla", "-e", script, m_folder.Path() + "/"});
     ASSERT_NE(code, 3) << "the R package haven is missing: install r-cran-haven (bash scripts/setup.sh)";
     ASSERT_EQ(code, 0);
@@ -370,8 +381,8 @@ TEST_F(PeerFiles, WorkbooksWrittenByLibreOffice)
     WriteFile(m_folder.File("lo.csv"), "a,b\n1,2\n3,4\n");
     const std::string profile = "-env:UserInstallation=file://" + m_folder.File("profile");
     for (const char* format : {"xls", "xlsx", "ods"})
-        ASSERT_EQ(RunPeer(soffice, {profile, "--headless", "--convert-to", format, "--outdir", m_folder.Path(),
-                                m_folder.File("lo.csv")}),
+        ASSERT_EQ(RunPeer(soffice, {profile, "--headless", "--convert-to", format, "--outdir",
+                                    m_folder.Path(), m_folder.File("lo.csv")}),
                   0)
             << format;
     ExpectKind("lo.xls", 12);

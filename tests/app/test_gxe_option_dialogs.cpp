@@ -6,9 +6,9 @@
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_nodes.h"
 #include "pipeline/gxe_pipeline.h"
+#include "tests/case_names.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
-#include "tests/case_names.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,9 +16,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <pugixml.hpp>
-#include <gtest/gtest.h>
 
 namespace
 {
@@ -102,8 +102,9 @@ TEST_F(GxEOptionDialogTest, AmmiRefusesBiplotDimensionsBeyondTheScoresOrEqual)
                          openAfterOk.push_back(!dialog.HasEnded());
                          Press(dialog, kCancel);
                      }));
-    EXPECT_EQ(host.BoxTexts(), (std::vector<std::string>{"The x-axis dimension must be less than or equal to 2.",
-                                                         "The x- and y-dimensions should be different for the biplot."}));
+    EXPECT_EQ(host.BoxTexts(),
+              (std::vector<std::string>{"The x-axis dimension must be less than or equal to 2.",
+                                        "The x- and y-dimensions should be different for the biplot."}));
     EXPECT_EQ(openAfterOk, (std::vector<bool>{true, true}));
     EXPECT_EQ(options, before);
 }
@@ -125,7 +126,8 @@ TEST_F(GxEOptionDialogTest, AFailedCheckPutsTheFocusOnTheOffendingField)
             {
                 dialog.Box()->show();
                 dialog.Box()->activateWindow();
-                EXPECT_TRUE(testsupport::WaitUntil([&] { return dialog.Box()->isActiveWindow(); })) << dialogId;
+                EXPECT_TRUE(testsupport::WaitUntil([&] { return dialog.Box()->isActiveWindow(); }))
+                    << dialogId;
                 dialog.FindControl(kCancel)->setFocus();
                 if (dialogId == 980)
                     Type(dialog, 3241, "9");
@@ -206,7 +208,8 @@ TEST_F(GxEOptionDialogTest, GgeWithoutScatterPlotsAsksAndStoresOnlyOnYes)
                      {
                          Tick(dialog, 2374, false);
                          Tick(dialog, 3198, false);
-                         EXPECT_FALSE(dialog.FindControl(1834)->isEnabled()) << "the scatter plot's parts follow it";
+                         EXPECT_FALSE(dialog.FindControl(1834)->isEnabled())
+                             << "the scatter plot's parts follow it";
                          EXPECT_FALSE(dialog.FindControl(3196)->isEnabled());
                          EXPECT_FALSE(dialog.FindControl(2721)->isEnabled());
                          Press(dialog, kOk);
@@ -216,7 +219,8 @@ TEST_F(GxEOptionDialogTest, GgeWithoutScatterPlotsAsksAndStoresOnlyOnYes)
     EXPECT_EQ(options, before);
     ASSERT_EQ(host.Boxes().size(), 1u);
     EXPECT_EQ(host.Boxes()[0].text, "No graphs have been selected to display.\nDo you want to continue?");
-    EXPECT_EQ(host.Boxes()[0].buttons, (std::vector<toolkit::BoxButton>{toolkit::BoxButton::Yes, toolkit::BoxButton::No}));
+    EXPECT_EQ(host.Boxes()[0].buttons,
+              (std::vector<toolkit::BoxButton>{toolkit::BoxButton::Yes, toolkit::BoxButton::No}));
 
     host.QueueAnswer(toolkit::BoxButton::Yes);
     EXPECT_TRUE(Run(976,
@@ -279,7 +283,12 @@ TEST_F(GxEOptionDialogTest, ReportOptionsListTheActiveTraitsAndStoreTheSortTrait
     EXPECT_EQ(options.NumberBest, 5);
 
     options.SortTrait.Set("gone");
-    EXPECT_TRUE(Run(982, [&](Dialog& dialog) { EXPECT_EQ(dialog.ControlText(2730), "yield"); Press(dialog, kOk); }));
+    EXPECT_TRUE(Run(982,
+                    [&](Dialog& dialog)
+                    {
+                        EXPECT_EQ(dialog.ControlText(2730), "yield");
+                        Press(dialog, kOk);
+                    }));
     EXPECT_EQ(options.SortTrait.Get(), "yield") << "an unknown sort trait falls back to the first entry";
 }
 
@@ -332,8 +341,9 @@ TEST_F(GxEOptionDialogTest, TheVarCovarChoiceIsKeptInTheProjectFile)
 
     pugi::xml_document document;
     pipeline.WriteXml(document);
-    const pugi::xml_node module = document.select_node("//PipelineNodes/PipelineNode[@type='Variance-covariance "
-                                                       "modelling']/Property[@name='AIC']")
+    const pugi::xml_node module = document
+                                      .select_node("//PipelineNodes/PipelineNode[@type='Variance-covariance "
+                                                   "modelling']/Property[@name='AIC']")
                                       .node();
     EXPECT_STREQ(module.attribute("value").as_string(), "true");
 
@@ -469,13 +479,56 @@ TEST_P(ResolveTargetTraitTest, KeepsTakesOrAsksForTheTargetTrait)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResolveTargetTraitTest,
     testing::Values(
-        TargetCase{"OneActiveTraitIsTakenWithoutADialog", true, {{"yield", true}, {"height", false}}, "", -1, "", true, "yield"},
-        TargetCase{"TwoActiveTraitsAskWithTheFirstSelected", true, {{"yield", true}, {"height", true}}, "", 1, "yield", true, "height"},
-        TargetCase{"CancelStopsTheRun", true, {{"yield", true}, {"height", true}}, "", -2, "yield", false, ""},
-        TargetCase{"AnActiveTargetIsKept", true, {{"yield", true}, {"height", true}}, "height", -1, "", true, "height"},
-        TargetCase{"AnInactiveTargetIsReplacedByTheOnlyActiveTrait", true, {{"yield", true}, {"height", false}}, "height", -1, "", true, "yield"},
-        TargetCase{"AnInactiveTargetIsReplacedThroughTheDialog", true, {{"yield", true}, {"height", false}, {"moisture", true}}, "height", 1, "yield", true, "moisture"},
-        TargetCase{"RealMegaEnvironmentsNeverAsk", false, {{"yield", true}, {"height", true}}, "", -1, "", true, ""}),
+        TargetCase{"OneActiveTraitIsTakenWithoutADialog",
+                   true,
+                   {{"yield", true}, {"height", false}},
+                   "",
+                   -1,
+                   "",
+                   true,
+                   "yield"},
+        TargetCase{"TwoActiveTraitsAskWithTheFirstSelected",
+                   true,
+                   {{"yield", true}, {"height", true}},
+                   "",
+                   1,
+                   "yield",
+                   true,
+                   "height"},
+        TargetCase{
+            "CancelStopsTheRun", true, {{"yield", true}, {"height", true}}, "", -2, "yield", false, ""},
+        TargetCase{"AnActiveTargetIsKept",
+                   true,
+                   {{"yield", true}, {"height", true}},
+                   "height",
+                   -1,
+                   "",
+                   true,
+                   "height"},
+        TargetCase{"AnInactiveTargetIsReplacedByTheOnlyActiveTrait",
+                   true,
+                   {{"yield", true}, {"height", false}},
+                   "height",
+                   -1,
+                   "",
+                   true,
+                   "yield"},
+        TargetCase{"AnInactiveTargetIsReplacedThroughTheDialog",
+                   true,
+                   {{"yield", true}, {"height", false}, {"moisture", true}},
+                   "height",
+                   1,
+                   "yield",
+                   true,
+                   "moisture"},
+        TargetCase{"RealMegaEnvironmentsNeverAsk",
+                   false,
+                   {{"yield", true}, {"height", true}},
+                   "",
+                   -1,
+                   "",
+                   true,
+                   ""}),
     [](const testing::TestParamInfo<TargetCase>& entry) { return std::string(entry.param.name); });
 
 TEST_F(GxEOptionDialogTest, WithoutAProjectTheRunStops)

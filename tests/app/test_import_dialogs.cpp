@@ -95,13 +95,16 @@ TEST_F(Import_Dialogs, TheWorksheetPageListsSheetsThenRangesAndTakesTheChoice)
     selection.worksheet_count = 2;
     selection.named_ranges = ranges;
     selection.named_range_count = 1;
-    host.QueueDialog([](Dialog& dialog) {
-        EXPECT_EQ(dialog.Box()->windowTitle().toStdString(), "Select Worksheet to Import");
-        EXPECT_EQ(Lines(dialog, kImportSheetList), (std::vector<std::string>{"S: Data", "S: Notes", "R: Plot1"}));
-        dialog.FindControlAs<QListWidget>(kImportSheetList)->setCurrentRow(2);
-        Press(dialog, kImportNext);
-        return dialog.Result();
-    });
+    host.QueueDialog(
+        [](Dialog& dialog)
+        {
+            EXPECT_EQ(dialog.Box()->windowTitle().toStdString(), "Select Worksheet to Import");
+            EXPECT_EQ(Lines(dialog, kImportSheetList),
+                      (std::vector<std::string>{"S: Data", "S: Notes", "R: Plot1"}));
+            dialog.FindControlAs<QListWidget>(kImportSheetList)->setCurrentRow(2);
+            Press(dialog, kImportNext);
+            return dialog.Result();
+        });
     ASSERT_TRUE(ShowImportPage(wizard, IMPORT_WORKSHEET_PAGE));
     EXPECT_EQ(wizard.result, IMPORT_NEXT);
     EXPECT_EQ(selection.chosen, 2);
@@ -117,36 +120,38 @@ TEST_F(Import_Dialogs, TheWorksheetPageListsSheetsThenRangesAndTakesTheChoice)
 
 TEST_F(Import_Dialogs, ATypedRangePreviewsItsRowsAndColumns)
 {
-    host.QueueDialog([&](Dialog& dialog) {
-        EXPECT_TRUE(dialog.IsControlChecked(kImportAllCells));
-        // The whole sheet: 20 rows shown, 50 of the 60 columns and "..." after them, and the
-        // last line once more because there are more rows.
-        std::string all = Preview(dialog);
-        EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 20);
-        EXPECT_EQ(all.substr(0, all.find('\n')).size(), 50u * 9 + 3);
-        EXPECT_EQ(all.substr(all.find('\n') - 3, 3), "...");
-
-        Type_Keys(dialog, kImportRangeText, "B2:D10");
-        EXPECT_TRUE(dialog.IsControlChecked(kImportCellRange));
-        const std::string preview = Preview(dialog);
-        std::vector<std::string> lines;
-        for (std::size_t at = 0, end; at < preview.size(); at = end + 1)
+    host.QueueDialog(
+        [&](Dialog& dialog)
         {
-            end = preview.find('\n', at);
-            if (end == std::string::npos)
-                end = preview.size();
-            lines.push_back(preview.substr(at, end - at));
-        }
-        EXPECT_EQ(lines.size(), 9u);
-        EXPECT_EQ(lines.front(), "     101|     102|     103|");
-        EXPECT_EQ(lines.back(), "     901|     902|     903|");
+            EXPECT_TRUE(dialog.IsControlChecked(kImportAllCells));
+            // The whole sheet: 20 rows shown, 50 of the 60 columns and "..." after them, and the
+            // last line once more because there are more rows.
+            std::string all = Preview(dialog);
+            EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 20);
+            EXPECT_EQ(all.substr(0, all.find('\n')).size(), 50u * 9 + 3);
+            EXPECT_EQ(all.substr(all.find('\n') - 3, 3), "...");
 
-        Type_Keys(dialog, kImportRangeText, "not a range!");
-        EXPECT_EQ(Preview(dialog), "");
-        Type_Keys(dialog, kImportRangeText, "B2:D10");
-        Press(dialog, kImportNext);
-        return dialog.Result();
-    });
+            Type_Keys(dialog, kImportRangeText, "B2:D10");
+            EXPECT_TRUE(dialog.IsControlChecked(kImportCellRange));
+            const std::string preview = Preview(dialog);
+            std::vector<std::string> lines;
+            for (std::size_t at = 0, end; at < preview.size(); at = end + 1)
+            {
+                end = preview.find('\n', at);
+                if (end == std::string::npos)
+                    end = preview.size();
+                lines.push_back(preview.substr(at, end - at));
+            }
+            EXPECT_EQ(lines.size(), 9u);
+            EXPECT_EQ(lines.front(), "     101|     102|     103|");
+            EXPECT_EQ(lines.back(), "     901|     902|     903|");
+
+            Type_Keys(dialog, kImportRangeText, "not a range!");
+            EXPECT_EQ(Preview(dialog), "");
+            Type_Keys(dialog, kImportRangeText, "B2:D10");
+            Press(dialog, kImportNext);
+            return dialog.Result();
+        });
     ASSERT_TRUE(ShowImportPage(wizard, IMPORT_CELLS_PAGE));
     EXPECT_EQ(wizard.result, IMPORT_NEXT);
     EXPECT_EQ(selection.first_column, 1);
@@ -155,12 +160,14 @@ TEST_F(Import_Dialogs, ATypedRangePreviewsItsRowsAndColumns)
     EXPECT_EQ(selection.last_row, 9);
 
     // Opened again on that range: "Specify a cell range" with its text.
-    host.QueueDialog([](Dialog& dialog) {
-        EXPECT_TRUE(dialog.IsControlChecked(kImportCellRange));
-        EXPECT_EQ(dialog.ControlText(kImportRangeText), "B2:D10");
-        Press(dialog, kImportCancel);
-        return dialog.Result();
-    });
+    host.QueueDialog(
+        [](Dialog& dialog)
+        {
+            EXPECT_TRUE(dialog.IsControlChecked(kImportCellRange));
+            EXPECT_EQ(dialog.ControlText(kImportRangeText), "B2:D10");
+            Press(dialog, kImportCancel);
+            return dialog.Result();
+        });
     ShowImportPage(wizard, IMPORT_CELLS_PAGE);
     EXPECT_EQ(wizard.result, IMPORT_CANCEL);
 }
@@ -169,18 +176,20 @@ TEST_F(Import_Dialogs, TheColumnPageMovesColumnsBetweenItsLists)
 {
     selection.last_column = 2;
     wizard.result = IMPORT_NEXT;
-    host.QueueDialog([](Dialog& dialog) {
-        EXPECT_EQ(Lines(dialog, kImportIncludeList), (std::vector<std::string>{"Name", "_2.5", "C"}));
-        EXPECT_TRUE(Lines(dialog, kImportSheetList).empty());
-        Press(dialog, kImportExcludeAll);
-        EXPECT_TRUE(Lines(dialog, kImportIncludeList).empty());
-        dialog.FindControlAs<QListWidget>(kImportSheetList)->item(1)->setSelected(true);
-        Press(dialog, kImportInclude);
-        EXPECT_EQ(Lines(dialog, kImportIncludeList), std::vector<std::string>{"_2.5"});
-        EXPECT_EQ(Lines(dialog, kImportSheetList), (std::vector<std::string>{"Name", "C"}));
-        Press(dialog, kImportBack);
-        return dialog.Result();
-    });
+    host.QueueDialog(
+        [](Dialog& dialog)
+        {
+            EXPECT_EQ(Lines(dialog, kImportIncludeList), (std::vector<std::string>{"Name", "_2.5", "C"}));
+            EXPECT_TRUE(Lines(dialog, kImportSheetList).empty());
+            Press(dialog, kImportExcludeAll);
+            EXPECT_TRUE(Lines(dialog, kImportIncludeList).empty());
+            dialog.FindControlAs<QListWidget>(kImportSheetList)->item(1)->setSelected(true);
+            Press(dialog, kImportInclude);
+            EXPECT_EQ(Lines(dialog, kImportIncludeList), std::vector<std::string>{"_2.5"});
+            EXPECT_EQ(Lines(dialog, kImportSheetList), (std::vector<std::string>{"Name", "C"}));
+            Press(dialog, kImportBack);
+            return dialog.Result();
+        });
     ASSERT_TRUE(ShowImportPage(wizard, IMPORT_COLUMNS_PAGE));
     EXPECT_EQ(wizard.result, IMPORT_BACK);
     ASSERT_EQ(selection.column_choice_count, 3);
@@ -198,8 +207,8 @@ protected:
         InstallSheetFileReaders();
         path = folder.File("plots.xls");
         const Bytes bytes = Data_Notes_Plot1_Workbook();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     void TearDown() override
     {
@@ -219,11 +228,14 @@ protected:
 
 TEST_F(Import_Wizard_Read, FinishOnTheFirstPageReadsTheWholeWorksheet)
 {
-    host.QueueDialog([](Dialog& dialog) {
-        EXPECT_EQ(Lines(dialog, kImportSheetList), (std::vector<std::string>{"S: Data", "S: Notes", "R: Plot1"}));
-        Press(dialog, kImportFinish);
-        return dialog.Result();
-    });
+    host.QueueDialog(
+        [](Dialog& dialog)
+        {
+            EXPECT_EQ(Lines(dialog, kImportSheetList),
+                      (std::vector<std::string>{"S: Data", "S: Notes", "R: Plot1"}));
+            Press(dialog, kImportFinish);
+            return dialog.Result();
+        });
     ASSERT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 1), 1);
     Sheet* sheet = Get_Current_Sheet();
     ASSERT_NE(sheet, nullptr);
@@ -233,38 +245,48 @@ TEST_F(Import_Wizard_Read, FinishOnTheFirstPageReadsTheWholeWorksheet)
 
 TEST_F(Import_Wizard_Read, CancelReturnsOneAndNoSheet)
 {
-    host.QueueDialog([](Dialog& dialog) {
-        Press(dialog, kImportNext);
-        return dialog.Result();
-    });
-    host.QueueDialog([](Dialog& dialog) {
-        Press(dialog, kImportCancel);
-        return dialog.Result();
-    });
+    host.QueueDialog(
+        [](Dialog& dialog)
+        {
+            Press(dialog, kImportNext);
+            return dialog.Result();
+        });
+    host.QueueDialog(
+        [](Dialog& dialog)
+        {
+            Press(dialog, kImportCancel);
+            return dialog.Result();
+        });
     EXPECT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 1), 1);
     EXPECT_EQ(Get_Current_Sheet(), nullptr);
 }
 
 TEST_F(Import_Wizard_Read, ARangeAndAColumnChoiceMakeTheSheet)
 {
-    host.QueueDialog([](Dialog& dialog) {
-        Press(dialog, kImportNext);
-        return dialog.Result();
-    });
-    host.QueueDialog([](Dialog& dialog) {
-        Type_Keys(dialog, kImportRangeText, "Plot1"); // the named range of this worksheet
-        EXPECT_NE(Preview(dialog), "");
-        Press(dialog, kImportNext);
-        return dialog.Result();
-    });
-    host.QueueDialog([](Dialog& dialog) {
-        EXPECT_EQ(Lines(dialog, kImportIncludeList), (std::vector<std::string>{"_2.5", "_101", "_1"}));
-        auto* include = dialog.FindControlAs<QListWidget>(kImportIncludeList);
-        include->setCurrentRow(1);
-        emit include->itemDoubleClicked(include->item(1));
-        Press(dialog, kImportFinish);
-        return dialog.Result();
-    });
+    host.QueueDialog(
+        [](Dialog& dialog)
+        {
+            Press(dialog, kImportNext);
+            return dialog.Result();
+        });
+    host.QueueDialog(
+        [](Dialog& dialog)
+        {
+            Type_Keys(dialog, kImportRangeText, "Plot1"); // the named range of this worksheet
+            EXPECT_NE(Preview(dialog), "");
+            Press(dialog, kImportNext);
+            return dialog.Result();
+        });
+    host.QueueDialog(
+        [](Dialog& dialog)
+        {
+            EXPECT_EQ(Lines(dialog, kImportIncludeList), (std::vector<std::string>{"_2.5", "_101", "_1"}));
+            auto* include = dialog.FindControlAs<QListWidget>(kImportIncludeList);
+            include->setCurrentRow(1);
+            emit include->itemDoubleClicked(include->item(1));
+            Press(dialog, kImportFinish);
+            return dialog.Result();
+        });
     ASSERT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 1), 1);
     Sheet* sheet = Get_Current_Sheet();
     ASSERT_NE(sheet, nullptr);

@@ -1,44 +1,43 @@
-#include "app/document_tabs.h"
-#include "app/pipeline_diagram.h"
-#include "app/text_windows.h"
 #include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/document_tabs.h"
 #include "app/main_frame_hook.h"
 #include "app/menu_dispatch.h"
+#include "app/pipeline_diagram.h"
+#include "app/program_parts.h"
 #include "app/program_start.h"
-#include "app/task_events.h"
 #include "app/status_bar.h"
+#include "app/task_events.h"
 #include "app/temp_names.h"
-#include "engine/server_temp_files.h"
+#include "app/text_windows.h"
 #include "app/toolbar.h"
 #include "core/registry_settings.h"
+#include "engine/server_temp_files.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
 #include "tests/app/app_test_support.h"
 #include "toolkit/application.h"
 #include "toolkit/screenshot.h"
 #include "toolkit/status_panes.h"
 #include "toolkit/tool_bar.h"
 
-#include "app/command_line.h"
-#include "app/program_parts.h"
-#include "pipeline/current_project.h"
-#include "pipeline/project.h"
-
 #include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QImage>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QUrl>
-#include <QImage>
-#include <QMdiArea>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <filesystem>
-#include <functional>
-#include <fstream>
 #include <cstring>
-#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using testsupport::MainWindowTest;
@@ -169,7 +168,8 @@ TEST_F(MainWindowTest, OpensWithItsMenusTitleAndFurniture)
     EXPECT_GT(client.height(), 300);
     const QRgb clientColour = frame->ClientArea()->background().color().rgb();
     EXPECT_NE(clientColour, barBackground);
-    for (const QPoint& point : {client.center(), client.topLeft() + QPoint(5, 5), client.bottomRight() - QPoint(5, 5)})
+    for (const QPoint& point :
+         {client.center(), client.topLeft() + QPoint(5, 5), client.bottomRight() - QPoint(5, 5)})
         EXPECT_EQ(image.pixel(point), clientColour) << point.x() << "," << point.y();
 }
 
@@ -362,8 +362,9 @@ TEST_F(MainWindowTest, TheHookTurnsEngineMessagesIntoUserEventsAndQueuesOutputFi
     parts.Clear();
     parts.serverOutputShown = true;
     frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageServerOutputFile, 11));
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"AppendServerOutputFile 9", "PostToEngineServer 1026",
-                                                     "AppendServerOutputFile 11", "PostToEngineServer 1026"}));
+    EXPECT_EQ(parts.calls,
+              (std::vector<std::string>{"AppendServerOutputFile 9", "PostToEngineServer 1026",
+                                        "AppendServerOutputFile 11", "PostToEngineServer 1026"}));
     EXPECT_EQ(PendingServerFileCount(), 0u);
 
     parts.Clear();
@@ -371,8 +372,9 @@ TEST_F(MainWindowTest, TheHookTurnsEngineMessagesIntoUserEventsAndQueuesOutputFi
     EXPECT_TRUE(parts.calls.empty()) << "an empty queue takes nothing";
 
     frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageServerReady));
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"OnEngineServerReady",
-                                                     "SendWorkingDirectory " + GetAppState()->workingFolder}));
+    EXPECT_EQ(parts.calls,
+              (std::vector<std::string>{"OnEngineServerReady",
+                                        "SendWorkingDirectory " + GetAppState()->workingFolder}));
     parts.Clear();
     parts.engineStartRequested = true;
     frame->DeliverNativeMessage(toolkit::MakeNativeMessage(kMessageServerReady));
@@ -575,8 +577,9 @@ TEST(ProgramStart, ATemporaryFolderThatCannotBeMadeNamesTheVariableItComesFrom)
     EXPECT_EQ(OpenMainWindow(), nullptr);
     EXPECT_TRUE(StartFailed());
     EXPECT_EQ(host.BoxTexts(),
-              std::vector<std::string>{"Could not create the temporary Quarnel directory\n" + notAFolder + "/mirelta-" +
-                                       std::to_string(::geteuid()) + "\nIt cannot be created: " + std::strerror(ENOTDIR) +
+              std::vector<std::string>{"Could not create the temporary Quarnel directory\n" + notAFolder +
+                                       "/mirelta-" + std::to_string(::geteuid()) +
+                                       "\nIt cannot be created: " + std::strerror(ENOTDIR) +
                                        ".\n\nYou need to set the TMPDIR environment variable\nto an existing "
                                        "directory before running Quarnel."});
     EXPECT_EQ(GetMainWindow(), nullptr);

@@ -50,10 +50,10 @@ public:
                           const CQTLPopulation& population, char missing, char separator,
                           const std::string& alleles, int remove) override
     {
-        calls.push_back(FormatString("import %s|%s kind %d population %d missing %d separator %d alleles %s remove %d",
-                                     genotypeFile.c_str(), mapFile.c_str(), fileKind,
-                                     static_cast<int>(population.GetType()), missing, separator, alleles.c_str(),
-                                     remove));
+        calls.push_back(FormatString(
+            "import %s|%s kind %d population %d missing %d separator %d alleles %s remove %d",
+            genotypeFile.c_str(), mapFile.c_str(), fileKind, static_cast<int>(population.GetType()), missing,
+            separator, alleles.c_str(), remove));
         if (boxes != nullptr)
             calls.back() += FormatString(" after %d boxes", static_cast<int>(boxes->Boxes().size()));
         return true;
@@ -197,14 +197,28 @@ TEST_F(MarkerDataDialogTest, RefusalsKeepTheDialogOpenAndImportNothing)
         std::vector<std::string> boxes;
     } cases[] = {
         {"no file", 0, "", "", "-", {"No file has been selected to open."}},
-        {"a file that is not there", 0, "none.txt", "", "-", {"Cannot open file " + m_folder.File("none.txt")}},
+        {"a file that is not there",
+         0,
+         "none.txt",
+         "",
+         "-",
+         {"Cannot open file " + m_folder.File("none.txt")}},
         {"a map that is not there", 0, m_geno, "/no/map.txt", "-", {"Cannot open file /no/map.txt"}},
-        {"a blank missing value", 0, m_geno, m_map, " ",
+        {"a blank missing value",
+         0,
+         m_geno,
+         m_map,
+         " ",
          {"Missing values cannot be represented using a tab or space character."}},
         {"Flapjack files without a map: nothing shown", 0, m_geno, "", "-", {}},
         {"a HAP population", 2, loc, "", "-", {"Currently do not support HAP populations."}},
-        {"a malformed R/qtl file", 1, csv, "", "-",
-         {"File is not in correct format.\nThe genotype id should be in the first row and the marker names,\nlinkage "
+        {"a malformed R/qtl file",
+         1,
+         csv,
+         "",
+         "-",
+         {"File is not in correct format.\nThe genotype id should be in the first row and the marker "
+          "names,\nlinkage "
           "groups, positions and marker scores should be in column format."}},
     };
     for (const auto& c : cases)
@@ -276,7 +290,8 @@ TEST_F(MarkerDataDialogTest, BrowsingStartsInTheWorkingFolderThenInTheLastFolder
             Press(dialog, kMarkerMapBrowse);
             EXPECT_EQ(dialog.ControlText(kMarkerMapField), other.File("m.map"));
             std::string chosen;
-            EXPECT_FALSE(BrowseMarkerDataFile(dialog, kMarkerMapField, 1, &chosen, 5)) << "kind 5 has no filter";
+            EXPECT_FALSE(BrowseMarkerDataFile(dialog, kMarkerMapField, 1, &chosen, 5))
+                << "kind 5 has no filter";
         });
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].folder.rfind(m_folder.Path(), 0), 0u) << requests[0].folder;
@@ -342,7 +357,8 @@ TEST(MarkerDataDialogWithTheEngineServer, OpenSendsTheImportAndTheEchoClosesTheN
         QCoreApplication::processEvents();
     }
     SetProjectDataServices(nullptr);
-    EXPECT_TRUE(project->GetSEQTLPipeline()->IsMarkerDataLoaded()) << "no @qld id=0 came back\n" << shell.output;
+    EXPECT_TRUE(project->GetSEQTLPipeline()->IsMarkerDataLoaded()) << "no @qld id=0 came back\n"
+                                                                   << shell.output;
     EXPECT_EQ(shell.loadingNoticesClosed, 1);
     EXPECT_TRUE(shell.noticeOpenWhenEchoed) << "the notice had gone before the echo came";
     EXPECT_EQ(GetLoadingNotice(), nullptr);

@@ -7,8 +7,8 @@
 
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -25,15 +25,16 @@ class NumberFromFieldTextTest : public testing::TestWithParam<NumberTextCase>
 
 TEST_P(NumberFromFieldTextTest, GivesTheLeadingNumberTheMissingValueOrTheDefault)
 {
-    EXPECT_EQ(NumberFromFieldText(GetParam().text, 5.5), GetParam().expected) << "text «" << GetParam().text << "»";
+    EXPECT_EQ(NumberFromFieldText(GetParam().text, 5.5), GetParam().expected)
+        << "text «" << GetParam().text << "»";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, NumberFromFieldTextTest,
                          testing::Values(NumberTextCase{"12abc", 12.0}, NumberTextCase{"abc", 5.5},
-                                         NumberTextCase{"*x", kMissingNumber}, NumberTextCase{"*", kMissingNumber},
-                                         NumberTextCase{"", 5.5}, NumberTextCase{"0.25", 0.25},
-                                         NumberTextCase{" -3e2 rest", -300.0}, NumberTextCase{"1e999", 5.5},
-                                         NumberTextCase{"-1e999", 5.5}));
+                                         NumberTextCase{"*x", kMissingNumber},
+                                         NumberTextCase{"*", kMissingNumber}, NumberTextCase{"", 5.5},
+                                         NumberTextCase{"0.25", 0.25}, NumberTextCase{" -3e2 rest", -300.0},
+                                         NumberTextCase{"1e999", 5.5}, NumberTextCase{"-1e999", 5.5}));
 
 TEST(NumberFieldText, UsesTwelveSignificantDigitsAndAStarForTheMissingValue)
 {
@@ -61,15 +62,14 @@ TEST_P(SignedFieldValueTest, TakesOnlyAWholeSignedNumberInThe32BitRange)
     EXPECT_EQ(SignedFieldValue(GetParam().text), GetParam().expected) << "text «" << GetParam().text << "»";
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, SignedFieldValueTest,
-                         testing::Values(SignedTextCase{"50", 50L}, SignedTextCase{"  -3", -3L},
-                                         SignedTextCase{"0", 0L}, SignedTextCase{"2147483647", 2147483647L},
-                                         SignedTextCase{"-2147483648", -2147483648L},
-                                         SignedTextCase{"2147483648", std::nullopt},
-                                         SignedTextCase{"-2147483649", std::nullopt},
-                                         SignedTextCase{"12abc", std::nullopt}, SignedTextCase{"", std::nullopt},
-                                         SignedTextCase{"-", std::nullopt}, SignedTextCase{"+4", std::nullopt},
-                                         SignedTextCase{"1.5", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SignedFieldValueTest,
+    testing::Values(SignedTextCase{"50", 50L}, SignedTextCase{"  -3", -3L}, SignedTextCase{"0", 0L},
+                    SignedTextCase{"2147483647", 2147483647L}, SignedTextCase{"-2147483648", -2147483648L},
+                    SignedTextCase{"2147483648", std::nullopt}, SignedTextCase{"-2147483649", std::nullopt},
+                    SignedTextCase{"12abc", std::nullopt}, SignedTextCase{"", std::nullopt},
+                    SignedTextCase{"-", std::nullopt}, SignedTextCase{"+4", std::nullopt},
+                    SignedTextCase{"1.5", std::nullopt}));
 
 struct DimensionCase
 {
@@ -88,7 +88,8 @@ TEST_P(DimensionFieldErrorTest, ChecksTheUnsignedValueAgainstItsBounds)
 {
     const DimensionCase& c = GetParam();
     long value = -99;
-    const std::optional<std::string> error = DimensionFieldError(c.text, c.lowest, c.highest, "x-axis dimension", value);
+    const std::optional<std::string> error =
+        DimensionFieldError(c.text, c.lowest, c.highest, "x-axis dimension", value);
     if (c.message == nullptr)
     {
         EXPECT_FALSE(error.has_value()) << *error;
@@ -139,7 +140,8 @@ TEST_F(NumberFieldDialogTest, AnEmptyNamedFieldAsksForItAndGivesFalse)
     EXPECT_EQ(value, 7.0);
 
     host.Clear();
-    EXPECT_TRUE(GetNumberField(*dialog, kField, &value, 1.0, nullptr)) << "without a name an empty field is the default";
+    EXPECT_TRUE(GetNumberField(*dialog, kField, &value, 1.0, nullptr))
+        << "without a name an empty field is the default";
     EXPECT_EQ(value, 1.0);
     EXPECT_TRUE(host.Boxes().empty());
     EXPECT_FALSE(GetNumberField(*dialog, kField, nullptr, 1.0, nullptr));

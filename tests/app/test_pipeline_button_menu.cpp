@@ -101,7 +101,8 @@ TEST_F(PipelineButtonMenuTest, TwoActiveTraitsGreyTheModuleAndRunThePipelineForB
     CProject& project = *GetCurrentProject();
     project.SetFaultStatus(7, true);
     ASSERT_FALSE(project.IsFaultPending());
-    EXPECT_EQ(Menu(101, kRunPipelineCommand), (Texts{"Run pipeline", "Run module only (grey)", "Settings..."}));
+    EXPECT_EQ(Menu(101, kRunPipelineCommand),
+              (Texts{"Run pipeline", "Run module only (grey)", "Settings..."}));
     EXPECT_TRUE(project.IsFaultPending()); // armed for the run
     EXPECT_TRUE(RanTrait(nodes.runs, "Yield"));
     EXPECT_TRUE(RanTrait(nodes.runs, "Moist"));
@@ -119,17 +120,35 @@ TEST_F(PipelineButtonMenuTest, ItemsAreNamedAndGreyedByKindEngineAndSelection)
         Texts items;
     };
     const std::vector<Case> cases = {
-        {"one trait, one environment", [this] { NewSingleEnvironment(1, 1); }, false, 103,
+        {"one trait, one environment",
+         [this] { NewSingleEnvironment(1, 1); },
+         false,
+         103,
          {"Run pipeline", "Run module only", "Settings..."}},
-        {"two environments", [this] { NewSingleEnvironment(1, 2); }, false, 101,
+        {"two environments",
+         [this] { NewSingleEnvironment(1, 2); },
+         false,
+         101,
          {"Run selected environment pipelines", "Run module only (grey)", "Settings..."}},
-        {"export of field trial results", [this] { NewSingleEnvironment(1, 1); }, false, 105,
+        {"export of field trial results",
+         [this] { NewSingleEnvironment(1, 1); },
+         false,
+         105,
          {"Run pipeline", "Run module only", "Settings... (grey)"}},
-        {"QTL report", [this] { NewProject(CProject::eSEQTL); }, false, 109,
+        {"QTL report",
+         [this] { NewProject(CProject::eSEQTL); },
+         false,
+         109,
          {"Run pipeline", "Run module only", "Settings... (grey)"}},
-        {"QTL under R", [this] { NewProject(CProject::eSEQTL); }, true, 103,
+        {"QTL under R",
+         [this] { NewProject(CProject::eSEQTL); },
+         true,
+         103,
          {"Run pipeline (grey)", "Run module only (grey)", "Settings... (grey)"}},
-        {"GxE under R", [this] { NewProject(CProject::eGxE); }, true, 113,
+        {"GxE under R",
+         [this] { NewProject(CProject::eGxE); },
+         true,
+         113,
          {"Run pipeline", "Run module only", "Settings..."}},
     };
     for (const Case& c : cases)
@@ -152,9 +171,10 @@ TEST_F(PipelineButtonMenuTest, SettingsOpenTheModulesDialogWithoutArmingTheFault
         int button;
         int dialog;
     };
-    for (const Case& c : {Case{CProject::eSEA, 103, 958}, Case{CProject::eSEA, 107, 984}, Case{CProject::eGxE, 101, 973},
-                          Case{CProject::eGxE, 105, 980}, Case{CProject::eGxE, 113, 982},
-                          Case{CProject::eSEQTL, 101, 956}, Case{CProject::eSEQTL, 105, 959}})
+    for (const Case& c :
+         {Case{CProject::eSEA, 103, 958}, Case{CProject::eSEA, 107, 984}, Case{CProject::eGxE, 101, 973},
+          Case{CProject::eGxE, 105, 980}, Case{CProject::eGxE, 113, 982}, Case{CProject::eSEQTL, 101, 956},
+          Case{CProject::eSEQTL, 105, 959}})
     {
         settings.dialogs.clear();
         CProject& project = NewProject(c.kind);
@@ -217,7 +237,8 @@ TEST_F(PipelineButtonMenuTest, QtlExportSettingsEditTheExportNodeAndReachTheProj
     EXPECT_EQ(settings.dialogs, (std::vector<int>{960}));
     ASSERT_EQ(qtl.GetNodeCount(), 2);
     EXPECT_EQ(dynamic_cast<CExportQTLResultsNode*>(qtl.GetNode(0)), nullptr);
-    EXPECT_EQ(dynamic_cast<CExportQTLResultsNode&>(*qtl.GetNode(1)).GetExportOptions(), settings.exportChoices);
+    EXPECT_EQ(dynamic_cast<CExportQTLResultsNode&>(*qtl.GetNode(1)).GetExportOptions(),
+              settings.exportChoices);
 
     const std::string path = environment.scratch() / "qtl.xml";
     ASSERT_TRUE(WriteProjectFile(path)) << (host.Boxes().empty() ? "" : host.Boxes()[0].text);
@@ -233,5 +254,6 @@ TEST_F(PipelineButtonMenuTest, QtlExportSettingsEditTheExportNodeAndReachTheProj
     settings.exportChoices = CFlapjackExportOptions{false, true, false};
     Menu(107, kModuleSettingsCommand);
     ASSERT_EQ(fresh.GetNodeCount(), 1);
-    EXPECT_EQ(dynamic_cast<CExportQTLResultsNode&>(*fresh.GetNode(0)).GetExportOptions(), settings.exportChoices);
+    EXPECT_EQ(dynamic_cast<CExportQTLResultsNode&>(*fresh.GetNode(0)).GetExportOptions(),
+              settings.exportChoices);
 }

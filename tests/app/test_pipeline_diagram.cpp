@@ -59,13 +59,19 @@ TEST(PipelineDiagramArrows, TurnGreenByKindStageAndModuleFlags)
         // GxE at stage 2 with only AMMI run.
         {1, 2, Flags{0, 1, 0, 0, 0}, {"101>103", "101>105", "105>111", "101>107", "101>109"}},
         // Complete, but Finlay-Wilkinson and variance-covariance modelling did not run.
-        {1, 300, Flags{0, 1, 1, 0, 1}, {"101>103", "101>105", "105>111", "101>107", "107>111", "101>109", "111>113"}},
-        {1, 300, all,
+        {1,
+         300,
+         Flags{0, 1, 1, 0, 1},
+         {"101>103", "101>105", "105>111", "101>107", "107>111", "101>109", "111>113"}},
+        {1,
+         300,
+         all,
          {"101>103", "103>111", "101>105", "105>111", "101>107", "107>111", "101>109", "109>111", "111>113"}},
         {3, 300, all, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GreenArrows(c.kind, c.stage, c.flags), c.green) << "kind " << c.kind << " stage " << c.stage;
+        EXPECT_EQ(GreenArrows(c.kind, c.stage, c.flags), c.green)
+            << "kind " << c.kind << " stage " << c.stage;
     EXPECT_EQ(DiagramButtons(1).size(), 7u);
     EXPECT_EQ(DiagramButtons(0).size(), 5u);
     EXPECT_TRUE(DiagramButtons(3).empty());
@@ -197,7 +203,8 @@ TEST(Pictures, AMissingPictureIsReportedWithItsNumber)
     EXPECT_EQ(LoadJpgResource(923).size(), QSize(400, 100));
     EXPECT_TRUE(host.Boxes().empty());
     EXPECT_TRUE(LoadJpgResource(4711).isNull());
-    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Graphics error on file Resource 4711\nResource not found"});
+    EXPECT_EQ(host.BoxTexts(),
+              std::vector<std::string>{"Graphics error on file Resource 4711\nResource not found"});
     EXPECT_EQ(host.Boxes()[0].title, "Mirelta - Error");
 }
 
@@ -219,8 +226,8 @@ TEST_F(PipelineDiagramTest, EveryCaptionShowsWholeInItsBox)
             for (const QString& word : caption->text().split(' '))
                 if (metrics.horizontalAdvance(word) > box.width())
                     cut.push_back(caption->text().toStdString() + ": the word " + word.toStdString());
-            const QRect wrapped =
-                metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, caption->text());
+            const QRect wrapped = metrics.boundingRect(
+                box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, caption->text());
             if (wrapped.height() > box.height())
                 cut.push_back(caption->text().toStdString() + ": " + std::to_string(wrapped.height()) +
                               " pixels high in " + std::to_string(box.height()));
@@ -228,4 +235,3 @@ TEST_F(PipelineDiagramTest, EveryCaptionShowsWholeInItsBox)
     }
     EXPECT_EQ(cut, std::vector<std::string>{});
 }
-

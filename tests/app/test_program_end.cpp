@@ -5,8 +5,8 @@
 #include "app/main_frame_hook.h"
 #include "app/menu_dispatch.h"
 #include "app/temp_names.h"
-#include "engine/server_temp_files.h"
 #include "app/termination.h"
+#include "engine/server_temp_files.h"
 #include "tests/app/app_test_support.h"
 #include "toolkit/application.h"
 

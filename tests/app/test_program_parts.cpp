@@ -1,6 +1,6 @@
+#include "app/app_state.h"
 #include "app/program_parts.h"
 #include "app/unsaved_changes.h"
-#include "app/app_state.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_shell.h"
 #include "engine/node_run_dispatch.h"
@@ -21,8 +21,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -77,9 +77,10 @@ TEST_F(ProgramShellPartsTest, TheExampleProjectOpensAsTheCurrentProject)
     EXPECT_EQ(project->GetProjectFile(), example);
     EXPECT_EQ(project->GetOutputFolder(), folder.Path());
     EXPECT_EQ(project->GetDataStoreFile(), folder.Path() + "/Datastore.qsv");
-    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"The project's data were not found: there is no trial.qsv "
-                                                        "beside its project file.\nAdd the data with Project > Add "
-                                                        "Data before running the pipeline."});
+    EXPECT_EQ(host.BoxTexts(),
+              std::vector<std::string>{"The project's data were not found: there is no trial.qsv "
+                                       "beside its project file.\nAdd the data with Project > Add "
+                                       "Data before running the pipeline."});
     host.Clear();
     // With the data store of the engine language beside it, the project opens without a word.
     std::ofstream(folder.File("trial.qsv")) << "saved";
@@ -141,7 +142,8 @@ TEST(ProgramShellPartsWorkingFolder, TheRememberedFolderReachesARunningServer)
     GetEngineShell().SendWorkingDirectory();
     Parts().SendWorkingDirectory("/data/other");
     EXPECT_TRUE(FindEngineWindow(eEngineServerWindow).empty()) << "no server is started for it";
-    EXPECT_EQ(state->workingFolder, "/data/other") << "a server started later begins in the folder given last";
+    EXPECT_EQ(state->workingFolder, "/data/other")
+        << "a server started later begins in the folder given last";
 
     engine_test::FakeEngineServer server;
     ASSERT_TRUE(server.listening);
@@ -162,8 +164,8 @@ TEST(ProgramShellPartsWorkingFolder, TheRememberedFolderReachesARunningServer)
 TEST(ProgramShellPartsSheetWriters, SaveAsReachesTheRDataWriter)
 {
     testsupport::RecordingModalHost host;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("mirelta-sheet-writers-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirelta-sheet-writers-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     Set_Windowless_Build(1);
     Set_Target_Book(nullptr);
@@ -206,8 +208,8 @@ TEST(ProgramShellPartsSheetWriters, SaveAsReachesTheRDataWriter)
 TEST(ProgramShellPartsSheetWriters, SaveAsReachesTheXlsxWriter)
 {
     testsupport::RecordingModalHost host;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("mirelta-xlsx-writers-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirelta-xlsx-writers-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     Set_Windowless_Build(1);
     Set_Target_Book(nullptr);

@@ -15,9 +15,9 @@
 #include "runs/module_steps.h"
 #include "runs/node_completion.h"
 #include "runs/run_commands.h"
+#include "tests/case_names.h"
 #include "tests/outside_programs.h"
 #include "tests/toolkit/gui_test_support.h"
-#include "tests/case_names.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // The project commands and services, with the dialogs, the tree and the TVX hand-over recorded.
 
+#include "app/command_line.h"
+#include "app/message_boxes.h"
 #include "app/pipeline_diagram.h"
 #include "app/pipeline_stage.h"
 #include "app/project_command_parts.h"
-#include "app/command_line.h"
-#include "app/message_boxes.h"
 #include "app/project_commands.h"
 #include "app/termination.h"
 #include "app/unsaved_changes.h"
@@ -119,12 +119,14 @@ TEST_F(ProjectCommandsTest, CloseEmptiesTheTextWindowsAndSetsStageZeroWithOrWith
         ShowPipelineDiagram(withProject ? 1 : 0);
         CloseProjectCommand();
         EXPECT_EQ(GetDiagramKind(), 4) << "no diagram is shown";
-        EXPECT_EQ(shell.calls, (std::vector<std::string>{"ClearTextWindows", "ShowDocumentTab Analysis Pipeline"}))
+        EXPECT_EQ(shell.calls,
+                  (std::vector<std::string>{"ClearTextWindows", "ShowDocumentTab Analysis Pipeline"}))
             << withProject;
         EXPECT_EQ(GetPipelineStage(), 0);
         EXPECT_EQ(GetCurrentProject(), nullptr);
     }
-    EXPECT_EQ(FindAnalysisSettings<GxEReportOptions>(7)->SortTrait.Get(), "") << "a GxE project's sort trait goes";
+    EXPECT_EQ(FindAnalysisSettings<GxEReportOptions>(7)->SortTrait.Get(), "")
+        << "a GxE project's sort trait goes";
     EXPECT_TRUE(host.Boxes().empty());
 }
 
@@ -164,7 +166,9 @@ TEST_F(ProjectCommandsTest, AddDataAndPropertiesGoByTheProjectsKind)
     const std::vector<Case> cases = {
         {CProject::eSEA, false, {"AddFieldTrialData", "Environments", "Properties"}},
         {CProject::eGxE, false, {"AddTraitMeansData", "Properties"}},
-        {CProject::eGxE, true, {"AddTraitMeansData", "Traits", "Environments", "MegaEnvironments", "Properties"}},
+        {CProject::eGxE,
+         true,
+         {"AddTraitMeansData", "Traits", "Environments", "MegaEnvironments", "Properties"}},
         {CProject::eSEQTL, false, {"AddToProject", "Environments", "Properties"}},
     };
     for (const Case& c : cases)
@@ -193,7 +197,8 @@ TEST_F(ProjectCommandsTest, EnvironmentNamesComeFromTheFileThatRWrites)
     const std::string names = folder.File("tenvnames.csv");
     platform::ProcessOptions options;
     options.program = "Rscript";
-    options.arguments = {"-e", "write.table(c('E1','E2'), file='" + names + "', row.names=FALSE, col.names=FALSE)"};
+    options.arguments = {"-e",
+                         "write.table(c('E1','E2'), file='" + names + "', row.names=FALSE, col.names=FALSE)"};
     platform::Process r;
     ASSERT_TRUE(r.Start(options)) << "Rscript is needed for this test: " << r.Error();
     ASSERT_TRUE(r.WaitFor(std::chrono::seconds(60)));
@@ -205,7 +210,8 @@ TEST_F(ProjectCommandsTest, EnvironmentNamesComeFromTheFileThatRWrites)
     EXPECT_TRUE(LoadEnvironmentNames(project));
     std::vector<std::string> labels;
     for (const CEnvironment& environment : project.GetSEAPipeline()->environments.GetAll())
-        labels.push_back(environment.GetName() + (environment.IsActive() ? "+" : "-") + environment.GetTrial());
+        labels.push_back(environment.GetName() + (environment.IsActive() ? "+" : "-") +
+                         environment.GetTrial());
     EXPECT_EQ(labels, (std::vector<std::string>{"E1+", "E2+"}));
     EXPECT_FALSE(fs::exists(names));
     EXPECT_FALSE(LoadEnvironmentNames(project));
@@ -255,10 +261,11 @@ TEST_F(ProjectCommandsTest, EnvironmentNamesComeFromTheFileThatRWrites)
         }
         catch (const CQXException& error)
         {
-            EXPECT_EQ(std::string(error.what()),
-                      "The environment column 'Site' holds the level '" + each.shown +
-                          "', which has a control character: a project cannot keep it as an environment name. "
-                          "Change the level in the data file and add the data again.");
+            EXPECT_EQ(
+                std::string(error.what()),
+                "The environment column 'Site' holds the level '" + each.shown +
+                    "', which has a control character: a project cannot keep it as an environment name. "
+                    "Change the level in the data file and add the data again.");
         }
         EXPECT_EQ(environmentNames(), named) << each.shown;
         EXPECT_FALSE(fs::exists(names));
@@ -348,8 +355,9 @@ TEST_F(ProjectCommandsTest, UploadNeedsACompletedPipelineAndReportsTheOutcome)
     CProject& project = NewProject(CProject::eSEA);
     project.SetTVXInformation(CTVXInformation("http://tvx/api", folder.Path(), "", 3, 1, false));
     UploadResults();
-    EXPECT_EQ(host.BoxTexts(),
-              std::vector<std::string>{"A pipeline must be completed before results can be uploaded to the TVX."});
+    EXPECT_EQ(
+        host.BoxTexts(),
+        std::vector<std::string>{"A pipeline must be completed before results can be uploaded to the TVX."});
 
     host.Clear();
     StorePipelineStage(kPipelineComplete);
@@ -363,7 +371,8 @@ TEST_F(ProjectCommandsTest, UploadNeedsACompletedPipelineAndReportsTheOutcome)
     host.Clear();
     parts.uploadStatus = 404;
     UploadResults();
-    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Upload of results to TVX failed.\nError code: 404\n"});
+    EXPECT_EQ(host.BoxTexts(),
+              std::vector<std::string>{"Upload of results to TVX failed.\nError code: 404\n"});
     EXPECT_EQ(host.Boxes()[0].title, "Mirelta - Error");
 }
 
@@ -376,7 +385,8 @@ TEST_F(ProjectCommandsTest, TheProgramsOwnUploadAnnouncesTheFilesToTheSessionsSe
         CTVXInformation(receiver.BaseAddress() + "/status/404", folder.Path(), "", 3, 1, false));
     StorePipelineStage(kPipelineComplete);
     UploadResults();
-    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Upload of results to TVX failed.\nError code: 404\nNot Found"});
+    EXPECT_EQ(host.BoxTexts(),
+              std::vector<std::string>{"Upload of results to TVX failed.\nError code: 404\nNot Found"});
     const std::vector<std::string> lines = receiver.LoggedLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("GET /status/404?mainOutputFilePath=", 0), 0u) << lines[0];
@@ -387,7 +397,8 @@ TEST_F(ProjectCommandsTest, AnUploadToAServerThatNeverAnswersLeavesTheWindowGoin
     SetProjectCommandParts(nullptr);
     test_support::HttpReceiver receiver;
     CProject& project = NewProject(CProject::eSEA);
-    project.SetTVXInformation(CTVXInformation(receiver.BaseAddress() + "/silent", folder.Path(), "", 3, 1, false));
+    project.SetTVXInformation(
+        CTVXInformation(receiver.BaseAddress() + "/silent", folder.Path(), "", 3, 1, false));
     StorePipelineStage(kPipelineComplete);
 
     // The window's timers go on while the upload waits; the notice is there with its Cancel.
@@ -403,7 +414,8 @@ TEST_F(ProjectCommandsTest, AnUploadToAServerThatNeverAnswersLeavesTheWindowGoin
                        {
                            ticksWhileWaiting = ticks;
                            auto* notice = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-                           if (notice == nullptr || notice->objectName() != kUploadNoticeName || !notice->isVisible())
+                           if (notice == nullptr || notice->objectName() != kUploadNoticeName ||
+                               !notice->isVisible())
                                return;
                            noticeFound = true;
                            if (QLabel* label = notice->findChild<QLabel*>())
@@ -429,7 +441,8 @@ TEST_F(ProjectCommandsTest, AnUploadToAServerThatNeverAnswersLeavesTheWindowGoin
     EXPECT_EQ(lines[0].rfind("GET /silent?mainOutputFilePath=", 0), 0u) << lines[0];
 
     // The next upload, to a server that answers, runs and reports its success.
-    project.SetTVXInformation(CTVXInformation(receiver.BaseAddress() + "/api", folder.Path(), "", 3, 1, false));
+    project.SetTVXInformation(
+        CTVXInformation(receiver.BaseAddress() + "/api", folder.Path(), "", 3, 1, false));
     UploadResults();
     EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Upload of results to TVX successful."});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the notice has gone";
@@ -471,8 +484,8 @@ TEST(ProjectEngineJobTest, OnlyARunningEngineServerGetsTheFreshJobAndTheWorkingD
     CreateCurrentProject(CProject::eSEA);
     CloseProjectCommand();
     CloseProjectCommand(); // no project: no second job
-    EXPECT_EQ(server.TakeScripts(), (std::vector<std::string>{BuildSetWorkingDirectoryScript("/data/trial 1"),
-                                                              MakeJobPreamble()}));
+    EXPECT_EQ(server.TakeScripts(),
+              (std::vector<std::string>{BuildSetWorkingDirectoryScript("/data/trial 1"), MakeJobPreamble()}));
 
     SetStatsEngine(std::make_unique<CRStatsEngine>());
     SetEngineWorkingDirectory("/data/trial 1");
@@ -495,7 +508,8 @@ TEST_F(ProjectCommandsTest, CommandsThatDiscardAChangedProjectAskToSaveItFirst)
         std::function<bool()> wentOn;
     };
     const std::vector<Command> commands = {
-        {"New", [] { NewProjectCommand(); }, [this] { return parts.calls == std::vector<std::string>{"NewProject"}; }},
+        {"New", [] { NewProjectCommand(); },
+         [this] { return parts.calls == std::vector<std::string>{"NewProject"}; }},
         {"Open",
          [&]
          {

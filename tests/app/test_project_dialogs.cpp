@@ -97,8 +97,8 @@ TEST_F(ProjectDialogTest, RefusalsLeaveTheDialogAndTheOldProjectOpen)
 {
     std::ofstream(m_folder.File("plain")) << "x";
     const std::vector<Refusal> refusals = {
-        {"no type", [](Dialog& d, const std::string&) { ChooseType(d, -1); }, "Please specify the type of project.",
-         kProjectTypeList},
+        {"no type", [](Dialog& d, const std::string&) { ChooseType(d, -1); },
+         "Please specify the type of project.", kProjectTypeList},
         {"no environment name", [](Dialog& d, const std::string&) { Type(d, kEnvironmentField, ""); },
          "Please enter the environment (site) name.", 0},
         {"no population", [](Dialog& d, const std::string&) { ChooseType(d, 2); },
@@ -121,12 +121,14 @@ TEST_F(ProjectDialogTest, RefusalsLeaveTheDialogAndTheOldProjectOpen)
          "Please enter the number of generations.", 0},
         {"empty name", [](Dialog& d, const std::string&) { Type(d, kProjectNameField, ""); },
          "Please enter the project name.", 0},
-        {"the prompt in capitals", [](Dialog& d, const std::string&) { Type(d, kProjectNameField, "<ENTER_NAME>"); },
+        {"the prompt in capitals",
+         [](Dialog& d, const std::string&) { Type(d, kProjectNameField, "<ENTER_NAME>"); },
          "Please specify a name for the project.", kProjectNameField},
         {"empty location", [](Dialog& d, const std::string&) { Type(d, kLocationField, ""); },
          "Please enter the project location.", 0},
         {"network share", [](Dialog& d, const std::string&) { Type(d, kLocationField, "//srv/share"); },
-         "UNC path names not supported with Quarnel engine.\nA mapped network drive or local drive must be used "
+         "UNC path names not supported with Quarnel engine.\nA mapped network drive or local drive must be "
+         "used "
          "for the project location folder.\n",
          0},
         {"uncreatable folder",

@@ -56,7 +56,8 @@ void Mouse(QWidget* widget, QEvent::Type type, int x, int y, Qt::MouseButton but
 {
     const QPointF at(x, y);
     QMouseEvent event(type, at, widget->mapToGlobal(at), button,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -95,8 +96,8 @@ TEST_F(ProjectTreeTest, AnOpenedGxEProjectShowsItsBranchesInOrder)
     EXPECT_EQ(Shape(state.megaEnvironmentItem), (Texts{"Generate 4", "North 2"}));
     EXPECT_EQ(Tree().ItemSelectedImage(Child(state.megaEnvironmentItem, "North")), 4);
     EXPECT_EQ(Shape(state.traitDataItem), (Texts{"Yield 2", "Height 3"}));
-    for (toolkit::TreeItem branch : {state.projectItem, state.environmentItem, state.megaEnvironmentItem,
-                                     state.traitDataItem})
+    for (toolkit::TreeItem branch :
+         {state.projectItem, state.environmentItem, state.megaEnvironmentItem, state.traitDataItem})
         EXPECT_TRUE(Tree().IsExpanded(branch)) << Tree().ItemText(branch);
 
     toolkit::Application::ProcessPendingEvents();
@@ -105,13 +106,14 @@ TEST_F(ProjectTreeTest, AnOpenedGxEProjectShowsItsBranchesInOrder)
 
 TEST_F(ProjectTreeTest, ANewSingleEnvironmentProjectShowsItsFirstEnvironmentUntilRefreshed)
 {
-    CProject& project = NewSingleEnvironmentProject({{"North", true}, {"South", false}, {"East", true}},
-                                                    {{"Yield", true}});
+    CProject& project =
+        NewSingleEnvironmentProject({{"North", true}, {"South", false}, {"East", true}}, {{"Yield", true}});
     project.GetSEAPipeline()->covariates.Add(CCovariate("Moisture", false));
     const ProjectTreeState& state = GetProjectTreeState();
     FillProjectTree(&project);
     EXPECT_EQ(RootTexts(), (Texts{"Field 2021", "Environment", "Trait data"}));
-    EXPECT_EQ(Shape(state.projectItem), (Texts{"Field trial 1", "Randomized block design 1", "Line-by-tester analysis 1"}));
+    EXPECT_EQ(Shape(state.projectItem),
+              (Texts{"Field trial 1", "Randomized block design 1", "Line-by-tester analysis 1"}));
     EXPECT_EQ(Shape(state.environmentItem), (Texts{"North 4"}));
     EXPECT_EQ(Shape(state.traitDataItem), (Texts{"< no traits > 3"}));
 
@@ -331,8 +333,8 @@ TEST_F(ProjectTreeTest, OneTraitGreysItsChoicesAndExcludeAllMakesItInactive)
     toolkit::TreeItem yield = Child(state.traitDataItem, "Yield");
     StorePipelineStage(3);
     EXPECT_EQ(RightClick(yield, kTreeSetActiveCommand),
-              (Texts{"Set as active trait", "Include trait (grey)", "Exclude trait (grey)", "Select all (grey)",
-                     "Exclude all"}));
+              (Texts{"Set as active trait", "Include trait (grey)", "Exclude trait (grey)",
+                     "Select all (grey)", "Exclude all"}));
     EXPECT_EQ(GetPipelineStage(), 3); // "Set as active trait" does nothing with one trait
     RightClick(yield, kTreeExcludeAllCommand);
     EXPECT_FALSE(project.GetSEAPipeline()->traits.Find("Yield")->IsActive());
@@ -351,23 +353,38 @@ TEST_F(ProjectTreeTest, TheTraitMenuKeepsImagesAndTraitsInStep)
         std::vector<bool> active;
     };
     const std::vector<Case> cases = {
-        {"Height", kTreeSetActiveCommand, {"Include trait (grey)"}, {"Yield 3", "Height 2", "Moist 3", "Covariates 0"},
+        {"Height",
+         kTreeSetActiveCommand,
+         {"Include trait (grey)"},
+         {"Yield 3", "Height 2", "Moist 3", "Covariates 0"},
          {false, true, false}},
-        {"Moist", kTreeIncludeCommand, {"Exclude trait (grey)"}, {"Yield 2", "Height 2", "Moist 2", "Covariates 0"},
+        {"Moist",
+         kTreeIncludeCommand,
+         {"Exclude trait (grey)"},
+         {"Yield 2", "Height 2", "Moist 2", "Covariates 0"},
          {true, true, true}},
-        {"Yield", kTreeExcludeCommand, {"Include trait (grey)"}, {"Yield 3", "Height 2", "Moist 3", "Covariates 0"},
+        {"Yield",
+         kTreeExcludeCommand,
+         {"Include trait (grey)"},
+         {"Yield 3", "Height 2", "Moist 3", "Covariates 0"},
          {false, true, false}},
-        {"Moist", kTreeSelectAllCommand, {"Exclude trait (grey)"}, {"Yield 2", "Height 2", "Moist 2", "Covariates 0"},
+        {"Moist",
+         kTreeSelectAllCommand,
+         {"Exclude trait (grey)"},
+         {"Yield 2", "Height 2", "Moist 2", "Covariates 0"},
          {true, true, true}},
-        {"Yield", kTreeExcludeAllCommand, {"Include trait (grey)"}, {"Yield 3", "Height 3", "Moist 3", "Covariates 0"},
+        {"Yield",
+         kTreeExcludeAllCommand,
+         {"Include trait (grey)"},
+         {"Yield 3", "Height 3", "Moist 3", "Covariates 0"},
          {false, false, false}},
     };
     for (const Case& c : cases)
     {
         DeleteCurrentProject();
         ClearProjectTree();
-        CProject& project = NewSingleEnvironmentProject({{"North", true}},
-                                                        {{"Yield", true}, {"Height", true}, {"Moist", false}});
+        CProject& project = NewSingleEnvironmentProject(
+            {{"North", true}}, {{"Yield", true}, {"Height", true}, {"Moist", false}});
         project.GetSEAPipeline()->covariates.Add(CCovariate("Rain", true));
         FillProjectTree(&project);
         RefreshTraitBranch();

@@ -22,9 +22,9 @@
 #include "tests/app/data_selection_test_support.h"
 #include "tests/app/engine_session_test_support.h"
 #include "tests/app/option_dialog_test_support.h"
+#include "tests/case_names.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
-#include "tests/case_names.h"
 
 #include <QFileDialog>
 #include <QListWidget>

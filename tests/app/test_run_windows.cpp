@@ -62,7 +62,8 @@ protected:
 
     void TearDown() override
     {
-        const pid_t server = EngineServerProcessId() > 0 ? EngineServerProcessId() : GetStartedEngineServerId();
+        const pid_t server =
+            EngineServerProcessId() > 0 ? EngineServerProcessId() : GetStartedEngineServerId();
         if (server > 0 && server != ::getpid())
         {
             PostToEngineServer(eProgramEnds, 0, 0);
@@ -191,4 +192,3 @@ TEST_F(RunWindowsTest, TheProgramNoticesAServerKilledBetweenRunsByItself)
     EXPECT_EQ(GetPipelineStage(), 0);
     EXPECT_EQ(FindEngineWindow(eEngineServerWindow), "");
 }
-

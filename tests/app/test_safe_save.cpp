@@ -84,7 +84,8 @@ TEST_F(SafeSaveTest, AFailedWriteLeavesTheTargetByteIdentical)
     EXPECT_NE(used, Target()) << "the writer wrote beside the target";
     EXPECT_EQ(Read(Target()), old);
     EXPECT_FALSE(fs::exists(used)) << "the temporary file is removed";
-    EXPECT_EQ(host.BoxTexts(), std::vector<std::string>{"Document not saved.\n" + Target() + ": Permission denied."});
+    EXPECT_EQ(host.BoxTexts(),
+              std::vector<std::string>{"Document not saved.\n" + Target() + ": Permission denied."});
     EXPECT_EQ(host.Boxes()[0].title, "Mirelta - Error");
 }
 

@@ -83,8 +83,8 @@ TEST(TempNames, TheProgramsFolderIsThePrivateOneAndDeletionKeepsOtherFiles)
                              "Q00S2.out", "Q00SX", "Q00T1.TMP"})
         Touch(folder + file);
     DeleteTempFiles("qtl_data", "qsv");
-    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"qtl_data.txt", "xqtl_data.qsv", "Q00S1.TMP", "Q00S2.out",
-                                                      "Q00SX", "Q00T1.TMP"}));
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"qtl_data.txt", "xqtl_data.qsv", "Q00S1.TMP",
+                                                      "Q00S2.out", "Q00SX", "Q00T1.TMP"}));
     errno = 42;
     DeleteTempFiles("Q00S", "*");
     EXPECT_EQ(errno, 42) << "errno is kept";

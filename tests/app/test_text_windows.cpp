@@ -17,9 +17,9 @@
 #include "engine/keyword_lists.h"
 #include "engine/script_dispatch.h"
 #include "engine/server_temp_files.h"
-#include "sheet/model/registry/spreadsheet_shell.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
 #include "tests/app/app_test_support.h"
 #include "toolkit/application.h"
 #include "toolkit/dialog.h"
@@ -53,7 +53,8 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-void SendKey(toolkit::TextControl& edit, int key, Qt::KeyboardModifiers modifiers, const QString& text = QString())
+void SendKey(toolkit::TextControl& edit, int key, Qt::KeyboardModifiers modifiers,
+             const QString& text = QString())
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(edit.Widget(), &press);
@@ -102,7 +103,8 @@ protected:
     // Ends the stand-in server a test started: with the quit message, then by force.
     static void StopServer()
     {
-        const pid_t server = EngineServerProcessId() > 0 ? EngineServerProcessId() : GetStartedEngineServerId();
+        const pid_t server =
+            EngineServerProcessId() > 0 ? EngineServerProcessId() : GetStartedEngineServerId();
         if (server > 0 && server != ::getpid())
         {
             PostToEngineServer(eProgramEnds, 0, 0);
@@ -359,7 +361,8 @@ TEST_F(TextWindowsTest, EngineOutputIsShownBeforeTheServerDeletesItAndRtfShowsAs
     const std::string folder = environment->Folder().File("engine work");
     DispatchScript("PRINT 'hello'\n%CD '" + folder + "'\n", false, kNoNodeType);
     FlushPendingScript();
-    ASSERT_TRUE(testsupport::WaitUntil([this] { return Contains(Output().edit->Text(), "PRINT 'hello'"); }, 10000))
+    ASSERT_TRUE(
+        testsupport::WaitUntil([this] { return Contains(Output().edit->Text(), "PRINT 'hello'"); }, 10000))
         << Output().edit->Text();
     EXPECT_FALSE(Contains(Output().edit->Text(), "\\rtf")) << Output().edit->Text();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return GetAppState()->workingFolder == folder; }))
@@ -404,7 +407,8 @@ TEST_F(TextWindowsTest, KeywordsOfTheServerColourTheInputUntilRemovedOrTheServer
     ASSERT_TRUE(testsupport::WaitUntil(hasKeyword, 10000));
     EchoToInputWindow("MYPROC y");
     const int line = input.edit->LineCount() - 1;
-    EXPECT_EQ(LineColours(*input.edit, line), (std::vector<std::tuple<int, int, unsigned>>{{0, 6, 0x0000FF}}));
+    EXPECT_EQ(LineColours(*input.edit, line),
+              (std::vector<std::tuple<int, int, unsigned>>{{0, 6, 0x0000FF}}));
 
     DispatchScript("%UNKEYWORD 'MYPROC'\n", true, kNoNodeType);
     FlushPendingScript();

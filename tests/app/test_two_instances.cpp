@@ -3,12 +3,12 @@
 
 #include "app/command_line.h"
 #include "app/instance_link.h"
+#include "app/main_frame_hook.h"
+#include "app/program_parts.h"
 #include "app/toolbar.h"
 #include "core/registry_settings.h"
 #include "engine/fault_counter.h"
 #include "engine/server_temp_files.h"
-#include "app/main_frame_hook.h"
-#include "app/program_parts.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
@@ -22,15 +22,14 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenuBar>
-
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <thread>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <elf.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 using testsupport::MainWindowTest;
@@ -91,7 +90,8 @@ protected:
     }
 
     // Runs the built program with the arguments and the test's folders; its exit code.
-    int RunSecondInstance(const std::vector<std::string>& arguments, const std::string& folder = std::string())
+    int RunSecondInstance(const std::vector<std::string>& arguments,
+                          const std::string& folder = std::string())
     {
         platform::Process second;
         EXPECT_TRUE(second.Start(ProgramOptions(arguments, folder))) << second.Error();
@@ -114,9 +114,9 @@ TEST_F(TwoInstancesTest, ASecondStartWithAProjectMakesTheFirstOpenIt)
     ASSERT_TRUE(WaitUntil([&] { return !handedOver.empty(); }));
     EXPECT_EQ(handedOver, std::vector<std::string>{"-project=\"" + project + "\""});
     // Opened in place of the current project, as the Open command opens it.
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"ClearTextWindows", "ShowDocumentTab Analysis Pipeline",
-                                                     "OpenProjectFile " + project,
-                                                     "ShowDocumentTab Analysis Pipeline"}));
+    EXPECT_EQ(parts.calls,
+              (std::vector<std::string>{"ClearTextWindows", "ShowDocumentTab Analysis Pipeline",
+                                        "OpenProjectFile " + project, "ShowDocumentTab Analysis Pipeline"}));
     EXPECT_TRUE(host.Boxes().empty());
 }
 
@@ -163,7 +163,7 @@ TEST_F(TwoInstancesTest, AwkwardPathsOfASecondStartArriveWholeInTheFirst)
         testsupport::MakeAwkwardFile(folder.Path(), awkward.name);
         // Given relative, a name that starts with an option's name is that option.
         arguments.push_back(awkward.name[0] == '-' || arguments.size() % 2 == 1 ? "-project=" + awkward.name
-                                                                                 : awkward.name);
+                                                                                : awkward.name);
         expected.push_back("OpenProjectFile " + folder.File(awkward.name));
     }
     EXPECT_EQ(RunSecondInstance(arguments, folder.Path()), 0);
@@ -217,13 +217,15 @@ class StartUpBoxTest : public MainWindowTest
 protected:
     void SetUp() override
     {
-        project = std::string(MIRELTA_BIN_DIR) + "/../tests/startup-box-" + std::to_string(::getpid()) + ".xml";
+        project =
+            std::string(MIRELTA_BIN_DIR) + "/../tests/startup-box-" + std::to_string(::getpid()) + ".xml";
         std::ofstream(project) << "<MireltaProject/>";
         SetProcessCommandLine("mirelta -project=/no/such/project.xml");
         host.OnBox(
             [this](const toolkit::MessageBoxRequest&)
             {
-                EXPECT_TRUE(second.Start(ProgramOptions({"-project=" + project}, std::string()))) << second.Error();
+                EXPECT_TRUE(second.Start(ProgramOptions({"-project=" + project}, std::string())))
+                    << second.Error();
                 secondEndedDuringTheBox =
                     WaitUntil([&] { return second.WaitFor(std::chrono::milliseconds(0)); }, 30000);
                 openedDuringTheBox = parts.Called("OpenProjectFile " + project);
@@ -302,7 +304,8 @@ std::string DynamicLoaderOf(const std::string& program)
     for (int index = 0; index < header.e_phnum; ++index)
     {
         Elf64_Phdr segment{};
-        file.seekg(static_cast<std::streamoff>(header.e_phoff + static_cast<std::uint64_t>(index) * header.e_phentsize));
+        file.seekg(static_cast<std::streamoff>(header.e_phoff +
+                                               static_cast<std::uint64_t>(index) * header.e_phentsize));
         if (!file.read(reinterpret_cast<char*>(&segment), sizeof segment))
             return std::string();
         if (segment.p_type != PT_INTERP)
@@ -372,7 +375,8 @@ TEST_P(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC
     const bool listening = WaitUntil(
         [&]
         {
-            const std::optional<std::string> path = platform::FindEndpoint(MainWindowClassName(), kMainWindowTitle);
+            const std::optional<std::string> path =
+                platform::FindEndpoint(MainWindowClassName(), kMainWindowTitle);
             platform::EndpointClient client;
             return path && client.Connect(*path) && client.PeerProcessId() == program.Id();
         },
@@ -399,5 +403,7 @@ TEST_P(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC
 
 INSTANTIATE_TEST_SUITE_P(StartKinds, RunningProgram,
                          ::testing::Values(StartKind::Directly, StartKind::ThroughTheDynamicLoader),
-                         [](const ::testing::TestParamInfo<StartKind>& start)
-                         { return start.param == StartKind::Directly ? "Directly" : "ThroughTheDynamicLoader"; });
+                         [](const ::testing::TestParamInfo<StartKind>& start) {
+                             return start.param == StartKind::Directly ? "Directly"
+                                                                       : "ThroughTheDynamicLoader";
+                         });

@@ -294,7 +294,8 @@ TEST(DataConfigurationXml, ReadersKeepOrDropRepeatsAsTheirListsDo)
     EXPECT_TRUE(genotypes == CGenotypes("G", "E", "G", "T"));
     EXPECT_TRUE(CGenotypes::ReadXml(Parse(document, "<Genotypes tester=\"T\" name=\"G\" line=\"L\"/>")) ==
                 CGenotypes("G", "", "L", "T"));
-    EXPECT_TRUE(CGenotypes::ReadXml(Parse(document, "<Genotypes name=\"G\"/>")) == CGenotypes("G", "", "", ""));
+    EXPECT_TRUE(CGenotypes::ReadXml(Parse(document, "<Genotypes name=\"G\"/>")) ==
+                CGenotypes("G", "", "", ""));
 }
 
 TEST(DataConfigurationXml, PopulationTypesAndTheirShortForms)

@@ -64,9 +64,10 @@ TEST(TextEscaping, EngineRefusalSaysWhatTheTextIs)
     }
     catch (const CQXException& refusal)
     {
-        EXPECT_EQ(std::string(refusal.what()), "The column name of the data file 'Height\\nx' holds a control "
-                                               "character, which an engine script cannot hold; rename it where it "
-                                               "came from");
+        EXPECT_EQ(std::string(refusal.what()),
+                  "The column name of the data file 'Height\\nx' holds a control "
+                  "character, which an engine script cannot hold; rename it where it "
+                  "came from");
     }
 }
 

@@ -28,7 +28,8 @@ using namespace std::chrono_literals;
 inline platform::EndpointHandlers EngineClientHandlers()
 {
     return platform::EndpointHandlers{
-        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
+        [](const platform::EndpointPeer& peer, std::uint32_t message, std::int64_t wParam,
+           std::int64_t lParam)
         { return std::int64_t(HandleEngineServerPost(peer, message, wParam, lParam)); },
         [](const platform::EndpointPeer& peer, std::uint64_t code, std::string_view bytes)
         { return std::int64_t(DispatchEngineMessage(peer, code, bytes)); }};

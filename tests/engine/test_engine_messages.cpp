@@ -1,8 +1,8 @@
 #include "engine/engine_messages.h"
 #include "engine/engine_requests.h"
 #include "engine/keyword_lists.h"
-#include "tests/engine/engine_test_support.h"
 #include "tests/case_names.h"
+#include "tests/engine/engine_test_support.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -42,14 +42,10 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-
 class EngineServerLinkTest : public testing::Test
 {
 protected:
-    EngineServerLinkTest()
-        : m_client(engine_test::EngineClientHandlers())
-    {
-    }
+    EngineServerLinkTest() : m_client(engine_test::EngineClientHandlers()) {}
 
     void SetUp() override
     {

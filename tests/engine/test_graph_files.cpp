@@ -1,7 +1,7 @@
 #include "engine/graph_files.h"
 #include "engine/script_dispatch.h"
-#include "tests/engine/engine_test_support.h"
 #include "tests/case_names.h"
+#include "tests/engine/engine_test_support.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

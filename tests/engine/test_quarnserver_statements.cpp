@@ -6,9 +6,9 @@
 #include "nodes/data_preparation_scripts.h"
 #include "standins/quarnserver/scenario_files.h"
 #include "standins/quarnserver/script_runner.h"
+#include "tests/case_names.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/platform/scratch_environment.h"
-#include "tests/case_names.h"
 
 #include <cctype>
 #include <filesystem>
@@ -210,20 +210,24 @@ const RefusedCase kRefused[] = {
      quarnserver::kUndefinedStructureFault, "the structure 'yeild' that BOXPLOT uses has not been defined"},
     {"undefined structure given first without its name", "VARIATE y\nDESCRIBE [PRINT=*] yeild; SUMMARIES=s\n",
      quarnserver::kUndefinedStructureFault, "'yeild' that DESCRIBE uses"},
-    {"undefined structure in an analysis statement", "VARIATE y\nMODEL Y=y\nGXETABLE DATA=y; GENOTYPES=geno\n",
-     quarnserver::kUndefinedStructureFault, "'geno' that GXETABLE uses"},
-    {"undefined structure in CALCULATE", "CALCULATE _ncolumns=_ndatx-1\n", quarnserver::kUndefinedStructureFault,
+    {"undefined structure in an analysis statement",
+     "VARIATE y\nMODEL Y=y\nGXETABLE DATA=y; GENOTYPES=geno\n", quarnserver::kUndefinedStructureFault,
+     "'geno' that GXETABLE uses"},
+    {"undefined structure in CALCULATE", "CALCULATE _ncolumns=_ndatx-1\n",
+     quarnserver::kUndefinedStructureFault,
      "the structure '_ndatx' that CALCULATE uses has not been defined"},
     {"undefined structure substituted in CALCULATE", "CALCULATE _plotseq=!(1...#_nplots)\n",
      quarnserver::kUndefinedStructureFault, "'_nplots'"},
-    {"option value not allowed", "VARIATE y\nBOXPLOT [METHOD=schematik] DATA=y\n", quarnserver::kUnknownItemFault,
-     "'schematik' is not a value of the option METHOD of BOXPLOT"},
+    {"option value not allowed", "VARIATE y\nBOXPLOT [METHOD=schematik] DATA=y\n",
+     quarnserver::kUnknownItemFault, "'schematik' is not a value of the option METHOD of BOXPLOT"},
     {"option value a procedure does not allow",
-     "PROCEDURE 'QXP'\nOPTION NAME='METHOD','FIND'; MODE=t,p; VALUES=!t('APPEND','OVERWRITE'),*\nENDPROCEDURE\n"
+     "PROCEDURE 'QXP'\nOPTION NAME='METHOD','FIND'; MODE=t,p; "
+     "VALUES=!t('APPEND','OVERWRITE'),*\nENDPROCEDURE\n"
      "QXP [METHOD=merge; FIND='x']\n",
      quarnserver::kUnknownItemFault, "'merge' is not a value of the option METHOD of QXP"},
-    {"copy of a file that does not exist", "FCOPY OLD='/nonexistent/a.xlsx'; NEW='/nonexistent/b.xlsx'; OVERWRITE=yes\n",
-     quarnserver::kDataFault, "the file '/nonexistent/a.xlsx' that FCOPY reads does not exist"},
+    {"copy of a file that does not exist",
+     "FCOPY OLD='/nonexistent/a.xlsx'; NEW='/nonexistent/b.xlsx'; OVERWRITE=yes\n", quarnserver::kDataFault,
+     "the file '/nonexistent/a.xlsx' that FCOPY reads does not exist"},
     {"retrieve on a channel never opened",
      "RETRIEVE [CHANNEL=_ch_; FILETYPE=backingstore] IDENTIFIER=Yield\n", quarnserver::kDataFault,
      "no backing store is open on the channel '_CH_'"},
@@ -285,7 +289,8 @@ TEST(StandInStatements, WhatTheEngineAcceptsRaisesNoFault)
         "SCALAR n; VALUE=2\nVARIATE v\nCALCULATE w=!(1...#n)*1.5e3+NVALUES(v).EQ.C('*') .AND. v$[n].NE.2\n",
         // A settings word abbreviated, and a procedure's option set to a value it allows.
         "VARIATE y\nBOXPLOT [METHOD=sch; SCREEN=keep] DATA=y; UNITLABELS=*\n",
-        "PROCEDURE 'QXP'\nOPTION NAME='METHOD','FIND'; MODE=t,p; VALUES=!t('APPEND','OVERWRITE'),*\nENDPROCEDURE\n"
+        "PROCEDURE 'QXP'\nOPTION NAME='METHOD','FIND'; MODE=t,p; "
+        "VALUES=!t('APPEND','OVERWRITE'),*\nENDPROCEDURE\n"
         "QXP [METHOD=overwrite; FIND='x']\n",
         // In a branch whose condition the stand-in cannot evaluate, what the branch uses may
         // have been defined by the engine's own answer: it is not refused.
@@ -472,8 +477,9 @@ TEST_F(StandInData, TheConditionsOfTheScriptsAreEvaluated)
     EXPECT_EQ(sent(flags + "IF bTraitVal[1].AND._exit[1].eq.0\n" + line("1") + "ELSE\n" + line("2") +
                    "ENDIF\nIF _exit[1].EQ.0.AND.(NOBS(Yield).GT.0)\n" + line("3") + "ENDIF\n"),
               (std::vector<std::string>{"@qxp id=2", "@qxp id=3"}));
-    EXPECT_EQ(sent(flags + "IF bTraitVal[2].AND._exit[1].eq.0\n" + line("1") + "ELSE\n" + line("2") + "ENDIF\n"),
-              (std::vector<std::string>{"@qxp id=1", "@qxp id=2"}));
+    EXPECT_EQ(
+        sent(flags + "IF bTraitVal[2].AND._exit[1].eq.0\n" + line("1") + "ELSE\n" + line("2") + "ENDIF\n"),
+        (std::vector<std::string>{"@qxp id=1", "@qxp id=2"}));
 }
 
 // A store that names the file of its values gives the retrieved data their values, for the
@@ -483,13 +489,15 @@ TEST_F(StandInData, ValuesComeBackFromAStoreThatHoldsThem)
     engine_test::WriteStoredData(m_store, {"Env", "Geno", "Yield"}, m_csv);
     RecordingSink sink;
     quarnserver::ScriptRunner runner;
-    runner.Run(Retrieve("Env,Geno,Yield") + "SUBSET [CONDITION=(Env.IN.'South')] OLDVECTOR=Yield\n"
+    runner.Run(Retrieve("Env,Geno,Yield") +
+                   "SUBSET [CONDITION=(Env.IN.'South')] OLDVECTOR=Yield\n"
                    "IF NOBS(Yield).EQ.2\nTXCONSTRUCT [TEXT=_result_] 'two'\n%SEND _result_\nENDIF\n" +
                    Retrieve("Env") + "SUBSET [CONDITION=(Env.IN.'East')] OLDVECTOR=Yield\n",
                sink);
     EXPECT_EQ(sink.lines, std::vector<std::string>{"two"});
     ASSERT_EQ(sink.faults.size(), 1u);
-    EXPECT_NE(sink.faults[0].reason.find("'East' is not a level"), std::string::npos) << sink.faults[0].reason;
+    EXPECT_NE(sink.faults[0].reason.find("'East' is not a level"), std::string::npos)
+        << sink.faults[0].reason;
     // A store that the stand-in updates keeps naming the file.
     RecordingSink updating;
     quarnserver::ScriptRunner updater;
@@ -509,15 +517,18 @@ TEST_F(StandInData, TheTrialsDataStayForTheWholeSessionAndComeBackFromTheStore)
     engine_test::WriteFile(summary, "Trait,Mean\nYield,5\n");
     const std::string run = "SUBSET [CONDITION=(Env.IN.'South')] OLDVECTOR=Yield\n"
                             "IF NOBS(Yield).EQ.2\nTXCONSTRUCT [TEXT=_result_] 'two'\n%SEND _result_\nENDIF\n"
-                            "IMPORT [PRINT=*] FILE='" + summary + "'; ISAVE=hdata\n";
+                            "IMPORT [PRINT=*] FILE='" +
+                            summary + "'; ISAVE=hdata\n";
     RecordingSink sink;
     quarnserver::ScriptRunner runner;
     runner.Run(Import("'Env!','Geno!','Yield'") + Store("Env,Geno,Yield") + run + run, sink);
     EXPECT_TRUE(sink.faults.empty()) << sink.faults[0].reason;
-    EXPECT_EQ(sink.lines, (std::vector<std::string>{"two", "two"})) << "the second run counts the trial's rows again";
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"two", "two"}))
+        << "the second run counts the trial's rows again";
     // A table that holds a structure of the same name replaces it, as in the engine.
     engine_test::WriteFile(summary, "Env,Mean\nAll,5\n");
-    runner.Run("IMPORT [PRINT=*] FILE='" + summary + "'; ISAVE=hdata\nSUBSET [CONDITION=(Env.IN.'All')] OLDVECTOR=Mean\n",
+    runner.Run("IMPORT [PRINT=*] FILE='" + summary +
+                   "'; ISAVE=hdata\nSUBSET [CONDITION=(Env.IN.'All')] OLDVECTOR=Mean\n",
                sink);
     EXPECT_TRUE(sink.faults.empty()) << sink.faults[0].reason;
 
@@ -540,8 +551,8 @@ TEST_F(StandInData, ColumnNameSuffixesAreUnderstood)
     quarnserver::ScriptRunner runner;
     runner.Run("TEXT IDENTIFIER=_tcolnames; VALUES=!T('Env!','Entry#','Geno!','Note$','Yield')\n"
                "IMPORT [PRINT=*; IMETHOD=read; FORDER=unsorted; KEEPEMPTY=columns] FILE='" +
-                   m_csv + "'; SHEETNAME=; ISAVE=isave; COLSELECTION=_tcolnames\n" + Store("Env,Entry,Geno,Note,Yield") +
-                   "SUBSET [CONDITION=(Entry.IN.'2')] OLDVECTOR=Yield\n",
+                   m_csv + "'; SHEETNAME=; ISAVE=isave; COLSELECTION=_tcolnames\n" +
+                   Store("Env,Entry,Geno,Note,Yield") + "SUBSET [CONDITION=(Entry.IN.'2')] OLDVECTOR=Yield\n",
                sink);
     EXPECT_TRUE(sink.faults.empty()) << sink.faults[0].reason;
 }
@@ -565,7 +576,9 @@ TEST_F(StandInData, TheEnvironmentNamesAreWrittenForTheProgram)
             bool FileExported(const std::string&) override { return false; }
         } sink;
         quarnserver::ScriptRunner runner;
-        runner.Run(Import("'Site!','Zone!','Yield'") + BuildEnvironmentNamesScript("'" + names + "'", c.factor), sink);
+        runner.Run(Import("'Site!','Zone!','Yield'") +
+                       BuildEnvironmentNamesScript("'" + names + "'", c.factor),
+                   sink);
         EXPECT_TRUE(sink.faults.empty()) << sink.faults[0].reason;
         EXPECT_EQ(engine_test::ReadFile(names), c.written) << c.factor;
         EXPECT_EQ(sink.lines, std::vector<std::string>{"@qxel id=1"});
@@ -586,25 +599,28 @@ TEST_F(StandInData, FilesAreCopiedRenamedDeletedAndTheFlapjackFilesWritten)
         return sink.faults.empty() ? std::string() : sink.faults[0].reason;
     };
     EXPECT_EQ(run("FCOPY OLD='" + book + "'; NEW='" + (folder / "Copy.xlsx").string() + "'; OVERWRITE=yes\n" +
-                  "FRENAME '" + (folder / "Copy.xlsx").string() + "'; NEW='" + (folder / "Renamed.xlsx").string() +
-                  "'\nFDELETE NAME='" + book + "'\n"),
+                  "FRENAME '" + (folder / "Copy.xlsx").string() + "'; NEW='" +
+                  (folder / "Renamed.xlsx").string() + "'\nFDELETE NAME='" + book + "'\n"),
               "");
     EXPECT_FALSE(fs::exists(book));
     EXPECT_FALSE(fs::exists(folder / "Copy.xlsx"));
     EXPECT_EQ(engine_test::ReadFile((folder / "Renamed.xlsx").string()), "workbook");
 
     // The genotype and map files that QEXPORT writes are read by QFLAPJACK and then deleted.
-    const std::string files = "TEXT [NVALUES=1] IDENTIFIER=_genofile; VALUES=!t('" + (folder / "geno.txt").string() +
-                              "')\nTEXT [NVALUES=1] IDENTIFIER=_mapfile; VALUES=!t('" +
-                              (folder / "map.txt").string() + "')\n";
-    const std::string flapjack = "QFLAPJACK [DECIMALSYMBOL=dot] FJFILENAME='" + (folder / "p.flapjack").string() +
-                                 "'; GENFILENAME=_genofile; MAPFILENAME=_mapfile\nFDELETE NAME=_genofile,_mapfile\n";
-    EXPECT_EQ(run(files + "QEXPORT [OUTFILENAME=_genofile; MAPFILENAME=_mapfile] MKSCORES=m\n" + flapjack), "");
+    const std::string files =
+        "TEXT [NVALUES=1] IDENTIFIER=_genofile; VALUES=!t('" + (folder / "geno.txt").string() +
+        "')\nTEXT [NVALUES=1] IDENTIFIER=_mapfile; VALUES=!t('" + (folder / "map.txt").string() + "')\n";
+    const std::string flapjack =
+        "QFLAPJACK [DECIMALSYMBOL=dot] FJFILENAME='" + (folder / "p.flapjack").string() +
+        "'; GENFILENAME=_genofile; MAPFILENAME=_mapfile\nFDELETE NAME=_genofile,_mapfile\n";
+    EXPECT_EQ(run(files + "QEXPORT [OUTFILENAME=_genofile; MAPFILENAME=_mapfile] MKSCORES=m\n" + flapjack),
+              "");
     EXPECT_TRUE(fs::exists(folder / "p.flapjack"));
     EXPECT_FALSE(fs::exists(folder / "geno.txt"));
     EXPECT_FALSE(fs::exists(folder / "map.txt"));
-    EXPECT_EQ(run("%FJQTLEXPORT [METHOD=append] FJQTLFILENAME='" + (folder / "q.txt").string() + "'; QSAVE=s\n" +
-                  "%FJQTLEXPORT [METHOD=append] FJQTLFILENAME='" + (folder / "q.txt").string() + "'; QSAVE=s\n"),
+    EXPECT_EQ(run("%FJQTLEXPORT [METHOD=append] FJQTLFILENAME='" + (folder / "q.txt").string() +
+                  "'; QSAVE=s\n" + "%FJQTLEXPORT [METHOD=append] FJQTLFILENAME='" +
+                  (folder / "q.txt").string() + "'; QSAVE=s\n"),
               "");
     EXPECT_NE(engine_test::ReadFile((folder / "q.txt").string()).find("\nWritten"), std::string::npos)
         << "appended";
@@ -613,8 +629,9 @@ TEST_F(StandInData, FilesAreCopiedRenamedDeletedAndTheFlapjackFilesWritten)
     EXPECT_NE(run("FCOPY OLD='" + book + "'; NEW='" + (folder / "Copy.xlsx").string() + "'; OVERWRITE=yes\n")
                   .find("that FCOPY reads does not exist"),
               std::string::npos);
-    EXPECT_NE(run("FRENAME '" + book + "'; NEW='" + (folder / "x.xlsx").string() + "'\n").find("does not exist"),
-              std::string::npos);
+    EXPECT_NE(
+        run("FRENAME '" + book + "'; NEW='" + (folder / "x.xlsx").string() + "'\n").find("does not exist"),
+        std::string::npos);
     EXPECT_NE(run(files + flapjack).find("geno.txt' that QFLAPJACK reads does not exist"), std::string::npos);
     EXPECT_NE(run("FCOPY OLD='" + (folder / "Renamed.xlsx").string() + "'; NEW='" +
                   (folder / "Renamed.xlsx").string() + "'\n")

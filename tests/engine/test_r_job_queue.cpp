@@ -205,8 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCodeCase{"ScriptOfNoNodeExitsWith1", {{1, kNoNodeType}}, 1, "Failed to run the report node."},
         ExitCodeCase{"TraitWithoutValuesStopsSilently", {{3, 2}, {0, 3}}, 1, std::nullopt},
         // Only 0 and 3 end a job normally: any other code fails the run.
-        ExitCodeCase{"OtherPositiveCodeFails", {{4, 2}, {0, 3}}, 1, "Failed to run the quality control node."},
-        ExitCodeCase{"LargeCodeAfterSuccessFails", {{0, 2}, {255, 3}, {0, 4}}, 2,
+        ExitCodeCase{
+            "OtherPositiveCodeFails", {{4, 2}, {0, 3}}, 1, "Failed to run the quality control node."},
+        ExitCodeCase{"LargeCodeAfterSuccessFails",
+                     {{0, 2}, {255, 3}, {0, 4}},
+                     2,
                      "Failed to run the field trial analysis node."}),
     [](const ::testing::TestParamInfo<ExitCodeCase>& caseInfo) { return caseInfo.param.name; });
 
@@ -267,7 +270,8 @@ TEST_F(RJobQueueTest, AFailedJobShowsItsLastLinesAndKeepsItsOutputFromTheNextJob
     const std::optional<std::string> error = RunQueue();
     ASSERT_TRUE(error.has_value());
     const fs::path kept = m_results / ("output" + std::to_string(first) + ".txt");
-    EXPECT_EQ(*error, "Failed to run the quality control node.\nThe whole output of R is in " + kept.string() + ".");
+    EXPECT_EQ(*error,
+              "Failed to run the quality control node.\nThe whole output of R is in " + kept.string() + ".");
     const std::string whole = ReadFile(kept);
     EXPECT_THAT(whole, HasSubstr("line 1 \n"));
     EXPECT_THAT(whole, HasSubstr("the data have no column Nope"));
@@ -298,9 +302,11 @@ TEST_F(RJobQueueTest, AMissingAnalysisPackageIsNamedAsSuch)
     const std::optional<std::string> error = RunQueue();
     ASSERT_TRUE(error.has_value());
     const fs::path kept = m_results / ("output" + std::to_string(first) + ".txt");
-    EXPECT_EQ(*error, "Failed to run the field trial analysis node.\nThe R package ZIRAD, whose functions the "
-                      "scripts call, cannot be loaded: it is not installed in the libraries of the R that runs "
-                      "the scripts.\nThe whole output of R is in " + kept.string() + ".");
+    EXPECT_EQ(*error,
+              "Failed to run the field trial analysis node.\nThe R package ZIRAD, whose functions the "
+              "scripts call, cannot be loaded: it is not installed in the libraries of the R that runs "
+              "the scripts.\nThe whole output of R is in " +
+                  kept.string() + ".");
     EXPECT_THAT(ReadFile(kept), HasSubstr("could not find function \"ST.init\""));
 }
 

@@ -8,8 +8,8 @@
 #include "engine/server_temp_files.h"
 #include "engine/stats_engine.h"
 #include "platform/special_folders.h"
-#include "tests/engine/engine_test_support.h"
 #include "tests/case_names.h"
+#include "tests/engine/engine_test_support.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -198,8 +198,9 @@ TEST_F(ScriptDispatchTest, EchoRequests)
 
     // A quote in the label or the folder comes back doubled inside its field.
     RequestEngineEchoWithFolder("qxqb", "O'Brien", "/r/O'Brien");
-    EXPECT_NE(GetPendingScript().find("TXCONSTRUCT [TEXT=_result_] '@qxqb =''O''''Brien'', Work=''/r/O''''Brien'''\n"
-                                      "%SEND _result_\n"),
+    EXPECT_NE(GetPendingScript().find(
+                  "TXCONSTRUCT [TEXT=_result_] '@qxqb =''O''''Brien'', Work=''/r/O''''Brien'''\n"
+                  "%SEND _result_\n"),
               std::string::npos)
         << GetPendingScript();
     FlushPendingScript();

@@ -114,7 +114,8 @@ TEST(ScriptFormatter, ParseStatementStopsAtTheColon)
     EXPECT_EQ(FormatStatement(statement, "    ", 400), FormatScript(text.substr(0, position), 400, "    "));
     const std::string wrapped = FormatStatement(statement, "    ", 16);
     EXPECT_NE(wrapped.find('\\'), std::string::npos) << wrapped;
-    EXPECT_EQ(FormatScript(wrapped, 400, "    "), FormatScript(text.substr(0, position), 400, "    ")) << wrapped;
+    EXPECT_EQ(FormatScript(wrapped, 400, "    "), FormatScript(text.substr(0, position), 400, "    "))
+        << wrapped;
 }
 
 TEST(ScriptFormatter, ParseStatementThrowsOnUnterminatedOptions)

@@ -106,8 +106,8 @@ TEST(SyntaxMarking, LineByLineAgreesWithTheWholeText)
         if (last)
             end = text.size();
         MarkState packed = MarkState::Unpack(state.Pack());
-        for (SyntaxSpan span : ColourLine(std::string_view(text).substr(start, end - start), packed, last,
-                                          GetKeywordLists()))
+        for (SyntaxSpan span :
+             ColourLine(std::string_view(text).substr(start, end - start), packed, last, GetKeywordLists()))
         {
             span.start += start;
             byLine.push_back(span);
@@ -116,7 +116,8 @@ TEST(SyntaxMarking, LineByLineAgreesWithTheWholeText)
         start = end + 1;
     }
     EXPECT_EQ(byLine, whole);
-    EXPECT_EQ(Describe(text, whole), "k:PRINT s:'one s:two' k:CALC c:\"c c:d\" k:READ s:'p\\q' k:FIT c:\\ k:PRINT");
+    EXPECT_EQ(Describe(text, whole),
+              "k:PRINT s:'one s:two' k:CALC c:\"c c:d\" k:READ s:'p\\q' k:FIT c:\\ k:PRINT");
     FreeKeywordLists();
 }
 

@@ -1,6 +1,6 @@
 #include "engine/script_dispatch.h"
-#include "tests/engine/case_names.h"
 #include "tests/case_names.h"
+#include "tests/engine/case_names.h"
 
 #include <gtest/gtest.h>
 #include <string>

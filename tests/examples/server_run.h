@@ -11,9 +11,9 @@
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
-#include "project_files/project_files.h"
 #include "platform/endpoint_server.h"
 #include "project_files/project_data_services.h"
+#include "project_files/project_files.h"
 #include "runs/node_runs.h"
 #include "runs/program_run_steps.h"
 #include "runs/project_data_import.h"
@@ -85,8 +85,8 @@ public:
     // Opens the example's project file from its folder (with the folder's separator at its
     // end), with its output, data store and project file in the scratch folder and its data
     // file from the folder, and imports the data as the program does; null when either fails.
-    CProject* OpenExample(const std::string& folder, const std::string& projectFile, const std::string& dataFile,
-                          bool (*import)(CProject*))
+    CProject* OpenExample(const std::string& folder, const std::string& projectFile,
+                          const std::string& dataFile, bool (*import)(CProject*))
     {
         if (ParseProjectFile(folder + projectFile) != eProjectFileRead || GetCurrentProject() == nullptr)
             return nullptr;
@@ -124,7 +124,8 @@ public:
         if (CProject* project = GetCurrentProject())
             project->ArmFaultStatus();
         RunPipelineFromButton(0);
-        const bool completed = WaitFor([&] { return PipelineCompleted() || FaultReported(); }) && PipelineCompleted();
+        const bool completed =
+            WaitFor([&] { return PipelineCompleted() || FaultReported(); }) && PipelineCompleted();
         Drain();
         return completed;
     }

@@ -6,9 +6,9 @@
 #include "project_files/project_files.h"
 #include "runs/result_folders.h"
 #include "runs/run_commands.h"
+#include "tests/case_names.h"
 #include "tests/examples/server_run.h"
 #include "tests/platform/scratch_environment.h"
-#include "tests/case_names.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

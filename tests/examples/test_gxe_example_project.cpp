@@ -19,8 +19,8 @@
 #include "runs/project_data_import.h"
 #include "runs/result_folders.h"
 #include "tests/core/scratch_folder.h"
-#include "tests/examples/csv_header.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/examples/csv_header.h"
 #include "tests/outside_programs.h"
 #include "tests/runs/run_test_support.h"
 
@@ -44,7 +44,8 @@ TEST(GxEExampleProject, TheCheckedInProjectFileIsWhatTheProgramWrites)
 {
     const ScratchFolder scratch;
     const std::string written = scratch.PathOf("trials.xml");
-    const std::string command = std::string("'") + MIRELTA_BIN_DIR + "/write_example_project' --gxe '" + written + "'";
+    const std::string command =
+        std::string("'") + MIRELTA_BIN_DIR + "/write_example_project' --gxe '" + written + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::string checkedIn = ScratchFolder::ReadBytes(kExample + "trials.xml");
     ASSERT_FALSE(checkedIn.empty());
@@ -66,7 +67,8 @@ TEST(GxEExampleProject, TheProjectFileReadsAsAGxEProjectOfTheDataColumns)
     for (const CTrait* trait = gxe->traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
         used.push_back(trait->GetName());
     EXPECT_EQ(used, CsvHeader(kExample + "trials.csv")) << "the columns in the order of the data file";
-    EXPECT_EQ(gxe->environments.GetActiveNames(), (std::vector<std::string>{"NOR24", "SOU24", "EAS24", "WES24"}));
+    EXPECT_EQ(gxe->environments.GetActiveNames(),
+              (std::vector<std::string>{"NOR24", "SOU24", "EAS24", "WES24"}));
     DeleteCurrentProject();
     InitAnalysisOptions();
 }
@@ -115,7 +117,8 @@ TEST(GxEExampleProject, TheWholePipelineRunsUnderR)
     EXPECT_FALSE(runShell.insertedFiles.empty());
     for (const std::string& file : runShell.insertedFiles)
         EXPECT_TRUE(fs::exists(file)) << file << "\n" << log;
-    EXPECT_EQ(runShell.output.find("unable to locate the pellix engine"), std::string::npos) << runShell.output;
+    EXPECT_EQ(runShell.output.find("unable to locate the pellix engine"), std::string::npos)
+        << runShell.output;
     for (const std::string& trait : kTraits)
         for (const std::string prefix : {"/GE_summary_statistics_", "/GE_vcov_"})
         {
@@ -152,7 +155,8 @@ TEST(GxEExampleProject, TheWholePipelineRunsUnderR)
     for (const std::string& trait : kTraits)
     {
         const std::string n = std::to_string(++number);
-        for (const std::string graph : {"heatmap", "sensitivities", "ammi2_biplot", "GGEbiplot", "stability_means"})
+        for (const std::string graph :
+             {"heatmap", "sensitivities", "ammi2_biplot", "GGEbiplot", "stability_means"})
         {
             const std::string path = folder + "/" + trait + "_" + graph + n + ".png";
             EXPECT_NE(std::find(graphs.begin(), graphs.end(), path), graphs.end()) << path;

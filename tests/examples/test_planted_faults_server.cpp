@@ -3,22 +3,22 @@
 // the engine's fault and in no "Pipeline complete."; the same scripts without the plant end
 // cleanly. A builder whose script the engine would refuse fails the case that names it.
 
+#include "core/covariates.h"
 #include "engine/engine_requests.h"
 #include "engine/engine_run.h"
 #include "engine/script_dispatch.h"
 #include "nodes/analysis_caption_scripts.h"
 #include "nodes/backing_store_scripts.h"
-#include "nodes/data_preparation_scripts.h"
 #include "nodes/data_import_scripts.h"
+#include "nodes/data_preparation_scripts.h"
 #include "nodes/data_subset_scripts.h"
 #include "nodes/field_trial_summary_page_script.h"
 #include "nodes/file_command_scripts.h"
 #include "nodes/qc_phenotype_scripts.h"
-#include "core/covariates.h"
 #include "pipeline/sea_pipeline.h"
 #include "project_files/project_files.h"
-#include "tests/examples/server_run.h"
 #include "tests/case_names.h"
+#include "tests/examples/server_run.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -117,14 +117,16 @@ const PlantCase kPlants[] = {
     {"PhenotypeBoxplotScript_UndefinedStructure",
      [](const CProject& p)
      {
-         return BuildAnalysisCaptionScript("yield", 1, CEnvironment("WAG24", "", true), CCovariates(), false) +
+         return BuildAnalysisCaptionScript("yield", 1, CEnvironment("WAG24", "", true), CCovariates(),
+                                           false) +
                 BuildPhenotypeBoxplotScript(QualityControlNode(p), "yield", 1);
      },
      "DATA=yield", "DATA=yeild"},
     {"PhenotypeBoxplotScript_OptionValueNotAllowed",
      [](const CProject& p)
      {
-         return BuildAnalysisCaptionScript("yield", 1, CEnvironment("WAG24", "", true), CCovariates(), false) +
+         return BuildAnalysisCaptionScript("yield", 1, CEnvironment("WAG24", "", true), CCovariates(),
+                                           false) +
                 BuildPhenotypeBoxplotScript(QualityControlNode(p), "yield", 1);
      },
      "METHOD=schematic", "METHOD=schematik"},
@@ -134,9 +136,7 @@ const PlantCase kPlants[] = {
      "NVALUES(genotype)", "NVALUES(genotyp)"},
     {"CopyFileScript_MissingSource",
      [](const CProject& p)
-     {
-         return BuildCopyFileScript("'" + p.GetDataFile() + "'", "'" + p.GetOutputFolder() + "/copy.csv'");
-     },
+     { return BuildCopyFileScript("'" + p.GetDataFile() + "'", "'" + p.GetOutputFolder() + "/copy.csv'"); },
      "trial.csv'", "trial-absent.csv'"},
     // The run before imported its summary of the traits: the trial's levels are still there.
     {"SubsetScriptInASecondRun_LevelNotInData",
@@ -212,7 +212,8 @@ TEST_P(PlantedFault, EndsInTheEnginesFaultAndNoPipelineComplete)
         EXPECT_NE(box.text, "Pipeline complete.");
     // The run counted the fault: it ends with the message that says it did not complete.
     const auto& boxes = m_run.shell().messages;
-    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const engine_test::MessageBoxCall& box)
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                            [](const engine_test::MessageBoxCall& box)
                             { return box.text == EngineFaultRunText(1); }))
         << seen;
 }

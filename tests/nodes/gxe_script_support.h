@@ -29,7 +29,10 @@ inline void ExpectGolden(const std::string& name, const std::string& script)
 template <class Options> class SettingsScope
 {
 public:
-    explicit SettingsScope(std::int32_t id) : m_settings(*FindAnalysisSettings<Options>(id)), m_saved(m_settings) {}
+    explicit SettingsScope(std::int32_t id)
+        : m_settings(*FindAnalysisSettings<Options>(id)), m_saved(m_settings)
+    {
+    }
     ~SettingsScope() { m_settings = m_saved; }
     SettingsScope(const SettingsScope&) = delete;
     SettingsScope& operator=(const SettingsScope&) = delete;
@@ -62,16 +65,18 @@ public:
         return Record("best models " + selectedModelName + " " + std::to_string(traitCount));
     }
     std::string BuildStabilityTableScript(const std::string& caption, const std::string& tableName,
-                                          int traitPosition, int traitCount, bool ascending, int numberBest) override
+                                          int traitPosition, int traitCount, bool ascending,
+                                          int numberBest) override
     {
-        return Record("stability table " + caption + " " + tableName + " position " + std::to_string(traitPosition) +
-                      " of " + std::to_string(traitCount) + (ascending ? " ascending" : " descending") +
-                      " best " + std::to_string(numberBest));
+        return Record("stability table " + caption + " " + tableName + " position " +
+                      std::to_string(traitPosition) + " of " + std::to_string(traitCount) +
+                      (ascending ? " ascending" : " descending") + " best " + std::to_string(numberBest));
     }
     std::string BuildSummaryStatisticsScript(const std::string& summaryName, int traitCount,
                                              const std::string& environmentLabelName) override
     {
-        return Record("summary " + summaryName + " " + std::to_string(traitCount) + " " + environmentLabelName);
+        return Record("summary " + summaryName + " " + std::to_string(traitCount) + " " +
+                      environmentLabelName);
     }
     std::vector<std::string> calls;
 

@@ -6,7 +6,6 @@
 // structures bare (the data configuration only admits engine identifiers for them), so there the
 // hostile name goes into what the engine writes as a string: paths, environment names, labels.
 
-#include "tests/nodes/hostile_name_builder.h"
 #include "core/covariates.h"
 #include "core/design.h"
 #include "core/environments.h"
@@ -28,6 +27,7 @@
 #include "pipeline/gxe_nodes.h"
 #include "pipeline/qtl_nodes.h"
 #include "pipeline/sea_nodes.h"
+#include "tests/nodes/hostile_name_builder.h"
 
 #include <functional>
 #include <string>
@@ -65,18 +65,21 @@ inline std::vector<NameBuilder> HostileAnalysisBuilders()
         // GxE analyses under R: the trait, the factors, the folders and the mega-environment.
         {"R AMMI, trait, factors and folders", true, nullptr,
          [](const std::string& n)
-         { return BuildAmmiScriptR(CAMMINode(n, n, HostileMegaEnvironments(n, true)), n, 1, "/out/" + n, "/d/" + n + ".RData"); }},
+         {
+             return BuildAmmiScriptR(CAMMINode(n, n, HostileMegaEnvironments(n, true)), n, 1, "/out/" + n,
+                                     "/d/" + n + ".RData");
+         }},
         {"R GGE biplot, trait, factors and folders", true, nullptr,
          [](const std::string& n)
          {
-             return BuildGgeBiplotScriptR(CBiplotNode(n, n, HostileMegaEnvironments(n, true)), n, 1, "/out/" + n,
-                                          "/d/" + n + ".RData");
+             return BuildGgeBiplotScriptR(CBiplotNode(n, n, HostileMegaEnvironments(n, true)), n, 1,
+                                          "/out/" + n, "/d/" + n + ".RData");
          }},
         {"R Finlay-Wilkinson, trait, factors and folders", true, nullptr,
          [](const std::string& n)
          {
-             return BuildFinlayWilkinsonScriptR(CFinlayWilkinsonNode(n, n, HostileMegaEnvironments(n, true)), n, 1,
-                                                "/out/" + n, "/d/" + n + ".RData");
+             return BuildFinlayWilkinsonScriptR(CFinlayWilkinsonNode(n, n, HostileMegaEnvironments(n, true)),
+                                                n, 1, "/out/" + n, "/d/" + n + ".RData");
          }},
         {"R stability, trait, factors and folders", true, nullptr,
          [](const std::string& n)
@@ -87,19 +90,20 @@ inline std::vector<NameBuilder> HostileAnalysisBuilders()
         {"R variance-covariance models, trait, factors and folders", true, nullptr,
          [](const std::string& n)
          {
-             return BuildVarCovarScriptR(CVarCovarModellingNode(true, n, n, HostileMegaEnvironments(n, true)), n,
-                                         "/out/" + n, "/d/" + n + ".RData");
+             return BuildVarCovarScriptR(CVarCovarModellingNode(true, n, n, HostileMegaEnvironments(n, true)),
+                                         n, "/out/" + n, "/d/" + n + ".RData");
          }},
         {"R GxE report, traits, factors, folders, project and Java", true, nullptr,
          [](const std::string& n)
          {
-             return BuildGxEReportScriptR(CGxEReportNode({n, "Height"}, n, n), n, 1, "/out/" + n, "/d/" + n + ".RData",
-                                          n, "/opt/" + n);
+             return BuildGxEReportScriptR(CGxEReportNode({n, "Height"}, n, n), n, 1, "/out/" + n,
+                                          "/d/" + n + ".RData", n, "/opt/" + n);
          }},
         {"R mega-environments, trait, factors, environments and folders", true, nullptr,
          [](const std::string& n)
          {
-             const CMegaEnvironmentNode node(n, HostileEnvironments(n, n), {n}, HostileMegaEnvironments(n, true));
+             const CMegaEnvironmentNode node(n, HostileEnvironments(n, n), {n},
+                                             HostileMegaEnvironments(n, true));
              return BuildSetMegaEnvironmentScriptR(node, n, 1, "/out/" + n, "/d/" + n + ".RData");
          }},
         {"R GxE quality control, trait, factors and folders", true, nullptr,
@@ -117,8 +121,9 @@ inline std::vector<NameBuilder> HostileAnalysisBuilders()
         {"R field trial export, trait, factors, files and folders", true, nullptr,
          [=](const std::string& n)
          {
-             const CExportFieldTrialResultsNode node("/out/" + n + ".csv", rGenotypes(n), n, "/tvx/" + n + ".csv",
-                                                     "/tvx/" + n + "_summary.csv", n, n, "", 5.0);
+             const CExportFieldTrialResultsNode node("/out/" + n + ".csv", rGenotypes(n), n,
+                                                     "/tvx/" + n + ".csv", "/tvx/" + n + "_summary.csv", n, n,
+                                                     "", 5.0);
              return BuildExportFieldTrialScriptR(node, n, 1, "/d/" + n + ".RData", "/out/" + n);
          }},
         {"R export for QTL analysis, trait, factors, file and environment", true, nullptr,
@@ -156,7 +161,10 @@ inline std::vector<NameBuilder> HostileAnalysisBuilders()
          }},
         {"export for QTL analysis, file and environment", false, nullptr,
          [=](const std::string& n)
-         { return BuildExportForQtlScript(CExportForQTLAnalysisNode("/out/" + n + ".csv", genotypes, n), "Yield", 1); }},
+         {
+             return BuildExportForQtlScript(CExportForQTLAnalysisNode("/out/" + n + ".csv", genotypes, n),
+                                            "Yield", 1);
+         }},
         {"QTL scan, graph and QTL files and environment", false, nullptr,
          [](const std::string& n)
          {
@@ -166,21 +174,21 @@ inline std::vector<NameBuilder> HostileAnalysisBuilders()
         {"QTL report, folder, project and environment", false, nullptr,
          [](const std::string& n)
          {
-             return BuildQtlReportScript(CQTLReportNode(1, true), "Yield", 1, "/out/" + n + "/", "2026-12-15 10:00", n,
-                                         false, CEnvironment(n, "", true));
+             return BuildQtlReportScript(CQTLReportNode(1, true), "Yield", 1, "/out/" + n + "/",
+                                         "2026-12-15 10:00", n, false, CEnvironment(n, "", true));
          }},
         {"QTL results export, Flapjack folder and files", false, WithForwardSlashes,
          [](const std::string& n)
          {
-             const CExportQTLResultsNode node("/opt/" + n, "/data/" + n + ".txt", "/data/" + n + "_qtl.txt", 1, 0,
-                                              false);
+             const CExportQTLResultsNode node("/opt/" + n, "/data/" + n + ".txt", "/data/" + n + "_qtl.txt",
+                                              1, 0, false);
              return BuildExportQtlResultsScript(node, "Yield", "/out/" + n, "_qtl_save");
          }},
         {"Flapjack statement, folder and project", false, WithForwardSlashes,
          [](const std::string& n)
          {
-             const CExportQTLResultsNode node("/opt/" + n, "/data/" + n + ".txt", "/data/" + n + "_qtl.txt", 1, 0,
-                                              false);
+             const CExportQTLResultsNode node("/opt/" + n, "/data/" + n + ".txt", "/data/" + n + "_qtl.txt",
+                                              1, 0, false);
              return BuildQFlapjackStatement(node, "/out/" + n, false, "_qtl_save", "/p/" + n + ".xml", false);
          }},
     };

@@ -81,8 +81,9 @@ inline std::vector<NameBuilder> HostileNameBuilders()
         {"R sheet import of every file column, column name and data file", true, nullptr,
          [=](const std::string& n)
          {
-             CImportNode sheet("/data/" + n + ".csv", "",
-                               {CColumnSpec(n, 1, true), CColumnSpec("Env!", 1, true), CColumnSpec("Yield", 0, true)});
+             CImportNode sheet(
+                 "/data/" + n + ".csv", "",
+                 {CColumnSpec(n, 1, true), CColumnSpec("Env!", 1, true), CColumnSpec("Yield", 0, true)});
              sheet.SetListsEveryFileColumn(true);
              return BuildSheetImportScriptR(sheet, "/out/store.RData", "/out", genotypes, "", design, "Env",
                                             "E1", "/out/missing.txt");
@@ -90,7 +91,8 @@ inline std::vector<NameBuilder> HostileNameBuilders()
         {"GxE R import of every file column, column name and data file", true, nullptr,
          [](const std::string& n)
          {
-             CImportNode sheet("/data/" + n + ".csv", "", {CColumnSpec("Geno!", 1, true), CColumnSpec(n, 0, true)});
+             CImportNode sheet("/data/" + n + ".csv", "",
+                               {CColumnSpec("Geno!", 1, true), CColumnSpec(n, 0, true)});
              sheet.SetListsEveryFileColumn(true);
              return BuildGxEImportScriptR(sheet, "/out/store.RData", "/out", "Geno", "Env", "");
          }},
@@ -159,16 +161,21 @@ inline std::vector<NameBuilder> HostileNameBuilders()
          [=](const std::string& n)
          {
              const CImportNode units("/data/" + n + ".csv", "", HostileTestColumns(), n, "", "");
-             return BuildUnitSheetImportScriptR(units, "/out/" + n + ".RData", "/out/" + n, CGenotypes(n, n, "", ""),
-                                                FormatRNameList({n}), design, "/out/" + n + ".txt");
+             return BuildUnitSheetImportScriptR(units, "/out/" + n + ".RData", "/out/" + n,
+                                                CGenotypes(n, n, "", ""), FormatRNameList({n}), design,
+                                                "/out/" + n + ".txt");
          }},
         {"file rename", false, nullptr,
          [](const std::string& n)
-         { return BuildRenameFileScript(QuoteForEngine("/out/" + n + ".tab"), QuoteForEngine("/out/" + n + ".txt")); }},
+         {
+             return BuildRenameFileScript(QuoteForEngine("/out/" + n + ".tab"),
+                                          QuoteForEngine("/out/" + n + ".txt"));
+         }},
         {"program message call", false, nullptr,
          [](const std::string& n) { return BuildQxPMessageCallScript("qxst", n); }},
         {"outlier file", false, nullptr,
-         [](const std::string& n) { return BuildOutlierFileScript("/out/" + n + ".csv", "Env", "Plot", "Yield"); }},
+         [](const std::string& n)
+         { return BuildOutlierFileScript("/out/" + n + ".csv", "Env", "Plot", "Yield"); }},
     };
     for (std::vector<NameBuilder> more : {HostileAnalysisBuilders(), HostileReportBuilders()})
         builders.insert(builders.end(), more.begin(), more.end());

@@ -57,7 +57,8 @@ inline std::vector<NameBuilder> HostileReportBuilders()
          {
              const RReportTVXFiles tvx{"/tvx/" + n + ".csv", "/tvx/" + n + "_s.csv", "/tvx/" + n + "_o.csv"};
              return BuildFieldTrialReportScriptR(*HostileProject(n), "/res/" + n, "/res/" + n + ".csv", tvx,
-                                                 "/opt/" + n, "/p/" + n + ".txt", CEnvironment(n, "", true), true);
+                                                 "/opt/" + n, "/p/" + n + ".txt", CEnvironment(n, "", true),
+                                                 true);
          }},
         {"R combined report, every name of the project, folders and files", true, nullptr,
          [](const std::string& n)
@@ -69,14 +70,16 @@ inline std::vector<NameBuilder> HostileReportBuilders()
                                                "/p/" + n + ".txt");
          }},
         {"R field trial report node, folder", true, nullptr,
-         [](const std::string& n)
-         { return BuildReportScriptR(CFieldTrialReportNode({n}, 1, "/out/" + n + ".xlsx"), 1, "/out/" + n, false); }},
+         [](const std::string& n) {
+             return BuildReportScriptR(CFieldTrialReportNode({n}, 1, "/out/" + n + ".xlsx"), 1, "/out/" + n,
+                                       false);
+         }},
         {"field trial report, folder, project and environment", false, nullptr,
          [=](const std::string& n)
          {
              const CFieldTrialReportNode node({"Yield"}, 1, "/out/" + n + ".xlsx");
-             return BuildReportScript(node, "/out/" + n + "/", "2026-12-15 10:00", "Randomized block design", n,
-                                      genotypes, false, CEnvironment(n, n, true), CCovariates());
+             return BuildReportScript(node, "/out/" + n + "/", "2026-12-15 10:00", "Randomized block design",
+                                      n, genotypes, false, CEnvironment(n, n, true), CCovariates());
          }},
         // The workbook builders take their paths, sheet names and search texts already written as
         // engine strings (QuoteForEngine), as the result steps give them.
@@ -92,13 +95,15 @@ inline std::vector<NameBuilder> HostileReportBuilders()
          {
              const auto q = [&](const std::string& tail) { return QuoteForEngine("/r/" + n + tail); };
              return BuildAddSheetScript(q(".csv"), q(".xlsx"), QuoteForEngine(n)) +
-                    BuildAppendFileScript(q(".csv"), q(".xlsx"), false, QuoteForEngine(n), QuoteForEngine(n), true);
+                    BuildAppendFileScript(q(".csv"), q(".xlsx"), false, QuoteForEngine(n), QuoteForEngine(n),
+                                          true);
          }},
         {"workbook combination, files", false, nullptr,
          [](const std::string& n)
          {
              const auto q = [&](const std::string& tail) { return QuoteForEngine("/r/" + n + tail); };
-             return BuildCombineFilesScript({q("1.csv"), q("2.csv")}, q(".xlsx"), {q("3.csv")}, q("_b.xlsx"), true) +
+             return BuildCombineFilesScript({q("1.csv"), q("2.csv")}, q(".xlsx"), {q("3.csv")}, q("_b.xlsx"),
+                                            true) +
                     BuildMissingSourceNoticeScript({q(".csv")}, BuildSendCodeMessageScript("qxms", n));
          }},
         {"marker data check, data store", false, nullptr,
@@ -111,8 +116,9 @@ inline std::vector<NameBuilder> HostileReportBuilders()
                     BuildFlapjackExportScript("/r/" + n + ".txt", "Geno", "Yield", "Env");
          }},
         {"marker import, files and allele separator", false, WithForwardSlashes,
-         [](const std::string& n)
-         { return BuildMarkerImportScript("/d/" + n + ".dat", "/d/" + n + ".map", 1, 2, '-', '\t', n, true); }},
+         [](const std::string& n) {
+             return BuildMarkerImportScript("/d/" + n + ".dat", "/d/" + n + ".map", 1, 2, '-', '\t', n, true);
+         }},
         {"marker trait export, file and environment", false, nullptr,
          [](const std::string& n)
          {
@@ -121,7 +127,8 @@ inline std::vector<NameBuilder> HostileReportBuilders()
              return BuildExportCsvScript("/r/" + n + ".csv", "Geno", n, traits, true);
          }},
         {"environment names file", false, nullptr,
-         [](const std::string& n) { return BuildEnvironmentNamesScript(QuoteForEngine("/p/" + n + ".csv"), "Env"); }},
+         [](const std::string& n)
+         { return BuildEnvironmentNamesScript(QuoteForEngine("/p/" + n + ".csv"), "Env"); }},
         {"outlier detection and units, files and environment", false, nullptr,
          [=](const std::string& n)
          {
@@ -130,8 +137,8 @@ inline std::vector<NameBuilder> HostileReportBuilders()
              design.SetReplicates("Rep");
              return BuildOutlierDetectionScript("Yield", genotypes, design, "/r/" + n + ".csv") +
                     BuildResidualOutlierScript("Yield", genotypes, design, "/r/" + n + "_r.csv", 1) +
-                    BuildOutlierUnitsExportScript("/r/" + n + "_u.csv", "Env", CEnvironment(n, "", true), "Yield",
-                                                  "Plot", "2,3");
+                    BuildOutlierUnitsExportScript("/r/" + n + "_u.csv", "Env", CEnvironment(n, "", true),
+                                                  "Yield", "Plot", "2,3");
          }},
         {"best genotypes table, caption", false, nullptr,
          [](const std::string& n) { return BuildBestGenotypesTableScript(n, "_wricke", 1, 2, true, 20); }},

@@ -39,7 +39,8 @@ public:
         storeTestName = testName;
         return "\"store statements\"\n";
     }
-    std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& columns, bool useIsave) override
+    std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& columns,
+                                                 bool useIsave) override
     {
         checkColumns = columns;
         checkUsesIsave = useIsave;
@@ -75,7 +76,8 @@ inline CDesign SampleDesign(int code, bool positions)
     design.SetType(static_cast<CDesign::EType>(code));
     if (code != CDesign::eRowColumn)
         design.SetReplicates("Rep");
-    if (code == CDesign::eIncompleteBlock || code == CDesign::eResolvableIncompleteBlock || code == CDesign::ePRep)
+    if (code == CDesign::eIncompleteBlock || code == CDesign::eResolvableIncompleteBlock ||
+        code == CDesign::ePRep)
         design.SetBlocks("Block");
     if (code == CDesign::eRowColumn || code == CDesign::eResolvableRowColumn)
     {
@@ -127,41 +129,54 @@ inline void CollectFieldTrialScripts(ScriptCollector& collector)
                             const CDesign design = SampleDesign(code, positions != 0);
                             const CGenotypes genotypes = SampleGenotypes(tester != 0);
                             const CCovariates covariates = SampleCovariates(covariateKind);
-                            const std::string label = "design " + std::to_string(code) + " tester " +
-                                                      std::to_string(tester) + " covariates " +
-                                                      std::to_string(covariateKind) + " spatial " +
-                                                      std::to_string(spatial) + " positions " +
-                                                      std::to_string(positions) + " criteria " +
-                                                      std::to_string(criteria);
+                            const std::string label =
+                                "design " + std::to_string(code) + " tester " + std::to_string(tester) +
+                                " covariates " + std::to_string(covariateKind) + " spatial " +
+                                std::to_string(spatial) + " positions " + std::to_string(positions) +
+                                " criteria " + std::to_string(criteria);
                             const int index = 1 + code;
                             if (spatial == 0 && positions == 1)
                                 continue; // positions matter only to spatial models
-                            collector.Build("trait script, " + label, false, [&] {
-                                return BuildTraitScript(node, trait, genotypes, design, index, covariates);
-                            });
-                            collector.Build("R analysis, " + label, true, [&] {
-                                return BuildAnalysisScriptR(node, trait, FormatRNameList({"Cov"}), genotypes, index,
-                                                            "/data/store.RData", "/out/E1", code,
-                                                            covariateKind == 0 ? "" : "E1");
-                            });
+                            collector.Build("trait script, " + label, false,
+                                            [&] {
+                                                return BuildTraitScript(node, trait, genotypes, design, index,
+                                                                        covariates);
+                                            });
+                            collector.Build("R analysis, " + label, true,
+                                            [&]
+                                            {
+                                                return BuildAnalysisScriptR(
+                                                    node, trait, FormatRNameList({"Cov"}), genotypes, index,
+                                                    "/data/store.RData", "/out/E1", code,
+                                                    covariateKind == 0 ? "" : "E1");
+                                            });
                             if (criteria != 0 || code > 5)
                                 continue;
                             // The pieces of the trait script, each in its own normal form as well.
-                            collector.Build("model statements, " + label, false, [&] {
-                                return code == 3 || code == 4
-                                           ? BuildRowColumnModelScript(node, trait, genotypes, design, index,
-                                                                       spatial != 0, covariates)
-                                           : BuildBlockDesignModelScript(node, trait, genotypes, design, index,
-                                                                         spatial != 0, covariates);
-                            });
-                            collector.Build("refit, " + label, false, [&] {
-                                return BuildFixedGenotypeModelScript(
-                                    node, trait, genotypes, FieldTrialFixedModelText(trait, genotypes, design, covariates),
-                                    index, spatial != 0, code);
-                            });
-                            collector.Build("heritability, " + label, false, [&] {
-                                return BuildHeritabilityScript(genotypes, "_heritability", index, tester != 0);
-                            });
+                            collector.Build(
+                                "model statements, " + label, false,
+                                [&]
+                                {
+                                    return code == 3 || code == 4
+                                               ? BuildRowColumnModelScript(node, trait, genotypes, design,
+                                                                           index, spatial != 0, covariates)
+                                               : BuildBlockDesignModelScript(node, trait, genotypes, design,
+                                                                             index, spatial != 0, covariates);
+                                });
+                            collector.Build(
+                                "refit, " + label, false,
+                                [&]
+                                {
+                                    return BuildFixedGenotypeModelScript(
+                                        node, trait, genotypes,
+                                        FieldTrialFixedModelText(trait, genotypes, design, covariates), index,
+                                        spatial != 0, code);
+                                });
+                            collector.Build("heritability, " + label, false,
+                                            [&] {
+                                                return BuildHeritabilityScript(genotypes, "_heritability",
+                                                                               index, tester != 0);
+                                            });
                         }
     collector.Build("display", false, [&] { return BuildDisplayScript(node); });
     collector.Build("save components", false, [] { return BuildSaveComponentsScript(); });
@@ -180,12 +195,34 @@ inline std::vector<std::pair<std::string, QualityControlTraitOptions>> QualityCo
                              &none.Median, &none.Max, &none.Min, &none.LowerQuartile, &none.UpperQuartile,
                              &none.Variance, &none.Correlation, &none.ScatterMatrix, &none.CorrelationPlot})
         *flag = 0;
-    for (OptionFlag* flag :
-         {&all.NumberOfValues, &all.NumberNonMissing, &all.NumberMissing, &all.Mean, &all.Median, &all.Max,
-          &all.Min, &all.Range, &all.LowerQuartile, &all.UpperQuartile, &all.Variance, &all.SD, &all.SEMean,
-          &all.CV, &all.Sum, &all.CorrectedSS, &all.UncorrectedSS, &all.Skewness, &all.SESkewness, &all.Kurtosis,
-          &all.SEKurtosis, &all.SEVariance, &all.Histogram, &all.Boxplot, &all.NormalPlot, &all.Correlation,
-          &all.ScatterMatrix, &all.CorrelationPlot})
+    for (OptionFlag* flag : {&all.NumberOfValues,
+                             &all.NumberNonMissing,
+                             &all.NumberMissing,
+                             &all.Mean,
+                             &all.Median,
+                             &all.Max,
+                             &all.Min,
+                             &all.Range,
+                             &all.LowerQuartile,
+                             &all.UpperQuartile,
+                             &all.Variance,
+                             &all.SD,
+                             &all.SEMean,
+                             &all.CV,
+                             &all.Sum,
+                             &all.CorrectedSS,
+                             &all.UncorrectedSS,
+                             &all.Skewness,
+                             &all.SESkewness,
+                             &all.Kurtosis,
+                             &all.SEKurtosis,
+                             &all.SEVariance,
+                             &all.Histogram,
+                             &all.Boxplot,
+                             &all.NormalPlot,
+                             &all.Correlation,
+                             &all.ScatterMatrix,
+                             &all.CorrelationPlot})
         *flag = 1;
     QualityControlTraitOptions meanMedian = none;
     meanMedian.NumberOfValues = 1;
@@ -225,8 +262,9 @@ inline void CollectQualityControlScripts(ScriptCollector& collector)
                     settings = selection;
                     const CQualityControlTraitNode node(environments, "Geno", "Env", across,
                                                         SampleMegaEnvironments(mega));
-                    const std::string label = name + (across ? " across" : " single") + (mega ? " mega " : " ") +
-                                              std::to_string(environments) + " environments";
+                    const std::string label = name + (across ? " across" : " single") +
+                                              (mega ? " mega " : " ") + std::to_string(environments) +
+                                              " environments";
                     collector.Build("summary, " + label, false,
                                     [&] { return BuildPhenotypeSummaryScript(node, "Yield", 3); });
                     collector.Build("boxplot, " + label, false,
@@ -241,13 +279,16 @@ inline void CollectQualityControlScripts(ScriptCollector& collector)
                                     [&] { return BuildEnvironmentScatterPlotScript(node, "Yield", 3); });
                     collector.Build("GxE R summary, " + label, true,
                                     [&] {
-                                        return BuildGxEPhenotypeSummaryScriptR(node, "Yield", 3, "/data/store.RData",
-                                                                               "/out");
+                                        return BuildGxEPhenotypeSummaryScriptR(node, "Yield", 3,
+                                                                               "/data/store.RData", "/out");
                                     });
                     for (const char* units : {"", "4,17, 23"})
-                        collector.Build("R summary, " + label, true, [&] {
-                                            return BuildPhenotypeSummaryScriptR(node, "Yield", 3, "/data/store.RData",
-                                                                                "/out/E1", mega ? "E1" : "", units);
+                        collector.Build("R summary, " + label, true,
+                                        [&]
+                                        {
+                                            return BuildPhenotypeSummaryScriptR(
+                                                node, "Yield", 3, "/data/store.RData", "/out/E1",
+                                                mega ? "E1" : "", units);
                                         });
                 }
     settings = saved;
@@ -257,7 +298,7 @@ inline std::vector<CColumnSpec> SampleColumns(bool defaultNames)
 {
     if (defaultNames)
         return {CColumnSpec("_C1", 0, true), CColumnSpec("_C2!", 1, true), CColumnSpec("SCORE", 0, false)};
-    return {CColumnSpec("Geno!", 1, true), CColumnSpec("Env!", 1, true), CColumnSpec("Rep!", 1, true),
+    return {CColumnSpec("Geno!", 1, true),    CColumnSpec("Env!", 1, true),  CColumnSpec("Rep!", 1, true),
             CColumnSpec("ENTRYNO!", 1, true), CColumnSpec("Yield", 0, true), CColumnSpec("Height", 0, false),
             CColumnSpec("M1", 0, true)};
 }
@@ -269,36 +310,47 @@ inline void CollectDataImportScripts(ScriptCollector& collector)
     {
         const std::string label = defaultNames ? "default names" : "named columns";
         const CImportNode sheet("/data/trial.xlsx", "'Sheet1'", SampleColumns(defaultNames));
-        const CImportNode units("/data/trial.csv", "", SampleColumns(defaultNames), "Env", "Trial", "ENTRYNO");
+        const CImportNode units("/data/trial.csv", "", SampleColumns(defaultNames), "Env", "Trial",
+                                "ENTRYNO");
         collector.Build("sheet import, " + label, false,
                         [&] { return BuildSheetImportScript(sheet, followUp); });
         collector.Build("unit sheet import, " + label, false,
                         [&] { return BuildUnitSheetImportScript(units, "/data/store.gsh", followUp); });
         for (const char* megas : {"", "\"M1\""})
-            collector.Build("GxE R import, " + label, true, [&] {
-                return BuildGxEImportScriptR(sheet, "/data/store.RData", "/out", "Geno", "Env", megas);
-            });
+            collector.Build(
+                "GxE R import, " + label, true,
+                [&]
+                { return BuildGxEImportScriptR(sheet, "/data/store.RData", "/out", "Geno", "Env", megas); });
         for (const char* environment : {"", "Env"})
-            collector.Build("R sheet import, " + label, true, [&] {
-                return BuildSheetImportScriptR(sheet, "/data/store.RData", "/out", SampleGenotypes(true),
-                                               FormatRNameList({"Cov"}), {"Rep", "", "", "", "RowPos", "", "", ""},
-                                               environment, "E1", "/data/project.txt");
-            });
-        collector.Build("R unit sheet import, " + label, true, [&] {
-            return BuildUnitSheetImportScriptR(units, "/data/store.RData", "/out", SampleGenotypes(false), "",
-                                               {"Rep", "Block", "", "", "", "", "Plot", ""}, "/data/project.txt");
-        });
+            collector.Build("R sheet import, " + label, true,
+                            [&]
+                            {
+                                return BuildSheetImportScriptR(
+                                    sheet, "/data/store.RData", "/out", SampleGenotypes(true),
+                                    FormatRNameList({"Cov"}), {"Rep", "", "", "", "RowPos", "", "", ""},
+                                    environment, "E1", "/data/project.txt");
+                            });
+        collector.Build("R unit sheet import, " + label, true,
+                        [&]
+                        {
+                            return BuildUnitSheetImportScriptR(
+                                units, "/data/store.RData", "/out", SampleGenotypes(false), "",
+                                {"Rep", "Block", "", "", "", "", "Plot", ""}, "/data/project.txt");
+                        });
     }
     // The columns chosen from a CSV file list every column of the file: R names them by place.
     CImportNode everyColumn("/data/trial.csv", "", SampleColumns(false));
     everyColumn.SetListsEveryFileColumn(true);
-    collector.Build("GxE R import of every file column", true, [&] {
-        return BuildGxEImportScriptR(everyColumn, "/data/store.RData", "/out", "Geno", "Env", "");
-    });
-    collector.Build("R sheet import of every file column", true, [&] {
-        return BuildSheetImportScriptR(everyColumn, "/data/store.RData", "/out", SampleGenotypes(true), "",
-                                       {"Rep", "", "", "", "", "", "", ""}, "Env", "E1", "/data/project.txt");
-    });
+    collector.Build(
+        "GxE R import of every file column", true,
+        [&] { return BuildGxEImportScriptR(everyColumn, "/data/store.RData", "/out", "Geno", "Env", ""); });
+    collector.Build("R sheet import of every file column", true,
+                    [&]
+                    {
+                        return BuildSheetImportScriptR(
+                            everyColumn, "/data/store.RData", "/out", SampleGenotypes(true), "",
+                            {"Rep", "", "", "", "", "", "", ""}, "Env", "E1", "/data/project.txt");
+                    });
     const CImportNode store(CImportNode::eDataStore, "/data/store.gsh", "", {}, "", "", "");
     collector.Build("backing store import", false, [&] { return BuildBackingStoreImportScript(store); });
     collector.Build("R load", true, [&] { return BuildLoadDataScriptR(store); });

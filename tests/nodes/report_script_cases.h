@@ -23,9 +23,9 @@ struct ReportBuiltScript
     std::vector<CUndefinedPlaceholderLog::Expansion> expansions;
 };
 
-inline CExportFieldTrialResultsNode SampleExportNode(const std::string& outputFile, const CGenotypes& genotypes,
-                                                     bool tvx, const std::string& trial,
-                                                     const std::string& excluded)
+inline CExportFieldTrialResultsNode SampleExportNode(const std::string& outputFile,
+                                                     const CGenotypes& genotypes, bool tvx,
+                                                     const std::string& trial, const std::string& excluded)
 {
     return CExportFieldTrialResultsNode(outputFile, genotypes, "E1", tvx ? "/tvx/TVXOutput_7_1.csv" : "",
                                         tvx ? "/tvx/TVXSummary_7_1.csv" : "Summary_traits.csv", trial,
@@ -55,17 +55,21 @@ inline std::vector<ReportBuiltScript> CollectReportScripts()
                 for (const char* excluded : {"", ",'A','B'"})
                     for (const char* trial : {"", "2", "Loc 2"})
                     {
-                        const CGenotypes genotypes = tester ? CGenotypes("Geno", "Entry", "Line", "Tester")
-                                                            : CGenotypes("Geno", index == 1 ? "" : "Geno", "", "");
+                        const CGenotypes genotypes =
+                            tester ? CGenotypes("Geno", "Entry", "Line", "Tester")
+                                   : CGenotypes("Geno", index == 1 ? "" : "Geno", "", "");
                         const CExportFieldTrialResultsNode node =
                             SampleExportNode("/out/E1.csv", genotypes, tvx, trial, excluded);
-                        const std::string label = std::string("export tester ") + (tester ? "1" : "0") + " tvx " +
-                                                  (tvx ? "1" : "0") + " index " + std::to_string(index) +
-                                                  " excluded '" + excluded + "' trial '" + trial + "'";
+                        const std::string label = std::string("export tester ") + (tester ? "1" : "0") +
+                                                  " tvx " + (tvx ? "1" : "0") + " index " +
+                                                  std::to_string(index) + " excluded '" + excluded +
+                                                  "' trial '" + trial + "'";
                         add(label, false, [&] { return BuildExportFieldTrialScript(node, "Yield", index); });
-                        add("R " + label, true, [&] {
-                            return BuildExportFieldTrialScriptR(node, "Yield", index, "/data/store.RData", "/out/E1");
-                        });
+                        add("R " + label, true,
+                            [&] {
+                                return BuildExportFieldTrialScriptR(node, "Yield", index, "/data/store.RData",
+                                                                    "/out/E1");
+                            });
                     }
 
     ScopedSettings<FieldTrialReportOptions> settings(8);
@@ -83,17 +87,20 @@ inline std::vector<ReportBuiltScript> CollectReportScripts()
                 settings->SortTrait.Set((mask & 8) != 0 ? "Height" : "");
                 settings->Sort = static_cast<OptionFlag>((mask & 16) == 0);
                 const CFieldTrialReportNode node(SampleTraits(traits), traits, "/out/E1/E1.xlsx");
-                const CGenotypes genotypes = entry ? CGenotypes("Geno", "Entry", "Line", "Tester")
-                                                   : CGenotypes("Geno", "", "", "");
+                const CGenotypes genotypes =
+                    entry ? CGenotypes("Geno", "Entry", "Line", "Tester") : CGenotypes("Geno", "", "", "");
                 CCovariates covariates;
                 covariates.Add(CCovariate("Cov", entry));
                 const std::string label = "report mask " + std::to_string(mask) + " traits " +
                                           std::to_string(traits) + (entry ? " entry" : "");
-                add(label, false, [&] {
-                    return BuildReportScript(node, "/out/E1/", "2026-12-15 10:00", "Randomized block design",
-                                             entry ? "Trial project" : "", genotypes, (mask & 2) != 0,
-                                             CEnvironment("E1", "", true), covariates);
-                });
+                add(label, false,
+                    [&]
+                    {
+                        return BuildReportScript(node, "/out/E1/", "2026-12-15 10:00",
+                                                 "Randomized block design", entry ? "Trial project" : "",
+                                                 genotypes, (mask & 2) != 0, CEnvironment("E1", "", true),
+                                                 covariates);
+                    });
                 add("predictions " + label, false, [&] { return BuildPredictionsScript(node, entry); });
                 add("R " + label, true, [&] { return BuildReportScriptR(node, 1, "/out/E1", entry); });
             }
@@ -109,9 +116,10 @@ inline std::vector<ReportBuiltScript> CollectReportScripts()
                 const std::string label = std::string("mega '") + choice + "'" + (numeric ? " numeric" : "") +
                                           " traits " + std::to_string(traits);
                 add(label, false, [&] { return BuildSetMegaEnvironmentScript(node); });
-                add("R " + label, true, [&] {
-                    return BuildSetMegaEnvironmentScriptR(node, "Yield", 1, "/out", "/data/store.RData");
-                });
+                add("R " + label, true,
+                    [&] {
+                        return BuildSetMegaEnvironmentScriptR(node, "Yield", 1, "/out", "/data/store.RData");
+                    });
             }
     for (const char* mega : {"", "_MegaEnvironments", "Region"})
         for (int index : {1, 2})

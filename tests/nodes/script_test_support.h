@@ -68,7 +68,8 @@ inline int RunProgram(std::vector<std::string> arguments, const std::filesystem:
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -84,7 +85,6 @@ inline int RunProgram(std::vector<std::string> arguments, const std::filesystem:
         return -1;
     return WEXITSTATUS(status);
 }
-
 
 // Parses every script with the installed R in one run (R starts slowly); the scripts are the keys
 // of `scriptsToLabels`. Fails with R's messages when one does not parse.

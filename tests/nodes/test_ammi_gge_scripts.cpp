@@ -1,8 +1,7 @@
 // The AMMI and GGE biplot scripts and the names of the biplot scaling codes.
 
-#include "tests/nodes/gxe_script_support.h"
-
 #include "core/exceptions.h"
+#include "tests/nodes/gxe_script_support.h"
 
 namespace
 {
@@ -32,7 +31,8 @@ protected:
 
     std::string Part(int part)
     {
-        return BuildAmmiScript(node, nodeTrait, "Yield", 3, part, part == 2 ? "/out/Yield_ammi2biplot001.png" : "",
+        return BuildAmmiScript(node, nodeTrait, "Yield", 3, part,
+                               part == 2 ? "/out/Yield_ammi2biplot001.png" : "",
                                part == 0 ? "/out/AmmiFittedValues.csv" : "");
     }
 };
@@ -85,7 +85,8 @@ TEST_F(AmmiScript, ScalingReachesOnlyTheAmmi2Biplot)
 
     settings->Scaling = 3;
     EXPECT_FALSE(ContainsText(Part(2), "SCALING=s"));
-    EXPECT_TRUE(ContainsText(BuildAmmiScriptR(node, "Yield", 3, "/out", "/d/s.RData"), "scaling <- scalingVec$\n"));
+    EXPECT_TRUE(
+        ContainsText(BuildAmmiScriptR(node, "Yield", 3, "/out", "/d/s.RData"), "scaling <- scalingVec$\n"));
 }
 
 TEST_F(AmmiScript, OnlyTheAnalysisStoresTheFittedValues)

@@ -40,45 +40,69 @@ const std::vector<BuilderCase>& BuilderCases()
 {
     static const std::vector<BuilderCase> cases = {
         {"delete", [] { return BuildDeleteFileScript("'/r/a.csv'"); }, "FDELETE NAME='/r/a.csv'\n", {}},
-        {"copy", [] { return BuildCopyFileScript("'/r/a.xlsx'", "'/r/b c.xlsx'"); },
-         "FCOPY OLD='/r/a.xlsx'; NEW='/r/b c.xlsx'; OVERWRITE=yes\n", {}},
-        {"rename", [] { return BuildRenameFileScript("'/r/F.tab'", "'/r/F.txt'"); },
-         "FRENAME '/r/F.tab'; NEW='/r/F.txt'\n", {}},
-        {"working folder with backslashes", [] { return BuildSetWorkingDirectoryScript("\\\\srv\\trials\\2016"); },
-         "SET [WORKINGDIRECTORY='//srv/trials/2016']\n", {}},
-        {"working folder with a quote", [] { return BuildSetWorkingDirectoryScript("/r/O'Hara"); },
-         "SET [WORKINGDIRECTORY='/r/O''Hara']\n", {}},
-        {"store without test name", [] { return BuildStoreScript("/p/Datastore.qsv", {"Geno", "Rep", "Yield"}, ""); },
-         kStoreOpen + "STORE [PRINT=*; CHANNEL=_ch_; METHOD=update] IDENTIFIER=Geno,Rep,Yield\n" + kClose, {}},
+        {"copy",
+         [] { return BuildCopyFileScript("'/r/a.xlsx'", "'/r/b c.xlsx'"); },
+         "FCOPY OLD='/r/a.xlsx'; NEW='/r/b c.xlsx'; OVERWRITE=yes\n",
+         {}},
+        {"rename",
+         [] { return BuildRenameFileScript("'/r/F.tab'", "'/r/F.txt'"); },
+         "FRENAME '/r/F.tab'; NEW='/r/F.txt'\n",
+         {}},
+        {"working folder with backslashes",
+         [] { return BuildSetWorkingDirectoryScript("\\\\srv\\trials\\2016"); },
+         "SET [WORKINGDIRECTORY='//srv/trials/2016']\n",
+         {}},
+        {"working folder with a quote",
+         [] { return BuildSetWorkingDirectoryScript("/r/O'Hara"); },
+         "SET [WORKINGDIRECTORY='/r/O''Hara']\n",
+         {}},
+        {"store without test name",
+         [] {
+             return BuildStoreScript("/p/Datastore.qsv", {"Geno", "Rep", "Yield"}, "");
+         },
+         kStoreOpen + "STORE [PRINT=*; CHANNEL=_ch_; METHOD=update] IDENTIFIER=Geno,Rep,Yield\n" + kClose,
+         {}},
         {"store of one name with test name",
          [] { return BuildStoreScript("/p/Datastore.qsv", {"Geno"}, "BlueSummary"); },
-         kStoreOpen + "STORE [PRINT=*; CHANNEL=_ch_; METHOD=update] IDENTIFIER=Geno\n"
-                      "IF NVALUES(BlueSummary).NE.C('*')\n"
-                      "  STORE [PRINT=*; CHANNEL=_ch_; METHOD=update] IDENTIFIER=BlueSummary\n"
-                      "ENDIF\n" +
+         kStoreOpen +
+             "STORE [PRINT=*; CHANNEL=_ch_; METHOD=update] IDENTIFIER=Geno\n"
+             "IF NVALUES(BlueSummary).NE.C('*')\n"
+             "  STORE [PRINT=*; CHANNEL=_ch_; METHOD=update] IDENTIFIER=BlueSummary\n"
+             "ENDIF\n" +
              kClose,
          {}},
-        {"store into a folder with a quote", [] { return BuildStoreScript("/p/O'Hara/Datastore.qsv", {"Geno"}, ""); },
+        {"store into a folder with a quote",
+         [] { return BuildStoreScript("/p/O'Hara/Datastore.qsv", {"Geno"}, ""); },
          "SCALAR IDENTIFIER=_ch_\n"
          "OPEN NAME='/p/O''Hara/Datastore.qsv'; CHANNEL=_ch_; FILETYPE=backingstore\n"
          "STORE [PRINT=*; CHANNEL=_ch_; METHOD=update] IDENTIFIER=Geno\n" +
              kClose,
          {}},
-        {"retrieve everything", [] { return BuildRetrieveScript("/p/Datastore.qsv", {}, "BlueSummary"); },
-         kStoreOpen + "RETRIEVE [CHANNEL=_ch_; LIST=all; FILETYPE=backingstore]\n" + kClose, {}},
-        {"retrieve names", [] { return BuildRetrieveScript("/p/Datastore.qsv", {"Geno", "Env"}, ""); },
-         kStoreOpen + "RETRIEVE [CHANNEL=_ch_; FILETYPE=backingstore] IDENTIFIER=Geno,Env\n" + kClose, {}},
+        {"retrieve everything",
+         [] { return BuildRetrieveScript("/p/Datastore.qsv", {}, "BlueSummary"); },
+         kStoreOpen + "RETRIEVE [CHANNEL=_ch_; LIST=all; FILETYPE=backingstore]\n" + kClose,
+         {}},
+        {"retrieve names",
+         [] {
+             return BuildRetrieveScript("/p/Datastore.qsv", {"Geno", "Env"}, "");
+         },
+         kStoreOpen + "RETRIEVE [CHANNEL=_ch_; FILETYPE=backingstore] IDENTIFIER=Geno,Env\n" + kClose,
+         {}},
         {"retrieve names and test name",
-         [] { return BuildRetrieveScript("/p/Datastore.qsv", {"Geno", "Env", "Yield"}, "BlueSummary"); },
-         kStoreOpen + "RETRIEVE [CHANNEL=_ch_; FILETYPE=backingstore] IDENTIFIER=Geno,Env,Yield\n"
-                      "CATALOGUE [PRINT=*; CHANNEL=_ch_] SUBFILE=SUBFILE; SAVESTRUCTURE=_txlist\n"
-                      "TXFIND TEXT=_txlist; SUBTEXT='BlueSummary'; LINE=line\n"
-                      "IF line.GT.0\n"
-                      "RETRIEVE [CHANNEL=_ch_; FILETYPE=backingstore] IDENTIFIER=BlueSummary\n"
-                      "ENDIF\n" +
+         [] {
+             return BuildRetrieveScript("/p/Datastore.qsv", {"Geno", "Env", "Yield"}, "BlueSummary");
+         },
+         kStoreOpen +
+             "RETRIEVE [CHANNEL=_ch_; FILETYPE=backingstore] IDENTIFIER=Geno,Env,Yield\n"
+             "CATALOGUE [PRINT=*; CHANNEL=_ch_] SUBFILE=SUBFILE; SAVESTRUCTURE=_txlist\n"
+             "TXFIND TEXT=_txlist; SUBTEXT='BlueSummary'; LINE=line\n"
+             "IF line.GT.0\n"
+             "RETRIEVE [CHANNEL=_ch_; FILETYPE=backingstore] IDENTIFIER=BlueSummary\n"
+             "ENDIF\n" +
              kClose,
          {}},
-        {"missing traits of named columns", [] { return BuildAllMissingTraitsCheckScript(EnvYieldHeight(), false); },
+        {"missing traits of named columns",
+         [] { return BuildAllMissingTraitsCheckScript(EnvYieldHeight(), false); },
          "TEXT IDENTIFIER=_ttraitnames; VALUES=!T('Yield','Height')\n"
          "CALCULATE _nv=NVALUES(_ttraitnames)\n"
          "VARIATE [NVALUES=_nv] IDENTIFIER=_whereis\n"
@@ -90,7 +114,8 @@ const std::vector<BuilderCase>& BuilderCases()
          "  %SEND _result_\n"
          "ENDIF\n",
          {"UseISave"}},
-        {"missing traits of saved columns", [] { return BuildAllMissingTraitsCheckScript(EnvYieldHeight(), true); },
+        {"missing traits of saved columns",
+         [] { return BuildAllMissingTraitsCheckScript(EnvYieldHeight(), true); },
          "TXCONSTRUCT [TEXT=_ttraitnames] STRUCTURE=isave\n"
          "CALCULATE _nv=NVALUES(_ttraitnames)\n"
          "VARIATE [NVALUES=_nv] IDENTIFIER=_whereis\n"
@@ -178,11 +203,13 @@ TEST(BuilderScripts, ImportsEndWithTheRealFollowUpStatements)
     CImportFollowUpBuilders followUp;
     const CImportNode node("/d/t.xlsx", "'Sheet1'", EnvYieldHeight());
     const std::string unitScript = BuildUnitSheetImportScript(node, "/p/Datastore.qsv", followUp);
-    EXPECT_TRUE(unitScript.ends_with(BuildStoreScript("/p/Datastore.qsv", {"Env", "Yield", "Height", "_unitnumber"}, "") +
-                                     BuildAllMissingTraitsCheckScript(EnvYieldHeight(), true)))
+    EXPECT_TRUE(unitScript.ends_with(
+        BuildStoreScript("/p/Datastore.qsv", {"Env", "Yield", "Height", "_unitnumber"}, "") +
+        BuildAllMissingTraitsCheckScript(EnvYieldHeight(), true)))
         << unitScript;
     const std::string sheetScript = BuildSheetImportScript(node, followUp);
-    EXPECT_TRUE(sheetScript.ends_with(BuildAllMissingTraitsCheckScript(EnvYieldHeight(), false))) << sheetScript;
+    EXPECT_TRUE(sheetScript.ends_with(BuildAllMissingTraitsCheckScript(EnvYieldHeight(), false)))
+        << sheetScript;
     EXPECT_EQ(sheetScript.find("STORE"), std::string::npos) << sheetScript;
 }
 
@@ -210,7 +237,8 @@ TEST(ScriptTextUtilities, NumberTextsWhateverTheLocale)
     };
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     // A decimal comma must not change the answers; locales-all provides the locale.
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is not installed";
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "the de_DE.UTF-8 locale is not installed";
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(IsNumberText(text), expected) << "'" << text << "' under de_DE";
     std::setlocale(LC_NUMERIC, previous.c_str());

@@ -3,9 +3,9 @@
 
 #include "core/exceptions.h"
 #include "core/text_escaping.h"
-#include "nodes/data_import_scripts.h"
 #include "node_script_cases.h"
 #include "node_script_support.h"
+#include "nodes/data_import_scripts.h"
 
 #include <functional>
 
@@ -52,10 +52,11 @@ TEST(DataImportScripts, UnitImportMarksTheEntryColumnAndStoresTheColumns)
     RecordingFollowUp followUp;
     const CImportNode units("/d/t.csv", "", SampleColumns(false), "Env", "Trial", "ENTRYNO");
     const std::string script = BuildUnitSheetImportScript(units, "/d/store.gsh", followUp);
-    EXPECT_TRUE(ContainsText(script, "VALUES=!T('Geno!','Env!','Rep!','ENTRYNO#','Yield','Height','M1')")) << script;
+    EXPECT_TRUE(ContainsText(script, "VALUES=!T('Geno!','Env!','Rep!','ENTRYNO#','Yield','Height','M1')"))
+        << script;
     EXPECT_EQ(followUp.storeFile, "/d/store.gsh");
-    EXPECT_EQ(followUp.storeNames,
-              (std::vector<std::string>{"Geno", "Env", "Rep", "ENTRYNO", "Yield", "Height", "M1", "_unitnumber"}));
+    EXPECT_EQ(followUp.storeNames, (std::vector<std::string>{"Geno", "Env", "Rep", "ENTRYNO", "Yield",
+                                                             "Height", "M1", "_unitnumber"}));
     EXPECT_EQ(followUp.storeTestName, "");
     EXPECT_TRUE(followUp.checkUsesIsave);
     EXPECT_TRUE(script.ends_with("\"store statements\"\n\"empty variate check\"\n")) << script;
@@ -65,24 +66,26 @@ TEST(DataImportScripts, RReaders)
 {
     const CImportNode sheet("/d/t.csv", "", SampleColumns(false));
     const std::string noMegas = BuildGxEImportScriptR(sheet, "/d/s.RData", "/out", "Geno", "Env", "");
-    EXPECT_TRUE(ContainsText(noMegas, "traits <- c(\"Rep\",\"ENTRYNO\",\"Yield\",\"M1\")\nmegaEnv <- c(NULL)\n"))
+    EXPECT_TRUE(
+        ContainsText(noMegas, "traits <- c(\"Rep\",\"ENTRYNO\",\"Yield\",\"M1\")\nmegaEnv <- c(NULL)\n"))
         << noMegas;
 
     const RImportDesignFactors design{"Rep", "", "", "", "", "", "", ""};
     const std::string noEnv = BuildSheetImportScriptR(sheet, "/d/s.RData", "/out", SampleGenotypes(false), "",
                                                       design, "", "", "/d/p.txt");
     EXPECT_TRUE(ContainsText(noEnv, "env=\"Environment\", colSelect")) << noEnv;
-    EXPECT_TRUE(ContainsText(noEnv, "env=\"env\", trial=NA, genotype=\"Geno\", line=NA, tester=NA, rep=\"Rep\", subblock=NA"))
+    EXPECT_TRUE(ContainsText(
+        noEnv, "env=\"env\", trial=NA, genotype=\"Geno\", line=NA, tester=NA, rep=\"Rep\", subblock=NA"))
         << noEnv;
     EXPECT_TRUE(ContainsText(noEnv, "factor.names=c(\"Geno\",\"Env\",\"Rep\",\"ENTRYNO\"), "
                                     "numeric.names=unique(c(\"Yield\",\"M1\"))"))
         << noEnv;
     EXPECT_FALSE(ContainsText(noEnv, "tenvnames.csv")) << noEnv;
-    const std::string firstEnv = BuildSheetImportScriptR(sheet, "/d/s.RData", "/out", SampleGenotypes(false), "",
-                                                         design, "", "E1", "/d/p.txt");
+    const std::string firstEnv = BuildSheetImportScriptR(sheet, "/d/s.RData", "/out", SampleGenotypes(false),
+                                                         "", design, "", "E1", "/d/p.txt");
     EXPECT_TRUE(ContainsText(firstEnv, "env=\"E1\", colSelect")) << firstEnv;
-    const std::string withEnv = BuildSheetImportScriptR(sheet, "/d/s.RData", "/out", SampleGenotypes(false), "",
-                                                        design, "Env", "E1", "/d/p.txt");
+    const std::string withEnv = BuildSheetImportScriptR(sheet, "/d/s.RData", "/out", SampleGenotypes(false),
+                                                        "", design, "Env", "E1", "/d/p.txt");
     EXPECT_TRUE(ContainsText(withEnv, "write.table(levels(mydat$env), file=\"tenvnames.csv\"")) << withEnv;
     EXPECT_TRUE(ContainsText(withEnv, "mydat=ST.colnames.standardise(mydat, env=\"Env\",")) << withEnv;
 }
@@ -93,21 +96,23 @@ TEST(DataImportScripts, RImportsNameTheTrialColumn)
 {
     const CImportNode sheet("/d/t.csv", "", SampleColumns(false));
     RImportDesignFactors design{"Rep", "", "", "", "", "", "", "Trial"};
-    const std::string withTrial = BuildSheetImportScriptR(sheet, "/d/s.RData", "/out", SampleGenotypes(false), "",
-                                                          design, "Env", "E1", "/d/p.txt");
+    const std::string withTrial = BuildSheetImportScriptR(sheet, "/d/s.RData", "/out", SampleGenotypes(false),
+                                                          "", design, "Env", "E1", "/d/p.txt");
     EXPECT_TRUE(ContainsText(withTrial, ",\"Trial\")), file.missing.traits")) << withTrial;
-    EXPECT_TRUE(ContainsText(withTrial, "ST.colnames.standardise(mydat, env=\"Env\", trial=\"Trial\", genotype="))
+    EXPECT_TRUE(
+        ContainsText(withTrial, "ST.colnames.standardise(mydat, env=\"Env\", trial=\"Trial\", genotype="))
         << withTrial;
     const CImportNode units("/d/tvx.csv", "", SampleColumns(false), "Env", "Trial", "");
-    const std::string unitTrial =
-        BuildUnitSheetImportScriptR(units, "/d/s.RData", "/out", SampleGenotypes(false), "", design, "/d/p.txt");
+    const std::string unitTrial = BuildUnitSheetImportScriptR(units, "/d/s.RData", "/out",
+                                                              SampleGenotypes(false), "", design, "/d/p.txt");
     EXPECT_TRUE(ContainsText(unitTrial, ",\"Env\",\"Trial\"), file.missing.traits")) << unitTrial;
-    EXPECT_TRUE(ContainsText(unitTrial, "ST.colnames.standardise(mydat, env=\"Env\", trial=\"Trial\", genotype="))
+    EXPECT_TRUE(
+        ContainsText(unitTrial, "ST.colnames.standardise(mydat, env=\"Env\", trial=\"Trial\", genotype="))
         << unitTrial;
 
     design.trial.clear();
-    const std::string noTrial = BuildSheetImportScriptR(sheet, "/d/s.RData", "/out", SampleGenotypes(false), "",
-                                                        design, "Env", "E1", "/d/p.txt");
+    const std::string noTrial = BuildSheetImportScriptR(sheet, "/d/s.RData", "/out", SampleGenotypes(false),
+                                                        "", design, "Env", "E1", "/d/p.txt");
     EXPECT_FALSE(ContainsText(noTrial, "\"Trial\"")) << noTrial;
     EXPECT_TRUE(ContainsText(noTrial, "env=\"Env\", trial=NA, genotype=")) << noTrial;
 }
@@ -126,14 +131,14 @@ TEST(DataImportScripts, RUnitImportNamesAnEntryColumnOnlyWhenThereIsOne)
         const char* entryNo;
     } cases[] = {
         {"", "factor.names = c(\"Geno\",\"Env\")\n", ")),\"Env\"), file.missing.traits", "entryno=NA,"},
-        {"Entry", "factor.names = c(\"Geno\",\"Entry\",\"Env\")\n", ")),\"Env\",\"Entry\"), file.missing.traits",
-         "entryno=\"Entry\","},
+        {"Entry", "factor.names = c(\"Geno\",\"Entry\",\"Env\")\n",
+         ")),\"Env\",\"Entry\"), file.missing.traits", "entryno=\"Entry\","},
     };
     for (const auto& c : cases)
     {
         const CImportNode units("/d/t.csv", "", columns, "Env", "", c.entry);
-        const std::string script =
-            BuildUnitSheetImportScriptR(units, "/d/s.RData", "/out", CGenotypes("Geno", c.entry, "", ""), "", design, "");
+        const std::string script = BuildUnitSheetImportScriptR(
+            units, "/d/s.RData", "/out", CGenotypes("Geno", c.entry, "", ""), "", design, "");
         EXPECT_TRUE(ContainsText(script, c.factorNames)) << c.entry << "\n" << script;
         EXPECT_TRUE(ContainsText(script, c.selectionEnd)) << c.entry << "\n" << script;
         EXPECT_TRUE(ContainsText(script, c.entryNo)) << c.entry << "\n" << script;
@@ -161,12 +166,13 @@ TEST(DataImportScripts, RefusedInputs)
         {"units, no columns", [&] { BuildUnitSheetImportScript(noColumns, "/s", followUp); }, "Invalid data"},
         {"store, no file", [&] { BuildBackingStoreImportScript(noFile); }, "Invalid data"},
         {"R load, no file", [&] { BuildLoadDataScriptR(noFile); }, "Invalid data"},
-        {"GxE R, no store", [&] { BuildGxEImportScriptR(noFile, "", "/w", "G", "E", ""); }, "Invalid parameter"},
+        {"GxE R, no store", [&] { BuildGxEImportScriptR(noFile, "", "/w", "G", "E", ""); },
+         "Invalid parameter"},
         {"GxE R, no file", [&] { BuildGxEImportScriptR(noFile, "/s", "/w", "G", "E", ""); }, "Invalid data"},
         {"R sheet, no store", [&] { BuildSheetImportScriptR(noFile, "", "/w", g, "", design, "", "", ""); },
          "Invalid parameter"},
-        {"R sheet, no columns", [&] { BuildSheetImportScriptR(noColumns, "/s", "/w", g, "", design, "", "", ""); },
-         "Invalid data"},
+        {"R sheet, no columns",
+         [&] { BuildSheetImportScriptR(noColumns, "/s", "/w", g, "", design, "", "", ""); }, "Invalid data"},
         {"R units, no file", [&] { BuildUnitSheetImportScriptR(noFile, "/s", "/w", g, "", design, ""); },
          "Invalid data"},
     };
@@ -216,9 +222,9 @@ TEST(DataImportScripts, GoldenScripts)
                                          {"Rep", "Block", "", "", "RowPos", "ColPos", "", ""}, "Env", "E1",
                                          "/data/project.txt"));
     ExpectGolden("import_unit_sheet.r",
-                 BuildUnitSheetImportScriptR(units, "/data/store.RData", "/out/E1", SampleGenotypes(false),
-                                             FormatRNameList({"Cov"}), {"Rep", "", "Row", "Col", "", "", "Plot", "Trial"},
-                                             "/data/project.txt"));
+                 BuildUnitSheetImportScriptR(
+                     units, "/data/store.RData", "/out/E1", SampleGenotypes(false), FormatRNameList({"Cov"}),
+                     {"Rep", "", "Row", "Col", "", "", "Plot", "Trial"}, "/data/project.txt"));
 }
 
 } // namespace

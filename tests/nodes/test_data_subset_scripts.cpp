@@ -152,7 +152,8 @@ const std::string kMissingValueEstimation =
     "    STACK V=_newYield,_newindex; V1=_yp[#envsuffix],_ip[#envsuffix]\n"
     "    SORT [INDEX=_newindex] _newYield\n"
     "    DUMMY IDENTIFIER=_nodeYield; VALUE=_newYield\n"
-    "    CAPTION 'The data contain missing observations. The missing values will be estimated.'; STYLE=minor\n"
+    "    CAPTION 'The data contain missing observations. The missing values will be estimated.'; "
+    "STYLE=minor\n"
     "    CALCULATE _estimated=1\n"
     "  ENDIF\n"
     "ENDIF\n"
@@ -163,35 +164,55 @@ const std::string kMissingValueEstimation =
 const std::vector<Case>& Cases()
 {
     static const std::vector<Case> cases = {
-        {"numeric environment", [] { return BuildSubsetScript(kStructures, "Env", "Trial", "12", "T1"); },
-         NumericSubset("12"), {"HasTrial"}},
-        {"exponent environment", [] { return BuildSubsetScript(kStructures, "Env", "", "1e3", ""); },
-         NumericSubset("1e3"), {"HasTrial"}},
-        {"name run into a number", [] { return BuildSubsetScript(kStructures, "Env", "", "12a", ""); },
-         TextSubset("(Env.IN.'12a')"), {"EnvIsNumber", "HasTrial"}},
-        {"exponent run into letters", [] { return BuildSubsetScript(kStructures, "Env", "", "1e3x", ""); },
-         TextSubset("(Env.IN.'1e3x')"), {"EnvIsNumber", "HasTrial"}},
-        {"QTL environment", [] { return BuildSubsetScript(kStructures, "Env", "", "Single environment", ""); },
-         TextSubset("(Env.IN.'Single environment')"), {"EnvIsNumber", "HasTrial"}},
+        {"numeric environment",
+         [] { return BuildSubsetScript(kStructures, "Env", "Trial", "12", "T1"); },
+         NumericSubset("12"),
+         {"HasTrial"}},
+        {"exponent environment",
+         [] { return BuildSubsetScript(kStructures, "Env", "", "1e3", ""); },
+         NumericSubset("1e3"),
+         {"HasTrial"}},
+        {"name run into a number",
+         [] { return BuildSubsetScript(kStructures, "Env", "", "12a", ""); },
+         TextSubset("(Env.IN.'12a')"),
+         {"EnvIsNumber", "HasTrial"}},
+        {"exponent run into letters",
+         [] { return BuildSubsetScript(kStructures, "Env", "", "1e3x", ""); },
+         TextSubset("(Env.IN.'1e3x')"),
+         {"EnvIsNumber", "HasTrial"}},
+        {"QTL environment",
+         [] { return BuildSubsetScript(kStructures, "Env", "", "Single environment", ""); },
+         TextSubset("(Env.IN.'Single environment')"),
+         {"EnvIsNumber", "HasTrial"}},
         {"trial factor without a trial name",
-         [] { return BuildSubsetScript(kStructures, "Env", "Trial", "North", ""); }, TextSubset("(Env.IN.'North')"),
+         [] { return BuildSubsetScript(kStructures, "Env", "Trial", "North", ""); },
+         TextSubset("(Env.IN.'North')"),
          {"EnvIsNumber", "HasTrial"}},
         {"trial name without a trial factor",
-         [] { return BuildSubsetScript(kStructures, "Env", "", "North", "T1"); }, TextSubset("(Env.IN.'North')"),
+         [] { return BuildSubsetScript(kStructures, "Env", "", "North", "T1"); },
+         TextSubset("(Env.IN.'North')"),
          {"EnvIsNumber", "HasTrial"}},
-        {"environment and trial", [] { return BuildSubsetScript(kStructures, "Env", "Trial", "North", "T1"); },
-         TextSubset("(Env.IN.'North').AND.(Trial.IN.'T1')"), {"EnvIsNumber"}},
-        {"numeric trial", [] { return BuildSubsetScript(kStructures, "Env", "Trial", "North", "2016"); },
-         TextSubset("(Env.IN.'North').AND.(Trial.IN.2016)"), {"EnvIsNumber"}},
-        {"names with quotes", [] { return BuildSubsetScript(kStructures, "Env", "Trial", "O'Hara", "it's"); },
-         TextSubset("(Env.IN.'O''Hara').AND.(Trial.IN.'it''s')"), {"EnvIsNumber"}},
+        {"environment and trial",
+         [] { return BuildSubsetScript(kStructures, "Env", "Trial", "North", "T1"); },
+         TextSubset("(Env.IN.'North').AND.(Trial.IN.'T1')"),
+         {"EnvIsNumber"}},
+        {"numeric trial",
+         [] { return BuildSubsetScript(kStructures, "Env", "Trial", "North", "2016"); },
+         TextSubset("(Env.IN.'North').AND.(Trial.IN.2016)"),
+         {"EnvIsNumber"}},
+        {"names with quotes",
+         [] { return BuildSubsetScript(kStructures, "Env", "Trial", "O'Hara", "it's"); },
+         TextSubset("(Env.IN.'O''Hara').AND.(Trial.IN.'it''s')"),
+         {"EnvIsNumber"}},
         {"mega-environment generated",
          [] { return BuildMegaEnvironmentSubsetScript("Yield,Height", "Geno", "Env", "@Generate"); },
          "IF NMV(Geno).GT.0.OR.NMV(Env).GT.0\n"
-         "  SUBSET [CONDITION=Geno.NE.C('*').AND.Env.NE.C('*'); SETLEVELS=yes] OLDVECTOR=Geno,Env,Yield,Height\n"
+         "  SUBSET [CONDITION=Geno.NE.C('*').AND.Env.NE.C('*'); SETLEVELS=yes] "
+         "OLDVECTOR=Geno,Env,Yield,Height\n"
          "ENDIF\n",
          {}},
-        {"no mega-environment", [] { return BuildMegaEnvironmentSubsetScript("Yield", "Geno", "Env", ""); },
+        {"no mega-environment",
+         [] { return BuildMegaEnvironmentSubsetScript("Yield", "Geno", "Env", ""); },
          "IF NMV(Geno).GT.0.OR.NMV(Env).GT.0\n"
          "  SUBSET [CONDITION=Geno.NE.C('*').AND.Env.NE.C('*'); SETLEVELS=yes] OLDVECTOR=Geno,Env,Yield\n"
          "ENDIF\n",
@@ -233,23 +254,34 @@ const std::vector<Case>& Cases()
          "CALCULATE vNcounts=NVALUES(Geno)\n"
          "FACTOR [LEVELS=!(1...#vNcounts)] IDENTIFIER=PlotNumber; VALUES=!(1...#vNcounts)\n",
          {}},
-        {"line by tester genotypes", [] { return BuildLineTesterFactorScript(LineTesterGenotypes()); },
-         "FACCOMBINATIONS [SEPARATOR='x'] !p(Line,Tester); FACTOR=LxTCombinations\n", {}},
-        {"environment names", [] { return BuildEnvironmentNamesScript("'/p/O''Hara/tenvnames.csv'", "Env"); },
-         kEnvironmentNames, {}},
+        {"line by tester genotypes",
+         [] { return BuildLineTesterFactorScript(LineTesterGenotypes()); },
+         "FACCOMBINATIONS [SEPARATOR='x'] !p(Line,Tester); FACTOR=LxTCombinations\n",
+         {}},
+        {"environment names",
+         [] { return BuildEnvironmentNamesScript("'/p/O''Hara/tenvnames.csv'", "Env"); },
+         kEnvironmentNames,
+         {}},
         {"full grid, generated mega-environments",
-         [] { return BuildMegaEnvironmentScript("Yield,Height", "Geno", "Env", "@Generate"); }, kCompletedGrid,
+         [] { return BuildMegaEnvironmentScript("Yield,Height", "Geno", "Env", "@Generate"); },
+         kCompletedGrid,
          {"MegaName"}},
-        {"full grid, no mega-environments", [] { return BuildMegaEnvironmentScript("Yield,Height", "Geno", "Env", ""); },
-         kCompletedGrid, {"MegaName"}},
+        {"full grid, no mega-environments",
+         [] { return BuildMegaEnvironmentScript("Yield,Height", "Geno", "Env", ""); },
+         kCompletedGrid,
+         {"MegaName"}},
         {"full grid, mega-environment factor",
          [] { return BuildMegaEnvironmentScript("Yield,Height", "Geno", "Env", "Mega"); },
-         CompletedGridWithMegaEnvironment("Mega"), {}},
+         CompletedGridWithMegaEnvironment("Mega"),
+         {}},
         {"full grid, factor named like the generated choice",
          [] { return BuildMegaEnvironmentScript("Yield,Height", "Geno", "Env", "@Generated"); },
-         CompletedGridWithMegaEnvironment("@Generated"), {}},
-        {"missing value estimation", [] { return BuildMissingValueEstimationScript("Yield", "Geno", "Env"); },
-         kMissingValueEstimation, {}},
+         CompletedGridWithMegaEnvironment("@Generated"),
+         {}},
+        {"missing value estimation",
+         [] { return BuildMissingValueEstimationScript("Yield", "Geno", "Env"); },
+         kMissingValueEstimation,
+         {}},
     };
     return cases;
 }
@@ -270,13 +302,16 @@ TEST(DataSubsetScripts, TheFormatterCorpusHoldsTheScripts)
 TEST(DataSubsetScripts, RefusalsInTheirOrder)
 {
     const std::vector<std::tuple<const char*, std::function<std::string()>, std::string>> refusals = {
-        {"no environment factor", [] { return BuildSubsetScript(kStructures, "", "", "North", ""); }, "Invalid data"},
+        {"no environment factor", [] { return BuildSubsetScript(kStructures, "", "", "North", ""); },
+         "Invalid data"},
         {"no environment name before no structures", [] { return BuildSubsetScript({}, "Env", "", "", ""); },
          "Invalid data"},
-        {"no structures", [] { return BuildSubsetScript({}, "Env", "", "North", ""); }, "No data selected to subset"},
+        {"no structures", [] { return BuildSubsetScript({}, "Env", "", "North", ""); },
+         "No data selected to subset"},
         {"only empty structure names", [] { return BuildSubsetScript({""}, "Env", "", "North", ""); },
          "No data selected to subset"},
-        {"mega: no traits", [] { return BuildMegaEnvironmentSubsetScript("", "Geno", "Env", ""); }, "Invalid data"},
+        {"mega: no traits", [] { return BuildMegaEnvironmentSubsetScript("", "Geno", "Env", ""); },
+         "Invalid data"},
         {"mega: no genotypes", [] { return BuildMegaEnvironmentSubsetScript("Yield", "", "Env", ""); },
          "Invalid data"},
         {"mega: no environments", [] { return BuildMegaEnvironmentSubsetScript("Yield", "Geno", "", "M"); },
@@ -284,12 +319,16 @@ TEST(DataSubsetScripts, RefusalsInTheirOrder)
         {"labels: no genotypes", [] { return BuildGenotypeLabelsScript("", "Entry"); }, "Invalid data"},
         {"labels: no entry", [] { return BuildGenotypeLabelsScript("Geno", ""); }, "Invalid data"},
         {"names: no path", [] { return BuildEnvironmentNamesScript("", "Env"); }, "Invalid data"},
-        {"names: no environments", [] { return BuildEnvironmentNamesScript("'/p/e.csv'", ""); }, "Invalid data"},
-        {"grid: no traits", [] { return BuildMegaEnvironmentScript("", "Geno", "Env", "M"); }, "Invalid data"},
-        {"grid: no genotypes", [] { return BuildMegaEnvironmentScript("Yield", "", "Env", "M"); }, "Invalid data"},
+        {"names: no environments", [] { return BuildEnvironmentNamesScript("'/p/e.csv'", ""); },
+         "Invalid data"},
+        {"grid: no traits", [] { return BuildMegaEnvironmentScript("", "Geno", "Env", "M"); },
+         "Invalid data"},
+        {"grid: no genotypes", [] { return BuildMegaEnvironmentScript("Yield", "", "Env", "M"); },
+         "Invalid data"},
         {"grid: no environments", [] { return BuildMegaEnvironmentScript("Yield", "Geno", "", "M"); },
          "Invalid data"},
-        {"estimation: no trait", [] { return BuildMissingValueEstimationScript("", "Geno", "Env"); }, "Invalid data"},
+        {"estimation: no trait", [] { return BuildMissingValueEstimationScript("", "Geno", "Env"); },
+         "Invalid data"},
         {"estimation: no genotypes", [] { return BuildMissingValueEstimationScript("Yield", "", "Env"); },
          "Invalid data"},
         {"estimation: no environments", [] { return BuildMissingValueEstimationScript("Yield", "Geno", ""); },
@@ -314,7 +353,8 @@ TEST(LineTesterPrediction, TheProcedureIsDeclaredAsCalledAndInNormalForm)
     const std::string procedure = QxLtPredictProcedure();
     EXPECT_TRUE(procedure.starts_with(
         "PROCEDURE [RESTORE=case; WORDLENGTH=long] 'QXLTPREDICT'\n"
-        "OPTION NAME='LABEL','SAVE'; MODE=t,p; SET=no; LIST=no; TYPE='text','vsave'; DECLARED=yes; PRESENT=yes; "
+        "OPTION NAME='LABEL','SAVE'; MODE=t,p; SET=no; LIST=no; TYPE='text','vsave'; DECLARED=yes; "
+        "PRESENT=yes; "
         "VALUES=*; DEFAULT=*\n"
         "PARAMETER NAME='GENOTYPES','LINES','TESTERS','PREDICTIONS','SE','SED','UNITERROR','ENVIRONMENT',"
         "'OGENOTYPES'; MODE=p; SET=3(yes),6(no); "

@@ -12,7 +12,8 @@ class FieldTrialReportScripts : public ::testing::Test
 {
 protected:
     std::string Report(int traits, const CGenotypes& genotypes = CGenotypes("Geno", "", "", ""),
-                       const std::string& projectName = "Trial project", const std::string& workbook = "/out/E1.xlsx",
+                       const std::string& projectName = "Trial project",
+                       const std::string& workbook = "/out/E1.xlsx",
                        const CCovariates& covariates = CCovariates())
     {
         const CFieldTrialReportNode node(SampleTraits(traits), traits, workbook);
@@ -39,13 +40,16 @@ TEST_F(FieldTrialReportScripts, SectionsDependOnTheNumberOfTraits)
     for (const Case& c : {Case{1, false, false}, Case{2, true, false}, Case{3, true, true}})
     {
         const std::string script = Report(c.traits);
-        EXPECT_EQ(Holds(script, "'Summary of predicted means and heritability for traits'"), c.summary) << c.traits;
+        EXPECT_EQ(Holds(script, "'Summary of predicted means and heritability for traits'"), c.summary)
+            << c.traits;
         EXPECT_EQ(Holds(script, "FCORRELATION [PRINT=*; CORRELATIONS=_correl]"), c.summary) << c.traits;
         EXPECT_EQ(Holds(script, "'Estimated genetic correlations'"), c.summary) << c.traits;
         EXPECT_EQ(Holds(script, "'Analysis of individual traits'"), c.summary) << c.traits;
         EXPECT_EQ(Holds(script, "DBIPLOT"), c.biplot) << c.traits;
-        EXPECT_EQ(Holds(script, "SETDEVICE FILENAME='/out/E1/Traits_blups_biplot.png'"), c.biplot) << c.traits;
-        EXPECT_TRUE(Holds(script, "VARIATE [NVALUES=" + std::to_string(c.traits) + "] IDENTIFIER=vttrait,vtindex"));
+        EXPECT_EQ(Holds(script, "SETDEVICE FILENAME='/out/E1/Traits_blups_biplot.png'"), c.biplot)
+            << c.traits;
+        EXPECT_TRUE(
+            Holds(script, "VARIATE [NVALUES=" + std::to_string(c.traits) + "] IDENTIFIER=vttrait,vtindex"));
         EXPECT_TRUE(Holds(script, "OPEN NAME='/out/E1/FieldTrial_report.htm'; CHANNEL=_chan")) << script;
         EXPECT_TRUE(Holds(script, "\nCLOSE CHANNEL=_chan; FILETYPE=output\n"));
     }
@@ -153,7 +157,9 @@ TEST_F(FieldTrialReportScripts, PredictionsBlockByTablesShown)
     const std::string both = Predictions();
     EXPECT_TRUE(Holds(both, "CAPTION TEXT='Predicted means'; STYLE=minor")) << both;
     EXPECT_TRUE(Holds(both, "VTABLE TABLE=PredMeansBLUPs[i]; VARIATE=_PredMeansBLUPs\n"));
-    EXPECT_TRUE(Holds(both, "SORT [INDEX=_PredMeans; DIRECTION=descending] OLDVECTOR=_PredMeans,_SEs,_PredMeansBLUPs,_class[1]"));
+    EXPECT_TRUE(Holds(
+        both,
+        "SORT [INDEX=_PredMeans; DIRECTION=descending] OLDVECTOR=_PredMeans,_SEs,_PredMeansBLUPs,_class[1]"));
     EXPECT_TRUE(Holds(both, "CAPTION TEXT='20 genotypes with highest BLUE values'"));
 
     settings->BLUEs = 0;
@@ -200,15 +206,16 @@ TEST_F(FieldTrialReportScripts, RefusedWithoutSettingsOrTraits)
             EXPECT_STREQ(e.what(), "Invalid member data");
         }
     };
-    expectInvalidMemberData([&] {
-        BuildReportScript(bare, "/out", "t", "d", "p", genotypes, false, environment, CCovariates());
-    });
+    expectInvalidMemberData(
+        [&]
+        { BuildReportScript(bare, "/out", "t", "d", "p", genotypes, false, environment, CCovariates()); });
     expectInvalidMemberData([&] { BuildPredictionsScript(bare, false); });
     expectInvalidMemberData([&] { BuildReportScriptR(bare, 1, "/out", false); });
     const CFieldTrialReportNode noTraits(std::vector<std::string>(), 0, "E1.xlsx");
-    expectInvalidMemberData([&] {
-        BuildReportScript(noTraits, "/out", "t", "d", "p", genotypes, false, environment, CCovariates());
-    });
+    expectInvalidMemberData(
+        [&] {
+            BuildReportScript(noTraits, "/out", "t", "d", "p", genotypes, false, environment, CCovariates());
+        });
 }
 
 TEST_F(FieldTrialReportScripts, Golden)

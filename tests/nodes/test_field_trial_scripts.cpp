@@ -2,11 +2,11 @@
 // and setting must produce, the builders' refusals, and golden files of the templates.
 
 #include "core/exceptions.h"
+#include "node_script_cases.h"
+#include "node_script_support.h"
 #include "nodes/field_trial_scripts.h"
 #include "nodes/field_trial_terms.h"
 #include "nodes/script_values.h"
-#include "node_script_cases.h"
-#include "node_script_support.h"
 
 #include <functional>
 #include <pugixml.hpp>
@@ -29,11 +29,13 @@ protected:
         ASSERT_NE(settings, nullptr);
     }
 
-    std::string RandomAnalysis(const CDesign& design, const CGenotypes& genotypes, const CCovariates& covariates)
+    std::string RandomAnalysis(const CDesign& design, const CGenotypes& genotypes,
+                               const CCovariates& covariates)
     {
         return BuildTraitAnalysisScript(node, "Yield", genotypes, design, 1, false, covariates);
     }
-    std::string FixedAnalysis(const CDesign& design, const CGenotypes& genotypes, const CCovariates& covariates)
+    std::string FixedAnalysis(const CDesign& design, const CGenotypes& genotypes,
+                              const CCovariates& covariates)
     {
         return BuildTraitAnalysisScript(node, "Yield", genotypes, design, 1, true, covariates);
     }
@@ -50,15 +52,16 @@ protected:
 CDesign Design(CDesign::EType type, const std::string& reps, const std::string& blocks,
                const std::string& rowPos = "", const std::string& colPos = "")
 {
-    return CDesign(type, reps, blocks, type == CDesign::eRowColumn || type == CDesign::eResolvableRowColumn ? "Row" : "",
-                   type == CDesign::eRowColumn || type == CDesign::eResolvableRowColumn ? "Col" : "", rowPos, colPos,
-                   "");
+    return CDesign(type, reps, blocks,
+                   type == CDesign::eRowColumn || type == CDesign::eResolvableRowColumn ? "Row" : "",
+                   type == CDesign::eRowColumn || type == CDesign::eResolvableRowColumn ? "Col" : "", rowPos,
+                   colPos, "");
 }
 
 TEST_F(FieldTrialScripts, RandomizedBlocksGivenByReplicatesUseThemAsBlocks)
 {
-    const std::string script = BlockModel(Design(CDesign::eRandomizedBlock, "Rep", ""), SampleGenotypes(false),
-                                          SampleCovariates(1));
+    const std::string script =
+        BlockModel(Design(CDesign::eRandomizedBlock, "Rep", ""), SampleGenotypes(false), SampleCovariates(1));
     EXPECT_TRUE(ContainsText(script, "BLOCKS=Rep;")) << script;
     EXPECT_FALSE(ContainsText(script, "REPLICATES")) << script;
     EXPECT_TRUE(ContainsText(script, "FIXED=Cov;")) << script;
@@ -77,10 +80,10 @@ TEST_F(FieldTrialScripts, FixedAndRandomTermsOfTheBlockDesigns)
         const char* random;
     };
     const Case cases[] = {
-        {"resolvable, tester, no covariates", Design(CDesign::eResolvableIncompleteBlock, "Rep", "Block"), true, 0,
+        {"resolvable, tester, no covariates", Design(CDesign::eResolvableIncompleteBlock, "Rep", "Block"),
+         true, 0, "FIXED=Rep+Tester;", "RANDOM=Line/Tester;"},
+        {"incomplete blocks, tester", Design(CDesign::eIncompleteBlock, "Rep", "Block"), true, 0,
          "FIXED=Rep+Tester;", "RANDOM=Line/Tester;"},
-        {"incomplete blocks, tester", Design(CDesign::eIncompleteBlock, "Rep", "Block"), true, 0, "FIXED=Rep+Tester;",
-         "RANDOM=Line/Tester;"},
         {"tester, empty fixed text", Design(CDesign::eRandomizedBlock, "Rep", ""), true, 2, "FIXED=Tester;",
          "RANDOM=Line/Tester;"},
         {"covariate after replicates", Design(CDesign::ePRep, "Rep", "Block"), false, 1, "FIXED=Rep+Cov;",
@@ -88,7 +91,8 @@ TEST_F(FieldTrialScripts, FixedAndRandomTermsOfTheBlockDesigns)
     };
     for (const Case& c : cases)
     {
-        const std::string script = BlockModel(c.design, SampleGenotypes(c.tester), SampleCovariates(c.covariates));
+        const std::string script =
+            BlockModel(c.design, SampleGenotypes(c.tester), SampleCovariates(c.covariates));
         EXPECT_TRUE(ContainsText(script, c.fixed)) << c.what << "\n" << script;
         EXPECT_TRUE(ContainsText(script, c.random)) << c.what << "\n" << script;
     }
@@ -96,9 +100,8 @@ TEST_F(FieldTrialScripts, FixedAndRandomTermsOfTheBlockDesigns)
 
 TEST_F(FieldTrialScripts, SpatialModelsOfBlockDesignsNeedBothPositions)
 {
-    const std::string onlyRow =
-        BlockModel(Design(CDesign::eIncompleteBlock, "Rep", "Block", "RowPos", ""), SampleGenotypes(false),
-                   SampleCovariates(0), true);
+    const std::string onlyRow = BlockModel(Design(CDesign::eIncompleteBlock, "Rep", "Block", "RowPos", ""),
+                                           SampleGenotypes(false), SampleCovariates(0), true);
     EXPECT_FALSE(ContainsText(onlyRow, "GROUPS")) << onlyRow;
     EXPECT_FALSE(ContainsText(onlyRow, "TRYSPATIAL")) << onlyRow;
     EXPECT_FALSE(ContainsText(onlyRow, "TRYTRENDS")) << onlyRow;
@@ -112,29 +115,27 @@ TEST_F(FieldTrialScripts, SpatialModelsOfBlockDesignsNeedBothPositions)
 
     // Without positions the refit leaves missing values out as well.
     settings->TrySpatial = 1;
-    const std::string fixed =
-        FixedAnalysis(Design(CDesign::eIncompleteBlock, "Rep", "Block", "RowPos", ""), SampleGenotypes(false),
-                      SampleCovariates(0));
+    const std::string fixed = FixedAnalysis(Design(CDesign::eIncompleteBlock, "Rep", "Block", "RowPos", ""),
+                                            SampleGenotypes(false), SampleCovariates(0));
     EXPECT_TRUE(ContainsText(fixed, "REML [PRINT=*; MVINCLUDE=*; MAXCYCLE=50]")) << fixed;
-    const std::string random =
-        RandomAnalysis(Design(CDesign::eIncompleteBlock, "Rep", "Block", "RowPos", ""), SampleGenotypes(false),
-                       SampleCovariates(0));
+    const std::string random = RandomAnalysis(Design(CDesign::eIncompleteBlock, "Rep", "Block", "RowPos", ""),
+                                              SampleGenotypes(false), SampleCovariates(0));
     EXPECT_TRUE(ContainsText(random, "SCALAR IDENTIFIER=_usespatial; VALUE=0")) << random;
 }
 
 TEST_F(FieldTrialScripts, RowColumnTrendsAndCoordinates)
 {
     const CPhenotypicFieldTrialAnalysisNode& n = node;
-    const std::string noReps = BuildRowColumnModelScript(n, "Yield", SampleGenotypes(false),
-                                                         Design(CDesign::eRowColumn, "", ""), 1, true,
-                                                         SampleCovariates(0));
+    const std::string noReps =
+        BuildRowColumnModelScript(n, "Yield", SampleGenotypes(false), Design(CDesign::eRowColumn, "", ""), 1,
+                                  true, SampleCovariates(0));
     EXPECT_TRUE(ContainsText(noReps, "TRYTRENDS=yes]")) << noReps;
     EXPECT_FALSE(ContainsText(noReps, "ROWC=")) << noReps;
     EXPECT_FALSE(ContainsText(noReps, "RSTRATEGY")) << noReps;
 
     const std::string coordinates = BuildRowColumnModelScript(
-        n, "Yield", SampleGenotypes(false), Design(CDesign::eResolvableRowColumn, "Rep", "", "RowPos", "ColPos"), 1,
-        false, SampleCovariates(0));
+        n, "Yield", SampleGenotypes(false),
+        Design(CDesign::eResolvableRowColumn, "Rep", "", "RowPos", "ColPos"), 1, false, SampleCovariates(0));
     EXPECT_TRUE(ContainsText(coordinates, "ROWC=RowPos; COLC=ColPos;")) << coordinates;
     EXPECT_TRUE(ContainsText(coordinates, "RSTRATEGY=full]")) << coordinates;
     EXPECT_FALSE(ContainsText(coordinates, "TRYTRENDS")) << coordinates;
@@ -175,8 +176,8 @@ TEST_F(FieldTrialScripts, FixedModelTextOrder)
                                        Design(CDesign::eResolvableIncompleteBlock, "Rep", "Block"),
                                        SampleCovariates(1)),
               "Rep+Cov+Geno");
-    EXPECT_EQ(FieldTrialFixedModelText("Yield", SampleGenotypes(true), Design(CDesign::eIncompleteBlock, "Rep", "B"),
-                                       SampleCovariates(2)),
+    EXPECT_EQ(FieldTrialFixedModelText("Yield", SampleGenotypes(true),
+                                       Design(CDesign::eIncompleteBlock, "Rep", "B"), SampleCovariates(2)),
               "Tester+Line+Line.Tester");
     EXPECT_EQ(FieldTrialFixedModelText("Yield", SampleGenotypes(false),
                                        Design(CDesign::eResolvableRowColumn, "Rep", ""), SampleCovariates(0)),
@@ -196,10 +197,11 @@ TEST_F(FieldTrialScripts, TestersReadWithoutLinesGiveWholeModelTerms)
     document.load_string("<Genotypes name=\"Geno\" tester=\"Tester\"/>");
     const CGenotypes genotypes = CGenotypes::ReadXml(document.first_child());
     const CDesign design = Design(CDesign::eIncompleteBlock, "Rep", "Block");
-    EXPECT_EQ(FieldTrialFixedModelText("Yield", genotypes, design, SampleCovariates(0)), "Tester+Geno+Geno.Tester");
-    for (const std::string& script :
-         {RandomAnalysis(design, genotypes, SampleCovariates(0)), FixedAnalysis(design, genotypes, SampleCovariates(0)),
-          BlockModel(design, genotypes, SampleCovariates(0))})
+    EXPECT_EQ(FieldTrialFixedModelText("Yield", genotypes, design, SampleCovariates(0)),
+              "Tester+Geno+Geno.Tester");
+    for (const std::string& script : {RandomAnalysis(design, genotypes, SampleCovariates(0)),
+                                      FixedAnalysis(design, genotypes, SampleCovariates(0)),
+                                      BlockModel(design, genotypes, SampleCovariates(0))})
     {
         EXPECT_FALSE(ContainsText(script, "+.")) << script;
         EXPECT_FALSE(ContainsText(script, "-.")) << script;
@@ -211,8 +213,8 @@ TEST_F(FieldTrialScripts, TestersReadWithoutLinesGiveWholeModelTerms)
 
 TEST_F(FieldTrialScripts, TheTraitItselfIsNoCovariate)
 {
-    const std::string fixed = FixedAnalysis(Design(CDesign::eRandomizedBlock, "Rep", ""), SampleGenotypes(false),
-                                            SampleCovariates(2));
+    const std::string fixed = FixedAnalysis(Design(CDesign::eRandomizedBlock, "Rep", ""),
+                                            SampleGenotypes(false), SampleCovariates(2));
     EXPECT_TRUE(ContainsText(fixed, "VFWALDDISPLAY [SAVE=_remlsavefixed[1]]\n")) << fixed;
     EXPECT_TRUE(ContainsText(fixed, "FIXED=Geno;")) << fixed;
 }
@@ -239,7 +241,8 @@ TEST_F(FieldTrialScripts, TesterAnalyses)
 {
     const CDesign design = Design(CDesign::eResolvableIncompleteBlock, "Rep", "Block");
     const std::string random = RandomAnalysis(design, SampleGenotypes(true), SampleCovariates(0));
-    EXPECT_TRUE(ContainsText(random, "VALINEBYTESTER [LINES=Line; TESTER=Tester] Yield; MODEL=_best[1]")) << random;
+    EXPECT_TRUE(ContainsText(random, "VALINEBYTESTER [LINES=Line; TESTER=Tester] Yield; MODEL=_best[1]"))
+        << random;
     EXPECT_TRUE(ContainsText(random, "TERMS=Line/Tester; HERITABILITY=_tmpH2[1]")) << random;
     EXPECT_TRUE(ContainsText(random, "CALCULATE _heritability[1]=_tmpH2[1]$[2]")) << random;
     const std::string fixed = FixedAnalysis(design, SampleGenotypes(true), SampleCovariates(0));
@@ -249,7 +252,8 @@ TEST_F(FieldTrialScripts, TesterAnalyses)
     const CGenotypes noLine("Geno", "", "", "Tester");
     const std::string refit = BuildFixedGenotypeModelScript(node, "Yield", noLine, "Geno", 1, false, 0);
     EXPECT_TRUE(ContainsText(refit, "TERMS=#_best[1]['random']-Geno-.Tester")) << refit;
-    EXPECT_TRUE(ContainsText(RandomAnalysis(design, noLine, SampleCovariates(0)), "VALINEBYTESTER [TESTER=Tester]"));
+    EXPECT_TRUE(
+        ContainsText(RandomAnalysis(design, noLine, SampleCovariates(0)), "VALINEBYTESTER [TESTER=Tester]"));
 }
 
 TEST_F(FieldTrialScripts, HeritabilityIsFormedWhenNotPrinted)
@@ -279,8 +283,8 @@ TEST_F(FieldTrialScripts, RScriptSettings)
     EXPECT_TRUE(ContainsText(plain, "env=\"Environment\", design=\"res.ibd\"")) << plain;
     EXPECT_TRUE(ContainsText(plain, "maxiter=50, tryspatial=\"always\", linextester=FALSE)")) << plain;
     settings->TrySpatial = 0;
-    const std::string tester = BuildAnalysisScriptR(node, "Yield", "", SampleGenotypes(true), 2, "/d/store.RData",
-                                                    "/out/E1", 3, "E1");
+    const std::string tester = BuildAnalysisScriptR(node, "Yield", "", SampleGenotypes(true), 2,
+                                                    "/d/store.RData", "/out/E1", 3, "E1");
     EXPECT_TRUE(ContainsText(tester, "tryspatial=NA, linextester=TRUE)")) << tester;
     EXPECT_TRUE(ContainsText(tester, "covariate=c(), env=\"E1\", design=\"rowcol\"")) << tester;
 }
@@ -288,7 +292,8 @@ TEST_F(FieldTrialScripts, RScriptSettings)
 TEST_F(FieldTrialScripts, NamesAreEscapedForTheirStrings)
 {
     const std::string plot = BuildDiagnosticPlotScript(node, "O'Brien", 1);
-    EXPECT_TRUE(ContainsText(plot, "TITLE='Diagnostic plots for O''Brien (genotypes as fixed term)'")) << plot;
+    EXPECT_TRUE(ContainsText(plot, "TITLE='Diagnostic plots for O''Brien (genotypes as fixed term)'"))
+        << plot;
     const std::string r = BuildAnalysisScriptR(node, "a\"b", "", SampleGenotypes(false), 1, "/d/x\\y.RData",
                                                "/out/it's", 0, "E\"1");
     EXPECT_TRUE(ContainsText(r, "dname = \"/out/it\\'s\"")) << r;
@@ -298,7 +303,8 @@ TEST_F(FieldTrialScripts, NamesAreEscapedForTheirStrings)
 
 TEST_F(FieldTrialScripts, RefusedInputs)
 {
-    const CPhenotypicFieldTrialAnalysisNode bare = MakeNodeWithoutSettings<CPhenotypicFieldTrialAnalysisNode>();
+    const CPhenotypicFieldTrialAnalysisNode bare =
+        MakeNodeWithoutSettings<CPhenotypicFieldTrialAnalysisNode>();
     ASSERT_EQ(bare.GetSettings(), nullptr);
     const CDesign design = Design(CDesign::eRandomizedBlock, "Rep", "");
     const CGenotypes g = SampleGenotypes(false);
@@ -309,16 +315,22 @@ TEST_F(FieldTrialScripts, RefusedInputs)
         std::function<void()> build;
         const char* message;
     } cases[] = {
-        {"trait script, no settings", [&] { BuildTraitScript(bare, "Yield", g, design, 1, c); }, "Invalid member data"},
-        {"trait script, no trait", [&] { BuildTraitScript(node, "", g, design, 1, c); }, "Invalid member data"},
-        {"analysis, no trait", [&] { BuildTraitAnalysisScript(node, "", g, design, 1, false, c); }, "Invalid data"},
+        {"trait script, no settings", [&] { BuildTraitScript(bare, "Yield", g, design, 1, c); },
+         "Invalid member data"},
+        {"trait script, no trait", [&] { BuildTraitScript(node, "", g, design, 1, c); },
+         "Invalid member data"},
+        {"analysis, no trait", [&] { BuildTraitAnalysisScript(node, "", g, design, 1, false, c); },
+         "Invalid data"},
         {"analysis, no settings", [&] { BuildTraitAnalysisScript(bare, "Y", g, design, 1, false, c); },
          "Invalid data"},
         {"analysis, no replicates or blocks",
-         [&] { BuildTraitAnalysisScript(node, "Y", g, Design(CDesign::eIncompleteBlock, "", ""), 1, false, c); },
+         [&]
+         { BuildTraitAnalysisScript(node, "Y", g, Design(CDesign::eIncompleteBlock, "", ""), 1, false, c); },
          "Invalid data"},
-        {"refit, no model", [&] { BuildFixedGenotypeModelScript(node, "Y", g, "", 1, false, 0); }, "Invalid data"},
-        {"refit, no trait", [&] { BuildFixedGenotypeModelScript(node, "", g, "Geno", 1, false, 0); }, "Invalid data"},
+        {"refit, no model", [&] { BuildFixedGenotypeModelScript(node, "Y", g, "", 1, false, 0); },
+         "Invalid data"},
+        {"refit, no trait", [&] { BuildFixedGenotypeModelScript(node, "", g, "Geno", 1, false, 0); },
+         "Invalid data"},
         {"refit, no settings", [&] { BuildFixedGenotypeModelScript(bare, "Y", g, "Geno", 1, false, 0); },
          "Invalid data"},
         {"heritability, no result", [&] { BuildHeritabilityScript(g, "", 1, true); }, "Invalid data"},
@@ -328,7 +340,8 @@ TEST_F(FieldTrialScripts, RefusedInputs)
         {"layout, no x", [&] { BuildFieldLayoutPlotScript(node, "Y", 1, "Row", ""); }, "Invalid member data"},
         {"layout, no settings", [&] { BuildFieldLayoutPlotScript(bare, "Y", 1, "Row", "Col"); },
          "Invalid member data"},
-        {"R, no settings", [&] { BuildAnalysisScriptR(bare, "Y", "", g, 1, "s", "w", 0, ""); }, "Invalid member data"},
+        {"R, no settings", [&] { BuildAnalysisScriptR(bare, "Y", "", g, 1, "s", "w", 0, ""); },
+         "Invalid member data"},
         {"block, no settings", [&] { BuildBlockDesignModelScript(bare, "Y", g, design, 1, false, c); },
          "Invalid data"},
         {"row-column, no trait",
@@ -359,15 +372,18 @@ TEST_F(FieldTrialScripts, GoldenScripts)
     ExpectGolden("field_trial_block_rcbd_spatial_tester.txt",
                  BlockModel(Design(CDesign::eRandomizedBlock, "Rep", "", "RowPos", "ColPos"), tester,
                             SampleCovariates(1), true));
-    ExpectGolden("field_trial_rowcolumn_coordinates_tester.txt",
-                 BuildRowColumnModelScript(node, "Yield", tester,
-                                           Design(CDesign::eResolvableRowColumn, "Rep", "", "RowPos", "ColPos"), 3,
-                                           false, SampleCovariates(1)));
-    ExpectGolden("field_trial_refit_tester.txt",
-                 BuildFixedGenotypeModelScript(node, "Yield", tester, "Rep+Tester+Line+Line.Tester", 3, true, 4));
+    ExpectGolden(
+        "field_trial_rowcolumn_coordinates_tester.txt",
+        BuildRowColumnModelScript(node, "Yield", tester,
+                                  Design(CDesign::eResolvableRowColumn, "Rep", "", "RowPos", "ColPos"), 3,
+                                  false, SampleCovariates(1)));
+    ExpectGolden(
+        "field_trial_refit_tester.txt",
+        BuildFixedGenotypeModelScript(node, "Yield", tester, "Rep+Tester+Line+Line.Tester", 3, true, 4));
     ExpectGolden("field_trial_refit_plain.txt",
                  BuildFixedGenotypeModelScript(node, "Yield", SampleGenotypes(false), "Geno", 2, false, 0));
-    ExpectGolden("field_trial_heritability_tester.txt", BuildHeritabilityScript(tester, "_heritability", 3, true));
+    ExpectGolden("field_trial_heritability_tester.txt",
+                 BuildHeritabilityScript(tester, "_heritability", 3, true));
     ExpectGolden("field_trial_save_components.txt", BuildSaveComponentsScript());
     ExpectGolden("field_trial_diagnostic_plot.txt", BuildDiagnosticPlotScript(node, "Yield", 3));
     ExpectGolden("field_trial_layout_plot.txt", BuildFieldLayoutPlotScript(node, "Yield", 3, "Row", "Col"));
@@ -376,7 +392,8 @@ TEST_F(FieldTrialScripts, GoldenScripts)
                                   Design(CDesign::eResolvableIncompleteBlock, "Rep", "Block"), 2,
                                   SampleCovariates(1)));
     ExpectGolden("field_trial_trait_rowcolumn_tester.txt",
-                 BuildTraitScript(node, "Yield", tester, Design(CDesign::eRowColumn, "", "", "RowPos", "ColPos"), 2,
+                 BuildTraitScript(node, "Yield", tester,
+                                  Design(CDesign::eRowColumn, "", "", "RowPos", "ColPos"), 2,
                                   SampleCovariates(0)));
     ExpectGolden("field_trial_analysis.r",
                  BuildAnalysisScriptR(node, "Yield", FormatRNameList({"Cov", "Moisture"}), tester, 3,

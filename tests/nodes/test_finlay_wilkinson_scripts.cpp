@@ -56,11 +56,13 @@ TEST(FinlayWilkinsonScriptR, MatchesItsGoldenFilesWithAndWithoutMegaEnvironments
     settings->TrellisFittedLines = 1;
     settings->Estimates = 0;
     settings->NumberBest = 5;
-    ExpectGolden("fw.r", BuildFinlayWilkinsonScriptR(CFinlayWilkinsonNode("Geno", "Env", SampleMegaEnvironments(false)),
-                                                     "Yield", 3, "/out/run", "/data/store.RData"));
+    ExpectGolden("fw.r", BuildFinlayWilkinsonScriptR(
+                             CFinlayWilkinsonNode("Geno", "Env", SampleMegaEnvironments(false)), "Yield", 3,
+                             "/out/run", "/data/store.RData"));
     settings->NumberBest = -1;
-    const std::string mega = BuildFinlayWilkinsonScriptR(CFinlayWilkinsonNode("Geno", "Env", SampleMegaEnvironments(true)),
-                                                         "Yield", 3, "/out", "/data/s.RData");
+    const std::string mega =
+        BuildFinlayWilkinsonScriptR(CFinlayWilkinsonNode("Geno", "Env", SampleMegaEnvironments(true)),
+                                    "Yield", 3, "/out", "/data/s.RData");
     EXPECT_TRUE(ContainsText(mega, "env=\"MegaEnvironments_\""));
     EXPECT_FALSE(ContainsText(mega, "Nbest"));
     EXPECT_TRUE(ContainsText(mega, "sortBYsens=\"ascending\""));
@@ -78,8 +80,10 @@ TEST_F(StabilityScript, AnalysisAndPlotMatchTheirGoldenFiles)
 {
     settings->SortAscending = 0;
     settings->NumberBest = 15;
-    ExpectGolden("stability_static.txt", BuildStabilityScript(node, nodeTrait, "Yield", 2, false, true, false, false));
-    ExpectGolden("stability_plot.txt", BuildStabilityScript(node, nodeTrait, "Yield", 2, true, true, true, true));
+    ExpectGolden("stability_static.txt",
+                 BuildStabilityScript(node, nodeTrait, "Yield", 2, false, true, false, false));
+    ExpectGolden("stability_plot.txt",
+                 BuildStabilityScript(node, nodeTrait, "Yield", 2, true, true, true, true));
     EXPECT_EQ(nodeTrait.calls, std::vector<std::string>(2, "Yield _subGeno[2] _subEnv[2]"));
 }
 
@@ -91,12 +95,13 @@ TEST_F(StabilityScript, MethodListAndResultTableFollowTheFlags)
         const char* method;
         const char* table;
     };
-    for (const Case& c : {Case{false, true, false, "METHOD=static;", "STABILITY=_wstatic[2]"},
-                          Case{true, false, false, "METHOD=superiority;", "STABILITY=_stability[2]"},
-                          Case{true, true, true, "METHOD=superiority,static,wricke;", "STABILITY=_wricke[2]"}})
+    for (const Case& c :
+         {Case{false, true, false, "METHOD=static;", "STABILITY=_wstatic[2]"},
+          Case{true, false, false, "METHOD=superiority;", "STABILITY=_stability[2]"},
+          Case{true, true, true, "METHOD=superiority,static,wricke;", "STABILITY=_wricke[2]"}})
     {
-        const std::string script =
-            BuildStabilityScript(node, nodeTrait, "Yield", 2, c.superiority, c.staticStability, c.wricke, false);
+        const std::string script = BuildStabilityScript(node, nodeTrait, "Yield", 2, c.superiority,
+                                                        c.staticStability, c.wricke, false);
         EXPECT_TRUE(ContainsText(script, c.method)) << c.method;
         EXPECT_TRUE(ContainsText(script, c.table)) << c.table;
     }
@@ -110,10 +115,11 @@ TEST_F(StabilityScript, RScriptSelectsTheMethodsByLogicalIndex)
 {
     settings->BestIsMaximum = 0;
     settings->NumberBest = 12;
-    ExpectGolden("stability.r", BuildStabilityScriptR(node, "Yield", 2, "/out/run", "/data/store.RData", false, false,
-                                                      true, true));
+    ExpectGolden("stability.r", BuildStabilityScriptR(node, "Yield", 2, "/out/run", "/data/store.RData",
+                                                      false, false, true, true));
     settings->NumberBest = -1;
-    const std::string script = BuildStabilityScriptR(node, "Yield", 2, "/out", "/d/s.RData", true, false, false, false);
+    const std::string script =
+        BuildStabilityScriptR(node, "Yield", 2, "/out", "/d/s.RData", true, false, false, false);
     EXPECT_TRUE(ContainsText(script, "[c(T, F, F)]"));
     EXPECT_FALSE(ContainsText(script, "Nbest"));
     EXPECT_FALSE(ContainsText(script, "pngname"));
@@ -125,7 +131,8 @@ TEST(FinlayAndStabilityScripts, NodesWithoutSettingsAreRefused)
     const auto finlay = MakeNodeWithoutSettings<CFinlayWilkinsonNode>();
     const auto stability = MakeNodeWithoutSettings<CStabilityCoeffNode>();
     ExpectRefused([&] { BuildFinlayWilkinsonScript(finlay, "Yield", 1, 3); }, "Invalid member data");
-    ExpectRefused([&] { BuildFinlayWilkinsonScriptR(finlay, "Yield", 1, "/o", "/d"); }, "Invalid member data");
+    ExpectRefused([&] { BuildFinlayWilkinsonScriptR(finlay, "Yield", 1, "/o", "/d"); },
+                  "Invalid member data");
     ExpectRefused([&] { BuildStabilityScript(stability, nodeTrait, "Yield", 1, true, true, true, false); },
                   "Invalid member data");
     ExpectRefused([&] { BuildStabilityScriptR(stability, "Yield", 1, "/o", "/d", true, true, true, false); },

@@ -33,8 +33,8 @@ TEST_F(GxEReportScript, FiveTraitsMatchTheGoldenFile)
     ExpectGolden("gxe_report_five_traits.txt", Build(kFiveTraits));
     EXPECT_EQ(statements.calls.front(), "summary _savesummary 5 _tsenvironlab");
     EXPECT_EQ(statements.calls.at(1), "best models _selmodel 5");
-    EXPECT_EQ(statements.calls.at(4),
-              "stability table Wricke's ecovalence stability coefficients _wricke position 1 of 5 ascending best 20");
+    EXPECT_EQ(statements.calls.at(4), "stability table Wricke's ecovalence stability coefficients _wricke "
+                                      "position 1 of 5 ascending best 20");
 }
 
 TEST_F(GxEReportScript, FiveTraitsGiveTwoBoxPlotPages)
@@ -51,13 +51,15 @@ TEST_F(GxEReportScript, FiveTraitsGiveTwoBoxPlotPages)
     {
         const std::string name = kFiveTraits[static_cast<size_t>(k - 1)];
         EXPECT_TRUE(ContainsText(page1, "TITLE='" + name + "'; WINDOW=" + std::to_string(4 + k)));
-        EXPECT_TRUE(ContainsText(page1, "DATA=_sub" + name + "; GROUPS=_dummy_env[" + std::to_string(k) + "]"));
+        EXPECT_TRUE(
+            ContainsText(page1, "DATA=_sub" + name + "; GROUPS=_dummy_env[" + std::to_string(k) + "]"));
     }
     // Only the first box plot of a page clears the frame.
     EXPECT_TRUE(ContainsText(page1, "TITLE='Yield'; WINDOW=5; METHOD=schematic; BAR%=100]"));
     EXPECT_TRUE(ContainsText(page1, "TITLE='Height'; WINDOW=6; METHOD=schematic; SCREEN=keep;"));
-    EXPECT_TRUE(ContainsText(page2, "TITLE='Tillers'; WINDOW=5; METHOD=schematic; BAR%=100] DATA=_subTillers; "
-                                    "GROUPS=_dummy_env[5]"));
+    EXPECT_TRUE(ContainsText(page2,
+                             "TITLE='Tillers'; WINDOW=5; METHOD=schematic; BAR%=100] DATA=_subTillers; "
+                             "GROUPS=_dummy_env[5]"));
     EXPECT_FALSE(ContainsText(page2, "WINDOW=6"));
     EXPECT_TRUE(ContainsText(script, "DATA=!p(_subYield,_subHeight,_subMoist,_subLodging,_subTillers); "
                                      "GENOTYPES=_subGeno; ENVIRONMENTS=_subEnv;"));
@@ -117,7 +119,8 @@ TEST_F(GxEReportScript, SectionsFollowTheirFlagsAndRecords)
     settings->IncludeFinlayWilkinson = 1;
     settings->IncludeGgeBiplot = 0;
     const std::string onlyFinlay = Build(kFiveTraits);
-    EXPECT_TRUE(ContainsText(onlyFinlay, "RFINLAYWILKINSON [PRINT=sortedsensitivities; PLOT=*; MAXCYCLE=30]"));
+    EXPECT_TRUE(
+        ContainsText(onlyFinlay, "RFINLAYWILKINSON [PRINT=sortedsensitivities; PLOT=*; MAXCYCLE=30]"));
     EXPECT_TRUE(ContainsText(onlyFinlay, "READ [CHANNEL=_tname]"));
     EXPECT_FALSE(ContainsText(onlyFinlay, "ggebiplot001.png"));
     settings->IncludeFinlayWilkinson = 0;
@@ -141,14 +144,15 @@ TEST_F(GxEReportScript, EmptyProjectNameLeavesOutItsCaption)
     EXPECT_FALSE(ContainsText(script, "Project:"));
     EXPECT_TRUE(ContainsText(Build({"Yield", "Height"}), "CAPTION TEXT='Project: Trial 7'; STYLE=minor"));
     // Quotes of either kind in the name neither fail the report nor end the caption's string.
-    const std::string quoted =
-        BuildGxEReportScript(node, statements, "", 2, "/out/run", "2026-12-15T21-00-00", "Trial \"7\" O'Hara");
+    const std::string quoted = BuildGxEReportScript(node, statements, "", 2, "/out/run",
+                                                    "2026-12-15T21-00-00", "Trial \"7\" O'Hara");
     EXPECT_TRUE(ContainsText(quoted, "CAPTION TEXT='Project: Trial \"7\" O''Hara'; STYLE=minor"));
 }
 
 TEST(TraitBoxplotScript, TitlesWindowsAndGroups)
 {
-    ExpectGolden("trait_boxplot.txt", BuildTraitBoxplotScript("Yield", "_subYield", "_dummy_env[1]", 1, true));
+    ExpectGolden("trait_boxplot.txt",
+                 BuildTraitBoxplotScript("Yield", "_subYield", "_dummy_env[1]", 1, true));
     const std::string ungrouped = BuildTraitBoxplotScript("Yield", "", "", 7, false);
     EXPECT_TRUE(ContainsText(ungrouped, "BOXPLOT [TITLE='Yield'; WINDOW=7; METHOD=schematic; SCREEN=keep; "
                                         "BAR%=100] DATA=Yield; UNITLABELS=*"));
@@ -164,15 +168,15 @@ TEST(GxEReportScriptR, ReportOnlyAtTheLastTrait)
     const CGxEReportNode node({"Yield", "Height", "Moist"}, "Geno", "Env");
     ExpectGolden("gxe_report_last.r",
                  BuildGxEReportScriptR(node, "Moist", 3, "/out/run", "/data/store.RData", "Trial 7", ""));
-    const std::string second =
-        BuildGxEReportScriptR(node, "Height", 2, "/out/run", "/data/store.RData", "Trial 7", "/opt/mirelta/jre");
+    const std::string second = BuildGxEReportScriptR(node, "Height", 2, "/out/run", "/data/store.RData",
+                                                     "Trial 7", "/opt/mirelta/jre");
     EXPECT_FALSE(ContainsText(second, "GE.generate.report"));
     EXPECT_TRUE(ContainsText(second, "object$GxEtable[[\"Height\"]]"));
 
     settings->NumberBest = 0;
     settings->SortTrait.Set("Other");
-    const std::string last =
-        BuildGxEReportScriptR(node, "Moist", 3, "/out/run", "/data/store.RData", "Trial 7", "/opt/mirelta/jre");
+    const std::string last = BuildGxEReportScriptR(node, "Moist", 3, "/out/run", "/data/store.RData",
+                                                   "Trial 7", "/opt/mirelta/jre");
     EXPECT_TRUE(ContainsText(last, "JAVA_HOME='/opt/mirelta/jre')"));
     EXPECT_TRUE(ContainsText(last, "sortBy=c('Yield','Height','Moist')[1]"));
     EXPECT_FALSE(ContainsText(last, "NoGenoToDisplay"));
@@ -182,10 +186,13 @@ TEST(GxEReportScriptR, ReportOnlyAtTheLastTrait)
 TEST(GxEReportScripts, NodesWithoutSettingsOrTraitsAreRefused)
 {
     RecordingReportStatements statements;
-    const auto noSettings = MakeNodeWithoutSettings<CGxEReportNode>(std::vector<std::string>{"Yield"}, "G", "E");
+    const auto noSettings =
+        MakeNodeWithoutSettings<CGxEReportNode>(std::vector<std::string>{"Yield"}, "G", "E");
     const CGxEReportNode noTraits(std::vector<std::string>{}, "G", "E");
-    ExpectRefused([&] { BuildGxEReportScript(noSettings, statements, "", 1, "/o", "t", ""); }, "Invalid member data");
-    ExpectRefused([&] { BuildGxEReportScriptR(noSettings, "Yield", 1, "/o", "/d", "", ""); }, "Invalid member data");
+    ExpectRefused([&] { BuildGxEReportScript(noSettings, statements, "", 1, "/o", "t", ""); },
+                  "Invalid member data");
+    ExpectRefused([&] { BuildGxEReportScriptR(noSettings, "Yield", 1, "/o", "/d", "", ""); },
+                  "Invalid member data");
     ExpectRefused([&] { BuildGxEReportScript(noTraits, statements, "", 1, "/o", "t", ""); }, "Invalid data");
     ExpectRefused([&] { BuildGxEReportScriptR(noTraits, "Yield", 1, "/o", "/d", "", ""); }, "Invalid data");
     EXPECT_TRUE(statements.calls.empty());

@@ -6,8 +6,8 @@
 #include "corpus_support.h"
 #include "nodes/gxe_report_table_scripts.h"
 #include "script_test_support.h"
-#include "tests/nodes/gxe_script_support.h"
 #include "tests/case_names.h"
+#include "tests/nodes/gxe_script_support.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -31,14 +31,17 @@ const std::vector<GoldenCase>& Goldens()
          [] { return BuildSummaryStatisticsTableScript("_savesummary", 3, "_tsenvironlab"); },
          {}},
         {"best_genotypes_three_traits.txt",
-         [] {
-             return BuildBestGenotypesTableScript("Wricke's ecovalence stability coefficients", "_wricke", 2, 3, true,
-                                                  20);
+         []
+         {
+             return BuildBestGenotypesTableScript("Wricke's ecovalence stability coefficients", "_wricke", 2,
+                                                  3, true, 20);
          },
          {}},
         {"best_genotypes_one_trait.txt",
-         [] {
-             return BuildBestGenotypesTableScript("Static stability measure coefficients", "_wstatic", 1, 1, false, 10);
+         []
+         {
+             return BuildBestGenotypesTableScript("Static stability measure coefficients", "_wstatic", 1, 1,
+                                                  false, 10);
          },
          {}},
         {"best_vcov_model.txt", [] { return BuildBestVcovModelScript("_selmodel", 3); }, {}},
@@ -92,14 +95,16 @@ class BestGenotypesTable : public ::testing::TestWithParam<BestGenotypesCase>
 TEST_P(BestGenotypesTable, ChoosesCaptionsSortTableAndDirection)
 {
     const BestGenotypesCase& c = GetParam();
-    const std::string script = BuildBestGenotypesTableScript(c.caption, "_stability", c.index, c.traits, c.ascending, 15);
+    const std::string script =
+        BuildBestGenotypesTableScript(c.caption, "_stability", c.index, c.traits, c.ascending, 15);
     for (const std::string& part : c.present)
         EXPECT_TRUE(ContainsText(script, part)) << part << "\n" << script;
     for (const std::string& part : c.absent)
         EXPECT_FALSE(ContainsText(script, part)) << part << "\n" << script;
 }
 
-const std::string kPlainCaption = "CAPTION TEXT='Genotypes with smaller values are more stable'; STYLE=plaintext\n";
+const std::string kPlainCaption =
+    "CAPTION TEXT='Genotypes with smaller values are more stable'; STYLE=plaintext\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BestGenotypesTable,
@@ -111,30 +116,32 @@ INSTANTIATE_TEST_SUITE_P(
                           true,
                           {kPlainCaption, "DIRECTION=ascending"},
                           {"STYLE=major", "CAPTION TEXT=''"}},
-        BestGenotypesCase{"a caption goes first, its quote doubled",
-                          "Wricke's ecovalence stability coefficients",
-                          1,
-                          2,
-                          true,
-                          {"CAPTION TEXT='Wricke''s ecovalence stability coefficients'; STYLE=major\n" + kPlainCaption},
-                          {}},
-        BestGenotypesCase{"one trait sorts the first table whatever the index",
-                          "Stability superiority measure coefficients",
-                          3,
-                          1,
-                          true,
-                          {"TABSORT [DIRECTION=ascending; NBEST=15] OLDTABLE=_stability[1];",
-                           "FACHEADING='Genotype'\n"},
-                          {"_stability[3]", "EXCLUDE", "'Trait'"}},
-        BestGenotypesCase{"several traits sort by the table of the index",
-                          "Static stability measure coefficients",
-                          3,
-                          4,
-                          true,
-                          {"OLDSTRUCTURE=_stability[1...4]",
-                           "TABSORT [DIRECTION=ascending; INDEX=_stability[3]; NBEST=15; EXCLUDE=_fbesttrait]",
-                           "FACHEADING='Genotype','Trait'"},
-                          {}},
+        BestGenotypesCase{
+            "a caption goes first, its quote doubled",
+            "Wricke's ecovalence stability coefficients",
+            1,
+            2,
+            true,
+            {"CAPTION TEXT='Wricke''s ecovalence stability coefficients'; STYLE=major\n" + kPlainCaption},
+            {}},
+        BestGenotypesCase{
+            "one trait sorts the first table whatever the index",
+            "Stability superiority measure coefficients",
+            3,
+            1,
+            true,
+            {"TABSORT [DIRECTION=ascending; NBEST=15] OLDTABLE=_stability[1];", "FACHEADING='Genotype'\n"},
+            {"_stability[3]", "EXCLUDE", "'Trait'"}},
+        BestGenotypesCase{
+            "several traits sort by the table of the index",
+            "Static stability measure coefficients",
+            3,
+            4,
+            true,
+            {"OLDSTRUCTURE=_stability[1...4]",
+             "TABSORT [DIRECTION=ascending; INDEX=_stability[3]; NBEST=15; EXCLUDE=_fbesttrait]",
+             "FACHEADING='Genotype','Trait'"},
+            {}},
         BestGenotypesCase{"a false ascending flag sorts descending with several traits",
                           "x",
                           1,
@@ -189,11 +196,14 @@ TEST(GxEReportTableScripts, TheReportsTablesComeFromTheBuilders)
         BuildGxEReportScript(node, tables, "", 2, "/out/run/", "2026-12-15T21-00-00", "Trial 7");
     EXPECT_TRUE(ContainsText(script, BuildSummaryStatisticsTableScript("_savesummary", 2, "_tsenvironlab")));
     EXPECT_TRUE(ContainsText(script, BuildBestVcovModelScript("_selmodel", 2)));
-    for (const auto& [caption, table] : {std::pair{"Wricke's ecovalence stability coefficients", "_wricke"},
-                                         std::pair{"Static stability measure coefficients", "_wstatic"},
-                                         std::pair{"Stability superiority measure coefficients", "_stability"}})
-        EXPECT_TRUE(ContainsText(script, BuildBestGenotypesTableScript(caption, table, 1, 2, true, 7))) << table;
-    EXPECT_TRUE(ContainsText(script, "CAPTION TEXT='Wricke''s ecovalence stability coefficients'; STYLE=major"));
+    for (const auto& [caption, table] :
+         {std::pair{"Wricke's ecovalence stability coefficients", "_wricke"},
+          std::pair{"Static stability measure coefficients", "_wstatic"},
+          std::pair{"Stability superiority measure coefficients", "_stability"}})
+        EXPECT_TRUE(ContainsText(script, BuildBestGenotypesTableScript(caption, table, 1, 2, true, 7)))
+            << table;
+    EXPECT_TRUE(
+        ContainsText(script, "CAPTION TEXT='Wricke''s ecovalence stability coefficients'; STYLE=major"));
     EXPECT_FALSE(ContainsText(script, "Wricke''''s"));
 }
 

@@ -18,7 +18,8 @@ public:
     void SetUp() override { InitAnalysisOptions(); }
 };
 
-const ::testing::Environment* const kOptions = ::testing::AddGlobalTestEnvironment(new AnalysisOptionsEnvironment);
+const ::testing::Environment* const kOptions =
+    ::testing::AddGlobalTestEnvironment(new AnalysisOptionsEnvironment);
 
 // Builds one script with the placeholder log on, keeping the expansions made meanwhile.
 void Add(std::vector<BuiltScript>& scripts, std::string label, bool isR,
@@ -53,7 +54,8 @@ void CollectAmmiAndBiplot(std::vector<BuiltScript>& scripts)
             biplot->ScatterOrigin = (flags >> 3) & 1;
             biplot->Normalize = (flags >> 4) & 1;
             biplot->Scaling = scaling;
-            const std::string label = " flags " + std::to_string(flags) + " scaling " + std::to_string(scaling);
+            const std::string label =
+                " flags " + std::to_string(flags) + " scaling " + std::to_string(scaling);
             const CAMMINode ammiNode("Geno", "Env", SampleMegaEnvironments(false));
             const CBiplotNode biplotNode("Geno", "Env", SampleMegaEnvironments(false));
             for (int part = 0; part <= 2; ++part)
@@ -95,8 +97,8 @@ void CollectFinlayAndStability(std::vector<BuiltScript>& scripts)
                 stability->SortAscending = flags & 4 ? 1 : 0;
                 stability->BestIsMaximum = flags & 8 ? 1 : 0;
                 stability->NumberBest = best;
-                const std::string label =
-                    " flags " + std::to_string(flags) + " best " + std::to_string(best) + (mega ? " mega" : "");
+                const std::string label = " flags " + std::to_string(flags) + " best " +
+                                          std::to_string(best) + (mega ? " mega" : "");
                 const CFinlayWilkinsonNode finlayNode("Geno", "Env", SampleMegaEnvironments(mega));
                 const CStabilityCoeffNode stabilityNode("Geno", "Env", SampleMegaEnvironments(mega));
                 for (int part = 0; part <= 3; ++part)
@@ -129,8 +131,7 @@ void CollectVarCovar(std::vector<BuiltScript>& scripts)
         {
             const CVarCovarModellingNode node(aic, "Geno", "Env", SampleMegaEnvironments(mega));
             const std::string label = std::string(aic ? " aic" : " sic") + (mega ? " mega" : "");
-            Add(scripts, "varcov" + label, false,
-                [&] { return BuildVarCovarScript(node, "Yield", 4); });
+            Add(scripts, "varcov" + label, false, [&] { return BuildVarCovarScript(node, "Yield", 4); });
             Add(scripts, "varcov R" + label, true,
                 [&] { return BuildVarCovarScriptR(node, "Yield", "/out", "/data/s.RData"); });
         }
@@ -159,9 +160,11 @@ void CollectReports(std::vector<BuiltScript>& scripts)
             biplot->ScatterOrigin = (flags & 2) == 0;
             biplot->ScatterPlot = (flags & 4) == 0;
             report->AmmiOptions = FindAnalysisSettings<AMMIOptions>(5);
-            report->FinlayWilkinsonOptions = flags & 8 ? nullptr : FindAnalysisSettings<FinlayWilkinsonOptions>(4);
+            report->FinlayWilkinsonOptions =
+                flags & 8 ? nullptr : FindAnalysisSettings<FinlayWilkinsonOptions>(4);
             report->BiplotOptions = FindAnalysisSettings<BiplotOptions>(6);
-            const std::vector<std::string> traits(allTraits.begin(), allTraits.begin() + static_cast<long>(count));
+            const std::vector<std::string> traits(allTraits.begin(),
+                                                  allTraits.begin() + static_cast<long>(count));
             const CGxEReportNode node(traits, "Geno", "Env");
             const std::string label = " traits " + std::to_string(count) + " flags " + std::to_string(flags);
             for (const std::string& trait : {std::string(), traits.front()})
@@ -187,7 +190,8 @@ void CollectReports(std::vector<BuiltScript>& scripts)
 
 const std::vector<BuiltScript>& AllGxEScripts()
 {
-    static const std::vector<BuiltScript> scripts = [] {
+    static const std::vector<BuiltScript> scripts = []
+    {
         InitAnalysisOptions();
         std::vector<BuiltScript> built;
         CollectAmmiAndBiplot(built);

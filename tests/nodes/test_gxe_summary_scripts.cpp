@@ -22,14 +22,15 @@ std::string Selection(const std::string& models, const std::string& criterion)
 {
     return "VGESELECT [PRINT=summary,best; VCMODELS=identity,diagonal,cs,hcs,outside,unstructured" + models +
            "; CRITERION=" + criterion +
-           "] TRAIT=_dumTrait[2]; GENOTYPES=_dumGeno[2]; ENVIRONMENTS=_dumEnv[2]; SELECTEDMODEL=_selmodel[2]; "
+           "] TRAIT=_dumTrait[2]; GENOTYPES=_dumGeno[2]; ENVIRONMENTS=_dumEnv[2]; "
+           "SELECTEDMODEL=_selmodel[2]; "
            "SAVE=_remlmodel[2]\n";
 }
 
 std::string Select(int order, bool aic)
 {
-    return BuildModelSelectScript("_dumTrait[2]", "_dumGeno[2]", "_dumEnv[2]", "_remlmodel[2]", "_selmodel[2]", order,
-                                  aic);
+    return BuildModelSelectScript("_dumTrait[2]", "_dumGeno[2]", "_dumEnv[2]", "_remlmodel[2]",
+                                  "_selmodel[2]", order, aic);
 }
 
 const std::vector<BuilderScriptCase>& Cases()
@@ -116,8 +117,10 @@ TEST(GxEMeanTablesProcedures, DeclareWhatTheirCallersSend)
     EXPECT_TRUE(means.starts_with("PROCEDURE [WORDLENGTH=long] 'GXEMEANTABLES'\n"));
     EXPECT_TRUE(means.ends_with("ENDPROCEDURE\n"));
     for (const char* part :
-         {"PARAMETER NAME='DATA','GENOTYPES','ENVIRONMENTS','SUMMARYSTATISTICS','OUTFILENAME'; SET=3(yes),no,yes;",
-          "IF _pdot.EQ.0\n  TXCONSTRUCT [TEXT=_toutfile] OUTFILENAME,'.xlsx'\nELSE\n  TEXT _toutfile; VALUES=OUTFILENAME\n",
+         {"PARAMETER NAME='DATA','GENOTYPES','ENVIRONMENTS','SUMMARYSTATISTICS','OUTFILENAME'; "
+          "SET=3(yes),no,yes;",
+          "IF _pdot.EQ.0\n  TXCONSTRUCT [TEXT=_toutfile] OUTFILENAME,'.xlsx'\nELSE\n  TEXT _toutfile; "
+          "VALUES=OUTFILENAME\n",
           "TXPOSITION TEXT=_ttraits; SUBTEXT='_sub'; POSITION=_psub\nIF SUM(_psub.EQ.1).GT.0\n"
           "  TXCONSTRUCT [TEXT=_ttraits; LTRUNCATE=4] _ttraits\n",
           "FAULT [DIAGNOSTIC=warning] 'Unable to append summary statistics.'",
@@ -125,10 +128,11 @@ TEST(GxEMeanTablesProcedures, DeclareWhatTheirCallersSend)
         EXPECT_TRUE(ContainsText(means, part)) << part;
 
     const std::string fitted = AGxEMeanTablesProcedure();
-    for (const char* part : {"PARAMETER NAME='FVFILENAME','OUTFILENAME'; SET=yes; DECLARED=no; TYPE='TEXT'\n"
-                             "CALLS GXEMEANTABLES,SUBSET,IMPORT\n",
-                             "'Unable to find AMMI fitted values file.'", "'Cannot find ammi fitted values in file.'",
-                             "GXEMEANTABLES [DIRECTION=#DIRECTION; SMETHOD=#SMETHOD] DATA=_pfitted;"})
+    for (const char* part :
+         {"PARAMETER NAME='FVFILENAME','OUTFILENAME'; SET=yes; DECLARED=no; TYPE='TEXT'\n"
+          "CALLS GXEMEANTABLES,SUBSET,IMPORT\n",
+          "'Unable to find AMMI fitted values file.'", "'Cannot find ammi fitted values in file.'",
+          "GXEMEANTABLES [DIRECTION=#DIRECTION; SMETHOD=#SMETHOD] DATA=_pfitted;"})
         EXPECT_TRUE(ContainsText(fitted, part)) << part;
 
     EXPECT_TRUE(GxEImportSummaryStatisticsProcedure().starts_with(

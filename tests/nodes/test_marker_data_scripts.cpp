@@ -29,10 +29,11 @@ std::set<std::string> Join(std::set<std::string> a, const std::set<std::string>&
 std::string Qimport(const std::string& options, const std::string& files, const std::string& map,
                     const std::string& parents)
 {
-    return "QIMPORT [PRINT=catalogue,errorreport; POPULATIONTYPE=" + options + "] FILENAME='" + files + "'" + map +
-           "; MKSCORES=m_scores" + (map.empty() && files.find(".csv") == std::string::npos
-                                        ? std::string()
-                                        : std::string("; CHROMOSOMES=m_linkage; POSITIONS=m_positions")) +
+    return "QIMPORT [PRINT=catalogue,errorreport; POPULATIONTYPE=" + options + "] FILENAME='" + files + "'" +
+           map + "; MKSCORES=m_scores" +
+           (map.empty() && files.find(".csv") == std::string::npos
+                ? std::string()
+                : std::string("; CHROMOSOMES=m_linkage; POSITIONS=m_positions")) +
            "; MKNAMES=m_names; IDMGENOTYPES=m_id" + parents + "\n";
 }
 
@@ -55,15 +56,18 @@ const std::vector<BuilderScriptCase>& ImportCases()
          {}},
         {"Flapjack files with their own characters, errors aborting",
          [] { return BuildMarkerImportScript("/d/geno.txt", "/d/map.txt", 0, 1, 'N', ';', "|", false); },
-         Qimport("f2; MISSING='N'; SEPARATOR=';'; ASEPARATOR='|'", "/d/geno.txt", "; MAPFILENAME='/d/map.txt'",
-                 kParents),
+         Qimport("f2; MISSING='N'; SEPARATOR=';'; ASEPARATOR='|'", "/d/geno.txt",
+                 "; MAPFILENAME='/d/map.txt'", kParents),
          {"RemoveMarkers"}},
         {"Flapjack files without an allele separator",
          [] { return BuildMarkerImportScript("/d/geno.txt", "/d/map.txt", 0, 2, '-', ' ', "", false); },
          Qimport("dh1; SEPARATOR=' '; ASEPARATOR=''", "/d/geno.txt", "; MAPFILENAME='/d/map.txt'", kParents),
          {"RemoveMarkers"}},
         {"quotes in the paths and the characters are doubled",
-         [] { return BuildMarkerImportScript("/d/O'Hara/geno.txt", "/d/O'Hara/map.txt", 0, 3, '\'', '\'', "'", true); },
+         [] {
+             return BuildMarkerImportScript("/d/O'Hara/geno.txt", "/d/O'Hara/map.txt", 0, 3, '\'', '\'', "'",
+                                            true);
+         },
          Qimport("bc1; MISSING=''''; SEPARATOR=''''; ASEPARATOR=''''; MKREMOVE=yes", "/d/O''Hara/geno.txt",
                  "; MAPFILENAME='/d/O''Hara/map.txt'", kParents),
          {}},
@@ -81,8 +85,7 @@ const std::vector<BuilderScriptCase>& ImportCases()
          {"RemoveMarkers"}},
         {"MapQTL files without a map",
          [] { return BuildMarkerImportScript("/d/pop.loc", "", 2, 2, '-', '\t', "/", false); },
-         Qimport("dh1", "/d/pop.loc", "", kParents),
-         Join(kNoMapDefines, {"RemoveMarkers"})},
+         Qimport("dh1", "/d/pop.loc", "", kParents), Join(kNoMapDefines, {"RemoveMarkers"})},
         {"an AMP population has no parents",
          [] { return BuildMarkerImportScript("/d/geno.txt", "/d/map.txt", 0, 6, '-', '\t', "/", false); },
          Qimport("amp", "/d/geno.txt", "; MAPFILENAME='/d/map.txt'", ""),
@@ -138,10 +141,15 @@ const std::vector<BuilderScriptCase>& MarkerDataCases()
 {
     static const std::vector<BuilderScriptCase> cases = {
         {"sorting the marker scores by one trait: no trailing comma",
-         [] { return BuildMarkerScoresSortScript("m_scores", "Line", "m_id", {"Yield"}); }, kSortScript, {}},
+         [] { return BuildMarkerScoresSortScript("m_scores", "Line", "m_id", {"Yield"}); },
+         kSortScript,
+         {}},
         {"sorting the marker scores by two traits",
-         [] { return BuildMarkerScoresSortScript("m_scores", "Line", "m_id", {"Yield", "Height"}); },
-         Replace(kSortScript, "Yield", "Yield,Height"), {}},
+         [] {
+             return BuildMarkerScoresSortScript("m_scores", "Line", "m_id", {"Yield", "Height"});
+         },
+         Replace(kSortScript, "Yield", "Yield,Height"),
+         {}},
         {"the marker data check of a data store in a folder with a quote",
          [] { return BuildMarkerDataCheckScript("/p/O'Hara/Datastore.qsv"); },
          "SCALAR IDENTIFIER=_ch_\n"
@@ -153,7 +161,10 @@ const std::vector<BuilderScriptCase>& MarkerDataCases()
          "%SEND _result_\n",
          {}},
         {"the Flapjack trait file",
-         [] { return BuildFlapjackTraitFileScript("/r/Combined/Fjtraitsall.csv", "/r/Combined/FJTraitsfile.txt"); },
+         [] {
+             return BuildFlapjackTraitFileScript("/r/Combined/Fjtraitsall.csv",
+                                                 "/r/Combined/FJTraitsfile.txt");
+         },
          "IMPORT [PRINT=*] FILE='/r/Combined/Fjtraitsall.csv'; COLUMNS=!T(2('!')); ISAVE=data\n"
          "CALCULATE _ntraits=NVALUES(data)\n"
          "QFLAPJACK TRAITS=!p(data[3...#_ntraits]); GENOTYPES=data[2]; ENVIRONMENTS=data[1]; "
@@ -175,25 +186,34 @@ const std::vector<BuilderScriptCase>& MarkerDataCases()
          {"HasEnvName"}},
         {"the Flapjack export without an environment factor",
          [] { return BuildFlapjackExportScript("/r/FJTraitsfile.txt", "Line", "Yield,Height", ""); },
-         "QFLAPJACK TRAITS=!p(Yield,Height); GENOTYPES=Line; FJTRAITFILENAME='/r/FJTraitsfile.txt'\n", {}},
+         "QFLAPJACK TRAITS=!p(Yield,Height); GENOTYPES=Line; FJTRAITFILENAME='/r/FJTraitsfile.txt'\n",
+         {}},
         {"the Flapjack export by environment",
          [] { return BuildFlapjackExportScript("/r/FJTraitsfile.txt", "Line", "Yield", "Site"); },
-         "QFLAPJACK TRAITS=!p(Yield); GENOTYPES=Line; ENVIRONMENTS=Site; FJTRAITFILENAME='/r/FJTraitsfile.txt'\n", {}},
+         "QFLAPJACK TRAITS=!p(Yield); GENOTYPES=Line; ENVIRONMENTS=Site; "
+         "FJTRAITFILENAME='/r/FJTraitsfile.txt'\n",
+         {}},
         {"the first environment's CSV export overwrites",
          []
          {
              return BuildExportCsvScript("/r/Fjtraitsall.csv", "Line", "North",
-                                         Traits({{"Yield", true}, {"Height", false}, {"Protein", true}}), false);
+                                         Traits({{"Yield", true}, {"Height", false}, {"Protein", true}}),
+                                         false);
          },
          "CALCULATE _nvenviron=NVALUES(Line)\n"
-         "EXPORT [PRINT=*; OUTFILE='/r/Fjtraitsall.csv'; METHOD=overwrite; PLAINNAMES=yes; CSVOPTIONS=pack,noquotes; "
+         "EXPORT [PRINT=*; OUTFILE='/r/Fjtraitsall.csv'; METHOD=overwrite; PLAINNAMES=yes; "
+         "CSVOPTIONS=pack,noquotes; "
          "MISSING=''; COLMATCH=name] DATA=!T(#_nvenviron('North')),Line,Yield,Protein; "
          "COLUMNS='Environments','Line','Yield','Protein'\n",
          {}},
         {"the next environment's CSV export appends; no active trait",
-         [] { return BuildExportCsvScript("/r/Fjtraitsall.csv", "Line", "O'Hara", Traits({{"Yield", false}}), true); },
+         [] {
+             return BuildExportCsvScript("/r/Fjtraitsall.csv", "Line", "O'Hara", Traits({{"Yield", false}}),
+                                         true);
+         },
          "CALCULATE _nvenviron=NVALUES(Line)\n"
-         "EXPORT [PRINT=*; OUTFILE='/r/Fjtraitsall.csv'; METHOD=append; PLAINNAMES=yes; CSVOPTIONS=pack,noquotes; "
+         "EXPORT [PRINT=*; OUTFILE='/r/Fjtraitsall.csv'; METHOD=append; PLAINNAMES=yes; "
+         "CSVOPTIONS=pack,noquotes; "
          "MISSING=''; COLMATCH=name] DATA=!T(#_nvenviron('O''Hara')),Line; COLUMNS='Environments','Line'\n",
          {}},
     };
@@ -229,31 +249,35 @@ TEST(MarkerDataScripts, EmptyRequiredInputsAreRefusedWithTheBuildersTexts)
     } cases[] = {
         {"sort without traits", [] { return BuildMarkerScoresSortScript("m_scores", "Line", "m_id", {}); },
          "Invalid data"},
-        {"sort with an empty trait", [] { return BuildMarkerScoresSortScript("m_scores", "Line", "m_id", {""}); },
-         "Invalid data"},
-        {"sort without a genotype factor", [] { return BuildMarkerScoresSortScript("m_scores", "", "m_id", {"Y"}); },
-         "Invalid data"},
+        {"sort with an empty trait",
+         [] { return BuildMarkerScoresSortScript("m_scores", "Line", "m_id", {""}); }, "Invalid data"},
+        {"sort without a genotype factor",
+         [] { return BuildMarkerScoresSortScript("m_scores", "", "m_id", {"Y"}); }, "Invalid data"},
         {"sort without marker scores", [] { return BuildMarkerScoresSortScript("", "Line", "m_id", {"Y"}); },
          "Invalid data"},
-        {"sort without marker genotypes", [] { return BuildMarkerScoresSortScript("m_scores", "Line", "", {"Y"}); },
-         "Invalid data"},
+        {"sort without marker genotypes",
+         [] { return BuildMarkerScoresSortScript("m_scores", "Line", "", {"Y"}); }, "Invalid data"},
         {"check without a data store", [] { return BuildMarkerDataCheckScript(""); }, "Invalid data"},
-        {"trait file without a CSV", [] { return BuildFlapjackTraitFileScript("", "/r/t.txt"); }, "Invalid filename."},
+        {"trait file without a CSV", [] { return BuildFlapjackTraitFileScript("", "/r/t.txt"); },
+         "Invalid filename."},
         {"trait file without a target", [] { return BuildFlapjackTraitFileScript("/r/a.csv", ""); },
          "Invalid filename."},
-        {"QTL append without a file", [] { return BuildFlapjackQtlAppendScript("", "_q", 1, "E"); }, "Invalid data"},
+        {"QTL append without a file", [] { return BuildFlapjackQtlAppendScript("", "_q", 1, "E"); },
+         "Invalid data"},
         {"QTL append without a save", [] { return BuildFlapjackQtlAppendScript("/r/q.txt", "", 1, "E"); },
          "Invalid data"},
-        {"export without a file", [] { return BuildFlapjackExportScript("", "Line", "Y", ""); }, "Invalid data"},
+        {"export without a file", [] { return BuildFlapjackExportScript("", "Line", "Y", ""); },
+         "Invalid data"},
         {"export without genotypes", [] { return BuildFlapjackExportScript("/r/t.txt", "", "Y", ""); },
          "Invalid data"},
         {"export without traits", [] { return BuildFlapjackExportScript("/r/t.txt", "Line", "", ""); },
          "Invalid data"},
-        {"CSV without a path", [] { return BuildExportCsvScript("", "Line", "E", CTraits(), false); }, "Invalid data"},
+        {"CSV without a path", [] { return BuildExportCsvScript("", "Line", "E", CTraits(), false); },
+         "Invalid data"},
         {"CSV without genotypes", [] { return BuildExportCsvScript("/r/a.csv", "", "E", CTraits(), false); },
          "Invalid data"},
-        {"CSV without an environment", [] { return BuildExportCsvScript("/r/a.csv", "Line", "", CTraits(), false); },
-         "Invalid data"},
+        {"CSV without an environment",
+         [] { return BuildExportCsvScript("/r/a.csv", "Line", "", CTraits(), false); }, "Invalid data"},
     };
     for (const auto& c : cases)
     {

@@ -17,10 +17,16 @@ protected:
 
 TEST(ListValues, Forms)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"1, 3, 5", "!(1, 3, 5)"}, {"1, 2,3", "!(1, 2,3)"}, {"1A,2B", "!T(1A,2B)"}, {"1A,2", "!T(1A,2)"},
-        {"2", "2"},                {"7", "7"},             {"", ""},               {"X", "X"},
-        {"1,X", "!T(1,X)"},        {" ,", "!( ,)"}};
+    const std::pair<const char*, const char*> cases[] = {{"1, 3, 5", "!(1, 3, 5)"},
+                                                         {"1, 2,3", "!(1, 2,3)"},
+                                                         {"1A,2B", "!T(1A,2B)"},
+                                                         {"1A,2", "!T(1A,2)"},
+                                                         {"2", "2"},
+                                                         {"7", "7"},
+                                                         {"", ""},
+                                                         {"X", "X"},
+                                                         {"1,X", "!T(1,X)"},
+                                                         {" ,", "!( ,)"}};
     for (const auto& [text, list] : cases)
         EXPECT_EQ(FormatListValue(text), list) << text;
 }

@@ -95,7 +95,8 @@ TEST(NodeScriptChecks, EngineScriptsAreInTheFormattersNormalForm)
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(ContainsText(printed, "Error while formatting")) << printed.substr(0, 2000);
     EXPECT_TRUE(changed.empty()) << changed.size() << " scripts changed, the first: " << changed.front();
-    const auto engineCount = std::count_if(scripts.begin(), scripts.end(), [](const BuiltScript& b) { return !b.isR; });
+    const auto engineCount =
+        std::count_if(scripts.begin(), scripts.end(), [](const BuiltScript& b) { return !b.isR; });
     EXPECT_GT(engineCount, 500);
 }
 

@@ -30,13 +30,13 @@ const std::filesystem::path kPellixLibrary = kBuildFolder / "rlib-pellix";
 
 // Runs each script file in order, each in an environment of its own, and stops at the first
 // that fails, naming it.
-constexpr const char* kDriver =
-    "for (f in commandArgs(trailingOnly=TRUE)) {\n"
-    "  cat('== ', basename(f), '\\n', sep='')\n"
-    "  ok <- tryCatch({ sys.source(f, envir=new.env()); TRUE },\n"
-    "                 error=function(e) { cat('Error in ', basename(f), ': ', conditionMessage(e), '\\n', sep=''); FALSE })\n"
-    "  if (!ok) quit(status=1)\n"
-    "}\n";
+constexpr const char* kDriver = "for (f in commandArgs(trailingOnly=TRUE)) {\n"
+                                "  cat('== ', basename(f), '\\n', sep='')\n"
+                                "  ok <- tryCatch({ sys.source(f, envir=new.env()); TRUE },\n"
+                                "                 error=function(e) { cat('Error in ', basename(f), ': ', "
+                                "conditionMessage(e), '\\n', sep=''); FALSE })\n"
+                                "  if (!ok) quit(status=1)\n"
+                                "}\n";
 
 class NodeScriptsUnderR : public ::testing::Test
 {
@@ -141,34 +141,38 @@ TEST_F(NodeScriptsUnderR, SingleEnvironmentRun)
 {
     const std::string store = Path("store.RData");
     const CGenotypes genotypes("Geno", "", "", "");
-    Add("import.r", BuildSheetImportScriptR(CImportNode(Path("trial.csv"), "", SingleEnvironmentColumns(false)),
-                                            store, Folder(), genotypes, FormatRNameList({"Cov"}),
-                                            {"Rep", "", "", "", "", "", "", ""}, "Env", "E1", Path("project.txt")));
+    Add("import.r",
+        BuildSheetImportScriptR(CImportNode(Path("trial.csv"), "", SingleEnvironmentColumns(false)), store,
+                                Folder(), genotypes, FormatRNameList({"Cov"}),
+                                {"Rep", "", "", "", "", "", "", ""}, "Env", "E1", Path("project.txt")));
 
     FindAnalysisSettings<QualityControlTraitOptions>(0)->Boxplot = 1;
     const CQualityControlTraitNode quality(1, "Geno", "Env", false, CMegaEnvironments());
     Add("quality.r", BuildPhenotypeSummaryScriptR(quality, "Yield", 1, store, Folder(), "E1", "2,3"));
 
-    Add("analysis.r", BuildAnalysisScriptR(CPhenotypicFieldTrialAnalysisNode(), "Yield", FormatRNameList({"Cov"}),
-                                           genotypes, 1, store, Folder(), CDesign::eRandomizedBlock, "E1"));
+    Add("analysis.r",
+        BuildAnalysisScriptR(CPhenotypicFieldTrialAnalysisNode(), "Yield", FormatRNameList({"Cov"}),
+                             genotypes, 1, store, Folder(), CDesign::eRandomizedBlock, "E1"));
 
     FieldTrialReportOptions& report = *FindAnalysisSettings<FieldTrialReportOptions>(8);
     report.BLUPs = 1;
     report.SeBLUPs = 1;
     report.SeBLUEs = 1;
-    Add("report.r", BuildReportScriptR(CFieldTrialReportNode({"Yield"}, 1, Path("E1.xlsx")), 1, Folder(), false));
+    Add("report.r",
+        BuildReportScriptR(CFieldTrialReportNode({"Yield"}, 1, Path("E1.xlsx")), 1, Folder(), false));
 
-    const CExportFieldTrialResultsNode exportNode(Path("E1.csv"), CGenotypes(), "E1", "", "Summary_traits.csv", "",
-                                                  "", "", 5.0);
+    const CExportFieldTrialResultsNode exportNode(Path("E1.csv"), CGenotypes(), "E1", "",
+                                                  "Summary_traits.csv", "", "", "", 5.0);
     Add("export.r", BuildExportFieldTrialScriptR(exportNode, "Yield", 1, store, Folder()));
 
-    const CExportForQTLAnalysisNode qtlNode(Path("qtl_export.csv"), CGenotypes("Geno", "Entry", "", ""), "E1");
+    const CExportForQTLAnalysisNode qtlNode(Path("qtl_export.csv"), CGenotypes("Geno", "Entry", "", ""),
+                                            "E1");
     Add("export_qtl.r", BuildExportForQtlRScript(qtlNode, "Yield", 1, Folder()));
 
     RunScripts(false);
     EXPECT_EQ(ReadWholeFile(Path("tenvnames.csv")), "\"E1\"\n\"E2\"\n\"E3\"\n");
-    ExpectFiles({"store.RData", "project.txt", "Yield_boxplot1.png", "ST_model_results1.RData", "ResidualPlot1.png",
-                 "FieldTrial_Report.html", "E1.csv", "summary.csv", "qtl_export.csv"});
+    ExpectFiles({"store.RData", "project.txt", "Yield_boxplot1.png", "ST_model_results1.RData",
+                 "ResidualPlot1.png", "FieldTrial_Report.html", "E1.csv", "summary.csv", "qtl_export.csv"});
     const std::vector<std::string> model = LoggedCalls("ST.run.model");
     ASSERT_EQ(model.size(), 1u);
     EXPECT_TRUE(ContainsText(model[0], "engine=\"lme4\"")) << model[0];
@@ -199,8 +203,8 @@ TEST_F(NodeScriptsUnderR, HostileNamesRunAndWriteOnlyIntoTheResultsFolder)
     const CGenotypes genotypes("Geno", "", "", "");
     Add("import.r",
         BuildSheetImportScriptR(CImportNode(dataFile, "", SingleEnvironmentColumns(false)), store, results,
-                                genotypes, FormatRNameList({"Cov"}), {"Rep", "", "", "", "", "", "", ""}, "Env",
-                                label, results + "/project.txt"));
+                                genotypes, FormatRNameList({"Cov"}), {"Rep", "", "", "", "", "", "", ""},
+                                "Env", label, results + "/project.txt"));
     FindAnalysisSettings<QualityControlTraitOptions>(0)->Boxplot = 1;
     const CQualityControlTraitNode quality(1, "Geno", "Env", false, CMegaEnvironments());
     Add("quality.r", BuildPhenotypeSummaryScriptR(quality, "Yield", 1, store, results, label, ""));
@@ -232,9 +236,10 @@ TEST_F(NodeScriptsUnderR, FieldTrialAnalysisWithPellix)
 {
     const std::string store = Path("store.RData");
     const CGenotypes tester("Geno", "", "Line", "Tester");
-    Add("import.r", BuildSheetImportScriptR(CImportNode(Path("trial.csv"), "", SingleEnvironmentColumns(true)),
-                                            store, Folder(), tester, FormatRNameList({"Cov", "Moisture"}),
-                                            {"Rep", "", "", "", "", "", "", ""}, "Env", "E1", Path("project.txt")));
+    Add("import.r",
+        BuildSheetImportScriptR(CImportNode(Path("trial.csv"), "", SingleEnvironmentColumns(true)), store,
+                                Folder(), tester, FormatRNameList({"Cov", "Moisture"}),
+                                {"Rep", "", "", "", "", "", "", ""}, "Env", "E1", Path("project.txt")));
     Add("analysis.r", BuildAnalysisScriptR(CPhenotypicFieldTrialAnalysisNode(), "Yield",
                                            FormatRNameList({"Cov", "Moisture"}), tester, 3, store, Folder(),
                                            CDesign::eRandomizedBlock, "E1"));
@@ -258,8 +263,8 @@ TEST_F(NodeScriptsUnderR, GxERun)
     const std::vector<CColumnSpec> columns = {CColumnSpec("Geno!", 1, true), CColumnSpec("Env!", 1, true),
                                               CColumnSpec("Yield", 0, true), CColumnSpec("Height", 0, true),
                                               CColumnSpec("Moist", 0, true)};
-    Add("import.r", BuildGxEImportScriptR(CImportNode(Path("trial.csv"), "", columns), store, Folder(), "Geno", "Env",
-                                          ""));
+    Add("import.r", BuildGxEImportScriptR(CImportNode(Path("trial.csv"), "", columns), store, Folder(),
+                                          "Geno", "Env", ""));
 
     CEnvironments environments("", "Env");
     for (const char* name : {"E1", "E2", "E3"})
@@ -267,8 +272,9 @@ TEST_F(NodeScriptsUnderR, GxERun)
     CMegaEnvironments generated;
     generated.AddGenerate(true);
     generated.SetTrait("Yield");
-    Add("mega.r", BuildSetMegaEnvironmentScriptR(CMegaEnvironmentNode("Geno", environments, traits, generated),
-                                                 "Yield", 1, Folder(), store));
+    Add("mega.r",
+        BuildSetMegaEnvironmentScriptR(CMegaEnvironmentNode("Geno", environments, traits, generated), "Yield",
+                                       1, Folder(), store));
 
     FindAnalysisSettings<QualityControlTraitOptions>(0)->Histogram = 1;
     const CQualityControlTraitNode quality(3, "Geno", "Env", true, generated);
@@ -292,17 +298,19 @@ TEST_F(NodeScriptsUnderR, GxERun)
     fw.TrellisFittedLines = 1;
     fw.Estimates = 0;
     fw.NumberBest = 5;
-    Add("fw.r", BuildFinlayWilkinsonScriptR(CFinlayWilkinsonNode("Geno", "Env", none), "Yield", 3, Folder(), store));
+    Add("fw.r",
+        BuildFinlayWilkinsonScriptR(CFinlayWilkinsonNode("Geno", "Env", none), "Yield", 3, Folder(), store));
 
     StabilityCoeffOptions& stability = *FindAnalysisSettings<StabilityCoeffOptions>(3);
     stability.BestIsMaximum = 0;
     stability.NumberBest = 12;
-    Add("stability.r", BuildStabilityScriptR(CStabilityCoeffNode("Geno", "Env", none), "Yield", 2, Folder(), store,
-                                             false, false, true, true));
+    Add("stability.r", BuildStabilityScriptR(CStabilityCoeffNode("Geno", "Env", none), "Yield", 2, Folder(),
+                                             store, false, false, true, true));
 
     CMegaEnvironments active;
     active.Add(CMegaEnvironment("M1", true));
-    Add("varcov.r", BuildVarCovarScriptR(CVarCovarModellingNode(true, "Geno", "Env", active), "Moist", Folder(), store));
+    Add("varcov.r",
+        BuildVarCovarScriptR(CVarCovarModellingNode(true, "Geno", "Env", active), "Moist", Folder(), store));
 
     GxEReportOptions& report = *FindAnalysisSettings<GxEReportOptions>(7);
     report.AmmiOptions = FindAnalysisSettings<AMMIOptions>(5);
@@ -312,10 +320,11 @@ TEST_F(NodeScriptsUnderR, GxERun)
                                           "Trial 7", ""));
 
     RunScripts(true);
-    ExpectFiles({"gxe.RData", "GE_grouping.txt", "Yield_histogram1.png", "GE_ammi_Yield.txt", "GE_ammi_Moist.txt",
-                 "Height_ammi2_biplot2.png", "Yield_GGEbiplot12.png", "GE_FW_Yield.txt", "Yield_sensitivities3.png",
-                 "Yield_fittedLines3.png", "Yield_fwtrellis3.png", "Yield_stability_means2.png", "GxE_Means.xlsx",
-                 "GxE_AMMI.xlsx", "GxE_BLUPs.xlsx", "GxE_report.html"});
+    ExpectFiles({"gxe.RData", "GE_grouping.txt", "Yield_histogram1.png", "GE_ammi_Yield.txt",
+                 "GE_ammi_Moist.txt", "Height_ammi2_biplot2.png", "Yield_GGEbiplot12.png", "GE_FW_Yield.txt",
+                 "Yield_sensitivities3.png", "Yield_fittedLines3.png", "Yield_fwtrellis3.png",
+                 "Yield_stability_means2.png", "GxE_Means.xlsx", "GxE_AMMI.xlsx", "GxE_BLUPs.xlsx",
+                 "GxE_report.html"});
     // The report script reads the fitted values of the AMMI runs and then removes them.
     EXPECT_FALSE(std::filesystem::exists(Path("AmmiFittedValues.csv")));
     EXPECT_EQ(LoggedCalls("GE.VarComp").size(), 1u);

@@ -64,55 +64,103 @@ struct ImportCase
 TEST(ProjectImportNodes, ColumnsAndFactorNamesOfEachImport)
 {
     const std::vector<ImportCase> cases = {
-        {"engine", [] { return MakePhenotypicImportNode(Configuration(), kDataFile); },
+        {"engine",
+         [] { return MakePhenotypicImportNode(Configuration(), kDataFile); },
          {"Rep!", "Geno!", "Yield", "Height", "Tester!", "Line!", "Stand", "Env", "Trial"},
-         CImportNode::eColumnsWithUnits, "Env", "Trial", ""},
+         CImportNode::eColumnsWithUnits,
+         "Env",
+         "Trial",
+         ""},
         {"engine, entry factor of its own",
-         [] { return MakePhenotypicImportNode(Changed([](CSEAPipeline& p) { p.genotypes.SetEntry("Entry"); }), kDataFile); },
+         []
+         {
+             return MakePhenotypicImportNode(Changed([](CSEAPipeline& p) { p.genotypes.SetEntry("Entry"); }),
+                                             kDataFile);
+         },
          {"Rep!", "Geno!", "Yield", "Height", "Entry", "Tester!", "Line!", "Stand", "Env", "Trial"},
-         CImportNode::eColumnsWithUnits, "Env", "Trial", "Entry"},
+         CImportNode::eColumnsWithUnits,
+         "Env",
+         "Trial",
+         "Entry"},
         {"engine, no trial factor",
-         [] { return MakePhenotypicImportNode(Changed([](CSEAPipeline& p) { p.environments.SetTrialFactor(""); }), kDataFile); },
+         []
+         {
+             return MakePhenotypicImportNode(
+                 Changed([](CSEAPipeline& p) { p.environments.SetTrialFactor(""); }), kDataFile);
+         },
          {"Rep!", "Geno!", "Yield", "Height", "Tester!", "Line!", "Stand", "Env"},
-         CImportNode::eColumnsWithUnits, "Env", "", ""},
+         CImportNode::eColumnsWithUnits,
+         "Env",
+         "",
+         ""},
         {"engine, no environment factor",
-         [] {
-             return MakePhenotypicImportNode(Changed([](CSEAPipeline& p) {
-                                                 p.environments.SetEnvironmentFactor("");
-                                                 p.genotypes.SetEntry("Entry");
-                                             }),
+         []
+         {
+             return MakePhenotypicImportNode(Changed(
+                                                 [](CSEAPipeline& p)
+                                                 {
+                                                     p.environments.SetEnvironmentFactor("");
+                                                     p.genotypes.SetEntry("Entry");
+                                                 }),
                                              kDataFile);
          },
          {"Rep!", "Geno!", "Yield", "Height", "Entry", "Tester!", "Line!", "Stand"},
-         CImportNode::eColumnsWithUnits, "", "", ""},
-        {"R", [] { return MakeFieldTrialImportNode(Configuration(), kDataFile); },
+         CImportNode::eColumnsWithUnits,
+         "",
+         "",
+         ""},
+        {"R",
+         [] { return MakeFieldTrialImportNode(Configuration(), kDataFile); },
          {"Rep!", "Geno!", "Stand", "Height", "Yield", "Height", "Tester!", "Line!"},
-         CImportNode::eColumnsWithUnits, "Env", "Trial", "Geno"},
+         CImportNode::eColumnsWithUnits,
+         "Env",
+         "Trial",
+         "Geno"},
         {"R, no entry factor",
-         [] { return MakeFieldTrialImportNode(Changed([](CSEAPipeline& p) { p.genotypes.SetEntry(""); }), kDataFile); },
+         [] {
+             return MakeFieldTrialImportNode(Changed([](CSEAPipeline& p) { p.genotypes.SetEntry(""); }),
+                                             kDataFile);
+         },
          {"Rep!", "Geno!", "Stand", "Height", "Yield", "Height", "Tester!", "Line!"},
-         CImportNode::eColumnsWithUnits, "Env", "Trial", ""},
+         CImportNode::eColumnsWithUnits,
+         "Env",
+         "Trial",
+         ""},
         {"R, no entry or environment factor",
-         [] {
-             return MakeFieldTrialImportNode(Changed([](CSEAPipeline& p) {
-                                                 p.genotypes.SetEntry("");
-                                                 p.environments.SetEnvironmentFactor("");
-                                             }),
+         []
+         {
+             return MakeFieldTrialImportNode(Changed(
+                                                 [](CSEAPipeline& p)
+                                                 {
+                                                     p.genotypes.SetEntry("");
+                                                     p.environments.SetEnvironmentFactor("");
+                                                 }),
                                              kDataFile);
          },
          {"Rep!", "Geno!", "Stand", "Height", "Yield", "Height", "Tester!", "Line!"},
-         CImportNode::eColumnsWithUnits, "", "", ""},
+         CImportNode::eColumnsWithUnits,
+         "",
+         "",
+         ""},
         {"R, no covariates or line-by-tester factors",
-         [] {
-             return MakeFieldTrialImportNode(Changed([](CSEAPipeline& p) {
-                                                 p.covariates.Clear();
-                                                 p.genotypes = CGenotypes("Geno", "", "", "");
-                                             }),
+         []
+         {
+             return MakeFieldTrialImportNode(Changed(
+                                                 [](CSEAPipeline& p)
+                                                 {
+                                                     p.covariates.Clear();
+                                                     p.genotypes = CGenotypes("Geno", "", "", "");
+                                                 }),
                                              kDataFile);
          },
-         {"Rep!", "Geno!", "Yield", "Height"}, CImportNode::eColumnsWithUnits, "Env", "Trial", ""},
+         {"Rep!", "Geno!", "Yield", "Height"},
+         CImportNode::eColumnsWithUnits,
+         "Env",
+         "Trial",
+         ""},
         {"GxE",
-         [] {
+         []
+         {
              CGxEPipeline pipeline;
              pipeline.environments.SetEnvironmentFactor("Env");
              pipeline.environments.SetTrialFactor("Trial");
@@ -123,7 +171,11 @@ TEST(ProjectImportNodes, ColumnsAndFactorNamesOfEachImport)
              pipeline.megaEnvironments.Add(CMegaEnvironment("Region", false));
              return MakeGxEImportNode(pipeline, kDataFile);
          },
-         {"Env!", "Geno!", "Yield", "Height", "Region!"}, CImportNode::eColumns, "", "", ""},
+         {"Env!", "Geno!", "Yield", "Height", "Region!"},
+         CImportNode::eColumns,
+         "",
+         "",
+         ""},
     };
     for (const ImportCase& c : cases)
     {
@@ -142,8 +194,8 @@ TEST(ProjectImportNodes, ColumnsAndFactorNamesOfEachImport)
 TEST(ProjectImportNodes, TheEngineImportDoublesTheQuoteOfThePathOnce)
 {
     CImportFollowUpBuilders followUp;
-    const std::string script =
-        BuildUnitSheetImportScript(MakePhenotypicImportNode(Configuration(), kDataFile), "/p/Datastore.qsv", followUp);
+    const std::string script = BuildUnitSheetImportScript(
+        MakePhenotypicImportNode(Configuration(), kDataFile), "/p/Datastore.qsv", followUp);
     EXPECT_NE(script.find("FILE='/d/O''Hara/trial.csv'"), std::string::npos) << script;
     EXPECT_EQ(script.find("O''''Hara"), std::string::npos) << script;
 }
@@ -151,12 +203,13 @@ TEST(ProjectImportNodes, TheEngineImportDoublesTheQuoteOfThePathOnce)
 TEST(ProjectImportNodes, FactorColumnsOfASingleEnvironmentDataSet)
 {
     CSEAPipeline pipeline = Configuration();
-    pipeline.design = CDesign(CDesign::eRandomizedBlock, "Rep", "Block", "Row", "Col", "RowPos", "ColPos", "Plot");
+    pipeline.design =
+        CDesign(CDesign::eRandomizedBlock, "Rep", "Block", "Row", "Col", "RowPos", "ColPos", "Plot");
     const std::vector<std::tuple<const char*, bool, bool>> cases = {
-        {"Rep", true, true},     {"Geno", true, true},    {"Block", true, true},   {"Row", true, true},
-        {"Col", true, true},     {"Plot", true, true},    {"Tester", true, true},  {"Line", true, true},
+        {"Rep", true, true},     {"Geno", true, true},    {"Block", true, true},    {"Row", true, true},
+        {"Col", true, true},     {"Plot", true, true},    {"Tester", true, true},   {"Line", true, true},
         {"Env", false, true},    {"Trial", false, false}, {"RowPos", false, false}, {"ColPos", false, false},
-        {"Yield", false, false}, {"Stand", false, false}, {"", false, false},      {"rep", false, false},
+        {"Yield", false, false}, {"Stand", false, false}, {"", false, false},       {"rep", false, false},
     };
     for (const auto& [name, underEngine, underR] : cases)
     {

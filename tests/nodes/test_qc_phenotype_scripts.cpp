@@ -2,9 +2,9 @@
 // chosen by the settings, refusals, and golden files of the templates.
 
 #include "core/exceptions.h"
-#include "nodes/qc_phenotype_scripts.h"
 #include "node_script_cases.h"
 #include "node_script_support.h"
+#include "nodes/qc_phenotype_scripts.h"
 
 #include <functional>
 
@@ -62,8 +62,9 @@ TEST_F(QualityControlScripts, LabelsSelectionAndSortPosition)
     }
     const QualityControlTraitOptions all = Selection("all");
     EXPECT_EQ(CountSelectedStatistics(all), 22);
-    EXPECT_EQ(FormatSummarySelection(all), "nval,nobs,nmv,mean,median,min,max,range,q1,q3,var,sd,sem,sevar,%cv,sum,"
-                                           "ss,uss,skew,seskew,kurtosis,sekurtosis");
+    EXPECT_EQ(FormatSummarySelection(all),
+              "nval,nobs,nmv,mean,median,min,max,range,q1,q3,var,sd,sem,sevar,%cv,sum,"
+              "ss,uss,skew,seskew,kurtosis,sekurtosis");
 }
 
 TEST_F(QualityControlScripts, RFlagListAlwaysHasAllEntries)
@@ -79,9 +80,10 @@ TEST_F(QualityControlScripts, RFlagListAlwaysHasAllEntries)
             EXPECT_TRUE(ContainsText(flags, across ? ",NNVals=" : ",NObs=")) << flags;
         }
     }
-    EXPECT_EQ(FormatSummaryFlagsR(Selection("values-mean-median"), false),
-              "NVals=T,NObs=F,NMiss=F,Mean=T,Median=T,Min=F,Max=F,Range=F,LowerQ=F,UpperQ=F,SD=F,SEMean=F,Var=F,"
-              "SEVar=F,CV=F,Sum=F,SumSq=F,UncorSumSq=F,Skew=F,SESkew=F,Kurt=F,SEKurt=F");
+    EXPECT_EQ(
+        FormatSummaryFlagsR(Selection("values-mean-median"), false),
+        "NVals=T,NObs=F,NMiss=F,Mean=T,Median=T,Min=F,Max=F,Range=F,LowerQ=F,UpperQ=F,SD=F,SEMean=F,Var=F,"
+        "SEVar=F,CV=F,Sum=F,SumSq=F,UncorSumSq=F,Skew=F,SESkew=F,Kurt=F,SEKurt=F");
 }
 
 TEST_F(QualityControlScripts, SummaryWithoutStatistics)
@@ -92,8 +94,9 @@ TEST_F(QualityControlScripts, SummaryWithoutStatistics)
     EXPECT_TRUE(ContainsText(script, "DESCRIBE [PRINT=*; SELECTION=*] DATA=Yield; SUMMARIES=_savesummary[2]"))
         << script;
     EXPECT_TRUE(ContainsText(script, "  TEXT IDENTIFIER=_sumtext\n")) << script;
-    EXPECT_TRUE(ContainsText(script, "DESCRIBE [PRINT=*; SELECTION=nval,nmv,mean,median,min,max,range,q1,q3,var,sd] "
-                                     "DATA=Yield; SUMMARIES=_saveTVXsummary[2]"))
+    EXPECT_TRUE(ContainsText(script,
+                             "DESCRIBE [PRINT=*; SELECTION=nval,nmv,mean,median,min,max,range,q1,q3,var,sd] "
+                             "DATA=Yield; SUMMARIES=_saveTVXsummary[2]"))
         << script;
 
     const CQualityControlTraitNode across(3, "Geno", "Env", true, SampleMegaEnvironments(false));
@@ -109,16 +112,20 @@ TEST_F(QualityControlScripts, SummaryAcrossEnvironments)
     settings->Correlation = 1;
     const CQualityControlTraitNode across(3, "Geno", "Env", true, SampleMegaEnvironments(false));
     const std::string script = BuildPhenotypeSummaryScript(across, "Yield", 2);
-    EXPECT_TRUE(ContainsText(script, "DESCRIBE [PRINT=*; SELECTION=nval,mean,median; GROUPS=_dumEnv[2]]")) << script;
-    EXPECT_TRUE(ContainsText(script, "SORT [INDEX=_vsummary[2]; DIRECTION=descending]")) << script;
-    EXPECT_TRUE(ContainsText(script, "PRINT [RLPRINT=labels] STRUCTURE=_vsummary[]; HEADING='No. of values','Mean',"
-                                     "'Median'\n"))
+    EXPECT_TRUE(ContainsText(script, "DESCRIBE [PRINT=*; SELECTION=nval,mean,median; GROUPS=_dumEnv[2]]"))
         << script;
-    EXPECT_TRUE(ContainsText(script, "UNSTACK [DATASET=Env; IDSTACKED=Geno] STACKEDVECTOR=#_nle(Yield)")) << script;
+    EXPECT_TRUE(ContainsText(script, "SORT [INDEX=_vsummary[2]; DIRECTION=descending]")) << script;
+    EXPECT_TRUE(ContainsText(script,
+                             "PRINT [RLPRINT=labels] STRUCTURE=_vsummary[]; HEADING='No. of values','Mean',"
+                             "'Median'\n"))
+        << script;
+    EXPECT_TRUE(ContainsText(script, "UNSTACK [DATASET=Env; IDSTACKED=Geno] STACKEDVECTOR=#_nle(Yield)"))
+        << script;
     EXPECT_TRUE(ContainsText(script, "FBETWEENGROUPVECTORS [CLASSIFICATION=_subGeno[2],_subMegaEnv[2]] "
                                      "VECTOR=_subYield,_subGeno[2],_subMegaEnv[2]"))
         << script;
-    EXPECT_TRUE(ContainsText(script, "PRINT [IPRINT=*; SQUASH=yes; MISSING='-'] STRUCTURE=_envcorr")) << script;
+    EXPECT_TRUE(ContainsText(script, "PRINT [IPRINT=*; SQUASH=yes; MISSING='-'] STRUCTURE=_envcorr"))
+        << script;
 }
 
 TEST_F(QualityControlScripts, SummaryTableIsFilledWithoutTheMean)
@@ -149,7 +156,8 @@ TEST_F(QualityControlScripts, RScripts)
     const CQualityControlTraitNode none(2, "Geno", "Env", true, SampleMegaEnvironments(false));
     const CQualityControlTraitNode mega(2, "Geno", "Env", true, SampleMegaEnvironments(true));
     const std::string plain = BuildGxEPhenotypeSummaryScriptR(none, "Yield", 1, "/d/s.RData", "/out");
-    EXPECT_TRUE(ContainsText(plain, "GE.summary.trait(data=object$data, trait=\"Yield\", env=\"Env\"")) << plain;
+    EXPECT_TRUE(ContainsText(plain, "GE.summary.trait(data=object$data, trait=\"Yield\", env=\"Env\""))
+        << plain;
     const std::string megaScript = BuildGxEPhenotypeSummaryScriptR(mega, "Yield", 1, "/d/s.RData", "/out");
     EXPECT_TRUE(ContainsText(megaScript, "data=object$megadata, trait=\"Yield\", env=\"MegaEnvironments_\""))
         << megaScript;
@@ -157,20 +165,24 @@ TEST_F(QualityControlScripts, RScripts)
     const CQualityControlTraitNode single(1, "Geno", "Env", false, SampleMegaEnvironments(false));
     for (const auto& [trait, units] : {std::pair<const char*, const char*>{"Yield", ""}, {"", "3,4"}})
     {
-        const std::string script = BuildPhenotypeSummaryScriptR(single, trait, 1, "/d/s.RData", "/out", "", units);
-        EXPECT_TRUE(ContainsText(script, "\nST.set.missing.trait.values(datname=\"/d/s.RData\")\n")) << script;
+        const std::string script =
+            BuildPhenotypeSummaryScriptR(single, trait, 1, "/d/s.RData", "/out", "", units);
+        EXPECT_TRUE(ContainsText(script, "\nST.set.missing.trait.values(datname=\"/d/s.RData\")\n"))
+            << script;
         EXPECT_TRUE(ContainsText(script, "envname=\"Environment\"")) << script;
     }
-    const std::string missing = BuildPhenotypeSummaryScriptR(single, "Yield", 1, "/d/s.RData", "/out", "E1", "3, 17");
+    const std::string missing =
+        BuildPhenotypeSummaryScriptR(single, "Yield", 1, "/d/s.RData", "/out", "E1", "3, 17");
     EXPECT_TRUE(ContainsText(missing, "miss <- c(3, 17)\n")) << missing;
-    EXPECT_THROW(BuildPhenotypeSummaryScriptR(single, "Yield", 1, "/d/s.RData", "/out", "E1", "3); system('x'"),
-                 CQXException);
+    EXPECT_THROW(
+        BuildPhenotypeSummaryScriptR(single, "Yield", 1, "/d/s.RData", "/out", "E1", "3); system('x'"),
+        CQXException);
 }
 
 TEST_F(QualityControlScripts, NodeWithoutSettingsIsRefused)
 {
-    const auto bare =
-        MakeNodeWithoutSettings<CQualityControlTraitNode>(2, "Geno", "Env", true, SampleMegaEnvironments(false));
+    const auto bare = MakeNodeWithoutSettings<CQualityControlTraitNode>(2, "Geno", "Env", true,
+                                                                        SampleMegaEnvironments(false));
     ASSERT_EQ(bare.GetSettings(), nullptr);
     const std::function<void()> builders[] = {
         [&] { BuildPhenotypeSummaryScript(bare, "Yield", 1); },
@@ -204,7 +216,8 @@ TEST_F(QualityControlScripts, GoldenScripts)
     ExpectGolden("qc_normal_plot.txt", BuildPhenotypeNormalPlotScript(single, "Yield", 2));
     ExpectGolden("qc_correlation_plot.txt", BuildEnvironmentCorrelationPlotScript(across, "Yield"));
     ExpectGolden("qc_scatter_plot.txt", BuildEnvironmentScatterPlotScript(across, "Yield", 2));
-    ExpectGolden("qc_gxe_summary.r", BuildGxEPhenotypeSummaryScriptR(across, "Yield", 2, "/d/store.RData", "/out"));
+    ExpectGolden("qc_gxe_summary.r",
+                 BuildGxEPhenotypeSummaryScriptR(across, "Yield", 2, "/d/store.RData", "/out"));
     ExpectGolden("qc_summary_units.r",
                  BuildPhenotypeSummaryScriptR(single, "Yield", 2, "/d/store.RData", "/out/E1", "E1", "4,17"));
 }

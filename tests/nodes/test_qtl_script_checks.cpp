@@ -71,8 +71,8 @@ TEST(QtlScriptChecks, StrictModeSeesOptionalDefinesThatAreOff)
     for (const QtlBuiltScript& built : AllScripts())
         seen.insert(built.undefined.begin(), built.undefined.end());
     for (const char* name :
-         {"BonfDistance", "Cofactors", "DomSelected", "NGenerations", "Sequential", "HasProjectName", "UseQsave",
-          "RefuseCommand", "FlapjackPath", "LxT", "DirOpt", "GenCheck", "Lower"})
+         {"BonfDistance", "Cofactors", "DomSelected", "NGenerations", "Sequential", "HasProjectName",
+          "UseQsave", "RefuseCommand", "FlapjackPath", "LxT", "DirOpt", "GenCheck", "Lower"})
         EXPECT_EQ(seen.count(name), 1u) << name;
 }
 

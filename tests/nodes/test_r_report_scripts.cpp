@@ -11,8 +11,8 @@
 #include "nodes/script_builder.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
-#include "tests/nodes/script_test_support.h"
 #include "tests/case_names.h"
+#include "tests/nodes/script_test_support.h"
 
 #include <filesystem>
 #include <fstream>
@@ -236,8 +236,8 @@ TEST(RReportScripts, EveryVariantParsesWithNamesThatNeedEscaping)
                                                  folder + "/m.txt", CEnvironment("E'1\\", "T\"", true),
                                                  true)] = "field trial";
             scripts[BuildCombinedReportScriptR(*project, folder, folder + "/f.csv", folder + "/s.csv",
-                                               "\"E'1\\\\ - T\\\"\"", "\"a\\\\b.csv\"", "\"q.csv\"", files, javaHome,
-                                               folder + "/m.txt")] = "combined";
+                                               "\"E'1\\\\ - T\\\"\"", "\"a\\\\b.csv\"", "\"q.csv\"", files,
+                                               javaHome, folder + "/m.txt")] = "combined";
         }
     }
     ExpectEveryRScriptParses(scripts);
@@ -263,8 +263,9 @@ TEST(RReportScripts, TheCombinedScriptHandsTheStandInTheNamesUnchanged)
             << "Geno,Yield\nG1,1\n";
     }
     fs::create_directories(base / "Combined" / stamp);
-    const std::string script = BuildCombinedReportScriptR(
-        *project, base.string(), "", "", "\"E1\",\"E2\"", "\"E1.csv\",\"E2.csv\"", "\"qE1.csv\",\"qE2.csv\"", {}, "", "");
+    const std::string script =
+        BuildCombinedReportScriptR(*project, base.string(), "", "", "\"E1\",\"E2\"", "\"E1.csv\",\"E2.csv\"",
+                                   "\"qE1.csv\",\"qE2.csv\"", {}, "", "");
     const fs::path scriptFile = scratch / "combined.r";
     std::ofstream(scriptFile) << script;
 

@@ -87,7 +87,8 @@ std::string CovariateTitle(const std::string& text)
 
 std::string LinkLine(const std::string& label, const std::string& target)
 {
-    return "TXCONSTRUCT [TEXT=_tfilelink] STRUCTURE='~h{<}a href=\"\"../../" + target + "\"\" ~h{>}" + target +
+    return "TXCONSTRUCT [TEXT=_tfilelink] STRUCTURE='~h{<}a href=\"\"../../" + target + "\"\" ~h{>}" +
+           target +
            "~h{<}/a~h{>}'\n"
            "PRINT [IPRINT=*; SQUASH=yes; STYLE=plaintext] STRUCTURE='" +
            label + ": ',_tfilelink\n";
@@ -108,7 +109,10 @@ const std::string kStamp = "2016-05-01T10-00-00";
 const std::vector<BuilderScriptCase>& ShortCases()
 {
     static const std::vector<BuilderScriptCase> cases = {
-        {"stage message", [] { return BuildQxPMessageCallScript("qxp", "3"); }, "QXPMESSAGE CODE='qxp'; ID='3'\n", {}},
+        {"stage message",
+         [] { return BuildQxPMessageCallScript("qxp", "3"); },
+         "QXPMESSAGE CODE='qxp'; ID='3'\n",
+         {}},
         {"status text",
          [] { return BuildSendCodeMessageScript("qxsb", "Running: trait=Yield"); },
          "TXCONSTRUCT [TEXT=_result_] STRUCTURE='@qxsb = ''Running: trait=Yield'''\n%SEND _result_\n",
@@ -120,35 +124,45 @@ const std::vector<BuilderScriptCase>& ShortCases()
          {}},
         {"outlier file without traits",
          [] { return BuildOutlierFileScript("/tvx/out/outliers.csv", "Env", "Plot", ""); },
-         "QXOUTLIERFILE ENVIRONMENTS=Env; PLOTNUMBER=Plot; TRAITS=!p(); OUTLIERFILENAME='/tvx/out/outliers.csv'\n",
+         "QXOUTLIERFILE ENVIRONMENTS=Env; PLOTNUMBER=Plot; TRAITS=!p(); "
+         "OUTLIERFILENAME='/tvx/out/outliers.csv'\n",
          {}},
         {"outlier file of two traits in a folder with a quote",
          [] { return BuildOutlierFileScript("/tvx/O'Hara/outliers.csv", "Env", "Plot", "Yield,Height"); },
          "QXOUTLIERFILE ENVIRONMENTS=Env; PLOTNUMBER=Plot; TRAITS=!p(Yield,Height); "
          "OUTLIERFILENAME='/tvx/O''Hara/outliers.csv'\n",
          {}},
-        {"link line", [] { return BuildEnvironmentLinkScript("/r/North 2016/2016-05-01T10-00-00/Report.htm"); },
-         LinkLine("North 2016", "North 2016/2016-05-01T10-00-00/Report.htm"), {}},
-        {"link line of a short path", [] { return BuildEnvironmentLinkScript("North/Report.htm"); },
+        {"link line",
+         [] { return BuildEnvironmentLinkScript("/r/North 2016/2016-05-01T10-00-00/Report.htm"); },
+         LinkLine("North 2016", "North 2016/2016-05-01T10-00-00/Report.htm"),
+         {}},
+        {"link line of a short path",
+         [] { return BuildEnvironmentLinkScript("North/Report.htm"); },
          "TXCONSTRUCT [TEXT=_tfilelink] STRUCTURE='~h{<}a href=\"\"../../\"\" ~h{>}~h{<}/a~h{>}'\n"
          "PRINT [IPRINT=*; SQUASH=yes; STYLE=plaintext] STRUCTURE=': ',_tfilelink\n",
          {}},
-        {"link line of exactly three separators", [] { return BuildEnvironmentLinkScript("/North/t/Report.htm"); },
-         LinkLine("North", "North/t/Report.htm"), {}},
+        {"link line of exactly three separators",
+         [] { return BuildEnvironmentLinkScript("/North/t/Report.htm"); },
+         LinkLine("North", "North/t/Report.htm"),
+         {}},
         {"link line escaped for the page and the engine",
          [] { return BuildEnvironmentLinkScript("/r/a<b & O'Hara\"/t/Report.htm"); },
-         LinkLine("a&lt;b &amp; O''Hara&quot;", "a&lt;b &amp; O''Hara&quot;/t/Report.htm"), {}},
+         LinkLine("a&lt;b &amp; O''Hara&quot;", "a&lt;b &amp; O''Hara&quot;/t/Report.htm"),
+         {}},
         {"caption without environment or covariates",
-         [] { return BuildAnalysisCaptionScript("Yield", 2, CEnvironment("", "", true), CCovariates(), false); },
-         Caption(kTraitTitle), {"HasEnvName", "IsGxE"}},
+         []
+         { return BuildAnalysisCaptionScript("Yield", 2, CEnvironment("", "", true), CCovariates(), false); },
+         Caption(kTraitTitle),
+         {"HasEnvName", "IsGxE"}},
         {"caption of an environment and a trial with covariates",
          []
          {
-             return BuildAnalysisCaptionScript("Yield", 2, CEnvironment("North", "T1", true),
-                                               Covariates({{"Stand", true}, {"Yield", true}, {"Moist", false}}),
-                                               false);
+             return BuildAnalysisCaptionScript(
+                 "Yield", 2, CEnvironment("North", "T1", true),
+                 Covariates({{"Stand", true}, {"Yield", true}, {"Moist", false}}), false);
          },
-         Caption("CAPTION TEXT='Environment: North - T1'; STYLE=minor\n" + kTraitTitle + CovariateTitle("Stand")),
+         Caption("CAPTION TEXT='Environment: North - T1'; STYLE=minor\n" + kTraitTitle +
+                 CovariateTitle("Stand")),
          {"IsGxE"}},
         {"caption whose only covariate is the trait",
          []
@@ -156,16 +170,19 @@ const std::vector<BuilderScriptCase>& ShortCases()
              return BuildAnalysisCaptionScript("Yield", 2, CEnvironment("O'Brien", "", true),
                                                Covariates({{"Yield", true}}), false);
          },
-         Caption("CAPTION TEXT='Environment: O''Brien'; STYLE=minor\n" + kTraitTitle + CovariateTitle("< none >")),
+         Caption("CAPTION TEXT='Environment: O''Brien'; STYLE=minor\n" + kTraitTitle +
+                 CovariateTitle("< none >")),
          {"IsGxE"}},
         {"caption of a GxE run",
-         [] { return BuildAnalysisCaptionScript("Yield", 2, CEnvironment("", "", true), CCovariates(), true); },
-         Caption(kTraitTitle) + "IF bHasMega.AND.(NOBS(Yield).GT.0)\n"
-                                "  CAPTION 'Environment groupings'; STYLE=major\n"
-                                "  PRINT [IPRINT=*; SQUASH=yes] megvartitle; JUSTIFICATION=left\n"
-                                "  VARIATE [MODIFY=yes; DECIMALS=megdec] megclass[1]\n"
-                                "  PRINT [RLPRINT=*; IPRINT=*] megclass[1],meglabsort; HEADING='Group','Environment'\n"
-                                "ENDIF\n",
+         []
+         { return BuildAnalysisCaptionScript("Yield", 2, CEnvironment("", "", true), CCovariates(), true); },
+         Caption(kTraitTitle) +
+             "IF bHasMega.AND.(NOBS(Yield).GT.0)\n"
+             "  CAPTION 'Environment groupings'; STYLE=major\n"
+             "  PRINT [IPRINT=*; SQUASH=yes] megvartitle; JUSTIFICATION=left\n"
+             "  VARIATE [MODIFY=yes; DECIMALS=megdec] megclass[1]\n"
+             "  PRINT [RLPRINT=*; IPRINT=*] megclass[1],meglabsort; HEADING='Group','Environment'\n"
+             "ENDIF\n",
          {"HasEnvName"}},
         {"missing values without design factors",
          [] { return BuildMissingValueListScript("Yield", 1, "3,17", CDesign(), Genotypes()); },
@@ -181,10 +198,12 @@ const std::vector<BuilderScriptCase>& ShortCases()
         {"missing values of a full design with entries",
          [] { return BuildMissingValueListScript("Yield", 2, "3,17", FullDesign(), Genotypes("Entry")); },
          "DELETE [REDEFINE=yes; REMOVE=yes] pMvList[2]\n"
-         "TEXT tMvListHeadings; VALUES=!T('Entry','Genotype','Plot No.','Replicate','SubBlock','Row','Column',"
+         "TEXT tMvListHeadings; VALUES=!T('Entry','Genotype','Plot "
+         "No.','Replicate','SubBlock','Row','Column',"
          "'Value')\n"
          "CALCULATE nMvListHeadings=NVALUES(tMvListHeadings)\n"
-         "SUBSET [CONDITION=_unitnumber.IN.!(3,17); SETLEVELS=yes] Entry,Geno,Plot,Rep,Block,RowF,ColF,Yield; "
+         "SUBSET [CONDITION=_unitnumber.IN.!(3,17); SETLEVELS=yes] "
+         "Entry,Geno,Plot,Rep,Block,RowF,ColF,Yield; "
          "NEWVECTOR=pMvList[2][1...#nMvListHeadings]\n"
          "CAPTION 'The following observations have been set to missing for the analysis'; STYLE=plain\n"
          "PRINT pMvList[2][]; HEADING=#tMvListHeadings\n"
@@ -193,8 +212,8 @@ const std::vector<BuilderScriptCase>& ShortCases()
         {"outlier units for TVX",
          []
          {
-             return BuildOutlierUnitsExportScript("/tvx/O'Hara/outliers.csv", "Env", CEnvironment("It's", "", true),
-                                                  "Yield", "Plot", "3,17");
+             return BuildOutlierUnitsExportScript("/tvx/O'Hara/outliers.csv", "Env",
+                                                  CEnvironment("It's", "", true), "Yield", "Plot", "3,17");
          },
          "IF SUM(_unitnumber.IN.!(3,17)).GT.0\n"
          "  ENQUIRE CHANNEL=-1; NAME='/tvx/O''Hara/outliers.csv'; EXIST=_bFound\n"
@@ -229,9 +248,15 @@ const std::vector<GoldenCase>& GoldenCases()
         {"qxoutlierfile_procedure.txt", [] { return QxOutlierFileProcedure(); }},
         {"vfwalddisplay_procedure.txt", [] { return VFWaldDisplayProcedure(); }},
         {"outlier_detection_full_design.txt",
-         [] { return BuildOutlierDetectionScript("Yield", Genotypes("Entry"), FullDesign(), "/r/North/QAReport.csv"); }},
+         [] {
+             return BuildOutlierDetectionScript("Yield", Genotypes("Entry"), FullDesign(),
+                                                "/r/North/QAReport.csv");
+         }},
         {"outlier_residual_replicates.txt",
-         [] { return BuildResidualOutlierScript("Yield", Genotypes(), ReplicateOnly(), "/r/QAReportResidual.csv", 2); }},
+         [] {
+             return BuildResidualOutlierScript("Yield", Genotypes(), ReplicateOnly(),
+                                               "/r/QAReportResidual.csv", 2);
+         }},
     };
     return cases;
 }
@@ -264,10 +289,10 @@ TEST(StatusAndOutlierScripts, TheFormatterCorpusHoldsTheScripts)
         scripts.emplace_back(c.label, c.build());
     for (const GoldenCase& c : GoldenCases())
         scripts.emplace_back(c.file, c.build());
-    scripts.emplace_back("summary page",
-                         BuildSummaryPageScript("/r/Combined/t/Report.htm",
-                                                {"/r/North 2016/t/Report.htm", "/r/a<b & O'Hara/t/Report.htm"}, kStamp,
-                                                "Wheat"));
+    scripts.emplace_back(
+        "summary page", BuildSummaryPageScript("/r/Combined/t/Report.htm",
+                                               {"/r/North 2016/t/Report.htm", "/r/a<b & O'Hara/t/Report.htm"},
+                                               kStamp, "Wheat"));
     ExpectInFormatterCorpus("status_and_outliers.script", scripts);
 }
 
@@ -284,7 +309,8 @@ TEST(OutlierScripts, DetectionFileHeadingsFollowTheNamedFactors)
 
     const std::string withEntry =
         BuildOutlierDetectionScript("Yield", Genotypes("Entry"), ReplicateOnly(), "/r/QAReport.csv");
-    EXPECT_TRUE(ContainsText(withEntry, "VALUES=!T('TraitValue','UnitNumber','Genotypes','Entry','Replicate')\n"))
+    EXPECT_TRUE(
+        ContainsText(withEntry, "VALUES=!T('TraitValue','UnitNumber','Genotypes','Entry','Replicate')\n"))
         << withEntry;
     // The entry column holds the genotype level texts, not the entry factor.
     EXPECT_TRUE(ContainsText(withEntry, "POINTER [VALUES=Yield,_unitnumber,Geno,_entryName,Rep,_notoutlier]"))
@@ -296,7 +322,8 @@ TEST(OutlierScripts, DetectionFileHeadingsFollowTheNamedFactors)
     EXPECT_TRUE(ContainsText(residual, "VALUES=!T('TraitValue','UnitNumber','Genotypes')\n")) << residual;
     EXPECT_TRUE(ContainsText(residual, "SAVE=_remlsavefixed[4]]")) << residual;
     EXPECT_TRUE(ContainsText(residual, "OUTFILE='/r/O''Hara/QAReportResidual.csv'")) << residual;
-    EXPECT_TRUE(ContainsText(residual, "COLUMNS='TraitName',#_subcolNames,'Residual','Similar'\n")) << residual;
+    EXPECT_TRUE(ContainsText(residual, "COLUMNS='TraitName',#_subcolNames,'Residual','Similar'\n"))
+        << residual;
 }
 
 // The page holds the link lines as their builder made them, processed once more.
@@ -312,10 +339,10 @@ TEST(ReportPageScripts, SummaryPageCaptionsAndLinkLines)
         {"summary page of two environments",
          []
          {
-             return BuildSummaryPageScript("/r/Combined/2016-05-01T10-00-00/Report.htm",
-                                           {"/r/North/2016-05-01T10-00-00/Report.htm",
-                                            "/r/South/2016-05-01T10-00-00/Report.htm"},
-                                           kStamp, "Wheat <2016>");
+             return BuildSummaryPageScript(
+                 "/r/Combined/2016-05-01T10-00-00/Report.htm",
+                 {"/r/North/2016-05-01T10-00-00/Report.htm", "/r/South/2016-05-01T10-00-00/Report.htm"},
+                 kStamp, "Wheat <2016>");
          },
          kPageHead + "CAPTION TEXT='Project: Wheat &lt;2016&gt;'; STYLE=minor\n" + kPageDate +
              LinkLine("North", "North/2016-05-01T10-00-00/Report.htm") +
@@ -342,25 +369,40 @@ TEST(StatusAndOutlierScripts, RefusalsOfEmptyOrUnsafeInputs)
         {"message without code", [] { return BuildSendCodeMessageScript("", "text"); }},
         {"message without text", [] { return BuildSendCodeMessageScript("qxsb", ""); }},
         {"outlier file without path", [] { return BuildOutlierFileScript("", "Env", "Plot", "Yield"); }},
-        {"outlier file without environments", [] { return BuildOutlierFileScript("/o.csv", "", "Plot", "Yield"); }},
+        {"outlier file without environments",
+         [] { return BuildOutlierFileScript("/o.csv", "", "Plot", "Yield"); }},
         {"outlier file without plots", [] { return BuildOutlierFileScript("/o.csv", "Env", "", "Yield"); }},
         {"link without path", [] { return BuildEnvironmentLinkScript(""); }},
         {"page with an empty report path",
-         [] { return BuildSummaryPageScript("/r/p.htm", {"", "/r/a/t/Report.htm"}, kStamp, "P"); }},
+         [] {
+             return BuildSummaryPageScript("/r/p.htm", {"", "/r/a/t/Report.htm"}, kStamp, "P");
+         }},
         {"caption without trait",
          [] { return BuildAnalysisCaptionScript("", 1, CEnvironment("", "", true), CCovariates(), false); }},
-        {"missing values without trait", [] { return BuildMissingValueListScript("", 1, "3", CDesign(), Genotypes()); }},
+        {"missing values without trait",
+         [] { return BuildMissingValueListScript("", 1, "3", CDesign(), Genotypes()); }},
         {"missing values without units",
          [] { return BuildMissingValueListScript("Yield", 1, "", CDesign(), Genotypes()); }},
         {"missing values with code among the units",
-         [] { return BuildMissingValueListScript("Yield", 1, "3)); DELETE Yield; ((", CDesign(), Genotypes()); }},
+         [] {
+             return BuildMissingValueListScript("Yield", 1, "3)); DELETE Yield; ((", CDesign(), Genotypes());
+         }},
         {"export without trait",
-         [] { return BuildOutlierUnitsExportScript("/o.csv", "Env", CEnvironment("A", "", true), "", "Plot", "3"); }},
+         [] {
+             return BuildOutlierUnitsExportScript("/o.csv", "Env", CEnvironment("A", "", true), "", "Plot",
+                                                  "3");
+         }},
         {"export without units",
-         [] { return BuildOutlierUnitsExportScript("/o.csv", "Env", CEnvironment("A", "", true), "Yield", "Plot", ""); }},
+         [] {
+             return BuildOutlierUnitsExportScript("/o.csv", "Env", CEnvironment("A", "", true), "Yield",
+                                                  "Plot", "");
+         }},
         {"export with code among the units",
          []
-         { return BuildOutlierUnitsExportScript("/o.csv", "Env", CEnvironment("A", "", true), "Yield", "Plot", "3;"); }},
+         {
+             return BuildOutlierUnitsExportScript("/o.csv", "Env", CEnvironment("A", "", true), "Yield",
+                                                  "Plot", "3;");
+         }},
     };
     for (const auto& [label, build] : refusals)
     {

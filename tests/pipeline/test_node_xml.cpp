@@ -7,8 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
-#include <utility>
 #include <typeinfo>
+#include <utility>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -430,7 +430,8 @@ TEST_F(NodeXmlTest, TheFactoryRefusesOtherTypesAndChangesNothing)
     {
         pugi::xml_document document;
         const pugi::xml_node element = Parse(document, xml);
-        EXPECT_EQ(MessageOf([&] { CreateNodeFromXml(element); }), std::string("Unknown PipelineNode type\n") + type)
+        EXPECT_EQ(MessageOf([&] { CreateNodeFromXml(element); }),
+                  std::string("Unknown PipelineNode type\n") + type)
             << xml;
     }
     EXPECT_TRUE(AllOptions::FromTable() == atStart);

@@ -141,18 +141,22 @@ TEST(QAReportPage, EveryRowHasEveryColumnThatAnyRowHas)
     pipeline.AddOutlier("E", first);
     pipeline.AddOutlier("E", second);
 
-    const std::string heading = "<table><tr class=\"OutlierHead\"><td>Trait</td><td>Value</td><td>Genotype</td>"
-                                "<td>Entry</td><td>PlotNo</td><td>RowPosition</td><td>ColPosition</td>";
+    const std::string heading =
+        "<table><tr class=\"OutlierHead\"><td>Trait</td><td>Value</td><td>Genotype</td>"
+        "<td>Entry</td><td>PlotNo</td><td>RowPosition</td><td>ColPosition</td>";
     const std::string form = pipeline.BuildOutlierForm("E");
     EXPECT_THAT(form, HasSubstr("\t" + heading + "<td>Outlier method</td></tr>\n"));
-    EXPECT_THAT(form,
-                HasSubstr("\t<tr><td><input type=\"checkbox\" name=\"Yield-1\" value=\"1\">Yield</td>"
-                          "<td>1.5</td><td>G</td><td></td><td></td><td>3</td><td></td><td>Raw data</td></tr>\n"));
-    EXPECT_THAT(form,
-                HasSubstr("\t<tr><td><input type=\"checkbox\" name=\"Yield-2\" value=\"1\">Yield</td>"
-                          "<td>1.5</td><td>G</td><td>8</td><td>12</td><td></td><td>4</td><td>Residual</td></tr>\n"));
+    EXPECT_THAT(
+        form,
+        HasSubstr("\t<tr><td><input type=\"checkbox\" name=\"Yield-1\" value=\"1\">Yield</td>"
+                  "<td>1.5</td><td>G</td><td></td><td></td><td>3</td><td></td><td>Raw data</td></tr>\n"));
+    EXPECT_THAT(
+        form,
+        HasSubstr("\t<tr><td><input type=\"checkbox\" name=\"Yield-2\" value=\"1\">Yield</td>"
+                  "<td>1.5</td><td>G</td><td>8</td><td>12</td><td></td><td>4</td><td>Residual</td></tr>\n"));
     EXPECT_THAT(pipeline.BuildOutlierTable("E"),
-                HasSubstr(heading + "<td>Type</td></tr>\n"
+                HasSubstr(heading +
+                          "<td>Type</td></tr>\n"
                           "<tr><td>Yield</td><td>1.5</td><td>G</td><td></td><td></td><td>3</td><td></td>"
                           "<td>Outlier</td></tr>\n"
                           "<tr><td>Yield</td><td>1.5</td><td>G</td><td>8</td><td>12</td><td></td><td>4</td>"

@@ -65,12 +65,8 @@ TEST(EncodeUrlComponent, KeepsUnreservedCharactersAndEscapesEverythingElse)
 TEST(EncodeUrlPathSegment, KeepsAFolderNameOnePathSegment)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"X_Y_", "X_Y_"},
-        {"Site #1", "Site%20%231"},
-        {"a+b", "a%2bb"},
-        {"50% ?", "50%25%20%3f"},
-        {"North - T1", "North%20-%20T1"},
-        {"K\xC3\xB6ln", "K%c3%b6ln"},
+        {"X_Y_", "X_Y_"},         {"Site #1", "Site%20%231"},       {"a+b", "a%2bb"},
+        {"50% ?", "50%25%20%3f"}, {"North - T1", "North%20-%20T1"}, {"K\xC3\xB6ln", "K%c3%b6ln"},
     };
     for (const auto& [text, encoded] : cases)
         EXPECT_EQ(EncodeUrlPathSegment(text), encoded) << text;

@@ -63,22 +63,14 @@ INSTANTIATE_TEST_SUITE_P(Rules, SplitCommandLineTest, testing::ValuesIn(kCases),
 
 // Words that only survive when every rule of the splitter is undone exactly.
 const std::vector<std::string> kAwkwardWords = {
-    "",
-    "plain",
-    "a b",
-    "my \"best\" trial.xml",
-    "trailing\\",
-    "trailing two\\\\",
-    "\\\"",
-    "a\\\\\"b",
-    "\"",
-    "\"\"",
-    " lead",
-    "tab\there",
-    "line\nfeed",
-    "x -project=y",
-    "-flapjack=",
-    "Ölmühle ä",
+    "",           "plain",
+    "a b",        "my \"best\" trial.xml",
+    "trailing\\", "trailing two\\\\",
+    "\\\"",       "a\\\\\"b",
+    "\"",         "\"\"",
+    " lead",      "tab\there",
+    "line\nfeed", "x -project=y",
+    "-flapjack=", "Ölmühle ä",
 };
 
 TEST(QuoteArgument, EveryWordSplitsBackToItselfAloneAndAsAnOptionValue)
@@ -89,10 +81,12 @@ TEST(QuoteArgument, EveryWordSplitsBackToItselfAloneAndAsAnOptionValue)
     {
         const std::string alone = "mirelta " + platform::QuoteArgument(word);
         bool open = true;
-        EXPECT_EQ(platform::SplitCommandLine(alone, &open), (std::vector<std::string>{"mirelta", word})) << alone;
+        EXPECT_EQ(platform::SplitCommandLine(alone, &open), (std::vector<std::string>{"mirelta", word}))
+            << alone;
         EXPECT_FALSE(open) << alone;
         const std::string option = "mirelta -project=" + platform::QuoteArgument(word);
-        EXPECT_EQ(platform::SplitCommandLine(option), (std::vector<std::string>{"mirelta", "-project=" + word}))
+        EXPECT_EQ(platform::SplitCommandLine(option),
+                  (std::vector<std::string>{"mirelta", "-project=" + word}))
             << option;
         line += " " + platform::QuoteArgument(word);
         expected.push_back(word);
@@ -112,7 +106,7 @@ TEST(QuoteArgument, WordsWithoutSpecialLettersStayAsTheyAre)
 TEST(SplitCommandLineGroups, TellWhetherTheLineEndedInsideAGroup)
 {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"prog a", false}, {"prog \"a", true}, {"\"prog", true}, {"prog \"a\" \"b", true},
+        {"prog a", false},      {"prog \"a", true},        {"\"prog", true}, {"prog \"a\" \"b", true},
         {"prog \"a\\\"", true}, {"prog \"a\\\\\"", false}, {"", false},
     };
     for (const auto& [line, open] : cases)
@@ -124,4 +118,3 @@ TEST(SplitCommandLineGroups, TellWhetherTheLineEndedInsideAGroup)
 }
 
 } // namespace
-

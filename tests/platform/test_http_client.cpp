@@ -1,7 +1,6 @@
+#include "http_receiver.h"
 #include "platform/http_client.h"
 #include "platform/http_exchange.h"
-
-#include "http_receiver.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,7 +48,8 @@ TEST(CrackUrl, SplitsHttpAndHttpsAddresses)
 {
     const std::string longHost(1019, 'h');
     const CrackCase cases[] = {
-        {"http://tvx.example/api/results?x=1#top", "http", "tvx.example", 80, "", "", "/api/results", "?x=1#top"},
+        {"http://tvx.example/api/results?x=1#top", "http", "tvx.example", 80, "", "", "/api/results",
+         "?x=1#top"},
         {"HTTPS://tvx.example:8443/a", "HTTPS", "tvx.example", 8443, "", "", "/a", ""},
         {"https://me:secret@10.1.2.3", "https", "10.1.2.3", 443, "me", "secret", "/", ""},
         {"http://[::1]:81/p", "http", "[::1]", 81, "", "", "/p", ""},
@@ -77,8 +77,15 @@ TEST(CrackUrl, FailsAndLeavesTheOutputsAlone)
     const std::string longHost(1020, 'h');
     // A part longer than 1023 characters, another scheme, no scheme, no host, a bad port.
     const std::string urls[] = {
-        "http://" + longHost + "abcd.com/", "http://h/" + std::string(1023, 'p'), "http://h/?" + std::string(1023, 'q'),
-        "ftp://tvx.example/", "tvx.example/api", "http://:80/api", "http://h:70000/", "http://h:0/", "",
+        "http://" + longHost + "abcd.com/",
+        "http://h/" + std::string(1023, 'p'),
+        "http://h/?" + std::string(1023, 'q'),
+        "ftp://tvx.example/",
+        "tvx.example/api",
+        "http://:80/api",
+        "http://h:70000/",
+        "http://h:0/",
+        "",
     };
     for (const std::string& url : urls)
     {
@@ -101,7 +108,8 @@ TEST(HttpConnection, AnAddressThatDoesNotSplitFailsInTheConnectStep)
     ASSERT_EQ(session.GetErrorCode(), 0);
     CHttpConnection connection(session, "http://" + std::string(1100, 'h') + "/");
     EXPECT_EQ(connection.GetErrorCode(), 12003);
-    EXPECT_EQ(connection.GetErrorMessage(), "WinHttpConnect() failed - URL using bad/illegal format or missing URL");
+    EXPECT_EQ(connection.GetErrorMessage(),
+              "WinHttpConnect() failed - URL using bad/illegal format or missing URL");
     EXPECT_EQ(connection.GetHandle(), nullptr);
 
     // A request on it records the missing handle and contacts nobody.
@@ -155,7 +163,8 @@ TEST_F(HttpExchangeTest, StatusReasonAndBodyOfCompletedExchanges)
 TEST_F(HttpExchangeTest, SendsTheUserAgentAndTheBody)
 {
     std::string text, body;
-    EXPECT_EQ(HttpExchange(receiver.BaseAddress(), "/echo", "", &text, &body, "POST", "one=1&two=2", 5000), 200);
+    EXPECT_EQ(HttpExchange(receiver.BaseAddress(), "/echo", "", &text, &body, "POST", "one=1&two=2", 5000),
+              200);
     EXPECT_EQ(body, "User-Agent: Mirelta\none=1&two=2");
     EXPECT_EQ(HttpExchange(receiver.BaseAddress(), "/echo", "", &text, &body, "GET", "", 5000), 200);
     EXPECT_EQ(body, "User-Agent: Mirelta\n");
@@ -182,7 +191,8 @@ TEST_F(HttpExchangeTest, AReceiverThatNeverAnswersEndsAtTheTimeout)
 {
     const auto start = std::chrono::steady_clock::now();
     std::string text, body = "untouched";
-    const std::int32_t code = HttpExchange(receiver.BaseAddress(), "/silent", "", &text, &body, "GET", "", 600);
+    const std::int32_t code =
+        HttpExchange(receiver.BaseAddress(), "/silent", "", &text, &body, "GET", "", 600);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(code, 12028);
     EXPECT_EQ(text, "WinHttpReceiveResponse() failed - Timeout was reached");
@@ -216,7 +226,8 @@ TEST_F(HttpExchangeTest, AnotherThreadEndsAWaitForAReceiverThatNeverAnswers)
 
     // A flag that stays clear changes nothing.
     std::atomic<bool> never{false};
-    EXPECT_EQ(HttpExchange(receiver.BaseAddress(), "/status/200", "", &text, &body, "GET", "", 5000, &never), 200);
+    EXPECT_EQ(HttpExchange(receiver.BaseAddress(), "/status/200", "", &text, &body, "GET", "", 5000, &never),
+              200);
 }
 
 TEST_F(HttpExchangeTest, ABodyThatBreaksOffFailsInTheReadStep)
@@ -231,8 +242,8 @@ TEST_F(HttpExchangeTest, HttpsInCapitalsToAPlainReceiverFailsInTheTlsStepAndSend
 {
     const std::string address = "HTTPS://127.0.0.1:" + std::to_string(receiver.Port());
     std::string text, body = "untouched";
-    const std::int32_t code = HttpExchange(address, "/tvx/results", "mainOutputFilePath=%2fsecret", &text, &body,
-                                           "GET", "", 5000);
+    const std::int32_t code =
+        HttpExchange(address, "/tvx/results", "mainOutputFilePath=%2fsecret", &text, &body, "GET", "", 5000);
     EXPECT_EQ(code, 12035);
     EXPECT_THAT(text, StartsWith("WinHttpSendRequest() failed - "));
     EXPECT_EQ(body, "untouched");
@@ -255,7 +266,8 @@ TEST(HttpExchange, FailuresBeforeAnyAnswer)
     EXPECT_EQ(HttpExchange("http://127.0.0.1:1", "/", "", &text, nullptr, "GET", "", -5), 12043);
     EXPECT_THAT(text, StartsWith("WinHttpOpenRequest() failed - "));
     // So is a verb that is not a single word: it would change the request line.
-    EXPECT_EQ(HttpExchange("http://127.0.0.1:1", "/", "", &text, nullptr, "GET / HTTP/1.0\r\nX:", "", 5000), 12003);
+    EXPECT_EQ(HttpExchange("http://127.0.0.1:1", "/", "", &text, nullptr, "GET / HTTP/1.0\r\nX:", "", 5000),
+              12003);
     EXPECT_THAT(text, StartsWith("WinHttpOpenRequest() failed - "));
 }
 

@@ -69,7 +69,8 @@ TEST_P(MappedFileSizes, ReadsTheFileEndsInAZeroAndKeepsTheFileWhenItsSpareBytesA
     EXPECT_EQ(FileText().size(), size) << "the spare byte reached the file";
 }
 
-INSTANTIATE_TEST_SUITE_P(AroundAPage, MappedFileSizes, ::testing::Values(1, 4095, 4096, 4097, 3 * 4096 + 100));
+INSTANTIATE_TEST_SUITE_P(AroundAPage, MappedFileSizes,
+                         ::testing::Values(1, 4095, 4096, 4097, 3 * 4096 + 100));
 
 TEST_F(MappedFileTest, RefusesAnEmptyFileOrNoFile)
 {

@@ -1,15 +1,15 @@
 #include "platform/special_folders.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <cstring>
-#include <fstream>
-#include <vector>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {

@@ -4,9 +4,9 @@
 #include "tests/platform/scratch_environment.h"
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -112,11 +112,11 @@ TEST(TempFiles, TheSweepAtStartRemovesOnlyTheFilesOfEndedProcesses)
     const std::vector<Case> cases = {
         {"Q71D" + ended + "-3-0123abcd.QWB", false},
         {"fuzz-csv-" + ended + "-12-ffffffff.csv", false},
-        {"Q71D" + ended + "-3-0123abcd", false},               // no extension
-        {"Q71C1a.TMP", true},                                  // the engine's names carry no process
-        {"Q71D" + ended + "-3-0123abc.QWB", true},             // seven digits of random
-        {"Q71D" + ended + "-x-0123abcd.QWB", true},            // no counter
-        {"Q71D1-3-0123abcd.QWB", true},                        // process 1 lives and is older
+        {"Q71D" + ended + "-3-0123abcd", false},    // no extension
+        {"Q71C1a.TMP", true},                       // the engine's names carry no process
+        {"Q71D" + ended + "-3-0123abc.QWB", true},  // seven digits of random
+        {"Q71D" + ended + "-x-0123abcd.QWB", true}, // no counter
+        {"Q71D1-3-0123abcd.QWB", true},             // process 1 lives and is older
     };
     for (const Case& c : cases)
         WriteFile(folder + "/" + c.name, "x");
@@ -171,9 +171,9 @@ TEST(SafeSave, TheNextSaveRemovesTheScratchFilesOfEndedSaves)
     const std::vector<Case> cases = {
         {".book.qwb." + ended + "-1-0123abcd.tmp", false},
         {".book.qwb." + ended + "-77-ffffffff.tmp", false},
-        {".book.qwb." + self + "-9-0123abcd.tmp", true},  // a save of this process under way
-        {".book.qwb.1-1-0123abcd.tmp", true},             // process 1 lives
-        {".book.qwb.notes.tmp", true},                    // not a scratch name
+        {".book.qwb." + self + "-9-0123abcd.tmp", true}, // a save of this process under way
+        {".book.qwb.1-1-0123abcd.tmp", true},            // process 1 lives
+        {".book.qwb.notes.tmp", true},                   // not a scratch name
         {".book.qwb." + ended + "-1-0123abcd.tmp.keep", true},
         {".other.qwb." + ended + "-1-0123abcd.tmp", true}, // another target's
         {"book.qwb." + ended + "-1-0123abcd.tmp", true},   // not hidden: the user's own file
@@ -320,7 +320,8 @@ TEST(SafeSave, FailureLeavesTheTargetAsItWasAndReportsTheError)
     EXPECT_FALSE(overFolder.Succeeded());
     EXPECT_EQ(overFolder.errorNumber, EISDIR);
     EXPECT_NE(overFolder.errorText.find(scratch / "folder"), std::string::npos) << overFolder.errorText;
-    EXPECT_EQ(overFolder.errorText.find(".tmp"), std::string::npos) << "names the user's file, not the scratch file";
+    EXPECT_EQ(overFolder.errorText.find(".tmp"), std::string::npos)
+        << "names the user's file, not the scratch file";
     EXPECT_EQ(ReadFile(scratch / "folder/keep"), "kept");
 
     const platform::FileResult noFolder = platform::SaveFileReplacing(scratch / "missing/file", "data");

@@ -1,6 +1,5 @@
-#include "project_files_test_support.h"
-
 #include "core/text_conversion.h"
+#include "project_files_test_support.h"
 
 #include <chrono>
 #include <filesystem>
@@ -84,7 +83,8 @@ TEST_F(HostileProjectFileTest, QuotedNamesAreReadExactlyAndRelativePathsLieBesid
 std::string VariantOfProjectFile(const std::string& from, const std::string& to,
                                  const std::string& declaration = "<?xml version=\"1.0\"?>")
 {
-    std::string text = ReadBytes(std::string(MIRELTA_FIXTURES_DIR) + "/project_files/hostile/environment_line_feed.xml");
+    std::string text =
+        ReadBytes(std::string(MIRELTA_FIXTURES_DIR) + "/project_files/hostile/environment_line_feed.xml");
     const std::string environment = "E1&#10;file.create(&apos;injected&apos;)&#10;#";
     text.replace(text.find(environment), environment.size(), "E1");
     text.replace(0, text.find('\n'), declaration);
@@ -110,9 +110,14 @@ TEST_F(HostileProjectFileTest, EightBitNamesArriveAsUtf8OrAreRefusedNamingTheEle
     } cases[] = {
         {"no encoding declared", "<?xml version=\"1.0\"?>", "Caf\xe9", "Caf\xc3\xa9", ""},
         {"no declaration at all", "", "Caf\xe9 \x80", "Caf\xc3\xa9 \xe2\x82\xac", ""},
-        {"Windows-1252 declared", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "\x93" "Caf\xe9\x94",
-         "\xe2\x80\x9c" "Caf\xc3\xa9\xe2\x80\x9d", ""},
-        {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Caf\xe9", "Caf\xc3\xa9", ""},
+        {"Windows-1252 declared", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>",
+         "\x93"
+         "Caf\xe9\x94",
+         "\xe2\x80\x9c"
+         "Caf\xc3\xa9\xe2\x80\x9d",
+         ""},
+        {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Caf\xe9", "Caf\xc3\xa9",
+         ""},
         {"UTF-8 without declaration", "<?xml version=\"1.0\"?>", "Caf\xc3\xa9", "Caf\xc3\xa9", ""},
         {"UTF-8 declared, Latin-1 bytes", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "Caf\xe9", "",
          "The attribute 'name' of element 'Environment' is not valid UTF-8: 'Caf\xc3\xa9'"},
@@ -125,8 +130,8 @@ TEST_F(HostileProjectFileTest, EightBitNamesArriveAsUtf8OrAreRefusedNamingTheEle
         Messages().clear();
         DeleteCurrentProject();
         const std::string path = Scratch("latin1.xml");
-        WriteBytes(path, VariantOfProjectFile("<Environment name=\"E1\"", "<Environment name=\"" + c.name + "\"",
-                                              c.declaration));
+        WriteBytes(path, VariantOfProjectFile("<Environment name=\"E1\"",
+                                              "<Environment name=\"" + c.name + "\"", c.declaration));
         if (c.read.empty())
         {
             EXPECT_EQ(ParseProjectFile(path), eProjectFileRefused);
@@ -152,11 +157,11 @@ TEST_F(HostileProjectFileTest, NamesOverTheirLimitsAreRefusedNamingTheElement)
     const struct
     {
         const char* label;
-        std::string from;     // the attribute as the file holds it
-        std::string before;   // what stands before the name in its place
-        std::size_t fits;     // the longest name that is read
-        bool structure;       // a data-structure name, held to the engine's identifier rule too
-        std::string message;  // the refusal of one character more
+        std::string from;    // the attribute as the file holds it
+        std::string before;  // what stands before the name in its place
+        std::size_t fits;    // the longest name that is read
+        bool structure;      // a data-structure name, held to the engine's identifier rule too
+        std::string message; // the refusal of one character more
     } cases[] = {
         {"environment", "<Environment name=\"E1\"", "<Environment name=\"", 255, false,
          "The attribute 'name' of element 'Environment' is longer than 255 characters."},
@@ -164,7 +169,8 @@ TEST_F(HostileProjectFileTest, NamesOverTheirLimitsAreRefusedNamingTheElement)
          "The attribute 'name' of element 'Environments' is longer than 128 characters."},
         {"covariate", "<Covariate name=\"Stand\"", "<Covariate name=\"", 128, false,
          "The attribute 'name' of element 'Covariate' is longer than 128 characters."},
-        {"trait", "<Trait name=\"Height\"", "<Trait name=\"", 128, true, "The trait name is longer than 128 characters."},
+        {"trait", "<Trait name=\"Height\"", "<Trait name=\"", 128, true,
+         "The trait name is longer than 128 characters."},
         {"genotype entry", "entry=\"Entry\"", "entry=\"", 128, true,
          "The attribute 'entry' of element 'Genotypes' is longer than 128 characters."},
         {"design factor", "<Blocks name=\"Block\"", "<Blocks name=\"", 128, true,
@@ -190,7 +196,8 @@ TEST_F(HostileProjectFileTest, NamesOverTheirLimitsAreRefusedNamingTheElement)
             WriteBytes(path, VariantOfProjectFile(c.from, c.before + name + "\""));
             if (length == c.fits)
             {
-                EXPECT_EQ(ParseProjectFile(path), eProjectFileRead) << (Messages().empty() ? "" : Messages()[0].text);
+                EXPECT_EQ(ParseProjectFile(path), eProjectFileRead)
+                    << (Messages().empty() ? "" : Messages()[0].text);
                 continue;
             }
             EXPECT_EQ(ParseProjectFile(path), eProjectFileRefused);
@@ -213,8 +220,9 @@ TEST_F(HostileProjectFileTest, AProjectFileOverItsSizeIsRefusedBeforeItIsRead)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the file was read";
     EXPECT_EQ(GetCurrentProject(), nullptr);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, "Project file " + path +
-                                      " is larger than 16 MB, more than any project or session holds; it is not opened.");
+    EXPECT_EQ(Messages()[0].text,
+              "Project file " + path +
+                  " is larger than 16 MB, more than any project or session holds; it is not opened.");
     EXPECT_EQ(Messages()[0].kind, 2);
 }
 

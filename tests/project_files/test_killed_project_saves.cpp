@@ -80,7 +80,8 @@ TEST_F(KilledProjectSaves, LeaveTheOldOrTheNewFileAndNoScratchFileAfterTheNextSa
         EXPECT_EQ(test_support::WaitForChild(child), 128 + SIGKILL) << "round " << round;
 
         const std::string held = ReadBytes(path);
-        EXPECT_TRUE(held == oldBytes || held == newBytes) << "round " << round << ": " << held.size() << " bytes";
+        EXPECT_TRUE(held == oldBytes || held == newBytes)
+            << "round " << round << ": " << held.size() << " bytes";
         for (const std::string& name : NamesIn(folder))
             scratchLeft += IsScratchName(name) ? 1 : 0;
 

@@ -150,15 +150,17 @@ TEST_F(ProjectOpenTest, UnknownModuleSettingsAreNamedWhenTheProjectOpens)
     const std::string modules = "<PipelineNodes>";
     const std::size_t at = text.find(modules);
     ASSERT_NE(at, std::string::npos);
-    text.insert(at + modules.size(), "<PipelineNode type=\"Spatial trends\"><Property name=\"Order\" value=\"2\"/>"
-                                     "</PipelineNode><PipelineNode type=\"Spatial trends\"/>");
+    text.insert(at + modules.size(),
+                "<PipelineNode type=\"Spatial trends\"><Property name=\"Order\" value=\"2\"/>"
+                "</PipelineNode><PipelineNode type=\"Spatial trends\"/>");
     const std::string path = Scratch("P/unknown.xml");
     WriteBytes(path, text);
     Shell().messages.clear();
     ASSERT_EQ(OpenProjectFile(path), eProjectFileRead);
     ASSERT_EQ(Shell().messages.size(), 1u);
-    EXPECT_EQ(Shell().messages[0].text, "Unknown PipelineNode type\nSpatial trends\n"
-                                        "The settings of this node type were not read and will not be saved.");
+    EXPECT_EQ(Shell().messages[0].text,
+              "Unknown PipelineNode type\nSpatial trends\n"
+              "The settings of this node type were not read and will not be saved.");
     EXPECT_EQ(Shell().messages[0].kind, 1);
 
     Shell().messages.clear();

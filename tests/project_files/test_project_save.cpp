@@ -93,7 +93,8 @@ TEST_F(ProjectSaveTest, AReadOnlyFileIsRefusedAndALinkLeadsToItsFile)
 
     EXPECT_FALSE(SaveProject(path));
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, "Document not saved.\nFile is read-only.\n" + path + ": the file has no write permission.");
+    EXPECT_EQ(Messages()[0].text,
+              "Document not saved.\nFile is read-only.\n" + path + ": the file has no write permission.");
     EXPECT_EQ(Messages()[0].kind, 2);
     struct stat after;
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
@@ -109,7 +110,9 @@ TEST_F(ProjectSaveTest, AReadOnlyFileIsRefusedAndALinkLeadsToItsFile)
     ASSERT_TRUE(SaveProject(Scratch("link.xml")));
     EXPECT_TRUE(std::filesystem::is_symlink(Scratch("link.xml")));
     ExpectWellFormed(real);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch("real")), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch("real")),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 } // namespace

@@ -175,13 +175,15 @@ TEST_F(SessionFileTest, ASessionWhoseDataFileIsMissingIsNotOpened)
             if (underR)
                 UseREngine();
             const std::string missing = Scratch("S/missing.csv");
-            const std::string path = WriteSession("OutputDirectory=\"/Out\"", "<Datafile name=\"missing.csv\" />", kind);
+            const std::string path =
+                WriteSession("OutputDirectory=\"/Out\"", "<Datafile name=\"missing.csv\" />", kind);
             Messages().clear();
             m_services.calls.clear();
             EXPECT_EQ(OpenProjectFile(path), eProjectFileRefused);
             EXPECT_EQ(GetCurrentProject(), nullptr);
             ASSERT_EQ(Messages().size(), 1u);
-            EXPECT_EQ(Messages()[0].text, "Cannot open " + path + ": its data file cannot be found:\n" + missing);
+            EXPECT_EQ(Messages()[0].text,
+                      "Cannot open " + path + ": its data file cannot be found:\n" + missing);
             EXPECT_EQ(Messages()[0].kind, 2);
             EXPECT_THAT(m_services.calls, ElementsAre("CloseProjectWindows"));
 

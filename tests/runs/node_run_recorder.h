@@ -29,7 +29,8 @@ struct RecordedCall
 class NodeTraitStatements final : public CNodeTraitStatements
 {
 public:
-    std::string BuildNodeTraitScript(const std::string& trait, const std::string&, const std::string&) override
+    std::string BuildNodeTraitScript(const std::string& trait, const std::string&,
+                                     const std::string&) override
     {
         if (++calls == failAt)
             throw CQXException("Invalid data");
@@ -43,7 +44,8 @@ class ReportStatements final : public CGxEReportStatements
 {
 public:
     std::string BuildBestModelScript(const std::string&, int) override { return "\"best models\"\n"; }
-    std::string BuildStabilityTableScript(const std::string&, const std::string&, int, int, bool, int) override
+    std::string BuildStabilityTableScript(const std::string&, const std::string&, int, int, bool,
+                                          int) override
     {
         return "\"stability table\"\n";
     }
@@ -69,8 +71,9 @@ public:
     void SaveEngineGraph(CProject*, const std::string& prefix, const std::string& statements,
                          const std::string& graphName, bool nameIsFile, bool announce) override
     {
-        calls.push_back({"graph", statements,
-                         prefix + " " + graphName + (nameIsFile ? " file" : "") + (announce ? " shown" : "")});
+        calls.push_back(
+            {"graph", statements,
+             prefix + " " + graphName + (nameIsFile ? " file" : "") + (announce ? " shown" : "")});
     }
     void RequestReportDisplay(const std::string& reportPath, bool skipWhenSeveral) override
     {

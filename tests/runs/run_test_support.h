@@ -59,7 +59,8 @@ public:
     {
         return Marker("outlier export " + trait + " " + units);
     }
-    std::string BuildMissingValueListScript(CProject&, const std::string& trait, int, const std::string& units) override
+    std::string BuildMissingValueListScript(CProject&, const std::string& trait, int,
+                                            const std::string& units) override
     {
         return Marker("missing values " + trait + " " + units);
     }
@@ -87,7 +88,10 @@ public:
         Record("environment summary " + environment.GetLabel() + (severalTraits ? " all" : " one"));
     }
     void SendCombinedResultsR(CProject&) override { Record("combined results"); }
-    void ShowFieldTrialReportPage(CProject&, const std::string& name) override { Record("report page " + name); }
+    void ShowFieldTrialReportPage(CProject&, const std::string& name) override
+    {
+        Record("report page " + name);
+    }
     void ShowCombinedFieldTrialResults(CProject&, int mode) override
     {
         Record("combined page " + std::to_string(mode));
@@ -133,11 +137,11 @@ public:
     RecordingNodeRuns(const RecordingNodeRuns&) = delete;
     RecordingNodeRuns& operator=(const RecordingNodeRuns&) = delete;
 
-    bool Run(ENodeRunOperation, CProject&, CPipelineNode& node, const std::string& trait, std::int32_t runIndex,
-             const CEnvironment& environment) override
+    bool Run(ENodeRunOperation, CProject&, CPipelineNode& node, const std::string& trait,
+             std::int32_t runIndex, const CEnvironment& environment) override
     {
-        const std::string what = KindOf(node) + " " + trait + " " + std::to_string(runIndex) + " " +
-                                 environment.GetLabel();
+        const std::string what =
+            KindOf(node) + " " + trait + " " + std::to_string(runIndex) + " " + environment.GetLabel();
         runs.push_back(what);
         if (failAt != 0 && static_cast<int>(runs.size()) >= failAt)
         {

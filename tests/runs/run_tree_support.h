@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <fstream>
-#include <iterator>
+#include <gtest/gtest.h>
 #include <initializer_list>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <system_error>
@@ -122,7 +122,8 @@ inline std::string PercentDecoded(const std::string& link)
 
 // The folders, relative to `root` and with a trailing "/", that the links of the page (href="...")
 // lead to, in page order; a link that leads outside the root is given whole.
-inline std::vector<std::string> LinkedFolders(const std::filesystem::path& page, const std::filesystem::path& root)
+inline std::vector<std::string> LinkedFolders(const std::filesystem::path& page,
+                                              const std::filesystem::path& root)
 {
     std::ifstream file(page, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -125,7 +125,8 @@ TEST(DataImportWithTheEngineServer, AGxESessionSendsItsSummaryStatisticsImportAt
         platform::EndpointServer client(engine_test::EngineClientHandlers());
         engine_test::ServerStopper stopper;
         ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-        ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        ASSERT_TRUE(
+            client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
             << client.Error();
         InitAnalysisOptions();
         InstallNodeRuns();
@@ -138,12 +139,12 @@ TEST(DataImportWithTheEngineServer, AGxESessionSendsItsSummaryStatisticsImportAt
         if (summaryExists)
             engine_test::WriteFile((folder / "summary.csv").string(), "Site,Trait,Mean\nE1,Yield,5.1\n");
         const std::string session = (folder / "session.xml").string();
-        engine_test::WriteFile(
-            session, project_files_test::SessionText(
-                         project_files_test::ProjectElementText(CProject::eGxE, "Session"),
-                         "OutputDirectory=\"" + (folder / "out").string() + "\"",
-                         "<Datafile name=\"" + (folder / "trial.csv").string() + "\" summarystats=\"" +
-                             (folder / "summary.csv").string() + "\" />"));
+        engine_test::WriteFile(session,
+                               project_files_test::SessionText(
+                                   project_files_test::ProjectElementText(CProject::eGxE, "Session"),
+                                   "OutputDirectory=\"" + (folder / "out").string() + "\"",
+                                   "<Datafile name=\"" + (folder / "trial.csv").string() +
+                                       "\" summarystats=\"" + (folder / "summary.csv").string() + "\" />"));
 
         ASSERT_EQ(OpenProjectFile(session), eProjectFileRead);
         SetProjectDataServices(nullptr);
@@ -167,7 +168,8 @@ TEST(DataImportWithTheEngineServer, AGxESessionSendsItsSummaryStatisticsImportAt
             << shell.output;
 
         const std::size_t data = shell.output.find(doubled + "/trial.csv");
-        const std::size_t procedure = shell.output.find("PROCEDURE [WORDLENGTH=long] 'GXEIMPORTSUMMARYSTATISTICS'");
+        const std::size_t procedure =
+            shell.output.find("PROCEDURE [WORDLENGTH=long] 'GXEIMPORTSUMMARYSTATISTICS'");
         const std::size_t import = shell.output.find("GXEIMPORTSUMMARYSTATISTICS '" + doubled +
                                                      "/summary.csv'; SUMMARYSTATISTICS=BlueSummary");
         EXPECT_NE(data, std::string::npos) << shell.output;
@@ -359,7 +361,8 @@ TEST_F(DataImportUnderR, AJobThatFailsShowsTheQueuesTextAndFailsTheImport)
     EXPECT_EQ(messages[0].kind, 2);
     // The Output window shows the job's last lines, R's error among them.
     ASSERT_EQ(m_services.shownOutput.size(), 1u);
-    EXPECT_EQ(m_services.shownOutput[0].rfind("Failed to run the data import node. The last lines of its output:\n", 0),
+    EXPECT_EQ(m_services.shownOutput[0].rfind(
+                  "Failed to run the data import node. The last lines of its output:\n", 0),
               0u);
     EXPECT_NE(m_services.shownOutput[0].find("Error"), std::string::npos) << m_services.shownOutput[0];
 }

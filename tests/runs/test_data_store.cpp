@@ -104,7 +104,8 @@ TEST_F(DataStoreTest, AGxEProjectStoresAndRetrievesTheSameNamesAndTheSummaryWhen
              gxe.megaEnvironments.Add(CMegaEnvironment("South", false));
          },
          {"Geno", "Env", "Yield", "Height", "North", "South"}},
-        {"no factors", [](CGxEPipeline& gxe) { gxe.genotypes.SetName(""), gxe.environments.SetEnvironmentFactor(""); },
+        {"no factors",
+         [](CGxEPipeline& gxe) { gxe.genotypes.SetName(""), gxe.environments.SetEnvironmentFactor(""); },
          {"Yield", "Height"}},
     };
     for (const Case& c : cases)
@@ -128,7 +129,8 @@ TEST_F(DataStoreTest, AGxEProjectStoresAndRetrievesTheSameNamesAndTheSummaryWhen
         EXPECT_TRUE(RetrieveBlueSummary(StoreFile(), project)) << c.label;
         const Strings retrieved = Sent();
         ASSERT_EQ(retrieved.size(), 1u) << c.label;
-        EXPECT_EQ(IdentifierList("\n" + retrieved[0], "RETRIEVE"), c.names) << c.label << "\n" << retrieved[0];
+        EXPECT_EQ(IdentifierList("\n" + retrieved[0], "RETRIEVE"), c.names) << c.label << "\n"
+                                                                            << retrieved[0];
         EXPECT_NE(retrieved[0].find("SUBTEXT='BlueSummary'"), std::string::npos) << retrieved[0];
     }
 }
@@ -230,15 +232,15 @@ TEST_F(DataStoreTest, TheSummaryStatisticsFileIsImportedAtOnceOnlyWhenItExists)
     DispatchScript("\"queued before\"\n", true, kNoNodeType);
     ASSERT_TRUE(ImportGxESummaryStatistics(project));
     EXPECT_TRUE(gxe.IsSummaryImported());
-    const std::string import = GxEImportSummaryStatisticsProcedure() +
-                               "GXEIMPORTSUMMARYSTATISTICS '" + Scratch("O''Hara") +
-                               "/summary.csv'; SUMMARYSTATISTICS=BlueSummary\n";
+    const std::string import = GxEImportSummaryStatisticsProcedure() + "GXEIMPORTSUMMARYSTATISTICS '" +
+                               Scratch("O''Hara") + "/summary.csv'; SUMMARYSTATISTICS=BlueSummary\n";
     const Strings sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     const std::string wrapped = WrapLongLines(import, kWrapMinimumLength);
     EXPECT_EQ(sent[0], WrapLongLines("\"queued before\"\n", kWrapMinimumLength) + wrapped);
     EXPECT_TRUE(GetPendingScript().empty());
-    EXPECT_NE(m_environment.shell().inputEcho.find(wrapped), std::string::npos) << m_environment.shell().inputEcho;
+    EXPECT_NE(m_environment.shell().inputEcho.find(wrapped), std::string::npos)
+        << m_environment.shell().inputEcho;
 
     // Nothing is sent or marked without the file, the data file or a GxE project.
     const std::vector<std::pair<const char*, std::function<void(CProject&)>>> refusals = {

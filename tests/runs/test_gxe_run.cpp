@@ -14,9 +14,9 @@
 #include "runs/gxe_run.h"
 #include "runs/program_run_steps.h"
 #include "runs/run_commands.h"
+#include "tests/case_names.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/runs/run_test_support.h"
-#include "tests/case_names.h"
 
 #include <algorithm>
 #include <array>
@@ -53,8 +53,8 @@ public:
     bool WriteAnalysisCaption(const std::string& trait, int number, const CEnvironment& environment, bool gxe,
                               const CCovariates&) override
     {
-        const std::string what = "caption " + trait + " " + std::to_string(number) + " [" + environment.GetLabel() +
-                                 "]" + (gxe ? " gxe" : "");
+        const std::string what = "caption " + trait + " " + std::to_string(number) + " [" +
+                                 environment.GetLabel() + "]" + (gxe ? " gxe" : "");
         DispatchScript(Marker(what), true, kNoNodeType);
         return captionResult;
     }
@@ -175,8 +175,10 @@ TEST_F(GxERunTest, AWholeRunQueuesEachTraitsChainAndOneReportForAllTraits)
               1);
     EXPECT_EQ(m_nodes.runs.size(), 3u * 8u + 1u);
     // The data subset and the mega-environment factor of all traits go once, at the first trait.
-    ExpectInOrder(all, {"qxsb Running: trait=Yield", "Yield,Height,Moist,Tillers", "mega-environments Yield 1 "});
-    EXPECT_EQ(all.find("Yield,Height,Moist,Tillers", all.find("qxsb Running: trait=Moist")), std::string::npos);
+    ExpectInOrder(all,
+                  {"qxsb Running: trait=Yield", "Yield,Height,Moist,Tillers", "mega-environments Yield 1 "});
+    EXPECT_EQ(all.find("Yield,Height,Moist,Tillers", all.find("qxsb Running: trait=Moist")),
+              std::string::npos);
     EXPECT_EQ(m_runShell.graphResets, 1);
     // Each trait's modules set their flags as they are queued.
     std::vector<std::pair<int, int>> flags;
@@ -198,8 +200,8 @@ TEST_F(GxERunTest, AFailingNodeDoesNotStopTheWholeRun)
     for (const std::string trait : {"Yield", "Moist", "Tillers"})
     {
         const std::string n = " " + std::to_string(++number) + " ";
-        for (const std::string node : {"mega-environments", "subset[]", "finlay-wilkinson", "ammi", "gge biplot",
-                                       "varcov", "stability"})
+        for (const std::string node : {"mega-environments", "subset[]", "finlay-wilkinson", "ammi",
+                                       "gge biplot", "varcov", "stability"})
             expected.push_back(node + " " + trait + n);
     }
     expected.push_back("gxe report  3 ");
@@ -231,8 +233,9 @@ TEST_P(GxEMegaEnvironmentTest, TheDataSubsetUsesTheFirstActiveMegaEnvironment)
         Gxe().megaEnvironments.Add(CMegaEnvironment(name, active));
     RunModuleFromButton(0);
     EXPECT_TRUE(m_environment.shell().messages.empty());
-    EXPECT_EQ(m_nodes.runs, (std::vector<std::string>{"mega-environments Yield 1 ", GetParam().subset + " Yield 1 ",
-                                                      "quality control Yield 1 "}));
+    EXPECT_EQ(m_nodes.runs,
+              (std::vector<std::string>{"mega-environments Yield 1 ", GetParam().subset + " Yield 1 ",
+                                        "quality control Yield 1 "}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,7 +257,8 @@ TEST_F(GxERunTest, AStageRunFromTheStartClearsTheFlagsAndRunsToTheReport)
     std::vector<std::string> expected = {"message procedure"};
     const std::vector<std::string> chain = TraitChain("Yield", 1);
     expected.insert(expected.end(), chain.begin(), chain.end());
-    for (const char* part : {"PROCEDURE [WORDLENGTH=long] 'GXEMEANTABLES'", "gxe report Yield 1 ", "@qxe id=1"})
+    for (const char* part :
+         {"PROCEDURE [WORDLENGTH=long] 'GXEMEANTABLES'", "gxe report Yield 1 ", "@qxe id=1"})
         expected.push_back(part);
     // One trait active besides the inactive ones: the button runs from the stage.
     ExpectInOrder(all, expected);
@@ -345,39 +349,44 @@ void OneActiveEnvironment(CProject& project, run_test::RecordingRunShell&)
 
 INSTANTIATE_TEST_SUITE_P(
     GxERun, GxEGuardTest,
-    testing::Values(
-        GuardCase{"OneActiveEnvironmentWholeRun", OneActiveEnvironment, false, 0, kTwoEnvironmentsNeededText, true},
-        GuardCase{"OneActiveEnvironmentModule", OneActiveEnvironment, true, 2, kTwoEnvironmentsNeededText, true},
-        GuardCase{"NoTraits",
-                  [](CProject& project, run_test::RecordingRunShell&) { project.GetGxEPipeline()->traits.Clear(); },
-                  false, 0, kDataNotImportedText, true},
-        GuardCase{"NoActiveTrait",
-                  [](CProject& project, run_test::RecordingRunShell&)
-                  {
-                      for (const char* trait : {"Yield", "Moist", "Tillers"})
-                          project.GetGxEPipeline()->traits.Find(trait)->SetActive(false);
-                  },
-                  true, 1, kNoTraitsSelectedText, true},
-        GuardCase{"UncFolderUnderTheEngine",
-                  [](CProject& project, run_test::RecordingRunShell&) { project.SetOutputFolder("//server/share/out"); },
-                  false, 0, kUncOutputFolderText, false},
-        GuardCase{"StabilityAfterARunThatStoppedAtAmmi", [](CProject&, run_test::RecordingRunShell&) {}, true, 5,
-                  kPreviousModulesText, true},
-        GuardCase{"ReportBeforeTheStabilityCoefficients",
-                  [](CProject&, run_test::RecordingRunShell& shell)
-                  {
-                      for (int k = 0; k < 4; ++k)
-                          shell.SetStageButtonState(1, k);
-                      shell.buttonStates.clear();
-                      shell.stage = 6;
-                  },
-                  true, 6, kPreviousModulesText, true},
-        GuardCase{"AModuleBeforeQualityControl",
-                  [](CProject&, run_test::RecordingRunShell& shell) { shell.stage = 0; }, true, 1,
-                  kPreviousModulesText, true},
-        GuardCase{"TargetTraitDeclined",
-                  [](CProject&, run_test::RecordingRunShell& shell) { shell.targetTraitResult = false; }, false, 0,
-                  "", true}),
+    testing::Values(GuardCase{"OneActiveEnvironmentWholeRun", OneActiveEnvironment, false, 0,
+                              kTwoEnvironmentsNeededText, true},
+                    GuardCase{"OneActiveEnvironmentModule", OneActiveEnvironment, true, 2,
+                              kTwoEnvironmentsNeededText, true},
+                    GuardCase{"NoTraits",
+                              [](CProject& project, run_test::RecordingRunShell&)
+                              { project.GetGxEPipeline()->traits.Clear(); },
+                              false, 0, kDataNotImportedText, true},
+                    GuardCase{"NoActiveTrait",
+                              [](CProject& project, run_test::RecordingRunShell&)
+                              {
+                                  for (const char* trait : {"Yield", "Moist", "Tillers"})
+                                      project.GetGxEPipeline()->traits.Find(trait)->SetActive(false);
+                              },
+                              true, 1, kNoTraitsSelectedText, true},
+                    GuardCase{"UncFolderUnderTheEngine",
+                              [](CProject& project, run_test::RecordingRunShell&)
+                              { project.SetOutputFolder("//server/share/out"); },
+                              false, 0, kUncOutputFolderText, false},
+                    GuardCase{"StabilityAfterARunThatStoppedAtAmmi",
+                              [](CProject&, run_test::RecordingRunShell&) {}, true, 5, kPreviousModulesText,
+                              true},
+                    GuardCase{"ReportBeforeTheStabilityCoefficients",
+                              [](CProject&, run_test::RecordingRunShell& shell)
+                              {
+                                  for (int k = 0; k < 4; ++k)
+                                      shell.SetStageButtonState(1, k);
+                                  shell.buttonStates.clear();
+                                  shell.stage = 6;
+                              },
+                              true, 6, kPreviousModulesText, true},
+                    GuardCase{"AModuleBeforeQualityControl",
+                              [](CProject&, run_test::RecordingRunShell& shell) { shell.stage = 0; }, true, 1,
+                              kPreviousModulesText, true},
+                    GuardCase{"TargetTraitDeclined",
+                              [](CProject&, run_test::RecordingRunShell& shell)
+                              { shell.targetTraitResult = false; },
+                              false, 0, "", true}),
     [](const testing::TestParamInfo<GuardCase>& param) { return std::string(param.param.name); });
 
 // The stage guard lets a module run once the stages and modules it builds on are there.
@@ -390,11 +399,11 @@ TEST_F(GxERunTest, TheStageGuardPassesWithTheModulesBefore)
         std::array<std::int16_t, 5> flags;
         const char* node;
     };
-    for (const Pass& pass : {Pass{1, 1, {0, 0, 0, 0, 0}, "finlay-wilkinson Yield 1 "},
-                             Pass{4, 1, {0, 0, 0, 0, 0}, "varcov Yield 1 "},
-                             Pass{5, 2, {1, 1, 1, 1, 0}, "stability Yield 1 "},
-                             Pass{6, 3, {1, 1, 1, 1, 1}, "gxe report Yield 1 "},
-                             Pass{6, 300, {1, 1, 1, 1, 1}, "gxe report Yield 1 "}})
+    for (const Pass& pass :
+         {Pass{1, 1, {0, 0, 0, 0, 0}, "finlay-wilkinson Yield 1 "},
+          Pass{4, 1, {0, 0, 0, 0, 0}, "varcov Yield 1 "}, Pass{5, 2, {1, 1, 1, 1, 0}, "stability Yield 1 "},
+          Pass{6, 3, {1, 1, 1, 1, 1}, "gxe report Yield 1 "},
+          Pass{6, 300, {1, 1, 1, 1, 1}, "gxe report Yield 1 "}})
     {
         SetFlags(pass.flags);
         m_runShell.stage = pass.reached;

@@ -131,7 +131,8 @@ TEST_F(GxERunUnderR, EachTraitsChainAndReportRunAfterTheTrait)
     EXPECT_EQ(CalledFunctions(log), expected) << log;
     for (const std::string trait : {"Yield", "Height"})
         for (const std::string function : {"GE.FW", "GE.AMMI", "GE.GGE", "GE.VarComp", "GE.stability"})
-            EXPECT_NE(log.find(function + "(Y=<data.frame 12x4>, trait=\"" + trait + "\", genotype=\"Geno\", env=\"Env\""),
+            EXPECT_NE(log.find(function + "(Y=<data.frame 12x4>, trait=\"" + trait +
+                               "\", genotype=\"Geno\", env=\"Env\""),
                       std::string::npos)
                 << function << " " << trait << "\n"
                 << log;
@@ -142,7 +143,8 @@ TEST_F(GxERunUnderR, EachTraitsChainAndReportRunAfterTheTrait)
 
     // The completion of each job moves the diagram: quality control, the four modules, the
     // stability coefficients and the report after each trait.
-    EXPECT_EQ(shell.stagesSet, (std::vector<std::int32_t>{1, 2, 2, 2, 2, 5, 6, 1, 2, 2, 2, 2, 5, 6})) << Log();
+    EXPECT_EQ(shell.stagesSet, (std::vector<std::int32_t>{1, 2, 2, 2, 2, 5, 6, 1, 2, 2, 2, 2, 5, 6}))
+        << Log();
     EXPECT_EQ(m_runShell.flags, (std::array<std::int16_t, 5>{1, 1, 1, 1, 1}));
     EXPECT_EQ(shell.statusTexts, (std::vector<std::string>{"Running: trait=Yield", "Running: trait=Height"}));
 

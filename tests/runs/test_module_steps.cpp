@@ -76,7 +76,8 @@ TEST_F(ModuleStepsTest, ThePreparationQueuesRetrievalPlotNumbersUnitsSubsetAndLa
     ASSERT_EQ(scripts.size(), 5u);
     EXPECT_NE(scripts[0].find("Yield"), std::string::npos) << scripts[0];
     EXPECT_NE(scripts[1].find("PlotNumber"), std::string::npos) << scripts[1];
-    EXPECT_EQ(scripts[2], "CALCULATE _nunits = NVALUES(Geno)\nVARIATE _unitnumber; VALUES = !(1...#_nunits)\n");
+    EXPECT_EQ(scripts[2],
+              "CALCULATE _nunits = NVALUES(Geno)\nVARIATE _unitnumber; VALUES = !(1...#_nunits)\n");
     std::vector<std::string> subsetNames = used;
     subsetNames.push_back("PlotNumber");
     subsetNames.push_back("_unitnumber");
@@ -172,7 +173,8 @@ TEST_F(ModuleStepsTest, TheMeansForQTLAnalysisGoToTheChosenFile)
 
     Sea().environments.Add(CEnvironment("South Hill", "", true));
     EXPECT_NE(exported(north).find("'/data/means_North.csv'"), std::string::npos);
-    EXPECT_NE(exported(CEnvironment("South Hill", "", true)).find("'/data/means_South Hill.csv'"), std::string::npos);
+    EXPECT_NE(exported(CEnvironment("South Hill", "", true)).find("'/data/means_South Hill.csv'"),
+              std::string::npos);
 }
 
 // With several environments each gets a file of its own, named as its result folder is: two
@@ -207,7 +209,8 @@ TEST_F(ModuleStepsTest, EachEnvironmentsMeansGoToAFileOfItsOwn)
             EXPECT_TRUE(RunExportForQTLNode(m_project, "Yield", 1, c.environments[i]));
             const std::vector<std::string> scripts = Scripts();
             ASSERT_FALSE(scripts.empty()) << c.name;
-            EXPECT_NE(scripts.back().find("'" + c.files[i] + "'"), std::string::npos) << c.name << ":\n" << scripts.back();
+            EXPECT_NE(scripts.back().find("'" + c.files[i] + "'"), std::string::npos) << c.name << ":\n"
+                                                                                      << scripts.back();
         }
     }
 }
@@ -221,9 +224,12 @@ TEST_F(ModuleStepsTest, AFieldLayoutComesFromRowColumnDesignsOrBothPositions)
         const char* colPos;
         bool layout;
     } cases[] = {
-        {CDesign::eRowColumn, "", "", true},         {CDesign::eResolvableRowColumn, "", "", true},
-        {CDesign::eRandomizedBlock, "R", "C", true}, {CDesign::eRandomizedBlock, "R", "", false},
-        {CDesign::ePRep, "", "C", false},            {CDesign::eIncompleteBlock, "", "", false},
+        {CDesign::eRowColumn, "", "", true},
+        {CDesign::eResolvableRowColumn, "", "", true},
+        {CDesign::eRandomizedBlock, "R", "C", true},
+        {CDesign::eRandomizedBlock, "R", "", false},
+        {CDesign::ePRep, "", "C", false},
+        {CDesign::eIncompleteBlock, "", "", false},
     };
     for (const auto& item : cases)
     {
@@ -285,7 +291,8 @@ TEST_F(ModuleStepsTest, UnderRTheCaptionGoesAsTextToTheOutputWindow)
     for (const Case& c : cases)
     {
         shell.output.clear();
-        EXPECT_TRUE(WriteAnalysisCaption("Yield", 1, CEnvironment(c.environmentName, "", true), false, c.covariates));
+        EXPECT_TRUE(
+            WriteAnalysisCaption("Yield", 1, CEnvironment(c.environmentName, "", true), false, c.covariates));
         EXPECT_EQ(shell.output, c.expected);
     }
     EXPECT_TRUE(m_calls.calls.empty());

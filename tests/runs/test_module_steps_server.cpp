@@ -3,11 +3,6 @@
 // so its output shows which scripts reached the engine and in which order.
 
 #include "core/environments.h"
-#include "pipeline/current_project.h"
-#include "pipeline/project.h"
-#include "pipeline/sea_pipeline.h"
-#include "runs/module_steps.h"
-
 #include "core/registry_settings.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_requests.h"
@@ -16,9 +11,13 @@
 #include "engine/fault_counter.h"
 #include "engine/graph_files.h"
 #include "engine/script_dispatch.h"
+#include "pipeline/current_project.h"
+#include "pipeline/project.h"
+#include "pipeline/sea_pipeline.h"
 #include "platform/endpoint_client.h"
 #include "platform/endpoint_server.h"
 #include "platform/settings_store.h"
+#include "runs/module_steps.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
 
@@ -41,8 +40,6 @@ using engine_test::ServerStopper;
 using namespace std::chrono_literals;
 using engine_test::EngineLinkEnvironment;
 
-
-
 TEST(ModuleStepsWithTheEngineServer, ThePreparationReachesTheServerInOrder)
 {
     EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
@@ -60,8 +57,8 @@ TEST(ModuleStepsWithTheEngineServer, ThePreparationReachesTheServerInOrder)
     project->SetDataStoreFile(environment.scratch() / "store.gsh");
     // The data an earlier session imported and stored.
     engine_test::WriteStoredData(environment.scratch() / "store.gsh",
-                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height", "Moist",
-                                  "Tillers", "_unitnumber"});
+                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height",
+                                  "Moist", "Tillers", "_unitnumber"});
     CSEAPipeline& sea = *project->GetSEAPipeline();
     sea.genotypes.SetName("Geno");
     sea.genotypes.SetEntry("Entry");
@@ -78,7 +75,8 @@ TEST(ModuleStepsWithTheEngineServer, ThePreparationReachesTheServerInOrder)
     while (std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77) == shell.stagesSet.end() &&
            std::chrono::steady_clock::now() < deadline)
         client.ProcessPending(20ms);
-    ASSERT_NE(std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77), shell.stagesSet.end()) << shell.output;
+    ASSERT_NE(std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77), shell.stagesSet.end())
+        << shell.output;
 
     // The retrieval, the plot numbers and their store, the unit numbering, the subset and the
     // genotype labels, in that order.

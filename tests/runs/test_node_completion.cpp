@@ -84,10 +84,11 @@ TEST_F(NodeCompletionTest, GxEQualityControlShowsAndDeletesTheGroupingAndNumbers
     SetRunTraitIndex(1);
 
     EXPECT_EQ(OnNodeFinished(0, 2), 0);
-    EXPECT_EQ(m_runShell.insertedFiles,
-              (std::vector<std::string>{folder + "/GE_grouping.txt", folder + "/GE_summary_statistics_B.txt"}));
+    EXPECT_EQ(m_runShell.insertedFiles, (std::vector<std::string>{folder + "/GE_grouping.txt",
+                                                                  folder + "/GE_summary_statistics_B.txt"}));
     EXPECT_FALSE(fs::exists(folder + "/GE_grouping.txt"));
-    EXPECT_EQ(m_runShell.buttonStates, (std::vector<std::pair<int, int>>{{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}));
+    EXPECT_EQ(m_runShell.buttonStates,
+              (std::vector<std::pair<int, int>>{{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}));
     EXPECT_EQ(m_environment.shell().stagesSet, std::vector<std::int32_t>{1});
     // The default settings ask for the correlation heat map and the scatter matrix.
     EXPECT_TRUE(Listed(folder + "/B_heatmap2.png"));
@@ -106,8 +107,9 @@ TEST_F(NodeCompletionTest, GxEVarianceModellingWithoutItsFileNamesThePellixEngin
     CProject& project = MakeProject(CProject::eGxE);
     project.GetGxEPipeline()->traits.Append("A", true);
     OnNodeFinished(0, 8);
-    EXPECT_EQ(m_runShell.output, "\nModelling genetic variance and covariance\n\nCannot perform variance-covariance "
-                                 "modelling as unable to locate the pellix engine.\n\n");
+    EXPECT_EQ(m_runShell.output,
+              "\nModelling genetic variance and covariance\n\nCannot perform variance-covariance "
+              "modelling as unable to locate the pellix engine.\n\n");
     EXPECT_TRUE(m_runShell.insertedFiles.empty());
     EXPECT_EQ(m_runShell.buttonStates, (std::vector<std::pair<int, int>>{{1, 3}}));
     EXPECT_EQ(m_environment.shell().stagesSet, std::vector<std::int32_t>{2});
@@ -128,8 +130,9 @@ TEST_F(NodeCompletionTest, SingleEnvironmentAnalysisUsesTheEnvironmentBeingRun)
     Wrote({south + "/summary_model_random_Yield_South.txt", south + "/summary_model_fixed_Yield_South.txt",
            south + "/ResidualPlot1.png"});
     OnNodeFinished(0, 3);
-    EXPECT_EQ(m_runShell.insertedFiles, (std::vector<std::string>{south + "/summary_model_random_Yield_South.txt",
-                                                                  south + "/summary_model_fixed_Yield_South.txt"}));
+    EXPECT_EQ(m_runShell.insertedFiles,
+              (std::vector<std::string>{south + "/summary_model_random_Yield_South.txt",
+                                        south + "/summary_model_fixed_Yield_South.txt"}));
     ASSERT_EQ(m_environment.shell().qaReports.size(), 1u);
     EXPECT_EQ(m_environment.shell().qaReports[0].folder, south);
     EXPECT_EQ(m_environment.shell().qaReports[0].label, "South");
@@ -150,8 +153,9 @@ TEST_F(NodeCompletionTest, OneEnvironmentShowsTheFirstEnvironmentsFilesWhateverT
     std::ofstream(folder + "/ResidualPlot1.png") << "png";
     Wrote({folder + "/summary_model_random_Yield_Ede.txt", folder + "/summary_model_fixed_Yield_Ede.txt"});
     OnNodeFinished(0, 3);
-    EXPECT_EQ(m_runShell.insertedFiles, (std::vector<std::string>{folder + "/summary_model_random_Yield_Ede.txt",
-                                                                  folder + "/summary_model_fixed_Yield_Ede.txt"}));
+    EXPECT_EQ(m_runShell.insertedFiles,
+              (std::vector<std::string>{folder + "/summary_model_random_Yield_Ede.txt",
+                                        folder + "/summary_model_fixed_Yield_Ede.txt"}));
     EXPECT_TRUE(Listed(folder + "/ResidualPlot1.png"));
 }
 
@@ -168,11 +172,24 @@ TEST_F(NodeCompletionTest, AJobWithoutItsResultsIsRefusedNamingThem)
         std::vector<std::string> files; // in the results folder
         std::size_t written;            // how many of them the job wrote
     } cases[] = {
-        {"quality control, nothing written", CProject::eSEA, 2, "quality control", {"summary_statistics_Yield.txt"}, 0},
-        {"analysis, nothing written", CProject::eSEA, 3, "field trial analysis",
-         {"summary_model_random_Yield_Ede.txt", "summary_model_fixed_Yield_Ede.txt", "ResidualPlot1.png"}, 0},
-        {"analysis, the plot left out", CProject::eSEA, 3, "field trial analysis",
-         {"summary_model_random_Yield_Ede.txt", "summary_model_fixed_Yield_Ede.txt", "ResidualPlot1.png"}, 2},
+        {"quality control, nothing written",
+         CProject::eSEA,
+         2,
+         "quality control",
+         {"summary_statistics_Yield.txt"},
+         0},
+        {"analysis, nothing written",
+         CProject::eSEA,
+         3,
+         "field trial analysis",
+         {"summary_model_random_Yield_Ede.txt", "summary_model_fixed_Yield_Ede.txt", "ResidualPlot1.png"},
+         0},
+        {"analysis, the plot left out",
+         CProject::eSEA,
+         3,
+         "field trial analysis",
+         {"summary_model_random_Yield_Ede.txt", "summary_model_fixed_Yield_Ede.txt", "ResidualPlot1.png"},
+         2},
         {"GxE quality control", CProject::eGxE, 2, "quality control", {"GE_summary_statistics_Yield.txt"}, 0},
     };
     for (const auto& c : cases)

@@ -38,7 +38,10 @@ using Strings = std::vector<std::string>;
 template <class Options> class SettingsScope
 {
 public:
-    explicit SettingsScope(std::int32_t id) : m_settings(*FindAnalysisSettings<Options>(id)), m_saved(m_settings) {}
+    explicit SettingsScope(std::int32_t id)
+        : m_settings(*FindAnalysisSettings<Options>(id)), m_saved(m_settings)
+    {
+    }
     ~SettingsScope() { m_settings = m_saved; }
     SettingsScope(const SettingsScope&) = delete;
     SettingsScope& operator=(const SettingsScope&) = delete;
@@ -146,7 +149,8 @@ TEST_F(NodeRunsTest, TheImportRunsOnlyWithoutTraitAndIndexAndForKnownDataTypes)
     for (const ImportCase& item : cases)
     {
         m_calls.calls.clear();
-        CImportNode node(item.dataType, "data.csv", "Sheet1", {CColumnSpec("Yield", CColumnSpec::eVariate, true)}, "", "", "");
+        CImportNode node(item.dataType, "data.csv", "Sheet1",
+                         {CColumnSpec("Yield", CColumnSpec::eVariate, true)}, "", "", "");
         EXPECT_EQ(Run(node, item.trait, item.index), item.result) << item.trait << " " << item.index;
         EXPECT_EQ(m_calls.calls.size(), item.result ? 1u : 0u) << item.trait << " " << item.index;
     }
@@ -180,7 +184,8 @@ TEST_F(NodeRunsTest, TheAmmiAnalysisComesBeforeItsBiplotsAndAFailureKeepsWhatWas
 
     EXPECT_TRUE(Run(node));
     ASSERT_EQ(m_calls.Summary(), (Strings{"dispatch 12", "graph Yield ammi1biplot shown", "dispatch 12"}));
-    EXPECT_NE(m_calls.calls[0].script.find("AmmiFittedValues.csv"), std::string::npos) << m_calls.calls[0].script;
+    EXPECT_NE(m_calls.calls[0].script.find("AmmiFittedValues.csv"), std::string::npos)
+        << m_calls.calls[0].script;
     EXPECT_NE(m_calls.calls[2].script.find("/results/Yield_ammi2biplot001.png"), std::string::npos)
         << m_calls.calls[2].script;
 
@@ -275,8 +280,8 @@ TEST_F(NodeRunsTest, TheQtlScanNamesTheSingleEnvironmentEnvironment1)
         m_calls.calls.clear();
         EXPECT_TRUE(Run(node, "Yield", 1, CEnvironment(item.environment, "", true))) << item.environment;
         ASSERT_EQ(m_calls.Summary(), (Strings{"dispatch 12"}));
-        EXPECT_NE(m_calls.calls[0].script.find(item.name), std::string::npos)
-            << item.environment << "\n" << m_calls.calls[0].script;
+        EXPECT_NE(m_calls.calls[0].script.find(item.name), std::string::npos) << item.environment << "\n"
+                                                                              << m_calls.calls[0].script;
     }
     EXPECT_EQ(m_calls.calls[0].script.find("Environment1"), std::string::npos);
 }
@@ -292,7 +297,8 @@ TEST_F(NodeRunsTest, MarkerPlotsComeOnlyWithTheFirstTrait)
     EXPECT_EQ(m_calls.Summary(), (Strings{"dispatch 12"}));
     m_calls.calls.clear();
     EXPECT_TRUE(Run(node, "Yield", 1));
-    EXPECT_EQ(m_calls.Summary(), (Strings{"dispatch 12", "graph Yield gmap shown", "graph Yield gplot shown"}));
+    EXPECT_EQ(m_calls.Summary(),
+              (Strings{"dispatch 12", "graph Yield gmap shown", "graph Yield gplot shown"}));
 }
 
 TEST_F(NodeRunsTest, TheQtlResultsExportRunsOnlyWhenFlapjackFilesAreAsked)
@@ -346,10 +352,17 @@ TEST_F(NodeRunsTest, TheGxEAndQtlResultsGoIntoTheFoldersOfTheRun)
     const Case cases[] = {
         {"GxE", CProject::eGxE, false, {}, CEnvironment("", "", true), "out/"},
         {"GxE in a TVX session", CProject::eGxE, true, {}, CEnvironment("", "", true), "tvx/"},
-        {"QTL of the pseudo-environment in a TVX session", CProject::eSEQTL, true,
-         {CEnvironment("Single environment", "", true)}, CEnvironment("Single environment", "", true), "tvx/"},
-        {"QTL of an environment with a trial", CProject::eSEQTL, false,
-         {CEnvironment("North", "T1", true), CEnvironment("South", "", true)}, CEnvironment("North", "T1", true),
+        {"QTL of the pseudo-environment in a TVX session",
+         CProject::eSEQTL,
+         true,
+         {CEnvironment("Single environment", "", true)},
+         CEnvironment("Single environment", "", true),
+         "tvx/"},
+        {"QTL of an environment with a trial",
+         CProject::eSEQTL,
+         false,
+         {CEnvironment("North", "T1", true), CEnvironment("South", "", true)},
+         CEnvironment("North", "T1", true),
          "out/North - T1/"},
     };
     SettingsScope<AMMIOptions> ammi(5);
@@ -374,7 +387,8 @@ TEST_F(NodeRunsTest, TheGxEAndQtlResultsGoIntoTheFoldersOfTheRun)
             CGxEReportNode report({"Yield"}, "Genotype", "Env");
             ASSERT_TRUE(Run(report, "Yield", 1, c.environment));
             ASSERT_EQ(m_calls.Summary(), (Strings{"dispatch 12", "dispatch 12", "report "}));
-            EXPECT_NE(m_calls.calls[0].script.find("'" + folder + "/AmmiFittedValues.csv'"), std::string::npos)
+            EXPECT_NE(m_calls.calls[0].script.find("'" + folder + "/AmmiFittedValues.csv'"),
+                      std::string::npos)
                 << m_calls.calls[0].script;
             EXPECT_EQ(m_calls.calls[2].script, folder + "/GxE_report.htm");
         }
@@ -443,7 +457,8 @@ std::string Joined(const Strings& texts)
     return joined;
 }
 
-template <class Node, class... Arguments> std::function<std::unique_ptr<CPipelineNode>()> Maker(Arguments... arguments)
+template <class Node, class... Arguments>
+std::function<std::unique_ptr<CPipelineNode>()> Maker(Arguments... arguments)
 {
     return [=] { return std::unique_ptr<CPipelineNode>(std::make_unique<Node>(arguments...)); };
 }
@@ -463,47 +478,51 @@ TEST_F(NodeRunsTest, UnderREachClassQueuesOneJobWithItsNodeTypeCode)
     const CGenotypes genotypes("Genotype", "", "", "");
     const RCase cases[] = {
         {"import", CProject::eSEA,
-         [] {
+         []
+         {
              return std::make_unique<CImportNode>(CImportNode::eDataStore, "data.csv", "Sheet1",
                                                   std::vector<CColumnSpec>{}, "", "", "");
          },
          "", 0, true, "dispatch 0"},
         {"mega-environment", CProject::eGxE,
-         Maker<CMegaEnvironmentNode>(std::string("Genotype"), TwoEnvironments(), Strings{"Yield"}, megas), "Yield", 1,
-         true, "dispatch 1"},
-        {"quality control", CProject::eSEA, Maker<CQualityControlTraitNode>(), "Yield", 1, true, "dispatch 2"},
+         Maker<CMegaEnvironmentNode>(std::string("Genotype"), TwoEnvironments(), Strings{"Yield"}, megas),
+         "Yield", 1, true, "dispatch 1"},
+        {"quality control", CProject::eSEA, Maker<CQualityControlTraitNode>(), "Yield", 1, true,
+         "dispatch 2"},
         {"field trial analysis", CProject::eSEA, Maker<CPhenotypicFieldTrialAnalysisNode>(), "Yield", 1, true,
          "dispatch 3"},
         {"export results", CProject::eSEA,
-         Maker<CExportFieldTrialResultsNode>(std::string("out.csv"), genotypes, std::string("North"), std::string(),
-                                             std::string(), std::string(), std::string("Env"), std::string()),
+         Maker<CExportFieldTrialResultsNode>(std::string("out.csv"), genotypes, std::string("North"),
+                                             std::string(), std::string(), std::string(), std::string("Env"),
+                                             std::string()),
          "Yield", 1, true, "dispatch 4"},
         {"Finlay-Wilkinson", CProject::eGxE,
          Maker<CFinlayWilkinsonNode>(std::string("Genotype"), std::string("Env"), megas), "Yield", 1, true,
          "dispatch 5"},
-        {"AMMI", CProject::eGxE, Maker<CAMMINode>(std::string("Genotype"), std::string("Env"), megas), "Yield", 1,
-         true, "dispatch 6"},
+        {"AMMI", CProject::eGxE, Maker<CAMMINode>(std::string("Genotype"), std::string("Env"), megas),
+         "Yield", 1, true, "dispatch 6"},
         {"GGE biplot", CProject::eGxE, Maker<CBiplotNode>(std::string("Genotype"), std::string("Env"), megas),
          "Yield", 1, true, "dispatch 7"},
         {"variance-covariance", CProject::eGxE,
-         Maker<CVarCovarModellingNode>(true, std::string("Genotype"), std::string("Env"), megas), "Yield", 1, true,
-         "dispatch 8"},
+         Maker<CVarCovarModellingNode>(true, std::string("Genotype"), std::string("Env"), megas), "Yield", 1,
+         true, "dispatch 8"},
         {"stability", CProject::eGxE,
          Maker<CStabilityCoeffNode>(std::string("Genotype"), std::string("Env"), megas), "Yield", 1, true,
          "dispatch 9"},
-        {"field trial report", CProject::eSEA, Maker<CFieldTrialReportNode>(Strings{"Yield"}, 1, std::string()),
-         "Yield", 1, true, "dispatch 10"},
+        {"field trial report", CProject::eSEA,
+         Maker<CFieldTrialReportNode>(Strings{"Yield"}, 1, std::string()), "Yield", 1, true, "dispatch 10"},
         {"GxE report", CProject::eGxE,
-         Maker<CGxEReportNode>(Strings{"Yield"}, std::string("Genotype"), std::string("Env")), "Yield", 1, true,
-         "dispatch 10"},
+         Maker<CGxEReportNode>(Strings{"Yield"}, std::string("Genotype"), std::string("Env")), "Yield", 1,
+         true, "dispatch 10"},
         {"export for QTL", CProject::eSEA,
-         Maker<CExportForQTLAnalysisNode>(std::string("out.csv"), genotypes, std::string("North")), "Yield", 1, true,
-         "dispatch 11"},
+         Maker<CExportForQTLAnalysisNode>(std::string("out.csv"), genotypes, std::string("North")), "Yield",
+         1, true, "dispatch 11"},
         {"QTL report", CProject::eSEQTL, Maker<CQTLReportNode>(1, false), "Yield", 1, true, ""},
         {"QTL results export", CProject::eSEQTL,
-         Maker<CExportQTLResultsNode>(std::string(), std::string(), std::string(), 1, 0, true), "Yield", 1, true, ""},
-        {"QTL scan", CProject::eSEQTL, Maker<CQTLScanNode>(1, 0, std::string("Genotype"), false), "Yield", 1, true,
-         ""},
+         Maker<CExportQTLResultsNode>(std::string(), std::string(), std::string(), 1, 0, true), "Yield", 1,
+         true, ""},
+        {"QTL scan", CProject::eSEQTL, Maker<CQTLScanNode>(1, 0, std::string("Genotype"), false), "Yield", 1,
+         true, ""},
         {"marker quality", CProject::eSEQTL, Maker<CQualityControlMarkerNode>(1, 0, std::string("Genotype")),
          "Yield", 1, true, ""},
         {"subset", CProject::eGxE, Maker<CSubsetDataForAnalysisNode>(), "Yield", 1, false, ""},
@@ -547,12 +566,12 @@ TEST_F(NodeRunsTest, UnderRTheSingleEnvironmentImportPassesTheDesignFactorsOfIts
         design.SetBlocks("Block");
         design.SetRows("Row");
         design.SetColumns("Col");
-        CImportNode node(CImportNode::eColumns, "data.csv", "Sheet1", {CColumnSpec("Yield", CColumnSpec::eVariate, true)},
-                         "", "", "");
+        CImportNode node(CImportNode::eColumns, "data.csv", "Sheet1",
+                         {CColumnSpec("Yield", CColumnSpec::eVariate, true)}, "", "", "");
         ASSERT_TRUE(Run(node, "", 0)) << item.factors;
         ASSERT_EQ(m_calls.calls.size(), 1u);
-        EXPECT_NE(m_calls.calls[0].script.find(item.factors), std::string::npos)
-            << item.factors << "\n" << m_calls.calls[0].script;
+        EXPECT_NE(m_calls.calls[0].script.find(item.factors), std::string::npos) << item.factors << "\n"
+                                                                                 << m_calls.calls[0].script;
     }
 }
 
@@ -574,12 +593,13 @@ TEST_F(NodeRunsTest, UnderRTheMissingTraitFileIsNeverTheProjectFile)
         m_calls.calls.clear();
         CProject& project = MakeProject(CProject::eSEA);
         project.SetProjectFile(item.projectFile);
-        CImportNode node(CImportNode::eColumns, "data.csv", "Sheet1", {CColumnSpec("Yield", CColumnSpec::eVariate, true)},
-                         "", "", "");
+        CImportNode node(CImportNode::eColumns, "data.csv", "Sheet1",
+                         {CColumnSpec("Yield", CColumnSpec::eVariate, true)}, "", "", "");
         ASSERT_TRUE(Run(node, "", 0)) << item.projectFile;
         ASSERT_EQ(m_calls.calls.size(), 1u);
         EXPECT_NE(m_calls.calls[0].script.find(item.missingTraits), std::string::npos)
-            << item.projectFile << "\n" << m_calls.calls[0].script;
+            << item.projectFile << "\n"
+            << m_calls.calls[0].script;
     }
 }
 

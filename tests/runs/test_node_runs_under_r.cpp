@@ -84,7 +84,8 @@ TEST_F(NodeRunsUnderR, TheImportAndTheFieldTrialAnalysisRunAsTwoJobs)
     const fs::path scratch = m_environment.scratch().path();
     const fs::path output = scratch / "out";
     fs::create_directories(output);
-    std::ofstream(scratch / "trial.csv") << "Geno,Rep,Yield\nG1,1,5.1\nG2,1,4.8\nG1,2,5.3\nG2,2,4.9\nG3,1,4.4\nG3,2,4.6\n";
+    std::ofstream(scratch / "trial.csv")
+        << "Geno,Rep,Yield\nG1,1,5.1\nG2,1,4.8\nG1,2,5.3\nG2,2,4.9\nG3,1,4.4\nG3,2,4.6\n";
 
     CProject& project = *CreateCurrentProject(CProject::eSEA);
     project.SetOutputFolder(output.string());
@@ -102,8 +103,9 @@ TEST_F(NodeRunsUnderR, TheImportAndTheFieldTrialAnalysisRunAsTwoJobs)
     const std::string resultFolder = ResultPath(&project, environment.GetName());
     ASSERT_TRUE(CreateFolderPath(resultFolder)) << resultFolder;
 
-    CImportNode import((scratch / "trial.csv").string(), "",
-                       {CColumnSpec("Geno!", 1, true), CColumnSpec("Rep!", 1, true), CColumnSpec("Yield", 0, true)});
+    CImportNode import(
+        (scratch / "trial.csv").string(), "",
+        {CColumnSpec("Geno!", 1, true), CColumnSpec("Rep!", 1, true), CColumnSpec("Yield", 0, true)});
     CPhenotypicFieldTrialAnalysisNode analysis;
     ASSERT_TRUE(GetStatsEngine()->RunNode(&project, &import, "", 0, environment));
     ASSERT_TRUE(GetStatsEngine()->RunNode(&project, &analysis, "Yield", 1, environment));
@@ -124,10 +126,12 @@ TEST_F(NodeRunsUnderR, TheImportAndTheFieldTrialAnalysisRunAsTwoJobs)
 
     const std::string importLog = ReadText(output / "ZIRAD_calls.log");
     const std::string analysisLog = ReadText(fs::path(resultFolder) / "ZIRAD_calls.log");
-    EXPECT_NE(importLog.find("ST.read.csv(file=\"" + (scratch / "trial.csv").string() + "\""), std::string::npos)
+    EXPECT_NE(importLog.find("ST.read.csv(file=\"" + (scratch / "trial.csv").string() + "\""),
+              std::string::npos)
         << importLog;
     EXPECT_NE(importLog.find("env=\"Ede \\\"North\\\" 'x'\""), std::string::npos) << importLog;
-    EXPECT_NE(importLog.find("file.missing.traits=\"" + (scratch / "trial.txt").string() + "\""), std::string::npos)
+    EXPECT_NE(importLog.find("file.missing.traits=\"" + (scratch / "trial.txt").string() + "\""),
+              std::string::npos)
         << importLog;
     EXPECT_NE(analysisLog.find("ST.run.model("), std::string::npos) << analysisLog << importLog;
     EXPECT_NE(analysisLog.find("trait=\"Yield\""), std::string::npos) << analysisLog;

@@ -99,7 +99,8 @@ TEST_F(QACollectionTest, AnEnvironmentsFilesAreReadDeletedAndMadeItsPage)
     Pipeline().SetQAReportPath(m_base + "/expected.html");
     ASSERT_TRUE(Pipeline().WriteQAReport("North", m_project->GetTimeStamp(), boxPlots, true));
     EXPECT_EQ(page, ReadFile(m_base + "/expected.html"));
-    EXPECT_EQ(Methods("North"), (std::vector<std::int32_t>{COutlier::eRawData, COutlier::eResidual, COutlier::eAssociated}));
+    EXPECT_EQ(Methods("North"),
+              (std::vector<std::int32_t>{COutlier::eRawData, COutlier::eResidual, COutlier::eAssociated}));
     EXPECT_EQ(m_shell.tabsShown, std::vector<std::string>{"Quality Assurance"});
     EXPECT_EQ(GetShownQAReportPath(), InFolder("QAReport.html"));
 }
@@ -161,7 +162,8 @@ TEST_F(QACollectionTest, TheCombinedPageLinksTheEnvironmentsPages)
     WriteCombinedQAReport(m_project, combined);
     EXPECT_EQ(Pipeline().GetQAReportPath(), combined + "/QAReport.html");
     const std::string page = ReadFile(combined + "/QAReport.html");
-    ASSERT_TRUE(WriteTextFile(Pipeline().BuildCombinedQAReport(m_project->GetTimeStamp()), m_base + "/expected.html"));
+    ASSERT_TRUE(WriteTextFile(Pipeline().BuildCombinedQAReport(m_project->GetTimeStamp()),
+                              m_base + "/expected.html"));
     EXPECT_EQ(page, ReadFile(m_base + "/expected.html"));
     for (const char* environment : {"North", "South"})
         EXPECT_NE(page.find(std::string(environment) + "/" + m_project->GetTimeStamp() + "/QAReport.html"),
@@ -209,7 +211,8 @@ TEST_F(QACollectionTest, EchoRequestsNameTheResultFolder)
     RequestQAEcho(nullptr, "North", 2, "qxqb");
     FlushPendingScript();
     EXPECT_EQ(server.TakeScripts(),
-              std::vector<std::string>{echo(m_base + "/North/" + stamp) + echo(m_base + "/" + single.GetTimeStamp()) +
+              std::vector<std::string>{echo(m_base + "/North/" + stamp) +
+                                       echo(m_base + "/" + single.GetTimeStamp()) +
                                        echo(m_base + "/tvx/North/" + tvx.GetTimeStamp())});
 }
 
@@ -225,8 +228,10 @@ TEST_F(QACollectionTest, OutlierScriptsWriteIntoTheEnvironmentsFolder)
     ASSERT_EQ(scripts.size(), 1u);
     const CSEAPipeline& sea = Pipeline();
     EXPECT_EQ(engine_test::JoinContinuations(scripts[0]),
-              BuildOutlierDetectionScript("Yield", sea.genotypes, sea.design, InFolder("QAReport.csv")) + "\n" +
-                  BuildResidualOutlierScript("Yield", sea.genotypes, sea.design, InFolder("QAReportResidual.csv"), 1) +
+              BuildOutlierDetectionScript("Yield", sea.genotypes, sea.design, InFolder("QAReport.csv")) +
+                  "\n" +
+                  BuildResidualOutlierScript("Yield", sea.genotypes, sea.design,
+                                             InFolder("QAReportResidual.csv"), 1) +
                   "\n");
     EXPECT_NE(m_shell.inputEcho.find("OUTFILE='" + InFolder("QAReport.csv") + "'"), std::string::npos);
 

@@ -11,11 +11,11 @@
 #include "engine/engine_windows.h"
 #include "engine/script_dispatch.h"
 #include "nodes/program_message_scripts.h"
+#include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
 #include "platform/endpoint_server.h"
-#include "pipeline/analysis_options.h"
 #include "runs/program_run_steps.h"
 #include "runs/qa_collection.h"
 #include "runs/result_folders.h"
@@ -44,8 +44,8 @@ using engine_test::WriteFile;
 class QARunShell : public engine_test::CRecordingShell
 {
 public:
-    void UpdateQAReport(CProject& project, const std::string& folder, const std::string& label, bool mergeOutliers,
-                        bool mergeResiduals) override
+    void UpdateQAReport(CProject& project, const std::string& folder, const std::string& label,
+                        bool mergeOutliers, bool mergeResiduals) override
     {
         CRecordingShell::UpdateQAReport(project, folder, label, mergeOutliers, mergeResiduals);
         ::UpdateQAReport(&project, folder, label, mergeOutliers, mergeResiduals);
@@ -78,8 +78,7 @@ std::string ResidualFile(int n)
 class QACollectionWithServer : public testing::Test
 {
 protected:
-    QACollectionWithServer()
-        : m_client(engine_test::EngineClientHandlers())
+    QACollectionWithServer() : m_client(engine_test::EngineClientHandlers())
     {
         const std::string scenario = m_environment.scratch() / "scenario";
         for (std::size_t i = 0; i < kEnvironments.size(); ++i)
@@ -111,11 +110,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-        ASSERT_TRUE(m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        ASSERT_TRUE(
+            m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
             << m_client.Error();
         // The trial's structures, as the import leaves them, for the outlier scripts to use.
-        DispatchScript("VARIATE [VALUES=5.1,4.8,5.3,4.9] Yield,Height,_unitnumber\nFACTOR [LEVELS=2] Geno,Rep,Env\n",
-                       true, kNoNodeType);
+        DispatchScript(
+            "VARIATE [VALUES=5.1,4.8,5.3,4.9] Yield,Height,_unitnumber\nFACTOR [LEVELS=2] Geno,Rep,Env\n",
+            true, kNoNodeType);
     }
 
     std::string Folder(const std::string& label) const { return ResultPath(m_project, label); }
@@ -149,8 +150,8 @@ TEST_F(QACollectionWithServer, AWholeRunReportsItsStagesAndMakesEveryEnvironment
     {
         const CEnvironment environment(kEnvironments[i], "", true);
         DispatchScript(BuildQxPMessageCallScript("qxp", std::to_string(i + 1)), true, kNoNodeType);
-        DispatchScript(BuildSendCodeMessageScript("qxsb", "Running: environment=" + kEnvironments[i] + ", trait=" +
-                                                              (i == 0 ? "Yield" : "It's")),
+        DispatchScript(BuildSendCodeMessageScript("qxsb", "Running: environment=" + kEnvironments[i] +
+                                                              ", trait=" + (i == 0 ? "Yield" : "It's")),
                        true, kNoNodeType);
         if (i == 0)
             WriteFile(TraitResultFolder(m_project, environment) + "/Yield_boxplot001.png", "png");
@@ -163,8 +164,9 @@ TEST_F(QACollectionWithServer, AWholeRunReportsItsStagesAndMakesEveryEnvironment
     FinishAndWait();
 
     EXPECT_EQ(m_shell.stagesSet, (std::vector<std::int32_t>{1, 2, 99}));
-    EXPECT_EQ(m_shell.statusTexts, (std::vector<std::string>{"Running: environment=North, trait=Yield",
-                                                              "Running: environment=O'Brien 2016, trait=It's"}));
+    EXPECT_EQ(m_shell.statusTexts,
+              (std::vector<std::string>{"Running: environment=North, trait=Yield",
+                                        "Running: environment=O'Brien 2016, trait=It's"}));
     for (std::size_t i = 0; i < kEnvironments.size(); ++i)
     {
         SCOPED_TRACE(kEnvironments[i]);
@@ -201,8 +203,8 @@ TEST_F(QACollectionWithServer, TheRunCommandWithTheProgramsStepsCollectsEveryEnv
     m_project->SetDataStoreFile(m_environment.scratch() / "store.gsh");
     // The data an earlier session imported and stored.
     engine_test::WriteStoredData(m_environment.scratch() / "store.gsh",
-                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height", "Moist",
-                                  "Tillers", "_unitnumber"});
+                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height",
+                                  "Moist", "Tillers", "_unitnumber"});
     m_project->GetSEAPipeline()->design.SetType(CDesign::eRandomizedBlock);
     // The trait summaries that the export nodes, recorded here, would have gathered for the
     // combined results.
@@ -212,7 +214,10 @@ TEST_F(QACollectionWithServer, TheRunCommandWithTheProgramsStepsCollectsEveryEnv
     const bool ran = RunSingleEnvironmentPipeline();
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     const auto completed = [&]
-    { return std::find(m_shell.stagesStored.begin(), m_shell.stagesStored.end(), 300) != m_shell.stagesStored.end(); };
+    {
+        return std::find(m_shell.stagesStored.begin(), m_shell.stagesStored.end(), 300) !=
+               m_shell.stagesStored.end();
+    };
     while (ran && !completed() && std::chrono::steady_clock::now() < deadline)
         m_client.ProcessPending(20ms);
     SetRunSteps(nullptr);
@@ -221,7 +226,8 @@ TEST_F(QACollectionWithServer, TheRunCommandWithTheProgramsStepsCollectsEveryEnv
 
     // The diagram moved through the module stages of the messages the run sent.
     for (const std::int32_t stage : {1, 2, 3})
-        EXPECT_NE(std::find(m_shell.stagesSet.begin(), m_shell.stagesSet.end(), stage), m_shell.stagesSet.end())
+        EXPECT_NE(std::find(m_shell.stagesSet.begin(), m_shell.stagesSet.end(), stage),
+                  m_shell.stagesSet.end())
             << stage;
     for (std::size_t i = 0; i < kEnvironments.size(); ++i)
     {
@@ -235,7 +241,8 @@ TEST_F(QACollectionWithServer, TheRunCommandWithTheProgramsStepsCollectsEveryEnv
     }
     const std::string combined = ReadFile(CombinedResultPath(m_project) + "/QAReport.html");
     for (const char* link : {"North/", "O'Brien 2016/"})
-        EXPECT_NE(combined.find(link + m_project->GetTimeStamp() + "/QAReport.html"), std::string::npos) << combined;
+        EXPECT_NE(combined.find(link + m_project->GetTimeStamp() + "/QAReport.html"), std::string::npos)
+            << combined;
 }
 
 // A stage run of the quality control alone reads the raw-data file only: a residual file in the

@@ -19,9 +19,9 @@
 #include "runs/qtl_run.h"
 #include "runs/qtl_steps.h"
 #include "runs/run_commands.h"
+#include "tests/case_names.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/runs/run_test_support.h"
-#include "tests/case_names.h"
 
 #include <filesystem>
 #include <functional>

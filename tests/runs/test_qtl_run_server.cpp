@@ -70,9 +70,9 @@ TEST(QtlRunWithTheEngineServer, TwoEnvironmentsAreCombinedAndTheScanGraphsListed
     // The data an earlier session imported and stored, with the marker structures that its
     // marker import stored.
     engine_test::WriteStoredData(output + "/Datastore.qsv",
-                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height", "Moist",
-                                  "Tillers", "_unitnumber", "m_linkage", "m_positions", "m_names", "m_scores", "m_id",
-                                  "m_parent", "m_parentid"});
+                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height",
+                                  "Moist", "Tillers", "_unitnumber", "m_linkage", "m_positions", "m_names",
+                                  "m_scores", "m_id", "m_parent", "m_parentid"});
     CSEQTLPipeline& qtl = *project->GetSEQTLPipeline();
     qtl.genotypes.SetName("Geno");
     qtl.population = CQTLPopulation(CQTLPopulation::eDH1, 0);

@@ -20,10 +20,10 @@
 #include "runs/result_folders.h"
 #include "runs/run_commands.h"
 #include "runs/run_steps.h"
+#include "tests/case_names.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/outside_programs.h"
 #include "tests/runs/run_test_support.h"
-#include "tests/case_names.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -162,12 +162,15 @@ TEST_F(RReportSteps, TheCombinedStepLeavesOutEnvironmentsWithoutResults)
         const char* output;
     };
     const Case cases[] = {
-        {{"E1"}, "envs=c(\"E1\")",
+        {{"E1"},
+         "envs=c(\"E1\")",
          "Environment E2 produced no results and is left out of the combined results.\n"
          "Environment E3 produced no results and is left out of the combined results.\n"},
-        {{"E2", "E3"}, "envs=c(\"E2\",\"E3\")",
+        {{"E2", "E3"},
+         "envs=c(\"E2\",\"E3\")",
          "Environment E1 produced no results and is left out of the combined results.\n"},
-        {{}, nullptr,
+        {{},
+         nullptr,
          "Environment E1 produced no results and is left out of the combined results.\n"
          "Environment E2 produced no results and is left out of the combined results.\n"
          "Environment E3 produced no results and is left out of the combined results.\n"},
@@ -349,9 +352,9 @@ protected:
         sea.environments.Add(CEnvironment("E1", "", true));
         sea.environments.Add(CEnvironment("E2", "", secondActive));
         CImportNode import((m_scratch / "trial.csv").string(), "",
-                           {CColumnSpec("Geno!", 1, true), CColumnSpec("Entry!", 1, tvx), CColumnSpec("Env!", 1, true),
-                            CColumnSpec("Rep!", 1, true), CColumnSpec("A", 0, true),
-                            CColumnSpec("B", 0, true)});
+                           {CColumnSpec("Geno!", 1, true), CColumnSpec("Entry!", 1, tvx),
+                            CColumnSpec("Env!", 1, true), CColumnSpec("Rep!", 1, true),
+                            CColumnSpec("A", 0, true), CColumnSpec("B", 0, true)});
         ASSERT_TRUE(GetStatsEngine()->RunNode(&project, &import, "", 0, CEnvironment("E1", "", true)));
         ASSERT_TRUE(RunDispatchList()) << m_environment.shell().output;
         m_environment.shell().messages.clear();

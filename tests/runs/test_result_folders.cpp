@@ -12,12 +12,12 @@
 #include "runs/result_folders.h"
 #include "tests/engine/engine_test_support.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -74,7 +74,8 @@ TEST_F(ResultFoldersTest, TheTimeStampNamesTheRun)
     const std::string shape = "dddd-dd-ddTdd-dd-dd";
     ASSERT_EQ(stamp.size(), shape.size()) << stamp;
     for (std::size_t i = 0; i < shape.size(); ++i)
-        EXPECT_TRUE(shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(stamp[i])) != 0 : stamp[i] == shape[i])
+        EXPECT_TRUE(shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(stamp[i])) != 0
+                                    : stamp[i] == shape[i])
             << stamp;
 }
 
@@ -94,13 +95,29 @@ TEST_F(ResultFoldersTest, EnvironmentFoldersByKindAndSession)
     const std::vector<Case> cases = {
         {"one environment: the label is not used", CProject::eSEA, {"North 2016"}, false, "", "base", false},
         {"two environments", CProject::eSEA, {"North 2016", "South"}, false, "", "base/North 2016", true},
-        {"the run output folder wins", CProject::eSEA, {"North 2016", "South"}, false, "run/", "run/North 2016",
+        {"the run output folder wins",
+         CProject::eSEA,
+         {"North 2016", "South"},
+         false,
+         "run/",
+         "run/North 2016",
          true},
-        {"QTL of two environments: not made", CProject::eSEQTL, {"North 2016", "South"}, false, "",
-         "base/North 2016", false},
+        {"QTL of two environments: not made",
+         CProject::eSEQTL,
+         {"North 2016", "South"},
+         false,
+         "",
+         "base/North 2016",
+         false},
         {"QTL of one environment", CProject::eSEQTL, {"North 2016"}, false, "", "base", false},
         {"GxE", CProject::eGxE, {}, false, "", "base", false},
-        {"a TVX session, one environment", CProject::eSEA, {"North 2016"}, true, "run", "tvx/North 2016", true},
+        {"a TVX session, one environment",
+         CProject::eSEA,
+         {"North 2016"},
+         true,
+         "run",
+         "tvx/North 2016",
+         true},
         {"a TVX session of a GxE project", CProject::eGxE, {}, true, "", "tvx/North 2016", true},
     };
     for (const Case& c : cases)
@@ -129,9 +146,11 @@ TEST_F(ResultFoldersTest, EnvironmentFoldersByKindAndSession)
         const std::string stamp = "/" + project->GetTimeStamp();
         EXPECT_EQ(ResultPath(project.get(), ""), base + stamp) << c.label;
         EXPECT_EQ(CombinedResultPath(project.get()), base + "/Combined" + stamp) << c.label;
-        EXPECT_EQ(ResultPath(project.get(), "Combined"), (c.expected == "base" ? base : base + "/Combined_") + stamp)
+        EXPECT_EQ(ResultPath(project.get(), "Combined"),
+                  (c.expected == "base" ? base : base + "/Combined_") + stamp)
             << c.label;
-        EXPECT_EQ(ResultPath(project.get(), "COMBINED"), (c.expected == "base" ? base : base + "/COMBINED_") + stamp)
+        EXPECT_EQ(ResultPath(project.get(), "COMBINED"),
+                  (c.expected == "base" ? base : base + "/COMBINED_") + stamp)
             << c.label;
     }
     EXPECT_TRUE(m_shell.messages.empty());
@@ -156,14 +175,19 @@ TEST_F(ResultFoldersTest, LabelsNeverLeaveTheBaseFolder)
 {
     const auto project = MakeProject(CProject::eSEA, {"North 2016", "South"});
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"../x", m_base + "/.._x"}, {"a/b", m_base + "/a_b"}, {"a\\b", m_base + "/a_b"},
-        {"..", ""},                 {".", ""},                {"Combined", m_base + "/Combined_"},
+        {"../x", m_base + "/.._x"},
+        {"a/b", m_base + "/a_b"},
+        {"a\\b", m_base + "/a_b"},
+        {"..", ""},
+        {".", ""},
+        {"Combined", m_base + "/Combined_"},
         {"North 2016", m_base + "/North 2016"},
     };
     for (const auto& [label, folder] : cases)
     {
         EXPECT_EQ(EnvironmentOutputFolder(project.get(), label), folder) << label;
-        EXPECT_EQ(ResultPath(project.get(), label), folder.empty() ? "" : folder + "/" + project->GetTimeStamp())
+        EXPECT_EQ(ResultPath(project.get(), label),
+                  folder.empty() ? "" : folder + "/" + project->GetTimeStamp())
             << label;
     }
     // Nothing was made beside the base folder, and inside it only the safe names.
@@ -259,7 +283,8 @@ TEST_F(ResultFoldersTest, ResultFileNames)
     project->GetSEAPipeline()->traits.Append("Yield", true);
     const CEnvironment north("North 2016", "", true);
     const std::string folder = m_base + "/North 2016/" + project->GetTimeStamp();
-    EXPECT_EQ(ResultFilePath(project.get(), "csv", false, north), folder + "/Results_North_2016_Yield_means.csv");
+    EXPECT_EQ(ResultFilePath(project.get(), "csv", false, north),
+              folder + "/Results_North_2016_Yield_means.csv");
     // The trait folder is made on the way.
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(ResultFilePath(project.get(), "", false, north), "");
@@ -275,10 +300,8 @@ TEST_F(ResultFoldersTest, SummaryTraitsPath)
     const auto project = MakeProject(CProject::eSEA, {"North 2016"});
     EXPECT_EQ(SummaryTraitsPath(project.get(), 0), "");
     const std::vector<std::tuple<std::string, long, std::string>> cases = {
-        {"/r/run", 0, "/r/run/Summary_traits.csv"},
-        {"/r/run", 3, "/r/run/Summary_traits_3.csv"},
-        {"/r/run/", 3, "/r/run/Summary_traits_3.csv"},
-        {"\\r\\run\\", 0, "/r/run/Summary_traits.csv"},
+        {"/r/run", 0, "/r/run/Summary_traits.csv"},       {"/r/run", 3, "/r/run/Summary_traits_3.csv"},
+        {"/r/run/", 3, "/r/run/Summary_traits_3.csv"},    {"\\r\\run\\", 0, "/r/run/Summary_traits.csv"},
         {"\\r\\run", -2, "/r/run/Summary_traits_-2.csv"},
     };
     for (const auto& [runFolder, n, expected] : cases)
@@ -314,7 +337,8 @@ TEST_F(ResultFoldersTest, AFolderThatCannotBeMade)
 
     EXPECT_EQ(TraitResultFolder(project.get(), north), "");
     EXPECT_EQ(ResultFilePath(project.get(), "csv", false, north), "");
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot create trait folder.", "Cannot create trait folder."}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Cannot create trait folder.", "Cannot create trait folder."}));
     m_shell.messages.clear();
 
     try
@@ -324,14 +348,17 @@ TEST_F(ResultFoldersTest, AFolderThatCannotBeMade)
     }
     catch (const CQXException& error)
     {
-        EXPECT_STREQ(error.what(),
-                     "Cannot create output location folder.\nOutput will be written to the input location folder.");
+        EXPECT_STREQ(
+            error.what(),
+            "Cannot create output location folder.\nOutput will be written to the input location folder.");
     }
     EXPECT_EQ(project->GetOutputFolder(), blocked);
 
     SwitchToEnvironmentFolder(project.get(), "North 2016");
-    EXPECT_EQ(Messages(), (std::vector<std::string>{
-                              "Cannot create output location folder.\nOutput will be written to the input location folder."}));
+    EXPECT_EQ(
+        Messages(),
+        (std::vector<std::string>{
+            "Cannot create output location folder.\nOutput will be written to the input location folder."}));
     EXPECT_EQ(project->GetOutputFolder(), blocked);
     EXPECT_EQ(GetPendingScript(), "");
 }
@@ -375,7 +402,8 @@ TEST_F(ResultFoldersTest, SendWorkingDirectoryGoesAtOnce)
     DispatchScript("PRINT 'pending'\n", true, kNoNodeType);
     SendWorkingDirectory("C:\\trials\\O'Hara");
     SendWorkingDirectory("");
-    EXPECT_EQ(server.TakeScripts(), (std::vector<std::string>{"SET [WORKINGDIRECTORY='C:/trials/O''Hara']\n"}));
+    EXPECT_EQ(server.TakeScripts(),
+              (std::vector<std::string>{"SET [WORKINGDIRECTORY='C:/trials/O''Hara']\n"}));
     EXPECT_EQ(GetPendingScript(), "PRINT 'pending'\n");
     EXPECT_EQ(m_shell.inputEcho, "");
 

@@ -124,9 +124,8 @@ std::string Call(const std::string& options, const std::string& source, const st
 std::vector<std::string> LeftOutCheck(const std::string& means, const std::string& qtlMeans,
                                       const std::string& echoedLabel)
 {
-    const std::vector<std::string> notice = {"  SET [IN=*]",
-                                             "  TXCONSTRUCT [TEXT=_result_] '@qxlo =''" + echoedLabel + "'''",
-                                             "  %SEND _result_"};
+    const std::vector<std::string> notice = {
+        "  SET [IN=*]", "  TXCONSTRUCT [TEXT=_result_] '@qxlo =''" + echoedLabel + "'''", "  %SEND _result_"};
     std::vector<std::string> lines = {"ENQUIRE CHANNEL=-1; NAME=" + means + "; EXIST=_bsource1",
                                       "ENQUIRE CHANNEL=-1; NAME=" + qtlMeans + "; EXIST=_bsource2",
                                       "IF .NOT._bsource1"};
@@ -197,11 +196,13 @@ TEST_F(ResultWorkbooksTest, TheCombinationTakesTheActiveEnvironmentsInListOrder)
     // for the string the echo is built in.
     std::vector<std::string> checks = LeftOutCheck(Q(n + "Results_North_trait_means.csv"),
                                                    Q(n + "North_trait_means_for_qtl_analysis.csv"), "North");
-    const std::vector<std::string> second = LeftOutCheck(
-        Q(o + "Results_O'Brien_trait_means.csv"), Q(o + "O'Brien_trait_means_for_qtl_analysis.csv"), "O''''Brien");
+    const std::vector<std::string> second =
+        LeftOutCheck(Q(o + "Results_O'Brien_trait_means.csv"),
+                     Q(o + "O'Brien_trait_means_for_qtl_analysis.csv"), "O''''Brien");
     checks.insert(checks.end(), second.begin(), second.end());
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(expected.size())),
-              checks);
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(expected.size())),
+        checks);
 }
 
 TEST_F(ResultWorkbooksTest, InATvxSessionTheTvxOutputsAreCombinedTooAndEntryNumbersAreKept)

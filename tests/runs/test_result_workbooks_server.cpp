@@ -7,9 +7,11 @@
 #include "core/environments.h"
 #include "core/tvx_information.h"
 #include "engine/engine_messages.h"
+#include "engine/engine_requests.h"
 #include "engine/engine_server.h"
 #include "engine/engine_windows.h"
 #include "engine/node_run_dispatch.h"
+#include "engine/script_dispatch.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
@@ -19,8 +21,6 @@
 #include "runs/program_run_steps.h"
 #include "runs/result_folders.h"
 #include "runs/result_workbooks.h"
-#include "engine/engine_requests.h"
-#include "engine/script_dispatch.h"
 #include "runs/run_commands.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
@@ -95,8 +95,8 @@ TEST_P(ResultCollectionWithTheEngineServer, TheRunCombinesTheActiveEnvironmentsA
     project->SetDataStoreFile(output + "/Datastore.qsv");
     // The data an earlier session imported and stored.
     engine_test::WriteStoredData(output + "/Datastore.qsv",
-                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height", "Moist",
-                                  "Tillers", "_unitnumber"});
+                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height",
+                                  "Moist", "Tillers", "_unitnumber"});
     if (c.tvxSession)
         project->SetTVXInformation(CTVXInformation("http://tvx.test/api", tvxFolder, "", 7, 0, false));
     CSEAPipeline& sea = *project->GetSEAPipeline();
@@ -222,7 +222,6 @@ INSTANTIATE_TEST_SUITE_P(Runs, ResultCollectionWithTheEngineServer,
                          [](const testing::TestParamInfo<WholeRunCase>& caseInfo)
                          { return std::string(caseInfo.param.name); });
 
-
 // The combination after the environments ran: the engine looks for each environment's two means
 // files and names each environment that lacks one, and the Output window says it is left out,
 // in the words a run under R uses. The combined files hold what the other environments wrote.
@@ -307,7 +306,8 @@ TEST_P(CombinationWithTheEngineServer, TheEngineNamesEachEnvironmentWithoutResul
             engine_test::WriteFile(folder + "/" + ResultFileName(project, "csv", false, place),
                                    "Geno,Yield_Means_BLUEs\nG1,5.1\n");
         if (c.written[i] >= 2)
-            engine_test::WriteFile(folder + "/" + ResultFileName(project, "csv", true, place), "Geno,Yield\nG1,5.1\n");
+            engine_test::WriteFile(folder + "/" + ResultFileName(project, "csv", true, place),
+                                   "Geno,Yield\nG1,5.1\n");
     }
 
     // As after a run's last environment: the combination, then the run's end.
@@ -315,8 +315,10 @@ TEST_P(CombinationWithTheEngineServer, TheEngineNamesEachEnvironmentWithoutResul
     RequestPipelineCompleteNotice(1);
     FlushPendingScript();
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    const auto answered = [&]
-    { return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) != shell.stagesStored.end(); };
+    const auto answered = [&] {
+        return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) !=
+               shell.stagesStored.end();
+    };
     while (!answered() && std::chrono::steady_clock::now() < deadline)
         client.ProcessPending(20ms);
     ASSERT_TRUE(answered()) << shell.output;
@@ -324,14 +326,16 @@ TEST_P(CombinationWithTheEngineServer, TheEngineNamesEachEnvironmentWithoutResul
     EXPECT_EQ(shell.environmentsLeftOut, c.leftOut) << shell.output;
     std::string expected;
     for (const std::string& label : c.leftOut)
-        expected += "Environment " + label + " produced no results and is left out of the combined results.\n";
+        expected +=
+            "Environment " + label + " produced no results and is left out of the combined results.\n";
     EXPECT_EQ(runShell.output, expected);
     ASSERT_EQ(shell.messages.size(), 1u);
     EXPECT_EQ(shell.messages[0].text, kPipelineCompleteText);
     EXPECT_TRUE(shell.errorNotices.empty()) << shell.output;
     // The combined means come from the environments that wrote theirs.
     const bool anyMeans = std::find(c.written.begin(), c.written.end(), 2) != c.written.end();
-    EXPECT_EQ(fs::exists(CombinedResultPath(project) + "/Results_trait_means_for_qtl_analysis.csv"), anyMeans);
+    EXPECT_EQ(fs::exists(CombinedResultPath(project) + "/Results_trait_means_for_qtl_analysis.csv"),
+              anyMeans);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -123,8 +123,8 @@ TEST_F(RunCommandsTest, AWholeRunQueuesEveryStepInOrderAndFlushesAtTheEnd)
             const std::string n = std::to_string(++number);
             const std::string at = trait + " " + n + " " + label;
             for (const std::string& part :
-                 {"\"qxsb Running: environment=" + label + ", trait=" + trait + "\"", std::string("\"qxp 0\""),
-                  "\"caption " + at + "\"", "\"quality control " + at + "\"",
+                 {"\"qxsb Running: environment=" + label + ", trait=" + trait + "\"",
+                  std::string("\"qxp 0\""), "\"caption " + at + "\"", "\"quality control " + at + "\"",
                   "\"outliers " + trait + " " + n + "\"", std::string("\"qxp 1\""), "\"analysis " + at + "\"",
                   "\"residual outliers " + trait + " " + n + "\"", std::string("\"qxp 2\""),
                   "\"export " + at + "\"", std::string("\"qxp 3\""), "\"export for qtl " + at + "\""})
@@ -135,8 +135,9 @@ TEST_F(RunCommandsTest, AWholeRunQueuesEveryStepInOrderAndFlushesAtTheEnd)
         expected.push_back("\"blue workbook " + label + "\"");
     }
     ExpectInOrder(scripts[0], expected);
-    ExpectInOrder(scripts[1], {m_output, "\"combine results\"", "\"combined report\"",
-                               "'@qxqc =''Combined'', Work=''" + m_output + "/Combined/" + stamp + "'''", "@qxe id=1"});
+    ExpectInOrder(scripts[1],
+                  {m_output, "\"combine results\"", "\"combined report\"",
+                   "'@qxqc =''Combined'', Work=''" + m_output + "/Combined/" + stamp + "'''", "@qxe id=1"});
     for (const std::string& run : m_nodes.runs)
         EXPECT_EQ(run.find("Height"), std::string::npos) << run;
     EXPECT_EQ(m_nodes.runs.size(), 2u * 2u * 4u + 2u);
@@ -160,7 +161,8 @@ TEST_F(RunCommandsTest, OneEnvironmentHasNoEnvironmentFoldersAndNoCombinedResult
     Sea().environments.Add(CEnvironment("North", "", true));
     ASSERT_TRUE(RunSingleEnvironmentPipeline());
     const std::string all = Joined(m_server.TakeScripts());
-    EXPECT_NE(all.find("'@qxqb =''North'', Work=''" + m_output + "/" + Project().GetTimeStamp() + "'''"), std::string::npos)
+    EXPECT_NE(all.find("'@qxqb =''North'', Work=''" + m_output + "/" + Project().GetTimeStamp() + "'''"),
+              std::string::npos)
         << all;
     EXPECT_EQ(all.find("combine results"), std::string::npos);
     EXPECT_EQ(all.find("@qxqc"), std::string::npos);
@@ -261,11 +263,13 @@ INSTANTIATE_TEST_SUITE_P(
                           trait->SetActive(false);
                   },
                   kNoTraitsSelectedText, kNoTraitsSelectedText},
-        GuardCase{"NoEnvironmentSelected", [](CProject& p) { p.GetSEAPipeline()->environments.SetAllActive(false); },
+        GuardCase{"NoEnvironmentSelected",
+                  [](CProject& p) { p.GetSEAPipeline()->environments.SetAllActive(false); },
                   kNoEnvironmentsSelectedText, kNoEnvironmentsSelectedText},
         // TVX takes a session's results back by entry number.
         GuardCase{"ATvxSessionWithoutAnEntryColumn",
-                  [](CProject& p) { p.SetTVXInformation(CTVXInformation("http://tvx/api", "/tvx/out", "", 7, 1, false)); },
+                  [](CProject& p)
+                  { p.SetTVXInformation(CTVXInformation("http://tvx/api", "/tvx/out", "", 7, 1, false)); },
                   kTvxSessionWithoutEntryText, kTvxSessionWithoutEntryText}),
     [](const testing::TestParamInfo<GuardCase>& caseInfo) { return caseInfo.param.name; });
 
@@ -317,10 +321,11 @@ TEST_F(RunCommandsTest, AStageRunGoesToTheEndAndQueuesTheNoticeAfterTheLastStep)
     m_runShell.stage = 2;
     RunSingleEnvironmentStage(2, false);
     EXPECT_EQ(m_nodes.runs, (std::vector<std::string>{"export Yield 1 North", "report Yield 1 North",
-                                                       "export for qtl Yield 1 North"}));
+                                                      "export for qtl Yield 1 North"}));
     const std::string all = Joined(m_server.TakeScripts());
-    ExpectInOrder(all, {"\"export Yield 1 North\"", "\"blue workbook North\"", "\"qxp 3\"", "\"report Yield 1 North\"",
-                        "\"qxp 3\"", "\"export for qtl Yield 1 North\"", "@qxe id=1"});
+    ExpectInOrder(all,
+                  {"\"export Yield 1 North\"", "\"blue workbook North\"", "\"qxp 3\"",
+                   "\"report Yield 1 North\"", "\"qxp 3\"", "\"export for qtl Yield 1 North\"", "@qxe id=1"});
     // Under the engine a stage run shows no status line.
     EXPECT_EQ(all.find("qxsb"), std::string::npos);
 }
@@ -430,14 +435,44 @@ TEST_P(RunChoiceTest, TheButtonStartsTheRunOfTheKind)
 
 INSTANTIATE_TEST_SUITE_P(
     RunCommands, RunChoiceTest,
-    testing::Values(ChoiceCase{"GxEOneTraitRunsFromTheStage", CProject::eGxE, false, 1, false, {"gxe stage 2 onward"}, false, true},
-                    ChoiceCase{"GxESeveralTraitsRunThePipeline", CProject::eGxE, false, 2, false, {"gxe pipeline"}, false, true},
-                    ChoiceCase{"GxEUnderRRunsThePipeline", CProject::eGxE, true, 1, false, {"gxe pipeline"}, true, true},
-                    ChoiceCase{"GxEUnderRFailedRunIsNotComplete", CProject::eGxE, true, 1, false, {"gxe pipeline"}, false, false},
-                    ChoiceCase{"GxEModule", CProject::eGxE, false, 2, true, {"gxe stage 2 module"}, false, true},
-                    ChoiceCase{"QtlOneTraitRunsFromTheStage", CProject::eSEQTL, false, 1, false, {"qtl stage 2 onward"}, false, true},
-                    ChoiceCase{"QtlSeveralTraitsRunThePipeline", CProject::eSEQTL, false, 2, false, {"qtl pipeline"}, false, true},
-                    ChoiceCase{"QtlModule", CProject::eSEQTL, true, 1, true, {"qtl stage 2 module"}, false, true}),
+    testing::Values(
+        ChoiceCase{"GxEOneTraitRunsFromTheStage",
+                   CProject::eGxE,
+                   false,
+                   1,
+                   false,
+                   {"gxe stage 2 onward"},
+                   false,
+                   true},
+        ChoiceCase{
+            "GxESeveralTraitsRunThePipeline", CProject::eGxE, false, 2, false, {"gxe pipeline"}, false, true},
+        ChoiceCase{"GxEUnderRRunsThePipeline", CProject::eGxE, true, 1, false, {"gxe pipeline"}, true, true},
+        ChoiceCase{"GxEUnderRFailedRunIsNotComplete",
+                   CProject::eGxE,
+                   true,
+                   1,
+                   false,
+                   {"gxe pipeline"},
+                   false,
+                   false},
+        ChoiceCase{"GxEModule", CProject::eGxE, false, 2, true, {"gxe stage 2 module"}, false, true},
+        ChoiceCase{"QtlOneTraitRunsFromTheStage",
+                   CProject::eSEQTL,
+                   false,
+                   1,
+                   false,
+                   {"qtl stage 2 onward"},
+                   false,
+                   true},
+        ChoiceCase{"QtlSeveralTraitsRunThePipeline",
+                   CProject::eSEQTL,
+                   false,
+                   2,
+                   false,
+                   {"qtl pipeline"},
+                   false,
+                   true},
+        ChoiceCase{"QtlModule", CProject::eSEQTL, true, 1, true, {"qtl stage 2 module"}, false, true}),
     [](const testing::TestParamInfo<ChoiceCase>& caseInfo) { return caseInfo.param.name; });
 
 TEST_F(RunCommandsTest, AGuardThrownByAnotherKindIsShownAsAnError)

@@ -9,8 +9,8 @@
 #include "engine/engine_windows.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
-#include "pipeline/project.h"
 #include "pipeline/gxe_pipeline.h"
+#include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
 #include "platform/endpoint_server.h"
 #include "runs/gxe_run.h"
@@ -52,8 +52,8 @@ TEST(RunCommandsWithTheEngineServer, AWholeRunEndsWithOnePipelineCompleteNotice)
     project->SetDataStoreFile(environment.scratch() / "store.gsh");
     // The data an earlier session imported and stored.
     engine_test::WriteStoredData(environment.scratch() / "store.gsh",
-                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height", "Moist",
-                                  "Tillers", "_unitnumber"});
+                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height",
+                                  "Moist", "Tillers", "_unitnumber"});
     CSEAPipeline& sea = *project->GetSEAPipeline();
     sea.genotypes.SetName("Geno");
     sea.design.SetType(CDesign::eRandomizedBlock);
@@ -68,7 +68,8 @@ TEST(RunCommandsWithTheEngineServer, AWholeRunEndsWithOnePipelineCompleteNotice)
     ASSERT_TRUE(RunSingleEnvironmentPipeline());
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     const auto completed = [&] {
-        return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) != shell.stagesStored.end();
+        return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) !=
+               shell.stagesStored.end();
     };
     while (!completed() && std::chrono::steady_clock::now() < deadline)
         client.ProcessPending(20ms);
@@ -122,8 +123,8 @@ TEST(RunCommandsWithTheEngineServer, AWholeGxERunFollowsTheServersProgressLines)
     project->SetDataStoreFile(environment.scratch() / "store.gsh");
     // The data an earlier session imported and stored.
     engine_test::WriteStoredData(environment.scratch() / "store.gsh",
-                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height", "Moist",
-                                  "Tillers", "_unitnumber"});
+                                 {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height",
+                                  "Moist", "Tillers", "_unitnumber"});
     CGxEPipeline& gxe = *project->GetGxEPipeline();
     gxe.genotypes.SetName("Geno");
     gxe.environments.SetEnvironmentFactor("Env");
@@ -140,7 +141,8 @@ TEST(RunCommandsWithTheEngineServer, AWholeGxERunFollowsTheServersProgressLines)
     ASSERT_TRUE(ran);
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     const auto completed = [&] {
-        return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) != shell.stagesStored.end();
+        return std::find(shell.stagesStored.begin(), shell.stagesStored.end(), 300) !=
+               shell.stagesStored.end();
     };
     while (!completed() && std::chrono::steady_clock::now() < deadline)
         client.ProcessPending(20ms);

@@ -75,8 +75,8 @@ protected:
 
         // The data store that every analysis reads, written by the import's job.
         CImportNode import((m_scratch / "trial.csv").string(), "",
-                           {CColumnSpec("Geno!", 1, true), CColumnSpec("Rep!", 1, true), CColumnSpec("A", 0, true),
-                            CColumnSpec("B", 0, true)});
+                           {CColumnSpec("Geno!", 1, true), CColumnSpec("Rep!", 1, true),
+                            CColumnSpec("A", 0, true), CColumnSpec("B", 0, true)});
         ASSERT_TRUE(GetStatsEngine()->RunNode(&project, &import, "", 0, CEnvironment("Ede", "", true)));
         ASSERT_TRUE(RunDispatchList()) << Log();
         ASSERT_EQ(m_steps.calls, std::vector<std::string>{"missing traits"});
@@ -125,9 +125,9 @@ TEST_F(RunCommandsUnderR, EveryJobEndingWellMovesTheDiagramOnAndListsTheGraphs)
     EXPECT_NE(std::find(m_runShell.insertedFiles.begin(), m_runShell.insertedFiles.end(),
                         folder + "/summary_statistics_B.txt"),
               m_runShell.insertedFiles.end());
-    EXPECT_EQ(m_steps.calls, (std::vector<std::string>{"caption A 1 Ede", "environment summary Ede one",
-                                                       "caption B 2 Ede", "environment summary Ede all",
-                                                       "report page "}));
+    EXPECT_EQ(m_steps.calls,
+              (std::vector<std::string>{"caption A 1 Ede", "environment summary Ede one", "caption B 2 Ede",
+                                        "environment summary Ede all", "report page "}));
     EXPECT_EQ(GetDispatchQueue().GetJobCount(), 0u);
     // Under R the status line is shown at once, trait by trait.
     EXPECT_EQ(shell.statusTexts, (std::vector<std::string>{"Running: environment=Ede, trait=A",
@@ -139,7 +139,8 @@ TEST_F(RunCommandsUnderR, ATraitWithoutValuesStopsItsJobsQuietly)
     ExitWith("ST.check.alltrtmissing", 3);
     EXPECT_TRUE(RunSingleEnvironmentPipeline()) << Log();
     EXPECT_TRUE(m_environment.shell().messages.empty());
-    EXPECT_EQ(m_runShell.output, "Trait does not contain any values.\n\nTrait does not contain any values.\n\n");
+    EXPECT_EQ(m_runShell.output,
+              "Trait does not contain any values.\n\nTrait does not contain any values.\n\n");
     // Each trait's later jobs never ran.
     EXPECT_EQ(Log().find("ST.run.model("), std::string::npos) << Log();
     EXPECT_TRUE(m_environment.shell().stagesSet.empty());
@@ -184,13 +185,15 @@ TEST_F(RunCommandsUnderR, AnRErrorReachesTheUserAndTheNextRunCompletes)
     EXPECT_NE(whole.find("Error"), std::string::npos) << whole;
     EXPECT_NE(whole.find("Nope"), std::string::npos) << whole;
     // The Output window holds the jobs' output: the failed job's last lines, R's error in them.
-    const std::size_t failed = m_runShell.output.find("Failed to run the quality control node. The last lines of its output:\n");
+    const std::size_t failed =
+        m_runShell.output.find("Failed to run the quality control node. The last lines of its output:\n");
     ASSERT_NE(failed, std::string::npos) << m_runShell.output;
     EXPECT_NE(m_runShell.output.find("Nope", failed), std::string::npos) << m_runShell.output;
     // The earlier jobs' outputs are kept beside, each in a file of its own.
     int keptFiles = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(m_environment.shell().resultsFolder))
-        if (entry.path().filename().string().rfind("output", 0) == 0 && entry.path().filename() != "output.txt")
+        if (entry.path().filename().string().rfind("output", 0) == 0 &&
+            entry.path().filename() != "output.txt")
             ++keptFiles;
     EXPECT_GT(keptFiles, 1);
     EXPECT_TRUE(shell.stagesStored.empty());

@@ -74,7 +74,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-        ASSERT_TRUE(m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
+        ASSERT_TRUE(
+            m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
             << m_client.Error();
         InitAnalysisOptions();
         const std::string output = m_environment.scratch() / "out";
@@ -123,7 +124,8 @@ protected:
     bool HasBox(const std::string& text, int kind)
     {
         const auto& messages = m_environment.shell().messages;
-        return std::any_of(messages.begin(), messages.end(), [&](const engine_test::MessageBoxCall& box)
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const engine_test::MessageBoxCall& box)
                            { return box.text == text && box.kind == kind; });
     }
 
@@ -207,7 +209,8 @@ TEST_F(RunFailuresWithTheEngineServer, AFaultInTheMiddleOfARunIsNotReportedAsSuc
     const engine_test::CRecordingShell& shell = m_environment.shell();
     EXPECT_EQ(CompleteNotices(), 0);
     EXPECT_FALSE(Stored300());
-    EXPECT_TRUE(HasBox(EngineFaultRunText(1), 2)) << (shell.messages.empty() ? "" : shell.messages.back().text);
+    EXPECT_TRUE(HasBox(EngineFaultRunText(1), 2))
+        << (shell.messages.empty() ? "" : shell.messages.back().text);
     EXPECT_NE(EngineFaultRunText(2).find("2 faults"), std::string::npos);
     EXPECT_NE(EngineFaultRunText(2).find("Output window"), std::string::npos);
     // The stage the progress lines had reached goes back: the pipeline must be run again.
@@ -229,7 +232,8 @@ TEST_F(RunFailuresWithTheEngineServer, AFaultInAStageRunSendsTheDiagramBackToTha
     ASSERT_TRUE(PumpUntil([] { return !IsEngineRunActive(); })) << m_environment.shell().output;
     const engine_test::CRecordingShell& shell = m_environment.shell();
     EXPECT_EQ(CompleteNotices(), 0);
-    EXPECT_TRUE(HasBox(EngineFaultRunText(1), 2)) << (shell.messages.empty() ? "" : shell.messages.back().text);
+    EXPECT_TRUE(HasBox(EngineFaultRunText(1), 2))
+        << (shell.messages.empty() ? "" : shell.messages.back().text);
     EXPECT_NE(EngineFaultRunText(1).find("reported 1 fault."), std::string::npos);
     ASSERT_FALSE(shell.stagesSet.empty());
     EXPECT_EQ(shell.stagesSet.back(), 2);

@@ -20,8 +20,8 @@
 #include "platform/endpoint_server.h"
 #include "runs/node_runs.h"
 #include "runs/program_run_steps.h"
-#include "runs/run_commands.h"
 #include "runs/result_folders.h"
+#include "runs/run_commands.h"
 #include "runs/run_steps.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
@@ -109,15 +109,15 @@ Tree EnvironmentResults(const std::string& folder, const std::string& e, bool co
 // environments ("Summary_traits_<n>.csv") are deleted once joined into it, and the table of BLUEs
 // once added to the workbook as its sheet.
 const Tree kCombined = {"Combined/",
-                              "Combined/<stamp>/",
-                              "Combined/<stamp>/FieldTrial_report.htm",
-                              "Combined/<stamp>/QAReport.html",
-                              "Combined/<stamp>/Results_trait_means.csv",
-                              "Combined/<stamp>/Results_trait_means.xlsx",
-                              "Combined/<stamp>/Results_trait_means_for_qtl_analysis.csv",
-                              "Combined/<stamp>/SummaryGenetic.csv",
-                              "Combined/<stamp>/SummaryRaw.csv",
-                              "Summary_traits.csv"};
+                        "Combined/<stamp>/",
+                        "Combined/<stamp>/FieldTrial_report.htm",
+                        "Combined/<stamp>/QAReport.html",
+                        "Combined/<stamp>/Results_trait_means.csv",
+                        "Combined/<stamp>/Results_trait_means.xlsx",
+                        "Combined/<stamp>/Results_trait_means_for_qtl_analysis.csv",
+                        "Combined/<stamp>/SummaryGenetic.csv",
+                        "Combined/<stamp>/SummaryRaw.csv",
+                        "Summary_traits.csv"};
 
 class RunTreesWithTheEngineServer : public testing::TestWithParam<TreeCase>
 {
@@ -180,10 +180,10 @@ protected:
                 for (std::size_t i = 0; i < columns.size(); ++i)
                 {
                     const std::string& column = columns[i];
-                    std::string cell = column == "Env" ? std::string(place.name)
+                    std::string cell = column == "Env"     ? std::string(place.name)
                                        : column == "Trial" ? std::string(place.trial)
-                                       : column == "A" ? (std::string(place.name) == "Dry" ? "" : "5.1")
-                                                        : std::to_string(column == "Rep" ? rep : plot);
+                                       : column == "A"     ? (std::string(place.name) == "Dry" ? "" : "5.1")
+                                                           : std::to_string(column == "Rep" ? rep : plot);
                     data += (i == 0 ? "" : ",") + cell;
                 }
                 data += "\n";
@@ -282,8 +282,8 @@ TEST_P(RunTreesWithTheEngineServer, TheRunLeavesTheTreeOfItsFolders)
 
     // The combined quality-assurance page links each environment's own results folder.
     if (std::find(c.tree.begin(), c.tree.end(), "Combined/<stamp>/QAReport.html") != c.tree.end())
-        run_tree::ExpectCombinedPageLinks(CombinedResultPath(&project) + "/QAReport.html", m_output, stamp, tree,
-                                          c.environments.size());
+        run_tree::ExpectCombinedPageLinks(CombinedResultPath(&project) + "/QAReport.html", m_output, stamp,
+                                          tree, c.environments.size());
 
     std::vector<std::string> expectedMessages;
     for (const std::string& text : c.messages)
@@ -324,54 +324,62 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("", "Ede", false), {"Summary_traits.csv"}}),
-                 {kPipelineCompleteText}, ""},
+                 {kPipelineCompleteText},
+                 ""},
         TreeCase{"TwoEnvironments",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("E1", "E1"), EnvironmentResults("E2", "E2"), kCombined}),
-                 {kPipelineCompleteText}, ""},
+                 {kPipelineCompleteText},
+                 ""},
         TreeCase{"TwoEnvironmentsWithTrials",
                  {{"North", "T1"}, {"South", "T2"}},
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("North - T1", "North"), EnvironmentResults("South - T2", "South"),
                          kCombined}),
-                 {kPipelineCompleteText}, ""},
-        TreeCase{
-            "TvxSessionWithATrial",
-            {{"North", "T1"}},
-            true,
-            ERun::eWhole,
-            Joined({EnvironmentResults("North - T1", "North", false), {"TVXOutput_7_1.csv", "TVXSummary_7_1.csv"}}),
-            {kPipelineCompleteText}, ""},
+                 {kPipelineCompleteText},
+                 ""},
+        TreeCase{"TvxSessionWithATrial",
+                 {{"North", "T1"}},
+                 true,
+                 ERun::eWhole,
+                 Joined({EnvironmentResults("North - T1", "North", false),
+                         {"TVXOutput_7_1.csv", "TVXSummary_7_1.csv"}}),
+                 {kPipelineCompleteText},
+                 ""},
         TreeCase{"AnEnvironmentNamedWithASlash",
                  {{"X/Y", ""}, {"E2", ""}},
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("X_Y", "X_Y"), EnvironmentResults("E2", "E2"), kCombined}),
-                 {kPipelineCompleteText}, ""},
+                 {kPipelineCompleteText},
+                 ""},
         // Two labels of one cleaned name: the changed one gets another folder.
         TreeCase{"TwoLabelsOfOneFolderName",
                  {{"X/Y", ""}, {"X_Y", ""}},
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("X_Y_", "X_Y"), EnvironmentResults("X_Y", "X_Y"), kCombined}),
-                 {kPipelineCompleteText}, ""},
+                 {kPipelineCompleteText},
+                 ""},
         TreeCase{
             "AnEnvironmentNamedCombined",
             {{"Combined", ""}, {"E2", ""}},
             false,
             ERun::eWhole,
             Joined({EnvironmentResults("Combined_", "Combined"), EnvironmentResults("E2", "E2"), kCombined}),
-            {kPipelineCompleteText}, ""},
+            {kPipelineCompleteText},
+            ""},
         TreeCase{"ModuleRuns",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eModules,
                  Sorted({"E1/", "E1/<stamp>/", "E1/<stamp>/A_boxplot001.png", "E1/<stamp>/QAReport.csv",
                          "E1/<stamp>/QAReportResidual.csv", "E1/<stamp>/ResidualPlot1.png"}),
-                 {}, ""},
+                 {},
+                 ""},
         // Each run ends at the export with the builder's text, and gives back the folders it made.
         TreeCase{"FailingInTheFirstEnvironmentTwice",
                  {{"E1", ""}, {"E2", ""}},
@@ -379,13 +387,15 @@ INSTANTIATE_TEST_SUITE_P(
                  ERun::eFailingTwice,
                  {},
                  {"The export results module cannot run for environment 'E1', trait 'A': Invalid data",
-                  "The export results module cannot run for environment 'E1', trait 'A': Invalid data"}, ""},
+                  "The export results module cannot run for environment 'E1', trait 'A': Invalid data"},
+                 ""},
         TreeCase{"AFolderThatCannotBeMade",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eBlockedFolder,
                  {"E1"},
-                 {"Cannot create output location folder.\n<out>/E1/<stamp>"}, ""},
+                 {"Cannot create output location folder.\n<out>/E1/<stamp>"},
+                 ""},
         // The environment whose trait holds no values has no means to combine, and the Output
         // window says so.
         TreeCase{"AnEnvironmentWithoutValues",
@@ -404,7 +414,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  ERun::eNoOutputFolder,
                  {},
-                 {kNoOutputFolderText}, ""}),
+                 {kNoOutputFolderText},
+                 ""}),
     [](const testing::TestParamInfo<TreeCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 } // namespace

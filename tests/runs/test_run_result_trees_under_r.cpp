@@ -19,8 +19,8 @@
 #include "runs/node_completion.h"
 #include "runs/node_runs.h"
 #include "runs/program_run_steps.h"
-#include "runs/run_commands.h"
 #include "runs/result_folders.h"
+#include "runs/run_commands.h"
 #include "runs/run_steps.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/outside_programs.h"
@@ -50,10 +50,10 @@ struct EnvironmentCase
 
 enum class ERun
 {
-    eWhole,         // "Run pipeline"
-    eModules,       // "Run module only" of the first two stages
-    eFailingTwice,  // "Run pipeline" twice, the first environment's quality control failing
-    eBlockedFolder, // "Run pipeline" with a file where the first environment's folder goes
+    eWhole,          // "Run pipeline"
+    eModules,        // "Run module only" of the first two stages
+    eFailingTwice,   // "Run pipeline" twice, the first environment's quality control failing
+    eBlockedFolder,  // "Run pipeline" with a file where the first environment's folder goes
     eWritingNothing, // "Run pipeline", the first environment's quality control ending with 0 unwritten
 };
 
@@ -66,7 +66,7 @@ struct TreeCase
     std::vector<std::string> tree;
     // The message boxes, "<out>" standing for the output folder and "<stamp>" for the time stamp.
     std::vector<std::string> messages;
-    std::string output; // the Output window holds this
+    std::string output;               // the Output window holds this
     std::vector<std::int32_t> stages; // the pipeline stages set, in order
 };
 
@@ -163,15 +163,16 @@ protected:
         const bool trials = std::any_of(c.environments.begin(), c.environments.end(),
                                         [](const EnvironmentCase& place) { return *place.trial != '\0'; });
         // A TVX session's results go back by entry number: its data have an entry column.
-        std::string csv = std::string(c.tvx ? "Entry," : "") + (trials ? "Geno,Env,Trial,Rep,A\n" : "Geno,Env,Rep,A\n");
+        std::string csv =
+            std::string(c.tvx ? "Entry," : "") + (trials ? "Geno,Env,Trial,Rep,A\n" : "Geno,Env,Rep,A\n");
         for (const EnvironmentCase& place : c.environments)
             for (const char* row : {"G1,1,5.1", "G2,1,4.8", "G1,2,5.3", "G2,2,4.9"})
             {
                 std::string line = row;
                 if (std::string(place.name) == "Dry")
                     line = line.substr(0, line.rfind(',')) + ",NA";
-                csv += (c.tvx ? line.substr(1, 1) + "," : std::string()) + line.substr(0, 2) + "," + place.name +
-                       (trials ? std::string(",") + place.trial : "") + line.substr(2) + "\n";
+                csv += (c.tvx ? line.substr(1, 1) + "," : std::string()) + line.substr(0, 2) + "," +
+                       place.name + (trials ? std::string(",") + place.trial : "") + line.substr(2) + "\n";
             }
         std::ofstream(m_scratch / "trial.csv") << csv;
 
@@ -280,8 +281,8 @@ TEST_P(RunTreesUnderR, TheRunLeavesTheTreeOfItsFolders)
 
     // The combined quality-assurance page links each environment's own results folder.
     if (std::find(c.tree.begin(), c.tree.end(), "Combined/<stamp>/QAReport.html") != c.tree.end())
-        run_tree::ExpectCombinedPageLinks(CombinedResultPath(&project) + "/QAReport.html", m_output, stamp, tree,
-                                          c.environments.size());
+        run_tree::ExpectCombinedPageLinks(CombinedResultPath(&project) + "/QAReport.html", m_output, stamp,
+                                          tree, c.environments.size());
 
     std::vector<std::string> expectedMessages;
     for (const std::string& text : c.messages)
@@ -291,9 +292,10 @@ TEST_P(RunTreesUnderR, TheRunLeavesTheTreeOfItsFolders)
     // The stage moves on only as far as the results go, and the run is stored as complete only
     // when it says so.
     EXPECT_EQ(m_shell.stagesSet, c.stages);
-    const bool complete =
-        std::find(c.messages.begin(), c.messages.end(), std::string(kPipelineCompleteText)) != c.messages.end();
-    EXPECT_EQ(std::find(m_shell.stagesStored.begin(), m_shell.stagesStored.end(), 300) != m_shell.stagesStored.end(),
+    const bool complete = std::find(c.messages.begin(), c.messages.end(),
+                                    std::string(kPipelineCompleteText)) != c.messages.end();
+    EXPECT_EQ(std::find(m_shell.stagesStored.begin(), m_shell.stagesStored.end(), 300) !=
+                  m_shell.stagesStored.end(),
               complete);
 
     // Each environment is analysed on its own four units: a site's trials are never pooled.
@@ -301,11 +303,13 @@ TEST_P(RunTreesUnderR, TheRunLeavesTheTreeOfItsFolders)
     {
         const bool summary = entry.find("/summary_statistics_A.txt") != std::string::npos ||
                              entry.find("/summary_model_fixed_A_") != std::string::npos;
-        const std::string file = m_output + "/" + Replaced(Replaced(entry, "<first stamp>", firstStamp), "<stamp>", stamp);
+        const std::string file =
+            m_output + "/" + Replaced(Replaced(entry, "<first stamp>", firstStamp), "<stamp>", stamp);
         if (summary)
         {
             EXPECT_NE(engine_test::ReadFile(file).find("Number of values:  4\n"), std::string::npos)
-                << entry << ":\n" << engine_test::ReadFile(file);
+                << entry << ":\n"
+                << engine_test::ReadFile(file);
         }
     }
 
@@ -340,30 +344,34 @@ INSTANTIATE_TEST_SUITE_P(
                  ERun::eWhole,
                  Sorted(EnvironmentResults("", "Ede")),
                  {kPipelineCompleteText},
-                 "", {1, 2, 4, 3, 5}},
+                 "",
+                 {1, 2, 4, 3, 5}},
         TreeCase{"TwoEnvironments",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("E1", "E1"), EnvironmentResults("E2", "E2"), kCombined}),
                  {kPipelineCompleteText},
-                 "", {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
+                 "",
+                 {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
         TreeCase{"TwoEnvironmentsWithTrials",
                  {{"North", "T1"}, {"South", "T2"}},
                  false,
                  ERun::eWhole,
-                 Joined({EnvironmentResults("North - T1", "North", "North - T1"), EnvironmentResults("South - T2", "South", "South - T2"),
-                         kCombined}),
+                 Joined({EnvironmentResults("North - T1", "North", "North - T1"),
+                         EnvironmentResults("South - T2", "South", "South - T2"), kCombined}),
                  {kPipelineCompleteText},
-                 "", {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
+                 "",
+                 {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
         TreeCase{"TwoTrialsOfOneSite",
                  {{"Ede", "T1"}, {"Ede", "T2"}},
                  false,
                  ERun::eWhole,
-                 Joined({EnvironmentResults("Ede - T1", "Ede", "Ede - T1"), EnvironmentResults("Ede - T2", "Ede", "Ede - T2"),
-                         kCombined}),
+                 Joined({EnvironmentResults("Ede - T1", "Ede", "Ede - T1"),
+                         EnvironmentResults("Ede - T2", "Ede", "Ede - T2"), kCombined}),
                  {kPipelineCompleteText},
-                 "", {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
+                 "",
+                 {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
         TreeCase{"TvxSessionWithATrial",
                  {{"North", "T1"}},
                  true,
@@ -371,14 +379,16 @@ INSTANTIATE_TEST_SUITE_P(
                  Joined({EnvironmentResults("North - T1", "North", "North - T1"),
                          {"TVXOutlier_7_1.csv", "TVXOutput_7_1.csv", "TVXSummary_7_1.csv"}}),
                  {kPipelineCompleteText},
-                 "", {1, 2, 4, 3, 5}},
+                 "",
+                 {1, 2, 4, 3, 5}},
         TreeCase{"AnEnvironmentNamedWithASlash",
                  {{"X/Y", ""}, {"E2", ""}},
                  false,
                  ERun::eWhole,
                  Joined({EnvironmentResults("X_Y", "X_Y"), EnvironmentResults("E2", "E2"), kCombined}),
                  {kPipelineCompleteText},
-                 "", {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
+                 "",
+                 {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
         // Two labels of one cleaned name: the changed one gets another folder.
         TreeCase{"TwoLabelsOfOneFolderName",
                  {{"X/Y", ""}, {"X_Y", ""}},
@@ -386,7 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ERun::eWhole,
                  Joined({EnvironmentResults("X_Y_", "X_Y"), EnvironmentResults("X_Y", "X_Y"), kCombined}),
                  {kPipelineCompleteText},
-                 "", {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
+                 "",
+                 {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
         TreeCase{
             "AnEnvironmentNamedCombined",
             {{"Combined", ""}, {"E2", ""}},
@@ -394,7 +405,8 @@ INSTANTIATE_TEST_SUITE_P(
             ERun::eWhole,
             Joined({EnvironmentResults("Combined_", "Combined"), EnvironmentResults("E2", "E2"), kCombined}),
             {kPipelineCompleteText},
-            "", {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
+            "",
+            {1, 2, 4, 3, 5, 1, 2, 4, 3, 5}},
         // Quality control, then the analysis, of the first environment, in its folder.
         TreeCase{"ModuleRuns",
                  {{"E1", ""}, {"E2", ""}},
@@ -403,10 +415,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Sorted({"E1/", "E1/<stamp>/", "E1/<stamp>/A_boxplot1.png", "E1/<stamp>/ResidualPlot1.png",
                          "E1/<stamp>/ST_model_results1.RData", "E1/<stamp>/ZIRAD_calls.log",
                          "E1/<stamp>/output.txt", "E1/<stamp>/output*.txt",
-                         "E1/<stamp>/summary_model_fixed_A_E1.txt", "E1/<stamp>/summary_model_random_A_E1.txt",
-                         "E1/<stamp>/summary_statistics_A.txt"}),
+                         "E1/<stamp>/summary_model_fixed_A_E1.txt",
+                         "E1/<stamp>/summary_model_random_A_E1.txt", "E1/<stamp>/summary_statistics_A.txt"}),
                  {},
-                 "", {1, 2}},
+                 "",
+                 {1, 2}},
         // Each run stops at the first job; the second does not nest its folder in the first's.
         TreeCase{"FailingInTheFirstEnvironmentTwice",
                  {{"E1", ""}, {"E2", ""}},
@@ -416,14 +429,16 @@ INSTANTIATE_TEST_SUITE_P(
                  Sorted({"E1/", "E1/<first stamp>/", "E1/<first stamp>/ZIRAD_calls.log", "E1/<stamp>/",
                          "E1/<stamp>/ZIRAD_calls.log", "E1/ZIRAD_exit_codes.txt"}),
                  {"Failed to run the quality control node.", "Failed to run the quality control node."},
-                 "", {}},
+                 "",
+                 {}},
         TreeCase{"AFolderThatCannotBeMade",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eBlockedFolder,
                  {"E1"},
                  {"Cannot create output location folder.\n<out>/E1/<stamp>"},
-                 "", {}},
+                 "",
+                 {}},
         // A job that ends with 0 without its results stops the run with one box naming them.
         TreeCase{"AJobThatWritesNothing",
                  {{"E1", ""}, {"E2", ""}},
@@ -431,22 +446,25 @@ INSTANTIATE_TEST_SUITE_P(
                  ERun::eWritingNothing,
                  // R wrote no output: the run's empty output files go, the stand-in's call log stays.
                  Sorted({"E1/", "E1/<stamp>/", "E1/<stamp>/ZIRAD_calls.log", "E1/ZIRAD_exit_codes.txt"}),
-                 {"The quality control node ended without writing its results:\n<out>/E1/<stamp>/summary_statistics_A.txt"},
-                 "", {}},
+                 {"The quality control node ended without writing its "
+                  "results:\n<out>/E1/<stamp>/summary_statistics_A.txt"},
+                 "",
+                 {}},
         // The environment whose trait holds no values has its summary but no means to combine.
-        TreeCase{"AnEnvironmentWithoutValues",
-                 {{"E1", ""}, {"Dry", ""}},
-                 false,
-                 ERun::eWhole,
-                 Joined({EnvironmentResults("E1", "E1"),
-                         kCombined,
-                         {"Dry/", "Dry/<stamp>/", "Dry/<stamp>/FieldTrial_Report.html",
-                          "Dry/<stamp>/ZIRAD_calls.log", "Dry/<stamp>/output.txt", "Dry/<stamp>/output*.txt",
-                          "Dry/<stamp>/rawstats.csv",
-                          "Dry/<stamp>/summxlsx.csv", "Dry/<stamp>/trait_means.csv",
-                          "Dry/<stamp>/trait_means.xlsx", "Dry/<stamp>/traits_blues_biplot.png"}}),
-                 {kPipelineCompleteText},
-                 "Environment Dry produced no results and is left out of the combined results.\n", {1, 2, 4, 3, 5}}),
+        TreeCase{
+            "AnEnvironmentWithoutValues",
+            {{"E1", ""}, {"Dry", ""}},
+            false,
+            ERun::eWhole,
+            Joined({EnvironmentResults("E1", "E1"),
+                    kCombined,
+                    {"Dry/", "Dry/<stamp>/", "Dry/<stamp>/FieldTrial_Report.html",
+                     "Dry/<stamp>/ZIRAD_calls.log", "Dry/<stamp>/output.txt", "Dry/<stamp>/output*.txt",
+                     "Dry/<stamp>/rawstats.csv", "Dry/<stamp>/summxlsx.csv", "Dry/<stamp>/trait_means.csv",
+                     "Dry/<stamp>/trait_means.xlsx", "Dry/<stamp>/traits_blues_biplot.png"}}),
+            {kPipelineCompleteText},
+            "Environment Dry produced no results and is left out of the combined results.\n",
+            {1, 2, 4, 3, 5}}),
     [](const testing::TestParamInfo<TreeCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 } // namespace

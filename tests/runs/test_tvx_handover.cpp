@@ -2,7 +2,6 @@
 #include "core/tvx_information.h"
 #include "runs/tvx_handover.h"
 #include "runs/zip_package.h"
-
 #include "tests/platform/http_receiver.h"
 
 #include <algorithm>
@@ -50,7 +49,8 @@ struct ToolRun
 
 // Runs an outside program on what the code wrote; a program that cannot be started fails the
 // test and says which one is missing.
-ToolRun RunTool(const ScratchFolder& scratch, const std::string& program, const std::vector<std::string>& arguments)
+ToolRun RunTool(const ScratchFolder& scratch, const std::string& program,
+                const std::vector<std::string>& arguments)
 {
     platform::ProcessOptions options;
     options.program = program;
@@ -60,7 +60,8 @@ ToolRun RunTool(const ScratchFolder& scratch, const std::string& program, const 
     ToolRun run;
     if (!process.Start(options))
     {
-        ADD_FAILURE() << "cannot run " << program << " (install it with scripts/setup.sh): " << process.Error();
+        ADD_FAILURE() << "cannot run " << program
+                      << " (install it with scripts/setup.sh): " << process.Error();
         return run;
     }
     process.Wait();
@@ -69,8 +70,7 @@ ToolRun RunTool(const ScratchFolder& scratch, const std::string& program, const 
     return run;
 }
 
-template <typename Function>
-std::string ThrownText(Function&& function)
+template <typename Function> std::string ThrownText(Function&& function)
 {
     try
     {
@@ -136,9 +136,11 @@ TEST_F(UploadPackageTest, PackageHoldsTheResultsAndTheInformationDeflatedAndRead
     EXPECT_THAT(info.output, HasSubstr("There is no zipfile comment."));
     for (const char* name : {"TVXOutput.csv", "TVXSummary.csv", "TVXInformation.txt"})
         EXPECT_THAT(info.output, HasSubstr(std::string("\n  ") + name + "\n")) << name;
-    const auto count = [&info](const std::string& fact) {
+    const auto count = [&info](const std::string& fact)
+    {
         std::size_t found = 0;
-        for (std::size_t at = info.output.find(fact); at != std::string::npos; at = info.output.find(fact, at + 1))
+        for (std::size_t at = info.output.find(fact); at != std::string::npos;
+             at = info.output.find(fact, at + 1))
             ++found;
         return found;
     };
@@ -148,15 +150,15 @@ TEST_F(UploadPackageTest, PackageHoldsTheResultsAndTheInformationDeflatedAndRead
     EXPECT_EQ(count("length of extra field:                          0 bytes\n"), 3u);
     EXPECT_EQ(count("There is no file comment.\n"), 3u);
 
-    const ToolRun python = RunTool(
-        scratch, HttpReceiver::kPython,
-        {"-c",
-         "import sys, zipfile\n"
-         "z = zipfile.ZipFile(sys.argv[1])\n"
-         "assert z.testzip() is None\n"
-         "for i in z.infolist(): print(i.filename, i.compress_type, len(i.extra), len(i.comment))\n"
-         "sys.stdout.write(repr(z.read('TVXInformation.txt')))\n",
-         zip});
+    const ToolRun python =
+        RunTool(scratch, HttpReceiver::kPython,
+                {"-c",
+                 "import sys, zipfile\n"
+                 "z = zipfile.ZipFile(sys.argv[1])\n"
+                 "assert z.testzip() is None\n"
+                 "for i in z.infolist(): print(i.filename, i.compress_type, len(i.extra), len(i.comment))\n"
+                 "sys.stdout.write(repr(z.read('TVXInformation.txt')))\n",
+                 zip});
     EXPECT_EQ(python.exitCode, 0) << python.output;
     EXPECT_EQ(python.output, "TVXOutput.csv 8 0 0\nTVXSummary.csv 8 0 0\nTVXInformation.txt 8 0 0\n"
                              "b'WorkbenchProjectId=42\\r\\nTrial=7'");
@@ -186,10 +188,11 @@ TEST_F(UploadPackageTest, AMissingSourceLeavesNoArchiveAndKeepsTheSources)
     std::filesystem::create_directory(scratch / "upload");
     WriteBytes(Upload("TVX_run.zip"), "earlier");
 
-    EXPECT_EQ(ThrownText([&] {
-                  CreateUploadPackage(record, files.mainFile, files.summaryFile, files.outlierFile, "run");
-              }),
-              "Cannot write all files to zip file.");
+    EXPECT_EQ(
+        ThrownText(
+            [&]
+            { CreateUploadPackage(record, files.mainFile, files.summaryFile, files.outlierFile, "run"); }),
+        "Cannot write all files to zip file.");
     EXPECT_THAT(FolderEntries(scratch / "upload"), ElementsAre("TVXInformation.txt", "TVX_run.zip"));
     EXPECT_EQ(ReadBytes(Upload("TVX_run.zip")), "earlier");
     EXPECT_EQ(ReadBytes(Upload("TVXInformation.txt")), "WorkbenchProjectId=42\r\nTrial=7");
@@ -198,10 +201,11 @@ TEST_F(UploadPackageTest, AMissingSourceLeavesNoArchiveAndKeepsTheSources)
 
     // Without the earlier archive nothing is left either.
     std::filesystem::remove(Upload("TVX_run.zip"));
-    EXPECT_EQ(ThrownText([&] {
-                  CreateUploadPackage(record, files.mainFile, files.summaryFile, files.outlierFile, "run");
-              }),
-              "Cannot write all files to zip file.");
+    EXPECT_EQ(
+        ThrownText(
+            [&]
+            { CreateUploadPackage(record, files.mainFile, files.summaryFile, files.outlierFile, "run"); }),
+        "Cannot write all files to zip file.");
     EXPECT_THAT(FolderEntries(scratch / "upload"), ElementsAre("TVXInformation.txt"));
 }
 
@@ -219,8 +223,10 @@ TEST_F(UploadPackageTest, RefusedPackages)
     std::filesystem::create_directory(scratch / "blocked");
     WriteBytes(scratch / "blocked/upload", "");
     WriteBytes(scratch / "blocked/TVXOutput_42_1a.csv", "x");
-    EXPECT_EQ(ThrownText([&] { CreateUploadPackage(record, scratch / "blocked/TVXOutput_42_1a.csv", "", "", "run"); }),
-              "Cannot create folder");
+    EXPECT_EQ(
+        ThrownText([&]
+                   { CreateUploadPackage(record, scratch / "blocked/TVXOutput_42_1a.csv", "", "", "run"); }),
+        "Cannot create folder");
 
     EXPECT_TRUE(std::filesystem::exists(files.mainFile));
     EXPECT_TRUE(std::filesystem::exists(files.summaryFile));
@@ -246,12 +252,13 @@ TEST(ZipPackage, UncutNamesAndAnArchiveThatCannotBeMade)
     WriteBytes(scratch / "a_1.txt", "");
     WriteBytes(scratch / "b.txt", "bee");
     WriteZipPackage(scratch / "p.zip", {scratch / "a_1.txt", scratch / "b.txt"}, false);
-    const ToolRun python = RunTool(scratch, HttpReceiver::kPython,
-                                   {"-c",
-                                    "import sys, zipfile\n"
-                                    "z = zipfile.ZipFile(sys.argv[1])\n"
-                                    "print([(i.filename, i.compress_type, i.file_size) for i in z.infolist()])\n",
-                                    scratch / "p.zip"});
+    const ToolRun python =
+        RunTool(scratch, HttpReceiver::kPython,
+                {"-c",
+                 "import sys, zipfile\n"
+                 "z = zipfile.ZipFile(sys.argv[1])\n"
+                 "print([(i.filename, i.compress_type, i.file_size) for i in z.infolist()])\n",
+                 scratch / "p.zip"});
     EXPECT_EQ(python.output, "[('a_1.txt', 8, 0), ('b.txt', 8, 3)]\n");
 
     EXPECT_EQ(ThrownText([&] { WriteZipPackage(scratch / "missing/p.zip", {scratch / "b.txt"}, true); }),
@@ -293,7 +300,8 @@ TEST_F(AnnouncementTest, TheGetCarriesThePathsThenTheExtraPairsEncoded)
               200);
     EXPECT_EQ(record.GetResponseText(), "OK");
     // Without a summary file the outlier pair follows the main pair.
-    EXPECT_EQ(SendResultFiles(record, "/data/TVXOutput_12_1.csv", "", "/data/TVXOutlier_12_1.csv", 5000), 200);
+    EXPECT_EQ(SendResultFiles(record, "/data/TVXOutput_12_1.csv", "", "/data/TVXOutlier_12_1.csv", 5000),
+              200);
     EXPECT_EQ(SendResultFiles(record, "/d a/TVXOutput_12_1.csv", "", "", 5000), 200);
     EXPECT_THAT(receiver.LoggedLines(),
                 ElementsAre("GET /tvx/api/results?mainOutputFilePath=%2fdata%2fTVXOutput_12_1.csv"
@@ -306,7 +314,8 @@ TEST_F(AnnouncementTest, TheGetCarriesThePathsThenTheExtraPairsEncoded)
                             "GET /tvx/api/results?mainOutputFilePath=%2fd+a%2fTVXOutput_12_1.csv"
                             "&WorkbenchProjectId=42&Trial=7&Note=a%26b+c HTTP/1.1"));
 
-    EXPECT_EQ(ThrownText([&] { SendResultFiles(record, "", "/data/s.csv", "", 5000); }), "Invalid file names");
+    EXPECT_EQ(ThrownText([&] { SendResultFiles(record, "", "/data/s.csv", "", 5000); }),
+              "Invalid file names");
     EXPECT_EQ(receiver.LoggedLines().size(), 3u);
 }
 
@@ -325,7 +334,8 @@ TEST_F(AnnouncementTest, WhatTheUploadCommandShows)
         {"/tvx", 5000, true, 200, "Upload of results to TVX successful."},
         {"/status/404", 5000, false, 404, "Upload of results to TVX failed.\nError code: 404\nNot Found"},
         {"/silent", 500, false, 12028,
-         "Upload of results to TVX failed.\nError code: 12028\nWinHttpReceiveResponse() failed - Timeout was reached"},
+         "Upload of results to TVX failed.\nError code: 12028\nWinHttpReceiveResponse() failed - Timeout was "
+         "reached"},
     };
     for (const Case& c : cases)
     {

@@ -37,7 +37,10 @@ public:
     void QueueAnswer(toolkit::BoxButton answer) { m_answers.push_back(answer); }
     void QueueDialog(std::function<int(toolkit::Dialog&)> run) { m_dialogs.push_back(std::move(run)); }
     // Runs while each box is open, before it is answered (a box that holds the program up).
-    void OnBox(std::function<void(const toolkit::MessageBoxRequest&)> whileOpen) { m_onBox = std::move(whileOpen); }
+    void OnBox(std::function<void(const toolkit::MessageBoxRequest&)> whileOpen)
+    {
+        m_onBox = std::move(whileOpen);
+    }
     void QueueMenuChoice(long id) { m_menuChoices.push_back(id); }
     const std::vector<toolkit::PopupMenuRequest>& Menus() const { return m_menus; }
     void QueuePrintDialog(std::function<bool(toolkit::PrintDialogRequest&)> answer)

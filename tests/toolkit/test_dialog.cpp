@@ -195,8 +195,8 @@ TEST(LabelMnemonics, TellAMnemonicFromALiteralAmpersand)
         bool mnemonic;
     };
     for (const Case& c : {Case{"&Name:", true}, Case{"Co&variates:", true}, Case{"Plain", false},
-                          Case{"Salt && pepper", false}, Case{"Salt && &pepper", true}, Case{"Ends with &", false},
-                          Case{"&&&Both", true}, Case{"", false}})
+                          Case{"Salt && pepper", false}, Case{"Salt && &pepper", true},
+                          Case{"Ends with &", false}, Case{"&&&Both", true}, Case{"", false}})
         EXPECT_EQ(HasMnemonic(QString::fromUtf8(c.text)), c.mnemonic) << c.text;
 }
 
@@ -255,4 +255,3 @@ TEST(LabelMnemonics, InAGridTheControlToTheRightInTheRowIsTheBuddy)
     EXPECT_EQ(population->buddy(), populationList);
     EXPECT_EQ(generations->buddy(), generationsField);
 }
-

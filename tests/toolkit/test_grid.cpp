@@ -22,11 +22,13 @@ protected:
     void SetUp() override
     {
         host.resize(400, 300);
-        grid = std::make_unique<GridInterface>(1, &host, [this](GridEvent& event) {
-            events.push_back(event);
-            if (refuse && refuse(event))
-                event.refused = true;
-        });
+        grid = std::make_unique<GridInterface>(1, &host,
+                                               [this](GridEvent& event)
+                                               {
+                                                   events.push_back(event);
+                                                   if (refuse && refuse(event))
+                                                       event.refused = true;
+                                               });
         grid->Widget()->resize(400, 300);
         host.show();
     }
@@ -42,7 +44,8 @@ protected:
             column.heading = "c" + std::to_string(c);
             list->InsertColumn(c, column);
         }
-        list->SetCellSource([](int row, int column) { return std::to_string(row) + ":" + std::to_string(column); });
+        list->SetCellSource([](int row, int column)
+                            { return std::to_string(row) + ":" + std::to_string(column); });
         list->SetRowCount(rows);
         return list;
     }
@@ -98,7 +101,8 @@ TEST_F(GridFixture, ColumnsComeFromDefinitionsAndFollowWidthHeadingAndAttributes
     EXPECT_TRUE(list->ColumnLeft(32768, &left));
     EXPECT_EQ(left - first, 60);
     EXPECT_TRUE(list->SetColumnAttributes(32767, kGridSelected | kGridRightJustified));
-    EXPECT_EQ(list->View()->model()->index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(list->View()->model()->index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+              Qt::AlignRight);
     list->SetFixedColumns(1);
     EXPECT_TRUE(list->Column(32767)->fixed);
     EXPECT_FALSE(list->Column(32768)->fixed);
@@ -115,7 +119,8 @@ TEST_F(GridFixture, ARefusedEditLeavesTheCellAndAnAcceptedOneIsHandedOverCut)
     GridColumnDef limited{40000, 60, "t"};
     limited.textLimit = 4;
     list->InsertColumn(2, limited);
-    refuse = [](const GridEvent& event) { return event.type == GridEventType::CellEdit && event.text == "no"; };
+    refuse = [](const GridEvent& event)
+    { return event.type == GridEventType::CellEdit && event.text == "no"; };
     list->EnterText(1, 0, "no");
     EXPECT_EQ(Count(GridEventType::CellEdit, GridPhase::Before), 1);
     EXPECT_EQ(Count(GridEventType::CellEdit, GridPhase::After), 0);
@@ -151,13 +156,15 @@ TEST_F(GridFixture, PressesOnCellsAndHeadingsGoBeforeAndAfter)
     QApplication::processEvents();
     QWidget* viewport = list->View()->viewport();
     const QRect cell = list->View()->visualRect(list->View()->model()->index(1, 1));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(cell.center()), QPointF(viewport->mapToGlobal(cell.center())),
-                      Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(cell.center()),
+                      QPointF(viewport->mapToGlobal(cell.center())), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ShiftModifier);
     QApplication::sendEvent(viewport, &press);
     ASSERT_EQ(Count(GridEventType::CellClick, GridPhase::After), 1);
-    const auto click = std::find_if(events.begin(), events.end(), [](const GridEvent& event) {
-        return event.type == GridEventType::CellClick && event.phase == GridPhase::After;
-    });
+    const auto click =
+        std::find_if(events.begin(), events.end(),
+                     [](const GridEvent& event)
+                     { return event.type == GridEventType::CellClick && event.phase == GridPhase::After; });
     EXPECT_EQ(click->row, 1);
     EXPECT_EQ(click->column, 1);
     EXPECT_TRUE(click->shift);
@@ -261,10 +268,12 @@ TEST_F(GridFixture, ControlsAreFoundByIdAndATabsCheckIsTheProgramsToSet)
     EXPECT_TRUE(grid->IsControlChecked(3));
 
     // Deleting a container takes its tabs along, even from inside a press on one of them.
-    grid->SetHandler([this](GridEvent& event) {
-        if (event.phase == GridPhase::After)
-            grid->DeleteObject(2);
-    });
+    grid->SetHandler(
+        [this](GridEvent& event)
+        {
+            if (event.phase == GridPhase::After)
+                grid->DeleteObject(2);
+        });
     tab->click();
     EXPECT_FALSE(grid->HasObject(2));
     EXPECT_FALSE(grid->HasObject(3));

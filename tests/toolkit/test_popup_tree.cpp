@@ -100,8 +100,9 @@ TEST(TreeView, KeepsItemsWithTheirPicturesAndHearsRightPressesFirst)
                    nullptr});
     auto rightPress = [&]
     {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), tree.Widget()->viewport()->mapToGlobal(QPointF(at)),
-                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at),
+                          tree.Widget()->viewport()->mapToGlobal(QPointF(at)), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(tree.Widget()->viewport(), &press);
     };
     tree.Select(a);

@@ -1,9 +1,9 @@
 // The text control: stream-in at the end, queries, find, the read-only delete and the
 // line colourer that the highlighter applies.
 
+#include "tests/case_names.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/text_control.h"
-#include "tests/case_names.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

@@ -48,7 +48,8 @@ void Spread_To_Unrestricted_Rows(Column* column)
             rows.push_back(index);
     const bool text = Is_Text_Column_Type(column->column_type) != 0;
     const double missing = column->column_type == COLUMN_FACTOR ? sheet->missing_value : FILE_MISSING_VALUE;
-    const std::size_t read_count = std::min<std::size_t>(static_cast<std::size_t>(column->value_count), rows.size());
+    const std::size_t read_count =
+        std::min<std::size_t>(static_cast<std::size_t>(column->value_count), rows.size());
     // Nodes past the values read are blank.
     for (std::size_t k = read_count; k < nodes.size(); ++k)
     {
@@ -162,7 +163,8 @@ bool Read_Numbers(Book_Read& read, Column* column)
         column->data_offset = static_cast<int64_t>(read.source.Position());
         return read.source.Skip(static_cast<std::uint64_t>(8 * count)) ? true : Incomplete(read);
     }
-    return Read_Number_Values(read.source, column, count, read.sheet->missing_value) ? true : Incomplete(read);
+    return Read_Number_Values(read.source, column, count, read.sheet->missing_value) ? true
+                                                                                     : Incomplete(read);
 }
 
 bool Read_Texts(Book_Read& read, Column* column)
@@ -265,7 +267,8 @@ bool Read_Factor_Codes(Book_Read& read, Column* column)
     if (read.view_only)
     {
         column->data_offset = static_cast<int64_t>(read.source.Position());
-        return read.source.Skip(static_cast<std::uint64_t>(Factor_Code_Bytes(width, m))) ? true : Incomplete(read);
+        return read.source.Skip(static_cast<std::uint64_t>(Factor_Code_Bytes(width, m))) ? true
+                                                                                         : Incomplete(read);
     }
     return Read_Factor_Code_Values(read.source, column, width, m, codes) ? true : Incomplete(read);
 }
@@ -372,7 +375,8 @@ bool Read_Cell_Colours(Book_Read& read, Column* column)
     if (static_cast<std::uint64_t>(k) * 12 > read.source.Remaining())
         return Incomplete(read);
     // Installed as read, without the undo entry that setting a colour by hand records.
-    auto* entries = static_cast<Cell_Colour*>(Sheet_Alloc((static_cast<std::size_t>(k) + 1) * sizeof(Cell_Colour), column));
+    auto* entries = static_cast<Cell_Colour*>(
+        Sheet_Alloc((static_cast<std::size_t>(k) + 1) * sizeof(Cell_Colour), column));
     if (!entries)
         return Not_Loaded(read, "Could not create column in Reading QuarNel Book");
     int32_t kept = 0;
@@ -386,7 +390,8 @@ bool Read_Cell_Colours(Book_Read& read, Column* column)
             entries[kept++] = entry;
     }
     // The list is kept sorted by row with one entry a row; a later entry of a row wins.
-    std::stable_sort(entries, entries + kept, [](const Cell_Colour& a, const Cell_Colour& b) { return a.row < b.row; });
+    std::stable_sort(entries, entries + kept,
+                     [](const Cell_Colour& a, const Cell_Colour& b) { return a.row < b.row; });
     int32_t unique = 0;
     for (int32_t i = 0; i < kept; ++i)
     {
@@ -405,8 +410,8 @@ bool Read_Cell_Colours(Book_Read& read, Column* column)
 void Set_Table_Level(Book_Read& read, Column* column, const char* name)
 {
     Sheet* sheet = read.sheet;
-    if (column->column_type != COLUMN_TABLE_BODY || sheet->sheet_type != SHEET_TABLE || sheet->table_ways <= 1 ||
-        sheet->tables_in_columns)
+    if (column->column_type != COLUMN_TABLE_BODY || sheet->sheet_type != SHEET_TABLE ||
+        sheet->table_ways <= 1 || sheet->tables_in_columns)
         return;
     const double fallback = static_cast<double>(column->position - sheet->label_column_count + 1);
     if (sheet->table_kind == 1)
@@ -453,9 +458,9 @@ bool Read_Column_Start(Book_Read& read)
     if (read.columns_read >= read.columns_declared)
         return Corrupt(read);
     Sheet* sheet = read.sheet;
-    const bool triangle = type == COLUMN_SYMMETRIC && count >= 0 &&
-                          int64_t{count} + 1 ==
-                              int64_t{read.rows_declared} + sheet->label_column_count - read.columns_read;
+    const bool triangle =
+        type == COLUMN_SYMMETRIC && count >= 0 &&
+        int64_t{count} + 1 == int64_t{read.rows_declared} + sheet->label_column_count - read.columns_read;
     if (count != read.rows_declared && !triangle)
         return Corrupt(read, "Invalid number of rows in column");
     char name[BOOK_NAME_LIMIT + 1];

@@ -4,6 +4,8 @@
 #include "sheet/files/book/book_read_state.h"
 #include "sheet/files/engine_update/sheet_update.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/files/sheet_update/sheet_identity.h"
+#include "sheet/files/sheet_update/sheet_loaded.h"
 #include "sheet/model/columns/column_formats.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/notes/cell_note_files.h"
@@ -16,19 +18,17 @@
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/sheet_source.h"
+#include "sheet/model/registry/sheet_title.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/restrictions.h"
 #include "sheet/model/rows/row_index.h"
 #include "sheet/model/rows/saved_restrictions.h"
-#include "sheet/model/tables/table_margins.h"
-#include "sheet/model/registry/sheet_title.h"
-#include "sheet/model/undo/undo_entry.h"
-#include "sheet/model/undo/undo_ring.h"
-#include "sheet/files/sheet_update/sheet_identity.h"
-#include "sheet/files/sheet_update/sheet_loaded.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
+#include "sheet/model/tables/table_margins.h"
+#include "sheet/model/undo/undo_entry.h"
+#include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -279,7 +279,8 @@ bool Read_Restriction(Book_Read& read)
         record->restricted = flag;
         restricted += record->restricted;
         if (options)
-            record->colour = record->restricted ? options->restricted_row_colour : options->default_row_colour;
+            record->colour =
+                record->restricted ? options->restricted_row_colour : options->default_row_colour;
     }
     sheet->restricted_count = restricted;
     sheet->restriction_active = restricted > 0 ? 1 : 0;
@@ -348,8 +349,9 @@ bool Read_Dde_Link(Book_Read& read)
     if (!read.dde_asked)
     {
         read.dde_asked = true;
-        read.dde_reconnect = Yes_To("This Book contained active DDE Links\nDo you want to reconnect links to the "
-                                    "DDE server?");
+        read.dde_reconnect =
+            Yes_To("This Book contained active DDE Links\nDo you want to reconnect links to the "
+                   "DDE server?");
     }
     if (read.dde_reconnect)
         read.reconnect_pages.push_back(sheet);
@@ -379,7 +381,8 @@ bool Install_Pointers(Book_Read& read)
     Sheet* sheet = read.sheet;
     if (read.pointers.empty())
         return true;
-    auto* pointers = static_cast<Sheet_Pointer*>(Sheet_Alloc(read.pointers.size() * sizeof(Sheet_Pointer), sheet));
+    auto* pointers =
+        static_cast<Sheet_Pointer*>(Sheet_Alloc(read.pointers.size() * sizeof(Sheet_Pointer), sheet));
     if (!pointers)
         return Not_Loaded(read, "Could not create sheet in reading QuarNel book");
     for (std::size_t i = 0; i < read.pointers.size(); ++i)
@@ -462,7 +465,8 @@ bool Choose_Page_Target(Book_Read& read, int type, int32_t rows)
 {
     Sheet* target = read.target;
     const int target_type = target->sheet_type;
-    const bool column_table = target_type == SHEET_TABLE && (target->table_ways == 1 || target->tables_in_columns);
+    const bool column_table =
+        target_type == SHEET_TABLE && (target->table_ways == 1 || target->tables_in_columns);
     const bool fits = rows == target->row_count && type == target_type && !Is_Matrix_Sheet(target) &&
                       (target_type != SHEET_TABLE || read.table_match);
     if (!read.update)
@@ -472,28 +476,31 @@ bool Choose_Page_Target(Book_Read& read, int type, int32_t rows)
     }
     if ((target_type == SHEET_VECTOR || target_type == SHEET_SCALARS) && type != target_type)
     {
-        if (Yes_To("QuarNel Spreadsheet columns requested for update has changed to an incompatible type.\nDo you "
+        if (Yes_To("QuarNel Spreadsheet columns requested for update has changed to an incompatible "
+                   "type.\nDo you "
                    "want to delete the old columns from the existing spreadsheet?") &&
             Is_Matrix_Type(type))
             read.delete_old_columns = true;
     }
     else if (Is_Matrix_Sheet(target))
     {
-        if (Is_Matrix_Type(type) ||
-            Yes_To("A QuarNel Spreadsheet requested for update has changed to an incompatible type.\nDo you want to "
-                   "delete the old spreadsheet?"))
+        if (Is_Matrix_Type(type) || Yes_To("A QuarNel Spreadsheet requested for update has changed to an "
+                                           "incompatible type.\nDo you want to "
+                                           "delete the old spreadsheet?"))
             read.delete_old_sheet = true;
     }
     else if (column_table && type != SHEET_TABLE)
     {
-        if (Yes_To("A QuarNel Spreadsheet column requested for update has changed to an incompatible type.\nDo you "
+        if (Yes_To("A QuarNel Spreadsheet column requested for update has changed to an incompatible "
+                   "type.\nDo you "
                    "want to delete the old columns from the existing spreadsheet?") &&
             Is_Matrix_Type(type))
             read.delete_old_columns = true;
     }
     else if (target_type == SHEET_TABLE && !column_table)
     {
-        if (Yes_To("A QuarNel Spreadsheet requested for update has changed to an incompatible type.\nDo you want to "
+        if (Yes_To("A QuarNel Spreadsheet requested for update has changed to an incompatible type.\nDo you "
+                   "want to "
                    "delete the old spreadsheet?"))
             read.delete_old_sheet = true;
     }
@@ -509,14 +516,17 @@ bool Choose_Page_Target(Book_Read& read, int type, int32_t rows)
         {
             Spreadsheet_Options* options = Get_Spreadsheet_Options();
             if (restricted)
-                Show_Sheet_Message("Spreadsheet restriction update failed due to\nRestrict/Filter>Subset on Update "
-                                   "being enabled\nTurn this off for a Logical Restriction/Filter to work",
-                                   MESSAGE_WARNING);
+                Show_Sheet_Message(
+                    "Spreadsheet restriction update failed due to\nRestrict/Filter>Subset on Update "
+                    "being enabled\nTurn this off for a Logical Restriction/Filter to work",
+                    MESSAGE_WARNING);
             else if (!options->auto_ignore_empty)
                 Show_Sheet_Message("Spreadsheet restriction update failed due to incompatible column length",
                                    MESSAGE_WARNING);
-            else if (Yes_To("Spreadsheet restriction update failed due to empty rows in the spreadsheet.\nDo you want "
-                            "to turn off the Remove empty rows on save feature,\nso that this works next time?"))
+            else if (Yes_To(
+                         "Spreadsheet restriction update failed due to empty rows in the spreadsheet.\nDo "
+                         "you want "
+                         "to turn off the Remove empty rows on save feature,\nso that this works next time?"))
                 options->auto_ignore_empty = 0;
             read.fault = READ_FAULT_REFUSED;
             return false;
@@ -528,8 +538,9 @@ bool Choose_Page_Target(Book_Read& read, int type, int32_t rows)
             return true;
         }
         // What a Yes should remove is not settled: the page becomes a new sheet either way.
-        Yes_To("Spreadsheet columns requested for update are an incompatible length.\nDo you want to delete any "
-               "columns of the same names from the existing spreadsheet?");
+        Yes_To(
+            "Spreadsheet columns requested for update are an incompatible length.\nDo you want to delete any "
+            "columns of the same names from the existing spreadsheet?");
         read.replace_sheet = target;
         return true;
     }

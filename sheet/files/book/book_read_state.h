@@ -26,10 +26,10 @@ enum Book_Read_Level
 enum Book_Read_Fault
 {
     READ_FAULT_NONE,
-    READ_FAULT_CORRUPT,     // a structural fault, with or without a fault text
-    READ_FAULT_NOT_LOADED,  // a sheet or column could not be made
-    READ_FAULT_INCOMPLETE,  // the file ended too soon
-    READ_FAULT_REFUSED,     // an update that cannot be made, after its own message
+    READ_FAULT_CORRUPT,    // a structural fault, with or without a fault text
+    READ_FAULT_NOT_LOADED, // a sheet or column could not be made
+    READ_FAULT_INCOMPLETE, // the file ended too soon
+    READ_FAULT_REFUSED,    // an update that cannot be made, after its own message
 };
 
 struct Book_Read_Pointer
@@ -111,7 +111,7 @@ struct Book_Read
     Sheet* replace_sheet = nullptr;
     bool delete_old_sheet = false;
     bool delete_old_columns = false;
-    int32_t replaced = 0; // old columns the update removed
+    int32_t replaced = 0;          // old columns the update removed
     bool restriction_seen = false; // the page carried a current restriction
 
     // The column being read, the target's column it replaces, and whether it is read only to

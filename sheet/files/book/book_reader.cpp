@@ -1,15 +1,15 @@
 #include "sheet/files/book/book_reader.h"
 
-#include "sheet/files/open/sheet_readers.h"
-
 #include "sheet/files/book/book_format.h"
-#include "sheet/model/books/book_pages.h"
 #include "sheet/files/book/book_read_state.h"
 #include "sheet/files/book/book_view_only.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
+#include "sheet/files/open/sheet_readers.h"
+#include "sheet/model/books/book_pages.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/book_record.h"
+#include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/book_list.h"
@@ -17,7 +17,6 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
-#include "sheet/model/records/column_record.h"
 #include "sheet/model/undo/undo_entry.h"
 #include "sheet/model/undo/undo_ring.h"
 
@@ -61,13 +60,16 @@ void Show_Fault(const Book_Read& read)
     switch (read.fault)
     {
     case READ_FAULT_CORRUPT:
-        text = read.fault_text.empty()
-                   ? Format("Corrupt record found in QuarNel Book:\n%s at Offset %lX\nat Record Number %li, Type "
-                            "%i, Length %li",
-                            path, offset, number, read.type, length)
-                   : Format("Corrupt record found in QuarNel Book:\n%s at Offset %lX\nat Record Number %li, Type "
-                            "%i, Length %li\nFault: %s",
-                            path, offset, number, read.type, length, read.fault_text.c_str());
+        text =
+            read.fault_text.empty()
+                ? Format(
+                      "Corrupt record found in QuarNel Book:\n%s at Offset %lX\nat Record Number %li, Type "
+                      "%i, Length %li",
+                      path, offset, number, read.type, length)
+                : Format(
+                      "Corrupt record found in QuarNel Book:\n%s at Offset %lX\nat Record Number %li, Type "
+                      "%i, Length %li\nFault: %s",
+                      path, offset, number, read.type, length, read.fault_text.c_str());
         break;
     case READ_FAULT_NOT_LOADED:
         text = Format("QuarNel Book %s couldn't be completely loaded:\n%s", path, read.fault_text.c_str());
@@ -76,9 +78,10 @@ void Show_Fault(const Book_Read& read)
         return; // the update said why
 
     default:
-        text = Format("End of File found too soon in %s\nQuarNel Book file is incomplete\nLast read record at "
-                      "Offset %lX, Record Number %li, Type %i, Length %li",
-                      path, offset, number, read.type, length);
+        text =
+            Format("End of File found too soon in %s\nQuarNel Book file is incomplete\nLast read record at "
+                   "Offset %lX, Record Number %li, Type %i, Length %li",
+                   path, offset, number, read.type, length);
         break;
     }
     Show_Sheet_Message(text.c_str(), MESSAGE_ERROR);
@@ -102,8 +105,8 @@ bool Read_Tab_Factor(Book_Read& read)
     int32_t levels = 0;
     int32_t held_values = 0;
     int32_t held_labels = 0;
-    if (Read_Short_Text(table, source, BOOK_NAME_LIMIT) < 0 || !source.Byte(&margins) || !source.Byte(&type) ||
-        Read_Short_Text(name, source, BOOK_NAME_LIMIT) < 0 ||
+    if (Read_Short_Text(table, source, BOOK_NAME_LIMIT) < 0 || !source.Byte(&margins) ||
+        !source.Byte(&type) || Read_Short_Text(name, source, BOOK_NAME_LIMIT) < 0 ||
         Read_Short_Text(description, source, BOOK_DESCRIPTION_LIMIT) < 0 || !source.Byte(&date_byte) ||
         !source.Byte(&characters) || !source.Int32(&levels) || !source.Int32(&held_values) ||
         !source.Int32(&held_labels) || !source.Byte(&kind))
@@ -378,11 +381,11 @@ bool Read_Record(Book_Read& read)
     if (!read.unknown_shown)
     {
         read.unknown_shown = true;
-        const std::string text =
-            Format("Unknown Record type %i ignored in QuarNel Book:\n %s.\n(record number %li, length %li, at "
-                   "offset %li)\nThis is probably due to reading a QWB file\nproduced by a newer version of QuarNel",
-                   read.type, read.path.c_str(), static_cast<long>(read.record_number),
-                   static_cast<long>(read.length), static_cast<long>(read.record_offset));
+        const std::string text = Format(
+            "Unknown Record type %i ignored in QuarNel Book:\n %s.\n(record number %li, length %li, at "
+            "offset %li)\nThis is probably due to reading a QWB file\nproduced by a newer version of QuarNel",
+            read.type, read.path.c_str(), static_cast<long>(read.record_number),
+            static_cast<long>(read.length), static_cast<long>(read.record_offset));
         Show_Sheet_Message(text.c_str(), MESSAGE_ERROR);
     }
     return read.source.Skip(static_cast<std::uint64_t>(read.length)) ? true : Incomplete(read);
@@ -556,8 +559,10 @@ int16_t Read_Book(const char* path, const char* mode, int16_t update)
     const bool view_only = mode && std::strcmp(mode, READ_MODE_VIEW_ONLY) == 0;
     // A view-only Book keeps its file open until its last page is loaded.
     bool kept = false;
-    const bool table_match = Is_Valid_Sheet(g_update_sheet) && Match_Book_Table(g_update_sheet, file, nullptr);
-    const int16_t result = Read_From(source, path, mode, view_only ? file : nullptr, &kept, update, table_match);
+    const bool table_match =
+        Is_Valid_Sheet(g_update_sheet) && Match_Book_Table(g_update_sheet, file, nullptr);
+    const int16_t result =
+        Read_From(source, path, mode, view_only ? file : nullptr, &kept, update, table_match);
     if (!kept)
         std::fclose(file);
     errno = 0;

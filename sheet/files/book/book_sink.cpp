@@ -23,7 +23,8 @@ bool Memory_Book_Sink::Rewrite(std::uint64_t offset, const void* data, std::size
     return true;
 }
 
-File_Book_Sink::File_Book_Sink(std::FILE* file, bool to_disk) : m_file(file), m_writeback(to_disk ? file : nullptr)
+File_Book_Sink::File_Book_Sink(std::FILE* file, bool to_disk)
+    : m_file(file), m_writeback(to_disk ? file : nullptr)
 {
     m_buffer.reserve(BUFFER_SIZE);
 }

@@ -2,10 +2,10 @@
 
 #include "engine/server_temp_files.h"
 #include "platform/temp_files.h"
-#include "sheet/model/books/book_pages.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/internal_save.h"
+#include "sheet/model/books/book_pages.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/book_list.h"

@@ -79,7 +79,8 @@ int Read_Long_Text_Values(Book_Source& source, Column* column, int64_t count, in
         if (n > limit && warning)
         {
             char buffer[80];
-            std::snprintf(buffer, sizeof buffer, "Text column truncated at %li characters", static_cast<long>(limit));
+            std::snprintf(buffer, sizeof buffer, "Text column truncated at %li characters",
+                          static_cast<long>(limit));
             *warning = buffer;
         }
         if (n > *declared_longest)
@@ -89,7 +90,8 @@ int Read_Long_Text_Values(Book_Source& source, Column* column, int64_t count, in
             *declared_longest = n;
         }
         text.resize(static_cast<std::size_t>(kept) + 1);
-        if (!source.Bytes(text.data(), static_cast<std::size_t>(kept)) || !source.Skip(static_cast<std::uint64_t>(n - kept)))
+        if (!source.Bytes(text.data(), static_cast<std::size_t>(kept)) ||
+            !source.Skip(static_cast<std::uint64_t>(n - kept)))
             return 1;
         text[static_cast<std::size_t>(kept)] = '\0';
         if (!node)
@@ -135,8 +137,10 @@ uint32_t Unpack_Factor_Code(const unsigned char* bytes, int width, int64_t row, 
     case 16:
         return swapped ? (uint32_t{bytes[0]} << 8 | bytes[1]) : (uint32_t{bytes[1]} << 8 | bytes[0]);
     default:
-        return swapped ? (uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3])
-                       : (uint32_t{bytes[3]} << 24 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[1]} << 8 | bytes[0]);
+        return swapped ? (uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
+                          bytes[3])
+                       : (uint32_t{bytes[3]} << 24 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[1]} << 8 |
+                          bytes[0]);
     }
 }
 

@@ -142,7 +142,8 @@ int Reader_Entry(Column* column, int32_t row, std::string* text)
 }
 
 // Reads the text of `row` walking from the column's first text or its text cursor.
-bool Read_Cell_Text(std::FILE* file, bool swapped, Column* column, int32_t row, bool long_texts, std::string* text)
+bool Read_Cell_Text(std::FILE* file, bool swapped, Column* column, int32_t row, bool long_texts,
+                    std::string* text)
 {
     int64_t offset = column->data_offset;
     int32_t at = 0;
@@ -219,7 +220,8 @@ int16_t Load_Column_Data(Sheet* sheet, int16_t keep_view_only, int16_t show_prog
     bool loaded = true;
     for (Column* column = sheet->first_column; column && loaded; column = column->next)
     {
-        if (column->position < 1 || column->value_first || column->value_count <= 0 || column->data_offset <= 0)
+        if (column->position < 1 || column->value_first || column->value_count <= 0 ||
+            column->data_offset <= 0)
             continue;
         loaded = Load_Column(file, book->byte_swapped != 0, sheet->view_file_type, column);
     }
@@ -321,7 +323,8 @@ int16_t Get_Unloaded_Cell_Text(Column* column, int32_t row, std::string* text)
             const int width = Factor_Code_Width(Code_Count(column));
             const int64_t at = width == 2 ? row / 4 : width == 4 ? row / 2 : int64_t{row} * (width / 8);
             unsigned char bytes[4] = {};
-            read = Read_Bytes_At(file, column->data_offset + at, bytes, width >= 8 ? static_cast<std::size_t>(width / 8) : 1);
+            read = Read_Bytes_At(file, column->data_offset + at, bytes,
+                                 width >= 8 ? static_cast<std::size_t>(width / 8) : 1);
             code = read ? Unpack_Factor_Code(bytes, width, row, swapped) : 0;
             if (code > Code_Count(column))
                 code = 0;
@@ -336,7 +339,9 @@ int16_t Get_Unloaded_Cell_Text(Column* column, int32_t row, std::string* text)
                 Book_Source source(bytes, 0, true);
                 source.Double(&value);
             }
-            code = read && value >= 1 && value <= static_cast<double>(Code_Count(column)) ? static_cast<int64_t>(value) : 0;
+            code = read && value >= 1 && value <= static_cast<double>(Code_Count(column))
+                       ? static_cast<int64_t>(value)
+                       : 0;
         }
         if (read)
             Get_Level_Label(column, static_cast<int32_t>(code), text);

@@ -9,13 +9,13 @@
 #include "sheet/files/book/book_view_only.h"
 #include "sheet/files/engine_text/row_column_masks.h"
 #include "sheet/files/engine_text/suffix_pointers.h"
-#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/internal_save.h"
 #include "sheet/files/missing_values.h"
 #include "sheet/files/saved_files.h"
 #include "sheet/model/columns/column_deletion.h"
 #include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/notes/cell_notes.h"
@@ -44,7 +44,8 @@ void Show_Not_Saved(const std::string& path, int error)
     char text[400];
     int length = std::snprintf(text, sizeof text, "QuarNel Book file %.100s not saved.", path.c_str());
     if (error != 0 && length > 0 && static_cast<std::size_t>(length) < sizeof text)
-        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "\n%s.", std::strerror(error));
+        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "\n%s.",
+                      std::strerror(error));
     Show_Sheet_Message(text, MESSAGE_ERROR);
 }
 
@@ -352,8 +353,10 @@ std::vector<Sheet*> Pages_To_Save(Book* book, int16_t all_books, Sheet** sheets,
 int Write_And_Commit(const std::vector<Sheet*>& pages, Book* book_records_of, Book* standing,
                      bool engine_form, bool compress, const std::string& path)
 {
-    return Save_Through_Scratch_File(path, compress, [&](Book_Sink& sink)
-                                     { return Write_Book_File(sink, pages, book_records_of, standing, engine_form) == 0; });
+    return Save_Through_Scratch_File(
+        path, compress,
+        [&](Book_Sink& sink)
+        { return Write_Book_File(sink, pages, book_records_of, standing, engine_form) == 0; });
 }
 
 } // namespace

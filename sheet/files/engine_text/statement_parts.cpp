@@ -1,9 +1,9 @@
 #include "sheet/files/engine_text/statement_parts.h"
 
 #include "sheet/files/engine_text/engine_literals.h"
-#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/model/records/spreadsheet_options.h"
 
 namespace

@@ -494,8 +494,8 @@ int Write_Tabbed_Table(Book* book, Command_Target target)
         for (int32_t row = 0; row < page->row_count; ++row)
             for (std::size_t c = 0; c < cursors.size(); ++c)
             {
-                Put_Number(cursors[c] ? cursors[c]->value.number : page->missing_value, page->missing_value, convert,
-                           false, target);
+                Put_Number(cursors[c] ? cursors[c]->value.number : page->missing_value, page->missing_value,
+                           convert, false, target);
                 if (cursors[c])
                     cursors[c] = cursors[c]->next;
             }

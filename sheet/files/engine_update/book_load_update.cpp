@@ -31,7 +31,7 @@ namespace
 constexpr long BOOK_UPDATE_MESSAGE = 1129;
 constexpr int32_t ENGINE_PAGE_NAME = 64;
 constexpr double HUNDREDTH_SECOND = 1.0 / 8640000.0;
-constexpr int32_t LOAD_ORDER[] = {SHEET_SCALARS,           SHEET_VECTOR,          SHEET_MATRIX,
+constexpr int32_t LOAD_ORDER[] = {SHEET_SCALARS,          SHEET_VECTOR,          SHEET_MATRIX,
                                   SHEET_SYMMETRIC_MATRIX, SHEET_DIAGONAL_MATRIX, SHEET_TABLE};
 
 // A name or path inside a quoted engine string: separators '/', quotes doubled.
@@ -94,7 +94,8 @@ bool Loads_Own_File(Book* book, Sheet* reference, const std::string& name)
         return true;
     const int32_t type = Book_File_Type(book, reference);
     const bool kind = type == FILE_BOOK || (book->page_count == 1 && type == FILE_SHEET);
-    return book->saved && kind && Has_Book_Extension(name) && File_Exists(name) && !Book_Has_Time_Column(book);
+    return book->saved && kind && Has_Book_Extension(name) && File_Exists(name) &&
+           !Book_Has_Time_Column(book);
 }
 
 } // namespace
@@ -145,7 +146,8 @@ std::string Book_Pages_Load_Command(const std::string& name, const std::string& 
 std::string Temporary_File_Removal(const std::string& path)
 {
     return "\"Remove temp QSH file\" SCALAR _up_ch_; *\nOPEN '" + Engine_String(path) +
-           "'; _up_ch_; unformatted\nCLOSE _up_ch_; unformatted; DELETE=yes : DELETE [REDEFINE=yes] _up_ch_\n";
+           "'; _up_ch_; unformatted\nCLOSE _up_ch_; unformatted; DELETE=yes : DELETE [REDEFINE=yes] "
+           "_up_ch_\n";
 }
 
 std::string Write_Temporary_Book(Book* book, const std::vector<Sheet*>& pages)

@@ -56,10 +56,7 @@ struct Temporary_File
         if (!path.empty())
             std::remove(path.c_str());
     }
-    bool Make()
-    {
-        return platform::CreateTempFile(MakeTempPrefix('Q', "D"), ".QRN", path).Succeeded();
-    }
+    bool Make() { return platform::CreateTempFile(MakeTempPrefix('Q', "D"), ".QRN", path).Succeeded(); }
 };
 
 } // namespace

@@ -10,15 +10,15 @@
 #include "sheet/files/engine_text/structure_marks.h"
 #include "sheet/files/engine_text/suffix_pointers.h"
 #include "sheet/files/engine_text/table_writers.h"
-#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/files/engine_text/vector_sheet_writer.h"
 #include "sheet/files/engine_update/book_update.h"
-#include "sheet/files/engine_update/engine_update_marks.h"
 #include "sheet/files/engine_update/command_file.h"
+#include "sheet/files/engine_update/engine_update_marks.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/internal_save.h"
 #include "sheet/files/sheet_file/save_sheet.h"
 #include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/book_record.h"
@@ -54,8 +54,7 @@ std::string Message(const char* format, const char* a, const char* b = "")
 }
 
 // The data columns of a sheet, the row-label column left out.
-template <typename Action>
-void For_Each_Data_Column(Sheet* sheet, Action action)
+template <typename Action> void For_Each_Data_Column(Sheet* sheet, Action action)
 {
     int32_t counted = 0;
     for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr;
@@ -67,20 +66,24 @@ void For_Each_Data_Column(Sheet* sheet, Action action)
 Column* Too_Long_Text_Column(Sheet* sheet, std::string* longest)
 {
     Column* found = nullptr;
-    For_Each_Data_Column(sheet, [&](Column* column) {
-        if (found || column->column_type != COLUMN_LONG_TEXT)
-            return;
-        int32_t row = 0;
-        for (Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
-        {
-            const char* text = node->value.text;
-            if (text && std::strlen(text) > LONGEST_STATEMENT_TEXT && std::strlen(text) > longest->size())
-            {
-                found = column;
-                *longest = text;
-            }
-        }
-    });
+    For_Each_Data_Column(sheet,
+                         [&](Column* column)
+                         {
+                             if (found || column->column_type != COLUMN_LONG_TEXT)
+                                 return;
+                             int32_t row = 0;
+                             for (Cell_Node* node = column->value_first; node && row < column->value_count;
+                                  node = node->next, ++row)
+                             {
+                                 const char* text = node->value.text;
+                                 if (text && std::strlen(text) > LONGEST_STATEMENT_TEXT &&
+                                     std::strlen(text) > longest->size())
+                                 {
+                                     found = column;
+                                     *longest = text;
+                                 }
+                             }
+                         });
     return found;
 }
 
@@ -90,10 +93,12 @@ void Give_Default_Names(Sheet* sheet)
                            sheet->sheet_type == SHEET_SCALARS || Has_Column_Structures(sheet);
     if (by_column)
     {
-        For_Each_Data_Column(sheet, [](Column* column) {
-            if (column->name[0] == '\0')
-                Default_Column_Name(column->name, 0);
-        });
+        For_Each_Data_Column(sheet,
+                             [](Column* column)
+                             {
+                                 if (column->name[0] == '\0')
+                                     Default_Column_Name(column->name, 0);
+                             });
         return;
     }
     if (sheet->structure_name[0] == '\0')
@@ -132,26 +137,30 @@ std::string Mark_What_Goes(Sheet* sheet)
     }
     else if (by_column)
     {
-        For_Each_Data_Column(sheet, [&](Column* column) {
-            if (column->format == FORMAT_DATE && column->date_base == 0 && Is_Time_Column(column))
-            {
-                column->date_base = 1;
-                Set_Column_Changed(column, 0);
-            }
-            if (column->whole_changed)
-                Set_Sheet_Modified(sheet, 1);
-            else if (!Has_Bracket(column->name))
-            {
-                Set_Column_Changed(column, 0);
-                sheet->restriction_changed = 1;
-            }
-        });
+        For_Each_Data_Column(sheet,
+                             [&](Column* column)
+                             {
+                                 if (column->format == FORMAT_DATE && column->date_base == 0 &&
+                                     Is_Time_Column(column))
+                                 {
+                                     column->date_base = 1;
+                                     Set_Column_Changed(column, 0);
+                                 }
+                                 if (column->whole_changed)
+                                     Set_Sheet_Modified(sheet, 1);
+                                 else if (!Has_Bracket(column->name))
+                                 {
+                                     Set_Column_Changed(column, 0);
+                                     sheet->restriction_changed = 1;
+                                 }
+                             });
     }
     else if (!sheet->modified && !Has_Bracket(sheet->structure_name))
     {
         Set_Sheet_Modified(sheet, 0);
         sheet->structure_name[NAME_BASE_LENGTH] = '\0';
-        if (sheet->modified && Get_Spreadsheet_Options()->warn_on_duplicate_columns && Get_Engine_Update_Mark())
+        if (sheet->modified && Get_Spreadsheet_Options()->warn_on_duplicate_columns &&
+            Get_Engine_Update_Mark())
             overwrite = sheet->structure_name;
     }
     return overwrite;
@@ -160,7 +169,8 @@ std::string Mark_What_Goes(Sheet* sheet)
 bool All_Rows_Restricted(Sheet* sheet)
 {
     int32_t row = 0;
-    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count; record = record->next, ++row)
+    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count;
+         record = record->next, ++row)
         if (!record->restricted)
             return false;
     return true;
@@ -193,7 +203,8 @@ std::string Engine_Path(const std::string& path)
 {
     std::string copy = path;
     std::string quoted(path.size() * 2 + 16, '\0');
-    const char* result = Quote_Engine_Path(copy.data(), quoted.data(), static_cast<int32_t>(quoted.size() - 2));
+    const char* result =
+        Quote_Engine_Path(copy.data(), quoted.data(), static_cast<int32_t>(quoted.size() - 2));
     return result;
 }
 
@@ -218,15 +229,16 @@ bool Has_Several_Pages(const Sheet* sheet)
 // The SPLOAD form. false when the single-sheet file could not be saved.
 bool Write_Spload(Sheet* sheet, Command_Target target, bool engine)
 {
-    const bool own_file = sheet->view_only ||
-                          ((sheet->read_file_type == FILE_SHEET || sheet->read_file_type == FILE_BOOK) &&
-                           sheet->saved && File_Exists(Sheet_File_Name(sheet).c_str()));
+    const bool own_file =
+        sheet->view_only || ((sheet->read_file_type == FILE_SHEET || sheet->read_file_type == FILE_BOOK) &&
+                             sheet->saved && File_Exists(Sheet_File_Name(sheet).c_str()));
     std::string file = Sheet_File_Name(sheet);
     std::string temporary_file;
     if (!own_file)
     {
         std::string temporary;
-        const platform::FileResult made = platform::CreateTempFile(MakeTempPrefix('Q', "D"), ".QSH", temporary);
+        const platform::FileResult made =
+            platform::CreateTempFile(MakeTempPrefix('Q', "D"), ".QSH", temporary);
         int16_t saved = 0;
         if (made.Succeeded())
         {
@@ -318,7 +330,8 @@ void Write_Source_Note(Sheet* sheet, Command_Target target)
 
 void Write_Description(Sheet* sheet, Command_Target target)
 {
-    Put_Statement("DELETE [REDEFINE=yes] _stitle_: TEXT _stitle_\nREAD [PRINT=*; SETNVALUES=yes] _stitle_\n", target);
+    Put_Statement("DELETE [REDEFINE=yes] _stitle_: TEXT _stitle_\nREAD [PRINT=*; SETNVALUES=yes] _stitle_\n",
+                  target);
     const char* line = sheet->description_lines;
     for (int32_t i = 0; i < sheet->description_line_count; ++i)
     {
@@ -399,10 +412,10 @@ int16_t Update_Engine(Sheet* sheet, int16_t copy)
     const std::string overwrite = Mark_What_Goes(sheet);
     if (sheet->modified && sheet->restriction_active && sheet->subset_on_update && All_Rows_Restricted(sheet))
     {
-        Show_Sheet_Message(
-            Message("No rows are included when Subset Restriction is set for %s", Sheet_File_Name(sheet).c_str())
-                .c_str(),
-            MESSAGE_WARNING);
+        Show_Sheet_Message(Message("No rows are included when Subset Restriction is set for %s",
+                                   Sheet_File_Name(sheet).c_str())
+                               .c_str(),
+                           MESSAGE_WARNING);
         Set_Sheet_Modified(sheet, 0);
         return 0;
     }
@@ -411,9 +424,10 @@ int16_t Update_Engine(Sheet* sheet, int16_t copy)
         bool go_on = !sheet->overwrite_answered;
         if (go_on)
         {
-            const std::string question = Message("Warning: Updating the sheet to the server will overwrite the "
-                                                  "existing structure(s):\n%s in the server\n\nDo you wish to do this?",
-                                                  overwrite.c_str());
+            const std::string question =
+                Message("Warning: Updating the sheet to the server will overwrite the "
+                        "existing structure(s):\n%s in the server\n\nDo you wish to do this?",
+                        overwrite.c_str());
             go_on = Ask_Sheet_Question(question.c_str(), QUESTION_YES_NO, 1) == ANSWER_YES;
             if (!go_on)
                 sheet->overwrite_answered = 1;
@@ -436,11 +450,12 @@ int16_t Update_Engine(Sheet* sheet, int16_t copy)
     {
         if (sheet->subset_on_update && sheet->restriction_active)
         {
-            Show_Sheet_Message(Message("Cannot Update server with Subset Restriction,\nTEXT column %s character "
-                                       "length greater than\nmaximum line width (1024)",
-                                       column->name)
-                                   .c_str(),
-                               MESSAGE_ERROR);
+            Show_Sheet_Message(
+                Message("Cannot Update server with Subset Restriction,\nTEXT column %s character "
+                        "length greater than\nmaximum line width (1024)",
+                        column->name)
+                    .c_str(),
+                MESSAGE_ERROR);
             return 0;
         }
         spload = true;
@@ -503,7 +518,8 @@ void Clear_Book_Modified(Book* book)
     for (int32_t i = 0; i < book->page_count; ++i)
         Clear_Sheet_Modified(book->pages[i]);
     book->modified = 0;
-    if (book->current_page >= 0 && book->current_page < book->page_count && Is_Live_Sheet(book->pages[book->current_page]))
+    if (book->current_page >= 0 && book->current_page < book->page_count &&
+        Is_Live_Sheet(book->pages[book->current_page]))
         Get_Spreadsheet_Shell().Enable_Save_Item(book->pages[book->current_page], false);
 }
 

@@ -13,14 +13,15 @@
 namespace
 {
 
-constexpr int32_t SEND_ORDER[] = {SHEET_SCALARS,           SHEET_VECTOR,          SHEET_MATRIX,
+constexpr int32_t SEND_ORDER[] = {SHEET_SCALARS,          SHEET_VECTOR,          SHEET_MATRIX,
                                   SHEET_SYMMETRIC_MATRIX, SHEET_DIAGONAL_MATRIX, SHEET_TABLE};
 
 // The sheet's busy mark and the engine-update mark for the length of a send.
 class Sending_Scope
 {
 public:
-    explicit Sending_Scope(Sheet* sheet) : m_sheet(sheet), m_busy(sheet->busy), m_mark(Get_Engine_Update_Mark())
+    explicit Sending_Scope(Sheet* sheet)
+        : m_sheet(sheet), m_busy(sheet->busy), m_mark(Get_Engine_Update_Mark())
     {
         sheet->busy = 1;
         Set_Engine_Update_Mark(1);

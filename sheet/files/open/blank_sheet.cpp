@@ -2,7 +2,6 @@
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/engine_text/suffix_pointers.h"
-#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/columns/column_adding.h"
 #include "sheet/model/columns/column_display.h"
 #include "sheet/model/factors/factor_levels.h"
@@ -12,6 +11,7 @@
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
@@ -55,9 +55,12 @@ int32_t Vector_Type(int32_t sheet_type, int32_t wanted)
 {
     switch (sheet_type)
     {
-    case SHEET_VECTOR: return wanted;
-    case SHEET_DIAGONAL_MATRIX: return COLUMN_DIAGONAL;
-    default: return COLUMN_VARIATE;
+    case SHEET_VECTOR:
+        return wanted;
+    case SHEET_DIAGONAL_MATRIX:
+        return COLUMN_DIAGONAL;
+    default:
+        return COLUMN_VARIATE;
     }
 }
 
@@ -178,7 +181,8 @@ bool Add_Table_Row_Factor(Sheet* sheet, const New_Sheet_Request& request, int32_
             Column* column = Get_Column_Pointer(sheet, i + 2);
             if (!column)
                 break;
-            const std::string name = i < static_cast<int32_t>(items.size()) ? items[i] : std::to_string(i + 1);
+            const std::string name =
+                i < static_cast<int32_t>(items.size()) ? items[i] : std::to_string(i + 1);
             Rename_Column(column, name.c_str(), 0);
             if (name.size() > 8 && column->width < static_cast<int32_t>(name.size()))
                 column->width = static_cast<int32_t>(name.size());
@@ -251,7 +255,8 @@ int16_t Blank_Sheet(New_Sheet_Request* request, int32_t column_type)
     if (sheet_type == SHEET_DIAGONAL_MATRIX)
         columns = 1;
     const bool running_names = sheet_type == SHEET_VECTOR || sheet_type == SHEET_SCALARS ||
-                               sheet_type == SHEET_DIAGONAL_MATRIX || (sheet_type == SHEET_TABLE && columns == 1);
+                               sheet_type == SHEET_DIAGONAL_MATRIX ||
+                               (sheet_type == SHEET_TABLE && columns == 1);
 
     if (!Create_Row_Index(sheet))
     {
@@ -320,7 +325,8 @@ int16_t Blank_Sheet(New_Sheet_Request* request, int32_t column_type)
     if (request->row_labels)
     {
         bool added = true;
-        if (sheet_type == SHEET_MATRIX || sheet_type == SHEET_SYMMETRIC_MATRIX || sheet_type == SHEET_DIAGONAL_MATRIX)
+        if (sheet_type == SHEET_MATRIX || sheet_type == SHEET_SYMMETRIC_MATRIX ||
+            sheet_type == SHEET_DIAGONAL_MATRIX)
             added = Add_Matrix_Row_Labels(sheet, *request);
         else if (sheet_type == SHEET_TABLE)
             added = Add_Table_Row_Factor(sheet, *request, columns);

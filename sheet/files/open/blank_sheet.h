@@ -12,13 +12,13 @@
 
 struct New_Sheet_Request
 {
-    int32_t sheet_type = SHEET_VECTOR; // Sheet_Type_Code; 0 means none (a vector)
-    int32_t rows = 0;                  // at least 1
-    int32_t columns = 0;               // at least 1
+    int32_t sheet_type = SHEET_VECTOR;     // Sheet_Type_Code; 0 means none (a vector)
+    int32_t rows = 0;                      // at least 1
+    int32_t columns = 0;                   // at least 1
     const int32_t* column_types = nullptr; // one per column, the sign ignored; null: the caller's type
-    int16_t row_labels = 0;      // add a row-label column (matrices, diagonal matrices, tables)
-    int16_t text_row_labels = 0; // the row labels are texts, else numbers
-    int16_t from_dde = 0;        // the sheet is made for DDE data
+    int16_t row_labels = 0;                // add a row-label column (matrices, diagonal matrices, tables)
+    int16_t text_row_labels = 0;           // the row labels are texts, else numbers
+    int16_t from_dde = 0;                  // the sheet is made for DDE data
     char structure_name[NAME_LENGTH + 1] = {};
     // Row and column names of a table: blocks of the spreadsheet's memory (Sheet_Alloc), items
     // separated by blanks or commas, each optionally in single or double quotation marks.
@@ -40,7 +40,8 @@ struct New_Sheet_Request
 // columns and set the table kind (1 all numbers, 2 otherwise). 1 when the sheet was made; 0 for
 // rows or columns below 1, when the sheet cannot be made (the previous current Book and Sheet are
 // current again), when the conversion failed or was declined (the vector stays open), and
-// "Internal Spreadsheet Error: NULL size pointer in Blank_Sheet." for a null request. Memory running out later gives 0 and leaves the sheet open with what it has.
+// "Internal Spreadsheet Error: NULL size pointer in Blank_Sheet." for a null request. Memory running out
+// later gives 0 and leaves the sheet open with what it has.
 int16_t Blank_Sheet(New_Sheet_Request* request, int32_t column_type);
 
 // The items of a table's name list: blanks and commas separate them; single or double quotation

@@ -3,13 +3,13 @@
 #include "sheet/files/compressed_files.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
-#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_source.h"
@@ -38,10 +38,24 @@ bool Refused_Contents(int32_t kind)
         return true;
     switch (kind)
     {
-    case FILE_CLIPBOARD: case FILE_ENGINE_COMMANDS: case 17: case 25:
-    case 30: case 31: case 32: case 33: case 34:
-    case FILE_PLOTRUN: case FILE_ENGINE_BACKING_STORE: case FILE_PROGRAM: case 47: case 50:
-    case FILE_ZIP: case FILE_GZIP: case FILE_STATGRAPHICS: case FILE_QTL_DATA_SPACE_INDEX:
+    case FILE_CLIPBOARD:
+    case FILE_ENGINE_COMMANDS:
+    case 17:
+    case 25:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+    case FILE_PLOTRUN:
+    case FILE_ENGINE_BACKING_STORE:
+    case FILE_PROGRAM:
+    case 47:
+    case 50:
+    case FILE_ZIP:
+    case FILE_GZIP:
+    case FILE_STATGRAPHICS:
+    case FILE_QTL_DATA_SPACE_INDEX:
         return true;
     default:
         return false;
@@ -115,7 +129,8 @@ int16_t Open_Compressed_Sheet_File(const char* path, Sheet* target, int16_t vali
             if (Refused_Contents(kind))
             {
                 char text[400];
-                std::snprintf(text, sizeof text, "Data in %s does not define a valid spreadsheet", compressed.c_str());
+                std::snprintf(text, sizeof text, "Data in %s does not define a valid spreadsheet",
+                              compressed.c_str());
                 Show_Sheet_Message(text, MESSAGE_WARNING);
                 refused = true;
             }
@@ -150,7 +165,8 @@ int16_t Open_Compressed_Sheet_File(const char* path, Sheet* target, int16_t vali
     {
         Sheet* current = Get_Current_Sheet();
         if (status && current && Is_Live_Sheet(current) && current->view_only && current->book)
-            std::snprintf(current->book->view_file_name, sizeof current->book->view_file_name, "%.256s", temporary);
+            std::snprintf(current->book->view_file_name, sizeof current->book->view_file_name, "%.256s",
+                          temporary);
         else if (std::remove(temporary) != 0)
             Show_Sheet_Message("Cannot remove temporary uncompressed file", MESSAGE_ERROR);
     }

@@ -6,7 +6,6 @@
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/open/blank_sheet.h"
 #include "sheet/files/open/compressed_open.h"
-#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/files/sheet_file/sheet_file_reader.h"
 #include "sheet/files/sheet_update/sheet_loaded.h"
@@ -16,6 +15,7 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/sheet_title.h"
@@ -86,8 +86,10 @@ int16_t Read_Foreign(Sheet* target, const char* path, int32_t kind)
         return readers.read_dde_link ? readers.read_dde_link(path, 1) : Reader_Missing(kind);
     case FILE_R_DATA_XDR:
     case FILE_R_DATA_ASCII:
-        return readers.read_r_data ? static_cast<int16_t>(readers.read_r_data(target, path, kind == FILE_R_DATA_ASCII ? 1 : 0) != 0)
-                                   : Reader_Missing(kind);
+        return readers.read_r_data
+                   ? static_cast<int16_t>(
+                         readers.read_r_data(target, path, kind == FILE_R_DATA_ASCII ? 1 : 0) != 0)
+                   : Reader_Missing(kind);
     case FILE_XLSX:
         return readers.read_xlsx ? readers.read_xlsx(target, path) : Reader_Missing(kind);
     case FILE_MAPQTL_QUANTITATIVE:
@@ -126,7 +128,8 @@ void Finish_Loaded_Sheet(Sheet* sheet, Sheet* target, int16_t update, int16_t se
 
 New_Sheet_Request& Get_New_Sheet_Request()
 {
-    static New_Sheet_Request request = [] {
+    static New_Sheet_Request request = []
+    {
         New_Sheet_Request made;
         const Spreadsheet_Options* options = Get_Spreadsheet_Options();
         made.sheet_type = SHEET_VECTOR;
@@ -212,7 +215,8 @@ int16_t Open_Sheet_File(Sheet* target, const char* path, int32_t kind, int16_t u
                 finish = true;
             }
             break;
-        case FILE_CLIPBOARD: {
+        case FILE_CLIPBOARD:
+        {
             New_Sheet_Request& request = Get_New_Sheet_Request();
             const Spreadsheet_Options* options = Get_Spreadsheet_Options();
             if (request.rows <= 0)
@@ -225,7 +229,8 @@ int16_t Open_Sheet_File(Sheet* target, const char* path, int32_t kind, int16_t u
         }
         case FILE_SHEET:
         case FILE_BOOK:
-            status = kind == FILE_SHEET ? Read_Sheet_File(target, path, update) : Read_Book(path, nullptr, update);
+            status =
+                kind == FILE_SHEET ? Read_Sheet_File(target, path, update) : Read_Book(path, nullptr, update);
             if (!status)
             {
                 if (kind == FILE_SHEET && !target)
@@ -276,13 +281,31 @@ int16_t Open_Sheet_File(Sheet* target, const char* path, int32_t kind, int16_t u
         case FILE_ODBC_QUERY:
             break;
         case FILE_ENGINE_COMMANDS:
-        case 30: case 31: case 32: case 33: case 34:
-        case 39: case 40: case FILE_TEXT: case FILE_ENGINE_BACKING_STORE:
-        case FILE_PROGRAM: case 47: case FILE_ZIP: case FILE_QTL_DATA_SPACE_INDEX:
+        case 30:
+        case 31:
+        case 32:
+        case 33:
+        case 34:
+        case 39:
+        case 40:
+        case FILE_TEXT:
+        case FILE_ENGINE_BACKING_STORE:
+        case FILE_PROGRAM:
+        case 47:
+        case FILE_ZIP:
+        case FILE_QTL_DATA_SPACE_INDEX:
             status = Unknown_Kind();
             break;
-        case FILE_INSTAT: case FILE_ARC_SHAPES: case FILE_MAPINFO:
-        case 74: case 75: case 76: case 77: case 78: case 79: case 80:
+        case FILE_INSTAT:
+        case FILE_ARC_SHAPES:
+        case FILE_MAPINFO:
+        case 74:
+        case 75:
+        case 76:
+        case 77:
+        case 78:
+        case 79:
+        case 80:
         case FILE_CSPRO:
             break;
         case FILE_ODBC_UPDATE:

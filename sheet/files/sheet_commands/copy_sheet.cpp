@@ -17,12 +17,12 @@
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
-#include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/registry/sheet_title.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/selection/sheet_selection.h"
 #include "sheet/model/sheet_type/sheet_type_change.h"
 #include "sheet/model/undo/undo_ring.h"
-#include "sheet/model/selection/sheet_selection.h"
 
 #include <cstdio>
 #include <cstring>

@@ -41,9 +41,9 @@ enum Date_Kind : int32_t
 struct Promoted
 {
     Column* column;
-    std::string original; // the first cell's text
-    std::string text;     // the new name, or the description
-    int32_t type = 0; // requested column type, 0 none
+    std::string original;       // the first cell's text
+    std::string text;           // the new name, or the description
+    int32_t type = 0;           // requested column type, 0 none
     int32_t decimals_entry = 0; // digit + 1, or 99 for exponent format
     int32_t date_kind = NO_DATE;
 };
@@ -159,7 +159,8 @@ int Texts_Are_Numbers(Column* column, int32_t first_row)
     if (!Is_Live_Column(column) || !Is_Text_Column_Type(column->column_type))
         return 1;
     int32_t row = 0;
-    for (const Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
+    for (const Cell_Node* node = column->value_first; node && row < column->value_count;
+         node = node->next, ++row)
     {
         if (row < first_row)
             continue;
@@ -191,9 +192,9 @@ int Promote_First_Row(Sheet* sheet, int16_t as_names)
             any = column->selected != 0;
         if (any)
         {
-            const int answer = Ask_Sheet_Question(
-                "Do you only want to promote just selected columns?\nNote: The First row will be deleted in all columns",
-                QUESTION_YES_NO_CANCEL, 2);
+            const int answer = Ask_Sheet_Question("Do you only want to promote just selected columns?\nNote: "
+                                                  "The First row will be deleted in all columns",
+                                                  QUESTION_YES_NO_CANCEL, 2);
             if (answer == ANSWER_CANCEL)
                 return 0;
             selected_only = answer == ANSWER_YES;

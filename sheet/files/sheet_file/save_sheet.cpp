@@ -1,7 +1,7 @@
 #include "sheet/files/sheet_file/save_sheet.h"
 
-#include "sheet/files/book/book_view_only.h"
 #include "sheet/files/book/book_records.h"
+#include "sheet/files/book/book_view_only.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/engine_text/row_column_masks.h"
@@ -38,9 +38,11 @@ namespace
 void Show_Not_Saved(const std::string& path, int error)
 {
     char text[400];
-    const int length = std::snprintf(text, sizeof text, "QuarNel spreadsheet data file %.100s not saved.", path.c_str());
+    const int length =
+        std::snprintf(text, sizeof text, "QuarNel spreadsheet data file %.100s not saved.", path.c_str());
     if (error != 0 && length > 0 && static_cast<std::size_t>(length) < sizeof text)
-        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "\n%s.", std::strerror(error));
+        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "\n%s.",
+                      std::strerror(error));
     Show_Sheet_Message(text, MESSAGE_ERROR);
 }
 
@@ -54,9 +56,10 @@ bool Ask_Sheet_Extension(std::string& path)
 {
     if (Ends_In_Qsh(path))
         return true;
-    const int answer = Ask_Sheet_Question("The filename extension is not that of a QuarNel spreadsheet (.QSH)\nDo "
-                                          "you want to change the extension to .QSH?",
-                                          QUESTION_YES_NO_CANCEL, 1);
+    const int answer =
+        Ask_Sheet_Question("The filename extension is not that of a QuarNel spreadsheet (.QSH)\nDo "
+                           "you want to change the extension to .QSH?",
+                           QUESTION_YES_NO_CANCEL, 1);
     if (answer == ANSWER_CANCEL)
         return false;
     if (answer == ANSWER_YES)
@@ -82,10 +85,12 @@ bool Is_Droppable_Type(const Sheet* sheet)
 
 bool Is_Written_Column(const Column* column, const Book_Page_Layout& layout)
 {
-    return column->position >= 1 && column->column_type != COLUMN_ROW_LABEL && layout.Keeps_Column(column->position);
+    return column->position >= 1 && column->column_type != COLUMN_ROW_LABEL &&
+           layout.Keeps_Column(column->position);
 }
 
-int Write_Header(Book_Sink& sink, const Sheet* sheet, int version, int32_t records, int32_t rows, int32_t flags)
+int Write_Header(Book_Sink& sink, const Sheet* sheet, int version, int32_t records, int32_t rows,
+                 int32_t flags)
 {
     if (!Put_Int32(sink, Sheet_File_Magic(version)) || !Put_Int32(sink, sheet->sheet_type) ||
         !Put_Int32(sink, records) || !Put_Int32(sink, rows) || !Put_Double(sink, FILE_MISSING_VALUE))
@@ -164,8 +169,8 @@ std::string Full_Path(const std::string& path)
 int Write_And_Commit(Sheet* sheet, const std::string& path, int version, bool compress,
                      const Sheet_File_Plan& plan)
 {
-    return Save_Through_Scratch_File(path, compress, [&](Book_Sink& sink)
-                                     { return Write_Sheet_File(sink, sheet, version, plan) == 0; });
+    return Save_Through_Scratch_File(
+        path, compress, [&](Book_Sink& sink) { return Write_Sheet_File(sink, sheet, version, plan) == 0; });
 }
 
 } // namespace
@@ -218,7 +223,8 @@ Sheet_File_Plan Plan_Sheet_File(Sheet* sheet, bool drop_empty, bool auto_ignore)
             {
                 plan.layout.keep_columns.assign(static_cast<std::size_t>(sheet->column_count) + 1, 1);
                 for (const Column* column = sheet->first_column; column; column = column->next)
-                    if (column->position >= 1 && column->position <= sheet->column_count && column->empty_mark)
+                    if (column->position >= 1 && column->position <= sheet->column_count &&
+                        column->empty_mark)
                         plan.layout.keep_columns[static_cast<std::size_t>(column->position)] = 0;
             }
             if (empty_rows > 0)
@@ -291,9 +297,10 @@ int16_t Save_Sheet(Sheet* sheet, std::string& path, int16_t drop_empty)
     int format = Sheet_Save_Format(sheet);
     if (sheet->tables_in_columns && format <= 4)
     {
-        if (Ask_Sheet_Question("A table in column format cannot be saved in an older QSH format.\nDo you want to "
-                               "use the updated format?",
-                               QUESTION_OK_CANCEL, 1) != ANSWER_OK)
+        if (Ask_Sheet_Question(
+                "A table in column format cannot be saved in an older QSH format.\nDo you want to "
+                "use the updated format?",
+                QUESTION_OK_CANCEL, 1) != ANSWER_OK)
             return 0;
         format += 2;
     }

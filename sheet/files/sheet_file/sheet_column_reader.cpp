@@ -6,10 +6,10 @@
 #include "sheet/model/columns/column_display.h"
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/factors/level_lists.h"
+#include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
-#include "sheet/model/names/structure_names.h"
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
@@ -27,7 +27,7 @@
 namespace
 {
 
-constexpr int32_t TEXT_SLOT = 90;  // characters a text column keeps in a cell
+constexpr int32_t TEXT_SLOT = 90; // characters a text column keeps in a cell
 constexpr int32_t LABEL_LIMIT = 60;
 
 void Error(const char* text)
@@ -185,7 +185,8 @@ bool Read_Heading(Sheet_File_Read& read, Sheet* sheet, int32_t type, int32_t num
     if (type != COLUMN_RESTRICTION)
     {
         if (n > SHEET_FILE_NAME_LIMIT && read.outermost)
-            Show_Sheet_Message("Spreadsheet Read Warning: Column Name too long - it will be truncated.", MESSAGE_ERROR);
+            Show_Sheet_Message("Spreadsheet Read Warning: Column Name too long - it will be truncated.",
+                               MESSAGE_ERROR);
         if (n == 0)
         {
             if (read.outermost)
@@ -235,7 +236,8 @@ bool Read_Heading(Sheet_File_Read& read, Sheet* sheet, int32_t type, int32_t num
     }
     if (read.version >= 2)
     {
-        if (!source.Int32(&heading->justification) || heading->justification < 0 || heading->justification > 3)
+        if (!source.Int32(&heading->justification) || heading->justification < 0 ||
+            heading->justification > 3)
         {
             Error("Spreadsheet Read Error: Invalid Column Justification.");
             return false;
@@ -364,7 +366,8 @@ bool Read_Factor_Lists(Sheet_File_Read& read, Sheet* sheet, Column* column)
     // Each level value takes 8 bytes and each label at least 4: a count beyond the bytes left
     // cannot be real.
     const std::uint64_t left = source.Remaining();
-    if (static_cast<std::uint64_t>(value_count) > left / 8 || static_cast<std::uint64_t>(label_count) > left / 4)
+    if (static_cast<std::uint64_t>(value_count) > left / 8 ||
+        static_cast<std::uint64_t>(label_count) > left / 4)
         return false;
     int32_t kind = 0;
     if (read.version >= 2)
@@ -397,7 +400,8 @@ bool Read_Factor_Lists(Sheet_File_Read& read, Sheet* sheet, Column* column)
         {
             read.label_cut_shown = true;
             char text[100];
-            std::snprintf(text, sizeof text, "Spreadsheet Read Warning: Factor labels will be truncated at a length of %i",
+            std::snprintf(text, sizeof text,
+                          "Spreadsheet Read Warning: Factor labels will be truncated at a length of %i",
                           LABEL_LIMIT);
             Warning(text);
         }
@@ -430,7 +434,8 @@ bool Read_Factor_Lists(Sheet_File_Read& read, Sheet* sheet, Column* column)
         if (read.version >= 3 && n > label_width && !read.label_long_shown)
         {
             read.label_long_shown = true;
-            Show_Sheet_Message("Spreadsheet Read Warning: Factor Label longer than given maximum length.", MESSAGE_ERROR);
+            Show_Sheet_Message("Spreadsheet Read Warning: Factor Label longer than given maximum length.",
+                               MESSAGE_ERROR);
         }
         longest = std::max(longest, static_cast<int32_t>(label.size()));
     }
@@ -589,12 +594,13 @@ int Read_Column_Values(Sheet_File_Read& read, Column* column, int32_t column_typ
                 read.text_long_shown = true;
                 char message[200];
                 if (long_text)
-                    std::snprintf(message, sizeof message, "Spreadsheet Read Warning: Text length mismatch in %s.",
-                                  column->name);
-                else
                     std::snprintf(message, sizeof message,
-                                  "Spreadsheet Read Warning: Text length in %s is greater than specified maximum (%li)",
-                                  column->name, static_cast<long>(column->max_text_length));
+                                  "Spreadsheet Read Warning: Text length mismatch in %s.", column->name);
+                else
+                    std::snprintf(
+                        message, sizeof message,
+                        "Spreadsheet Read Warning: Text length in %s is greater than specified maximum (%li)",
+                        column->name, static_cast<long>(column->max_text_length));
                 Show_Sheet_Message(message, MESSAGE_ERROR);
             }
             if (n > limit && !read.text_cut_shown)
@@ -602,8 +608,8 @@ int Read_Column_Values(Sheet_File_Read& read, Column* column, int32_t column_typ
                 read.text_cut_shown = true;
                 char message[200];
                 std::snprintf(message, sizeof message,
-                              "Spreadsheet Read Warning: Text in %s has been truncated to %li characters.", column->name,
-                              static_cast<long>(limit));
+                              "Spreadsheet Read Warning: Text in %s has been truncated to %li characters.",
+                              column->name, static_cast<long>(limit));
                 Warning(message);
             }
             const auto kept = static_cast<int32_t>(text.size());
@@ -612,8 +618,10 @@ int Read_Column_Values(Sheet_File_Read& read, Column* column, int32_t column_typ
                 continue;
             if (long_text || kept > 0 || node->value.text)
             {
-                char* storage = long_text ? Allocate_Cell_Text(column, node->value.text, std::max(kept, TEXT_SLOT))
-                                          : (node->value.text ? node->value.text : Allocate_Cell_Text(column, nullptr, kept));
+                char* storage =
+                    long_text
+                        ? Allocate_Cell_Text(column, node->value.text, std::max(kept, TEXT_SLOT))
+                        : (node->value.text ? node->value.text : Allocate_Cell_Text(column, nullptr, kept));
                 if (!storage)
                     return 0;
                 std::memcpy(storage, text.c_str(), static_cast<std::size_t>(kept) + 1);
@@ -659,8 +667,8 @@ int Read_Column_Values(Sheet_File_Read& read, Column* column, int32_t column_typ
                     reported = true;
                     char message[200];
                     std::snprintf(message, sizeof message,
-                                  "Spreadsheet Read Error: Factor level out of bounds in %s at row %li.", column->name,
-                                  static_cast<long>(row + 1));
+                                  "Spreadsheet Read Error: Factor level out of bounds in %s at row %li.",
+                                  column->name, static_cast<long>(row + 1));
                     Error(message);
                 }
                 value = sheet->missing_value;
@@ -707,8 +715,7 @@ int Skip_Record_Rest(Book_Source& source, int version, int32_t type, int32_t len
         if (!source.Int32(&levels) || !source.Int32(&value_count) || !source.Int32(&label_count) ||
             levels < 0 || value_count < 0 || label_count < 0)
             return 0;
-        if (!source.Holds(value_count, 8) ||
-            !source.Holds(label_count, 4))
+        if (!source.Holds(value_count, 8) || !source.Holds(label_count, 4))
             return 0;
         if (seen)
             seen->level_count = levels;
@@ -748,7 +755,8 @@ int Skip_Record_Rest(Book_Source& source, int version, int32_t type, int32_t len
     case COLUMN_RESTRICTION:
         return source.Skip(4 * values) ? 1 : 0;
     default:
-        if (type == COLUMN_TABLE_BODY && table_ways > 1 && !tables_in_columns && table_kind == 3 && !source.Skip(8))
+        if (type == COLUMN_TABLE_BODY && table_ways > 1 && !tables_in_columns && table_kind == 3 &&
+            !source.Skip(8))
             return 0;
         return source.Skip(4 + 8 * values) ? 1 : 0;
     }
@@ -794,10 +802,11 @@ int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number)
     if (type != COLUMN_RESTRICTION && sheet->column_count >= limits.max_columns)
     {
         char text[200];
-        std::snprintf(text, sizeof text,
-                      "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
-                      "increased in the Spreadsheet options.",
-                      static_cast<long>(limits.max_columns));
+        std::snprintf(
+            text, sizeof text,
+            "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
+            "increased in the Spreadsheet options.",
+            static_cast<long>(limits.max_columns));
         Warning(text);
         return Skip_Record_Rest(source, read.version, type, length, sheet->table_kind, sheet->table_ways,
                                 sheet->tables_in_columns != 0, nullptr);
@@ -832,7 +841,8 @@ int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number)
             {
                 read.text_cut_shown = true;
                 char text[120];
-                std::snprintf(text, sizeof text, "Spreadsheet Read Warning: Text will be truncated at a length of %i",
+                std::snprintf(text, sizeof text,
+                              "Spreadsheet Read Warning: Text will be truncated at a length of %i",
                               static_cast<int>(limits.max_text_length));
                 Warning(text);
             }
@@ -919,7 +929,8 @@ int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number)
         std::snprintf(sheet->structure_name, sizeof sheet->structure_name, "%s", column->name);
     if (!Read_Column_Values(read, column, column_type, length))
         return 0;
-    if (type == COLUMN_FACTOR && sheet->sheet_type == SHEET_TABLE && sheet->has_margins && column->nlevels > 0)
+    if (type == COLUMN_FACTOR && sheet->sheet_type == SHEET_TABLE && sheet->has_margins &&
+        column->nlevels > 0)
     {
         if (column->nlevels == 1)
             Error("Internal Spreadsheet Error: Invalid Table classifying factor levels.");
@@ -943,6 +954,8 @@ int Read_Column_Record(Sheet_File_Read& read, Sheet* sheet, int32_t number)
     if (column->width == 0 && !sheet->view_only)
         Default_Column_width(column);
     read.last_read = column;
-    return Update_Loaded_Column(column, old_column, read.add ? 1 : 0, read.update ? 1 : 0, read.outermost ? 1 : 0,
-                                &read.replaced_columns) ? 1 : 0;
+    return Update_Loaded_Column(column, old_column, read.add ? 1 : 0, read.update ? 1 : 0,
+                                read.outermost ? 1 : 0, &read.replaced_columns)
+               ? 1
+               : 0;
 }

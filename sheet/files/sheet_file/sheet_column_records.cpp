@@ -1,9 +1,9 @@
 #include "sheet/files/sheet_file/sheet_column_records.h"
 
 #include "sheet/files/book/book_records.h"
-#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/files/missing_values.h"
 #include "sheet/files/sheet_file/sheet_file_format.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
@@ -75,8 +75,7 @@ bool Put_Heading(Book_Sink& sink, const Column* column, int64_t count, int versi
         return false;
     if (version >= 2)
     {
-        const int32_t justification =
-            version == 2 && column->justification == 3 ? 0 : column->justification;
+        const int32_t justification = version == 2 && column->justification == 3 ? 0 : column->justification;
         if (!Put_Int32(sink, justification))
             return false;
     }
@@ -93,8 +92,10 @@ bool Put_Heading(Book_Sink& sink, const Column* column, int64_t count, int versi
 bool Put_Row_Numbers(Book_Sink& sink, const Column* column, const Book_Page_Layout& layout)
 {
     const double missing = column->sheet->missing_value;
-    return For_Each_Written_Node(column, layout, [&](const Cell_Node* node)
-                                 { return Put_File_Double(sink, node ? node->value.number : missing, missing); });
+    return For_Each_Written_Node(
+        column, layout,
+        [&](const Cell_Node* node)
+        { return Put_File_Double(sink, node ? node->value.number : missing, missing); });
 }
 
 bool Put_Numeric_Part(Book_Sink& sink, const Column* column, const Book_Page_Layout& layout)
@@ -161,14 +162,13 @@ bool Put_Factor_Part(Book_Sink& sink, const Column* column, const Book_Page_Layo
         if (extra && !Put_Text(sink, column->sheet->margin_name))
             return false;
     }
-    return For_Each_Written_Node(column, layout,
-                                 [&](const Cell_Node* node)
-                                 {
-                                     const uint32_t code =
-                                         Saved_Factor_Code(node ? node->value.number : 0.0, levels + extra);
-                                     return Put_Double(sink, code > 0 ? static_cast<double>(code)
-                                                                      : FILE_MISSING_VALUE);
-                                 });
+    return For_Each_Written_Node(
+        column, layout,
+        [&](const Cell_Node* node)
+        {
+            const uint32_t code = Saved_Factor_Code(node ? node->value.number : 0.0, levels + extra);
+            return Put_Double(sink, code > 0 ? static_cast<double>(code) : FILE_MISSING_VALUE);
+        });
 }
 
 const char* Node_Text(const Cell_Node* node)
@@ -187,7 +187,8 @@ bool Put_Text_Part(Book_Sink& sink, Column* column, const Book_Page_Layout& layo
                           });
     column->max_text_length = static_cast<int32_t>(longest);
     return Put_Int32(sink, static_cast<int32_t>(longest)) &&
-           For_Each_Written_Node(column, layout, [&](const Cell_Node* node) { return Put_Text(sink, Node_Text(node)); });
+           For_Each_Written_Node(column, layout,
+                                 [&](const Cell_Node* node) { return Put_Text(sink, Node_Text(node)); });
 }
 
 } // namespace

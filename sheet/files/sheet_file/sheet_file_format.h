@@ -53,8 +53,8 @@ enum Sheet_File_Flag : int32_t
     SHEET_BIT_HIDDEN_COLUMNS = 23,
     SHEET_BIT_FACTOR_COLOURS = 24,
     SHEET_BIT_GENOTYPE_SCORES = 25, // no section: the score factors are recoded after the read
-    SHEET_BIT_COLOUR_TEXT = 26, // no section
-    SHEET_BIT_SEASONS = 27,     // the seasons of a field-plan file, read past
+    SHEET_BIT_COLOUR_TEXT = 26,     // no section
+    SHEET_BIT_SEASONS = 27,         // the seasons of a field-plan file, read past
     SHEET_BIT_COLUMN_COLOURS = 28,
     SHEET_BIT_TABLES_IN_COLUMNS = 29, // no section
 };

@@ -1,5 +1,6 @@
 #include "sheet/files/sheet_file/sheet_file_reader.h"
 
+#include "platform/hierarchical_memory.h"
 #include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_source.h"
@@ -15,27 +16,26 @@
 #include "sheet/files/sheet_update/genotype_scores.h"
 #include "sheet/files/sheet_update/sheet_identity.h"
 #include "sheet/files/sheet_update/table_update_check.h"
-#include "platform/hierarchical_memory.h"
 #include "sheet/model/columns/column_deletion.h"
-#include "sheet/model/registry/book_list.h"
-#include "sheet/model/records/book_record.h"
-#include "sheet/model/rows/restrictions.h"
-#include "sheet/model/tables/table_margins.h"
-#include "sheet/model/rows/sheet_grid.h"
-#include "sheet/model/storage/column_access.h"
-#include "sheet/model/undo/undo_entry.h"
-#include "sheet/model/undo/undo_ring.h"
 #include "sheet/model/columns/sheet_pointers.h"
 #include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/book_record.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/restrictions.h"
 #include "sheet/model/rows/row_index.h"
+#include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/storage/byte_source.h"
+#include "sheet/model/storage/column_access.h"
+#include "sheet/model/tables/table_margins.h"
+#include "sheet/model/undo/undo_entry.h"
+#include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -182,7 +182,8 @@ bool Read_Sheet_Block(Sheet_File_Read& read, Sheet* sheet)
         if (n > SHEET_FILE_NAME_LIMIT)
             Error("Spreadsheet Read Error: Table factor name too long.");
         const char* name = sheet->row_factor_name;
-        if (strncasecmp(name, "vclass['classification'][", 25) == 0 || strncasecmp(name, "*['classification'][", 20) == 0)
+        if (strncasecmp(name, "vclass['classification'][", 25) == 0 ||
+            strncasecmp(name, "*['classification'][", 20) == 0)
             Default_Column_Name(sheet->row_factor_name, 1);
         else
             Make_Legal_Name(sheet->row_factor_name);
@@ -245,12 +246,13 @@ bool Choose_Update(const Sheet_File_Read& read, Sheet* target, int32_t type, int
     {
         if (type != target_type)
         {
-            const char* question =
-                target_type == SHEET_TABLE
-                    ? "A QuarNel Spreadsheet column requested for update has changed to an incompatible type.\nDo "
-                      "you want to delete the old columns from the existing spreadsheet?"
-                    : "QuarNel Spreadsheet columns requested for update has changed to an incompatible type.\nDo you "
-                      "want to delete the old columns from the existing spreadsheet?";
+            const char* question = target_type == SHEET_TABLE
+                                       ? "A QuarNel Spreadsheet column requested for update has changed to "
+                                         "an incompatible type.\nDo "
+                                         "you want to delete the old columns from the existing spreadsheet?"
+                                       : "QuarNel Spreadsheet columns requested for update has changed to an "
+                                         "incompatible type.\nDo you "
+                                         "want to delete the old columns from the existing spreadsheet?";
             if (Yes_To(question))
             {
                 if (type == SHEET_VECTOR || type == SHEET_SCALARS)
@@ -276,13 +278,16 @@ bool Choose_Update(const Sheet_File_Read& read, Sheet* target, int32_t type, int
         {
             Spreadsheet_Options* options = Get_Spreadsheet_Options();
             if (restricted)
-                Show_Sheet_Message("Spreadsheet restriction update failed due to\nRestrict/Filter>Subset on Update "
-                                   "being enabled\nTurn this off for a Logical Restriction/Filter to work",
-                                   MESSAGE_WARNING);
+                Show_Sheet_Message(
+                    "Spreadsheet restriction update failed due to\nRestrict/Filter>Subset on Update "
+                    "being enabled\nTurn this off for a Logical Restriction/Filter to work",
+                    MESSAGE_WARNING);
             else if (options->auto_ignore_empty)
             {
-                if (Yes_To("Spreadsheet restriction update failed due to empty rows in the spreadsheet.\nDo you want "
-                           "to turn off the Remove empty rows on save feature,\nso that this works next time?"))
+                if (Yes_To(
+                        "Spreadsheet restriction update failed due to empty rows in the spreadsheet.\nDo you "
+                        "want "
+                        "to turn off the Remove empty rows on save feature,\nso that this works next time?"))
                     options->auto_ignore_empty = 0;
             }
             else
@@ -296,16 +301,17 @@ bool Choose_Update(const Sheet_File_Read& read, Sheet* target, int32_t type, int
             choice->subset = true;
             return true;
         }
-        if (Yes_To("Spreadsheet columns requested for update are an incompatible length.\nDo you want to delete any "
+        if (Yes_To("Spreadsheet columns requested for update are an incompatible length.\nDo you want to "
+                   "delete any "
                    "columns of the same names from the existing spreadsheet?"))
             choice->delete_same_named = true;
         return true;
     }
     if (Is_Matrix_Sheet(target))
     {
-        if (Is_Matrix_Type(type) ||
-            Yes_To("A QuarNel Spreadsheet requested for update has changed to an incompatible type.\nDo you want to "
-                   "delete the old spreadsheet?"))
+        if (Is_Matrix_Type(type) || Yes_To("A QuarNel Spreadsheet requested for update has changed to an "
+                                           "incompatible type.\nDo you want to "
+                                           "delete the old spreadsheet?"))
             choice->replace = true;
         return true;
     }
@@ -416,10 +422,11 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
     if (columns > limit + 1)
     {
         char text[200];
-        std::snprintf(text, sizeof text,
-                      "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
-                      "increased in the Spreadsheet options.",
-                      static_cast<long>(limit));
+        std::snprintf(
+            text, sizeof text,
+            "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
+            "increased in the Spreadsheet options.",
+            static_cast<long>(limit));
         Show_Sheet_Message(text, MESSAGE_WARNING);
         records = limit + 1;
     }
@@ -449,8 +456,8 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
     read.records = columns;
     if (add)
     {
-        if (target->sheet_type != sheet_type || sheet_type == SHEET_MATRIX || sheet_type == SHEET_SYMMETRIC_MATRIX ||
-            sheet_type == SHEET_DIAGONAL_MATRIX ||
+        if (target->sheet_type != sheet_type || sheet_type == SHEET_MATRIX ||
+            sheet_type == SHEET_SYMMETRIC_MATRIX || sheet_type == SHEET_DIAGONAL_MATRIX ||
             (sheet_type == SHEET_TABLE && target->table_ways > 1 && !target->tables_in_columns))
         {
             Error("Spreadsheet Add Error: Can only add matching Vector or Scalar spreadsheets.");
@@ -471,8 +478,8 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
     int32_t pointer_length = 0;
     if (read.version >= 2 && !source.Int32(&show_restricted))
         return 0;
-    if (read.version >= 3 && (!source.Int32(&protect) || !source.Int32(&read.flags) || !source.Int32(&engine) ||
-                              !source.Int32(&pointer_length)))
+    if (read.version >= 3 && (!source.Int32(&protect) || !source.Int32(&read.flags) ||
+                              !source.Int32(&engine) || !source.Int32(&pointer_length)))
         return 0;
     if (pointer_length < 0 || static_cast<std::uint64_t>(pointer_length) > source.Remaining())
         return 0;
@@ -480,10 +487,12 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
     if (pointer_length > 0)
     {
         const auto kept = static_cast<std::size_t>(std::min(pointer_length, SHEET_FILE_NAME_LIMIT));
-        if (!source.Bytes(pointer_name, kept) || !source.Skip(static_cast<std::uint64_t>(pointer_length) - kept))
+        if (!source.Bytes(pointer_name, kept) ||
+            !source.Skip(static_cast<std::uint64_t>(pointer_length) - kept))
             return 0;
         if (pointer_length > SHEET_FILE_NAME_LIMIT)
-            Show_Sheet_Message("Pointer to Variate columns was truncated in reading QSH file.", MESSAGE_WARNING);
+            Show_Sheet_Message("Pointer to Variate columns was truncated in reading QSH file.",
+                               MESSAGE_WARNING);
     }
     const bool in_columns = (read.flags & Sheet_Flag_Mask(SHEET_BIT_TABLES_IN_COLUMNS)) != 0;
     if (add && sheet_type == SHEET_TABLE && (target->tables_in_columns != 0) != in_columns)
@@ -579,7 +588,8 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
     int32_t skipped_factors = 0;
     if (in_place && sheet->sheet_type == SHEET_TABLE && table_match)
         skipped_factors = sheet->table_ways + (sheet->tables_in_columns ? 1 : 0);
-    Sheet* delete_from = choice.delete_same_named && Is_Live_Sheet(choice.old_sheet) ? choice.old_sheet : nullptr;
+    Sheet* delete_from =
+        choice.delete_same_named && Is_Live_Sheet(choice.old_sheet) ? choice.old_sheet : nullptr;
     Undo_Group group(in_place ? sheet : delete_from);
 
     int result = 1;
@@ -653,9 +663,9 @@ int16_t Read_From(Byte_Source& bytes, Sheet* target, const char* path, int16_t u
         return 0;
     if (read.flags & Sheet_Flag_Mask(SHEET_BIT_GENOTYPE_SCORES))
         Recode_Genotype_Scores(sheet);
-    Copy_Sheet_Identity(sheet, choice.old_sheet, static_cast<int16_t>(add ? 1 : 0),
-                        static_cast<int16_t>(update_mode ? 1 : 0), static_cast<int16_t>(choice.replace ? 1 : 0),
-                        static_cast<int16_t>(choice.drop_structure ? 1 : 0));
+    Copy_Sheet_Identity(
+        sheet, choice.old_sheet, static_cast<int16_t>(add ? 1 : 0), static_cast<int16_t>(update_mode ? 1 : 0),
+        static_cast<int16_t>(choice.replace ? 1 : 0), static_cast<int16_t>(choice.drop_structure ? 1 : 0));
     // The engine's tables carry their margin rows even where the body has no value.
     if (Set_Margin_Level_From_Labels(sheet) && read.engine)
         Add_Restriction(sheet, RESTRICT_ADD_EMPTY_MARGINS);
@@ -695,9 +705,10 @@ int16_t Read_Sheet_File_Bytes(Byte_Source& bytes, Sheet* sheet, const char* path
         return 0;
     if (update && sheet && !Is_Valid_Sheet(sheet))
     {
-        if (Ask_Sheet_Question("QuarNel Spreadsheet not found for update from server.\nDo you want to recreate the "
-                               "spreadsheet?",
-                               QUESTION_YES_NO, 2) != ANSWER_YES)
+        if (Ask_Sheet_Question(
+                "QuarNel Spreadsheet not found for update from server.\nDo you want to recreate the "
+                "spreadsheet?",
+                QUESTION_YES_NO, 2) != ANSWER_YES)
             return 0;
         sheet = nullptr;
         update = 0;
@@ -738,8 +749,9 @@ int16_t Read_Sheet_File(Sheet* sheet, const char* path, int16_t update)
     std::rewind(file);
     // An update target named for the book reader is not this read's.
     Set_Update_Sheet(nullptr);
-    const int16_t table_matches =
-        sheet && Is_Valid_Sheet(sheet) ? static_cast<int16_t>(Table_File_Matches_Sheet(sheet, file, nullptr)) : 0;
+    const int16_t table_matches = sheet && Is_Valid_Sheet(sheet)
+                                      ? static_cast<int16_t>(Table_File_Matches_Sheet(sheet, file, nullptr))
+                                      : 0;
     File_Byte_Source bytes(file);
     int16_t result = Read_Sheet_File_Bytes(bytes, sheet, path, update, table_matches);
     if (std::fclose(file) != 0)

@@ -3,23 +3,23 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/missing_values.h"
 #include "sheet/files/sheet_file/sheet_file_format.h"
+#include "sheet/model/columns/sheet_pointer.h"
 #include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/names/column_rename.h"
 #include "sheet/model/names/structure_names.h"
-#include "sheet/model/records/spreadsheet_options.h"
-#include "sheet/model/undo/undo_ring.h"
 #include "sheet/model/notes/cell_note_files.h"
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
-#include "sheet/model/columns/sheet_pointer.h"
-#include "sheet/model/marks/cell_colours.h"
+#include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -145,7 +145,8 @@ int Read_Column_Factor_Settings(Sheet_File_Read& read, Sheet* sheet)
         {
             char* end = nullptr;
             const double named = std::strtod(column->name, &end);
-            value = end && end != column->name && !*end ? named : column->position - sheet->label_column_count + 1;
+            value = end && end != column->name && !*end ? named
+                                                        : column->position - sheet->label_column_count + 1;
         }
         std::string text;
         if (Write_Date(&text, value, date_base, format) && !text.empty())
@@ -226,8 +227,8 @@ int Read_Pointer_Section(Sheet_File_Read& read, Sheet* sheet)
         Error(bad);
         return 0;
     }
-    auto* pointers =
-        static_cast<Sheet_Pointer*>(Sheet_Alloc((static_cast<std::size_t>(count) + 1) * sizeof(Sheet_Pointer), sheet));
+    auto* pointers = static_cast<Sheet_Pointer*>(
+        Sheet_Alloc((static_cast<std::size_t>(count) + 1) * sizeof(Sheet_Pointer), sheet));
     if (!pointers)
         return 0;
     sheet->pointers = pointers;
@@ -271,8 +272,8 @@ int Read_Pointer_Section(Sheet_File_Read& read, Sheet* sheet)
                     Error(bad);
                     return 0;
                 }
-                std::snprintf(slots + static_cast<std::size_t>(m) * POINTER_MEMBER_SIZE, POINTER_MEMBER_SIZE, "%s",
-                              member.c_str());
+                std::snprintf(slots + static_cast<std::size_t>(m) * POINTER_MEMBER_SIZE, POINTER_MEMBER_SIZE,
+                              "%s", member.c_str());
                 pointer.member_count = m + 1;
             }
         }
@@ -410,8 +411,7 @@ int Read_Cell_Colours(Sheet_File_Read& read, Sheet* sheet)
     {
         int32_t number = 0;
         int32_t entries = 0;
-        if (!source.Int32(&number) || !source.Int32(&entries) || entries < 0 ||
-            !source.Holds(entries, 12))
+        if (!source.Int32(&number) || !source.Int32(&entries) || entries < 0 || !source.Holds(entries, 12))
             return 0;
         Column* column = number < read.replaced_columns ? nullptr : Section_Column(read, sheet, number);
         if (!column)
@@ -429,11 +429,13 @@ int Read_Cell_Colours(Sheet_File_Read& read, Sheet* sheet)
         for (int32_t e = 0; e < entries; ++e)
         {
             Cell_Colour entry{};
-            if (!source.Int32(&entry.row) || !source.Int32(&entry.text_colour) || !source.Int32(&entry.background))
+            if (!source.Int32(&entry.row) || !source.Int32(&entry.text_colour) ||
+                !source.Int32(&entry.background))
                 return 0;
             if (entry.background == 0)
                 entry.background = 65793;
-            if (kept > 0 && (entry.text_colour != list[0].text_colour || entry.background != list[0].background))
+            if (kept > 0 &&
+                (entry.text_colour != list[0].text_colour || entry.background != list[0].background))
                 same = false;
             if (entry.row >= 0 && entry.row < column->value_count)
                 list[kept++] = entry;
@@ -446,7 +448,8 @@ int Read_Cell_Colours(Sheet_File_Read& read, Sheet* sheet)
             platform::MemFree(list);
             continue;
         }
-        std::stable_sort(list, list + kept, [](const Cell_Colour& a, const Cell_Colour& b) { return a.row < b.row; });
+        std::stable_sort(list, list + kept,
+                         [](const Cell_Colour& a, const Cell_Colour& b) { return a.row < b.row; });
         int32_t unique = 0;
         for (int32_t e = 0; e < kept; ++e)
         {
@@ -588,9 +591,9 @@ int Read_Analysis_Commands(Sheet_File_Read& read, Sheet* sheet)
     }
     std::string setup;
     int32_t setup_count = 0;
-    if (total > 0 &&
-        !Read_Analysis_Lines(source, total, "Analysis setup commands longer than specified length in QSH File.", &setup,
-                             &setup_count))
+    if (total > 0 && !Read_Analysis_Lines(source, total,
+                                          "Analysis setup commands longer than specified length in QSH File.",
+                                          &setup, &setup_count))
         return 0;
     int32_t n = 0;
     if (!source.Int32(&n) || (n > 0 && static_cast<std::uint64_t>(n) > source.Remaining()))
@@ -626,10 +629,12 @@ int Read_Analysis_Commands(Sheet_File_Read& read, Sheet* sheet)
     std::string commands;
     int32_t command_count = 0;
     if (command_total > 0 &&
-        !Read_Analysis_Lines(source, command_total, "Analysis commands longer than specified length in QSH File.",
-                             &commands, &command_count))
+        !Read_Analysis_Lines(source, command_total,
+                             "Analysis commands longer than specified length in QSH File.", &commands,
+                             &command_count))
         return 0;
-    if (!Keep_Lines(sheet, setup, &sheet->analysis_setup) || !Keep_Lines(sheet, commands, &sheet->analysis_commands))
+    if (!Keep_Lines(sheet, setup, &sheet->analysis_setup) ||
+        !Keep_Lines(sheet, commands, &sheet->analysis_commands))
         return 0;
     sheet->analysis_setup_count = sheet->analysis_setup ? setup_count : 0;
     sheet->analysis_setup_length = sheet->analysis_setup ? static_cast<int32_t>(setup.size()) : 0;
@@ -684,10 +689,11 @@ int Read_Description_Section(Sheet_File_Read& read, Sheet* sheet, bool append)
     }
     if (!append)
         Clear_Sheet_Description(sheet);
-    const std::size_t old = sheet->description_lines ? static_cast<std::size_t>(sheet->description_length) : 0;
-    auto* lines_block =
-        static_cast<char*>(sheet->description_lines ? platform::MemRealloc(sheet->description_lines, old + block.size() + 10)
-                                                    : platform::MemZalloc(block.size() + 10, sheet));
+    const std::size_t old =
+        sheet->description_lines ? static_cast<std::size_t>(sheet->description_length) : 0;
+    auto* lines_block = static_cast<char*>(
+        sheet->description_lines ? platform::MemRealloc(sheet->description_lines, old + block.size() + 10)
+                                 : platform::MemZalloc(block.size() + 10, sheet));
     if (!lines_block)
         return 0;
     std::memcpy(lines_block + old, block.data(), block.size());
@@ -815,7 +821,8 @@ int Read_Saved_Restrictions(Sheet_File_Read& read, Sheet* sheet)
             return 0;
         std::vector<unsigned char> flags(static_cast<std::size_t>(rows));
         for (int32_t row = 0; row < rows; ++row)
-            flags[static_cast<std::size_t>(row)] = (packed[static_cast<std::size_t>(row) / 8] >> (row % 8)) & 1;
+            flags[static_cast<std::size_t>(row)] =
+                (packed[static_cast<std::size_t>(row) / 8] >> (row % 8)) & 1;
         if (!Add_Saved_Restriction(sheet, legal, rows, flags.data()))
             return 0;
     }
@@ -910,11 +917,26 @@ int Read_Trailing_Sections(Sheet_File_Read& read, Sheet* sheet, bool* finish)
     // Bit 0: the creation dates are the only section read.
     const bool only_dates = (flags & 1) != 0;
     static const Sheet_File_Flag order[] = {
-        SHEET_BIT_CELL_NOTES,   SHEET_BIT_ANALYSIS,         SHEET_BIT_DESCRIPTION,     SHEET_BIT_FOCUS,
-        SHEET_BIT_POINTERS,     SHEET_BIT_WINDOW,           SHEET_BIT_CONDITIONAL_FORMATS, SHEET_BIT_BOUNDS,
-        SHEET_BIT_CONDITIONAL_BACKGROUND, SHEET_BIT_CREATION_DATES, SHEET_BIT_FROZEN,  SHEET_BIT_SAVED_RESTRICTIONS,
-        SHEET_BIT_PAGE_NAME,    SHEET_BIT_COLUMN_FACTOR,    SHEET_BIT_REFERENCE_LEVELS, SHEET_BIT_CELL_COLOURS,
-        SHEET_BIT_IPRINT,       SHEET_BIT_HIDDEN_COLUMNS,   SHEET_BIT_FACTOR_COLOURS,  SHEET_BIT_SEASONS,
+        SHEET_BIT_CELL_NOTES,
+        SHEET_BIT_ANALYSIS,
+        SHEET_BIT_DESCRIPTION,
+        SHEET_BIT_FOCUS,
+        SHEET_BIT_POINTERS,
+        SHEET_BIT_WINDOW,
+        SHEET_BIT_CONDITIONAL_FORMATS,
+        SHEET_BIT_BOUNDS,
+        SHEET_BIT_CONDITIONAL_BACKGROUND,
+        SHEET_BIT_CREATION_DATES,
+        SHEET_BIT_FROZEN,
+        SHEET_BIT_SAVED_RESTRICTIONS,
+        SHEET_BIT_PAGE_NAME,
+        SHEET_BIT_COLUMN_FACTOR,
+        SHEET_BIT_REFERENCE_LEVELS,
+        SHEET_BIT_CELL_COLOURS,
+        SHEET_BIT_IPRINT,
+        SHEET_BIT_HIDDEN_COLUMNS,
+        SHEET_BIT_FACTOR_COLOURS,
+        SHEET_BIT_SEASONS,
         SHEET_BIT_COLUMN_COLOURS,
     };
     for (const Sheet_File_Flag bit : order)
@@ -926,7 +948,8 @@ int Read_Trailing_Sections(Sheet_File_Read& read, Sheet* sheet, bool* finish)
         {
         case SHEET_BIT_CELL_NOTES:
             // A scratch sheet loaded from the engine is a working copy: its notes are not kept.
-            if (read.engine && read.version >= 3 && !read.add && !read.update && Has(flags, SHEET_BIT_SCRATCH))
+            if (read.engine && read.version >= 3 && !read.add && !read.update &&
+                Has(flags, SHEET_BIT_SCRATCH))
                 done = Skip_Cell_Notes(read.source.Source(), read.source.swapped);
             else
                 done = Read_Cell_Notes(Cell_Note_Window(sheet), sheet->page_index, read.source.Source(),

@@ -70,8 +70,7 @@ bool Has_Factor_Colours(const Sheet_File_Plan& plan)
     return false;
 }
 
-template <typename Test>
-bool Any_Column(const Sheet_File_Plan& plan, Test test)
+template <typename Test> bool Any_Column(const Sheet_File_Plan& plan, Test test)
 {
     return std::any_of(plan.columns.begin(), plan.columns.end(), test);
 }
@@ -111,8 +110,7 @@ int Write_Column_Factor(Sheet* sheet, Book_Sink& sink)
                              ? int32_t{sheet->row_factor_kind}
                              : int32_t{FORMAT_GENERAL};
     return Put_Text(sink, sheet->column_factor_description, SHEET_FILE_DESCRIPTION_LIMIT) &&
-                   Put_Int32(sink, kind) && Put_Int32(sink, date_word) &&
-                   Put_Int32(sink, decimals)
+                   Put_Int32(sink, kind) && Put_Int32(sink, date_word) && Put_Int32(sink, decimals)
                ? 1
                : 0;
 }
@@ -220,7 +218,8 @@ int32_t Sheet_File_Flags(Sheet* sheet, const Sheet_File_Plan& plan)
         if (on)
             flags |= Sheet_Flag_Mask(bit);
     };
-    const bool column_factor = sheet->sheet_type == SHEET_TABLE && sheet->table_ways >= 2 && !sheet->tables_in_columns;
+    const bool column_factor =
+        sheet->sheet_type == SHEET_TABLE && sheet->table_ways >= 2 && !sheet->tables_in_columns;
     set(SHEET_BIT_PAGE_NAME, std::strcmp(sheet->page_name, "Sheet1") != 0);
     set(SHEET_BIT_COLUMN_FACTOR, column_factor);
     if (plan.drop_empty)
@@ -232,23 +231,29 @@ int32_t Sheet_File_Flags(Sheet* sheet, const Sheet_File_Plan& plan)
     set(SHEET_BIT_POINTERS, sheet->pointer_count > 0 && sheet->pointers);
     set(SHEET_BIT_WINDOW, sheet->window != nullptr);
     set(SHEET_BIT_TWO_HEADINGS, sheet->heading_lines != 0);
-    set(SHEET_BIT_CONDITIONAL_FORMATS, Any_Column(plan, [](const Column* c) { return c->has_conditional_format != 0; }));
+    set(SHEET_BIT_CONDITIONAL_FORMATS,
+        Any_Column(plan, [](const Column* c) { return c->has_conditional_format != 0; }));
     set(SHEET_BIT_BOUNDS, Count_Bounded_Columns(sheet, plan) > 0);
     set(SHEET_BIT_DDE_LINK, sheet->dde_linked != 0);
-    set(SHEET_BIT_CONDITIONAL_BACKGROUND, Any_Column(plan, [](const Column* c) { return c->background_kind > 0; }));
+    set(SHEET_BIT_CONDITIONAL_BACKGROUND,
+        Any_Column(plan, [](const Column* c) { return c->background_kind > 0; }));
     set(SHEET_BIT_SUBSET_ON_UPDATE, sheet->subset_on_update != 0);
     set(SHEET_BIT_CREATION_DATES, true);
     set(SHEET_BIT_FROZEN, sheet->frozen != 0);
     set(SHEET_BIT_SAVED_RESTRICTIONS, sheet->saved_restriction_count > 0 && sheet->saved_restrictions);
     set(SHEET_BIT_REFERENCE_LEVELS,
-        Any_Column(plan, [](const Column* c) { return c->column_type == COLUMN_FACTOR && c->reference_level > 0; }));
-    set(SHEET_BIT_CELL_COLOURS, Any_Column(plan, [&](const Column* c) { return !Written_Cell_Colours(c, plan).empty(); }));
-    set(SHEET_BIT_IPRINT, sheet->iprint > 0 || Any_Column(plan, [](const Column* c) { return c->iprint > 0; }));
+        Any_Column(plan, [](const Column* c)
+                   { return c->column_type == COLUMN_FACTOR && c->reference_level > 0; }));
+    set(SHEET_BIT_CELL_COLOURS,
+        Any_Column(plan, [&](const Column* c) { return !Written_Cell_Colours(c, plan).empty(); }));
+    set(SHEET_BIT_IPRINT,
+        sheet->iprint > 0 || Any_Column(plan, [](const Column* c) { return c->iprint > 0; }));
     set(SHEET_BIT_HIDDEN_COLUMNS, Any_Column(plan, [](const Column* c) { return c->hidden != 0; }));
     set(SHEET_BIT_FACTOR_COLOURS, Has_Factor_Colours(plan));
     set(SHEET_BIT_COLOUR_TEXT, sheet->colour_text != 0);
     set(SHEET_BIT_COLUMN_COLOURS,
-        Any_Column(plan, [](const Column* c) { return c->column_text_colour != 0 || c->column_background != 0; }));
+        Any_Column(plan,
+                   [](const Column* c) { return c->column_text_colour != 0 || c->column_background != 0; }));
     set(SHEET_BIT_TABLES_IN_COLUMNS, sheet->tables_in_columns != 0);
     return flags;
 }
@@ -462,7 +467,8 @@ int Write_Bounds_Section(Sheet* sheet, Book_Sink& sink, int32_t count, const She
     }
     // The count was announced: a shortfall is filled so that the reader stays in step.
     for (; written < count; ++written)
-        if (!Put_Int32(sink, 0) || !Put_Double(sink, FILE_MISSING_VALUE) || !Put_Double(sink, FILE_MISSING_VALUE))
+        if (!Put_Int32(sink, 0) || !Put_Double(sink, FILE_MISSING_VALUE) ||
+            !Put_Double(sink, FILE_MISSING_VALUE))
             return 0;
     return 1;
 }

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -53,13 +53,15 @@ bool Parse(const char* name, Suffixed_Name* out, bool* warned)
             if (!*warned)
             {
                 *warned = true;
-                Show_Sheet_Message("Too many nested pointers (maximum of 6 levels of nesting allowed).", MESSAGE_WARNING);
+                Show_Sheet_Message("Too many nested pointers (maximum of 6 levels of nesting allowed).",
+                                   MESSAGE_WARNING);
             }
             break;
         }
         std::string inside(at + 1, close);
         Level level;
-        if (inside.size() >= 2 && (inside.front() == '\'' || inside.front() == '"') && inside.back() == inside.front())
+        if (inside.size() >= 2 && (inside.front() == '\'' || inside.front() == '"') &&
+            inside.back() == inside.front())
         {
             level.text = true;
             level.value = inside.substr(1, inside.size() - 2).substr(0, SUFFIX_TEXT_LIMIT);
@@ -79,7 +81,8 @@ bool Parse(const char* name, Suffixed_Name* out, bool* warned)
 
 bool Same_Before(const Suffixed_Name& a, const Suffixed_Name& b, std::size_t depth)
 {
-    if (strcasecmp(a.base.c_str(), b.base.c_str()) != 0 || a.levels.size() <= depth || b.levels.size() <= depth)
+    if (strcasecmp(a.base.c_str(), b.base.c_str()) != 0 || a.levels.size() <= depth ||
+        b.levels.size() <= depth)
         return false;
     for (std::size_t i = 0; i < depth; ++i)
         if (!a.levels[i].numbered || !b.levels[i].numbered || a.levels[i].number != b.levels[i].number)
@@ -123,7 +126,7 @@ int Number_Text_Suffixes(Sheet* sheet)
                 continue;
             // The smallest positive number no name of the group has at this level.
             long number = 1;
-            for (bool taken = true; taken; )
+            for (bool taken = true; taken;)
             {
                 taken = false;
                 for (const Suffixed_Name& other : names)
@@ -137,7 +140,8 @@ int Number_Text_Suffixes(Sheet* sheet)
             }
             const std::string text = name.levels[depth].value;
             for (Suffixed_Name& other : names)
-                if (Same_Before(name, other, depth) && other.levels[depth].text && !other.levels[depth].numbered &&
+                if (Same_Before(name, other, depth) && other.levels[depth].text &&
+                    !other.levels[depth].numbered &&
                     strcasecmp(other.levels[depth].value.c_str(), text.c_str()) == 0)
                 {
                     other.levels[depth].number = number;

@@ -1,6 +1,5 @@
 #include "sheet/files/sheet_update/column_update.h"
 
-#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/files/sheet_update/column_value_bases.h"
 #include "sheet/files/sheet_update/update_state.h"
 #include "sheet/model/columns/column_deletion.h"
@@ -8,6 +7,7 @@
 #include "sheet/model/columns/column_formats.h"
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/columns/sheet_pointer.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/model/marks/calculation_marks.h"
 #include "sheet/model/marks/saved_calculations.h"
 #include "sheet/model/names/structure_names.h"
@@ -33,7 +33,8 @@ namespace
 bool Take_Presentation(Column* column, Column* old)
 {
     uint32_t word = 0;
-    if (column->grid_column && old->grid_column && Get_Spreadsheet_Shell().Get_Grid_Column_Attributes(old, &word))
+    if (column->grid_column && old->grid_column &&
+        Get_Spreadsheet_Shell().Get_Grid_Column_Attributes(old, &word))
         Get_Spreadsheet_Shell().Set_Grid_Column_Attributes(column, word);
     if (column->column_type == COLUMN_FACTOR && old->column_type == COLUMN_FACTOR)
     {
@@ -112,12 +113,14 @@ bool Drop_Surplus_Label_Column(Sheet* sheet, Column* column, int32_t* counter)
 {
     if (!Is_Label_Type(sheet, column->column_type) || column->position >= sheet->label_column_count)
         return false;
-    const bool kind = sheet->sheet_type == SHEET_VECTOR || Is_Matrix_Sheet(sheet) ||
-                      (sheet->sheet_type == SHEET_TABLE && (sheet->table_ways == 1 || sheet->tables_in_columns));
+    const bool kind =
+        sheet->sheet_type == SHEET_VECTOR || Is_Matrix_Sheet(sheet) ||
+        (sheet->sheet_type == SHEET_TABLE && (sheet->table_ways == 1 || sheet->tables_in_columns));
     if (!kind || sheet->label_column_count <= Label_Column_Room(sheet))
         return false;
     // The entry that recorded the column as added goes with it.
-    if (sheet->undo_ring && sheet->undo_newest != sheet->undo_oldest && sheet->undo_newest < sheet->undo_size &&
+    if (sheet->undo_ring && sheet->undo_newest != sheet->undo_oldest &&
+        sheet->undo_newest < sheet->undo_size &&
         sheet->undo_ring[sheet->undo_newest].action == UNDO_COLUMN_ADDED &&
         sheet->undo_ring[sheet->undo_newest].subject.column == column)
         Discard_Recent_Undo(sheet, 1);
@@ -177,8 +180,8 @@ Column* Find_Column_To_Update(Sheet* sheet, char* name, int32_t position, int16_
         if (show_warning)
         {
             char text[160];
-            std::snprintf(text, sizeof text, "Spreadsheet read warning: Column %.60s requested twice in Sheet Update",
-                          name);
+            std::snprintf(text, sizeof text,
+                          "Spreadsheet read warning: Column %.60s requested twice in Sheet Update", name);
             Show_Sheet_Message(text, MESSAGE_WARNING);
         }
         return nullptr;
@@ -212,9 +215,10 @@ int Update_Loaded_Column(Column* column, Column* old_column, int16_t add, int16_
             !Move_Without_Undo(sheet, column, target) && show)
         {
             char text[200];
-            std::snprintf(text, sizeof text,
-                          "Internal Error in Updating column %.60s.\nCould not move column to correct position",
-                          column->name);
+            std::snprintf(
+                text, sizeof text,
+                "Internal Error in Updating column %.60s.\nCould not move column to correct position",
+                column->name);
             Show_Sheet_Message(text, MESSAGE_ERROR);
         }
         Record_Undo(sheet, UNDO_COLUMN_ADDED, column);

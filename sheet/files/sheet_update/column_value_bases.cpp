@@ -12,8 +12,7 @@
 namespace
 {
 
-template <typename Change>
-void For_Each_Cell(Column* column, Change change)
+template <typename Change> void For_Each_Cell(Column* column, Change change)
 {
     int32_t row = 0;
     for (Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)

@@ -27,7 +27,8 @@ enum Score : int
     SCORE_U,
 };
 
-constexpr std::array<int32_t, 6> SIX_LEVEL_COLOURS = {0xFF9595, 0x8C8CFF, 0xFF9FFF, 0xA2FFFF, 0x9DFF3C, 0xE7E7E7};
+constexpr std::array<int32_t, 6> SIX_LEVEL_COLOURS = {0xFF9595, 0x8C8CFF, 0xFF9FFF,
+                                                      0xA2FFFF, 0x9DFF3C, 0xE7E7E7};
 constexpr std::array<int32_t, 3> THREE_LEVEL_COLOURS = {0xFF9595, 0x8C8CFF, 0xE7E7E7};
 
 int Score_Of(const std::string& label)
@@ -52,7 +53,8 @@ bool Qualifies(const Column* column)
 // The scores of the coding, in level order; the missing score last.
 std::vector<int> Coding(const std::array<int, 7>& seen)
 {
-    const bool three = !seen[SCORE_2_] && !seen[SCORE_1_] && !(seen[SCORE_11] && seen[SCORE_22] && seen[SCORE_12]);
+    const bool three =
+        !seen[SCORE_2_] && !seen[SCORE_1_] && !(seen[SCORE_11] && seen[SCORE_22] && seen[SCORE_12]);
     if (!three)
         return {SCORE_11, SCORE_22, SCORE_12, SCORE_2_, SCORE_1_, SCORE_MISSING};
     if (!seen[SCORE_11] && seen[SCORE_22])
@@ -83,7 +85,8 @@ bool Recode(Column* column, const std::vector<int>& coding, bool u_for_missing)
     if (!Install_Lists(column, &no_values, &labels))
         return false;
     const auto n = static_cast<int32_t>(coding.size());
-    auto* colours = static_cast<int32_t*>(Sheet_Alloc(sizeof(int32_t) * static_cast<std::size_t>(n + 1), column));
+    auto* colours =
+        static_cast<int32_t*>(Sheet_Alloc(sizeof(int32_t) * static_cast<std::size_t>(n + 1), column));
     if (!colours)
         return false;
     for (int32_t k = 0; k < n; ++k)

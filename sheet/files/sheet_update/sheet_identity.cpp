@@ -90,7 +90,8 @@ void Copy_Sheet_Identity(Sheet* sheet, Sheet* old_sheet, int16_t clear_selection
 {
     if (!Is_Live_Sheet(sheet))
         return;
-    if ((clear_selection || also_clear) && Get_Spreadsheet_Options()->clear_selection && sheet->selection_mode)
+    if ((clear_selection || also_clear) && Get_Spreadsheet_Options()->clear_selection &&
+        sheet->selection_mode)
         Clear_Selection(sheet);
     if (Is_Live_Sheet(old_sheet) && old_sheet != sheet)
     {
@@ -114,8 +115,8 @@ void Copy_Sheet_Identity(Sheet* sheet, Sheet* old_sheet, int16_t clear_selection
             std::memcpy(sheet->page_name, old_sheet->page_name, sizeof sheet->page_name);
             sheet->from_server = 0;
             Delete_Sheet(old_sheet, 0);
-            if (Is_Live_Book(sheet->book) && sheet->book->pages &&
-                sheet->page_index >= 0 && sheet->page_index < sheet->book->page_count)
+            if (Is_Live_Book(sheet->book) && sheet->book->pages && sheet->page_index >= 0 &&
+                sheet->page_index < sheet->book->page_count)
                 sheet->book->current_page = sheet->page_index;
             Set_Current_Sheet(sheet);
         }

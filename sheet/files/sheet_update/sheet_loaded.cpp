@@ -37,7 +37,8 @@ void Mark_Sheet_Loaded(Sheet* sheet, int16_t activated)
             if (Is_Automatic_Page_Name(sheet) && std::strncmp(sheet->page_name, "Sheet", 5) == 0)
             {
                 std::memset(sheet->page_name, 0, sizeof sheet->page_name);
-                const int n = std::snprintf(sheet->page_name, 32, "Loaded%li", static_cast<long>(sheet->loaded_number));
+                const int n =
+                    std::snprintf(sheet->page_name, 32, "Loaded%li", static_cast<long>(sheet->loaded_number));
                 if (n >= 0 && n + 1 < PAGE_NAME_SIZE)
                     sheet->page_name[n + 1] = 'A'; // still a name the book made
                 if (Is_Live_Book(sheet->book) && sheet->book->page_count > 1)
@@ -47,7 +48,8 @@ void Mark_Sheet_Loaded(Sheet* sheet, int16_t activated)
             Set_Sheet_Saved(sheet, Take_Next_Load_Unsaved() ? 0 : 1, 1);
             // A Book of this one page is known by the page's name.
             if (sheet->grid_list && Is_Live_Book(sheet->book) && sheet->book->page_count == 1)
-                Get_Sheet_File_Name(sheet, sheet->book->title, static_cast<int>(sizeof sheet->book->title) - 1);
+                Get_Sheet_File_Name(sheet, sheet->book->title,
+                                    static_cast<int>(sizeof sheet->book->title) - 1);
         }
     }
     else

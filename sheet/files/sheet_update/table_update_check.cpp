@@ -31,7 +31,10 @@ public:
         int32_t value = 0;
         return Int(&value) && value == wanted;
     }
-    bool Skip(int64_t bytes) { return bytes >= 0 && std::fseek(m_file, static_cast<long>(bytes), SEEK_CUR) == 0; }
+    bool Skip(int64_t bytes)
+    {
+        return bytes >= 0 && std::fseek(m_file, static_cast<long>(bytes), SEEK_CUR) == 0;
+    }
     // A text of at most `limit` bytes kept; the rest is skipped.
     bool Text(std::string* text, int64_t limit)
     {
@@ -40,7 +43,8 @@ public:
             return false;
         const int64_t kept = std::min<int64_t>(length, limit);
         text->assign(static_cast<std::size_t>(kept), '\0');
-        if (kept > 0 && std::fread(text->data(), 1, static_cast<std::size_t>(kept), m_file) != static_cast<std::size_t>(kept))
+        if (kept > 0 && std::fread(text->data(), 1, static_cast<std::size_t>(kept), m_file) !=
+                            static_cast<std::size_t>(kept))
             return false;
         return Skip(length - kept);
     }
@@ -62,8 +66,8 @@ bool Skip_Factor_Rest(File_Walk& walk, int32_t length)
     int32_t levels = 0;
     int32_t values = 0;
     int32_t labels = 0;
-    if (!walk.Skip_Text() || !walk.Skip(20) || !walk.Skip_Text() || !walk.Int(&levels) || !walk.Int(&values) ||
-        !walk.Int(&labels) || levels < 0 || values < 0 || labels < 0 || !walk.Skip(4))
+    if (!walk.Skip_Text() || !walk.Skip(20) || !walk.Skip_Text() || !walk.Int(&levels) ||
+        !walk.Int(&values) || !walk.Int(&labels) || levels < 0 || values < 0 || labels < 0 || !walk.Skip(4))
         return false;
     if (values > 0 && !walk.Skip(4 + 8 * int64_t{values}))
         return false;
@@ -83,9 +87,9 @@ bool Factor_Name_Matches(File_Walk& walk, Sheet* sheet, int32_t position)
     const Column* factor = Get_Column_Pointer(sheet, position);
     std::string name;
     int32_t length = 0;
-    return factor && factor->column_type == COLUMN_FACTOR && walk.Expect(COLUMN_FACTOR) && walk.Int(&length) &&
-           length == sheet->row_count && walk.Text(&name, SHEET_FILE_NAME_LIMIT) && !name.empty() &&
-           name == factor->name;
+    return factor && factor->column_type == COLUMN_FACTOR && walk.Expect(COLUMN_FACTOR) &&
+           walk.Int(&length) && length == sheet->row_count && walk.Text(&name, SHEET_FILE_NAME_LIMIT) &&
+           !name.empty() && name == factor->name;
 }
 
 bool Matches(File_Walk& walk, Sheet* sheet)

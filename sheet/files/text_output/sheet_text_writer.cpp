@@ -8,6 +8,8 @@
 #include "sheet/files/saved_files.h"
 #include "sheet/files/scratch_writeback.h"
 #include "sheet/files/text_output/wrapped_line.h"
+#include "sheet/model/dates_numbers/date_options.h"
+#include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/dates_numbers/number_format.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -18,14 +20,12 @@
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/unloaded_cells.h"
-#include "sheet/model/dates_numbers/date_options.h"
-#include "sheet/model/dates_numbers/dates.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -68,7 +68,8 @@ void Drop_Restricted_Rows(Sheet* sheet, Masks* masks)
     }
     int32_t kept = 0;
     int32_t row = 0;
-    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count; record = record->next, ++row)
+    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count;
+         record = record->next, ++row)
     {
         if (record->restricted)
             masks->rows[row] = 0;
@@ -82,7 +83,8 @@ bool Choose_Rows_And_Columns(Sheet* sheet, int16_t drop_empty, bool printing, Ma
 {
     const bool hides = sheet->restriction_active && !sheet->show_restricted;
     const bool symmetric = sheet->sheet_type == SHEET_SYMMETRIC_MATRIX;
-    const auto displayed_only = [&](const char* question) {
+    const auto displayed_only = [&](const char* question)
+    {
         if (!sheet->restriction_active)
             return false;
         if (!hides || printing || sheet->selection_mode == SELECT_ROWS)
@@ -115,8 +117,9 @@ bool Choose_Rows_And_Columns(Sheet* sheet, int16_t drop_empty, bool printing, Ma
     if (hides)
     {
         const bool leave_out =
-            printing || Ask_Sheet_Question("This spreadsheet is restricted.\nSave only displayed rows to text file?",
-                                           QUESTION_YES_NO, 1) == ANSWER_YES;
+            printing ||
+            Ask_Sheet_Question("This spreadsheet is restricted.\nSave only displayed rows to text file?",
+                               QUESTION_YES_NO, 1) == ANSWER_YES;
         if (leave_out)
             Drop_Restricted_Rows(sheet, masks);
     }
@@ -249,12 +252,16 @@ void Append_Iso_Date(std::string* out, const Column* column, double days)
     if (year >= 0 && year <= 9999 && month <= 99 && day <= 99)
     {
         // The common case by hand: a million dates through printf took a tenth of a CSV save.
-        const char text[10] = {static_cast<char>('0' + year / 1000),     static_cast<char>('0' + year / 100 % 10),
-                               static_cast<char>('0' + year / 10 % 10),  static_cast<char>('0' + year % 10),
+        const char text[10] = {static_cast<char>('0' + year / 1000),
+                               static_cast<char>('0' + year / 100 % 10),
+                               static_cast<char>('0' + year / 10 % 10),
+                               static_cast<char>('0' + year % 10),
                                '-',
-                               static_cast<char>('0' + month / 10),      static_cast<char>('0' + month % 10),
+                               static_cast<char>('0' + month / 10),
+                               static_cast<char>('0' + month % 10),
                                '-',
-                               static_cast<char>('0' + day / 10),        static_cast<char>('0' + day % 10)};
+                               static_cast<char>('0' + day / 10),
+                               static_cast<char>('0' + day % 10)};
         out->append(text, sizeof text);
         return;
     }
@@ -274,7 +281,8 @@ std::size_t Thread_Count()
 void Run_Side_By_Side(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work)
 {
     std::atomic<std::size_t> next{0};
-    const auto run = [&]() {
+    const auto run = [&]()
+    {
         for (std::size_t k = next++; k < count; k = next++)
             work(k);
     };
@@ -361,39 +369,45 @@ public:
         std::vector<Row_Cursor> cursors(blocks, Cursor());
         for (std::size_t b = 0; b < blocks; ++b)
             cursors[b].node_row = static_cast<int32_t>(b) * block_rows;
-        Run_Side_By_Side(m_columns.size(), threads, [&](std::size_t i) {
-            const Column* column = m_columns[i];
-            if (Is_Direct(i))
-            {
-                // The node of each block's first row, down the chain.
-                const Cell_Node* node = column->value_first;
-                int32_t row = 0;
-                for (std::size_t b = 0; b < blocks; ++b)
-                {
-                    for (const int32_t start = static_cast<int32_t>(b) * block_rows; row < start && node; ++row)
-                        node = node->next;
-                    cursors[b].nodes[i] = node;
-                }
-                return;
-            }
-            Take_Position at;
-            int32_t row = 0;
-            for (std::size_t b = 0; b < blocks; ++b)
-            {
-                const int32_t start = static_cast<int32_t>(b) * block_rows;
-                std::size_t texts = 0;
-                for (; row < start; ++row)
-                    texts += Row_Written(row) && Cell_Written(column, row) ? 1 : 0;
-                m_kept[i].Skip(&at, std::min(texts, m_kept[i].lengths.size() - at.next));
-                cursors[b].positions[i] = at;
-            }
-        });
+        Run_Side_By_Side(m_columns.size(), threads,
+                         [&](std::size_t i)
+                         {
+                             const Column* column = m_columns[i];
+                             if (Is_Direct(i))
+                             {
+                                 // The node of each block's first row, down the chain.
+                                 const Cell_Node* node = column->value_first;
+                                 int32_t row = 0;
+                                 for (std::size_t b = 0; b < blocks; ++b)
+                                 {
+                                     for (const int32_t start = static_cast<int32_t>(b) * block_rows;
+                                          row < start && node; ++row)
+                                         node = node->next;
+                                     cursors[b].nodes[i] = node;
+                                 }
+                                 return;
+                             }
+                             Take_Position at;
+                             int32_t row = 0;
+                             for (std::size_t b = 0; b < blocks; ++b)
+                             {
+                                 const int32_t start = static_cast<int32_t>(b) * block_rows;
+                                 std::size_t texts = 0;
+                                 for (; row < start; ++row)
+                                     texts += Row_Written(row) && Cell_Written(column, row) ? 1 : 0;
+                                 m_kept[i].Skip(&at, std::min(texts, m_kept[i].lengths.size() - at.next));
+                                 cursors[b].positions[i] = at;
+                             }
+                         });
         return cursors;
     }
 
     bool Row_Written(int32_t row) const { return !m_masks.rows || m_masks.rows[row]; }
 
-    int32_t Rows_Written() const { return m_masks.rows ? m_masks.rows[m_sheet->row_count] : m_sheet->row_count; }
+    int32_t Rows_Written() const
+    {
+        return m_masks.rows ? m_masks.rows[m_sheet->row_count] : m_sheet->row_count;
+    }
 
     // The field width of every column written, from the widest cell of the rows written. The
     // cell texts are kept as they are made, so that the row lines take them instead of making
@@ -412,16 +426,18 @@ public:
             if (!Is_Direct(i))
                 (Measured_Apart(m_columns[i]) ? apart : here).push_back(i);
         std::vector<char> failed(apart.size(), 0);
-        Run_Side_By_Side(apart.size(), Thread_Count(), [&](std::size_t k) {
-            try
-            {
-                Measure_Column(apart[k]);
-            }
-            catch (const std::bad_alloc&)
-            {
-                failed[k] = 1;
-            }
-        });
+        Run_Side_By_Side(apart.size(), Thread_Count(),
+                         [&](std::size_t k)
+                         {
+                             try
+                             {
+                                 Measure_Column(apart[k]);
+                             }
+                             catch (const std::bad_alloc&)
+                             {
+                                 failed[k] = 1;
+                             }
+                         });
         // A column that ran out of memory on its thread is measured again here, as before.
         for (std::size_t k = 0; k < apart.size(); ++k)
             if (failed[k])
@@ -522,7 +538,8 @@ public:
                     length = Text_Characters(text);
                 }
                 int32_t start = field_start + width - 1 - length; // right-aligned
-                if (column->justification == 1 || (column->justification == 0 && column->format == FORMAT_TEXT))
+                if (column->justification == 1 ||
+                    (column->justification == 0 && column->format == FORMAT_TEXT))
                     start = field_start;
                 else if (column->justification == 3)
                     start = field_start + (width - 1 - length) / 2;
@@ -685,7 +702,8 @@ private:
                 std::string label;
                 for (int32_t code = 1; code <= column->nlevels + 1; ++code)
                 {
-                    if (labels != m_label_texts.end() && static_cast<std::size_t>(code) < labels->second.size())
+                    if (labels != m_label_texts.end() &&
+                        static_cast<std::size_t>(code) < labels->second.size())
                         label = labels->second[static_cast<std::size_t>(code)];
                     else
                         Get_Level_Label(column, code, &label);
@@ -755,7 +773,8 @@ private:
         Kept_Texts& kept = m_kept[i];
         kept = Kept_Texts{};
         int32_t widest = 1;
-        if (column->column_type == COLUMN_FACTOR && m_sheet->sheet_type == SHEET_TABLE && m_sheet->has_margins)
+        if (column->column_type == COLUMN_FACTOR && m_sheet->sheet_type == SHEET_TABLE &&
+            m_sheet->has_margins)
             widest = static_cast<int32_t>(std::strlen(m_sheet->margin_name));
         int32_t longest_text = 0;
         std::string text;
@@ -764,7 +783,8 @@ private:
         // kept without counting their characters or looking for non-ASCII bytes.
         const bool counted = !m_options.csv;
         kept.ascii = counted;
-        const auto keep = [&](const std::string& cell) {
+        const auto keep = [&](const std::string& cell)
+        {
             kept.Add(cell);
             if (!counted)
                 return;
@@ -826,9 +846,9 @@ private:
     bool Plain_Number_Column(const Column* column) const
     {
         const int32_t type = column->column_type;
-        return m_sheet->sheet_type != SHEET_SYMMETRIC_MATRIX && type != COLUMN_FACTOR && type != COLUMN_SYMMETRIC &&
-               !Is_Text_Type(type) && Is_Numeric_Column_Type(type) && !Has_Unloaded_Values(column) &&
-               column->value_count == m_sheet->row_count;
+        return m_sheet->sheet_type != SHEET_SYMMETRIC_MATRIX && type != COLUMN_FACTOR &&
+               type != COLUMN_SYMMETRIC && !Is_Text_Type(type) && Is_Numeric_Column_Type(type) &&
+               !Has_Unloaded_Values(column) && column->value_count == m_sheet->row_count;
     }
 
     // Whether Cell writes the cell at all.
@@ -873,7 +893,8 @@ private:
             const auto code = static_cast<int32_t>(level + 0.5);
             const auto labels = m_label_texts.find(column);
             std::string label;
-            if (labels != m_label_texts.end() && code >= 1 && static_cast<std::size_t>(code) < labels->second.size())
+            if (labels != m_label_texts.end() && code >= 1 &&
+                static_cast<std::size_t>(code) < labels->second.size())
                 label = labels->second[static_cast<std::size_t>(code)];
             else
                 Get_Level_Label(column, code, &label);
@@ -892,7 +913,8 @@ private:
                 Append_Csv_Field(out, First_Text_Characters(node && node->value.text ? node->value.text : "",
                                                             Get_Spreadsheet_Limits().max_text_length));
             else
-                *out = Quoted(node ? node->value.text : nullptr, quote, Get_Spreadsheet_Limits().max_text_length);
+                *out = Quoted(node ? node->value.text : nullptr, quote,
+                              Get_Spreadsheet_Limits().max_text_length);
             return true;
         }
         if (Is_Numeric_Column_Type(type) && m_sheet->sheet_type != SHEET_SYMMETRIC_MATRIX)
@@ -957,7 +979,8 @@ private:
         while (at < text.size())
         {
             std::size_t length = 1;
-            while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+            while (at + length < text.size() &&
+                   (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
                 ++length;
             if (static_cast<int32_t>(cells->size()) <= place)
                 cells->resize(static_cast<std::size_t>(place + 1), " ");
@@ -1056,7 +1079,8 @@ private:
 // The row lines. A file whose lines do not wrap takes them in blocks of rows; a large sheet has
 // its blocks made side by side, each by a thread from a cursor on its first row, and written in
 // order.
-void Put_Rows(const Sheet_Text& text, const Sheet* sheet, const Text_Output_Options& options, Line_Output* output)
+void Put_Rows(const Sheet_Text& text, const Sheet* sheet, const Text_Output_Options& options,
+              Line_Output* output)
 {
     constexpr int32_t BLOCK_ROWS = 8192;
     if (!output->Takes_Blocks())
@@ -1069,8 +1093,9 @@ void Put_Rows(const Sheet_Text& text, const Sheet* sheet, const Text_Output_Opti
     }
     // Comma-separated lines (which never end with a comma to drop) go straight into the block.
     const bool csv = options.csv && !options.commas;
-    const auto make_block = [&](std::size_t b, int32_t block_rows, Sheet_Text::Row_Cursor* cursor,
-                                std::string* block) {
+    const auto make_block =
+        [&](std::size_t b, int32_t block_rows, Sheet_Text::Row_Cursor* cursor, std::string* block)
+    {
         block->clear();
         const int32_t end = std::min(sheet->row_count, static_cast<int32_t>(b + 1) * block_rows);
         for (int32_t row = static_cast<int32_t>(b) * block_rows; row < end; ++row)
@@ -1112,20 +1137,22 @@ void Put_Rows(const Sheet_Text& text, const Sheet* sheet, const Text_Output_Opti
     for (std::size_t first = 0; first < cursors.size(); first += threads)
     {
         const std::size_t count = std::min(threads, cursors.size() - first);
-        Run_Side_By_Side(count, count, [&](std::size_t k) {
-            // The block's own cursor is worked on a copy: a block that runs out of memory is made
-            // again here from its first row.
-            Sheet_Text::Row_Cursor cursor = cursors[first + k];
-            failed[k] = 0;
-            try
-            {
-                make_block(first + k, BLOCK_ROWS, &cursor, &blocks[k]);
-            }
-            catch (const std::bad_alloc&)
-            {
-                failed[k] = 1;
-            }
-        });
+        Run_Side_By_Side(count, count,
+                         [&](std::size_t k)
+                         {
+                             // The block's own cursor is worked on a copy: a block that runs out of memory is
+                             // made again here from its first row.
+                             Sheet_Text::Row_Cursor cursor = cursors[first + k];
+                             failed[k] = 0;
+                             try
+                             {
+                                 make_block(first + k, BLOCK_ROWS, &cursor, &blocks[k]);
+                             }
+                             catch (const std::bad_alloc&)
+                             {
+                                 failed[k] = 1;
+                             }
+                         });
         for (std::size_t k = 0; k < count; ++k)
         {
             if (failed[k])
@@ -1147,11 +1174,13 @@ void Put_Title(Sheet* sheet, const char* path, bool printing, Line_Output* outpu
     if (!printing)
         std::snprintf(line, sizeof line, "\"%s  (Created by QuarNel: %li/%li/%li %li:%2li:%2li)\"", path,
                       static_cast<long>(now.tm_mday), static_cast<long>(now.tm_mon + 1), year,
-                      static_cast<long>(now.tm_hour), static_cast<long>(now.tm_min), static_cast<long>(now.tm_sec));
+                      static_cast<long>(now.tm_hour), static_cast<long>(now.tm_min),
+                      static_cast<long>(now.tm_sec));
     else
         std::snprintf(line, sizeof line, "QuarNel %s     %li/%li/%li %li:%2li:%2li", sheet->title_text,
                       static_cast<long>(now.tm_mday), static_cast<long>(now.tm_mon + 1), year,
-                      static_cast<long>(now.tm_hour), static_cast<long>(now.tm_min), static_cast<long>(now.tm_sec));
+                      static_cast<long>(now.tm_hour), static_cast<long>(now.tm_min),
+                      static_cast<long>(now.tm_sec));
     output->Put(line);
     const bool shows = sheet->view_options ? sheet->view_options->show_descriptions != 0 : false;
     if (printing)
@@ -1184,7 +1213,8 @@ int16_t Fail(const char* text)
 int16_t Write_Sheet_Text(Sheet* sheet, const char* path, int16_t drop_empty, const Text_Output_Options* given,
                          int32_t text_window)
 {
-    if (!Is_Live_Sheet(sheet) || !path || sheet->row_count <= 0 || sheet->column_count <= 0 || !sheet->first_column)
+    if (!Is_Live_Sheet(sheet) || !path || sheet->row_count <= 0 || sheet->column_count <= 0 ||
+        !sheet->first_column)
         return 0;
     const bool printing = std::strcmp(path, TEXT_TO_PRINTER) == 0;
     const Text_Output_Options options = given ? *given : Text_Output_Options();
@@ -1199,8 +1229,9 @@ int16_t Write_Sheet_Text(Sheet* sheet, const char* path, int16_t drop_empty, con
     if (printing)
     {
         if (text.Rows_Written() > PRINT_ROW_LIMIT)
-            return Fail("This QuarNel spreadsheet it too long to print.\nPlease restrict or select the lines to "
-                        "print\nto be less than 65500 lines.");
+            return Fail(
+                "This QuarNel spreadsheet it too long to print.\nPlease restrict or select the lines to "
+                "print\nto be less than 65500 lines.");
         if (text_window != TEXT_WINDOW_OUTPUT)
             return 0;
     }

@@ -17,8 +17,8 @@ struct Sheet;
 // when complete, so a failed write leaves the old file as it was. The restriction: printing
 // leaves restricted (hidden) rows out; a file asks whether only the displayed rows are saved.
 // Printing more than 65,500 rows is refused. 1 on success, 0 on failure (with a message).
-int16_t Write_Sheet_Text(Sheet* sheet, const char* path, int16_t drop_empty, const Text_Output_Options* options,
-                         int32_t text_window);
+int16_t Write_Sheet_Text(Sheet* sheet, const char* path, int16_t drop_empty,
+                         const Text_Output_Options* options, int32_t text_window);
 
 // The comma-separated text of a sheet: names, comma-ended fields and quoted texts. Unless a copy,
 // the sheet takes the path and file type 38 and is marked saved. 1 on success.

@@ -17,8 +17,8 @@ struct Text_Output_Options
     // every digit, dates as yyyy-mm-dd and missing cells empty. The layout options above do not
     // apply.
     int16_t csv = 0;
-    int16_t end_marker = 0;  // a line ":" after the rows (files only)
-    int32_t line_width = 0;  // lines longer than this wrap; only 40 to 399 wrap at all
+    int16_t end_marker = 0; // a line ":" after the rows (files only)
+    int32_t line_width = 0; // lines longer than this wrap; only 40 to 399 wrap at all
 };
 
 // Where "To Printer" output goes: the text windows of the program. Only the Output window

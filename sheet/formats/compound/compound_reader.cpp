@@ -6,9 +6,8 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <string>
-
 #include <fcntl.h>
+#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,8 +31,8 @@ constexpr std::size_t MAX_SIGMAPLOT_SECTIONS = 100;
 
 uint32_t Get32(const unsigned char* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 void Message(const char* text, int kind)
@@ -88,12 +87,14 @@ const unsigned char* Sector_Bytes(const Xls_Storage& storage, uint32_t n, std::s
         *available = 0;
         return nullptr;
     }
-    *available = static_cast<std::size_t>(std::min<uint64_t>(storage.sector_size, storage.input_size - offset));
+    *available =
+        static_cast<std::size_t>(std::min<uint64_t>(storage.sector_size, storage.input_size - offset));
     return storage.input + offset;
 }
 
 // Follows the FAT from `start` for at most `limit` sectors, each sector at most once.
-Chain_End Resolve_Chain(const Xls_Storage& storage, uint32_t start, uint64_t limit, std::vector<uint32_t>& out)
+Chain_End Resolve_Chain(const Xls_Storage& storage, uint32_t start, uint64_t limit,
+                        std::vector<uint32_t>& out)
 {
     out.clear();
     if (storage.fat_count == 0)
@@ -238,8 +239,9 @@ bool Is_Root_Entry(const unsigned char* entry)
 
 bool Is_Data_Stream_Name(const unsigned char* entry)
 {
-    static const char* const names[] = {"PerfectOffice_MAIN", "NativeContent_MAIN", "Worksheet", "Contents",
-                                        "WorksheetData", "WorksheetData15", "WorksheetData16"};
+    static const char* const names[] = {"PerfectOffice_MAIN", "NativeContent_MAIN", "Worksheet",
+                                        "Contents",           "WorksheetData",      "WorksheetData15",
+                                        "WorksheetData16"};
     for (const char* name : names)
         if (Entry_Named(entry, name))
             return true;
@@ -385,7 +387,8 @@ const unsigned char* Choose_Directory_Entry(Xls_Storage& storage, bool& notebook
         {
             if (i + 1 < entries && Entry_Named(entry + DIRECTORY_ENTRY, "Workbook"))
             {
-                Message("This file contains an Excel 95 AND an Excel 97 data stream\nReading the Excel 97 Data stream",
+                Message("This file contains an Excel 95 AND an Excel 97 data stream\nReading the Excel 97 "
+                        "Data stream",
                         MESSAGE_WARNING);
                 continue;
             }
@@ -477,7 +480,8 @@ bool Has_Workbook_Bof(Xls_Storage& storage)
 // Finds `pattern` in the chain from `sector`. Sectors in `searched` were scanned from an
 // earlier head for the same pattern: the scan stops there once a match across the border has
 // been ruled out, so merging chains of a damaged FAT are not scanned again and again.
-int Find_Pattern(Xls_Storage& storage, uint32_t sector, const unsigned char* pattern, int length, Sector_Set& searched)
+int Find_Pattern(Xls_Storage& storage, uint32_t sector, const unsigned char* pattern, int length,
+                 Sector_Set& searched)
 {
     if (length <= 0 || length > 8)
         return 1;
@@ -555,7 +559,8 @@ int Open_Compound(Xls_Storage& storage, const char* path, const unsigned char* h
     if (storage.directory.empty() || !Is_Root_Entry(storage.directory.data()))
     {
         if (verbose)
-            Message("Root Directory not found in OLE Compound Document.\nThis file could be corrupt\nIf Excel will "
+            Message("Root Directory not found in OLE Compound Document.\nThis file could be corrupt\nIf "
+                    "Excel will "
                     "read it, resave it with a new file name.",
                     MESSAGE_ERROR);
         return 1;
@@ -582,7 +587,8 @@ int Open_Compound(Xls_Storage& storage, const char* path, const unsigned char* h
     }
     else if (entry == nullptr)
     {
-        Message("XLS Workbook not found in OLE Directory.\nThis OLE document is not an Excel file.", MESSAGE_ERROR);
+        Message("XLS Workbook not found in OLE Directory.\nThis OLE document is not an Excel file.",
+                MESSAGE_ERROR);
         return 1;
     }
     else
@@ -604,7 +610,8 @@ int Open_Compound(Xls_Storage& storage, const char* path, const unsigned char* h
     {
         if (storage.mini_fat_start == 0 || storage.mini_fat_start >= storage.fat_count)
         {
-            Message("Invalid Data Storage location:  Attempting to correct this error.\n(This only occurs in small "
+            Message("Invalid Data Storage location:  Attempting to correct this error.\n(This only occurs in "
+                    "small "
                     "Excel 5/95 files.\nAdd a blank page and resave to fix this error.).",
                     MESSAGE_WARNING);
             return 1;
@@ -699,7 +706,8 @@ int Open_Input(Xls_Storage& storage, const char* path, int verbose)
 int Open_Clipboard_Compound(Xls_Storage& storage)
 {
     unsigned char header[HEADER_SIZE] = {};
-    if (storage.input_size < HEADER_SIZE || std::memcmp(storage.input, OLE_SIGNATURE, sizeof OLE_SIGNATURE) != 0)
+    if (storage.input_size < HEADER_SIZE ||
+        std::memcmp(storage.input, OLE_SIGNATURE, sizeof OLE_SIGNATURE) != 0)
     {
         Message("Invalid Excel Clipboard", MESSAGE_ERROR);
         return 1;
@@ -774,9 +782,10 @@ int Open_Clipboard_Compound(Xls_Storage& storage)
     }
     if (storage.mini_fat_start == 0 || storage.mini_fat_start >= storage.fat_count)
     {
-        Message("Invalid Data Storage location:  Attempting to correct this error.\n(This only occurs in small "
-                "Excel 5/95 files.\nAdd a blank page and resave to fix this error.).",
-                MESSAGE_WARNING);
+        Message(
+            "Invalid Data Storage location:  Attempting to correct this error.\n(This only occurs in small "
+            "Excel 5/95 files.\nAdd a blank page and resave to fix this error.).",
+            MESSAGE_WARNING);
         return 1;
     }
     Read_Mini_Tables(storage);
@@ -790,11 +799,12 @@ Xls_Storage::~Xls_Storage()
     Close_Xls_Storage(*this);
 }
 
-int Open_Xls_Storage_Bytes(Xls_Storage& storage, const char* path, const unsigned char* data, std::size_t size,
-                           int verbose)
+int Open_Xls_Storage_Bytes(Xls_Storage& storage, const char* path, const unsigned char* data,
+                           std::size_t size, int verbose)
 {
     if (storage.input != nullptr || !storage.stream_buffer.empty())
-        Message("Internal Spreadsheet Error: Pointer to xls_buf was not NULL on open XLS file.", MESSAGE_ERROR);
+        Message("Internal Spreadsheet Error: Pointer to xls_buf was not NULL on open XLS file.",
+                MESSAGE_ERROR);
     if (!storage.fat.empty() && verbose)
         Message("Internal Spreadsheet Error: FAT pointer not NULL on entry to open XLS file.", MESSAGE_ERROR);
     Close_Xls_Storage(storage);
@@ -817,7 +827,8 @@ int Open_Clipboard_Storage(Xls_Storage& storage, const unsigned char* data, std:
 int Open_Xls_Storage(Xls_Storage& storage, const char* path, int verbose)
 {
     if (storage.input != nullptr || !storage.stream_buffer.empty())
-        Message("Internal Spreadsheet Error: Pointer to xls_buf was not NULL on open XLS file.", MESSAGE_ERROR);
+        Message("Internal Spreadsheet Error: Pointer to xls_buf was not NULL on open XLS file.",
+                MESSAGE_ERROR);
     if (!storage.fat.empty() && verbose)
         Message("Internal Spreadsheet Error: FAT pointer not NULL on entry to open XLS file.", MESSAGE_ERROR);
     Close_Xls_Storage(storage);

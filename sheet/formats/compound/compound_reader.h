@@ -31,8 +31,8 @@ int Open_Xls_Storage(Xls_Storage& storage, const char* path, int verbose);
 
 // The same over the bytes of a file already in memory (the clipboard, tests, fuzzing); `path`
 // names it in the messages. The bytes must stay valid until Close_Xls_Storage.
-int Open_Xls_Storage_Bytes(Xls_Storage& storage, const char* path, const unsigned char* data, std::size_t size,
-                           int verbose);
+int Open_Xls_Storage_Bytes(Xls_Storage& storage, const char* path, const unsigned char* data,
+                           std::size_t size, int verbose);
 
 // Opens the compound document that a spreadsheet program puts on the clipboard in its "Biff5"
 // format: its stream named "Bo..." (then excel97 is 0) or "Workbook" (excel97 1) becomes the

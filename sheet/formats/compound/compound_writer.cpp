@@ -33,8 +33,8 @@ void Put32(unsigned char* p, uint32_t v)
 
 uint32_t Get32(const unsigned char* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 uint32_t Ceil_Div(uint64_t a, uint64_t b)
@@ -48,8 +48,9 @@ const unsigned char EXCEL97_CLASS[16] = {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x0
 const unsigned char EXCEL5_CLASS[16] = {0x10, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                         0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
 
-void Put_Entry(unsigned char* entry, const char* name, std::size_t name_length, int type, int colour, uint32_t left,
-               uint32_t right, uint32_t child, const unsigned char* class_id, uint32_t start, uint32_t size)
+void Put_Entry(unsigned char* entry, const char* name, std::size_t name_length, int type, int colour,
+               uint32_t left, uint32_t right, uint32_t child, const unsigned char* class_id, uint32_t start,
+               uint32_t size)
 {
     std::memset(entry, 0, 128);
     for (std::size_t i = 0; i < name_length && i < 31; ++i)
@@ -100,9 +101,10 @@ int Append_Xls_Bytes(Xls_Storage& storage, const void* bytes, long count)
         if (filled > storage.max_stream_size || end > filled)
         {
             char text[200];
-            std::snprintf(text, sizeof text,
-                          "Data space in Excel required exceeds QuarNel capabilities to add spreadsheet (%liMB)!",
-                          static_cast<long>(storage.max_stream_size / 1048576));
+            std::snprintf(
+                text, sizeof text,
+                "Data space in Excel required exceeds QuarNel capabilities to add spreadsheet (%liMB)!",
+                static_cast<long>(storage.max_stream_size / 1048576));
             Show_Sheet_Message(text, MESSAGE_ERROR);
             return 1;
         }
@@ -136,7 +138,8 @@ Compound_Layout Plan_Compound_File(uint32_t workbook_bytes, int excel97)
     }
     else if (layout.small_workbook)
     {
-        layout.mini_stream_sectors = Ceil_Div((3 + static_cast<uint64_t>(Ceil_Div(w, MINI_SECTOR))) * MINI_SECTOR, SECTOR);
+        layout.mini_stream_sectors =
+            Ceil_Div((3 + static_cast<uint64_t>(Ceil_Div(w, MINI_SECTOR))) * MINI_SECTOR, SECTOR);
         n = layout.mini_stream_sectors + 3;
         others = layout.mini_stream_sectors + 2;
     }
@@ -147,7 +150,8 @@ Compound_Layout Plan_Compound_File(uint32_t workbook_bytes, int excel97)
         others = n;
     }
     uint32_t b = n / 127 + 1;
-    auto difat_for = [](uint32_t fat) { return fat > HEADER_DIFAT_ENTRIES ? (fat - HEADER_DIFAT_ENTRIES) / 127 + 1 : 0; };
+    auto difat_for = [](uint32_t fat)
+    { return fat > HEADER_DIFAT_ENTRIES ? (fat - HEADER_DIFAT_ENTRIES) / 127 + 1 : 0; };
     uint32_t d = difat_for(b);
     // Each FAT sector holds 128 entries, one for every sector including the FAT and DIFAT
     // sectors themselves; past about 30,000 sectors the count above can leave the last DIFAT
@@ -173,7 +177,8 @@ Compound_Layout Plan_Compound_File(uint32_t workbook_bytes, int excel97)
     if (!layout.small_workbook)
         next += layout.workbook_sectors;
     layout.total_sectors = next;
-    layout.root_size = excel97 ? 0 : (layout.small_workbook ? 192 + MINI_SECTOR * Ceil_Div(w, MINI_SECTOR) : 192);
+    layout.root_size =
+        excel97 ? 0 : (layout.small_workbook ? 192 + MINI_SECTOR * Ceil_Div(w, MINI_SECTOR) : 192);
     return layout;
 }
 
@@ -193,10 +198,11 @@ int Write_Compound_File(Xls_Storage& storage)
     if (storage.filled > storage.max_stream_size)
     {
         char text[200];
-        std::snprintf(text, sizeof text,
-                      "XLS File too large (%lu) for this version of QuarNel.\nWrite to dBase (DBF) format to import "
-                      "into Excel",
-                      static_cast<unsigned long>(storage.filled));
+        std::snprintf(
+            text, sizeof text,
+            "XLS File too large (%lu) for this version of QuarNel.\nWrite to dBase (DBF) format to import "
+            "into Excel",
+            static_cast<unsigned long>(storage.filled));
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
@@ -252,7 +258,8 @@ int Write_Compound_File(Xls_Storage& storage)
 
     // The FAT.
     std::vector<uint32_t> fat(static_cast<std::size_t>(b) * 128, FREE_SECTOR);
-    auto chain = [&](uint32_t first, uint32_t count) {
+    auto chain = [&](uint32_t first, uint32_t count)
+    {
         for (uint32_t k = 0; k < count; ++k)
             fat[first + k] = k + 1 < count ? first + k + 1 : END_OF_CHAIN;
     };
@@ -286,18 +293,18 @@ int Write_Compound_File(Xls_Storage& storage)
         // The property streams are written out to their 4096 bytes, and so they are listed.
         Put_Entry(directory + 256, streams.first_name, streams.first_name_length, 2, 1, 1, 3, NONE, nullptr,
                   layout.first_property, 4096);
-        Put_Entry(directory + 384, streams.second_name, streams.second_name_length, 2, 1, NONE, NONE, NONE, nullptr,
-                  layout.first_property + 8, 4096);
+        Put_Entry(directory + 384, streams.second_name, streams.second_name_length, 2, 1, NONE, NONE, NONE,
+                  nullptr, layout.first_property + 8, 4096);
     }
     else
     {
         Put_Entry(directory, "Root Entry", 10, 5, 0, NONE, NONE, 2, EXCEL5_CLASS, 3, layout.root_size);
         Put_Entry(directory + 128, "Book", 4, 2, 0, NONE, NONE, NONE, nullptr,
                   layout.small_workbook ? 3 : layout.first_workbook, w);
-        Put_Entry(directory + 256, streams.first_name, streams.first_name_length, 2, 1, 1, 3, NONE, nullptr, 0,
-                  streams.first_size);
-        Put_Entry(directory + 384, streams.second_name, streams.second_name_length, 2, 0, NONE, NONE, NONE, nullptr,
-                  2, streams.second_size);
+        Put_Entry(directory + 256, streams.first_name, streams.first_name_length, 2, 1, 1, 3, NONE, nullptr,
+                  0, streams.first_size);
+        Put_Entry(directory + 384, streams.second_name, streams.second_name_length, 2, 0, NONE, NONE, NONE,
+                  nullptr, 2, streams.second_size);
     }
 
     // The mini-FAT and the start of the mini-stream (the two small property streams).
@@ -321,7 +328,8 @@ int Write_Compound_File(Xls_Storage& storage)
         std::memcpy(mini_head + 128, streams.second, streams.second_size);
     }
 
-    auto write_fat_sector = [&](uint32_t i) {
+    auto write_fat_sector = [&](uint32_t i)
+    {
         unsigned char sector[SECTOR];
         for (uint32_t k = 0; k < 128; ++k)
             Put32(sector + 4 * k, fat[static_cast<std::size_t>(i) * 128 + k]);
@@ -333,7 +341,8 @@ int Write_Compound_File(Xls_Storage& storage)
         ok = Write_All(file, mini_fat, SECTOR);
     if (ok && layout.small_workbook)
     {
-        ok = Write_All(file, mini_head, sizeof mini_head) && Write_All(file, storage.stream_buffer.data(), w) &&
+        ok = Write_All(file, mini_head, sizeof mini_head) &&
+             Write_All(file, storage.stream_buffer.data(), w) &&
              Write_Zeros(file, static_cast<std::size_t>(u) * SECTOR - sizeof mini_head - w);
     }
     else if (ok)
@@ -354,8 +363,10 @@ int Write_Compound_File(Xls_Storage& storage)
         for (uint32_t i = 1; ok && i < b; ++i)
             ok = write_fat_sector(i);
         if (ok && excel97)
-            ok = Write_All(file, streams.first, streams.first_size) && Write_Zeros(file, 4096 - streams.first_size) &&
-                 Write_All(file, streams.second, streams.second_size) && Write_Zeros(file, 4096 - streams.second_size);
+            ok = Write_All(file, streams.first, streams.first_size) &&
+                 Write_Zeros(file, 4096 - streams.first_size) &&
+                 Write_All(file, streams.second, streams.second_size) &&
+                 Write_Zeros(file, 4096 - streams.second_size);
         if (ok)
             ok = Write_All(file, storage.stream_buffer.data(), w) &&
                  Write_Zeros(file, static_cast<std::size_t>(layout.workbook_sectors) * SECTOR - w);
@@ -431,7 +442,8 @@ int Rewrite_Workbook_Stream(Xls_Storage& storage)
         bool same = true;
         const std::size_t length = std::strlen(name);
         for (std::size_t k = 0; k <= length && same; ++k)
-            same = entry[2 * k] == (k < length ? static_cast<unsigned char>(name[k]) : 0) && entry[2 * k + 1] == 0;
+            same = entry[2 * k] == (k < length ? static_cast<unsigned char>(name[k]) : 0) &&
+                   entry[2 * k + 1] == 0;
         if (same)
         {
             entry_index = i;
@@ -457,13 +469,15 @@ int Rewrite_Workbook_Stream(Xls_Storage& storage)
         std::vector<uint32_t> mini_fat_chain = Chain_Of(storage, storage.mini_fat_start);
         std::vector<uint32_t> old_chain;
         std::vector<unsigned char> seen(storage.mini_fat_count, 0);
-        for (uint32_t m = storage.stream_start; m < storage.mini_fat_count && !seen[m]; m = storage.mini_fat[m])
+        for (uint32_t m = storage.stream_start; m < storage.mini_fat_count && !seen[m];
+             m = storage.mini_fat[m])
         {
             seen[m] = 1;
             old_chain.push_back(m);
         }
         const uint32_t needed = (size + mini - 1) / mini;
-        std::vector<uint32_t> mini_chain(old_chain.begin(), old_chain.begin() + std::min<std::size_t>(old_chain.size(), needed));
+        std::vector<uint32_t> mini_chain(old_chain.begin(),
+                                         old_chain.begin() + std::min<std::size_t>(old_chain.size(), needed));
         uint32_t search = 0;
         while (mini_chain.size() < needed)
         {
@@ -487,7 +501,8 @@ int Rewrite_Workbook_Stream(Xls_Storage& storage)
             storage.mini_fat[m] = END_OF_CHAIN;
             while (static_cast<uint64_t>(m) * mini / ss >= storage.mini_stream_sectors.size())
             {
-                if (storage.mini_stream_sectors.empty() || storage.mini_stream_sectors.back() >= storage.fat_count)
+                if (storage.mini_stream_sectors.empty() ||
+                    storage.mini_stream_sectors.back() >= storage.fat_count)
                 {
                     Show_Sheet_Message("Invalid sector in Root Entry FAT chain.", MESSAGE_ERROR);
                     return 0;
@@ -523,7 +538,8 @@ int Rewrite_Workbook_Stream(Xls_Storage& storage)
             // The rest of the last mini sector is zero.
             tail_sector.assign(mini - size % mini, 0);
             const Pending_Write& last = writes.back();
-            writes.push_back({last.offset + last.count, tail_sector.data(), static_cast<uint32_t>(tail_sector.size())});
+            writes.push_back(
+                {last.offset + last.count, tail_sector.data(), static_cast<uint32_t>(tail_sector.size())});
         }
         new_start = mini_chain.empty() ? END_OF_CHAIN : mini_chain.front();
         mini_changed = true;
@@ -552,7 +568,8 @@ int Rewrite_Workbook_Stream(Xls_Storage& storage)
         else
             old_chain = Chain_Of(storage, storage.stream_start);
         const uint32_t needed = std::max<uint32_t>(1, (size + ss - 1) / ss);
-        std::vector<uint32_t> chain(old_chain.begin(), old_chain.begin() + std::min<std::size_t>(old_chain.size(), needed));
+        std::vector<uint32_t> chain(old_chain.begin(),
+                                    old_chain.begin() + std::min<std::size_t>(old_chain.size(), needed));
         while (chain.size() < needed)
         {
             uint32_t sector = chain.empty() ? 0 : chain.back() + 1;
@@ -569,13 +586,15 @@ int Rewrite_Workbook_Stream(Xls_Storage& storage)
         for (std::size_t k = 0; k < chain.size(); ++k)
         {
             const uint32_t from = static_cast<uint32_t>(k * ss);
-            writes.push_back({Sector_Offset(storage, chain[k]), data + from, std::min<uint32_t>(ss, size - from)});
+            writes.push_back(
+                {Sector_Offset(storage, chain[k]), data + from, std::min<uint32_t>(ss, size - from)});
         }
         if (size % ss)
         {
             tail_sector.assign(ss - size % ss, 0);
             const Pending_Write& last = writes.back();
-            writes.push_back({last.offset + last.count, tail_sector.data(), static_cast<uint32_t>(tail_sector.size())});
+            writes.push_back(
+                {last.offset + last.count, tail_sector.data(), static_cast<uint32_t>(tail_sector.size())});
         }
         new_start = chain.front();
     }
@@ -597,7 +616,8 @@ int Rewrite_Workbook_Stream(Xls_Storage& storage)
     for (std::size_t i = 0; i < fat_bytes.size() / 4; ++i)
         Put32(fat_bytes.data() + 4 * i, i < storage.fat_count ? storage.fat[i] : FREE_SECTOR);
     for (uint32_t i = 0; i < storage.fat_sector_count; ++i)
-        writes.push_back({Sector_Offset(storage, storage.fat_sectors[i]), fat_bytes.data() + static_cast<std::size_t>(i) * ss, ss});
+        writes.push_back({Sector_Offset(storage, storage.fat_sectors[i]),
+                          fat_bytes.data() + static_cast<std::size_t>(i) * ss, ss});
     unsigned char header_fields[4 + 4 * 109];
     Put32(header_fields, storage.fat_sector_count);
     for (uint32_t i = 0; i < 109; ++i)
@@ -614,7 +634,8 @@ int Rewrite_Workbook_Stream(Xls_Storage& storage)
         writes.push_back({60, mini_fields, 8});
         mini_fat_bytes.resize(mini_fat_chain.size() * ss);
         for (std::size_t i = 0; i < mini_fat_bytes.size() / 4; ++i)
-            Put32(mini_fat_bytes.data() + 4 * i, i < storage.mini_fat_count ? storage.mini_fat[i] : FREE_SECTOR);
+            Put32(mini_fat_bytes.data() + 4 * i,
+                  i < storage.mini_fat_count ? storage.mini_fat[i] : FREE_SECTOR);
         for (std::size_t i = 0; i < mini_fat_chain.size(); ++i)
             writes.push_back({Sector_Offset(storage, mini_fat_chain[i]), mini_fat_bytes.data() + i * ss, ss});
     }
@@ -628,8 +649,9 @@ int Rewrite_Workbook_Stream(Xls_Storage& storage)
     Put32(entry_fields, new_start);
     Put32(entry_fields + 4, size);
     const std::size_t entry_offset = entry_index * 128;
-    writes.push_back({Sector_Offset(storage, storage.directory_sectors[entry_offset / ss]) + entry_offset % ss + 116,
-                      entry_fields, 8});
+    writes.push_back(
+        {Sector_Offset(storage, storage.directory_sectors[entry_offset / ss]) + entry_offset % ss + 116,
+         entry_fields, 8});
 
     // The file ends at a whole sector after the last one in use.
     uint64_t end = 0;
@@ -638,7 +660,8 @@ int Rewrite_Workbook_Stream(Xls_Storage& storage)
     end = (end + ss - 1) / ss * ss;
     for (const Pending_Write& write : writes)
     {
-        if (std::fseek(file, static_cast<long>(write.offset), SEEK_SET) != 0 || !Write_All(file, write.bytes, write.count))
+        if (std::fseek(file, static_cast<long>(write.offset), SEEK_SET) != 0 ||
+            !Write_All(file, write.bytes, write.count))
             return 0;
     }
     if (std::fseek(file, 0, SEEK_END) != 0)

@@ -135,11 +135,15 @@ Property_Streams Get_Property_Streams(bool excel97)
     static const std::vector<unsigned char> summary97 = Make_Summary_97();
     static const std::vector<unsigned char> document97 = Make_Document_Summary_97();
     static const char summary_name[] = "\x05SummaryInformation";
-    static const char document_name[] = "\x05" "DocumentSummaryInformation";
-    static const char comp_obj_name[] = "\x01" "CompObj";
+    static const char document_name[] = "\x05"
+                                        "DocumentSummaryInformation";
+    static const char comp_obj_name[] = "\x01"
+                                        "CompObj";
     if (excel97)
-        return {summary_name,  sizeof summary_name - 1,  summary97.data(),  static_cast<uint32_t>(summary97.size()),
-                document_name, sizeof document_name - 1, document97.data(), static_cast<uint32_t>(document97.size())};
+        return {summary_name,      sizeof summary_name - 1,
+                summary97.data(),  static_cast<uint32_t>(summary97.size()),
+                document_name,     sizeof document_name - 1,
+                document97.data(), static_cast<uint32_t>(document97.size())};
     return {comp_obj_name, sizeof comp_obj_name - 1, comp_obj.data(), static_cast<uint32_t>(comp_obj.size()),
             summary_name,  sizeof summary_name - 1,  summary5.data(), static_cast<uint32_t>(summary5.size())};
 }

@@ -39,10 +39,10 @@ struct SigmaPlot_Section
 // read past its end.
 enum Chain_End : int
 {
-    CHAIN_ENDED = 0,      // an end-of-chain (or free, FAT, DIFAT) entry: the stream ended too soon
-    CHAIN_OUT_OF_BOUNDS,  // an entry at or beyond the FAT's length
-    CHAIN_LOOPED,         // a sector met a second time: a damaged, cyclic chain
-    CHAIN_SIZE,           // the stream's size from its directory entry
+    CHAIN_ENDED = 0,     // an end-of-chain (or free, FAT, DIFAT) entry: the stream ended too soon
+    CHAIN_OUT_OF_BOUNDS, // an entry at or beyond the FAT's length
+    CHAIN_LOOPED,        // a sector met a second time: a damaged, cyclic chain
+    CHAIN_SIZE,          // the stream's size from its directory entry
 };
 
 struct Xls_Storage
@@ -64,7 +64,7 @@ struct Xls_Storage
     uint32_t filled = 0;
     uint32_t position = 0;
 
-    std::vector<uint32_t> fat;         // fat_count entries
+    std::vector<uint32_t> fat; // fat_count entries
     uint32_t fat_count = 0;
     std::vector<uint32_t> fat_sectors; // the DIFAT as a list
     uint32_t fat_sector_count = 0;
@@ -104,14 +104,14 @@ struct Xls_Storage
     // ---- reading: the file and the chosen stream ----
     const unsigned char* input = nullptr; // the whole file (mapped or the caller's bytes)
     std::size_t input_size = 0;
-    void* mapping = nullptr;               // set when `input` is a mapping of our own
+    void* mapping = nullptr; // set when `input` is a mapping of our own
     std::size_t mapping_size = 0;
-    std::vector<unsigned char> directory;  // the directory sectors read at the open
+    std::vector<unsigned char> directory;    // the directory sectors read at the open
     std::vector<uint32_t> directory_sectors; // where they lie
     std::vector<uint32_t> mini_stream_sectors;
-    std::vector<uint32_t> stream_sectors;  // the chosen stream's chain, in order
-    uint64_t stream_length = 0;            // bytes of the chosen stream that can be read
+    std::vector<uint32_t> stream_sectors; // the chosen stream's chain, in order
+    uint64_t stream_length = 0;           // bytes of the chosen stream that can be read
     Chain_End chain_end = CHAIN_ENDED;
-    uint64_t stream_offset = 0;            // offset of the next unread byte in the stream
+    uint64_t stream_offset = 0; // offset of the next unread byte in the stream
     std::vector<SigmaPlot_Section> sigmaplot_sections;
 };

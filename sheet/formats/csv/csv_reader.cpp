@@ -87,7 +87,8 @@ public:
             return false;
         const void* found = std::memchr(m_bytes.data() + m_at, '\n', m_bytes.size() - m_at);
         const std::size_t stop =
-            found ? static_cast<std::size_t>(static_cast<const char*>(found) - m_bytes.data()) + 1 : m_bytes.size();
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - m_bytes.data()) + 1
+                  : m_bytes.size();
         *begin = m_bytes.data() + m_at;
         *length = stop - m_at;
         m_at = stop;
@@ -106,7 +107,7 @@ constexpr int32_t SHORT_TEXT_LINES = 10;
 int32_t Count_Lines(std::string_view text, int32_t limit)
 {
     int32_t count = 0;
-    for (const char* p = text.data(), *end = p + text.size(); count < limit; ++count)
+    for (const char *p = text.data(), *end = p + text.size(); count < limit; ++count)
     {
         const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
         if (!found)
@@ -271,7 +272,8 @@ void Append_To_Target(Sheet* target, Sheet* made, const char* path)
 {
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     std::vector<Column*> columns;
-    for (Column* column = made->first_column ? made->first_column->next : nullptr; column; column = column->next)
+    for (Column* column = made->first_column ? made->first_column->next : nullptr; column;
+         column = column->next)
         columns.push_back(column);
     for (Column* column : columns)
     {
@@ -457,8 +459,9 @@ int16_t Read_CSV_Text(Sheet* target, const char* path, std::size_t size,
                 if (static_cast<long>(line.size()) + 4 > RECORD_LIMIT)
                 {
                     char message[160];
-                    std::snprintf(message, sizeof message, "Combined CSV line length > maximum %li at line %li",
-                                  RECORD_LIMIT, line_number);
+                    std::snprintf(message, sizeof message,
+                                  "Combined CSV line length > maximum %li at line %li", RECORD_LIMIT,
+                                  line_number);
                     Show_Sheet_Message(message, MESSAGE_WARNING);
                     break;
                 }
@@ -481,9 +484,10 @@ int16_t Read_CSV_Text(Sheet* target, const char* path, std::size_t size,
     if (reading.limit != NO_LIMIT && data_lines < reading.limit)
     {
         char message[200];
-        std::snprintf(message, sizeof message,
-                      "CSV Read Warning: Only %li data lines were found\n when a maximum of %li were specified.",
-                      static_cast<long>(data_lines), static_cast<long>(reading.limit));
+        std::snprintf(
+            message, sizeof message,
+            "CSV Read Warning: Only %li data lines were found\n when a maximum of %li were specified.",
+            static_cast<long>(data_lines), static_cast<long>(reading.limit));
         Show_Sheet_Message(message, MESSAGE_WARNING);
     }
 
@@ -517,8 +521,8 @@ int16_t Read_CSV_Text(Sheet* target, const char* path, std::size_t size,
     if (!kept_text.empty())
     {
         const Text_Import_Result imported =
-            Text_To_Sheet(import_text, check_only, 1, tab, stored, separators, options ? options->Keep_Names : 0, 0,
-                          options ? options->Size_Columns : 0);
+            Text_To_Sheet(import_text, check_only, 1, tab, stored, separators,
+                          options ? options->Keep_Names : 0, 0, options ? options->Size_Columns : 0);
         if (bytes.Truncated())
         {
             // What was read is not the file: its end went missing on the way.
@@ -565,7 +569,8 @@ int16_t Read_CSV_Text(Sheet* target, const char* path, std::size_t size,
 
 int16_t Read_CSV_File(Sheet* target, const char* path, CSV_Import_Options* options)
 {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(path ? std::fopen(path, "rb") : nullptr, &std::fclose);
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(path ? std::fopen(path, "rb") : nullptr,
+                                                            &std::fclose);
     if (!file)
     {
         Show("CSV file %.100s not found.", path ? path : "", MESSAGE_ERROR);

@@ -1,8 +1,8 @@
 #include "sheet/formats/csv/paste_text.h"
 
 #include "sheet/formats/csv/refused_items.h"
-#include "sheet/formats/excel/excel_clipboard.h"
 #include "sheet/formats/csv/text_items.h"
+#include "sheet/formats/excel/excel_clipboard.h"
 #include "sheet/model/cells/cell_edit_selection.h"
 #include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/cells/import_questions.h"
@@ -19,12 +19,12 @@
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/rows/row_insertion.h"
 #include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/selection/cell_set.h"
+#include "sheet/model/selection/sheet_selection.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_entry.h"
 #include "sheet/model/undo/undo_ring.h"
-#include "sheet/model/selection/cell_set.h"
-#include "sheet/model/selection/sheet_selection.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,7 +60,6 @@ bool Holds_Any(const std::string& text, const char* characters)
 {
     return text.find_first_of(characters) != std::string::npos;
 }
-
 
 bool Is_Text_Column(const Column* column)
 {
@@ -152,7 +151,8 @@ bool Find_Target(Sheet* sheet, Paste_Target* target, bool unrestricted_only)
 {
     switch (sheet->selection_mode)
     {
-    case SELECT_CELL_RANGE: {
+    case SELECT_CELL_RANGE:
+    {
         int32_t first = std::min(sheet->range_rows[1], sheet->range_rows[2]);
         int32_t last = std::max(sheet->range_rows[1], sheet->range_rows[2]);
         const int32_t left = std::max(std::min(sheet->range_columns[1], sheet->range_columns[2]), 1);
@@ -179,7 +179,8 @@ bool Find_Target(Sheet* sheet, Paste_Target* target, bool unrestricted_only)
         target->first_row = 0;
         target->last_row = sheet->row_count - 1;
         break;
-    case SELECT_ROWS: {
+    case SELECT_ROWS:
+    {
         int32_t first = -1;
         int32_t last = -1;
         for (Row_Record* r = sheet->first_row; r; r = r->next)
@@ -198,7 +199,8 @@ bool Find_Target(Sheet* sheet, Paste_Target* target, bool unrestricted_only)
         target->rows = true;
         break;
     }
-    default: {
+    default:
+    {
         if (Find_Cell_Set_Target(sheet, target, unrestricted_only))
             break;
         const int32_t start = std::max(sheet->focus_column, 1);
@@ -279,8 +281,9 @@ void Drop_Hidden_Columns(Paste_Target* target)
 // The hidden-columns question, the last answer its default: Yes, No or (in a range) Cancel.
 int Ask_Hidden_Columns(bool cancel)
 {
-    const int answer = Ask_Sheet_Question(HIDDEN_COLUMNS_QUESTION, cancel ? QUESTION_YES_NO_CANCEL : QUESTION_YES_NO,
-                                          g_hidden_answer == ANSWER_NO ? 2 : 1);
+    const int answer =
+        Ask_Sheet_Question(HIDDEN_COLUMNS_QUESTION, cancel ? QUESTION_YES_NO_CANCEL : QUESTION_YES_NO,
+                           g_hidden_answer == ANSWER_NO ? 2 : 1);
     if (answer != ANSWER_CANCEL || !cancel)
         g_hidden_answer = answer == ANSWER_YES ? ANSWER_YES : ANSWER_NO;
     return answer;
@@ -306,8 +309,7 @@ class Text_Paste
 {
 public:
     Text_Paste(Sheet* sheet, const Text_Import_Settings* settings)
-        : m_sheet(sheet),
-          m_options(*Get_Spreadsheet_Options()),
+        : m_sheet(sheet), m_options(*Get_Spreadsheet_Options()),
           m_refused(settings ? "\n  Errors occurred while creating columns from Clipboard:\n"
                              : "\n  Errors occurred while pasting clipboard data to cells:\n")
     {
@@ -443,7 +445,8 @@ void Text_Paste::Enter_Item(Column* column, int32_t row, const Text_Item& item)
         }
         else
             Get_Cell_Text(m_sheet, column->position, row, &text);
-        value = Splice_Edit_Selection(text, m_edit_start, m_edit_end, value, long_text ? 0 : CELL_TEXT_CHARACTERS);
+        value = Splice_Edit_Selection(text, m_edit_start, m_edit_end, value,
+                                      long_text ? 0 : CELL_TEXT_CHARACTERS);
     }
     // A table's classifying factors take no pasted items, but for the margin label.
     if (m_sheet->sheet_type == SHEET_TABLE && column->column_type == COLUMN_FACTOR)
@@ -464,10 +467,11 @@ void Text_Paste::Enter_Item(Column* column, int32_t row, const Text_Item& item)
         if (!m_levels_asked)
         {
             m_levels_asked = true;
-            m_add_levels = Ask_Sheet_Question("Some items on the clipboard not valid levels/labels\nin the current "
-                                              "factors in this sheet.\n\nDo you want to add these levels to the "
-                                              "factors in this sheet?",
-                                              QUESTION_YES_NO, 1) == ANSWER_YES;
+            m_add_levels =
+                Ask_Sheet_Question("Some items on the clipboard not valid levels/labels\nin the current "
+                                   "factors in this sheet.\n\nDo you want to add these levels to the "
+                                   "factors in this sheet?",
+                                   QUESTION_YES_NO, 1) == ANSWER_YES;
             if (m_add_levels)
                 Set_Auto_Add_Levels(1);
         }
@@ -579,8 +583,8 @@ bool Table_Extends(const Sheet* sheet)
     return sheet->sheet_type != SHEET_TABLE || sheet->table_ways <= 2 || sheet->tables_in_columns;
 }
 
-int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Settings* settings, int16_t new_sheet,
-                        const std::string& text)
+int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Settings* settings,
+                        int16_t new_sheet, const std::string& text)
 {
     Sheet* sheet = m_sheet;
     const bool unrestricted_only = sheet->restriction_active && !sheet->show_restricted;
@@ -631,7 +635,8 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
     const std::size_t data_lines = lines.size() - std::min(lines.size(), first_data);
 
     Get_Cell_Edit_Selection(&m_edit_start, &m_edit_end);
-    m_splice = m_target.current_cell && !names && !new_sheet && data_lines == 1 && m_edit_start != m_edit_end &&
+    m_splice = m_target.current_cell && !names && !new_sheet && data_lines == 1 &&
+               m_edit_start != m_edit_end &&
                std::none_of(lines[first_data].first, lines[first_data].second,
                             [this](char c) { return std::strchr(m_separators.c_str(), c) != nullptr; });
 
@@ -644,10 +649,12 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
     Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     const int32_t start = m_target.first_row;
     bool rows_added = false;
-    if (!m_target.range && m_extend && start + static_cast<int64_t>(one_line ? 1 : data_lines) > sheet->row_count)
+    if (!m_target.range && m_extend &&
+        start + static_cast<int64_t>(one_line ? 1 : data_lines) > sheet->row_count)
     {
         const int32_t wanted = start + static_cast<int32_t>(one_line ? 1 : data_lines) - sheet->row_count;
-        const int32_t at = sheet->sheet_type == SHEET_TABLE && sheet->has_margins ? sheet->row_count - 1 : sheet->row_count;
+        const int32_t at =
+            sheet->sheet_type == SHEET_TABLE && sheet->has_margins ? sheet->row_count - 1 : sheet->row_count;
         if (Insert_Rows(sheet, at, wanted, 1, 0, 0))
         {
             m_target.last_row = sheet->row_count - 1;
@@ -695,7 +702,8 @@ int16_t Text_Paste::Run(int16_t names, int16_t one_line, const Text_Import_Setti
     if (!m_target.columns.empty())
         sheet->focus_column = m_target.columns.front()->position;
     if (m_lost)
-        Show_Sheet_Message("At least one paste item has been lost due to row or column limitations.", MESSAGE_WARNING);
+        Show_Sheet_Message("At least one paste item has been lost due to row or column limitations.",
+                           MESSAGE_WARNING);
     Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_CELL_PASTE));
     m_refused.Report();
     if (m_options.clear_selection)
@@ -757,8 +765,8 @@ int16_t Read_Clipboard_Text(std::string* text, int32_t* length)
     return 1;
 }
 
-int16_t Paste_Text_To_Cells(Sheet* sheet, int16_t names, int16_t one_line, const Text_Import_Settings* settings,
-                            int16_t new_sheet, const char* text)
+int16_t Paste_Text_To_Cells(Sheet* sheet, int16_t names, int16_t one_line,
+                            const Text_Import_Settings* settings, int16_t new_sheet, const char* text)
 {
     if (!Is_Live_Sheet(sheet))
         return 0;

@@ -30,8 +30,9 @@ int16_t Read_Clipboard_Text(std::string* text, int32_t* length);
 // window; items that fall outside the Sheet are lost with one warning. 1 when the paste ran
 // (also when items were refused or the separators were refused); 0 when nothing could be
 // pasted (no text, Cancel at the hidden-columns question, a selection this paste cannot take).
-int16_t Paste_Text_To_Cells(Sheet* sheet, int16_t names, int16_t one_line, const Text_Import_Settings* settings,
-                            int16_t new_sheet, const char* text = nullptr);
+int16_t Paste_Text_To_Cells(Sheet* sheet, int16_t names, int16_t one_line,
+                            const Text_Import_Settings* settings, int16_t new_sheet,
+                            const char* text = nullptr);
 
 // Gives Text_To_Sheet its clipboard path (the clipboard's text, its Excel formats converted
 // first, pasted into the new Sheet), or takes it away again. The program installs it at

@@ -25,7 +25,8 @@ public:
             std::snprintf(entry, sizeof entry, " Bad cell data at: R%liC%li", static_cast<long>(row),
                           static_cast<long>(column_place));
         else if (m_short.size() < SHORT_LIST_FULL)
-            std::snprintf(entry, sizeof entry, ", R%liC%li", static_cast<long>(row), static_cast<long>(column_place));
+            std::snprintf(entry, sizeof entry, ", R%liC%li", static_cast<long>(row),
+                          static_cast<long>(column_place));
         else if (!m_cut)
         {
             std::snprintf(entry, sizeof entry, ", ...");

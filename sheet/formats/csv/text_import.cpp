@@ -50,8 +50,9 @@ constexpr int32_t LONG_TEXT_FROM = 91;
 // The date format code of year-month-day with separators.
 constexpr int ISO_DATE_FORMAT = 20;
 
-const char QUOTED_QUESTION[] = "Items in the text for the new spreadsheet look as if they are quoted\nDo you want "
-                               "to use the quotes to demark text items?";
+const char QUOTED_QUESTION[] =
+    "Items in the text for the new spreadsheet look as if they are quoted\nDo you want "
+    "to use the quotes to demark text items?";
 
 bool Is_Blank_Line(const char* p, const char* e)
 {
@@ -116,7 +117,8 @@ bool Is_Missing_Star(const Text_Item& item)
 // A missing number: an unquoted "*", or R's NA.
 bool Is_Missing_Number(const Text_Item& item)
 {
-    return Is_Missing_Star(item) || (item.end - item.begin == 2 && item.begin[0] == 'N' && item.begin[1] == 'A');
+    return Is_Missing_Star(item) ||
+           (item.end - item.begin == 2 && item.begin[0] == 'N' && item.begin[1] == 'A');
 }
 
 // An ISO date: yyyy-mm-dd.
@@ -233,23 +235,23 @@ struct Scanned_Part
 // The data lines [p, end) of a large text with quotes in use (so that no question can come up)
 // scanned in parts by threads, one part a thread, and joined in order into the kinds and the
 // line count. False, having done nothing, for a small text or a single core.
-bool Scan_Side_By_Side(const Text_Splitter& splitter, const char* p, const char* end, std::vector<int32_t>* kinds,
-                       int64_t* line_count)
+bool Scan_Side_By_Side(const Text_Splitter& splitter, const char* p, const char* end,
+                       std::vector<int32_t>* kinds, int64_t* line_count)
 {
     constexpr std::ptrdiff_t SMALLEST_PART = 1 << 20;
     const std::ptrdiff_t size = end - p;
     if (size < 2 * SMALLEST_PART)
         return false; // before the cores are counted, which takes system calls
-    const std::size_t parts = std::min<std::size_t>(platform::UsableCores(8),
-                                                    static_cast<std::size_t>(size / SMALLEST_PART));
+    const std::size_t parts =
+        std::min<std::size_t>(platform::UsableCores(8), static_cast<std::size_t>(size / SMALLEST_PART));
     if (parts < 2)
         return false;
     // Each part begins at a line's start.
     std::vector<const char*> starts{p};
     for (std::size_t k = 1; k < parts; ++k)
     {
-        const char* guess = std::max(p + size / static_cast<std::ptrdiff_t>(parts) * static_cast<std::ptrdiff_t>(k),
-                                     starts.back());
+        const char* guess = std::max(
+            p + size / static_cast<std::ptrdiff_t>(parts) * static_cast<std::ptrdiff_t>(k), starts.back());
         starts.push_back(guess >= end ? end : Next_Line(splitter.Record_End(guess, end), end));
     }
     starts.push_back(end);
@@ -258,8 +260,8 @@ bool Scan_Side_By_Side(const Text_Splitter& splitter, const char* p, const char*
     try
     {
         for (std::size_t k = 1; k < parts; ++k)
-            workers.emplace_back(
-                [&scanned, &splitter, &starts, k, end]() { scanned[k].Scan(splitter, starts[k], starts[k + 1], end); });
+            workers.emplace_back([&scanned, &splitter, &starts, k, end]()
+                                 { scanned[k].Scan(splitter, starts[k], starts[k + 1], end); });
     }
     catch (const std::system_error&)
     {
@@ -387,7 +389,8 @@ std::string Cleaned_Item_Text(const Text_Item& item)
     {
         const std::size_t line_end = std::min(text.find('\n', from), text.size());
         std::string squeezed(line_end - from + 1, '\0');
-        const int kept = Trim_Copy(squeezed.data(), text.c_str() + from, static_cast<int>(line_end - from), 0);
+        const int kept =
+            Trim_Copy(squeezed.data(), text.c_str() + from, static_cast<int>(line_end - from), 0);
         cleaned.append(squeezed.data(), static_cast<std::size_t>(std::max(kept, 0)));
         if (line_end >= text.size())
             return cleaned;
@@ -709,10 +712,12 @@ Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
     try
     {
         for (std::size_t t = 0; t < threads; ++t)
-            workers.emplace_back([&pass, &shares, &stop, t]() {
-                if (!pass.Store_Numbers(shares[t], stop))
-                    stop = true;
-            });
+            workers.emplace_back(
+                [&pass, &shares, &stop, t]()
+                {
+                    if (!pass.Store_Numbers(shares[t], stop))
+                        stop = true;
+                });
     }
     catch (const std::system_error&)
     {
@@ -786,8 +791,8 @@ Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* 
     const Text_Splitter splitter = Make_Splitter(&used);
 
     std::vector<Column*> columns;
-    for (Column* c = sheet->first_column->next; c && columns.size() < static_cast<std::size_t>(sheet->column_count);
-         c = c->next)
+    for (Column* c = sheet->first_column->next;
+         c && columns.size() < static_cast<std::size_t>(sheet->column_count); c = c->next)
         columns.push_back(c);
     const std::size_t count = columns.size();
 
@@ -849,8 +854,7 @@ void Convert_Columns(const std::vector<Column*>& columns, const std::vector<int3
                                                 magnitude == SCAN_ISO_DATES ? ISO_DATE_FORMAT
                                                 : magnitude == SCAN_DATE    ? settings.Date_Format
                                                                             : 36,
-                                                0, 1,
-                                                magnitude == SCAN_TIME ? 1 : 0);
+                                                0, 1, magnitude == SCAN_TIME ? 1 : 0);
             if (format != 0)
                 Text_to_Variate(column, 1, format);
         }
@@ -1165,7 +1169,8 @@ void Use_Decimal_Points(std::string* text)
                 texts.resize(j + 1, 0);
             if (texts[j] || item.begin == item.end || Is_Missing_Number(item))
                 continue;
-            if (item.quoted || !(Is_Decimal_Comma_Number(item.begin, item.end) || Item_Is_Number(item.begin, item.end)))
+            if (item.quoted ||
+                !(Is_Decimal_Comma_Number(item.begin, item.end) || Item_Is_Number(item.begin, item.end)))
                 texts[j] = 1;
         }
         p = Next_Line(e, end);
@@ -1176,7 +1181,8 @@ void Use_Decimal_Points(std::string* text)
         const char* q = p;
         Text_Item item;
         for (std::size_t j = 0; splitter.Next(&q, e, &item); ++j)
-            if (!item.quoted && (j >= texts.size() || !texts[j]) && Is_Decimal_Comma_Number(item.begin, item.end))
+            if (!item.quoted && (j >= texts.size() || !texts[j]) &&
+                Is_Decimal_Comma_Number(item.begin, item.end))
             {
                 char* at = begin + (item.begin - begin);
                 *std::find(at, at + (item.end - item.begin), ',') = '.';
@@ -1194,8 +1200,8 @@ void Copy_Separators(Text_Import_Settings* settings, const char* separators)
 } // namespace
 
 Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_t delimited, int16_t tab,
-                                 int32_t line_count, const char* separators, int16_t keep_names, int16_t from_dde,
-                                 int16_t size_columns)
+                                 int32_t line_count, const char* separators, int16_t keep_names,
+                                 int16_t from_dde, int16_t size_columns)
 {
     const Text_Import_Result none{TEXT_IMPORT_NONE, nullptr};
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
@@ -1296,10 +1302,11 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
         if (column_count <= column_limit)
             return;
         char message[240];
-        std::snprintf(message, sizeof message,
-                      "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
-                      "increased with \"Maximum Columns\" in the Spreadsheet options.",
-                      static_cast<long>(column_limit));
+        std::snprintf(
+            message, sizeof message,
+            "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
+            "increased with \"Maximum Columns\" in the Spreadsheet options.",
+            static_cast<long>(column_limit));
         Show_Sheet_Message(message, MESSAGE_WARNING);
         column_count = column_limit;
     };
@@ -1326,7 +1333,8 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
         for (std::size_t j = 0; writers && j < columns.size(); ++j)
             writers[j].Finish();
     };
-    const auto fail = [&]() {
+    const auto fail = [&]()
+    {
         finish_writers();
         Deallocate_Sheet(sheet, 0, 0);
         Set_Current_Sheet(before);
@@ -1339,7 +1347,8 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
     const char* end = text ? text + std::strlen(text) : nullptr;
     const char* first = text;
     if (text)
-        while (first < end && !settings->Delimited && (*first == '"' || Is_Blank_Line(first, Line_End(first, end))))
+        while (first < end && !settings->Delimited &&
+               (*first == '"' || Is_Blank_Line(first, Line_End(first, end))))
             first = Next_Line(Line_End(first, end), end);
     const int32_t undo_size = sheet->undo_size;
     const int16_t in_dialog = sheet->in_dialog;
@@ -1385,8 +1394,8 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
             g_clipboard.paste_text_to_cells(sheet, names, excel_text.get());
             break;
         }
-        const Entry entry =
-            Enter_Text_Cells(sheet, names, settings, text, guessed ? &kinds : nullptr, writers.get(), columns.size());
+        const Entry entry = Enter_Text_Cells(sheet, names, settings, text, guessed ? &kinds : nullptr,
+                                             writers.get(), columns.size());
         finish_writers();
         if (entry != Entry::kinds_differ)
             break;

@@ -78,8 +78,8 @@ const Text_Import_Settings& Get_Text_Import_Settings();
 // names are not checked or made unique; size_columns: the columns are sized by their contents.
 // On success the Sheet is the current Sheet.
 Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_t delimited, int16_t tab,
-                                 int32_t line_count, const char* separators, int16_t keep_names, int16_t from_dde,
-                                 int16_t size_columns);
+                                 int32_t line_count, const char* separators, int16_t keep_names,
+                                 int16_t from_dde, int16_t size_columns);
 
 // Enters the text into a Sheet just made for it: with `names`, its first line renames the
 // columns (markers removed, made legal and unique); every further line fills the next row, one

@@ -26,9 +26,8 @@ const char* Text_Splitter::Closing_Quote(const char* p, const char* e, char q, b
         if (!found)
             return e;
         const char* at = static_cast<const char*>(found);
-        const auto ends_item = [&](const char* after) {
-            return after >= e || *after == '\r' || m_separator[static_cast<unsigned char>(*after)];
-        };
+        const auto ends_item = [&](const char* after)
+        { return after >= e || *after == '\r' || m_separator[static_cast<unsigned char>(*after)]; };
         // A backslash before the quote escapes it (R's write.table), unless the quote ends the
         // item ("C:\"). Before a doubled quote it is an escape only when the second quote ends
         // the item ("ends with \""); otherwise it is a backslash and the quotes are doubled.
@@ -123,9 +122,8 @@ bool Text_Splitter::Opens_Item(const char* record, const char* at) const
     // separator that ended the item before it. So a quote opens an item when what comes before
     // it, past such blanks, is the record's start or a separator, or when the first of those
     // blanks is itself a separator that ended the item before.
-    const auto skipped = [&](char c) {
-        return c == ' ' || (m_blank_first && m_separator[static_cast<unsigned char>(c)]);
-    };
+    const auto skipped = [&](char c)
+    { return c == ' ' || (m_blank_first && m_separator[static_cast<unsigned char>(c)]); };
     const char* j = at;
     while (j > record && skipped(j[-1]))
         --j;

@@ -3,8 +3,8 @@
 // The items of one record of delimited text: a separator set, blanks before an item skipped,
 // quoted items (double quote or, unless the caller says otherwise, apostrophe; a doubled quote
 // character standing for one, and a backslash before a quote character, as R's write.table
-// writes it, standing for the quote) when quotes are in use. A double-quoted item may hold line ends, so a record may run over several
-// lines. Items are views into the text; nothing is allocated per item.
+// writes it, standing for the quote) when quotes are in use. A double-quoted item may hold line ends, so a
+// record may run over several lines. Items are views into the text; nothing is allocated per item.
 
 #include <cstddef>
 #include <cstdint>

@@ -510,7 +510,8 @@ void Read_DDE_Server_Programs()
     for (const char* service : DDE_SERVER_SERVICES)
     {
         std::string command;
-        if (ReadRegistryString(DDE_SERVERS_KEY, service, "", command, DDE_SERVER_COMMAND_LIMIT) == kRegistryOk)
+        if (ReadRegistryString(DDE_SERVERS_KEY, service, "", command, DDE_SERVER_COMMAND_LIMIT) ==
+            kRegistryOk)
             Set_DDE_Server_Program(service, command.c_str());
     }
 }

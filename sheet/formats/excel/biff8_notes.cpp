@@ -115,7 +115,8 @@ constexpr uint32_t CLIENT_DATA_SIZE = 8;
 constexpr uint32_t CLIENT_TEXTBOX_SIZE = 8;
 // A note's shape container, head included; its client text box lies in a drawing record of
 // its own, after the note's OBJ.
-constexpr uint32_t NOTE_SHAPE_SIZE = 8 + SP_SIZE + OPT_SIZE + ANCHOR_SIZE + CLIENT_DATA_SIZE + CLIENT_TEXTBOX_SIZE;
+constexpr uint32_t NOTE_SHAPE_SIZE =
+    8 + SP_SIZE + OPT_SIZE + ANCHOR_SIZE + CLIENT_DATA_SIZE + CLIENT_TEXTBOX_SIZE;
 // The group shape that every drawing starts with.
 constexpr uint32_t GROUP_SHAPE_SIZE = 8 + (8 + 16) + SP_SIZE;
 
@@ -130,7 +131,8 @@ void Note_Shape(Bytes_Out& out, uint32_t shape_id, const Xls_Cell_Note& note, st
         out.U16(property.first).U32(property.second);
     // The box stands to the right of its cell, two columns wide and taller for longer texts;
     // near the last column it stands on the cell's left.
-    const int32_t rows = text_length < 80 ? 4 : std::min<int32_t>(static_cast<int32_t>(text_length / 40) + 2, 12);
+    const int32_t rows =
+        text_length < 80 ? 4 : std::min<int32_t>(static_cast<int32_t>(text_length / 40) + 2, 12);
     int32_t first = note.column + 1;
     if (first + 2 > 255)
         first = std::max(0, note.column - 3);
@@ -229,8 +231,18 @@ int Write_Drawing_Group_Records(Xls_Storage& storage, const std::vector<int32_t>
     for (uint32_t d = 0; d < drawings; ++d)
         out.U32(d + 1).U32(static_cast<uint32_t>(note_counts[d]) + 1);
     // The workbook's default shape properties and colour menu, as Excel writes them.
-    out.Head(3, 3, OPT, opt_length).U16(0x00BF).U32(0x00080008).U16(0x0181).U32(0x08000041).U16(0x01C0).U32(0x08000040);
-    out.Head(0, 4, SPLIT_MENU_COLORS, colors_length).U32(0x0800000D).U32(0x0800000C).U32(0x08000017).U32(0x100000F7);
+    out.Head(3, 3, OPT, opt_length)
+        .U16(0x00BF)
+        .U32(0x00080008)
+        .U16(0x0181)
+        .U32(0x08000041)
+        .U16(0x01C0)
+        .U32(0x08000040);
+    out.Head(0, 4, SPLIT_MENU_COLORS, colors_length)
+        .U32(0x0800000D)
+        .U32(0x0800000C)
+        .U32(0x08000017)
+        .U32(0x100000F7);
     return Emit_Continued(storage, BIFF_MSODRAWINGGROUP, out.bytes);
 }
 
@@ -263,7 +275,8 @@ int Write_Biff8_Notes(Xls_Storage& storage, Biff8_Drawing drawing, const std::ve
         Note_Shape(shape, first_id + k + 1, note, text.characters);
         Bytes_Out textbox;
         textbox.Head(0, 0, CLIENT_TEXTBOX, 0);
-        ok = Emit_Record(storage, BIFF_MSODRAWING, shape.bytes) && Emit_Record(storage, BIFF_OBJ, Note_Object(k + 1)) &&
+        ok = Emit_Record(storage, BIFF_MSODRAWING, shape.bytes) &&
+             Emit_Record(storage, BIFF_OBJ, Note_Object(k + 1)) &&
              Emit_Record(storage, BIFF_MSODRAWING, textbox.bytes) && Write_Text_Object(storage, text);
     }
     for (uint32_t k = 0; ok && k < count; ++k)
@@ -271,7 +284,10 @@ int Write_Biff8_Notes(Xls_Storage& storage, Biff8_Drawing drawing, const std::ve
         // Row, column, hidden, the object, the author (the program, as in the workbook's
         // WRITEACCESS; some readers refuse a note without one) and the byte readers expect after it.
         Bytes_Out note;
-        note.U16(static_cast<uint32_t>(notes[k].row)).U16(static_cast<uint32_t>(notes[k].column)).U16(0).U16(k + 1);
+        note.U16(static_cast<uint32_t>(notes[k].row))
+            .U16(static_cast<uint32_t>(notes[k].column))
+            .U16(0)
+            .U16(k + 1);
         note.U16(7).U8(0);
         for (const char c : std::string("QuarNel"))
             note.U8(static_cast<unsigned char>(c));
@@ -298,8 +314,8 @@ void Put32(std::vector<unsigned char>& b, std::size_t at, uint32_t v)
 
 } // namespace
 
-bool Add_Drawing_To_Group(std::vector<unsigned char>& stream, std::size_t record, int32_t notes, Biff8_Drawing* added,
-                          std::vector<unsigned char>* insert, std::size_t* insert_at)
+bool Add_Drawing_To_Group(std::vector<unsigned char>& stream, std::size_t record, int32_t notes,
+                          Biff8_Drawing* added, std::vector<unsigned char>* insert, std::size_t* insert_at)
 {
     // The record, the container head and the group's first child, which must be its counts.
     if (notes < 1 || notes >= static_cast<int32_t>(CLUSTER_SIZE) || record + 4 + 8 + 8 + 16 > stream.size())
@@ -308,12 +324,13 @@ bool Add_Drawing_To_Group(std::vector<unsigned char>& stream, std::size_t record
     const std::size_t data = record + 4;
     if (data + length > stream.size() || length + 8 > MAX_RECORD_DATA)
         return false;
-    const auto kind = [&](std::size_t at) { return static_cast<uint16_t>(stream[at + 2] | (stream[at + 3] << 8)); };
+    const auto kind = [&](std::size_t at)
+    { return static_cast<uint16_t>(stream[at + 2] | (stream[at + 3] << 8)); };
     const std::size_t dgg = data + 8;
     const uint64_t container_length = Get32(stream, data + 4);
     const uint64_t dgg_length = Get32(stream, dgg + 4);
-    if (kind(data) != DGG_CONTAINER || container_length + 8 != length || kind(dgg) != DGG || dgg_length < 16 ||
-        8 + 8 + dgg_length > length)
+    if (kind(data) != DGG_CONTAINER || container_length + 8 != length || kind(dgg) != DGG ||
+        dgg_length < 16 || 8 + 8 + dgg_length > length)
         return false;
     const std::size_t counts = dgg + 8;
     const uint32_t clusters = Get32(stream, counts + 4); // the listed clusters plus one

@@ -49,5 +49,5 @@ int Write_Biff8_Notes(Xls_Storage& storage, Biff8_Drawing drawing, const std::ve
 // to insert at *insert_at (a stream position) after the counts at that record were updated in
 // `stream`. false, with `stream` untouched, when the group cannot be read or grown within its
 // record.
-bool Add_Drawing_To_Group(std::vector<unsigned char>& stream, std::size_t record, int32_t notes, Biff8_Drawing* added,
-                          std::vector<unsigned char>* insert, std::size_t* insert_at);
+bool Add_Drawing_To_Group(std::vector<unsigned char>& stream, std::size_t record, int32_t notes,
+                          Biff8_Drawing* added, std::vector<unsigned char>* insert, std::size_t* insert_at);

@@ -35,7 +35,10 @@ bool Excel97(const Xls_Storage& s)
 class Record
 {
 public:
-    explicit Record(uint16_t code) : m_bytes{static_cast<unsigned char>(code), static_cast<unsigned char>(code >> 8), 0, 0} {}
+    explicit Record(uint16_t code)
+        : m_bytes{static_cast<unsigned char>(code), static_cast<unsigned char>(code >> 8), 0, 0}
+    {
+    }
     Record& U8(uint32_t v)
     {
         m_bytes.push_back(static_cast<unsigned char>(v));
@@ -163,7 +166,14 @@ int Write_Bof_Record(Xls_Storage& storage, int workbook)
         return Record(0x0409).U16(0).U16(0x0010).U16(0).Emit(storage);
     const uint32_t kind = workbook ? 0x0005 : 0x0010;
     if (Excel97(storage))
-        return Record(0x0809).U16(0x0600).U16(kind).U16(0x15F2).U16(0x07CC).U32(0x000000C1).U32(6).Emit(storage);
+        return Record(0x0809)
+            .U16(0x0600)
+            .U16(kind)
+            .U16(0x15F2)
+            .U16(0x07CC)
+            .U32(0x000000C1)
+            .U32(6)
+            .Emit(storage);
     return Record(0x0809).U16(0x0500).U16(kind).U16(0x0D64).U16(0x07CA).Emit(storage);
 }
 
@@ -378,7 +388,8 @@ int Write_Globals(Xls_Storage& storage, const std::vector<const char*>& names, i
         ok = Write_Xf_Record(storage, xf, 0);
     for (int i = 0; ok && i < count; ++i)
     {
-        const int format = decimals[i] == 0 ? 1 : (decimals[i] == 2 ? 2 : custom[static_cast<std::size_t>(i)]);
+        const int format =
+            decimals[i] == 0 ? 1 : (decimals[i] == 2 ? 2 : custom[static_cast<std::size_t>(i)]);
         ok = Write_Xf_Record(storage, 25 + i, format);
     }
     for (int style = 0; ok && style < 6; ++style)
@@ -392,7 +403,8 @@ int Write_Globals(Xls_Storage& storage, const std::vector<const char*>& names, i
             std::memset(storage.stream_buffer.data() + storage.boundsheet_offsets.back(), 0, 4);
     }
     if (ok && Excel97(storage))
-        ok = Record(0x008C).U16(1).U16(61).Emit(storage) && Write_Drawing_Group_Records(storage, storage.drawing_note_counts);
+        ok = Record(0x008C).U16(1).U16(61).Emit(storage) &&
+             Write_Drawing_Group_Records(storage, storage.drawing_note_counts);
     ok = ok && Empty(storage, BIFF_EOF);
     // A single sheet's BOF follows the globals at once.
     if (ok && direct)
@@ -432,9 +444,10 @@ int Write_Page_Setup_Records(Xls_Storage& storage)
 {
     const bool e97 = Excel97(storage);
     int ok = Simple(storage, 0x000D, 1) && Simple(storage, 0x000C, 100) && Simple(storage, 0x000F, 1) &&
-             Simple(storage, 0x0011, 0) && Record(0x0010).F64(0.001).Emit(storage) && Simple(storage, 0x005F, 1) &&
-             Simple(storage, 0x002A, 0) && Simple(storage, 0x002B, 1) && Simple(storage, 0x0082, 0) &&
-             Record(0x0080).Zeros(8).Emit(storage) && Record(0x0225).U16(0).U16(264).Emit(storage);
+             Simple(storage, 0x0011, 0) && Record(0x0010).F64(0.001).Emit(storage) &&
+             Simple(storage, 0x005F, 1) && Simple(storage, 0x002A, 0) && Simple(storage, 0x002B, 1) &&
+             Simple(storage, 0x0082, 0) && Record(0x0080).Zeros(8).Emit(storage) &&
+             Record(0x0225).U16(0).U16(264).Emit(storage);
     // No COUNTRY record here: it belongs to the workbook globals, and a reader such as xlrd
     // refuses a worksheet that holds one.
     ok = ok && Simple(storage, 0x0081, 0x04C1);
@@ -450,9 +463,9 @@ int Write_Page_Setup_Records(Xls_Storage& storage)
         header.U8(2).Raw("&A", 2);
         footer.U8(7).Raw("Page &P", 7);
     }
-    static const unsigned char setup[34] = {0x00, 0x00, 0x40, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x04, 0x00,
-                                            0x60, 0xEC, 0x12, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F,
-                                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F, 0xFF, 0xFF};
+    static const unsigned char setup[34] = {
+        0x00, 0x00, 0x40, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x04, 0x00, 0x60, 0xEC, 0x12, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F, 0xFF, 0xFF};
     return ok && header.Emit(storage) && footer.Emit(storage) && Simple(storage, 0x0083, 0) &&
            Simple(storage, 0x0084, 0) && Record(0x00A1).Raw(setup, sizeof setup).Emit(storage) &&
            Simple(storage, 0x0055, 8);
@@ -476,7 +489,9 @@ int Write_Colinfo_Record(Xls_Storage& storage, int32_t column, int32_t width, in
     if (Excel2(storage))
         return 1;
     Record r(0x007D);
-    r.U16(static_cast<uint32_t>(column)).U16(static_cast<uint32_t>(column)).U16(static_cast<uint32_t>((width + 1) * 256));
+    r.U16(static_cast<uint32_t>(column))
+        .U16(static_cast<uint32_t>(column))
+        .U16(static_cast<uint32_t>((width + 1) * 256));
     r.U16(static_cast<uint32_t>(xf)).U16(0).Zeros(Excel97(storage) ? 2 : 1);
     return r.Emit(storage);
 }
@@ -515,7 +530,8 @@ int Write_Label_Record(Xls_Storage& storage, int32_t row, int32_t column, const 
     bool cut = false;
     const Biff_Text t = Make_Text(storage, text, MAX_LABEL, &cut);
     if (cut && storage.labels_cut++ == 0)
-        Show_Sheet_Message("Excel labels are limited to 255 characters: longer texts were cut.", MESSAGE_WARNING);
+        Show_Sheet_Message("Excel labels are limited to 255 characters: longer texts were cut.",
+                           MESSAGE_WARNING);
     Record r(Excel2(storage) ? 0x0004 : BIFF_LABEL);
     r.U16(static_cast<uint32_t>(row)).U16(static_cast<uint32_t>(column));
     if (Excel2(storage))
@@ -532,7 +548,8 @@ int Write_Label_Record(Xls_Storage& storage, int32_t row, int32_t column, const 
 
 bool Rk_Encoding(double value, uint32_t* rk)
 {
-    auto ieee = [](double x, uint32_t* out) {
+    auto ieee = [](double x, uint32_t* out)
+    {
         uint64_t bits;
         std::memcpy(&bits, &x, sizeof bits);
         if ((bits & 0xFFFFFFFFu) != 0 || ((bits >> 32) & 3) != 0)
@@ -540,7 +557,8 @@ bool Rk_Encoding(double value, uint32_t* rk)
         *out = static_cast<uint32_t>(bits >> 32);
         return true;
     };
-    auto integer = [](double x, uint32_t* out) {
+    auto integer = [](double x, uint32_t* out)
+    {
         if (!(x > -2147483648.0 && x <= 2147483647.0))
             return false;
         const int64_t n = static_cast<int64_t>(x);
@@ -556,7 +574,8 @@ bool Rk_Encoding(double value, uint32_t* rk)
     // The hundredths forms, only when they give the value back exactly.
     const double hundred = value * 100;
     uint32_t candidate = 0;
-    if ((ieee(hundred, &candidate) || integer(hundred, &candidate)) && Decode_RK_Value(candidate | 1) == value)
+    if ((ieee(hundred, &candidate) || integer(hundred, &candidate)) &&
+        Decode_RK_Value(candidate | 1) == value)
     {
         *rk = candidate | 1;
         return true;
@@ -568,7 +587,8 @@ int Write_Mulrk_Record(Xls_Storage& storage, int32_t row)
 {
     if (storage.pending_rk.empty())
     {
-        Show_Sheet_Message("Internal Spreadsheet Error: Write XLS MulRK record called with invalid info.", MESSAGE_ERROR);
+        Show_Sheet_Message("Internal Spreadsheet Error: Write XLS MulRK record called with invalid info.",
+                           MESSAGE_ERROR);
         return 0;
     }
     int ok;
@@ -648,7 +668,9 @@ int Write_Note_Record(Xls_Storage& storage, int32_t row, int32_t column, const c
         const std::size_t n = std::min(PART, t.bytes.size() - at);
         Record r(BIFF_NOTE);
         if (at == 0)
-            r.U16(static_cast<uint32_t>(row)).U16(static_cast<uint32_t>(column)).U16(static_cast<uint32_t>(t.bytes.size()));
+            r.U16(static_cast<uint32_t>(row))
+                .U16(static_cast<uint32_t>(column))
+                .U16(static_cast<uint32_t>(t.bytes.size()));
         else
             r.U16(0xFFFF).U16(0).U16(static_cast<uint32_t>(n));
         r.Raw(t.bytes.data() + at, n);
@@ -694,15 +716,11 @@ int Write_Window_Records(Xls_Storage& storage, int fixed_columns, int not_active
     int ok = window.Emit(storage);
     const uint32_t r = 1;
     const bool more = fixed_columns > 1;
-    ok = ok && Record(0x0041)
-                   .U16(more ? 1 : 0)
-                   .U16(r)
-                   .U16(r)
-                   .U16(more ? 1 : 0)
-                   .U16(more ? 0 : 2)
-                   .Emit(storage);
+    ok = ok &&
+         Record(0x0041).U16(more ? 1 : 0).U16(r).U16(r).U16(more ? 1 : 0).U16(more ? 0 : 2).Emit(storage);
     auto selection = [&](uint32_t pane, uint32_t row, uint32_t column, uint32_t first_row, uint32_t last_row,
-                         uint32_t first_column, uint32_t last_column) {
+                         uint32_t first_column, uint32_t last_column)
+    {
         return Record(0x001D)
             .U8(pane)
             .U16(row)

@@ -3,7 +3,6 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
-#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/formats/excel/excel_cell_store.h"
 #include "sheet/formats/excel/excel_import_selection.h"
 #include "sheet/formats/excel/excel_utilities.h"
@@ -12,6 +11,7 @@
 #include "sheet/model/columns/column_formats.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/dates_numbers/number_format.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/model/factors/factor_building.h"
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/factors/level_lists.h"
@@ -86,7 +86,7 @@ struct Column_Plan
     // pass over 24 bytes a cell as costly as the filling. Long texts keep their chain.
     std::unique_ptr<Column_Fill> fill;
     int32_t longest = 0;
-    int32_t text_date_format = 0; // the date format of a date column of texts, once chosen
+    int32_t text_date_format = 0;     // the date format of a date column of texts, once chosen
     std::vector<std::string> reports; // Output window lines of texts read into the column
     std::vector<std::pair<long, long>> label_cells;
 };
@@ -234,8 +234,8 @@ bool Cells_Reader::Overrun(int64_t index) const
     if (index >= 0 && index <= m_store.Capacity())
         return false;
     char text[120];
-    std::snprintf(text, sizeof text, "Internal Spreadsheet Error: Data overrun (%li > %li)", static_cast<long>(index),
-                  static_cast<long>(m_store.Capacity()));
+    std::snprintf(text, sizeof text, "Internal Spreadsheet Error: Data overrun (%li > %li)",
+                  static_cast<long>(index), static_cast<long>(m_store.Capacity()));
     Show_Sheet_Message(text, MESSAGE_ERROR);
     return true;
 }
@@ -269,8 +269,9 @@ bool Cells_Reader::Scan_Rows()
     }
     if (m_first_column > m_last_column || m_first_row > m_last_row)
         return true;
-    if (Overrun(m_store.Index(m_first_row, m_first_column)) || Overrun(m_store.Index(m_last_row, m_last_column)) ||
-        m_first_column < m_store.first_column || m_last_column - m_store.first_column >= m_store.column_count)
+    if (Overrun(m_store.Index(m_first_row, m_first_column)) ||
+        Overrun(m_store.Index(m_last_row, m_last_column)) || m_first_column < m_store.first_column ||
+        m_last_column - m_store.first_column >= m_store.column_count)
         return false;
     const int32_t width = m_last_column - m_first_column + 1;
     // Room for every row of the window at once (at most the format's million rows): grown as
@@ -291,7 +292,8 @@ void Cells_Reader::Find_Heading()
     if (candidate < m_store.first_row || candidate > m_data_rows.back())
     {
         char text[200];
-        std::snprintf(text, sizeof text, "Heading row given outside the data range of the selected page in %.80s",
+        std::snprintf(text, sizeof text,
+                      "Heading row given outside the data range of the selected page in %.80s",
                       m_path.c_str());
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return;
@@ -314,9 +316,10 @@ bool Cells_Reader::Make_Target(Sheet* target, int32_t excel_version, int32_t fil
     {
         if (target->sheet_type != SHEET_VECTOR)
         {
-            Show_Sheet_Message("Cannot add Spreadsheet file - Current Spreadsheet is an invalid type: It must be a "
-                               "Vector sheet.",
-                               MESSAGE_ERROR);
+            Show_Sheet_Message(
+                "Cannot add Spreadsheet file - Current Spreadsheet is an invalid type: It must be a "
+                "Vector sheet.",
+                MESSAGE_ERROR);
             return false;
         }
         if (target->row_count != rows)
@@ -408,11 +411,13 @@ void Cells_Reader::Plan_Column(int32_t window_column, Column_Plan* plan)
         window_column - statistics->first_column < statistics->column_count && !m_data_rows.empty())
     {
         const Style_Category_Count* counts =
-            statistics->counts + static_cast<std::size_t>(window_column - statistics->first_column) * STYLE_CATEGORY_COUNT;
+            statistics->counts +
+            static_cast<std::size_t>(window_column - statistics->first_column) * STYLE_CATEGORY_COUNT;
         int best = -1;
         for (int k = 0; k < STYLE_CATEGORY_COUNT; ++k)
             if (counts[k].count > 0 && counts[k].first_row <= m_data_rows.back() &&
-                counts[k].last_row >= m_data_rows.front() && (best < 0 || counts[k].count > counts[best].count))
+                counts[k].last_row >= m_data_rows.front() &&
+                (best < 0 || counts[k].count > counts[best].count))
                 best = k;
         if (best >= 10)
         {
@@ -465,7 +470,8 @@ void Cells_Reader::Scan_Types(std::vector<Column_Plan>& plans)
             if (Is_Missing_Number_Text(text))
                 continue;
             plan.type = COLUMN_TEXT;
-            if (long_limit != TEXT_CELL_LENGTH && std::strlen(text) > static_cast<std::size_t>(TEXT_CELL_LENGTH))
+            if (long_limit != TEXT_CELL_LENGTH &&
+                std::strlen(text) > static_cast<std::size_t>(TEXT_CELL_LENGTH))
             {
                 plan.long_text = true;
                 plan.type = COLUMN_LONG_TEXT;
@@ -510,8 +516,9 @@ void Cells_Reader::Put_Text_Value(Column_Plan* plan, const char* text)
     {
         // Only the first 91 bytes matter to a slot of 90 characters.
         const std::size_t length = strnlen(text, TEXT_CELL_LENGTH + 1);
-        kept = length <= static_cast<std::size_t>(TEXT_CELL_LENGTH) ? length
-                                                                    : Cut_At_Character(text, length, TEXT_CELL_LENGTH);
+        kept = length <= static_cast<std::size_t>(TEXT_CELL_LENGTH)
+                   ? length
+                   : Cut_At_Character(text, length, TEXT_CELL_LENGTH);
         if (kept > 0)
         {
             char* cell = Carve_Cell_Text(plan->column, text, static_cast<int32_t>(kept));
@@ -523,7 +530,8 @@ void Cells_Reader::Put_Text_Value(Column_Plan* plan, const char* text)
     }
     else
     {
-        kept = std::min(std::strlen(text), static_cast<std::size_t>(Get_Spreadsheet_Options()->maximum_text_length));
+        kept = std::min(std::strlen(text),
+                        static_cast<std::size_t>(Get_Spreadsheet_Options()->maximum_text_length));
         node->value.text = Allocate_Cell_Text(plan->column, node->value.text, static_cast<int32_t>(kept));
     }
     char* out = node->value.text;
@@ -637,10 +645,11 @@ void Cells_Reader::Put_Numeric_Value(Column_Plan* plan, int64_t index, int32_t r
         }
     }
     else
-        value = Text_To_Number(text, missing, m_selection ? m_selection->text_conversion == 5
-                                                                 ? Get_Spreadsheet_Options()->text_conversion
-                                                                 : m_selection->text_conversion
-                                                           : Get_Spreadsheet_Options()->text_conversion,
+        value = Text_To_Number(text, missing,
+                               m_selection ? m_selection->text_conversion == 5
+                                                 ? Get_Spreadsheet_Options()->text_conversion
+                                                 : m_selection->text_conversion
+                                           : Get_Spreadsheet_Options()->text_conversion,
                                nullptr, nullptr);
     node->value.number = value;
 
@@ -650,8 +659,9 @@ void Cells_Reader::Put_Numeric_Value(Column_Plan* plan, int64_t index, int32_t r
     Column_Letters(letters, plan->window_column);
     char line[400];
     if (value > missing)
-        std::snprintf(line, sizeof line, "  Cell %s%li: '%.200s' read as %.12g in column %s row %li\n", letters,
-                      static_cast<long>(row) + 1, text, value, plan->name.c_str(), static_cast<long>(sheet_row) + 1);
+        std::snprintf(line, sizeof line, "  Cell %s%li: '%.200s' read as %.12g in column %s row %li\n",
+                      letters, static_cast<long>(row) + 1, text, value, plan->name.c_str(),
+                      static_cast<long>(sheet_row) + 1);
     else
         std::snprintf(line, sizeof line, "  Cell %s%li: '%.200s' read as * in column %s row %li\n", letters,
                       static_cast<long>(row) + 1, text, plan->name.c_str(), static_cast<long>(sheet_row) + 1);
@@ -739,8 +749,9 @@ void Cells_Reader::Finish_Column(Column_Plan* plan)
     {
         const Spreadsheet_Options* options = Get_Spreadsheet_Options();
         const int16_t sort = m_selection ? m_selection->sort_levels : options->sort_levels;
-        const int made = text ? Text_to_Factor(column, options->ignore_text_case, options->ignore_blanks, sort, 0)
-                              : Variate_to_Factor(column, 1, sort, -1, 0);
+        const int made =
+            text ? Text_to_Factor(column, options->ignore_text_case, options->ignore_blanks, sort, 0)
+                 : Variate_to_Factor(column, 1, sort, -1, 0);
         if (made == 1 && !plan->factor_note.empty())
         {
             std::vector<char> factor_note(plan->factor_note.begin(), plan->factor_note.end());
@@ -759,7 +770,8 @@ void Cells_Reader::Finish_Sheet(int32_t first_column, int32_t last_column)
     if (!m_added)
     {
         std::snprintf(m_sheet->link_application, sizeof m_sheet->link_application, "EXCEL");
-        std::snprintf(m_sheet->link_topic, sizeof m_sheet->link_topic, "[%s]%s", m_path.c_str(), worksheet.c_str());
+        std::snprintf(m_sheet->link_topic, sizeof m_sheet->link_topic, "[%s]%s", m_path.c_str(),
+                      worksheet.c_str());
         std::snprintf(m_sheet->link_item, sizeof m_sheet->link_item, "R%liC%li:R%liC%li", first_row + 1,
                       static_cast<long>(first_column) + 1, last_row + 1, static_cast<long>(last_column) + 1);
         if (m_sheet->file_type == FILE_EXCEL)
@@ -841,10 +853,12 @@ bool Cells_Reader::Store_Analysis(int32_t first_row)
         ++at;
     if (at >= cells.size())
         return true;
-    std::snprintf(m_sheet->analysis_dummy_name, sizeof m_sheet->analysis_dummy_name, "%.60s", cells[at].c_str());
+    std::snprintf(m_sheet->analysis_dummy_name, sizeof m_sheet->analysis_dummy_name, "%.60s",
+                  cells[at].c_str());
     m_sheet->analysis_dummy_flag = 1;
     ++at;
-    auto block = [&](long count, char** lines, int32_t* line_count, int32_t* length) {
+    auto block = [&](long count, char** lines, int32_t* line_count, int32_t* length)
+    {
         std::string text;
         long n = 0;
         for (; n < count && at < cells.size(); ++n, ++at)
@@ -891,10 +905,12 @@ int Cells_Reader::Run(Sheet* target, int32_t excel_version, int32_t file_type)
         char text[400];
         if (m_selection && m_selection->worksheets && m_selection->chosen >= 0 &&
             m_selection->chosen < m_selection->worksheet_count)
-            std::snprintf(text, sizeof text, "Error in Reading File %.200s\nNo valid data on selected worksheet %s!",
+            std::snprintf(text, sizeof text,
+                          "Error in Reading File %.200s\nNo valid data on selected worksheet %s!",
                           m_path.c_str(), worksheet.c_str());
         else
-            std::snprintf(text, sizeof text, "Error in Reading File %.250s\nNo valid data on selected worksheet!",
+            std::snprintf(text, sizeof text,
+                          "Error in Reading File %.250s\nNo valid data on selected worksheet!",
                           m_path.c_str());
         Show_Sheet_Message(text, MESSAGE_ERROR);
         Set_Current_Sheet(nullptr);
@@ -927,14 +943,16 @@ int Cells_Reader::Run(Sheet* target, int32_t excel_version, int32_t file_type)
                 break;
             }
         }
-    if (m_analysis_column >= 0 && m_store.Kind(m_store.Index(m_last_row, m_analysis_column)) != EXCEL_CELL_EMPTY)
+    if (m_analysis_column >= 0 &&
+        m_store.Kind(m_store.Index(m_last_row, m_analysis_column)) != EXCEL_CELL_EMPTY)
     {
         while (!m_data_rows.empty())
         {
             const int64_t base = m_store.Index(m_data_rows.back(), m_first_column);
             bool other = false;
             for (int32_t c = m_first_column; c <= m_last_column && !other; ++c)
-                other = c != m_analysis_column && m_store.Kind(base + (c - m_first_column)) != EXCEL_CELL_EMPTY;
+                other =
+                    c != m_analysis_column && m_store.Kind(base + (c - m_first_column)) != EXCEL_CELL_EMPTY;
             if (other)
                 break;
             m_data_rows.pop_back();
@@ -980,10 +998,11 @@ int Cells_Reader::Run(Sheet* target, int32_t excel_version, int32_t file_type)
         if (m_sheet->column_count >= limit)
         {
             char text[200];
-            std::snprintf(text, sizeof text,
-                          "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
-                          "increased in the Spreadsheet options.",
-                          static_cast<long>(limit));
+            std::snprintf(
+                text, sizeof text,
+                "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
+                "increased in the Spreadsheet options.",
+                static_cast<long>(limit));
             Show_Sheet_Message(text, MESSAGE_WARNING);
             break;
         }
@@ -1013,8 +1032,8 @@ int Cells_Reader::Run(Sheet* target, int32_t excel_version, int32_t file_type)
             if (m_label_count == 0)
             {
                 char start[200];
-                std::snprintf(start, sizeof start, "Labels in numeric column in %s at:\n%s", Worksheet_Name().c_str(),
-                              entry);
+                std::snprintf(start, sizeof start, "Labels in numeric column in %s at:\n%s",
+                              Worksheet_Name().c_str(), entry);
                 m_labels = start;
             }
             else if (!m_labels_cut)
@@ -1052,8 +1071,8 @@ int Cells_Reader::Run(Sheet* target, int32_t excel_version, int32_t file_type)
 
 } // namespace
 
-int Cells_To_Columns(Sheet* target, Excel_Import_Selection* selection, const char* path, int32_t excel_version,
-                     const Excel_Cell_Store& store, int32_t file_type)
+int Cells_To_Columns(Sheet* target, Excel_Import_Selection* selection, const char* path,
+                     int32_t excel_version, const Excel_Cell_Store& store, int32_t file_type)
 {
     Cells_Reader reader(selection, path, store);
     const int result = reader.Run(target, excel_version, file_type);

@@ -18,5 +18,5 @@ struct Sheet;
 // (null: the whole store); excel_version 2, 4, 5, 7 or 12; file_type 12 (Excel 2-97) or 73
 // (xlsx). 1 when a sheet was made or extended (it becomes the current sheet); 0 on failure,
 // after the message. Uses the comment table and the date system installed for the read.
-int Cells_To_Columns(Sheet* target, Excel_Import_Selection* selection, const char* path, int32_t excel_version,
-                     const Excel_Cell_Store& store, int32_t file_type);
+int Cells_To_Columns(Sheet* target, Excel_Import_Selection* selection, const char* path,
+                     int32_t excel_version, const Excel_Cell_Store& store, int32_t file_type);

@@ -1,9 +1,8 @@
 #include "sheet/formats/excel/excel_cell_store.h"
 
 #include "platform/hierarchical_memory.h"
-#include "sheet/formats/excel/excel_utilities.h"
-
 #include "sheet/files/file_type_codes.h"
+#include "sheet/formats/excel/excel_utilities.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -66,14 +65,9 @@ bool Is_Trimmed_Line(const char* line, std::size_t length)
 } // namespace
 
 Excel_Cell_Store::Excel_Cell_Store(int32_t rows, int32_t columns, int32_t first_row_, int32_t first_column_)
-    : column_count(std::max(columns, 0)),
-      row_count(std::max(rows, 0)),
-      first_column(first_column_),
-      first_row(first_row_),
-      min_row(std::numeric_limits<int32_t>::max()),
-      min_column(std::numeric_limits<int32_t>::max()),
-      max_row(-1),
-      max_column(-1)
+    : column_count(std::max(columns, 0)), row_count(std::max(rows, 0)), first_column(first_column_),
+      first_row(first_row_), min_row(std::numeric_limits<int32_t>::max()),
+      min_column(std::numeric_limits<int32_t>::max()), max_row(-1), max_column(-1)
 {
     Size_Block_Table();
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
@@ -348,7 +342,8 @@ void Format_Cell_Range(char* out, long first_column, long first_row, long last_c
     Column_Letters(first, first_column);
     Column_Letters(last, last_column);
     // Row numbers cut to 32 bits keep the text within 28 bytes, which every caller has.
-    const auto row_number = [](long row) { return static_cast<int32_t>(std::clamp<long>(row + 1, 0, INT32_MAX)); };
+    const auto row_number = [](long row)
+    { return static_cast<int32_t>(std::clamp<long>(row + 1, 0, INT32_MAX)); };
     std::snprintf(out, 40, "%s%d:%s%d", first, row_number(first_row), last, row_number(last_row));
 }
 

@@ -70,10 +70,17 @@ public:
     // The number a worksheet's text gives by its digits: `digits` (below 10^15) divided by 10 to
     // the power `decimals` (0 to 15), negated when `negative`; the same cell as Put_Number of
     // that quotient, without having to find its digits again.
-    bool Put_Decimal(int32_t row, int32_t column, bool negative, uint64_t digits, int decimals, bool date = false);
-    bool Put_Boolean(int32_t row, int32_t column, bool value) { return Put_Number(row, column, value ? 1 : 0); }
+    bool Put_Decimal(int32_t row, int32_t column, bool negative, uint64_t digits, int decimals,
+                     bool date = false);
+    bool Put_Boolean(int32_t row, int32_t column, bool value)
+    {
+        return Put_Number(row, column, value ? 1 : 0);
+    }
     bool Put_Text(int32_t row, int32_t column, const char* text, std::size_t length);
-    bool Put_Text(int32_t row, int32_t column, const char* text) { return Put_Text(row, column, text, text ? std::strlen(text) : 0); }
+    bool Put_Text(int32_t row, int32_t column, const char* text)
+    {
+        return Put_Text(row, column, text, text ? std::strlen(text) : 0);
+    }
     // A text of the shared-string table, taken as it stands (the reader cleaned it once).
     bool Put_Shared_Text(int32_t row, int32_t column, int32_t index);
 

@@ -24,8 +24,8 @@ const char EXCEL_CLIPBOARD_BIFF3[] = "Biff3";
 namespace
 {
 
-constexpr int32_t MAX_CLIPBOARD_ROWS = 16380;   // last row + 1
-constexpr int32_t MAX_CLIPBOARD_COLUMNS = 254;  // last column + 1
+constexpr int32_t MAX_CLIPBOARD_ROWS = 16380;  // last row + 1
+constexpr int32_t MAX_CLIPBOARD_COLUMNS = 254; // last column + 1
 constexpr double DATE_1904_OFFSET = 1462;
 
 uint16_t Get16(const unsigned char* p)
@@ -35,8 +35,8 @@ uint16_t Get16(const unsigned char* p)
 
 uint32_t Get32(const unsigned char* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 double Get_Double(const unsigned char* p)
@@ -133,7 +133,7 @@ private:
     std::vector<uint16_t> m_xf_formats;
     bool m_date_1904 = false;
     std::unique_ptr<Excel_Cell_Store> m_store;
-    int32_t m_last_row = 0;    // of the DIMENSIONS rectangle, inclusive
+    int32_t m_last_row = 0; // of the DIMENSIONS rectangle, inclusive
     int32_t m_last_column = 0;
     int64_t m_capacity = 0;
     bool m_have_formula = false;
@@ -195,7 +195,8 @@ int16_t Clipboard_Converter::Run(const unsigned char* records, std::size_t size,
     return 0;
 }
 
-Clipboard_Converter::Step Clipboard_Converter::Record(uint16_t code, const unsigned char* body, uint32_t length)
+Clipboard_Converter::Step Clipboard_Converter::Record(uint16_t code, const unsigned char* body,
+                                                      uint32_t length)
 {
     switch (code)
     {
@@ -242,7 +243,8 @@ Clipboard_Converter::Step Clipboard_Converter::Record(uint16_t code, const unsig
         if (length < 10)
             return Error("Error in Excel Clipboard - Invalid RK Number record.");
         return Number(body, Get16(body + 4), Decode_RK_Value(Get32(body + 6)));
-    case 0x0BD: {
+    case 0x0BD:
+    {
         if (length < 12)
             return Error("Error in Excel Clipboard - Invalid Multiple RK Number record.");
         const uint16_t row = Get16(body);
@@ -252,7 +254,8 @@ Clipboard_Converter::Step Clipboard_Converter::Record(uint16_t code, const unsig
         for (uint32_t i = 0; i < entries; ++i)
         {
             const unsigned char* entry = body + 4 + 6 * i;
-            const Step step = Number_At(row, static_cast<uint16_t>(column + i), Get16(entry), Decode_RK_Value(Get32(entry + 2)));
+            const Step step = Number_At(row, static_cast<uint16_t>(column + i), Get16(entry),
+                                        Decode_RK_Value(Get32(entry + 2)));
             if (step != GO_ON)
                 return step;
         }
@@ -267,7 +270,8 @@ Clipboard_Converter::Step Clipboard_Converter::Record(uint16_t code, const unsig
         return Number(body, Get16(body + 4), body[6] ? 1.0 : 0.0);
     case 0x006:
     case 0x206:
-    case 0x406: {
+    case 0x406:
+    {
         if (length < 14)
             return Error("Error in Excel Clipboard - Invalid Formula record.");
         if (!m_store)
@@ -280,7 +284,8 @@ Clipboard_Converter::Step Clipboard_Converter::Record(uint16_t code, const unsig
             return GO_ON;
         return Number(body, Get16(body + 4), value);
     }
-    case 0x207: {
+    case 0x207:
+    {
         if (length < 2)
             return Error("Error in Excel Clipboard - Invalid String record.");
         if (!m_have_formula)
@@ -312,7 +317,8 @@ Clipboard_Converter::Step Clipboard_Converter::Dimensions(const unsigned char* b
 {
     if (m_store)
     {
-        Message("Clipboard is not in standard Excel format - Duplicate Dimension record found.", MESSAGE_WARNING);
+        Message("Clipboard is not in standard Excel format - Duplicate Dimension record found.",
+                MESSAGE_WARNING);
         return END_RECORDS;
     }
     int64_t first_row;
@@ -343,7 +349,8 @@ Clipboard_Converter::Step Clipboard_Converter::Dimensions(const unsigned char* b
     }
     if (row_end > MAX_CLIPBOARD_ROWS || column_end > MAX_CLIPBOARD_COLUMNS)
     {
-        Message("The Binary Excel clipboard is too large for translation at full precision\nSome data may be rounded "
+        Message("The Binary Excel clipboard is too large for translation at full precision\nSome data may be "
+                "rounded "
                 "and formatting may be lost",
                 MESSAGE_WARNING);
         return NO_TEXT;
@@ -421,7 +428,8 @@ Clipboard_Converter::Step Clipboard_Converter::Locate(uint16_t row, uint16_t col
     }
     // A cell past the rectangle's columns (or in its spare cells) would take another cell's
     // place in the grid: it is left out.
-    if (row < m_store->first_row || row > m_last_row || column < m_store->first_column || column > m_last_column)
+    if (row < m_store->first_row || row > m_last_row || column < m_store->first_column ||
+        column > m_last_column)
     {
         Message("Excel cell data - row or column out of bounds.", MESSAGE_WARNING);
         *index = -1;
@@ -444,7 +452,8 @@ Clipboard_Converter::Step Clipboard_Converter::Number(const unsigned char* body,
     return Number_At(Get16(body), Get16(body + 2), xf, value);
 }
 
-Clipboard_Converter::Step Clipboard_Converter::Number_At(uint16_t row, uint16_t column, uint16_t xf, double value)
+Clipboard_Converter::Step Clipboard_Converter::Number_At(uint16_t row, uint16_t column, uint16_t xf,
+                                                         double value)
 {
     int64_t index = -1;
     const Step step = Locate(row, column, &index);
@@ -555,7 +564,8 @@ int Clipboard_Converter::Text_Date_Format(int32_t column, int kind)
             if (store.Kind(index) != EXCEL_CELL_TEXT)
                 continue;
             double value = 0;
-            if (Read_Date(store.Text(index), &value, 0, format, DATE_MISSING_VALUE, 1) && value != DATE_MISSING_VALUE)
+            if (Read_Date(store.Text(index), &value, 0, format, DATE_MISSING_VALUE, 1) &&
+                value != DATE_MISSING_VALUE)
                 ++count;
         }
         if (count > best_count || (count == best_count && count > 0 && format >= 33 && format <= 35))
@@ -694,8 +704,8 @@ private:
 
 } // namespace
 
-bool Find_Clipboard_Book_Stream(const unsigned char* data, std::size_t size, std::vector<unsigned char>* stream,
-                                int* version)
+bool Find_Clipboard_Book_Stream(const unsigned char* data, std::size_t size,
+                                std::vector<unsigned char>* stream, int* version)
 {
     stream->clear();
     Xls_Storage storage;
@@ -719,8 +729,8 @@ bool Find_Clipboard_Book_Stream(const unsigned char* data, std::size_t size, std
     return true;
 }
 
-int16_t Excel_Clipboard_To_Text(const unsigned char* records, std::size_t size, int version, int16_t title_rows,
-                                const Sheet* target, std::string* text)
+int16_t Excel_Clipboard_To_Text(const unsigned char* records, std::size_t size, int version,
+                                int16_t title_rows, const Sheet* target, std::string* text)
 {
     text->clear();
     if (target && target->marker != SHEET_MARKER)
@@ -745,20 +755,22 @@ int16_t Read_Excel_Clipboard(int16_t title_rows, const Sheet* target, std::strin
     int16_t converted = 0;
     bool tried = false;
     std::vector<unsigned char> data;
-    if (shell.Has_Clipboard_Format(EXCEL_CLIPBOARD_BIFF5) && shell.Get_Clipboard_Data(EXCEL_CLIPBOARD_BIFF5, &data))
+    if (shell.Has_Clipboard_Format(EXCEL_CLIPBOARD_BIFF5) &&
+        shell.Get_Clipboard_Data(EXCEL_CLIPBOARD_BIFF5, &data))
     {
         std::vector<unsigned char> stream;
         int version = EXCEL_CLIPBOARD_VERSION5;
         if (Find_Clipboard_Book_Stream(data.data(), data.size(), &stream, &version))
         {
             tried = true;
-            converted = Excel_Clipboard_To_Text(stream.data(), stream.size(), version, title_rows, target, text) == 0;
+            converted =
+                Excel_Clipboard_To_Text(stream.data(), stream.size(), version, title_rows, target, text) == 0;
         }
     }
     if (!tried && shell.Has_Clipboard_Format(EXCEL_CLIPBOARD_BIFF3) &&
         shell.Get_Clipboard_Data(EXCEL_CLIPBOARD_BIFF3, &data))
-        converted = Excel_Clipboard_To_Text(data.data(), data.size(), EXCEL_CLIPBOARD_VERSION3, title_rows, target,
-                                            text) == 0;
+        converted = Excel_Clipboard_To_Text(data.data(), data.size(), EXCEL_CLIPBOARD_VERSION3, title_rows,
+                                            target, text) == 0;
     if (!shell.Close_Clipboard())
     {
         Show_Sheet_Message("Copy Error: Could not close clipboard.", MESSAGE_ERROR);

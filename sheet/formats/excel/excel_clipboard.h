@@ -35,8 +35,8 @@ enum Excel_Clipboard_Version : int
 // stream: true with the stream and its version (5 or 8 by the stream's name); false after the
 // message that says why ("Invalid Excel Clipboard", "Workbook not found in Excel clipboard.",
 // a sector outside the data...).
-bool Find_Clipboard_Book_Stream(const unsigned char* data, std::size_t size, std::vector<unsigned char>* stream,
-                                int* version);
+bool Find_Clipboard_Book_Stream(const unsigned char* data, std::size_t size,
+                                std::vector<unsigned char>* stream, int* version);
 
 // Turns the BIFF records of `records` into tab-separated text: the cells of the data bounds,
 // row by row, numbers as "%.15g", dates written with Write_Date (format 10 dates; 33 for every
@@ -46,8 +46,8 @@ bool Find_Clipboard_Book_Stream(const unsigned char* data, std::size_t size, std
 // bounds the numbers and its columns' date display decides the date columns. 0 with the text;
 // nonzero when no text was made (after the message; a range too large for the conversion
 // warns, and the caller imports the clipboard's own text instead).
-int16_t Excel_Clipboard_To_Text(const unsigned char* records, std::size_t size, int version, int16_t title_rows,
-                                const Sheet* target, std::string* text);
+int16_t Excel_Clipboard_To_Text(const unsigned char* records, std::size_t size, int version,
+                                int16_t title_rows, const Sheet* target, std::string* text);
 
 // Reads the clipboard's "Biff5" data, else (or when its walk fails) its "Biff3" data, through
 // the spreadsheet shell, and converts it. 1 with the text; 0 when neither format is there, the

@@ -196,15 +196,16 @@ bool Is_Level_List(const char* text)
                 return false;
             continue;
         }
-        if (c == '\t' || c == '\n' || c == ' ' || c == '+' || c == ',' || c == '-' || c == '.' || Is_Digit(c) ||
-            c == 'E' || c == 'e')
+        if (c == '\t' || c == '\n' || c == ' ' || c == '+' || c == ',' || c == '-' || c == '.' ||
+            Is_Digit(c) || c == 'E' || c == 'e')
             continue;
         return false;
     }
     return true;
 }
 
-int Parse_Range_Text(char* text, int32_t out[4], int kind, const Excel_Import_Selection* selection, int verbose)
+int Parse_Range_Text(char* text, int32_t out[4], int kind, const Excel_Import_Selection* selection,
+                     int verbose)
 {
     if (text == nullptr || out == nullptr)
         return 1;
@@ -239,7 +240,8 @@ int Parse_Range_Text(char* text, int32_t out[4], int kind, const Excel_Import_Se
                 return 0;
             }
             if (verbose)
-                Show_Sheet_Message("Named ranges should be on the same sheet as the Selected data.", MESSAGE_WARNING);
+                Show_Sheet_Message("Named ranges should be on the same sheet as the Selected data.",
+                                   MESSAGE_WARNING);
             return 1;
         }
     }
@@ -257,8 +259,9 @@ int Parse_Range_Text(char* text, int32_t out[4], int kind, const Excel_Import_Se
     if (separator == nullptr)
         separator = std::strchr(text, ' ');
     if (separator == nullptr && kind == 2 && verbose)
-        Show_Sheet_Message("Only First cell given in range\nAll cells to the right and below this will be used.",
-                           MESSAGE_WARNING);
+        Show_Sheet_Message(
+            "Only First cell given in range\nAll cells to the right and below this will be used.",
+            MESSAGE_WARNING);
     const char* p = text;
     if (Read_Reference(p, separator ? separator : end, out[0], out[1]) != 0)
         return 1;

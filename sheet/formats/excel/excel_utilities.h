@@ -54,7 +54,8 @@ bool Is_Level_List(const char* text);
 // first column, first row, last column and last row; `kind` is 1 for a single cell, 2 for a
 // range. 0 when understood (an empty text selects every cell), 1 when it is no cell reference
 // or names a range on another worksheet.
-int Parse_Range_Text(char* text, int32_t out[4], int kind, const Excel_Import_Selection* selection, int verbose);
+int Parse_Range_Text(char* text, int32_t out[4], int kind, const Excel_Import_Selection* selection,
+                     int verbose);
 
 // Reads a cell id such as R3C4 (when `r1c1_allowed`) or B12; `text` is upper-cased in place.
 // 1 with the 1-based row and column, 0 when it is not a valid cell id.

@@ -112,7 +112,8 @@ void Drop_Duplicates(const Column* column, std::vector<std::string>* labels, std
 {
     std::string removed;
     bool broke_line = false;
-    auto note = [&](const std::string& entry) {
+    auto note = [&](const std::string& entry)
+    {
         if (removed.size() > 199)
             return;
         if (!removed.empty())
@@ -160,8 +161,9 @@ void Drop_Duplicates(const Column* column, std::vector<std::string>* labels, std
     labels->swap(kept_labels);
     levels->swap(kept_levels);
     char message[400];
-    std::snprintf(message, sizeof message, "Warning: Factor order list for %.48s contains duplicate entries:\n%s",
-                  column->name, removed.c_str());
+    std::snprintf(message, sizeof message,
+                  "Warning: Factor order list for %.48s contains duplicate entries:\n%s", column->name,
+                  removed.c_str());
     Show_Sheet_Message(message, MESSAGE_WARNING);
 }
 

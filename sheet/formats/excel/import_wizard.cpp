@@ -103,12 +103,15 @@ Import_Range Wizard_Data_Bounds(const Excel_Import_Wizard& wizard)
     return {wizard.data_first_column, wizard.data_first_row, wizard.data_last_column, wizard.data_last_row};
 }
 
-Import_Range Clamp_Import_Range(const Excel_Import_Wizard& wizard, Import_Range range, bool last_row_from_below)
+Import_Range Clamp_Import_Range(const Excel_Import_Wizard& wizard, Import_Range range,
+                                bool last_row_from_below)
 {
     const Import_Range data = Wizard_Data_Bounds(wizard);
-    range.first_column = std::clamp(range.first_column, data.first_column, std::max(data.first_column, data.last_column));
+    range.first_column =
+        std::clamp(range.first_column, data.first_column, std::max(data.first_column, data.last_column));
     range.first_row = std::clamp(range.first_row, data.first_row, std::max(data.first_row, data.last_row));
-    range.last_column = std::clamp(range.last_column, data.first_column, std::max(data.first_column, data.last_column));
+    range.last_column =
+        std::clamp(range.last_column, data.first_column, std::max(data.first_column, data.last_column));
     if (last_row_from_below)
         range.last_row = std::max(range.last_row, data.first_row);
     else
@@ -135,7 +138,8 @@ std::string Cell_Preview_Text(const Excel_Import_Wizard& wizard, const Import_Ra
     if (!wizard.cells || wizard.grid_column_count <= 0)
         return preview;
     const Excel_Cell_Store& store = *wizard.cells;
-    const int32_t last_row = std::min({range.last_row, wizard.data_last_row, range.first_row + PREVIEW_ROWS - 1});
+    const int32_t last_row =
+        std::min({range.last_row, wizard.data_last_row, range.first_row + PREVIEW_ROWS - 1});
     const int32_t last_column = std::min(range.last_column, range.first_column + PREVIEW_COLUMNS - 1);
     const bool wide = static_cast<int64_t>(range.last_column) - range.first_column + 1 > PREVIEW_COLUMNS + 1;
     std::string line;
@@ -145,8 +149,8 @@ std::string Cell_Preview_Text(const Excel_Import_Wizard& wizard, const Import_Ra
         for (int32_t column = range.first_column; column <= last_column; ++column)
         {
             std::string slot(8, ' ');
-            if (row >= store.first_row && row - store.first_row < store.row_count && column >= store.first_column &&
-                column - store.first_column < store.column_count)
+            if (row >= store.first_row && row - store.first_row < store.row_count &&
+                column >= store.first_column && column - store.first_column < store.column_count)
             {
                 const Excel_Cell cell = store.Cell(store.Index(row, column));
                 if (cell.kind == EXCEL_CELL_TEXT)
@@ -192,7 +196,8 @@ bool Build_Column_Choice(Excel_Import_Wizard& wizard, bool keep_includes)
     if (!selection || !wizard.cells)
         return false;
     const Import_Range range = Clamp_Import_Range(
-        wizard, {selection->first_column, selection->first_row, selection->last_column, selection->last_row}, true);
+        wizard, {selection->first_column, selection->first_row, selection->last_column, selection->last_row},
+        true);
     selection->first_column = range.first_column;
     selection->first_row = range.first_row;
     selection->last_column = range.last_column;

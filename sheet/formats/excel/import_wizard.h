@@ -82,7 +82,8 @@ Import_Range Wizard_Data_Bounds(const Excel_Import_Wizard& wizard);
 
 // Clamps the range into the data bounds. With `last_row_from_below`, the last row is only kept
 // from falling below the first data row (it may lie beyond the last data row).
-Import_Range Clamp_Import_Range(const Excel_Import_Wizard& wizard, Import_Range range, bool last_row_from_below);
+Import_Range Clamp_Import_Range(const Excel_Import_Wizard& wizard, Import_Range range,
+                                bool last_row_from_below);
 
 // Reads the range text of the cell-range page (as Parse_Range_Text does, quietly, a named range
 // of the same worksheet accepted) and clamps it into the data bounds, the last row from below.

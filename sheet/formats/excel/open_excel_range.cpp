@@ -54,8 +54,8 @@ bool Overlap(const Cell_Range& a, const Cell_Range& b)
 
 } // namespace
 
-Toolkit_Window Find_Open_Excel_Range(const Sheet* skip, int style, const char* file, const char* book_and_sheet,
-                                     const char* range)
+Toolkit_Window Find_Open_Excel_Range(const Sheet* skip, int style, const char* file,
+                                     const char* book_and_sheet, const char* range)
 {
     if (!book_and_sheet || !range)
         return nullptr;
@@ -87,8 +87,9 @@ Toolkit_Window Find_Open_Excel_Range(const Sheet* skip, int style, const char* f
             // A linked sheet names its source in its link: "[book]sheet" and the item's range.
             const std::string topic = sheet->link_topic;
             const std::size_t close = topic.find(']');
-            source_file = close != std::string::npos && !topic.empty() && topic[0] == '[' ? topic.substr(1, close - 1)
-                                                                                          : std::string();
+            source_file = close != std::string::npos && !topic.empty() && topic[0] == '['
+                              ? topic.substr(1, close - 1)
+                              : std::string();
             source_sheet = close != std::string::npos ? topic.substr(close + 1) : topic;
             source_range = sheet->link_item;
             if (style == 0)

@@ -14,5 +14,5 @@ struct Sheet;
 // the worksheet name alone otherwise), and whose cell range shares a cell with `range`. Style 1
 // (Excel) ranges are "A1:C10" or "R1C1:R10C3"; style 0 (Lotus and Quattro) ones "A1..C10".
 // Null when there is none.
-Toolkit_Window Find_Open_Excel_Range(const Sheet* skip, int style, const char* file, const char* book_and_sheet,
-                                     const char* range);
+Toolkit_Window Find_Open_Excel_Range(const Sheet* skip, int style, const char* file,
+                                     const char* book_and_sheet, const char* range);

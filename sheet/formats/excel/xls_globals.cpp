@@ -80,7 +80,8 @@ public:
     {
         const unsigned char* p = nullptr;
         *good = *good && Bytes(4, &p);
-        return *good ? static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24))
+        return *good ? static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16) |
+                                             (static_cast<uint32_t>(p[3]) << 24))
                      : 0;
     }
     // `count` characters starting in the width of `wide`, continuing across parts; the first
@@ -129,9 +130,10 @@ private:
 void Read_Shared_Strings(Sst_Reader& sst, Xls_Workbook& workbook)
 {
     bool good = sst.data.size() >= 8;
-    const uint32_t unique = good ? static_cast<uint32_t>(sst.data[4] | (sst.data[5] << 8) | (sst.data[6] << 16) |
-                                                         (static_cast<uint32_t>(sst.data[7]) << 24))
-                                 : 0;
+    const uint32_t unique =
+        good ? static_cast<uint32_t>(sst.data[4] | (sst.data[5] << 8) | (sst.data[6] << 16) |
+                                     (static_cast<uint32_t>(sst.data[7]) << 24))
+             : 0;
     // Each string takes at least 3 bytes, which bounds what a count can ask for.
     workbook.shared_offsets.reserve(std::min<std::size_t>(unique, sst.data.size() / 3));
     std::string& block = workbook.shared_block;
@@ -181,7 +183,8 @@ void Read_Name(const Xls_Record_Reader& record, bool excel97, Xls_Workbook& work
         name = Xls_Unicode_Text(record, at, name_length, &at);
     else
     {
-        const std::size_t taken = std::min(name_length, record.length - std::min<std::size_t>(at, record.length));
+        const std::size_t taken =
+            std::min(name_length, record.length - std::min<std::size_t>(at, record.length));
         name = Xls_8bit_Text(record.Body() + at, taken, record.code_page);
         at += taken;
     }
@@ -238,7 +241,8 @@ void Read_Boundsheet(const Xls_Record_Reader& record, bool excel97, Xls_Workbook
     if (excel97)
         name = Xls_Unicode_Text(record, 7, length, nullptr);
     else
-        name = Xls_8bit_Text(record.Body() + 7, std::min<std::size_t>(length, record.length - 7), record.code_page);
+        name = Xls_8bit_Text(record.Body() + 7, std::min<std::size_t>(length, record.length - 7),
+                             record.code_page);
     Copy_Name(entry.name, name);
     workbook.worksheets.push_back(entry);
 }
@@ -390,9 +394,10 @@ Xls_Globals_Result Read_Xls_Globals(Xls_Record_Reader& reader, Xls_Workbook& wor
             }
             const uint32_t value = reader.length == 2 ? reader.U16(0) : reader.U32(0);
             // The password of the workbook's protection, which encrypts nothing.
-            if (value != 0 && Ask_Sheet_Question("Excel File is Password protected.\nDo you want to attempt to read "
-                                                 "it anyway?",
-                                                 QUESTION_YES_NO, 1) != ANSWER_YES)
+            if (value != 0 &&
+                Ask_Sheet_Question("Excel File is Password protected.\nDo you want to attempt to read "
+                                   "it anyway?",
+                                   QUESTION_YES_NO, 1) != ANSWER_YES)
                 return XLS_GLOBALS_REFUSED;
             break;
         }

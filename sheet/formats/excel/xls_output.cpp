@@ -10,7 +10,6 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 
 #include <algorithm>
-#include <utility>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include <filesystem>
 #include <random>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -40,8 +40,8 @@ uint16_t Get16(const unsigned char* p)
 
 uint32_t Get32(const unsigned char* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 void Put16(unsigned char* p, uint32_t v)
@@ -76,7 +76,8 @@ std::u16string Boundsheet_Name(const unsigned char* data, std::size_t length, bo
             return name;
         const bool wide = (data[7] & 1) != 0;
         for (std::size_t i = 0; i < count && 8 + (i + 1) * (wide ? 2 : 1) <= length; ++i)
-            name.push_back(wide ? static_cast<char16_t>(Get16(data + 8 + 2 * i)) : static_cast<char16_t>(data[8 + i]));
+            name.push_back(wide ? static_cast<char16_t>(Get16(data + 8 + 2 * i))
+                                : static_cast<char16_t>(data[8 + i]));
         return name;
     }
     const std::string bytes(reinterpret_cast<const char*>(data + 7), std::min(count, length - 7));
@@ -150,7 +151,7 @@ std::u16string Unique_Name(std::u16string wanted, const std::vector<std::u16stri
 
 struct Record_Spot
 {
-    std::size_t at;     // where the record starts in the stream
+    std::size_t at; // where the record starts in the stream
     uint16_t code;
     std::size_t length; // its data bytes
 };
@@ -190,12 +191,14 @@ std::size_t Used_Stream_End(const std::vector<unsigned char>& stream, const std:
 } // namespace
 
 int Insert_Worksheet_Entry(const std::vector<unsigned char>& stream, bool excel97, char* name,
-                           std::vector<unsigned char>* out, const char* path, int32_t notes, Biff8_Drawing* drawing)
+                           std::vector<unsigned char>* out, const char* path, int32_t notes,
+                           Biff8_Drawing* drawing)
 {
     if (drawing)
         *drawing = Biff8_Drawing();
-    const char* no_list = "Add to XLS File %.100s:\nThe workbook's sheet list could not be read, so no page can be "
-                          "added to it.";
+    const char* no_list =
+        "Add to XLS File %.100s:\nThe workbook's sheet list could not be read, so no page can be "
+        "added to it.";
     // The workbook globals, up to their EOF.
     std::vector<Record_Spot> sheets;
     std::vector<std::u16string> names;
@@ -211,7 +214,8 @@ int Insert_Worksheet_Entry(const std::vector<unsigned char>& stream, bool excel9
     bool ended = false;
     Record_Spot spot{0, 0, 0};
     uint16_t previous = 0;
-    for (std::size_t at = 0; Record_At(stream, at, &spot); previous = spot.code, at = spot.at + 4 + spot.length)
+    for (std::size_t at = 0; Record_At(stream, at, &spot);
+         previous = spot.code, at = spot.at + 4 + spot.length)
     {
         if (spot.code == BIFF_EOF)
         {
@@ -266,12 +270,14 @@ int Insert_Worksheet_Entry(const std::vector<unsigned char>& stream, bool excel9
     scratch.excel97 = excel97 ? 1 : 0;
     if (!Write_Boundsheet_Record(scratch, name))
         return 0;
-    std::vector<unsigned char> entry(scratch.stream_buffer.begin(), scratch.stream_buffer.begin() + scratch.position);
+    std::vector<unsigned char> entry(scratch.stream_buffer.begin(),
+                                     scratch.stream_buffer.begin() + scratch.position);
 
     // The offsets are shifted in a copy of the old stream, then the insertions are made: the
     // TABID's new id, the new BOUNDSHEET and, for the new worksheet's notes, its drawing's entry
     // in the drawing group or a new group.
-    std::vector<unsigned char> old(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(Used_Stream_End(stream, sheets)));
+    std::vector<unsigned char> old(
+        stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(Used_Stream_End(stream, sheets)));
     struct Insertion
     {
         std::size_t at;
@@ -282,7 +288,8 @@ int Insert_Worksheet_Entry(const std::vector<unsigned char>& stream, bool excel9
     if (has_tabid)
     {
         const uint32_t id = static_cast<uint32_t>(tabid.length / 2 + 1);
-        insertions.push_back({tabid.at + 4 + tabid.length, {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8)}});
+        insertions.push_back({tabid.at + 4 + tabid.length,
+                              {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8)}});
     }
     insertions.push_back({sheets.back().at + 4 + sheets.back().length, entry});
     const std::size_t entry_index = insertions.size() - 1;
@@ -300,10 +307,12 @@ int Insert_Worksheet_Entry(const std::vector<unsigned char>& stream, bool excel9
             *drawing = {1, 1};
             insertions.push_back(grown);
         }
-        else if (!group_continued && Add_Drawing_To_Group(old, group.at, notes, drawing, &grown.bytes, &grown.at))
+        else if (!group_continued &&
+                 Add_Drawing_To_Group(old, group.at, notes, drawing, &grown.bytes, &grown.at))
             insertions.push_back(grown);
     }
-    auto shift = [&](uint64_t x) -> uint32_t {
+    auto shift = [&](uint64_t x) -> uint32_t
+    {
         uint64_t moved = 0;
         for (const Insertion& insertion : insertions)
             if (x >= insertion.at)
@@ -332,7 +341,8 @@ int Insert_Worksheet_Entry(const std::vector<unsigned char>& stream, bool excel9
             Record_Spot index{0, 0, 0};
             bool found = false;
             bool whole = false;
-            for (std::size_t at = bof.at + 4 + bof.length; Record_At(stream, at, &index); at = index.at + 4 + index.length)
+            for (std::size_t at = bof.at + 4 + bof.length; Record_At(stream, at, &index);
+                 at = index.at + 4 + index.length)
             {
                 if (index.code == BIFF_INDEX || index.code == BIFF_EOF)
                 {
@@ -435,11 +445,13 @@ int Open_Scratch(Xls_Storage& storage, Xls_Output& output, const char* path, con
 
 // Add mode: the existing workbook's stream, extended by the new BOUNDSHEET, into the buffer and
 // a scratch copy of the file opened for the rewrite.
-int Prepare_Added_Worksheet(Xls_Storage& storage, Xls_Output& output, const char* path, Sheet* sheet, char* name)
+int Prepare_Added_Worksheet(Xls_Storage& storage, Xls_Output& output, const char* path, Sheet* sheet,
+                            char* name)
 {
     if (!Is_Free_For_Writing(path))
     {
-        Show_Error("Excel file: %.100s\nis currently in use by another application,\nso the sheet cannot be added to "
+        Show_Error("Excel file: %.100s\nis currently in use by another application,\nso the sheet cannot be "
+                   "added to "
                    "this file.\nClose this file in the other application to add the sheet.",
                    path);
         return 0;
@@ -475,7 +487,8 @@ int Prepare_Added_Worksheet(Xls_Storage& storage, Xls_Output& output, const char
     storage.max_stream_size = MAX_ADDED_XLS_STREAM;
     const std::size_t step = 128 * storage.sector_size;
     for (std::size_t at = 0; at < grown.size(); at += step)
-        if (Append_Xls_Bytes(storage, grown.data() + at, static_cast<long>(std::min(step, grown.size() - at))) != 0)
+        if (Append_Xls_Bytes(storage, grown.data() + at,
+                             static_cast<long>(std::min(step, grown.size() - at))) != 0)
         {
             Close_Xls_Storage(storage);
             return 0;
@@ -487,8 +500,8 @@ int Prepare_Added_Worksheet(Xls_Storage& storage, Xls_Output& output, const char
         Close_Xls_Storage(storage);
         return 0;
     }
-    bool copied = storage.input_size == 0 ||
-                  std::fwrite(storage.input, 1, storage.input_size, storage.output_file) == storage.input_size;
+    bool copied = storage.input_size == 0 || std::fwrite(storage.input, 1, storage.input_size,
+                                                         storage.output_file) == storage.input_size;
     copied = std::fclose(storage.output_file) == 0 && copied;
     storage.output_file = copied ? std::fopen(output.scratch.c_str(), "r+b") : nullptr;
     if (!storage.output_file)
@@ -506,8 +519,8 @@ int Prepare_Added_Worksheet(Xls_Storage& storage, Xls_Output& output, const char
 
 } // namespace
 
-int Prepare_Xls_Output(Xls_Storage& storage, Xls_Output& output, const char* path, int ask, int* add, Sheet* sheet,
-                       char* name)
+int Prepare_Xls_Output(Xls_Storage& storage, Xls_Output& output, const char* path, int ask, int* add,
+                       Sheet* sheet, char* name)
 {
     if (!path || !add || !name)
         return 0;

@@ -41,8 +41,8 @@ struct Xls_Output
 // `ask` asks for the existing file to be looked at; an existing file that is not a compound
 // document cannot take a worksheet, and add mode then answers 0 without a message. 1 when the
 // output is ready, 0 after the message that says why (nothing of the output is left open).
-int Prepare_Xls_Output(Xls_Storage& storage, Xls_Output& output, const char* path, int ask, int* add, Sheet* sheet,
-                       char* name);
+int Prepare_Xls_Output(Xls_Storage& storage, Xls_Output& output, const char* path, int ask, int* add,
+                       Sheet* sheet, char* name);
 
 // Closes the output file and, when `status` is 1, renames the scratch file over the target;
 // otherwise (or when the rename fails) removes it and leaves the target as it was. 1 when the

@@ -1,7 +1,6 @@
 #include "sheet/formats/excel/xls_reader.h"
 
 #include "sheet/files/file_type_codes.h"
-#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/formats/compound/compound_reader.h"
@@ -19,6 +18,7 @@
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
@@ -43,7 +43,8 @@ void Error(const char* text)
 // The reader's own selection record, kept for the whole run.
 Excel_Import_Selection& Reader_Selection()
 {
-    static Excel_Import_Selection selection = [] {
+    static Excel_Import_Selection selection = []
+    {
         Excel_Import_Selection made;
         const Spreadsheet_Options* options = Get_Spreadsheet_Options();
         made.sort_levels = options->sort_levels;
@@ -103,26 +104,30 @@ struct Read_Request
 };
 
 // Whether the range is open in another sheet already and the user does not want it twice.
-bool Refused_As_Open(const Read_Request& request, const Excel_Import_Selection& selection, const char* worksheet)
+bool Refused_As_Open(const Read_Request& request, const Excel_Import_Selection& selection,
+                     const char* worksheet)
 {
     if (Is_Windowless_Build() || !Get_Open_Sheet(1) || request.data)
         return false;
     char range[48];
-    Format_Cell_Range(range, selection.first_column, selection.first_row, selection.last_column, selection.last_row);
+    Format_Cell_Range(range, selection.first_column, selection.first_row, selection.last_column,
+                      selection.last_row);
     if (!Find_Open_Excel_Range(nullptr, 1, request.path.c_str(), worksheet, range))
         return false;
     char question[700];
-    std::snprintf(question, sizeof question,
-                  "Cells in the range [%.100s]%s!%s\nare already open in another sheet.\nThis may cause problems if "
-                  "you attempt to save the sheet.\nDo you want to open these cells twice?",
-                  request.path.c_str(), worksheet, range);
+    std::snprintf(
+        question, sizeof question,
+        "Cells in the range [%.100s]%s!%s\nare already open in another sheet.\nThis may cause problems if "
+        "you attempt to save the sheet.\nDo you want to open these cells twice?",
+        request.path.c_str(), worksheet, range);
     return Ask_Sheet_Question(question, QUESTION_YES_NO, 2) != ANSWER_YES;
 }
 
 // The worksheet dialog, the worksheet's records, the cell and column dialogs and the
 // conversion, for a workbook whose globals are read. `result` is the read's result.
-Outcome Read_Chosen_Worksheet(const Read_Request& request, Xls_Record_Reader& reader, const Xls_Workbook& workbook,
-                              Excel_Import_Selection& selection, Excel_Import_Wizard& wizard, int* result)
+Outcome Read_Chosen_Worksheet(const Read_Request& request, Xls_Record_Reader& reader,
+                              const Xls_Workbook& workbook, Excel_Import_Selection& selection,
+                              Excel_Import_Wizard& wizard, int* result)
 {
     *result = 1;
     Xls_Storage& storage = reader.storage;
@@ -160,8 +165,8 @@ Outcome Read_Chosen_Worksheet(const Read_Request& request, Xls_Record_Reader& re
         selection.chosen = std::clamp(selection.chosen, 0, std::max(entries - 1, 0));
         if (selection.chosen >= selection.worksheet_count)
         {
-            const Named_Range_Entry& range = workbook.named_ranges[static_cast<std::size_t>(selection.chosen -
-                                                                                           selection.worksheet_count)];
+            const Named_Range_Entry& range =
+                workbook.named_ranges[static_cast<std::size_t>(selection.chosen - selection.worksheet_count)];
             selection.first_column = range.first_column;
             selection.first_row = range.first_row;
             selection.last_column = range.last_column;
@@ -180,7 +185,8 @@ Outcome Read_Chosen_Worksheet(const Read_Request& request, Xls_Record_Reader& re
         const Worksheet_Entry& sheet = workbook.worksheets[static_cast<std::size_t>(selection.chosen)];
         if ((!request.wizard || finished_at_sheet) && Refused_As_Open(request, selection, sheet.name))
             return Outcome::DONE;
-        if (sheet.stream_position < 0 || Seek_Xls_Stream(storage, static_cast<uint64_t>(sheet.stream_position)))
+        if (sheet.stream_position < 0 ||
+            Seek_Xls_Stream(storage, static_cast<uint64_t>(sheet.stream_position)))
         {
             Error("Cannot find selected data in file, Excel data stream truncated.");
             return Outcome::DONE;
@@ -215,7 +221,8 @@ Outcome Read_Chosen_Worksheet(const Read_Request& request, Xls_Record_Reader& re
                 bool columns = false;
                 if (!Show_Import_Dialog(wizard, IMPORT_CELLS_PAGE))
                 {
-                    Error("Can't open Excel Cell Wizard dialog.\nPlease close another window or application.");
+                    Error(
+                        "Can't open Excel Cell Wizard dialog.\nPlease close another window or application.");
                     columns = true;
                 }
                 else if (wizard.result == IMPORT_BACK)
@@ -237,7 +244,8 @@ Outcome Read_Chosen_Worksheet(const Read_Request& request, Xls_Record_Reader& re
                     break;
                 if (!Show_Import_Dialog(wizard, IMPORT_COLUMNS_PAGE))
                 {
-                    Error("Can't open Excel Sheet Wizard dialog.\nPlease close another window or application.");
+                    Error(
+                        "Can't open Excel Sheet Wizard dialog.\nPlease close another window or application.");
                     break;
                 }
                 if (wizard.result == IMPORT_BACK)
@@ -281,8 +289,8 @@ int Read_Workbook(Read_Request& request, bool chosen_here)
         {
             Xls_Storage storage;
             storage.max_stream_size = MAX_XLS_STREAM;
-            const int failed = request.data ? Open_Xls_Storage_Bytes(storage, request.path.c_str(), request.data,
-                                                                     request.size, 1)
+            const int failed = request.data ? Open_Xls_Storage_Bytes(storage, request.path.c_str(),
+                                                                     request.data, request.size, 1)
                                             : Open_Xls_Storage(storage, request.path.c_str(), 1);
             if (failed)
                 return 0;

@@ -156,7 +156,8 @@ Xls_Record_Reader::Xls_Record_Reader(Xls_Storage& storage_) : storage(storage_),
 
 uint64_t Xls_Record_Reader::Stream_Left() const
 {
-    const uint64_t size = storage.bare_stream && !storage.small_stream ? storage.input_size : storage.stream_length;
+    const uint64_t size =
+        storage.bare_stream && !storage.small_stream ? storage.input_size : storage.stream_length;
     return storage.stream_offset < size ? size - storage.stream_offset : 0;
 }
 
@@ -306,7 +307,8 @@ std::string Xls_16bit_Text(const unsigned char* bytes, std::size_t count)
     return out;
 }
 
-std::string Xls_Unicode_Text(const Xls_Record_Reader& record, std::size_t at, std::size_t count, std::size_t* end)
+std::string Xls_Unicode_Text(const Xls_Record_Reader& record, std::size_t at, std::size_t count,
+                             std::size_t* end)
 {
     if (at >= record.length)
     {

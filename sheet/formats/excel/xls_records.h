@@ -21,7 +21,7 @@ constexpr uint32_t BIFF_RECORD_LIMIT = 20480;
 enum Xls_Record_Status : int
 {
     XLS_RECORD_READ = 0,
-    XLS_RECORD_END = 1,     // the stream has no further record (or not all of its body)
+    XLS_RECORD_END = 1,      // the stream has no further record (or not all of its body)
     XLS_RECORD_TOO_LONG = 2, // "File is not in XLS format - RECLEN (%u) too large." was shown
 };
 
@@ -73,7 +73,8 @@ std::string Xls_16bit_Text(const unsigned char* bytes, std::size_t count);
 // A BIFF8 string of `count` characters whose option byte (bit 0: 16-bit characters) stands at
 // `at` in the record body; the characters follow it, cut to the bytes there are. `end`
 // receives the offset after the characters taken.
-std::string Xls_Unicode_Text(const Xls_Record_Reader& record, std::size_t at, std::size_t count, std::size_t* end);
+std::string Xls_Unicode_Text(const Xls_Record_Reader& record, std::size_t at, std::size_t count,
+                             std::size_t* end);
 
 // Cuts a UTF-8 text to at most `limit` bytes without splitting a character.
 void Cut_Utf8(std::string& text, std::size_t limit);

@@ -108,8 +108,8 @@ struct Output_Column
     Column* column = nullptr;
     const Cell_Node* node = nullptr; // the value of the sheet row being written
     int32_t xf = 0;
-    bool dates = false;      // converted to the workbook's date base
-    int32_t label_mode = 0;  // how factor levels are written
+    bool dates = false;     // converted to the workbook's date base
+    int32_t label_mode = 0; // how factor levels are written
     std::vector<double> level_values;
     std::vector<std::string> labels;
 };
@@ -125,10 +125,7 @@ public:
     int Write();
 
 private:
-    int Flush(int32_t row)
-    {
-        return m_storage.pending_rk.empty() ? 1 : Write_Mulrk_Record(m_storage, row);
-    }
+    int Flush(int32_t row) { return m_storage.pending_rk.empty() ? 1 : Write_Mulrk_Record(m_storage, row); }
     int Label(int32_t row, int32_t column, const char* text)
     {
         // The first column whose texts lose characters to the code page is named afterwards.
@@ -283,9 +280,10 @@ int Worksheet_Writer::Write()
     m_columns = static_cast<int32_t>(m_plan.columns.size());
     if (m_analysis)
     {
-        m_analysis_lines = Block_Lines(sheet->analysis_setup, sheet->analysis_setup_count, sheet->analysis_setup_length);
-        const std::vector<const char*> commands =
-            Block_Lines(sheet->analysis_commands, sheet->analysis_command_count, sheet->analysis_commands_length);
+        m_analysis_lines =
+            Block_Lines(sheet->analysis_setup, sheet->analysis_setup_count, sheet->analysis_setup_length);
+        const std::vector<const char*> commands = Block_Lines(
+            sheet->analysis_commands, sheet->analysis_command_count, sheet->analysis_commands_length);
         m_analysis_lines.insert(m_analysis_lines.end(), commands.begin(), commands.end());
         // The counts, the name and every line, below the heading rows.
         m_rows = std::max(m_rows, m_first_data_row + 3 + static_cast<int32_t>(m_analysis_lines.size()));
@@ -301,7 +299,8 @@ int Worksheet_Writer::Write()
     if (!Excel2(m_storage))
     {
         index_position = m_storage.position;
-        const long reserved = (static_cast<long>(blocks) + 4) * 4 + (m_storage.excel97 && !m_storage.bare_stream ? 4 : 0);
+        const long reserved =
+            (static_cast<long>(blocks) + 4) * 4 + (m_storage.excel97 && !m_storage.bare_stream ? 4 : 0);
         if (Append_Xls_Bytes(m_storage, nullptr, reserved) != 0)
             return 0;
     }
@@ -428,8 +427,9 @@ int Worksheet_Writer::Write()
         (!Write_Window_Records(m_storage, sheet->frozen ? sheet->frozen_count : 0, m_settings.not_active) ||
          !Write_Gcw_Record(m_storage, m_columns)))
         return 0;
-    if (!Excel2(m_storage) && !Write_Index_Record(m_storage, index_position, dbcells.data(),
-                                                  static_cast<int>(dbcells.size()), defcolwidth_position, m_rows))
+    if (!Excel2(m_storage) &&
+        !Write_Index_Record(m_storage, index_position, dbcells.data(), static_cast<int>(dbcells.size()),
+                            defcolwidth_position, m_rows))
         return 0;
     const unsigned char eof[4] = {0x0A, 0x00, 0x00, 0x00};
     if (Append_Xls_Bytes(m_storage, eof, 4) != 0)
@@ -446,10 +446,11 @@ void Worksheet_Writer::Warn_Of_Lost_Characters() const
                            ? m_out[static_cast<std::size_t>(m_lossy_column)].column->name
                            : "$Analysis$";
     char message[400];
-    std::snprintf(message, sizeof message,
-                  "Column %.60s holds characters that the Excel 95 code page (Windows-1252) cannot hold; they "
-                  "are written as '_'.\nSave as Excel 97 or as an xlsx workbook to keep them.",
-                  name);
+    std::snprintf(
+        message, sizeof message,
+        "Column %.60s holds characters that the Excel 95 code page (Windows-1252) cannot hold; they "
+        "are written as '_'.\nSave as Excel 97 or as an xlsx workbook to keep them.",
+        name);
     Show_Sheet_Message(message, MESSAGE_WARNING);
 }
 
@@ -579,7 +580,8 @@ std::string Xls_Column_Note(Column* column, bool description_row, int32_t sheet_
         {
             text = labels;
             // A level list that would take the note past its limit is left out whole.
-            if (has_levels && levels.size() <= NOTE_LIST_LIMIT && text.size() + 1 + levels.size() <= NOTE_LIMIT)
+            if (has_levels && levels.size() <= NOTE_LIST_LIMIT &&
+                text.size() + 1 + levels.size() <= NOTE_LIMIT)
                 text += "\n" + levels;
         }
     }

@@ -54,13 +54,13 @@ std::vector<Xls_Cell_Note> Xls_Page_Notes(const Xls_Page_Plan& plan);
 
 struct Xls_Worksheet_Settings
 {
-    int not_active = 0;     // another worksheet is the active one
-    int known_formats = 1;  // the workbook's XF table is ours (0: an existing file's; fixed
-                            // decimals then use XF 0)
-    int known_dates = 1;    // the XF indices 21 to 24 exist in the workbook
+    int not_active = 0;               // another worksheet is the active one
+    int known_formats = 1;            // the workbook's XF table is ours (0: an existing file's; fixed
+                                      // decimals then use XF 0)
+    int known_dates = 1;              // the XF indices 21 to 24 exist in the workbook
     uint32_t* bof_position = nullptr; // receives where the worksheet's BOF starts
-    Biff8_Drawing drawing;  // Excel 97: the worksheet's drawing in the workbook's drawing
-                            // group, which holds its notes; id 0 when the group lists none
+    Biff8_Drawing drawing;            // Excel 97: the worksheet's drawing in the workbook's drawing
+                                      // group, which holds its notes; id 0 when the group lists none
 };
 
 // Appends the worksheet of the plan to the stream, BOF to EOF. 1 when all was written; 0 after

@@ -83,9 +83,9 @@ bool Worksheet_Pass::Make_Grid(int64_t first_row, int64_t last_row, int64_t firs
     const int64_t columns = last_column - first_column + 1;
     try
     {
-        m_cells.store = std::make_unique<Excel_Cell_Store>(static_cast<int32_t>(rows), static_cast<int32_t>(columns),
-                                                           static_cast<int32_t>(first_row),
-                                                           static_cast<int32_t>(first_column));
+        m_cells.store = std::make_unique<Excel_Cell_Store>(
+            static_cast<int32_t>(rows), static_cast<int32_t>(columns), static_cast<int32_t>(first_row),
+            static_cast<int32_t>(first_column));
     }
     catch (const std::bad_alloc&)
     {
@@ -123,7 +123,8 @@ Xls_Sheet_Result Worksheet_Pass::Dimension()
     }
     if (m_excel2 && rows_end == 0)
     {
-        Show_Sheet_Message("Attempting to read corrupt Excel file\n(Dimension record is illegal).", MESSAGE_WARNING);
+        Show_Sheet_Message("Attempting to read corrupt Excel file\n(Dimension record is illegal).",
+                           MESSAGE_WARNING);
         rows_end = LAST_ROW_OLDER + 1;
         columns_end = LAST_COLUMN + 1;
     }
@@ -166,7 +167,8 @@ int Worksheet_Pass::Place(int32_t row, int32_t column)
     if (row < store.first_row)
     {
         char message[80];
-        const int64_t index = static_cast<int64_t>(row - store.first_row) * store.column_count + (column - store.first_column);
+        const int64_t index =
+            static_cast<int64_t>(row - store.first_row) * store.column_count + (column - store.first_column);
         std::snprintf(message, sizeof message, "Storage overflow %li (max %lu)", static_cast<long>(index),
                       static_cast<unsigned long>(store.Capacity() + 255));
         Show_Sheet_Message(message, MESSAGE_ERROR);
@@ -252,11 +254,13 @@ Xls_Sheet_Result Worksheet_Pass::Note()
             return Stop("Bad Comment in Excel 95 file!");
         const std::size_t count = m_reader.U16(4);
         const std::size_t here = m_reader.length - 6;
-        const std::string part = Xls_8bit_Text(m_reader.Body() + 6, std::min(count, here), m_reader.code_page);
+        const std::string part =
+            Xls_8bit_Text(m_reader.Body() + 6, std::min(count, here), m_reader.code_page);
         if (row == 0xFFFF && column == 0)
         {
             // The rest of a long note, which runs on in records of its own.
-            if (!m_cells.comment_texts.empty() && !m_cells.comments.empty() && m_cells.comments.back().object_id == -1)
+            if (!m_cells.comment_texts.empty() && !m_cells.comments.empty() &&
+                m_cells.comments.back().object_id == -1)
             {
                 *m_cells.comment_texts.back() += part;
                 m_cells.comments.back().text = m_cells.comment_texts.back()->data();
@@ -326,7 +330,8 @@ Xls_Sheet_Result Worksheet_Pass::Text_Object()
             if (m_reader.length > wanted + 1 || (here < wanted && !runs_follow))
             {
                 // A part that does not fit the length the TXO gives: taken as it stands.
-                Show_Sheet_Message("Error in XLS file - Bad Excel 97 Text Object continuation record.", MESSAGE_ERROR);
+                Show_Sheet_Message("Error in XLS file - Bad Excel 97 Text Object continuation record.",
+                                   MESSAGE_ERROR);
                 here = m_reader.length - 1;
                 got = count;
             }
@@ -508,7 +513,8 @@ Xls_Sheet_Result Worksheet_Pass::Run()
                 const int32_t at_column = column + static_cast<int32_t>(i);
                 if (at_column > 0xFFFF)
                     break;
-                placed = Put_Number(row, at_column, Decode_RK_Value(m_reader.U32(4 + 6 * i + 2)), Cell_Xf(4 + 6 * i));
+                placed = Put_Number(row, at_column, Decode_RK_Value(m_reader.U32(4 + 6 * i + 2)),
+                                    Cell_Xf(4 + 6 * i));
             }
             break;
         }
@@ -517,8 +523,9 @@ Xls_Sheet_Result Worksheet_Pass::Run()
             if (length < 8)
                 return Stop("Error in XLS file - Invalid Formatted String record.");
             const std::size_t count = std::min<std::size_t>(m_reader.U16(6), length - 8);
-            const std::string text = m_excel97 ? Xls_Unicode_Text(m_reader, 8, count, nullptr)
-                                               : Xls_8bit_Text(m_reader.Body() + 8, count, m_reader.code_page);
+            const std::string text = m_excel97
+                                         ? Xls_Unicode_Text(m_reader, 8, count, nullptr)
+                                         : Xls_8bit_Text(m_reader.Body() + 8, count, m_reader.code_page);
             placed = Put_Text(row, column, text);
             break;
         }
@@ -554,7 +561,8 @@ Xls_Sheet_Result Worksheet_Pass::Run()
 
 } // namespace
 
-Xls_Sheet_Result Read_Xls_Worksheet(Xls_Record_Reader& reader, const Xls_Workbook& workbook, Xls_Sheet_Cells& cells)
+Xls_Sheet_Result Read_Xls_Worksheet(Xls_Record_Reader& reader, const Xls_Workbook& workbook,
+                                    Xls_Sheet_Cells& cells)
 {
     Worksheet_Pass pass(reader, workbook, cells);
     return pass.Run();

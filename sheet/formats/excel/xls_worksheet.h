@@ -31,4 +31,5 @@ struct Xls_Sheet_Cells
 };
 
 // Reads the worksheet whose BOF is the next record of the stream.
-Xls_Sheet_Result Read_Xls_Worksheet(Xls_Record_Reader& reader, const Xls_Workbook& workbook, Xls_Sheet_Cells& cells);
+Xls_Sheet_Result Read_Xls_Worksheet(Xls_Record_Reader& reader, const Xls_Workbook& workbook,
+                                    Xls_Sheet_Cells& cells);

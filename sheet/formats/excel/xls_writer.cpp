@@ -93,9 +93,10 @@ bool Check_Extension(std::string& path)
 {
     if (Has_Xls_Extension(path))
         return true;
-    const int answer = Ask_Sheet_Question("The filename extension is not that of a Excel Spreadsheet (.XLS)\nDo you "
-                                          "want to Change the extension to .XLS?",
-                                          QUESTION_YES_NO_CANCEL, 1);
+    const int answer =
+        Ask_Sheet_Question("The filename extension is not that of a Excel Spreadsheet (.XLS)\nDo you "
+                           "want to Change the extension to .XLS?",
+                           QUESTION_YES_NO_CANCEL, 1);
     if (answer == ANSWER_CANCEL)
         return false;
     if (answer != ANSWER_YES)
@@ -146,7 +147,8 @@ void Set_Source_Range(Sheet* sheet, int32_t columns, int32_t rows)
 {
     char letters[8];
     Column_Letters(letters, columns - 1);
-    std::snprintf(sheet->source_range, sizeof sheet->source_range, "A1:%s%li", letters, static_cast<long>(rows));
+    std::snprintf(sheet->source_range, sizeof sheet->source_range, "A1:%s%li", letters,
+                  static_cast<long>(rows));
 }
 
 enum Page_Mode
@@ -161,8 +163,8 @@ class Xls_Save
 public:
     Xls_Save(Sheet* sheet, std::string& path, int16_t selected, int16_t add, int16_t book, int16_t choice,
              const Xls_Page_Choice* pages)
-        : m_sheet(sheet), m_path(path), m_selected(selected), m_add(add), m_book_flag(book), m_choice_flag(choice),
-          m_choice(pages)
+        : m_sheet(sheet), m_path(path), m_selected(selected), m_add(add), m_book_flag(book),
+          m_choice_flag(choice), m_choice(pages)
     {
     }
     int Run();
@@ -181,8 +183,8 @@ private:
     Page_Mode m_mode = ONE_SHEET;
     std::vector<Sheet*> m_pages; // the pages written, in order
     std::vector<int16_t> m_chosen;
-    bool m_choice_add = false;   // one chosen page goes into the existing file
-    Xls_Page_Plan m_plan;        // of the first page
+    bool m_choice_add = false; // one chosen page goes into the existing file
+    Xls_Page_Plan m_plan;      // of the first page
     int32_t m_written_columns = 0;
     int32_t m_output_rows = 0;
     Xls_Storage m_storage;
@@ -196,9 +198,10 @@ int Xls_Save::Run()
         return 0;
     if (sheet->row_count > MAX_ROWS)
     {
-        Show_Sheet_Message("Spreadsheet has more rows than a Excel file can handle (16383 for Excel 95, 65534 for "
-                           "Excel 97).",
-                           MESSAGE_ERROR);
+        Show_Sheet_Message(
+            "Spreadsheet has more rows than a Excel file can handle (16383 for Excel 95, 65534 for "
+            "Excel 97).",
+            MESSAGE_ERROR);
         return 0;
     }
     Book* book = Is_Live_Book(sheet->book) ? sheet->book : nullptr;
@@ -261,8 +264,9 @@ int Xls_Save::Run()
 
     const int16_t busy = sheet->busy;
     sheet->busy = 1;
-    const int result = Write(book, Form_Of_Version(sheet->excel_version ? sheet->excel_version
-                                                                        : Get_Spreadsheet_Options()->xls_version));
+    const int result =
+        Write(book, Form_Of_Version(sheet->excel_version ? sheet->excel_version
+                                                         : Get_Spreadsheet_Options()->xls_version));
     m_sheet->busy = busy;
     return result;
 }
@@ -276,14 +280,16 @@ int Xls_Save::Write(Book* book, Xls_Form form)
     m_written_columns = static_cast<int32_t>(m_plan.columns.size());
     if (m_written_columns < 1 || m_plan.kept_rows < 1)
     {
-        Show_Sheet_Message("The Remove empty rows and columns on save option is selected and there no data in the "
-                           "spreadsheet to save.",
-                           MESSAGE_WARNING);
+        Show_Sheet_Message(
+            "The Remove empty rows and columns on save option is selected and there no data in the "
+            "spreadsheet to save.",
+            MESSAGE_WARNING);
         return 0;
     }
     if (m_written_columns > MAX_COLUMNS)
     {
-        Show_Sheet_Message("Too many columns to save to an Excel file\n(a maximum of 256 can be saved).", MESSAGE_ERROR);
+        Show_Sheet_Message("Too many columns to save to an Excel file\n(a maximum of 256 can be saved).",
+                           MESSAGE_ERROR);
         return 0;
     }
     m_output_rows = m_plan.kept_rows + 1;
@@ -295,29 +301,33 @@ int Xls_Save::Write(Book* book, Xls_Form form)
         {
             if (page->column_count > MAX_COLUMNS)
             {
-                Show_Page_Error("Sheet '%s' has too many columns to save to an Excel file\n(a maximum of 256 can be "
-                                "saved).",
-                                page);
+                Show_Page_Error(
+                    "Sheet '%s' has too many columns to save to an Excel file\n(a maximum of 256 can be "
+                    "saved).",
+                    page);
                 return 0;
             }
             if (page->row_count > MAX_ROWS)
             {
-                Show_Page_Error("Sheet '%s' has too many rows to save to an Excel file\n(a maximum of 65532 can be "
-                                "saved).",
-                                page);
+                Show_Page_Error(
+                    "Sheet '%s' has too many rows to save to an Excel file\n(a maximum of 65532 can be "
+                    "saved).",
+                    page);
                 return 0;
             }
             if (form != FORM_EXCEL97 && page->row_count > MAX_EXCEL95_ROWS)
             {
-                Show_Page_Error("Sheet '%s' has too many rows to save to an Excel 95 file\n(a maximum of 16381 can be "
-                                "saved).\nUse the Excel 97 file format.",
-                                page);
+                Show_Page_Error(
+                    "Sheet '%s' has too many rows to save to an Excel 95 file\n(a maximum of 16381 can be "
+                    "saved).\nUse the Excel 97 file format.",
+                    page);
                 return 0;
             }
         }
         if (form == FORM_EXCEL2 || form == FORM_EXCEL34)
         {
-            Show_Sheet_Message("Cannot save multiple sheets to Excel 2-4 format\nUsing Excel 95 format", MESSAGE_ERROR);
+            Show_Sheet_Message("Cannot save multiple sheets to Excel 2-4 format\nUsing Excel 95 format",
+                               MESSAGE_ERROR);
             form = FORM_EXCEL95;
         }
     }
@@ -338,9 +348,10 @@ int Xls_Save::Write(Book* book, Xls_Form form)
     int status = 1;
     if (form != FORM_EXCEL97 && m_plan.kept_rows > MAX_EXCEL95_ROWS)
     {
-        Show_Sheet_Message("Spreadsheet has more rows than a Excel file of this version can handle (16383).\nChange the "
-                           "Excel version to Excel 97/2000 in the File>Save As dialog",
-                           MESSAGE_ERROR);
+        Show_Sheet_Message(
+            "Spreadsheet has more rows than a Excel file of this version can handle (16383).\nChange the "
+            "Excel version to Excel 97/2000 in the File>Save As dialog",
+            MESSAGE_ERROR);
         status = 0;
     }
 
@@ -377,8 +388,8 @@ int Xls_Save::Write(Book* book, Xls_Form form)
                 if (column->position >= 1)
                     Xls_Column_Xf(column, &decimals);
         if (m_mode == CHOSEN_PAGES)
-            status = Write_Selected_Globals(m_storage, book, decimals.data(), static_cast<int>(decimals.size()),
-                                            m_chosen.data());
+            status = Write_Selected_Globals(m_storage, book, decimals.data(),
+                                            static_cast<int>(decimals.size()), m_chosen.data());
         else if (m_mode == ALL_PAGES)
             status = Write_Book_Globals(m_storage, book, decimals.data(), static_cast<int>(decimals.size()));
         else
@@ -476,8 +487,8 @@ void Xls_Save::Update_State(Book* book, Xls_Form form)
 
 } // namespace
 
-int Write_XLS_File(Sheet* sheet, std::string& path, int16_t selected, int16_t add, int16_t book, int16_t choice,
-                   const Xls_Page_Choice* pages)
+int Write_XLS_File(Sheet* sheet, std::string& path, int16_t selected, int16_t add, int16_t book,
+                   int16_t choice, const Xls_Page_Choice* pages)
 {
     if (!Is_Live_Sheet(sheet) || path.empty())
         return 0;

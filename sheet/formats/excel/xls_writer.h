@@ -27,8 +27,8 @@ struct Xls_Page_Choice
 // becomes one more worksheet of the existing Excel 95 or 97 file; book: every page of a Book of
 // two or more pages (not with selected or add); choice: the pages of `pages` (a Book of two or
 // more pages). 1 on success; 0 after the message that says why, the file at `path` as it was.
-int Write_XLS_File(Sheet* sheet, std::string& path, int16_t selected, int16_t add, int16_t book, int16_t choice,
-                   const Xls_Page_Choice* pages = nullptr);
+int Write_XLS_File(Sheet* sheet, std::string& path, int16_t selected, int16_t add, int16_t book,
+                   int16_t choice, const Xls_Page_Choice* pages = nullptr);
 
 // Kind 12 of the save-as command (its Sheet_Writers entry): a copy writes the selected cells and
 // append adds them as one more worksheet; an ordinary save of a Book of several pages writes its

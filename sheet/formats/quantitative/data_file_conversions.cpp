@@ -33,8 +33,8 @@ bool Is_Named(const Column* column, const char* const* names, int32_t count)
 // Reads with `read` into a new sheet made while windows are off, makes the chosen columns
 // factors, saves and closes it. The caller's current pair comes back afterwards.
 template <typename Read>
-int16_t Convert(Read read, const char* target_path, int32_t file_type, Factor_Choice choice, const char* const* names,
-                int32_t count)
+int16_t Convert(Read read, const char* target_path, int32_t file_type, Factor_Choice choice,
+                const char* const* names, int32_t count)
 {
     Push_Current_Sheet();
     const int windowless = Is_Windowless_Build();
@@ -71,15 +71,16 @@ int16_t Convert(Read read, const char* target_path, int32_t file_type, Factor_Ch
 
 } // namespace
 
-int16_t ConvertDataFileWithFactors(const char* source_path, const char* target_path, CSV_Import_Options* options,
-                                   int32_t file_type, const char* const* factor_names, int32_t count)
+int16_t ConvertDataFileWithFactors(const char* source_path, const char* target_path,
+                                   CSV_Import_Options* options, int32_t file_type,
+                                   const char* const* factor_names, int32_t count)
 {
     return Convert([&] { return Read_CSV_File(nullptr, source_path, options) != 0; }, target_path, file_type,
                    factor_names ? Factor_Choice::Named : Factor_Choice::All, factor_names, count);
 }
 
-int16_t ConvertQuantitativeFileWithFactors(const char* source_path, const char* target_path, int32_t file_type,
-                                           const char* const* factor_names, int32_t count)
+int16_t ConvertQuantitativeFileWithFactors(const char* source_path, const char* target_path,
+                                           int32_t file_type, const char* const* factor_names, int32_t count)
 {
     return Convert([&] { return ReadMapQtlQuantitative(nullptr, source_path) != 0; }, target_path, file_type,
                    factor_names ? Factor_Choice::Named : Factor_Choice::None, factor_names, count);

@@ -14,13 +14,14 @@ struct CSV_Import_Options;
 // no list every column does. The factor conversion takes "IgnoreTextCase", "IgnoreBlanks" and
 // "Sort Levels" of the spreadsheet options. The save's result; 0 when the file could not be read
 // (nothing is saved then).
-int16_t ConvertDataFileWithFactors(const char* source_path, const char* target_path, CSV_Import_Options* options,
-                                   int32_t file_type, const char* const* factor_names, int32_t count);
+int16_t ConvertDataFileWithFactors(const char* source_path, const char* target_path,
+                                   CSV_Import_Options* options, int32_t file_type,
+                                   const char* const* factor_names, int32_t count);
 
 // The same for a MapQTL quantitative data file (ReadMapQtlQuantitative); only the columns named
 // in the list become factors, none without one.
-int16_t ConvertQuantitativeFileWithFactors(const char* source_path, const char* target_path, int32_t file_type,
-                                           const char* const* factor_names, int32_t count);
+int16_t ConvertQuantitativeFileWithFactors(const char* source_path, const char* target_path,
+                                           int32_t file_type, const char* const* factor_names, int32_t count);
 
 // A MapQTL quantitative data file saved unchanged as `target_path` in `file_type`.
 int16_t ConvertQuantitativeFile(const char* source_path, const char* target_path, int32_t file_type);

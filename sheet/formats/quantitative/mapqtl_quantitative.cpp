@@ -22,9 +22,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -262,7 +261,8 @@ bool Quantitative_Reader::Read_Header()
                 m_missing = Trim_Copy(value, std::string::npos);
                 while (!m_missing.empty() && m_missing.back() == ' ')
                     m_missing.pop_back();
-                m_missing = m_missing.substr(0, Cut_At_Character(m_missing.c_str(), m_missing.size(), kMissingCodeLength));
+                m_missing = m_missing.substr(
+                    0, Cut_At_Character(m_missing.c_str(), m_missing.size(), kMissingCodeLength));
             }
             if (!found[i])
                 found[i] = true, ++found_count;
@@ -282,8 +282,9 @@ bool Quantitative_Reader::Read_Names()
         const std::string_view line = m_lines[m_line++];
         const std::size_t semicolon = line.find(';');
         const std::string_view name_part = line.substr(0, semicolon);
-        const std::string description =
-            semicolon == std::string_view::npos ? std::string() : Trim_Copy(line.substr(semicolon + 1), kTraitDescriptionLength);
+        const std::string description = semicolon == std::string_view::npos
+                                            ? std::string()
+                                            : Trim_Copy(line.substr(semicolon + 1), kTraitDescriptionLength);
         // Several names on one line are separated by tabs; a single name keeps its blanks.
         std::size_t start = 0;
         bool first = true;
@@ -322,7 +323,8 @@ void Quantitative_Reader::Scan_Values()
             double number = 0;
             if (!Whole_Number(value, &number))
                 trait.text = true;
-            trait.longest = std::max(trait.longest, std::min<std::size_t>(Characters(value), TEXT_CELL_LENGTH));
+            trait.longest =
+                std::max(trait.longest, std::min<std::size_t>(Characters(value), TEXT_CELL_LENGTH));
         }
 }
 
@@ -332,14 +334,16 @@ bool Quantitative_Reader::Make_Target(Sheet* target)
     {
         if (target->sheet_type != SHEET_VECTOR)
         {
-            Show_Sheet_Message("Cannot add quantitative data file - current spreadsheet is an invalid type: It must be a "
-                               "vector sheet.",
-                               MESSAGE_ERROR);
+            Show_Sheet_Message(
+                "Cannot add quantitative data file - current spreadsheet is an invalid type: It must be a "
+                "vector sheet.",
+                MESSAGE_ERROR);
             return false;
         }
         if (target->row_count != m_individuals)
         {
-            Show_Sheet_Message("Cannot add quantitative data file file - number of rows do not match.", MESSAGE_ERROR);
+            Show_Sheet_Message("Cannot add quantitative data file file - number of rows do not match.",
+                               MESSAGE_ERROR);
             return false;
         }
         m_sheet = target;
@@ -365,7 +369,8 @@ void Quantitative_Reader::Make_Columns()
     {
         const Trait& trait = m_trait_list[i];
         char name[NAME_LENGTH + 1] = {};
-        std::memcpy(name, trait.name.data(), Cut_At_Character(trait.name.c_str(), trait.name.size(), NAME_LENGTH));
+        std::memcpy(name, trait.name.data(),
+                    Cut_At_Character(trait.name.c_str(), trait.name.size(), NAME_LENGTH));
         Make_Legal_Name(name);
         Column* column = Create_Column_With_Values(m_sheet, trait.text ? COLUMN_TEXT : COLUMN_VARIATE, name,
                                                    static_cast<int32_t>(m_individuals));
@@ -377,7 +382,8 @@ void Quantitative_Reader::Make_Columns()
             column->nlevels = static_cast<int32_t>(trait.longest);
         if (!trait.description.empty())
         {
-            const std::size_t kept = Cut_At_Character(trait.description.c_str(), trait.description.size(), DESCRIPTION_SIZE - 1);
+            const std::size_t kept =
+                Cut_At_Character(trait.description.c_str(), trait.description.size(), DESCRIPTION_SIZE - 1);
             std::memcpy(column->description, trait.description.data(), kept);
             column->description[kept] = '\0';
         }
@@ -455,10 +461,11 @@ int Quantitative_Reader::Run(Sheet* target, std::string_view text)
     if (m_traits > limit)
     {
         char message[200];
-        std::snprintf(message, sizeof message,
-                      "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
-                      "increased in the Spreadsheet options.",
-                      static_cast<long>(limit));
+        std::snprintf(
+            message, sizeof message,
+            "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
+            "increased in the Spreadsheet options.",
+            static_cast<long>(limit));
         Show_Sheet_Message(message, MESSAGE_WARNING);
         m_used_traits = static_cast<std::size_t>(std::max<int32_t>(limit, 0));
     }
@@ -504,7 +511,8 @@ int ReadMapQtlQuantitative(Sheet* sheet, const char* path)
     struct stat status
     {
     };
-    std::FILE* file = path && ::stat(path, &status) == 0 && S_ISREG(status.st_mode) ? std::fopen(path, "rb") : nullptr;
+    std::FILE* file =
+        path && ::stat(path, &status) == 0 && S_ISREG(status.st_mode) ? std::fopen(path, "rb") : nullptr;
     if (!file)
     {
         Show_Path_Message("MapQTL quantitative data file %.100s not found.", shown, MESSAGE_ERROR);

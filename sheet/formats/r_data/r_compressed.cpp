@@ -1,17 +1,15 @@
 #include "sheet/formats/r_data/r_compressed.h"
 
-#include <bzlib.h>
-#include <lzma.h>
-#include <zlib.h>
-
 #include <algorithm>
+#include <bzlib.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <lzma.h>
 #include <new>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
+#include <zlib.h>
 
 namespace
 {
@@ -22,7 +20,8 @@ constexpr std::size_t INPUT_PIECE = std::size_t{1} << 18;
 class Stream_Buffers
 {
 public:
-    Stream_Buffers(int fd, std::size_t size_hint, std::string* out) : m_fd(fd), m_out(out), m_input(INPUT_PIECE)
+    Stream_Buffers(int fd, std::size_t size_hint, std::string* out)
+        : m_fd(fd), m_out(out), m_input(INPUT_PIECE)
     {
         // R's files shrink to a fifth to a tenth of their size; a first guess of four times
         // the file grows once or twice.
@@ -243,7 +242,10 @@ R_Compression R_Compression_Of(const unsigned char* bytes, std::size_t size)
         return R_GZIP;
     if (size >= 4 && std::memcmp(bytes, "BZh", 3) == 0 && bytes[3] >= '1' && bytes[3] <= '9')
         return R_BZIP2;
-    if (size >= 6 && std::memcmp(bytes, "\xFD" "7zXZ\0", 6) == 0)
+    if (size >= 6 && std::memcmp(bytes,
+                                 "\xFD"
+                                 "7zXZ\0",
+                                 6) == 0)
         return R_XZ;
     return R_UNCOMPRESSED;
 }

@@ -27,12 +27,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <string>
-#include <vector>
-
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -201,14 +200,14 @@ std::string Cut(const std::string& text, std::size_t limit)
 
 struct Column_Plan
 {
-    std::size_t position = 0;  // the column's flags word
-    int32_t flags = 0;         // as Column_Flags gives them
+    std::size_t position = 0; // the column's flags word
+    int32_t flags = 0;        // as Column_Flags gives them
     int32_t length = 0;
     int date_kind = DATE_NONE;
-    std::size_t levels = 0;    // the levels vector of a factor (its flags word); 0 none
+    std::size_t levels = 0; // the levels vector of a factor (its flags word); 0 none
     int32_t level_count = 0;
-    bool zoned = false;        // POSIXct times with a "tzone" attribute other than ""
-    std::string zone;          // its time zone
+    bool zoned = false; // POSIXct times with a "tzone" attribute other than ""
+    std::string zone;   // its time zone
 };
 
 class R_Reader
@@ -430,7 +429,8 @@ bool R_Reader::Tag(std::string* name, bool* bad_name)
     return true;
 }
 
-bool R_Reader::Strings(int32_t count, std::vector<std::string>* out, const char* bad_element, std::size_t limit)
+bool R_Reader::Strings(int32_t count, std::vector<std::string>* out, const char* bad_element,
+                       std::size_t limit)
 {
     if (out)
         out->clear();
@@ -506,17 +506,20 @@ bool R_Reader::Skip_Body(int32_t flags, int depth)
     case 0xF2: // the empty environment
     case 0xF1: // the unbound value
         return true;
-    case R_REFERENCE_TYPE: {
+    case R_REFERENCE_TYPE:
+    {
         int32_t index = 0;
         return (static_cast<uint32_t>(flags) >> 8) != 0 || Word(&index);
     }
-    case T_SYMBOL: {
+    case T_SYMBOL:
+    {
         std::string name;
         return Print_Name(&name);
     }
     case T_PAIRLIST:
     case T_LANGUAGE:
-    case T_DOTS: {
+    case T_DOTS:
+    {
         // Attributes, tag, value, then the rest of the list: walked, not recursed.
         int32_t node = flags;
         for (;;)
@@ -536,7 +539,8 @@ bool R_Reader::Skip_Body(int32_t flags, int depth)
                 return Skip_Body(node, depth + 1); // a dotted pair ends in another item
         }
     }
-    case T_CHARSXP: {
+    case T_CHARSXP:
+    {
         std::string text;
         if (Read_R_String(&text, 0, m_source, flags))
         {
@@ -549,7 +553,8 @@ bool R_Reader::Skip_Body(int32_t flags, int depth)
     case T_INTEGER:
     case T_REAL:
     case T_COMPLEX:
-    case T_RAW: {
+    case T_RAW:
+    {
         int32_t length = 0;
         if (!Length(&length, type == T_RAW ? 1 : 4))
             return false;
@@ -557,7 +562,8 @@ bool R_Reader::Skip_Body(int32_t flags, int depth)
     }
     case T_STRING:
     case T_LIST:
-    case T_EXPRESSION: {
+    case T_EXPRESSION:
+    {
         int32_t length = 0;
         if (!Length(&length, type == T_STRING ? 8 : 4))
             return false;
@@ -576,11 +582,12 @@ bool R_Reader::Header()
     unsigned char header[7] = {};
     m_source.Seek(0);
     const bool whole = m_source.Read_Bytes(header, 7);
-    auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
-    const bool binary = whole && upper(header[0]) == 'R' && upper(header[1]) == 'D' && upper(header[2]) == 'X' &&
-                        header[3] == '2';
-    const bool ascii = whole && upper(header[0]) == 'R' && upper(header[1]) == 'D' && upper(header[2]) == 'A' &&
-                       header[3] == '2';
+    auto upper = [](unsigned char c)
+    { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
+    const bool binary = whole && upper(header[0]) == 'R' && upper(header[1]) == 'D' &&
+                        upper(header[2]) == 'X' && header[3] == '2';
+    const bool ascii = whole && upper(header[0]) == 'R' && upper(header[1]) == 'D' &&
+                       upper(header[2]) == 'A' && header[3] == '2';
     if (!binary && !ascii)
     {
         Show("%.100s is not a R Data file.%s", "", MESSAGE_WARNING);
@@ -689,7 +696,8 @@ bool R_Reader::Scan_Factor(Column_Plan* plan)
         {
             if (!Word(&flags) || Tagged(flags) != F_CHARACTER)
                 return Frame_Error("factor labels have invalid mode");
-            if (!Length(&count, 8) || !Strings(count, nullptr, "factor label mode is incorrect", m_text_limit))
+            if (!Length(&count, 8) ||
+                !Strings(count, nullptr, "factor label mode is incorrect", m_text_limit))
                 return false;
             if (name == "levels")
             {
@@ -704,7 +712,8 @@ bool R_Reader::Scan_Factor(Column_Plan* plan)
             if (!Word(&flags) || Tagged(flags) != F_CHARACTER)
                 return Frame_Error("factor class details have invalid mode");
             std::vector<std::string> classes;
-            if (!Length(&count, 8) || !Strings(count, &classes, "factor class mode is incorrect", m_text_limit))
+            if (!Length(&count, 8) ||
+                !Strings(count, &classes, "factor class mode is incorrect", m_text_limit))
                 return false;
             for (const std::string& klass : classes)
                 if (const int kind = Date_Kind_Of_Class(klass, true); kind != DATE_NONE)
@@ -746,7 +755,9 @@ bool R_Reader::Scan_Column(Column_Plan* plan)
     case F_INTEGER:
     case F_NUMERIC:
     case F_COMPLEX:
-        return Length(&plan->length, type == T_COMPLEX ? 16 : type == T_REAL ? 8 : 4) &&
+        return Length(&plan->length, type == T_COMPLEX ? 16
+                                     : type == T_REAL  ? 8
+                                                       : 4) &&
                Skip_Values(type, plan->length);
     case F_CHARACTER:
     case F_CHARACTER_ATTRIBUTES:
@@ -754,7 +765,8 @@ bool R_Reader::Scan_Column(Column_Plan* plan)
             return false;
         return plan->flags == F_CHARACTER || Skip_Item(1);
     case F_NUMERIC_ATTRIBUTES:
-    case F_INTEGER_ATTRIBUTES: {
+    case F_INTEGER_ATTRIBUTES:
+    {
         if (!Length(&plan->length, type == T_REAL ? 8 : 4) || !Skip_Values(type, plan->length))
             return false;
         // One attribute, such as names: an integer or a character vector.
@@ -788,10 +800,12 @@ bool R_Reader::Scan_Column(Column_Plan* plan)
     }
     case F_NUMERIC_CLASS:
     case F_LOGICAL_CLASS:
-        return Length(&plan->length, type == T_REAL ? 8 : 4) && Skip_Values(type, plan->length) && Scan_Date(plan);
+        return Length(&plan->length, type == T_REAL ? 8 : 4) && Skip_Values(type, plan->length) &&
+               Scan_Date(plan);
     case F_FACTOR:
         return Length(&plan->length, 4) && Skip_Values(T_INTEGER, plan->length) && Scan_Factor(plan);
-    case F_CHARACTER_CLASS: {
+    case F_CHARACTER_CLASS:
+    {
         if (!Length(&plan->length, 8) || !Strings(plan->length, nullptr, "column name mode is incorrect", 0))
             return false;
         int32_t word = 0;
@@ -884,19 +898,21 @@ template <typename Keep> bool R_Reader::Fill_From_Doubles(Column_Fill& fill, int
 {
     if (!m_source.Is_Ascii())
     {
-        const bool read = Value_Pieces(8, length, [&](const unsigned char* bytes, std::size_t count) {
-            for (std::size_t i = 0; i < count; ++i, bytes += 8)
-            {
-                uint64_t bits = 0;
-                std::memcpy(&bits, bytes, sizeof bits);
-                bits = __builtin_bswap64(bits);
-                double x = 0;
-                std::memcpy(&x, &bits, sizeof x);
-                const double value = keep(std::isnan(x) ? R_MISSING : x);
-                if (Cell_Node* node = fill.Next())
-                    node->value.number = value;
-            }
-        });
+        const bool read = Value_Pieces(8, length,
+                                       [&](const unsigned char* bytes, std::size_t count)
+                                       {
+                                           for (std::size_t i = 0; i < count; ++i, bytes += 8)
+                                           {
+                                               uint64_t bits = 0;
+                                               std::memcpy(&bits, bytes, sizeof bits);
+                                               bits = __builtin_bswap64(bits);
+                                               double x = 0;
+                                               std::memcpy(&x, &bits, sizeof x);
+                                               const double value = keep(std::isnan(x) ? R_MISSING : x);
+                                               if (Cell_Node* node = fill.Next())
+                                                   node->value.number = value;
+                                           }
+                                       });
         return read || (m_short = true, false);
     }
     for (int32_t i = 0; i < length; ++i)
@@ -916,16 +932,19 @@ template <typename Keep> bool R_Reader::Fill_From_Integers(Column_Fill& fill, in
 {
     if (!m_source.Is_Ascii())
     {
-        const bool read = Value_Pieces(4, length, [&](const unsigned char* bytes, std::size_t count) {
-            for (std::size_t i = 0; i < count; ++i, bytes += 4)
-            {
-                uint32_t bits = 0;
-                std::memcpy(&bits, bytes, sizeof bits);
-                const double value = keep(static_cast<int32_t>(__builtin_bswap32(bits)));
-                if (Cell_Node* node = fill.Next())
-                    node->value.number = value;
-            }
-        });
+        const bool read = Value_Pieces(4, length,
+                                       [&](const unsigned char* bytes, std::size_t count)
+                                       {
+                                           for (std::size_t i = 0; i < count; ++i, bytes += 4)
+                                           {
+                                               uint32_t bits = 0;
+                                               std::memcpy(&bits, bytes, sizeof bits);
+                                               const double value =
+                                                   keep(static_cast<int32_t>(__builtin_bswap32(bits)));
+                                               if (Cell_Node* node = fill.Next())
+                                                   node->value.number = value;
+                                           }
+                                       });
         return read || (m_short = true, false);
     }
     for (int32_t i = 0; i < length; ++i)
@@ -949,13 +968,13 @@ bool R_Reader::Fill_Numbers(Column_Fill& fill, int32_t flags, int32_t length)
     if ((flags & R_TYPE_BITS) == T_REAL)
     {
         bool large = false;
-        const bool read =
-            Fill_From_Doubles(fill, length, [missing, &large](double x) { return Kept_Number(x, missing, &large); });
+        const bool read = Fill_From_Doubles(
+            fill, length, [missing, &large](double x) { return Kept_Number(x, missing, &large); });
         m_large_numbers = m_large_numbers || large;
         return read;
     }
-    return Fill_From_Integers(fill, length,
-                              [missing](int32_t x) { return x == R_NA_INTEGER ? missing : static_cast<double>(x); });
+    return Fill_From_Integers(
+        fill, length, [missing](int32_t x) { return x == R_NA_INTEGER ? missing : static_cast<double>(x); });
 }
 
 bool R_Reader::Fill_Texts(Column* column, Column_Fill& fill, int32_t length)
@@ -989,12 +1008,14 @@ bool R_Reader::Fill_Factor(Column* column, Column_Fill& fill, const Column_Plan&
 {
     int32_t highest = 0;
     const double missing = m_sheet->missing_value;
-    if (!Fill_From_Integers(fill, plan.length, [&highest, missing](int32_t code) {
-            if (code < 1)
-                return missing;
-            highest = std::max(highest, code);
-            return static_cast<double>(code);
-        }))
+    if (!Fill_From_Integers(fill, plan.length,
+                            [&highest, missing](int32_t code)
+                            {
+                                if (code < 1)
+                                    return missing;
+                                highest = std::max(highest, code);
+                                return static_cast<double>(code);
+                            }))
         return false;
     if (!fill.Finish())
         return false;
@@ -1041,7 +1062,8 @@ bool R_Reader::Fill_Dates(Column* column, Column_Fill& fill, const Column_Plan& 
     const double base = plan.date_kind == DATE_1960 ? m_base_1960 : m_base_1970;
     const double missing = m_sheet->missing_value;
     // Dates before the first day the spreadsheet knows are missing.
-    const auto kept = [this, missing](double value) {
+    const auto kept = [this, missing](double value)
+    {
         if (value != missing && value < 0)
         {
             m_early_dates = true;
@@ -1057,21 +1079,26 @@ bool R_Reader::Fill_Dates(Column* column, Column_Fill& fill, const Column_Plan& 
         m_foreign_zone = plan.zone;
     Local_Offsets offsets;
     const double base_1970 = m_base_1970;
-    const auto time_of = [&](double seconds) {
+    const auto time_of = [&](double seconds)
+    {
         const double shown = local ? seconds + offsets.At(seconds) : seconds;
         return kept(shown / SECONDS_PER_DAY + base_1970);
     };
     if ((plan.flags & R_TYPE_BITS) == T_REAL)
-        return Fill_From_Doubles(fill, plan.length, [&](double x) {
-            if (!(x > DEFAULT_MISSING_VALUE))
-                return missing;
-            return posixct ? time_of(x) : kept(x + base);
-        });
-    return Fill_From_Integers(fill, plan.length, [&](int32_t x) {
-        if (x == R_NA_INTEGER)
-            return missing;
-        return posixct ? time_of(x) : kept(x + base);
-    });
+        return Fill_From_Doubles(fill, plan.length,
+                                 [&](double x)
+                                 {
+                                     if (!(x > DEFAULT_MISSING_VALUE))
+                                         return missing;
+                                     return posixct ? time_of(x) : kept(x + base);
+                                 });
+    return Fill_From_Integers(fill, plan.length,
+                              [&](int32_t x)
+                              {
+                                  if (x == R_NA_INTEGER)
+                                      return missing;
+                                  return posixct ? time_of(x) : kept(x + base);
+                              });
 }
 
 bool R_Reader::Read_Column(const Column_Plan& plan, const std::string& name)
@@ -1086,7 +1113,8 @@ bool R_Reader::Read_Column(const Column_Plan& plan, const std::string& name)
     {
     case F_CHARACTER:
     case F_CHARACTER_ATTRIBUTES:
-    case F_CHARACTER_CLASS: {
+    case F_CHARACTER_CLASS:
+    {
         Column* column = New_Column(COLUMN_TEXT, name, &fill);
         return column && Fill_Texts(column, fill, plan.length) && fill.Finish();
     }
@@ -1094,14 +1122,17 @@ bool R_Reader::Read_Column(const Column_Plan& plan, const std::string& name)
     case F_INTEGER:
     case F_NUMERIC:
     case F_NUMERIC_ATTRIBUTES:
-    case F_INTEGER_ATTRIBUTES: {
+    case F_INTEGER_ATTRIBUTES:
+    {
         Column* column = New_Column(COLUMN_VARIATE, name, &fill);
         return column && Fill_Numbers(fill, plan.flags, plan.length);
     }
-    case F_COMPLEX: {
+    case F_COMPLEX:
+    {
         Column_Fill imaginary_fill;
         Column* real = New_Column(COLUMN_VARIATE, name, &fill);
-        Column* imaginary = real ? New_Column(COLUMN_VARIATE, Cut(name, 56) + "_i", &imaginary_fill) : nullptr;
+        Column* imaginary =
+            real ? New_Column(COLUMN_VARIATE, Cut(name, 56) + "_i", &imaginary_fill) : nullptr;
         if (!imaginary)
             return false;
         m_complex = true;
@@ -1121,14 +1152,17 @@ bool R_Reader::Read_Column(const Column_Plan& plan, const std::string& name)
         }
         return true;
     }
-    case F_FACTOR: {
-        Column* column = New_Column(plan.date_kind == DATE_NONE ? COLUMN_FACTOR : COLUMN_VARIATE, name, &fill);
+    case F_FACTOR:
+    {
+        Column* column =
+            New_Column(plan.date_kind == DATE_NONE ? COLUMN_FACTOR : COLUMN_VARIATE, name, &fill);
         if (!column)
             return false;
         return plan.date_kind == DATE_NONE ? Fill_Factor(column, fill, plan) : Fill_Dates(column, fill, plan);
     }
     case F_NUMERIC_CLASS:
-    case F_LOGICAL_CLASS: {
+    case F_LOGICAL_CLASS:
+    {
         Column* column = New_Column(COLUMN_VARIATE, name, &fill);
         return column && Fill_Dates(column, fill, plan);
     }
@@ -1191,7 +1225,8 @@ bool R_Reader::Read_Row_Names()
             Read_R_String(&text, m_text_limit, m_source, element))
             return Invalid();
         const int length = std::snprintf(number, sizeof number, "%ld", static_cast<long>(i) + 1);
-        plain = text.size() == static_cast<std::size_t>(length) && std::memcmp(text.data(), number, text.size()) == 0;
+        plain = text.size() == static_cast<std::size_t>(length) &&
+                std::memcmp(text.data(), number, text.size()) == 0;
     }
     if (plain)
         return true;
@@ -1235,7 +1270,8 @@ bool R_Reader::Make_Target(Sheet* sheet, int32_t rows, int32_t columns)
         if (rows > 0 && !Create_Row_Index(m_sheet))
             return false;
         char name[NAME_LENGTH + 1] = {};
-        std::memcpy(name, m_object_name.data(), Cut_At_Character(m_object_name.c_str(), m_object_name.size(), NAME_LENGTH));
+        std::memcpy(name, m_object_name.data(),
+                    Cut_At_Character(m_object_name.c_str(), m_object_name.size(), NAME_LENGTH));
         Make_Legal_Name(name);
         std::memcpy(m_sheet->structure_name, name, sizeof name);
     }
@@ -1243,10 +1279,11 @@ bool R_Reader::Make_Target(Sheet* sheet, int32_t rows, int32_t columns)
     if (columns + m_sheet->column_count > limit)
     {
         char text[200];
-        std::snprintf(text, sizeof text,
-                      "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
-                      "increased in the Spreadsheet options.",
-                      static_cast<long>(limit));
+        std::snprintf(
+            text, sizeof text,
+            "Maximum number of columns (%li) exceeded, ignoring extra columns.\nThe column limit can be "
+            "increased in the Spreadsheet options.",
+            static_cast<long>(limit));
         Show_Sheet_Message(text, MESSAGE_WARNING);
     }
     return true;
@@ -1406,11 +1443,12 @@ bool R_Reader::Read_Series(Sheet* sheet, int32_t flags)
 bool R_Reader::Read_Matrix(Sheet* sheet, int32_t flags)
 {
     const bool doubles = (flags & R_TYPE_BITS) == T_REAL;
-    Show_Sheet_Message(doubles ? "Warning, R vectors/matrices are not fully supported, only Data.frames\nOnly the "
-                                 "first structure will be read in"
-                               : "R vectors/matrices are not fully supported, only Data.frames\nOnly the first "
-                                 "structure will be imported.",
-                       MESSAGE_ERROR);
+    Show_Sheet_Message(
+        doubles ? "Warning, R vectors/matrices are not fully supported, only Data.frames\nOnly the "
+                  "first structure will be read in"
+                : "R vectors/matrices are not fully supported, only Data.frames\nOnly the first "
+                  "structure will be imported.",
+        MESSAGE_ERROR);
     int32_t length = 0;
     if (!Length(&length, doubles ? 8 : 4))
         return false;
@@ -1441,11 +1479,12 @@ bool R_Reader::Read_Matrix(Sheet* sheet, int32_t flags)
             matrix_columns = dims[1];
         }
         else if (count >= 3)
-            Show_Sheet_Message(doubles ? "R matrix has too many dimensions for a spreadsheet\nand will be read into a "
-                                         "single column"
-                                       : "R Matrix has too many dimensions for a spreadsheet\nand will be read into a "
-                                         "single column",
-                               MESSAGE_WARNING);
+            Show_Sheet_Message(
+                doubles ? "R matrix has too many dimensions for a spreadsheet\nand will be read into a "
+                          "single column"
+                        : "R Matrix has too many dimensions for a spreadsheet\nand will be read into a "
+                          "single column",
+                MESSAGE_WARNING);
     }
     if (matrix_columns == 0)
     {
@@ -1489,7 +1528,8 @@ bool R_Reader::Read_Matrix(Sheet* sheet, int32_t flags)
                     {
                         double x = 0;
                         int32_t k = 0;
-                        if (type == T_REAL ? Read_R_Double(&x, m_source) != 0 : Read_R_Integer(&k, m_source) != 0)
+                        if (type == T_REAL ? Read_R_Double(&x, m_source) != 0
+                                           : Read_R_Integer(&k, m_source) != 0)
                             break;
                         out.push_back(type == T_REAL ? Format_Double(x, std::chars_format::general, 15)
                                                      : std::to_string(k));
@@ -1518,7 +1558,8 @@ bool R_Reader::Read_Matrix(Sheet* sheet, int32_t flags)
     {
         if (m_sheet->column_count >= Get_Spreadsheet_Options()->maximum_columns)
             break;
-        const std::string column_name = column_names.empty() ? std::to_string(c + 1) : column_names[static_cast<std::size_t>(c)];
+        const std::string column_name =
+            column_names.empty() ? std::to_string(c + 1) : column_names[static_cast<std::size_t>(c)];
         Column_Fill fill;
         if (!New_Column(COLUMN_MATRIX, column_name, &fill) || !Fill_Numbers(fill, flags, matrix_rows))
             return false;
@@ -1581,15 +1622,18 @@ int R_Reader::Run(Sheet* sheet, int ascii)
     if (m_sheet)
     {
         if (m_complex)
-            Show_Sheet_Message("R Read Warning: Complex columns are not supported in QuarNel.\nThese fields are "
-                               "split into two columns, the imaginary part ending with _i.",
-                               MESSAGE_ERROR);
+            Show_Sheet_Message(
+                "R Read Warning: Complex columns are not supported in QuarNel.\nThese fields are "
+                "split into two columns, the imaginary part ending with _i.",
+                MESSAGE_ERROR);
         if (m_early_dates)
-            Show_Sheet_Message("R Read Warning: Dates less than 1/3/1604 are not supported in QuarNel.\nThese dates "
-                               "have been set to missing.",
-                               MESSAGE_ERROR);
+            Show_Sheet_Message(
+                "R Read Warning: Dates less than 1/3/1604 are not supported in QuarNel.\nThese dates "
+                "have been set to missing.",
+                MESSAGE_ERROR);
         if (m_large_numbers)
-            Show("Numbers in %.100s greater than %s have been set to this value.", "9.99999E+307", MESSAGE_ERROR);
+            Show("Numbers in %.100s greater than %s have been set to this value.", "9.99999E+307",
+                 MESSAGE_ERROR);
         if (!m_foreign_zone.empty())
         {
             char text[300];
@@ -1700,9 +1744,9 @@ int Read_R_Data_File(Sheet* sheet, const char* path, int ascii)
         std::string bytes;
         std::string problem;
         if (Uncompress_R_File(fd, compression, size, &bytes, &problem))
-            result = Read_Bytes(sheet, path,
-                                bytes.empty() ? &nothing : reinterpret_cast<const unsigned char*>(bytes.data()),
-                                bytes.size(), ascii);
+            result = Read_Bytes(
+                sheet, path, bytes.empty() ? &nothing : reinterpret_cast<const unsigned char*>(bytes.data()),
+                bytes.size(), ascii);
         else
             Show_Unreadable(path, problem);
     }
@@ -1715,7 +1759,8 @@ int Read_R_Data_File(Sheet* sheet, const char* path, int ascii)
         if (size > 0 && platform::ReadAllAt(fd, bytes.data(), size, 0) != static_cast<ssize_t>(size))
             Show_Unreadable(path, "the file could not be read whole");
         else
-            result = Read_Bytes(sheet, path, reinterpret_cast<const unsigned char*>(bytes.data()), size, ascii);
+            result =
+                Read_Bytes(sheet, path, reinterpret_cast<const unsigned char*>(bytes.data()), size, ascii);
     }
     else
     {

@@ -204,7 +204,8 @@ void Write_Numbers(Column* column, const Output_Rows& rows, double missing, R_It
         [&](const double* values, std::size_t count) { Write_R_Doubles(values, count, missing, sink); });
 }
 
-void Write_Dates(Column* column, const Output_Rows& rows, double missing, Symbol_Table& symbols, R_Item_Sink& sink)
+void Write_Dates(Column* column, const Output_Rows& rows, double missing, Symbol_Table& symbols,
+                 R_Item_Sink& sink)
 {
     const int saved_base = Get_Date_Base();
     Set_Date_Base(column->date_base);
@@ -214,7 +215,8 @@ void Write_Dates(Column* column, const Output_Rows& rows, double missing, Symbol
     Write_R_Integer(rows.kept, sink);
     Write_Runs<double>(
         column, rows,
-        [missing, base](const Cell_Node* node) {
+        [missing, base](const Cell_Node* node)
+        {
             const double v = node ? node->value.number : missing;
             return v >= 0 ? v - base : missing;
         },
@@ -229,7 +231,8 @@ void Write_Factor(Column* column, const Output_Rows& rows, Symbol_Table& symbols
     Write_R_Integer(rows.kept, sink);
     Write_Runs<int32_t>(
         column, rows,
-        [](const Cell_Node* node) {
+        [](const Cell_Node* node)
+        {
             const double v = node ? node->value.number : 0;
             return v > 0 && v < 2147483648.0 ? static_cast<int32_t>(v) : R_NA_INTEGER;
         },
@@ -268,7 +271,8 @@ void Write_Texts(Column* column, const Output_Rows& rows, Symbol_Table& symbols,
     int32_t previous_code = 0;
     Write_Runs<int32_t>(
         column, rows,
-        [&](const Cell_Node* node) {
+        [&](const Cell_Node* node)
+        {
             const std::string_view text =
                 node && node->value.text ? std::string_view(node->value.text) : std::string_view();
             if (text.empty())
@@ -311,7 +315,8 @@ int Plan_Frame(Sheet* sheet, int selection_only, bool quiet, Frame_Plan* plan)
     if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX)
     {
         if (!quiet)
-            Show_Sheet_Message("Write R File - cannot export symmetric matrix to R data.frame.", MESSAGE_ERROR);
+            Show_Sheet_Message("Write R File - cannot export symmetric matrix to R data.frame.",
+                               MESSAGE_ERROR);
         return 0;
     }
     if (sheet->row_count < 1 || sheet->column_count < 1 || !sheet->first_column)
@@ -327,14 +332,16 @@ int Plan_Frame(Sheet* sheet, int selection_only, bool quiet, Frame_Plan* plan)
     }
     else if (Get_Spreadsheet_Options()->auto_ignore_empty)
         Get_Row_Column_Masks(sheet, &plan->column_mask, &plan->row_mask, 1);
-    const int32_t kept_columns = plan->column_mask ? plan->column_mask[sheet->column_count] : sheet->column_count;
+    const int32_t kept_columns =
+        plan->column_mask ? plan->column_mask[sheet->column_count] : sheet->column_count;
     const int32_t kept_rows = plan->row_mask ? plan->row_mask[sheet->row_count] : sheet->row_count;
     if (kept_rows < 1 || kept_columns < 1)
     {
         if (!quiet)
-            Show_Sheet_Message("The Remove empty rows and columns on save option is selected and there no data in "
-                               "the spreadsheet to save.",
-                               MESSAGE_WARNING);
+            Show_Sheet_Message(
+                "The Remove empty rows and columns on save option is selected and there no data in "
+                "the spreadsheet to save.",
+                MESSAGE_WARNING);
         return 0;
     }
     plan->rows = Output_Rows{plan->row_mask, sheet->row_count, kept_rows};

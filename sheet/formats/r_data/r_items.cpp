@@ -231,7 +231,8 @@ int Write_R_Doubles(const double* values, std::size_t count, double missing_valu
         }
         // "%.15g" in the C locale, whatever locale the process runs under.
         char text[40];
-        char* end = std::to_chars(text, text + sizeof text - 1, values[i], std::chars_format::general, 15).ptr;
+        char* end =
+            std::to_chars(text, text + sizeof text - 1, values[i], std::chars_format::general, 15).ptr;
         *end++ = '\n';
         sink.Append(text, static_cast<std::size_t>(end - text));
     }
@@ -257,7 +258,8 @@ int Write_R_String(std::string_view text, R_Item_Sink& sink)
             line.append("\\\\");
         else if (c <= 32 || c == 127)
         {
-            const char escape[4] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+            const char escape[4] = {'\\', static_cast<char>('0' + (c >> 6)),
+                                    static_cast<char>('0' + ((c >> 3) & 7)),
                                     static_cast<char>('0' + (c & 7))};
             line.append(escape, 4);
         }

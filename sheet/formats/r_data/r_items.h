@@ -33,18 +33,18 @@ constexpr int32_t R_OLDEST_READER_NEWER = 0x20300;
 // Flags words.
 enum R_Flags : int32_t
 {
-    R_SYMBOL = 0x001,             // SYMSXP, followed by its print name
-    R_TAGGED_PAIR = 0x402,        // LISTSXP node with a tag
-    R_SYMBOL_NAME = 0x1409,       // CHARSXP of a symbol's print name
-    R_STRING = 0x409,             // CHARSXP element of a character vector
-    R_UTF8_STRING = 0x8409,       // the same, its bytes marked UTF-8
-    R_PLAIN_INTEGER = 0x0D,       // INTSXP without attributes (compact row names)
-    R_NUMERIC = 0x40E,            // REALSXP
-    R_NUMERIC_OBJECT = 0x70E,     // REALSXP with object and attribute bits (dates, time series)
-    R_INTEGER_OBJECT = 0x70D,     // INTSXP with object and attribute bits (factors)
-    R_CHARACTER = 0x410,          // STRSXP
-    R_LIST_OBJECT = 0x713,        // VECSXP with object and attribute bits (a data frame)
-    R_END_OF_LIST = 0xFE,         // NILVALUE_SXP
+    R_SYMBOL = 0x001,         // SYMSXP, followed by its print name
+    R_TAGGED_PAIR = 0x402,    // LISTSXP node with a tag
+    R_SYMBOL_NAME = 0x1409,   // CHARSXP of a symbol's print name
+    R_STRING = 0x409,         // CHARSXP element of a character vector
+    R_UTF8_STRING = 0x8409,   // the same, its bytes marked UTF-8
+    R_PLAIN_INTEGER = 0x0D,   // INTSXP without attributes (compact row names)
+    R_NUMERIC = 0x40E,        // REALSXP
+    R_NUMERIC_OBJECT = 0x70E, // REALSXP with object and attribute bits (dates, time series)
+    R_INTEGER_OBJECT = 0x70D, // INTSXP with object and attribute bits (factors)
+    R_CHARACTER = 0x410,      // STRSXP
+    R_LIST_OBJECT = 0x713,    // VECSXP with object and attribute bits (a data frame)
+    R_END_OF_LIST = 0xFE,     // NILVALUE_SXP
 };
 
 // The parts of a flags word.
@@ -79,7 +79,10 @@ class R_Item_Sink
 public:
     explicit R_Item_Sink(bool ascii) : m_ascii(ascii) {}
     // Written from the file's current offset; the file is not closed by the sink.
-    R_Item_Sink(bool ascii, std::FILE* file) : m_ascii(ascii), m_file(file), m_writeback(file) { Grow(BUFFER_SIZE); }
+    R_Item_Sink(bool ascii, std::FILE* file) : m_ascii(ascii), m_file(file), m_writeback(file)
+    {
+        Grow(BUFFER_SIZE);
+    }
     R_Item_Sink(const R_Item_Sink&) = delete;
     R_Item_Sink& operator=(const R_Item_Sink&) = delete;
 
@@ -161,7 +164,10 @@ int Write_R_String(std::string_view text, R_Item_Sink& sink);
 class R_Item_Source
 {
 public:
-    R_Item_Source(const unsigned char* data, std::size_t size, bool ascii) : m_data(data), m_size(size), m_ascii(ascii) {}
+    R_Item_Source(const unsigned char* data, std::size_t size, bool ascii)
+        : m_data(data), m_size(size), m_ascii(ascii)
+    {
+    }
     // The first `size` bytes of the open file `fd` (not closed by the source).
     R_Item_Source(int fd, std::size_t size, bool ascii) : m_size(size), m_ascii(ascii), m_fd(fd) {}
     bool Is_Ascii() const { return m_ascii; }

@@ -290,7 +290,8 @@ private:
             return true;
         case PERSISTENT:
         case PACKAGE:
-        case NAMESPACE: {
+        case NAMESPACE:
+        {
             int32_t length = 0;
             if (!Copy_Word(emit) || !Copy_Word(emit, &length) || length < 0)
                 return Fail("");
@@ -300,7 +301,8 @@ private:
             Note_Reference(emit, "");
             return true;
         }
-        case SYMBOL: {
+        case SYMBOL:
+        {
             int32_t name_flags = 0;
             int32_t length = 0;
             std::string name;
@@ -312,7 +314,8 @@ private:
             Note_Reference(emit, name);
             return true;
         }
-        case ENVIRONMENT: {
+        case ENVIRONMENT:
+        {
             // The reference is made before its contents, which may refer to it.
             Note_Reference(emit, "");
             if (!Copy_Word(emit))
@@ -340,7 +343,8 @@ private:
             break;
         case SPECIAL:
         case BUILTIN:
-        case CHARSXP: {
+        case CHARSXP:
+        {
             int32_t length = 0;
             if (!Read_Word(&length))
                 return false;
@@ -352,7 +356,8 @@ private:
         case INTEGER:
         case REAL:
         case COMPLEX:
-        case RAW: {
+        case RAW:
+        {
             int32_t length = 0;
             if (!Copy_Word(emit, &length) || length < 0)
                 return Fail(length < 0 ? "it holds a long vector" : "");
@@ -362,7 +367,8 @@ private:
         }
         case CHARACTER:
         case LIST:
-        case EXPRESSION: {
+        case EXPRESSION:
+        {
             int32_t length = 0;
             if (!Copy_Word(emit, &length) || length < 0)
                 return Fail(length < 0 ? "it holds a long vector" : "");
@@ -512,7 +518,8 @@ private:
         // ends are not such numbers is no file of R's. Every value lies between the ends.
         const auto in_integer_range = [](double value) { return value > INT32_MIN && value <= INT32_MAX; };
         if (integers && n > 0 &&
-            (!in_integer_range(values[1]) || !in_integer_range(values[1] + static_cast<double>(n - 1) * values[2])))
+            (!in_integer_range(values[1]) ||
+             !in_integer_range(values[1] + static_cast<double>(n - 1) * values[2])))
             return Fail("");
         // Written into the copy in place, its attributes after it.
         const std::size_t at = m_out.size();
@@ -553,8 +560,8 @@ private:
                 Write_R_Integers(whole, static_cast<std::size_t>(count), vector);
             }
             else
-                Write_R_Doubles(numbers, static_cast<std::size_t>(count), -std::numeric_limits<double>::infinity(),
-                                vector);
+                Write_R_Doubles(numbers, static_cast<std::size_t>(count),
+                                -std::numeric_limits<double>::infinity(), vector);
             m_out.append(vector.Bytes());
         }
     }
@@ -587,7 +594,8 @@ private:
         if (emit)
         {
             // The wrapped vector, written already, takes the wrapper's flags in place.
-            R_Item_Source first(reinterpret_cast<const unsigned char*>(m_out.data()) + mark, m_out.size() - mark, false);
+            R_Item_Source first(reinterpret_cast<const unsigned char*>(m_out.data()) + mark,
+                                m_out.size() - mark, false);
             if (Read_R_Integer(&inner, first) != 0)
                 return Fail("");
             if (inner & R_ATTRIBUTE_BIT)
@@ -600,7 +608,8 @@ private:
             return true;
         const int32_t word = Vector_Flags(inner & R_TYPE_BITS, flags | (inner & R_OBJECT_BIT), true);
         for (int b = 0; b < 4; ++b)
-            m_out[mark + static_cast<std::size_t>(b)] = static_cast<char>(static_cast<uint32_t>(word) >> (24 - 8 * b));
+            m_out[mark + static_cast<std::size_t>(b)] =
+                static_cast<char>(static_cast<uint32_t>(word) >> (24 - 8 * b));
         return true;
     }
 
@@ -629,8 +638,8 @@ private:
             bool attributes = false;
             return Compact_Attributes(depth, false, &attributes);
         }
-        R_Item_Source numbers(reinterpret_cast<const unsigned char*>(numbers_bytes.data()), numbers_bytes.size(),
-                              false);
+        R_Item_Source numbers(reinterpret_cast<const unsigned char*>(numbers_bytes.data()),
+                              numbers_bytes.size(), false);
         int32_t numbers_flags = 0;
         int32_t length = 0;
         if (Read_R_Integer(&numbers_flags, numbers) != 0 || (numbers_flags & R_TYPE_BITS) != INTEGER ||
@@ -647,8 +656,9 @@ private:
         m_out.reserve(m_out.size() + 16 * static_cast<std::size_t>(length));
         for (int32_t k = 0; k < length; ++k, values += 4)
         {
-            const auto value = static_cast<int32_t>((uint32_t{values[0]} << 24) | (uint32_t{values[1]} << 16) |
-                                                    (uint32_t{values[2]} << 8) | uint32_t{values[3]});
+            const auto value =
+                static_cast<int32_t>((uint32_t{values[0]} << 24) | (uint32_t{values[1]} << 16) |
+                                     (uint32_t{values[2]} << 8) | uint32_t{values[3]});
             char item[20];
             char* end = item + 8;
             uint32_t text_length = static_cast<uint32_t>(-1); // NA
@@ -657,7 +667,9 @@ private:
                 end = std::to_chars(item + 8, item + sizeof item, value).ptr;
                 text_length = static_cast<uint32_t>(end - item - 8);
             }
-            const uint32_t words[2] = {static_cast<uint32_t>(value == R_NA_INTEGER ? int32_t{CHARSXP} : int32_t{R_STRING}), text_length};
+            const uint32_t words[2] = {
+                static_cast<uint32_t>(value == R_NA_INTEGER ? int32_t{CHARSXP} : int32_t{R_STRING}),
+                text_length};
             for (int w = 0; w < 2; ++w)
                 for (int b = 0; b < 4; ++b)
                     item[4 * w + b] = static_cast<char>(words[w] >> (24 - 8 * b));
@@ -690,8 +702,8 @@ bool Is_R_Version3(const unsigned char* data, std::size_t size)
                          (size >= 8 && std::memcmp(data, "RDA3\r\nA", 7) == 0));
 }
 
-bool R_Version3_To_Version2(const unsigned char* data, std::size_t size, std::string* out, std::string* problem,
-                            int64_t* sequence_values)
+bool R_Version3_To_Version2(const unsigned char* data, std::size_t size, std::string* out,
+                            std::string* problem, int64_t* sequence_values)
 {
     if (!Is_R_Version3(data, size))
     {

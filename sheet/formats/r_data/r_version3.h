@@ -13,14 +13,15 @@
 #include <string>
 
 // What *problem says of a file whose compact sequences hold more values than it has bytes.
-constexpr const char* SEQUENCES_BEYOND_SIZE = "its compact sequences hold more values than the file has bytes";
+constexpr const char* SEQUENCES_BEYOND_SIZE =
+    "its compact sequences hold more values than the file has bytes";
 
 // Whether the bytes begin with the header of version 3 ("RDX3\nX\n" or "RDA3\nA\n").
 bool Is_R_Version3(const unsigned char* data, std::size_t size);
 
 // The version-2 bytes of a version-3 file into *out, and into *sequence_values (when given) the
 // values that its compact sequences were expanded to, each a value that no byte of the file
-// stands for (together at most as many as the file has bytes: SEQUENCES_BEYOND_SIZE); false with *problem saying what could not be read (a damaged file, or a compact
-// vector of a kind not written out).
-bool R_Version3_To_Version2(const unsigned char* data, std::size_t size, std::string* out, std::string* problem,
-                            int64_t* sequence_values = nullptr);
+// stands for (together at most as many as the file has bytes: SEQUENCES_BEYOND_SIZE); false with *problem
+// saying what could not be read (a damaged file, or a compact vector of a kind not written out).
+bool R_Version3_To_Version2(const unsigned char* data, std::size_t size, std::string* out,
+                            std::string* problem, int64_t* sequence_values = nullptr);

@@ -11,8 +11,10 @@
 
 const char* const XLSX_XML_DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 const char* const XLSX_MAIN_NAMESPACE = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const char* const XLSX_DOCUMENT_NAMESPACE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const char* const XLSX_RELATIONSHIPS_NAMESPACE = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char* const XLSX_DOCUMENT_NAMESPACE =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char* const XLSX_RELATIONSHIPS_NAMESPACE =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
 
 namespace
 {
@@ -128,7 +130,8 @@ void Format_String_Cell(std::string& out, const char* reference, long index, lon
 
 void Format_Page_Margins_Xml(std::string& out)
 {
-    out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
+    out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+           "footer=\"0.3\"/>";
 }
 
 void Format_Legacy_Drawing_Xml(std::string& out)
@@ -140,7 +143,8 @@ std::size_t Format_Comment_Xml(std::string& out, long column, std::string_view t
 {
     out += "<comment ref=\"";
     Append_Letters(out, column);
-    out += "1\" authorId=\"0\"><text><r><rPr><sz val=\"8\"/><color indexed=\"81\"/><rFont val=\"Tahoma\"/><family "
+    out += "1\" authorId=\"0\"><text><r><rPr><sz val=\"8\"/><color indexed=\"81\"/><rFont "
+           "val=\"Tahoma\"/><family "
            "val=\"2\"/></rPr><t>";
     const std::size_t body_start = out.size();
     Append_Escaped(out, text, Escaped_Text_Limit(), true);

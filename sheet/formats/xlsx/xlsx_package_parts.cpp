@@ -15,8 +15,9 @@
 #include <string_view>
 
 const char* const XLSX_PART_NAMES[XLSX_FIRST_WORKSHEET] = {
-    "[Content_Types].xml", "_rels/.rels",      "docProps/app.xml",           "docProps/core.xml",  "xl/sharedStrings.xml",
-    "xl/styles.xml",       "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/theme/theme1.xml",
+    "[Content_Types].xml",  "_rels/.rels",   "docProps/app.xml", "docProps/core.xml",
+    "xl/sharedStrings.xml", "xl/styles.xml", "xl/workbook.xml",  "xl/_rels/workbook.xml.rels",
+    "xl/theme/theme1.xml",
 };
 
 namespace
@@ -57,10 +58,13 @@ std::size_t Character_Count(const std::string& text)
 bool Same_Sheet_Name(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-               return fold(x) == fold(y);
-           });
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y)
+                      {
+                          const auto fold = [](char c)
+                          { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+                          return fold(x) == fold(y);
+                      });
 }
 
 std::string Styles_Text(bool coloured)
@@ -97,11 +101,13 @@ std::string Styles_Text(bool coloured)
     for (const uint32_t colour : fonts)
         Format_Font_Xml(out, colour);
     out += "</fonts><fills count=\"" + Number(2 + static_cast<long>(fills.size())) +
-           "\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>";
+           "\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+           "patternType=\"gray125\"/></fill>";
     for (const uint32_t colour : fills)
         Format_Fill_Xml(out, colour);
     out += "</fills><borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+           "borderId=\"0\"/></cellStyleXfs>";
     const long xf_count = BASE_STYLE_COUNT + (coloured ? static_cast<long>(keys.size()) : 0);
     out += "<cellXfs count=\"" + Number(xf_count) + "\">";
     Format_Cell_Format_Xml(out, 0, 0, 0, false, false);
@@ -109,16 +115,18 @@ std::string Styles_Text(bool coloured)
         Format_Cell_Format_Xml(out, Xlsx_Number_Format_Id(category), 0, 0, true, false);
     if (coloured)
     {
-        const auto position = [](const std::vector<uint32_t>& list, uint32_t colour) -> long {
+        const auto position = [](const std::vector<uint32_t>& list, uint32_t colour) -> long
+        {
             if (colour == 0)
                 return 0;
             return 2 + static_cast<long>(std::lower_bound(list.begin(), list.end(), colour) - list.begin());
         };
         for (const Style_Key& key : keys)
             Format_Cell_Format_Xml(out, Xlsx_Number_Format_Id(key.category), position(fonts, key.font_colour),
-                      position(fills, key.fill_colour), true, true);
+                                   position(fills, key.fill_colour), true, true);
     }
-    out += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+    out += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+           "builtinId=\"0\"/></cellStyles>"
            "<dxfs count=\"0\"/><tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" "
            "defaultPivotStyle=\"PivotStyleLight16\"/></styleSheet>";
     return out;
@@ -131,7 +139,8 @@ void Count_Text_Cells(const Xlsx_Worksheet_Request& request, Column* column, lon
     // Cells that share one text are listed once: the list does not grow with the rows of a
     // column of repeated texts.
     const char* last = nullptr;
-    for (int32_t row = 0; node && row < sheet->row_count && row < column->value_count; ++row, node = node->next)
+    for (int32_t row = 0; node && row < sheet->row_count && row < column->value_count;
+         ++row, node = node->next)
     {
         if (request.row_mask && !request.row_mask[row])
             continue;
@@ -164,7 +173,8 @@ void Count_Label_Cells(const Xlsx_Worksheet_Request& request, Column* column, lo
     if (margin)
         Add_Shared_String(sheet->margin_name);
     const Cell_Node* node = column->value_first;
-    for (int32_t row = 0; node && row < sheet->row_count && row < column->value_count; ++row, node = node->next)
+    for (int32_t row = 0; node && row < sheet->row_count && row < column->value_count;
+         ++row, node = node->next)
     {
         if (request.row_mask && !request.row_mask[row])
             continue;
@@ -184,7 +194,8 @@ void Count_Label_Cells(const Xlsx_Worksheet_Request& request, Column* column, lo
 // grown). false when the sink refuses a piece.
 constexpr std::size_t STRINGS_PIECE = 1 << 14;
 
-bool Shared_Strings_Text(long reference_count, std::string& out, const std::function<bool(std::string_view)>* sink)
+bool Shared_Strings_Text(long reference_count, std::string& out,
+                         const std::function<bool(std::string_view)>* sink)
 {
     Xlsx_Write_State& state = Xlsx_Writing();
     if (!state.strings_sorted)
@@ -236,42 +247,63 @@ constexpr const char* THEME_TEXT =
     "<a:fillStyleLst>"
     "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>"
     "<a:gradFill rotWithShape=\"1\"><a:gsLst>"
-    "<a:gs pos=\"0\"><a:schemeClr val=\"phClr\"><a:tint val=\"50000\"/><a:satMod val=\"300000\"/></a:schemeClr></a:gs>"
-    "<a:gs pos=\"35000\"><a:schemeClr val=\"phClr\"><a:tint val=\"37000\"/><a:satMod val=\"300000\"/></a:schemeClr></a:gs>"
-    "<a:gs pos=\"100000\"><a:schemeClr val=\"phClr\"><a:tint val=\"15000\"/><a:satMod val=\"350000\"/></a:schemeClr></a:gs>"
+    "<a:gs pos=\"0\"><a:schemeClr val=\"phClr\"><a:tint val=\"50000\"/><a:satMod "
+    "val=\"300000\"/></a:schemeClr></a:gs>"
+    "<a:gs pos=\"35000\"><a:schemeClr val=\"phClr\"><a:tint val=\"37000\"/><a:satMod "
+    "val=\"300000\"/></a:schemeClr></a:gs>"
+    "<a:gs pos=\"100000\"><a:schemeClr val=\"phClr\"><a:tint val=\"15000\"/><a:satMod "
+    "val=\"350000\"/></a:schemeClr></a:gs>"
     "</a:gsLst><a:lin ang=\"16200000\" scaled=\"1\"/></a:gradFill>"
     "<a:gradFill rotWithShape=\"1\"><a:gsLst>"
-    "<a:gs pos=\"0\"><a:schemeClr val=\"phClr\"><a:shade val=\"51000\"/><a:satMod val=\"130000\"/></a:schemeClr></a:gs>"
-    "<a:gs pos=\"80000\"><a:schemeClr val=\"phClr\"><a:shade val=\"93000\"/><a:satMod val=\"130000\"/></a:schemeClr></a:gs>"
-    "<a:gs pos=\"100000\"><a:schemeClr val=\"phClr\"><a:shade val=\"94000\"/><a:satMod val=\"135000\"/></a:schemeClr></a:gs>"
+    "<a:gs pos=\"0\"><a:schemeClr val=\"phClr\"><a:shade val=\"51000\"/><a:satMod "
+    "val=\"130000\"/></a:schemeClr></a:gs>"
+    "<a:gs pos=\"80000\"><a:schemeClr val=\"phClr\"><a:shade val=\"93000\"/><a:satMod "
+    "val=\"130000\"/></a:schemeClr></a:gs>"
+    "<a:gs pos=\"100000\"><a:schemeClr val=\"phClr\"><a:shade val=\"94000\"/><a:satMod "
+    "val=\"135000\"/></a:schemeClr></a:gs>"
     "</a:gsLst><a:lin ang=\"16200000\" scaled=\"0\"/></a:gradFill>"
     "</a:fillStyleLst>"
     "<a:lnStyleLst>"
-    "<a:ln w=\"9525\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:schemeClr val=\"phClr\"><a:shade val=\"95000\"/>"
+    "<a:ln w=\"9525\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:schemeClr "
+    "val=\"phClr\"><a:shade val=\"95000\"/>"
     "<a:satMod val=\"105000\"/></a:schemeClr></a:solidFill><a:prstDash val=\"solid\"/></a:ln>"
-    "<a:ln w=\"25400\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>"
+    "<a:ln w=\"25400\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:schemeClr "
+    "val=\"phClr\"/></a:solidFill>"
     "<a:prstDash val=\"solid\"/></a:ln>"
-    "<a:ln w=\"38100\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>"
+    "<a:ln w=\"38100\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:schemeClr "
+    "val=\"phClr\"/></a:solidFill>"
     "<a:prstDash val=\"solid\"/></a:ln>"
     "</a:lnStyleLst>"
     "<a:effectStyleLst>"
-    "<a:effectStyle><a:effectLst><a:outerShdw blurRad=\"40000\" dist=\"20000\" dir=\"5400000\" rotWithShape=\"0\">"
-    "<a:srgbClr val=\"000000\"><a:alpha val=\"38000\"/></a:srgbClr></a:outerShdw></a:effectLst></a:effectStyle>"
-    "<a:effectStyle><a:effectLst><a:outerShdw blurRad=\"40000\" dist=\"23000\" dir=\"5400000\" rotWithShape=\"0\">"
-    "<a:srgbClr val=\"000000\"><a:alpha val=\"35000\"/></a:srgbClr></a:outerShdw></a:effectLst></a:effectStyle>"
-    "<a:effectStyle><a:effectLst><a:outerShdw blurRad=\"40000\" dist=\"23000\" dir=\"5400000\" rotWithShape=\"0\">"
-    "<a:srgbClr val=\"000000\"><a:alpha val=\"35000\"/></a:srgbClr></a:outerShdw></a:effectLst></a:effectStyle>"
+    "<a:effectStyle><a:effectLst><a:outerShdw blurRad=\"40000\" dist=\"20000\" dir=\"5400000\" "
+    "rotWithShape=\"0\">"
+    "<a:srgbClr val=\"000000\"><a:alpha "
+    "val=\"38000\"/></a:srgbClr></a:outerShdw></a:effectLst></a:effectStyle>"
+    "<a:effectStyle><a:effectLst><a:outerShdw blurRad=\"40000\" dist=\"23000\" dir=\"5400000\" "
+    "rotWithShape=\"0\">"
+    "<a:srgbClr val=\"000000\"><a:alpha "
+    "val=\"35000\"/></a:srgbClr></a:outerShdw></a:effectLst></a:effectStyle>"
+    "<a:effectStyle><a:effectLst><a:outerShdw blurRad=\"40000\" dist=\"23000\" dir=\"5400000\" "
+    "rotWithShape=\"0\">"
+    "<a:srgbClr val=\"000000\"><a:alpha "
+    "val=\"35000\"/></a:srgbClr></a:outerShdw></a:effectLst></a:effectStyle>"
     "</a:effectStyleLst>"
     "<a:bgFillStyleLst>"
     "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>"
     "<a:gradFill rotWithShape=\"1\"><a:gsLst>"
-    "<a:gs pos=\"0\"><a:schemeClr val=\"phClr\"><a:tint val=\"40000\"/><a:satMod val=\"350000\"/></a:schemeClr></a:gs>"
-    "<a:gs pos=\"100000\"><a:schemeClr val=\"phClr\"><a:shade val=\"20000\"/><a:satMod val=\"255000\"/></a:schemeClr></a:gs>"
-    "</a:gsLst><a:path path=\"circle\"><a:fillToRect l=\"50000\" t=\"-80000\" r=\"50000\" b=\"180000\"/></a:path></a:gradFill>"
+    "<a:gs pos=\"0\"><a:schemeClr val=\"phClr\"><a:tint val=\"40000\"/><a:satMod "
+    "val=\"350000\"/></a:schemeClr></a:gs>"
+    "<a:gs pos=\"100000\"><a:schemeClr val=\"phClr\"><a:shade val=\"20000\"/><a:satMod "
+    "val=\"255000\"/></a:schemeClr></a:gs>"
+    "</a:gsLst><a:path path=\"circle\"><a:fillToRect l=\"50000\" t=\"-80000\" r=\"50000\" "
+    "b=\"180000\"/></a:path></a:gradFill>"
     "<a:gradFill rotWithShape=\"1\"><a:gsLst>"
-    "<a:gs pos=\"0\"><a:schemeClr val=\"phClr\"><a:tint val=\"80000\"/><a:satMod val=\"300000\"/></a:schemeClr></a:gs>"
-    "<a:gs pos=\"100000\"><a:schemeClr val=\"phClr\"><a:shade val=\"30000\"/><a:satMod val=\"200000\"/></a:schemeClr></a:gs>"
-    "</a:gsLst><a:path path=\"circle\"><a:fillToRect l=\"50000\" t=\"50000\" r=\"50000\" b=\"50000\"/></a:path></a:gradFill>"
+    "<a:gs pos=\"0\"><a:schemeClr val=\"phClr\"><a:tint val=\"80000\"/><a:satMod "
+    "val=\"300000\"/></a:schemeClr></a:gs>"
+    "<a:gs pos=\"100000\"><a:schemeClr val=\"phClr\"><a:shade val=\"30000\"/><a:satMod "
+    "val=\"200000\"/></a:schemeClr></a:gs>"
+    "</a:gsLst><a:path path=\"circle\"><a:fillToRect l=\"50000\" t=\"50000\" r=\"50000\" "
+    "b=\"50000\"/></a:path></a:gradFill>"
     "</a:bgFillStyleLst>"
     "</a:fmtScheme>"
     "</a:themeElements>"
@@ -292,8 +324,9 @@ std::vector<std::string> Xlsx_Sheet_Names(const std::vector<std::string>& page_n
         std::string name = base;
         for (long copy = 2;; ++copy)
         {
-            const bool taken = std::any_of(names.begin(), names.end(),
-                                           [&](const std::string& other) { return Same_Sheet_Name(other, name); });
+            const bool taken =
+                std::any_of(names.begin(), names.end(),
+                            [&](const std::string& other) { return Same_Sheet_Name(other, name); });
             if (!taken)
                 break;
             const std::string suffix = " (" + Number(copy) + ")";
@@ -342,9 +375,11 @@ std::string Xlsx_Content_Types(long sheets, long comment_parts)
     Format_Override_Xml(out, "/xl/workbook.xml", office + "spreadsheetml.sheet.main+xml");
     Format_Override_Xml(out, "/docProps/app.xml", office + "extended-properties+xml");
     Format_Override_Xml(out, "/xl/sharedStrings.xml", office + "spreadsheetml.sharedStrings+xml");
-    Format_Override_Xml(out, "/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
+    Format_Override_Xml(out, "/docProps/core.xml",
+                        "application/vnd.openxmlformats-package.core-properties+xml");
     for (long i = 1; i <= sheets; ++i)
-        Format_Override_Xml(out, "/xl/worksheets/sheet" + Number(i) + ".xml", office + "spreadsheetml.worksheet+xml");
+        Format_Override_Xml(out, "/xl/worksheets/sheet" + Number(i) + ".xml",
+                            office + "spreadsheetml.worksheet+xml");
     out += Xlsx_Comment_Content_Types(comment_parts);
     out += "</Types>";
     return out;
@@ -368,8 +403,9 @@ std::string Xlsx_Package_Relationships()
     out += std::string("<Relationships xmlns=\"") + XLSX_RELATIONSHIPS_NAMESPACE + "\">";
     const std::string document = XLSX_DOCUMENT_NAMESPACE;
     Format_Relationship_Xml(out, 3, document + "/extended-properties", "docProps/app.xml");
-    Format_Relationship_Xml(out, 2, "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
-                        "docProps/core.xml");
+    Format_Relationship_Xml(
+        out, 2, "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+        "docProps/core.xml");
     Format_Relationship_Xml(out, 1, document + "/officeDocument", "xl/workbook.xml");
     out += "</Relationships>";
     return out;
@@ -379,17 +415,19 @@ std::string Xlsx_App_Properties(const std::vector<std::string>& sheet_names)
 {
     const long n = static_cast<long>(sheet_names.size());
     std::string out = XLSX_XML_DECLARATION;
-    out += "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
-           "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
-           "<Application>Microsoft Excel</Application><DocSecurity>0</DocSecurity><ScaleCrop>false</ScaleCrop>"
-           "<HeadingPairs><vt:vector size=\"2\" baseType=\"variant\"><vt:variant><vt:lpstr>Worksheets</vt:lpstr>"
-           "</vt:variant><vt:variant><vt:i4>" +
-           Number(n) + "</vt:i4></vt:variant></vt:vector></HeadingPairs><TitlesOfParts><vt:vector size=\"" +
-           Number(n) + "\" baseType=\"lpstr\">";
+    out +=
+        "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
+        "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+        "<Application>Microsoft Excel</Application><DocSecurity>0</DocSecurity><ScaleCrop>false</ScaleCrop>"
+        "<HeadingPairs><vt:vector size=\"2\" baseType=\"variant\"><vt:variant><vt:lpstr>Worksheets</vt:lpstr>"
+        "</vt:variant><vt:variant><vt:i4>" +
+        Number(n) + "</vt:i4></vt:variant></vt:vector></HeadingPairs><TitlesOfParts><vt:vector size=\"" +
+        Number(n) + "\" baseType=\"lpstr\">";
     for (const std::string& name : sheet_names)
         Format_Title_Xml(out, name);
     out += "</vt:vector></TitlesOfParts><Company>Halcyr</Company><LinksUpToDate>false</LinksUpToDate>"
-           "<SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged><AppVersion>12.0000</AppVersion>"
+           "<SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged><AppVersion>12.0000</"
+           "AppVersion>"
            "</Properties>";
     return out;
 }
@@ -405,7 +443,8 @@ std::string Xlsx_Core_Properties(std::time_t now)
     out += "<cp:coreProperties "
            "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
            "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
-           "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+           "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
            "<dc:creator>QuarNel</dc:creator><cp:lastModifiedBy>QuarNel</cp:lastModifiedBy>"
            "<dcterms:created xsi:type=\"dcterms:W3CDTF\">";
     out += stamp;
@@ -456,9 +495,11 @@ std::string Xlsx_Styles()
 std::string Xlsx_Workbook(const std::vector<std::string>& sheet_names)
 {
     std::string out = XLSX_XML_DECLARATION;
-    out += std::string("<workbook xmlns=\"") + XLSX_MAIN_NAMESPACE + "\" xmlns:r=\"" + XLSX_DOCUMENT_NAMESPACE +
+    out += std::string("<workbook xmlns=\"") + XLSX_MAIN_NAMESPACE + "\" xmlns:r=\"" +
+           XLSX_DOCUMENT_NAMESPACE +
            "\"><fileVersion appName=\"xl\" lastEdited=\"4\" lowestEdited=\"4\" rupBuild=\"4505\"/>"
-           "<workbookPr defaultThemeVersion=\"124226\"/><bookViews><workbookView xWindow=\"192\" yWindow=\"132\" "
+           "<workbookPr defaultThemeVersion=\"124226\"/><bookViews><workbookView xWindow=\"192\" "
+           "yWindow=\"132\" "
            "windowWidth=\"12240\" windowHeight=\"5868\"/></bookViews><sheets>";
     long id = 1;
     for (const std::string& name : sheet_names)

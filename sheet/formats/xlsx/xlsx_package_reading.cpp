@@ -5,13 +5,12 @@
 #include "sheet/formats/xlsx/xlsx_worksheet_scanner.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
-#include <expat.h>
-#include <minizip/unzip.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <expat.h>
+#include <minizip/unzip.h>
 #include <new>
 #include <vector>
 
@@ -279,7 +278,8 @@ int Read_Zip_Entry(void* zip_handle, char* buffer, std::size_t length, const cha
     if (opened != UNZ_OK)
     {
         char message[120];
-        std::snprintf(message, sizeof message, "Error %li with zipfile opening file stream", static_cast<long>(opened));
+        std::snprintf(message, sizeof message, "Error %li with zipfile opening file stream",
+                      static_cast<long>(opened));
         Show_Sheet_Message(message, MESSAGE_ERROR);
         return 0;
     }

@@ -58,5 +58,5 @@ int Append_Text_Buffer(char** buffer, std::size_t* capacity, std::size_t* length
 // follows a ':'. 1 when read; 0 when the text does not begin with a letter, a column runs past
 // three letters, a row has no digits or lies outside 1 to 1048576, or the range lacks its ':'
 // or its second cell (what was read before the failure is kept).
-int Parse_Cell_Range(const char* text, int32_t* first_column, int32_t* first_row, int32_t* last_column = nullptr,
-                     int32_t* last_row = nullptr);
+int Parse_Cell_Range(const char* text, int32_t* first_column, int32_t* first_row,
+                     int32_t* last_column = nullptr, int32_t* last_row = nullptr);

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-
 // A worksheet's relationship id and the part its relationship names, beside its entry in the
 // selection's list.
 struct Xlsx_Sheet_Link
@@ -141,8 +140,7 @@ void Set_Xlsx_Error_Flag();
 
 // Runs a handler's body; memory running out inside it refuses the part, since an exception must
 // not cross the XML parser, which would be left open.
-template <typename Body>
-void Refuse_Part_When_Memory_Fails(Body&& body)
+template <typename Body> void Refuse_Part_When_Memory_Fails(Body&& body)
 {
     try
     {

@@ -58,7 +58,8 @@ void Start_Shared_Strings(const char** attributes)
     // The table grows with the strings the part really holds, whatever its count claims.
     s.strings.reserve(static_cast<std::size_t>(std::min<long long>(unique + 2, 65536)));
     const std::size_t limit = static_cast<std::size_t>(s.text_limit);
-    s.block_size = std::min(MAX_POOL_BLOCK, std::max(10 * limit + 10, static_cast<std::size_t>(16 * (unique + 2))));
+    s.block_size =
+        std::min(MAX_POOL_BLOCK, std::max(10 * limit + 10, static_cast<std::size_t>(16 * (unique + 2))));
     s.pool_blocks.clear();
     s.block_used = s.block_size; // the first text opens the first block
     // A table started again inside a string (a damaged part) must not go on writing that
@@ -169,8 +170,7 @@ static void Shared_Strings_Text_Body(void*, const char* text, int length)
     const std::size_t limit = static_cast<std::size_t>(s.text_limit);
     if (s.current_length >= limit)
         return;
-    const std::size_t kept =
-        Utf8_Cut(text, static_cast<std::size_t>(length), limit - s.current_length);
+    const std::size_t kept = Utf8_Cut(text, static_cast<std::size_t>(length), limit - s.current_length);
     std::memcpy(s.current_string + s.current_length, text, kept);
     s.current_length += kept;
     s.current_string[s.current_length] = '\0';
@@ -180,8 +180,12 @@ static void Shared_Strings_Text_Body(void*, const char* text, int length)
 
 std::size_t Decode_Xstring_Escapes(char* text, std::size_t length)
 {
-    const auto hex = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const auto hex = [](char c)
+    {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
     };
     const char* found = static_cast<const char*>(std::memchr(text, '_', length));
     if (!found)
@@ -189,8 +193,8 @@ std::size_t Decode_Xstring_Escapes(char* text, std::size_t length)
     std::size_t out = static_cast<std::size_t>(found - text);
     for (std::size_t i = out; i < length;)
     {
-        if (text[i] == '_' && i + 7 <= length && text[i + 1] == 'x' && text[i + 6] == '_' && hex(text[i + 2]) >= 0 &&
-            hex(text[i + 3]) >= 0 && hex(text[i + 4]) >= 0 && hex(text[i + 5]) >= 0)
+        if (text[i] == '_' && i + 7 <= length && text[i + 1] == 'x' && text[i + 6] == '_' &&
+            hex(text[i + 2]) >= 0 && hex(text[i + 3]) >= 0 && hex(text[i + 4]) >= 0 && hex(text[i + 5]) >= 0)
         {
             const unsigned code = static_cast<unsigned>(hex(text[i + 2]) << 12 | hex(text[i + 3]) << 8 |
                                                         hex(text[i + 4]) << 4 | hex(text[i + 5]));
@@ -251,8 +255,8 @@ int Format_Code_Category(const char* code)
 {
     if (!code)
         return STYLE_NONE;
-    static const char* const fixed[] = {"0",       "0.0",       "0.00",       "0.000",       "0.0000",
-                                        "0.00000", "0.000000",  "0.0000000",  "0.00000000",  "0.000000000"};
+    static const char* const fixed[] = {"0",       "0.0",      "0.00",      "0.000",      "0.0000",
+                                        "0.00000", "0.000000", "0.0000000", "0.00000000", "0.000000000"};
     for (int i = 0; i < 10; ++i)
         if (std::strcmp(code, fixed[i]) == 0)
             return i;
@@ -268,7 +272,8 @@ int Format_Code_Category(const char* code)
         if (std::strncmp(code, grouped.c_str(), grouped.size()) == 0)
             return i;
     }
-    auto contains = [code](const char* part) {
+    auto contains = [code](const char* part)
+    {
         const std::size_t n = std::strlen(part);
         for (const char* p = code; *p; ++p)
             if (strncasecmp(p, part, n) == 0)
@@ -425,7 +430,8 @@ static void Styles_Start_Body(void*, const char* element, const char** attribute
             return;
         long long id = 0;
         Read_Integer(Xml_Attribute(attributes, "numfmtid"), &id);
-        s.number_formats.emplace_back(id > 0 ? id : 0, Format_Code_Category(Xml_Attribute(attributes, "formatcode")));
+        s.number_formats.emplace_back(id > 0 ? id : 0,
+                                      Format_Code_Category(Xml_Attribute(attributes, "formatcode")));
     }
     else if (Xml_Name_Is(name, "cellxfs"))
     {
@@ -447,7 +453,8 @@ static void Styles_Start_Body(void*, const char* element, const char** attribute
             s.xf_border_ids.push_back(Attribute_Number(attributes, "borderid"));
         }
         long long id = 0;
-        int category = Read_Integer(Xml_Attribute(attributes, "numfmtid"), &id) ? Cell_Format_Category(id) : STYLE_NONE;
+        int category =
+            Read_Integer(Xml_Attribute(attributes, "numfmtid"), &id) ? Cell_Format_Category(id) : STYLE_NONE;
         const char* apply = Xml_Attribute(attributes, "applynumberformat");
         if (apply && !Xml_Boolean(apply))
             category = STYLE_NONE;

@@ -156,10 +156,11 @@ bool Read_Reference_Range(const std::string& text, Named_Range_Entry* entry)
         return false;
     const std::string first = range.substr(0, colon);
     const std::string last = range.substr(colon + 1);
-    const bool letters = std::all_of(range.begin(), range.end(), [](char c) {
-        return c == ':' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    });
-    const bool digits = std::all_of(range.begin(), range.end(), [](char c) { return c == ':' || (c >= '0' && c <= '9'); });
+    const bool letters =
+        std::all_of(range.begin(), range.end(),
+                    [](char c) { return c == ':' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+    const bool digits =
+        std::all_of(range.begin(), range.end(), [](char c) { return c == ':' || (c >= '0' && c <= '9'); });
     int32_t unused = 0;
     if (letters && Parse_Cell_Range((first + "1").c_str(), &entry->first_column, &unused) &&
         Parse_Cell_Range((last + "1").c_str(), &entry->last_column, &unused))
@@ -168,7 +169,8 @@ bool Read_Reference_Range(const std::string& text, Named_Range_Entry* entry)
         entry->last_row = 1048575;
         return entry->first_column <= entry->last_column;
     }
-    if (digits && first.size() < 8 && last.size() < 8 && Parse_Cell_Range(("A" + first).c_str(), &unused, &entry->first_row) &&
+    if (digits && first.size() < 8 && last.size() < 8 &&
+        Parse_Cell_Range(("A" + first).c_str(), &unused, &entry->first_row) &&
         Parse_Cell_Range(("A" + last).c_str(), &unused, &entry->last_row))
     {
         entry->first_column = 0;
@@ -193,8 +195,8 @@ void End_Defined_Name()
     if (found != g_worksheets.end())
     {
         entry.sheet_ordinal = static_cast<int32_t>(found - g_worksheets.begin());
-        if (Read_Reference_Range(s.defined_text.substr(rest), &entry) && !(entry.first_column == entry.last_column &&
-                                                                           entry.first_row == entry.last_row))
+        if (Read_Reference_Range(s.defined_text.substr(rest), &entry) &&
+            !(entry.first_column == entry.last_column && entry.first_row == entry.last_row))
         {
             g_named_ranges.push_back(entry);
             Point_Selection();
@@ -210,7 +212,8 @@ void End_Defined_Name()
         if (strcasecmp(reported.c_str(), key.c_str()) == 0)
             return;
     char message[300];
-    std::snprintf(message, sizeof message, "Named range's sheet not found in Excel workbook: %.240s", sheet.c_str());
+    std::snprintf(message, sizeof message, "Named range's sheet not found in Excel workbook: %.240s",
+                  sheet.c_str());
     Show_Sheet_Message(message, MESSAGE_WARNING);
     s.reported_sheets.push_back(key);
 }
@@ -380,7 +383,8 @@ static void Workbook_Rels_Start_Body(void*, const char* element, const char** at
             for (const char* p = target; *p; ++p)
                 if (strncasecmp(p, "/sheet", 6) == 0 && p[6] >= '0' && p[6] <= '9')
                     number = std::strtol(p + 6, nullptr, 10);
-        if (target && std::strncmp(target, "sheet", 5) == 0 && number < 0 && target[5] >= '0' && target[5] <= '9')
+        if (target && std::strncmp(target, "sheet", 5) == 0 && number < 0 && target[5] >= '0' &&
+            target[5] <= '9')
             number = std::strtol(target + 5, nullptr, 10);
         if (number < 1 || number > INT32_MAX)
             Show_Sheet_Message("Excel 2007-2010 sheet missing target id", MESSAGE_WARNING);
@@ -401,7 +405,8 @@ static void Workbook_Rels_Start_Body(void*, const char* element, const char** at
     links.erase(links.begin() + static_cast<std::ptrdiff_t>(place));
     const int32_t removed = static_cast<int32_t>(place);
     g_named_ranges.erase(std::remove_if(g_named_ranges.begin(), g_named_ranges.end(),
-                                        [&](const Named_Range_Entry& range) { return range.sheet_ordinal == removed; }),
+                                        [&](const Named_Range_Entry& range)
+                                        { return range.sheet_ordinal == removed; }),
                          g_named_ranges.end());
     for (Named_Range_Entry& range : g_named_ranges)
         if (range.sheet_ordinal > removed)

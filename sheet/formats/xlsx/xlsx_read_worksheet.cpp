@@ -100,12 +100,11 @@ bool Make_Room(int32_t row, int32_t column)
         return true;
     constexpr int32_t ROW_LIMIT = 1048576;
     constexpr int32_t COLUMN_LIMIT = 16384;
-    const auto grown = [](int32_t needed, int32_t now, int32_t limit) {
-        return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(needed, now + now / 2 + 1), limit));
-    };
+    const auto grown = [](int32_t needed, int32_t now, int32_t limit)
+    { return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(needed, now + now / 2 + 1), limit)); };
     const int32_t rows = row > s.last_row ? grown(row + 1, s.last_row + 1, ROW_LIMIT) : s.last_row + 1;
-    const int32_t columns = column > s.last_column ? grown(column + 1, s.last_column + 1, COLUMN_LIMIT)
-                                                   : s.last_column + 1;
+    const int32_t columns =
+        column > s.last_column ? grown(column + 1, s.last_column + 1, COLUMN_LIMIT) : s.last_column + 1;
     if (row >= ROW_LIMIT || column >= COLUMN_LIMIT || static_cast<int64_t>(rows) * columns > MAX_CELLS)
     {
         Show_Sheet_Message("Spreadsheet too large for this version of QuarNel", MESSAGE_ERROR);
@@ -119,7 +118,8 @@ bool Make_Room(int32_t row, int32_t column)
         return false;
     }
     if (!s.statistics.empty() && columns > s.last_column + 1)
-        s.statistics.resize(static_cast<std::size_t>(columns + 1) * STYLE_CATEGORY_COUNT, Style_Category_Count{});
+        s.statistics.resize(static_cast<std::size_t>(columns + 1) * STYLE_CATEGORY_COUNT,
+                            Style_Category_Count{});
     s.last_column = columns - 1;
     s.last_row = rows - 1;
     return true;
@@ -153,7 +153,8 @@ void Count_Style(int32_t column, const char* style)
     {
         try
         {
-            s.statistics.assign(static_cast<std::size_t>(columns + 1) * STYLE_CATEGORY_COUNT, Style_Category_Count{});
+            s.statistics.assign(static_cast<std::size_t>(columns + 1) * STYLE_CATEGORY_COUNT,
+                                Style_Category_Count{});
         }
         catch (const std::bad_alloc&)
         {
@@ -291,7 +292,8 @@ void Store_Value(std::string_view text)
         const bool date = s.cell_category >= STYLE_DATE && s.cell_category <= STYLE_DATE_TIME;
         Short_Decimal number;
         if (Read_Short_Decimal(text.data(), text.data() + text.size(), &number))
-            stored = store.Put_Decimal(s.row, s.column, number.negative, number.digits, number.decimals, date);
+            stored =
+                store.Put_Decimal(s.row, s.column, number.negative, number.digits, number.decimals, date);
         else
             stored = store.Put_Number(s.row, s.column, Read_Number(text), date);
         break;
@@ -301,7 +303,8 @@ void Store_Value(std::string_view text)
         // The index: the digits the text starts with, within the table.
         std::size_t index = 0;
         std::size_t digits = 0;
-        for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9' && index < s.strings.size(); ++digits)
+        for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9' && index < s.strings.size();
+             ++digits)
             index = index * 10 + static_cast<std::size_t>(text[digits] - '0');
         if (digits > 0 && index < s.strings.size())
             stored = store.Put_Shared_Text(s.row, s.column, static_cast<int32_t>(index));
@@ -327,7 +330,8 @@ void End_Value()
 
 int Worksheet_Element_Code(std::string_view name)
 {
-    const auto is = [&](const char* wanted) {
+    const auto is = [&](const char* wanted)
+    {
         const std::size_t n = std::strlen(wanted);
         if (name.size() != n)
             return false;
@@ -619,22 +623,24 @@ void Worksheet_Value_Cell(const Worksheet_Start_Attributes& attributes, const ch
 {
     // As the cell's elements and text one by one, with the text taken where it lies instead of
     // collected first.
-    Refuse_Part_When_Memory_Fails([&] {
-        Worksheet_Element_Start_Body(WORKSHEET_C, attributes);
-        Xlsx_Read_State& s = Xlsx_State();
-        if (s.error)
-            return;
-        Require(s.in_cell && s.store);
-        if (s.error)
-            return;
-        s.blank = false;
-        const auto size = static_cast<std::size_t>(std::max(length, 0));
-        const auto limit = static_cast<std::size_t>(s.text_limit);
-        Store_Value(std::string_view(text, size <= limit ? size : Utf8_Cut(text, size, limit)));
-        s.collecting = false;
-        s.in_inline = false;
-        s.in_cell = false;
-    });
+    Refuse_Part_When_Memory_Fails(
+        [&]
+        {
+            Worksheet_Element_Start_Body(WORKSHEET_C, attributes);
+            Xlsx_Read_State& s = Xlsx_State();
+            if (s.error)
+                return;
+            Require(s.in_cell && s.store);
+            if (s.error)
+                return;
+            s.blank = false;
+            const auto size = static_cast<std::size_t>(std::max(length, 0));
+            const auto limit = static_cast<std::size_t>(s.text_limit);
+            Store_Value(std::string_view(text, size <= limit ? size : Utf8_Cut(text, size, limit)));
+            s.collecting = false;
+            s.in_inline = false;
+            s.in_cell = false;
+        });
 }
 
 void Sheet_Rels_Start(void* a0, const char* element, const char** attributes)

@@ -2,7 +2,6 @@
 
 #include "sheet/files/compressed_files.h"
 #include "sheet/files/file_type_codes.h"
-#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/formats/excel/cells_to_columns.h"
@@ -23,16 +22,16 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/sheet_types.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
-#include <minizip/unzip.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <minizip/unzip.h>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -54,8 +53,8 @@ bool Is_Empty_Zip(const char* path)
         return false;
     const std::size_t count = std::fread(bytes, 1, sizeof bytes, file);
     std::fclose(file);
-    return count >= 22 && bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 5 && bytes[3] == 6 && bytes[8] == 0 &&
-           bytes[9] == 0 && bytes[10] == 0 && bytes[11] == 0;
+    return count >= 22 && bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 5 && bytes[3] == 6 &&
+           bytes[8] == 0 && bytes[9] == 0 && bytes[10] == 0 && bytes[11] == 0;
 }
 constexpr int32_t LAST_ROW = 1048575;
 
@@ -64,7 +63,8 @@ class Xlsx_Read
 {
 public:
     Xlsx_Read(Sheet* sheet, char* path, void* names_out, void* preset, int16_t interactive)
-        : m_sheet(sheet), m_caller_path(path), m_names_out(names_out), m_preset(preset), m_interactive(interactive)
+        : m_sheet(sheet), m_caller_path(path), m_names_out(names_out), m_preset(preset),
+          m_interactive(interactive)
     {
     }
     ~Xlsx_Read() { Close(); }
@@ -211,8 +211,8 @@ Xlsx_Read::Step Xlsx_Read::Open_Package()
     }
     if (!m_zip)
     {
-        std::snprintf(message, sizeof message, "Cannot open %s as a Excel 2007-2010 XLSX file (maybe corrupt?)",
-                      m_path.c_str());
+        std::snprintf(message, sizeof message,
+                      "Cannot open %s as a Excel 2007-2010 XLSX file (maybe corrupt?)", m_path.c_str());
         Show_Sheet_Message(message, MESSAGE_ERROR);
         return Step::DONE;
     }
@@ -220,7 +220,8 @@ Xlsx_Read::Step Xlsx_Read::Open_Package()
     const int info = unzGetGlobalInfo64(m_zip, &global);
     if (info != UNZ_OK)
     {
-        std::snprintf(message, sizeof message, "Error %d with Excel 2007-2010 retrieving Parts directory.", info);
+        std::snprintf(message, sizeof message, "Error %d with Excel 2007-2010 retrieving Parts directory.",
+                      info);
         Show_Sheet_Message(message, MESSAGE_ERROR);
         return Step::DONE;
     }
@@ -264,10 +265,11 @@ Xlsx_Read::Step Xlsx_Read::Open_Package()
     }
     if (!Parse_Entry(m_workbook, Workbook_Start, Workbook_End, Workbook_Text) || !Get_Xlsx_Selection())
         return Step::DONE;
-    if (m_workbook_rels >= 0 && !Parse_Entry(m_workbook_rels, Workbook_Rels_Start, Workbook_Rels_End, nullptr))
+    if (m_workbook_rels >= 0 &&
+        !Parse_Entry(m_workbook_rels, Workbook_Rels_Start, Workbook_Rels_End, nullptr))
         return Step::DONE;
-    if (m_shared_strings >= 0 && !Parse_Entry(m_shared_strings, Shared_Strings_Start, Shared_Strings_End,
-                                              Shared_Strings_Text))
+    if (m_shared_strings >= 0 &&
+        !Parse_Entry(m_shared_strings, Shared_Strings_Start, Shared_Strings_End, Shared_Strings_Text))
         return Step::DONE;
     if (m_styles >= 0 && !Parse_Entry(m_styles, Styles_Start, Styles_End, nullptr))
     {
@@ -346,7 +348,8 @@ Xlsx_Read::Step Xlsx_Read::Select_And_Read()
         if (selection->chosen >= selection->worksheet_count && selection->named_ranges)
         {
             named_range = true;
-            const Named_Range_Entry& range = selection->named_ranges[selection->chosen - selection->worksheet_count];
+            const Named_Range_Entry& range =
+                selection->named_ranges[selection->chosen - selection->worksheet_count];
             if (range.sheet_ordinal > selection->worksheet_count)
             {
                 Show_Sheet_Message("Named range is not on a valid worksheet.", MESSAGE_ERROR);
@@ -365,14 +368,16 @@ Xlsx_Read::Step Xlsx_Read::Select_And_Read()
         // The part that the relationships name; the numbered name when they name none.
         int part = -1;
         std::string part_name;
-        if (static_cast<std::size_t>(selection->chosen) < links.size() && !links[selection->chosen].part.empty())
+        if (static_cast<std::size_t>(selection->chosen) < links.size() &&
+            !links[selection->chosen].part.empty())
         {
             part_name = links[selection->chosen].part;
             part = Find_Entry(part_name);
         }
         if (part < 0)
         {
-            part_name = "xl/worksheets/sheet" + std::to_string(static_cast<long>(worksheet.stream_position) + 1) + ".xml";
+            part_name = "xl/worksheets/sheet" +
+                        std::to_string(static_cast<long>(worksheet.stream_position) + 1) + ".xml";
             part = Find_Entry(part_name);
         }
         if (part < 0)
@@ -395,8 +400,9 @@ Xlsx_Read::Step Xlsx_Read::Select_And_Read()
                 if (comments < 0)
                 {
                     const std::size_t last = state.comments_target.rfind('/');
-                    const std::string leaf =
-                        last == std::string::npos ? state.comments_target : state.comments_target.substr(last + 1);
+                    const std::string leaf = last == std::string::npos
+                                                 ? state.comments_target
+                                                 : state.comments_target.substr(last + 1);
                     comments = Find_Entry("xl/" + leaf.substr(0, 200));
                 }
             }
@@ -409,10 +415,11 @@ Xlsx_Read::Step Xlsx_Read::Select_And_Read()
             if (Find_Open_Excel_Range(nullptr, 1, m_path.c_str(), worksheet.name, range))
             {
                 char question[700];
-                std::snprintf(question, sizeof question,
-                              "Cells in the range [%.100s]%s!%s\nare already open in another sheet.\nThis may cause "
-                              "problems if you attempt to save the sheet.\nDo you want to open these cells twice?",
-                              m_path.c_str(), worksheet.name, range);
+                std::snprintf(
+                    question, sizeof question,
+                    "Cells in the range [%.100s]%s!%s\nare already open in another sheet.\nThis may cause "
+                    "problems if you attempt to save the sheet.\nDo you want to open these cells twice?",
+                    m_path.c_str(), worksheet.name, range);
                 if (Ask_Sheet_Question(question, QUESTION_YES_NO, 2) != ANSWER_YES)
                     return Step::DONE;
             }
@@ -474,15 +481,17 @@ Xlsx_Read::Step Xlsx_Read::Select_And_Read()
 int16_t Xlsx_Read::Run()
 {
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
-    m_path = m_caller_path ? std::string(m_caller_path, strnlen(m_caller_path, XLSX_PATH_SIZE)) : std::string();
+    m_path =
+        m_caller_path ? std::string(m_caller_path, strnlen(m_caller_path, XLSX_PATH_SIZE)) : std::string();
     m_wizard = m_interactive != 0 || m_path.empty() || options->always_use_excel_wizard;
     m_must_choose = m_path.empty();
     if (m_wizard)
     {
         if (g_wizard_running)
-            Show_Sheet_Message("Excel import wizard unable to switch between Excel versions.\nClose and select the "
-                               "file again.",
-                               MESSAGE_WARNING);
+            Show_Sheet_Message(
+                "Excel import wizard unable to switch between Excel versions.\nClose and select the "
+                "file again.",
+                MESSAGE_WARNING);
         g_wizard_running = true;
     }
     Xlsx_Read_State& state = Xlsx_State();
@@ -521,7 +530,10 @@ int16_t q5s_read_xlsx(Sheet* sheet, char* path, void* names_out, void* preset, i
     {
         Xlsx_Read read(sheet, path, names_out, preset, interactive);
         Run_Guarded([&] { status = read.Run(); },
-                    [&] { Show_Sheet_Message("An error has occurred.\nPlease save your work and exit.", MESSAGE_ERROR); });
+                    [&] {
+                        Show_Sheet_Message("An error has occurred.\nPlease save your work and exit.",
+                                           MESSAGE_ERROR);
+                    });
         if (sheet && Is_Live_Sheet(sheet))
             sheet->busy = busy;
     }
@@ -555,8 +567,9 @@ int16_t Convert_XLSX_To_Book(const char* xlsx_path, const char* book_path, int16
     char path[XLSX_PATH_SIZE] = {};
     if (xlsx_path)
         std::snprintf(path, sizeof path, "%s", xlsx_path);
-    int16_t status = xlsx_path && std::strlen(xlsx_path) < sizeof path ? q5s_read_xlsx(nullptr, path, nullptr, nullptr, 0)
-                                                                       : Open_Xlsx_File(nullptr, xlsx_path);
+    int16_t status = xlsx_path && std::strlen(xlsx_path) < sizeof path
+                         ? q5s_read_xlsx(nullptr, path, nullptr, nullptr, 0)
+                         : Open_Xlsx_File(nullptr, xlsx_path);
     Sheet* sheet = Get_Current_Sheet();
     if (sheet && sheet != before)
     {

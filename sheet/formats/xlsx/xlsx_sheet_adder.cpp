@@ -5,9 +5,9 @@
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/files/saved_files.h"
 #include "sheet/formats/excel/excel_utilities.h"
-#include "sheet/formats/xlsx/xlsx_package_parts.h"
 #include "sheet/formats/xlsx/xlsx_elements.h"
 #include "sheet/formats/xlsx/xlsx_package_file.h"
+#include "sheet/formats/xlsx/xlsx_package_parts.h"
 #include "sheet/formats/xlsx/xlsx_package_reading.h"
 #include "sheet/formats/xlsx/xlsx_read_parts.h"
 #include "sheet/formats/xlsx/xlsx_read_state.h"
@@ -678,7 +678,8 @@ bool Sheet_Adder::Change_Styles(long* next_id)
     {
         std::string xfs;
         for (const New_Format& format : new_formats)
-            Format_Cell_Format_Xml(xfs, format.number_format, format.font, format.fill, true, format.coloured);
+            Format_Cell_Format_Xml(xfs, format.number_format, format.font, format.fill, true,
+                                   format.coloured);
         if (!Append_To_Element(text, "cellXfs", xfs) ||
             !Add_To_Attribute(text, Find_Start_Tag(text, "cellXfs"), "count",
                               static_cast<long long>(new_formats.size())))

@@ -161,7 +161,8 @@ int Ask_Oversize(const Xlsx_Worksheet_Request& request, const char* format)
 {
     Sheet* sheet = request.sheet;
     char text[512];
-    std::snprintf(text, sizeof text, format, sheet->page_name, Is_Live_Book(sheet->book) ? sheet->book->title : "");
+    std::snprintf(text, sizeof text, format, sheet->page_name,
+                  Is_Live_Book(sheet->book) ? sheet->book->title : "");
     if (request.oversize_policy == OVERSIZE_WARN)
     {
         Show_Sheet_Message(text, MESSAGE_WARNING);
@@ -170,7 +171,8 @@ int Ask_Oversize(const Xlsx_Worksheet_Request& request, const char* format)
     return Ask_Sheet_Question(text, QUESTION_OK_CANCEL, 1) == ANSWER_OK ? 1 : 0;
 }
 
-void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, const Row_Digits& row_number, int32_t row)
+void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, const Row_Digits& row_number,
+                 int32_t row)
 {
     const Cell_Node* node = writer.node;
     if (!node)
@@ -179,7 +181,8 @@ void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, const Ro
     char reference[32];
     Make_Reference(reference, writer.letters, row_number);
     const Xlsx_Write_State& state = Xlsx_Writing();
-    const auto string_style = [&]() -> long {
+    const auto string_style = [&]() -> long
+    {
         if (!state.colours_used)
             return 0;
         const int32_t style = Cell_Style_Index(column, row);
@@ -243,15 +246,17 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
     long nr = 1 + (request.extra_row ? 1 : 0) + kept_rows;
     if (nc > XLSX_MAX_COLUMNS)
     {
-        if (!Ask_Oversize(request, "Sheet '%s' in %.150s has more than 16384 columns\nOnly the first 16384 columns "
-                                   "will be saved."))
+        if (!Ask_Oversize(request,
+                          "Sheet '%s' in %.150s has more than 16384 columns\nOnly the first 16384 columns "
+                          "will be saved."))
             return 0;
         nc = XLSX_MAX_COLUMNS;
     }
     if (nr > XLSX_MAX_ROWS)
     {
-        if (!Ask_Oversize(request, "Sheet '%s' in %.150s has more than 1048576 rows\nOnly the first 1048576 rows "
-                                   "will be saved."))
+        if (!Ask_Oversize(request,
+                          "Sheet '%s' in %.150s has more than 1048576 rows\nOnly the first 1048576 rows "
+                          "will be saved."))
             return 0;
         nr = XLSX_MAX_ROWS;
     }
@@ -266,8 +271,8 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
     if (request.sink)
         text.reserve(SINK_ROOM);
     text += XLSX_XML_DECLARATION;
-    text += std::string("<worksheet xmlns=\"") + XLSX_MAIN_NAMESPACE + "\" xmlns:r=\"" + XLSX_DOCUMENT_NAMESPACE +
-            "\">";
+    text += std::string("<worksheet xmlns=\"") + XLSX_MAIN_NAMESPACE + "\" xmlns:r=\"" +
+            XLSX_DOCUMENT_NAMESPACE + "\">";
     Format_Dimension_Xml(text, nc, nr);
     Column* first = Get_Column_Pointer(sheet, 1);
     const bool row_labels = first && first->column_type < 0;
@@ -424,7 +429,8 @@ int Write_Comment_Parts(const Xlsx_Worksheet_Request& request, long sheet_number
     const std::string document = XLSX_DOCUMENT_NAMESPACE;
     const std::string number = std::to_string(comments_number);
     Format_Relationship_Xml(relationships, 2, document + "/comments", "../comments" + number + ".xml");
-    Format_Relationship_Xml(relationships, 1, document + "/vmlDrawing", "../drawings/vmlDrawing" + number + ".vml");
+    Format_Relationship_Xml(relationships, 1, document + "/vmlDrawing",
+                            "../drawings/vmlDrawing" + number + ".vml");
     relationships += "</Relationships>";
     (void)sheet_number;
     return 1;
@@ -442,7 +448,8 @@ std::vector<Column*> Xlsx_Written_Columns(const Xlsx_Worksheet_Request& request)
     {
         if (column->position < 1)
             continue;
-        if (request.column_mask && (column->position > sheet->column_count || !request.column_mask[column->position - 1]))
+        if (request.column_mask &&
+            (column->position > sheet->column_count || !request.column_mask[column->position - 1]))
             continue;
         columns.push_back(column);
     }
@@ -500,7 +507,8 @@ std::string Xlsx_Heading_Comment(const Column* column, bool extra_row, bool writ
                 note += ')';
             }
         }
-        else if (values.size() >= 2 && (Written_Level_Display(column) == LEVELS_ORDINALS || !Levels_Ascending(values)))
+        else if (values.size() >= 2 &&
+                 (Written_Level_Display(column) == LEVELS_ORDINALS || !Levels_Ascending(values)))
         {
             note += "!(";
             for (std::size_t i = 0; i < values.size(); ++i)

@@ -34,7 +34,7 @@ struct Xlsx_Worksheet_Request
     bool tab_selected = false;
     bool analysis_column = false; // one more column is counted for analysis text
     int oversize_policy = OVERSIZE_ASK;
-    bool extra_row = false;   // row 2 holds the column descriptions
+    bool extra_row = false;      // row 2 holds the column descriptions
     bool writer_comments = true; // the writer adds the level values after a label list
     // Where the text goes in pieces as it is made (false stops the write); without one the
     // whole text stays in Xlsx_Worksheet::text.

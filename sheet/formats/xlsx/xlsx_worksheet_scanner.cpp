@@ -64,7 +64,8 @@ bool Ends_Name(char c)
         std::memcpy(&word, p, sizeof word);
         const uint64_t control = ~((word & LOW7) + 0x6060606060606060ull) & HIGH; // below 0x20
         const uint64_t marks = (word & HIGH) | control | zero_bytes(word ^ (ONES * '&')) |
-                               zero_bytes(word ^ (ONES * '<')) | zero_bytes(word ^ (ONES * static_cast<unsigned char>(stop)));
+                               zero_bytes(word ^ (ONES * '<')) |
+                               zero_bytes(word ^ (ONES * static_cast<unsigned char>(stop)));
         if (marks)
             return p + __builtin_ctzll(marks) / 8; // the first byte in memory is the lowest
         p += 8;
@@ -277,7 +278,8 @@ bool Worksheet_Scanner::Check_Declaration(const char* data, const char* end, boo
             if (q < close && (*q == '"' || *q == '\''))
             {
                 const char quote = *q++;
-                const char* value_end = static_cast<const char*>(std::memchr(q, quote, static_cast<std::size_t>(close - q)));
+                const char* value_end =
+                    static_cast<const char*>(std::memchr(q, quote, static_cast<std::size_t>(close - q)));
                 const std::string_view name(q, value_end ? static_cast<std::size_t>(value_end - q) : 0);
                 if (!Same_Ignoring_Case(name, "utf-8") && !Same_Ignoring_Case(name, "us-ascii"))
                 {
@@ -293,7 +295,8 @@ bool Worksheet_Scanner::Check_Declaration(const char* data, const char* end, boo
     return true;
 }
 
-Worksheet_Scanner::Outcome Worksheet_Scanner::Scan(const char* data, std::size_t size, bool final, std::size_t* consumed)
+Worksheet_Scanner::Outcome Worksheet_Scanner::Scan(const char* data, std::size_t size, bool final,
+                                                   std::size_t* consumed)
 {
     const char* p = data;
     const char* const end = data + size;
@@ -305,7 +308,9 @@ Worksheet_Scanner::Outcome Worksheet_Scanner::Scan(const char* data, std::size_t
         if (!m_declaration_checked)
         {
             if (!Check_Declaration(data, end, final, &step, &p))
-                return step == STEP_GENERAL ? SCAN_GENERAL_PARSER : step == STEP_FAILED ? SCAN_FAILED : SCAN_MORE;
+                return step == STEP_GENERAL  ? SCAN_GENERAL_PARSER
+                       : step == STEP_FAILED ? SCAN_FAILED
+                                             : SCAN_MORE;
         }
         while (p < end)
         {
@@ -412,7 +417,8 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Start_Tag(const char*& p, const 
         return Fail(p, "junk after document element");
     const std::string_view element(name, static_cast<std::size_t>(q - name));
     const std::size_t colon = element.rfind(':');
-    const int code = Worksheet_Element_Code(colon == std::string_view::npos ? element : element.substr(colon + 1));
+    const int code =
+        Worksheet_Element_Code(colon == std::string_view::npos ? element : element.substr(colon + 1));
     Worksheet_Start_Attributes attributes;
     bool empty = false;
     for (;;)
@@ -508,7 +514,8 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Start_Tag(const char*& p, const 
         if (after)
         {
             p = after;
-            Worksheet_Value_Cell(attributes, text, static_cast<int>(std::min<std::ptrdiff_t>(text_end - text, INT32_MAX)));
+            Worksheet_Value_Cell(attributes, text,
+                                 static_cast<int>(std::min<std::ptrdiff_t>(text_end - text, INT32_MAX)));
             return STEP_READ;
         }
     }
@@ -566,7 +573,9 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Text(const char*& p, const char*
     while (lt < near_end && *lt != '<')
         ++lt;
     if (lt == near_end)
-        lt = near_end == end ? nullptr : static_cast<const char*>(std::memchr(lt, '<', static_cast<std::size_t>(end - lt)));
+        lt = near_end == end
+                 ? nullptr
+                 : static_cast<const char*>(std::memchr(lt, '<', static_cast<std::size_t>(end - lt)));
     if (m_depth == 0)
     {
         // Outside the root only blanks.
@@ -610,7 +619,9 @@ Worksheet_Scanner::Step Worksheet_Scanner::Hand_On_Text(const char* begin, const
     }
     if (plain)
     {
-        Worksheet_Text(nullptr, begin, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(end - begin), INT32_MAX)));
+        Worksheet_Text(
+            nullptr, begin,
+            static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(end - begin), INT32_MAX)));
         return STEP_READ;
     }
     if (cdata)
@@ -655,13 +666,15 @@ bool Worksheet_Scanner::Decode(const char* begin, const char* end, bool attribut
         const unsigned char c = *q;
         if (c == '&')
         {
-            const auto* semicolon = static_cast<const unsigned char*>(std::memchr(q, ';', static_cast<std::size_t>(stop - q)));
+            const auto* semicolon =
+                static_cast<const unsigned char*>(std::memchr(q, ';', static_cast<std::size_t>(stop - q)));
             if (!semicolon)
             {
                 m_error = INVALID_TOKEN;
                 return false;
             }
-            const std::string_view name(reinterpret_cast<const char*>(q + 1), static_cast<std::size_t>(semicolon - q - 1));
+            const std::string_view name(reinterpret_cast<const char*>(q + 1),
+                                        static_cast<std::size_t>(semicolon - q - 1));
             if (!name.empty() && name[0] == '#')
             {
                 uint32_t code = 0;

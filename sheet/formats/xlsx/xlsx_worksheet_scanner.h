@@ -71,7 +71,7 @@ private:
         const char* Set(const char* begin, const char* end);
     };
     Attribute_Value m_ref, m_r, m_t, m_s;
-    std::string m_text;               // a text decoded
+    std::string m_text; // a text decoded
     const char* m_scan_begin = nullptr;
     unsigned long m_line = 1; // the line of the first byte of the bytes being scanned
     const char* m_error = nullptr;

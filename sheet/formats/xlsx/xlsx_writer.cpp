@@ -10,11 +10,11 @@
 #include "sheet/formats/xlsx/xlsx_worksheet_part.h"
 #include "sheet/formats/xlsx/xlsx_writing.h"
 #include "sheet/model/columns/column_display.h"
-#include "sheet/model/registry/book_list.h"
-#include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
@@ -106,9 +106,10 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
         page_names.emplace_back(page.request.sheet->page_name);
     }
     if (Xlsx_Writing().old_dates_found &&
-        Ask_Sheet_Question("Dates and times < 1/1/1900 are illegal in Excel\nDo you want to use a general format for "
-                           "these columns?",
-                           QUESTION_OK_CANCEL, 1) != ANSWER_OK)
+        Ask_Sheet_Question(
+            "Dates and times < 1/1/1900 are illegal in Excel\nDo you want to use a general format for "
+            "these columns?",
+            QUESTION_OK_CANCEL, 1) != ANSWER_OK)
         return 0;
     if (!Save_Target_Writable(path))
     {
@@ -155,12 +156,13 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
     parts[XLSX_WORKBOOK_RELATIONSHIPS] = Xlsx_Workbook_Relationships(n);
     parts[XLSX_THEME] = Xlsx_Theme();
 
-    const auto text_entry = [](const std::string& text) {
-        return [&text](const Zip_Chunk_Sink& put) {
-            return put(reinterpret_cast<const unsigned char*>(text.data()), static_cast<long>(text.size()));
-        };
+    const auto text_entry = [](const std::string& text)
+    {
+        return [&text](const Zip_Chunk_Sink& put)
+        { return put(reinterpret_cast<const unsigned char*>(text.data()), static_cast<long>(text.size())); };
     };
-    const auto text_sink = [](const Zip_Chunk_Sink& put) {
+    const auto text_sink = [](const Zip_Chunk_Sink& put)
+    {
         return [&put](std::string_view chunk) {
             return put(reinterpret_cast<const unsigned char*>(chunk.data()), static_cast<long>(chunk.size()));
         };
@@ -168,16 +170,17 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
     std::vector<Zip_Entry_Producer> producers;
     for (const std::string& text : parts)
         producers.emplace_back(text_entry(text));
-    producers[XLSX_SHARED_STRINGS] = [&](const Zip_Chunk_Sink& put) {
-        return Write_Xlsx_Shared_Strings(references, text_sink(put)) == 1;
-    };
+    producers[XLSX_SHARED_STRINGS] = [&](const Zip_Chunk_Sink& put)
+    { return Write_Xlsx_Shared_Strings(references, text_sink(put)) == 1; };
     for (Written_Page& page : pages)
-        producers.emplace_back([&page, &text_sink](const Zip_Chunk_Sink& put) {
-            page.request.sink = text_sink(put);
-            const int done = Write_Xlsx_Worksheet(page.request, &page.worksheet);
-            page.request.sink = nullptr;
-            return done == 1;
-        });
+        producers.emplace_back(
+            [&page, &text_sink](const Zip_Chunk_Sink& put)
+            {
+                page.request.sink = text_sink(put);
+                const int done = Write_Xlsx_Worksheet(page.request, &page.worksheet);
+                page.request.sink = nullptr;
+                return done == 1;
+            });
     for (const std::string& text : comment_texts)
         producers.emplace_back(text_entry(text));
 
@@ -207,8 +210,8 @@ int16_t Write_File(Book* book, char* path, std::size_t size, int16_t selection_o
         if (choice && choice->cancelled)
             return 0;
         for (int32_t p = 0; choice && p < book->page_count; ++p)
-            if (static_cast<std::size_t>(p) < choice->pages.size() && choice->pages[static_cast<std::size_t>(p)] &&
-                Is_Live_Sheet(book->pages[p]))
+            if (static_cast<std::size_t>(p) < choice->pages.size() &&
+                choice->pages[static_cast<std::size_t>(p)] && Is_Live_Sheet(book->pages[p]))
             {
                 chosen[static_cast<std::size_t>(p)] = 1;
                 ++chosen_count;
@@ -322,10 +325,10 @@ int Fix_Xlsx_Extension(char* path, std::size_t size)
     }
     if (n >= 5 && Ends_With_No_Case(path, n, ".xlsx"))
         return 1;
-    const int answer =
-        Ask_Sheet_Question("The filename extension is not that of a Excel 2007-2010 Spreadsheet (.XLSX)\nDo you want "
-                           "to Change the extension to .XLSX?",
-                           QUESTION_YES_NO_CANCEL, 1);
+    const int answer = Ask_Sheet_Question(
+        "The filename extension is not that of a Excel 2007-2010 Spreadsheet (.XLSX)\nDo you want "
+        "to Change the extension to .XLSX?",
+        QUESTION_YES_NO_CANCEL, 1);
     if (answer == ANSWER_CANCEL)
         return 0;
     if (answer != ANSWER_YES)

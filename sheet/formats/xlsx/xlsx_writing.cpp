@@ -30,14 +30,14 @@ struct Palette_Entry
     int index;
 };
 constexpr Palette_Entry PALETTE[] = {
-    {0x000000, 0}, {0x000080, 18}, {0x0000FF, 4}, {0x003300, 58}, {0x003366, 56}, {0x0066CC, 30},
-    {0x008000, 17}, {0x008080, 21}, {0x00CCFF, 40}, {0x00FF00, 3}, {0x00FFFF, 7}, {0x333300, 59},
+    {0x000000, 0},  {0x000080, 18}, {0x0000FF, 4},  {0x003300, 58}, {0x003366, 56}, {0x0066CC, 30},
+    {0x008000, 17}, {0x008080, 21}, {0x00CCFF, 40}, {0x00FF00, 3},  {0x00FFFF, 7},  {0x333300, 59},
     {0x333333, 63}, {0x333399, 62}, {0x3366FF, 48}, {0x339966, 57}, {0x33CCCC, 49}, {0x660066, 28},
     {0x666699, 54}, {0x800000, 16}, {0x800080, 20}, {0x808000, 19}, {0x808080, 23}, {0x969696, 55},
     {0x993300, 60}, {0x993366, 25}, {0x9999FF, 24}, {0x99CC00, 50}, {0x99CCFF, 44}, {0xC0C0C0, 22},
-    {0xCC99FF, 46}, {0xCCCCFF, 31}, {0xCCFFCC, 42}, {0xCCFFFF, 27}, {0xFF0000, 2}, {0xFF00FF, 6},
+    {0xCC99FF, 46}, {0xCCCCFF, 31}, {0xCCFFCC, 42}, {0xCCFFFF, 27}, {0xFF0000, 2},  {0xFF00FF, 6},
     {0xFF6600, 53}, {0xFF8080, 29}, {0xFF9900, 52}, {0xFF99CC, 45}, {0xFFCC00, 51}, {0xFFCC99, 47},
-    {0xFFFF00, 5}, {0xFFFF99, 43}, {0xFFFFCC, 26}, {0xFFFFFF, 1},
+    {0xFFFF00, 5},  {0xFFFF99, 43}, {0xFFFFCC, 26}, {0xFFFFFF, 1},
 };
 
 // The length of the valid UTF-8 character at the start of `text`, 0 when it is none (the byte
@@ -107,8 +107,8 @@ uint32_t Rgb(int32_t colour)
 // its cell-colour entry (-1 keeps a colour); then the level colour of its colouring factor
 // (`level` is that factor's value in the row) or, when the fill is still none, the column
 // background; last the column's text colour when the font is still none.
-void Resolve_Cell_Colours(Column* column, int32_t row, const Cell_Colour* entry, const Column* factor, double level,
-                          const Spreadsheet_Options* options, uint32_t* font, uint32_t* fill)
+void Resolve_Cell_Colours(Column* column, int32_t row, const Cell_Colour* entry, const Column* factor,
+                          double level, const Spreadsheet_Options* options, uint32_t* font, uint32_t* fill)
 {
     uint32_t text = 0;
     uint32_t back = 0;
@@ -308,7 +308,8 @@ int Sheet_Has_Cell_Colours(const Sheet* sheet)
         return 1;
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     for (const Column* column = sheet->first_column; column; column = column->next)
-        if (column->column_text_colour || column->column_background || Saves_Conditional_Colours(column, options))
+        if (column->column_text_colour || column->column_background ||
+            Saves_Conditional_Colours(column, options))
             return 1;
     return 0;
 }
@@ -384,10 +385,11 @@ void Collect_Sheet_Style_Keys(Sheet* sheet)
             {
                 while (next_entry < entry_count && entries[next_entry].row < row)
                     ++next_entry;
-                const Cell_Colour* entry =
-                    next_entry < entry_count && entries[next_entry].row == row ? &entries[next_entry] : nullptr;
-                Resolve_Cell_Colours(column, row, entry, factor, level ? level->value.number : 0, options, &font,
-                                     &fill);
+                const Cell_Colour* entry = next_entry < entry_count && entries[next_entry].row == row
+                                               ? &entries[next_entry]
+                                               : nullptr;
+                Resolve_Cell_Colours(column, row, entry, factor, level ? level->value.number : 0, options,
+                                     &font, &fill);
                 if (font || fill)
                     Add_Style_Key(static_cast<int32_t>(font), static_cast<int32_t>(fill), category);
             }
@@ -443,8 +445,8 @@ int32_t Cell_Style_Index(Column* column, int32_t row)
     }
     uint32_t font = 0;
     uint32_t fill = 0;
-    Resolve_Cell_Colours(column, row, Find_Cell_Colour(column, row), factor, level, Get_Spreadsheet_Options(), &font,
-                         &fill);
+    Resolve_Cell_Colours(column, row, Find_Cell_Colour(column, row), factor, level, Get_Spreadsheet_Options(),
+                         &font, &fill);
     const int category = Column_Style_Category(column);
     if (font == 0 && fill == 0)
         return Category_Entry(category);
@@ -496,8 +498,9 @@ int Has_Fill_Colour(int32_t colour)
 
 int Palette_Index(uint32_t colour)
 {
-    const auto found = std::lower_bound(std::begin(PALETTE), std::end(PALETTE), colour,
-                                        [](const Palette_Entry& entry, uint32_t c) { return entry.colour < c; });
+    const auto found =
+        std::lower_bound(std::begin(PALETTE), std::end(PALETTE), colour,
+                         [](const Palette_Entry& entry, uint32_t c) { return entry.colour < c; });
     return found != std::end(PALETTE) && found->colour == colour ? found->index : -1;
 }
 
@@ -505,7 +508,8 @@ void Format_Number_Cell(std::string& out, const char* reference, Column* column,
 {
     long style = 0;
     if (Is_Live_Column(column))
-        style = g_state.colours_used ? Cell_Style_Index(column, row) : Category_Entry(Column_Style_Category(column));
+        style = g_state.colours_used ? Cell_Style_Index(column, row)
+                                     : Category_Entry(Column_Style_Category(column));
     out += "<c r=\"";
     out += reference;
     if (style > 0)
@@ -569,7 +573,8 @@ const char* Add_Pooled_String(std::string text)
 void Sort_Shared_Strings()
 {
     std::vector<const char*>& list = g_state.shared_strings;
-    std::sort(list.begin(), list.end(), [](const char* a, const char* b) { return Compare_Strings(a, b) < 0; });
+    std::sort(list.begin(), list.end(),
+              [](const char* a, const char* b) { return Compare_Strings(a, b) < 0; });
     list.erase(std::unique(list.begin(), list.end(),
                            [](const char* a, const char* b) { return Compare_Strings(a, b) == 0; }),
                list.end());

@@ -58,7 +58,8 @@ int Insert_Book_Page(Book* book, Sheet* sheet, int32_t position)
     if (book->page_count >= limit)
     {
         char text[80];
-        std::snprintf(text, sizeof text, "Maximum number of pages (%li) reached in Book", static_cast<long>(limit));
+        std::snprintf(text, sizeof text, "Maximum number of pages (%li) reached in Book",
+                      static_cast<long>(limit));
         Show_Sheet_Message(text, MESSAGE_ERROR);
         return 0;
     }
@@ -161,8 +162,8 @@ int Delete_Sheet(Sheet* sheet, int ask)
     if (ask)
     {
         char question[PAGE_NAME_SIZE + 80];
-        std::snprintf(question, sizeof question, "Do you want to delete the sheet: %s?\n(This cannot be undone)",
-                      sheet->page_name);
+        std::snprintf(question, sizeof question,
+                      "Do you want to delete the sheet: %s?\n(This cannot be undone)", sheet->page_name);
         const int16_t was_busy = sheet->busy;
         sheet->busy = 1;
         const int answer = Ask_Sheet_Question(question, QUESTION_YES_NO, 1);
@@ -264,8 +265,9 @@ int Activate_Book_Page(Book* book, int32_t index)
     if (!Is_Live_Sheet(page))
         return 0;
     Spreadsheet_Shell& shell = Get_Spreadsheet_Shell();
-    Sheet* shown = book->current_page >= 0 && book->current_page < book->page_count ? book->pages[book->current_page]
-                                                                                     : nullptr;
+    Sheet* shown = book->current_page >= 0 && book->current_page < book->page_count
+                       ? book->pages[book->current_page]
+                       : nullptr;
     if (Is_Live_Sheet(shown) && shown != page)
     {
         page->busy = shown->busy;

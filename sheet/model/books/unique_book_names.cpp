@@ -76,7 +76,8 @@ bool Same_Structure(const Structure_Entry& a, const Structure_Entry& b)
     if (a.column->column_type == COLUMN_FACTOR && a.column->nlevels == b.column->nlevels)
     {
         const auto table_or_vector = [](int32_t type) { return type == SHEET_TABLE || type == SHEET_VECTOR; };
-        if ((a_type == SHEET_TABLE && table_or_vector(b_type)) || (b_type == SHEET_TABLE && table_or_vector(a_type)))
+        if ((a_type == SHEET_TABLE && table_or_vector(b_type)) ||
+            (b_type == SHEET_TABLE && table_or_vector(a_type)))
             return true;
     }
     if (a.column->value_count == b.column->value_count)
@@ -106,7 +107,8 @@ std::vector<std::size_t> Find_Duplicates(const std::vector<Structure_Entry>& ent
     return duplicates;
 }
 
-std::string List_Names(const std::vector<Structure_Entry>& entries, const std::vector<std::size_t>& duplicates)
+std::string List_Names(const std::vector<Structure_Entry>& entries,
+                       const std::vector<std::size_t>& duplicates)
 {
     std::string list;
     std::size_t line = 0;
@@ -140,7 +142,8 @@ void Split_Count(const std::string& name, std::string* base, long* first)
     if (underscore == std::string::npos || underscore + 1 >= name.size() || name.size() - underscore > 3)
         return;
     const std::string digits = name.substr(underscore + 1);
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) || digits[0] == '0')
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        digits[0] == '0')
         return;
     const long number = std::strtol(digits.c_str(), nullptr, 10);
     if (number < 1 || number > 99)
@@ -188,7 +191,8 @@ int Make_Unique_Book_Names(Book* book, int ask, int rename)
         if (Is_Live_Sheet(book->pages[i]))
             Collect_Page(entries, book->pages[i]);
     std::sort(entries.begin(), entries.end(),
-              [](const Structure_Entry& a, const Structure_Entry& b) { return Compare_Structure_Entries(a, b) < 0; });
+              [](const Structure_Entry& a, const Structure_Entry& b)
+              { return Compare_Structure_Entries(a, b) < 0; });
     const std::vector<std::size_t> duplicates = Find_Duplicates(entries);
     if (duplicates.empty())
         return book->names_checked = 0;
@@ -200,7 +204,8 @@ int Make_Unique_Book_Names(Book* book, int ask, int rename)
         if (g_question_open)
             return 1;
         const std::string text = "The following structure names are duplicated within this book:\n" +
-                                 List_Names(entries, duplicates) + "\nDo you want to make the structure names unique?";
+                                 List_Names(entries, duplicates) +
+                                 "\nDo you want to make the structure names unique?";
         g_question_open = true;
         const int answer = Ask_Sheet_Question(text.c_str(), QUESTION_YES_NO, 1);
         g_question_open = false;
@@ -211,8 +216,9 @@ int Make_Unique_Book_Names(Book* book, int ask, int rename)
         }
     }
 
-    Sheet* current = book->current_page >= 0 && book->current_page < book->page_count ? book->pages[book->current_page]
-                                                                                     : nullptr;
+    Sheet* current = book->current_page >= 0 && book->current_page < book->page_count
+                         ? book->pages[book->current_page]
+                         : nullptr;
     const std::string current_name = Is_Live_Sheet(current) ? current->structure_name : "";
     std::set<std::string> taken;
     for (const Structure_Entry& entry : entries)

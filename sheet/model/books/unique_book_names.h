@@ -13,7 +13,7 @@ struct Sheet;
 // One structure name of a page, as the search lists it.
 struct Structure_Entry
 {
-    std::string name;        // at most 60 characters
+    std::string name; // at most 60 characters
     Sheet* page = nullptr;
     Column* column = nullptr; // the Column it names, or null for a page's structure name and
                               // for a pointer group

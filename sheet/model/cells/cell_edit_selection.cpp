@@ -50,8 +50,8 @@ void Get_Cell_Edit_Selection(int32_t* start, int32_t* end)
         *end = g_edit_end;
 }
 
-std::string Splice_Edit_Selection(const std::string& text, int32_t start, int32_t end, const std::string& item,
-                                  int32_t limit)
+std::string Splice_Edit_Selection(const std::string& text, int32_t start, int32_t end,
+                                  const std::string& item, int32_t limit)
 {
     const std::size_t from = Byte_Offset(text, std::max(std::min(start, end), 0));
     const std::size_t to = Byte_Offset(text, std::max(std::max(start, end), 0));

@@ -15,5 +15,5 @@ void Get_Cell_Edit_Selection(int32_t* start, int32_t* end);
 // The UTF-8 text with the characters [start, end) replaced by `item`; positions are counted as
 // the grid's editor counts them (a character beyond the basic plane counts two) and held to the
 // text. The result is cut to `limit` characters when limit > 0, never inside a character.
-std::string Splice_Edit_Selection(const std::string& text, int32_t start, int32_t end, const std::string& item,
-                                  int32_t limit);
+std::string Splice_Edit_Selection(const std::string& text, int32_t start, int32_t end,
+                                  const std::string& item, int32_t limit);

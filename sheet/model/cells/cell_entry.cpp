@@ -1,7 +1,6 @@
 #include "sheet/model/cells/cell_entry.h"
 
 #include "sheet/model/cells/cell_formula.h"
-
 #include "sheet/model/cells/column_date_base.h"
 #include "sheet/model/conversions/column_conversions.h"
 #include "sheet/model/dates_numbers/date_options.h"
@@ -67,8 +66,8 @@ bool Read_Other_Date_Format(const Column* column, const char* text, double missi
 
 bool Is_Numeric_Type(int32_t type)
 {
-    return type == COLUMN_SCALAR || (type >= COLUMN_VARIATE && type <= COLUMN_TABLE_BODY) || type == COLUMN_MARGIN ||
-           type == COLUMN_UNIT_NUMBER;
+    return type == COLUMN_SCALAR || (type >= COLUMN_VARIATE && type <= COLUMN_TABLE_BODY) ||
+           type == COLUMN_MARGIN || type == COLUMN_UNIT_NUMBER;
 }
 
 bool Is_Text_Type(int32_t type)
@@ -164,8 +163,9 @@ void Check_Fixed_Overflow(Entry& entry, double value)
         return;
     column->format = FORMAT_GENERAL;
     if (!entry.bulk)
-        Show_Sheet_Message("Entering a large number has forced the column format to be changed from Fixed to General.",
-                           MESSAGE_WARNING);
+        Show_Sheet_Message(
+            "Entering a large number has forced the column format to be changed from Fixed to General.",
+            MESSAGE_WARNING);
     Get_Spreadsheet_Shell().Show_Column_Heading(column);
 }
 
@@ -193,8 +193,8 @@ int First_Entry_Of_Empty_Column(Entry& entry, const char* text, bool has_number,
             if (!Read_Date(text, &value, column->date_base, format, entry.sheet->missing_value, 1))
                 continue;
             std::snprintf(question, sizeof question,
-                          "The item '%s' looks like a date format.\nDo you want column %s in date format?", text,
-                          column->name);
+                          "The item '%s' looks like a date format.\nDo you want column %s in date format?",
+                          text, column->name);
             if (Ask_Sheet_Question(question, QUESTION_YES_NO, 0) != ANSWER_YES)
                 break;
             if (!entry.bulk && !entry.bulk_conversion)
@@ -215,8 +215,8 @@ int First_Entry_Of_Empty_Column(Entry& entry, const char* text, bool has_number,
             return 1;
         }
         std::snprintf(question, sizeof question,
-                      "You entered the non-numerical item: '%s'\nDo you want column %s in text format?\n", text,
-                      column->name);
+                      "You entered the non-numerical item: '%s'\nDo you want column %s in text format?\n",
+                      text, column->name);
         if (Ask_Sheet_Question(question, QUESTION_YES_NO, 0) != ANSWER_YES)
             return 1;
     }
@@ -263,7 +263,8 @@ int Enter_Number(Entry& entry, const char* text, int32_t saved_undo)
         {
             double engine_day = missing;
             if (!Read_Other_Date_Format(column, text, missing, &engine_day))
-                return Is_Partial_Date_Format(column->date_format) && entry.node->value.number > missing ? 1 : 0;
+                return Is_Partial_Date_Format(column->date_format) && entry.node->value.number > missing ? 1
+                                                                                                         : 0;
             // Another format read it: the date is stored in the column's own base.
             value = engine_day;
             if (column->date_base == 0)
@@ -338,8 +339,8 @@ int32_t Level_By_Value(Entry& entry, const char* text)
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     const int32_t levels = column->nlevels;
     const bool margins = sheet->sheet_type == SHEET_TABLE && sheet->has_margins;
-    const bool may_add = g_auto_add_levels || (options->allow_new_factor_levels && sheet->edit_in_progress &&
-                                               !sheet->verifying) ||
+    const bool may_add = g_auto_add_levels ||
+                         (options->allow_new_factor_levels && sheet->edit_in_progress && !sheet->verifying) ||
                          entry.bulk_conversion;
     double number = 0;
     bool read = false;
@@ -407,7 +408,8 @@ int32_t Level_By_Label(Entry& entry, const char* text)
     Sheet* sheet = entry.sheet;
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     const std::vector<std::string> labels = Read_Labels(column);
-    const auto count = static_cast<int32_t>(std::min<std::size_t>(labels.size(), static_cast<std::size_t>(column->nlabels)));
+    const auto count =
+        static_cast<int32_t>(std::min<std::size_t>(labels.size(), static_cast<std::size_t>(column->nlabels)));
     const std::size_t length = std::strlen(text);
     auto label = [&](int32_t i) { return labels[static_cast<std::size_t>(i)].c_str(); };
 
@@ -431,12 +433,14 @@ int32_t Level_By_Label(Entry& entry, const char* text)
     std::vector<int32_t> found = starting(false);
     if (found.empty())
     {
-        const bool may_add = g_auto_add_levels ||
-                             (options->allow_new_factor_levels && sheet->edit_in_progress && !sheet->verifying) ||
-                             entry.bulk_conversion;
+        const bool may_add =
+            g_auto_add_levels ||
+            (options->allow_new_factor_levels && sheet->edit_in_progress && !sheet->verifying) ||
+            entry.bulk_conversion;
         if (may_add)
         {
-            if (sheet->sheet_type == SHEET_TABLE && sheet->has_margins && entry.node->value.number > column->nlevels)
+            if (sheet->sheet_type == SHEET_TABLE && sheet->has_margins &&
+                entry.node->value.number > column->nlevels)
                 return column->nlevels + 1;
             if (g_auto_add_levels)
                 return Add_Factor_Level(column, text, 0);
@@ -573,7 +577,8 @@ int Store_Text(Entry& entry, const char* text)
 
 bool Is_Matrix_Kind(int32_t sheet_type)
 {
-    return sheet_type == SHEET_MATRIX || sheet_type == SHEET_SYMMETRIC_MATRIX || sheet_type == SHEET_DIAGONAL_MATRIX;
+    return sheet_type == SHEET_MATRIX || sheet_type == SHEET_SYMMETRIC_MATRIX ||
+           sheet_type == SHEET_DIAGONAL_MATRIX;
 }
 
 // A matrix's label column goes to the engine as a structure of its own name: once it is
@@ -738,7 +743,8 @@ int32_t Get_Grid_Width(Sheet* sheet)
     int32_t total = 0;
     int32_t left = 0;
     int32_t pixels = 0;
-    if (grid.Get_Column_Left(sheet, first_data - 1, &left) && grid.Get_Column_Pixel_Width(sheet, first_data - 1, &pixels))
+    if (grid.Get_Column_Left(sheet, first_data - 1, &left) &&
+        grid.Get_Column_Pixel_Width(sheet, first_data - 1, &pixels))
         total = left + pixels + 25;
     else
         total = 200;
@@ -765,7 +771,8 @@ int Is_Entry_Char_Allowed(const Column* column, int character, int16_t blocked)
 {
     if (blocked || !Is_Live_Column(column))
         return 0;
-    auto in = [character](const char* set) { return character != 0 && std::strchr(set, character) != nullptr; };
+    auto in = [character](const char* set)
+    { return character != 0 && std::strchr(set, character) != nullptr; };
     const int32_t type = column->column_type;
     if (type == COLUMN_FACTOR)
     {
@@ -781,10 +788,40 @@ int Is_Entry_Char_Allowed(const Column* column, int character, int16_t blocked)
     const int32_t format = column->date_format;
     switch (format)
     {
-    case 1: case 2: case 3: case 4: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24:
-    case 27: case 28: case 29: case 30: case 32: case 33: case 34: case 40: case 42:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 32:
+    case 33:
+    case 34:
+    case 40:
+    case 42:
         return in("0123456789.-*/: ");
-    case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 25: case 26:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 25:
+    case 26:
         return character >= '*';
     case 35:
     {
@@ -815,7 +852,8 @@ void Mark_Current_Column(Sheet* sheet, int32_t position, int on)
 
 void Mark_Current_Row(Sheet* sheet, int32_t place, int on)
 {
-    if (!Is_Live_Sheet(sheet) || !sheet->grid_list || sheet->closing || place < 0 || place >= sheet->row_count)
+    if (!Is_Live_Sheet(sheet) || !sheet->grid_list || sheet->closing || place < 0 ||
+        place >= sheet->row_count)
         return;
     Get_Sheet_Grid().Mark_Current_Row(sheet, place, on != 0);
 }

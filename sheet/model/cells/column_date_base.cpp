@@ -38,7 +38,8 @@ int Set_Column_Date_Base(Column* column, int16_t base)
     else
     {
         int32_t row = 0;
-        for (Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
+        for (Cell_Node* node = column->value_first; node && row < column->value_count;
+             node = node->next, ++row)
             convert(node->value.number);
     }
     column->date_base = target;

@@ -9,9 +9,10 @@ int Ask_Quoted_Text(Import_Question_State* state)
     if (state && state->asked)
         return state->answer;
     const int answer =
-        Ask_Sheet_Question("Items in the text for the new spreadsheet look as if they are quoted\nDo you want to use "
-                           "the quotes to demark text items?",
-                           QUESTION_YES_NO, 0) == ANSWER_YES
+        Ask_Sheet_Question(
+            "Items in the text for the new spreadsheet look as if they are quoted\nDo you want to use "
+            "the quotes to demark text items?",
+            QUESTION_YES_NO, 0) == ANSWER_YES
             ? 1
             : 0;
     if (state)

@@ -99,8 +99,8 @@ bool Is_Margin_Cell(Sheet* sheet, const Column* column, int32_t row)
     const int32_t classifying = std::max(sheet->table_ways - 1, 1);
     Column* factors[64] = {};
     int32_t count = 0;
-    for (Column* c = sheet->first_column ? sheet->first_column->next : nullptr; c && count < classifying && count < 64;
-         c = c->next)
+    for (Column* c = sheet->first_column ? sheet->first_column->next : nullptr;
+         c && count < classifying && count < 64; c = c->next)
         if (c->column_type == COLUMN_FACTOR)
             factors[count++] = c;
     if (count == 0)
@@ -162,7 +162,8 @@ int32_t Blend_Toward_White(int32_t colour, double intensity)
     if (!(intensity > 0))
         intensity = 0;
     auto blend = [&](int c) { return static_cast<int>(c * intensity + (1 - intensity) * 255); };
-    return From_Components(blend(Component(colour, 16)), blend(Component(colour, 8)), blend(Component(colour, 0)));
+    return From_Components(blend(Component(colour, 16)), blend(Component(colour, 8)),
+                           blend(Component(colour, 0)));
 }
 
 int32_t Scale_Cell_Colour(Column* column, int32_t row)
@@ -197,9 +198,8 @@ int32_t Scale_Cell_Colour(Column* column, int32_t row)
     const double f = u - whole;
     const int32_t first = reversed ? colours[n - 1 - k] : colours[k];
     const int32_t second = reversed ? colours[n - 2 - k] : colours[k + 1];
-    auto mix = [&](int shift) {
-        return static_cast<int>((1 - f) * Component(first, shift) + f * Component(second, shift));
-    };
+    auto mix = [&](int shift)
+    { return static_cast<int>((1 - f) * Component(first, shift) + f * Component(second, shift)); };
     return Blend_Toward_White(From_Components(mix(16), mix(8), mix(0)), intensity);
 }
 

@@ -101,7 +101,8 @@ bool Give_Factor_Part(Column* column, const New_Column_Request& wanted)
         return true;
     if (factor->values && factor->nvalues > 0)
     {
-        if (!Install_Level_Values(column, std::vector<double>(factor->values, factor->values + factor->nvalues)))
+        if (!Install_Level_Values(column,
+                                  std::vector<double>(factor->values, factor->values + factor->nvalues)))
             return false;
         column->level_display = LEVELS_VALUES;
         column->width = std::max(column->width, Level_Value_Width(factor->values, factor->nvalues));
@@ -141,7 +142,8 @@ void Drop_New_Column(Column* column)
 
 } // namespace
 
-int Add_Column(const New_Column_Request* wanted, int32_t position, int32_t rows, int16_t record_undo, int16_t redraw)
+int Add_Column(const New_Column_Request* wanted, int32_t position, int32_t rows, int16_t record_undo,
+               int16_t redraw)
 {
     if (!wanted || !Is_Live_Sheet(wanted->sheet))
         return 0;
@@ -164,8 +166,9 @@ int Add_Column(const New_Column_Request* wanted, int32_t position, int32_t rows,
     const auto close_group = [&]()
     {
         if (group)
-            Record_Undo(sheet, UNDO_GROUP_CLOSE,
-                        Undo_Code(type == COLUMN_SYMMETRIC ? GROUP_ADD_SYMMETRIC_COLUMN : GROUP_ADD_TABLE_COLUMN));
+            Record_Undo(
+                sheet, UNDO_GROUP_CLOSE,
+                Undo_Code(type == COLUMN_SYMMETRIC ? GROUP_ADD_SYMMETRIC_COLUMN : GROUP_ADD_TABLE_COLUMN));
     };
 
     char name[NAME_BUFFER_SIZE];
@@ -219,7 +222,8 @@ int Add_Column(const New_Column_Request* wanted, int32_t position, int32_t rows,
         column->nlevels = wanted->nlevels;
     Insert_Cell_Note_Column(sheet, column->position);
     Insert_Calculation_Mark(sheet, column->position);
-    if ((sheet->sheet_type == SHEET_MATRIX || sheet->sheet_type == SHEET_SYMMETRIC_MATRIX) && sheet->table_kind == 0)
+    if ((sheet->sheet_type == SHEET_MATRIX || sheet->sheet_type == SHEET_SYMMETRIC_MATRIX) &&
+        sheet->table_kind == 0)
         Number_Column_Names(sheet);
     Renumber_Columns(sheet);
     if (sheet->row_count < cells)

@@ -26,4 +26,5 @@ struct New_Column_Request
 // columns are numbered; symmetric matrices their own columns; tables a row factor at position 1
 // and body columns otherwise; scalar sheets one-row scalars. With record_undo and the sheet's
 // undo on, undo -2 is recorded. 1 done, 0 refused or failed.
-int Add_Column(const New_Column_Request* wanted, int32_t position, int32_t rows, int16_t record_undo, int16_t redraw);
+int Add_Column(const New_Column_Request* wanted, int32_t position, int32_t rows, int16_t record_undo,
+               int16_t redraw);

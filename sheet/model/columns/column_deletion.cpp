@@ -5,15 +5,15 @@
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/columns/sheet_pointers.h"
 #include "sheet/model/columns/table_columns.h"
-#include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/factors/level_colours.h"
 #include "sheet/model/marks/calculation_marks.h"
+#include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
-#include "sheet/model/selection/cell_set.h"
 #include "sheet/model/rows/row_bookkeeping.h"
 #include "sheet/model/rows/row_deletion.h"
+#include "sheet/model/selection/cell_set.h"
 #include "sheet/model/undo/column_copy.h"
 #include "sheet/model/undo/undo_ring.h"
 
@@ -77,7 +77,8 @@ bool Is_Empty_Column(const Column* column, double missing)
 {
     const bool text = Is_Text_Column_Type(column->column_type) != 0;
     int32_t row = 0;
-    for (const Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
+    for (const Cell_Node* node = column->value_first; node && row < column->value_count;
+         node = node->next, ++row)
     {
         if (text ? node->value.text && node->value.text[0] : node->value.number > missing)
             return false;
@@ -230,7 +231,8 @@ void Delete_Empty_Cols(Sheet* sheet)
         Show_Internal_Error("Internal Spreadsheet Error: Null sheet in Delete_Empty_Cols.");
         return;
     }
-    if (sheet->is_protected || (sheet->sheet_type == SHEET_TABLE && sheet->table_ways > 1 && !sheet->tables_in_columns))
+    if (sheet->is_protected ||
+        (sheet->sheet_type == SHEET_TABLE && sheet->table_ways > 1 && !sheet->tables_in_columns))
         return;
     if (Mark_Empty_Columns(sheet, 1) == 0)
         return;

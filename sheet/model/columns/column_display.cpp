@@ -9,10 +9,10 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/selection/sheet_selection.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/unloaded_cells.h"
 #include "sheet/model/undo/undo_ring.h"
-#include "sheet/model/selection/sheet_selection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +118,8 @@ int32_t Longest_Number(Column* column)
         {
             uint64_t bits = 0;
             std::memcpy(&bits, &value, sizeof bits);
-            uint64_t& slot = seen[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - SEEN_BITS))];
+            uint64_t& slot =
+                seen[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - SEEN_BITS))];
             if (slot == bits)
                 continue;
             slot = bits;
@@ -191,10 +192,11 @@ int Freeze_Columns(Sheet* sheet, int16_t freeze, int32_t count, int16_t messages
         if (Is_First_Data_Column_Visible(sheet))
         {
             if (messages)
-                Show_Sheet_Message("Not all columns to be frozen are visible in the current view.\nScroll bar to "
-                                   "the first column (i.e. use the Home key)\nand either increase the window width "
-                                   "or decrease the column widths",
-                                   MESSAGE_WARNING);
+                Show_Sheet_Message(
+                    "Not all columns to be frozen are visible in the current view.\nScroll bar to "
+                    "the first column (i.e. use the Home key)\nand either increase the window width "
+                    "or decrease the column widths",
+                    MESSAGE_WARNING);
             sheet->frozen_count = 0;
         }
         else if (count > sheet->label_column_count)
@@ -234,7 +236,8 @@ int Hide_Column(Column* column, int16_t keep_one_visible)
         return 0;
     Sheet* sheet = column->sheet;
     if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX || sheet->sheet_type == SHEET_DIAGONAL_MATRIX ||
-        column->column_type == COLUMN_ROW_LABEL || column->position < sheet->label_column_count || column->hidden)
+        column->column_type == COLUMN_ROW_LABEL || column->position < sheet->label_column_count ||
+        column->hidden)
         return 0;
     if (keep_one_visible && sheet->hidden_columns >= sheet->column_count - sheet->label_column_count)
     {
@@ -417,7 +420,8 @@ int32_t Default_Column_width(Column* column)
                                                 : std::max(value + 1, std::min(name + 1, SHORT_NAME_WIDTH));
     const auto description = static_cast<int32_t>(strnlen(column->description, sizeof column->description));
     if (sheet->heading_lines && description > 0)
-        width = std::max(width, options.use_full_name_width ? description : std::min(description, SHORT_NAME_WIDTH));
+        width = std::max(width,
+                         options.use_full_name_width ? description : std::min(description, SHORT_NAME_WIDTH));
     // The characters are those of the font the cells are drawn in, which may be wider than the
     // grid's unit of 8 pixels: the width is counted in that unit.
     if (column->grid_column)
@@ -436,7 +440,8 @@ int32_t Default_Column_width(Column* column)
         {
             if (Undo_On(sheet))
                 Record_Undo(sheet, UNDO_WINDOW_SIZE, nullptr);
-            Get_Sheet_Grid().Widen_Book_Window(sheet, (width - column->width) * AUTO_WIDTH_PIXELS_PER_CHARACTER);
+            Get_Sheet_Grid().Widen_Book_Window(sheet,
+                                               (width - column->width) * AUTO_WIDTH_PIXELS_PER_CHARACTER);
         }
         column->width = width;
         if (column->grid_column && !column->hidden)
@@ -592,8 +597,9 @@ void Set_Max_Text_Length(Sheet* sheet, int16_t force)
     {
         if (Is_Longest_Text_Kind(column->column_type) && (column->nlevels == 0 || force))
         {
-            const int32_t cap = column->column_type == COLUMN_LONG_TEXT ? Get_Spreadsheet_Options()->maximum_text_length
-                                                                        : TEXT_CELL_LENGTH;
+            const int32_t cap = column->column_type == COLUMN_LONG_TEXT
+                                    ? Get_Spreadsheet_Options()->maximum_text_length
+                                    : TEXT_CELL_LENGTH;
             column->nlevels = std::min(Longest_Text(column), cap);
             return;
         }

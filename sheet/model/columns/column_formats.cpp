@@ -14,12 +14,13 @@
 
 #include <cmath>
 
-namespace {
-
+namespace
+{
 
 bool Is_Text_Column(const Column* column)
 {
-    return column->column_type == COLUMN_TEXT || column->column_type == COLUMN_LONG_TEXT || column->column_type == COLUMN_UNIT_TEXT;
+    return column->column_type == COLUMN_TEXT || column->column_type == COLUMN_LONG_TEXT ||
+           column->column_type == COLUMN_UNIT_TEXT;
 }
 
 // Whether a value is too long for the fixed format with the column's decimals.
@@ -49,26 +50,35 @@ void Set_Column_Format(Column* column, int32_t format, int warn)
         return;
     if (format < DISPLAY_GENERAL || format > DISPLAY_DATE)
         format = Is_Text_Column(column) ? DISPLAY_TEXT : DISPLAY_GENERAL;
-    if (format == DISPLAY_FIXED) {
-        if (Is_Text_Column(column)) {
+    if (format == DISPLAY_FIXED)
+    {
+        if (Is_Text_Column(column))
+        {
             format = DISPLAY_TEXT;
-        } else if (column->column_type == COLUMN_FACTOR && column->level_display == 2) {
+        }
+        else if (column->column_type == COLUMN_FACTOR && column->level_display == 2)
+        {
             format = DISPLAY_TEXT;
             if (column->nlevel_values > 0)
                 column->level_format = DISPLAY_FIXED;
-        } else {
+        }
+        else
+        {
             const bool level_values = column->column_type == COLUMN_FACTOR && column->level_display == 1;
             const Cell_Node* first = level_values ? column->levels : column->value_first;
-            const int32_t count = level_values ? column->nlevel_values
+            const int32_t count = level_values                   ? column->nlevel_values
                                   : Is_Live_Sheet(column->sheet) ? column->sheet->row_count
                                                                  : 0;
-            if (column->column_type != COLUMN_FACTOR || level_values) {
-                if (Has_Too_Long_Value(column, first, count)) {
+            if (column->column_type != COLUMN_FACTOR || level_values)
+            {
+                if (Has_Too_Long_Value(column, first, count))
+                {
                     format = DISPLAY_GENERAL;
                     if (warn)
-                        Show_Date_Message("It is not possible to set a fixed decimal place format\nwhen the column "
-                                          "contains values whose length is greater than 40 characters.",
-                                          1);
+                        Show_Date_Message(
+                            "It is not possible to set a fixed decimal place format\nwhen the column "
+                            "contains values whose length is greater than 40 characters.",
+                            1);
                 }
             }
         }
@@ -83,13 +93,20 @@ void Apply_Justification(const Column* column, uint32_t* word)
     if (!Is_Live_Column(column) || word == nullptr)
         return;
     bool right = false;
-    switch (column->justification) {
+    switch (column->justification)
+    {
     case 0:
-        right = !Is_Text_Column(column) && !(column->column_type == COLUMN_FACTOR && column->level_display == 2);
+        right =
+            !Is_Text_Column(column) && !(column->column_type == COLUMN_FACTOR && column->level_display == 2);
         break;
-    case 1: right = false; break;
-    case 2: right = true; break;
-    default: return;
+    case 1:
+        right = false;
+        break;
+    case 2:
+        right = true;
+        break;
+    default:
+        return;
     }
     *word = right ? (*word | GRID_RIGHT_ALIGNED) : (*word & ~GRID_RIGHT_ALIGNED);
 }
@@ -135,7 +152,7 @@ int Set_Column_Display_Mode(Column* column, int32_t mode)
     if (!Is_Live_Column(column) || !Is_Live_Sheet(column->sheet) || column->column_type != COLUMN_FACTOR)
         return 0;
     // A factor shows only what it has: level values or labels need their list.
-    if (mode == LEVELS_VALUES ? column->nlevel_values <= 0 || !column->levels
+    if (mode == LEVELS_VALUES   ? column->nlevel_values <= 0 || !column->levels
         : mode == LEVELS_LABELS ? column->nlabels <= 0 || !column->labels
                                 : mode != LEVELS_ORDINALS)
         return 0;

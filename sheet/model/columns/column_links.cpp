@@ -1,20 +1,19 @@
 #include "sheet/model/columns/column_links.h"
 
 #include "sheet/model/columns/column_formats.h"
+#include "sheet/model/columns/table_columns.h"
 #include "sheet/model/marks/calculation_marks.h"
 #include "sheet/model/notes/cell_notes.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_clock.h"
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/row_bookkeeping.h"
-#include "sheet/model/undo/undo_ring.h"
-
-#include "sheet/model/columns/table_columns.h"
-#include "sheet/model/records/book_record.h"
-#include "sheet/model/records/spreadsheet_options.h"
-#include "sheet/model/registry/sheet_clock.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/selection/sheet_selection.h"
+#include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
 #include <climits>
@@ -146,8 +145,9 @@ bool Take_Property_Id(Sheet* sheet, Column* column)
     }
     if (book->next_property_id == INT_MAX)
     {
-        Show_Internal_Error("Internal Spreadsheet Error: Property ID overflow in Create Column.\nClose the sheet and "
-                            "reopen before continuing it to reinitialize the Property IDs");
+        Show_Internal_Error(
+            "Internal Spreadsheet Error: Property ID overflow in Create Column.\nClose the sheet and "
+            "reopen before continuing it to reinitialize the Property IDs");
         return false;
     }
     column->property_id = book->next_property_id++;
@@ -186,7 +186,6 @@ void Repeat_On_Pages(Sheet* sheet, int32_t from, int32_t to)
     }
     g_repeating_on_pages = false;
 }
-
 
 // A column from another sheet (or from no sheet) joins this one at `to`: it takes a grid id of
 // this Book, the cell notes and calculation marks make room for it, and a factor joining a table
@@ -259,7 +258,8 @@ int move_column(Sheet* sheet, int32_t from, int32_t to, Column* foreign)
         if (column->column_type == COLUMN_FACTOR && from != to)
             return 0; // the classifying factors keep their order
         if (sheet->table_ways > 1 && sheet->has_margins)
-            if (const Column* margin = Margin_Column(sheet); margin && margin != column && to >= margin->position)
+            if (const Column* margin = Margin_Column(sheet);
+                margin && margin != column && to >= margin->position)
                 to = margin->position - (from < margin->position ? 1 : 0);
     }
     // A data column never goes in front of the columns that name the rows. The label count holds

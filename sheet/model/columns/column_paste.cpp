@@ -55,8 +55,8 @@ bool Refuses(const Sheet* sheet, const Column* column, int32_t* position)
         return false;
     case SHEET_MATRIX:
     case SHEET_TABLE:
-        if (type == COLUMN_ROW_LABEL || type == COLUMN_SCALAR || type == COLUMN_TEXT || type == COLUMN_LONG_TEXT ||
-            type == COLUMN_SYMMETRIC || Is_Unit(type))
+        if (type == COLUMN_ROW_LABEL || type == COLUMN_SCALAR || type == COLUMN_TEXT ||
+            type == COLUMN_LONG_TEXT || type == COLUMN_SYMMETRIC || Is_Unit(type))
             return Wrong_Type("The column attempting to be moved is the wrong type for this sheet.");
         return false;
     case SHEET_SCALARS:
@@ -70,8 +70,9 @@ bool Property_Ids_Run_Out(const Sheet* sheet)
 {
     if (!Is_Live_Book(sheet->book) || sheet->book->next_property_id != INT_MAX)
         return false;
-    Show_Internal_Error("Internal Spreadsheet Error: Property ID overflow in Create Column.\nClose the sheet and "
-                        "reopen before continuing it to reinitialize the Property IDs");
+    Show_Internal_Error(
+        "Internal Spreadsheet Error: Property ID overflow in Create Column.\nClose the sheet and "
+        "reopen before continuing it to reinitialize the Property IDs");
     return true;
 }
 
@@ -88,7 +89,8 @@ bool Adapt_Type(Sheet* sheet, Column* column)
         return true;
     case SHEET_MATRIX:
     case SHEET_TABLE:
-        if (type == COLUMN_FACTOR && Change_Column_Type(column, COLUMN_FACTOR, COLUMN_VARIATE, 0, 0, 0, -1) != 1)
+        if (type == COLUMN_FACTOR &&
+            Change_Column_Type(column, COLUMN_FACTOR, COLUMN_VARIATE, 0, 0, 0, -1) != 1)
             return false;
         column->column_type = sheet->sheet_type == SHEET_MATRIX ? COLUMN_MATRIX : COLUMN_TABLE_BODY;
         return true;

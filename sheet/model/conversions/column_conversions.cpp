@@ -163,7 +163,8 @@ bool Variate_Text_Loses_Information(const Column* column)
     const double missing = Column_Missing(column);
     std::string text;
     int32_t row = 0;
-    for (const Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
+    for (const Cell_Node* node = column->value_first; node && row < column->value_count;
+         node = node->next, ++row)
     {
         const double value = node->value.number;
         if (!(value > missing))
@@ -233,7 +234,8 @@ int Factor_to_Variate(Column* column, int16_t use_values)
         const auto k = static_cast<long>(values.size());
         long invalid = 0;
         int32_t row = 0;
-        for (Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
+        for (Cell_Node* node = column->value_first; node && row < column->value_count;
+             node = node->next, ++row)
         {
             const double v = node->value.number;
             if (!(v > 0))
@@ -605,8 +607,8 @@ int Change_Column_Type(Column* column, int32_t from_type, int32_t to_type, int16
                 if (column->level_display == LEVELS_LABELS && Labels_Are_Numbers(column))
                     result = Labelled_Factor_to_Variate(column);
                 else
-                    result = Factor_to_Variate(
-                        column, column->level_display != LEVELS_ORDINALS && column->nlevel_values > 0);
+                    result = Factor_to_Variate(column, column->level_display != LEVELS_ORDINALS &&
+                                                           column->nlevel_values > 0);
             }
             else if (to_type == COLUMN_UNIT_NUMBER && one_label)
             {

@@ -6,7 +6,8 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 
-namespace {
+namespace
+{
 
 void Send_To_Shell(const char* text, int kind)
 {
@@ -25,7 +26,8 @@ void Apply_Date_Options()
 {
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     Date_Settings* settings = Get_Date_Settings();
-    for (int m = 0; m < 12; ++m) {
+    for (int m = 0; m < 12; ++m)
+    {
         Copy_Name(&settings->month_names[m], options->month_names[m]);
         Copy_Name(&settings->month_abbreviations[m], options->abbreviated_month_names[m]);
     }
@@ -43,7 +45,8 @@ void Use_Column_Date_Settings(Column* column)
 {
     if (!Is_Live_Column(column) || column->format != DISPLAY_DATE)
         return;
-    if (column->date_format == 0) {
+    if (column->date_format == 0)
+    {
         const Spreadsheet_Options* options = Get_Spreadsheet_Options();
         column->date_base = options->gregorian_dates;
         column->date_format = options->date_format;
@@ -56,7 +59,8 @@ void Format_Column_Number(std::string* out, Column* column, double x)
 {
     if (out == nullptr)
         return;
-    if (!Is_Live_Column(column)) {
+    if (!Is_Live_Column(column))
+    {
         out->clear();
         return;
     }

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 class Pattern_Output
 {
@@ -54,7 +55,8 @@ int16_t Write_Date_Pattern(std::string* out, int century, int year, int month, i
     const Date_Settings* settings = Get_Date_Settings();
     if (out == nullptr || !settings->has_user_date_format)
         return 0;
-    return Write_Date_By_Pattern(out, settings->user_date_format, century, year, month, day, hour, minute, seconds);
+    return Write_Date_By_Pattern(out, settings->user_date_format, century, year, month, day, hour, minute,
+                                 seconds);
 }
 
 int16_t Write_Date_By_Pattern(std::string* out, const std::string& pattern, int century, int year, int month,
@@ -73,18 +75,29 @@ int16_t Write_Date_By_Pattern(std::string* out, const std::string& pattern, int 
     const long hundredths = static_cast<long>(seconds * 100.0 - 100.0 * whole_seconds + 1e-7);
 
     Pattern_Output output(out);
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '&') {
+    for (size_t i = 0; i < pattern.size(); ++i)
+    {
+        if (pattern[i] != '&')
+        {
             output.Cut(std::string(1, pattern[i]));
             continue;
         }
         if (i + 1 >= pattern.size())
             break;
         const char code = pattern[++i];
-        switch (code) {
-        case '&': output.Cut("&"); break;
-        case 'D': case 'd': output.Field(Digits(day, code == 'D')); break;
-        case 'M': case 'm': output.Field(Digits(month, code == 'M')); break;
+        switch (code)
+        {
+        case '&':
+            output.Cut("&");
+            break;
+        case 'D':
+        case 'd':
+            output.Field(Digits(day, code == 'D'));
+            break;
+        case 'M':
+        case 'm':
+            output.Field(Digits(month, code == 'M'));
+            break;
         case 'N':
             if (month >= 1 && month <= 12)
                 output.Cut(settings->month_names[month - 1]);
@@ -94,14 +107,16 @@ int16_t Write_Date_By_Pattern(std::string* out, const std::string& pattern, int 
                 output.Cut(settings->month_abbreviations[month - 1]);
             break;
         case 'Y':
-            if (year > 99) {
+            if (year > 99)
+            {
                 output.Field(Four_Digits(year));
                 break;
             }
             century = year < threshold ? 20 : 19;
             output.Field(Four_Digits(century * 100L + year));
             break;
-        case 'y': {
+        case 'y':
+        {
             long short_year = full_year;
             if (full_year >= 2000 && full_year < 2000 + threshold)
                 short_year -= 2000;
@@ -110,22 +125,43 @@ int16_t Write_Date_By_Pattern(std::string* out, const std::string& pattern, int 
             output.Field(short_year < 100 ? Digits(short_year, true) : Four_Digits(short_year));
             break;
         }
-        case 'C': output.Field(Four_Digits(century * 100L)); break;
-        case 'c': output.Field(Digits(century, true)); break;
-        case 'H': case 'h': output.Field(Digits(hour, code == 'H')); break;
-        case 'O': case 'o': output.Field(Digits(hour > 12 ? hour - 12 : hour, code == 'O')); break;
-        case 'A': output.Field(hour < 12 ? "AM" : "PM"); break;
-        case 'a': output.Field(hour < 12 ? "am" : "pm"); break;
-        case 'U': case 'u': output.Field(Digits(minute, code == 'U')); break;
-        case 'S': case 's':
+        case 'C':
+            output.Field(Four_Digits(century * 100L));
+            break;
+        case 'c':
+            output.Field(Digits(century, true));
+            break;
+        case 'H':
+        case 'h':
+            output.Field(Digits(hour, code == 'H'));
+            break;
+        case 'O':
+        case 'o':
+            output.Field(Digits(hour > 12 ? hour - 12 : hour, code == 'O'));
+            break;
+        case 'A':
+            output.Field(hour < 12 ? "AM" : "PM");
+            break;
+        case 'a':
+            output.Field(hour < 12 ? "am" : "pm");
+            break;
+        case 'U':
+        case 'u':
+            output.Field(Digits(minute, code == 'U'));
+            break;
+        case 'S':
+        case 's':
             if (seconds_valid)
                 output.Field(Digits(whole_seconds, code == 'S'));
             break;
-        case 'T': case 't':
+        case 'T':
+        case 't':
             if (seconds_valid)
                 output.Field(Digits(hundredths, code == 'T'));
             break;
-        case 'E': case 'e': {
+        case 'E':
+        case 'e':
+        {
             double date_number = Make_Date(day, month, full_year);
             double elapsed = ((date_number * 24.0 + hour) * 60.0 + minute) * 60.0 + seconds;
             if (code == 'e')
@@ -133,7 +169,9 @@ int16_t Write_Date_By_Pattern(std::string* out, const std::string& pattern, int 
             output.Cut(Format_Double(elapsed, std::chars_format::fixed, 2));
             break;
         }
-        case 'W': case 'w': {
+        case 'W':
+        case 'w':
+        {
             int weekday = Day_Of_Week(Make_Date(day, month, full_year));
             if (code == 'W')
                 output.Field(Digits(weekday, false));
@@ -141,13 +179,15 @@ int16_t Write_Date_By_Pattern(std::string* out, const std::string& pattern, int 
                 output.Cut(settings->day_names[weekday - 1]);
             break;
         }
-        default: break; // an unknown code writes nothing
+        default:
+            break; // an unknown code writes nothing
         }
     }
     return 1;
 }
 
-namespace {
+namespace
+{
 
 class Text_Cursor
 {
@@ -156,14 +196,19 @@ public:
 
     bool At_End() const { return *p_ == '\0'; }
     char Peek() const { return *p_; }
-    void Skip() { if (*p_ != '\0') ++p_; }
+    void Skip()
+    {
+        if (*p_ != '\0')
+            ++p_;
+    }
 
     // Up to max_digits digits; false when there is none.
     bool Number(int max_digits, long* value)
     {
         *value = 0;
         int count = 0;
-        while (count < max_digits && std::isdigit(static_cast<unsigned char>(*p_))) {
+        while (count < max_digits && std::isdigit(static_cast<unsigned char>(*p_)))
+        {
             *value = *value * 10 + (*p_ - '0');
             ++p_;
             ++count;
@@ -206,21 +251,55 @@ int16_t Read_Date_By_Pattern(const char* text, const std::string& pattern, bool 
     double elapsed_days = 0.0;
     bool has_day = false, has_month = false;
 
-    for (size_t i = 0; i < pattern.size(); ++i) {
+    for (size_t i = 0; i < pattern.size(); ++i)
+    {
         char literal = pattern[i];
-        if (literal == '&' && i + 1 < pattern.size() && pattern[i + 1] != '&') {
+        if (literal == '&' && i + 1 < pattern.size() && pattern[i + 1] != '&')
+        {
             const char code = pattern[++i];
             bool ok = true;
-            switch (code) {
-            case 'D': case 'd': ok = cursor.Number(2, &day); has_day = true; break;
-            case 'M': case 'm': ok = cursor.Number(2, &month); has_month = true; break;
-            case 'N': month = Find_Month_Name(cursor.Letters(22).c_str(), strict); ok = month > 0; has_month = true; break;
-            case 'n': month = Find_Month_Abbreviation(cursor.Letters(3).c_str(), strict); ok = month > 0; has_month = true; break;
-            case 'Y': case 'y': ok = cursor.Number(4, &year); break;
-            case 'C': ok = cursor.Number(4, &century); century /= 100; break;
-            case 'c': ok = cursor.Number(2, &century); break;
-            case 'H': case 'h': case 'O': case 'o': ok = cursor.Number(2, &hour); break;
-            case 'A': case 'a': {
+            switch (code)
+            {
+            case 'D':
+            case 'd':
+                ok = cursor.Number(2, &day);
+                has_day = true;
+                break;
+            case 'M':
+            case 'm':
+                ok = cursor.Number(2, &month);
+                has_month = true;
+                break;
+            case 'N':
+                month = Find_Month_Name(cursor.Letters(22).c_str(), strict);
+                ok = month > 0;
+                has_month = true;
+                break;
+            case 'n':
+                month = Find_Month_Abbreviation(cursor.Letters(3).c_str(), strict);
+                ok = month > 0;
+                has_month = true;
+                break;
+            case 'Y':
+            case 'y':
+                ok = cursor.Number(4, &year);
+                break;
+            case 'C':
+                ok = cursor.Number(4, &century);
+                century /= 100;
+                break;
+            case 'c':
+                ok = cursor.Number(2, &century);
+                break;
+            case 'H':
+            case 'h':
+            case 'O':
+            case 'o':
+                ok = cursor.Number(2, &hour);
+                break;
+            case 'A':
+            case 'a':
+            {
                 std::string word = cursor.Letters(2);
                 ok = word.size() == 2 && (word[1] == 'm' || word[1] == 'M');
                 pm = ok && (word[0] == 'p' || word[0] == 'P');
@@ -228,19 +307,38 @@ int16_t Read_Date_By_Pattern(const char* text, const std::string& pattern, bool 
                 ok = ok && (pm || am);
                 break;
             }
-            case 'U': case 'u': ok = cursor.Number(2, &minute); break;
-            case 'S': case 's': ok = cursor.Number(2, &seconds); break;
-            case 'T': case 't': ok = cursor.Number(2, &hundredths); break;
-            case 'E': case 'e': {
+            case 'U':
+            case 'u':
+                ok = cursor.Number(2, &minute);
+                break;
+            case 'S':
+            case 's':
+                ok = cursor.Number(2, &seconds);
+                break;
+            case 'T':
+            case 't':
+                ok = cursor.Number(2, &hundredths);
+                break;
+            case 'E':
+            case 'e':
+            {
                 double value = 0.0;
                 ok = cursor.Decimal(&value);
                 has_elapsed = true;
                 elapsed_days = code == 'E' ? value / 86400.0 : value / 24.0;
                 break;
             }
-            case 'W': { long ignored; ok = cursor.Number(1, &ignored); break; }
-            case 'w': ok = !cursor.Letters(15).empty(); break;
-            default: break;
+            case 'W':
+            {
+                long ignored;
+                ok = cursor.Number(1, &ignored);
+                break;
+            }
+            case 'w':
+                ok = !cursor.Letters(15).empty();
+                break;
+            default:
+                break;
             }
             if (!ok && strict)
                 return 0;
@@ -255,7 +353,8 @@ int16_t Read_Date_By_Pattern(const char* text, const std::string& pattern, bool 
     }
     if (strict && !cursor.At_End())
         return 0;
-    if (has_elapsed && !has_day && !has_month && year < 0) {
+    if (has_elapsed && !has_day && !has_month && year < 0)
+    {
         if (elapsed_days < 0.0)
             return 0;
         *result = elapsed_days;

@@ -14,7 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr size_t READ_LIMIT = 90;
 
@@ -73,7 +74,10 @@ public:
         size_t end = t_.find_first_of(stop_chars, pos);
         return t_.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
     }
-    std::string Sub(size_t pos, size_t length) const { return pos >= t_.size() ? std::string() : t_.substr(pos, length); }
+    std::string Sub(size_t pos, size_t length) const
+    {
+        return pos >= t_.size() ? std::string() : t_.substr(pos, length);
+    }
     char At(size_t pos) const { return pos < t_.size() ? t_[pos] : '\0'; }
     size_t Size() const { return t_.size(); }
     const std::string& Text() const { return t_; }
@@ -115,7 +119,8 @@ bool Read_Clock(const std::string& text, bool strict, bool dash_too, Date_Fields
     if (first == std::string::npos)
         return !strict;
     size_t second = text.find_first_of(separators, first + 1);
-    std::string minutes_text = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    std::string minutes_text =
+        text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     if (!Field_Number(minutes_text, strict, &value))
         return false;
     f->minutes = static_cast<double>(value);
@@ -168,8 +173,11 @@ bool Read_Layout(const Reader& r, int format, Date_Fields* f)
 {
     const Date_Settings* settings = Get_Date_Settings();
     const bool strict = r.Strict();
-    switch (format) {
-    case 1: case 2: {
+    switch (format)
+    {
+    case 1:
+    case 2:
+    {
         size_t day_length = r.Short_Field(0);
         if (strict && !Is_Sep(r.At(day_length)))
             return false;
@@ -177,10 +185,12 @@ bool Read_Layout(const Reader& r, int format, Date_Fields* f)
         size_t month_length = r.Short_Field(month_pos);
         if (strict && !Is_Sep(r.At(month_pos + month_length)))
             return false;
-        return r.Number(r.Sub(0, day_length), &f->day) && r.Number(r.Sub(month_pos, month_length), &f->month) &&
-               r.Year(month_pos + month_length + 1, f);
+        return r.Number(r.Sub(0, day_length), &f->day) &&
+               r.Number(r.Sub(month_pos, month_length), &f->month) && r.Year(month_pos + month_length + 1, f);
     }
-    case 3: case 4: {
+    case 3:
+    case 4:
+    {
         std::string day = r.Until(0, "/-:., ");
         size_t month_pos = day.size() + 1;
         std::string month = r.Until(month_pos, "/-:., ").substr(0, 2);
@@ -189,24 +199,32 @@ bool Read_Layout(const Reader& r, int format, Date_Fields* f)
             return false;
         return r.Number(day, &f->day) && r.Number(month, &f->month) && r.Year(year_pos, f);
     }
-    case 5: case 6:
+    case 5:
+    case 6:
         return r.Number(r.Sub(0, 2), &f->day) && r.Number(r.Sub(2, 2), &f->month) && r.Year(4, f);
-    case 7: case 8:
+    case 7:
+    case 8:
         f->month = Find_Month_Abbreviation(r.Sub(2, 3).c_str(), strict);
         return r.Number(r.Sub(0, 2), &f->day) && f->month > 0 && r.Year(5, f);
-    case 9: case 10: {
+    case 9:
+    case 10:
+    {
         size_t day_length = r.Short_Field(0);
         f->month = Find_Month_Abbreviation(r.Sub(day_length + 1, 3).c_str(), strict);
         if (strict && (!Is_Sep(r.At(day_length)) || !Is_Sep(r.At(day_length + 4))))
             return false;
         return r.Number(r.Sub(0, day_length), &f->day) && f->month > 0 && r.Year(day_length + 5, f);
     }
-    case 11: case 12: {
+    case 11:
+    case 12:
+    {
         size_t day_length = Is_Digit(r.At(1)) ? 2 : 1;
         f->month = Find_Month_Abbreviation(r.Sub(day_length, 3).c_str(), strict);
         return r.Number(r.Sub(0, day_length), &f->day) && f->month > 0 && r.Year(day_length + 3, f);
     }
-    case 13: case 14: {
+    case 13:
+    case 14:
+    {
         std::string day = r.Until(0, "/-:., ");
         f->month = Find_Month_Abbreviation(r.Sub(day.size() + 1, 3).c_str(), strict);
         size_t year_pos = day.size() + 5;
@@ -214,13 +232,16 @@ bool Read_Layout(const Reader& r, int format, Date_Fields* f)
             return false;
         return r.Number(day, &f->day) && f->month > 0 && r.Year(year_pos, f);
     }
-    case 15: case 16: {
+    case 15:
+    case 16:
+    {
         std::string day = r.Until(0, "/-:., ");
         std::string name = r.Until(day.size() + 1, "/-:., ").substr(0, 22);
         f->month = Find_Month_Name(name.c_str(), strict);
         return r.Number(day, &f->day) && f->month > 0 && r.Year(day.size() + name.size() + 2, f);
     }
-    case 17: {
+    case 17:
+    {
         size_t year_length = r.Size() == 8 ? 4 : 2;
         f->year_written_zero = r.At(0) == '0';
         return r.Number(r.Sub(0, year_length), &f->year) && r.Number(r.Sub(year_length, 2), &f->month) &&
@@ -228,18 +249,23 @@ bool Read_Layout(const Reader& r, int format, Date_Fields* f)
     }
     case 18:
         f->year_written_zero = r.At(0) == '0';
-        return r.Number(r.Sub(0, 4), &f->year) && r.Number(r.Sub(4, 2), &f->month) && r.Number(r.Until(6, " "), &f->day);
-    case 19: {
+        return r.Number(r.Sub(0, 4), &f->year) && r.Number(r.Sub(4, 2), &f->month) &&
+               r.Number(r.Until(6, " "), &f->day);
+    case 19:
+    {
         size_t year_length = r.Short_Field(0);
         size_t month_pos = year_length + 1;
         size_t month_length = r.Short_Field(month_pos);
         if (strict && (!Is_Sep(r.At(year_length)) || !Is_Sep(r.At(month_pos + month_length))))
             return false;
         f->year_written_zero = r.At(0) == '0';
-        return r.Number(r.Sub(0, year_length), &f->year) && r.Number(r.Sub(month_pos, month_length), &f->month) &&
+        return r.Number(r.Sub(0, year_length), &f->year) &&
+               r.Number(r.Sub(month_pos, month_length), &f->month) &&
                r.Number(r.Until(month_pos + month_length + 1, " "), &f->day);
     }
-    case 20: case 27: {
+    case 20:
+    case 27:
+    {
         size_t pos = 0;
         while (pos < 4 && Is_Digit(r.At(pos)))
             ++pos;
@@ -255,9 +281,12 @@ bool Read_Layout(const Reader& r, int format, Date_Fields* f)
             ++pos;
         return r.Number(r.Until(pos, " "), &f->day);
     }
-    case 21: case 22:
+    case 21:
+    case 22:
         return r.Number(r.Sub(0, 2), &f->month) && r.Number(r.Sub(2, 2), &f->day) && r.Year(4, f);
-    case 23: case 24: {
+    case 23:
+    case 24:
+    {
         size_t month_length = r.Short_Field(0);
         size_t day_pos = month_length + 1;
         size_t day_length = r.Short_Field(day_pos);
@@ -266,16 +295,21 @@ bool Read_Layout(const Reader& r, int format, Date_Fields* f)
         return r.Number(r.Sub(0, month_length), &f->month) && r.Number(r.Sub(day_pos, day_length), &f->day) &&
                r.Year(day_pos + day_length + 1, f);
     }
-    case 25: case 26: {
+    case 25:
+    case 26:
+    {
         f->month = Find_Month_Abbreviation(r.Sub(0, 3).c_str(), strict);
         size_t day_length = r.Short_Field(4);
         return f->month > 0 && r.Number(r.Sub(4, day_length), &f->day) && r.Year(4 + day_length + 1, f);
     }
-    case 28: {
-        if (strict) {
+    case 28:
+    {
+        if (strict)
+        {
             bool weekday = false;
             for (const std::string& name : settings->day_names)
-                weekday = weekday || (!name.empty() && strncasecmp(r.Text().c_str(), name.c_str(), name.size()) == 0);
+                weekday = weekday ||
+                          (!name.empty() && strncasecmp(r.Text().c_str(), name.c_str(), name.size()) == 0);
             if (!weekday)
                 return false;
         }
@@ -289,17 +323,28 @@ bool Read_Layout(const Reader& r, int format, Date_Fields* f)
         return r.Number(r.Until(blank + 1, " "), &f->day) && f->month > 0 &&
                r.Number(r.Until(of + 5 + name.size(), " "), &f->year);
     }
-    case 29: case 30: case 31: case 32: return false; // handled by the caller
-    case 33: case 35: {
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+        return false; // handled by the caller
+    case 33:
+    case 35:
+    {
         size_t pos = r.Short_Field(0);
         if (!r.Number(r.Sub(0, pos), &f->day))
             return false;
         if (Is_Sep(r.At(pos)))
             ++pos;
-        f->month = std::isalpha(static_cast<unsigned char>(r.At(pos))) ? Find_Month_Abbreviation(r.Sub(pos, 3).c_str(), strict) : 0;
-        if (f->month > 0) {
+        f->month = std::isalpha(static_cast<unsigned char>(r.At(pos)))
+                       ? Find_Month_Abbreviation(r.Sub(pos, 3).c_str(), strict)
+                       : 0;
+        if (f->month > 0)
+        {
             pos += 3;
-        } else {
+        }
+        else
+        {
             size_t month_length = r.Short_Field(pos);
             if (!r.Number(r.Sub(pos, month_length), &f->month))
                 return false;
@@ -319,14 +364,17 @@ bool Read_Layout(const Reader& r, int format, Date_Fields* f)
         Apply_Meridiem(clock, f, format == 35 || !strict);
         return !strict || Clock_In_Range(*f, 24);
     }
-    case 34: {
+    case 34:
+    {
         if (strict && (r.At(4) != '-' || r.At(7) != '-' || r.At(10) != ' '))
             return false;
         f->year_written_zero = r.At(0) == '0';
-        return r.Number(r.Sub(0, 4), &f->year) && r.Number(r.Sub(5, 2), &f->month) && r.Number(r.Sub(8, 2), &f->day) &&
-               Read_Clock(r.Sub(11, std::string::npos), strict, false, f) && (!strict || Clock_In_Range(*f, 24));
+        return r.Number(r.Sub(0, 4), &f->year) && r.Number(r.Sub(5, 2), &f->month) &&
+               r.Number(r.Sub(8, 2), &f->day) && Read_Clock(r.Sub(11, std::string::npos), strict, false, f) &&
+               (!strict || Clock_In_Range(*f, 24));
     }
-    case 42: {
+    case 42:
+    {
         size_t day_length = r.Short_Field(0);
         char first = r.At(day_length);
         size_t month_pos = day_length + 1;
@@ -334,33 +382,40 @@ bool Read_Layout(const Reader& r, int format, Date_Fields* f)
         char second = r.At(month_pos + month_length);
         if ((first != '/' && first != '-') || (second != '/' && second != '-'))
             return false;
-        if (!r.Number(r.Sub(0, day_length), &f->day) || !r.Number(r.Sub(month_pos, month_length), &f->month) ||
+        if (!r.Number(r.Sub(0, day_length), &f->day) ||
+            !r.Number(r.Sub(month_pos, month_length), &f->month) ||
             !r.Year(month_pos + month_length + 1, f) || f->year == 0)
             return false;
         size_t blank = r.Text().find(' ');
         if (blank == std::string::npos)
             return !strict;
-        return Read_Clock(r.Text().substr(blank + 1), strict, false, f) && (!strict || Clock_In_Range(*f, 24));
+        return Read_Clock(r.Text().substr(blank + 1), strict, false, f) &&
+               (!strict || Clock_In_Range(*f, 24));
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
 // Codes 36 to 38: a time of day (or of hours from day 0 for 38) as a date number.
 bool Read_Time_Only(const std::string& text, int format, bool strict, double base_bound, double* result)
 {
-    if (text.find_first_of(":-") == std::string::npos) {
+    if (text.find_first_of(":-") == std::string::npos)
+    {
         if (strict)
             return false;
         bool out_of_range = false;
         double days = 0.0;
-        if (Parse_Double(text.c_str(), &days, &out_of_range) == 0 || out_of_range || days < 0 || days >= base_bound)
+        if (Parse_Double(text.c_str(), &days, &out_of_range) == 0 || out_of_range || days < 0 ||
+            days >= base_bound)
             return false;
         *result = days;
         return true;
     }
-    if (strict) {
-        for (char c : text) {
+    if (strict)
+    {
+        for (char c : text)
+        {
             char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
             bool meridiem = lower == 'a' || lower == 'm' || lower == 'p';
@@ -377,12 +432,13 @@ bool Read_Time_Only(const std::string& text, int format, bool strict, double bas
     std::string digits = clock.substr(0, clock.find_first_of(" aApP"));
     if (!Read_Clock(digits, strict, true, &f))
         return false;
-    if (strict) {
+    if (strict)
+    {
         std::string rest = clock.substr(digits.size());
         if (format != 37 && !rest.empty())
             return false;
-        if (format == 37 && !rest.empty() && rest[0] != ' ' && rest[0] != 'a' && rest[0] != 'p' && rest[0] != 'A' &&
-            rest[0] != 'P')
+        if (format == 37 && !rest.empty() && rest[0] != ' ' && rest[0] != 'a' && rest[0] != 'p' &&
+            rest[0] != 'A' && rest[0] != 'P')
             return false;
     }
     // The limits hold for the hours as written, before am and pm.
@@ -399,7 +455,8 @@ bool Read_Time_Only(const std::string& text, int format, bool strict, double bas
 bool Read_Generic(const Reader& r, Date_Fields* f, double* plain_number)
 {
     size_t sep = r.Text().find_first_of("/-:,\\ ", 1);
-    if (sep == std::string::npos) {
+    if (sep == std::string::npos)
+    {
         bool out_of_range = false;
         double value = 0.0;
         if (Parse_Double(r.Text().c_str(), &value, &out_of_range) == 0 || out_of_range || !(value > 0))
@@ -443,12 +500,14 @@ void Add_Trailing_Time(const std::string& text, Date_Fields* f)
     if (t.hours == 12 && Has_Letter(clock, 'a'))
         t.hours = 0;
     size_t colon = clock.find(':');
-    if (colon != std::string::npos) {
+    if (colon != std::string::npos)
+    {
         long minutes = 0;
         Field_Number(clock.substr(colon + 1), false, &minutes);
         t.minutes = static_cast<double>(minutes);
         size_t second_colon = clock.find(':', colon + 1);
-        if (minutes <= 60 && second_colon != std::string::npos) {
+        if (minutes <= 60 && second_colon != std::string::npos)
+        {
             long seconds = 0;
             Field_Number(clock.substr(second_colon + 1), false, &seconds);
             t.seconds = seconds >= 0 && seconds <= 60 ? static_cast<double>(seconds) : 0.0;
@@ -474,7 +533,8 @@ bool Weekday_Matches(const std::string& text, const std::string& name, bool stri
 int Find_Month_Name(const char* text, int strict);
 int Find_Month_Abbreviation(const char* text, int strict);
 
-namespace {
+namespace
+{
 
 int Find_Month_In(const char* text, const std::string* names, bool strict, size_t max_compare)
 {
@@ -488,15 +548,17 @@ int Find_Month_In(const char* text, const std::string* names, bool strict, size_
     int best = 0;
     size_t best_length = 0;
     const size_t text_length = std::strlen(text);
-    for (int m = 0; m < 12; ++m) {
+    for (int m = 0; m < 12; ++m)
+    {
         size_t compare = std::min({text_length, names[m].size(), max_compare});
         size_t common = 0;
-        while (common < compare &&
-               std::tolower(static_cast<unsigned char>(text[common])) == std::tolower(static_cast<unsigned char>(names[m][common])))
+        while (common < compare && std::tolower(static_cast<unsigned char>(text[common])) ==
+                                       std::tolower(static_cast<unsigned char>(names[m][common])))
             ++common;
         if (common > 0 && common == compare)
             return m + 1;
-        if (common > best_length) {
+        if (common > best_length)
+        {
             best_length = common;
             best = m + 1;
         }
@@ -516,9 +578,11 @@ int Find_Month_Abbreviation(const char* text, int strict)
     return Find_Month_In(text, Get_Date_Settings()->month_abbreviations, strict != 0, 3);
 }
 
-int16_t Read_Date(const char* text, double* result, int base, int format, double default_value, int strict_flag)
+int16_t Read_Date(const char* text, double* result, int base, int format, double default_value,
+                  int strict_flag)
 {
-    if (text == nullptr || result == nullptr) {
+    if (text == nullptr || result == nullptr)
+    {
         Show_Date_Message("NULL pointer in Write_Date.", 2);
         return 0;
     }
@@ -531,21 +595,24 @@ int16_t Read_Date(const char* text, double* result, int base, int format, double
     const Date_Settings* settings = Get_Date_Settings();
     Set_Date_Base(base);
 
-    if (format == 40) {
+    if (format == 40)
+    {
         double value = 0.0;
         if (!Read_Date_By_Pattern(copy.c_str(), settings->user_date_format, strict, &value))
             return 0;
         *result = value;
         return 1;
     }
-    if (format >= 36 && format <= 38) {
+    if (format >= 36 && format <= 38)
+    {
         double value = 0.0;
         if (!Read_Time_Only(copy, format, strict, bound, &value))
             return 0;
         *result = value;
         return 1;
     }
-    if (format == 39) {
+    if (format == 39)
+    {
         if (strict && copy.find_first_of(":-/ ") != std::string::npos)
             return 0;
         bool out_of_range = false;
@@ -556,8 +623,10 @@ int16_t Read_Date(const char* text, double* result, int base, int format, double
         *result = seconds / 86400.0;
         return 1;
     }
-    if (format == 29) {
-        for (int n = 1; n <= 7; ++n) {
+    if (format == 29)
+    {
+        for (int n = 1; n <= 7; ++n)
+        {
             if (!Weekday_Matches(copy, settings->day_names[n - 1], strict))
                 continue;
             *result = base == 0 ? Make_Date(n, 1, 1900) : Make_Date(n + 5, 3, 1600);
@@ -569,45 +638,54 @@ int16_t Read_Date(const char* text, double* result, int base, int format, double
     Reader reader(copy, strict);
     Date_Fields f;
     bool read = false;
-    if (format >= 29 && format <= 32) {
+    if (format >= 29 && format <= 32)
+    {
         Date_Fields first;
         read = Read_Layout(reader, 1, &first) && Date_Valid(first);
         if (read)
             f = first;
     }
-    if (!read && format == 30) {
+    if (!read && format == 30)
+    {
         size_t pos = 3;
         if (Is_Sep(reader.At(pos)) || reader.At(pos) == ',')
             ++pos;
         f.month = Find_Month_Abbreviation(reader.Sub(0, 3).c_str(), strict);
         read = f.month > 0 && reader.Year(pos, &f);
-        if (read) {
+        if (read)
+        {
             long full_year = f.year;
             if (full_year < 100)
                 full_year += full_year < settings->years_in_2000s ? 2000 : 1900;
             int length = Days_In_Month(static_cast<int>(f.month), full_year);
             static const int TABLE_LENGTH[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-            f.day = settings->day_for_month_year == 0 ? 1
+            f.day = settings->day_for_month_year == 0   ? 1
                     : settings->day_for_month_year == 1 ? TABLE_LENGTH[f.month - 1] / 2
-                                                         : length;
+                                                        : length;
         }
-    } else if (!read && (format == 31 || format == 32)) {
+    }
+    else if (!read && (format == 31 || format == 32))
+    {
         f.day = 1;
         f.month = 1;
         read = reader.Year(0, &f);
-    } else if (!read && format != 41 && !(format >= 29 && format <= 32)) {
+    }
+    else if (!read && format != 41 && !(format >= 29 && format <= 32))
+    {
         read = Read_Layout(reader, format, &f);
     }
     if (read && !Date_Valid(f))
         read = false;
-    if (!read) {
+    if (!read)
+    {
         if (strict)
             return 0;
         f = Date_Fields();
         double plain = 0.0;
         if (!Read_Generic(reader, &f, &plain))
             return 0;
-        if (plain > 0) {
+        if (plain > 0)
+        {
             if (plain >= bound)
                 return 0;
             *result = plain;
@@ -616,7 +694,8 @@ int16_t Read_Date(const char* text, double* result, int base, int format, double
         if (!Date_Valid(f))
             return 0;
     }
-    if (format < 33 && copy.find(':') != std::string::npos && copy.find(' ') != std::string::npos) {
+    if (format < 33 && copy.find(':') != std::string::npos && copy.find(' ') != std::string::npos)
+    {
         if (strict)
             return 0;
         Add_Trailing_Time(copy, &f);
@@ -631,10 +710,12 @@ int16_t Read_Date(const char* text, double* result, int base, int format, double
     return 1;
 }
 
-namespace {
+namespace
+{
 
 // The format code that read most of the texts so far, and how many cells it read.
-struct Date_Format_Search {
+struct Date_Format_Search
+{
     int best_code = 0;
     long best_read = 0;
 };
@@ -647,24 +728,29 @@ bool Search_Date_Formats(const std::vector<const char*>& texts, const std::vecto
                          double missing_value, int preferred, int sample, int first_code, int last_code,
                          long non_empty, bool has_colon, bool base_may_change, Date_Format_Search* found)
 {
-    for (int code = first_code; code <= last_code; ++code) {
+    for (int code = first_code; code <= last_code; ++code)
+    {
         if (sample && (code == 31 || code == 32))
             continue;
         long read = 0;
-        for (std::size_t k = 0; k < texts.size(); ++k) {
+        for (std::size_t k = 0; k < texts.size(); ++k)
+        {
             double value = missing_value;
             if (!Read_Date(texts[k], &value, *base, code, missing_value, 1))
                 continue;
             read += weights ? (*weights)[k] : 1;
-            if (*base == 0 && value < 0 && value > missing_value) {
+            if (*base == 0 && value < 0 && value > missing_value)
+            {
                 if (!base_may_change)
                     return false;
                 *base = 1; // a date before 1900: only the engine base holds it
             }
         }
-        bool replaces = read > found->best_read || (read == found->best_read && read > 0 &&
-                                                    (code == preferred || (has_colon && found->best_code < 33)));
-        if (replaces) {
+        bool replaces =
+            read > found->best_read || (read == found->best_read && read > 0 &&
+                                        (code == preferred || (has_colon && found->best_code < 33)));
+        if (replaces)
+        {
             found->best_code = code;
             found->best_read = read;
         }
@@ -681,12 +767,16 @@ void Distinct_Texts(const std::vector<const char*>& texts, std::vector<const cha
 {
     std::unordered_map<std::string_view, std::size_t> index;
     index.reserve(1024);
-    for (const char* text : texts) {
+    for (const char* text : texts)
+    {
         const auto [place, added] = index.try_emplace(std::string_view(text), distinct->size());
-        if (added) {
+        if (added)
+        {
             distinct->push_back(text);
             counts->push_back(1);
-        } else {
+        }
+        else
+        {
             ++(*counts)[place->second];
         }
     }
@@ -701,15 +791,19 @@ int Find_Date_Format(const Date_Text_Source& texts, int base, double missing_val
     const long looked_at = sample ? std::min(count, 100L) : count;
     int first_code = 1;
     int last_code = 39;
-    if (sample) {
+    if (sample)
+    {
         first_code = preferred == 36 ? 33 : 1;
         last_code = times ? 39 : 37;
-    } else if (times) {
+    }
+    else if (times)
+    {
         first_code = 36;
     }
     bool has_colon = false;
     std::vector<const char*> non_empty_texts;
-    for (long row = 0; row < looked_at; ++row) {
+    for (long row = 0; row < looked_at; ++row)
+    {
         const char* text = texts.Text(row);
         if (text == nullptr || text[0] == '\0' || text[0] == '*')
             continue;
@@ -723,21 +817,25 @@ int Find_Date_Format(const Date_Text_Source& texts, int base, double missing_val
     Date_Format_Search found;
     int searched_base = base;
     if (!Search_Date_Formats(distinct, &counts, &searched_base, missing_value, preferred, sample, first_code,
-                             last_code, non_empty, has_colon, false, &found)) {
+                             last_code, non_empty, has_colon, false, &found))
+    {
         // A date before 1900 changes the base part-way: read every cell in order.
         found = Date_Format_Search();
         searched_base = base;
-        Search_Date_Formats(non_empty_texts, nullptr, &searched_base, missing_value, preferred, sample, first_code,
-                            last_code, non_empty, has_colon, true, &found);
+        Search_Date_Formats(non_empty_texts, nullptr, &searched_base, missing_value, preferred, sample,
+                            first_code, last_code, non_empty, has_colon, true, &found);
     }
     base = searched_base;
     const int best_code = found.best_code;
     const long best_read = found.best_read;
     int result = 0;
-    if (!sample) {
+    if (!sample)
+    {
         result = best_read > 2 || best_read == count ? best_code : preferred;
-    } else if ((best_read == non_empty && best_read >= 1) ||
-               (non_empty >= 100 && best_read * 100 > non_empty * 95) || (accept_some && best_read >= 1)) {
+    }
+    else if ((best_read == non_empty && best_read >= 1) ||
+             (non_empty >= 100 && best_read * 100 > non_empty * 95) || (accept_some && best_read >= 1))
+    {
         result = best_code;
     }
     return base != 0 ? -result : result;

@@ -10,11 +10,14 @@
 #include <ctime>
 #include <sys/time.h>
 
-namespace {
+namespace
+{
 
-const char* const ENGLISH_MONTHS[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                        "July",    "August",   "September", "October", "November", "December"};
-const char* const ENGLISH_DAYS[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+const char* const ENGLISH_MONTHS[12] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
+const char* const ENGLISH_DAYS[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                     "Friday", "Saturday", "Sunday"};
 
 Date_Settings g_settings;
 Date_Message_Handler g_message_handler = nullptr;
@@ -35,10 +38,12 @@ bool In_Base_Range(double x, int base)
 long Engine_Day_Number(int day, int month, int century_index, int year_in_century)
 {
     int shifted_month = month - 3;
-    if (shifted_month < 0) {
+    if (shifted_month < 0)
+    {
         shifted_month += 12;
         year_in_century -= 1;
-        if (year_in_century < 0) {
+        if (year_in_century < 0)
+        {
             year_in_century += 100;
             century_index -= 1;
         }
@@ -69,15 +74,18 @@ Calendar_Day Split_Day_Number(long b, int base)
     long m = static_cast<long>((b - 0.5) / 30.6);
     long day = static_cast<long>(b - std::floor(m * 30.6 + 0.5));
     long month = m + 3;
-    if (month > 12) {
+    if (month > 12)
+    {
         month -= 12;
         y += 1;
     }
-    if (y >= 100) {
+    if (y >= 100)
+    {
         y -= 100;
         c += 1;
     }
-    if (day <= 0) {
+    if (day <= 0)
+    {
         month -= 1;
         day += 29;
     }
@@ -149,7 +157,8 @@ bool Writes_Four_Digit_Year(int format)
 std::string Clock_Text(const char* hour_form, long hours, const Time_Of_Day& t, bool twelve_hour)
 {
     const char* suffix = "";
-    if (twelve_hour) {
+    if (twelve_hour)
+    {
         suffix = hours < 12 ? " am" : " pm";
         if (hours == 0)
             hours = 12;
@@ -158,7 +167,8 @@ std::string Clock_Text(const char* hour_form, long hours, const Time_Of_Day& t, 
     }
     std::string text = Print(hour_form, hours);
     text += Print(":%02ld", t.minutes);
-    if (!g_settings.no_seconds_in_times) {
+    if (!g_settings.no_seconds_in_times)
+    {
         text += Print(":%02ld", t.seconds);
         if (t.hundredths != 0)
             text += Print(".%02ld", t.hundredths);
@@ -170,7 +180,8 @@ std::string Clock_Text(const char* hour_form, long hours, const Time_Of_Day& t, 
 
 Date_Settings::Date_Settings()
 {
-    for (int m = 0; m < 12; ++m) {
+    for (int m = 0; m < 12; ++m)
+    {
         month_names[m] = ENGLISH_MONTHS[m];
         month_abbreviations[m] = std::string(ENGLISH_MONTHS[m], 3);
     }
@@ -197,7 +208,8 @@ void Set_Date_Message_Handler(Date_Message_Handler handler)
 
 void Show_Date_Message(const char* text, int kind)
 {
-    if (g_message_handler != nullptr) {
+    if (g_message_handler != nullptr)
+    {
         g_message_handler(text, kind);
         return;
     }
@@ -236,20 +248,26 @@ double Make_Date(int day, int month, int year)
         return DATE_MISSING_VALUE;
     int century;
     int year_in_century;
-    if (year < g_settings.years_in_2000s && year < 100) {
+    if (year < g_settings.years_in_2000s && year < 100)
+    {
         century = 20;
         year_in_century = year;
-    } else if (year < 100) {
+    }
+    else if (year < 100)
+    {
         century = 19;
         year_in_century = year;
-    } else {
+    }
+    else
+    {
         century = year / 100;
         year_in_century = year % 100;
         if (century < 16)
             return DATE_MISSING_VALUE;
     }
     double number = static_cast<double>(Engine_Day_Number(day, month, century - 16, year_in_century));
-    if (g_date_base == 0 && number > 1) {
+    if (g_date_base == 0 && number > 1)
+    {
         // Before 1 March 1900 (61) the serials are a day short of the count: Excel's calendar
         // holds a 29 February 1900 (60) that never was, so 28 February is 59.
         number -= ENGINE_EXCEL_OFFSET;
@@ -300,13 +318,15 @@ double Date_Now(int base)
     localtime_r(&seconds, &local);
     Set_Date_Base(base);
     double date = Make_Date(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
-    double clock = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + (now.tv_usec / 1000) / 1000.0;
+    double clock =
+        local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + (now.tv_usec / 1000) / 1000.0;
     return date + clock / 86400.0;
 }
 
 void Engine_Date_To_Excel(double* x, double missing_value)
 {
-    if (*x <= missing_value) {
+    if (*x <= missing_value)
+    {
         *x = missing_value;
         return;
     }
@@ -319,7 +339,8 @@ void Engine_Date_To_Excel(double* x, double missing_value)
 
 void Excel_Date_To_Engine(double* x, double missing_value)
 {
-    if (*x <= missing_value) {
+    if (*x <= missing_value)
+    {
         *x = missing_value;
         return;
     }
@@ -330,37 +351,45 @@ void Excel_Date_To_Engine(double* x, double missing_value)
 
 int16_t Write_Date(std::string* output, double x, int base, int format)
 {
-    if (output == nullptr) {
+    if (output == nullptr)
+    {
         Show_Date_Message("NULL pointer in Write_Date.", 2);
         return 0;
     }
-    if (!In_Base_Range(x, base)) {
+    if (!In_Base_Range(x, base))
+    {
         *output = "*";
         return 1;
     }
     double whole = std::floor(x);
     long day_number = static_cast<long>(whole);
     Time_Of_Day t;
-    if (format >= 33) {
+    if (format >= 33)
+    {
         t = Split_Time(x - whole, true);
-        if (t.hundredths >= 100) {
+        if (t.hundredths >= 100)
+        {
             t.hundredths -= 100;
             t.seconds += 1;
         }
-        if (t.seconds >= 60) {
+        if (t.seconds >= 60)
+        {
             t.seconds -= 60;
             t.minutes += 1;
         }
-        if (t.minutes >= 60) {
+        if (t.minutes >= 60)
+        {
             t.minutes -= 60;
             t.hours += 1;
         }
-        if (t.hours >= 24) {
+        if (t.hours >= 24)
+        {
             t.hours -= 24;
             day_number += 1;
         }
     }
-    if (!In_Base_Range(static_cast<double>(day_number), base)) {
+    if (!In_Base_Range(static_cast<double>(day_number), base))
+    {
         *output = "*";
         return 1;
     }
@@ -382,46 +411,113 @@ int16_t Write_Date(std::string* output, double x, int base, int format)
     const char* abbreviation = Name_Of(g_settings.month_abbreviations, 12, c.month).c_str();
     const char* month_name = Name_Of(g_settings.month_names, 12, c.month).c_str();
 
-    switch (format) {
-    case 1: case 2: *output = Print("%02ld/%02ld/%02ld", d, m, y); break;
-    case 3: case 4: *output = Print("%ld/%ld/%02ld", d, m, y); break;
-    case 5: case 6: *output = Print("%02ld%02ld%02ld", d, m, y); break;
-    case 7: case 8: *output = Print("%02ld%s%02ld", d, abbreviation, y); break;
-    case 9: case 10: *output = Print("%02ld-%3s-%02ld", d, abbreviation, y); break;
-    case 11: case 12: *output = Print("%ld%3s%02ld", d, abbreviation, y); break;
-    case 13: case 14: *output = Print("%ld-%3s-%02ld", d, abbreviation, y); break;
-    case 15: case 16: *output = Print("%ld-%s-%02ld", d, month_name, y); break;
-    case 17: case 18: *output = Print("%02ld%02ld%02ld", y, m, d); break;
-    case 19: case 20: *output = Print("%02ld/%02ld/%02ld", y, m, d); break;
-    case 21: case 22: *output = Print("%02ld%02ld%02ld", m, d, y); break;
-    case 23: case 24: *output = Print("%02ld/%02ld/%02ld", m, d, y); break;
-    case 25: case 26: *output = Print("%s-%02ld-%02ld", abbreviation, d, y); break;
-    case 27: *output = Print("%04ld-%02ld-%02ld", y, m, d); break;
-    case 28:
-        *output = Print("%s, %ld of %s %ld", Name_Of(g_settings.day_names, 7, Day_Of_Week_In_Base(x, base)).c_str(), d,
-                        month_name, y);
+    switch (format)
+    {
+    case 1:
+    case 2:
+        *output = Print("%02ld/%02ld/%02ld", d, m, y);
         break;
-    case 29: *output = Name_Of(g_settings.day_names, 7, Day_Of_Week_In_Base(x, base)); break;
-    case 30: *output = Print("%s-%02ld", abbreviation, y); break;
-    case 31: case 32: *output = Print("%02ld", y); break;
-    case 33: *output = Print("%ld-%s-%ld ", d, abbreviation, y) + Clock_Text("%ld", t.hours, t, false); break;
+    case 3:
+    case 4:
+        *output = Print("%ld/%ld/%02ld", d, m, y);
+        break;
+    case 5:
+    case 6:
+        *output = Print("%02ld%02ld%02ld", d, m, y);
+        break;
+    case 7:
+    case 8:
+        *output = Print("%02ld%s%02ld", d, abbreviation, y);
+        break;
+    case 9:
+    case 10:
+        *output = Print("%02ld-%3s-%02ld", d, abbreviation, y);
+        break;
+    case 11:
+    case 12:
+        *output = Print("%ld%3s%02ld", d, abbreviation, y);
+        break;
+    case 13:
+    case 14:
+        *output = Print("%ld-%3s-%02ld", d, abbreviation, y);
+        break;
+    case 15:
+    case 16:
+        *output = Print("%ld-%s-%02ld", d, month_name, y);
+        break;
+    case 17:
+    case 18:
+        *output = Print("%02ld%02ld%02ld", y, m, d);
+        break;
+    case 19:
+    case 20:
+        *output = Print("%02ld/%02ld/%02ld", y, m, d);
+        break;
+    case 21:
+    case 22:
+        *output = Print("%02ld%02ld%02ld", m, d, y);
+        break;
+    case 23:
+    case 24:
+        *output = Print("%02ld/%02ld/%02ld", m, d, y);
+        break;
+    case 25:
+    case 26:
+        *output = Print("%s-%02ld-%02ld", abbreviation, d, y);
+        break;
+    case 27:
+        *output = Print("%04ld-%02ld-%02ld", y, m, d);
+        break;
+    case 28:
+        *output =
+            Print("%s, %ld of %s %ld", Name_Of(g_settings.day_names, 7, Day_Of_Week_In_Base(x, base)).c_str(),
+                  d, month_name, y);
+        break;
+    case 29:
+        *output = Name_Of(g_settings.day_names, 7, Day_Of_Week_In_Base(x, base));
+        break;
+    case 30:
+        *output = Print("%s-%02ld", abbreviation, y);
+        break;
+    case 31:
+    case 32:
+        *output = Print("%02ld", y);
+        break;
+    case 33:
+        *output = Print("%ld-%s-%ld ", d, abbreviation, y) + Clock_Text("%ld", t.hours, t, false);
+        break;
     case 34:
         *output = Print("%04ld-%02ld-%02ld %02ld:%02ld:%02ld", y, m, d, t.hours, t.minutes, t.seconds);
         break;
-    case 35: *output = Print("%ld-%s-%ld ", d, abbreviation, y) + Clock_Text("%ld", t.hours, t, true); break;
-    case 36: *output = Clock_Text("%2ld", t.hours, t, false); break;
-    case 37: *output = Clock_Text("%2ld", t.hours, t, true); break;
-    case 38: *output = Clock_Text("%2ld", day_number * 24 + t.hours, t, false); break;
-    case 39: *output = Format_Double(x * 86400.0, std::chars_format::fixed, 3); break;
-    case 40: {
+    case 35:
+        *output = Print("%ld-%s-%ld ", d, abbreviation, y) + Clock_Text("%ld", t.hours, t, true);
+        break;
+    case 36:
+        *output = Clock_Text("%2ld", t.hours, t, false);
+        break;
+    case 37:
+        *output = Clock_Text("%2ld", t.hours, t, true);
+        break;
+    case 38:
+        *output = Clock_Text("%2ld", day_number * 24 + t.hours, t, false);
+        break;
+    case 39:
+        *output = Format_Double(x * 86400.0, std::chars_format::fixed, 3);
+        break;
+    case 40:
+    {
         double seconds = t.seconds + t.hundredths / 100.0;
         output->clear();
         Write_Date_Pattern(output, c.century, static_cast<int>(yv), c.month, c.day, static_cast<int>(t.hours),
                            static_cast<int>(t.minutes), seconds);
         break;
     }
-    case 42: *output = Print("%02ld/%02ld/%02ld ", d, m, y) + Clock_Text("%02ld", t.hours, t, false); break;
-    default: *output = Print("%02ld/%02ld/%02ld", d, m, yv); break;
+    case 42:
+        *output = Print("%02ld/%02ld/%02ld ", d, m, y) + Clock_Text("%02ld", t.hours, t, false);
+        break;
+    default:
+        *output = Print("%02ld/%02ld/%02ld", d, m, yv);
+        break;
     }
     return 1;
 }

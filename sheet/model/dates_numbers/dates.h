@@ -8,21 +8,21 @@
 #include <cstdint>
 #include <string>
 
-constexpr double EXCEL_DATE_BOUND = 2958466.0;   // 1 January 10000 in the Excel base
-constexpr double ENGINE_DATE_BOUND = 3067978.0;  // the same day in the engine base
-constexpr int32_t ENGINE_EXCEL_OFFSET = 109512;   // engine = Excel + this from 1 March 1900 on
+constexpr double EXCEL_DATE_BOUND = 2958466.0;  // 1 January 10000 in the Excel base
+constexpr double ENGINE_DATE_BOUND = 3067978.0; // the same day in the engine base
+constexpr int32_t ENGINE_EXCEL_OFFSET = 109512; // engine = Excel + this from 1 March 1900 on
 
 // The "Dates" settings the date routines read. The program fills it from its spreadsheet
 // options; the defaults are the options' defaults with English names.
 struct Date_Settings
 {
-    std::string month_names[12];        // 1-based by month: month_names[month - 1]
+    std::string month_names[12]; // 1-based by month: month_names[month - 1]
     std::string month_abbreviations[12];
-    std::string day_names[7];           // Monday first
+    std::string day_names[7]; // Monday first
     std::string user_date_format = "&D.&M.&Y";
-    bool has_user_date_format = true;   // false: no pattern is set at all
-    int years_in_2000s = 30;            // T: two-digit years below T are 20yy
-    int day_for_month_year = 0;         // 0 first, 1 middle, 2 last day of the month
+    bool has_user_date_format = true; // false: no pattern is set at all
+    int years_in_2000s = 30;          // T: two-digit years below T are 20yy
+    int day_for_month_year = 0;       // 0 first, 1 middle, 2 last day of the month
     bool no_seconds_in_times = false;
 
     Date_Settings();
@@ -57,7 +57,7 @@ int16_t Split_Date(double x, int base, int* year, int* month, int* day, int* hou
                    int* seconds, int* hundredths);
 
 // 1 Monday to 7 Sunday by the day numbering of the base; -1 out of range.
-int Day_Of_Week(double x);                 // the current base
+int Day_Of_Week(double x); // the current base
 int Day_Of_Week_In_Base(double x, int base);
 
 // The local date and time now in the base; sets the current base.
@@ -73,14 +73,14 @@ int16_t Write_Date(std::string* output, double x, int base, int format);
 
 // The formats a date text is tried in, in this order, when it does not read in its column's own
 // date format (a date format, not a time of day).
-inline constexpr int OTHER_DATE_FORMATS[] = {35, 33, 10, 16, 8, 12, 14, 26, 34, 2, 4, 6, 27, 24, 22, 20, 19, 18};
+inline constexpr int OTHER_DATE_FORMATS[] = {35, 33, 10, 16, 8,  12, 14, 26, 34,
+                                             2,  4,  6,  27, 24, 22, 20, 19, 18};
 
 // Reads date text in a format code. The result is first set to default_value. 1 when read
 // (also for an empty text or one beginning with '*', which keep the default); 0 when not.
 // Strict mode demands whole fields; lenient mode mends what it can and falls back to a
 // generic reading. Text in the user-defined format (code 40) is read by its pattern.
-int16_t Read_Date(const char* text, double* result, int base, int format, double default_value,
-                  int strict);
+int16_t Read_Date(const char* text, double* result, int base, int format, double default_value, int strict);
 
 // Month 1 to 12 whose name (abbreviation) the text is, 0 when none. Without strict, the month
 // sharing the longest leading run (case ignored) is taken.
@@ -96,5 +96,5 @@ public:
     virtual long Count() const = 0;
     virtual const char* Text(long row) const = 0; // null for a cell without text
 };
-int Find_Date_Format(const Date_Text_Source& texts, int base, double missing_value, int preferred,
-                     int sample, int accept_some, int times);
+int Find_Date_Format(const Date_Text_Source& texts, int base, double missing_value, int preferred, int sample,
+                     int accept_some, int times);

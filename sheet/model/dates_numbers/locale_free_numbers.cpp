@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
-namespace {
+namespace
+{
 
-constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // The value as m / 10^k with the fewest decimals k, when there is such a decimal of at most 15
 // digits that reads back as the value (as the numbers of data files are): m and 10^k are exact
@@ -17,12 +19,14 @@ constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
 // at most one such m for each k, so the first k found gives the shortest text. False otherwise.
 bool Short_Decimal(double magnitude, uint64_t* digits, int* decimals)
 {
-    for (int k = 0; k <= 15; ++k) {
+    for (int k = 0; k <= 15; ++k)
+    {
         const double scaled = magnitude * POWERS_OF_TEN[k];
         if (scaled >= 1e15)
             return false;
         const double m = std::nearbyint(scaled);
-        if (m / POWERS_OF_TEN[k] == magnitude) {
+        if (m / POWERS_OF_TEN[k] == magnitude)
+        {
             // A rounding of the product may have missed the shorter text: a trailing zero says so.
             const auto integer = static_cast<uint64_t>(m);
             if (k > 0 && integer % 10 == 0)
@@ -58,9 +62,11 @@ char* General_From_Short_Decimal(char* out, double value, int precision)
     char* o = out;
     if (value < 0)
         *o++ = '-';
-    if (exponent >= precision) {
+    if (exponent >= precision)
+    {
         *o++ = digits[0];
-        if (count > 1) {
+        if (count > 1)
+        {
             *o++ = '.';
             for (int i = 1; i < count; ++i)
                 *o++ = digits[i];
@@ -71,7 +77,8 @@ char* General_From_Short_Decimal(char* out, double value, int precision)
             *o++ = '0';
         return std::to_chars(o, o + 4, exponent).ptr;
     }
-    if (exponent < 0) {
+    if (exponent < 0)
+    {
         *o++ = '0';
         *o++ = '.';
         for (int i = -1; i > exponent; --i)
@@ -82,7 +89,8 @@ char* General_From_Short_Decimal(char* out, double value, int precision)
     }
     for (int i = 0; i <= exponent; ++i)
         *o++ = i < count ? digits[i] : '0';
-    if (count > exponent + 1) {
+    if (count > exponent + 1)
+    {
         *o++ = '.';
         for (int i = exponent + 1; i < count; ++i)
             *o++ = digits[i];
@@ -96,19 +104,23 @@ std::string Format_Double(double value, std::chars_format form, int precision)
         precision = 6;
     // The general form at a usual precision is what every number cell shows: a number of a
     // few decimals is written straight from its digits.
-    if (form == std::chars_format::general && precision >= 1 && precision <= 15) {
+    if (form == std::chars_format::general && precision >= 1 && precision <= 15)
+    {
         char text[40];
         if (char* end = General_From_Short_Decimal(text, value, precision))
             return std::string(text, static_cast<size_t>(end - text));
     }
     // Most numbers fit a small buffer: the text is then made once, at its length.
     char small[64];
-    if (auto [end, error] = std::to_chars(small, small + sizeof small, value, form, precision); error == std::errc())
+    if (auto [end, error] = std::to_chars(small, small + sizeof small, value, form, precision);
+        error == std::errc())
         return std::string(small, end);
     std::string text(64 + static_cast<size_t>(precision), '\0');
-    for (;;) {
+    for (;;)
+    {
         auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value, form, precision);
-        if (error == std::errc()) {
+        if (error == std::errc())
+        {
             text.resize(static_cast<size_t>(end - text.data()));
             return text;
         }
@@ -125,7 +137,8 @@ size_t Parse_Double(const char* text, double* value, bool* out_of_range)
     while (std::isspace(static_cast<unsigned char>(*p)))
         ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-') {
+    if (*p == '+' || *p == '-')
+    {
         negative = *p == '-';
         ++p;
     }
@@ -137,7 +150,8 @@ size_t Parse_Double(const char* text, double* value, bool* out_of_range)
     auto [stop, error] = std::from_chars(p, end, parsed, std::chars_format::general);
     if (stop == p)
         return 0;
-    if (error == std::errc::result_out_of_range) {
+    if (error == std::errc::result_out_of_range)
+    {
         *out_of_range = true;
         // Like strtod: a huge value gives infinity, a tiny one zero.
         size_t mantissa_end = std::strcspn(p, "eE");

@@ -8,7 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr size_t WORK_LIMIT = 90;
 
@@ -35,7 +36,8 @@ std::string General_Text(double x, int decimals)
 {
     double size = std::fabs(x);
     // Only a positive count of decimals can exceed the digits before the point.
-    if (decimals > 0 && size > 1e-12 && size < 1e12) {
+    if (decimals > 0 && size > 1e-12 && size < 1e12)
+    {
         long digits_before_point = static_cast<long>(Checked_Log10(size) + 1);
         if (std::labs(digits_before_point) < decimals)
             return Format_Double(x, std::chars_format::general, decimals);
@@ -46,7 +48,8 @@ std::string General_Text(double x, int decimals)
 std::string Fixed_Text(double x, int decimals)
 {
     double size = std::fabs(x);
-    if (size >= 1e40) {
+    if (size >= 1e40)
+    {
         Show_Date_Message("Numerical overflow in fixed value string representation.", 1);
         return Format_Double(x, std::chars_format::general, 20);
     }
@@ -70,29 +73,47 @@ struct Mend_State
 void Mend(std::string* work, int mode, Mend_State* state)
 {
     std::string& w = *work;
-    for (size_t i = 0; i < w.size(); ++i) {
+    for (size_t i = 0; i < w.size(); ++i)
+    {
         const char c = w[i];
         const bool point_follows = w.find('.', i + 1) != std::string::npos;
         char replacement = c;
         bool unclean = true;
-        if (std::strchr("!\"#$%&'()/?[]", c) != nullptr) {
+        if (std::strchr("!\"#$%&'()/?[]", c) != nullptr)
+        {
             replacement = ' ';
-        } else if (c == 'O' || c == 'o') {
+        }
+        else if (c == 'O' || c == 'o')
+        {
             replacement = '0';
-        } else if (c == 'I' || c == 'i' || c == 'L' || c == 'l') {
+        }
+        else if (c == 'I' || c == 'i' || c == 'L' || c == 'l')
+        {
             replacement = '1';
-        } else if (mode != 2 && (c == 'S' || c == 's')) {
+        }
+        else if (mode != 2 && (c == 'S' || c == 's'))
+        {
             replacement = '5';
-        } else if (mode != 2 && (c == 'Z' || c == 'z')) {
+        }
+        else if (mode != 2 && (c == 'Z' || c == 'z'))
+        {
             replacement = '2';
-        } else if (mode != 2 && c == '@') {
+        }
+        else if (mode != 2 && c == '@')
+        {
             replacement = '0';
-        } else if (mode != 2 && (c == ':' || c == ';' || c == '<' || c == '>')) {
+        }
+        else if (mode != 2 && (c == ':' || c == ';' || c == '<' || c == '>'))
+        {
             replacement = point_follows ? ' ' : '.';
-        } else if (c == ',' && !g_decimal_comma) {
+        }
+        else if (c == ',' && !g_decimal_comma)
+        {
             replacement = point_follows ? ' ' : '.';
             unclean = point_follows; // a decimal comma is a mend but the text stays clean
-        } else if (c == ',') {
+        }
+        else if (c == ',')
+        {
             if (g_first_comma)
                 g_first_comma = 0;
             else
@@ -112,26 +133,38 @@ void Keep_Number_Characters(std::string* work, Mend_State* state)
 {
     std::string kept;
     bool point = false, plus = false, minus = false, exponent = false, digit = false;
-    for (char c : *work) {
-        if (Is_Digit(c)) {
+    for (char c : *work)
+    {
+        if (Is_Digit(c))
+        {
             kept += c;
             digit = true;
-        } else if (c == '.' && !point) {
+        }
+        else if (c == '.' && !point)
+        {
             kept += c;
             point = true;
-        } else if (c == '+' && !plus) {
+        }
+        else if (c == '+' && !plus)
+        {
             kept += c;
             plus = true;
-        } else if (c == '-' && !minus) {
+        }
+        else if (c == '-' && !minus)
+        {
             kept += c;
             minus = true;
-        } else if ((c == 'D' || c == 'E' || c == 'd' || c == 'e') && digit && !exponent) {
+        }
+        else if ((c == 'D' || c == 'E' || c == 'd' || c == 'e') && digit && !exponent)
+        {
             kept += 'e';
             exponent = true;
             plus = minus = false; // a sign may follow the exponent letter
             if (c != 'e')
                 state->mends += 1;
-        } else {
+        }
+        else
+        {
             state->unclean = true;
         }
     }
@@ -144,18 +177,28 @@ void Format_Number(std::string* out, double x, int format, int decimals, double 
 {
     if (out == nullptr)
         return;
-    if (x <= missing_value) {
+    if (x <= missing_value)
+    {
         out->assign(1, '*');
         return;
     }
-    switch (format) {
-    case DISPLAY_GENERAL: *out = General_Text(x, decimals); break;
+    switch (format)
+    {
+    case DISPLAY_GENERAL:
+        *out = General_Text(x, decimals);
+        break;
     case DISPLAY_EXPONENT:
         *out = Format_Double(x, std::chars_format::scientific, decimals > 0 ? decimals : 6);
         break;
-    case DISPLAY_FIXED: *out = Fixed_Text(x, decimals); break;
-    case DISPLAY_DATE: Write_Date(out, x, Get_Date_Base(), Get_Date_Format()); return;
-    default: *out = Format_Double(x, std::chars_format::general, 6); break;
+    case DISPLAY_FIXED:
+        *out = Fixed_Text(x, decimals);
+        break;
+    case DISPLAY_DATE:
+        Write_Date(out, x, Get_Date_Base(), Get_Date_Format());
+        return;
+    default:
+        *out = Format_Double(x, std::chars_format::general, 6);
+        break;
     }
     Tidy_Exponent(out);
 }
@@ -175,16 +218,20 @@ double Text_To_Number(const char* text, double default_value, int mode, int16_t*
     std::string work(text, std::min(std::strlen(text), WORK_LIMIT));
     Mend_State state;
     const bool plain_mode = mode == 0 || mode == -548;
-    if (!plain_mode) {
+    if (!plain_mode)
+    {
         Mend(&work, mode, &state);
-    } else if (g_decimal_comma && work.find(',') != std::string::npos) {
+    }
+    else if (g_decimal_comma && work.find(',') != std::string::npos)
+    {
         g_first_comma = 0;
         state.unclean = true;
     }
     if (mode == 4)
         Keep_Number_Characters(&work, &state);
     // In decimal-comma mode the first comma is the decimal separator.
-    if (g_decimal_comma) {
+    if (g_decimal_comma)
+    {
         size_t comma = work.find(',');
         if (comma != std::string::npos && work.find('.') == std::string::npos)
             work[comma] = '.';
@@ -194,37 +241,51 @@ double Text_To_Number(const char* text, double default_value, int mode, int16_t*
     bool out_of_range = false;
     double value = 0.0;
     size_t used = 0;
-    if (plain_mode && !work.empty() && work[0] == '$') {
+    if (plain_mode && !work.empty() && work[0] == '$')
+    {
         used = Parse_Double(work.c_str() + 1, &value, &out_of_range);
         failed = used == 0 || used + 1 != work.size();
-    } else {
+    }
+    else
+    {
         used = Parse_Double(work.c_str(), &value, &out_of_range);
         failed = used == 0;
-        if (!failed && used < work.size()) {
+        if (!failed && used < work.size())
+        {
             const char next = work[used];
             const bool several_points = std::count(work.begin(), work.end(), '.') > 1;
-            if (mode != 4 && mode != -548 && several_points) {
+            if (mode != 4 && mode != -548 && several_points)
+            {
                 failed = true;
-            } else if (plain_mode) {
+            }
+            else if (plain_mode)
+            {
                 failed = !(next == '%' && used + 1 == work.size());
                 if (!failed)
                     state.mends += 1;
-            } else if (mode == 1) {
+            }
+            else if (mode == 1)
+            {
                 failed = next != ' ' || state.mends > 1;
-            } else if (mode == 2) {
+            }
+            else if (mode == 2)
+            {
                 failed = next != ' ';
             }
         }
     }
-    if (failed || out_of_range) {
+    if (failed || out_of_range)
+    {
         value = default_value;
         state.unclean = true;
     }
-    if (value > TEXT_NUMBER_LIMIT) {
+    if (value > TEXT_NUMBER_LIMIT)
+    {
         value = TEXT_NUMBER_LIMIT;
         state.unclean = true;
     }
-    if (value < default_value || std::isnan(value)) {
+    if (value < default_value || std::isnan(value))
+    {
         value = default_value;
         state.unclean = true;
     }

@@ -45,6 +45,6 @@ int16_t Has_Read_Comma();
 void Note_Comma_Read();
 
 // Small text repairs, in place.
-void Comma_To_Point(char* text);            // the first ',' becomes '.'
-void Remove_Commas(char* text);             // every ',' goes, the text closes up
+void Comma_To_Point(char* text); // the first ',' becomes '.'
+void Remove_Commas(char* text);  // every ',' goes, the text closes up
 void Replace_Char(char* text, char old_char, char new_char);

@@ -307,9 +307,8 @@ void Sort_Table_Rows(Sheet* sheet)
     Sort_Request request{};
     request.sheet = sheet;
     request.ascending = 1;
-    for (const Column* c = Get_Column_Pointer(sheet, 1); c && c->column_type == COLUMN_FACTOR &&
-                                                          request.key_count < SORT_KEY_LIMIT - 1;
-         c = c->next)
+    for (const Column* c = Get_Column_Pointer(sheet, 1);
+         c && c->column_type == COLUMN_FACTOR && request.key_count < SORT_KEY_LIMIT - 1; c = c->next)
         request.key_columns[request.key_count++] = c->position;
     const int32_t type = sheet->sheet_type;
     sheet->sheet_type = SHEET_VECTOR;
@@ -701,8 +700,8 @@ int Delete_Level_By_Text(Column* column, const char* text)
     // One group: giving the remaining numeric labels level values records the factor part too.
     const int32_t undo_before = sheet->undo_newest;
     Open_Group(sheet);
-    if (Record_Column_Copy(column, "This operation cannot be undone due memory restrictions", "deletion of a level of",
-                           "delete the level") < 0)
+    if (Record_Column_Copy(column, "This operation cannot be undone due memory restrictions",
+                           "deletion of a level of", "delete the level") < 0)
     {
         Roll_Back_Undo(sheet, undo_before);
         return 0;
@@ -825,7 +824,8 @@ int Remove_Unused_Levels(Column* column, int16_t* check_once, int16_t* group_pen
         *group_pending = 0;
         opened = true;
     }
-    if (Record_Column_Copy(column, NO_UNDO_WARNING, "removal of the unused levels of", "remove the levels") < 0)
+    if (Record_Column_Copy(column, NO_UNDO_WARNING, "removal of the unused levels of", "remove the levels") <
+        0)
     {
         if (opened)
         {

@@ -151,9 +151,9 @@ int Matches_Label_Order(Column* column, int32_t order)
         if (i >= column->nlabels || !node)
             return 0;
         const std::string label = node->value.text ? node->value.text : "";
-        const bool found = std::any_of(list.entries.begin(), list.entries.end(), [&](const std::string& entry) {
-            return Same_Start(label, entry, list.length, true);
-        });
+        const bool found = std::any_of(list.entries.begin(), list.entries.end(),
+                                       [&](const std::string& entry)
+                                       { return Same_Start(label, entry, list.length, true); });
         if (!found)
             return 0;
     }

@@ -2,9 +2,9 @@
 
 #include "sheet/model/columns/column_formats.h"
 #include "sheet/model/dates_numbers/dates.h"
-#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/dates_numbers/number_format.h"
+#include "sheet/model/dates_numbers/time_columns.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -172,8 +172,8 @@ int Text_to_Variate(Column* column, int16_t as_dates, int32_t date_format)
     const int32_t undo_before = sheet->undo_newest;
     Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     // The texts as typed are kept whole: reading them back from numbers would not give them.
-    if (Record_Column_Copy(column, "This operation cannot be undone due memory restrictions.", "conversion of",
-                           "convert the column") < 0)
+    if (Record_Column_Copy(column, "This operation cannot be undone due memory restrictions.",
+                           "conversion of", "convert the column") < 0)
     {
         Roll_Back_Undo(sheet, undo_before);
         return 0;
@@ -223,7 +223,8 @@ int Text_to_Variate(Column* column, int16_t as_dates, int32_t date_format)
             {
                 bool read = false;
                 const int* list = time_format ? TIME_FALLBACKS : OTHER_DATE_FORMATS;
-                const std::size_t count = time_format ? std::size(TIME_FALLBACKS) : std::size(OTHER_DATE_FORMATS);
+                const std::size_t count =
+                    time_format ? std::size(TIME_FALLBACKS) : std::size(OTHER_DATE_FORMATS);
                 for (std::size_t i = 0; i < count && !read; ++i)
                 {
                     read = Read_Date(text, &value, base, list[i], missing, 0) && value > missing;

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 Cell_Colour* Entries(Column* column)
 {
@@ -22,7 +23,8 @@ int32_t Lower_Bound(Column* column, int32_t row)
     int32_t low = 0;
     int32_t high = column->colour_count;
     const Cell_Colour* entries = Entries(column);
-    while (low < high) {
+    while (low < high)
+    {
         int32_t middle = low + (high - low) / 2;
         if (entries[middle].row < row)
             low = middle + 1;
@@ -52,7 +54,8 @@ void Drop_Colours(Column* column)
 bool Reserve(Column* column, int32_t count)
 {
     const size_t size = sizeof(Cell_Colour) * static_cast<size_t>(count + 1);
-    if (column->cell_colours == nullptr) {
+    if (column->cell_colours == nullptr)
+    {
         column->cell_colours = Sheet_Alloc(size, column);
         return column->cell_colours != nullptr;
     }
@@ -87,16 +90,21 @@ Cell_Colour* Find_Cell_Colour(Column* column, int32_t row)
 
 int Set_Cell_Colour(Column* column, int32_t row, int32_t text_colour, int32_t background, int16_t record_undo)
 {
-    if (!Is_Live_Column(column) || !Is_Live_Sheet(column->sheet) || row < 0 || row >= column->sheet->row_count)
+    if (!Is_Live_Column(column) || !Is_Live_Sheet(column->sheet) || row < 0 ||
+        row >= column->sheet->row_count)
         return 0;
     const Cell_Colour wanted{row, text_colour, background};
     int32_t index = column->cell_colours != nullptr ? Lower_Bound(column, row) : 0;
-    if (column->cell_colours != nullptr && index < column->colour_count && Entries(column)[index].row == row) {
+    if (column->cell_colours != nullptr && index < column->colour_count && Entries(column)[index].row == row)
+    {
         if (record_undo)
             Record_Colour_Undo(column, 1, Entries(column)[index]);
         Entries(column)[index] = wanted;
-    } else {
-        if (!Reserve(column, column->colour_count + 1)) {
+    }
+    else
+    {
+        if (!Reserve(column, column->colour_count + 1))
+        {
             Drop_Colours(column);
             return 0;
         }
@@ -132,7 +140,8 @@ void Shift_Cell_Colour_Rows(Sheet* sheet, int32_t from_row, int32_t count)
 {
     if (!Is_Live_Sheet(sheet) || count <= 0)
         return;
-    for (Column* column = sheet->first_column; column; column = column->next) {
+    for (Column* column = sheet->first_column; column; column = column->next)
+    {
         if (column->cell_colours == nullptr)
             continue;
         for (int32_t i = Lower_Bound(column, from_row); i < column->colour_count; ++i)
@@ -144,11 +153,13 @@ void Delete_Cell_Colour_Row(Sheet* sheet, int32_t row, int16_t record_undo)
 {
     if (!Is_Live_Sheet(sheet) || row < 0)
         return;
-    for (Column* column = sheet->first_column; column; column = column->next) {
+    for (Column* column = sheet->first_column; column; column = column->next)
+    {
         if (column->cell_colours == nullptr)
             continue;
         int32_t index = Lower_Bound(column, row);
-        if (index < column->colour_count && Entries(column)[index].row == row) {
+        if (index < column->colour_count && Entries(column)[index].row == row)
+        {
             if (record_undo)
                 Record_Colour_Undo(column, 1, Entries(column)[index]);
             Erase_Entry(column, index);
@@ -163,9 +174,11 @@ void Copy_Cell_Colour_Row(Sheet* sheet, int32_t from_row, int32_t to_row)
 {
     if (!Is_Live_Sheet(sheet))
         return;
-    for (Column* column = sheet->first_column; column; column = column->next) {
+    for (Column* column = sheet->first_column; column; column = column->next)
+    {
         const Cell_Colour* entry = Find_Cell_Colour(column, from_row);
-        if (entry != nullptr) {
+        if (entry != nullptr)
+        {
             const Cell_Colour copy = *entry; // the array may move while it grows
             Set_Cell_Colour(column, to_row, copy.text_colour, copy.background);
         }

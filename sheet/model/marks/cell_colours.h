@@ -19,7 +19,8 @@ Cell_Colour* Find_Cell_Colour(Column* column, int32_t row);
 // Sets one cell's colours, recording undo unless record_undo is 0 (rows given back by undo come
 // with their colours). 1 done; 0 for a bad column or row or no memory (the column then loses its
 // colours).
-int Set_Cell_Colour(Column* column, int32_t row, int32_t text_colour, int32_t background, int16_t record_undo = 1);
+int Set_Cell_Colour(Column* column, int32_t row, int32_t text_colour, int32_t background,
+                    int16_t record_undo = 1);
 
 // Removes one cell's colours with undo. 1 when removed or when the column has none; 0 when the
 // row has no entry or is out of range.

@@ -159,10 +159,9 @@ void Rename_In_Calculations(Column* column, const char* old_name, const char* ne
         return;
     for (Column* other = sheet->first_column; other; other = other->next)
         if (other->calculation)
-            Set_Calculation_Text(other, Replace_Whole_Words(other->calculation, old_name, new_name,
-                                                            MAX_REPLACEMENTS));
+            Set_Calculation_Text(
+                other, Replace_Whole_Words(other->calculation, old_name, new_name, MAX_REPLACEMENTS));
 }
-
 
 // The column factor's new name, on every page of a tabbed table.
 void Give_Column_Factor_Name(Sheet* sheet, const char* name)
@@ -173,7 +172,8 @@ void Give_Column_Factor_Name(Sheet* sheet, const char* name)
         return;
     for (int32_t i = 0; book->pages && i < book->page_count; ++i)
         if (Is_Live_Sheet(book->pages[i]))
-            Copy_Bounded_String(book->pages[i]->row_factor_name, sizeof book->pages[i]->row_factor_name, name);
+            Copy_Bounded_String(book->pages[i]->row_factor_name, sizeof book->pages[i]->row_factor_name,
+                                name);
 }
 
 // A symmetric matrix labelled by a unit column: the row that matches the column takes the new
@@ -262,7 +262,8 @@ void Rename_Body_Level(Column* column)
         {
             const int32_t code = sheet->row_factor_number;
             double date = 0;
-            if (!Read_Date(column->name, &date, code < 0 ? 1 : 0, code < 0 ? -code : code, sheet->missing_value, 0) ||
+            if (!Read_Date(column->name, &date, code < 0 ? 1 : 0, code < 0 ? -code : code,
+                           sheet->missing_value, 0) ||
                 !(date > sheet->missing_value))
                 date = number;
             column->level_value = date;
@@ -301,7 +302,8 @@ void Rename_Column(Column* column, const char* new_name, int check_suffixes)
 
     char name[NAME_BUFFER_SIZE];
     Copy_Bounded_String(name, sizeof name, new_name);
-    if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && sheet->table_kind != 0 && column->column_type == COLUMN_SYMMETRIC)
+    if (sheet->sheet_type == SHEET_SYMMETRIC_MATRIX && sheet->table_kind != 0 &&
+        column->column_type == COLUMN_SYMMETRIC)
         Rename_Matching_Row(column, name);
     const bool named_structures = Has_Named_Column_Structures(sheet);
     if (named_structures && check_suffixes && Suffix_Kind_Conflicts(column, name))
@@ -351,8 +353,8 @@ void Rename_Column(Column* column, const char* new_name, int check_suffixes)
         if (std::strcmp(number, name) != 0)
             sheet->table_kind = 2;
     }
-    if (column->column_type == COLUMN_TABLE_BODY && sheet->sheet_type == SHEET_TABLE && sheet->table_ways > 1 &&
-        !sheet->tables_in_columns)
+    if (column->column_type == COLUMN_TABLE_BODY && sheet->sheet_type == SHEET_TABLE &&
+        sheet->table_ways > 1 && !sheet->tables_in_columns)
         Rename_Body_Level(column);
     Copy_Name_To_Pages(column);
 }

@@ -273,7 +273,8 @@ void Delete_Temp_Missing_Notes(Sheet* sheet, int32_t first, int32_t count, int32
     {
         const Cell_Note& note = g_list.notes[i];
         const bool in_rows = count < 0 || (note.row >= first && note.row - first < count);
-        if (Of_Sheet(note, sheet) && Is_Temp_Missing_Text(note) && in_rows && (column < 0 || note.column == column))
+        if (Of_Sheet(note, sheet) && Is_Temp_Missing_Text(note) && in_rows &&
+            (column < 0 || note.column == column))
             Delete_Cell_Note(i, 1);
         else
             ++i;
@@ -501,8 +502,10 @@ void Move_Cell_Note_Row(Sheet* sheet, int32_t from, int32_t to)
         Delete_Cell_Note(i, 0);
         const auto packed = static_cast<uint32_t>(column) << 24 | static_cast<uint32_t>(to);
         if (packed != 0)
-            Record_Undo(sheet, UNDO_TEMP_MISSING, reinterpret_cast<const void*>(static_cast<uintptr_t>(packed)));
-        Put_Back_Temp_Missing_Note(sheet, to, column, text.c_str(), static_cast<int32_t>(text.size()), kind, rect);
+            Record_Undo(sheet, UNDO_TEMP_MISSING,
+                        reinterpret_cast<const void*>(static_cast<uintptr_t>(packed)));
+        Put_Back_Temp_Missing_Note(sheet, to, column, text.c_str(), static_cast<int32_t>(text.size()), kind,
+                                   rect);
     }
     For_Notes_Of(Cell_Note_Window(sheet), sheet->page_index, 0,
                  [&](Cell_Note& note)

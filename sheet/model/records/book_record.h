@@ -45,9 +45,9 @@ struct Book
     int16_t tab_title_plain;
     int16_t windowless;
     int16_t genotype_score_book;
-    int16_t loading; // a reader is filling the book: new sheets join it
+    int16_t loading;         // a reader is filling the book: new sheets join it
     Window_Rect window_rect; // top, left, bottom, right in the parent's client area; copied into every page
-    Book* next_open; // the list of open Books
+    Book* next_open;         // the list of open Books
 
     // The tab strip of the book window: how many page tabs exist, the pages whose tabs are
     // shown and each tab's width in characters; the control ids of the interface, the strip,

@@ -74,7 +74,7 @@ struct Column
     int32_t justification;
     int32_t calculation_mode;
     int16_t selected;
-    double selected_at; // the date number when it was selected, which keeps the selection order
+    double selected_at;    // the date number when it was selected, which keeps the selection order
     int16_t whole_changed; // every row counts as changed; no list kept
     int16_t list_present;  // modified_rows exists
     int16_t empty_mark;

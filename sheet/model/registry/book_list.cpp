@@ -1,17 +1,15 @@
 #include "sheet/model/registry/book_list.h"
 
-#include "sheet/model/notes/cell_notes.h"
-
 #include "platform/hierarchical_memory.h"
+#include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/sheet_clock.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_registry.h"
-#include "sheet/model/registry/spreadsheet_shell.h"
-#include "sheet/model/storage/spreadsheet_memory.h"
-
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/registry/sheet_title.h"
+#include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/storage/spreadsheet_memory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -198,8 +196,8 @@ void Close_Empty_Books()
     for (Book* book = g_open_books; book; book = book->next_open)
     {
         Sheet* page = book->page_count ? book->pages[0] : nullptr;
-        if (Is_Open_Book(book) && book->window && shell.Is_Valid_Window(book->window) && book->page_count < 2 &&
-            Page_Holds_No_Data(page) && !(page && page->dde_request_pending))
+        if (Is_Open_Book(book) && book->window && shell.Is_Valid_Window(book->window) &&
+            book->page_count < 2 && Page_Holds_No_Data(page) && !(page && page->dde_request_pending))
             empty.push_back(book);
     }
     for (Book* book : empty)

@@ -2,11 +2,11 @@
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/books/book_pages.h"
-#include "sheet/model/names/structure_names.h"
-#include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/columns/column_formats.h"
 #include "sheet/model/marks/calculation_marks.h"
+#include "sheet/model/names/structure_names.h"
 #include "sheet/model/notes/cell_notes.h"
+#include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_clock.h"
 #include "sheet/model/registry/sheet_file_names.h"
@@ -394,7 +394,8 @@ Column* Create_Column(Sheet* sheet, int32_t column_type, const char* name, int32
     if (!Get_Spreadsheet_Options()->allow_text_suffixes &&
         (sheet->sheet_type == SHEET_VECTOR || sheet->sheet_type == SHEET_SCALARS))
         Number_Text_Suffix(sheet, column, name);
-    if (column_type == COLUMN_FACTOR && sheet->sheet_type == SHEET_TABLE && Is_Classification_Name(column->name))
+    if (column_type == COLUMN_FACTOR && sheet->sheet_type == SHEET_TABLE &&
+        Is_Classification_Name(column->name))
     {
         Default_Column_Name(column->name, 0);
         column->classification = 1;

@@ -3,12 +3,11 @@
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/sheet_types.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_title.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
-
-#include "sheet/model/records/sheet_types.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -224,7 +223,8 @@ void Append_Sheet_Description(Sheet* sheet, char* text)
         ++new_lines;
     const std::size_t added = ends_in_newline ? length : length + 1;
 
-    const std::size_t used = sheet->description_lines ? static_cast<std::size_t>(sheet->description_length) : 0;
+    const std::size_t used =
+        sheet->description_lines ? static_cast<std::size_t>(sheet->description_length) : 0;
     char* block = sheet->description_lines
                       ? static_cast<char*>(platform::MemRealloc(sheet->description_lines, used + added + 10))
                       : static_cast<char*>(platform::MemZalloc(added + 10, sheet));
@@ -270,7 +270,8 @@ void Make_Unique_Sheet_Name(Book* book, Sheet* sheet)
     long number = 1;
     if (!sheet->page_name[0])
     {
-        std::snprintf(sheet->page_name, sizeof sheet->page_name, "Sheet%li", static_cast<long>(book->page_count));
+        std::snprintf(sheet->page_name, sizeof sheet->page_name, "Sheet%li",
+                      static_cast<long>(book->page_count));
         stem = "Sheet";
     }
     else if (Is_Numbered_Sheet_Name(sheet->page_name))

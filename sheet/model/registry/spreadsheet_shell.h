@@ -206,7 +206,10 @@ public:
     virtual bool Get_Clipboard_Text(std::string* /*text*/) { return false; }
     // Whether a format registered under `name` is there, and its bytes.
     virtual bool Has_Clipboard_Format(const char* /*name*/) { return false; }
-    virtual bool Get_Clipboard_Data(const char* /*name*/, std::vector<unsigned char>* /*data*/) { return false; }
+    virtual bool Get_Clipboard_Data(const char* /*name*/, std::vector<unsigned char>* /*data*/)
+    {
+        return false;
+    }
     // Puts a text on the clipboard in place of what it held (the copy and cut commands).
     virtual bool Put_Clipboard_Text(const std::string& /*text*/) { return false; }
 };

@@ -1,12 +1,12 @@
 #include "sheet/model/rows/grid_position.h"
 
-#include "sheet/model/records/book_record.h"
 #include "sheet/model/columns/column_display.h"
+#include "sheet/model/records/book_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/selection/sheet_selection.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_ring.h"
-#include "sheet/model/selection/sheet_selection.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/selection/sheet_selection.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_ring.h"
-#include "sheet/model/selection/sheet_selection.h"
 
 #include <climits>
 

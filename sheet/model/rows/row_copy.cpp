@@ -30,7 +30,8 @@ bool Copy_Text(Column* column, const Cell_Node* from, Cell_Node* to)
 
 int Copy_Row(Sheet* sheet, int32_t from, int32_t to)
 {
-    if (!Is_Live_Sheet(sheet) || !sheet->first_column || sheet->column_count < 1 || Check_Sheet_Protection(sheet))
+    if (!Is_Live_Sheet(sheet) || !sheet->first_column || sheet->column_count < 1 ||
+        Check_Sheet_Protection(sheet))
         return 0;
     if (from < 0 || to < 0 || from >= sheet->row_count || to >= sheet->row_count)
         return 0;

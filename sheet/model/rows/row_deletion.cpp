@@ -48,8 +48,8 @@ bool Holds_Value(const Column* column, const Cell_Node* node, double missing)
 // that goes with the row can be named afterwards.
 void Give_Plain_Levels(Column* column, bool recording)
 {
-    if (column->column_type != COLUMN_FACTOR || column->nlevels < 1 || (column->levels && column->nlevel_values > 0) ||
-        (column->labels && column->nlabels > 0))
+    if (column->column_type != COLUMN_FACTOR || column->nlevels < 1 ||
+        (column->levels && column->nlevel_values > 0) || (column->labels && column->nlabels > 0))
         return;
     Sheet* sheet = column->sheet;
     const int32_t undo_size = sheet->undo_size;
@@ -190,7 +190,8 @@ int Delete_Row_Steps(Sheet* sheet, int32_t row, int16_t group, int16_t interacti
     const bool grouped = recording && group;
     if (grouped)
         Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
-    auto finish = [&](int result) {
+    auto finish = [&](int result)
+    {
         if (grouped)
             Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_DELETE_ROW));
         return result;
@@ -254,15 +255,16 @@ int Delete_Row_Steps(Sheet* sheet, int32_t row, int16_t group, int16_t interacti
 
 } // namespace
 
-int Delete_Row(Sheet* sheet, int32_t row, int16_t group, int16_t interactive, int16_t refresh, int16_t record_undo)
+int Delete_Row(Sheet* sheet, int32_t row, int16_t group, int16_t interactive, int16_t refresh,
+               int16_t record_undo)
 {
     return Delete_Row_Steps(sheet, row, group, interactive, refresh, record_undo, 1);
 }
 
 int Delete_Rows(Sheet* sheet, int32_t first, int32_t count, int16_t record_undo)
 {
-    if (!Is_Live_Sheet(sheet) || sheet->sheet_type == SHEET_SCALARS || first < 0 || first >= sheet->row_count ||
-        count < 1 || sheet->dde_active || Check_Sheet_Protection(sheet))
+    if (!Is_Live_Sheet(sheet) || sheet->sheet_type == SHEET_SCALARS || first < 0 ||
+        first >= sheet->row_count || count < 1 || sheet->dde_active || Check_Sheet_Protection(sheet))
         return 0;
     count = std::min(count, sheet->row_count - first);
     count = std::min(count, sheet->row_count - 1); // the last row stays
@@ -365,11 +367,14 @@ void Refresh_Row_Layout(Sheet* sheet)
     }
     else
     {
-        sheet->focus_row = std::clamp(sheet->focus_row, sheet->first_displayed_row, sheet->last_displayed_row);
-        sheet->anchor_row = std::clamp(sheet->anchor_row, sheet->first_displayed_row, sheet->last_displayed_row);
+        sheet->focus_row =
+            std::clamp(sheet->focus_row, sheet->first_displayed_row, sheet->last_displayed_row);
+        sheet->anchor_row =
+            std::clamp(sheet->anchor_row, sheet->first_displayed_row, sheet->last_displayed_row);
     }
     const int32_t held = sheet->grid_list ? Get_Sheet_Grid().Rows_Held(sheet) : 0;
-    sheet->focus_position = sheet->row_count < 1 || held < 1 ? 0 : std::clamp(sheet->focus_position, 0, held - 1);
+    sheet->focus_position =
+        sheet->row_count < 1 || held < 1 ? 0 : std::clamp(sheet->focus_position, 0, held - 1);
     if (sheet->grid_list && sheet->book && !sheet->grid_not_ready)
     {
         Refresh_Grid_From_Top(sheet);

@@ -27,16 +27,17 @@ int Delete_Row_Record(Sheet* sheet, int32_t row);
 // passed over. 1 done; 0 for a bad sheet, a scalar sheet, a sheet with one row or none (the
 // last row is never deleted), an active DDE link, a protected sheet, a row outside the rows,
 // or a failure of a column.
-int Delete_Row(Sheet* sheet, int32_t row, int16_t group, int16_t interactive, int16_t refresh, int16_t record_undo);
+int Delete_Row(Sheet* sheet, int32_t row, int16_t group, int16_t interactive, int16_t refresh,
+               int16_t record_undo);
 
 // Deletes rows first .. first + count - 1 (the last row of the sheet stays) as one operation. With
 // record_undo while the sheet keeps undo, the rows are one undo entry (-30) holding their cells,
 // marks and cell colours, whatever their number; when that entry would not fit the undo limit
 // the question "There is not enough room to undo the deletion of %li rows.\nThe undo limit can
 // be increased in the Spreadsheet options.\nDo you want to delete the rows without undo?" comes
-// first (Ask_Undo_Room): No deletes nothing (0), Yes deletes them and clears the undo history, which no longer
-// fits the rows. Symmetric matrices and tables delete row by row, in one group (9). Then the
-// row layout is refreshed once. 1 done; 0 refused (as Delete_Row refuses) or declined.
+// first (Ask_Undo_Room): No deletes nothing (0), Yes deletes them and clears the undo history, which no
+// longer fits the rows. Symmetric matrices and tables delete row by row, in one group (9). Then the row
+// layout is refreshed once. 1 done; 0 refused (as Delete_Row refuses) or declined.
 int Delete_Rows(Sheet* sheet, int32_t first, int32_t count, int16_t record_undo);
 
 // Deletes the rows that Mark_Empty_Rows (with columns) finds empty, as long as more than one

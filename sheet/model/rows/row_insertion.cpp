@@ -109,7 +109,8 @@ double First_New_Level_Value(const std::vector<double>& values, int32_t position
 template <typename Item>
 void Move_New_Items_To(std::vector<Item>& items, std::size_t old_count, int32_t position)
 {
-    const auto at = static_cast<std::ptrdiff_t>(std::min<std::size_t>(static_cast<std::size_t>(position), old_count));
+    const auto at =
+        static_cast<std::ptrdiff_t>(std::min<std::size_t>(static_cast<std::size_t>(position), old_count));
     std::rotate(items.begin() + at, items.begin() + static_cast<std::ptrdiff_t>(old_count), items.end());
 }
 
@@ -325,7 +326,8 @@ int Insert_Rows(Sheet* sheet, int32_t position, int32_t count, int16_t record_un
         Record_Undo(sheet, UNDO_GROUP_OPEN, nullptr);
     if (symmetric)
         count = std::min(count, Get_Spreadsheet_Options()->maximum_columns - (sheet->row_count + 1));
-    auto finish = [&](int result) {
+    auto finish = [&](int result)
+    {
         if (grouped)
             Record_Undo(sheet, UNDO_GROUP_CLOSE, Undo_Code(GROUP_INSERT_SYMMETRIC_ROWS));
         return result;

@@ -14,8 +14,8 @@
 #include "sheet/model/rows/row_insertion.h"
 #include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/rows/sheet_grid.h"
-#include "sheet/model/storage/column_access.h"
 #include "sheet/model/selection/sheet_selection.h"
+#include "sheet/model/storage/column_access.h"
 
 #include <algorithm>
 #include <string>
@@ -58,7 +58,8 @@ Remembered_Level Remember_Level(Sheet* page, int32_t row)
     Column* factor = Get_Column_Pointer(page, 1);
     if (!factor || factor->column_type != COLUMN_FACTOR)
         return level;
-    if (factor->nlevels > 0 && !(factor->levels && factor->nlevel_values > 0) && !(factor->labels && factor->nlabels > 0))
+    if (factor->nlevels > 0 && !(factor->levels && factor->nlevel_values > 0) &&
+        !(factor->labels && factor->nlabels > 0))
         Set_Factor_Levels(factor, nullptr);
     level.factor = factor;
     const std::vector<double> values = Read_Level_Values(factor);
@@ -107,8 +108,8 @@ bool Any_Row_Selected(const Sheet* sheet)
 }
 
 // The steps of one move in one page: insert at `insert_at`, copy the source there, delete it.
-int Move_In_Page(Sheet* page, int32_t from, int32_t to, int32_t target, int32_t insert_at, int32_t source, int16_t redraw,
-                 bool first_page)
+int Move_In_Page(Sheet* page, int32_t from, int32_t to, int32_t target, int32_t insert_at, int32_t source,
+                 int16_t redraw, bool first_page)
 {
     const bool undo = Sheet_Undo_On(page);
     if (undo)

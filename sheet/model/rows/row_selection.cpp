@@ -26,7 +26,8 @@ void Push_Position_History(Sheet* sheet)
         return;
     int32_t& newest = sheet->history_newest;
     newest = std::clamp(newest, 0, 4);
-    if (sheet->history_columns[newest] == sheet->focus_column && sheet->history_rows[newest] == sheet->focus_row)
+    if (sheet->history_columns[newest] == sheet->focus_column &&
+        sheet->history_rows[newest] == sheet->focus_row)
         return;
     newest = newest == 4 ? 0 : newest + 1;
     sheet->history_columns[newest] = sheet->focus_column;

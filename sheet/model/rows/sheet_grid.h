@@ -92,7 +92,10 @@ public:
     virtual void Widen_Book_Window(Sheet*, int32_t /*added_pixels*/) {}
     // The pixels that `characters` characters of a column's cells take in the font the grid draws
     // them in, with the cell's margins; at least 8 a character.
-    virtual int32_t Pixels_For_Characters(Sheet*, int32_t /*position*/, int32_t characters) { return characters * 8; }
+    virtual int32_t Pixels_For_Characters(Sheet*, int32_t /*position*/, int32_t characters)
+    {
+        return characters * 8;
+    }
     virtual void Redraw_Column(Sheet*, int32_t /*position*/) {}
     // The number of leading columns that stay in place when the grid scrolls sideways.
     virtual void Set_Fixed_Columns(Sheet*, int32_t /*count*/) {}

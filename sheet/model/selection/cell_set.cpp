@@ -153,7 +153,8 @@ int Toggle_Entry(Sheet* sheet, Column* column, int32_t row, bool converting)
     {
         if (!set && sheet->selection_mode != SELECT_NONE && !converting)
         {
-            const int answer = Ask_Sheet_Question(Conversion_Question(sheet->selection_mode), QUESTION_YES_NO_CANCEL, 1);
+            const int answer =
+                Ask_Sheet_Question(Conversion_Question(sheet->selection_mode), QUESTION_YES_NO_CANCEL, 1);
             if (answer == ANSWER_YES)
                 return Selection_To_Cell_Set(sheet);
             if (answer != ANSWER_NO)
@@ -209,7 +210,8 @@ int Selection_To_Cell_Set(Sheet* sheet)
 
     // Every cell is redrawn with the grid at the end, not one by one.
     int result = 1;
-    auto toggle = [&](Column* column, int32_t row) {
+    auto toggle = [&](Column* column, int32_t row)
+    {
         if (Is_Live_Column(column) && column->position >= 1 && row >= 0 && row < sheet->row_count &&
             !Toggle_Entry(sheet, column, row, true))
             result = 0;

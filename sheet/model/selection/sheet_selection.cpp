@@ -94,7 +94,8 @@ void Clear_Row_Selection(Sheet* sheet)
             }
     }
     int32_t row = 0;
-    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count; record = record->next, ++row)
+    for (Row_Record* record = sheet->first_row; record && row < sheet->row_count;
+         record = record->next, ++row)
         record->selected = 0;
     sheet->row_anchor = -1;
     if (was_rows)

@@ -55,8 +55,10 @@ void Show_Selection(Sheet* sheet)
     {
         for (const Grid_Cell& cell : Selected_Cells(grid, sheet))
             grid.Set_Cell_Attributes(sheet, cell.row, cell.position,
-                                     grid.Get_Cell_Attributes(sheet, cell.row, cell.position) & ~GRID_ROW_SELECTED);
-        for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column; column = column->next)
+                                     grid.Get_Cell_Attributes(sheet, cell.row, cell.position) &
+                                         ~GRID_ROW_SELECTED);
+        for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column;
+             column = column->next)
             if (Has_Shown_Grid_Column(column))
                 Set_Column_Bit(shell, column, false);
         return;
@@ -81,8 +83,8 @@ void Show_Selection(Sheet* sheet)
                 break;
             if (row < first_row || row > last_row)
                 continue;
-            for (int32_t position = std::max(first_column, 0); position <= last_column && position <= sheet->column_count;
-                 ++position)
+            for (int32_t position = std::max(first_column, 0);
+                 position <= last_column && position <= sheet->column_count; ++position)
             {
                 const uint32_t bits = grid.Get_Cell_Attributes(sheet, row, position);
                 if (!(bits & GRID_ROW_SELECTED))
@@ -93,7 +95,8 @@ void Show_Selection(Sheet* sheet)
     else if (mode == SELECT_COLUMNS)
     {
         grid.Set_Multi_Column_Mode(sheet);
-        for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column; column = column->next)
+        for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column;
+             column = column->next)
             if (Has_Shown_Grid_Column(column))
                 Set_Column_Bit(shell, column, column->selected != 0);
     }
@@ -112,7 +115,9 @@ void Show_Selection(Sheet* sheet)
     }
 
     for (const Grid_Cell& cell : Selected_Cells(grid, sheet))
-        if (cell.position < first_column || cell.position > last_column || cell.row < first_row || cell.row > last_row)
+        if (cell.position < first_column || cell.position > last_column || cell.row < first_row ||
+            cell.row > last_row)
             grid.Set_Cell_Attributes(sheet, cell.row, cell.position,
-                                     grid.Get_Cell_Attributes(sheet, cell.row, cell.position) & ~GRID_ROW_SELECTED);
+                                     grid.Get_Cell_Attributes(sheet, cell.row, cell.position) &
+                                         ~GRID_ROW_SELECTED);
 }

@@ -34,8 +34,8 @@ int32_t Data_Columns(const Sheet* sheet)
 
 bool Has_Data_Columns(const Sheet* sheet, int32_t type)
 {
-    return Is_Live_Sheet(sheet) && sheet->sheet_type == type && sheet->first_column && sheet->first_column->next &&
-           sheet->column_count >= 1;
+    return Is_Live_Sheet(sheet) && sheet->sheet_type == type && sheet->first_column &&
+           sheet->first_column->next && sheet->column_count >= 1;
 }
 
 // The data columns in position order (those after the label columns).
@@ -138,8 +138,8 @@ bool Build_Chain(Column* column, int32_t rows, Built_Chain* chain)
     chain->scratch = Sheet_Alloc(8, column);
     if (!chain->scratch)
         return false;
-    chain->blocks = Allocate_Column_Values(chain->scratch, COLUMN_MATRIX, rows, 0, &chain->first, &chain->last,
-                                           &chain->table);
+    chain->blocks = Allocate_Column_Values(chain->scratch, COLUMN_MATRIX, rows, 0, &chain->first,
+                                           &chain->last, &chain->table);
     if (chain->blocks == 0)
     {
         platform::MemFree(chain->scratch);
@@ -360,8 +360,8 @@ int Diagonal_to_Matrix(Sheet* sheet, const char* name)
     Cell_Node* source = diagonal->value_first ? diagonal->value_first->next : nullptr;
     for (int32_t row = 1; row < sheet->row_count && source; ++row, source = source->next)
     {
-        Column* column = Create_Column_With_Values(sheet, COLUMN_MATRIX, names[static_cast<std::size_t>(row)].c_str(),
-                                                   sheet->row_count);
+        Column* column = Create_Column_With_Values(
+            sheet, COLUMN_MATRIX, names[static_cast<std::size_t>(row)].c_str(), sheet->row_count);
         if (!column)
             return 0;
         column->text_limit = MATRIX_TEXT_LIMIT;

@@ -9,6 +9,7 @@
 #include "sheet/model/registry/sheet_structure.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/selection/sheet_selection.h"
 #include "sheet/model/sheet_type/matrix_conversions.h"
 #include "sheet/model/sheet_type/vector_conversions.h"
 #include "sheet/model/tables/tab_factor.h"
@@ -17,7 +18,6 @@
 #include "sheet/model/tables/table_ways.h"
 #include "sheet/model/tables/vector_to_table.h"
 #include "sheet/model/undo/undo_ring.h"
-#include "sheet/model/selection/sheet_selection.h"
 
 #include <cstring>
 #include <string>
@@ -71,44 +71,109 @@ struct Chain
 Chain Chain_For(int32_t from, int32_t to)
 {
     Chain chain;
-    auto set = [&chain](std::vector<Step> steps, Chain::Square square = Chain::ANY) {
+    auto set = [&chain](std::vector<Step> steps, Chain::Square square = Chain::ANY)
+    {
         chain.steps = std::move(steps);
         chain.square = square;
     };
     switch (from * 10 + to)
     {
-    case 12: set({VECTOR_TO_MATRIX}); break;
-    case 13: set({VECTOR_TO_SYMMETRIC}, Chain::SQUARE); break;
-    case 14: set({VECTOR_TO_SYMMETRIC, SYMMETRIC_TO_DIAGONAL}, Chain::SQUARE); break;
-    case 15: set({VECTOR_TO_TABLE}); break;
-    case 16: set({VECTOR_TO_SCALAR}); break;
-    case 21: set({MATRIX_TO_VECTOR}); break;
-    case 23: set({MATRIX_TO_SYMMETRIC}, Chain::SQUARE); break;
-    case 24: set({MATRIX_TO_SYMMETRIC, SYMMETRIC_TO_DIAGONAL}, Chain::ROWS_SQUARE); break;
-    case 25: set({MATRIX_TO_TABLE}); break;
-    case 26: set({MATRIX_TO_VECTOR, VECTOR_TO_SCALAR}); break;
-    case 31: set({SYMMETRIC_TO_MATRIX, MATRIX_TO_VECTOR}); break;
-    case 32: set({SYMMETRIC_TO_MATRIX}); break;
-    case 34: set({SYMMETRIC_TO_DIAGONAL}); break;
-    case 35: set({SYMMETRIC_TO_MATRIX, MATRIX_TO_TABLE}); break;
-    case 36: set({SYMMETRIC_TO_MATRIX, MATRIX_TO_VECTOR, VECTOR_TO_SCALAR}); break;
-    case 41: set({DIAGONAL_TO_MATRIX, MATRIX_TO_VECTOR}); break;
-    case 42: set({DIAGONAL_TO_MATRIX}); break;
-    case 43: set({DIAGONAL_TO_MATRIX, MATRIX_TO_SYMMETRIC}); break;
-    case 45: set({DIAGONAL_TO_MATRIX, MATRIX_TO_TABLE}); break;
-    case 46: set({DIAGONAL_TO_MATRIX, MATRIX_TO_VECTOR, VECTOR_TO_SCALAR}); break;
-    case 51: set({TABLE_TO_VECTOR}); break;
-    case 52: set({TABLE_TO_MATRIX}); break;
-    case 53: set({TABLE_TO_MATRIX, MATRIX_TO_SYMMETRIC}, Chain::SQUARE); break;
-    case 54: set({TABLE_TO_MATRIX, MATRIX_TO_SYMMETRIC, SYMMETRIC_TO_DIAGONAL}, Chain::SQUARE); break;
-    case 55: set({TABLE_LAYOUT}); break;
-    case 56: set({TABLE_TO_MATRIX_NO_MARGINS, MATRIX_TO_VECTOR, VECTOR_TO_SCALAR}); break;
-    case 61: set({SCALAR_TO_VECTOR}); break;
-    case 62: set({SCALAR_TO_VECTOR, VECTOR_TO_MATRIX}); break;
-    case 63: set({SCALAR_TO_VECTOR, VECTOR_TO_SYMMETRIC}, Chain::SQUARE); break;
-    case 64: set({SCALAR_TO_VECTOR, VECTOR_TO_SYMMETRIC, SYMMETRIC_TO_DIAGONAL}, Chain::SQUARE); break;
-    case 65: set({SCALAR_TO_VECTOR, VECTOR_TO_MATRIX, MATRIX_TO_TABLE}); break;
-    default: chain.known = false; break;
+    case 12:
+        set({VECTOR_TO_MATRIX});
+        break;
+    case 13:
+        set({VECTOR_TO_SYMMETRIC}, Chain::SQUARE);
+        break;
+    case 14:
+        set({VECTOR_TO_SYMMETRIC, SYMMETRIC_TO_DIAGONAL}, Chain::SQUARE);
+        break;
+    case 15:
+        set({VECTOR_TO_TABLE});
+        break;
+    case 16:
+        set({VECTOR_TO_SCALAR});
+        break;
+    case 21:
+        set({MATRIX_TO_VECTOR});
+        break;
+    case 23:
+        set({MATRIX_TO_SYMMETRIC}, Chain::SQUARE);
+        break;
+    case 24:
+        set({MATRIX_TO_SYMMETRIC, SYMMETRIC_TO_DIAGONAL}, Chain::ROWS_SQUARE);
+        break;
+    case 25:
+        set({MATRIX_TO_TABLE});
+        break;
+    case 26:
+        set({MATRIX_TO_VECTOR, VECTOR_TO_SCALAR});
+        break;
+    case 31:
+        set({SYMMETRIC_TO_MATRIX, MATRIX_TO_VECTOR});
+        break;
+    case 32:
+        set({SYMMETRIC_TO_MATRIX});
+        break;
+    case 34:
+        set({SYMMETRIC_TO_DIAGONAL});
+        break;
+    case 35:
+        set({SYMMETRIC_TO_MATRIX, MATRIX_TO_TABLE});
+        break;
+    case 36:
+        set({SYMMETRIC_TO_MATRIX, MATRIX_TO_VECTOR, VECTOR_TO_SCALAR});
+        break;
+    case 41:
+        set({DIAGONAL_TO_MATRIX, MATRIX_TO_VECTOR});
+        break;
+    case 42:
+        set({DIAGONAL_TO_MATRIX});
+        break;
+    case 43:
+        set({DIAGONAL_TO_MATRIX, MATRIX_TO_SYMMETRIC});
+        break;
+    case 45:
+        set({DIAGONAL_TO_MATRIX, MATRIX_TO_TABLE});
+        break;
+    case 46:
+        set({DIAGONAL_TO_MATRIX, MATRIX_TO_VECTOR, VECTOR_TO_SCALAR});
+        break;
+    case 51:
+        set({TABLE_TO_VECTOR});
+        break;
+    case 52:
+        set({TABLE_TO_MATRIX});
+        break;
+    case 53:
+        set({TABLE_TO_MATRIX, MATRIX_TO_SYMMETRIC}, Chain::SQUARE);
+        break;
+    case 54:
+        set({TABLE_TO_MATRIX, MATRIX_TO_SYMMETRIC, SYMMETRIC_TO_DIAGONAL}, Chain::SQUARE);
+        break;
+    case 55:
+        set({TABLE_LAYOUT});
+        break;
+    case 56:
+        set({TABLE_TO_MATRIX_NO_MARGINS, MATRIX_TO_VECTOR, VECTOR_TO_SCALAR});
+        break;
+    case 61:
+        set({SCALAR_TO_VECTOR});
+        break;
+    case 62:
+        set({SCALAR_TO_VECTOR, VECTOR_TO_MATRIX});
+        break;
+    case 63:
+        set({SCALAR_TO_VECTOR, VECTOR_TO_SYMMETRIC}, Chain::SQUARE);
+        break;
+    case 64:
+        set({SCALAR_TO_VECTOR, VECTOR_TO_SYMMETRIC, SYMMETRIC_TO_DIAGONAL}, Chain::SQUARE);
+        break;
+    case 65:
+        set({SCALAR_TO_VECTOR, VECTOR_TO_MATRIX, MATRIX_TO_TABLE});
+        break;
+    default:
+        chain.known = false;
+        break;
     }
     return chain;
 }
@@ -117,11 +182,16 @@ const char* Type_Word(int32_t type)
 {
     switch (type)
     {
-    case SHEET_VECTOR: return "Vector";
-    case SHEET_MATRIX: return "Matrix";
-    case SHEET_TABLE: return "Table";
-    case SHEET_SCALARS: return "Scalar";
-    default: return nullptr;
+    case SHEET_VECTOR:
+        return "Vector";
+    case SHEET_MATRIX:
+        return "Matrix";
+    case SHEET_TABLE:
+        return "Table";
+    case SHEET_SCALARS:
+        return "Scalar";
+    default:
+        return nullptr;
     }
 }
 
@@ -136,11 +206,14 @@ bool Table_Shape_Changes(const Sheet* sheet, const Request& request)
     const bool tabbed = Is_Tabbed(sheet);
     switch (request.shape)
     {
-    case TABLE_SHAPE_ONE: return tabbed || sheet->tables_in_columns;
+    case TABLE_SHAPE_ONE:
+        return tabbed || sheet->tables_in_columns;
     case TABLE_SHAPE_IN_COLUMNS:
         return request.ways != sheet->table_ways || tabbed || (request.ways > 1 && !sheet->tables_in_columns);
-    case TABLE_SHAPE_TABBED: return !tabbed || request.tab_flag != sheet->book->tab_title_plain;
-    default: return false;
+    case TABLE_SHAPE_TABBED:
+        return !tabbed || request.tab_flag != sheet->book->tab_title_plain;
+    default:
+        return false;
     }
 }
 
@@ -155,7 +228,8 @@ int Rename_Only(Sheet* sheet, const Request& request)
         {
             Rename_Column(sheet->last_column, name, 0);
             // The diagonal column is the structure: both keep one name.
-            Copy_Bounded_String(sheet->structure_name, sizeof sheet->structure_name, sheet->last_column->name);
+            Copy_Bounded_String(sheet->structure_name, sizeof sheet->structure_name,
+                                sheet->last_column->name);
         }
         Set_Sheet_Modified(sheet, 1);
         return 1;
@@ -177,7 +251,8 @@ int Rename_Only(Sheet* sheet, const Request& request)
             Set_Sheet_Modified(sheet, 1);
         }
         return 1;
-    default: return 1;
+    default:
+        return 1;
     }
 }
 
@@ -186,23 +261,36 @@ int Run_Step(Sheet* sheet, Step step, const Request& request)
     const char* name = request.name ? request.name : "";
     switch (step)
     {
-    case VECTOR_TO_MATRIX: return Vector_to_Matrix(sheet, name);
-    case VECTOR_TO_SYMMETRIC: return Vector_to_Symmetric(sheet, name);
-    case VECTOR_TO_SCALAR: return Vector_to_Scalar(sheet);
+    case VECTOR_TO_MATRIX:
+        return Vector_to_Matrix(sheet, name);
+    case VECTOR_TO_SYMMETRIC:
+        return Vector_to_Symmetric(sheet, name);
+    case VECTOR_TO_SCALAR:
+        return Vector_to_Scalar(sheet);
     case VECTOR_TO_TABLE:
         if (request.shape == TABLE_SHAPE_TABBED && (Is_Tabbed(sheet) || Pages_Match(sheet)))
             return Vector_Book_to_Tabbed_Table(sheet->book, name, request.ways, 1, request.tab_flag);
         return Vector_to_Table(sheet, name, request.ways, request.shape, 1);
-    case SCALAR_TO_VECTOR: return Scalar_to_Vector(sheet);
-    case MATRIX_TO_VECTOR: return Matrix_to_Vector(sheet);
-    case MATRIX_TO_SYMMETRIC: return Matrix_to_Symmetric(sheet, name);
-    case MATRIX_TO_TABLE: return Matrix_to_Table(sheet, name, request.ways);
-    case SYMMETRIC_TO_MATRIX: return Symmetric_to_Matrix(sheet, name);
-    case SYMMETRIC_TO_DIAGONAL: return Symmetric_to_Diagonal(sheet, name);
-    case DIAGONAL_TO_MATRIX: return Diagonal_to_Matrix(sheet, name);
-    case TABLE_TO_VECTOR: return Table_to_Vector(sheet, request.keep_margins);
-    case TABLE_TO_MATRIX: return Table_to_Matrix(sheet, name, request.keep_margins);
-    case TABLE_TO_MATRIX_NO_MARGINS: return Table_to_Matrix(sheet, name, 0);
+    case SCALAR_TO_VECTOR:
+        return Scalar_to_Vector(sheet);
+    case MATRIX_TO_VECTOR:
+        return Matrix_to_Vector(sheet);
+    case MATRIX_TO_SYMMETRIC:
+        return Matrix_to_Symmetric(sheet, name);
+    case MATRIX_TO_TABLE:
+        return Matrix_to_Table(sheet, name, request.ways);
+    case SYMMETRIC_TO_MATRIX:
+        return Symmetric_to_Matrix(sheet, name);
+    case SYMMETRIC_TO_DIAGONAL:
+        return Symmetric_to_Diagonal(sheet, name);
+    case DIAGONAL_TO_MATRIX:
+        return Diagonal_to_Matrix(sheet, name);
+    case TABLE_TO_VECTOR:
+        return Table_to_Vector(sheet, request.keep_margins);
+    case TABLE_TO_MATRIX:
+        return Table_to_Matrix(sheet, name, request.keep_margins);
+    case TABLE_TO_MATRIX_NO_MARGINS:
+        return Table_to_Matrix(sheet, name, 0);
     case TABLE_LAYOUT:
         if (Change_Table_Layout(sheet, name, request.ways, request.shape, request.tab_flag))
             return 1;
@@ -216,9 +304,12 @@ bool Is_Square(const Sheet* sheet, Chain::Square square)
 {
     switch (square)
     {
-    case Chain::SQUARE: return Can_Be_Symmetric(sheet) != 0;
-    case Chain::ROWS_SQUARE: return sheet->row_count == sheet->column_count - sheet->label_column_count + 1;
-    default: return true;
+    case Chain::SQUARE:
+        return Can_Be_Symmetric(sheet) != 0;
+    case Chain::ROWS_SQUARE:
+        return sheet->row_count == sheet->column_count - sheet->label_column_count + 1;
+    default:
+        return true;
     }
 }
 
@@ -282,8 +373,8 @@ void Convert_Other_Pages(Sheet* sheet, int32_t to, const Request& request, const
 
 } // namespace
 
-int Change_Sheet_Type(Sheet* sheet, int32_t from, int32_t to, int32_t ways, const char* name, int16_t keep_margins,
-                      int32_t shape, int16_t tab_flag)
+int Change_Sheet_Type(Sheet* sheet, int32_t from, int32_t to, int32_t ways, const char* name,
+                      int16_t keep_margins, int32_t shape, int16_t tab_flag)
 {
     if (!sheet)
         return 0;
@@ -308,9 +399,9 @@ int Change_Sheet_Type(Sheet* sheet, int32_t from, int32_t to, int32_t ways, cons
         {
             const int16_t was_in_dialog = sheet->in_dialog;
             sheet->in_dialog = 1;
-            const int answer = Ask_Sheet_Question(
-                "Warning: all rows but row 1 will be deleted.\nDo you still wish to convert to Scalar Spreadsheet type?",
-                QUESTION_YES_NO, 2);
+            const int answer = Ask_Sheet_Question("Warning: all rows but row 1 will be deleted.\nDo you "
+                                                  "still wish to convert to Scalar Spreadsheet type?",
+                                                  QUESTION_YES_NO, 2);
             sheet->in_dialog = was_in_dialog;
             if (answer != ANSWER_YES)
                 return 0;
@@ -329,8 +420,9 @@ int Change_Sheet_Type(Sheet* sheet, int32_t from, int32_t to, int32_t ways, cons
                 structure[5] = '\0';
         }
 
-        const Chain_Result chain =
-            from >= SHEET_VECTOR && from <= SHEET_SCALARS ? Run_Chain(sheet, from, to, request) : CHAIN_FAILED;
+        const Chain_Result chain = from >= SHEET_VECTOR && from <= SHEET_SCALARS
+                                       ? Run_Chain(sheet, from, to, request)
+                                       : CHAIN_FAILED;
         result = chain == CHAIN_FAILED ? 0 : 1;
         if (chain == CHAIN_DONE && !other_pages.empty())
             Convert_Other_Pages(sheet, to, request, other_pages);

@@ -26,5 +26,5 @@
 // 1 done; 0 for a null sheet, a protected sheet, a from type outside 1..6, the declined
 // question, or a conversion that failed, which shows "Error in converting sheet to new type:
 // Sheet may be corrupt." (the sheet keeps the type of the last step that succeeded).
-int Change_Sheet_Type(Sheet* sheet, int32_t from, int32_t to, int32_t ways, const char* name, int16_t keep_margins,
-                      int32_t shape, int16_t tab_flag);
+int Change_Sheet_Type(Sheet* sheet, int32_t from, int32_t to, int32_t ways, const char* name,
+                      int16_t keep_margins, int32_t shape, int16_t tab_flag);

@@ -31,8 +31,8 @@ constexpr std::size_t SHORT_NAME = 32;
 
 bool Has_Data_Columns(const Sheet* sheet, int32_t type)
 {
-    return Is_Live_Sheet(sheet) && sheet->sheet_type == type && sheet->first_column && sheet->first_column->next &&
-           sheet->column_count >= 1;
+    return Is_Live_Sheet(sheet) && sheet->sheet_type == type && sheet->first_column &&
+           sheet->first_column->next && sheet->column_count >= 1;
 }
 
 bool Is_Unit(const Column* column)

@@ -81,10 +81,12 @@ void Sort_Number_Keys(Sort_Number_Key* keys, std::size_t count, bool ascending)
         if (std::isnan(keys[i].key))
             keys[i].key = -HUGE_VAL;
     if (ascending)
-        std::sort(keys, keys + count, [](const Sort_Number_Key& a, const Sort_Number_Key& b)
+        std::sort(keys, keys + count,
+                  [](const Sort_Number_Key& a, const Sort_Number_Key& b)
                   { return Compare_Number_Ascending(a, b) < 0; });
     else
-        std::sort(keys, keys + count, [](const Sort_Number_Key& a, const Sort_Number_Key& b)
+        std::sort(keys, keys + count,
+                  [](const Sort_Number_Key& a, const Sort_Number_Key& b)
                   { return Compare_Number_Descending(a, b) < 0; });
 }
 
@@ -93,17 +95,21 @@ void Sort_Text_Keys(Sort_Text_Key* keys, std::size_t count, bool ascending, bool
     if (ignore_case)
     {
         if (ascending)
-            std::sort(keys, keys + count, [](const Sort_Text_Key& a, const Sort_Text_Key& b)
+            std::sort(keys, keys + count,
+                      [](const Sort_Text_Key& a, const Sort_Text_Key& b)
                       { return Compare_Text_NoCase_Ascending(a, b) < 0; });
         else
-            std::sort(keys, keys + count, [](const Sort_Text_Key& a, const Sort_Text_Key& b)
+            std::sort(keys, keys + count,
+                      [](const Sort_Text_Key& a, const Sort_Text_Key& b)
                       { return Compare_Text_NoCase_Descending(a, b) < 0; });
     }
     else if (ascending)
         std::sort(keys, keys + count,
-                  [](const Sort_Text_Key& a, const Sort_Text_Key& b) { return Compare_Text_Ascending(a, b) < 0; });
+                  [](const Sort_Text_Key& a, const Sort_Text_Key& b)
+                  { return Compare_Text_Ascending(a, b) < 0; });
     else
-        std::sort(keys, keys + count, [](const Sort_Text_Key& a, const Sort_Text_Key& b)
+        std::sort(keys, keys + count,
+                  [](const Sort_Text_Key& a, const Sort_Text_Key& b)
                   { return Compare_Text_Descending(a, b) < 0; });
 }
 

@@ -16,11 +16,11 @@
 #include "sheet/model/rows/row_change_support.h"
 #include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/selection/sheet_selection.h"
 #include "sheet/model/sorting/sort_keys.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/undo/undo_ring.h"
-#include "sheet/model/selection/sheet_selection.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,8 +67,10 @@ struct Sort_Keys
             return false;
         records = static_cast<unsigned char*>(
             Sheet_Alloc(sizeof(Sort_Text_Key) * static_cast<std::size_t>(std::max(rows, 1)), scratch));
-        ranks = static_cast<int32_t*>(Sheet_Alloc(sizeof(int32_t) * static_cast<std::size_t>(std::max(rows, 1)), scratch));
-        order = static_cast<int32_t*>(Sheet_Alloc(sizeof(int32_t) * static_cast<std::size_t>(std::max(rows, 1)), scratch));
+        ranks = static_cast<int32_t*>(
+            Sheet_Alloc(sizeof(int32_t) * static_cast<std::size_t>(std::max(rows, 1)), scratch));
+        order = static_cast<int32_t*>(
+            Sheet_Alloc(sizeof(int32_t) * static_cast<std::size_t>(std::max(rows, 1)), scratch));
         return records && ranks && order;
     }
 };
@@ -87,8 +89,8 @@ bool Has_Labels(const Column* column)
 std::vector<const char*> Label_Texts(const Column* column)
 {
     std::vector<const char*> labels;
-    for (const Cell_Node* node = column->labels; node && static_cast<int32_t>(labels.size()) < column->nlabels;
-         node = node->next)
+    for (const Cell_Node* node = column->labels;
+         node && static_cast<int32_t>(labels.size()) < column->nlabels; node = node->next)
         labels.push_back(node->value.text ? node->value.text : "");
     return labels;
 }
@@ -135,7 +137,8 @@ std::size_t Copy_Room(const Key_Pass& pass, std::size_t limit, bool labels_only)
         if (!text)
             continue;
         if (trim)
-            room += (column->column_type == COLUMN_LONG_TEXT ? std::strlen(text) : Cut_Length(text, limit)) + 1;
+            room +=
+                (column->column_type == COLUMN_LONG_TEXT ? std::strlen(text) : Cut_Length(text, limit)) + 1;
         else if (column->column_type != COLUMN_LONG_TEXT && strnlen(text, limit + 1) > limit)
             room += limit + 1;
     }
@@ -296,7 +299,8 @@ void Apply_Row_Order(Sheet* page, const int32_t* order, int32_t sorted, uint64_t
 {
     Row_Record* record = page->first_row;
     for (int32_t row = 0; row < sorted && record; ++row, record = record->next)
-        buffer[row] = (static_cast<uint64_t>(record->colour) << 32) | static_cast<uint16_t>(record->restricted);
+        buffer[row] =
+            (static_cast<uint64_t>(record->colour) << 32) | static_cast<uint16_t>(record->restricted);
     record = page->first_row;
     for (int32_t row = 0; row < sorted && record; ++row, record = record->next)
     {
@@ -392,8 +396,9 @@ bool Reorder_Rows(Sheet* sheet, Sort_Keys& keys, int32_t sorted, bool record_und
 {
     // The old order is a column of the sheet's rows: asked about first when it does not fit.
     const uint64_t order_bytes = sizeof(Column) + sizeof(Cell_Node) * static_cast<uint64_t>(sheet->row_count);
-    const int room =
-        record_undo && !Is_Undo_Running() ? Ask_Undo_Room(sheet, order_bytes, "the sort", "sort the rows") : 1;
+    const int room = record_undo && !Is_Undo_Running()
+                         ? Ask_Undo_Room(sheet, order_bytes, "the sort", "sort the rows")
+                         : 1;
     if (room == 0)
         return false;
     record_undo = record_undo && room == 1;
@@ -479,19 +484,22 @@ int Sort_on_Column(const Sort_Request* request, int16_t no_undo)
 
     Key_Pass pass{request, sheet, nullptr, rows, false, false};
     pass.selecting = sheet->selection_mode == SELECT_ROWS && request->selected_only;
-    pass.high = (request->ascending && !request->unselected_first) || (!request->ascending && request->unselected_first);
+    pass.high = (request->ascending && !request->unselected_first) ||
+                (!request->ascending && request->unselected_first);
     const bool ascending = request->ascending != 0;
     for (int32_t k = key_count - 1; k >= 0; --k)
     {
         pass.column = Get_Column_Pointer(sheet, request->key_columns[k]);
         if (!pass.column)
         {
-            Show_Sheet_Message("Internal Spreadsheet Error: null column pointer in Sort on Column.", MESSAGE_ERROR);
+            Show_Sheet_Message("Internal Spreadsheet Error: null column pointer in Sort on Column.",
+                               MESSAGE_ERROR);
             return finish(0);
         }
         const int32_t type = pass.column->column_type;
-        const bool text = Is_Text_Key_Type(type) ||
-                          (type == COLUMN_FACTOR && request->factor_mode == SORT_FACTOR_LABELS && Has_Labels(pass.column));
+        const bool text =
+            Is_Text_Key_Type(type) ||
+            (type == COLUMN_FACTOR && request->factor_mode == SORT_FACTOR_LABELS && Has_Labels(pass.column));
         if (text)
         {
             if (!Fill_Text_Keys(pass, keys))
@@ -540,7 +548,8 @@ int Undo_Sort(Sheet* sheet, const Column* order)
     for (const Cell_Node* node = order->value_first; node && row < sheet->row_count; node = node->next, ++row)
     {
         const double v = node->value.number;
-        if (!(v >= 0 && v < sheet->row_count) || v != static_cast<int32_t>(v) || keys.order[static_cast<int32_t>(v)] >= 0)
+        if (!(v >= 0 && v < sheet->row_count) || v != static_cast<int32_t>(v) ||
+            keys.order[static_cast<int32_t>(v)] >= 0)
             return 0;
         keys.order[static_cast<int32_t>(v)] = row;
     }

@@ -31,9 +31,9 @@ struct Sort_Request
     int16_t selected_only;
     int16_t selected_value;
     int16_t unselected_first;
-    int32_t key_count;                      // 0 to 9; more are not looked at
-    int32_t key_columns[SORT_KEY_LIMIT];    // column positions, most significant first
-    int32_t factor_mode;                    // Sort_Factor_Mode
+    int32_t key_count;                   // 0 to 9; more are not looked at
+    int32_t key_columns[SORT_KEY_LIMIT]; // column positions, most significant first
+    int32_t factor_mode;                 // Sort_Factor_Mode
 };
 
 // Sorts the request's sheet. Unless no_undo is set (or with "Enable Redo" on) a sheet that keeps

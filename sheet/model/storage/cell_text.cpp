@@ -255,7 +255,8 @@ int Get_Level_Label(Column* column, int32_t level, std::string* out)
 std::vector<std::string> Level_Label_Texts(const Column* column)
 {
     std::vector<std::string> texts;
-    if (!Is_Live_Column(column) || column->column_type != COLUMN_FACTOR || column->level_display != LEVELS_LABELS)
+    if (!Is_Live_Column(column) || column->column_type != COLUMN_FACTOR ||
+        column->level_display != LEVELS_LABELS)
         return texts;
     const int32_t count = std::min(column->nlabels, column->nlevels);
     if (count < 1)

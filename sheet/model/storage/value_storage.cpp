@@ -109,8 +109,8 @@ int32_t Next_Block_Nodes(int32_t remaining, int32_t& due, int32_t per_block)
 }
 
 template <typename Node>
-bool Allocate_Plain_Chain(void* parent, int32_t count, int32_t first_block, int32_t per_block, Block_Table& table,
-                          Node*& first, Node*& last)
+bool Allocate_Plain_Chain(void* parent, int32_t count, int32_t first_block, int32_t per_block,
+                          Block_Table& table, Node*& first, Node*& last)
 {
     int32_t due = first_block;
     for (int32_t remaining = count; remaining > 0;)
@@ -127,8 +127,8 @@ bool Allocate_Plain_Chain(void* parent, int32_t count, int32_t first_block, int3
     return true;
 }
 
-bool Allocate_Text_Chain(void* parent, int32_t count, int32_t first_block, int32_t slot_size, Block_Table& table,
-                         Cell_Node*& first, Cell_Node*& last)
+bool Allocate_Text_Chain(void* parent, int32_t count, int32_t first_block, int32_t slot_size,
+                         Block_Table& table, Cell_Node*& first, Cell_Node*& last)
 {
     const int32_t slots_per_block = Slots_Per_Block(slot_size);
     int32_t due = first_block;
@@ -256,8 +256,8 @@ void* Next_Text_Pool(Column* column)
 
 // Allocate_Column_Values with the size of the chain's first block given: blocks after it grow
 // from there.
-int32_t Allocate_Chain(void* parent, int32_t kind, int32_t count, int text_flag, int32_t first_block, void** first,
-                       void** last, void*** table)
+int32_t Allocate_Chain(void* parent, int32_t kind, int32_t count, int text_flag, int32_t first_block,
+                       void** first, void** last, void*** table)
 {
     if (first)
         *first = nullptr;
@@ -312,8 +312,8 @@ bool Is_Fill_Type(int32_t type)
 {
     if (type == COLUMN_TEXT || type == COLUMN_UNIT_TEXT)
         return true;
-    return Chain_Kind_Of(type) == Chain_Kind::numbers && type != COLUMN_LONG_TEXT && type != STORAGE_LEVEL_VALUES &&
-           type != COLUMN_SCALAR;
+    return Chain_Kind_Of(type) == Chain_Kind::numbers && type != COLUMN_LONG_TEXT &&
+           type != STORAGE_LEVEL_VALUES && type != COLUMN_SCALAR;
 }
 
 double Column_Missing_Value(const Column* column)
@@ -651,11 +651,13 @@ char* Carve_Cell_Text(Column* column, const char* text, int32_t length)
             column->text_chunk_count == 0
                 ? FIRST_TEXT_CHUNK_SIZE
                 : static_cast<int32_t>(std::min<std::size_t>(
-                      TEXT_CHUNK_SIZE, 2 * platform::MemSize(column->text_chunks[column->text_chunk_count - 1])));
+                      TEXT_CHUNK_SIZE,
+                      2 * platform::MemSize(column->text_chunks[column->text_chunk_count - 1])));
         const int32_t size = std::max(grown, needed);
         const std::size_t table_size = sizeof(void*) * (column->text_chunk_count + 2);
-        auto* table = static_cast<void**>(column->text_chunks ? platform::MemRealloc(column->text_chunks, table_size)
-                                                               : Sheet_Alloc(table_size, column));
+        auto* table =
+            static_cast<void**>(column->text_chunks ? platform::MemRealloc(column->text_chunks, table_size)
+                                                    : Sheet_Alloc(table_size, column));
         if (!table)
             return nullptr;
         column->text_chunks = table;
@@ -667,7 +669,8 @@ char* Carve_Cell_Text(Column* column, const char* text, int32_t length)
         column->text_chunk_left = size;
     }
     void* chunk = column->text_chunks[column->text_chunk_count - 1];
-    char* cell = static_cast<char*>(chunk) + (platform::MemSize(chunk) - static_cast<std::size_t>(column->text_chunk_left));
+    char* cell = static_cast<char*>(chunk) +
+                 (platform::MemSize(chunk) - static_cast<std::size_t>(column->text_chunk_left));
     if (length > 0)
         std::memcpy(cell, text, static_cast<std::size_t>(length));
     cell[length] = '\0';
@@ -677,7 +680,8 @@ char* Carve_Cell_Text(Column* column, const char* text, int32_t length)
 
 int Allocate_Carved_Text_Values(Column* column, int32_t rows)
 {
-    if (!Is_Live_Column(column) || (column->column_type != COLUMN_TEXT && column->column_type != COLUMN_UNIT_TEXT))
+    if (!Is_Live_Column(column) ||
+        (column->column_type != COLUMN_TEXT && column->column_type != COLUMN_UNIT_TEXT))
         return 0;
     Column_Fill fill;
     return fill.Begin(column, rows) && fill.Finish() ? 1 : 0;
@@ -689,7 +693,8 @@ int Column_Fill::Begin(Column* column, int32_t rows)
     if (!Is_Live_Column(column) || rows < 1 || column->value_first || !Is_Fill_Type(column->column_type))
         return 0;
     const int32_t blocks = (rows - 1) / NODES_PER_BLOCK + 1;
-    auto* table = static_cast<void**>(Sheet_Alloc(sizeof(void*) * (static_cast<std::size_t>(blocks) + 1), column));
+    auto* table =
+        static_cast<void**>(Sheet_Alloc(sizeof(void*) * (static_cast<std::size_t>(blocks) + 1), column));
     if (!table)
         return 0;
     for (int32_t b = 0; b < blocks; ++b)

@@ -46,10 +46,10 @@ void Free_Column_Values(Column* column, int32_t selector);
 int Free_Texts_Keeping_Nodes(Column* column);
 
 // Storage for a cell text of `length` characters. With an old text of a short length the old
-// text itself (a carved text only when the new text is no longer than it); longer, the old text grown (a text in a slot is moved into a pool block, since a
-// slot cannot grow). Without one, a new zeroed text under the column's current pool (800 texts a
-// pool), of 91 bytes or length + 1, the length held to the "Maximum Text Length" option. Null
-// for a null column, a negative length or failed memory.
+// text itself (a carved text only when the new text is no longer than it); longer, the old text grown (a text
+// in a slot is moved into a pool block, since a slot cannot grow). Without one, a new zeroed text under the
+// column's current pool (800 texts a pool), of 91 bytes or length + 1, the length held to the "Maximum Text
+// Length" option. Null for a null column, a negative length or failed memory.
 char* Allocate_Cell_Text(Column* column, char* old_text, int32_t length);
 
 // Bytes of a full chunk of carved texts, and of a column's first one (the chunks between grow

@@ -104,7 +104,8 @@ int Make_Tab_Factor(Book* book, int16_t legal_labels, const char* name)
         const Sheet* page = book->pages[i];
         char label[NAME_BUFFER_SIZE] = {};
         if (Is_Live_Sheet(page))
-            Copy_Bounded_String(label, sizeof label, page->page_name[0] ? page->page_name : page->structure_name);
+            Copy_Bounded_String(label, sizeof label,
+                                page->page_name[0] ? page->page_name : page->structure_name);
         if (legal_labels)
             Make_Legal_Name(label);
         labels.emplace_back(label);
@@ -130,7 +131,8 @@ int Make_Tab_Factor(Book* book, int16_t legal_labels, const char* name)
         if (!Is_Live_Sheet(page))
             continue;
         const std::string& label = labels[static_cast<std::size_t>(i)];
-        Copy_Bounded_String(page->page_name, std::min(sizeof page->page_name, PAGE_NAME_LIMIT + 1), label.c_str());
+        Copy_Bounded_String(page->page_name, std::min(sizeof page->page_name, PAGE_NAME_LIMIT + 1),
+                            label.c_str());
         Copy_Bounded_String(page->structure_name, sizeof page->structure_name, label.c_str());
     }
     // The pages took their labels as names: the tabs show them.
@@ -267,7 +269,8 @@ int Reorder_Tab_Levels(Book* book, const int32_t* order)
     {
         if (order[k] < 0 || order[k] >= n)
         {
-            Show_Internal_Error("Internal Spreadsheet Error: Order value out of limits in Reorder Factor levels.");
+            Show_Internal_Error(
+                "Internal Spreadsheet Error: Order value out of limits in Reorder Factor levels.");
             return 0;
         }
         seen[static_cast<std::size_t>(order[k])] = true;
@@ -296,15 +299,17 @@ int Reorder_Tab_Levels(Book* book, const int32_t* order)
         if (from < labels.size())
             new_labels.push_back(labels[from]);
     }
-    if (!Install_Lists(factor, values.empty() ? nullptr : &new_values, labels.empty() ? nullptr : &new_labels))
+    if (!Install_Lists(factor, values.empty() ? nullptr : &new_values,
+                       labels.empty() ? nullptr : &new_labels))
         return 0;
     if (show_values)
         factor->level_display = LEVELS_VALUES;
     const int32_t reference = factor->reference_level;
     if (reference > 0)
-        factor->reference_level = reference <= static_cast<int32_t>(old_values.size())
-                                      ? static_cast<int32_t>(old_values[static_cast<std::size_t>(reference - 1)])
-                                      : 0;
+        factor->reference_level =
+            reference <= static_cast<int32_t>(old_values.size())
+                ? static_cast<int32_t>(old_values[static_cast<std::size_t>(reference - 1)])
+                : 0;
     Renumber_Name(book, factor);
     return 1;
 }

@@ -111,8 +111,9 @@ int Tabbed_Pages(Sheet* sheet, const char* name, int32_t ways, int16_t tab_flag)
     const int32_t kept = sheet->table_ways + (sheet->tables_in_columns ? 1 : 0);
     if (ways < kept)
     {
-        const int answer = Ask_Sheet_Question("Did you intend to delete a classifying factor from the current tables?",
-                                              QUESTION_YES_NO_CANCEL, 2);
+        const int answer =
+            Ask_Sheet_Question("Did you intend to delete a classifying factor from the current tables?",
+                               QUESTION_YES_NO_CANCEL, 2);
         if (answer == ANSWER_CANCEL)
             return 1;
         if (answer == ANSWER_NO)
@@ -228,7 +229,8 @@ int One_Table(Sheet* sheet, const char* name, int32_t ways)
             std::size_t next = 0;
             for (Sheet* page : Pages_Of(book))
             {
-                const std::string label = next < labels.size() ? labels[next++] : std::string(page->page_name);
+                const std::string label =
+                    next < labels.size() ? labels[next++] : std::string(page->page_name);
                 const std::string legal = Legal_Unique(page, label.c_str());
                 Copy_Bounded_String(page->page_name, std::min(sizeof page->page_name, PAGE_NAME_LIMIT + 1),
                                     legal.c_str());

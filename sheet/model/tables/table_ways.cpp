@@ -64,7 +64,6 @@ bool Add_Margin_Column(Sheet* sheet)
     return true;
 }
 
-
 // Fewer ways: the table keeps the slice at the first level of each factor it loses; those
 // factors go.
 bool Drop_Slices(Sheet* sheet, int32_t ways)
@@ -168,7 +167,7 @@ int Change_Table_Ways(Sheet* sheet, char* name, int32_t ways, int16_t in_columns
             else
                 Copy_Bounded_String(renamed, sizeof renamed,
                                     sheet->table_kind == 3 && !sheet->use_column_labels ? column->column_label
-                                                                                       : column->name);
+                                                                                        : column->name);
             Legal_Short_Name(renamed);
             Copy_Bounded_String(column->name, sizeof column->name, renamed);
             Set_Column_Changed(column, 1);

@@ -7,7 +7,9 @@
 #include "sheet/model/factors/factor_building.h"
 #include "sheet/model/factors/factor_levels.h"
 #include "sheet/model/factors/level_lists.h"
+#include "sheet/model/names/column_rename.h"
 #include "sheet/model/names/structure_names.h"
+#include "sheet/model/records/book_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_saved_state.h"
@@ -17,8 +19,6 @@
 #include "sheet/model/rows/row_insertion.h"
 #include "sheet/model/sorting/sort_on_column.h"
 #include "sheet/model/storage/column_access.h"
-#include "sheet/model/records/book_record.h"
-#include "sheet/model/names/column_rename.h"
 #include "sheet/model/tables/tab_factor.h"
 #include "sheet/model/tables/table_conversions.h"
 #include "sheet/model/undo/undo_ring.h"
@@ -100,8 +100,8 @@ void Undo_Walk(Sheet* sheet, const std::vector<Walked>& walked, int32_t table_ki
         {
             Rebuild_In_Place(sheet, column);
             if (step.old_type != COLUMN_FACTOR)
-                Change_Column_Type(column, COLUMN_FACTOR, step.old_type, 0, 1, Get_Spreadsheet_Options()->sort_levels,
-                                   -1);
+                Change_Column_Type(column, COLUMN_FACTOR, step.old_type, 0, 1,
+                                   Get_Spreadsheet_Options()->sort_levels, -1);
         }
         else if (column->column_type == COLUMN_TABLE_BODY || column->column_type == COLUMN_MARGIN)
         {
@@ -292,8 +292,9 @@ int Vector_to_Table(Sheet* sheet, const char* name, int32_t ways, int32_t shape,
     if (product == 1)
         product = sheet->row_count;
     if (product < sheet->row_count && ask &&
-        Ask_Sheet_Question("When converting this sheet to table, rows will be deleted.\nDo you wish to continue?",
-                           QUESTION_OK_CANCEL, 1) == ANSWER_CANCEL)
+        Ask_Sheet_Question(
+            "When converting this sheet to table, rows will be deleted.\nDo you wish to continue?",
+            QUESTION_OK_CANCEL, 1) == ANSWER_CANCEL)
     {
         // Cancel keeps every row: the sheet goes back as it was.
         Undo_Walk(sheet, walked, old_kind);

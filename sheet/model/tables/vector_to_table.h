@@ -27,4 +27,5 @@ int Vector_to_Table(Sheet* sheet, const char* name, int32_t ways, int32_t shape,
 // factors of the later pages take the names of the first page's, and the tab factor is made
 // (legal_labels as for Make_Tab_Factor). A Book of no pages gets the tab factor alone. 1 done;
 // 0 for a dead Book, a page that is not a vector sheet, or a page whose conversion was refused.
-int Vector_Book_to_Tabbed_Table(Book* book, const char* name, int32_t ways, int16_t ask, int16_t legal_labels);
+int Vector_Book_to_Tabbed_Table(Book* book, const char* name, int32_t ways, int16_t ask,
+                                int16_t legal_labels);

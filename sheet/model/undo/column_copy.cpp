@@ -191,7 +191,8 @@ uint64_t Column_Undo_Bytes(const Column* column)
 {
     if (!Is_Live_Column(column))
         return 0;
-    uint64_t bytes = sizeof(Column) + sizeof(Cell_Node) * static_cast<uint64_t>(std::max(column->value_count, 0));
+    uint64_t bytes =
+        sizeof(Column) + sizeof(Cell_Node) * static_cast<uint64_t>(std::max(column->value_count, 0));
     if (column->column_type == COLUMN_LONG_TEXT)
     {
         int32_t row = 0;
@@ -200,7 +201,8 @@ uint64_t Column_Undo_Bytes(const Column* column)
             bytes += node->value.text ? std::strlen(node->value.text) + 1 : 0;
     }
     else if (Is_Text_Column_Type(column->column_type))
-        bytes += static_cast<uint64_t>(TEXT_SLOT_SIZE) * static_cast<uint64_t>(std::max(column->value_count, 0));
+        bytes +=
+            static_cast<uint64_t>(TEXT_SLOT_SIZE) * static_cast<uint64_t>(std::max(column->value_count, 0));
     if (column->levels)
         bytes += sizeof(Cell_Node) * static_cast<uint64_t>(std::max(column->nlevel_values, 0));
     if (column->labels)

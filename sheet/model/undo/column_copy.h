@@ -10,8 +10,8 @@
 #include <cstdint>
 
 // A standalone copy of the column as a child block of `sheet`: the record, its values, its factor
-// part, its cell colours and its calculation text, outside the column list (no links, no grid column, no property
-// id, not selected, marked changed) and with a name made unique among the open sheets with
+// part, its cell colours and its calculation text, outside the column list (no links, no grid column, no
+// property id, not selected, marked changed) and with a name made unique among the open sheets with
 // unique_name. Marks the sheet modified. Null when memory fails (nothing is left behind).
 Column* Copy_Column(Sheet* sheet, Column* column, int unique_name);
 

@@ -2,6 +2,7 @@
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/columns/column_deletion.h"
+#include "sheet/model/columns/column_formats.h"
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/conversions/column_conversions.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
@@ -11,17 +12,16 @@
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/row_record.h"
-#include "sheet/model/columns/column_formats.h"
-#include "sheet/model/rows/saved_restrictions.h"
-#include "sheet/model/rows/restrictions.h"
-#include "sheet/model/rows/row_deletion.h"
-#include "sheet/model/rows/row_insertion.h"
-#include "sheet/model/rows/sheet_grid.h"
-#include "sheet/model/sorting/sort_on_column.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_file_names.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
+#include "sheet/model/rows/restrictions.h"
+#include "sheet/model/rows/row_deletion.h"
+#include "sheet/model/rows/row_insertion.h"
+#include "sheet/model/rows/saved_restrictions.h"
+#include "sheet/model/rows/sheet_grid.h"
+#include "sheet/model/sorting/sort_on_column.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
 #include "sheet/model/storage/value_storage.h"
@@ -251,7 +251,8 @@ bool Is_Group_Open(const Undo_Entry& entry)
 
 bool Is_Row_Entry(const Undo_Entry& entry)
 {
-    return entry.action >= 0 && (entry.subject.code == UNDO_ROW_DELETED || entry.subject.code == UNDO_ROW_INSERTED);
+    return entry.action >= 0 &&
+           (entry.subject.code == UNDO_ROW_DELETED || entry.subject.code == UNDO_ROW_INSERTED);
 }
 
 bool Is_Own_Column(const Sheet* sheet, const Undo_Entry& entry)
@@ -310,7 +311,8 @@ bool Is_Replayable(const Sheet* sheet, const Undo_Entry& entry)
     case UNDO_TEMP_MISSING:
         return true;
     case UNDO_FREEZE:
-        return entry.data.flag == 0 || entry.subject.code <= static_cast<uintptr_t>(std::max(sheet->column_count, 0));
+        return entry.data.flag == 0 ||
+               entry.subject.code <= static_cast<uintptr_t>(std::max(sheet->column_count, 0));
     case UNDO_WINDOW_SIZE:
         return Is_Live_Book(sheet->book) || sheet->window;
     case UNDO_TABBED_TABLE:
@@ -411,7 +413,8 @@ int Replay_Symmetric_Pair(Sheet* sheet, Column* column, int32_t* inserted_row)
 // The frozen columns as they were: none, or frozen with the count the subject holds.
 int Replay_Freeze(Sheet* sheet, const Undo_Entry& entry)
 {
-    Record_Undo(sheet, UNDO_FREEZE, Undo_Code(static_cast<uintptr_t>(sheet->frozen ? sheet->frozen_count : 0)));
+    Record_Undo(sheet, UNDO_FREEZE,
+                Undo_Code(static_cast<uintptr_t>(sheet->frozen ? sheet->frozen_count : 0)));
     sheet->frozen = entry.data.flag ? 1 : 0;
     sheet->frozen_count = sheet->frozen ? static_cast<int32_t>(entry.subject.code) : 0;
     Sheet_Grid& grid = Get_Sheet_Grid();
@@ -530,7 +533,8 @@ int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
         Undo_Globals& globals = Get_Undo_Globals();
         globals.rows = {entry.data.rows.first, entry.data.rows.count, 0};
         Record_Undo(sheet, UNDO_ROWS_INSERTED, nullptr);
-        if (!Restore_Row_Block(sheet, entry.data.rows, static_cast<const unsigned char*>(entry.subject.block)))
+        if (!Restore_Row_Block(sheet, entry.data.rows,
+                               static_cast<const unsigned char*>(entry.subject.block)))
             return 0;
         Refresh_Row_Layout(sheet);
         Set_Sheet_Saved(sheet, 0, 0);
@@ -557,12 +561,13 @@ int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
         return 1;
     case UNDO_COLOUR_SOURCE:
         Record_Undo(sheet, UNDO_COLOUR_SOURCE, column);
-        column->colour_source = entry.data.number > 0 ? Get_Column_Pointer(sheet, entry.data.number) : nullptr;
+        column->colour_source =
+            entry.data.number > 0 ? Get_Column_Pointer(sheet, entry.data.number) : nullptr;
         Set_Sheet_Saved(sheet, 0, 0);
         return 1;
     case UNDO_POSITION:
-        return move_column(sheet, column->position, static_cast<int32_t>(std::strtol(entry.data.text, nullptr, 10)),
-                           nullptr);
+        return move_column(sheet, column->position,
+                           static_cast<int32_t>(std::strtol(entry.data.text, nullptr, 10)), nullptr);
     case UNDO_RESTRICTION:
     {
         Record_Undo(sheet, UNDO_RESTRICTION, nullptr);
@@ -608,7 +613,8 @@ int Replay_Entry(Sheet* sheet, const Undo_Entry& entry, int32_t* inserted_row)
 // The slots of the newest operation of a ring, newest first: a group back to its opening, or a
 // single entry. Empty when the ring is empty, when the group's opening is no longer in the ring
 // (the operation cannot be undone whole), or when one of its entries cannot be put back.
-std::vector<int32_t> Newest_Operation(const Sheet* sheet, const Undo_Entry* ring, int32_t oldest, int32_t newest)
+std::vector<int32_t> Newest_Operation(const Sheet* sheet, const Undo_Entry* ring, int32_t oldest,
+                                      int32_t newest)
 {
     std::vector<int32_t> slots;
     int32_t depth = 0;
@@ -665,8 +671,8 @@ int Replay_Slots(Sheet* sheet, bool redo, const std::vector<int32_t>& slots)
         entries.push_back(ring[index]);
     // The counter-entries are one group in the other ring, of the operation's code (a group of
     // one entry folds away).
-    const void* code = Is_Group_Close(entries.front()) ? entries.front().subject.block
-                                                        : Undo_Code(GROUP_REPLAYED_ENTRY);
+    const void* code =
+        Is_Group_Close(entries.front()) ? entries.front().subject.block : Undo_Code(GROUP_REPLAYED_ENTRY);
     Undo_Globals& globals = Get_Undo_Globals();
     (redo ? globals.redoing : globals.undoing) = 1;
     globals.group_depth = 1;

@@ -2,9 +2,9 @@
 
 #include "platform/hierarchical_memory.h"
 #include "sheet/model/columns/column_buffer.h"
-#include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
 #include "sheet/model/dates_numbers/number_format.h"
+#include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_file_names.h"
@@ -535,7 +535,8 @@ void Fill_Entry(Undo_Entry& entry, Sheet* sheet, void* ring_block)
     case UNDO_ROWS_DELETED:
     {
         entry.data.rows = {g_undo.rows.first, g_undo.rows.count, g_undo.rows.bytes};
-        auto* block = static_cast<unsigned char*>(Sheet_Alloc(std::max<uint64_t>(g_undo.rows.bytes, 1), ring_block));
+        auto* block =
+            static_cast<unsigned char*>(Sheet_Alloc(std::max<uint64_t>(g_undo.rows.bytes, 1), ring_block));
         if (block && g_undo.row_data)
             std::memcpy(block, g_undo.row_data, g_undo.rows.bytes);
         entry.subject.block = block;
@@ -936,12 +937,12 @@ int Ask_Undo_Room(Sheet* sheet, uint64_t bytes, const char* what, const char* ac
     if (!Is_Live_Sheet(sheet) || sheet->undo_size < 1 || !sheet->undo_ring || Undo_Has_Room(sheet, bytes))
         return 1;
     // The advice to raise the limit is given only where a larger limit would hold the change.
-    const bool larger_limit_holds =
-        sheet->undo_size < UNDO_LIMIT_MAX && bytes <= static_cast<uint64_t>(UNDO_LIMIT_MAX - 1) * sizeof(Undo_Entry);
-    const std::string question = std::string("There is not enough room to undo ") + what + ".\n" +
-                                 (larger_limit_holds ? "The undo limit can be increased in the Spreadsheet options.\n"
-                                                     : "") +
-                                 "Do you want to " + action + " without undo?";
+    const bool larger_limit_holds = sheet->undo_size < UNDO_LIMIT_MAX &&
+                                    bytes <= static_cast<uint64_t>(UNDO_LIMIT_MAX - 1) * sizeof(Undo_Entry);
+    const std::string question =
+        std::string("There is not enough room to undo ") + what + ".\n" +
+        (larger_limit_holds ? "The undo limit can be increased in the Spreadsheet options.\n" : "") +
+        "Do you want to " + action + " without undo?";
     if (Ask_Sheet_Question(question.c_str(), QUESTION_YES_NO, 2) != ANSWER_YES)
         return 0;
     Clear_Undo(sheet, 0);

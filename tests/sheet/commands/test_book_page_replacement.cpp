@@ -2,11 +2,10 @@
 // the page operations that need the book file's services.
 
 #include "../model/sheet_test_support.h"
-
 #include "sheet/commands/book_page_move.h"
 #include "sheet/commands/book_page_replacement.h"
-#include "sheet/files/file_type_codes.h"
 #include "sheet/files/engine_update/sheet_update.h"
+#include "sheet/files/file_type_codes.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -16,7 +15,6 @@
 
 #include <cstring>
 #include <string>
-
 #include <vector>
 
 namespace
@@ -130,18 +128,20 @@ TEST_P(Moved_Page_Names, ANameTakenInTheTargetIsNumbered)
     EXPECT_EQ(Page_Names(target).back(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Moved_Page_Names,
-    ::testing::Values(
-        // "Sheet" names count on from the target's page count, the new page counted.
-        Clash_Case{"sheet_name", {"Sheet1", "Sheet2"}, "Sheet2", "Sheet3"},
-        Clash_Case{"sheet_name_taken_count", {"Sheet2", "Sheet3"}, "Sheet2", "Sheet4"},
-        Clash_Case{"other_name", {"Trial", "Soil"}, "Trial", "Trial_1"},
-        Clash_Case{"other_name_next_free", {"Trial", "Trial_1"}, "Trial", "Trial_2"},
-        Clash_Case{"long_name", {std::string(32, 'x')}, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
-                   "xxxxxxxxxxxxxxxxxxxxxxxxxxxxx_1"},
-        Clash_Case{"free_name", {"Trial"}, "Soil", "Soil"}),
-    [](const ::testing::TestParamInfo<Clash_Case>& param_info) { return std::string(param_info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, Moved_Page_Names,
+                         ::testing::Values(
+                             // "Sheet" names count on from the target's page count, the new page counted.
+                             Clash_Case{"sheet_name", {"Sheet1", "Sheet2"}, "Sheet2", "Sheet3"},
+                             Clash_Case{"sheet_name_taken_count", {"Sheet2", "Sheet3"}, "Sheet2", "Sheet4"},
+                             Clash_Case{"other_name", {"Trial", "Soil"}, "Trial", "Trial_1"},
+                             Clash_Case{"other_name_next_free", {"Trial", "Trial_1"}, "Trial", "Trial_2"},
+                             Clash_Case{"long_name",
+                                        {std::string(32, 'x')},
+                                        "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+                                        "xxxxxxxxxxxxxxxxxxxxxxxxxxxxx_1"},
+                             Clash_Case{"free_name", {"Trial"}, "Soil", "Soil"}),
+                         [](const ::testing::TestParamInfo<Clash_Case>& param_info)
+                         { return std::string(param_info.param.label); });
 
 TEST_F(Page_Replacement_Test, ATabbedTableTakesNoPage)
 {

@@ -2,14 +2,13 @@
 // token the recording shell maps to its Book, the grid a recording one.
 
 #include "../model/sheet_test_support.h"
-
 #include "sheet/commands/sheet_menu_command.h"
 #include "sheet/model/cells/cell_edit_selection.h"
+#include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/book_record.h"
+#include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/focus_record.h"
-#include "sheet/model/factors/level_lists.h"
-#include "sheet/model/records/column_record.h"
 #include "sheet/model/rows/row_index.h"
 #include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/undo/undo_entry.h"
@@ -229,8 +228,9 @@ TEST_F(Menu_Command_Test, ABookReadFromItsTemporaryCopyAsksBeforeLoading)
         shell.answers = {answer};
         Sheet_Menu_Command(window, 19);
         ASSERT_EQ(shell.questions.size(), 1u);
-        EXPECT_EQ(shell.questions[0], "This Sheet is in Read Only mode and the column data is not in memory.\nDo you "
-                                      "want to load the data to complete this action?");
+        EXPECT_EQ(shell.questions[0],
+                  "This Sheet is in Read Only mode and the column data is not in memory.\nDo you "
+                  "want to load the data to complete this action?");
         EXPECT_EQ(Book_Open(book), answer == ANSWER_NO) << "only Yes goes on to the clean-up";
         if (Book_Open(book))
         {
@@ -425,8 +425,8 @@ TEST_F(Menu_Command_Test, FittingDecimalsShowsEveryValueInFull)
         int32_t format;
         int32_t decimals;
     };
-    for (const Fit& fit : {Fit{yield, FORMAT_FIXED, 3}, Fit{big, FORMAT_EXPONENT, 2}, Fit{whole, FORMAT_FIXED, 0},
-                           Fit{block, FORMAT_FIXED, 2}})
+    for (const Fit& fit : {Fit{yield, FORMAT_FIXED, 3}, Fit{big, FORMAT_EXPONENT, 2},
+                           Fit{whole, FORMAT_FIXED, 0}, Fit{block, FORMAT_FIXED, 2}})
     {
         sheet->focus_column = fit.column->position;
         Sheet_Menu_Command(window, ITEM_FIT_DECIMALS);

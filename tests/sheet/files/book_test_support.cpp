@@ -187,7 +187,8 @@ Decoded_Book Decode_Book(const std::string& path)
 int Make_Book_Variant(const std::string& kind, const std::string& in, const std::string& out)
 {
     const std::string options = kind == "twin" ? "--twin" : "--damage '" + kind + "'";
-    const std::string command = "/usr/bin/python3 '" MIRELTA_SOURCE_DIR "/tests/sheet/files/decode_book.py' " +
+    const std::string command = "/usr/bin/python3 '" MIRELTA_SOURCE_DIR
+                                "/tests/sheet/files/decode_book.py' " +
                                 options + " '" + in + "' '" + out + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -5,7 +5,6 @@
 
 #include "../model/sheet_test_support.h"
 #include "engine_text_test_support.h"
-
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_writer.h"
 

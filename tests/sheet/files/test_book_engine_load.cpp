@@ -38,7 +38,8 @@ std::vector<std::string> Private_Temp_Files()
 std::string Removal(const std::string& path)
 {
     return "\"Remove temp QSH file\" SCALAR _up_ch_; *\nOPEN '" + path +
-           "'; _up_ch_; unformatted\nCLOSE _up_ch_; unformatted; DELETE=yes : DELETE [REDEFINE=yes] _up_ch_\n";
+           "'; _up_ch_; unformatted\nCLOSE _up_ch_; unformatted; DELETE=yes : DELETE [REDEFINE=yes] "
+           "_up_ch_\n";
 }
 
 class Book_Engine_Load : public Book_File_Test
@@ -155,9 +156,9 @@ TEST_F(Book_Engine_Load, AnUnsavedBookOfAVectorAScalarAndAVectorListsTheScalarFi
               std::filesystem::perms::none);
     char name[PATH_SIZE];
     Get_Book_File_Name(book, name, sizeof name);
-    EXPECT_EQ(shell.engine_text, "\"Updating '" + std::string(name) + "' to server \"\nSPLOAD [REDEFINE=yes] '" +
-                                     temporary + "'; SHEETNAME=!T('Constants','Lab''s','Field')\n" +
-                                     Removal(temporary));
+    EXPECT_EQ(shell.engine_text, "\"Updating '" + std::string(name) +
+                                     "' to server \"\nSPLOAD [REDEFINE=yes] '" + temporary +
+                                     "'; SHEETNAME=!T('Constants','Lab''s','Field')\n" + Removal(temporary));
     EXPECT_LE(scalar->last_sent, second->last_sent);
     EXPECT_LE(second->last_sent, first->last_sent);
     EXPECT_GT(first->last_sent, scalar->last_sent);
@@ -188,8 +189,8 @@ TEST_F(Book_Engine_Load, ASavedBookWithAQwbNameLoadsItsOwnFileButNotWithATimeCol
     EXPECT_EQ(first->book->saved, 1);
     shell.engine_takes = true;
     ASSERT_EQ(Update_Book_To_Engine(first->book, 0), 1);
-    EXPECT_EQ(shell.engine_text,
-              "\"Updating '" + path + "' to server \"\nSPLOAD [REDEFINE=yes] '" + path + "'; SHEETNAME=!T('Field','Lab')\n");
+    EXPECT_EQ(shell.engine_text, "\"Updating '" + path + "' to server \"\nSPLOAD [REDEFINE=yes] '" + path +
+                                     "'; SHEETNAME=!T('Field','Lab')\n");
     EXPECT_TRUE(New_Temp_Files().empty());
 
     // The same Book under a name that is not a book file's goes through a temporary file.
@@ -215,7 +216,8 @@ TEST_F(Book_Engine_Load, AViewOnlyReferencePageLoadsTheBooksOwnFileWithoutRemova
     std::snprintf(page->book->title, sizeof page->book->title, "%s", path.c_str());
     shell.engine_text.clear();
     ASSERT_EQ(Update_Book_To_Engine(page->book, 1), 1);
-    EXPECT_EQ(shell.engine_text, "\"Updating '" + path + "' to server \"\nSPLOAD [REDEFINE=yes] '" + path + "'\n");
+    EXPECT_EQ(shell.engine_text,
+              "\"Updating '" + path + "' to server \"\nSPLOAD [REDEFINE=yes] '" + path + "'\n");
     EXPECT_TRUE(New_Temp_Files().empty());
 }
 

@@ -8,27 +8,27 @@
 #include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_view_only.h"
-#include "sheet/files/sheet_file/save_sheet.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/internal_save.h"
 #include "sheet/files/missing_values.h"
 #include "sheet/files/open/sheet_readers.h"
+#include "sheet/files/sheet_file/save_sheet.h"
 #include "sheet/model/columns/sheet_pointer.h"
+#include "sheet/model/columns/sheet_pointers.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/notes/cell_note.h"
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
-#include "sheet/model/columns/sheet_pointers.h"
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/rows/saved_restrictions.h"
-#include "sheet/model/undo/undo_entry.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/unloaded_cells.h"
 #include "sheet/model/storage/value_storage.h"
+#include "sheet/model/undo/undo_entry.h"
 #include "tests/outside_programs.h"
 
 #include <algorithm>
@@ -48,8 +48,9 @@ std::string Describe_Book(Book* book)
 {
     std::ostringstream out;
     out.precision(17);
-    out << "book created=" << book->created << " pages=" << book->page_count << " current=" << book->current_page
-        << " flags=" << book->keep_duplicate_names << book->pages_linked << book->tab_title_plain << "\n";
+    out << "book created=" << book->created << " pages=" << book->page_count
+        << " current=" << book->current_page << " flags=" << book->keep_duplicate_names << book->pages_linked
+        << book->tab_title_plain << "\n";
     for (int32_t p = 0; p < book->page_count; ++p)
     {
         Sheet* sheet = book->pages[p];
@@ -57,9 +58,9 @@ std::string Describe_Book(Book* book)
             << " columns=" << sheet->column_count << " created=" << sheet->created
             << " flags=" << sheet->show_restricted << sheet->is_protected << sheet->heading_lines
             << sheet->subset_on_update << sheet->colours_off << sheet->colour_text << sheet->iprint
-            << " focus=" << sheet->focus_column << "," << sheet->focus_row << " frozen=" << sheet->frozen << ","
-            << sheet->frozen_count << " hidden=" << sheet->hidden_columns << " structure=" << sheet->structure_name
-            << " title=" << sheet->title_name << "\n";
+            << " focus=" << sheet->focus_column << "," << sheet->focus_row << " frozen=" << sheet->frozen
+            << "," << sheet->frozen_count << " hidden=" << sheet->hidden_columns
+            << " structure=" << sheet->structure_name << " title=" << sheet->title_name << "\n";
         for (int32_t i = 0; i < sheet->pointer_count; ++i)
         {
             const Sheet_Pointer& pointer = sheet->pointers[i];
@@ -87,8 +88,9 @@ std::string Describe_Book(Book* book)
         for (Column* column = sheet->first_column->next; column; column = column->next)
         {
             out << " column " << column->position << " " << column->name << " type=" << column->column_type
-                << " values=" << column->value_count << " format=" << column->format << " width=" << column->width
-                << " just=" << column->justification << " date=" << column->date_format << "," << column->date_base
+                << " values=" << column->value_count << " format=" << column->format
+                << " width=" << column->width << " just=" << column->justification
+                << " date=" << column->date_format << "," << column->date_base
                 << " protected=" << column->is_protected << " decimals=" << column->decimals
                 << " created=" << column->created << " hidden=" << column->hidden
                 << " description=" << column->description << " characters=" << column->characters
@@ -157,7 +159,6 @@ protected:
         Get_Spreadsheet_Options()->auto_ignore_empty = 0;
         Install_Book_Cell_Reader();
     }
-
 };
 
 TEST_F(Book_Reader_Test, GoldenFileAndItsTwinReadBackToTheSavedBook)
@@ -185,7 +186,6 @@ TEST_F(Book_Reader_Test, GoldenFileAndItsTwinReadBackToTheSavedBook)
         Close_All();
     }
 }
-
 
 // A page with everything a page keeps beside its values: restrictions (current and saved),
 // pointers, a description and title, focus, frozen and hidden columns, colours of cells,
@@ -295,7 +295,8 @@ TEST_F(Book_Reader_Test, ASymmetricMatrixPageKeepsEachColumnsLowerTriangle)
     for (int32_t p = 1; p <= rows; ++p)
     {
         const int32_t count = labels + rows - p;
-        Column* column = Create_Column_With_Values(matrix, COLUMN_SYMMETRIC, std::to_string(p).c_str(), count);
+        Column* column =
+            Create_Column_With_Values(matrix, COLUMN_SYMMETRIC, std::to_string(p).c_str(), count);
         ASSERT_NE(column, nullptr);
         int32_t i = 0;
         for (Cell_Node* node = column->value_first; node; node = node->next)
@@ -367,17 +368,27 @@ TEST_P(Book_Reader_Fault_Test, ShowsItsMessageOnceAndLeavesNoBookBehindAFault)
 INSTANTIATE_TEST_SUITE_P(
     Damages, Book_Reader_Fault_Test,
     testing::Values(
-        Fault_Case{"unknown-record",
-                   "Unknown Record type 200 ignored in QuarNel Book:\n %s.\n(record number 5, length 3, at offset "
-                   "64)\nThis is probably due to reading a QWB file\nproduced by a newer version of QuarNel",
-                   true},
-        Fault_Case{"cut-in-page", "End of File found too soon in %s\nQuarNel Book file is incomplete\nLast read record at Offset ",
-                   false},
-        Fault_Case{"cut-after-second-page", "End of File found too soon in %s\nQuarNel Book file is incomplete\n", false},
+        Fault_Case{
+            "unknown-record",
+            "Unknown Record type 200 ignored in QuarNel Book:\n %s.\n(record number 5, length 3, at offset "
+            "64)\nThis is probably due to reading a QWB file\nproduced by a newer version of QuarNel",
+            true},
+        Fault_Case{
+            "cut-in-page",
+            "End of File found too soon in %s\nQuarNel Book file is incomplete\nLast read record at Offset ",
+            false},
+        Fault_Case{"cut-after-second-page",
+                   "End of File found too soon in %s\nQuarNel Book file is incomplete\n", false},
         Fault_Case{"bad-magic", "%s is not a valid QuarNel Book.", false},
         Fault_Case{"bad-mark", "%s is not a valid QuarNel Book.", false},
-        Fault_Case{"rows-2g", "Corrupt record found in QuarNel Book:\n%s at Offset 40\nat Record Number 5, Type 16, Length 27", false},
-        Fault_Case{"rows-max", "Corrupt record found in QuarNel Book:\n%s at Offset 40\nat Record Number 5, Type 16, Length 27", false},
+        Fault_Case{
+            "rows-2g",
+            "Corrupt record found in QuarNel Book:\n%s at Offset 40\nat Record Number 5, Type 16, Length 27",
+            false},
+        Fault_Case{
+            "rows-max",
+            "Corrupt record found in QuarNel Book:\n%s at Offset 40\nat Record Number 5, Type 16, Length 27",
+            false},
         Fault_Case{"factor-length", "Corrupt record found in QuarNel Book:\n%s at Offset ", false}),
     [](const testing::TestParamInfo<Fault_Case>& each)
     {
@@ -404,7 +415,8 @@ TEST_F(Book_Reader_Test, ALongTextCellReadsAsItsFirst90CharactersWithTheTextLimi
     Get_Cell_Text(read->pages[0], 1, 0, &text);
     EXPECT_EQ(text, long_text.substr(0, 90));
     ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_EQ(shell.messages[0].text, "Text limits were exceeded in " + path + ":\nFault: Text column truncated");
+    EXPECT_EQ(shell.messages[0].text,
+              "Text limits were exceeded in " + path + ":\nFault: Text column truncated");
     EXPECT_EQ(shell.messages[0].kind, MESSAGE_WARNING);
 }
 
@@ -656,7 +668,8 @@ TEST_F(Book_View_Only_Test, AFactorOfThreeLevelsInATableWithMarginsIsUnpackedAtF
     const std::string path = Save(sheet->book, "table.qwb");
     const Decoded_Book decoded = Decode_Book(path);
     ASSERT_EQ(decoded.status, 0) << decoded.output;
-    EXPECT_NE(decoded.output.find("codes width=4 levels=3 kind=2: 1 2 3 4 2"), std::string::npos) << decoded.output;
+    EXPECT_NE(decoded.output.find("codes width=4 levels=3 kind=2: 1 2 3 4 2"), std::string::npos)
+        << decoded.output;
     Close_All();
 
     for (const char* mode : {static_cast<const char*>(nullptr), READ_MODE_VIEW_ONLY})
@@ -729,7 +742,8 @@ class Book_Update_Test : public Book_Reader_Test
 {
 protected:
     // A book file of one vector page of `rows` rows with the variates given.
-    std::string Page_File(int32_t rows, const std::vector<std::pair<std::string, std::vector<double>>>& columns)
+    std::string Page_File(int32_t rows,
+                          const std::vector<std::pair<std::string, std::vector<double>>>& columns)
     {
         Sheet* page = New_Sheet();
         for (const auto& [name, values] : columns)
@@ -789,15 +803,17 @@ TEST_F(Book_Update_Test, A_Page_Of_Another_Length_Becomes_A_New_Page_And_A_Restr
     shell.answers = {ANSWER_NO};
     ASSERT_EQ(Set_Update_Sheet(sheet), 1);
     ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1);
-    EXPECT_EQ(shell.questions.back(), "Spreadsheet columns requested for update are an incompatible length.\nDo you "
-                                      "want to delete any columns of the same names from the existing spreadsheet?");
+    EXPECT_EQ(shell.questions.back(),
+              "Spreadsheet columns requested for update are an incompatible length.\nDo you "
+              "want to delete any columns of the same names from the existing spreadsheet?");
     EXPECT_EQ(sheet->book->page_count, 2);
     EXPECT_EQ(Numbers_Of(Get_Column_Pointer(sheet, 2)), (std::vector<double>{4, 5, 6}));
 
     // The engine's restriction update (Record 48) of another length fails with its reason alone.
     std::string bytes = Read_File(path);
     const std::vector<Record_Place> places = Records_Of(bytes);
-    const auto page = std::find_if(places.begin(), places.end(), [](const Record_Place& r) { return r.type == 16; });
+    const auto page =
+        std::find_if(places.begin(), places.end(), [](const Record_Place& r) { return r.type == 16; });
     ASSERT_NE(page, places.end());
     bytes.insert(page->start, Record(48, ""));
     const std::string restricting = folder.Path("restricting.qwb");
@@ -806,7 +822,8 @@ TEST_F(Book_Update_Test, A_Page_Of_Another_Length_Becomes_A_New_Page_And_A_Restr
     ASSERT_EQ(Set_Update_Sheet(sheet), 1);
     EXPECT_EQ(Read_Book(restricting.c_str(), nullptr, 1), 0);
     ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_EQ(shell.messages[0].text, "Spreadsheet restriction update failed due to incompatible column length");
+    EXPECT_EQ(shell.messages[0].text,
+              "Spreadsheet restriction update failed due to incompatible column length");
     EXPECT_EQ(sheet->book->page_count, 2);
 }
 
@@ -867,9 +884,9 @@ TEST_F(Book_Update_Test, A_Matrix_Target_Is_Replaced_By_The_Page_That_Takes_Its_
     shell.answers = {ANSWER_YES};
     ASSERT_EQ(Set_Update_Sheet(matrix), 1);
     ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1);
-    EXPECT_EQ(shell.questions.back(),
-              "A QuarNel Spreadsheet requested for update has changed to an incompatible type.\nDo you want to delete "
-              "the old spreadsheet?");
+    EXPECT_EQ(shell.questions.back(), "A QuarNel Spreadsheet requested for update has changed to an "
+                                      "incompatible type.\nDo you want to delete "
+                                      "the old spreadsheet?");
     ASSERT_EQ(book->page_count, 1);
     Sheet* fresh = book->pages[0];
     EXPECT_EQ(fresh->sheet_type, SHEET_VECTOR);
@@ -916,7 +933,8 @@ TEST_F(Book_Update_Test, A_Columns_Note_Text_Is_Kept_And_The_Row_Labels_Are_Numb
     const std::string path = Page_File(3, {{"yield", {4, 5, 6}}});
     std::string bytes = Read_File(path);
     const std::vector<Record_Place> places = Records_Of(bytes);
-    const auto column = std::find_if(places.begin(), places.end(), [](const Record_Place& r) { return r.type == 64; });
+    const auto column =
+        std::find_if(places.begin(), places.end(), [](const Record_Place& r) { return r.type == 64; });
     ASSERT_NE(column, places.end());
     bytes.insert(column->end, Record(124, std::string("\x0a", 1) + "dry weight"));
     const std::string noted = folder.Path("noted.qwb");
@@ -929,7 +947,6 @@ TEST_F(Book_Update_Test, A_Columns_Note_Text_Is_Kept_And_The_Row_Labels_Are_Numb
     EXPECT_STREQ(Get_Column_Pointer(sheet, 1)->note_text, "dry weight");
     EXPECT_EQ(Numbers_Of(sheet->first_column), (std::vector<double>{1, 2, 3}));
 }
-
 
 // A subset-on-update sheet with its second row restricted takes a page of its two unrestricted
 // rows in place: the values go to rows 1 and 3 in order, row 2 holds none. Only a page the engine
@@ -961,7 +978,8 @@ TEST_F(Book_Update_Test, A_Page_Of_The_Unrestricted_Rows_Updates_A_Subset_On_Upd
         shell.engine_text.clear();
         shell.questions.clear();
         ASSERT_EQ(Set_Update_Sheet(sheet), 1);
-        ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1) << (shell.messages.empty() ? "" : shell.messages.back().text);
+        ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1)
+            << (shell.messages.empty() ? "" : shell.messages.back().text);
         EXPECT_TRUE(shell.questions.empty()) << shell.questions.front();
         EXPECT_EQ(sheet->book->page_count, 1) << "no new page";
         ASSERT_EQ(sheet->column_count, 3);
@@ -1028,7 +1046,8 @@ TEST_F(Book_Update_Test, An_Engine_Pages_Restriction_Meets_A_Kept_Or_Pending_One
         sheet->keep_restriction = c.keep;
         sheet->restriction_pending = c.pending;
         ASSERT_EQ(Set_Update_Sheet(sheet), 1);
-        ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1) << (shell.messages.empty() ? "" : shell.messages.back().text);
+        ASSERT_EQ(Read_Book(path.c_str(), nullptr, 1), 1)
+            << (shell.messages.empty() ? "" : shell.messages.back().text);
         EXPECT_EQ(Numbers_Of(Get_Column_Pointer(sheet, 2)), (std::vector<double>{40, 50, 60}));
         EXPECT_EQ(sheet->first_row->restricted, c.first_row_restricted);
         EXPECT_EQ(sheet->first_row->next->next->restricted, c.third_row_restricted);
@@ -1109,7 +1128,8 @@ protected:
     std::string saved;
 };
 
-const char* const RECONNECT_QUESTION = "This Book contained active DDE Links\nDo you want to reconnect links to the DDE server?";
+const char* const RECONNECT_QUESTION =
+    "This Book contained active DDE Links\nDo you want to reconnect links to the DDE server?";
 
 } // namespace
 
@@ -1145,7 +1165,8 @@ TEST_F(Book_Link_Test, A_Pages_Link_Fills_Its_Link_Texts_And_The_Reconnect_Quest
         shell.messages.clear();
         shell.answers.assign(c.answers.begin(), c.answers.end());
         Book* book = Read(path);
-        ASSERT_NE(book, nullptr) << c.name << ": " << (shell.messages.empty() ? "" : shell.messages.back().text);
+        ASSERT_NE(book, nullptr) << c.name << ": "
+                                 << (shell.messages.empty() ? "" : shell.messages.back().text);
         EXPECT_TRUE(shell.messages.empty()) << c.name << ": " << shell.messages.front().text;
         ASSERT_EQ(shell.questions.size(), c.questions) << c.name;
         if (c.questions)
@@ -1189,11 +1210,13 @@ TEST_F(Book_Link_Test, A_Pages_Link_Fills_Its_Link_Texts_And_The_Reconnect_Quest
 // read leaves no Book and asks nothing.
 TEST_F(Book_Link_Test, A_Link_Record_Whose_Texts_Do_Not_Fit_It_Is_Corrupt)
 {
-    std::string long_text = Link_Record({"EXCEL", "topic", "item", "file"}, std::string("\x01\x00\x00\x00\x01", 5));
+    std::string long_text =
+        Link_Record({"EXCEL", "topic", "item", "file"}, std::string("\x01\x00\x00\x00\x01", 5));
     // The last text claims 200 bytes more than the record holds.
     const int32_t claimed = 204;
     long_text.replace(6 + 4 + 5 + 4 + 5 + 4 + 4, 4, reinterpret_cast<const char*>(&claimed), 4);
-    const std::string short_bytes = Link_Record({"EXCEL", "topic", "item", "file"}, std::string("\x01\x00", 2));
+    const std::string short_bytes =
+        Link_Record({"EXCEL", "topic", "item", "file"}, std::string("\x01\x00", 2));
     for (const std::string& record : {long_text, short_bytes})
     {
         const std::string path = With_Page_Records(saved, {record}, folder.Path("corrupt-link.qwb"));

@@ -5,12 +5,12 @@
 
 #include "book_test_support.h"
 #include "platform/hierarchical_memory.h"
+#include "sheet/files/book_sheet_list.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
-#include "tests/outside_programs.h"
-#include "sheet/files/book_sheet_list.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
+#include "tests/outside_programs.h"
 
 #include <cstddef>
 #include <gtest/gtest.h>

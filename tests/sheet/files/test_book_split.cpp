@@ -2,12 +2,12 @@
 // before a change of a protected or view-only Sheet.
 
 #include "book_test_support.h"
+#include "platform/special_folders.h"
 #include "sheet/files/book/book_split.h"
 #include "sheet/files/book/book_view_only.h"
 #include "sheet/files/read_only_guard.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
-#include "platform/special_folders.h"
 #include "tests/case_names.h"
 
 #include <filesystem>
@@ -68,7 +68,8 @@ TEST_F(Book_Split_Test, SplittingTwoPagesSeparatelyMakesTwoBooksAndLeavesNoTempo
         Book* made = Get_Open_Book(n);
         ASSERT_EQ(made->page_count, 1);
         moved.emplace_back(made->pages[0]->page_name);
-        EXPECT_EQ(made->pages[0]->first_column->next->value_first->value.number, made->pages[0]->page_name[0]);
+        EXPECT_EQ(made->pages[0]->first_column->next->value_first->value.number,
+                  made->pages[0]->page_name[0]);
     }
     EXPECT_EQ(moved, (std::vector<std::string>{"A", "C"}));
 }
@@ -131,8 +132,9 @@ TEST_P(Read_Only_Guard_Test, AsksOnlyWhenItMustAndLoadsOnYes)
     EXPECT_EQ(shell.questions.size(), guard.answer ? 1u : 0u);
     if (!shell.questions.empty())
     {
-        EXPECT_EQ(shell.questions[0], "This Sheet is in Read Only mode so may not be changed.\nDo you want to "
-                                      "Unprotect the data to complete this action?");
+        EXPECT_EQ(shell.questions[0],
+                  "This Sheet is in Read Only mode so may not be changed.\nDo you want to "
+                  "Unprotect the data to complete this action?");
     }
     EXPECT_EQ(sheet->is_protected != 0, guard.protected_after);
     EXPECT_EQ(sheet->in_dialog, 0);
@@ -144,7 +146,8 @@ TEST_P(Read_Only_Guard_Test, AsksOnlyWhenItMustAndLoadsOnYes)
     }
     if (guard.dde_linked)
     {
-        EXPECT_TRUE(shell.Saw_Message("This sheet has an active DDE link\nChange the data in the DDE server "));
+        EXPECT_TRUE(
+            shell.Saw_Message("This sheet has an active DDE link\nChange the data in the DDE server "));
     }
 }
 

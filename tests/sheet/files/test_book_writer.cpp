@@ -18,8 +18,8 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/rows/saved_restrictions.h"
-#include "tests/outside_programs.h"
 #include "tests/case_names.h"
+#include "tests/outside_programs.h"
 
 #include <csignal>
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include "sheet/files/compressed_files.h"
 #include "sheet/files/internal_save.h"
 #include "sheet/model/registry/sheet_file_names.h"
-#include "tests/outside_programs.h"
 #include "tests/case_names.h"
+#include "tests/outside_programs.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -51,7 +51,11 @@ std::string Padded(std::string bytes)
 const std::vector<Sniff_Case>& Sniff_Cases()
 {
     static const std::vector<Sniff_Case> cases = {
-        {"book magic", Padded(std::string("QWB\x01" "DBB\0", 8)), "a.qwb", 72},
+        {"book magic",
+         Padded(std::string("QWB\x01"
+                            "DBB\0",
+                            8)),
+         "a.qwb", 72},
         {"sheet magic 1", Padded(Int32_Bytes(0x32D8703, false)), "a.qsh", 9},
         {"sheet magic 1 reversed", Padded(Int32_Bytes(0x32D8703, true)), "a.qsh", 9},
         {"sheet magic 2", Padded(Int32_Bytes(0x32DAE14, false)), "a", 9},
@@ -93,7 +97,9 @@ class Sniffer_Table : public ::testing::TestWithParam<Sniff_Case>
 TEST_P(Sniffer_Table, Gives_The_Kind_Of_The_First_Rule_That_Holds)
 {
     const Sniff_Case& c = GetParam();
-    EXPECT_EQ(Sniff_File_Bytes(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), c.name), c.kind)
+    EXPECT_EQ(
+        Sniff_File_Bytes(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), c.name),
+        c.kind)
         << c.what;
 }
 
@@ -106,7 +112,8 @@ void Expect_Gzip_Gives_Back(const std::string& packed, const std::string& bytes)
     int status = -1;
     Run_Program("/usr/bin/gzip -t '" + packed + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << "gzip -t refuses the compressed file";
-    EXPECT_TRUE(Run_Program("/usr/bin/gzip -dc '" + packed + "'", &status) == bytes) << "gzip -dc gives other bytes";
+    EXPECT_TRUE(Run_Program("/usr/bin/gzip -dc '" + packed + "'", &status) == bytes)
+        << "gzip -dc gives other bytes";
     EXPECT_EQ(status, 0);
 }
 
@@ -379,8 +386,8 @@ TEST_F(Compressed_File_Test, A_Package_Stores_Mimetype_And_Meta_And_Deflates_The
         sizes.push_back(static_cast<long>(bodies[i].size()));
     }
     const std::string path = folder.Path("package.zip");
-    ASSERT_EQ(Write_Zip_Package(path.c_str(), static_cast<int>(names.size()), name_pointers.data(), contents.data(),
-                                sizes.data()),
+    ASSERT_EQ(Write_Zip_Package(path.c_str(), static_cast<int>(names.size()), name_pointers.data(),
+                                contents.data(), sizes.data()),
               1);
     EXPECT_TRUE(shell.messages.empty());
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"package.zip"}) << "the scratch file stayed";
@@ -397,7 +404,8 @@ TEST_F(Compressed_File_Test, A_Package_Stores_Mimetype_And_Meta_And_Deflates_The
     EXPECT_EQ(stored, 2u) << info;
     const std::string listed = Run_Program(
         "/usr/bin/python3 -c \"import zipfile,sys\n"
-        "for i in zipfile.ZipFile(sys.argv[1]).infolist(): print(i.filename, i.compress_type)\" '" + path + "'",
+        "for i in zipfile.ZipFile(sys.argv[1]).infolist(): print(i.filename, i.compress_type)\" '" +
+            path + "'",
         &status);
     EXPECT_EQ(status, 0);
     std::string expected;

@@ -20,10 +20,9 @@
 
 #include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
 #include <filesystem>
-
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -115,9 +114,10 @@ TEST_F(Engine_Update, ALongTextTooLongForALineIsRefusedAndTheOldFileKept)
     const std::string path = folder.Path("old.qrn");
     Write_File(path, "PRINT 'old'\n");
     EXPECT_EQ(Update_Sheet_To_Server(sheet, path.c_str(), 0), 0);
-    EXPECT_TRUE(shell.Saw_Message("Cannot Save to QRN file format, TEXT column Notes\ncharacter length greater than "
-                                  "maximum line width (1024)\n " +
-                                  long_text.substr(0, 100) + " not saved."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Cannot Save to QRN file format, TEXT column Notes\ncharacter length greater than "
+                          "maximum line width (1024)\n " +
+                          long_text.substr(0, 100) + " not saved."));
     EXPECT_EQ(Read_File(path), "PRINT 'old'\n");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"old.qrn"});
 }
@@ -214,7 +214,8 @@ TEST_F(Engine_Update, AMatrixWithoutAStructureNameGetsADefaultOne)
     ASSERT_EQ(Update_Sheet_To_Server(sheet, path.c_str(), 0), 1);
     ASSERT_NE(sheet->structure_name[0], '\0');
     const std::string text = Read_File(path);
-    EXPECT_NE(text.find("MATRIX [ROWS=2; COLUMNS=2] " + std::string(sheet->structure_name)), std::string::npos)
+    EXPECT_NE(text.find("MATRIX [ROWS=2; COLUMNS=2] " + std::string(sheet->structure_name)),
+              std::string::npos)
         << text;
 }
 

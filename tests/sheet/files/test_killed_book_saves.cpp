@@ -80,7 +80,8 @@ TEST_F(Killed_Book_Saves, Leave_The_Old_Or_The_New_File_And_No_Scratch_File_Afte
         EXPECT_EQ(test_support::WaitForChild(child), 128 + SIGKILL) << "round " << round;
 
         const std::string held = Plain_Bytes(target);
-        EXPECT_TRUE(held == small_bytes || held == large_bytes) << "round " << round << ": " << held.size() << " bytes";
+        EXPECT_TRUE(held == small_bytes || held == large_bytes)
+            << "round " << round << ": " << held.size() << " bytes";
         for (const std::string& name : folder.Names())
             scratch_left += Is_Scratch_Name(name) ? 1 : 0;
 

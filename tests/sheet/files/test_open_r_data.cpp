@@ -2,10 +2,9 @@
 // R writes open, and the gzip form that R's save() writes by default (which the reader itself
 // refuses) opens through the dispatcher's decompression to the same sheet as the plain form.
 
+#include "../../outside_programs.h"
 #include "../formats/r_data_test_support.h"
 #include "compressed_test_support.h"
-
-#include "../../outside_programs.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/open/sheet_readers.h"
@@ -66,14 +65,17 @@ TEST_F(Open_R_Data, The_Gzip_Form_R_Writes_Opens_As_Its_Plain_Form)
     int status = -1;
     // The reader takes R's format version 2: save() of R 3.6 and later writes version 3 unless
     // asked, and compresses with gzip unless asked not to.
-    const std::string output = Run_R(folder,
-                                     "folder <- '" + folder.string() + "'\n"
-                                     "trial <- data.frame(yield = c(1.5, NA, 3.25, 4), env = factor(c('E1', 'E2', 'E1', 'E3')))\n"
-                                     "save(trial, file = file.path(folder, 'plain.RData'), version = 2, compress = FALSE)\n"
-                                     "save(trial, file = file.path(folder, 'packed.RData'), version = 2, compress = TRUE)\n"
-                                     "save(trial, file = file.path(folder, 'packed_ascii.RData'), version = 2, ascii = TRUE, compress = TRUE)\n"
-                                     "cat('made\\n')\n",
-                                     &status);
+    const std::string output = Run_R(
+        folder,
+        "folder <- '" + folder.string() +
+            "'\n"
+            "trial <- data.frame(yield = c(1.5, NA, 3.25, 4), env = factor(c('E1', 'E2', 'E1', 'E3')))\n"
+            "save(trial, file = file.path(folder, 'plain.RData'), version = 2, compress = FALSE)\n"
+            "save(trial, file = file.path(folder, 'packed.RData'), version = 2, compress = TRUE)\n"
+            "save(trial, file = file.path(folder, 'packed_ascii.RData'), version = 2, ascii = TRUE, compress "
+            "= TRUE)\n"
+            "cat('made\\n')\n",
+        &status);
     ASSERT_EQ(status, 0) << output;
     ASSERT_EQ(output, "made\n");
 

@@ -6,18 +6,18 @@
 #include "sheet/files/compressed_files.h"
 #include "sheet/files/open/blank_sheet.h"
 #include "sheet/files/open/compressed_open.h"
-#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/row_record.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
-#include "tests/outside_programs.h"
 #include "tests/case_names.h"
+#include "tests/outside_programs.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -139,8 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused_Open_Kind{92, "Unknown file type on OPEN_SHEET command."},
                       Refused_Open_Kind{5, "Unknown file type on OPEN_SHEET command."},
                       Refused_Open_Kind{8, "Unknown file type on OPEN_SHEET command."},
-                      Refused_Open_Kind{70, "Unknown file type on OPEN_SHEET command."}, Refused_Open_Kind{74, nullptr},
-                      Refused_Open_Kind{21, nullptr}, Refused_Open_Kind{17, nullptr}, Refused_Open_Kind{28, nullptr},
+                      Refused_Open_Kind{70, "Unknown file type on OPEN_SHEET command."},
+                      Refused_Open_Kind{74, nullptr}, Refused_Open_Kind{21, nullptr},
+                      Refused_Open_Kind{17, nullptr}, Refused_Open_Kind{28, nullptr},
                       // The readers of later work are entries that stay empty until installed.
                       Refused_Open_Kind{12, "Opening Excel file (file type 12) is not available yet."},
                       Refused_Open_Kind{73, "Opening Excel file (file type 73) is not available yet."},
@@ -239,7 +240,8 @@ TEST_F(Open_Test, Compressed_Contents_Are_Checked_Before_They_Open)
         EXPECT_EQ(Open_Sheet_File(nullptr, path.c_str(), 71, 0), 0) << c.what;
         ASSERT_FALSE(shell.messages.empty()) << c.what;
         if (c.message.empty())
-            EXPECT_EQ(shell.messages[0].text.rfind("Error decompressing " + path, 0), 0u) << shell.messages[0].text;
+            EXPECT_EQ(shell.messages[0].text.rfind("Error decompressing " + path, 0), 0u)
+                << shell.messages[0].text;
         else
             EXPECT_EQ(shell.messages[0].text, c.message) << c.what;
         EXPECT_EQ(Get_Current_Sheet(), previous) << c.what;
@@ -381,11 +383,11 @@ struct Blank_Case
     int32_t rows;
     int32_t columns;
     std::vector<int32_t> answers;
-    int32_t type_made;             // the sheet type of the new sheet
+    int32_t type_made; // the sheet type of the new sheet
     int32_t rows_made;
-    std::vector<int32_t> counts;   // the values each data column holds
-    std::vector<int32_t> types;    // the data columns' types
-    const char* message;           // shown, or null for none
+    std::vector<int32_t> counts; // the values each data column holds
+    std::vector<int32_t> types;  // the data columns' types
+    const char* message;         // shown, or null for none
 };
 
 class Blank_Types : public Open_Test, public ::testing::WithParamInterface<Blank_Case>
@@ -435,15 +437,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Blank_Case{"matrix", SHEET_MATRIX, 2, 3, {}, SHEET_MATRIX, 2, {2, 2, 2}, {5, 5, 5}, nullptr},
         // A symmetric matrix holds its lower triangle.
-        Blank_Case{"symmetric", SHEET_SYMMETRIC_MATRIX, 3, 3, {}, SHEET_SYMMETRIC_MATRIX, 3, {3, 2, 1}, {7, 7, 7},
+        Blank_Case{"symmetric",
+                   SHEET_SYMMETRIC_MATRIX,
+                   3,
+                   3,
+                   {},
+                   SHEET_SYMMETRIC_MATRIX,
+                   3,
+                   {3, 2, 1},
+                   {7, 7, 7},
                    nullptr},
-        Blank_Case{"symmetric_not_square", SHEET_SYMMETRIC_MATRIX, 3, 2, {}, SHEET_VECTOR, 3, {3, 3}, {4, 4},
+        Blank_Case{"symmetric_not_square",
+                   SHEET_SYMMETRIC_MATRIX,
+                   3,
+                   2,
+                   {},
+                   SHEET_VECTOR,
+                   3,
+                   {3, 3},
+                   {4, 4},
                    "Cannot convert this Vector sheet to a Symmetric matrix."},
         Blank_Case{"diagonal", SHEET_DIAGONAL_MATRIX, 3, 4, {}, SHEET_DIAGONAL_MATRIX, 3, {3}, {6}, nullptr},
         Blank_Case{"scalars", SHEET_SCALARS, 1, 2, {}, SHEET_SCALARS, 1, {1, 1}, {1, 1}, nullptr},
         // Scalars of several rows ask first, as any conversion to scalars does.
-        Blank_Case{"scalars_of_rows", SHEET_SCALARS, 4, 2, {ANSWER_YES}, SHEET_SCALARS, 1, {1, 1}, {1, 1},
-                   nullptr}),
+        Blank_Case{
+            "scalars_of_rows", SHEET_SCALARS, 4, 2, {ANSWER_YES}, SHEET_SCALARS, 1, {1, 1}, {1, 1}, nullptr}),
     [](const ::testing::TestParamInfo<Blank_Case>& kind) { return kind.param.label; });
 
 TEST_F(Open_Test, Blank_Sheet_Refuses_A_Missing_Or_Empty_Request)

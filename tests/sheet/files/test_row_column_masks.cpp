@@ -150,7 +150,8 @@ TEST_F(Row_Column_Masks, EveryColumnClearsTheMarksOfTheRowsItFillsWhateverTheOld
     ASSERT_TRUE(x && y);
     Set_Texts(y, {"", "", "t", ""});
     Give_Rows(other, 4);
-    const auto marks = [&] {
+    const auto marks = [&]
+    {
         std::vector<int16_t> found;
         for (int32_t row = 0; row < 4; ++row)
             found.push_back(Get_Row_Record(other, row)->empty_mark);

@@ -226,8 +226,7 @@ TEST_P(Writer_Not_Installed, Is_Refused_With_A_Message_And_Never_Reported_Saved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Writer_Not_Installed,
-                         ::testing::Values(FILE_EXCEL, FILE_R_DATA_XDR,
-                                           FILE_R_DATA_ASCII, FILE_XLSX));
+                         ::testing::Values(FILE_EXCEL, FILE_R_DATA_XDR, FILE_R_DATA_ASCII, FILE_XLSX));
 
 struct Refused_Case
 {

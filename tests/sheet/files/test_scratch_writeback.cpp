@@ -4,11 +4,10 @@
 
 #include "sheet/files/scratch_writeback.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -26,7 +25,8 @@ std::string Pattern(std::size_t size)
 }
 
 // Writes `bytes` to `file` in pieces of `piece`, telling the writeback of each.
-void Write_In_Pieces(std::FILE* file, Scratch_Writeback& writeback, const std::string& bytes, std::size_t piece)
+void Write_In_Pieces(std::FILE* file, Scratch_Writeback& writeback, const std::string& bytes,
+                     std::size_t piece)
 {
     for (std::size_t at = 0; at < bytes.size(); at += piece)
     {
@@ -73,12 +73,14 @@ public:
     {
         if (::pipe(m_ends) != 0)
             return;
-        m_reader = std::thread([this] {
-            char buffer[65536];
-            while (::read(m_ends[0], buffer, sizeof buffer) > 0)
+        m_reader = std::thread(
+            [this]
             {
-            }
-        });
+                char buffer[65536];
+                while (::read(m_ends[0], buffer, sizeof buffer) > 0)
+                {
+                }
+            });
         file = ::fdopen(m_ends[1], "wb");
     }
     ~Failing_Flush()

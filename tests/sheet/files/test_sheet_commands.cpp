@@ -45,7 +45,8 @@ protected:
 
     Column* Add_Texts(Sheet* sheet, const char* name, const std::vector<std::string>& texts)
     {
-        Column* column = Create_Column_With_Values(sheet, COLUMN_TEXT, name, static_cast<int32_t>(texts.size()));
+        Column* column =
+            Create_Column_With_Values(sheet, COLUMN_TEXT, name, static_cast<int32_t>(texts.size()));
         EXPECT_NE(column, nullptr);
         Cell_Node* node = column->value_first;
         for (const std::string& text : texts)
@@ -117,8 +118,9 @@ TEST_F(Sheet_Commands, PromotionIsRefusedForOneRowTablesAndSymmetricMatrices)
     for (const int32_t type : {SHEET_VECTOR, SHEET_TABLE, SHEET_SYMMETRIC_MATRIX})
     {
         Sheet* sheet = Rows_Sheet(type == SHEET_VECTOR ? 1 : 2);
-        Column* text = Add_Texts(sheet, "T", type == SHEET_VECTOR ? std::vector<std::string>{"Name"}
-                                                                : std::vector<std::string>{"Name", "x"});
+        Column* text = Add_Texts(sheet, "T",
+                                 type == SHEET_VECTOR ? std::vector<std::string>{"Name"}
+                                                      : std::vector<std::string>{"Name", "x"});
         sheet->sheet_type = type;
         EXPECT_EQ(Promote_First_Row(sheet, 1), 0) << type;
         EXPECT_STREQ(text->name, "T") << type;
@@ -137,8 +139,8 @@ TEST_F(Sheet_Commands, CancelInTheSelectedColumnsQuestionChangesNothing)
     shell.answers = {ANSWER_CANCEL};
     EXPECT_EQ(Promote_First_Row(sheet, 1), 0);
     ASSERT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.questions[0],
-              "Do you only want to promote just selected columns?\nNote: The First row will be deleted in all columns");
+    EXPECT_EQ(shell.questions[0], "Do you only want to promote just selected columns?\nNote: The First row "
+                                  "will be deleted in all columns");
     EXPECT_STREQ(text->name, "T");
     EXPECT_EQ(sheet->row_count, 2);
     EXPECT_EQ(sheet->undo_newest, undo);

@@ -3,8 +3,8 @@
 // adding a file to an open sheet; the sections it reads.
 
 #include "book_test_support.h"
-#include "platform/hierarchical_memory.h"
 #include "engine/server_temp_files.h"
+#include "platform/hierarchical_memory.h"
 #include "sheet/files/book/book_sink.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
@@ -19,17 +19,17 @@
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/names/structure_names.h"
-#include "sheet/model/records/book_record.h"
-#include "sheet/model/registry/book_list.h"
 #include "sheet/model/notes/cell_notes.h"
-#include "sheet/model/registry/sheet_creation.h"
-#include "sheet/model/rows/saved_restrictions.h"
+#include "sheet/model/records/book_record.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/book_list.h"
+#include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/storage/column_access.h"
-#include "tests/outside_programs.h"
 #include "tests/case_names.h"
+#include "tests/outside_programs.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -122,10 +122,12 @@ protected:
     std::string Twin(const std::string& path)
     {
         const std::string out = folder.Path("twin.qsh");
-        const std::string command = "/usr/bin/python3 '" MIRELTA_SOURCE_DIR "/tests/sheet/files/decode_sheet.py' '" +
+        const std::string command = "/usr/bin/python3 '" MIRELTA_SOURCE_DIR
+                                    "/tests/sheet/files/decode_sheet.py' '" +
                                     path + "' --twin '" + out + "' >/dev/null 2>&1";
         const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "decode_sheet.py could not make the twin";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "decode_sheet.py could not make the twin";
         return out;
     }
 
@@ -186,18 +188,17 @@ TEST_P(Golden_Files, Read_Back_To_The_Sheet_That_Was_Written)
         EXPECT_STREQ(sheet->description_lines, "Fixture sheet");
     }
     // A page without a page-name section is named after its file.
-    EXPECT_STREQ(sheet->page_name, c.twin ? "twin" : std::string(c.name).substr(0, std::strlen(c.name) - 4).c_str());
+    EXPECT_STREQ(sheet->page_name,
+                 c.twin ? "twin" : std::string(c.name).substr(0, std::strlen(c.name) - 4).c_str());
     std::snprintf(sheet->page_name, sizeof sheet->page_name, "%s", "Sheet1");
     EXPECT_EQ(Written(sheet, c.version), golden);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Golden_Files,
-                         ::testing::Values(Golden_Case{"fixture_v1.qsh", 1, false},
-                                           Golden_Case{"fixture_v2.qsh", 2, false},
-                                           Golden_Case{"fixture_v3.qsh", 3, false},
-                                           Golden_Case{"fixture_v1.qsh", 1, true},
-                                           Golden_Case{"fixture_v2.qsh", 2, true},
-                                           Golden_Case{"fixture_v3.qsh", 3, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Golden_Files,
+    ::testing::Values(Golden_Case{"fixture_v1.qsh", 1, false}, Golden_Case{"fixture_v2.qsh", 2, false},
+                      Golden_Case{"fixture_v3.qsh", 3, false}, Golden_Case{"fixture_v1.qsh", 1, true},
+                      Golden_Case{"fixture_v2.qsh", 2, true}, Golden_Case{"fixture_v3.qsh", 3, true}));
 
 TEST_F(Sheet_Reader_Test, The_Oldest_Layout_Reads_With_General_Format_Default_Width_And_No_Justification)
 {
@@ -267,17 +268,20 @@ Bytes One_Variate(int32_t rows, int32_t length)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Header_Faults,
     ::testing::Values(
-        Fault_Case{"no magic", Bytes().Int(7).Int(1).Get(), "Spreadsheet Read Error: This file is not a QuarNel spreadsheet."},
+        Fault_Case{"no magic", Bytes().Int(7).Int(1).Get(),
+                   "Spreadsheet Read Error: This file is not a QuarNel spreadsheet."},
         Fault_Case{"bad sheet type", Bytes().Int(SHEET_FILE_MAGIC_V2).Int(9).Get(),
                    "Spreadsheet Read Error: Unknown sheet type.\nCheck this is a QuarNel spreadsheet."},
-        Fault_Case{"no columns", Header_V3(0, 3).Get(), "Spreadsheet Read Error: Number of columns should be positive."},
-        Fault_Case{"negative rows", Header_V3(1, -1).Get(), "Spreadsheet Read Error: Number of rows should be positive."},
+        Fault_Case{"no columns", Header_V3(0, 3).Get(),
+                   "Spreadsheet Read Error: Number of columns should be positive."},
+        Fault_Case{"negative rows", Header_V3(1, -1).Get(),
+                   "Spreadsheet Read Error: Number of rows should be positive."},
         Fault_Case{"more columns than bytes", Header_V3(1000000, 1).Get(), nullptr},
         Fault_Case{"a column longer than the sheet", One_Variate(2, 3).Get(),
                    "Spreadsheet Read Error: Column longer than sheet length."},
-        Fault_Case{"a record cut short", Cut(One_Variate(3, 3).Get(), One_Variate(3, 3).Get().size() - 1), nullptr},
-        Fault_Case{"a bad column type", One_Record(99),
-                   "Spreadsheet Read Error: Invalid Column type."},
+        Fault_Case{"a record cut short", Cut(One_Variate(3, 3).Get(), One_Variate(3, 3).Get().size() - 1),
+                   nullptr},
+        Fault_Case{"a bad column type", One_Record(99), "Spreadsheet Read Error: Invalid Column type."},
         Fault_Case{"a scalar column in a vector sheet", One_Record(COLUMN_SCALAR, Bytes().Int(0).Real(1)),
                    "Spreadsheet Read Error: Column type not allowed in Vector sheet."}));
 
@@ -288,7 +292,16 @@ TEST_F(Sheet_Reader_Test, A_Column_Of_Width_0_Takes_The_Default_Width)
     for (const char* name : {"x", "a_longer_name"})
     {
         Bytes bytes = Header_V3(1, 2);
-        bytes.Int(COLUMN_VARIATE).Int(2).Text(name).Text("").Int(FORMAT_GENERAL).Int(0).Int(0).Int(0).Int(0).Text("");
+        bytes.Int(COLUMN_VARIATE)
+            .Int(2)
+            .Text(name)
+            .Text("")
+            .Int(FORMAT_GENERAL)
+            .Int(0)
+            .Int(0)
+            .Int(0)
+            .Int(0)
+            .Text("");
         bytes.Int(-1).Real(123456.5).Real(7);
         Sheet* sheet = Load_Bytes(bytes.Get());
         ASSERT_NE(sheet, nullptr) << name;
@@ -369,8 +382,9 @@ TEST_F(Sheet_Reader_Test, More_Columns_Than_The_Limit_Load_The_Limit_Warn_And_St
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->column_count, 3);
     EXPECT_EQ(sheet->focus_column, 2);
-    EXPECT_TRUE(shell.Saw_Message("Maximum number of columns (3) exceeded, ignoring extra columns.\nThe column limit "
-                                  "can be increased in the Spreadsheet options."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Maximum number of columns (3) exceeded, ignoring extra columns.\nThe column limit "
+                          "can be increased in the Spreadsheet options."));
 }
 
 TEST_F(Sheet_Reader_Test, Skip_Column_Record_Passes_A_Record_Of_Each_Version)
@@ -447,7 +461,8 @@ TEST_F(Sheet_Reader_Test, A_Bounds_Section_Naming_A_Column_That_Is_Not_There_Fai
     Heading_V3(bytes, COLUMN_VARIATE, 1, "x").Int(-1).Real(0);
     bytes.Int(1).Int(2).Real(0).Real(1);
     Load_Bytes(bytes.Get(), 0);
-    EXPECT_TRUE(shell.Saw_Message("Spreadsheet Read Error: Minimum/Maximum restriction object contains bad data."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Spreadsheet Read Error: Minimum/Maximum restriction object contains bad data."));
 }
 
 TEST_F(Sheet_Reader_Test, A_Book_Given_The_Single_Sheet_Extension_Opens_Through_The_Book_Reader)
@@ -503,7 +518,8 @@ TEST_P(Sheet_Lists, Name_The_Columns_Of_Every_Version)
     platform::MemFree(list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Sheet_Lists, ::testing::Values("fixture_v1.qsh", "fixture_v2.qsh", "fixture_v3.qsh"));
+INSTANTIATE_TEST_SUITE_P(Cases, Sheet_Lists,
+                         ::testing::Values("fixture_v1.qsh", "fixture_v2.qsh", "fixture_v3.qsh"));
 
 TEST_F(Sheet_Reader_Test, The_List_Leaves_Out_The_Restriction_Column_And_Refuses_Other_Files)
 {
@@ -580,7 +596,8 @@ TEST_F(Sheet_Reader_Test, Every_Section_Of_The_Writer_Comes_Back)
     sheet->dde_linked = 1;
     // A saved restriction's name is made legal as it is read.
     EXPECT_STREQ(sheet->saved_restrictions[0].name, "Odd_rows");
-    std::snprintf(sheet->saved_restrictions[0].name, sizeof sheet->saved_restrictions[0].name, "%s", "Odd rows");
+    std::snprintf(sheet->saved_restrictions[0].name, sizeof sheet->saved_restrictions[0].name, "%s",
+                  "Odd rows");
     EXPECT_EQ(Written(sheet, 3), golden);
     Free_Cell_Note_List();
 }
@@ -616,16 +633,23 @@ TEST_P(Text_Suffixes, Become_The_Smallest_Free_Numbers_Of_Their_Group)
     EXPECT_EQ(Number_Text_Suffixes(sheet), 1);
     for (std::size_t i = 0; i < columns.size(); ++i)
         EXPECT_STREQ(columns[i]->name, c.expected[i].c_str()) << c.what;
-    EXPECT_EQ(shell.Saw_Message("Too many nested pointers (maximum of 6 levels of nesting allowed)."), c.warned)
+    EXPECT_EQ(shell.Saw_Message("Too many nested pointers (maximum of 6 levels of nesting allowed)."),
+              c.warned)
         << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Text_Suffixes,
     ::testing::Values(
-        Suffix_Case{"equal texts share a number", {"x['low']", "x['high']", "x['low']"}, {"x[1]", "x[2]", "x[1]"}, false},
+        Suffix_Case{"equal texts share a number",
+                    {"x['low']", "x['high']", "x['low']"},
+                    {"x[1]", "x[2]", "x[1]"},
+                    false},
         Suffix_Case{"a number in use is passed over", {"x[1]", "x['low']"}, {"x[1]", "x[2]"}, false},
-        Suffix_Case{"groups are by base, case aside", {"x['a']", "X['B']", "y['b']"}, {"x[1]", "X[2]", "y[1]"}, false},
+        Suffix_Case{"groups are by base, case aside",
+                    {"x['a']", "X['B']", "y['b']"},
+                    {"x[1]", "X[2]", "y[1]"},
+                    false},
         Suffix_Case{"a deeper level counts within its parent",
                     {"x['a']['p']", "x['a']['q']", "x['b']['p']"},
                     {"x[1][1]", "x[1][2]", "x[2][1]"},
@@ -796,8 +820,9 @@ TEST_F(Sheet_Updates, A_File_Of_Another_Length_Loads_Into_A_New_Sheet_After_The_
     shell.answers = {ANSWER_YES};
     ASSERT_EQ(Update(sheet, Variates(2, {{"yield", {40, 50}}})), 1);
     ASSERT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.questions[0], "Spreadsheet columns requested for update are an incompatible length.\nDo you "
-                                  "want to delete any columns of the same names from the existing spreadsheet?");
+    EXPECT_EQ(shell.questions[0],
+              "Spreadsheet columns requested for update are an incompatible length.\nDo you "
+              "want to delete any columns of the same names from the existing spreadsheet?");
     Sheet* loaded = Get_Current_Sheet();
     ASSERT_NE(loaded, sheet);
     EXPECT_EQ(loaded->row_count, 2);
@@ -813,8 +838,9 @@ TEST_F(Sheet_Updates, A_Restriction_Update_Of_Another_Length_Fails_With_Its_Reas
     sheet->subset_on_update = 1;
     sheet->restriction_active = 1;
     EXPECT_EQ(Update(sheet, Variates(2, {{"r", {1, 0}}}, Sheet_Flag_Mask(SHEET_BIT_RESTRICTION_UNDO))), 0);
-    EXPECT_TRUE(shell.Saw_Message("Spreadsheet restriction update failed due to\nRestrict/Filter>Subset on Update "
-                                  "being enabled\nTurn this off for a Logical Restriction/Filter to work"));
+    EXPECT_TRUE(
+        shell.Saw_Message("Spreadsheet restriction update failed due to\nRestrict/Filter>Subset on Update "
+                          "being enabled\nTurn this off for a Logical Restriction/Filter to work"));
     EXPECT_EQ(Get_Column_Pointer(sheet, 2)->value_first->value.number, 4);
 
     sheet->subset_on_update = 0;
@@ -840,9 +866,9 @@ TEST_F(Sheet_Updates, A_Matrix_Sheet_Is_Replaced_By_A_New_Sheet_That_Takes_Its_I
     // A vector file asks first; No leaves the matrix beside the new sheet.
     shell.answers = {ANSWER_NO};
     ASSERT_EQ(Update(matrix, Variates(2, {{"x", {1, 2}}})), 1);
-    EXPECT_EQ(shell.questions.back(),
-              "A QuarNel Spreadsheet requested for update has changed to an incompatible type.\nDo you want to delete "
-              "the old spreadsheet?");
+    EXPECT_EQ(shell.questions.back(), "A QuarNel Spreadsheet requested for update has changed to an "
+                                      "incompatible type.\nDo you want to delete "
+                                      "the old spreadsheet?");
     EXPECT_NE(Get_Current_Sheet(), matrix);
     EXPECT_EQ(matrix->book, book);
     EXPECT_EQ(book->page_count, 1);
@@ -867,8 +893,9 @@ TEST_F(Sheet_Updates, An_Update_Of_A_Sheet_That_Is_Gone_Asks_To_Make_It_Again)
     Sheet dead{};
     shell.answers = {ANSWER_NO};
     EXPECT_EQ(Update(&dead, bytes), 0);
-    EXPECT_EQ(shell.questions.back(),
-              "QuarNel Spreadsheet not found for update from server.\nDo you want to recreate the spreadsheet?");
+    EXPECT_EQ(
+        shell.questions.back(),
+        "QuarNel Spreadsheet not found for update from server.\nDo you want to recreate the spreadsheet?");
     shell.answers = {ANSWER_YES};
     EXPECT_EQ(Update(&dead, bytes), 1);
     ASSERT_NE(Get_Current_Sheet(), nullptr);
@@ -904,7 +931,8 @@ TEST_F(Sheet_Updates, Genotype_Scores_Are_Recoded_When_The_File_Asks)
 
 TEST_F(Sheet_Updates, The_Seasons_Of_A_Field_Plan_File_Are_Read_Past)
 {
-    std::string raw = Header_V3(1, 1, Sheet_Flag_Mask(SHEET_BIT_SEASONS) | Sheet_Flag_Mask(SHEET_BIT_COLUMN_COLOURS)).Get();
+    std::string raw =
+        Header_V3(1, 1, Sheet_Flag_Mask(SHEET_BIT_SEASONS) | Sheet_Flag_Mask(SHEET_BIT_COLUMN_COLOURS)).Get();
     Bytes body;
     Heading_V3(body, COLUMN_VARIATE, 1, "x").Int(-1).Real(5);
     raw += body.Get();
@@ -952,7 +980,8 @@ TEST_F(Sheet_Updates, The_Analysis_Section_Comes_Back_As_It_Was_Written)
     EXPECT_STREQ(sheet->analysis_commands, "anova x");
     // Written again, the section holds the same bytes.
     const std::string written = Written(sheet, 3);
-    const std::string section = Bytes().Int(3).Int(2).Text("a").Text("").Text("-d").Int(8).Int(1).Text("anova x").Get();
+    const std::string section =
+        Bytes().Int(3).Int(2).Text("a").Text("").Text("-d").Int(8).Int(1).Text("anova x").Get();
     EXPECT_NE(written.find(section), std::string::npos);
 
     // Lines longer than their total, a huge total: the read fails with the message.

@@ -21,8 +21,8 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_restore.h"
 #include "sheet/model/undo/undo_ring.h"
-#include "tests/outside_programs.h"
 #include "tests/case_names.h"
+#include "tests/outside_programs.h"
 
 #include <cstring>
 #include <functional>

@@ -89,18 +89,49 @@ TEST_F(SheetSourceTest, TheNoteNamesKindAndPathWithTheTimeAndRenamesThePageWhere
     const std::string time_line = " on: 7-Mar-2026 9:05:03";
     const std::string server_file = "/tmp/x/" + MakeTempPrefix('Q', "S") + "1f.TMP";
     const std::vector<Note_Case> cases = {
-        {"csv imported", "/data/trial.csv", 0, 38,
-         {"Data imported from CSV Text file: /data/trial.csv", time_line}, "trial"},
-        {"csv added to a sheet", "/data/trial.csv", 1, 38,
-         {"Data added from CSV Text file: /data/trial.csv", time_line}, ""},
-        {"Excel keeps its sheet names", "/data/trial.xls", 0, 12,
-         {"Data imported from Excel file: /data/trial.xls", time_line}, ""},
-        {"xlsx", "/data/trial.xlsx", 0, 73, {"Data imported from Excel file: /data/trial.xlsx", time_line}, ""},
-        {"R data", "/data/old.trial.RData", 0, 57,
-         {"Data imported from R data file: /data/old.trial.RData", time_line}, "old"},
+        {"csv imported",
+         "/data/trial.csv",
+         0,
+         38,
+         {"Data imported from CSV Text file: /data/trial.csv", time_line},
+         "trial"},
+        {"csv added to a sheet",
+         "/data/trial.csv",
+         1,
+         38,
+         {"Data added from CSV Text file: /data/trial.csv", time_line},
+         ""},
+        {"Excel keeps its sheet names",
+         "/data/trial.xls",
+         0,
+         12,
+         {"Data imported from Excel file: /data/trial.xls", time_line},
+         ""},
+        {"xlsx",
+         "/data/trial.xlsx",
+         0,
+         73,
+         {"Data imported from Excel file: /data/trial.xlsx", time_line},
+         ""},
+        {"R data",
+         "/data/old.trial.RData",
+         0,
+         57,
+         {"Data imported from R data file: /data/old.trial.RData", time_line},
+         "old"},
         {"engine temporary sheet", server_file, 0, 9, {"Data imported from QuarNel Server", time_line}, ""},
-        {"engine temporary sheet added", server_file, 1, 9, {"Data added from QuarNel Server", time_line}, ""},
-        {"sheet file", "/data/s.gsh", 0, 9, {"Data imported from QuarNel Spreadsheet: /data/s.gsh", time_line}, ""},
+        {"engine temporary sheet added",
+         server_file,
+         1,
+         9,
+         {"Data added from QuarNel Server", time_line},
+         ""},
+        {"sheet file",
+         "/data/s.gsh",
+         0,
+         9,
+         {"Data imported from QuarNel Spreadsheet: /data/s.gsh", time_line},
+         ""},
         {"no path", "", 0, 7, {"Data imported from Clipboard", time_line}, ""},
         {"sized engine file", "/data/a.dat", 0, 5, {}, ""},
         {"unknown", "/data/a.dat", 0, 92, {}, ""},
@@ -126,26 +157,30 @@ TEST_F(SheetSourceTest, ASheetFileWithItsOwnDescriptionGetsANoteOnlyWhenAdded)
     Set_Data_Source_Note(sheet, "/data/s.gsh", 0, 9);
     EXPECT_EQ(Description_Lines(sheet), std::vector<std::string>{"Read from the file"});
     Set_Data_Source_Note(sheet, "/data/s.gsh", 1, 9);
-    EXPECT_EQ(Description_Lines(sheet),
-              (std::vector<std::string>{"Read from the file", "Data added from QuarNel Spreadsheet: /data/s.gsh",
-                                        " on: 7-Mar-2026 9:05:03"}));
+    EXPECT_EQ(
+        Description_Lines(sheet),
+        (std::vector<std::string>{"Read from the file", "Data added from QuarNel Spreadsheet: /data/s.gsh",
+                                  " on: 7-Mar-2026 9:05:03"}));
 }
 
 TEST_F(SheetSourceTest, TheTimeLineShowsTheCalendarYearAndTwoDigitMinutesAndSeconds)
 {
-    Set_Sheet_Clock([] {
-        std::tm time{};
-        time.tm_year = 99; // 1999
-        time.tm_mon = 11;
-        time.tm_mday = 31;
-        time.tm_hour = 23;
-        time.tm_min = 59;
-        time.tm_sec = 9;
-        return time;
-    });
+    Set_Sheet_Clock(
+        []
+        {
+            std::tm time{};
+            time.tm_year = 99; // 1999
+            time.tm_mon = 11;
+            time.tm_mday = 31;
+            time.tm_hour = 23;
+            time.tm_min = 59;
+            time.tm_sec = 9;
+            return time;
+        });
     Sheet* sheet = New_Sheet();
     Set_Data_Source_Note(sheet, nullptr, 0, 41);
-    EXPECT_EQ(Description_Lines(sheet), (std::vector<std::string>{"Data imported from Text file", " on: 31-Dec-99 23:59:09"}))
+    EXPECT_EQ(Description_Lines(sheet),
+              (std::vector<std::string>{"Data imported from Text file", " on: 31-Dec-99 23:59:09"}))
         << "a count below 100 is shown as it stands";
 }
 
@@ -262,8 +297,9 @@ TEST_F(SheetSourceTest, APageNamedFromAPathIsCutAndMadeUniqueInItsBook)
     EXPECT_STREQ(first->page_name, ".hidden");
     Set_Sheet_Name_From_Path(first, "/d/abcdefghijklmnopqrstuvwxyz0123456789.txt");
     EXPECT_STREQ(first->page_name, "abcdefghijklmnopqrstuvwxyz012345");
-    Set_Sheet_Name_From_Path(first, "/d/\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
-                                    "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.csv");
+    Set_Sheet_Name_From_Path(first,
+                             "/d/\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+                             "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.csv");
     EXPECT_EQ(std::strlen(first->page_name), 32u) << "whole characters only";
 
     // A second page of the same Book.
@@ -309,14 +345,36 @@ TEST(FileKindNames, TheNamedKindsAndTheFreeNumbers)
         int32_t code;
         const char* name;
     } named[] = {
-        {7, "Clipboard"}, {8, "QuarNel file"}, {9, "QuarNel Spreadsheet"}, {10, "Lotus file"},
-        {12, "Excel file"}, {17, "ODBC query"}, {25, "Gauss file"}, {30, "Notarix file"},
-        {33, "Word RTF file"}, {36, "DDE Link"}, {38, "CSV Text file"}, {41, "Text file"},
-        {43, "BMP Graphics"}, {50, "Quattro Windows"}, {56, "SPlus file"}, {58, "R data file"},
-        {63, "OSIRIS file"}, {64, "Affymetrix CEL file"}, {68, "Affymetrix CDF file"},
-        {69, "Affymetrix CHP file"}, {71, "Compressed GZP file"}, {72, "QuarNel Book"}, {73, "Excel file"},
-        {80, "Graphics file"}, {81, "Open Office file"}, {84, "Affymetrix CHP file"}, {86, "Cornell Ecology file"},
-        {88, "MapQTL Quantitative Data file"}, {89, "Triple-S XML file"}, {91, "CSPro Survey file"},
+        {7, "Clipboard"},
+        {8, "QuarNel file"},
+        {9, "QuarNel Spreadsheet"},
+        {10, "Lotus file"},
+        {12, "Excel file"},
+        {17, "ODBC query"},
+        {25, "Gauss file"},
+        {30, "Notarix file"},
+        {33, "Word RTF file"},
+        {36, "DDE Link"},
+        {38, "CSV Text file"},
+        {41, "Text file"},
+        {43, "BMP Graphics"},
+        {50, "Quattro Windows"},
+        {56, "SPlus file"},
+        {58, "R data file"},
+        {63, "OSIRIS file"},
+        {64, "Affymetrix CEL file"},
+        {68, "Affymetrix CDF file"},
+        {69, "Affymetrix CHP file"},
+        {71, "Compressed GZP file"},
+        {72, "QuarNel Book"},
+        {73, "Excel file"},
+        {80, "Graphics file"},
+        {81, "Open Office file"},
+        {84, "Affymetrix CHP file"},
+        {86, "Cornell Ecology file"},
+        {88, "MapQTL Quantitative Data file"},
+        {89, "Triple-S XML file"},
+        {91, "CSPro Survey file"},
     };
     for (const auto& kind : named)
         EXPECT_STREQ(File_Kind_Name(kind.code), kind.name) << kind.code;

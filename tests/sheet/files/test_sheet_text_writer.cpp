@@ -2,8 +2,8 @@
 // texts, the symmetric matrix's lower triangle, wrapping, the print limit and a failed write; and
 // python3's csv module and R reading the comma-separated text back to the same cells.
 
-#include "book_test_support.h"
 #include "../../outside_programs.h"
+#include "book_test_support.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/files/text_output/sheet_text_writer.h"
@@ -16,9 +16,9 @@
 #include <charconv>
 #include <cmath>
 #include <csignal>
-#include <sched.h>
 #include <cstdio>
 #include <cstdlib>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -103,16 +103,17 @@ TEST_F(Text_Writer, DatesInCommaSeparatedTextAreIsoDates)
         Add_Column(sheet, COLUMN_VARIATE, "Sown", 6, {0, 44259, sheet->missing_value, 61, -329081, 2958466});
     spreadsheet_days->format = DISPLAY_DATE;
     Column* engine_days = Add_Column(sheet, COLUMN_VARIATE, "Cut", 6,
-                                     {0.0 + ENGINE_EXCEL_OFFSET, 44259.0 + ENGINE_EXCEL_OFFSET, sheet->missing_value,
-                                      61.0 + ENGINE_EXCEL_OFFSET, -329081.0 + ENGINE_EXCEL_OFFSET,
-                                      2958466.0 + ENGINE_EXCEL_OFFSET});
+                                     {0.0 + ENGINE_EXCEL_OFFSET, 44259.0 + ENGINE_EXCEL_OFFSET,
+                                      sheet->missing_value, 61.0 + ENGINE_EXCEL_OFFSET,
+                                      -329081.0 + ENGINE_EXCEL_OFFSET, 2958466.0 + ENGINE_EXCEL_OFFSET});
     engine_days->format = DISPLAY_DATE;
     engine_days->date_base = 1;
     Give_Rows(sheet, 6);
     const std::string path = folder.Path("dates.csv");
     ASSERT_EQ(Save_Sheet_As_Text(sheet, path.c_str(), 1), 1);
-    EXPECT_EQ(Read_File(path), "Sown,Cut\r\n1899-12-30,1899-12-30\r\n2021-03-04,2021-03-04\r\n"
-                               "1900-03-01,1900-03-01\r\n0999-01-01,0999-01-01\r\n10000-01-01,10000-01-01\r\n");
+    EXPECT_EQ(Read_File(path),
+              "Sown,Cut\r\n1899-12-30,1899-12-30\r\n2021-03-04,2021-03-04\r\n"
+              "1900-03-01,1900-03-01\r\n0999-01-01,0999-01-01\r\n10000-01-01,10000-01-01\r\n");
 }
 
 // A number of the general format goes out as the shortest text that reads back to it, the text
@@ -245,7 +246,11 @@ TEST_F(Text_Writer, Lines_Made_In_Blocks_Equal_Lines_Made_In_Turn)
         yields.push_back(row % 13 == 0 ? -1e307 : row * 0.25 + 0.01);
         plots.push_back(row + 1);
         codes.push_back(row % 3);
-        places.push_back(row % 7 == 0 ? "\xC5\x81" "\xC3\xB3" "d\xC5\xBA" : row % 11 == 0 ? "it's" : "F" + std::to_string(row));
+        places.push_back(row % 7 == 0    ? "\xC5\x81"
+                                           "\xC3\xB3"
+                                           "d\xC5\xBA"
+                         : row % 11 == 0 ? "it's"
+                                         : "F" + std::to_string(row));
     }
     Sheet* sheet = New_Sheet();
     Add_Column(sheet, COLUMN_VARIATE, "Yield", ROWS, yields);
@@ -267,7 +272,10 @@ TEST_F(Text_Writer, Lines_Made_In_Blocks_Equal_Lines_Made_In_Turn)
     ASSERT_EQ(Write_Sheet_Text(sheet, in_turn.c_str(), 0, &options, TEXT_WINDOW_NONE), 1);
     const std::string written = Read_File(blocks);
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), ROWS + 1);
-    EXPECT_NE(written.find("'\xC5\x81" "\xC3\xB3" "d\xC5\xBA'"), std::string::npos);
+    EXPECT_NE(written.find("'\xC5\x81"
+                           "\xC3\xB3"
+                           "d\xC5\xBA'"),
+              std::string::npos);
     EXPECT_TRUE(written == Read_File(in_turn));
 
     // Rows restricted away on both sides of a block's edge are left out of both files alike.
@@ -302,7 +310,10 @@ TEST_F(Text_Writer, CommaSeparatedTextOnOneCoreEqualsTheTextOnEveryCore)
         fixed.push_back(row * 1.25);
         dates.push_back(row % 17 == 0 ? -1e307 : 40000 + row % 900);
         codes.push_back(row % 5 == 0 ? 0 : 1 + row % 3);
-        notes.push_back(row % 7 == 0 ? "\xC5\x81\xC3\xB3" "d\xC5\xBA, \"old\"" : row % 3 == 0 ? "" : "N" + std::to_string(row));
+        notes.push_back(row % 7 == 0   ? "\xC5\x81\xC3\xB3"
+                                         "d\xC5\xBA, \"old\""
+                        : row % 3 == 0 ? ""
+                                       : "N" + std::to_string(row));
     }
     Sheet* sheet = New_Sheet();
     Add_Column(sheet, COLUMN_VARIATE, "Yield", ROWS, yields);
@@ -323,7 +334,8 @@ TEST_F(Text_Writer, CommaSeparatedTextOnOneCoreEqualsTheTextOnEveryCore)
     cpu_set_t one_core;
     CPU_ZERO(&one_core);
     CPU_SET(::sched_getcpu(), &one_core);
-    const auto write_both = [&](const char* name) {
+    const auto write_both = [&](const char* name)
+    {
         const std::string every = folder.Path(std::string(name) + "_every.csv");
         const std::string one = folder.Path(std::string(name) + "_one.csv");
         EXPECT_EQ(Save_Sheet_As_Text(sheet, every.c_str(), 1), 1);
@@ -448,7 +460,8 @@ TEST_F(Text_Writer, PrintingStopsAbove65500Rows)
         shell.messages.clear();
         shell.output_text.clear();
         Sheet* sheet = New_Sheet();
-        Add_Column(sheet, COLUMN_VARIATE, "X", c.rows, std::vector<double>(static_cast<std::size_t>(c.rows), 7));
+        Add_Column(sheet, COLUMN_VARIATE, "X", c.rows,
+                   std::vector<double>(static_cast<std::size_t>(c.rows), 7));
         Give_Rows(sheet, c.rows);
         Text_Output_Options options;
         options.title = 0;
@@ -460,8 +473,9 @@ TEST_F(Text_Writer, PrintingStopsAbove65500Rows)
         }
         else
         {
-            EXPECT_TRUE(shell.Saw_Message("This QuarNel spreadsheet it too long to print.\nPlease restrict or select "
-                                          "the lines to print\nto be less than 65500 lines."));
+            EXPECT_TRUE(
+                shell.Saw_Message("This QuarNel spreadsheet it too long to print.\nPlease restrict or select "
+                                  "the lines to print\nto be less than 65500 lines."));
             EXPECT_TRUE(shell.output_text.empty());
         }
         Deallocate_Sheet(sheet, 1, 0);
@@ -527,8 +541,8 @@ TEST_F(Text_Writer, Python3RLibreOfficeAndGnumericReadTheCommaSeparatedTextBackT
     std::vector<double> numbers;
     std::vector<double> precise;
     std::vector<std::string> texts;
-    const std::vector<std::string> kinds = {"it's", "a,b", "Größe", "naïve 'x'", "plain", "日本", "say \"hi\"",
-                                            "two\nlines"};
+    const std::vector<std::string> kinds = {"it's",  "a,b",  "Größe",      "naïve 'x'",
+                                            "plain", "日本", "say \"hi\"", "two\nlines"};
     for (int32_t i = 0; i < rows; ++i)
     {
         numbers.push_back(i * 0.5 - 100);
@@ -548,7 +562,8 @@ TEST_F(Text_Writer, Python3RLibreOfficeAndGnumericReadTheCommaSeparatedTextBackT
     // The cells as the readers below print them: the precise numbers with 17 significant
     // digits (every digit of a double), or 14 for the spreadsheet programs, which keep 15 and
     // may cut the last rather than round it.
-    const auto cells = [&](int digits) {
+    const auto cells = [&](int digits)
+    {
         std::string lines = "X|Precise|Name\n";
         char number[80];
         for (int32_t i = 0; i < rows; ++i)
@@ -561,23 +576,25 @@ TEST_F(Text_Writer, Python3RLibreOfficeAndGnumericReadTheCommaSeparatedTextBackT
     };
     const std::string expected = cells(17);
     const std::string python_out = folder.Path("python.txt");
-    const std::string python = "/usr/bin/python3 -c \"import csv,sys\n"
-                               "out=open(sys.argv[2],'w',encoding='utf-8',newline='')\n"
-                               "rows=csv.reader(open(sys.argv[1],encoding='utf-8',newline=''))\n"
-                               "out.write('|'.join(next(rows))+'\\n')\n"
-                               "for row in rows:\n"
-                               "  out.write('%.1f|%.17g|%s\\n' % (float(row[0]), float(row[1]), row[2]))\" '" +
-                               path + "' '" + python_out + "' 2>&1";
+    const std::string python =
+        "/usr/bin/python3 -c \"import csv,sys\n"
+        "out=open(sys.argv[2],'w',encoding='utf-8',newline='')\n"
+        "rows=csv.reader(open(sys.argv[1],encoding='utf-8',newline=''))\n"
+        "out.write('|'.join(next(rows))+'\\n')\n"
+        "for row in rows:\n"
+        "  out.write('%.1f|%.17g|%s\\n' % (float(row[0]), float(row[1]), row[2]))\" '" +
+        path + "' '" + python_out + "' 2>&1";
     ASSERT_EQ(std::system(python.c_str()), 0);
     EXPECT_EQ(Read_File(python_out), expected) << "python3 csv";
 
     const std::string r_out = folder.Path("r.txt");
-    const std::string r = "/usr/bin/Rscript -e \"a <- commandArgs(TRUE); d <- read.csv(a[1], encoding='UTF-8', "
-                          "stringsAsFactors=FALSE); "
-                          "con <- file(a[2], 'w', encoding='UTF-8'); "
-                          "writeLines(c(paste(names(d), collapse='|'), paste(sprintf('%.1f', d[[1]]), "
-                          "sprintf('%.17g', d[[2]]), d[[3]], sep='|')), con); close(con)\" '" +
-                          path + "' '" + r_out + "' 2>&1";
+    const std::string r =
+        "/usr/bin/Rscript -e \"a <- commandArgs(TRUE); d <- read.csv(a[1], encoding='UTF-8', "
+        "stringsAsFactors=FALSE); "
+        "con <- file(a[2], 'w', encoding='UTF-8'); "
+        "writeLines(c(paste(names(d), collapse='|'), paste(sprintf('%.1f', d[[1]]), "
+        "sprintf('%.17g', d[[2]]), d[[3]], sep='|')), con); close(con)\" '" +
+        path + "' '" + r_out + "' 2>&1";
     ASSERT_EQ(std::system(r.c_str()), 0);
     EXPECT_EQ(Read_File(r_out), expected) << "R read.csv";
 

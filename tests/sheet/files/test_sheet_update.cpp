@@ -20,8 +20,8 @@
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/registry/sheet_source.h"
-#include "sheet/model/undo/undo_entry.h"
 #include "sheet/model/storage/column_access.h"
+#include "sheet/model/undo/undo_entry.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -36,7 +36,8 @@ protected:
     {
         std::vector<double> values;
         int32_t row = 0;
-        for (Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
+        for (Cell_Node* node = column->value_first; node && row < column->value_count;
+             node = node->next, ++row)
             values.push_back(node->value.number);
         return values;
     }
@@ -225,8 +226,8 @@ TEST_P(Genotype_Scores, Are_Recoded_With_Every_Cell_Keeping_Its_Score)
         for (int32_t level = levels; level >= 1; --level)
             codes.push_back(level);
         codes.push_back(0);
-        columns.push_back(Add_Factor(sheet, ("M" + std::to_string(f)).c_str(), levels + 1, levels, codes,
-                                     c.factors[f]));
+        columns.push_back(
+            Add_Factor(sheet, ("M" + std::to_string(f)).c_str(), levels + 1, levels, codes, c.factors[f]));
     }
     Give_Rows(sheet, 7);
     EXPECT_EQ(Recode_Genotype_Scores(sheet), 1);
@@ -259,15 +260,15 @@ TEST_P(Genotype_Scores, Are_Recoded_With_Every_Cell_Keeping_Its_Score)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Genotype_Scores,
-    ::testing::Values(
-        Score_Case{{{"1/1", "2/2"}, {"1/2", "-/-"}}, {"1/1", "2/2", "1/2", "2/-", "1/-", "-/-"}},
-        Score_Case{{{"1/1", "1/2"}}, {"1/1", "1/2", "-/-"}},
-        Score_Case{{{"1/2", "1/1", "-/-"}}, {"1/1", "1/2", "-/-"}},
-        Score_Case{{{"2/2", "1/2"}}, {"2/2", "1/2", "-/-"}},
-        Score_Case{{{"1/1", "2/2", "U"}, {"u"}}, {"1/1", "2/2", "u"}},
-        Score_Case{{{"1/-", "1/1"}}, {"1/1", "2/2", "1/2", "2/-", "1/-", "-/-"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, Genotype_Scores,
+                         ::testing::Values(Score_Case{{{"1/1", "2/2"}, {"1/2", "-/-"}},
+                                                      {"1/1", "2/2", "1/2", "2/-", "1/-", "-/-"}},
+                                           Score_Case{{{"1/1", "1/2"}}, {"1/1", "1/2", "-/-"}},
+                                           Score_Case{{{"1/2", "1/1", "-/-"}}, {"1/1", "1/2", "-/-"}},
+                                           Score_Case{{{"2/2", "1/2"}}, {"2/2", "1/2", "-/-"}},
+                                           Score_Case{{{"1/1", "2/2", "U"}, {"u"}}, {"1/1", "2/2", "u"}},
+                                           Score_Case{{{"1/-", "1/1"}},
+                                                      {"1/1", "2/2", "1/2", "2/-", "1/-", "-/-"}}));
 
 TEST_F(Sheet_Update_Test, Factors_With_Other_Labels_Are_Left_Alone)
 {

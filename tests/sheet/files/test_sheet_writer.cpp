@@ -22,8 +22,8 @@
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
-#include "tests/outside_programs.h"
 #include "tests/case_names.h"
+#include "tests/outside_programs.h"
 
 #include <cmath>
 #include <csignal>
@@ -97,7 +97,10 @@ protected:
         Get_Spreadsheet_Options()->auto_ignore_empty = 0;
     }
 
-    void Use_Format(int format) { Get_Spreadsheet_Options()->save_qsh_version = static_cast<int16_t>(format); }
+    void Use_Format(int format)
+    {
+        Get_Spreadsheet_Options()->save_qsh_version = static_cast<int16_t>(format);
+    }
 
     // A vector sheet of four rows: a unit column, a variate with a calculation, a date column, a
     // factor with labels only (one empty), a factor with level values, a text column and a
@@ -191,25 +194,27 @@ INSTANTIATE_TEST_SUITE_P(
                      {"version 1 type=1 columns=7 rows=4 missing=*",
                       "column \"Yield\" type=4 values=4 format=1 width=40", "  numbers 1.5 * 3.25 -2",
                       "column \"Sown\" type=4 values=4 format=1 width=10",
-                      "column \"Block\" type=2 values=4 format=1 width=11", "  factor levels=3 values=0 labels=3",
-                      "  label width 3", "  labels I|II|<3>", "  codes 1 2 3 *", "  numbers * * * *", "ok"}},
+                      "column \"Block\" type=2 values=4 format=1 width=11",
+                      "  factor levels=3 values=0 labels=3", "  label width 3", "  labels I|II|<3>",
+                      "  codes 1 2 3 *", "  numbers * * * *", "ok"}},
         Version_Case{2,
                      "fixture_v2.qsh",
                      {"version 2 type=1 columns=7 rows=4 missing=* show_restricted=0",
                       "column \"Yield\" type=4 values=4 format=1 width=60 just=0",
                       "column \"Sown\" type=4 values=4 format=1 width=10 just=0",
-                      "  factor levels=3 values=3 labels=0 kind=1", "  decimals 1", "  level values 0.5 1.5 2.5",
-                      "  codes 3 1 2 *", "ok"}},
-        Version_Case{3,
-                     "fixture_v3.qsh",
-                     {"version 3 type=1 columns=7 rows=4 missing=* show_restricted=0 protected=0 flags=00004018",
-                      "column \"Yield\" type=4 values=4 desc=\"grain t/ha\" format=1 width=91 just=3 date=1 attr=0 "
-                      "calc='Weight/Area\\x01'",
-                      "column \"Sown\" type=4 values=4 desc=\"\" format=5 width=10 just=0 date=65 attr=0 calc=''",
-                      "  factor levels=3 values=0 labels=3 kind=2", "  label width 3", "  labels I|II|<3>",
-                      "  longest 6", "  texts good||lodged|x", "description 14 ['Fixture sheet']", "focus 0 1",
-                      "created 155000.5 155000.75 155000.75 155000.75 155000.75 155000.75 155000.75 155000.75",
-                      "ok"}}));
+                      "  factor levels=3 values=3 labels=0 kind=1", "  decimals 1",
+                      "  level values 0.5 1.5 2.5", "  codes 3 1 2 *", "ok"}},
+        Version_Case{
+            3,
+            "fixture_v3.qsh",
+            {"version 3 type=1 columns=7 rows=4 missing=* show_restricted=0 protected=0 flags=00004018",
+             "column \"Yield\" type=4 values=4 desc=\"grain t/ha\" format=1 width=91 just=3 date=1 attr=0 "
+             "calc='Weight/Area\\x01'",
+             "column \"Sown\" type=4 values=4 desc=\"\" format=5 width=10 just=0 date=65 attr=0 calc=''",
+             "  factor levels=3 values=0 labels=3 kind=2", "  label width 3", "  labels I|II|<3>",
+             "  longest 6", "  texts good||lodged|x", "description 14 ['Fixture sheet']", "focus 0 1",
+             "created 155000.5 155000.75 155000.75 155000.75 155000.75 155000.75 155000.75 155000.75",
+             "ok"}}));
 
 TEST_F(Sheet_Writer_Test, Missing_Values_Of_Every_Kind_Are_Written_As_The_File_Missing_Value)
 {
@@ -294,15 +299,27 @@ TEST_F(Sheet_Writer_Test, Every_Section_Is_Written_Once_And_Decodes)
     ASSERT_EQ(decoded.status, 0) << decoded.output;
     for (const std::string& line : std::vector<std::string>{
              "version 3 type=1 columns=7 rows=4 missing=* show_restricted=0 protected=0 flags=15F5FEFA",
-             "note row=1 column=2 rect=[1, 2, 3, 4] kind=6 check", "description 14 ['Fixture sheet']",
-             "focus 3 3", "pointer \"Numbers\" kind=1 ", "window 10 20 300 400",
-             "conditional formats setting=0", "  condition column=2 2:2:255 0:*:0 0:0:0", "bounds column=2 0 *",
+             "note row=1 column=2 rect=[1, 2, 3, 4] kind=6 check",
+             "description 14 ['Fixture sheet']",
+             "focus 3 3",
+             "pointer \"Numbers\" kind=1 ",
+             "window 10 20 300 400",
+             "conditional formats setting=0",
+             "  condition column=2 2:2:255 0:*:0 0:0:0",
+             "bounds column=2 0 *",
              "background column=2 kind=1 colour=65280 1 0 0",
              "created 155000.5 155000.75 155000.75 155000.75 155000.75 155000.75 155000.75 155000.75",
-             "frozen 3", "saved restriction \"Odd rows\" rows=4 1001", "page name \"Trial\"",
-             "reference column=4 level=2", "cell colours column=2 3:1:2", "iprint 1 2:2", "hidden 5",
-             "factor colours column=2 source=4", "factor colours column=4 source=0 colours=111111,222222,333333",
-             "column colours column=2 text=7 background=9", "ok"})
+             "frozen 3",
+             "saved restriction \"Odd rows\" rows=4 1001",
+             "page name \"Trial\"",
+             "reference column=4 level=2",
+             "cell colours column=2 3:1:2",
+             "iprint 1 2:2",
+             "hidden 5",
+             "factor colours column=2 source=4",
+             "factor colours column=4 source=0 colours=111111,222222,333333",
+             "column colours column=2 text=7 background=9",
+             "ok"})
         EXPECT_TRUE(Has_Line(decoded, line)) << "missing line: " << line << "\n" << decoded.output;
 }
 
@@ -330,7 +347,8 @@ TEST_P(Table_Blocks, Hold_The_Names_Only_For_Several_Ways)
     sheet->table_kind = 1;
     std::snprintf(sheet->structure_name, sizeof sheet->structure_name, "%s", "Means");
     std::snprintf(sheet->row_factor_name, sizeof sheet->row_factor_name, "%s", "Site");
-    std::snprintf(sheet->column_factor_description, sizeof sheet->column_factor_description, "%s", "site of trial");
+    std::snprintf(sheet->column_factor_description, sizeof sheet->column_factor_description, "%s",
+                  "site of trial");
     sheet->row_factor_kind = 5;
     sheet->row_factor_number = -3;
     sheet->row_factor_decimals = 30;
@@ -349,10 +367,11 @@ TEST_P(Table_Blocks, Hold_The_Names_Only_For_Several_Ways)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Table_Blocks,
-    ::testing::Values(Table_Case{1, 1, "table ways=1"}, Table_Case{2, 1, "table ways=1"},
-                      Table_Case{3, 1, "table ways=1 margins=0"},
-                      Table_Case{2, 2, "table ways=2 structure=\"Means\" kind=1 column_factor=\"Site\""},
-                      Table_Case{3, 2, "table ways=2 margins=0,0 structure=\"Means\" kind=1 column_factor=\"Site\""}));
+    ::testing::Values(
+        Table_Case{1, 1, "table ways=1"}, Table_Case{2, 1, "table ways=1"},
+        Table_Case{3, 1, "table ways=1 margins=0"},
+        Table_Case{2, 2, "table ways=2 structure=\"Means\" kind=1 column_factor=\"Site\""},
+        Table_Case{3, 2, "table ways=2 margins=0,0 structure=\"Means\" kind=1 column_factor=\"Site\""}));
 
 TEST_F(Sheet_Writer_Test, Tables_In_Columns_Are_Announced_By_Their_Bit)
 {
@@ -403,8 +422,9 @@ TEST_P(Tables_In_Columns, Go_Into_A_Book_Only_When_The_User_Agrees)
     std::string path = folder.Path("t.qsh");
     EXPECT_EQ(Save_Sheet(sheet, path, 0), GetParam().magic ? 1 : 0);
     ASSERT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.questions[0], "A table in column format cannot be saved in an older QSH format.\nDo you want to use "
-                                  "the updated format?");
+    EXPECT_EQ(shell.questions[0],
+              "A table in column format cannot be saved in an older QSH format.\nDo you want to use "
+              "the updated format?");
     if (!GetParam().magic)
     {
         EXPECT_TRUE(folder.Names().empty());
@@ -416,7 +436,8 @@ TEST_P(Tables_In_Columns, Go_Into_A_Book_Only_When_The_User_Agrees)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Tables_In_Columns,
                          ::testing::Values(Column_Table_Case{ANSWER_CANCEL, nullptr},
-                                           Column_Table_Case{ANSWER_OK, "QWB\x01" "DBB\0"}));
+                                           Column_Table_Case{ANSWER_OK, "QWB\x01"
+                                                                        "DBB\0"}));
 
 // The book-created record holds the time of the save: blanked for comparing two saves.
 std::string Without_Book_Time(std::string bytes)
@@ -455,7 +476,9 @@ TEST_F(Sheet_Writer_Test, Format_5_Writes_The_Book_That_Save_Book_Writes_For_The
     std::string direct = folder.Path("direct.qsh");
     ASSERT_EQ(Save_Book(sheet->book, direct, 0, pages, 0, 0), 1);
     const std::string bytes = Read_File(path);
-    EXPECT_EQ(bytes.substr(0, 8), std::string("QWB\x01" "DBB\0", 8));
+    EXPECT_EQ(bytes.substr(0, 8), std::string("QWB\x01"
+                                              "DBB\0",
+                                              8));
     EXPECT_EQ(Without_Book_Time(bytes), Without_Book_Time(Read_File(direct)));
     EXPECT_TRUE(shell.questions.empty());
 
@@ -527,7 +550,8 @@ TEST_P(Compressed_Formats, Pass_Gzip_And_Unpack_To_The_Plain_Bytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Compressed_Formats,
-                         ::testing::Values(Compressed_Case{4, 3}, Compressed_Case{7, 3}, Compressed_Case{6, 5}));
+                         ::testing::Values(Compressed_Case{4, 3}, Compressed_Case{7, 3},
+                                           Compressed_Case{6, 5}));
 
 TEST_F(Sheet_Writer_Test, Save_Same_Version_Takes_The_Sheet_s_Own_Format_Or_3)
 {
@@ -570,8 +594,9 @@ TEST_F(Sheet_Writer_Test, A_Sheet_Without_Columns_Is_Not_Written)
     Sheet* sheet = New_Sheet();
     std::string path = folder.Path("none.qsh");
     EXPECT_EQ(Save_Sheet(sheet, path, 0), 0);
-    EXPECT_TRUE(shell.Saw_Message("This spreadsheet contains no data and was not saved as you have selected the "
-                                  "'remove empty rows and columns on save' option."));
+    EXPECT_TRUE(
+        shell.Saw_Message("This spreadsheet contains no data and was not saved as you have selected the "
+                          "'remove empty rows and columns on save' option."));
     EXPECT_TRUE(folder.Names().empty());
 }
 
@@ -616,7 +641,7 @@ using case_names::operator<<;
 struct Extension_Case
 {
     const char* name;
-    int answer; // 0: no question
+    int answer;        // 0: no question
     const char* saved; // null: nothing written
 };
 
@@ -689,7 +714,8 @@ TEST_F(Sheet_Writer_Test, The_Writer_Stops_At_A_Refused_Write_Anywhere_In_The_Fi
     for (std::size_t limit = 0; limit < size; ++limit)
     {
         Failing_Sink sink(limit);
-        ASSERT_EQ(Write_Sheet_File(sink, sheet, 3, plan), 1) << "a write refused at byte " << limit << " went unseen";
+        ASSERT_EQ(Write_Sheet_File(sink, sheet, 3, plan), 1)
+            << "a write refused at byte " << limit << " went unseen";
     }
     Failing_Sink enough(size);
     EXPECT_EQ(Write_Sheet_File(enough, sheet, 3, plan), 0);
@@ -751,7 +777,8 @@ TEST_P(Failed_Saves, Leave_The_Old_File_And_No_Scratch_File)
     EXPECT_EQ(Read_File(target), old_bytes);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"target.qsh"}));
     // The message says why: the file size limit stands in for a full disk.
-    EXPECT_TRUE(shell.Saw_Message("QuarNel spreadsheet data file " + target + " not saved.\nFile too large."));
+    EXPECT_TRUE(
+        shell.Saw_Message("QuarNel spreadsheet data file " + target + " not saved.\nFile too large."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Failed_Saves,
@@ -779,7 +806,8 @@ TEST_F(Sheet_Writer_Test, A_Save_Without_A_Scratch_File_Fails_With_Its_Message)
     Sheet* sheet = Fixture_Sheet();
     std::string path = folder.Path("no folder/x.qsh");
     EXPECT_EQ(Save_Sheet(sheet, path, 0), 0);
-    EXPECT_TRUE(shell.Saw_Message("QuarNel spreadsheet data file " + path + " not saved.\nNo such file or directory."))
+    EXPECT_TRUE(shell.Saw_Message("QuarNel spreadsheet data file " + path +
+                                  " not saved.\nNo such file or directory."))
         << shell.messages.size();
     EXPECT_EQ(sheet->saved, 0);
 }

@@ -4,14 +4,14 @@
 
 #include "engine_text_test_support.h"
 #include "sheet/files/engine_text/table_writers.h"
+#include "sheet/files/engine_update/table_engine_requests.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/names/structure_names.h"
 #include "sheet/model/records/book_record.h"
-#include "sheet/model/tables/tab_factor.h"
-#include "sheet/files/engine_update/table_engine_requests.h"
-#include "sheet/model/tables/table_layout.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_saved_state.h"
+#include "sheet/model/tables/tab_factor.h"
+#include "sheet/model/tables/table_layout.h"
 
 #include <algorithm>
 #include <string>
@@ -150,7 +150,6 @@ TEST_F(Table_Writer, MultiWayTablesInColumns)
     EXPECT_EQ(sheet->modified, 0);
 }
 
-
 TEST_F(Table_Writer, ATabbedBookIsOneTableOverItsTabFactor)
 {
     Sheet* first = New_Window_Sheet();
@@ -204,7 +203,6 @@ TEST_F(Table_Writer, ATabbedBookIsOneTableOverItsTabFactor)
               std::string::npos)
         << with_margins.Text();
 }
-
 
 TEST_F(Table_Writer, AShapeAskedOfTheEngineSendsTheSheetFirst)
 {

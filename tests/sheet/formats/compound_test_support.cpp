@@ -76,12 +76,14 @@ Bytes Build_Compound(const std::vector<Test_Stream>& streams, int sector_shift)
 
     std::vector<Bytes> sectors; // in file order
     std::vector<uint32_t> fat;
-    auto add_chain = [&](const Bytes& data) {
+    auto add_chain = [&](const Bytes& data)
+    {
         const uint32_t first = static_cast<uint32_t>(sectors.size());
         const uint32_t count = static_cast<uint32_t>((data.size() + ss - 1) / ss);
         for (uint32_t k = 0; k < count; ++k)
         {
-            Bytes sector(data.begin() + k * ss, data.begin() + std::min<std::size_t>(data.size(), (k + 1) * ss));
+            Bytes sector(data.begin() + k * ss,
+                         data.begin() + std::min<std::size_t>(data.size(), (k + 1) * ss));
             sector.resize(ss, 0);
             sectors.push_back(sector);
             fat.push_back(k + 1 < count ? first + k + 1 : END_OF_CHAIN);
@@ -176,7 +178,8 @@ void Append(Bytes& to, const Bytes& more)
 
 Bytes Minimal_Workbook(bool excel97, const std::string& sheet, double value, const std::string& label)
 {
-    auto bof = [&](uint32_t kind) {
+    auto bof = [&](uint32_t kind)
+    {
         Bytes p;
         Push16(p, excel97 ? 0x0600 : 0x0500);
         Push16(p, kind);
@@ -189,7 +192,8 @@ Bytes Minimal_Workbook(bool excel97, const std::string& sheet, double value, con
         }
         return Biff_Record(0x0809, p);
     };
-    auto text = [&](const std::string& t, bool short_length) {
+    auto text = [&](const std::string& t, bool short_length)
+    {
         Bytes p;
         if (short_length)
             p.push_back(static_cast<unsigned char>(t.size()));
@@ -254,7 +258,8 @@ bool Write_Workbook_File(const std::filesystem::path& path, const Bytes& stream,
     Xls_Storage storage;
     storage.excel97 = excel97 ? 1 : 0;
     for (std::size_t at = 0; at < stream.size(); at += 65536)
-        if (Append_Xls_Bytes(storage, stream.data() + at, static_cast<long>(std::min<std::size_t>(65536, stream.size() - at))) != 0)
+        if (Append_Xls_Bytes(storage, stream.data() + at,
+                             static_cast<long>(std::min<std::size_t>(65536, stream.size() - at))) != 0)
             return false;
     storage.output_file = std::fopen(path.c_str(), "wb");
     if (storage.output_file == nullptr)
@@ -275,9 +280,11 @@ Bytes Read_Whole_Stream(Xls_Storage& storage, uint64_t size)
     return out;
 }
 
-std::string Run_Compound_Peer(const std::filesystem::path& path, const std::filesystem::path& out, int* status)
+std::string Run_Compound_Peer(const std::filesystem::path& path, const std::filesystem::path& out,
+                              int* status)
 {
-    const std::string command = "/usr/bin/python3 '" MIRELTA_SOURCE_DIR "/tests/sheet/formats/compound_peer.py' '" +
+    const std::string command = "/usr/bin/python3 '" MIRELTA_SOURCE_DIR
+                                "/tests/sheet/formats/compound_peer.py' '" +
                                 path.string() + "' '" + out.string() + "' 2>&1";
     std::string text;
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -313,7 +320,8 @@ void Compound_Test::SetUp()
     for (char& c : name)
         if (c == '/')
             c = '_';
-    folder = std::filesystem::temp_directory_path() / ("mirelta_compound_" + std::to_string(::getpid()) + "_" + name);
+    folder = std::filesystem::temp_directory_path() /
+             ("mirelta_compound_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
 }

@@ -5,7 +5,6 @@
 // spreadsheet programs open, and the peers that read compound documents.
 
 #include "../model/sheet_test_support.h"
-
 #include "sheet/formats/compound/xls_storage.h"
 
 #include <cstdint>
@@ -19,7 +18,7 @@ struct Test_Stream
 {
     std::string name; // ASCII
     Bytes bytes;
-    int type = 2;     // 1 storage, 2 stream
+    int type = 2; // 1 storage, 2 stream
 };
 
 // A version 3 document of 512-byte sectors holding the streams in directory order after the
@@ -44,7 +43,8 @@ Bytes Read_Whole_Stream(Xls_Storage& storage, uint64_t size);
 // Runs the olefile peer (tests/sheet/formats/compound_peer.py) on the document at `path`: it
 // writes every stream into `out` as <n>.bin and prints "<n> <name> <size>" for each, in its
 // own order, control characters of names as \xNN. `status` receives the exit status.
-std::string Run_Compound_Peer(const std::filesystem::path& path, const std::filesystem::path& out, int* status);
+std::string Run_Compound_Peer(const std::filesystem::path& path, const std::filesystem::path& out,
+                              int* status);
 Bytes File_Contents(const std::filesystem::path& path);
 void Write_File(const std::filesystem::path& path, const Bytes& bytes);
 

@@ -1,10 +1,10 @@
 #include "r_data_test_support.h"
 
 #include "platform/temp_files.h"
-#include "sheet/model/rows/row_index.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/rows/row_index.h"
 #include "sheet/model/storage/value_storage.h"
 
 #include <array>
@@ -62,7 +62,11 @@ Sheet* R_Data_Test::Fixture_Sheet()
     Sheet* sheet = New_Sheet();
     Add_Column(sheet, COLUMN_VARIATE, "Yield", 4, {1.5, DEFAULT_MISSING_VALUE, -2.25, 1e-3});
     Add_Factor(sheet, "Env", {1, 2, 0, 3}, {"North", "", "South"});
-    Add_Texts(sheet, "Place", {"H\xC3\xB6he", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "a b", "H\xC3\xB6he"});
+    Add_Texts(sheet, "Place",
+              {"H\xC3\xB6he",
+               "\xC5\x81\xC3\xB3"
+               "d\xC5\xBA",
+               "a b", "H\xC3\xB6he"});
     Set_Date_Base(1);
     const double sown = Make_Date(15, 4, 2024);
     const double epoch = Make_Date(1, 1, 1970);

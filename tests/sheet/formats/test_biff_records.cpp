@@ -1,9 +1,8 @@
 // The BIFF record writers: number cells as RK, MULRK or NUMBER records in each output form,
 // labels, and a workbook written with them that xlrd reads back to the same cells.
 
-#include "compound_test_support.h"
-
 #include "../../outside_programs.h"
+#include "compound_test_support.h"
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/compound/compound_writer.h"
 #include "sheet/formats/excel/biff8_notes.h"
@@ -70,10 +69,11 @@ TEST(Biff_Records, NumbersBecomeRkValuesOnlyWhenTheyReadBackTheSame)
         uint32_t encoded;
     };
     const Case cases[] = {
-        {0.5, true, 0x3FE00000},  {12, true, 0x40280000},      {-5, true, 0xC0140000},
-        {123456789, true, 493827158}, {0.12, true, 0x40280001}, {1e-300, false, 0},
-        {1.5e9, false, 0},        {3.14159, false, 0},         {-123456789, false, 0},
-        {1.23, true, 0x405EC001}, // 123 as a double, in hundredths
+        {0.5, true, 0x3FE00000},  {12, true, 0x40280000},
+        {-5, true, 0xC0140000},   {123456789, true, 493827158},
+        {0.12, true, 0x40280001}, {1e-300, false, 0},
+        {1.5e9, false, 0},        {3.14159, false, 0},
+        {-123456789, false, 0},   {1.23, true, 0x405EC001}, // 123 as a double, in hundredths
     };
     for (const Case& c : cases)
     {
@@ -102,7 +102,7 @@ TEST_F(Compound_Test, NumberCellsAreWrittenInTheRecordsOfTheirForm)
         ASSERT_EQ(records.size(), 3u);
         EXPECT_EQ(records[0].code, BIFF_MULRK);
         EXPECT_EQ(records[0].data.size(), 6u * 5 + 6);
-        EXPECT_EQ(records[0].data[2], 2);                  // first column
+        EXPECT_EQ(records[0].data[2], 2);                          // first column
         EXPECT_EQ(records[0].data[records[0].data.size() - 2], 6); // last column
         EXPECT_EQ(records[1].code, BIFF_RK);
         EXPECT_EQ(records[1].data.size(), 10u);
@@ -139,7 +139,8 @@ TEST_F(Compound_Test, NumberCellsAreWrittenInTheRecordsOfTheirForm)
     Xls_Storage storage;
     Set_Form(storage, EXCEL97);
     EXPECT_EQ(Write_Mulrk_Record(storage, 0), 0);
-    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: Write XLS MulRK record called with invalid info."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Internal Spreadsheet Error: Write XLS MulRK record called with invalid info."));
 }
 
 TEST_F(Compound_Test, LabelsAreCutAtTheirLimitAndMarkLineFeeds)
@@ -150,7 +151,10 @@ TEST_F(Compound_Test, LabelsAreCutAtTheirLimitAndMarkLineFeeds)
     ASSERT_EQ(Write_Label_Record(storage, 0, 1, std::string(400, 'y').c_str()), 1);
     ASSERT_EQ(Write_Label_Record(storage, 0, 2, "two\nlines"), 1);
     ASSERT_EQ(Write_Label_Record(storage, 0, 3, ""), 1);
-    ASSERT_EQ(Write_Label_Record(storage, 0, 4, "\xC5\x81\xC3\xB3" "d\xC5\xBA"), 1); // Łódź
+    ASSERT_EQ(Write_Label_Record(storage, 0, 4,
+                                 "\xC5\x81\xC3\xB3"
+                                 "d\xC5\xBA"),
+              1); // Łódź
     const std::vector<Written_Record> records = Records_Of(storage);
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records[0].code, BIFF_LABEL);
@@ -219,7 +223,8 @@ TEST_F(Compound_Test, BookGlobalsListEveryPageOrTheChosenOnes)
     book.page_count = 3;
     book.current_page = 1;
     // The names a workbook's BOUNDSHEETs carry, with the place of each offset field.
-    auto names = [](const Xls_Storage& storage) {
+    auto names = [](const Xls_Storage& storage)
+    {
         std::vector<std::string> out;
         for (const Written_Record& r : Records_Of(storage))
             if (r.code == BIFF_BOUNDSHEET)
@@ -281,7 +286,9 @@ TEST_F(Compound_Test, XlrdReadsAWorkbookWrittenWithTheRecordWriters)
         for (int row = 1; row < 3; ++row)
         {
             for (int column = 0; column < 3; ++column)
-                ASSERT_EQ(Write_Number_Cell(storage, row, column, 25, row * 100 + column + (column == 2 ? 0.125 : 0)), 1);
+                ASSERT_EQ(Write_Number_Cell(storage, row, column, 25,
+                                            row * 100 + column + (column == 2 ? 0.125 : 0)),
+                          1);
             ASSERT_EQ(Write_Mulrk_Record(storage, row), 1);
         }
         ASSERT_EQ(Write_Window_Records(storage, 1, 0), 1);
@@ -299,12 +306,14 @@ TEST_F(Compound_Test, XlrdReadsAWorkbookWrittenWithTheRecordWriters)
         std::fclose(storage.output_file);
         storage.output_file = nullptr;
 
-        const std::string command = "/usr/bin/python3 -c \"import xlrd,sys\n"
-                                    "b = xlrd.open_workbook(sys.argv[1])\n"
-                                    "s = b.sheet_by_index(0)\n"
-                                    "print(s.name)\n"
-                                    "for r in range(s.nrows): print('|'.join(str(v) for v in s.row_values(r)))\n"
-                                    "\" '" + path.string() + "' 2>&1";
+        const std::string command =
+            "/usr/bin/python3 -c \"import xlrd,sys\n"
+            "b = xlrd.open_workbook(sys.argv[1])\n"
+            "s = b.sheet_by_index(0)\n"
+            "print(s.name)\n"
+            "for r in range(s.nrows): print('|'.join(str(v) for v in s.row_values(r)))\n"
+            "\" '" +
+            path.string() + "' 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string output;
@@ -313,10 +322,10 @@ TEST_F(Compound_Test, XlrdReadsAWorkbookWrittenWithTheRecordWriters)
         while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
             output.append(buffer.data(), n);
         EXPECT_EQ(::pclose(pipe), 0) << output;
-        EXPECT_EQ(output, "Trial;1\nName|\xC3\xA9t\xC3\xA9|\xE2\x82\xAC\n100.0|101.0|102.125\n200.0|201.0|202.125\n");
+        EXPECT_EQ(output,
+                  "Trial;1\nName|\xC3\xA9t\xC3\xA9|\xE2\x82\xAC\n100.0|101.0|102.125\n200.0|201.0|202.125\n");
     }
 }
-
 
 uint16_t Get16(const Bytes& b, std::size_t at)
 {
@@ -341,7 +350,8 @@ bool Walk_Drawing(const Bytes& b, std::size_t at, std::size_t end, std::vector<D
         if (at + 8 > end)
             return false;
         const uint16_t head = Get16(b, at);
-        const Drawing_Record record{Get16(b, at + 2), static_cast<uint16_t>(head >> 4), at + 8, Get32(b, at + 4)};
+        const Drawing_Record record{Get16(b, at + 2), static_cast<uint16_t>(head >> 4), at + 8,
+                                    Get32(b, at + 4)};
         if (record.body + record.length > end)
             return false;
         out->push_back(record);
@@ -361,8 +371,11 @@ TEST_F(Compound_Test, Excel97NotesFormOneWholeDrawing)
     Xls_Storage storage;
     Set_Form(storage, EXCEL97);
     const std::string wide(5000, 'x');
-    const std::vector<Xls_Cell_Note> notes = {
-        {0, 0, "!T(A,B)\n!(1,2)"}, {0, 3, "\xC5\x81\xC3\xB3" "d\xC5\xBA"}, {0, 255, "\xC5\x81" + wide}};
+    const std::vector<Xls_Cell_Note> notes = {{0, 0, "!T(A,B)\n!(1,2)"},
+                                              {0, 3,
+                                               "\xC5\x81\xC3\xB3"
+                                               "d\xC5\xBA"},
+                                              {0, 255, "\xC5\x81" + wide}};
     ASSERT_EQ(Write_Biff8_Notes(storage, {2, 5}, notes), 1);
     const std::vector<Written_Record> records = Records_Of(storage);
     ASSERT_EQ(records.size(), 6u * 3 + 3);
@@ -448,7 +461,8 @@ TEST_F(Compound_Test, TheDrawingGroupListsEveryDrawingAndTakesOneMore)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].code, 0x00EB);
     auto check = [](const Bytes& group, std::vector<uint32_t> counts, uint32_t shapes, uint32_t largest,
-                    std::vector<std::pair<uint32_t, uint32_t>> clusters) {
+                    std::vector<std::pair<uint32_t, uint32_t>> clusters)
+    {
         std::vector<Drawing_Record> parts;
         ASSERT_TRUE(Walk_Drawing(group, 0, group.size(), &parts));
         ASSERT_GE(parts.size(), 2u);

@@ -3,9 +3,8 @@
 // name, notebook sections, CONTINUE records, and damaged documents that must fail, not loop
 // or read past the file.
 
-#include "compound_test_support.h"
-
 #include "../../outside_programs.h"
+#include "compound_test_support.h"
 #include "sheet/formats/compound/compound_reader.h"
 
 #include <cstring>
@@ -53,7 +52,8 @@ std::size_t Fat_Entry_Offset(const Bytes& file, uint32_t sector)
 }
 
 // The streams of a file written by a spreadsheet program, as olefile reads them.
-Bytes Peer_Stream_Named(const std::filesystem::path& path, const std::filesystem::path& out, const std::string& name)
+Bytes Peer_Stream_Named(const std::filesystem::path& path, const std::filesystem::path& out,
+                        const std::string& name)
 {
     std::filesystem::create_directories(out);
     int status = 0;
@@ -78,7 +78,8 @@ TEST_F(Compound_Test, ReadsTheWorkbookStreamsOfFilesMadeBySpreadsheetPrograms)
     // Enough rows that the stream runs over many sectors.
     std::string csv = "Env,Yield,Place\n";
     for (int i = 0; i < 3000; ++i)
-        csv += "E" + std::to_string(i % 20) + "," + std::to_string(i * 0.25) + ",\"Plot " + std::to_string(i) + "\"\n";
+        csv += "E" + std::to_string(i % 20) + "," + std::to_string(i * 0.25) + ",\"Plot " +
+               std::to_string(i) + "\"\n";
     const std::filesystem::path source = folder / "trial.csv";
     Write_File(source, Bytes(csv.begin(), csv.end()));
 
@@ -90,14 +91,17 @@ TEST_F(Compound_Test, ReadsTheWorkbookStreamsOfFilesMadeBySpreadsheetPrograms)
     };
     const std::string f = folder.string();
     const Made made[] = {
-        {"gnumeric8.xls", "/usr/bin/ssconvert --export-type=Gnumeric_Excel:excel_biff8 '" + source.string() + "' '" + f +
-                              "/gnumeric8.xls'",
+        {"gnumeric8.xls",
+         "/usr/bin/ssconvert --export-type=Gnumeric_Excel:excel_biff8 '" + source.string() + "' '" + f +
+             "/gnumeric8.xls'",
          true},
-        {"gnumeric5.xls", "/usr/bin/ssconvert --export-type=Gnumeric_Excel:excel_biff7 '" + source.string() + "' '" + f +
-                              "/gnumeric5.xls'",
+        {"gnumeric5.xls",
+         "/usr/bin/ssconvert --export-type=Gnumeric_Excel:excel_biff7 '" + source.string() + "' '" + f +
+             "/gnumeric5.xls'",
          false},
-        {"trial.xls", "cd '" + f + "' && HOME='" + f + "' /usr/bin/soffice -env:UserInstallation=file://" + f +
-                          "/profile --headless --convert-to xls --outdir '" + f + "' '" + source.string() + "'",
+        {"trial.xls",
+         "cd '" + f + "' && HOME='" + f + "' /usr/bin/soffice -env:UserInstallation=file://" + f +
+             "/profile --headless --convert-to xls --outdir '" + f + "' '" + source.string() + "'",
          true},
     };
     for (const Made& m : made)
@@ -105,7 +109,8 @@ TEST_F(Compound_Test, ReadsTheWorkbookStreamsOfFilesMadeBySpreadsheetPrograms)
         SCOPED_TRACE(m.file);
         ASSERT_EQ(std::system((m.command + " >/dev/null 2>&1").c_str()), 0);
         const std::filesystem::path path = folder / m.file;
-        const Bytes expected = Peer_Stream_Named(path, folder / (m.file + ".peer"), m.excel97 ? "Workbook" : "Book");
+        const Bytes expected =
+            Peer_Stream_Named(path, folder / (m.file + ".peer"), m.excel97 ? "Workbook" : "Book");
         ASSERT_GT(expected.size(), 4096u);
 
         Xls_Storage storage;
@@ -142,13 +147,13 @@ TEST_F(Compound_Test, StreamsBelowTheCutoffComeFromTheMiniStream)
         int sector_shift;
         int small;
     };
-    for (const Case c : {Case{4095, 9, 1}, Case{4096, 9, 0}, Case{100, 9, 1}, Case{70000, 9, 0}, Case{4095, 12, 1},
-                         Case{50000, 12, 0}})
+    for (const Case c : {Case{4095, 9, 1}, Case{4096, 9, 0}, Case{100, 9, 1}, Case{70000, 9, 0},
+                         Case{4095, 12, 1}, Case{50000, 12, 0}})
     {
         SCOPED_TRACE(std::to_string(c.size) + " bytes, sector shift " + std::to_string(c.sector_shift));
         const Bytes stream = Stream_With_Bof(true, c.size);
-        const Bytes file = Build_Compound({{"\x05SummaryInformation", Bytes(300, 1)}, {"Workbook", stream}},
-                                          c.sector_shift);
+        const Bytes file =
+            Build_Compound({{"\x05SummaryInformation", Bytes(300, 1)}, {"Workbook", stream}}, c.sector_shift);
         Xls_Storage storage;
         ASSERT_EQ(Open_Bytes(storage, file), 0);
         EXPECT_EQ(storage.small_stream, c.small);
@@ -159,8 +164,9 @@ TEST_F(Compound_Test, StreamsBelowTheCutoffComeFromTheMiniStream)
         unsigned char byte;
         EXPECT_EQ(Read_Xls_Bytes(storage, &byte, 1, &error), 1);
         EXPECT_EQ(error, 1);
-        EXPECT_TRUE(shell.Saw_Message(c.small ? "Redundant call to Read File stream, Small Excel SS not read correctly."
-                                              : "End of Stream found too soon."));
+        EXPECT_TRUE(shell.Saw_Message(
+            c.small ? "Redundant call to Read File stream, Small Excel SS not read correctly."
+                    : "End of Stream found too soon."));
         shell.messages.clear();
     }
 }
@@ -169,7 +175,8 @@ TEST_F(Compound_Test, TheDirectoryOrderChoosesTheStream)
 {
     const Bytes book = Stream_With_Bof(false, 5000);
     const Bytes workbook = Stream_With_Bof(true, 6000);
-    const char* warning = "This file contains an Excel 95 AND an Excel 97 data stream\nReading the Excel 97 Data stream";
+    const char* warning =
+        "This file contains an Excel 95 AND an Excel 97 data stream\nReading the Excel 97 Data stream";
     struct Case
     {
         std::vector<Test_Stream> streams;
@@ -216,7 +223,10 @@ TEST_F(Compound_Test, FilesWithoutAHeaderAreBareStreamsOfTheOlderVersions)
         {excel4, 0, 0, nullptr},
         {excel2, 0, 1, nullptr},
         {excel2_v0, 0, 1, nullptr},
-        {{0x09, 0x00, 0x04, 0x00, 0x02, 0x00, 0x10, 0x00}, 0, 1, "Unknown version of Excel, This may not read correctly."},
+        {{0x09, 0x00, 0x04, 0x00, 0x02, 0x00, 0x10, 0x00},
+         0,
+         1,
+         "Unknown version of Excel, This may not read correctly."},
         {{'a', ',', 'b', '\n'}, 1, 0, "The file: junk.xls is not an valid Excel file!"},
         {{}, 1, 0, "Empty File."},
     };
@@ -246,7 +256,8 @@ TEST_F(Compound_Test, FilesWithoutAHeaderAreBareStreamsOfTheOlderVersions)
     }
     Xls_Storage storage;
     EXPECT_EQ(Open_Xls_Storage(storage, (folder / "none.xls").c_str(), 1), 1);
-    EXPECT_TRUE(shell.Saw_Message("Excel Spreadsheet file: " + (folder / "none.xls").string() + " not found!"));
+    EXPECT_TRUE(
+        shell.Saw_Message("Excel Spreadsheet file: " + (folder / "none.xls").string() + " not found!"));
 }
 
 TEST_F(Compound_Test, AStreamWithoutItsBofIsFoundThroughTheChainHeads)
@@ -283,7 +294,9 @@ TEST_F(Compound_Test, NotebookSectionsAreReadInTheirOrder)
     {
         Xls_Storage storage;
         ASSERT_EQ(Open_Bytes(storage,
-                             Build_Compound({{"Section1", {}, 1}, {"JNBContents", first}, {"Section2", {}, 1},
+                             Build_Compound({{"Section1", {}, 1},
+                                             {"JNBContents", first},
+                                             {"Section2", {}, 1},
                                              {"JNBContents", second}}),
                              "notes.jnb"),
                   0);
@@ -316,16 +329,20 @@ TEST_F(Compound_Test, DamagedDocumentsFailWithTheirMessages)
         const char* message;
     };
     const Case cases[] = {
-        {"a chain that loops back", [&](Bytes& f) { Put32(f, Fat_Entry_Offset(f, first + 20), first + 3); }, 1,
+        {"a chain that loops back", [&](Bytes& f) { Put32(f, Fat_Entry_Offset(f, first + 20), first + 3); },
+         1, "End of Stream found too soon."},
+        {"a chain that points at itself",
+         [&](Bytes& f) { Put32(f, Fat_Entry_Offset(f, first + 5), first + 5); }, 1,
          "End of Stream found too soon."},
-        {"a chain that points at itself", [&](Bytes& f) { Put32(f, Fat_Entry_Offset(f, first + 5), first + 5); }, 1,
+        {"a chain that ends early",
+         [&](Bytes& f) { Put32(f, Fat_Entry_Offset(f, first + 30), END_OF_CHAIN); }, 1,
          "End of Stream found too soon."},
-        {"a chain that ends early", [&](Bytes& f) { Put32(f, Fat_Entry_Offset(f, first + 30), END_OF_CHAIN); }, 1,
-         "End of Stream found too soon."},
-        {"a chain that points past the FAT", [&](Bytes& f) { Put32(f, Fat_Entry_Offset(f, first + 30), 0x7000000); },
-         true, "FAT segment out of bounds."},
+        {"a chain that points past the FAT",
+         [&](Bytes& f) { Put32(f, Fat_Entry_Offset(f, first + 30), 0x7000000); }, true,
+         "FAT segment out of bounds."},
         {"a chain into sectors past the end of the file",
-         [&](Bytes& f) { Put32(f, Fat_Entry_Offset(f, first + 30), 124); }, true, "Excel data stream truncated."},
+         [&](Bytes& f) { Put32(f, Fat_Entry_Offset(f, first + 30), 124); }, true,
+         "Excel data stream truncated."},
         {"no FAT sector", [&](Bytes& f) { Put32(f, 44, 0); }, false,
          "File Allocation Table missing in OLE Compound Document."},
         {"a FAT sector past the file", [&](Bytes& f) { Put32(f, 76, 0x00FFFFFF); }, false,
@@ -333,14 +350,18 @@ TEST_F(Compound_Test, DamagedDocumentsFailWithTheirMessages)
         {"a directory past the FAT", [&](Bytes& f) { Put32(f, 48, 0x00FFFFFF); }, false,
          "Bad Table of Contents in OLE 2 Compound Document."},
         {"no root entry", [&](Bytes& f) { f[512] = 'X'; }, false,
-         "Root Directory not found in OLE Compound Document.\nThis file could be corrupt\nIf Excel will read it, resave "
+         "Root Directory not found in OLE Compound Document.\nThis file could be corrupt\nIf Excel will read "
+         "it, resave "
          "it with a new file name."},
-        {"an odd sector size", [&](Bytes& f) { f[30] = 20; }, false, "The file: test.xls is not an valid Excel file!"},
-        {"an empty stream", [&](Bytes& f) { Put32(f, 512 + 128 + 120, 0); }, false, "Workbook File stream is empty."},
+        {"an odd sector size", [&](Bytes& f) { f[30] = 20; }, false,
+         "The file: test.xls is not an valid Excel file!"},
+        {"an empty stream", [&](Bytes& f) { Put32(f, 512 + 128 + 120, 0); }, false,
+         "Workbook File stream is empty."},
         {"a stream too large", [&](Bytes& f) { Put32(f, 512 + 128 + 120, 800000000); }, false,
          "Excel File stream too large for this version of QuarNel."},
         {"a huge count of FAT sectors and a DIFAT chain that loops",
-         [&](Bytes& f) {
+         [&](Bytes& f)
+         {
              Put32(f, 44, 0x7FFFFFFF);
              for (int i = 1; i < 109; ++i)
                  Put32(f, 76 + 4 * i, 0);
@@ -394,8 +415,9 @@ TEST_F(Compound_Test, SmallStreamsOfDamagedMiniTablesFail)
     Bytes no_mini_fat = good;
     Put32(no_mini_fat, 60, 0);
     EXPECT_EQ(Open_Bytes(storage, no_mini_fat), 1);
-    EXPECT_TRUE(shell.Saw_Message("Invalid Data Storage location:  Attempting to correct this error.\n(This only "
-                                  "occurs in small Excel 5/95 files.\nAdd a blank page and resave to fix this error.)."));
+    EXPECT_TRUE(shell.Saw_Message(
+        "Invalid Data Storage location:  Attempting to correct this error.\n(This only "
+        "occurs in small Excel 5/95 files.\nAdd a blank page and resave to fix this error.)."));
     Close_Xls_Storage(storage);
 
     Bytes past = good;
@@ -438,20 +460,51 @@ TEST_F(Continued_Chars_Test, ContinuedTextsKeepTheWidthOfTheirFirstPart)
         int continuations;
     };
     const Case cases[] = {
-        {"wide text continued narrow", 2, 4, 4, Biff_Record(0x3C, {0x00, 'c', 'd'}), 1,
-         {'a', 0, 'b', 0, 'c', 0, 'd', 0}, 1},
-        {"narrow text continued wide", 1, 5, 2, Biff_Record(0x3C, {0x01, 'c', 0, 0x41, 0x01, 0x93, 0x01}), 1,
-         {'a', 'b', 'c', 'A', '_'}, 1},
-        {"control characters become blanks when narrowed", 1, 3, 1, Biff_Record(0x3C, {0x01, 0x09, 0x00, 'z', 0}), 1,
-         {'a', ' ', 'z'}, 1},
-        {"two continuations, the last narrow again", 2, 4, 2,
-         [] {
+        {"wide text continued narrow",
+         2,
+         4,
+         4,
+         Biff_Record(0x3C, {0x00, 'c', 'd'}),
+         1,
+         {'a', 0, 'b', 0, 'c', 0, 'd', 0},
+         1},
+        {"narrow text continued wide",
+         1,
+         5,
+         2,
+         Biff_Record(0x3C, {0x01, 'c', 0, 0x41, 0x01, 0x93, 0x01}),
+         1,
+         {'a', 'b', 'c', 'A', '_'},
+         1},
+        {"control characters become blanks when narrowed",
+         1,
+         3,
+         1,
+         Biff_Record(0x3C, {0x01, 0x09, 0x00, 'z', 0}),
+         1,
+         {'a', ' ', 'z'},
+         1},
+        {"two continuations, the last narrow again",
+         2,
+         4,
+         2,
+         []
+         {
              Bytes b = Biff_Record(0x3C, {0x00, 'b'});
              Append(b, Biff_Record(0x3C, {0x01, 'c', 0, 'd', 0}));
              return b;
          }(),
-         1, {'a', 0, 'b', 0, 'c', 0, 'd', 0}, 2},
-        {"narrow continued outside string mode", 1, 4, 2, Biff_Record(0x3C, {'c', 'd'}), 0, {'a', 'b', 'c', 'd'}, 1},
+         1,
+         {'a', 0, 'b', 0, 'c', 0, 'd', 0},
+         2},
+        {"narrow continued outside string mode",
+         1,
+         4,
+         2,
+         Biff_Record(0x3C, {'c', 'd'}),
+         0,
+         {'a', 'b', 'c', 'd'},
+         1},
     };
     for (const Case& c : cases)
     {
@@ -528,7 +581,7 @@ TEST_F(Compound_Test, TheBofSearchStopsAtTheFirstWholeMatch)
 {
     const struct
     {
-        std::size_t offset; // of the BOF in the stream
+        std::size_t offset;              // of the BOF in the stream
         std::vector<std::size_t> broken; // where a BOF that breaks off after 7 bytes stands
     } cases[] = {
         {0, {}}, {1, {}}, {300, {290, 297}}, {504, {}}, {1030, {20, 1023}}, {1536 + 7, {1536}},

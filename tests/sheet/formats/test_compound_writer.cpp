@@ -2,9 +2,8 @@
 // compound documents and two spreadsheet programs find in it, the growth of the output buffer
 // and the rewrite of an enlarged workbook stream into an existing document.
 
-#include "compound_test_support.h"
-
 #include "../../outside_programs.h"
+#include "compound_test_support.h"
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/compound/compound_writer.h"
 
@@ -53,8 +52,8 @@ struct Peer_Stream
     {
         Bytes bytes = File_Contents(out / (std::to_string(n) + ".bin"));
         if (bytes.size() != size)
-            return ::testing::AssertionFailure() << "stream " << name << " of " << size << " bytes came out as "
-                                                 << bytes.size();
+            return ::testing::AssertionFailure()
+                   << "stream " << name << " of " << size << " bytes came out as " << bytes.size();
         streams.push_back({name, bytes});
     }
     return ::testing::AssertionSuccess();
@@ -197,8 +196,8 @@ TEST_F(Compound_Test, SpreadsheetProgramsOpenTheWrittenWorkbooks)
     // One start of LibreOffice converts all three.
     const std::string soffice = "cd '" + folder.string() + "' && HOME='" + folder.string() +
                                 "' /usr/bin/soffice -env:UserInstallation=file://" + folder.string() +
-                                "/profile --headless --convert-to csv --outdir '" + (folder / "lo").string() + "'" +
-                                files + " >/dev/null 2>&1";
+                                "/profile --headless --convert-to csv --outdir '" + (folder / "lo").string() +
+                                "'" + files + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(soffice.c_str()), 0);
     for (const Form& form : forms)
     {
@@ -207,8 +206,9 @@ TEST_F(Compound_Test, SpreadsheetProgramsOpenTheWrittenWorkbooks)
         EXPECT_EQ(std::string(l.begin(), l.end()), "12.5,Plot\n");
 
         const std::filesystem::path gnumeric_csv = folder / (std::string(form.name) + ".gnumeric.csv");
-        const std::string ssconvert = "/usr/bin/ssconvert '" + (folder / (std::string(form.name) + ".xls")).string() +
-                                      "' '" + gnumeric_csv.string() + "' >/dev/null 2>&1";
+        const std::string ssconvert = "/usr/bin/ssconvert '" +
+                                      (folder / (std::string(form.name) + ".xls")).string() + "' '" +
+                                      gnumeric_csv.string() + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(ssconvert.c_str()), 0);
         // Gnumeric leaves out the label of a cell whose format record the minimal workbook
         // lacks; the number shows that it found the workbook stream.
@@ -237,7 +237,8 @@ TEST_F(Compound_Test, TheOutputBufferRefusesOversizedPiecesAndStreams)
         result = Append_Xls_Bytes(small, chunk.data(), 65536);
     EXPECT_EQ(result, 1);
     EXPECT_LE(small.position, MAX_ADDED_XLS_STREAM);
-    EXPECT_TRUE(shell.Saw_Message("Data space in Excel required exceeds QuarNel capabilities to add spreadsheet (6MB)!"));
+    EXPECT_TRUE(shell.Saw_Message(
+        "Data space in Excel required exceeds QuarNel capabilities to add spreadsheet (6MB)!"));
 }
 
 TEST_F(Compound_Test, ABareStreamIsWrittenAsItStands)
@@ -275,9 +276,10 @@ protected:
         Bytes kept_buffer;
         storage.stream_buffer.swap(kept_buffer); // a small stream was held here
         for (std::size_t at = 0; at < new_stream.size(); at += 65536)
-            EXPECT_EQ(Append_Xls_Bytes(storage, new_stream.data() + at,
-                                       static_cast<long>(std::min<std::size_t>(65536, new_stream.size() - at))),
-                      0);
+            EXPECT_EQ(
+                Append_Xls_Bytes(storage, new_stream.data() + at,
+                                 static_cast<long>(std::min<std::size_t>(65536, new_stream.size() - at))),
+                0);
         storage.output_file = std::fopen(copy.c_str(), "r+b");
         EXPECT_NE(storage.output_file, nullptr);
         *result = Rewrite_Workbook_Stream(storage);
@@ -318,12 +320,9 @@ TEST_F(Rewrite_Test, AnEnlargedStreamReadsBackWhereverItGoes)
         const char* what;
     };
     const Case cases[] = {
-        {true, 4096, 9000, "regular chain extended"},
-        {true, 4096, 300000, "FAT sectors appended"},
-        {false, 3000, 3900, "mini chain extended"},
-        {false, 3000, 40000, "moved out of the mini-stream"},
-        {false, 200, 4000, "mini-stream grown"},
-        {false, 9000, 20000, "Excel 95 regular chain"},
+        {true, 4096, 9000, "regular chain extended"}, {true, 4096, 300000, "FAT sectors appended"},
+        {false, 3000, 3900, "mini chain extended"},   {false, 3000, 40000, "moved out of the mini-stream"},
+        {false, 200, 4000, "mini-stream grown"},      {false, 9000, 20000, "Excel 95 regular chain"},
     };
     for (const Case& c : cases)
     {
@@ -351,10 +350,12 @@ TEST_F(Rewrite_Test, AStreamWhoseFatWouldPassTheHeaderListLeavesTheCopyAsItWas)
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(shell.messages.empty());
 
-    const std::filesystem::path copy = Rewrite(old_stream, Workbook_Of_Size(true, 8000000), true, &result, MAX_XLS_STREAM);
+    const std::filesystem::path copy =
+        Rewrite(old_stream, Workbook_Of_Size(true, 8000000), true, &result, MAX_XLS_STREAM);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(File_Contents(copy) == File_Contents(folder / "original.xls"));
-    EXPECT_TRUE(shell.Saw_Message("Data space in Excel required exceeds QuarNel capabilities to add spreadsheet (676MB)!"));
+    EXPECT_TRUE(shell.Saw_Message(
+        "Data space in Excel required exceeds QuarNel capabilities to add spreadsheet (676MB)!"));
 }
 
 TEST_F(Rewrite_Test, ADocumentWithoutTheWorkbookEntryIsRefused)

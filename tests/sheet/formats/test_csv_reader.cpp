@@ -2,9 +2,8 @@
 // conversion to a book file, and files that R and LibreOffice write, compared with what R's
 // read.csv reads from them.
 
-#include "r_data_test_support.h"
-
 #include "../../outside_programs.h"
+#include "r_data_test_support.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
@@ -45,7 +44,8 @@ protected:
         return options;
     }
 
-    Sheet* Read(const std::string& name, const std::string& bytes, CSV_Import_Options* options, Sheet* target = nullptr)
+    Sheet* Read(const std::string& name, const std::string& bytes, CSV_Import_Options* options,
+                Sheet* target = nullptr)
     {
         const std::string path = Write(name, bytes);
         result = Read_CSV_File(target, path.c_str(), options);
@@ -136,7 +136,8 @@ TEST_F(CSV_Reader, Markers_Start_End_Header_And_Limits)
     sheet = Read("few.csv", "N\n1\n2\n3\n4\n", &limited);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->row_count, 4);
-    EXPECT_TRUE(Shown("CSV Read Warning: Only 4 data lines were found\n when a maximum of 10 were specified."));
+    EXPECT_TRUE(
+        Shown("CSV Read Warning: Only 4 data lines were found\n when a maximum of 10 were specified."));
 
     CSV_Import_Options ended = Options();
     ended.Use_Markers = 1;
@@ -287,8 +288,9 @@ std::string Column_Line(Sheet* sheet, Column* column)
             else if (column->format == FORMAT_DATE)
             {
                 // The spreadsheet counts days from 1899-12-30.
-                const std::chrono::year_month_day day{std::chrono::sys_days{std::chrono::year{1899} / 12 / 30} +
-                                                      std::chrono::days{static_cast<int>(node->value.number)}};
+                const std::chrono::year_month_day day{
+                    std::chrono::sys_days{std::chrono::year{1899} / 12 / 30} +
+                    std::chrono::days{static_cast<int>(node->value.number)}};
                 char date[16];
                 std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(day.year()),
                               static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
@@ -363,11 +365,15 @@ TEST_F(CSV_To_Book, A_File_That_R_Writes)
                                      "d <- data.frame(Plot = 1:5, Yield = c(12.5, NA, 0.125, -3, 1e-4),\n"
                                      "  Variety = c('Alpha', 'Beta, late', 'say \"hi\"', '', 'Caf\\u00e9'),\n"
                                      "  Env = c('E1', 'E1', 'E2', 'E2', 'E2'), stringsAsFactors = FALSE)\n"
-                                     "write.csv(d, '" + csv + "', row.names = FALSE, na = '', fileEncoding = 'UTF-8')\n"
-                                     "cat('made\\n')\n",
+                                     "write.csv(d, '" +
+                                         csv +
+                                         "', row.names = FALSE, na = '', fileEncoding = 'UTF-8')\n"
+                                         "cat('made\\n')\n",
                                      &status);
     ASSERT_EQ(status, 0) << output;
-    Check_Conversion(csv, {{"Plot", COLUMN_VARIATE}, {"Yield", COLUMN_VARIATE}, {"Variety", COLUMN_TEXT},
+    Check_Conversion(csv, {{"Plot", COLUMN_VARIATE},
+                           {"Yield", COLUMN_VARIATE},
+                           {"Variety", COLUMN_TEXT},
                            {"Env", COLUMN_TEXT}});
 }
 
@@ -381,7 +387,9 @@ TEST_F(CSV_To_Book, A_File_That_LibreOffice_Writes)
                                    {"1", "4.25", "plain"},
                                    {"2", "", "comma, inside"},
                                    {"3", "7", "a \"quoted\" word"},
-                                   {"4", "0.5", "Gr\xC3\xBC\xC3\x9F" "e"}};
+                                   {"4", "0.5",
+                                    "Gr\xC3\xBC\xC3\x9F"
+                                    "e"}};
     std::string body;
     for (const auto& row : rows)
     {
@@ -396,10 +404,11 @@ TEST_F(CSV_To_Book, A_File_That_LibreOffice_Writes)
             if (text.empty())
                 body += "<table:table-cell/>";
             else if (number)
-                body += "<table:table-cell office:value-type=\"float\" office:value=\"" + text + "\"><text:p>" + text +
-                        "</text:p></table:table-cell>";
+                body += "<table:table-cell office:value-type=\"float\" office:value=\"" + text +
+                        "\"><text:p>" + text + "</text:p></table:table-cell>";
             else
-                body += "<table:table-cell office:value-type=\"string\"><text:p>" + escaped + "</text:p></table:table-cell>";
+                body += "<table:table-cell office:value-type=\"string\"><text:p>" + escaped +
+                        "</text:p></table:table-cell>";
         }
         body += "</table:table-row>\n";
     }
@@ -412,9 +421,11 @@ TEST_F(CSV_To_Book, A_File_That_LibreOffice_Writes)
         "<office:body><office:spreadsheet><table:table table:name=\"Trial\">\n" +
         body + "</table:table></office:spreadsheet></office:body></office:document>\n";
     Write("trial.fods", fods);
-    const std::string command = "cd '" + folder.string() + "' && HOME='" + folder.string() +
-                                "' /usr/bin/soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
-                                "--outdir '" + folder.string() + "' trial.fods > /dev/null 2>&1";
+    const std::string command =
+        "cd '" + folder.string() + "' && HOME='" + folder.string() +
+        "' /usr/bin/soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
+        "--outdir '" +
+        folder.string() + "' trial.fods > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string csv = (folder / "trial.csv").string();
     ASSERT_FALSE(File_Bytes(csv).empty());
@@ -438,12 +449,22 @@ TEST_F(CSV_Reader, Files_That_R_Writes_With_Its_Defaults_Come_Through_Whole)
         "  Sown = ifelse(1:n %% 11 == 5, NA, as.character(as.Date('2024-05-01') + 0:(n - 1) %% 30)),\n"
         "  Score = ifelse(1:n %% 13 == 0, NA, (1:n) %% 5 - 2), stringsAsFactors = FALSE)\n"
         "d$Sown <- as.Date(d$Sown)\n"
-        "write.csv(d, '" + f + "plain.csv', row.names = FALSE)\n"
-        "plain <- readBin('" + f + "plain.csv', 'raw', 1e7)\n"
-        "writeBin(c(as.raw(c(0xEF, 0xBB, 0xBF)), plain), '" + f + "marked.csv')\n"
-        "write.table(d, '" + f + "escaped.tab', sep = '\\t', row.names = FALSE)\n"
-        "write.csv2(d, '" + f + "european.csv', row.names = FALSE)\n"
-        "cat('made\\n')\n",
+        "write.csv(d, '" +
+            f +
+            "plain.csv', row.names = FALSE)\n"
+            "plain <- readBin('" +
+            f +
+            "plain.csv', 'raw', 1e7)\n"
+            "writeBin(c(as.raw(c(0xEF, 0xBB, 0xBF)), plain), '" +
+            f +
+            "marked.csv')\n"
+            "write.table(d, '" +
+            f +
+            "escaped.tab', sep = '\\t', row.names = FALSE)\n"
+            "write.csv2(d, '" +
+            f +
+            "european.csv', row.names = FALSE)\n"
+            "cat('made\\n')\n",
         &status);
     ASSERT_EQ(status, 0) << made;
     const std::string theirs = Run_R(folder, "file <- '" + f + "plain.csv'\n" + R_PRINT, &status);
@@ -461,7 +482,8 @@ TEST_F(CSV_Reader, Files_That_R_Writes_With_Its_Defaults_Come_Through_Whole)
         for (Column* column = sheet->first_column->next; column; column = column->next)
             ours += Column_Line(sheet, column);
         EXPECT_EQ(ours, theirs) << name;
-        EXPECT_EQ(Column_Named(sheet, "Sown") ? Column_Named(sheet, "Sown")->format : -1, FORMAT_DATE) << name;
+        EXPECT_EQ(Column_Named(sheet, "Sown") ? Column_Named(sheet, "Sown")->format : -1, FORMAT_DATE)
+            << name;
         EXPECT_TRUE(shell.messages.empty()) << name << ": " << shell.messages.front().text;
     }
 }
@@ -479,8 +501,13 @@ TEST_F(CSV_Reader, Spreadsheet_Programs_CSV_And_Workbooks_Read_To_The_Same_Cells
     ASSERT_TRUE(HaveProgram("/usr/bin/soffice", "libreoffice-calc-nogui"));
     ASSERT_TRUE(HaveProgram("/usr/bin/ssconvert", "gnumeric"));
     constexpr int ROWS = 30;
-    const std::vector<std::string> notes = {"plain", "two\nlines", "say \"hi\"", "\xC5\x81\xC3\xB3" "d\xC5\xBA",
-                                            "a, b; c", "NA"};
+    const std::vector<std::string> notes = {"plain",
+                                            "two\nlines",
+                                            "say \"hi\"",
+                                            "\xC5\x81\xC3\xB3"
+                                            "d\xC5\xBA",
+                                            "a, b; c",
+                                            "NA"};
     std::vector<double> plots;
     std::vector<std::string> texts;
     std::vector<double> yields; // NaN: missing
@@ -491,23 +518,30 @@ TEST_F(CSV_Reader, Spreadsheet_Programs_CSV_And_Workbooks_Read_To_The_Same_Cells
         yields.push_back(i % 5 == 2 || i % 7 == 3 ? std::nan("") : 12.5 + i * 0.25);
     }
     const std::string f = folder.string() + "/";
-    const std::string script = "import openpyxl\n"
-                               "wb = openpyxl.Workbook()\n"
-                               "ws = wb.active\n"
-                               "ws.append(['Plot', 'Note', 'Yield'])\n"
-                               "notes = ['plain', 'two\\nlines', 'say \"hi\"', '\\u0141\\u00f3d\\u017a', 'a, b; c', 'NA']\n"
-                               "for i in range(" + std::to_string(ROWS) + "):\n"
-                               "    y = None if i % 5 == 2 else ('NA' if i % 7 == 3 else 12.5 + i * 0.25)\n"
-                               "    ws.append([i + 1, notes[i % len(notes)], y])\n"
-                               "wb.save('" + f + "table.xlsx')\n";
+    const std::string script =
+        "import openpyxl\n"
+        "wb = openpyxl.Workbook()\n"
+        "ws = wb.active\n"
+        "ws.append(['Plot', 'Note', 'Yield'])\n"
+        "notes = ['plain', 'two\\nlines', 'say \"hi\"', '\\u0141\\u00f3d\\u017a', 'a, b; c', 'NA']\n"
+        "for i in range(" +
+        std::to_string(ROWS) +
+        "):\n"
+        "    y = None if i % 5 == 2 else ('NA' if i % 7 == 3 else 12.5 + i * 0.25)\n"
+        "    ws.append([i + 1, notes[i % len(notes)], y])\n"
+        "wb.save('" +
+        f + "table.xlsx')\n";
     Write("make.py", script);
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + f + "make.py'").c_str()), 0);
-    const std::string lo = "cd '" + f + "' && HOME='" + f + "' /usr/bin/soffice -env:UserInstallation=file://" + f +
-                           "profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + f +
-                           "lo' '" + f + "table.xlsx' > /dev/null 2>&1";
+    const std::string lo =
+        "cd '" + f + "' && HOME='" + f + "' /usr/bin/soffice -env:UserInstallation=file://" + f +
+        "profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + f +
+        "lo' '" + f + "table.xlsx' > /dev/null 2>&1";
     ASSERT_EQ(std::system(lo.c_str()), 0);
-    ASSERT_EQ(std::system(("/usr/bin/ssconvert '" + f + "table.xlsx' '" + f + "gnumeric.csv' > /dev/null 2>&1").c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            ("/usr/bin/ssconvert '" + f + "table.xlsx' '" + f + "gnumeric.csv' > /dev/null 2>&1").c_str()),
+        0);
     for (const std::string name : {"lo/table.csv", "gnumeric.csv", "table.xlsx"})
     {
         SCOPED_TRACE(name);
@@ -556,8 +590,10 @@ TEST_F(CSV_Reader, Files_That_Fwrite_Writes_Read_Cell_For_Cell)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->column_count, 4);
     EXPECT_EQ(Texts_Of(Column_Named(sheet, "Env")), (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Note")), (std::vector<std::string>{"semi;colon", "'single'", "a, b"}));
-    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")), (std::vector<double>{1.5, sheet->missing_value, 2.25}));
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Note")),
+              (std::vector<std::string>{"semi;colon", "'single'", "a, b"}));
+    EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Yield")),
+              (std::vector<double>{1.5, sheet->missing_value, 2.25}));
     std::string sown;
     for (Column* column = sheet->first_column->next; column; column = column->next)
         if (std::string(column->name) == "Sown")
@@ -615,10 +651,11 @@ namespace
 TEST_F(CSV_Reader, What_Save_Sheet_As_Text_Writes_Reads_Back)
 {
     CSV_Import_Options options = Options();
-    Sheet* sheet = Read("first.csv",
-                        "Plot,Yield,Note,Sown,Env!\n1,123456.789012,plain,2024-05-01,E1\n2,,\"it's \"\"here\"\"\",,E2\n"
-                        "3,-0.125,\"two\nlines, and more\",2024-06-30,E1\n",
-                        &options);
+    Sheet* sheet =
+        Read("first.csv",
+             "Plot,Yield,Note,Sown,Env!\n1,123456.789012,plain,2024-05-01,E1\n2,,\"it's \"\"here\"\"\",,E2\n"
+             "3,-0.125,\"two\nlines, and more\",2024-06-30,E1\n",
+             &options);
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(Column_Named(sheet, "Env")->column_type, COLUMN_FACTOR);
     const std::string path = (folder / "written.csv").string();
@@ -636,7 +673,8 @@ TEST_F(CSV_Reader, What_Save_Sheet_As_Text_Writes_Reads_Back)
     ASSERT_NE(read, nullptr);
     ASSERT_NE(read, sheet);
     EXPECT_EQ(Numbers_Of(Column_Named(read, "Plot")), (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(Numbers_Of(Column_Named(read, "Yield")), (std::vector<double>{123456.789012, read->missing_value, -0.125}));
+    EXPECT_EQ(Numbers_Of(Column_Named(read, "Yield")),
+              (std::vector<double>{123456.789012, read->missing_value, -0.125}));
     EXPECT_EQ(Texts_Of(Column_Named(read, "Note")),
               (std::vector<std::string>{"plain", "it's \"here\"", "two\nlines, and more"}));
     Column* sown = Column_Named(read, "Sown");

@@ -4,11 +4,10 @@
 #include "../../platform/scratch_environment.h"
 #include "../model/sheet_test_support.h"
 #include "core/registry_settings.h"
-#include "sheet/files/book/book_reader.h"
-#include "sheet/files/book/book_writer.h"
-#include "sheet/model/storage/column_access.h"
 #include "platform/dde_errors.h"
 #include "platform/process.h"
+#include "sheet/files/book/book_reader.h"
+#include "sheet/files/book/book_writer.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/open/sheet_readers.h"
@@ -22,6 +21,7 @@
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_registry.h"
 #include "sheet/model/storage/cell_text.h"
+#include "sheet/model/storage/column_access.h"
 
 #include <chrono>
 #include <cstring>
@@ -309,7 +309,10 @@ class Recording_Window_Services : public DDE_Window_Services
 {
 public:
     void Show_Busy_Cursor() override { ++busy_cursors; }
-    void Start_Sheet_Timer(Sheet* sheet, int milliseconds) override { sheet_timers.emplace_back(sheet, milliseconds); }
+    void Start_Sheet_Timer(Sheet* sheet, int milliseconds) override
+    {
+        sheet_timers.emplace_back(sheet, milliseconds);
+    }
     int busy_cursors = 0;
     std::vector<std::pair<Sheet*, int>> sheet_timers;
 };
@@ -637,7 +640,8 @@ TEST_F(Stand_In_Links, A_Hot_Excel_Link_Takes_XlTable_Updates_Until_The_Server_E
     EXPECT_EQ(sheet->dde_active, 1);
     EXPECT_EQ(sheet->is_protected, 1) << "without SendBack the sheet is read-only";
     Check_Read_Only(sheet, 0);
-    EXPECT_TRUE(shell.Saw_Message("This sheet has an active DDE link\nChange the data in the DDE server EXCEL"));
+    EXPECT_TRUE(
+        shell.Saw_Message("This sheet has an active DDE link\nChange the data in the DDE server EXCEL"));
     EXPECT_NE(File_Text(log).find("ADVSTART [trial.xls]Sheet1 R2C3:R10C5 XLTABLE"), std::string::npos)
         << File_Text(log);
     ASSERT_EQ(sheet->saved, 1);
@@ -667,8 +671,9 @@ TEST_F(Stand_In_Links, A_Hot_Link_Larger_Than_Its_Sheet_Is_Resized_To_It)
     if (sheet->column_count == 4)
         GTEST_FAIL() << "the empty column was kept; the link has nothing to resize";
     EXPECT_EQ(sheet->column_count, 3);
-    EXPECT_NE(shell.output_text.find("Data Item R2C3:R10C6 contains empty cells, resizing DDE link item to match"),
-              std::string::npos)
+    EXPECT_NE(
+        shell.output_text.find("Data Item R2C3:R10C6 contains empty cells, resizing DDE link item to match"),
+        std::string::npos)
         << shell.output_text;
     const std::string served = File_Text(log);
     EXPECT_NE(served.find("ADVSTOP [trial.xls]Sheet1 R2C3:R10C6 XLTABLE"), std::string::npos) << served;
@@ -737,8 +742,9 @@ TEST_F(Stand_In_Links, Opening_A_Users_Link_File_Only_Checks_Its_Data)
 TEST_F(Stand_In_Links, An_Update_That_Changes_How_A_Factor_Cell_Shows_Starts_The_Refresh_Timer)
 {
     Start_Server();
-    Sheet* sheet = Start_Link(
-        "EXCEL\n[/data/trial.xls]Sheet1\nR2C3:R10C5\nHotLink=1\nSendBack=1\nSizeLimit=1\nGetNames=2\nPlot\nYield\nVariety!\n");
+    Sheet* sheet = Start_Link("EXCEL\n[/data/"
+                              "trial.xls]Sheet1\nR2C3:R10C5\nHotLink=1\nSendBack=1\nSizeLimit=1\nGetNames="
+                              "2\nPlot\nYield\nVariety!\n");
     ASSERT_NE(sheet, nullptr) << shell.output_text;
     ASSERT_EQ(Get_Column_Pointer(sheet, 3)->column_type, COLUMN_FACTOR);
     ASSERT_GT(Get_Column_Pointer(sheet, 3)->nlabels, 0);
@@ -752,7 +758,8 @@ TEST_F(Stand_In_Links, An_Update_That_Changes_How_A_Factor_Cell_Shows_Starts_The
     text.replace(second, 5, "ALPHA");
     Write_File(scenario + ".new", text);
     fs::rename(scenario + ".new", scenario);
-    ASSERT_TRUE(Await([&] { return !window_services.sheet_timers.empty(); })) << File_Text(log) << shell.output_text;
+    ASSERT_TRUE(Await([&] { return !window_services.sheet_timers.empty(); }))
+        << File_Text(log) << shell.output_text;
     EXPECT_EQ(window_services.sheet_timers[0], (std::pair<Sheet*, int>{sheet, 500}));
     EXPECT_EQ(sheet->dde_refresh_pending, 1);
     EXPECT_EQ(Row_Texts(sheet, 0)[2], "Alpha");
@@ -804,7 +811,8 @@ namespace
 
 // Record 28 of a book file: the four link texts and the five bytes (hot link, automatic update,
 // active, send back, live when saved), inserted after the first page start of `bytes`.
-std::string With_Link_Record(std::string bytes, const std::vector<std::string>& texts, const std::string& flags)
+std::string With_Link_Record(std::string bytes, const std::vector<std::string>& texts,
+                             const std::string& flags)
 {
     std::string body;
     for (const std::string& text : texts)
@@ -851,7 +859,8 @@ TEST_F(Stand_In_Links, A_Book_Page_With_A_Live_Link_Is_Reconnected_When_The_User
     ASSERT_EQ(Save_Book(copy->book, saved, 0, nullptr, 0, 0), 1);
     Close_Book(copy->book, 0);
     const std::string path = folders.scratch() / "live-link.qwb";
-    Write_File(path, With_Link_Record(File_Text(saved), {"EXCEL", "[trial.xls]Sheet1", "R2C3:R10C5", "/data/trial.xls"},
+    Write_File(path, With_Link_Record(File_Text(saved),
+                                      {"EXCEL", "[trial.xls]Sheet1", "R2C3:R10C5", "/data/trial.xls"},
                                       std::string("\x01\x00\x01\x00\x01", 5)));
     Sheet_Readers readers = Get_Sheet_Readers();
     readers.reconnect_dde_link = Reconnect_DDE_Link;
@@ -885,7 +894,8 @@ TEST_F(Stand_In_Links, A_Book_Page_With_A_Live_Link_Is_Reconnected_When_The_User
     Set_Target_Book(nullptr);
     ASSERT_EQ(Read_Book(path.c_str(), nullptr, 0), 1);
     ASSERT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.questions[0], "This Book contained active DDE Links\nDo you want to reconnect links to the DDE server?");
+    EXPECT_EQ(shell.questions[0],
+              "This Book contained active DDE Links\nDo you want to reconnect links to the DDE server?");
     Sheet* sheet = Get_Current_Sheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(Find_DDE_Link(sheet), nullptr) << shell.output_text;

@@ -3,7 +3,6 @@
 // them.
 
 #include "r_data_test_support.h"
-
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/excel/cells_to_columns.h"
 #include "sheet/formats/excel/excel_cell_store.h"
@@ -22,13 +21,13 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
-#include <cmath>
-#include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -135,7 +134,8 @@ TEST(Excel_Cell_Routines, Column_Letters_And_Ranges)
     {
         long column;
         const char* letters;
-    } cases[] = {{-3, "A"}, {0, "A"}, {25, "Z"}, {26, "AA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}, {20000, "XFD"}};
+    } cases[] = {{-3, "A"},   {0, "A"},     {25, "Z"},      {26, "AA"},
+                 {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}, {20000, "XFD"}};
     for (const auto& c : cases)
     {
         char out[4] = {'x', 'x', 'x', 'x'};
@@ -245,9 +245,26 @@ TEST(Excel_Cell_Routines, Cell_Texts_Are_Cleaned_Line_By_Line)
 // short decimal gives, and the digits the xlsx parse hands over. A date keeps its kind.
 TEST_F(Excel_Cells, The_Store_Gives_Back_Every_Number_Exactly)
 {
-    const double numbers[] = {0,     -0.0,         1,           -1,     6.09,        -6.09,      0.8168,
-                              43.53, 45451,        2147483647,  -2147483647, 2147483648, 214748364.75,
-                              1e-5,  0.1 + 0.2,    1.0 / 3,     1e300,  -2.5e-300,   123456.7891, 0.30000000000000004};
+    const double numbers[] = {0,
+                              -0.0,
+                              1,
+                              -1,
+                              6.09,
+                              -6.09,
+                              0.8168,
+                              43.53,
+                              45451,
+                              2147483647,
+                              -2147483647,
+                              2147483648,
+                              214748364.75,
+                              1e-5,
+                              0.1 + 0.2,
+                              1.0 / 3,
+                              1e300,
+                              -2.5e-300,
+                              123456.7891,
+                              0.30000000000000004};
     const int32_t count = static_cast<int32_t>(std::size(numbers));
     Excel_Cell_Store store(count, 2);
     for (int32_t row = 0; row < count; ++row)
@@ -257,10 +274,12 @@ TEST_F(Excel_Cells, The_Store_Gives_Back_Every_Number_Exactly)
     }
     for (int32_t row = 0; row < count; ++row)
     {
-        EXPECT_EQ(std::bit_cast<uint64_t>(store.Number(store.Index(row, 0))), std::bit_cast<uint64_t>(numbers[row]))
+        EXPECT_EQ(std::bit_cast<uint64_t>(store.Number(store.Index(row, 0))),
+                  std::bit_cast<uint64_t>(numbers[row]))
             << numbers[row];
         EXPECT_EQ(store.Kind(store.Index(row, 0)), EXCEL_CELL_NUMBER) << numbers[row];
-        EXPECT_EQ(std::bit_cast<uint64_t>(store.Number(store.Index(row, 1))), std::bit_cast<uint64_t>(numbers[row]))
+        EXPECT_EQ(std::bit_cast<uint64_t>(store.Number(store.Index(row, 1))),
+                  std::bit_cast<uint64_t>(numbers[row]))
             << numbers[row];
         EXPECT_EQ(store.Kind(store.Index(row, 1)), EXCEL_CELL_DATE) << numbers[row];
     }
@@ -285,7 +304,8 @@ TEST_F(Excel_Cells, The_Store_Gives_Back_Every_Number_Exactly)
     const int32_t given = static_cast<int32_t>(std::size(decimals));
     Excel_Cell_Store parsed(given, 1);
     for (int32_t row = 0; row < given; ++row)
-        ASSERT_TRUE(parsed.Put_Decimal(row, 0, decimals[row].negative, decimals[row].digits, decimals[row].decimals));
+        ASSERT_TRUE(
+            parsed.Put_Decimal(row, 0, decimals[row].negative, decimals[row].digits, decimals[row].decimals));
     for (int32_t row = 0; row < given; ++row)
         EXPECT_EQ(std::bit_cast<uint64_t>(parsed.Number(parsed.Index(row, 0))),
                   std::bit_cast<uint64_t>(decimals[row].number))
@@ -323,8 +343,10 @@ TEST_F(Excel_Cells, The_Store_Keeps_Cells_In_Place_As_It_Grows)
     EXPECT_EQ(store.Capacity(), 200 * 150 - 1);
     for (const Placed& cell : cells)
     {
-        EXPECT_EQ(store.Kind(store.Index(cell.row, cell.column)), EXCEL_CELL_NUMBER) << cell.row << "," << cell.column;
-        EXPECT_EQ(store.Number(store.Index(cell.row, cell.column)), cell.number) << cell.row << "," << cell.column;
+        EXPECT_EQ(store.Kind(store.Index(cell.row, cell.column)), EXCEL_CELL_NUMBER)
+            << cell.row << "," << cell.column;
+        EXPECT_EQ(store.Number(store.Index(cell.row, cell.column)), cell.number)
+            << cell.row << "," << cell.column;
     }
     EXPECT_EQ(store.Number(store.Index(199, 99)), 7);
     EXPECT_STREQ(store.Text(store.Index(60, 10)), "E01");
@@ -350,7 +372,8 @@ TEST_F(Excel_Cells, The_Store_Keeps_Cells_In_Place_As_It_Grows)
         EXPECT_FALSE(store.Is_Blank(first - 1, between)) << from_row;
     }
     EXPECT_TRUE(store.Is_Blank(store.Capacity() + 1, 5000));
-    const auto blank_cell_by_cell = [&](int64_t first, int64_t count) {
+    const auto blank_cell_by_cell = [&](int64_t first, int64_t count)
+    {
         for (int64_t index = first; index < first + count; ++index)
             if (store.Kind(index) != EXCEL_CELL_EMPTY)
                 return false;
@@ -562,9 +585,10 @@ TEST_F(Excel_Cells, The_Column_Limit_Warns_Once)
     Sheet* sheet = Get_Current_Sheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->column_count, 250);
-    EXPECT_EQ(Count_Messages("Maximum number of columns (250) exceeded, ignoring extra columns.\nThe column limit "
-                             "can be increased in the Spreadsheet options."),
-              1);
+    EXPECT_EQ(
+        Count_Messages("Maximum number of columns (250) exceeded, ignoring extra columns.\nThe column limit "
+                       "can be increased in the Spreadsheet options."),
+        1);
 }
 
 TEST_F(Excel_Cells, Adding_To_A_Target_Sheet)
@@ -593,12 +617,14 @@ TEST_F(Excel_Cells, Adding_To_A_Target_Sheet)
 TEST_F(Excel_Cells, Nothing_To_Read)
 {
     EXPECT_EQ(Read({{}, {}}), 0);
-    EXPECT_TRUE(shell.Saw_Message("Error in Reading File /data/trial.xlsx\nNo valid data on selected worksheet Trial!"));
+    EXPECT_TRUE(shell.Saw_Message(
+        "Error in Reading File /data/trial.xlsx\nNo valid data on selected worksheet Trial!"));
     EXPECT_EQ(Get_Current_Sheet(), nullptr);
     // A heading without data rows is nothing to read either.
     selection.worksheets = nullptr;
     EXPECT_EQ(Read({{"Only", "Names"}}), 0);
-    EXPECT_TRUE(shell.Saw_Message("Error in Reading File /data/trial.xlsx\nNo valid data on selected worksheet!"));
+    EXPECT_TRUE(
+        shell.Saw_Message("Error in Reading File /data/trial.xlsx\nNo valid data on selected worksheet!"));
 }
 
 TEST_F(Excel_Cells, The_Analysis_Column_Is_No_Column)
@@ -613,7 +639,12 @@ TEST_F(Excel_Cells, The_Analysis_Column_Is_No_Column)
     EXPECT_EQ(sheet->analysis_setup_count, 1); // two were announced, one was there
     EXPECT_STREQ(sheet->analysis_setup, "line");
 
-    ASSERT_EQ(Read({{"Yield", "$Analysis$"}, {1, 2}, {2, 1}, {3, "Fit"}, {Given(), "set a"}, {Given(), Given()},
+    ASSERT_EQ(Read({{"Yield", "$Analysis$"},
+                    {1, 2},
+                    {2, 1},
+                    {3, "Fit"},
+                    {Given(), "set a"},
+                    {Given(), Given()},
                     {Given(), "run"}}),
               1);
     sheet = Get_Current_Sheet();
@@ -626,8 +657,9 @@ TEST_F(Excel_Cells, The_Analysis_Column_Is_No_Column)
     EXPECT_STREQ(sheet->analysis_commands, "run");
 
     EXPECT_EQ(Read({{"Yield", "$Analysis$"}, {Given(), 1}, {Given(), "line"}}), 0);
-    EXPECT_TRUE(shell.Saw_Message("Error in Reading Spreadsheet /data/trial.xlsx\nThe selected region only contains "
-                                  "Analysis commands\nNo valid data on selected worksheet!"));
+    EXPECT_TRUE(
+        shell.Saw_Message("Error in Reading Spreadsheet /data/trial.xlsx\nThe selected region only contains "
+                          "Analysis commands\nNo valid data on selected worksheet!"));
 }
 
 TEST_F(Excel_Cells, Columns_Left_Out_And_Ranges)
@@ -684,7 +716,8 @@ TEST_F(Excel_Cells, Notes_On_Headings)
         {1, 0, -1, levels}, // not on the heading row: ignored
     };
     Set_Excel_Comments(comments, 4);
-    ASSERT_EQ(Read({{"Dose", "Rep", "Plot"}, {"High", 1, 7}, {"Low", 2, 8}, {"Medium", 3, 9}, {"Low", 1, 7}}), 1);
+    ASSERT_EQ(Read({{"Dose", "Rep", "Plot"}, {"High", 1, 7}, {"Low", 2, 8}, {"Medium", 3, 9}, {"Low", 1, 7}}),
+              1);
     Sheet* sheet = Get_Current_Sheet();
     Column* dose = Column_Named(sheet, "Dose");
     ASSERT_NE(dose, nullptr);
@@ -709,7 +742,7 @@ TEST_F(Excel_Cells, Ranges_Open_In_Another_Sheet)
 {
     ASSERT_EQ(Read({{"A", "B", "C"}, {1, 2, 3}, {4, 5, 6}}), 1); // cells A2:C3 of Trial
     Sheet* open = Get_Current_Sheet();
-    open->window = &selection; // any window token
+    open->window = &selection;          // any window token
     ASSERT_EQ(Allocate_Sheet(open), 1); // as a sheet shown in a window is
     Set_Sheet_File_Path(open, "/data/trial.xlsx");
     const struct
@@ -721,18 +754,19 @@ TEST_F(Excel_Cells, Ranges_Open_In_Another_Sheet)
         bool found;
     } cases[] = {
         {1, "/data/trial.xlsx", "Trial", "B3:D9", true},
-        {1, "/DATA/TRIAL.XLSX", "trial", "C2", true},             // case ignored, one cell
-        {1, "/data/trial.xlsx", "Trial", "R3C1:R3C1", true},      // R1C1 in the Excel style
-        {1, nullptr, "[trial.xlsx]Trial", "A1:A2", true},         // the book by its name
-        {1, "/data/trial.xlsx", "Trial", "D2:E9", false},         // beside the open cells
-        {1, "/data/trial.xlsx", "Trial", "A4:C9", false},         // below them
-        {1, "/data/trial.xlsx", "Other", "A1:C3", false},         // another worksheet
-        {1, "/data/other.xlsx", "Trial", "A1:C3", false},         // another file
+        {1, "/DATA/TRIAL.XLSX", "trial", "C2", true},        // case ignored, one cell
+        {1, "/data/trial.xlsx", "Trial", "R3C1:R3C1", true}, // R1C1 in the Excel style
+        {1, nullptr, "[trial.xlsx]Trial", "A1:A2", true},    // the book by its name
+        {1, "/data/trial.xlsx", "Trial", "D2:E9", false},    // beside the open cells
+        {1, "/data/trial.xlsx", "Trial", "A4:C9", false},    // below them
+        {1, "/data/trial.xlsx", "Other", "A1:C3", false},    // another worksheet
+        {1, "/data/other.xlsx", "Trial", "A1:C3", false},    // another file
         {1, nullptr, "[other.xlsx]Trial", "A1:C3", false},
-        {0, "/data/trial.xlsx", "Trial", "A1..B2", true},         // the Lotus form
+        {0, "/data/trial.xlsx", "Trial", "A1..B2", true}, // the Lotus form
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Find_Open_Excel_Range(nullptr, c.style, c.file, c.book_and_sheet, c.range) == open->window, c.found)
+        EXPECT_EQ(Find_Open_Excel_Range(nullptr, c.style, c.file, c.book_and_sheet, c.range) == open->window,
+                  c.found)
             << c.book_and_sheet << " " << c.range;
     EXPECT_EQ(Find_Open_Excel_Range(open, 1, "/data/trial.xlsx", "Trial", "A1:C3"), nullptr); // left out
     open->file_type = FILE_CSV_TEXT;
@@ -761,8 +795,8 @@ TEST_F(Excel_Cells, Choosing_An_Excel_File)
     const std::string book = (folder / "plots.xls").string();
     const std::string text = (folder / "notes.txt").string();
     {
-        std::ofstream(book, std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
-                                              << std::string(504, '\0');
+        std::ofstream(book, std::ios::binary)
+            << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(504, '\0');
         std::ofstream(text) << "plain text\n";
     }
     const std::filesystem::path before = std::filesystem::current_path();
@@ -814,7 +848,8 @@ TEST_F(Factor_Comments, Lists_That_Are_Refused)
 {
     Column* column = Factor({"a", "b", "c"}, {});
     EXPECT_EQ(Apply(column, "!T(x,y)\n!(1,2,3)"), 0);
-    EXPECT_TRUE(shell.Saw_Message("Factor F number of labels (2)\nis not equal to number of levels (3) in comment"));
+    EXPECT_TRUE(
+        shell.Saw_Message("Factor F number of labels (2)\nis not equal to number of levels (3) in comment"));
     EXPECT_EQ(Labels_Of(column), (std::vector<std::string>{"a", "b", "c"}));
 
     EXPECT_EQ(Apply(column, "!nothing"), 0);
@@ -861,10 +896,12 @@ TEST_F(Factor_Comments, Orders_Duplicates_And_Level_Values)
 // types and one for the values. Prints the time; the bound only catches a pass gone quadratic.
 TEST_F(Excel_Cells, A_Large_Store_Reads_In_Linear_Time)
 {
-    auto fill = [](int32_t rows) {
+    auto fill = [](int32_t rows)
+    {
         Excel_Cell_Store* store = new Excel_Cell_Store(rows + 1, 17);
-        const char* names[] = {"Env", "Rep", "Block", "Genotype", "Row", "Column", "PlotNo", "Yield", "Height",
-                               "Days", "Moisture", "TGW", "Protein", "Lodging", "NDVI", "ObsDate:D", "Comment"};
+        const char* names[] = {"Env",     "Rep",     "Block",  "Genotype",  "Row",      "Column",
+                               "PlotNo",  "Yield",   "Height", "Days",      "Moisture", "TGW",
+                               "Protein", "Lodging", "NDVI",   "ObsDate:D", "Comment"};
         for (int32_t c = 0; c < 17; ++c)
             store->Put_Text(0, c, names[c]);
         char text[32];
@@ -901,8 +938,8 @@ TEST_F(Excel_Cells, A_Large_Store_Reads_In_Linear_Time)
         EXPECT_EQ(Column_Named(sheet, "ObsDate")->format, FORMAT_DATE);
         Deallocate_Sheet(sheet, 1, 0);
     }
-    std::printf("cells to columns, 17 columns: %d rows %.3f s, %d rows %.3f s\n", sizes[0], seconds[0], sizes[1],
-                seconds[1]);
+    std::printf("cells to columns, 17 columns: %d rows %.3f s, %d rows %.3f s\n", sizes[0], seconds[0],
+                sizes[1], seconds[1]);
     EXPECT_LT(seconds[1], 30 * seconds[0] + 0.5);
 }
 

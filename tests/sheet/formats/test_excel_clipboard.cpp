@@ -4,16 +4,15 @@
 // large, damaged records), and the clipboard read through the shell, which keeps what the user
 // copied.
 
+#include "../../outside_programs.h"
 #include "compound_test_support.h"
 #include "r_data_test_support.h"
-#include "xls_test_support.h"
-#include "../../outside_programs.h"
-
 #include "sheet/formats/csv/text_import.h"
 #include "sheet/formats/excel/excel_clipboard.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "tests/case_names.h"
+#include "xls_test_support.h"
 
 #include <fstream>
 #include <string>
@@ -23,8 +22,14 @@ namespace
 {
 
 // BIFF3 records as a spreadsheet program puts them on the clipboard.
-Bytes Bof3() { return Biff_Record(0x209, Cat({Le16(0), Le16(0x10), Le16(0)})); }
-Bytes Eof() { return Biff_Record(0x00A, {}); }
+Bytes Bof3()
+{
+    return Biff_Record(0x209, Cat({Le16(0), Le16(0x10), Le16(0)}));
+}
+Bytes Eof()
+{
+    return Biff_Record(0x00A, {});
+}
 Bytes Format3(const std::string& text)
 {
     Bytes body{static_cast<unsigned char>(text.size())};
@@ -37,11 +42,15 @@ Bytes Xf3(unsigned char format)
     body[1] = format;
     return Biff_Record(0x243, body);
 }
-Bytes Date_Mode(int mode) { return Biff_Record(0x022, Le16(mode)); }
+Bytes Date_Mode(int mode)
+{
+    return Biff_Record(0x022, Le16(mode));
+}
 // Rows first..row_end - 1 and columns first..column_end - 1.
 Bytes Dimensions(int first_row, int row_end, int first_column, int column_end)
 {
-    return Biff_Record(0x200, Cat({Le16(first_row), Le16(row_end), Le16(first_column), Le16(column_end), Le16(0)}));
+    return Biff_Record(0x200,
+                       Cat({Le16(first_row), Le16(row_end), Le16(first_column), Le16(column_end), Le16(0)}));
 }
 Bytes Label(int row, int column, const std::string& text)
 {
@@ -82,7 +91,8 @@ protected:
                         int16_t* result = nullptr)
     {
         std::string text = "left over";
-        const int16_t r = Excel_Clipboard_To_Text(records.data(), records.size(), version, title_rows, nullptr, &text);
+        const int16_t r =
+            Excel_Clipboard_To_Text(records.data(), records.size(), version, title_rows, nullptr, &text);
         if (result)
             *result = r;
         return text;
@@ -104,9 +114,9 @@ protected:
             << "\"><gnm:Style Format=\"dd/mm/yyyy\"/></gnm:StyleRegion>\n"
                "</gnm:Styles><gnm:Cells>\n"
             << cells << "</gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>\n";
-        const int status = Run_Program({"/usr/bin/ssconvert", "-T", "Gnumeric_Excel:excel_biff7", source.string(),
-                                        target.string()},
-                                       folder / "ssconvert.log");
+        const int status = Run_Program(
+            {"/usr/bin/ssconvert", "-T", "Gnumeric_Excel:excel_biff7", source.string(), target.string()},
+            folder / "ssconvert.log");
         EXPECT_EQ(status, 0);
         return File_Contents(target);
     }
@@ -190,12 +200,16 @@ INSTANTIATE_TEST_SUITE_P(
         Date_Case{"days", {44289, 44150}, {}, "Plot\tSown:D\n1\t03-Apr-2021\n2\t15-Nov-2020\n"},
         // Every day of a column with times of day is written with its time, so that the column
         // reads back in one format.
-        Date_Case{"times_of_day", {44289.5, 44150}, {},
+        Date_Case{"times_of_day",
+                  {44289.5, 44150},
+                  {},
                   "Plot\tSown:D\n1\t3-Apr-2021 12:00:00\n2\t15-Nov-2020 0:00:00\n"},
         Date_Case{"below_one", {0.25, 0.75}, {}, "Plot\tSown:T\n1\t 6:00:00\n2\t18:00:00\n"},
         // A time column whose later value has a day part writes it as a date and time.
         Date_Case{"times_then_day", {0.25, 1.5}, {}, "Plot\tSown:T\n1\t 6:00:00\n2\t1-Jan-1900 12:00:00\n"},
-        Date_Case{"system_1904", {44289 - 1462, 44150 - 1462}, Date_Mode(1),
+        Date_Case{"system_1904",
+                  {44289 - 1462, 44150 - 1462},
+                  Date_Mode(1),
                   "Plot\tSown:D\n1\t03-Apr-2021\n2\t15-Nov-2020\n"},
         // Times of day are the same in both systems.
         Date_Case{"times_1904", {0.25, 0.75}, Date_Mode(1), "Plot\tSown:T\n1\t 6:00:00\n2\t18:00:00\n"}),
@@ -273,34 +287,42 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Failure_Case{"no_bof", Stream_Of({Dimensions(0, 1, 0, 1), Number(0, 0, 0, 1)}),
                      "Clipboard is not in standard Excel format - BOF code not found.", false, ""},
-        Failure_Case{"past_column_254", Stream_Of({Bof3(), Dimensions(0, 2, 0, 255), Number(0, 0, 0, 1), Eof()}),
-                     "The Binary Excel clipboard is too large for translation at full precision\nSome data may be "
-                     "rounded and formatting may be lost",
-                     false, ""},
-        Failure_Case{"blank", Stream_Of({Bof3(), Dimensions(0, 0, 0, 2), Eof()}), "The selected worksheet is blank.",
-                     false, ""},
-        Failure_Case{"cell_before_dimensions", Stream_Of({Bof3(), Number(0, 0, 0, 1), Dimensions(0, 1, 0, 1), Eof()}),
+        Failure_Case{
+            "past_column_254", Stream_Of({Bof3(), Dimensions(0, 2, 0, 255), Number(0, 0, 0, 1), Eof()}),
+            "The Binary Excel clipboard is too large for translation at full precision\nSome data may be "
+            "rounded and formatting may be lost",
+            false, ""},
+        Failure_Case{"blank", Stream_Of({Bof3(), Dimensions(0, 0, 0, 2), Eof()}),
+                     "The selected worksheet is blank.", false, ""},
+        Failure_Case{"cell_before_dimensions",
+                     Stream_Of({Bof3(), Number(0, 0, 0, 1), Dimensions(0, 1, 0, 1), Eof()}),
                      "Missing Dimension record in Excel Clipboard.", false, ""},
-        Failure_Case{"duplicate_cell",
-                     Stream_Of({Bof3(), Dimensions(0, 2, 0, 1), Number(0, 0, 0, 1), Number(0, 0, 0, 2), Eof()}),
-                     "Duplicate Cell Storage at row 1 column 1", false, ""},
-        Failure_Case{"short_number", Stream_Of({Bof3(), Dimensions(0, 2, 0, 1), Number(0, 0, 0, 7),
-                                                Biff_Record(0x203, Cat({Le16(1), Le16(0), Le16(0)})), Eof()}),
+        Failure_Case{
+            "duplicate_cell",
+            Stream_Of({Bof3(), Dimensions(0, 2, 0, 1), Number(0, 0, 0, 1), Number(0, 0, 0, 2), Eof()}),
+            "Duplicate Cell Storage at row 1 column 1", false, ""},
+        Failure_Case{"short_number",
+                     Stream_Of({Bof3(), Dimensions(0, 2, 0, 1), Number(0, 0, 0, 7),
+                                Biff_Record(0x203, Cat({Le16(1), Le16(0), Le16(0)})), Eof()}),
                      "Error in Excel Clipboard - Invalid Number record.", true, "7\n"},
         // A cell past the rectangle's last column is left out instead of taking the next row's
         // first cell.
-        Failure_Case{"past_the_rectangle", Stream_Of({Bof3(), Dimensions(0, 2, 0, 2), Number(0, 0, 0, 1),
-                                                      Number(0, 2, 0, 9), Number(1, 0, 0, 3), Eof()}),
+        Failure_Case{"past_the_rectangle",
+                     Stream_Of({Bof3(), Dimensions(0, 2, 0, 2), Number(0, 0, 0, 1), Number(0, 2, 0, 9),
+                                Number(1, 0, 0, 3), Eof()}),
                      "Excel cell data - row or column out of bounds.", true, "1\n3\n"},
-        Failure_Case{"below_the_rectangle",
-                     Stream_Of({Bof3(), Dimensions(0, 1, 0, 1), Number(0, 0, 0, 5), Number(40, 0, 0, 9), Eof()}),
-                     "Storage overflow 40 (max 9)", true, "5\n"},
-        Failure_Case{"label_length", Stream_Of({Bof3(), Dimensions(0, 1, 0, 1),
-                                                Biff_Record(0x204, Cat({Le16(0), Le16(0), Le16(0), Le16(9),
-                                                                        Text_Bytes("Plot")})),
-                                                Eof()}),
-                     "Invalid label length stored in Excel file.", true, "Plot\n"}),
-    [](const ::testing::TestParamInfo<Failure_Case>& param_info) { return std::string(param_info.param.name); });
+        Failure_Case{
+            "below_the_rectangle",
+            Stream_Of({Bof3(), Dimensions(0, 1, 0, 1), Number(0, 0, 0, 5), Number(40, 0, 0, 9), Eof()}),
+            "Storage overflow 40 (max 9)", true, "5\n"},
+        Failure_Case{
+            "label_length",
+            Stream_Of({Bof3(), Dimensions(0, 1, 0, 1),
+                       Biff_Record(0x204, Cat({Le16(0), Le16(0), Le16(0), Le16(9), Text_Bytes("Plot")})),
+                       Eof()}),
+            "Invalid label length stored in Excel file.", true, "Plot\n"}),
+    [](const ::testing::TestParamInfo<Failure_Case>& param_info)
+    { return std::string(param_info.param.name); });
 
 TEST_F(Excel_Clipboard, A_Bad_Record_Code_In_Other_Versions_Ends_The_Records)
 {
@@ -341,10 +363,12 @@ Bytes Book_Document(const Bytes& stream, const char* name = "Book")
 std::size_t Entry_Offset(const Bytes& document, const char* name)
 {
     const std::size_t sector_size = 512;
-    const uint32_t directory = document[48] | (document[49] << 8) | (document[50] << 16) | (document[51] << 24);
+    const uint32_t directory =
+        document[48] | (document[49] << 8) | (document[50] << 16) | (document[51] << 24);
     const std::size_t start = (directory + 1) * sector_size;
     for (std::size_t at = start; at + 128 <= document.size() && at < start + sector_size; at += 128)
-        if (document[at] == static_cast<unsigned char>(name[0]) && document[at + 2] == static_cast<unsigned char>(name[1]))
+        if (document[at] == static_cast<unsigned char>(name[0]) &&
+            document[at + 2] == static_cast<unsigned char>(name[1]))
             return at;
     ADD_FAILURE() << "no entry " << name;
     return 0;
@@ -363,7 +387,8 @@ TEST_F(Excel_Clipboard, The_Walk_Finds_Book_And_Workbook_Streams_Of_Both_Sizes)
             const Bytes document = Book_Document(stream, name);
             std::vector<unsigned char> found;
             int version = 0;
-            ASSERT_TRUE(Find_Clipboard_Book_Stream(document.data(), document.size(), &found, &version)) << name;
+            ASSERT_TRUE(Find_Clipboard_Book_Stream(document.data(), document.size(), &found, &version))
+                << name;
             EXPECT_TRUE(found == stream);
             EXPECT_EQ(version, name[0] == 'B' ? EXCEL_CLIPBOARD_VERSION5 : EXCEL_CLIPBOARD_VERSION8);
         }

@@ -1,7 +1,6 @@
 // The small routines the Excel readers and writers share.
 
 #include "../model/sheet_test_support.h"
-
 #include "sheet/formats/excel/excel_import_selection.h"
 #include "sheet/formats/excel/excel_utilities.h"
 
@@ -21,9 +20,9 @@ TEST(Excel_Utilities, DecodesRkNumbers)
         double value;
     };
     const Case cases[] = {
-        {0x3FF00000, 1.0},   {0x00000192, 100.0}, {0x00000193, 1.0},     {0x3FF00001, 0.01},
-        {0xFFFFFFFE, -1.0},  {0xFFFFFE72, -100.0}, {0x40280000, 12.0},   {0xC0140000, -5.0},
-        {0x7FFFFFFE, 536870911.0},
+        {0x3FF00000, 1.0},  {0x00000192, 100.0}, {0x00000193, 1.0},
+        {0x3FF00001, 0.01}, {0xFFFFFFFE, -1.0},  {0xFFFFFE72, -100.0},
+        {0x40280000, 12.0}, {0xC0140000, -5.0},  {0x7FFFFFFE, 536870911.0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(Decode_RK_Value(c.rk), c.value) << std::hex << c.rk;
@@ -37,11 +36,8 @@ TEST(Excel_Utilities, MakesLegalSheetNamesInPlace)
         const char* out;
     };
     const Case cases[] = {
-        {"Data:1/2", "Data;1|2"},
-        {"'it's'", "\"it's\""},
-        {"a\\b?c*d[e]f", "a|b!c#d{e}f"},
-        {"", "QuarNel Data"},
-        {"Trial 2024", "Trial 2024"},
+        {"Data:1/2", "Data;1|2"}, {"'it's'", "\"it's\""},       {"a\\b?c*d[e]f", "a|b!c#d{e}f"},
+        {"", "QuarNel Data"},     {"Trial 2024", "Trial 2024"},
     };
     for (const Case& c : cases)
     {
@@ -68,10 +64,10 @@ TEST(Excel_Utilities, FindsTheEndOfTheFactorPartOfANote)
         {bracket.c_str(), 1, static_cast<int>(bracket.find("2)") + 1)},
         {quoted.c_str(), 0, static_cast<int>(quoted.find(")"))},
         {"!(1,2,3)\nabout", 0, 7},
-        {"!(1,2)  !T(a,b)", 1, 14},          // a level list followed by labels on the same line
-        {"!T(a,b)  more", 1, 8},             // no second list: the last blank after the ')'
-        {"!T(a,b", 1, -1},                   // neither a ')' nor a line feed
-        {"!T(a,b\nnext", 1, 6},              // no ')': the first line feed
+        {"!(1,2)  !T(a,b)", 1, 14}, // a level list followed by labels on the same line
+        {"!T(a,b)  more", 1, 8},    // no second list: the last blank after the ')'
+        {"!T(a,b", 1, -1},          // neither a ')' nor a line feed
+        {"!T(a,b\nnext", 1, 6},     // no ')': the first line feed
         {"", 1, -1},
     };
     for (const Case& c : cases)
@@ -105,7 +101,8 @@ TEST_F(Excel_Utilities_Test, ParsesCellRangesTypedByTheUser)
         int32_t out[4];
         const char* warning;
     };
-    const char* only_first = "Only First cell given in range\nAll cells to the right and below this will be used.";
+    const char* only_first =
+        "Only First cell given in range\nAll cells to the right and below this will be used.";
     const Case cases[] = {
         {"B3:D10", 2, 0, {1, 2, 3, 9}, nullptr},
         {"  b3..d10 ", 2, 0, {1, 2, 3, 9}, nullptr},
@@ -174,10 +171,14 @@ TEST(Excel_Utilities, ReadsCellIdsInBothForms)
         int32_t column;
     };
     const Case cases[] = {
-        {"r3c4", 1, 1, 3, 4},     {"B12", 1, 1, 12, 2},     {"AA1", 0, 1, 1, 27},
+        {"r3c4", 1, 1, 3, 4},
+        {"B12", 1, 1, 12, 2},
+        {"AA1", 0, 1, 1, 27},
         {"XFD1048576", 0, 1, 1048576, 16384},
-        {"XFE1", 0, 0, 0, 0},      {"A0", 0, 0, 0, 0},       {"1A", 0, 0, 0, 0},
-        {"R3C4", 0, 1, 3, 18},    // R1C1 not allowed: read as A1, column R and row 3
+        {"XFE1", 0, 0, 0, 0},
+        {"A0", 0, 0, 0, 0},
+        {"1A", 0, 0, 0, 0},
+        {"R3C4", 0, 1, 3, 18}, // R1C1 not allowed: read as A1, column R and row 3
         {"A99999999999", 0, 0, 0, 0},
     };
     for (const Case& c : cases)

@@ -2,10 +2,9 @@
 // refusals, adding to a sheet, the column limit, a file that R/qtl writes, and the conversions
 // into book files that the data-selection dialogs read.
 
-#include "r_data_test_support.h"
-
 #include "../../outside_programs.h"
 #include "platform/hierarchical_memory.h"
+#include "r_data_test_support.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/csv/csv_reader.h"
@@ -131,12 +130,17 @@ TEST_F(MapQtl_Quantitative, RefusesFilesItCannotRead)
         std::vector<std::string> messages; // "%s" stands for the path
     };
     const std::vector<Case> cases = {
-        {"no traits", "ntrt = 0\nnind = 5\nmiss = .\n1 2 3\n",
+        {"no traits",
+         "ntrt = 0\nnind = 5\nmiss = .\n1 2 3\n",
          {"No valid data in MapQTL quantitative data file %s.", "Could not read quantitative data file %s"}},
-        {"no individuals", "ntrt = 1\nnind = 0\nmiss = .\nt\n",
+        {"no individuals",
+         "ntrt = 1\nnind = 0\nmiss = .\nt\n",
          {"No valid data in MapQTL quantitative data file %s.", "Could not read quantitative data file %s"}},
-        {"names cut short", "ntrt = 3\nnind = 1\nmiss = .\na\nb\n", {"Could not read quantitative data file %s"}},
-        {"more individuals than bytes", "ntrt = 1\nnind = 2000000000\nmiss = *\nt\n1 2 3\n",
+        {"names cut short",
+         "ntrt = 3\nnind = 1\nmiss = .\na\nb\n",
+         {"Could not read quantitative data file %s"}},
+        {"more individuals than bytes",
+         "ntrt = 1\nnind = 2000000000\nmiss = *\nt\n1 2 3\n",
          {"Could not read quantitative data file %s"}},
     };
     for (const Case& c : cases)
@@ -155,8 +159,9 @@ TEST_F(MapQtl_Quantitative, RefusesFilesItCannotRead)
     shell.messages.clear();
     const std::string missing = (folder / "absent.qua").string();
     EXPECT_EQ(ReadMapQtlQuantitative(nullptr, missing.c_str()), 0);
-    EXPECT_EQ(Message_Texts(), (std::vector<std::string>{"MapQTL quantitative data file " + missing + " not found.",
-                                                         "Could not read quantitative data file " + missing}));
+    EXPECT_EQ(Message_Texts(),
+              (std::vector<std::string>{"MapQTL quantitative data file " + missing + " not found.",
+                                        "Could not read quantitative data file " + missing}));
 }
 
 TEST_F(MapQtl_Quantitative, AddsToAVectorSheetOfTheSameRowsOnly)
@@ -184,10 +189,11 @@ TEST_F(MapQtl_Quantitative, AddsToAVectorSheetOfTheSameRowsOnly)
     matrix->sheet_type = SHEET_MATRIX;
     shell.messages.clear();
     EXPECT_EQ(Read(text, matrix), nullptr);
-    EXPECT_EQ(Message_Texts(), (std::vector<std::string>{
-                                   "Cannot add quantitative data file - current spreadsheet is an invalid type: It "
-                                   "must be a vector sheet.",
-                                   "Could not read quantitative data file " + path}));
+    EXPECT_EQ(Message_Texts(),
+              (std::vector<std::string>{
+                  "Cannot add quantitative data file - current spreadsheet is an invalid type: It "
+                  "must be a vector sheet.",
+                  "Could not read quantitative data file " + path}));
 }
 
 TEST_F(MapQtl_Quantitative, ReadsOnlyAsManyTraitsAsTheColumnLimit)
@@ -197,8 +203,9 @@ TEST_F(MapQtl_Quantitative, ReadsOnlyAsManyTraitsAsTheColumnLimit)
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(shell.messages.size(), 1u);
     EXPECT_EQ(shell.messages[0].kind, MESSAGE_WARNING);
-    EXPECT_EQ(shell.messages[0].text, "Maximum number of columns (2) exceeded, ignoring extra columns.\nThe column "
-                                      "limit can be increased in the Spreadsheet options.");
+    EXPECT_EQ(shell.messages[0].text,
+              "Maximum number of columns (2) exceeded, ignoring extra columns.\nThe column "
+              "limit can be increased in the Spreadsheet options.");
     ASSERT_EQ(sheet->column_count, 2);
     // The third trait's values are passed over, not taken for the next individual's.
     EXPECT_EQ(Numbers_Of(Column_Named(sheet, "a")), (std::vector<double>{1, 4}));
@@ -209,15 +216,18 @@ TEST_F(MapQtl_Quantitative, ReadsTheFileRQtlWritesToThePhenotypesRHolds)
 {
     ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
     int status = 0;
-    const std::string output = Run_R(folder,
-                                     "suppressMessages(library(qtl))\n"
-                                     "data(fake.4way)\n"
-                                     "setwd('" + folder.string() + "')\n"
-                                     "write.cross(fake.4way, 'mapqtl', 'cross')\n"
-                                     "p <- fake.4way$pheno\n"
-                                     "cat(names(p), '\\n')\n"
-                                     "for (i in seq_len(nrow(p))) cat(sprintf('%.17g', as.numeric(p[i, ])), '\\n')\n",
-                                     &status);
+    const std::string output =
+        Run_R(folder,
+              "suppressMessages(library(qtl))\n"
+              "data(fake.4way)\n"
+              "setwd('" +
+                  folder.string() +
+                  "')\n"
+                  "write.cross(fake.4way, 'mapqtl', 'cross')\n"
+                  "p <- fake.4way$pheno\n"
+                  "cat(names(p), '\\n')\n"
+                  "for (i in seq_len(nrow(p))) cat(sprintf('%.17g', as.numeric(p[i, ])), '\\n')\n",
+              &status);
     ASSERT_EQ(status, 0) << "R/qtl could not write the cross (is the Debian package r-cran-qtl installed?): "
                          << output;
     std::istringstream lines(output);
@@ -279,19 +289,25 @@ TEST_F(MapQtl_Quantitative, ConversionsSaveBooksWithTheChosenColumnsMadeFactors)
     CSV_Import_Options options{};
     options.Separators[0] = ',';
     const std::vector<Case> cases = {
-        {"quantitative unchanged", [&] { return ConvertQuantitativeFile(qua.c_str(), book.c_str(), FILE_BOOK); },
+        {"quantitative unchanged",
+         [&] { return ConvertQuantitativeFile(qua.c_str(), book.c_str(), FILE_BOOK); },
          {COLUMN_VARIATE, COLUMN_VARIATE, COLUMN_TEXT}},
         {"quantitative, no list",
          [&] { return ConvertQuantitativeFileWithFactors(qua.c_str(), book.c_str(), FILE_BOOK, nullptr, 0); },
          {COLUMN_VARIATE, COLUMN_VARIATE, COLUMN_TEXT}},
         {"quantitative, named",
-         [&] { return ConvertQuantitativeFileWithFactors(qua.c_str(), book.c_str(), FILE_BOOK, line_only, 1); },
+         [&]
+         { return ConvertQuantitativeFileWithFactors(qua.c_str(), book.c_str(), FILE_BOOK, line_only, 1); },
          {COLUMN_FACTOR, COLUMN_VARIATE, COLUMN_TEXT}},
         {"csv, no list",
-         [&] { return ConvertDataFileWithFactors(csv.c_str(), book.c_str(), &options, FILE_BOOK, nullptr, 0); },
+         [&]
+         { return ConvertDataFileWithFactors(csv.c_str(), book.c_str(), &options, FILE_BOOK, nullptr, 0); },
          {COLUMN_FACTOR, COLUMN_FACTOR, COLUMN_FACTOR}},
         {"csv, named",
-         [&] { return ConvertDataFileWithFactors(csv.c_str(), book.c_str(), &options, FILE_BOOK, genotype_only, 2); },
+         [&] {
+             return ConvertDataFileWithFactors(csv.c_str(), book.c_str(), &options, FILE_BOOK, genotype_only,
+                                               2);
+         },
          {COLUMN_VARIATE, COLUMN_FACTOR, COLUMN_VARIATE}},
     };
     for (const Case& c : cases)

@@ -3,21 +3,20 @@
 // the names line and refused items; and reading the clipboard's text.
 
 #include "r_data_test_support.h"
-
 #include "sheet/formats/csv/paste_text.h"
 #include "sheet/model/cells/cell_edit_selection.h"
 #include "sheet/model/cells/cell_entry.h"
+#include "sheet/model/records/cell_node.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/row_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/rows/row_index.h"
+#include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/selection/cell_set.h"
 #include "sheet/model/storage/cell_text.h"
 #include "sheet/model/storage/column_access.h"
-#include "sheet/model/records/cell_node.h"
-#include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/undo/undo_entry.h"
 #include "sheet/model/undo/undo_restore.h"
 
@@ -30,8 +29,9 @@ namespace
 
 constexpr const char* LOST = "At least one paste item has been lost due to row or column limitations.";
 constexpr const char* HIDDEN = "Do you want to Paste to the hidden columns in this range?";
-constexpr const char* QUOTED = "Items in the text for the new spreadsheet look as if they are quoted\nDo you want to "
-                               "use the quotes to demark text items?";
+constexpr const char* QUOTED =
+    "Items in the text for the new spreadsheet look as if they are quoted\nDo you want to "
+    "use the quotes to demark text items?";
 
 // The cells a paste redraws one by one, as places of the rows on screen (the sheet's first
 // rows) and column positions.
@@ -39,7 +39,10 @@ class Cell_Redraws : public Sheet_Grid
 {
 public:
     std::vector<std::pair<int32_t, int32_t>> cells;
-    void Redraw_Cell(Sheet*, int32_t place, int32_t position) override { cells.emplace_back(place, position); }
+    void Redraw_Cell(Sheet*, int32_t place, int32_t position) override
+    {
+        cells.emplace_back(place, position);
+    }
 
     // Puts the sheet's first `rows` rows on screen.
     void Show_Rows(Sheet* sheet, int32_t rows)
@@ -68,8 +71,9 @@ protected:
         sheet->missing_value = DEFAULT_MISSING_VALUE;
         EXPECT_TRUE(Create_Row_Index(sheet));
         for (int j = 1; j <= columns; ++j)
-            EXPECT_NE(Create_Column_With_Values(sheet, COLUMN_VARIATE, ("V" + std::to_string(j)).c_str(), rows),
-                      nullptr);
+            EXPECT_NE(
+                Create_Column_With_Values(sheet, COLUMN_VARIATE, ("V" + std::to_string(j)).c_str(), rows),
+                nullptr);
         return sheet;
     }
 
@@ -164,7 +168,8 @@ TEST_F(Paste_Text, One_Item_Replaces_The_Selected_Characters_Of_The_Current_Cell
         {"a caret only", COLUMN_TEXT, "Alphabet", 3, 3, "ZZ", "ZZ"},
         {"two items", COLUMN_TEXT, "Alphabet", 1, 4, "P\tQ", "P"},
         {"two lines", COLUMN_TEXT, "Alphabet", 1, 4, "P\nQ\n", "P"},
-        {"long text keeps its stored text", COLUMN_LONG_TEXT, long_text.c_str(), 0, 1, "y", long_after.c_str()},
+        {"long text keeps its stored text", COLUMN_LONG_TEXT, long_text.c_str(), 0, 1, "y",
+         long_after.c_str()},
     };
     for (const Case& c : cases)
     {
@@ -233,7 +238,8 @@ TEST_F(Paste_Text, Items_Past_The_End_Are_Lost_With_One_Warning_Without_Auto_Ext
     EXPECT_EQ(sheet->row_count, 100);
     EXPECT_EQ(sheet->column_count, 1);
     const std::vector<double> values = Column_Numbers(sheet, 1);
-    EXPECT_EQ(std::vector<double>(values.begin() + 94, values.end()), (std::vector<double>{m, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(std::vector<double>(values.begin() + 94, values.end()),
+              (std::vector<double>{m, 1, 2, 3, 4, 5}));
     ASSERT_EQ(shell.messages.size(), 1u);
     EXPECT_EQ(shell.messages[0].text, LOST);
     EXPECT_EQ(shell.messages[0].kind, MESSAGE_WARNING);
@@ -517,7 +523,8 @@ TEST_F(Paste_Text, Refused_Items_Are_Listed_For_The_Summary)
     shell.answers = {ANSWER_NO};
     EXPECT_EQ(Paste(sheet, "1\nabc\n"), 1);
     ASSERT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.questions[0], " Bad cell data at: R2C1\n\nDo you want a summary of errors in the Output Window?");
+    EXPECT_EQ(shell.questions[0],
+              " Bad cell data at: R2C1\n\nDo you want a summary of errors in the Output Window?");
     EXPECT_EQ(Column_Numbers(sheet, 1)[0], 1);
 }
 

@@ -1,11 +1,9 @@
 // Reading R data files: files that R itself writes (made by Rscript in the test, in both
 // forms), our own files read back, and damaged files.
 
-#include "r_data_test_support.h"
-
 #include "../../outside_programs.h"
 #include "platform/hierarchical_memory.h"
-#include "sheet/model/records/row_record.h"
+#include "r_data_test_support.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/open/sheet_readers.h"
@@ -14,6 +12,7 @@
 #include "sheet/formats/r_data/r_items.h"
 #include "sheet/formats/r_data/r_version3.h"
 #include "sheet/model/dates_numbers/dates.h"
+#include "sheet/model/records/row_record.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/sheet_registry.h"
 
@@ -171,7 +170,8 @@ TEST_F(R_Data_Reader, Data_Frames_That_R_Writes)
         EXPECT_EQ(day->format, FORMAT_DATE);
         EXPECT_EQ(day->date_base, 1);
         const double epoch = Day(1, 1, 1970);
-        EXPECT_EQ(Numbers_Of(day), (std::vector<double>{epoch, Day(1, 3, 2000), m, epoch - 1, Day(29, 2, 2024)}));
+        EXPECT_EQ(Numbers_Of(day),
+                  (std::vector<double>{epoch, Day(1, 3, 2000), m, epoch - 1, Day(29, 2, 2024)}));
         Column* when = Column_Named(sheet, "when");
         ASSERT_NE(when, nullptr);
         EXPECT_EQ(when->date_format, 33);
@@ -186,8 +186,9 @@ TEST_F(R_Data_Reader, Data_Frames_That_R_Writes)
         EXPECT_EQ(Column_Named(sheet, "RowName"), nullptr) << "compact row names make no column";
         EXPECT_TRUE(shell.Saw_Message("Numbers in " + Path(std::string("frame.") + form) +
                                       " greater than 9.99999E+307 have been set to this value."));
-        EXPECT_TRUE(shell.Saw_Message("R Read Warning: Complex columns are not supported in QuarNel.\nThese fields "
-                                      "are split into two columns, the imaginary part ending with _i."));
+        EXPECT_TRUE(
+            shell.Saw_Message("R Read Warning: Complex columns are not supported in QuarNel.\nThese fields "
+                              "are split into two columns, the imaginary part ending with _i."));
         EXPECT_EQ(sheet->read_file_type, form[0] == 'a' ? FILE_R_DATA_ASCII : FILE_R_DATA_XDR);
     }
 }
@@ -262,7 +263,8 @@ TEST_F(R_Data_Reader, Frames_Of_Many_Pages_Read_Whole)
         s.push_back(std::to_string(i * 7));
         names.push_back("p" + std::to_string(i));
     }
-    const auto check = [&](Sheet* sheet) {
+    const auto check = [&](Sheet* sheet)
+    {
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->row_count, ROWS);
         EXPECT_EQ(Numbers_Of(Column_Named(sheet, "x")), x);
@@ -391,8 +393,10 @@ TEST_F(R_Data_Reader, Our_Files_Read_Back_Into_The_Same_Columns)
             << "an empty label shows <NA>";
         Column* place = Column_Named(sheet, "Place");
         EXPECT_EQ(place->column_type, COLUMN_FACTOR) << "texts come back as the factor they were written as";
-        EXPECT_EQ(Labels_Of(place),
-                  (std::vector<std::string>{"H\xC3\xB6he", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "a b"}));
+        EXPECT_EQ(Labels_Of(place), (std::vector<std::string>{"H\xC3\xB6he",
+                                                              "\xC5\x81\xC3\xB3"
+                                                              "d\xC5\xBA",
+                                                              "a b"}));
         EXPECT_EQ(Numbers_Of(place), (std::vector<double>{1, 2, 3, 1}));
         EXPECT_EQ(Numbers_Of(Column_Named(sheet, "Sown")), Numbers_Of(Column_Named(original, "Sown")));
         EXPECT_EQ(Column_Named(sheet, "RowName"), nullptr);
@@ -451,7 +455,9 @@ TEST_F(R_Data_Reader, Damaged_Files_Fail_Without_Harm)
     for (std::size_t size = 0; size < whole.size(); size += 7)
     {
         shell.messages.clear();
-        EXPECT_EQ(Read_R_Data_Bytes(nullptr, "cut", reinterpret_cast<const unsigned char*>(whole.data()), size, 0), 0)
+        EXPECT_EQ(
+            Read_R_Data_Bytes(nullptr, "cut", reinterpret_cast<const unsigned char*>(whole.data()), size, 0),
+            0)
             << size;
         EXPECT_TRUE(shell.Saw_Message("Cannot read R data file cut")) << size;
     }
@@ -505,7 +511,8 @@ TEST_F(R_Data_Reader, A_Frame_Of_More_Cells_Than_The_File_Holds_Is_Refused)
     Write_R_Integer(R_END_OF_LIST, sink);
     Write_R_Integer(R_END_OF_LIST, sink);
     const std::string_view bytes = sink.Bytes();
-    EXPECT_EQ(Read_R_Data_Bytes(nullptr, "wide", reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0),
+    EXPECT_EQ(Read_R_Data_Bytes(nullptr, "wide", reinterpret_cast<const unsigned char*>(bytes.data()),
+                                bytes.size(), 0),
               0);
     EXPECT_TRUE(shell.Saw_Message("wide is not a valid R XDR V2 data.frame"));
     EXPECT_EQ(Get_Current_Sheet(), nullptr) << "refused before a sheet is made";
@@ -518,7 +525,8 @@ namespace
 std::string Sheet_Contents(Sheet* sheet)
 {
     std::string text = std::string(sheet->structure_name) + "\n";
-    for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column; column = column->next)
+    for (Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column;
+         column = column->next)
     {
         text += std::string(column->name) + " " + std::to_string(column->column_type) + ":";
         if (column->column_type == COLUMN_TEXT || column->column_type == COLUMN_LONG_TEXT)
@@ -541,7 +549,8 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
 {
     Make_R_Files();
     // (short is refused in both versions, as the refusals above show.)
-    for (const char* name : {"frame", "named", "monthly", "grid", "cube", "zoned", "lone", "words", "latin", "compact"})
+    for (const char* name :
+         {"frame", "named", "monthly", "grid", "cube", "zoned", "lone", "words", "latin", "compact"})
         for (const char* form : {"v3b", "v3a"})
         {
             SCOPED_TRACE(std::string(name) + "." + form);
@@ -584,21 +593,28 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
         double step;
         bool reads;
     };
-    const Sequence_Case sequences[] = {{10, 1, true}, {-5, 2, true}, {3e9, 1, false}, {-2147483648.0, 1, false},
-                                       {std::nan(""), 1, false}, {1, 1e9, false}, {2147483642.0, 1, true}};
+    const Sequence_Case sequences[] = {{10, 1, true},
+                                       {-5, 2, true},
+                                       {3e9, 1, false},
+                                       {-2147483648.0, 1, false},
+                                       {std::nan(""), 1, false},
+                                       {1, 1e9, false},
+                                       {2147483642.0, 1, true}};
     for (const Sequence_Case& c : sequences)
     {
         SCOPED_TRACE(std::to_string(c.start) + " by " + std::to_string(c.step));
         std::string changed = bytes;
         changed.replace(state + 8, 16, big_endian(c.start) + big_endian(c.step));
         shell.messages.clear();
-        const int read = Read_R_Data_Bytes(nullptr, "sequence", reinterpret_cast<const unsigned char*>(changed.data()),
-                                           changed.size(), 0);
+        const int read = Read_R_Data_Bytes(
+            nullptr, "sequence", reinterpret_cast<const unsigned char*>(changed.data()), changed.size(), 0);
         ASSERT_EQ(read, c.reads ? 1 : 0);
         if (c.reads)
             EXPECT_EQ(Numbers_Of(Column_Named(Get_Current_Sheet(), "i")).front(), c.start);
         else
-            EXPECT_TRUE(shell.Saw_Message("R data file sequence cannot be read: the file is damaged or cut short.")) << (shell.messages.empty() ? "" : shell.messages.front().text);
+            EXPECT_TRUE(
+                shell.Saw_Message("R data file sequence cannot be read: the file is damaged or cut short."))
+                << (shell.messages.empty() ? "" : shell.messages.front().text);
     }
 
     // A sequence's length is a few bytes that could claim billions of values: one longer than a
@@ -616,13 +632,12 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
         const char* message;
     };
     const char* const too_long = "R data file sequence cannot be read: it holds more rows than a sheet can.";
-    const std::string beyond = std::string("R data file sequence cannot be read: ") + SEQUENCES_BEYOND_SIZE + ".";
-    const Length_Case lengths[] = {{2147483647.0, "2147483647", too_long},
-                                   {33554433.0, "33554433", too_long},
-                                   {33554432.0 - 5, "33554427", beyond.c_str()},
-                                   {21474836.0, "21474836A7", beyond.c_str()},
-                                   {100000, "100000", beyond.c_str()},
-                                   {2000, "2000", beyond.c_str()}};
+    const std::string beyond =
+        std::string("R data file sequence cannot be read: ") + SEQUENCES_BEYOND_SIZE + ".";
+    const Length_Case lengths[] = {
+        {2147483647.0, "2147483647", too_long},       {33554433.0, "33554433", too_long},
+        {33554432.0 - 5, "33554427", beyond.c_str()}, {21474836.0, "21474836A7", beyond.c_str()},
+        {100000, "100000", beyond.c_str()},           {2000, "2000", beyond.c_str()}};
     for (const Length_Case& c : lengths)
         for (const bool ascii : {false, true})
         {
@@ -634,12 +649,13 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
                 changed.replace(state, 8, big_endian(c.length));
             shell.messages.clear();
             Sheet* before = Get_Current_Sheet();
-            const int read = Read_R_Data_Bytes(nullptr, "sequence",
-                                               reinterpret_cast<const unsigned char*>(changed.data()), changed.size(),
-                                               0);
+            const int read =
+                Read_R_Data_Bytes(nullptr, "sequence", reinterpret_cast<const unsigned char*>(changed.data()),
+                                  changed.size(), 0);
             EXPECT_EQ(read, 0);
             EXPECT_EQ(Get_Current_Sheet(), before);
-            EXPECT_TRUE(shell.Saw_Message(c.message)) << (shell.messages.empty() ? "" : shell.messages.front().text);
+            EXPECT_TRUE(shell.Saw_Message(c.message))
+                << (shell.messages.empty() ? "" : shell.messages.front().text);
         }
 
     // A million rows of sequences beside a column of real values read whole, and an ASCII file
@@ -652,7 +668,8 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
             SCOPED_TRACE(ascii ? "rows.v3a" : "rows.v3b");
             const auto started = std::chrono::steady_clock::now();
             Sheet* rows = Read(ascii ? "rows.v3a" : "rows.v3b", ascii);
-            seconds[ascii].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            seconds[ascii].push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
             ASSERT_EQ(last_result, 1);
             ASSERT_EQ(rows->row_count, 1000000);
             if (round == 0)
@@ -671,8 +688,8 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
         }
     for (std::vector<double>& times : seconds)
         std::sort(times.begin(), times.end());
-    EXPECT_LT(seconds[1][2], 3 * seconds[0][2]) << "median ASCII " << seconds[1][2] << " s, binary " << seconds[0][2]
-                                               << " s";
+    EXPECT_LT(seconds[1][2], 3 * seconds[0][2])
+        << "median ASCII " << seconds[1][2] << " s, binary " << seconds[0][2] << " s";
 
     // R's default save (version 3, gzip) through the open dispatcher, which uncompresses it.
     Sheet* plain = Read("frame.bin", 0);
@@ -691,9 +708,10 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
     Read("frame.rds", 0);
     EXPECT_EQ(last_result, 0);
     EXPECT_EQ(Get_Current_Sheet(), before);
-    EXPECT_TRUE(shell.Saw_Message(Path("frame.rds") +
-                                  " holds a single R object (saveRDS), not an R data file.\nSave it in R with save() "
-                                  "to open it here."));
+    EXPECT_TRUE(
+        shell.Saw_Message(Path("frame.rds") +
+                          " holds a single R object (saveRDS), not an R data file.\nSave it in R with save() "
+                          "to open it here."));
 }
 
 } // namespace
@@ -712,7 +730,8 @@ TEST_F(R_Data_Reader, Files_R_Writes_With_Its_Defaults)
     Sheet_Readers readers;
     readers.read_r_data = Read_R_Data_File;
     Set_Sheet_Readers(readers);
-    const auto open = [&](const char* file) -> Sheet* {
+    const auto open = [&](const char* file) -> Sheet*
+    {
         shell.messages.clear();
         const int32_t kind = Detect_Sheet_File_Kind(fixtures.string().c_str(), file);
         Sheet* before = Get_Current_Sheet();
@@ -735,7 +754,8 @@ TEST_F(R_Data_Reader, Files_R_Writes_With_Its_Defaults)
         Column* env = Column_Named(sheet, "Env");
         ASSERT_NE(env, nullptr);
         EXPECT_EQ(Numbers_Of(env), (std::vector<double>{1, 2, 1, m}));
-        EXPECT_EQ(Labels_Of(env), (std::vector<std::string>{"North", "two\nlines"})) << "a line break is kept";
+        EXPECT_EQ(Labels_Of(env), (std::vector<std::string>{"North", "two\nlines"}))
+            << "a line break is kept";
         EXPECT_EQ(Texts_Of(Column_Named(sheet, "Note")), (std::vector<std::string>{"a b", "", "", "x\ny"}));
         Column* sown = Column_Named(sheet, "Sown");
         ASSERT_NE(sown, nullptr);
@@ -782,9 +802,10 @@ TEST_F(R_Data_Reader, Files_R_Writes_With_Its_Defaults)
               "R Read Warning: times of the time zone Pacific/Auckland are shown in universal time (UTC).");
 
     EXPECT_EQ(open("plots.rds"), nullptr);
-    EXPECT_TRUE(shell.Saw_Message((fixtures / "plots.rds").string() +
-                                  " holds a single R object (saveRDS), not an R data file.\nSave it in R with save() "
-                                  "to open it here."))
+    EXPECT_TRUE(
+        shell.Saw_Message((fixtures / "plots.rds").string() +
+                          " holds a single R object (saveRDS), not an R data file.\nSave it in R with save() "
+                          "to open it here."))
         << (shell.messages.empty() ? "" : shell.messages[0].text);
     for (const Recorded_Message& message : shell.messages)
         EXPECT_EQ(message.text.find("/tmp"), std::string::npos) << "no temporary copy: " << message.text;

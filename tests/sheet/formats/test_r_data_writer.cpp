@@ -2,9 +2,8 @@
 // references, selections and row names, the golden files of the fixture, and R itself loading
 // what we write.
 
-#include "r_data_test_support.h"
-
 #include "../../outside_programs.h"
+#include "r_data_test_support.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/internal_save.h"
 #include "sheet/formats/r_data/r_data_reader.h"
@@ -72,16 +71,16 @@ TEST_F(R_Data_Writer, Symbol_References_Follow_The_First_Use)
     Add_Dates(factor_first, "D", {1, 2}, 1);
     Add_Factor(factor_first, "F2", {2, 1}, {"p", "q"});
     EXPECT_EQ(Tags(Write(factor_first, "factor_first.rda", 1)),
-              (std::vector<std::string>{"factor_first", "levels", "class", "1023", "767", "1023", "names", "class",
-                                        "row.names"}));
+              (std::vector<std::string>{"factor_first", "levels", "class", "1023", "767", "1023", "names",
+                                        "class", "row.names"}));
 
     Sheet* date_first = New_Sheet();
     Add_Dates(date_first, "D", {1, 2}, 1);
     Add_Factor(date_first, "F", {2, 1}, {"p", "q"});
     Add_Texts(date_first, "T", {"u", "v"});
     EXPECT_EQ(Tags(Write(date_first, "date_first.rda", 1)),
-              (std::vector<std::string>{"date_first", "class", "levels", "767", "1023", "767", "names", "class",
-                                        "row.names"}));
+              (std::vector<std::string>{"date_first", "class", "levels", "767", "1023", "767", "names",
+                                        "class", "row.names"}));
 }
 
 TEST_F(R_Data_Writer, Texts_Become_Factors_Of_Their_Distinct_Texts)
@@ -91,8 +90,9 @@ TEST_F(R_Data_Writer, Texts_Become_Factors_Of_Their_Distinct_Texts)
     Add_Texts(sheet, "Blank", {"a b", "a b", "a b", "a b"});
     const std::string ascii = Write(sheet, "texts.rda", 1);
     // The empty text is a missing cell, NA, not a level.
-    EXPECT_NE(ascii.find("1805\n4\n1\n2\n1\nNA\n1026\n1\n5129\n6\nlevels\n1040\n2\n1033\n1\nb\n1033\n1\na\n1026\n"),
-              std::string::npos)
+    EXPECT_NE(
+        ascii.find("1805\n4\n1\n2\n1\nNA\n1026\n1\n5129\n6\nlevels\n1040\n2\n1033\n1\nb\n1033\n1\na\n1026\n"),
+        std::string::npos)
         << ascii;
     EXPECT_NE(ascii.find("1040\n1\n1033\n3\na\\040b\n"), std::string::npos) << "a blank is written \\040";
 }
@@ -107,12 +107,14 @@ TEST_F(R_Data_Writer, Missing_Values_And_Dates)
     Add_Factor(sheet, "F", {0, -1, 2}, {"p", "q"});
     const std::string ascii = Write(sheet, "values.rda", 1);
     EXPECT_NE(ascii.find("1038\n3\nNA\n2.5\n-0\n"), std::string::npos) << ascii;
-    EXPECT_NE(ascii.find("1806\n3\n0\nNA\nNA\n"), std::string::npos) << "day 0 of 1970, a date before day 0, a gap";
+    EXPECT_NE(ascii.find("1806\n3\n0\nNA\nNA\n"), std::string::npos)
+        << "day 0 of 1970, a date before day 0, a gap";
     EXPECT_NE(ascii.find("1805\n3\nNA\nNA\n2\n"), std::string::npos);
 
     const std::string binary = Write(sheet, "values.RData", 0);
-    EXPECT_NE(binary.find(std::string("\x00\x00\x04\x0E\x00\x00\x00\x03\x7F\xF8\x00\x00\x00\x00\x07\xA2", 16)),
-              std::string::npos);
+    EXPECT_NE(
+        binary.find(std::string("\x00\x00\x04\x0E\x00\x00\x00\x03\x7F\xF8\x00\x00\x00\x00\x07\xA2", 16)),
+        std::string::npos);
 }
 
 TEST_F(R_Data_Writer, Row_Names_Of_A_Selection_And_Of_A_Label_Column)
@@ -126,7 +128,8 @@ TEST_F(R_Data_Writer, Row_Names_Of_A_Selection_And_Of_A_Label_Column)
     std::copy(columns, columns + 3, sheet->range_columns);
     const std::string ascii = Write(sheet, "part.rda", 1, 1);
     EXPECT_NE(ascii.find("1038\n3\n3\n4\n5\n"), std::string::npos);
-    EXPECT_NE(ascii.find("row.names\n1040\n3\n1033\n1\n3\n1033\n1\n4\n1033\n1\n5\n254\n254\n"), std::string::npos)
+    EXPECT_NE(ascii.find("row.names\n1040\n3\n1033\n1\n3\n1033\n1\n4\n1033\n1\n5\n254\n254\n"),
+              std::string::npos)
         << ascii;
     EXPECT_STREQ(sheet->file_name, "") << "a selection leaves the sheet's own file alone";
 
@@ -136,8 +139,10 @@ TEST_F(R_Data_Writer, Row_Names_Of_A_Selection_And_Of_A_Label_Column)
     ++labelled->label_column_count;
     Add_Column(labelled, COLUMN_VARIATE, "X", 3, {1, 2, 3});
     const std::string named = Write(labelled, "named.rda", 1);
-    EXPECT_NE(named.find("names\n1040\n1\n1033\n1\nX\n"), std::string::npos) << "the label column is no data column";
-    EXPECT_NE(named.find("row.names\n1040\n3\n1033\n2\np1\n1033\n1\n2\n1033\n2\np3\n"), std::string::npos) << named;
+    EXPECT_NE(named.find("names\n1040\n1\n1033\n1\nX\n"), std::string::npos)
+        << "the label column is no data column";
+    EXPECT_NE(named.find("row.names\n1040\n3\n1033\n2\np1\n1033\n1\n2\n1033\n2\np3\n"), std::string::npos)
+        << named;
 }
 
 TEST_F(R_Data_Writer, Object_Name_And_Columns_Without_An_R_Kind)
@@ -179,8 +184,9 @@ TEST_F(R_Data_Writer, Refusals_And_Failures)
     Add_Column(empty, COLUMN_VARIATE, "X", 2);
     Give_Row_Records(empty);
     EXPECT_EQ(Write_R_Data_File(empty, (folder / "e.RData").c_str(), 0, 0), 0);
-    EXPECT_TRUE(shell.Saw_Message("The Remove empty rows and columns on save option is selected and there no data "
-                                  "in the spreadsheet to save."));
+    EXPECT_TRUE(
+        shell.Saw_Message("The Remove empty rows and columns on save option is selected and there no data "
+                          "in the spreadsheet to save."));
     EXPECT_FALSE(std::filesystem::exists(folder / "e.RData"));
 
     Sheet* sheet = Fixture_Sheet();
@@ -242,12 +248,13 @@ check <- function(path, object) {
       identical(Encoding(levels(x$Place)), c("UTF-8", "UTF-8", "unknown")),
       identical(charToRaw(levels(x$Place)[2]), as.raw(c(0xc5, 0x81, 0xc3, 0xb3, 0x64, 0xc5, 0xba))), "\n")
 }
-)" + std::string("check('") + binary.string() + "', 'fixture')\ncheck('" + ascii.string() +
-                               "', 'fixture_ascii')\n";
+)" + std::string("check('") + binary.string() +
+                               "', 'fixture')\ncheck('" + ascii.string() + "', 'fixture_ascii')\n";
     int status = 0;
     const std::string output = Run_R(folder, script, &status);
     ASSERT_EQ(status, 0) << output;
-    EXPECT_EQ(output, binary.string() + " TRUE TRUE TRUE TRUE \n" + ascii.string() + " TRUE TRUE TRUE TRUE \n");
+    EXPECT_EQ(output,
+              binary.string() + " TRUE TRUE TRUE TRUE \n" + ascii.string() + " TRUE TRUE TRUE TRUE \n");
 }
 
 // Texts of two lines and empty text cells, as R loads them and as we read them back: the line
@@ -269,7 +276,8 @@ check <- function(path, object) {
   cat(identical(x$Note, factor(c("two\nlines", NA, "a b", "two\nlines"), levels = c("two\nlines", "a b"))),
       identical(x$Env, factor(c("two\nlines", "North", NA, "two\nlines"), levels = c("North", "two\nlines"))), "\n")
 }
-)" + std::string("check('") + binary.string() + "', 'lines')\ncheck('" + ascii.string() + "', 'lines_ascii')\n";
+)" + std::string("check('") + binary.string() +
+                               "', 'lines')\ncheck('" + ascii.string() + "', 'lines_ascii')\n";
     int status = 0;
     const std::string output = Run_R(folder, script, &status);
     ASSERT_EQ(status, 0) << output;
@@ -324,7 +332,8 @@ TEST_F(R_Data_Writer, R_Loads_A_Large_Sheet_Whole)
     Give_Row_Records(sheet);
     const std::filesystem::path path = folder / "large.RData";
     ASSERT_EQ(Write_R_Data_File(sheet, path.c_str(), 0, 0), 1);
-    const std::string script = "e <- new.env(); load('" + path.string() + "', envir = e); x <- e$large\n" + R"(
+    const std::string script =
+        "e <- new.env(); load('" + path.string() + "', envir = e); x <- e$large\n" + R"(
 r <- 0:299999
 cat(identical(x$Yield, ifelse(r %% 13 == 0, NA, r * 0.25 + 0.5)),
     identical(x$Height, ifelse(r %% 7 == 0, NA, 100 + (r %% 1000) / 8)),

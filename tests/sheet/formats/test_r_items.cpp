@@ -5,10 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <string>
 #include <gtest/gtest.h>
 #include <limits>
-
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -42,9 +41,10 @@ TEST(R_Items, Numbers_In_Both_Forms)
         Write_R_Double(0.1, -1e307, *sink);
         Write_R_Double(-5e306, -4e306, *sink); // at or below the sheet's own missing value
     }
-    EXPECT_EQ(binary.Bytes(), Bytes({0, 0, 4, 2, 0x80, 0, 0, 0, 0x7F, 0xF8, 0, 0, 0, 0, 0x07, 0xA2, 0x7F, 0xF8, 0, 0, 0,
-                                     0, 0x07, 0xA2, 0x3F, 0xB9, 0x99, 0x99, 0x99, 0x99, 0x99, 0x9A, 0x7F, 0xF8, 0, 0, 0,
-                                     0, 0x07, 0xA2}));
+    EXPECT_EQ(binary.Bytes(),
+              Bytes({0,    0,    4,    2,    0x80, 0,    0, 0, 0x7F, 0xF8, 0,    0,    0,    0,
+                     0x07, 0xA2, 0x7F, 0xF8, 0,    0,    0, 0, 0x07, 0xA2, 0x3F, 0xB9, 0x99, 0x99,
+                     0x99, 0x99, 0x99, 0x9A, 0x7F, 0xF8, 0, 0, 0,    0,    0x07, 0xA2}));
     EXPECT_EQ(ascii.Bytes(), "1026\nNA\nNA\nNA\n0.1\nNA\n");
 
     for (R_Item_Sink* sink : {&binary, &ascii})
@@ -182,7 +182,8 @@ TEST(R_Items, A_File_Source_Reads_As_Bytes_In_Memory_Do)
         ASSERT_GE(fd, 0);
         ::unlink(name);
         ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        const auto read_all = [&](R_Item_Source& source, bool* whole) {
+        const auto read_all = [&](R_Item_Source& source, bool* whole)
+        {
             std::string seen;
             *whole = false;
             for (int i = 0; i < 50000; ++i)

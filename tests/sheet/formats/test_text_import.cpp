@@ -2,7 +2,6 @@
 // data, column kinds, quoted items, short and long lines, and the quote question.
 
 #include "r_data_test_support.h"
-
 #include "sheet/formats/csv/text_import.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/sheet_types.h"
@@ -130,7 +129,8 @@ TEST_F(Text_Import, Blanks_In_Texts_Are_Squeezed_Only_Under_IgnoreBlanks)
     Get_Spreadsheet_Options()->ignore_blanks = 0;
     Sheet* kept = Import(text);
     ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(Texts_Of(Column_Named(kept, "Name")), (std::vector<std::string>{"  a   b  ", "c\t d", "e\"  f"}));
+    EXPECT_EQ(Texts_Of(Column_Named(kept, "Name")),
+              (std::vector<std::string>{"  a   b  ", "c\t d", "e\"  f"}));
 }
 
 TEST_F(Text_Import, Empty_Columns_Go_Only_While_The_Option_Asks_For_It)
@@ -193,7 +193,8 @@ TEST_F(Text_Import, Refused_Items_Are_Listed_And_Summarised_On_Request)
             EXPECT_EQ(shell.output_text, "");
         else
         {
-            EXPECT_NE(shell.output_text.find("Errors occurred while creating columns from Text:"), std::string::npos);
+            EXPECT_NE(shell.output_text.find("Errors occurred while creating columns from Text:"),
+                      std::string::npos);
             EXPECT_NE(shell.output_text.find("Column Yield, Row 2: 'abc' is invalid"), std::string::npos);
             EXPECT_NE(shell.output_text.find("Column Yield, Row 4: '1x' is invalid"), std::string::npos);
         }
@@ -218,8 +219,11 @@ TEST_F(Text_Import, Large_Texts_Fill_Every_Column_As_Small_Ones_Do)
         {
             const bool empty = row % 97 == 0;
             const bool star = row % 101 == 0;
-            const std::string yield = empty ? "" : star ? "*" : std::to_string(row % 1000) + "." + std::to_string(row % 4);
-            const std::string name = row % 5 == 0 ? "\"G" + std::to_string(row) + ",x\"" : "G" + std::to_string(row);
+            const std::string yield = empty  ? ""
+                                      : star ? "*"
+                                             : std::to_string(row % 1000) + "." + std::to_string(row % 4);
+            const std::string name =
+                row % 5 == 0 ? "\"G" + std::to_string(row) + ",x\"" : "G" + std::to_string(row);
             std::string height = std::to_string(row * 2);
             std::string weight = std::to_string(row % 7);
             if (with_bad_items && row == 25000)
@@ -244,8 +248,8 @@ TEST_F(Text_Import, Large_Texts_Fill_Every_Column_As_Small_Ones_Do)
         if (with_bad_items)
         {
             ASSERT_EQ(shell.questions.size(), 1u);
-            EXPECT_EQ(shell.questions[0],
-                      " Bad cell data at: R10C5, R25000C4\n\nDo you want a summary of errors in the Output Window?");
+            EXPECT_EQ(shell.questions[0], " Bad cell data at: R10C5, R25000C4\n\nDo you want a summary of "
+                                          "errors in the Output Window?");
         }
         else
             EXPECT_TRUE(shell.questions.empty());
@@ -321,7 +325,8 @@ TEST_F(Text_Import, A_Large_Text_Scanned_In_Parts_Gives_The_Kinds_Of_One_Scan)
     EXPECT_EQ(names, 1);
     ASSERT_NE(kinds, nullptr);
     EXPECT_EQ(std::vector<int32_t>(kinds, kinds + 6),
-              (std::vector<int32_t>{SCAN_TEXT, SCAN_TEXT, SCAN_LONG_TEXT, SCAN_VARIATE, SCAN_VARIATE, SCAN_UNKNOWN}));
+              (std::vector<int32_t>{SCAN_TEXT, SCAN_TEXT, SCAN_LONG_TEXT, SCAN_VARIATE, SCAN_VARIATE,
+                                    SCAN_UNKNOWN}));
 }
 
 // The short list stops growing near 293 characters with one ", ..."; the long list keeps all.
@@ -438,47 +443,139 @@ const double NA = std::numeric_limits<double>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Text_Import, Written_Items,
     ::testing::Values(
-        Written_Item_Case{"quoted line break", "Plot,Note,Yield\n1,\"two\nlines\",3\n2,after,4\n", ",", "Note",
-                          {"two\nlines", "after"}, {}, 2},
+        Written_Item_Case{"quoted line break",
+                          "Plot,Note,Yield\n1,\"two\nlines\",3\n2,after,4\n",
+                          ",",
+                          "Note",
+                          {"two\nlines", "after"},
+                          {},
+                          2},
         Written_Item_Case{"cells after a quoted line break stay in their row",
-                          "Plot,Note,Yield\n1,\"two\nlines\",3\n2,after,4\n", ",", "Yield", {}, {3, 4}, 2},
-        Written_Item_Case{"doubled quote before a line break", "A,B\n1,\"x\"\"\ny\"\n2,z\n", ",", "B",
-                          {"x\"\ny", "z"}, {}, 2},
-        Written_Item_Case{"line break in the heading", "\"Plot\",\"Long\nName\"\n1,2\n", ",", "Plot", {}, {1}, 1},
-        Written_Item_Case{"backslash-escaped quotes", "Plot\tNote\n1\t\"say \\\"hi\\\" now\"\n2\t\"ends \\\"\"\n",
-                          "\t", "Note", {"say \"hi\" now", "ends \""}, {}, 2},
-        Written_Item_Case{"a backslash that ends a text", "Plot,Path,Next\n1,\"C:\\\",x\n", ",", "Path", {"C:\\"}, {},
+                          "Plot,Note,Yield\n1,\"two\nlines\",3\n2,after,4\n",
+                          ",",
+                          "Yield",
+                          {},
+                          {3, 4},
+                          2},
+        Written_Item_Case{"doubled quote before a line break",
+                          "A,B\n1,\"x\"\"\ny\"\n2,z\n",
+                          ",",
+                          "B",
+                          {"x\"\ny", "z"},
+                          {},
+                          2},
+        Written_Item_Case{
+            "line break in the heading", "\"Plot\",\"Long\nName\"\n1,2\n", ",", "Plot", {}, {1}, 1},
+        Written_Item_Case{"backslash-escaped quotes",
+                          "Plot\tNote\n1\t\"say \\\"hi\\\" now\"\n2\t\"ends \\\"\"\n",
+                          "\t",
+                          "Note",
+                          {"say \"hi\" now", "ends \""},
+                          {},
+                          2},
+        Written_Item_Case{
+            "a backslash that ends a text", "Plot,Path,Next\n1,\"C:\\\",x\n", ",", "Path", {"C:\\"}, {}, 1},
+        Written_Item_Case{"a backslash before doubled quotes",
+                          "Plot,Note\n1,\"a\\\"\"b\"\n",
+                          ",",
+                          "Note",
+                          {"a\\\"b"},
+                          {},
                           1},
-        Written_Item_Case{"a backslash before doubled quotes", "Plot,Note\n1,\"a\\\"\"b\"\n", ",", "Note",
-                          {"a\\\"b"}, {}, 1},
-        Written_Item_Case{"R's NA and empty items in numbers", "Plot,Yield\n1,NA\n2,2.5\n3,\n4,\"NA\"\n", ",",
-                          "Yield", {}, {NA, 2.5, NA, NA}, 4},
-        Written_Item_Case{"NA among texts stays text", "Plot,Note\n1,NA\n2,x\n", ",", "Note", {"NA", "x"}, {}, 2},
-        Written_Item_Case{"semicolons with decimal commas", "Plot;Yield;Note\n1;5,165;a,b\n2;-0,5;c\n3;1,5E3;d\n",
-                          nullptr, "Yield", {}, {5.165, -0.5, 1500}, 3},
-        Written_Item_Case{"a comma in a text beside decimal commas", "Plot;Yield;Note\n1;5,165;\"a,b\"\n2;-0,5;c,d\n",
-                          nullptr, "Note", {"a,b", "c,d"}, {}, 2},
-        Written_Item_Case{"commas still separate without a semicolon heading", "Plot,Yield\n1,2.5\n2,3\n", nullptr,
-                          "Yield", {}, {2.5, 3}, 2},
+        Written_Item_Case{"R's NA and empty items in numbers",
+                          "Plot,Yield\n1,NA\n2,2.5\n3,\n4,\"NA\"\n",
+                          ",",
+                          "Yield",
+                          {},
+                          {NA, 2.5, NA, NA},
+                          4},
+        Written_Item_Case{
+            "NA among texts stays text", "Plot,Note\n1,NA\n2,x\n", ",", "Note", {"NA", "x"}, {}, 2},
+        Written_Item_Case{"semicolons with decimal commas",
+                          "Plot;Yield;Note\n1;5,165;a,b\n2;-0,5;c\n3;1,5E3;d\n",
+                          nullptr,
+                          "Yield",
+                          {},
+                          {5.165, -0.5, 1500},
+                          3},
+        Written_Item_Case{"a comma in a text beside decimal commas",
+                          "Plot;Yield;Note\n1;5,165;\"a,b\"\n2;-0,5;c,d\n",
+                          nullptr,
+                          "Note",
+                          {"a,b", "c,d"},
+                          {},
+                          2},
+        Written_Item_Case{"commas still separate without a semicolon heading",
+                          "Plot,Yield\n1,2.5\n2,3\n",
+                          nullptr,
+                          "Yield",
+                          {},
+                          {2.5, 3},
+                          2},
         // data.table's fwrite quotes only what holds its own separator.
-        Written_Item_Case{"a bare semicolon in a text of a comma file", "Env,Note,Yield\nA,semi;colon,1.5\nB,x,2\n",
-                          nullptr, "Note", {"semi;colon", "x"}, {}, 2},
+        Written_Item_Case{"a bare semicolon in a text of a comma file",
+                          "Env,Note,Yield\nA,semi;colon,1.5\nB,x,2\n",
+                          nullptr,
+                          "Note",
+                          {"semi;colon", "x"},
+                          {},
+                          2},
         Written_Item_Case{"the numbers after a bare semicolon stay in their column",
-                          "Env,Note,Yield\nA,semi;colon,1.5\nB,x,2\n", nullptr, "Yield", {}, {1.5, 2}, 2},
-        Written_Item_Case{"a semicolon in a quoted name does not separate", "\"Env;Site\",Yield\nA;1,1.5\nB;2,2\n",
-                          nullptr, "Yield", {}, {1.5, 2}, 2},
-        Written_Item_Case{"a bare name with a semicolon in a comma heading", "Env,Note;x,Yield\nA,b;c,1.5\n", nullptr,
-                          "Yield", {}, {1.5}, 1},
-        Written_Item_Case{"a comma in a name of a tab heading", "Env\tYield, t/ha\tNote\nA\t1.5\tx,y\n", nullptr,
-                          "Note", {"x,y"}, {}, 1},
-        Written_Item_Case{"a bare 'single' keeps its quotes", "Plot,Note\n1,'single'\n2,it's\n", nullptr, "Note",
-                          {"'single'", "it's"}, {}, 2},
+                          "Env,Note,Yield\nA,semi;colon,1.5\nB,x,2\n",
+                          nullptr,
+                          "Yield",
+                          {},
+                          {1.5, 2},
+                          2},
+        Written_Item_Case{"a semicolon in a quoted name does not separate",
+                          "\"Env;Site\",Yield\nA;1,1.5\nB;2,2\n",
+                          nullptr,
+                          "Yield",
+                          {},
+                          {1.5, 2},
+                          2},
+        Written_Item_Case{"a bare name with a semicolon in a comma heading",
+                          "Env,Note;x,Yield\nA,b;c,1.5\n",
+                          nullptr,
+                          "Yield",
+                          {},
+                          {1.5},
+                          1},
+        Written_Item_Case{"a comma in a name of a tab heading",
+                          "Env\tYield, t/ha\tNote\nA\t1.5\tx,y\n",
+                          nullptr,
+                          "Note",
+                          {"x,y"},
+                          {},
+                          1},
+        Written_Item_Case{"a bare 'single' keeps its quotes",
+                          "Plot,Note\n1,'single'\n2,it's\n",
+                          nullptr,
+                          "Note",
+                          {"'single'", "it's"},
+                          {},
+                          2},
         Written_Item_Case{"apostrophes quote nothing in a comma file the caller separates",
-                          "Plot,Note\n1,'a,b'\n", ",", "Note", {"'a"}, {}, 1},
-        Written_Item_Case{"a text column keeps its decimal commas", "Plot;Code;Yield\n1;1,5;2,5\n2;A;3\n", nullptr,
-                          "Code", {"1,5", "A"}, {}, 2},
-        Written_Item_Case{"numbers beside a text column of decimal commas", "Plot;Code;Yield\n1;1,5;2,5\n2;A;3\n",
-                          nullptr, "Yield", {}, {2.5, 3}, 2}));
+                          "Plot,Note\n1,'a,b'\n",
+                          ",",
+                          "Note",
+                          {"'a"},
+                          {},
+                          1},
+        Written_Item_Case{"a text column keeps its decimal commas",
+                          "Plot;Code;Yield\n1;1,5;2,5\n2;A;3\n",
+                          nullptr,
+                          "Code",
+                          {"1,5", "A"},
+                          {},
+                          2},
+        Written_Item_Case{"numbers beside a text column of decimal commas",
+                          "Plot;Code;Yield\n1;1,5;2,5\n2;A;3\n",
+                          nullptr,
+                          "Yield",
+                          {},
+                          {2.5, 3},
+                          2}));
 
 } // namespace
 
@@ -492,7 +589,8 @@ TEST_F(Text_Import, Quoted_Line_Breaks_In_A_Text_Scanned_In_Parts)
     constexpr int RECORDS = 150000;
     std::string text = "Plot,Note,Yield\n";
     for (int i = 1; i <= RECORDS; ++i)
-        text += std::to_string(i) + ",\"first, line\nsecond " + std::to_string(i % 7) + "\"," + std::to_string(i * 2) + "\n";
+        text += std::to_string(i) + ",\"first, line\nsecond " + std::to_string(i % 7) + "\"," +
+                std::to_string(i * 2) + "\n";
     ASSERT_GT(text.size(), std::size_t{4} << 20);
     Sheet* sheet = Import(text);
     ASSERT_NE(sheet, nullptr);
@@ -655,8 +753,9 @@ TEST_F(Text_Import, Columns_Beyond_The_Limit_Are_Left_With_A_Warning)
     EXPECT_EQ(Names(sheet), (std::vector<std::string>{"Plot", "M1", "M2", "M3", "M4"}));
     EXPECT_EQ(sheet->row_count, 3);
     EXPECT_EQ(Numbers_Of(Column_Named(sheet, "M4")), (std::vector<double>{14, 24, 34}));
-    EXPECT_TRUE(shell.Saw_Message("Maximum number of columns (5) exceeded, ignoring extra columns.\nThe column limit "
-                                  "can be increased with \"Maximum Columns\" in the Spreadsheet options."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Maximum number of columns (5) exceeded, ignoring extra columns.\nThe column limit "
+                          "can be increased with \"Maximum Columns\" in the Spreadsheet options."));
 }
 
 } // namespace

@@ -57,10 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // Two quoted items over line ends in one record.
                     Record_Case{",", "\"a\nb\",\"c\nd\"\ne", 11},
                     // Lines longer than one sixteen-byte search step, the quote or line end past it.
-        Record_Case{",", "0123456789,0123456789,\"b\nc\",d\ne", 29},
-        Record_Case{",", "0123456789,0123456789,012345678\n\"", 31},
-        Record_Case{",", "0123456789,0123456789x\"y,\"\"\n", 27},
-        // A quote that is also a separator.
+                    Record_Case{",", "0123456789,0123456789,\"b\nc\",d\ne", 29},
+                    Record_Case{",", "0123456789,0123456789,012345678\n\"", 31},
+                    Record_Case{",", "0123456789,0123456789x\"y,\"\"\n", 27},
+                    // A quote that is also a separator.
                     Record_Case{",\"", "a\"b\nc", 3}));
 
 struct Number_Case

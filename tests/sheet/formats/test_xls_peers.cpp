@@ -4,8 +4,6 @@
 // a missing one fails the test and names its package.
 
 #include "r_data_test_support.h"
-#include "xls_test_support.h"
-
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/excel/xls_globals.h"
 #include "sheet/formats/excel/xls_reader.h"
@@ -15,6 +13,7 @@
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "xls_test_support.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +26,8 @@
 namespace
 {
 
-const std::filesystem::path PEER_SCRIPT = std::filesystem::path(MIRELTA_SOURCE_DIR) / "tests/sheet/formats/xls_peer.py";
+const std::filesystem::path PEER_SCRIPT =
+    std::filesystem::path(MIRELTA_SOURCE_DIR) / "tests/sheet/formats/xls_peer.py";
 
 struct Peer_File
 {
@@ -36,12 +36,9 @@ struct Peer_File
 };
 
 const Peer_File PEER_FILES[] = {
-    {"lo/fix1900.xls", "LibreOffice, Excel 97, 1900"},
-    {"lo/fix1904.xls", "LibreOffice, Excel 97, 1904"},
-    {"g8_1900.xls", "ssconvert, Excel 97, 1900"},
-    {"g8_1904.xls", "ssconvert, Excel 97, 1904"},
-    {"g5_1900.xls", "ssconvert, Excel 5/95, 1900"},
-    {"g5_1904.xls", "ssconvert, Excel 5/95, 1904"},
+    {"lo/fix1900.xls", "LibreOffice, Excel 97, 1900"}, {"lo/fix1904.xls", "LibreOffice, Excel 97, 1904"},
+    {"g8_1900.xls", "ssconvert, Excel 97, 1900"},      {"g8_1904.xls", "ssconvert, Excel 97, 1904"},
+    {"g5_1900.xls", "ssconvert, Excel 5/95, 1900"},    {"g5_1904.xls", "ssconvert, Excel 5/95, 1904"},
 };
 
 std::vector<std::string> Read_Lines(const std::filesystem::path& path)
@@ -99,11 +96,13 @@ std::vector<std::string> Our_Dump(const std::filesystem::path& path)
     for (int32_t row = 0; row < store.row_count; ++row)
         for (int32_t column = 0; column < store.column_count; ++column)
         {
-            const Excel_Cell cell = store.Cell(store.Index(store.first_row + row, store.first_column + column));
+            const Excel_Cell cell =
+                store.Cell(store.Index(store.first_row + row, store.first_column + column));
             if (cell.kind == EXCEL_CELL_EMPTY)
                 continue;
             char text[64];
-            std::snprintf(text, sizeof text, "cell %d,%d=", store.first_row + row, store.first_column + column);
+            std::snprintf(text, sizeof text, "cell %d,%d=", store.first_row + row,
+                          store.first_column + column);
             if (cell.kind == EXCEL_CELL_TEXT)
                 lines.push_back(text + ("'" + std::string(cell.text) + "'"));
             else
@@ -143,8 +142,10 @@ protected:
                 s_missing += "python3-openpyxl ";
             for (const char* biff : {"8", "5"})
             {
-                const std::string out = (s_folder / (std::string("g") + biff + "_" + epoch + ".xls")).string();
-                const std::string format = std::string("Gnumeric_Excel:excel_biff") + (biff[0] == '8' ? "8" : "7");
+                const std::string out =
+                    (s_folder / (std::string("g") + biff + "_" + epoch + ".xls")).string();
+                const std::string format =
+                    std::string("Gnumeric_Excel:excel_biff") + (biff[0] == '8' ? "8" : "7");
                 Run_Program({"/usr/bin/ssconvert", "-T", format, xlsx, out}, log);
             }
         }
@@ -192,9 +193,8 @@ TEST_F(Xls_Peers, EveryFileReadsToWhatXlrdReads)
         const bool date_1904 = std::string(file.name).find("1904") != std::string::npos;
         EXPECT_EQ(theirs[0], date_1904 ? "datemode 1" : "datemode 0") << file.origin;
         // What the file must hold for the comparison to mean something.
-        const auto holds = [&](const std::string& line) {
-            return std::find(theirs.begin(), theirs.end(), line) != theirs.end();
-        };
+        const auto holds = [&](const std::string& line)
+        { return std::find(theirs.begin(), theirs.end(), line) != theirs.end(); };
         EXPECT_TRUE(holds("name Plot1 Data 1 9 1 3")) << file.origin;
         EXPECT_TRUE(holds("note 0,1=!T(Low,Medium,High)")) << file.origin;
         EXPECT_TRUE(holds("cell 1,4='G002-x'")) << file.origin;
@@ -232,8 +232,8 @@ TEST_F(Xls_Peers, ALibreOfficeWorkbookBecomesASheet)
 TEST_F(Xls_Peers, DateCellsBecomeADateColumn)
 {
     Require_Peers();
-    for (const char* name : {"lo/fix1900.xls", "lo/fix1904.xls", "g8_1900.xls", "g8_1904.xls", "g5_1900.xls",
-                             "g5_1904.xls"})
+    for (const char* name :
+         {"lo/fix1900.xls", "lo/fix1904.xls", "g8_1900.xls", "g8_1904.xls", "g5_1900.xls", "g5_1904.xls"})
     {
         SCOPED_TRACE(name);
         const std::filesystem::path path = s_folder / name;
@@ -273,8 +273,9 @@ TEST_F(Peer_Workbooks, Read_Cell_For_Cell)
         const char* name;
         const char* second_note;
     };
-    const Workbook workbooks[] = {{"openpyxl.xlsx", "plain"},   {"xlsxwriter.xlsx", "cr here"}, {"gnumeric.xlsx", "plain"},
-                                  {"libreoffice.xlsx", "plain"}, {"xlwt.xls", "plain"},        {"gnumeric.xls", "plain"},
+    const Workbook workbooks[] = {{"openpyxl.xlsx", "plain"},  {"xlsxwriter.xlsx", "cr here"},
+                                  {"gnumeric.xlsx", "plain"},  {"libreoffice.xlsx", "plain"},
+                                  {"xlwt.xls", "plain"},       {"gnumeric.xls", "plain"},
                                   {"libreoffice.xls", "plain"}};
     const std::filesystem::path fixtures = std::filesystem::path(MIRELTA_FIXTURES_DIR) / "foreign_files";
     for (const Workbook& workbook : workbooks)
@@ -303,8 +304,9 @@ TEST_F(Peer_Workbooks, Read_Cell_For_Cell)
         EXPECT_EQ(days, (std::vector<std::string>{"1900-01-02", "1900-02-28", "1900-03-01", "2024-05-01"}));
         Column* note = Column_Named(sheet, "Note");
         ASSERT_NE(note, nullptr);
-        EXPECT_EQ(note->column_type == COLUMN_FACTOR ? Labels_Of(note) : Texts_Of(note),
-                  (std::vector<std::string>{"two\nlines", workbook.second_note, "_x0041_ stays", "say \"hi\""}));
+        EXPECT_EQ(
+            note->column_type == COLUMN_FACTOR ? Labels_Of(note) : Texts_Of(note),
+            (std::vector<std::string>{"two\nlines", workbook.second_note, "_x0041_ stays", "say \"hi\""}));
         Deallocate_Sheet(sheet, 1, 0);
     }
 }

@@ -4,8 +4,6 @@
 // page, the hand-over of xlsx packages, the book conversion and the open dispatcher.
 
 #include "r_data_test_support.h"
-#include "xls_test_support.h"
-
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/open/open_sheet_file.h"
@@ -20,6 +18,7 @@
 #include "sheet/formats/excel/xls_worksheet.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "xls_test_support.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,7 +70,8 @@ std::vector<std::string> Dump(const Excel_Cell_Store& store)
     for (int32_t row = 0; row < store.row_count; ++row)
         for (int32_t column = 0; column < store.column_count; ++column)
         {
-            const Excel_Cell cell = store.Cell(store.Index(store.first_row + row, store.first_column + column));
+            const Excel_Cell cell =
+                store.Cell(store.Index(store.first_row + row, store.first_column + column));
             if (cell.kind == EXCEL_CELL_EMPTY)
                 continue;
             char text[64];
@@ -127,19 +127,22 @@ std::ostream& operator<<(std::ostream& out, const Cell_Case& c)
 
 const Cell_Case CELL_CASES[] = {
     {"NumbersRkAndMulrk",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Dimension(s, 0, 3, 0, 5);
          b.Number(s, 0, 0, 3.25);
          b.Record(s, 0x027E, Cat({Cell(0, 1), Le32((5u << 2) | 2)}));
          b.Record(s, 0x027E, Cat({Cell(0, 2), Le32((1234u << 2) | 3)}));
          // Row 3, columns B to E.
-         b.Record(s, 0x00BD, Cat({Le16(2), Le16(1), Le16(0), Le32(2u << 2 | 2), Le16(0), Le32(3u << 2 | 2), Le16(0),
-                                  Le32(4u << 2 | 2), Le16(0), Le32(7u << 2 | 2), Le16(4)}));
+         b.Record(s, 0x00BD,
+                  Cat({Le16(2), Le16(1), Le16(0), Le32(2u << 2 | 2), Le16(0), Le32(3u << 2 | 2), Le16(0),
+                       Le32(4u << 2 | 2), Le16(0), Le32(7u << 2 | 2), Le16(4)}));
      },
      {"0,0=3.25", "0,1=5", "0,2=12.34", "2,1=2", "2,2=3", "2,3=4", "2,4=7"},
      {}},
     {"FormulaResultsAndBooleans",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Dimension(s, 0, 5, 0, 1);
          b.Record(s, 0x0006, Formula(0, 0, Le64(3.5)));
          b.Record(s, 0x0006, Formula(1, 0, Special_Result(0, 0)));
@@ -156,7 +159,8 @@ const Cell_Case CELL_CASES[] = {
      {"0,0=3.5", "0,1=1", "1,0='abc'", "2,0=1", "3,0=0"},
      {}},
     {"RowsBeyondTheDimensionGrowTheGrid",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Dimension(s, 0, 9, 0, 3);
          b.Number(s, 5, 1, 1);
          b.Number(s, 12, 2, 2);
@@ -164,7 +168,8 @@ const Cell_Case CELL_CASES[] = {
      {"5,1=1", "12,2=2"},
      {}},
     {"ColumnsBeyondTheDimensionAreLeftOutOnce",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Dimension(s, 0, 9, 0, 10);
          b.Number(s, 5, 2, 1);
          b.Number(s, 6, 30, 2);
@@ -173,7 +178,8 @@ const Cell_Case CELL_CASES[] = {
      {"5,2=1"},
      {"Excel cell data - row or column out of bounds."}},
     {"AHeadingRowAloneWidensTheGrid",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Dimension(s, 0, 2, 0, 1);
          b.Label(s, 0, 0, "A");
          b.Label(s, 0, 1, "B");
@@ -183,7 +189,8 @@ const Cell_Case CELL_CASES[] = {
      {"0,0='A'", "0,1='B'", "0,4='E'", "1,4=9"},
      {}},
     {"CellsLeftOfTheGridAreLeftOutNotPutIntoTheRowAbove",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Dimension(s, 0, 9, 2, 5);
          b.Number(s, 3, 0, 1);
          b.Number(s, 3, 1, 2);
@@ -196,7 +203,8 @@ const Cell_Case CELL_CASES[] = {
      {"4,3=8"},
      {"Error in XLS file - no Worksheet Dimensions record found."}},
     {"SixteenBitTextsBecomeUtf8",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Dimension(s, 0, 1, 0, 1);
          b.Record(s, 0x0204, Cat({Cell(0, 0), Le16(4), {1}, Utf16(u"\u0141\u00f3d\u017a")}));
          b.Record(s, 0x0204, Cat({Cell(0, 1), Le16(3), {0}, {0xE9, 't', 0xE9}}));
@@ -204,7 +212,8 @@ const Cell_Case CELL_CASES[] = {
      {"0,0='\u0141\u00f3d\u017a'", "0,1='\u00e9t\u00e9'"},
      {}},
     {"ALabelLongerThanItsRecordIsCutWithOneMessage",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Dimension(s, 0, 1, 0, 1);
          b.Record(s, 0x0204, Cat({Cell(0, 0), Le16(200), {0}, Text_Bytes("short")}));
          b.Record(s, 0x0204, Cat({Cell(1, 0), Le16(200), {0}, Text_Bytes("again")}));
@@ -212,7 +221,8 @@ const Cell_Case CELL_CASES[] = {
      {"0,0='short'", "1,0='again'"},
      {"Invalid label length stored in Excel file."}},
     {"AnEmbeddedChartIsSkipped",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Dimension(s, 0, 1, 0, 1);
          b.Number(s, 0, 0, 1);
          b.Record(s, 0x0809, Cat({Le16(0x0600), Le16(0x0020), Le32(0), Le32(0), Le32(6)}));
@@ -223,7 +233,8 @@ const Cell_Case CELL_CASES[] = {
      {"0,0=1", "1,0=2"},
      {}},
     {"APasswordOfZeroReadsOn",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Record(s, 0x0013, Le16(0));
          b.Dimension(s, 0, 0, 0, 1);
          b.Number(s, 0, 1, 4);
@@ -231,7 +242,8 @@ const Cell_Case CELL_CASES[] = {
      {"0,1=4"},
      {}},
     {"AProtectedWorksheetStops",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Dimension(s, 0, 1, 0, 1);
          b.Number(s, 0, 0, 4);
          b.Record(s, 0x0013, Le16(0xCE4B));
@@ -241,7 +253,8 @@ const Cell_Case CELL_CASES[] = {
      {"Excel Worksheet is Password protected - cannot read data."},
      XLS_SHEET_STOPPED},
     {"ASharedStringPastTheTableStops",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Dimension(s, 0, 1, 0, 1);
          b.Number(s, 0, 0, 4);
          b.Record(s, 0x00FD, Cat({Cell(1, 0), Le32(0)}));
@@ -250,7 +263,8 @@ const Cell_Case CELL_CASES[] = {
      {"Error in XLS file - Invalid Excel 97 Label record."},
      XLS_SHEET_STOPPED},
     {"AnUnknownHighCodeStops",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Dimension(s, 0, 1, 0, 1);
          b.Record(s, 0x8000, {});
          b.Number(s, 0, 0, 4);
@@ -259,7 +273,8 @@ const Cell_Case CELL_CASES[] = {
      {"Unknown code (8000) in XLS file!"},
      XLS_SHEET_STOPPED},
     {"AShortNumberRecordStops",
-     [](Xls_Builder& b, int s) {
+     [](Xls_Builder& b, int s)
+     {
          b.Dimension(s, 0, 1, 0, 1);
          b.Record(s, 0x0203, Cat({Cell(0, 0), Bytes(4, 0)}));
      },
@@ -401,9 +416,9 @@ TEST_F(Xls_Reader_Test, GridSizesFollowTheDimensionWithinTheGenerationsLimits)
     };
     const Size_Case cases[] = {
         {true, 0, 9, 0, 3, 10, 4},
-        {true, 4, 4, 2, 2, 15997, 254},      // a single cell: columns to 255, rows to 16000
+        {true, 4, 4, 2, 2, 15997, 254},         // a single cell: columns to 255, rows to 16000
         {true, 0, 1000000, 0, 300, 65536, 256}, // capped at 65,536 rows by 256 columns
-        {false, 0, 60000, 0, 3, 16384, 4},    // 16,384 rows before Excel 97
+        {false, 0, 60000, 0, 3, 16384, 4},      // 16,384 rows before Excel 97
     };
     for (const Size_Case& c : cases)
     {
@@ -426,11 +441,18 @@ TEST_F(Xls_Reader_Test, GlobalsListWorksheetsNamedRangesAndSharedStrings)
     const int second = book.Add_Sheet("Second");
     book.After_Sheets(0x01AE, Cat({Le16(3), Le16(0x0401)}));
     book.After_Sheets(0x0017, Cat({Le16(2), Le16(0), Le16(0), Le16(0), Le16(0), Le16(1), Le16(1)}));
-    auto name = [&](const std::string& text, int extern_index, int options = 0) {
+    auto name = [&](const std::string& text, int extern_index, int options = 0)
+    {
         const Bytes formula = Cat({{0x3B}, Le16(extern_index), Le16(1), Le16(9), Le16(1), Le16(3)});
-        book.After_Sheets(0x0018, Cat({Le16(options), {0, static_cast<unsigned char>(text.size())},
-                                       Le16(static_cast<uint32_t>(formula.size())), Le16(0), Le16(0), {0, 0, 0, 0},
-                                       {0}, Text_Bytes(text), formula}));
+        book.After_Sheets(0x0018, Cat({Le16(options),
+                                       {0, static_cast<unsigned char>(text.size())},
+                                       Le16(static_cast<uint32_t>(formula.size())),
+                                       Le16(0),
+                                       Le16(0),
+                                       {0, 0, 0, 0},
+                                       {0},
+                                       Text_Bytes(text),
+                                       formula}));
     };
     name("Plot1", 0);
     name("OnChart", 1);
@@ -506,7 +528,7 @@ TEST_F(Xls_Reader_Test, SharedStringsAreCutAndCleanedAcrossTheirParts)
     const std::vector<std::string> expected = {
         "0,0='two blanks and\na break'",
         "0,1='" + std::string(90, 'y') + "'",
-        "0,2='" + std::string(88, 'a') + "'",                  // the pair would end past the limit
+        "0,2='" + std::string(88, 'a') + "'",                 // the pair would end past the limit
         "0,3='" + std::string(86, 'b') + "\xF0\x9F\x98\x80'", // the pair ends at the limit
         "0,4='ab'",
         "0,5='\xEF\xBF\xBDx\xEF\xBF\xBD'", // halves of a pair on their own
@@ -524,7 +546,8 @@ TEST_F(Xls_Reader_Test, SharedStringsAreCutAndCleanedAcrossTheirParts)
 TEST_F(Xls_Reader_Test, CellFormatsShowDatesByTheirNumberFormats)
 {
     Xls_Builder book(true);
-    auto format = [&](uint16_t index, const std::string& code) {
+    auto format = [&](uint16_t index, const std::string& code)
+    {
         const Bytes length = Le16(static_cast<uint32_t>(code.size()));
         book.Before_Sheets(0x041E, Cat({Le16(index), length, {0}, Text_Bytes(code)}));
     };
@@ -577,7 +600,11 @@ TEST_F(Xls_Reader_Test, PasswordRecordsOfTheWorkbook)
     };
     const Password_Case cases[] = {
         {0x0013, Le16(0), {}, true, ""},
-        {0x002F, Cat({Le16(1), Le16(1), Le16(1), Bytes(48, 0)}), {}, false, "The Excel File is Password protected."},
+        {0x002F,
+         Cat({Le16(1), Le16(1), Le16(1), Bytes(48, 0)}),
+         {},
+         false,
+         "The Excel File is Password protected."},
         {0x002F, Le16(0), {}, false, "The Excel File is Password protected."},
         {0x0013, Le16(0x1234), {ANSWER_YES}, true, ""},
         {0x0013, Le16(0x1234), {ANSWER_NO}, false, ""},
@@ -648,7 +675,8 @@ TEST_F(Xls_Reader_Test, FilesThatMakeNoSheet)
     const Refusal cases[] = {
         {"empty.xls", {}, 0, "Empty File."},
         {"blank.xls", blank.File(), 1, "The selected worksheet Data is blank."},
-        {"nobof.xls", Build_Compound({{"Workbook", wrong_bof}}), 1, "File is not in XLS format - BOF code not found."},
+        {"nobof.xls", Build_Compound({{"Workbook", wrong_bof}}), 1,
+         "File is not in XLS format - BOF code not found."},
         {"sheetless.xls", sheetless.File(), 0, "No valid worksheets in the Excel Book."},
     };
     for (const Refusal& c : cases)
@@ -657,7 +685,8 @@ TEST_F(Xls_Reader_Test, FilesThatMakeNoSheet)
         const std::string path = Write(c.name, c.bytes);
         EXPECT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 0), c.result) << c.name;
         EXPECT_EQ(Get_Current_Sheet(), nullptr) << c.name;
-        EXPECT_TRUE(shell.Saw_Message(c.message)) << c.name << ": " << (shell.messages.empty() ? "" : shell.messages[0].text);
+        EXPECT_TRUE(shell.Saw_Message(c.message))
+            << c.name << ": " << (shell.messages.empty() ? "" : shell.messages[0].text);
         Close_Sheets();
     }
 }
@@ -694,9 +723,11 @@ TEST_F(Xls_Reader_Test, CommentsOfObjTxoAndNoteReachTheColumns)
             book.Number(data, row, 1, row * 1.5);
         }
         // OBJ: common object data of a comment (type 25) with object id 7, then the end sub-record.
-        book.Record(data, 0x005D, Cat({Le16(0x15), Le16(0x12), Le16(25), Le16(7), Le16(0), Bytes(12, 0), Le32(0)}));
-        book.Record(data, 0x01B6, Cat({Le16(0x12), Le16(0), Bytes(6, 0), Le16(static_cast<uint32_t>(note.size())),
-                                       Le16(16), Le32(0)}));
+        book.Record(data, 0x005D,
+                    Cat({Le16(0x15), Le16(0x12), Le16(25), Le16(7), Le16(0), Bytes(12, 0), Le32(0)}));
+        book.Record(data, 0x01B6,
+                    Cat({Le16(0x12), Le16(0), Bytes(6, 0), Le16(static_cast<uint32_t>(note.size())), Le16(16),
+                         Le32(0)}));
         for (const Bytes& part : c.parts)
             book.Record(data, 0x003C, part);
         book.Record(data, 0x003C, Bytes(16, 0)); // the formatting runs
@@ -774,7 +805,8 @@ TEST_F(Xls_Reader_Test, TheWizardReadsTheChosenRangeAndColumns)
     const std::string path = Write("plots.xls", Data_Notes_Plot1_Workbook());
     Scripted_Pages::Install();
     auto& script = Scripted_Pages::Script();
-    script.push_back({IMPORT_WORKSHEET_PAGE, [](Excel_Import_Wizard& wizard) {
+    script.push_back({IMPORT_WORKSHEET_PAGE, [](Excel_Import_Wizard& wizard)
+                      {
                           EXPECT_EQ(Worksheet_Page_Lines(*wizard.selection),
                                     (std::vector<std::string>{"S: Data", "S: Notes", "R: Plot1"}));
                           wizard.result = IMPORT_NEXT;
@@ -782,7 +814,8 @@ TEST_F(Xls_Reader_Test, TheWizardReadsTheChosenRangeAndColumns)
     // Back from the cells returns to the worksheets.
     script.push_back({IMPORT_CELLS_PAGE, Press(IMPORT_BACK)});
     script.push_back({IMPORT_WORKSHEET_PAGE, Press(IMPORT_NEXT)});
-    script.push_back({IMPORT_CELLS_PAGE, [](Excel_Import_Wizard& wizard) {
+    script.push_back({IMPORT_CELLS_PAGE, [](Excel_Import_Wizard& wizard)
+                      {
                           EXPECT_EQ(Wizard_Data_Bounds(wizard), (Import_Range{0, 0, 3, 12}));
                           Import_Range range;
                           ASSERT_TRUE(Parse_Wizard_Range(wizard, "B2:D10", &range));
@@ -793,7 +826,8 @@ TEST_F(Xls_Reader_Test, TheWizardReadsTheChosenRangeAndColumns)
                           wizard.selection->last_row = range.last_row;
                           wizard.result = IMPORT_NEXT;
                       }});
-    script.push_back({IMPORT_COLUMNS_PAGE, [](Excel_Import_Wizard& wizard) {
+    script.push_back({IMPORT_COLUMNS_PAGE, [](Excel_Import_Wizard& wizard)
+                      {
                           ASSERT_TRUE(Build_Column_Choice(wizard, false));
                           ASSERT_EQ(wizard.selection->column_choice_count, 3);
                           EXPECT_STREQ(wizard.selection->column_choice[0].heading, "_2.5");
@@ -829,7 +863,8 @@ TEST_F(Xls_Reader_Test, ChoosingTheNamedRangeReadsItsCells)
 {
     const std::string path = Write("plots.xls", Data_Notes_Plot1_Workbook());
     Scripted_Pages::Install();
-    Scripted_Pages::Script().push_back({IMPORT_WORKSHEET_PAGE, [](Excel_Import_Wizard& wizard) {
+    Scripted_Pages::Script().push_back({IMPORT_WORKSHEET_PAGE, [](Excel_Import_Wizard& wizard)
+                                        {
                                             wizard.selection->chosen = 2;
                                             wizard.result = IMPORT_FINISH;
                                         }});
@@ -879,7 +914,8 @@ TEST_F(Xls_Reader_Test, AnExcel95WorkbookReadsItsCodePage)
     ASSERT_EQ(read->globals, XLS_GLOBALS_READ);
     EXPECT_STREQ(read->workbook.worksheets[0].name, "D\u00e9j\u00e0");
     ASSERT_TRUE(read->cells.store);
-    EXPECT_EQ(Dump(*read->cells.store), (std::vector<std::string>{"0,0='Place'", "1,0='\u20ac 5 \u00e9t\u00e9'"}));
+    EXPECT_EQ(Dump(*read->cells.store),
+              (std::vector<std::string>{"0,0='Place'", "1,0='\u20ac 5 \u00e9t\u00e9'"}));
 }
 
 TEST_F(Xls_Reader_Test, CancelInAnyPageMakesNoSheet)
@@ -902,8 +938,10 @@ TEST_F(Xls_Reader_Test, WithoutPagesTheWizardSaysSoAndReadsOn)
 {
     const std::string path = Write("plots.xls", Data_Notes_Plot1_Workbook());
     ASSERT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 1), 1);
-    EXPECT_TRUE(shell.Saw_Message("Can't open Excel Sheet Wizard dialog.\nPlease close another window or application."));
-    EXPECT_TRUE(shell.Saw_Message("Can't open Excel Cell Wizard dialog.\nPlease close another window or application."));
+    EXPECT_TRUE(shell.Saw_Message(
+        "Can't open Excel Sheet Wizard dialog.\nPlease close another window or application."));
+    EXPECT_TRUE(shell.Saw_Message(
+        "Can't open Excel Cell Wizard dialog.\nPlease close another window or application."));
     ASSERT_NE(Get_Current_Sheet(), nullptr);
     Close_Sheets();
 }
@@ -918,11 +956,19 @@ TEST_F(Xls_Reader_Test, ANamedRangeOnAChartIsRefused)
     book.After_Sheets(0x01AE, Cat({Le16(2), Le16(0x0401)}));
     book.After_Sheets(0x0017, Cat({Le16(1), Le16(0), Le16(1), Le16(1)}));
     const Bytes formula = Cat({{0x3B}, Le16(0), Le16(0), Le16(3), Le16(0), Le16(1)});
-    book.After_Sheets(0x0018, Cat({Le16(0), {0, 5}, Le16(static_cast<uint32_t>(formula.size())), Le16(0), Le16(0),
-                                   {0, 0, 0, 0}, {0}, Text_Bytes("Graph"), formula}));
+    book.After_Sheets(0x0018, Cat({Le16(0),
+                                   {0, 5},
+                                   Le16(static_cast<uint32_t>(formula.size())),
+                                   Le16(0),
+                                   Le16(0),
+                                   {0, 0, 0, 0},
+                                   {0},
+                                   Text_Bytes("Graph"),
+                                   formula}));
     const std::string path = Write("chart.xls", book.File());
     Scripted_Pages::Install();
-    Scripted_Pages::Script().push_back({IMPORT_WORKSHEET_PAGE, [](Excel_Import_Wizard& wizard) {
+    Scripted_Pages::Script().push_back({IMPORT_WORKSHEET_PAGE, [](Excel_Import_Wizard& wizard)
+                                        {
                                             EXPECT_EQ(Worksheet_Page_Lines(*wizard.selection),
                                                       (std::vector<std::string>{"S: Data", "R: Graph"}));
                                             wizard.selection->chosen = 1;
@@ -947,7 +993,8 @@ TEST_F(Xls_Reader_Test, AnXlsxPackageInTheWizardGoesToTheXlsxReader)
     EXPECT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 1), 0);
     EXPECT_TRUE(shell.Saw_Message(shell.messages.empty() ? "" : shell.messages[0].text));
     ASSERT_FALSE(shell.messages.empty());
-    EXPECT_NE(shell.messages[0].text.find("is not available yet."), std::string::npos) << shell.messages[0].text;
+    EXPECT_NE(shell.messages[0].text.find("is not available yet."), std::string::npos)
+        << shell.messages[0].text;
     Set_Xlsx_Hand_Over(Record_Hand_Over);
     g_handed_over = 0;
     EXPECT_EQ(Read_Xls_File(nullptr, path.c_str(), nullptr, nullptr, 1), 1);

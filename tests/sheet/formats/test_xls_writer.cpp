@@ -2,17 +2,16 @@
 // and LibreOffice, factor notes that the factor-comment reader turns back into the factor, the
 // row blocks, worksheets added to existing files, and the saves that must leave a file alone.
 
-#include "compound_test_support.h"
-#include "r_data_test_support.h"
-
 #include "../../outside_programs.h"
+#include "compound_test_support.h"
 #include "core/text_conversion.h"
+#include "r_data_test_support.h"
+#include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/formats/compound/compound_reader.h"
-#include "sheet/formats/excel/xls_reader.h"
 #include "sheet/formats/excel/xls_output.h"
+#include "sheet/formats/excel/xls_reader.h"
 #include "sheet/formats/excel/xls_sheet_writer.h"
 #include "sheet/formats/excel/xls_writer.h"
-#include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/book_record.h"
@@ -21,14 +20,14 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <csignal>
 #include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <map>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -84,12 +83,13 @@ std::string Run_Command(const std::string& command, int* status)
 
 // What xlrd reads from the file (tests/sheet/formats/xls_writer_peer.py); with `xlsx_notes`,
 // the sheets and notes that openpyxl reads from an xlsx workbook.
-std::vector<Peer_Sheet> Read_With_Xlrd(const std::filesystem::path& path, int* status, bool xlsx_notes = false)
+std::vector<Peer_Sheet> Read_With_Xlrd(const std::filesystem::path& path, int* status,
+                                       bool xlsx_notes = false)
 {
-    const std::string output = Run_Command("/usr/bin/python3 '" MIRELTA_SOURCE_DIR "/tests/sheet/formats/xls_writer_peer.py' " +
-                                               std::string(xlsx_notes ? "--xlsx-notes '" : "'") + path.string() +
-                                               "' 2>&1",
-                                           status);
+    const std::string output =
+        Run_Command("/usr/bin/python3 '" MIRELTA_SOURCE_DIR "/tests/sheet/formats/xls_writer_peer.py' " +
+                        std::string(xlsx_notes ? "--xlsx-notes '" : "'") + path.string() + "' 2>&1",
+                    status);
     std::vector<Peer_Sheet> sheets;
     std::istringstream in(output);
     std::string line;
@@ -105,7 +105,8 @@ std::vector<Peer_Sheet> Read_With_Xlrd(const std::filesystem::path& path, int* s
         else if (fields.size() == 4 && fields[0] == "sheet")
             sheets.push_back({fields[1], std::stoi(fields[2]), std::stoi(fields[3]), {}, {}});
         else if (fields.size() == 5 && !sheets.empty())
-            sheets.back().cells[{std::stoi(fields[0]), std::stoi(fields[1])}] = {fields[2], fields[3], fields[4]};
+            sheets.back().cells[{std::stoi(fields[0]), std::stoi(fields[1])}] = {fields[2], fields[3],
+                                                                                 fields[4]};
         else
         {
             ADD_FAILURE() << "xlrd: " << line;
@@ -172,7 +173,8 @@ std::map<int, std::string> Heading_Notes(const std::filesystem::path& path)
         const Stream_Record& r = records[i];
         if (r.code == 0x0809)
             excel97 = Get16(r.data, 0) == 0x0600;
-        else if (r.code == 0x005D && r.data.size() >= 8 && Get16(r.data, 0) == 0x15 && Get16(r.data, 4) == 0x19)
+        else if (r.code == 0x005D && r.data.size() >= 8 && Get16(r.data, 0) == 0x15 &&
+                 Get16(r.data, 4) == 0x19)
             object = Get16(r.data, 6);
         else if (r.code == 0x01B6 && i + 1 < records.size() && records[i + 1].code == 0x003C)
         {
@@ -240,7 +242,10 @@ protected:
         std::snprintf(sheet->page_name, sizeof sheet->page_name, "Trial");
         Add_Column(sheet, COLUMN_VARIATE, "Yield", 3, {1.5, DEFAULT_MISSING_VALUE, 12});
         Add_Factor(sheet, "F", {1, 2, 0}, {"A", "B"}, {1, 2});
-        Add_Texts(sheet, "Place", {"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC", "\xC5\x81\xC3\xB3" "d\xC5\xBA"});
+        Add_Texts(sheet, "Place",
+                  {"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC",
+                   "\xC5\x81\xC3\xB3"
+                   "d\xC5\xBA"});
         Column* v = Add_Column(sheet, COLUMN_VARIATE, "V", 3, {0.25, 3.14159, -7});
         v->format = FORMAT_FIXED;
         v->decimals = 2;
@@ -295,10 +300,18 @@ TEST_F(Xls_Writer_Test, EveryFormReadsBackInXlrdWithItsValuesAndFormats)
         const char* place3;
     };
     const Form forms[] = {
-        {12, 5, true, true, "_\xC3\xB3" "d_"},
-        {7, 7, true, true, "\xC5\x81\xC3\xB3" "d\xC5\xBA"},
-        {2, 2, false, false, "_\xC3\xB3" "d_"},
-        {4, 4, false, false, "_\xC3\xB3" "d_"},
+        {12, 5, true, true,
+         "_\xC3\xB3"
+         "d_"},
+        {7, 7, true, true,
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA"},
+        {2, 2, false, false,
+         "_\xC3\xB3"
+         "d_"},
+        {4, 4, false, false,
+         "_\xC3\xB3"
+         "d_"},
     };
     for (const Form& form : forms)
     {
@@ -392,7 +405,6 @@ void Expect_Index_Positions_Hold(const std::vector<Stream_Record>& records, bool
     EXPECT_GT(indexes, 0);
 }
 
-
 TEST_F(Xls_Writer_Test, AddedWorksheetsGetUniqueNamesAndKeepTheOldSheetsReadable)
 {
     ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
@@ -400,9 +412,9 @@ TEST_F(Xls_Writer_Test, AddedWorksheetsGetUniqueNamesAndKeepTheOldSheetsReadable
     {
         int version;
         bool excel97;
-        const char* existing;   // the first worksheet's name
-        const char* second;     // the name the first added "Data" gets
-        const char* third;      // and the second
+        const char* existing; // the first worksheet's name
+        const char* second;   // the name the first added "Data" gets
+        const char* third;    // and the second
     };
     const Form forms[] = {
         {7, true, "Data", "Datb", "Datc"},
@@ -413,7 +425,8 @@ TEST_F(Xls_Writer_Test, AddedWorksheetsGetUniqueNamesAndKeepTheOldSheetsReadable
     {
         SCOPED_TRACE(std::to_string(form.version) + form.existing);
         Get_Spreadsheet_Options()->xls_version = form.version;
-        const std::filesystem::path path = folder / (std::string(form.existing) + std::to_string(form.version) + ".xls");
+        const std::filesystem::path path =
+            folder / (std::string(form.existing) + std::to_string(form.version) + ".xls");
         // 40 rows: two row blocks in each worksheet.
         std::vector<double> values(40);
         for (int i = 0; i < 40; ++i)
@@ -480,8 +493,8 @@ TEST_F(Xls_Writer_Test, LibreOfficeAndGnumericConvertEveryFormToTheSameValues)
 
     const std::string soffice = "cd '" + folder.string() + "' && HOME='" + folder.string() +
                                 "' /usr/bin/soffice -env:UserInstallation=file://" + folder.string() +
-                                "/profile --headless --convert-to csv --outdir '" + (folder / "lo").string() + "'" +
-                                files + " >/dev/null 2>&1";
+                                "/profile --headless --convert-to csv --outdir '" + (folder / "lo").string() +
+                                "'" + files + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(soffice.c_str()), 0);
     const std::string expected = "Yield,F!,Place\n1.5,A,North\n,B,a b\n12,A,South\n";
     for (const int version : versions)
@@ -508,13 +521,16 @@ TEST_F(Xls_Writer_Test, LibreOfficeAndGnumericConvertEveryFormToTheSameValues)
     // R's readxl reads the Excel 95 and Excel 97 forms (the Excel 97 one with its added sheet).
     ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
     int status = 0;
-    const std::string readxl = Run_R(folder,
-                                     "suppressMessages(library(readxl))\n"
-                                     "for (f in c('form12.xls', 'form7.xls')) {\n"
-                                     "  d <- read_excel(file.path('" + folder.string() + "', f))\n"
-                                     "  write.csv(d, stdout(), row.names = FALSE, na = '', quote = FALSE)\n"
-                                     "}\n",
-                                     &status);
+    const std::string readxl =
+        Run_R(folder,
+              "suppressMessages(library(readxl))\n"
+              "for (f in c('form12.xls', 'form7.xls')) {\n"
+              "  d <- read_excel(file.path('" +
+                  folder.string() +
+                  "', f))\n"
+                  "  write.csv(d, stdout(), row.names = FALSE, na = '', quote = FALSE)\n"
+                  "}\n",
+              &status);
     ASSERT_EQ(status, 0) << readxl << "\n(readxl: r-cran-readxl)";
     EXPECT_EQ(readxl, expected + expected);
 }
@@ -585,7 +601,10 @@ TEST_F(Xls_Writer_Test, Excel97NotesOpenInThePeers)
     Give_Row_Records(second);
     std::snprintf(third->page_name, sizeof third->page_name, "Env2");
     // A label beyond Latin-1: the note's text is written as 16-bit characters.
-    Add_Factor(third, "Block", {2, 1, 2}, {"B2", "\xC5\x81\xC3\xB3" "d\xC5\xBA"}, {2, 1});
+    Add_Factor(third, "Block", {2, 1, 2},
+               {"B2", "\xC5\x81\xC3\xB3"
+                      "d\xC5\xBA"},
+               {2, 1});
     Give_Row_Records(third);
     const std::filesystem::path path = folder / "notes.xls";
     ASSERT_EQ(Save(first, path, 0, 0, 1, nullptr), 1);
@@ -597,8 +616,11 @@ TEST_F(Xls_Writer_Test, Excel97NotesOpenInThePeers)
         {{0, 3}, "!T(1,2,10)"},
         {{0, 4}, "!T(high,mid,low)\\n!(10,5,1)"},
     };
-    const std::map<std::pair<int, int>, std::string> env2 = {{{0, 0}, "!T(B2,\xC5\x81\xC3\xB3" "d\xC5\xBA)\\n!(2,1)"}};
-    auto expect_notes = [&](const std::vector<Peer_Sheet>& sheets, const char* peer) {
+    const std::map<std::pair<int, int>, std::string> env2 = {{{0, 0},
+                                                              "!T(B2,\xC5\x81\xC3\xB3"
+                                                              "d\xC5\xBA)\\n!(2,1)"}};
+    auto expect_notes = [&](const std::vector<Peer_Sheet>& sheets, const char* peer)
+    {
         ASSERT_EQ(sheets.size(), 3u) << peer;
         EXPECT_EQ(sheets[0].notes, env1) << peer;
         EXPECT_TRUE(sheets[1].notes.empty()) << peer;
@@ -613,27 +635,33 @@ TEST_F(Xls_Writer_Test, Excel97NotesOpenInThePeers)
 
     const std::string soffice = "cd '" + folder.string() + "' && HOME='" + folder.string() +
                                 "' /usr/bin/soffice -env:UserInstallation=file://" + folder.string() +
-                                "/profile --headless --convert-to xlsx --outdir '" + (folder / "lo").string() + "' '" +
-                                path.string() + "' >/dev/null 2>&1";
+                                "/profile --headless --convert-to xlsx --outdir '" +
+                                (folder / "lo").string() + "' '" + path.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(soffice.c_str()), 0);
     expect_notes(Read_With_Xlrd(folder / "lo" / "notes.xlsx", &status, true), "LibreOffice");
     EXPECT_EQ(status, 0);
     const std::filesystem::path gnumeric = folder / "gnumeric.xlsx";
-    const std::string ssconvert = "/usr/bin/ssconvert '" + path.string() + "' '" + gnumeric.string() + "' >/dev/null 2>&1";
+    const std::string ssconvert =
+        "/usr/bin/ssconvert '" + path.string() + "' '" + gnumeric.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(ssconvert.c_str()), 0);
     expect_notes(Read_With_Xlrd(gnumeric, &status, true), "gnumeric");
     EXPECT_EQ(status, 0);
 
-    const std::string readxl = Run_R(folder,
-                                     "suppressMessages(library(readxl))\n"
-                                     "for (s in 1:3) {\n"
-                                     "  d <- read_excel('" + path.string() + "', sheet = s)\n"
-                                     "  write.csv(d, stdout(), row.names = FALSE, na = '', quote = FALSE)\n"
-                                     "}\n",
-                                     &status);
+    const std::string readxl =
+        Run_R(folder,
+              "suppressMessages(library(readxl))\n"
+              "for (s in 1:3) {\n"
+              "  d <- read_excel('" +
+                  path.string() +
+                  "', sheet = s)\n"
+                  "  write.csv(d, stdout(), row.names = FALSE, na = '', quote = FALSE)\n"
+                  "}\n",
+              &status);
     ASSERT_EQ(status, 0) << readxl << "\n(readxl: r-cran-readxl)";
     EXPECT_EQ(readxl, "F!,Site!,Yield,Score!,Dose!\nA,North, upper,1,10,high\nB,O'Hare,2,1,low\n"
-                      "B,(x),3,2,mid\nHeight\n7\n8\n9\nBlock!\n\xC5\x81\xC3\xB3" "d\xC5\xBA\nB2\n\xC5\x81\xC3\xB3" "d\xC5\xBA\n");
+                      "B,(x),3,2,mid\nHeight\n7\n8\n9\nBlock!\n\xC5\x81\xC3\xB3"
+                      "d\xC5\xBA\nB2\n\xC5\x81\xC3\xB3"
+                      "d\xC5\xBA\n");
 }
 
 TEST_F(Xls_Writer_Test, ARefusedSaveLeavesTheExistingFileAsItWas)
@@ -649,8 +677,9 @@ TEST_F(Xls_Writer_Test, ARefusedSaveLeavesTheExistingFileAsItWas)
     Add_Column(big, COLUMN_VARIATE, "Yield", 16382, {1, 2, 3});
     Give_Row_Records(big);
     EXPECT_EQ(Save(big, path), 0);
-    EXPECT_TRUE(shell.Saw_Message("Spreadsheet has more rows than a Excel file of this version can handle (16383).\n"
-                                  "Change the Excel version to Excel 97/2000 in the File>Save As dialog"));
+    EXPECT_TRUE(
+        shell.Saw_Message("Spreadsheet has more rows than a Excel file of this version can handle (16383).\n"
+                          "Change the Excel version to Excel 97/2000 in the File>Save As dialog"));
     EXPECT_TRUE(File_Contents(path) == before);
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
@@ -719,8 +748,9 @@ TEST_F(Xls_Writer_Test, AWorkbookStreamThatCannotTakeASheetIsRefused)
     char name[XLS_WORKSHEET_NAME_SIZE] = "Data";
     std::vector<unsigned char> out;
     EXPECT_EQ(Insert_Worksheet_Entry(no_sheets, true, name, &out, "a.xls"), 0);
-    EXPECT_TRUE(shell.Saw_Message("Add to XLS File a.xls:\nThe workbook's sheet list could not be read, so no page "
-                                  "can be added to it."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Add to XLS File a.xls:\nThe workbook's sheet list could not be read, so no page "
+                          "can be added to it."));
 
     // A BOUNDSHEET that points at no BOF.
     Bytes wrong = globals;
@@ -853,7 +883,8 @@ TEST_F(Xls_Writer_Test, AWorkbookTooLargeOrInUseTakesNoWorksheet)
     ASSERT_TRUE(Write_Workbook_File(large, stream, true));
     const Bytes before = File_Contents(large);
     EXPECT_EQ(Save(sheet, large, 0, 1), 0);
-    EXPECT_TRUE(shell.Saw_Message("Add to XLS File " + large.string() + ":\nExisting file size to large to add new pages."));
+    EXPECT_TRUE(shell.Saw_Message("Add to XLS File " + large.string() +
+                                  ":\nExisting file size to large to add new pages."));
     EXPECT_TRUE(File_Contents(large) == before);
 
     const std::filesystem::path held = folder / "held.xls";
@@ -884,9 +915,10 @@ TEST_F(Xls_Writer_Test, AWorkbookTooLargeOrInUseTakesNoWorksheet)
     ::waitpid(child, nullptr, 0);
     ::close(ready[0]);
     ::close(ready[1]);
-    EXPECT_TRUE(shell.Saw_Message("Excel file: " + held.string() +
-                                  "\nis currently in use by another application,\nso the sheet cannot be added to "
-                                  "this file.\nClose this file in the other application to add the sheet."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Excel file: " + held.string() +
+                          "\nis currently in use by another application,\nso the sheet cannot be added to "
+                          "this file.\nClose this file in the other application to add the sheet."));
     EXPECT_TRUE(File_Contents(held) == kept);
 }
 
@@ -900,8 +932,8 @@ TEST_F(Xls_Writer_Test, AWorksheetIsAddedToWorkbooksOfOtherPrograms)
     {
         SCOPED_TRACE(name);
         const std::filesystem::path path = folder / (std::string(name) + ".xls");
-        std::filesystem::copy_file(std::filesystem::path(MIRELTA_FIXTURES_DIR) / "fuzz" / "fuzz_compound_file" /
-                                       (std::string(name) + ".xls"),
+        std::filesystem::copy_file(std::filesystem::path(MIRELTA_FIXTURES_DIR) / "fuzz" /
+                                       "fuzz_compound_file" / (std::string(name) + ".xls"),
                                    path);
         int status = 0;
         const std::vector<Peer_Sheet> before = Read_With_Xlrd(path, &status);
@@ -961,16 +993,19 @@ TEST_F(Xls_Writer_Test, AWorksheetAddedBesideNotesGetsADrawingOfItsOwn)
         {{0, 3}, "!T(1,2,10)"},
         {{0, 4}, "!T(high,mid,low)\\n!(10,5,1)"},
     };
-    auto expect_notes = [&](const std::vector<Peer_Sheet>& sheets, const char* peer) {
+    auto expect_notes = [&](const std::vector<Peer_Sheet>& sheets, const char* peer)
+    {
         ASSERT_EQ(sheets.size(), 3u) << peer;
         EXPECT_EQ(sheets[0].notes, env1) << peer;
-        EXPECT_EQ(sheets[1].notes, (std::map<std::pair<int, int>, std::string>{{{0, 0}, "!T(Env2,B1)\\n!(2,1)"}}))
+        EXPECT_EQ(sheets[1].notes,
+                  (std::map<std::pair<int, int>, std::string>{{{0, 0}, "!T(Env2,B1)\\n!(2,1)"}}))
             << peer;
         // The added worksheets' cells too: gnumeric reads the stream record by record and lost
         // them behind the padding of the first worksheet.
         EXPECT_EQ(sheets[1].rows, 4) << peer;
         EXPECT_EQ(sheets[2].rows, 4) << peer;
-        EXPECT_EQ(sheets[2].notes, (std::map<std::pair<int, int>, std::string>{{{0, 0}, "!T(Env3,B1)\\n!(2,1)"}}))
+        EXPECT_EQ(sheets[2].notes,
+                  (std::map<std::pair<int, int>, std::string>{{{0, 0}, "!T(Env3,B1)\\n!(2,1)"}}))
             << peer;
     };
     int status = 0;
@@ -978,13 +1013,16 @@ TEST_F(Xls_Writer_Test, AWorksheetAddedBesideNotesGetsADrawingOfItsOwn)
     EXPECT_EQ(status, 0);
     const std::string soffice = "cd '" + folder.string() + "' && HOME='" + folder.string() +
                                 "' /usr/bin/soffice -env:UserInstallation=file://" + folder.string() +
-                                "/profile --headless --convert-to xlsx --outdir '" + (folder / "lo").string() + "' '" +
-                                path.string() + "' >/dev/null 2>&1";
+                                "/profile --headless --convert-to xlsx --outdir '" +
+                                (folder / "lo").string() + "' '" + path.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(soffice.c_str()), 0);
     expect_notes(Read_With_Xlrd(folder / "lo" / "grown.xlsx", &status, true), "LibreOffice");
     EXPECT_EQ(status, 0);
     const std::filesystem::path gnumeric = folder / "gnumeric.xlsx";
-    ASSERT_EQ(std::system(("/usr/bin/ssconvert '" + path.string() + "' '" + gnumeric.string() + "' >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("/usr/bin/ssconvert '" + path.string() + "' '" + gnumeric.string() + "' >/dev/null 2>&1")
+                        .c_str()),
+        0);
     expect_notes(Read_With_Xlrd(gnumeric, &status, true), "gnumeric");
     EXPECT_EQ(status, 0);
 
@@ -1011,15 +1049,18 @@ namespace
 // says so, naming the column; Excel 97 holds every character and says nothing.
 TEST_F(Xls_Writer_Test, TextsTheExcel95CodePageCannotHoldAreNamed)
 {
-    const std::string warning = "Column Place holds characters that the Excel 95 code page (Windows-1252) cannot "
-                                "hold; they are written as '_'.\nSave as Excel 97 or as an xlsx workbook to keep them.";
+    const std::string warning =
+        "Column Place holds characters that the Excel 95 code page (Windows-1252) cannot "
+        "hold; they are written as '_'.\nSave as Excel 97 or as an xlsx workbook to keep them.";
     for (const int version : {12, 7})
     {
         SCOPED_TRACE(version);
         Get_Spreadsheet_Options()->xls_version = version;
         Sheet* sheet = New_Sheet();
         Add_Texts(sheet, "Town", {"Z\xC3\xBCrich", "caf\xC3\xA9 \xE2\x82\xAC"});
-        Add_Texts(sheet, "Place", {"North", "\xC5\x81\xC3\xB3" "d\xC5\xBA"});
+        Add_Texts(sheet, "Place",
+                  {"North", "\xC5\x81\xC3\xB3"
+                            "d\xC5\xBA"});
         Give_Row_Records(sheet);
         shell.messages.clear();
         ASSERT_EQ(Save(sheet, folder / ("towns" + std::to_string(version) + ".xls")), 1);
@@ -1040,7 +1081,8 @@ TEST_F(Xls_Writer_Test, DatesBeforeMarch1900GetTheSerialsPeersRead)
     for (const int base : {1, 0})
     {
         Set_Date_Base(base);
-        const std::vector<double> days = {Make_Date(2, 1, 1900), Make_Date(28, 2, 1900), Make_Date(1, 3, 1900)};
+        const std::vector<double> days = {Make_Date(2, 1, 1900), Make_Date(28, 2, 1900),
+                                          Make_Date(1, 3, 1900)};
         Set_Date_Base(0);
         Column* column = Add_Column(sheet, COLUMN_VARIATE, base ? "Sown" : "Cut", 3, days);
         column->format = FORMAT_DATE;

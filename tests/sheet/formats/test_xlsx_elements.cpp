@@ -1,7 +1,6 @@
 // The XML elements of written xlsx parts, each exactly as it is written.
 
 #include "r_data_test_support.h"
-
 #include "sheet/formats/xlsx/xlsx_elements.h"
 #include "sheet/formats/xlsx/xlsx_writing.h"
 #include "sheet/model/records/sheet_record.h"
@@ -59,10 +58,12 @@ TEST_F(Xlsx_Elements_Test, Worksheet_Elements)
         {"dimension without columns", [](std::string& o) { Format_Dimension_Xml(o, 0, 1); },
          "<dimension ref=\"A1:A1\"/>"},
         {"selected sheet view", [](std::string& o) { Format_Sheet_Views_Xml(o, true, false, false); },
-         "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
+         "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"><pane ySplit=\"1\" "
+         "topLeftCell=\"A2\" "
          "activePane=\"bottomLeft\" state=\"frozen\"/><selection pane=\"bottomLeft\" activeCell=\"A2\" "
          "sqref=\"A2\"/></sheetView></sheetViews>"},
-        {"row labels and description row", [](std::string& o) { Format_Sheet_Views_Xml(o, false, true, true); },
+        {"row labels and description row",
+         [](std::string& o) { Format_Sheet_Views_Xml(o, false, true, true); },
          "<sheetViews><sheetView workbookViewId=\"0\"><pane xSplit=\"1\" ySplit=\"2\" topLeftCell=\"B3\" "
          "activePane=\"bottomRight\" state=\"frozen\"/><selection pane=\"bottomRight\" activeCell=\"B3\" "
          "sqref=\"B3\"/></sheetView></sheetViews>"},
@@ -75,13 +76,16 @@ TEST_F(Xlsx_Elements_Test, Worksheet_Elements)
          "<c r=\"B2\" t=\"s\"><v>4</v></c>"},
         {"styled string cell", [](std::string& o) { Format_String_Cell(o, "XFD9", 0, 15); },
          "<c r=\"XFD9\" s=\"15\" t=\"s\"><v>0</v></c>"},
-        {"number cell without a column", [](std::string& o) { Format_Number_Cell(o, "C3", nullptr, 0, -2.5e-7); },
+        {"number cell without a column",
+         [](std::string& o) { Format_Number_Cell(o, "C3", nullptr, 0, -2.5e-7); },
          "<c r=\"C3\"><v>-2.5e-07</v></c>"},
         {"number cell of 15 digits", [](std::string& o) { Format_Number_Cell(o, "A2", nullptr, 0, 1.0 / 3); },
          "<c r=\"A2\"><v>0.333333333333333</v></c>"},
         {"page margins", [](std::string& o) { Format_Page_Margins_Xml(o); },
-         "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"},
-        {"legacy drawing", [](std::string& o) { Format_Legacy_Drawing_Xml(o); }, "<legacyDrawing r:id=\"rId1\"/>"},
+         "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+         "footer=\"0.3\"/>"},
+        {"legacy drawing", [](std::string& o) { Format_Legacy_Drawing_Xml(o); },
+         "<legacyDrawing r:id=\"rId1\"/>"},
     });
 }
 
@@ -95,8 +99,9 @@ TEST_F(Xlsx_Elements_Test, Column_Widths_Follow_The_Width_And_The_Date_Format)
         long expected;
     };
     const Case cases[] = {
-        {10, FORMAT_FIXED, 0, 12}, {0, FORMAT_FIXED, 0, 10}, {5, FORMAT_DATE, 1, 11},  {5, FORMAT_DATE, 7, 18},
-        {5, FORMAT_DATE, 26, 18},  {5, FORMAT_DATE, 27, 16}, {5, FORMAT_DATE, 37, 11}, {20, FORMAT_DATE, 10, 24},
+        {10, FORMAT_FIXED, 0, 12}, {0, FORMAT_FIXED, 0, 10},  {5, FORMAT_DATE, 1, 11},
+        {5, FORMAT_DATE, 7, 18},   {5, FORMAT_DATE, 26, 18},  {5, FORMAT_DATE, 27, 16},
+        {5, FORMAT_DATE, 37, 11},  {20, FORMAT_DATE, 10, 24},
     };
     Sheet* sheet = New_Sheet();
     Column* column = Add_Column(sheet, COLUMN_VARIATE, "W", 1, {1});
@@ -105,7 +110,8 @@ TEST_F(Xlsx_Elements_Test, Column_Widths_Follow_The_Width_And_The_Date_Format)
         column->width = c.width;
         column->format = c.format;
         column->date_format = c.date_format;
-        EXPECT_EQ(Xlsx_Column_Width(column), c.expected) << c.width << " " << c.format << " " << c.date_format;
+        EXPECT_EQ(Xlsx_Column_Width(column), c.expected)
+            << c.width << " " << c.format << " " << c.date_format;
     }
 }
 
@@ -113,9 +119,10 @@ TEST_F(Xlsx_Elements_Test, Comment_Elements_And_Their_Note_Boxes)
 {
     std::string comment;
     const std::size_t length = Format_Comment_Xml(comment, 2, "a<b \"q\"\n");
-    EXPECT_EQ(comment, "<comment ref=\"C1\" authorId=\"0\"><text><r><rPr><sz val=\"8\"/><color indexed=\"81\"/>"
-                       "<rFont val=\"Tahoma\"/><family val=\"2\"/></rPr><t>a&lt;b &quot;q&quot;&#10;</t></r></text>"
-                       "</comment>");
+    EXPECT_EQ(comment,
+              "<comment ref=\"C1\" authorId=\"0\"><text><r><rPr><sz val=\"8\"/><color indexed=\"81\"/>"
+              "<rFont val=\"Tahoma\"/><family val=\"2\"/></rPr><t>a&lt;b &quot;q&quot;&#10;</t></r></text>"
+              "</comment>");
     EXPECT_EQ(length, std::string("a&lt;b &quot;q&quot;&#10;</t></r></text></comment>").size());
 
     // A label of 300 characters of '&' and 'ü' is cut at twice the text limit between whole
@@ -192,18 +199,23 @@ TEST_F(Xlsx_Elements_Test, Package_Elements)
 {
     Expect_Elements({
         {"override",
-         [](std::string& o) {
-             Format_Override_Xml(o, "/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
+         [](std::string& o)
+         {
+             Format_Override_Xml(o, "/xl/styles.xml",
+                                 "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
          },
          "<Override PartName=\"/xl/styles.xml\" "
          "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"},
         {"default", [](std::string& o) { Format_Default_Xml(o, "xml", "application/xml"); },
          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"},
         {"relationship",
-         [](std::string& o) {
-             Format_Relationship_Xml(o, 6, std::string(XLSX_DOCUMENT_NAMESPACE) + "/sharedStrings", "sharedStrings.xml");
+         [](std::string& o)
+         {
+             Format_Relationship_Xml(o, 6, std::string(XLSX_DOCUMENT_NAMESPACE) + "/sharedStrings",
+                                     "sharedStrings.xml");
          },
-         "<Relationship Id=\"rId6\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "<Relationship Id=\"rId6\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
          "sharedStrings\" Target=\"sharedStrings.xml\"/>"},
         {"number format", [](std::string& o) { Format_Number_Format_Xml(o, 165, 3); },
          "<numFmt numFmtId=\"165\" formatCode=\"0.000\"/>"},
@@ -219,17 +231,23 @@ TEST_F(Xlsx_Elements_Test, Package_Elements)
         {"sheet", [](std::string& o) { Format_Sheet_Xml(o, "A&B \"q\" <\xC3\xBC>", 2, 7); },
          "<sheet name=\"A&amp;B &quot;q&quot; &lt;\xC3\xBC&gt;\" sheetId=\"2\" r:id=\"rId7\"/>"},
         {"sheet naming its prefix", [](std::string& o) { Format_Sheet_Xml(o, "Data", 4, 9, true); },
-         "<sheet xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" name=\"Data\" "
+         "<sheet xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+         "name=\"Data\" "
          "sheetId=\"4\" r:id=\"rId9\"/>"},
-        {"title", [](std::string& o) { Format_Title_Xml(o, "A&B \"q\""); }, "<vt:lpstr>A&amp;B \"q\"</vt:lpstr>"},
+        {"title", [](std::string& o) { Format_Title_Xml(o, "A&B \"q\""); },
+         "<vt:lpstr>A&amp;B \"q\"</vt:lpstr>"},
     });
     // An escaped sheet name stops at 192 bytes, after a whole entity.
     std::string name;
     Format_Sheet_Xml(name, std::string(100, '&'), 1, 1);
-    EXPECT_EQ(name, "<sheet name=\"" + [] {
-        std::string entities;
-        for (int i = 0; i < 38; ++i)
-            entities += "&amp;";
-        return entities;
-    }() + "\" sheetId=\"1\" r:id=\"rId1\"/>");
+    EXPECT_EQ(
+        name, "<sheet name=\"" +
+                  []
+                  {
+                      std::string entities;
+                      for (int i = 0; i < 38; ++i)
+                          entities += "&amp;";
+                      return entities;
+                  }() +
+                  "\" sheetId=\"1\" r:id=\"rId1\"/>");
 }

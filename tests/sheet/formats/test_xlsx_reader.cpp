@@ -2,13 +2,10 @@
 // workbooks written by peer programs (openpyxl, xlsxwriter in constant-memory mode,
 // LibreOffice), each read to the values openpyxl reads from the same file.
 
-#include "r_data_test_support.h"
-#include "xlsx_worksheet_cells.h"
-
 #include "platform/hierarchical_memory.h"
+#include "r_data_test_support.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
-#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/open/sheet_readers.h"
 #include "sheet/formats/excel/excel_import_selection.h"
@@ -20,15 +17,16 @@
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/sheet_registry.h"
-
-#include <minizip/unzip.h>
+#include "xlsx_worksheet_cells.h"
 
 #include <cmath>
-#include <functional>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <minizip/unzip.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,7 +83,8 @@ protected:
     std::string Peer(const std::string& arguments)
     {
         int status = 0;
-        const std::string output = Run_Command(std::string(PYTHON) + " " + PEER_SCRIPT + " " + arguments + " 2>&1", &status);
+        const std::string output =
+            Run_Command(std::string(PYTHON) + " " + PEER_SCRIPT + " " + arguments + " 2>&1", &status);
         EXPECT_EQ(status, 0) << "xlsx_peer.py " << arguments << ":\n" << output;
         return output;
     }
@@ -160,13 +159,15 @@ protected:
                 {
                     const std::vector<std::string> labels = Labels_Of(found);
                     const double code = numbers[at];
-                    const std::string label = code >= 1 && code <= labels.size() ? labels[static_cast<std::size_t>(code) - 1] : "";
+                    const std::string label =
+                        code >= 1 && code <= labels.size() ? labels[static_cast<std::size_t>(code) - 1] : "";
                     EXPECT_EQ(label, cell == cells.end() ? "" : cell->second.value);
                 }
                 else if (cell == cells.end())
                     EXPECT_EQ(numbers[at], sheet->missing_value);
                 else if (cell->second.kind == 'd' && std::stod(cell->second.value) < 1)
-                    EXPECT_NEAR(std::fmod(numbers[at], 1.0), std::stod(cell->second.value), 1e-9); // a time of day
+                    EXPECT_NEAR(std::fmod(numbers[at], 1.0), std::stod(cell->second.value),
+                                1e-9); // a time of day
                 else
                     EXPECT_NEAR(numbers[at], std::stod(cell->second.value), 1e-9);
             }
@@ -204,7 +205,8 @@ TEST(Xlsx_Package, Cell_References)
     {
         SCOPED_TRACE(c.text);
         int32_t fc = -9, fr = -9, lc = -9, lr = -9;
-        const int result = c.range ? Parse_Cell_Range(c.text, &fc, &fr, &lc, &lr) : Parse_Cell_Range(c.text, &fc, &fr);
+        const int result =
+            c.range ? Parse_Cell_Range(c.text, &fc, &fr, &lc, &lr) : Parse_Cell_Range(c.text, &fc, &fr);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(fc, c.first_column);
         EXPECT_EQ(fr, c.first_row);
@@ -254,14 +256,22 @@ TEST(Xlsx_Parts, Style_Categories)
         const char* code;
         int category;
     };
-    const Code codes[] = {{"dd/mm/yyyy", 10}, {"hh:mm", 11},      {"dd/mm/yyyy hh:mm", 12},
-                          {"0.000", 3},        {"0", 0},          {"#,##0.00;[Red]-#,##0.00", 2},
-                          {"0.0;-0.0", 1},     {"mm:ss", -1},     {"General", -1},
-                          {"yyyy-mm-dd", 10},  {"[$-409]mmmm d, yyyy", 10}, {"0.00%", -1}};
+    const Code codes[] = {{"dd/mm/yyyy", 10},
+                          {"hh:mm", 11},
+                          {"dd/mm/yyyy hh:mm", 12},
+                          {"0.000", 3},
+                          {"0", 0},
+                          {"#,##0.00;[Red]-#,##0.00", 2},
+                          {"0.0;-0.0", 1},
+                          {"mm:ss", -1},
+                          {"General", -1},
+                          {"yyyy-mm-dd", 10},
+                          {"[$-409]mmmm d, yyyy", 10},
+                          {"0.00%", -1}};
     for (const Code& c : codes)
         EXPECT_EQ(Format_Code_Category(c.code), c.category) << c.code;
     // The built-in formats alone: 17 is mmm-yy, 27 to 36 and 50 to 58 the East Asian dates and times.
-    const std::pair<int, int> ids[] = {{14, 10}, {17, 10}, {1, 0},    {2, 2},   {22, 12}, {20, 11}, {0, -1},
+    const std::pair<int, int> ids[] = {{14, 10},  {17, 10},  {1, 0},   {2, 2},   {22, 12}, {20, 11}, {0, -1},
                                        {164, -1}, {100, -1}, {27, 10}, {32, 11}, {58, 10}, {59, -1}};
     for (const auto& id : ids)
         EXPECT_EQ(Number_Format_Id_Category(id.first), id.second) << id.first;
@@ -372,7 +382,9 @@ TEST_F(Xlsx_Reader, Shared_String_Counts_Are_Checked)
     for (int i = 0; i < 60; ++i)
         long_text += "\xC3\xA9"; // é, two bytes
     const std::string sst = "<sst uniqueCount=\"1\"><si><t>" + long_text + "</t></si></sst>";
-    ASSERT_EQ(Parse_Xml_Buffer(sst.data(), sst.size(), Shared_Strings_Start, Shared_Strings_End, Shared_Strings_Text), 1);
+    ASSERT_EQ(Parse_Xml_Buffer(sst.data(), sst.size(), Shared_Strings_Start, Shared_Strings_End,
+                               Shared_Strings_Text),
+              1);
     ASSERT_EQ(Xlsx_State().strings.size(), 1u);
     EXPECT_EQ(std::string(Xlsx_State().strings[0]), long_text.substr(0, 100));
     Reset_Xlsx_State();
@@ -382,7 +394,9 @@ TEST_F(Xlsx_Reader, Malformed_Xml_Names_Its_Line)
 {
     const char* xml = "<sst uniqueCount=\"1\">\n<si><t>a</si></sst>";
     Reset_Xlsx_State();
-    EXPECT_EQ(Parse_Xml_Buffer(xml, std::strlen(xml), Shared_Strings_Start, Shared_Strings_End, Shared_Strings_Text), 0);
+    EXPECT_EQ(Parse_Xml_Buffer(xml, std::strlen(xml), Shared_Strings_Start, Shared_Strings_End,
+                               Shared_Strings_Text),
+              0);
     EXPECT_TRUE(Said("XML Parse error at line 2:\nmismatched tag\n"));
     Reset_Xlsx_State();
 }
@@ -429,7 +443,8 @@ TEST_F(Xlsx_Reader, Package_Refusals)
     const int damaged = Read(MIRELTA_FIXTURES_DIR "/foreign_files/bad_crc_relationships.xlsx");
     EXPECT_EQ(damaged, 0);
     EXPECT_EQ(Get_Current_Sheet(), nullptr);
-    EXPECT_TRUE(Said("The Excel 2007-2010 file is damaged: its part xl/_rels/workbook.xml.rels fails its CRC check."))
+    EXPECT_TRUE(
+        Said("The Excel 2007-2010 file is damaged: its part xl/_rels/workbook.xml.rels fails its CRC check."))
         << (shell.messages.empty() ? "no message" : shell.messages.front().text);
 }
 
@@ -462,7 +477,8 @@ TEST_F(Xlsx_Reader, Named_Ranges_Of_The_Workbook)
         "<definedName name=\"Formula\">SUM(Data!$A$1:$A$3)</definedName>"
         "</definedNames></workbook>";
     Reset_Xlsx_State();
-    ASSERT_EQ(Parse_Xml_Buffer(workbook.data(), workbook.size(), Workbook_Start, Workbook_End, Workbook_Text), 1);
+    ASSERT_EQ(Parse_Xml_Buffer(workbook.data(), workbook.size(), Workbook_Start, Workbook_End, Workbook_Text),
+              1);
     EXPECT_EQ(Xlsx_State().date_1904, 1);
     int warnings = 0;
     for (const Recorded_Message& message : shell.messages)
@@ -472,7 +488,8 @@ TEST_F(Xlsx_Reader, Named_Ranges_Of_The_Workbook)
     const Excel_Import_Selection* selection = Get_Xlsx_Selection();
     ASSERT_NE(selection, nullptr);
     ASSERT_EQ(selection->named_range_count, 3);
-    const auto range = [&](int i) {
+    const auto range = [&](int i)
+    {
         const Named_Range_Entry& r = selection->named_ranges[i];
         return std::vector<int32_t>{r.sheet_ordinal, r.first_column, r.first_row, r.last_column, r.last_row};
     };
@@ -532,7 +549,8 @@ TEST_F(Xlsx_Reader, Openpyxl_Workbook_Reads_As_Openpyxl_Reads_It)
     ASSERT_NE(sown, nullptr);
     EXPECT_EQ(sown->date_base, 0);
     // The comment on the Yield heading is the column's description.
-    EXPECT_NE(std::string(Column_Named(sheet, "Yield")->description).find("Plot yield in t/ha"), std::string::npos);
+    EXPECT_NE(std::string(Column_Named(sheet, "Yield")->description).find("Plot yield in t/ha"),
+              std::string::npos);
 
     // The worksheets (the chart sheet left out, the hidden one kept) and the named ranges (the
     // single cell and #REF! dropped, without a message).
@@ -551,7 +569,8 @@ TEST_F(Xlsx_Reader, Openpyxl_Workbook_Reads_As_Openpyxl_Reads_It)
     const Named_Range_Entry& column_b = selection->named_ranges[1];
     EXPECT_STREQ(column_b.name, "Column_B");
     EXPECT_EQ(column_b.sheet_ordinal, 1);
-    EXPECT_EQ(std::vector<int32_t>({column_b.first_column, column_b.first_row, column_b.last_column, column_b.last_row}),
+    EXPECT_EQ(std::vector<int32_t>(
+                  {column_b.first_column, column_b.first_row, column_b.last_column, column_b.last_row}),
               std::vector<int32_t>({1, 1, 1, 8}));
     for (const Recorded_Message& message : shell.messages)
         EXPECT_EQ(message.text.find("Named range"), std::string::npos) << message.text;
@@ -570,9 +589,10 @@ TEST_F(Xlsx_Reader, Dates_Of_1904_Workbooks_From_Openpyxl_And_LibreOffice)
     std::filesystem::create_directories(converted);
     int status = 0;
     const std::string output =
-        Run_Command("cd '" + converted.string() + "' && HOME='" + folder.string() + "' soffice --headless --calc --convert-to xlsx:'Calc MS Excel 2007 XML' --outdir '" +
-                converted.string() + "' '" + path + "' 2>&1",
-            &status);
+        Run_Command("cd '" + converted.string() + "' && HOME='" + folder.string() +
+                        "' soffice --headless --calc --convert-to xlsx:'Calc MS Excel 2007 XML' --outdir '" +
+                        converted.string() + "' '" + path + "' 2>&1",
+                    &status);
     ASSERT_EQ(status, 0) << "LibreOffice (soffice) is needed for this check:\n" << output;
     const std::string calc = (converted / "fixture1904.xlsx").string();
     ASSERT_TRUE(std::filesystem::exists(calc)) << output;
@@ -628,7 +648,8 @@ std::vector<std::string> Worksheet_Cells_Of(const std::string& path, bool scanne
         EXPECT_EQ(Parse_Xml_Buffer(styles.data(), styles.size(), Styles_Start, Styles_End, nullptr), 1);
     }
     EXPECT_EQ(scanner ? Scan_Worksheet_Xml(sheet.data(), sheet.size())
-                      : Parse_Xml_Buffer(sheet.data(), sheet.size(), Worksheet_Start, Worksheet_End, Worksheet_Text),
+                      : Parse_Xml_Buffer(sheet.data(), sheet.size(), Worksheet_Start, Worksheet_End,
+                                         Worksheet_Text),
               1);
     std::vector<std::string> cells;
     if (Xlsx_State().store)
@@ -646,7 +667,8 @@ TEST_F(Xlsx_Reader, Workbooks_Of_Every_Peer_Read_As_Openpyxl_Reads_Them)
     Peer("openpyxl " + fixture);
     const std::filesystem::path converted = folder / "converted";
     std::filesystem::create_directories(converted);
-    const auto run = [&](const std::string& command, const std::string& needs) {
+    const auto run = [&](const std::string& command, const std::string& needs)
+    {
         int status = 0;
         const std::string output = Run_Command(command + " 2>&1", &status);
         EXPECT_EQ(status, 0) << needs << " is needed for this check:\n" << output;
@@ -659,17 +681,20 @@ TEST_F(Xlsx_Reader, Workbooks_Of_Every_Peer_Read_As_Openpyxl_Reads_Them)
     const std::vector<Peer_Workbook> workbooks = {
         {"openpyxl", [&] { return fixture; }},
         {"xlsxwriter, constant memory",
-         [&] {
+         [&]
+         {
              Peer("xlsxwriter " + Path("constant.xlsx"));
              return Path("constant.xlsx");
          }},
         {"xlsxwriter, shared strings",
-         [&] {
+         [&]
+         {
              Peer("xlsxwriter " + Path("shared.xlsx") + " shared");
              return Path("shared.xlsx");
          }},
         {"LibreOffice",
-         [&] {
+         [&]
+         {
              run("cd '" + converted.string() + "' && HOME='" + folder.string() +
                      "' soffice --headless --calc --convert-to xlsx:'Calc MS Excel 2007 XML' --outdir '" +
                      converted.string() + "' '" + fixture + "'",
@@ -677,9 +702,11 @@ TEST_F(Xlsx_Reader, Workbooks_Of_Every_Peer_Read_As_Openpyxl_Reads_Them)
              return (converted / "fixture.xlsx").string();
          }},
         {"gnumeric",
-         [&] {
+         [&]
+         {
              const std::string out = Path("gnumeric.xlsx");
-             run("HOME='" + folder.string() + "' ssconvert --export-type=Gnumeric_Excel:xlsx2 '" + fixture + "' '" + out + "'",
+             run("HOME='" + folder.string() + "' ssconvert --export-type=Gnumeric_Excel:xlsx2 '" + fixture +
+                     "' '" + out + "'",
                  "gnumeric (ssconvert)");
              return out;
          }},
@@ -754,7 +781,8 @@ bool Scripted_Page(Excel_Import_Wizard& wizard, int kind)
     g_script.shown.push_back(kind);
     if (kind == 1)
         wizard.selection->chosen = g_script.chosen;
-    wizard.result = g_script.next < g_script.pages.size() ? g_script.pages[g_script.next++].second : IMPORT_CANCEL;
+    wizard.result =
+        g_script.next < g_script.pages.size() ? g_script.pages[g_script.next++].second : IMPORT_CANCEL;
     return true;
 }
 

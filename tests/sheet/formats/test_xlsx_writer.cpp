@@ -2,9 +2,8 @@
 // with the target untouched, what the written pages record, and the packages as openpyxl,
 // unzip and LibreOffice see them.
 
-#include "r_data_test_support.h"
-
 #include "../../outside_programs.h"
+#include "r_data_test_support.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/xlsx/xlsx_reader.h"
 #include "sheet/formats/xlsx/xlsx_writer.h"
@@ -113,7 +112,8 @@ protected:
             std::fclose(file);
         }
         int status = 0;
-        const std::string out = Run_Command("/usr/bin/python3 '" + script.string() + "' '" + path + "' 2>&1", &status);
+        const std::string out =
+            Run_Command("/usr/bin/python3 '" + script.string() + "' '" + path + "' 2>&1", &status);
         EXPECT_EQ(status, 0) << out;
         return out;
     }
@@ -150,8 +150,9 @@ TEST_F(Xlsx_Writer_Test, Extensions_Become_Xlsx_As_Asked)
         EXPECT_EQ(shell.questions.size(), c.answer ? 1u : 0u);
         if (c.answer && !shell.questions.empty())
         {
-            EXPECT_EQ(shell.questions[0], "The filename extension is not that of a Excel 2007-2010 Spreadsheet "
-                                          "(.XLSX)\nDo you want to Change the extension to .XLSX?");
+            EXPECT_EQ(shell.questions[0],
+                      "The filename extension is not that of a Excel 2007-2010 Spreadsheet "
+                      "(.XLSX)\nDo you want to Change the extension to .XLSX?");
         }
     }
     char tight[12] = "abcdefg.csv";
@@ -223,8 +224,9 @@ TEST_F(Xlsx_Writer_Test, Questions_Answered_Cancel_Leave_The_Target_As_It_Was)
     shell.answers = {ANSWER_CANCEL};
     EXPECT_EQ(Write(dated, path), 0);
     ASSERT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.questions[0], "Dates and times < 1/1/1900 are illegal in Excel\nDo you want to use a general "
-                                  "format for these columns?");
+    EXPECT_EQ(shell.questions[0],
+              "Dates and times < 1/1/1900 are illegal in Excel\nDo you want to use a general "
+              "format for these columns?");
     EXPECT_EQ(File_Bytes(path), old_bytes);
 
     Get_Spreadsheet_Limits().max_columns = 50000;
@@ -277,10 +279,13 @@ TEST_F(Xlsx_Writer_Test, Our_Reader_Reads_The_Written_Sheet_Back)
     ASSERT_EQ(levels.size(), 4u);
     EXPECT_EQ(levels[0], 1);
     EXPECT_EQ(levels[3], 3);
-    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Place")),
-              (std::vector<std::string>{"H\xC3\xB6he", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "a b", "H\xC3\xB6he"}));
+    EXPECT_EQ(Texts_Of(Column_Named(sheet, "Place")), (std::vector<std::string>{"H\xC3\xB6he",
+                                                                                "\xC5\x81\xC3\xB3"
+                                                                                "d\xC5\xBA",
+                                                                                "a b", "H\xC3\xB6he"}));
     // The same days, whichever date base each side counts them in.
-    const auto days = [](Column* column) {
+    const auto days = [](Column* column)
+    {
         std::vector<std::string> texts;
         for (const double value : Numbers_Of(column))
         {
@@ -334,37 +339,43 @@ TEST_F(Xlsx_Writer_Test, LibreOffice_Gnumeric_And_Readxl_Read_The_Written_Values
     const std::string soffice = "cd '" + folder.string() + "' && HOME='" + folder.string() +
                                 "' /usr/bin/soffice -env:UserInstallation=file://" + folder.string() +
                                 "/profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
-                                "--outdir '" + (folder / "lo").string() + "' '" + path + "' >/dev/null 2>&1";
+                                "--outdir '" +
+                                (folder / "lo").string() + "' '" + path + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(soffice.c_str()), 0);
-    EXPECT_EQ(File_Bytes(folder / "lo" / "fixture.csv"),
-              "Yield,Env!,Place,Sown:D\n"
-              "1.5,North,H\xC3\xB6he,15-Apr-24\n"
-              ",,\xC5\x81\xC3\xB3" "d\xC5\xBA,\n"
-              "-2.25,,a b,1-Jan-70\n"
-              "0.001,South,H\xC3\xB6he,16-Apr-24\n");
+    EXPECT_EQ(File_Bytes(folder / "lo" / "fixture.csv"), "Yield,Env!,Place,Sown:D\n"
+                                                         "1.5,North,H\xC3\xB6he,15-Apr-24\n"
+                                                         ",,\xC5\x81\xC3\xB3"
+                                                         "d\xC5\xBA,\n"
+                                                         "-2.25,,a b,1-Jan-70\n"
+                                                         "0.001,South,H\xC3\xB6he,16-Apr-24\n");
 
     // gnumeric and R's readxl read the same cells.
     ASSERT_TRUE(HaveProgram("/usr/bin/ssconvert", "gnumeric"));
-    const std::string gnumeric = "/usr/bin/ssconvert '" + path + "' '" + (folder / "gnumeric.csv").string() +
-                                 "' >/dev/null 2>&1";
+    const std::string gnumeric =
+        "/usr/bin/ssconvert '" + path + "' '" + (folder / "gnumeric.csv").string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(gnumeric.c_str()), 0);
     EXPECT_EQ(File_Bytes(folder / "gnumeric.csv"), "Yield,Env!,Place,Sown:D\n"
                                                    "1.5,North,H\xC3\xB6he,2024/04/15\n"
-                                                   ",,\xC5\x81\xC3\xB3" "d\xC5\xBA,\n"
+                                                   ",,\xC5\x81\xC3\xB3"
+                                                   "d\xC5\xBA,\n"
                                                    "-2.25,,\"a b\",1970/01/01\n"
                                                    "0.001,South,H\xC3\xB6he,2024/04/16\n");
     ASSERT_TRUE(HaveProgram(RSCRIPT, "r-base-core"));
     int status = 0;
-    const std::string readxl = Run_R(folder,
-                                     "suppressMessages(library(readxl))\n"
-                                     "d <- read_excel('" + path + "')\n"
-                                     "d$`Sown:D` <- format(d$`Sown:D`, '%Y-%m-%d')\n"
-                                     "write.csv(d, stdout(), row.names = FALSE, na = '', quote = FALSE)\n",
-                                     &status);
+    const std::string readxl =
+        Run_R(folder,
+              "suppressMessages(library(readxl))\n"
+              "d <- read_excel('" +
+                  path +
+                  "')\n"
+                  "d$`Sown:D` <- format(d$`Sown:D`, '%Y-%m-%d')\n"
+                  "write.csv(d, stdout(), row.names = FALSE, na = '', quote = FALSE)\n",
+              &status);
     ASSERT_EQ(status, 0) << readxl << "\n(readxl: r-cran-readxl)";
     EXPECT_EQ(readxl, "Yield,Env!,Place,Sown:D\n"
                       "1.5,North,H\xC3\xB6he,2024-04-15\n"
-                      ",,\xC5\x81\xC3\xB3" "d\xC5\xBA,\n"
+                      ",,\xC5\x81\xC3\xB3"
+                      "d\xC5\xBA,\n"
                       "-2.25,,a b,1970-01-01\n"
                       "0.001,South,H\xC3\xB6he,2024-04-16\n");
 }
@@ -380,7 +391,8 @@ TEST_F(Xlsx_Writer_Test, Dates_Before_March_1900_Get_The_Serials_Peers_Read)
     for (const int base : {1, 0})
     {
         Set_Date_Base(base);
-        const std::vector<double> days = {Make_Date(2, 1, 1900), Make_Date(28, 2, 1900), Make_Date(1, 3, 1900)};
+        const std::vector<double> days = {Make_Date(2, 1, 1900), Make_Date(28, 2, 1900),
+                                          Make_Date(1, 3, 1900)};
         Set_Date_Base(0);
         Column* column = Add_Dates(sheet, base ? "Sown" : "Cut", days, base);
         column->date_format = 1;
@@ -391,14 +403,16 @@ TEST_F(Xlsx_Writer_Test, Dates_Before_March_1900_Get_The_Serials_Peers_Read)
     const std::filesystem::path script = folder / "early.py";
     {
         std::FILE* file = std::fopen(script.c_str(), "w");
-        std::fputs("import sys, openpyxl\n"
-                   "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(min_row=2, values_only=True):\n"
-                   "    print(' '.join(v.date().isoformat() for v in row))\n",
-                   file);
+        std::fputs(
+            "import sys, openpyxl\n"
+            "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(min_row=2, values_only=True):\n"
+            "    print(' '.join(v.date().isoformat() for v in row))\n",
+            file);
         std::fclose(file);
     }
     int status = 0;
-    const std::string read = Run_Command("/usr/bin/python3 '" + script.string() + "' '" + path + "' 2>&1", &status);
+    const std::string read =
+        Run_Command("/usr/bin/python3 '" + script.string() + "' '" + path + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << read;
     EXPECT_EQ(read, "1900-01-02 1900-01-02\n1900-02-28 1900-02-28\n1900-03-01 1900-03-01\n");
 

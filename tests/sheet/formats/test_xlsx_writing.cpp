@@ -2,16 +2,15 @@
 // comments), the style numbering of column kinds and colours, the package parts, the over-size
 // limits, and whole packages assembled from the parts that xmllint and openpyxl read back.
 
-#include "r_data_test_support.h"
-
 #include "../../outside_programs.h"
+#include "platform/hierarchical_memory.h"
+#include "r_data_test_support.h"
 #include "sheet/files/compressed_files.h"
 #include "sheet/formats/xlsx/xlsx_package_parts.h"
 #include "sheet/formats/xlsx/xlsx_worksheet_part.h"
 #include "sheet/formats/xlsx/xlsx_writing.h"
-#include "sheet/model/dates_numbers/dates.h"
-#include "platform/hierarchical_memory.h"
 #include "sheet/model/colouring/cell_colouring.h"
+#include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/factors/level_colours.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/marks/cell_colours.h"
@@ -54,7 +53,11 @@ bool Valid_Utf8(const std::string& text)
     for (std::size_t i = 0; i < text.size();)
     {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        const std::size_t length = c < 0x80         ? 1
+                                   : (c >> 5) == 6  ? 2
+                                   : (c >> 4) == 14 ? 3
+                                   : (c >> 3) == 30 ? 4
+                                                    : 0;
         if (length == 0 || i + length > text.size())
             return false;
         for (std::size_t k = 1; k < length; ++k)
@@ -163,7 +166,9 @@ TEST_F(Xlsx_Writing_Test, Fonts_And_Fills_Use_The_Palette_Index_When_There_Is_On
 TEST_F(Xlsx_Writing_Test, Texts_Are_Escaped_And_Cut_Only_Between_Characters)
 {
     std::string item;
-    EXPECT_EQ(Format_Shared_String_Item(item, "a<b & c>\x01" "d"), 1);
+    EXPECT_EQ(Format_Shared_String_Item(item, "a<b & c>\x01"
+                                              "d"),
+              1);
     EXPECT_EQ(item, "<si><t>a&lt;b &amp; c&gt; d</t></si>");
     EXPECT_EQ(Format_Shared_String_Item(item, nullptr), 0);
 
@@ -205,8 +210,9 @@ TEST_F(Xlsx_Writing_Test, Shared_Strings_Sort_By_Signed_Bytes_And_Keep_One_Of_Ea
     EXPECT_EQ(Find_Shared_String("Bet"), -1);
     EXPECT_EQ(Find_Shared_String(nullptr), -1);
     const std::string part = Xlsx_Shared_Strings(references);
-    EXPECT_NE(part.find("count=\"5\" uniqueCount=\"4\"><si><t>\xC3\xA9t\xC3\xA9</t></si><si><t>Beta</t></si>"),
-              std::string::npos);
+    EXPECT_NE(
+        part.find("count=\"5\" uniqueCount=\"4\"><si><t>\xC3\xA9t\xC3\xA9</t></si><si><t>Beta</t></si>"),
+        std::string::npos);
 
     const char* sorted[] = {"Beta", "alpha", "b"};
     const long numbers[] = {7, 8, 9};
@@ -240,7 +246,8 @@ TEST_F(Xlsx_Writing_Test, Shared_Strings_Handed_Over_In_Pieces_Make_The_Whole_Pa
     std::string joined;
     long pieces = 0;
     EXPECT_EQ(Write_Xlsx_Shared_Strings(references,
-                                        [&](std::string_view piece) {
+                                        [&](std::string_view piece)
+                                        {
                                             joined.append(piece);
                                             ++pieces;
                                             return true;
@@ -249,7 +256,8 @@ TEST_F(Xlsx_Writing_Test, Shared_Strings_Handed_Over_In_Pieces_Make_The_Whole_Pa
     EXPECT_EQ(joined, whole);
     EXPECT_GT(pieces, 1);
     EXPECT_NE(whole.find("count=\"3001\" uniqueCount=\"3001\""), std::string::npos);
-    EXPECT_NE(whole.find("<si><t>text &amp; number 999</t></si></sst>"), std::string::npos); // sorted by bytes
+    EXPECT_NE(whole.find("<si><t>text &amp; number 999</t></si></sst>"),
+              std::string::npos); // sorted by bytes
 
     // A sink that fails stops the part there and the failure is told.
     long taken = 0;
@@ -299,7 +307,8 @@ TEST_F(Xlsx_Writing_Test, Cells_Get_The_Number_Of_Their_Text_However_Texts_Are_S
                 continue;
             }
             const std::string number = std::to_string(Find_Shared_String(wanted.c_str()));
-            EXPECT_NE(text.find(start + " t=\"s\"><v>" + number + "</v>"), std::string::npos) << letter << row;
+            EXPECT_NE(text.find(start + " t=\"s\"><v>" + number + "</v>"), std::string::npos)
+                << letter << row;
         }
     }
 }
@@ -344,7 +353,8 @@ TEST_F(Xlsx_Writing_Test, Column_Kinds_Give_Their_Styles_And_Heading_Markers)
 // mostly without printf: the cases below stand on both sides of every way the text is made.
 TEST_F(Xlsx_Writing_Test, Number_Cells_Hold_The_Value_To_Fifteen_Significant_Digits)
 {
-    const auto value_text = [](double value) {
+    const auto value_text = [](double value)
+    {
         std::string cell;
         Format_Number_Cell(cell, "A1", nullptr, 0, value);
         const std::string open = "<c r=\"A1\"><v>";
@@ -378,13 +388,15 @@ TEST_F(Xlsx_Writing_Test, Number_Cells_Hold_The_Value_To_Fifteen_Significant_Dig
         EXPECT_EQ(value_text(value), text) << text;
 
     // Decimals of every length and size, their neighbouring doubles, and arbitrary bit patterns.
-    const auto printf_text = [](double value) {
+    const auto printf_text = [](double value)
+    {
         char piece[48];
         std::snprintf(piece, sizeof piece, "%.15g", value);
         return std::string(piece);
     };
     uint64_t state = 88172645463325252ull;
-    const auto next = [&state] {
+    const auto next = [&state]
+    {
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;
@@ -460,10 +472,11 @@ TEST_F(Xlsx_Writing_Test, Factor_Comments_Carry_Labels_And_Levels_In_List_Syntax
     request.sheet = sheet;
     Xlsx_Comment_Parts parts;
     ASSERT_EQ(Write_Xlsx_Comment_Parts(request, 2, 1, 2049, &parts), 1);
-    EXPECT_NE(parts.comments.find("<comment ref=\"A1\" authorId=\"0\"><text><r><rPr><sz val=\"8\"/><color "
-                                  "indexed=\"81\"/><rFont val=\"Tahoma\"/><family val=\"2\"/></rPr><t>!(10,20,30)"
-                                  "</t></r></text></comment>"),
-              std::string::npos);
+    EXPECT_NE(
+        parts.comments.find("<comment ref=\"A1\" authorId=\"0\"><text><r><rPr><sz val=\"8\"/><color "
+                            "indexed=\"81\"/><rFont val=\"Tahoma\"/><family val=\"2\"/></rPr><t>!(10,20,30)"
+                            "</t></r></text></comment>"),
+        std::string::npos);
     EXPECT_NE(parts.comments.find("<t>t/ha &quot;dry&quot;</t>"), std::string::npos);
     EXPECT_EQ(Count_Of(parts.comments, "<comment "), 3u);
     EXPECT_EQ(Count_Of(parts.drawing, "<v:shape "), 3u);
@@ -472,10 +485,11 @@ TEST_F(Xlsx_Writing_Test, Factor_Comments_Carry_Labels_And_Levels_In_List_Syntax
     EXPECT_NE(parts.drawing.find("z-index:3;"), std::string::npos);
     // A short comment: a box from the next column over three columns and three rows.
     EXPECT_NE(parts.drawing.find("<x:Anchor>\r\n    1, 7, 0, 2, 3, 71, 3, 21</x:Anchor>"), std::string::npos);
-    EXPECT_NE(parts.relationships.find("<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
-                                       "officeDocument/2006/relationships/comments\" Target=\"../comments1.xml\"/>"
-                                       "<Relationship Id=\"rId1\""),
-              std::string::npos);
+    EXPECT_NE(
+        parts.relationships.find("<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+                                 "officeDocument/2006/relationships/comments\" Target=\"../comments1.xml\"/>"
+                                 "<Relationship Id=\"rId1\""),
+        std::string::npos);
 }
 
 TEST_F(Xlsx_Writing_Test, Colour_Keys_Number_The_Styles_After_The_Fourteen_Built_In_Ones)
@@ -487,12 +501,14 @@ TEST_F(Xlsx_Writing_Test, Colour_Keys_Number_The_Styles_After_The_Fourteen_Built
     const std::string fixed = Xlsx_Styles();
     EXPECT_NE(fixed.find("<cellXfs count=\"14\">"), std::string::npos);
     // 164 to 171: 1 and 3 to 9 decimals, the fixed categories without a built-in format.
-    EXPECT_NE(fixed.find("<numFmts count=\"8\"><numFmt numFmtId=\"164\" formatCode=\"0.0\"/><numFmt numFmtId=\"165\" "
-                         "formatCode=\"0.000\"/><numFmt numFmtId=\"166\" formatCode=\"0.0000\"/><numFmt "
-                         "numFmtId=\"167\" formatCode=\"0.00000\"/><numFmt numFmtId=\"168\" formatCode=\"0.000000\"/>"
-                         "<numFmt numFmtId=\"169\" formatCode=\"0.0000000\"/><numFmt numFmtId=\"170\" "
-                         "formatCode=\"0.00000000\"/><numFmt numFmtId=\"171\" formatCode=\"0.000000000\"/></numFmts>"),
-              std::string::npos)
+    EXPECT_NE(
+        fixed.find(
+            "<numFmts count=\"8\"><numFmt numFmtId=\"164\" formatCode=\"0.0\"/><numFmt numFmtId=\"165\" "
+            "formatCode=\"0.000\"/><numFmt numFmtId=\"166\" formatCode=\"0.0000\"/><numFmt "
+            "numFmtId=\"167\" formatCode=\"0.00000\"/><numFmt numFmtId=\"168\" formatCode=\"0.000000\"/>"
+            "<numFmt numFmtId=\"169\" formatCode=\"0.0000000\"/><numFmt numFmtId=\"170\" "
+            "formatCode=\"0.00000000\"/><numFmt numFmtId=\"171\" formatCode=\"0.000000000\"/></numFmts>"),
+        std::string::npos)
         << fixed;
     EXPECT_NE(fixed.find("<fonts count=\"2\">"), std::string::npos);
     EXPECT_NE(fixed.find("<xf numFmtId=\"165\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
@@ -515,9 +531,10 @@ TEST_F(Xlsx_Writing_Test, Colour_Keys_Number_The_Styles_After_The_Fourteen_Built
     EXPECT_NE(styles.find("<cellXfs count=\"16\">"), std::string::npos);
     EXPECT_NE(styles.find("<fonts count=\"3\">"), std::string::npos);
     EXPECT_NE(styles.find("<fills count=\"3\">"), std::string::npos);
-    EXPECT_NE(styles.find("<xf numFmtId=\"0\" fontId=\"2\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
-                          "applyNumberFormat=\"1\" applyFont=\"1\" applyFill=\"1\"/><xf numFmtId=\"0\" fontId=\"0\" "
-                          "fillId=\"2\""),
+    EXPECT_NE(styles.find(
+                  "<xf numFmtId=\"0\" fontId=\"2\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                  "applyNumberFormat=\"1\" applyFont=\"1\" applyFill=\"1\"/><xf numFmtId=\"0\" fontId=\"0\" "
+                  "fillId=\"2\""),
               std::string::npos);
 }
 
@@ -527,13 +544,15 @@ TEST_F(Xlsx_Writing_Test, Colour_Keys_Number_The_Styles_After_The_Fourteen_Built
 TEST_F(Xlsx_Writing_Test, Conditional_Colours_And_Colour_Scales_Become_Style_Keys)
 {
     using Key = std::tuple<uint32_t, uint32_t, int>;
-    const auto keys = [] {
+    const auto keys = []
+    {
         std::vector<Key> out;
         for (const Style_Key& key : Xlsx_Writing().style_keys)
             out.emplace_back(key.font_colour, key.fill_colour, key.category);
         return out;
     };
-    const auto scaled = [](Column* column) {
+    const auto scaled = [](Column* column)
+    {
         column->scale_palette = 5; // two colours: 0x5050FF at the low end, 0xC81E1E at the high one
         column->scale_low = 0;
         column->scale_high = 10;
@@ -547,16 +566,19 @@ TEST_F(Xlsx_Writing_Test, Conditional_Colours_And_Colour_Scales_Become_Style_Key
         std::vector<const char*> cells;
     };
     const Case cases[] = {
-        {1, 1,
+        {1,
+         1,
          {{0, 0x00FF00, -1}, {0x0000FF, 0x00FF00, -1}, {0, 0x5050FF, -1}, {0, 0xC81E1E, -1}},
-         {"<c r=\"A2\"><v>1</v></c>", "<c r=\"A3\" s=\"14\"><v>5</v></c>", "<c r=\"A4\" s=\"15\"><v>10</v></c>",
-          "<c r=\"B2\" s=\"16\"><v>0</v></c>", "<c r=\"B3\"><v>5</v></c>", "<c r=\"B4\" s=\"17\"><v>10</v></c>",
-          "<c r=\"C2\" t=\"s\">"}},
-        {1, 0,
+         {"<c r=\"A2\"><v>1</v></c>", "<c r=\"A3\" s=\"14\"><v>5</v></c>",
+          "<c r=\"A4\" s=\"15\"><v>10</v></c>", "<c r=\"B2\" s=\"16\"><v>0</v></c>",
+          "<c r=\"B3\"><v>5</v></c>", "<c r=\"B4\" s=\"17\"><v>10</v></c>", "<c r=\"C2\" t=\"s\">"}},
+        {1,
+         0,
          {{0, 0x00FF00, -1}, {0x0000FF, 0x00FF00, -1}},
-         {"<c r=\"A3\" s=\"14\"><v>5</v></c>", "<c r=\"A4\" s=\"15\"><v>10</v></c>", "<c r=\"B2\"><v>0</v></c>",
-          "<c r=\"B4\"><v>10</v></c>"}},
-        {0, 1,
+         {"<c r=\"A3\" s=\"14\"><v>5</v></c>", "<c r=\"A4\" s=\"15\"><v>10</v></c>",
+          "<c r=\"B2\"><v>0</v></c>", "<c r=\"B4\"><v>10</v></c>"}},
+        {0,
+         1,
          {{0x0000FF, 0, -1}},
          {"<c r=\"A3\"><v>5</v></c>", "<c r=\"A4\" s=\"14\"><v>10</v></c>", "<c r=\"B2\"><v>0</v></c>"}},
     };
@@ -599,17 +621,20 @@ TEST_F(Xlsx_Writing_Test, Conditional_Colours_And_Colour_Scales_Become_Style_Key
     Give_Row_Records(again);
     Worksheet(again);
     const std::string styles = Xlsx_Styles();
-    EXPECT_NE(styles.find("<fills count=\"4\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
-                          "patternType=\"gray125\"/></fill><fill><patternFill patternType=\"solid\"><fgColor "
-                          "indexed=\"3\"/><bgColor indexed=\"64\"/></patternFill></fill><fill><patternFill "
-                          "patternType=\"solid\"><fgColor rgb=\"FF5050FF\"/><bgColor indexed=\"64\"/></patternFill>"
-                          "</fill></fills>"),
-              std::string::npos)
+    EXPECT_NE(
+        styles.find("<fills count=\"4\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+                    "patternType=\"gray125\"/></fill><fill><patternFill patternType=\"solid\"><fgColor "
+                    "indexed=\"3\"/><bgColor indexed=\"64\"/></patternFill></fill><fill><patternFill "
+                    "patternType=\"solid\"><fgColor rgb=\"FF5050FF\"/><bgColor indexed=\"64\"/></patternFill>"
+                    "</fill></fills>"),
+        std::string::npos)
         << styles;
     EXPECT_NE(styles.find("<cellXfs count=\"16\">"), std::string::npos);
-    EXPECT_NE(styles.find("<xf numFmtId=\"0\" fontId=\"0\" fillId=\"2\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\" "
-                          "applyFont=\"1\" applyFill=\"1\"/><xf numFmtId=\"0\" fontId=\"0\" fillId=\"3\""),
-              std::string::npos);
+    EXPECT_NE(
+        styles.find(
+            "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"2\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\" "
+            "applyFont=\"1\" applyFill=\"1\"/><xf numFmtId=\"0\" fontId=\"0\" fillId=\"3\""),
+        std::string::npos);
 
     // A sheet that colours the text: the rule's colour is the font, and a scale fill of the same
     // colour is inverted.
@@ -682,13 +707,25 @@ TEST_F(Xlsx_Writing_Test, Package_Parts_Name_Relate_And_Count_The_Sheets)
     const std::string type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     EXPECT_EQ(relationships.substr(relationships.find("<Relationships")),
               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-              "<Relationship Id=\"rId4\" Type=\"" + type + "theme\" Target=\"theme/theme1.xml\"/>"
-              "<Relationship Id=\"rId5\" Type=\"" + type + "styles\" Target=\"styles.xml\"/>"
-              "<Relationship Id=\"rId6\" Type=\"" + type + "sharedStrings\" Target=\"sharedStrings.xml\"/>"
-              "<Relationship Id=\"rId1\" Type=\"" + type + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-              "<Relationship Id=\"rId2\" Type=\"" + type + "worksheet\" Target=\"worksheets/sheet2.xml\"/>"
-              "<Relationship Id=\"rId3\" Type=\"" + type + "worksheet\" Target=\"worksheets/sheet3.xml\"/>"
-              "</Relationships>");
+              "<Relationship Id=\"rId4\" Type=\"" +
+                  type +
+                  "theme\" Target=\"theme/theme1.xml\"/>"
+                  "<Relationship Id=\"rId5\" Type=\"" +
+                  type +
+                  "styles\" Target=\"styles.xml\"/>"
+                  "<Relationship Id=\"rId6\" Type=\"" +
+                  type +
+                  "sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                  "<Relationship Id=\"rId1\" Type=\"" +
+                  type +
+                  "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                  "<Relationship Id=\"rId2\" Type=\"" +
+                  type +
+                  "worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+                  "<Relationship Id=\"rId3\" Type=\"" +
+                  type +
+                  "worksheet\" Target=\"worksheets/sheet3.xml\"/>"
+                  "</Relationships>");
 
     const std::string workbook = Xlsx_Workbook({"A&B", "\"q\""});
     EXPECT_NE(workbook.find("<sheets><sheet name=\"A&amp;B\" sheetId=\"1\" r:id=\"rId1\"/><sheet "
@@ -698,14 +735,16 @@ TEST_F(Xlsx_Writing_Test, Package_Parts_Name_Relate_And_Count_The_Sheets)
     EXPECT_NE(app.find("<vt:i4>2</vt:i4>"), std::string::npos);
     EXPECT_NE(app.find("<vt:vector size=\"2\" baseType=\"lpstr\"><vt:lpstr>A&amp;B</vt:lpstr><vt:lpstr>Two"),
               std::string::npos);
-    EXPECT_NE(Xlsx_Core_Properties(0).find("<dcterms:created xsi:type=\"dcterms:W3CDTF\">1970-01-01T00:00:00Z"),
-              std::string::npos);
+    EXPECT_NE(
+        Xlsx_Core_Properties(0).find("<dcterms:created xsi:type=\"dcterms:W3CDTF\">1970-01-01T00:00:00Z"),
+        std::string::npos);
 
     const std::string types = Xlsx_Content_Types(2, 1);
     EXPECT_EQ(Count_Of(types, "spreadsheetml.worksheet+xml"), 2u);
-    EXPECT_NE(types.find("sheet2.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml."
-                         "worksheet+xml\"/><Default Extension=\"vml\""),
-              std::string::npos);
+    EXPECT_NE(
+        types.find("sheet2.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml."
+                   "worksheet+xml\"/><Default Extension=\"vml\""),
+        std::string::npos);
     EXPECT_NE(types.find("/xl/comments1.xml"), std::string::npos);
     std::string reopened = Xlsx_Content_Types(2, 0);
     EXPECT_EQ(Insert_Before_Text(reopened, "</TYPES>", Xlsx_Comment_Content_Types(1)), 1);
@@ -732,8 +771,9 @@ TEST_F(Xlsx_Writing_Test, Over_Size_Sheets_Keep_The_First_16384_Columns)
     EXPECT_EQ(Write_Xlsx_Worksheet(request, &out), 0);
     ASSERT_EQ(shell.questions.size(), 1u);
     EXPECT_EQ(shell.questions[0].find("Sheet '"), 0u);
-    EXPECT_NE(shell.questions[0].find("has more than 16384 columns\nOnly the first 16384 columns will be saved."),
-              std::string::npos);
+    EXPECT_NE(
+        shell.questions[0].find("has more than 16384 columns\nOnly the first 16384 columns will be saved."),
+        std::string::npos);
 
     shell.answers = {ANSWER_OK};
     ASSERT_EQ(Write_Xlsx_Worksheet(request, &out), 1);
@@ -757,9 +797,10 @@ TEST_F(Xlsx_Writing_Test, Description_Row_And_Row_Labels_Move_The_Frozen_Panes)
     const Xlsx_Worksheet out = Worksheet(sheet, nullptr, true);
     EXPECT_EQ(out.comment_count, 0);
     EXPECT_NE(out.text.find("<dimension ref=\"A1:A4\"/>"), std::string::npos);
-    EXPECT_NE(out.text.find("<pane ySplit=\"2\" topLeftCell=\"A3\" activePane=\"bottomLeft\" state=\"frozen\"/>"
-                            "<selection pane=\"bottomLeft\" activeCell=\"A3\" sqref=\"A3\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        out.text.find("<pane ySplit=\"2\" topLeftCell=\"A3\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+                      "<selection pane=\"bottomLeft\" activeCell=\"A3\" sqref=\"A3\"/>"),
+        std::string::npos);
     EXPECT_NE(out.text.find("<row r=\"2\" spans=\"1:1\"><c r=\"A2\" t=\"s\"><v>" +
                             std::to_string(Find_Shared_String("t/ha")) + "</v></c></row>"),
               std::string::npos);
@@ -785,7 +826,8 @@ TEST_F(Xlsx_Writing_Test, Assembled_Packages_Open_In_Openpyxl)
     yield->condition_values[0] = 2;
     yield->condition_colours[0] = 0x123456;
     Add_Factor(first, "Site", {2, 1, 2}, {"North, east", "South"});
-    Column* sown = Add_Dates(first, "Sown", {EXCEL_DAY_ZERO + 45397, EXCEL_DAY_ZERO + 45398, EXCEL_DAY_ZERO + 45399}, 1);
+    Column* sown =
+        Add_Dates(first, "Sown", {EXCEL_DAY_ZERO + 45397, EXCEL_DAY_ZERO + 45398, EXCEL_DAY_ZERO + 45399}, 1);
     sown->date_format = 1;
     Add_Texts(first, "Note", {"a<b & c", "H\xC3\xB6he", ""});
     Give_Row_Records(first);
@@ -822,9 +864,14 @@ TEST_F(Xlsx_Writing_Test, Assembled_Packages_Open_In_Openpyxl)
     }
     Sort_Shared_Strings();
     const std::vector<std::string> names = Xlsx_Sheet_Names(pages);
-    std::vector<std::string> parts = {"", Xlsx_Package_Relationships(), Xlsx_App_Properties(names),
-                                      Xlsx_Core_Properties(std::time(nullptr)), Xlsx_Shared_Strings(references),
-                                      Xlsx_Styles(), Xlsx_Workbook(names), Xlsx_Workbook_Relationships(2),
+    std::vector<std::string> parts = {"",
+                                      Xlsx_Package_Relationships(),
+                                      Xlsx_App_Properties(names),
+                                      Xlsx_Core_Properties(std::time(nullptr)),
+                                      Xlsx_Shared_Strings(references),
+                                      Xlsx_Styles(),
+                                      Xlsx_Workbook(names),
+                                      Xlsx_Workbook_Relationships(2),
                                       Xlsx_Theme()};
     std::vector<std::string> entry_names(XLSX_PART_NAMES, XLSX_PART_NAMES + XLSX_FIRST_WORKSHEET);
     long comment_parts = 0;
@@ -910,19 +957,25 @@ print([(c, first[c].fill.patternType, first[c].fill.fgColor.rgb) for c in ('A2',
     int status = 0;
     const std::string read = Run_Command("/usr/bin/python3 '" + script + "' '" + package + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << read;
-    EXPECT_EQ(read, "['Trial A|B', 'Trial A|B (2)']\n"
-                    "[('A1', 'Yield', 'General'), ('B1', 'Site!', 'General'), ('C1', 'Sown:D', 'General'), "
-                    "('D1', 'Note', 'General')]\n"
-                    "[('A2', 1.5, '0.00'), ('B2', 'South', 'General'), ('C2', datetime.datetime(2024, 4, 15, 0, 0), "
-                    "'d-mmm-yy'), ('D2', 'a<b & c', 'General')]\n"
-                    "[('A3', 2.25, '0.00'), ('B3', 'North, east', 'General'), "
-                    "('C3', datetime.datetime(2024, 4, 16, 0, 0), 'd-mmm-yy'), ('D3', 'Höhe', 'General')]\n"
-                    "[('B4', 'South', 'General'), ('C4', datetime.datetime(2024, 4, 17, 0, 0), 'd-mmm-yy')]\n"
-                    "B1 \"!T('North, east',South)\"\n"
-                    "[('A1', 'N', 'General'), ('B1', 'Long!', 'General')]\n"
-                    "[('A2', 7, 'General'), ('B2', '" + first_label_cut + "', 'General')]\n"
-                    "B1 '" + long_cut + "'\n"
-                    "[('A2', None, '00000000'), ('A3', 'solid', 'FF123456')]\n")
+    EXPECT_EQ(
+        read,
+        "['Trial A|B', 'Trial A|B (2)']\n"
+        "[('A1', 'Yield', 'General'), ('B1', 'Site!', 'General'), ('C1', 'Sown:D', 'General'), "
+        "('D1', 'Note', 'General')]\n"
+        "[('A2', 1.5, '0.00'), ('B2', 'South', 'General'), ('C2', datetime.datetime(2024, 4, 15, 0, 0), "
+        "'d-mmm-yy'), ('D2', 'a<b & c', 'General')]\n"
+        "[('A3', 2.25, '0.00'), ('B3', 'North, east', 'General'), "
+        "('C3', datetime.datetime(2024, 4, 16, 0, 0), 'd-mmm-yy'), ('D3', 'Höhe', 'General')]\n"
+        "[('B4', 'South', 'General'), ('C4', datetime.datetime(2024, 4, 17, 0, 0), 'd-mmm-yy')]\n"
+        "B1 \"!T('North, east',South)\"\n"
+        "[('A1', 'N', 'General'), ('B1', 'Long!', 'General')]\n"
+        "[('A2', 7, 'General'), ('B2', '" +
+            first_label_cut +
+            "', 'General')]\n"
+            "B1 '" +
+            long_cut +
+            "'\n"
+            "[('A2', None, '00000000'), ('A3', 'solid', 'FF123456')]\n")
         << read;
 }
 

@@ -1,9 +1,9 @@
 #include "xls_test_support.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -70,7 +70,8 @@ void Xls_Builder::Label(int sheet, int row, int column, const std::string& latin
 
 Bytes Xls_Builder::Stream() const
 {
-    auto bof = [&](uint16_t kind) {
+    auto bof = [&](uint16_t kind)
+    {
         Bytes body = Cat({Le16(m_excel97 ? 0x0600 : 0x0500), Le16(kind), Le16(0x0DBB), Le16(0x07CC)});
         if (m_excel97)
             Append(body, Cat({Le32(0), Le32(6)}));
@@ -123,9 +124,11 @@ Bytes Sst_Records(const std::vector<std::string>& strings, std::size_t part)
         run.push_back({Text_Bytes(text), true});
     }
     Bytes records;
-    Bytes current = Cat({Le32(static_cast<uint32_t>(strings.size())), Le32(static_cast<uint32_t>(strings.size()))});
+    Bytes current =
+        Cat({Le32(static_cast<uint32_t>(strings.size())), Le32(static_cast<uint32_t>(strings.size()))});
     uint16_t code = 0x00FC;
-    auto flush = [&] {
+    auto flush = [&]
+    {
         Append(records, Biff_Record(code, current));
         current.clear();
         code = 0x003C;
@@ -176,8 +179,15 @@ Bytes Data_Notes_Plot1_Workbook()
     book.After_Sheets(0x0017, Cat({Le16(1), Le16(0), Le16(0), Le16(0)}));
     // Plot1: Data!B2:D10.
     const Bytes formula = Cat({{0x3B}, Le16(0), Le16(1), Le16(9), Le16(1), Le16(3)});
-    book.After_Sheets(0x0018, Cat({Le16(0), {0, 5}, Le16(static_cast<uint32_t>(formula.size())), Le16(0), Le16(0),
-                                   {0, 0, 0, 0}, {0}, Text_Bytes("Plot1"), formula}));
+    book.After_Sheets(0x0018, Cat({Le16(0),
+                                   {0, 5},
+                                   Le16(static_cast<uint32_t>(formula.size())),
+                                   Le16(0),
+                                   Le16(0),
+                                   {0, 0, 0, 0},
+                                   {0},
+                                   Text_Bytes("Plot1"),
+                                   formula}));
     return book.File();
 }
 

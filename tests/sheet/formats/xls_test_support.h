@@ -23,7 +23,10 @@ public:
     void After_Sheets_Raw(const Bytes& records) { Append(m_after, records); }
     // A sheet (options 0 a worksheet, 0x0200 a chart); its index.
     int Add_Sheet(const std::string& name, uint16_t options = 0);
-    void Record(int sheet, uint16_t code, const Bytes& body) { Append(m_sheets[sheet].records, Biff_Record(code, body)); }
+    void Record(int sheet, uint16_t code, const Bytes& body)
+    {
+        Append(m_sheets[sheet].records, Biff_Record(code, body));
+    }
     void Raw(int sheet, const Bytes& bytes) { Append(m_sheets[sheet].records, bytes); }
     // DIMENSION of rows first..last and columns first..last (inclusive).
     void Dimension(int sheet, int first_row, int last_row, int first_column, int last_column);

@@ -4,7 +4,6 @@
 #include "sheet/model/dates_numbers/number_format.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -31,7 +30,10 @@ protected:
         static std::vector<std::string> messages;
         return messages;
     }
-    static void Record(const char* text, int kind) { Messages().push_back(std::to_string(kind) + ":" + text); }
+    static void Record(const char* text, int kind)
+    {
+        Messages().push_back(std::to_string(kind) + ":" + text);
+    }
 
     static double Date_In(int base, int day, int month, int year)
     {

@@ -57,7 +57,6 @@ Column_Snapshot Snapshot(const Column* column)
     return s;
 }
 
-
 Column* Factor_Test::Make_Factor(Sheet* sheet, const std::vector<double>& cells, int32_t levels,
                                  const std::vector<double>& values, const std::vector<std::string>& labels)
 {

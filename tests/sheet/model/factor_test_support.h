@@ -5,11 +5,10 @@
 // newest first.
 
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/undo/undo_restore.h"
 #include "sheet_test_support.h"
 
 #include <ostream>
-#include "sheet/model/undo/undo_restore.h"
-
 #include <string>
 #include <vector>
 
@@ -37,7 +36,6 @@ struct Column_Snapshot
 std::ostream& operator<<(std::ostream& out, const Column_Snapshot& snapshot);
 
 Column_Snapshot Snapshot(const Column* column);
-
 
 class Factor_Test : public Sheet_Test
 {

@@ -1,17 +1,17 @@
 #include "row_operations_support.h"
 
+#include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/notes/cell_notes.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/rows/grid_position.h"
-#include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/rows/row_deletion.h"
 #include "sheet/model/rows/row_index.h"
 #include "sheet/model/rows/row_insertion.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_restore.h"
 
-Sheet* Row_Operations_Test::Make_Sheet(int32_t rows, const std::vector<std::vector<double>>& columns, bool window,
-                                       bool redo)
+Sheet* Row_Operations_Test::Make_Sheet(int32_t rows, const std::vector<std::vector<double>>& columns,
+                                       bool window, bool redo)
 {
     Sheet* sheet = window ? New_Window_Sheet(3000, redo) : New_Sheet();
     if (!sheet)

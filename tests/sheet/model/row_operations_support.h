@@ -4,7 +4,6 @@
 // be read back as plain vectors, shown in a recorded window or built without one.
 
 #include "rows_test_support.h"
-
 #include "sheet/model/undo/undo_restore.h"
 
 #include <string>
@@ -29,4 +28,3 @@ protected:
     // (row, column) of every note.
     std::vector<std::pair<int32_t, int32_t>> Note_Places();
 };
-

@@ -18,7 +18,7 @@ class Recording_Grid : public Sheet_Grid
 public:
     std::vector<std::string> calls;
     int32_t rows_held = 3;
-    std::vector<int32_t> column_left; // by position; a negative entry: no grid column
+    std::vector<int32_t> column_left;  // by position; a negative entry: no grid column
     std::vector<int32_t> column_width; // pixels by position, beside column_left
     int32_t list_left = 0;
     int32_t client_right = 400;

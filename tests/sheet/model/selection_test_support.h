@@ -24,7 +24,8 @@ protected:
     // The cells of the recording grid that carry the selected bit, as (row, position).
     std::vector<std::pair<int32_t, int32_t>> Selected_Grid_Cells();
 
-    void Select_Range(Sheet* sheet, int32_t first_row, int32_t last_row, int32_t first_column, int32_t last_column);
+    void Select_Range(Sheet* sheet, int32_t first_row, int32_t last_row, int32_t first_column,
+                      int32_t last_column);
 
 private:
     int m_window_token = 0;

@@ -43,8 +43,8 @@ public:
     std::vector<Column*> grid_columns; // the grid columns made, in order
     bool refuse_grid_columns = false;
     std::map<Column*, int32_t> heading_icons;
-    std::vector<std::pair<Sheet*, int>> heading_lines; // Set_Heading_Lines calls: sheet, mode
-    std::map<Toolkit_Window, void*> window_books;      // what Get_Window_Book_Data answers
+    std::vector<std::pair<Sheet*, int>> heading_lines;  // Set_Heading_Lines calls: sheet, mode
+    std::map<Toolkit_Window, void*> window_books;       // what Get_Window_Book_Data answers
     std::map<Toolkit_Window, Window_Rect> screen_rects; // the windows' screen rectangles
     std::vector<Column*> shown_headings;
     std::vector<Sheet*> status_updates;
@@ -54,11 +54,11 @@ public:
     std::vector<Book*> closed_book_windows; // Close_Book_Window calls
     std::vector<int32_t> deleted_tabs;      // Delete_Tab_Control calls
     int tab_layouts = 0;
-    std::vector<Sheet*> selected_pages; // Show_Page_Selected calls
-    std::vector<Sheet*> left_pages;     // Update_Page_On_Leave calls
+    std::vector<Sheet*> selected_pages;               // Show_Page_Selected calls
+    std::vector<Sheet*> left_pages;                   // Update_Page_On_Leave calls
     std::vector<std::pair<int32_t, bool>> menu_items; // Enable_Menu_Item calls: item, enabled
-    std::string engine_text;            // what was sent to the engine
-    bool engine_takes = false;          // what Send_Engine_Text answers
+    std::string engine_text;                          // what was sent to the engine
+    bool engine_takes = false;                        // what Send_Engine_Text answers
 
     void ShowMessage(const char* text, int kind, Native_Window) override { messages.push_back({text, kind}); }
 
@@ -91,7 +91,10 @@ public:
         *word = found->second;
         return true;
     }
-    void Set_Grid_Column_Attributes(Column* column, uint32_t word) override { grid_attributes[column] = word; }
+    void Set_Grid_Column_Attributes(Column* column, uint32_t word) override
+    {
+        grid_attributes[column] = word;
+    }
     void Set_Grid_Text_Limit(Column* column) override { text_size_columns.push_back(column); }
     bool Create_Grid_Column(Column* column) override
     {
@@ -138,7 +141,10 @@ public:
     void Layout_Book_Tabs(Book*) override { ++tab_layouts; }
     void Show_Page_Selected(Sheet* sheet) override { selected_pages.push_back(sheet); }
     void Update_Page_On_Leave(Sheet* sheet) override { left_pages.push_back(sheet); }
-    void Enable_Menu_Item(Sheet*, int32_t item, bool enabled) override { menu_items.emplace_back(item, enabled); }
+    void Enable_Menu_Item(Sheet*, int32_t item, bool enabled) override
+    {
+        menu_items.emplace_back(item, enabled);
+    }
     bool Send_Engine_Text(const char* text) override
     {
         engine_text += text;

@@ -1,14 +1,13 @@
 // Books and their pages: the open-Book list, the current-pair stack, book file names, closing,
 // the page operations with their tab ids, and unique page and structure names.
 
-#include "sheet_test_support.h"
-
-#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/books/book_pages.h"
 #include "sheet/model/books/unique_book_names.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/sheet_source.h"
+#include "sheet_test_support.h"
 
 #include <cstdio>
 #include <cstring>
@@ -177,9 +176,10 @@ TEST_F(Book_Pages_Test, OpenBooksTargetsIdsAndRectangles)
         int new_entry;
         Book* target;
     };
-    for (const Target_Case& c : {Target_Case{-1, 0, first}, Target_Case{0, 0, first}, Target_Case{1, 0, second},
-                                 Target_Case{2, 0, nullptr}, Target_Case{0, 1, nullptr},
-                                 Target_Case{1, 1, first}, Target_Case{2, 1, second}})
+    for (const Target_Case& c :
+         {Target_Case{-1, 0, first}, Target_Case{0, 0, first}, Target_Case{1, 0, second},
+          Target_Case{2, 0, nullptr}, Target_Case{0, 1, nullptr}, Target_Case{1, 1, first},
+          Target_Case{2, 1, second}})
     {
         Set_Target_Book(second);
         Set_Target_Book_From_List(c.selected, c.new_entry);
@@ -395,9 +395,9 @@ TEST_F(Book_Pages_Test, UniquePageNames)
     Sheet* page = book->pages[3];
     struct Name_Case
     {
-        const char* name;       // the page's name before
-        const char* clash;      // another page's name
-        int32_t index;          // the page's index for the test
+        const char* name;  // the page's name before
+        const char* clash; // another page's name
+        int32_t index;     // the page's index for the test
         const char* expected;
     };
     const Name_Case cases[] = {
@@ -472,8 +472,10 @@ TEST_F(Book_Names_Test, DuplicatedStructureNamesGetTheNextFreeNumber)
     shell.answers = {ANSWER_YES};
     EXPECT_EQ(Make_Unique_Book_Names(book, 1, 1), 0);
     ASSERT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.questions[0].rfind("The following structure names are duplicated within this book:\n", 0), 0u);
-    EXPECT_NE(shell.questions[0].find("\nDo you want to make the structure names unique?"), std::string::npos);
+    EXPECT_EQ(shell.questions[0].rfind("The following structure names are duplicated within this book:\n", 0),
+              0u);
+    EXPECT_NE(shell.questions[0].find("\nDo you want to make the structure names unique?"),
+              std::string::npos);
     EXPECT_STREQ(first->first_column->next->name, "x_3") << "the first of a run keeps its name";
     EXPECT_STREQ(second->first_column->next->name, "x_4");
     EXPECT_EQ(std::string(second->first_column->next->next->name), long_name.substr(0, 56) + "_1");

@@ -3,12 +3,12 @@
 // carved text), rows added later take slots, and everything goes with the column.
 
 #include "platform/hierarchical_memory.h"
+#include "row_operations_support.h"
 #include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/rows/row_copy.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
-#include "row_operations_support.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,4 @@
 #include "selection_test_support.h"
-
 #include "sheet/model/colouring/cell_colouring.h"
 #include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/notes/cell_note.h"
@@ -62,19 +61,20 @@ TEST_P(Rule_Table, MatchesWithTheTolerance)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, Rule_Table,
-    ::testing::Values(Rule_Case{"at_least_at_its_bound", 0, CONDITION_AT_LEAST, 5, 0, 5, true},
-                      Rule_Case{"at_most_at_its_bound", 0, CONDITION_AT_MOST, 5, 0, 5, true},
-                      Rule_Case{"at_least_just_inside_the_tolerance", 0, CONDITION_AT_LEAST, 1, 0, 1 - 1e-14, true},
-                      Rule_Case{"at_least_below_the_tolerance", 0, CONDITION_AT_LEAST, 1, 0, 1 - 1e-13, false},
-                      Rule_Case{"less_than_at_its_bound", 1, CONDITION_LESS, 5, 0, 5, false},
-                      Rule_Case{"less_than_below", 1, CONDITION_LESS, 5, 0, 4.5, true},
-                      Rule_Case{"greater_than_at_its_bound", 2, CONDITION_GREATER, 5, 0, 5, false},
-                      Rule_Case{"greater_than_above", 2, CONDITION_GREATER, 5, 0, 6, true},
-                      Rule_Case{"equal", 0, CONDITION_EQUAL, 0.3, 0, 0.1 + 0.2, true},
-                      Rule_Case{"not_equal", 0, CONDITION_NOT_EQUAL, 0.3, 0, 0.1 + 0.2, false},
-                      Rule_Case{"between_inside", 0, CONDITION_BETWEEN, 2, 4, 4, true},
-                      Rule_Case{"between_outside", 1, CONDITION_BETWEEN, 2, 4, 4.5, false},
-                      Rule_Case{"between_in_the_third_slot", 2, CONDITION_BETWEEN, 2, 0, 3, false}),
+    ::testing::Values(
+        Rule_Case{"at_least_at_its_bound", 0, CONDITION_AT_LEAST, 5, 0, 5, true},
+        Rule_Case{"at_most_at_its_bound", 0, CONDITION_AT_MOST, 5, 0, 5, true},
+        Rule_Case{"at_least_just_inside_the_tolerance", 0, CONDITION_AT_LEAST, 1, 0, 1 - 1e-14, true},
+        Rule_Case{"at_least_below_the_tolerance", 0, CONDITION_AT_LEAST, 1, 0, 1 - 1e-13, false},
+        Rule_Case{"less_than_at_its_bound", 1, CONDITION_LESS, 5, 0, 5, false},
+        Rule_Case{"less_than_below", 1, CONDITION_LESS, 5, 0, 4.5, true},
+        Rule_Case{"greater_than_at_its_bound", 2, CONDITION_GREATER, 5, 0, 5, false},
+        Rule_Case{"greater_than_above", 2, CONDITION_GREATER, 5, 0, 6, true},
+        Rule_Case{"equal", 0, CONDITION_EQUAL, 0.3, 0, 0.1 + 0.2, true},
+        Rule_Case{"not_equal", 0, CONDITION_NOT_EQUAL, 0.3, 0, 0.1 + 0.2, false},
+        Rule_Case{"between_inside", 0, CONDITION_BETWEEN, 2, 4, 4, true},
+        Rule_Case{"between_outside", 1, CONDITION_BETWEEN, 2, 4, 4.5, false},
+        Rule_Case{"between_in_the_third_slot", 2, CONDITION_BETWEEN, 2, 0, 3, false}),
     [](const ::testing::TestParamInfo<Rule_Case>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Colouring_Test, TheFirstMatchingRuleWinsAndBetweenPassesOverItsPartner)
@@ -121,22 +121,22 @@ TEST_P(Scale_Table, GivesThePaletteColourBlendedByTheIntensity)
     EXPECT_EQ(Scale_Cell_Colour(column, 0), c.expected) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Palettes, Scale_Table,
-    ::testing::Values(Scale_Case{"middle_of_palette_1", 1, false, 1, 2, 0xFFFFFF},
-                      Scale_Case{"second_colour", 1, false, 1, 1, 0x32B4FF},
-                      Scale_Case{"second_colour_reversed", 1, true, 1, 1, 0xFF6464},
-                      Scale_Case{"half_way", 1, false, 1, 0.5, 0x4182FF},
-                      Scale_Case{"below_the_low_end", 1, false, 1, -3, 0x5050FF},
-                      Scale_Case{"above_the_high_end_reversed", 1, true, 1, 9, 0x5050FF},
-                      Scale_Case{"half_intensity", 1, false, 0.5, 0, 0xA7A7FF},
-                      Scale_Case{"intensity_above_one", 1, false, 3, 0, 0x5050FF},
-                      Scale_Case{"palette_5_between_its_ends", 5, false, 1, 2, 0},
-                      Scale_Case{"palette_5_at_its_end", 5, false, 1, 4, 0xC81E1E},
-                      Scale_Case{"seven_colours", 2, false, 1, 4.0 * 5 / 6, 0xFAFA00},
-                      Scale_Case{"palette_6", 6, false, 1, 2, 0},
-                      Scale_Case{"missing", 1, false, 1, DEFAULT_MISSING_VALUE, 0}),
-    [](const ::testing::TestParamInfo<Scale_Case>& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Palettes, Scale_Table,
+                         ::testing::Values(Scale_Case{"middle_of_palette_1", 1, false, 1, 2, 0xFFFFFF},
+                                           Scale_Case{"second_colour", 1, false, 1, 1, 0x32B4FF},
+                                           Scale_Case{"second_colour_reversed", 1, true, 1, 1, 0xFF6464},
+                                           Scale_Case{"half_way", 1, false, 1, 0.5, 0x4182FF},
+                                           Scale_Case{"below_the_low_end", 1, false, 1, -3, 0x5050FF},
+                                           Scale_Case{"above_the_high_end_reversed", 1, true, 1, 9, 0x5050FF},
+                                           Scale_Case{"half_intensity", 1, false, 0.5, 0, 0xA7A7FF},
+                                           Scale_Case{"intensity_above_one", 1, false, 3, 0, 0x5050FF},
+                                           Scale_Case{"palette_5_between_its_ends", 5, false, 1, 2, 0},
+                                           Scale_Case{"palette_5_at_its_end", 5, false, 1, 4, 0xC81E1E},
+                                           Scale_Case{"seven_colours", 2, false, 1, 4.0 * 5 / 6, 0xFAFA00},
+                                           Scale_Case{"palette_6", 6, false, 1, 2, 0},
+                                           Scale_Case{"missing", 1, false, 1, DEFAULT_MISSING_VALUE, 0}),
+                         [](const ::testing::TestParamInfo<Scale_Case>& param_info)
+                         { return std::string(param_info.param.name); });
 
 TEST_F(Colouring_Test, AScaleWithoutWidthGivesColoursOnlyAtItsEnds)
 {
@@ -193,10 +193,12 @@ TEST_F(Colouring_Test, ACellOfTheSetShowsTheAverageWithTheSelectionColour)
     const int32_t selection = static_cast<int32_t>(sheet->view_options->colour_cell_selection & 0xFFFFFF);
     ASSERT_EQ(Toggle_Cell_In_Set(column, 0), 1);
     const int32_t average = (((0xFF + ((selection >> 16) & 0xFF)) / 2) << 16) |
-                            (((0xFF + ((selection >> 8) & 0xFF)) / 2) << 8) | ((0xFF + (selection & 0xFF)) / 2);
+                            (((0xFF + ((selection >> 8) & 0xFF)) / 2) << 8) |
+                            ((0xFF + (selection & 0xFF)) / 2);
     EXPECT_EQ(Cell_Display_Colours(sheet, column->position, 0, "1").background, average);
     EXPECT_NE(average, selection);
-    EXPECT_EQ(Cell_Display_Colours(sheet, column->position, 1, "").background, 0xFFFFFF) << "a cell not in the set";
+    EXPECT_EQ(Cell_Display_Colours(sheet, column->position, 1, "").background, 0xFFFFFF)
+        << "a cell not in the set";
     column->column_background = 0;
     EXPECT_EQ(Cell_Display_Colours(sheet, column->position, 0, "1").background, selection)
         << "on the default background the selection colour itself";

@@ -33,7 +33,8 @@ protected:
     std::vector<int32_t> Undo_Kinds() const
     {
         std::vector<int32_t> kinds;
-        for (int32_t i = (sheet->undo_oldest + 1) % sheet->undo_size;; i = (i + 1) % sheet->undo_size) {
+        for (int32_t i = (sheet->undo_oldest + 1) % sheet->undo_size;; i = (i + 1) % sheet->undo_size)
+        {
             if (sheet->undo_ring[i].action == UNDO_CELL_COLOUR)
                 kinds.push_back(sheet->undo_ring[i].data.cell_colour.kind);
             if (i == sheet->undo_newest)
@@ -120,7 +121,8 @@ TEST_F(Cell_Colours, ClearRemovesCellAndColumnColoursWithUndo)
     // One entry per removed cell colour with its old colours, one for the column colours.
     std::vector<Undo_Cell_Colour> cells;
     Undo_Colours whole{};
-    for (int32_t i = before + 1; i <= sheet->undo_newest; ++i) {
+    for (int32_t i = before + 1; i <= sheet->undo_newest; ++i)
+    {
         const Undo_Entry& entry = sheet->undo_ring[i];
         if (entry.action == UNDO_CELL_COLOUR)
             cells.push_back(entry.data.cell_colour);

@@ -62,8 +62,9 @@ TEST_F(Cell_Entry_Test, LargeNumberInFixedColumnTurnsItGeneralOnce)
     EXPECT_EQ(Get_Row_Pointer(column, 0)->value.number, 1e45);
     EXPECT_EQ(column->format, FORMAT_GENERAL);
     ASSERT_EQ(Enter_Cell_Text(column, 1, "2e45", 0), 1);
-    EXPECT_EQ(Warnings("Entering a large number has forced the column format to be changed from Fixed to General."),
-              1);
+    EXPECT_EQ(
+        Warnings("Entering a large number has forced the column format to be changed from Fixed to General."),
+        1);
 
     // With three decimals the bound is 1e40 / 10^3.
     Column* small = Add_Column(sheet, COLUMN_VARIATE, "Y", 3, {1, 2, 3});
@@ -73,8 +74,9 @@ TEST_F(Cell_Entry_Test, LargeNumberInFixedColumnTurnsItGeneralOnce)
     EXPECT_EQ(small->format, FORMAT_FIXED);
     ASSERT_EQ(Enter_Cell_Text(small, 0, "2e37", 1), 1);
     EXPECT_EQ(small->format, FORMAT_GENERAL);
-    EXPECT_EQ(Warnings("Entering a large number has forced the column format to be changed from Fixed to General."),
-              1)
+    EXPECT_EQ(
+        Warnings("Entering a large number has forced the column format to be changed from Fixed to General."),
+        1)
         << "no warning with the bulk flag";
 }
 
@@ -89,8 +91,9 @@ TEST_F(Cell_Entry_Test, NumbersMissingValuesAndRefusals)
         double value; // after the entry into row 0, which starts at 1
     };
     const double missing = sheet->missing_value;
-    for (const Case c : {Case{"3.5", 1, 3.5}, Case{" $12 ", 1, 12}, Case{"*", 1, missing}, Case{"", 1, missing},
-                         Case{"12 kg", 0, 1}, Case{"abc", 0, 1}, Case{"1e400", 1, TEXT_NUMBER_LIMIT}})
+    for (const Case c :
+         {Case{"3.5", 1, 3.5}, Case{" $12 ", 1, 12}, Case{"*", 1, missing}, Case{"", 1, missing},
+          Case{"12 kg", 0, 1}, Case{"abc", 0, 1}, Case{"1e400", 1, TEXT_NUMBER_LIMIT}})
     {
         Get_Row_Pointer(column, 0)->value.number = 1;
         EXPECT_EQ(Enter_Cell_Text(column, 0, c.text, 0), c.accepted) << c.text;
@@ -263,7 +266,8 @@ TEST_F(Cell_Entry_Test, FirstEntryOfAnEmptyColumnChoosesItsKind)
     EXPECT_EQ(Enter_Cell_Text(asked, 0, "12 kg", 0), 1);
     EXPECT_EQ(asked->column_type, COLUMN_VARIATE);
     ASSERT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.questions[0], "You entered the non-numerical item: '12 kg'\nDo you want column B in text format?\n");
+    EXPECT_EQ(shell.questions[0],
+              "You entered the non-numerical item: '12 kg'\nDo you want column B in text format?\n");
     shell.answers = {ANSWER_YES};
     EXPECT_EQ(Enter_Cell_Text(asked, 0, "12 kg", 0), 1);
     EXPECT_EQ(asked->column_type, COLUMN_TEXT);
@@ -280,7 +284,8 @@ TEST_F(Cell_Entry_Test, FirstEntryOfAnEmptyColumnChoosesItsKind)
               "The item '15/06/2001' looks like a date format.\nDo you want column C in date format?");
     EXPECT_EQ(dated->format, FORMAT_DATE);
     double day = 0;
-    ASSERT_EQ(Read_Date("15/06/2001", &day, dated->date_base, dated->date_format, sheet->missing_value, 1), 1);
+    ASSERT_EQ(Read_Date("15/06/2001", &day, dated->date_base, dated->date_format, sheet->missing_value, 1),
+              1);
     EXPECT_EQ(Get_Row_Pointer(dated, 0)->value.number, day);
 
     // Trailing stars after a number only in a fresh column.
@@ -326,15 +331,19 @@ TEST_P(Label_Entry, FindsTheLevelByItsLabel)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Label_Entry,
-    ::testing::Values(Label_Case{"exact", "Beta", 0, 1, 1, 2, 3}, Label_Case{"case_free", "bravo", 0, 1, 1, 3, 3},
-                      Label_Case{"start", "al", 0, 1, 1, 1, 3}, Label_Case{"first_start", "b", 0, 1, 1, 2, 3},
-                      Label_Case{"last_start", "b", 0, 0, 1, 3, 3}, Label_Case{"longest_run", "Brx", 0, 1, 1, 3, 3},
-                      Label_Case{"no_match", "zeta", 0, 1, 0, 1, 3}, Label_Case{"new_level", "b", 1, 1, 1, 4, 4},
-                      Label_Case{"auto_add_keeps_case_match", "Be", 1, 1, 1, 2, 3},
-                      Label_Case{"missing", "*", 0, 1, 1, 0, 3}),
-    [](const ::testing::TestParamInfo<Label_Case>& param_info) { return std::string(param_info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, Label_Entry,
+                         ::testing::Values(Label_Case{"exact", "Beta", 0, 1, 1, 2, 3},
+                                           Label_Case{"case_free", "bravo", 0, 1, 1, 3, 3},
+                                           Label_Case{"start", "al", 0, 1, 1, 1, 3},
+                                           Label_Case{"first_start", "b", 0, 1, 1, 2, 3},
+                                           Label_Case{"last_start", "b", 0, 0, 1, 3, 3},
+                                           Label_Case{"longest_run", "Brx", 0, 1, 1, 3, 3},
+                                           Label_Case{"no_match", "zeta", 0, 1, 0, 1, 3},
+                                           Label_Case{"new_level", "b", 1, 1, 1, 4, 4},
+                                           Label_Case{"auto_add_keeps_case_match", "Be", 1, 1, 1, 2, 3},
+                                           Label_Case{"missing", "*", 0, 1, 1, 0, 3}),
+                         [](const ::testing::TestParamInfo<Label_Case>& param_info)
+                         { return std::string(param_info.param.what); });
 
 TEST_F(Cell_Entry_Test, LevelsByNumberAndByValue)
 {
@@ -446,9 +455,10 @@ TEST_F(Cell_Entry_Test, CharactersAllowedWhileTyping)
         int allowed;
     };
     const Case cases[] = {
-        {variate, 1, '/', 0}, {variate, 1, 'e', 1}, {variate, 1, 'x', 0}, {dated, 1, '/', 1}, {dated, 1, 'x', 0},
-        {dated, 10, 'x', 1},  {dated, 10, ' ', 0},  {dated, 35, 'J', 1},  {dated, 35, 'q', 0}, {dated, 37, 'p', 1},
-        {dated, 5, '/', 0},   {plain, 1, '.', 0},   {plain, 1, '7', 1},   {labelled, 1, 'z', 1}, {texts, 1, '~', 1},
+        {variate, 1, '/', 0}, {variate, 1, 'e', 1},  {variate, 1, 'x', 0}, {dated, 1, '/', 1},
+        {dated, 1, 'x', 0},   {dated, 10, 'x', 1},   {dated, 10, ' ', 0},  {dated, 35, 'J', 1},
+        {dated, 35, 'q', 0},  {dated, 37, 'p', 1},   {dated, 5, '/', 0},   {plain, 1, '.', 0},
+        {plain, 1, '7', 1},   {labelled, 1, 'z', 1}, {texts, 1, '~', 1},
     };
     for (const Case& c : cases)
     {
@@ -466,8 +476,9 @@ TEST_F(Cell_Entry_Test, QuotedTextIsAskedOnceAndSeparatorsAreFixed)
     EXPECT_EQ(Ask_Quoted_Text(&state), 1);
     EXPECT_EQ(Ask_Quoted_Text(&state), 1);
     EXPECT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.questions[0], "Items in the text for the new spreadsheet look as if they are quoted\nDo you want to "
-                                  "use the quotes to demark text items?");
+    EXPECT_EQ(shell.questions[0],
+              "Items in the text for the new spreadsheet look as if they are quoted\nDo you want to "
+              "use the quotes to demark text items?");
     shell.answers = {ANSWER_NO};
     EXPECT_EQ(Ask_Quoted_Text(nullptr), 0);
 

@@ -1,5 +1,4 @@
 #include "selection_test_support.h"
-
 #include "sheet/model/columns/cell_range_selection.h"
 #include "sheet/model/columns/column_deletion.h"
 #include "sheet/model/factors/level_lists.h"
@@ -136,13 +135,14 @@ TEST_P(Cell_Set_Question, AsksByModeAndFollowsTheAnswer)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Cell_Set_Question,
-    ::testing::Values(Question_Case{SELECT_COLUMNS, ANSWER_NO, "Make cells in selection columns the cell selection?"},
-                      Question_Case{SELECT_COLUMNS, ANSWER_CANCEL, "Make cells in selection columns the cell selection?"},
-                      Question_Case{SELECT_COLUMNS, ANSWER_YES, "Make cells in selection columns the cell selection?"},
-                      Question_Case{SELECT_ROWS, ANSWER_NO, "Make cells in selected rows the cell selection?"},
-                      Question_Case{SELECT_ROWS, ANSWER_YES, "Make cells in selected rows the cell selection?"},
-                      Question_Case{SELECT_CELL_RANGE, ANSWER_CANCEL, "Make cells in selected range the cell selection?"},
-                      Question_Case{SELECT_CELL_RANGE, ANSWER_YES, "Make cells in selected range the cell selection?"}));
+    ::testing::Values(
+        Question_Case{SELECT_COLUMNS, ANSWER_NO, "Make cells in selection columns the cell selection?"},
+        Question_Case{SELECT_COLUMNS, ANSWER_CANCEL, "Make cells in selection columns the cell selection?"},
+        Question_Case{SELECT_COLUMNS, ANSWER_YES, "Make cells in selection columns the cell selection?"},
+        Question_Case{SELECT_ROWS, ANSWER_NO, "Make cells in selected rows the cell selection?"},
+        Question_Case{SELECT_ROWS, ANSWER_YES, "Make cells in selected rows the cell selection?"},
+        Question_Case{SELECT_CELL_RANGE, ANSWER_CANCEL, "Make cells in selected range the cell selection?"},
+        Question_Case{SELECT_CELL_RANGE, ANSWER_YES, "Make cells in selected range the cell selection?"}));
 
 TEST_F(Cell_Set_Test, ConvertingLeavesHiddenRestrictedRowsOut)
 {
@@ -319,8 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "0.666666666666667"},
         Precision_Case{"level below 1", COLUMN_FACTOR, LEVELS_VALUES, FORMAT_GENERAL, 1, 0, "0", "0"},
         Precision_Case{"date kept", COLUMN_VARIATE, 0, FORMAT_DATE, 1, 45000.25, "15/03/2023", "15/03/2023"},
-        Precision_Case{"date as number", COLUMN_VARIATE, 0, FORMAT_DATE, 0, 45000.25, "15/03/2023", "45000.25"}),
-    [](const ::testing::TestParamInfo<Precision_Case>& param_info) {
+        Precision_Case{"date as number", COLUMN_VARIATE, 0, FORMAT_DATE, 0, 45000.25, "15/03/2023",
+                       "45000.25"}),
+    [](const ::testing::TestParamInfo<Precision_Case>& param_info)
+    {
         std::string name = param_info.param.name;
         for (char& ch : name)
             if (ch == ' ')

@@ -134,21 +134,22 @@ TEST_P(Chain_Blocks, BlocksStartSmallAndDoubleUpToTheLimit)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Chain_Blocks,
-    ::testing::Values(
-        Chain_Case{"one_value", COLUMN_VARIATE, 1, {1}},
-        Chain_Case{"one_first_block", COLUMN_VARIATE, 1024, {1024}},
-        Chain_Case{"one_past_the_first_block", COLUMN_FACTOR, 1025, {1024, 1}},
-        Chain_Case{"three_blocks", STORAGE_ROW_RECORDS, 5000, {1024, 2048, 1928}},
-        // 1,333,331 nodes a block at most: the doubling stops there.
-        Chain_Case{"numbers_up_to_the_limit",
-                   COLUMN_VARIATE,
-                   3429464,
-                   {1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144, 524288, 1048576, 1333331, 5}},
-        // 799,998 records a block at most.
-        Chain_Case{"rows_up_to_the_limit",
-                   STORAGE_ROW_RECORDS,
-                   2000000,
-                   {1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144, 524288, 799998, 152450}}),
+    ::testing::Values(Chain_Case{"one_value", COLUMN_VARIATE, 1, {1}},
+                      Chain_Case{"one_first_block", COLUMN_VARIATE, 1024, {1024}},
+                      Chain_Case{"one_past_the_first_block", COLUMN_FACTOR, 1025, {1024, 1}},
+                      Chain_Case{"three_blocks", STORAGE_ROW_RECORDS, 5000, {1024, 2048, 1928}},
+                      // 1,333,331 nodes a block at most: the doubling stops there.
+                      Chain_Case{"numbers_up_to_the_limit",
+                                 COLUMN_VARIATE,
+                                 3429464,
+                                 {1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144, 524288,
+                                  1048576, 1333331, 5}},
+                      // 799,998 records a block at most.
+                      Chain_Case{"rows_up_to_the_limit",
+                                 STORAGE_ROW_RECORDS,
+                                 2000000,
+                                 {1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144, 524288, 799998,
+                                  152450}}),
     [](const ::testing::TestParamInfo<Chain_Case>& param) { return param.param.name; });
 
 // Each node block of a text column has slot blocks of its own, of at most 351,646 slots: a node
@@ -162,8 +163,10 @@ TEST_F(Column_Access, TextColumnCarvesSlotBlocks)
     ASSERT_EQ(column->value_block_count, 2 * 9 + 1 + 2);
     auto* large_nodes = static_cast<Cell_Node*>(column->value_blocks[18]);
     EXPECT_EQ(platform::MemSize(large_nodes), sizeof(Cell_Node) * (476736 + 1));
-    EXPECT_EQ(platform::MemSize(column->value_blocks[19]), static_cast<std::size_t>(TEXT_SLOT_SIZE) * (351646 + 1));
-    EXPECT_EQ(platform::MemSize(column->value_blocks[20]), static_cast<std::size_t>(TEXT_SLOT_SIZE) * (125090 + 1));
+    EXPECT_EQ(platform::MemSize(column->value_blocks[19]),
+              static_cast<std::size_t>(TEXT_SLOT_SIZE) * (351646 + 1));
+    EXPECT_EQ(platform::MemSize(column->value_blocks[20]),
+              static_cast<std::size_t>(TEXT_SLOT_SIZE) * (125090 + 1));
     EXPECT_EQ(column->value_blocks[21], nullptr);
     EXPECT_EQ(large_nodes[0].previous, Get_Row_Pointer(column, 523263)) << "the blocks are linked";
     EXPECT_EQ(Get_Row_Pointer(column, 523264), &large_nodes[0]);
@@ -174,8 +177,10 @@ TEST_F(Column_Access, TextColumnCarvesSlotBlocks)
               static_cast<char*>(column->value_blocks[20]) + 125089 * TEXT_SLOT_SIZE);
     // The first blocks: 1,024 nodes and their 1,024 slots.
     EXPECT_EQ(platform::MemSize(column->value_blocks[0]), sizeof(Cell_Node) * (1024 + 1));
-    EXPECT_EQ(platform::MemSize(column->value_blocks[1]), static_cast<std::size_t>(TEXT_SLOT_SIZE) * (1024 + 1));
-    EXPECT_EQ(Get_Row_Pointer(column, 1023)->value.text, static_cast<char*>(column->value_blocks[1]) + 1023 * TEXT_SLOT_SIZE);
+    EXPECT_EQ(platform::MemSize(column->value_blocks[1]),
+              static_cast<std::size_t>(TEXT_SLOT_SIZE) * (1024 + 1));
+    EXPECT_EQ(Get_Row_Pointer(column, 1023)->value.text,
+              static_cast<char*>(column->value_blocks[1]) + 1023 * TEXT_SLOT_SIZE);
     EXPECT_EQ(Get_Row_Pointer(column, 1024)->value.text, static_cast<char*>(column->value_blocks[3]));
     EXPECT_EQ(Slots_Per_Block(LABEL_SLOT_SIZE), 524588);
 }

@@ -102,7 +102,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Factor_Width,
                          ::testing::Values(Width_Case{{0.5, 12345}, 5}, Width_Case{{1e12}, 12},
                                            Width_Case{{3e-12, 1}, 12}));
 
-
 TEST_F(Column_Adding, AColumnLongerThanAVectorSheetAddsTheRowRecords)
 {
     Sheet* sheet = New_Sheet();

@@ -1,8 +1,8 @@
 #include "factor_test_support.h"
-#include "sheet/model/records/book_record.h"
-#include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/columns/column_links.h"
 #include "sheet/model/conversions/column_conversions.h"
+#include "sheet/model/records/book_record.h"
+#include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/undo/column_copy.h"
 #include "tests/case_names.h"
 
@@ -19,7 +19,8 @@ std::vector<std::string> Texts(const Column* column)
 {
     std::vector<std::string> texts;
     int32_t row = 0;
-    for (const Cell_Node* node = column->value_first; node && row < column->value_count; node = node->next, ++row)
+    for (const Cell_Node* node = column->value_first; node && row < column->value_count;
+         node = node->next, ++row)
         texts.emplace_back(node->value.text ? node->value.text : "");
     return texts;
 }
@@ -81,28 +82,117 @@ const std::string NINETY(90, 'n');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Column_Conversion_Test,
-    ::testing::Values(
-        Conversion_Case{"numeric_labels_give_their_numbers", COLUMN_FACTOR, COLUMN_VARIATE, {1, 2, 3, 0, 2}, 3,
-                        {}, {"1.5", "2", "7"}, {}, COLUMN_VARIATE, {1.5, 2, 7, 0, 2}, {}},
-        Conversion_Case{"level_values_shown_give_the_values", COLUMN_FACTOR, COLUMN_VARIATE, {2, 1, 0}, 2,
-                        {10, 20}, {}, {}, COLUMN_VARIATE, {20, 10, 0}, {}},
-        Conversion_Case{"text_labels_give_level_numbers", COLUMN_FACTOR, COLUMN_VARIATE, {2, 1, 0}, 2, {},
-                        {"low", "high"}, {}, COLUMN_VARIATE, {2, 1, 0}, {}},
-        Conversion_Case{"labels_become_texts", COLUMN_FACTOR, COLUMN_TEXT, {2, 1, 0, 2}, 2, {},
-                        {"low", "high"}, {}, COLUMN_TEXT, {}, {"high", "low", "", "high"}},
-        Conversion_Case{"level_numbers_become_texts", COLUMN_FACTOR, COLUMN_TEXT, {3, 1, 0}, 3, {}, {}, {},
-                        COLUMN_TEXT, {}, {"3", "1", ""}},
-        Conversion_Case{"level_values_become_texts", COLUMN_FACTOR, COLUMN_TEXT, {2, 1}, 2, {0.5, 12}, {}, {},
-                        COLUMN_TEXT, {}, {"12", "0.5"}},
-        Conversion_Case{"variate_becomes_texts", COLUMN_VARIATE, COLUMN_TEXT, {1.5, 0, -3}, 0, {}, {}, {},
-                        COLUMN_TEXT, {}, {"1.5", "", "-3"}},
-        Conversion_Case{"matrix_column_becomes_texts", COLUMN_MATRIX, COLUMN_LONG_TEXT, {4}, 0, {}, {}, {},
-                        COLUMN_TEXT, {}, {"4"}},
-        Conversion_Case{"long_text_keeps_ninety_characters", COLUMN_TEXT, COLUMN_LONG_TEXT, {}, 0, {}, {},
-                        {NINETY, "", "b"}, COLUMN_LONG_TEXT, {}, {NINETY, "", "b"}},
-        // Back to text, as the undo of text to long text needs it: each text kept.
-        Conversion_Case{"long_text_back_to_text", COLUMN_LONG_TEXT, COLUMN_TEXT, {}, 0, {}, {},
-                        {NINETY, "a", ""}, COLUMN_TEXT, {}, {NINETY, "a", ""}}),
+    ::testing::Values(Conversion_Case{"numeric_labels_give_their_numbers",
+                                      COLUMN_FACTOR,
+                                      COLUMN_VARIATE,
+                                      {1, 2, 3, 0, 2},
+                                      3,
+                                      {},
+                                      {"1.5", "2", "7"},
+                                      {},
+                                      COLUMN_VARIATE,
+                                      {1.5, 2, 7, 0, 2},
+                                      {}},
+                      Conversion_Case{"level_values_shown_give_the_values",
+                                      COLUMN_FACTOR,
+                                      COLUMN_VARIATE,
+                                      {2, 1, 0},
+                                      2,
+                                      {10, 20},
+                                      {},
+                                      {},
+                                      COLUMN_VARIATE,
+                                      {20, 10, 0},
+                                      {}},
+                      Conversion_Case{"text_labels_give_level_numbers",
+                                      COLUMN_FACTOR,
+                                      COLUMN_VARIATE,
+                                      {2, 1, 0},
+                                      2,
+                                      {},
+                                      {"low", "high"},
+                                      {},
+                                      COLUMN_VARIATE,
+                                      {2, 1, 0},
+                                      {}},
+                      Conversion_Case{"labels_become_texts",
+                                      COLUMN_FACTOR,
+                                      COLUMN_TEXT,
+                                      {2, 1, 0, 2},
+                                      2,
+                                      {},
+                                      {"low", "high"},
+                                      {},
+                                      COLUMN_TEXT,
+                                      {},
+                                      {"high", "low", "", "high"}},
+                      Conversion_Case{"level_numbers_become_texts",
+                                      COLUMN_FACTOR,
+                                      COLUMN_TEXT,
+                                      {3, 1, 0},
+                                      3,
+                                      {},
+                                      {},
+                                      {},
+                                      COLUMN_TEXT,
+                                      {},
+                                      {"3", "1", ""}},
+                      Conversion_Case{"level_values_become_texts",
+                                      COLUMN_FACTOR,
+                                      COLUMN_TEXT,
+                                      {2, 1},
+                                      2,
+                                      {0.5, 12},
+                                      {},
+                                      {},
+                                      COLUMN_TEXT,
+                                      {},
+                                      {"12", "0.5"}},
+                      Conversion_Case{"variate_becomes_texts",
+                                      COLUMN_VARIATE,
+                                      COLUMN_TEXT,
+                                      {1.5, 0, -3},
+                                      0,
+                                      {},
+                                      {},
+                                      {},
+                                      COLUMN_TEXT,
+                                      {},
+                                      {"1.5", "", "-3"}},
+                      Conversion_Case{"matrix_column_becomes_texts",
+                                      COLUMN_MATRIX,
+                                      COLUMN_LONG_TEXT,
+                                      {4},
+                                      0,
+                                      {},
+                                      {},
+                                      {},
+                                      COLUMN_TEXT,
+                                      {},
+                                      {"4"}},
+                      Conversion_Case{"long_text_keeps_ninety_characters",
+                                      COLUMN_TEXT,
+                                      COLUMN_LONG_TEXT,
+                                      {},
+                                      0,
+                                      {},
+                                      {},
+                                      {NINETY, "", "b"},
+                                      COLUMN_LONG_TEXT,
+                                      {},
+                                      {NINETY, "", "b"}},
+                      // Back to text, as the undo of text to long text needs it: each text kept.
+                      Conversion_Case{"long_text_back_to_text",
+                                      COLUMN_LONG_TEXT,
+                                      COLUMN_TEXT,
+                                      {},
+                                      0,
+                                      {},
+                                      {},
+                                      {NINETY, "a", ""},
+                                      COLUMN_TEXT,
+                                      {},
+                                      {NINETY, "a", ""}}),
     [](const ::testing::TestParamInfo<Conversion_Case>& param_info)
     { return std::string(param_info.param.what); });
 
@@ -168,8 +258,8 @@ TEST_F(Factor_Test, InvalidLevelsAreReportedOnceWithTheirCount)
     ASSERT_EQ(Factor_to_Variate(column, 1), 1);
     EXPECT_EQ(Cells(column), (std::vector<double>{10, 0, 0, 20, 0}));
     ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_EQ(shell.messages[0].text,
-              "Internal Spreadsheet Error: In Factor_to_Variate - invalid factor level.\n2 cells were set to missing.");
+    EXPECT_EQ(shell.messages[0].text, "Internal Spreadsheet Error: In Factor_to_Variate - invalid factor "
+                                      "level.\n2 cells were set to missing.");
     EXPECT_EQ(shell.messages[0].kind, MESSAGE_ERROR);
     EXPECT_EQ(Factor_to_Variate(column, 1), 0); // no longer a factor
 }
@@ -313,7 +403,6 @@ TEST_F(Factor_Test, CopyStandsApartWithAUniqueName)
     EXPECT_EQ(sheet->column_count, 1);
     EXPECT_EQ(std::strcmp(Copy_Column(sheet, column, 0)->name, column->name), 0);
 }
-
 
 TEST_F(Factor_Test, ManyDistinctValuesGiveOneLevelEach)
 {

@@ -64,11 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
         Suffix_Case{"RaisedUntilFree", {"z[2]"}, "z['kg']", false, SHEET_VECTOR, "z[3]", "kg"},
         Suffix_Case{"CutAtTheBracketWithoutAQuote", {}, "w['a]b", false, SHEET_VECTOR, "w[1]", "a"},
         Suffix_Case{"ScalarSheetsToo", {}, "s['Trace']", false, SHEET_SCALARS, "s[3]", "Trace"},
-        Suffix_Case{"NumberAfterThe32ndCharacter", {}, kLongName.c_str(), false, SHEET_VECTOR,
-                    kLongExpected.c_str(), "u"},
+        Suffix_Case{"NumberAfterThe32ndCharacter",
+                    {},
+                    kLongName.c_str(),
+                    false,
+                    SHEET_VECTOR,
+                    kLongExpected.c_str(),
+                    "u"},
         Suffix_Case{"AllowedSuffixesStay", {}, "x['Trace']", true, SHEET_VECTOR, "x['Trace']", ""},
         Suffix_Case{"MatrixSheetsKeepNoDescription", {}, "m['Trace']", false, SHEET_MATRIX, "m[3]", ""}),
-    [](const ::testing::TestParamInfo<Suffix_Case>& param_info) { return std::string(param_info.param.label); });
+    [](const ::testing::TestParamInfo<Suffix_Case>& param_info)
+    { return std::string(param_info.param.label); });
 
 TEST_F(Column_Creation, SuffixNumbersAreUniqueInTheBookWhenNamesAreUniqueThere)
 {
@@ -170,7 +176,10 @@ class Width_Grid : public Sheet_Grid
 public:
     std::vector<std::pair<int32_t, int32_t>> widths; // position, pixels
     int32_t fixed = -1;
-    void Set_Column_Width(Sheet*, int32_t position, int32_t pixels) override { widths.emplace_back(position, pixels); }
+    void Set_Column_Width(Sheet*, int32_t position, int32_t pixels) override
+    {
+        widths.emplace_back(position, pixels);
+    }
     void Set_Fixed_Columns(Sheet*, int32_t count) override { fixed = count; }
 };
 
@@ -243,8 +252,9 @@ TEST_F(Grid_Column_Creation, PropertyIdsRunOutWithAMessage)
 {
     sheet->book->next_property_id = 2147483647;
     EXPECT_EQ(Create_Column(sheet, COLUMN_VARIATE, "a", 65), nullptr);
-    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: Property ID overflow in Create Column.\nClose the "
-                                  "sheet and reopen before continuing it to reinitialize the Property IDs"));
+    EXPECT_TRUE(
+        shell.Saw_Message("Internal Spreadsheet Error: Property ID overflow in Create Column.\nClose the "
+                          "sheet and reopen before continuing it to reinitialize the Property IDs"));
 }
 
 struct Text_Size_Case

@@ -57,7 +57,8 @@ TEST_F(Column_Deletion, EmptyTextsAndMissingValuesMakeEmptyColumns)
     Column* texts = Make_Texts(sheet, {"", "", ""});
     Column* missing = Add_Column(sheet, COLUMN_VARIATE, "m", 3);
     Column* one_text = Make_Texts(sheet, {"", "x", ""});
-    Column* one_value = Add_Column(sheet, COLUMN_VARIATE, "v", 3, {sheet->missing_value, 0, sheet->missing_value});
+    Column* one_value =
+        Add_Column(sheet, COLUMN_VARIATE, "v", 3, {sheet->missing_value, 0, sheet->missing_value});
     Column* kept = Add_Column(sheet, COLUMN_VARIATE, "kept", 3);
     kept->is_protected = 1;
     EXPECT_EQ(Mark_Empty_Columns(sheet, 0), 3);

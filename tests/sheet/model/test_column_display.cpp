@@ -1,5 +1,4 @@
 #include "row_operations_support.h"
-
 #include "sheet/model/columns/column_display.h"
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/storage/column_access.h"
@@ -50,7 +49,8 @@ protected:
         Cell_Node* node = column->value_first;
         for (const std::string& text : texts)
         {
-            node->value.text = Allocate_Cell_Text(column, node->value.text, static_cast<int32_t>(text.size()));
+            node->value.text =
+                Allocate_Cell_Text(column, node->value.text, static_cast<int32_t>(text.size()));
             std::strcpy(node->value.text, text.c_str());
             node = node->next;
         }
@@ -76,7 +76,8 @@ TEST_F(Column_Display, FreezingNeedsAColumnAfterTheLabelsAndRecordsTheOldState)
     ASSERT_EQ(Freeze_Columns(sheet, 0, 0, 1), 1);
     EXPECT_EQ(sheet->frozen, 0);
     EXPECT_EQ(display.fixed, 1);
-    EXPECT_EQ(Undo_Entries(sheet), (std::vector<std::pair<int32_t, uintptr_t>>{{UNDO_FREEZE, 0}, {UNDO_FREEZE, 2}}));
+    EXPECT_EQ(Undo_Entries(sheet),
+              (std::vector<std::pair<int32_t, uintptr_t>>{{UNDO_FREEZE, 0}, {UNDO_FREEZE, 2}}));
     EXPECT_EQ(sheet->undo_ring[sheet->undo_newest].data.flag, 1) << "the thaw keeps the frozen flag it ended";
 }
 
@@ -91,9 +92,10 @@ TEST_F(Column_Display, FreezingRefusesHiddenColumnsAndColumnsOutOfView)
 
     display.list_left = 50; // the first data column is scrolled out of view
     EXPECT_EQ(Freeze_Columns(sheet, 1, 2, 1), 1);
-    EXPECT_TRUE(shell.Saw_Message("Not all columns to be frozen are visible in the current view.\nScroll bar to the "
-                                  "first column (i.e. use the Home key)\nand either increase the window width or "
-                                  "decrease the column widths"));
+    EXPECT_TRUE(
+        shell.Saw_Message("Not all columns to be frozen are visible in the current view.\nScroll bar to the "
+                          "first column (i.e. use the Home key)\nand either increase the window width or "
+                          "decrease the column widths"));
     EXPECT_EQ(sheet->frozen, 0);
     sheet->grid_list = nullptr;
     EXPECT_EQ(Freeze_Columns(sheet, 1, 2, 0), 0);
@@ -159,11 +161,12 @@ TEST_P(Visible_Steps, HiddenColumnsArePassedOver)
     EXPECT_EQ(Previous_Visible_Column(nullptr, &position, 1), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Visible_Steps,
-                         ::testing::Values(Step_Case{{}, 4, 1, 0, 4, 1, 3}, Step_Case{{}, 1, 1, 1, 2, 0, 1},
-                                           Step_Case{{}, 2, 0, 1, 3, 1, 1}, Step_Case{{2, 3}, 1, 0, 1, 4, 0, 1},
-                                           Step_Case{{2, 3}, 4, 0, 0, 4, 1, 1}, Step_Case{{2, 3}, 4, 1, 1, 1, 1, 1},
-                                           Step_Case{{1, 4}, 3, 1, 1, 2, 1, 2}, Step_Case{{1}, 2, 1, 1, 3, 1, 4}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Visible_Steps,
+    ::testing::Values(Step_Case{{}, 4, 1, 0, 4, 1, 3}, Step_Case{{}, 1, 1, 1, 2, 0, 1},
+                      Step_Case{{}, 2, 0, 1, 3, 1, 1}, Step_Case{{2, 3}, 1, 0, 1, 4, 0, 1},
+                      Step_Case{{2, 3}, 4, 0, 0, 4, 1, 1}, Step_Case{{2, 3}, 4, 1, 1, 1, 1, 1},
+                      Step_Case{{1, 4}, 3, 1, 1, 2, 1, 2}, Step_Case{{1}, 2, 1, 1, 3, 1, 4}));
 
 TEST_F(Column_Display, ValueWidthsFollowWhatTheColumnShows)
 {
@@ -199,7 +202,8 @@ TEST_F(Column_Display, LongColumnsOfRepeatedNumbersAreMeasuredWhole)
     std::vector<double> values;
     for (int row = 0; row < ROWS; ++row)
         values.push_back(row % 3 == 0 ? 1.5 : row % 3 == 1 ? 22.25 : 3 + row % 50);
-    for (const auto& [row, wide] : {std::pair{ROWS - 1, -123.125}, std::pair{4097, 98765.25}, std::pair{0, -0.125}})
+    for (const auto& [row, wide] :
+         {std::pair{ROWS - 1, -123.125}, std::pair{4097, 98765.25}, std::pair{0, -0.125}})
     {
         Sheet* few = Make_Sheet(4, {{1.5, 22.25, 52, wide}});
         ASSERT_NE(few, nullptr);
@@ -225,7 +229,8 @@ TEST_F(Column_Display, DefaultWidthWeighsTheNameAgainstTheValues)
     EXPECT_EQ(Default_Column_width(column), 12);
     Get_Spreadsheet_Options()->use_full_name_width = 1;
     EXPECT_EQ(Default_Column_width(column), 21);
-    EXPECT_EQ(Undo_Entries(sheet), (std::vector<std::pair<int32_t, uintptr_t>>{{UNDO_WIDTH, 0}, {UNDO_WIDTH, 0}}));
+    EXPECT_EQ(Undo_Entries(sheet),
+              (std::vector<std::pair<int32_t, uintptr_t>>{{UNDO_WIDTH, 0}, {UNDO_WIDTH, 0}}));
     EXPECT_EQ(sheet->undo_ring[sheet->undo_newest].data.bytes[0], 12);
 
     display.main_width = 100; // a very narrow main window still allows 8 characters
@@ -275,16 +280,15 @@ TEST_P(Decimal_Steps, OneDecimalMoreOrFewer)
     EXPECT_EQ(column->decimals, GetParam().new_decimals);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Decimal_Steps,
-    ::testing::Values(Decimal_Case{{1.5, 2.25}, FORMAT_GENERAL, -1, 1, FORMAT_FIXED, 3},
-                      Decimal_Case{{1.5, 2.25}, FORMAT_GENERAL, -1, 0, FORMAT_FIXED, 1},
-                      Decimal_Case{{3, 4}, FORMAT_GENERAL, -1, 0, FORMAT_FIXED, 0},
-                      Decimal_Case{{1.5}, FORMAT_FIXED, 0, 0, FORMAT_FIXED, 0},
-                      Decimal_Case{{1.5}, FORMAT_FIXED, 9, 1, FORMAT_FIXED, 9},
-                      Decimal_Case{{1.5}, FORMAT_FIXED, 2, 1, FORMAT_FIXED, 3},
-                      Decimal_Case{{1.5}, FORMAT_EXPONENT, 1, 0, FORMAT_EXPONENT, 1},
-                      Decimal_Case{{1.5}, FORMAT_EXPONENT, 3, 0, FORMAT_EXPONENT, 2}));
+INSTANTIATE_TEST_SUITE_P(Cases, Decimal_Steps,
+                         ::testing::Values(Decimal_Case{{1.5, 2.25}, FORMAT_GENERAL, -1, 1, FORMAT_FIXED, 3},
+                                           Decimal_Case{{1.5, 2.25}, FORMAT_GENERAL, -1, 0, FORMAT_FIXED, 1},
+                                           Decimal_Case{{3, 4}, FORMAT_GENERAL, -1, 0, FORMAT_FIXED, 0},
+                                           Decimal_Case{{1.5}, FORMAT_FIXED, 0, 0, FORMAT_FIXED, 0},
+                                           Decimal_Case{{1.5}, FORMAT_FIXED, 9, 1, FORMAT_FIXED, 9},
+                                           Decimal_Case{{1.5}, FORMAT_FIXED, 2, 1, FORMAT_FIXED, 3},
+                                           Decimal_Case{{1.5}, FORMAT_EXPONENT, 1, 0, FORMAT_EXPONENT, 1},
+                                           Decimal_Case{{1.5}, FORMAT_EXPONENT, 3, 0, FORMAT_EXPONENT, 2}));
 
 TEST_F(Column_Display, DecimalsAreNotSteppedForTextsDatesAndOrdinals)
 {

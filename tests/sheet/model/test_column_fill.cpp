@@ -4,10 +4,10 @@
 // (lookups, rows added and deleted, freeing; the sanitizer sees a node read before it was
 // written, the nodes not being cleared).
 
+#include "row_operations_support.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
-#include "row_operations_support.h"
 #include "tests/case_names.h"
 
 #include <string>
@@ -25,7 +25,8 @@ protected:
     {
         int32_t forward = 0;
         const Cell_Node* last = nullptr;
-        for (const Cell_Node* node = column->value_first; node && forward <= rows; node = node->next, ++forward)
+        for (const Cell_Node* node = column->value_first; node && forward <= rows;
+             node = node->next, ++forward)
         {
             EXPECT_EQ(node->previous, last) << forward;
             last = node;
@@ -117,12 +118,14 @@ TEST_P(Fill_Cases, TheChainIsWholeAndTheRowsNotWrittenAreEmpty)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Fill_Cases,
-    ::testing::Values(Fill_Case{"variate_whole", COLUMN_VARIATE, 5, 5}, Fill_Case{"variate_cut_short", COLUMN_VARIATE, 5, 2},
-                      Fill_Case{"factor_unwritten", COLUMN_FACTOR, 3, 0}, Fill_Case{"text_cut_short", COLUMN_TEXT, 4, 1},
-                      Fill_Case{"unit_text_whole", COLUMN_UNIT_TEXT, 3, 3},
-                      // Two blocks: the border is crossed by the reader, or left to Finish.
-                      Fill_Case{"two_blocks_written", COLUMN_VARIATE, NODES_PER_BLOCK + 3, NODES_PER_BLOCK + 3},
-                      Fill_Case{"two_blocks_finished", COLUMN_VARIATE, NODES_PER_BLOCK + 3, NODES_PER_BLOCK - 2}),
+    ::testing::Values(
+        Fill_Case{"variate_whole", COLUMN_VARIATE, 5, 5},
+        Fill_Case{"variate_cut_short", COLUMN_VARIATE, 5, 2},
+        Fill_Case{"factor_unwritten", COLUMN_FACTOR, 3, 0}, Fill_Case{"text_cut_short", COLUMN_TEXT, 4, 1},
+        Fill_Case{"unit_text_whole", COLUMN_UNIT_TEXT, 3, 3},
+        // Two blocks: the border is crossed by the reader, or left to Finish.
+        Fill_Case{"two_blocks_written", COLUMN_VARIATE, NODES_PER_BLOCK + 3, NODES_PER_BLOCK + 3},
+        Fill_Case{"two_blocks_finished", COLUMN_VARIATE, NODES_PER_BLOCK + 3, NODES_PER_BLOCK - 2}),
     [](const ::testing::TestParamInfo<Fill_Case>& param) { return param.param.name; });
 
 TEST_F(Column_Fills, LeavingAFillUnfinishedFinishesItStill)

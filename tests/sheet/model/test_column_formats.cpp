@@ -43,8 +43,9 @@ TEST_F(Column_Formats, FormatRules)
     Set_Column_Format(big, DISPLAY_FIXED, 1);
     EXPECT_EQ(big->format, DISPLAY_GENERAL);
     ASSERT_EQ(Warnings().size(), 1u);
-    EXPECT_EQ(Warnings()[0], "It is not possible to set a fixed decimal place format\nwhen the column contains values "
-                             "whose length is greater than 40 characters.");
+    EXPECT_EQ(Warnings()[0],
+              "It is not possible to set a fixed decimal place format\nwhen the column contains values "
+              "whose length is greater than 40 characters.");
     Set_Column_Format(small, DISPLAY_FIXED, 1);
     EXPECT_EQ(small->format, DISPLAY_FIXED);
     Set_Column_Format(small, 9, 1);
@@ -141,7 +142,8 @@ TEST_F(Column_Formats, HeadingIconsFollowTheOption)
     Column* number = Add_Column(sheet, COLUMN_VARIATE, "n", 2);
     ASSERT_NE(number, nullptr);
     ASSERT_NE(sheet->view_options, nullptr);
-    for (int16_t shown : {1, 0}) {
+    for (int16_t shown : {1, 0})
+    {
         SCOPED_TRACE(shown);
         sheet->view_options->show_column_icons = shown;
         Set_Column_Heading_Icon(labels);

@@ -170,8 +170,9 @@ TEST_F(Column_Moves, AColumnFromAnotherSheetTakesAnIdOfThisBook)
 
     target->book->next_property_id = INT_MAX;
     EXPECT_EQ(move_column(target, 0, 1, moving), 0);
-    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: Property ID overflow in Create Column.\nClose the "
-                                  "sheet and reopen before continuing it to reinitialize the Property IDs"));
+    EXPECT_TRUE(
+        shell.Saw_Message("Internal Spreadsheet Error: Property ID overflow in Create Column.\nClose the "
+                          "sheet and reopen before continuing it to reinitialize the Property IDs"));
     EXPECT_EQ(target->column_count, 2);
 
     target->book->next_property_id = 40000;

@@ -48,7 +48,9 @@ TEST_F(Column_Paste, AColumnOfOtherLengthIsRefused)
     Sheet* source = Vector_With({"b"}, 10);
     int32_t position = 1;
     int16_t move = 1;
-    EXPECT_EQ(Paste_Column_Buffer(target, Get_Column_Pointer(source, 1), &position, &move, source->missing_value, 0), 1);
+    EXPECT_EQ(Paste_Column_Buffer(target, Get_Column_Pointer(source, 1), &position, &move,
+                                  source->missing_value, 0),
+              1);
     EXPECT_TRUE(shell.Saw_Message("Cannot Paste Columns - number of rows do not match."));
     EXPECT_EQ(Names(target), (std::vector<std::string>{"a"}));
     EXPECT_EQ(Names(source), (std::vector<std::string>{"b"}));
@@ -230,24 +232,27 @@ TEST_P(Cut_Column_Leaving_Undo, TheColumnGoesBackToTheBuffer)
     EXPECT_EQ(Column_Buffer_Has_Columns(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, Cut_Column_Leaving_Undo,
-    ::testing::Values(
-        Entry_Leaving{"ring overflow",
-                      [](Sheet* sheet, Column* other) {
-                          for (int32_t i = 0; i <= sheet->undo_size; ++i)
-                              Record_Undo(sheet, UNDO_WIDTH, other);
-                      }},
-        Entry_Leaving{"undo cleared", [](Sheet* sheet, Column*) { Clear_Undo(sheet, 0); }},
-        Entry_Leaving{"recent undo discarded", [](Sheet* sheet, Column*) { Discard_Recent_Undo(sheet, 1); }},
-        Entry_Leaving{"sheet closed", [](Sheet* sheet, Column*) { Deallocate_Sheet(sheet, 1, 0); }}),
-    [](const ::testing::TestParamInfo<Entry_Leaving>& param_info) {
-        std::string name = param_info.param.name;
-        for (char& c : name)
-            if (c == ' ')
-                c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Ways, Cut_Column_Leaving_Undo,
+                         ::testing::Values(Entry_Leaving{"ring overflow",
+                                                         [](Sheet* sheet, Column* other)
+                                                         {
+                                                             for (int32_t i = 0; i <= sheet->undo_size; ++i)
+                                                                 Record_Undo(sheet, UNDO_WIDTH, other);
+                                                         }},
+                                           Entry_Leaving{"undo cleared",
+                                                         [](Sheet* sheet, Column*) { Clear_Undo(sheet, 0); }},
+                                           Entry_Leaving{"recent undo discarded", [](Sheet* sheet, Column*)
+                                                         { Discard_Recent_Undo(sheet, 1); }},
+                                           Entry_Leaving{"sheet closed", [](Sheet* sheet, Column*)
+                                                         { Deallocate_Sheet(sheet, 1, 0); }}),
+                         [](const ::testing::TestParamInfo<Entry_Leaving>& param_info)
+                         {
+                             std::string name = param_info.param.name;
+                             for (char& c : name)
+                                 if (c == ' ')
+                                     c = '_';
+                             return name;
+                         });
 
 class Selection_Grid : public Sheet_Grid
 {

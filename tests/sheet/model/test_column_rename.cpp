@@ -1,6 +1,6 @@
-#include "sheet_test_support.h"
 #include "sheet/model/names/column_rename.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
+#include "sheet_test_support.h"
 
 #include <cstring>
 #include <string>
@@ -68,9 +68,10 @@ TEST_F(Column_Rename, SuffixKindsOfAPointerStayAlike)
     Rename_Column(first, "A['x']", 1);
     EXPECT_STREQ(first->name, "A[1]");
     ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_EQ(shell.messages[0].text,
-              "Pointer A has numeric suffixes and so the text suffix 'x' is illegal.\nUse the Spread | Column | "
-              "Rename to change all the names together,\nif you want text suffixes for this pointer.");
+    EXPECT_EQ(
+        shell.messages[0].text,
+        "Pointer A has numeric suffixes and so the text suffix 'x' is illegal.\nUse the Spread | Column | "
+        "Rename to change all the names together,\nif you want text suffixes for this pointer.");
     Rename_Column(first, "A[3]", 1);
     EXPECT_STREQ(first->name, "A[3]");
     EXPECT_EQ(shell.messages.size(), 1u);

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 using Read_Date_Test = Date_Test;
 
@@ -22,10 +23,12 @@ double Read(const char* text, int base, int format, int strict, int16_t* status 
 // Every code reads back in strict mode what it wrote, in both bases.
 TEST_F(Read_Date_Test, StrictReadingInvertsWriting)
 {
-    for (int base : {0, 1}) {
+    for (int base : {0, 1})
+    {
         double day = Date_In(base, 3, 1, 1999);
         double x = day + CLOCK;
-        for (int format = 1; format <= 42; ++format) {
+        for (int format = 1; format <= 42; ++format)
+        {
             if (format == 29 || format == 30 || format == 41)
                 continue; // a weekday, a month or no layout of its own
             std::string text = Written(x, base, format);
@@ -44,7 +47,8 @@ TEST_F(Read_Date_Test, StrictReadingInvertsWriting)
 
 TEST_F(Read_Date_Test, EmptyOrStarKeepsTheDefault)
 {
-    for (const char* text : {"", "*", "*anything"}) {
+    for (const char* text : {"", "*", "*anything"})
+    {
         double value = 0;
         EXPECT_EQ(Read_Date(text, &value, 0, 1, -7.0, 1), 1);
         EXPECT_EQ(value, -7.0);
@@ -64,14 +68,16 @@ struct Read_Case
 };
 
 class Read_Date_Table : public Date_Test, public ::testing::WithParamInterface<Read_Case>
-{};
+{
+};
 
 TEST_P(Read_Date_Table, ReadsOrRefuses)
 {
     const Read_Case& c = GetParam();
     int16_t status = 0;
     double got = Read(c.text, 0, c.format, c.strict, &status);
-    if (c.day == 0) {
+    if (c.day == 0)
+    {
         EXPECT_EQ(status, 0) << c.text;
         return;
     }
@@ -82,26 +88,24 @@ TEST_P(Read_Date_Table, ReadsOrRefuses)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Read_Date_Table,
     ::testing::Values(
-        Read_Case{"3/1/99", 1, 1, 3, 1, 1999, 0},          // one-digit fields
-        Read_Case{"03/01/9x", 1, 1, 0, 0, 0, 0},           // strict: the year field has a tail
-        Read_Case{"03/01/9x", 1, 0, 3, 1, 2009, 0},        // lenient: digits up to the tail
-        Read_Case{"03/01/00", 1, 1, 3, 1, 2000, 0},        // year 0 written as 0
-        Read_Case{"31/02/99", 1, 1, 0, 0, 0, 0},           // no such day
-        Read_Case{"03/01/1234", 1, 1, 0, 0, 0, 0},         // years 100 to 1599
+        Read_Case{"3/1/99", 1, 1, 3, 1, 1999, 0},   // one-digit fields
+        Read_Case{"03/01/9x", 1, 1, 0, 0, 0, 0},    // strict: the year field has a tail
+        Read_Case{"03/01/9x", 1, 0, 3, 1, 2009, 0}, // lenient: digits up to the tail
+        Read_Case{"03/01/00", 1, 1, 3, 1, 2000, 0}, // year 0 written as 0
+        Read_Case{"31/02/99", 1, 1, 0, 0, 0, 0},    // no such day
+        Read_Case{"03/01/1234", 1, 1, 0, 0, 0, 0},  // years 100 to 1599
         Read_Case{"03-Jan-99", 9, 1, 3, 1, 1999, 0},
-        Read_Case{"03-Jnu-99", 9, 1, 0, 0, 0, 0},          // strict month abbreviations
-        Read_Case{"03-Jnu-99", 9, 0, 3, 1, 1999, 0},       // lenient: best leading match
-        Read_Case{"3-Janu-99", 15, 0, 3, 1, 1999, 0},
-        Read_Case{"03/01/99 2:30 pm", 1, 0, 3, 1, 1999, 14.5},
-        Read_Case{"03/01/99 2:30", 1, 1, 0, 0, 0, 0},      // strict: no time in a date code
-        Read_Case{"3-Jan-1999 2:05 pm", 33, 1, 3, 1, 1999, 2 + 5 / 60.0},  // pm only when lenient in 33
+        Read_Case{"03-Jnu-99", 9, 1, 0, 0, 0, 0},    // strict month abbreviations
+        Read_Case{"03-Jnu-99", 9, 0, 3, 1, 1999, 0}, // lenient: best leading match
+        Read_Case{"3-Janu-99", 15, 0, 3, 1, 1999, 0}, Read_Case{"03/01/99 2:30 pm", 1, 0, 3, 1, 1999, 14.5},
+        Read_Case{"03/01/99 2:30", 1, 1, 0, 0, 0, 0},                     // strict: no time in a date code
+        Read_Case{"3-Jan-1999 2:05 pm", 33, 1, 3, 1, 1999, 2 + 5 / 60.0}, // pm only when lenient in 33
         Read_Case{"3-Jan-1999 2:05 pm", 33, 0, 3, 1, 1999, 14 + 5 / 60.0},
         Read_Case{"3-Jan-1999 12:05 am", 35, 1, 3, 1, 1999, 5 / 60.0},
         Read_Case{"3-Jan-1999 25:05:00", 33, 1, 0, 0, 0, 0},
-        Read_Case{"3.1.1999", 41, 1, 0, 0, 0, 0},          // no layout of its own
-        Read_Case{"03-01-1999", 41, 0, 3, 1, 1999, 0},     // the generic reading
-        Read_Case{"1999", 31, 1, 1, 1, 1999, 0},
-        Read_Case{"Sunday, 3 of January 1999", 28, 1, 3, 1, 1999, 0},
+        Read_Case{"3.1.1999", 41, 1, 0, 0, 0, 0},      // no layout of its own
+        Read_Case{"03-01-1999", 41, 0, 3, 1, 1999, 0}, // the generic reading
+        Read_Case{"1999", 31, 1, 1, 1, 1999, 0}, Read_Case{"Sunday, 3 of January 1999", 28, 1, 3, 1, 1999, 0},
         Read_Case{"Someday, 3 of January 1999", 28, 1, 0, 0, 0, 0},
         Read_Case{"03/01/1999 14:05:09", 42, 1, 3, 1, 1999, 14 + 5 / 60.0 + 9 / 3600.0},
         Read_Case{"03/01/0 14:05:09", 42, 1, 0, 0, 0, 0}));
@@ -168,7 +172,7 @@ TEST_F(Read_Date_Test, MonthNames)
     EXPECT_EQ(Find_Month_Name("MARCH", 1), 3);
     EXPECT_EQ(Find_Month_Name("Marc", 1), 0);
     EXPECT_EQ(Find_Month_Name("Marc", 0), 3);
-    EXPECT_EQ(Find_Month_Name("Ju", 0), 6);      // a tie keeps the earlier month
+    EXPECT_EQ(Find_Month_Name("Ju", 0), 6); // a tie keeps the earlier month
     EXPECT_EQ(Find_Month_Name("Jul", 0), 7);
     EXPECT_EQ(Find_Month_Name("Xyz", 0), 0);
     EXPECT_EQ(Find_Month_Abbreviation("dec", 1), 12);
@@ -203,7 +207,8 @@ TEST_F(Read_Date_Test, FindDateFormat)
 
     Texts none({"abc", "def"});
     EXPECT_EQ(Find_Date_Format(none, 0, DATE_MISSING_VALUE, 1, 1, 0, 0), 0);
-    EXPECT_EQ(Find_Date_Format(none, 0, DATE_MISSING_VALUE, 7, 0, 0, 0), 7); // falls back to the preferred code
+    EXPECT_EQ(Find_Date_Format(none, 0, DATE_MISSING_VALUE, 7, 0, 0, 0),
+              7); // falls back to the preferred code
 }
 
 // A column repeats its dates: every cell counts, however often its text came before.
@@ -218,11 +223,13 @@ TEST_F(Read_Date_Test, FindDateFormatCountsEveryCell)
     EXPECT_EQ(Find_Date_Format(Texts(too_few), 0, DATE_MISSING_VALUE, 1, 1, 0, 0), 0); // 94 of 100 is too few
 
     // Three cells read: the code found, not the preferred one, though one text reads.
-    EXPECT_EQ(Find_Date_Format(Texts({"03/01/99", "03/01/99", "03/01/99", "abc"}), 0, DATE_MISSING_VALUE, 1, 0, 0, 0),
+    EXPECT_EQ(Find_Date_Format(Texts({"03/01/99", "03/01/99", "03/01/99", "abc"}), 0, DATE_MISSING_VALUE, 1,
+                               0, 0, 0),
               1);
 
     // A date before 1900 after later ones moves the column to the engine base.
-    EXPECT_EQ(Find_Date_Format(Texts({"03/01/1999", "03/01/1850", "03/01/1999"}), 0, DATE_MISSING_VALUE, 1, 1, 0, 0),
+    EXPECT_EQ(Find_Date_Format(Texts({"03/01/1999", "03/01/1850", "03/01/1999"}), 0, DATE_MISSING_VALUE, 1, 1,
+                               0, 0),
               -1);
 }
 

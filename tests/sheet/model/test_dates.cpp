@@ -6,7 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 struct Ymd
 {
@@ -35,9 +36,11 @@ Ymd Next_Day(Ymd d)
 {
     static const int LENGTH[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int length = LENGTH[d.month - 1] + (d.month == 2 && Leap(d.year) ? 1 : 0);
-    if (++d.day > length) {
+    if (++d.day > length)
+    {
         d.day = 1;
-        if (++d.month > 12) {
+        if (++d.month > 12)
+        {
             d.month = 1;
             ++d.year;
         }
@@ -53,23 +56,29 @@ TEST_F(Date_Base_Test, EveryDayRoundTripsThroughBothBases)
 {
     Ymd expected{1600, 2, 29};
     int failures = 0;
-    for (long n = 0; n < static_cast<long>(ENGINE_DATE_BOUND) && failures < 5; ++n) {
+    for (long n = 0; n < static_cast<long>(ENGINE_DATE_BOUND) && failures < 5; ++n)
+    {
         Ymd got = Split(static_cast<double>(n), 1);
-        if (!(got == expected)) {
+        if (!(got == expected))
+        {
             ADD_FAILURE() << "engine day " << n << " split to " << got << ", expected " << expected;
             ++failures;
         }
-        if (n > 0) {
+        if (n > 0)
+        {
             Set_Date_Base(1);
-            if (Make_Date(got.day, got.month, got.year) != static_cast<double>(n)) {
+            if (Make_Date(got.day, got.month, got.year) != static_cast<double>(n))
+            {
                 ADD_FAILURE() << "engine make of " << got;
                 ++failures;
             }
         }
-        if (n >= 61 + ENGINE_EXCEL_OFFSET) {
+        if (n >= 61 + ENGINE_EXCEL_OFFSET)
+        {
             double serial = static_cast<double>(n - ENGINE_EXCEL_OFFSET);
             Set_Date_Base(0);
-            if (!(Split(serial, 0) == got) || Make_Date(got.day, got.month, got.year) != serial) {
+            if (!(Split(serial, 0) == got) || Make_Date(got.day, got.month, got.year) != serial)
+            {
                 ADD_FAILURE() << "Excel serial " << serial << " for " << got;
                 ++failures;
             }
@@ -86,7 +95,8 @@ TEST_F(Date_Base_Test, AgreesWithPythonDayOffsets)
     ASSERT_TRUE(in) << "day_anchors.txt missing";
     std::string line;
     int years = 0;
-    while (std::getline(in, line)) {
+    while (std::getline(in, line))
+    {
         if (line.empty() || line[0] == '#')
             continue;
         std::istringstream fields(line);
@@ -95,10 +105,12 @@ TEST_F(Date_Base_Test, AgreesWithPythonDayOffsets)
         fields >> year >> mar1 >> jan1 >> excel_mar1;
         ASSERT_EQ(Split(static_cast<double>(mar1), 1), (Ymd{year, 3, 1}));
         ASSERT_EQ(Date_In(1, 1, 3, year), static_cast<double>(mar1));
-        if (jan1 >= 0) {
+        if (jan1 >= 0)
+        {
             ASSERT_EQ(Split(static_cast<double>(jan1), 1), (Ymd{year, 1, 1}));
         }
-        if (excel_mar1 >= 0) {
+        if (excel_mar1 >= 0)
+        {
             ASSERT_EQ(Split(static_cast<double>(excel_mar1), 0), (Ymd{year, 3, 1}));
             ASSERT_EQ(Date_In(0, 1, 3, year), static_cast<double>(excel_mar1));
         }
@@ -124,10 +136,15 @@ TEST_F(Date_Base_Test, ExcelRuleAroundFebruary1900)
 
 TEST_F(Date_Base_Test, MakeDateRefusesInvalidDates)
 {
-    struct Case { int day, month, year; };
-    for (Case c : {Case{0, 1, 2000}, Case{32, 1, 2000}, Case{1, 13, 2000}, Case{31, 4, 2000}, Case{30, 2, 2000},
-                   Case{29, 2, 2001}, Case{1, 1, 10000}, Case{1, 1, -1}, Case{1, 1, 1599}, Case{1, 1, 100}})
-        EXPECT_EQ(Date_In(0, c.day, c.month, c.year), DATE_MISSING_VALUE) << c.day << "." << c.month << "." << c.year;
+    struct Case
+    {
+        int day, month, year;
+    };
+    for (Case c :
+         {Case{0, 1, 2000}, Case{32, 1, 2000}, Case{1, 13, 2000}, Case{31, 4, 2000}, Case{30, 2, 2000},
+          Case{29, 2, 2001}, Case{1, 1, 10000}, Case{1, 1, -1}, Case{1, 1, 1599}, Case{1, 1, 100}})
+        EXPECT_EQ(Date_In(0, c.day, c.month, c.year), DATE_MISSING_VALUE)
+            << c.day << "." << c.month << "." << c.year;
 }
 
 TEST_F(Date_Base_Test, TwoDigitYearsFollowTheThreshold)
@@ -172,7 +189,7 @@ TEST_F(Date_Base_Test, WeekdaysAndConversions)
     EXPECT_EQ(x, 60.0 + ENGINE_EXCEL_OFFSET);
     Engine_Date_To_Excel(&x, DATE_MISSING_VALUE);
     EXPECT_EQ(x, 59.0); // 28 February 1900 is serial 59, as openpyxl writes it; 60 is the phantom 29 February
-    x = 60.5 + ENGINE_EXCEL_OFFSET;    // noon of 28 February 1900
+    x = 60.5 + ENGINE_EXCEL_OFFSET; // noon of 28 February 1900
     Engine_Date_To_Excel(&x, DATE_MISSING_VALUE);
     EXPECT_EQ(x, 59.5);
     x = 61.0 + ENGINE_EXCEL_OFFSET; // 1 March 1900
@@ -207,14 +224,16 @@ struct Write_Case
 };
 
 class Write_Date_Table : public Date_Test, public ::testing::WithParamInterface<Write_Case>
-{};
+{
+};
 
 TEST_P(Write_Date_Table, WritesTheCodesForm)
 {
     double x = Date_In(0, 3, 1, 1999) + (14 * 3600 + 5 * 60 + 9) / 86400.0;
     EXPECT_EQ(Written(x, 0, GetParam().format), GetParam().text);
     // Only the counts from day 0 (codes 38 and 39) differ in the engine base.
-    if (GetParam().format != 38 && GetParam().format != 39) {
+    if (GetParam().format != 38 && GetParam().format != 39)
+    {
         EXPECT_EQ(Written(x + ENGINE_EXCEL_OFFSET, 1, GetParam().format), GetParam().text);
     }
 }
@@ -222,20 +241,21 @@ TEST_P(Write_Date_Table, WritesTheCodesForm)
 INSTANTIATE_TEST_SUITE_P(
     AllCodes, Write_Date_Table,
     ::testing::Values(
-        Write_Case{1, "03/01/99"}, Write_Case{2, "03/01/1999"}, Write_Case{3, "3/1/99"}, Write_Case{4, "3/1/1999"},
-        Write_Case{5, "030199"}, Write_Case{6, "03011999"}, Write_Case{7, "03Jan99"}, Write_Case{8, "03Jan1999"},
-        Write_Case{9, "03-Jan-99"}, Write_Case{10, "03-Jan-1999"}, Write_Case{11, "3Jan99"},
-        Write_Case{12, "3Jan1999"}, Write_Case{13, "3-Jan-99"}, Write_Case{14, "3-Jan-1999"},
-        Write_Case{15, "3-January-99"}, Write_Case{16, "3-January-1999"}, Write_Case{17, "990103"},
-        Write_Case{18, "19990103"}, Write_Case{19, "99/01/03"}, Write_Case{20, "1999/01/03"},
-        Write_Case{21, "010399"}, Write_Case{22, "01031999"}, Write_Case{23, "01/03/99"},
-        Write_Case{24, "01/03/1999"}, Write_Case{25, "Jan-03-99"}, Write_Case{26, "Jan-03-1999"},
-        Write_Case{27, "1999-01-03"}, Write_Case{28, "Sunday, 3 of January 1999"}, Write_Case{29, "Sunday"},
-        Write_Case{30, "Jan-99"}, Write_Case{31, "99"}, Write_Case{32, "1999"},
-        Write_Case{33, "3-Jan-1999 14:05:09"}, Write_Case{34, "1999-01-03 14:05:09"},
-        Write_Case{35, "3-Jan-1999 2:05:09 pm"}, Write_Case{36, "14:05:09"}, Write_Case{37, " 2:05:09 pm"},
-        Write_Case{38, "867926:05:09"}, Write_Case{39, "3124533909.000"}, Write_Case{40, "03.01.1999"},
-        Write_Case{41, "03/01/99"}, Write_Case{42, "03/01/1999 14:05:09"}, Write_Case{99, "03/01/99"}));
+        Write_Case{1, "03/01/99"}, Write_Case{2, "03/01/1999"}, Write_Case{3, "3/1/99"},
+        Write_Case{4, "3/1/1999"}, Write_Case{5, "030199"}, Write_Case{6, "03011999"},
+        Write_Case{7, "03Jan99"}, Write_Case{8, "03Jan1999"}, Write_Case{9, "03-Jan-99"},
+        Write_Case{10, "03-Jan-1999"}, Write_Case{11, "3Jan99"}, Write_Case{12, "3Jan1999"},
+        Write_Case{13, "3-Jan-99"}, Write_Case{14, "3-Jan-1999"}, Write_Case{15, "3-January-99"},
+        Write_Case{16, "3-January-1999"}, Write_Case{17, "990103"}, Write_Case{18, "19990103"},
+        Write_Case{19, "99/01/03"}, Write_Case{20, "1999/01/03"}, Write_Case{21, "010399"},
+        Write_Case{22, "01031999"}, Write_Case{23, "01/03/99"}, Write_Case{24, "01/03/1999"},
+        Write_Case{25, "Jan-03-99"}, Write_Case{26, "Jan-03-1999"}, Write_Case{27, "1999-01-03"},
+        Write_Case{28, "Sunday, 3 of January 1999"}, Write_Case{29, "Sunday"}, Write_Case{30, "Jan-99"},
+        Write_Case{31, "99"}, Write_Case{32, "1999"}, Write_Case{33, "3-Jan-1999 14:05:09"},
+        Write_Case{34, "1999-01-03 14:05:09"}, Write_Case{35, "3-Jan-1999 2:05:09 pm"},
+        Write_Case{36, "14:05:09"}, Write_Case{37, " 2:05:09 pm"}, Write_Case{38, "867926:05:09"},
+        Write_Case{39, "3124533909.000"}, Write_Case{40, "03.01.1999"}, Write_Case{41, "03/01/99"},
+        Write_Case{42, "03/01/1999 14:05:09"}, Write_Case{99, "03/01/99"}));
 
 using Write_Date_Test = Date_Test;
 
@@ -277,9 +297,14 @@ TEST_F(Write_Date_Test, TwelveHourClock)
 
 TEST_F(Write_Date_Test, TwoDigitYearOnlyWhereItReadsBack)
 {
-    struct Case { int year; const char* text; };
-    for (Case c : {Case{2029, "01/01/29"}, Case{2030, "01/01/2030"}, Case{1930, "01/01/30"}, Case{1929, "01/01/1929"},
-                   Case{1850, "01/01/1850"}}) {
+    struct Case
+    {
+        int year;
+        const char* text;
+    };
+    for (Case c : {Case{2029, "01/01/29"}, Case{2030, "01/01/2030"}, Case{1930, "01/01/30"},
+                   Case{1929, "01/01/1929"}, Case{1850, "01/01/1850"}})
+    {
         double x = Date_In(1, 1, 1, c.year);
         EXPECT_EQ(Written(x, 1, 1), c.text);
         double back = 0;

@@ -257,7 +257,8 @@ TEST_F(Factor_Test, TimesOfDayTakeTheEngineBase)
 TEST_F(Factor_Test, ARepeatedDateReadsInTheBaseOfItsRow)
 {
     Sheet* sheet = New_Window_Sheet();
-    Column* column = Make_Texts(sheet, {"2020-05-01", "2020-05-01", "1850-01-01", "2020-05-01", "2020-05-02"});
+    Column* column =
+        Make_Texts(sheet, {"2020-05-01", "2020-05-01", "1850-01-01", "2020-05-01", "2020-05-02"});
     ASSERT_EQ(Text_to_Variate(column, 1, 20), 1); // 20: year-month-day
     EXPECT_EQ(column->date_base, 1);
     const std::vector<double> cells = Cells(column);

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr double MISSING = -1e307;
 
@@ -24,26 +25,28 @@ struct Format_Case
 };
 
 class Format_Number_Table : public Date_Test, public ::testing::WithParamInterface<Format_Case>
-{};
+{
+};
 
 TEST_P(Format_Number_Table, Writes)
 {
     std::string out;
     Format_Number(&out, GetParam().x, GetParam().format, GetParam().decimals, MISSING);
-    EXPECT_EQ(out, GetParam().text) << GetParam().x << " in " << GetParam().format << "/" << GetParam().decimals;
+    EXPECT_EQ(out, GetParam().text) << GetParam().x << " in " << GetParam().format << "/"
+                                    << GetParam().decimals;
 }
 
 const Format_Case FORMAT_CASES[] = {
-    {1234.5, 1, 2, "1234.5"},          // four digits before the point are not below 2
+    {1234.5, 1, 2, "1234.5"}, // four digits before the point are not below 2
     {0.000123, 1, 3, "0.000123"},
     {3.14159265, 1, 4, "3.142"},
-    {1234567.0, 1, 0, "1.23457e+6"},   // plain %g, exponent tidied
+    {1234567.0, 1, 0, "1.23457e+6"}, // plain %g, exponent tidied
     {1e-13, 1, 5, "1e-13"},
     {1.5e5, 2, 1, "1.5e+5"},
     {1.0, 2, 0, "1.000000e+0"},
     {0.0, 2, 2, "0.00e+0"},
     {2.5, 3, 2, "2.50"},
-    {2.5, 3, 0, "2"},                  // %.0f rounds half to even
+    {2.5, 3, 0, "2"}, // %.0f rounds half to even
     {2.5, 3, -1, "2.500000"},
     {1e38, 3, 5, "9.9999999999999997749e+37"}, // beyond 1e40 / 10^decimals
     {12.0, 4, 0, "12"},
@@ -86,7 +89,7 @@ struct Number_Case
 {
     const char* text;
     int mode;
-    double value;  // DEFAULT when the default comes back
+    double value; // DEFAULT when the default comes back
     int not_clean;
     int mended;
 };
@@ -94,7 +97,8 @@ struct Number_Case
 constexpr double DEFAULT = -1e300;
 
 class Text_To_Number_Table : public Date_Test, public ::testing::WithParamInterface<Number_Case>
-{};
+{
+};
 
 TEST_P(Text_To_Number_Table, Reads)
 {
@@ -111,8 +115,8 @@ const Number_Case NUMBER_CASES[] = {
     {"-3", 1, -3, 0, 0},
     {"1.5e+5", 0, 1.5e5, 0, 0},
     {"1.5e+5", 3, 1.5e5, 0, 0},
-    {"l2O", 1, 120, 1, 1},           // typing errors mended
-    {"l2O", 0, DEFAULT, 1, 0},       // not in mode 0
+    {"l2O", 1, 120, 1, 1},     // typing errors mended
+    {"l2O", 0, DEFAULT, 1, 0}, // not in mode 0
     {"$12", 0, 12, 0, 0},
     {"$12x", 0, DEFAULT, 1, 0},
     {"50%", 0, 50, 0, 1},
@@ -120,23 +124,23 @@ const Number_Case NUMBER_CASES[] = {
     {"1.2.3", 1, DEFAULT, 1, 0},
     {"1.2.3", 2, DEFAULT, 1, 0},
     {"1.2.3", 3, DEFAULT, 1, 0},
-    {"3,5", 3, 3.5, 0, 1},           // a decimal comma: mended, still clean
+    {"3,5", 3, 3.5, 0, 1}, // a decimal comma: mended, still clean
     {"3,5", 0, DEFAULT, 1, 0},
-    {"1,234.5", 3, 1, 1, 1},         // the thousands comma becomes a blank, which ends the number
+    {"1,234.5", 3, 1, 1, 1}, // the thousands comma becomes a blank, which ends the number
     {"5S", 1, 55, 1, 1},
-    {"5S", 2, DEFAULT, 1, 0},        // mode 2 leaves S alone
-    {"12 kg", 1, 12, 0, 0},          // a blank may follow
-    {"1I 2", 1, 11, 1, 1},           // one mend and a blank
-    {"lI 2", 1, DEFAULT, 1, 1},      // two mends and a blank
+    {"5S", 2, DEFAULT, 1, 0},   // mode 2 leaves S alone
+    {"12 kg", 1, 12, 0, 0},     // a blank may follow
+    {"1I 2", 1, 11, 1, 1},      // one mend and a blank
+    {"lI 2", 1, DEFAULT, 1, 1}, // two mends and a blank
     {"12kg", 1, DEFAULT, 1, 0},
     {"12 kg", 2, 12, 0, 0},
     {"12kg", 3, 12, 0, 0},
     {"abc", 3, DEFAULT, 1, 0},
-    {"x1y2D3", 4, 12000, 1, 1},      // only the characters of a number kept
+    {"x1y2D3", 4, 12000, 1, 1}, // only the characters of a number kept
     {"(7)", 4, 7, 1, 1},
-    {"1e999", 3, DEFAULT, 1, 0},     // out of range
+    {"1e999", 3, DEFAULT, 1, 0}, // out of range
     {"9.999999e307", 3, TEXT_NUMBER_LIMIT, 1, 0},
-    {"-1e301", 3, DEFAULT, 1, 0},    // below the default
+    {"-1e301", 3, DEFAULT, 1, 0}, // below the default
     {"12:5", 3, 12.5, 1, 1},
     {"  8", 0, 8, 0, 0},
 };
@@ -212,10 +216,17 @@ TEST_F(Text_To_Number_Test, IndependentOfTheProcessLocale)
 
 TEST(Locale_Free_Numbers, ParseLikeStrtodInTheCLocale)
 {
-    struct Case { const char* text; size_t used; double value; bool range; };
+    struct Case
+    {
+        const char* text;
+        size_t used;
+        double value;
+        bool range;
+    };
     for (Case c : {Case{"  +1.5x", 6, 1.5, false}, Case{"-.5", 3, -0.5, false}, Case{"1e5", 3, 1e5, false},
                    Case{"e5", 0, 0, false}, Case{"+-1", 0, 0, false}, Case{"1e400", 5, HUGE_VAL, true},
-                   Case{"1e-400", 6, 0.0, true}, Case{"", 0, 0, false}}) {
+                   Case{"1e-400", 6, 0.0, true}, Case{"", 0, 0, false}})
+    {
         double value = -1;
         bool range = false;
         EXPECT_EQ(Parse_Double(c.text, &value, &range), c.used) << c.text;
@@ -229,16 +240,42 @@ TEST(Locale_Free_Numbers, ParseLikeStrtodInTheCLocale)
 // what the library's rounding to the precision gives, at each precision.
 TEST(Locale_Free_Numbers, GeneralFormAgreesWithRoundingToThePrecision)
 {
-    std::vector<double> values = {1.0,       -1.0,     0.5,        9.999995,  9.9999949, 999999.5, 999999.4,
-                                  1234567.0, 123456.0, 0.0001,     0.00001,   0.000123456, 1e15,   1e16,
-                                  1e21,      1e22,     1e100,      1e-300,    5e-324,    1.7976931348623157e308,
-                                  -0.0,      0.0,      0.1 + 0.2,  100.0,     1e5,       1e6,    2.5e-5,
-                                  99999.95,  0.30000000000000004, 123.45678901234567};
+    std::vector<double> values = {1.0,
+                                  -1.0,
+                                  0.5,
+                                  9.999995,
+                                  9.9999949,
+                                  999999.5,
+                                  999999.4,
+                                  1234567.0,
+                                  123456.0,
+                                  0.0001,
+                                  0.00001,
+                                  0.000123456,
+                                  1e15,
+                                  1e16,
+                                  1e21,
+                                  1e22,
+                                  1e100,
+                                  1e-300,
+                                  5e-324,
+                                  1.7976931348623157e308,
+                                  -0.0,
+                                  0.0,
+                                  0.1 + 0.2,
+                                  100.0,
+                                  1e5,
+                                  1e6,
+                                  2.5e-5,
+                                  99999.95,
+                                  0.30000000000000004,
+                                  123.45678901234567};
     std::mt19937_64 random(20261216);
     std::uniform_int_distribution<int64_t> mantissa(0, 99999999);
     std::uniform_int_distribution<int> decimals(0, 8);
     std::uniform_int_distribution<uint64_t> bits;
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 30000; ++i)
+    {
         // Numbers as data files hold them (a few decimals), and arbitrary doubles.
         const double scaled = static_cast<double>(mantissa(random)) / std::pow(10.0, decimals(random));
         values.push_back(i % 2 ? -scaled : scaled);
@@ -249,11 +286,13 @@ TEST(Locale_Free_Numbers, GeneralFormAgreesWithRoundingToThePrecision)
             values.push_back(any);
     }
     for (int precision = 1; precision <= 17; ++precision)
-        for (double value : values) {
+        for (double value : values)
+        {
             char expected[400];
-            const auto made = std::to_chars(expected, expected + sizeof expected, value, std::chars_format::general,
-                                            precision);
-            ASSERT_EQ(Format_Double(value, std::chars_format::general, precision), std::string(expected, made.ptr))
+            const auto made = std::to_chars(expected, expected + sizeof expected, value,
+                                            std::chars_format::general, precision);
+            ASSERT_EQ(Format_Double(value, std::chars_format::general, precision),
+                      std::string(expected, made.ptr))
                 << "precision " << precision << " value " << value;
         }
 }

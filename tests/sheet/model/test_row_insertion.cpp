@@ -1,5 +1,4 @@
 #include "row_operations_support.h"
-
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/records/book_record.h"
@@ -51,7 +50,8 @@ TEST_F(Row_Insertion, RefusesWhatCannotTakeRowsAndChangesNothing)
     Sheet* sheet = Make_Sheet(2, {{1, 2}});
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(Insert_Rows(sheet, 0, MAX_ROWS_PER_INSERT + 1, 0, 0, 0), 0);
-    EXPECT_TRUE(shell.Saw_Message("Too many rows to insert.\nAt most 33 million rows can be added at one time."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Too many rows to insert.\nAt most 33 million rows can be added at one time."));
     EXPECT_EQ(Insert_Rows(sheet, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(Insert_Rows(nullptr, 0, 1, 0, 0, 0), 0);
     sheet->dde_active = 1;
@@ -91,7 +91,8 @@ TEST_F(Row_Insertion, RowRecordsMakeTheWholeListOfASheetWithoutRows)
 
 TEST_F(Row_Insertion, RowNumberColumnWidensWhenTheDigitsGrow)
 {
-    for (const auto& [rows, count, width] : {std::tuple{999, 1, 4}, std::tuple{998, 1, 3}, std::tuple{5, 99995, 6}})
+    for (const auto& [rows, count, width] :
+         {std::tuple{999, 1, 4}, std::tuple{998, 1, 3}, std::tuple{5, 99995, 6}})
     {
         Sheet* sheet = Make_Sheet(rows, {}, true);
         ASSERT_NE(sheet, nullptr);
@@ -290,8 +291,9 @@ TEST_F(Row_Deletion, ARowGoesFromEveryColumnWithItsFollowUpsAndOneUndoGroup)
     EXPECT_EQ(sheet->restricted_count, 0);
     EXPECT_EQ(sheet->restriction_active, 0);
     EXPECT_EQ(sheet->focus_row, 2);
-    EXPECT_EQ(Undo_Entries(sheet), (std::vector<std::pair<int32_t, uintptr_t>>{
-                                       {UNDO_GROUP_OPEN, 0}, {1, 0}, {1, 0}, {1, UNDO_ROW_DELETED}, {UNDO_GROUP_CLOSE, 9}}));
+    EXPECT_EQ(Undo_Entries(sheet),
+              (std::vector<std::pair<int32_t, uintptr_t>>{
+                  {UNDO_GROUP_OPEN, 0}, {1, 0}, {1, 0}, {1, UNDO_ROW_DELETED}, {UNDO_GROUP_CLOSE, 9}}));
     EXPECT_EQ(sheet->undo_ring[(sheet->undo_oldest + 4) % sheet->undo_size].data.row.restricted, 1);
 }
 
@@ -326,7 +328,8 @@ protected:
             std::vector<double> cells;
             for (int32_t row = k; row < rows; ++row)
                 cells.push_back(10 * (row + 1) + k + 1);
-            Column* column = Add_Column(sheet, COLUMN_SYMMETRIC, std::to_string(k + 1).c_str(), rows - k, cells);
+            Column* column =
+                Add_Column(sheet, COLUMN_SYMMETRIC, std::to_string(k + 1).c_str(), rows - k, cells);
             sheet->row_count = rows;
             EXPECT_EQ(column->value_count, rows - k);
         }

@@ -1,9 +1,8 @@
 // The largest insertion there is: a sheet of one variate takes 33,554,432 rows at once, carved in
 // blocks below 32,000,000 bytes. It needs about 3 GB and runs alone.
 
-#include "row_operations_support.h"
-
 #include "platform/hierarchical_memory.h"
+#include "row_operations_support.h"
 #include "sheet/model/rows/row_insertion.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"

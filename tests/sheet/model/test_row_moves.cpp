@@ -1,5 +1,4 @@
 #include "row_operations_support.h"
-
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/rows/row_copy.h"
@@ -56,8 +55,9 @@ TEST_P(Move_Order, TheRowLandsAtItsTargetAndUndoPutsItBack)
     ASSERT_EQ(Move_Row(sheet, GetParam().from, GetParam().to, 1), 1);
     EXPECT_EQ(Cells(column), Order(GetParam().order));
     EXPECT_TRUE(Rows_Numbered(sheet));
-    const auto landed = static_cast<int32_t>(
-        std::find(GetParam().order.begin(), GetParam().order.end(), GetParam().from) - GetParam().order.begin());
+    const auto landed =
+        static_cast<int32_t>(std::find(GetParam().order.begin(), GetParam().order.end(), GetParam().from) -
+                             GetParam().order.begin());
     EXPECT_EQ(Note_Places(), (std::vector<std::pair<int32_t, int32_t>>{{landed, 1}}));
     ASSERT_NE(Find_Cell_Colour(column, landed), nullptr);
     EXPECT_EQ(column->colour_count, 1);
@@ -172,7 +172,8 @@ TEST_F(Row_Moves, PositionHistoryKeepsFiveDistinctCells)
     }
     EXPECT_EQ(sheet->history_newest, 1) << "the sixth position wraps";
     EXPECT_EQ(sheet->history_rows[1], 6);
-    EXPECT_EQ(std::vector<int32_t>(sheet->history_rows, sheet->history_rows + 5), (std::vector<int32_t>{5, 6, 2, 3, 4}));
+    EXPECT_EQ(std::vector<int32_t>(sheet->history_rows, sheet->history_rows + 5),
+              (std::vector<int32_t>{5, 6, 2, 3, 4}));
 }
 
 TEST_F(Row_Moves, ATableRowTakesItsLevelValueAlong)

@@ -3,7 +3,6 @@
 // undone back to the start.
 
 #include "row_operations_support.h"
-
 #include "sheet/model/marks/cell_colours.h"
 #include "sheet/model/rows/row_deletion.h"
 #include "sheet/model/rows/row_insertion.h"
@@ -48,10 +47,12 @@ protected:
             text = text ? text->next : nullptr;
         }
         i = 0;
-        for (const Row_Record* record = sheet->first_row; record && i < rows.size(); record = record->next, ++i)
+        for (const Row_Record* record = sheet->first_row; record && i < rows.size();
+             record = record->next, ++i)
             rows[i].restricted = record->restricted;
         if (sheet->saved_restriction_count == 1)
-            for (i = 0; i < rows.size() && i < static_cast<std::size_t>(sheet->saved_restrictions[0].row_count); ++i)
+            for (i = 0;
+                 i < rows.size() && i < static_cast<std::size_t>(sheet->saved_restrictions[0].row_count); ++i)
                 rows[i].saved = sheet->saved_restrictions[0].flags[i];
         for (const auto& [row, column] : Note_Places())
             if (row >= 0 && static_cast<std::size_t>(row) < rows.size())
@@ -105,7 +106,8 @@ TEST_P(Row_Property, RowOperationsAgreeWithAPlainModelAndUndoToTheStart)
     ASSERT_EQ(start, model);
 
     std::mt19937 random(GetParam());
-    auto pick = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
+    auto pick = [&](int32_t low, int32_t high)
+    { return std::uniform_int_distribution<int32_t>(low, high)(random); };
     for (int step = 0; step < 120; ++step)
     {
         const auto n = static_cast<int32_t>(model.size());
@@ -118,7 +120,8 @@ TEST_P(Row_Property, RowOperationsAgreeWithAPlainModelAndUndoToTheStart)
             const int32_t count = pick(1, 3);
             what << "insert " << count << " at " << position;
             ASSERT_EQ(Insert_Rows(sheet, position, count, 1, 1, 0), 1) << what.str();
-            model.insert(model.begin() + std::clamp(position, 0, n), static_cast<std::size_t>(count), Model_Row{});
+            model.insert(model.begin() + std::clamp(position, 0, n), static_cast<std::size_t>(count),
+                         Model_Row{});
             break;
         }
         case 1:
@@ -158,7 +161,8 @@ TEST_P(Row_Property, RowOperationsAgreeWithAPlainModelAndUndoToTheStart)
         ASSERT_EQ(texts->value_count, sheet->row_count);
     }
 
-    ASSERT_LT(Undo_Entries(sheet).size(), static_cast<std::size_t>(sheet->undo_size)) << "the ring kept every step";
+    ASSERT_LT(Undo_Entries(sheet).size(), static_cast<std::size_t>(sheet->undo_size))
+        << "the ring kept every step";
     int steps = 0;
     while (sheet->undo_newest != sheet->undo_oldest && steps < 10000)
     {

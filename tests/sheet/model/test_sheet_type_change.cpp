@@ -155,8 +155,8 @@ TEST_F(Sheet_Types, ToScalarsAsksFirstAndNoChangesNothing)
     shell.answers = {ANSWER_NO};
     EXPECT_EQ(Change_Sheet_Type(sheet, SHEET_VECTOR, SHEET_SCALARS, 0, "", 0, 0, 0), 0);
     ASSERT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.questions[0],
-              "Warning: all rows but row 1 will be deleted.\nDo you still wish to convert to Scalar Spreadsheet type?");
+    EXPECT_EQ(shell.questions[0], "Warning: all rows but row 1 will be deleted.\nDo you still wish to "
+                                  "convert to Scalar Spreadsheet type?");
     EXPECT_EQ(sheet->sheet_type, SHEET_VECTOR);
     EXPECT_EQ(sheet->row_count, 5);
     EXPECT_EQ(Data(sheet)[0], (std::vector<double>{1, 2, 3, 4, 5}));
@@ -219,11 +219,10 @@ TEST_P(Matrix_Vector_Names, FollowTheRowLabelKind)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Matrix_Vector_Names,
-    ::testing::Values(
-        Vector_Name_Case{"level_values", 1, {1.5, 2.0}, {"a", "b"}, {"C1_5", "C2"}},
-        Vector_Name_Case{"numeric_names", 1, {0, 0}, {"1.5", "2.0"}, {"C1_5", "C2"}},
-        Vector_Name_Case{"column_labels", 2, {0, 0}, {"p", "q"}, {"Lp", "Lq"}},
-        Vector_Name_Case{"repeated_labels_made_unique", 2, {0, 0}, {"p", "p"}, {"Lp", "Lp_1"}}),
+    ::testing::Values(Vector_Name_Case{"level_values", 1, {1.5, 2.0}, {"a", "b"}, {"C1_5", "C2"}},
+                      Vector_Name_Case{"numeric_names", 1, {0, 0}, {"1.5", "2.0"}, {"C1_5", "C2"}},
+                      Vector_Name_Case{"column_labels", 2, {0, 0}, {"p", "q"}, {"Lp", "Lq"}},
+                      Vector_Name_Case{"repeated_labels_made_unique", 2, {0, 0}, {"p", "p"}, {"Lp", "Lp_1"}}),
     [](const ::testing::TestParamInfo<Vector_Name_Case>& kind) { return kind.param.label; });
 
 TEST_F(Sheet_Types, ASymmetricMatrixOfFourMillionRowsCannotBecomeAMatrix)
@@ -284,15 +283,14 @@ TEST_P(Not_Square, IsReportedAsDoneAndLeavesTheSheet)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Not_Square,
-    ::testing::Values(
-        Refusal_Case{"vector_symmetric", SHEET_VECTOR, SHEET_SYMMETRIC_MATRIX,
-                     "Cannot convert this Vector sheet to a Symmetric matrix."},
-        Refusal_Case{"vector_diagonal", SHEET_VECTOR, SHEET_DIAGONAL_MATRIX,
-                     "Cannot convert this Vector sheet to a Diagonal matrix."},
-        Refusal_Case{"matrix_symmetric", SHEET_MATRIX, SHEET_SYMMETRIC_MATRIX,
-                     "Cannot convert this Matrix sheet to a Symmetric matrix."},
-        Refusal_Case{"matrix_diagonal", SHEET_MATRIX, SHEET_DIAGONAL_MATRIX,
-                     "Cannot convert this Matrix sheet to a Diagonal matrix."}),
+    ::testing::Values(Refusal_Case{"vector_symmetric", SHEET_VECTOR, SHEET_SYMMETRIC_MATRIX,
+                                   "Cannot convert this Vector sheet to a Symmetric matrix."},
+                      Refusal_Case{"vector_diagonal", SHEET_VECTOR, SHEET_DIAGONAL_MATRIX,
+                                   "Cannot convert this Vector sheet to a Diagonal matrix."},
+                      Refusal_Case{"matrix_symmetric", SHEET_MATRIX, SHEET_SYMMETRIC_MATRIX,
+                                   "Cannot convert this Matrix sheet to a Symmetric matrix."},
+                      Refusal_Case{"matrix_diagonal", SHEET_MATRIX, SHEET_DIAGONAL_MATRIX,
+                                   "Cannot convert this Matrix sheet to a Diagonal matrix."}),
     [](const ::testing::TestParamInfo<Refusal_Case>& kind) { return kind.param.label; });
 
 TEST_F(Sheet_Types, AfterAConversionTheUndoAndRedoRingsAreEmpty)

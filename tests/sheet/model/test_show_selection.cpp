@@ -1,5 +1,4 @@
 #include "selection_test_support.h"
-
 #include "sheet/model/columns/cell_range_selection.h"
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/selection/sheet_selection.h"
@@ -23,7 +22,8 @@ TEST_F(Show_Selection_Test, ASmallerRangeTakesTheBitFromTheOldCells)
     Sheet* sheet = New_Selection_Sheet(6, 4);
     Select_Range(sheet, 0, 2, 1, 3);
     Show_Selection(sheet);
-    EXPECT_EQ(Selected_Grid_Cells(), (Cells{{0, 1}, {0, 2}, {0, 3}, {1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}}));
+    EXPECT_EQ(Selected_Grid_Cells(),
+              (Cells{{0, 1}, {0, 2}, {0, 3}, {1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}}));
     Select_Range(sheet, 1, 1, 2, 3);
     Show_Selection(sheet);
     EXPECT_EQ(Selected_Grid_Cells(), (Cells{{1, 2}, {1, 3}}));

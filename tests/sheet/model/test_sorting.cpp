@@ -47,8 +47,8 @@ protected:
     // every row went.
     Sheet* Sheet_With(const std::vector<Key_Column>& keys)
     {
-        const auto rows = static_cast<int32_t>(keys.empty() ? 0
-                                                             : std::max(keys[0].numbers.size(), keys[0].texts.size()));
+        const auto rows =
+            static_cast<int32_t>(keys.empty() ? 0 : std::max(keys[0].numbers.size(), keys[0].texts.size()));
         Sheet* sheet = New_Rows_Sheet(rows);
         for (const Key_Column& key : keys)
             Add_Key(sheet, key, rows);
@@ -78,7 +78,8 @@ protected:
             }
             return column;
         }
-        Column* column = Add_Column(sheet, key.levels > 0 ? COLUMN_FACTOR : COLUMN_VARIATE, "N", rows, key.numbers);
+        Column* column =
+            Add_Column(sheet, key.levels > 0 ? COLUMN_FACTOR : COLUMN_VARIATE, "N", rows, key.numbers);
         if (key.levels > 0)
         {
             column->nlevels = key.levels;
@@ -195,33 +196,92 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Equal A are ordered by B; rows 1 and 3 are equal on both and keep their order.
         Sort_Case{"two keys", {Nums({2, 1, 2, 1, 2}), Nums({5, 3, 5, 1, 4})}, 1, 0, 0, 0, {4, 2, 5, 1, 3}},
-        Sort_Case{"two keys descending", {Nums({2, 1, 2, 1, 2}), Nums({5, 3, 5, 1, 4})}, 0, 0, 0, 0, {1, 3, 5, 2, 4}},
+        Sort_Case{"two keys descending",
+                  {Nums({2, 1, 2, 1, 2}), Nums({5, 3, 5, 1, 4})},
+                  0,
+                  0,
+                  0,
+                  0,
+                  {1, 3, 5, 2, 4}},
         Sort_Case{"missing values first", {Nums({3, MISSING, 1, MISSING})}, 1, 0, 0, 0, {2, 4, 3, 1}},
-        Sort_Case{"missing values last descending", {Nums({3, MISSING, 1, MISSING})}, 0, 0, 0, 0, {1, 3, 2, 4}},
+        Sort_Case{
+            "missing values last descending", {Nums({3, MISSING, 1, MISSING})}, 0, 0, 0, 0, {1, 3, 2, 4}},
         Sort_Case{"case-free, equal texts in order", {Texts({"b", "A", "a"})}, 1, 1, 0, 0, {2, 3, 1}},
         Sort_Case{"byte order", {Texts({"b", "A", "a"})}, 1, 0, 0, 0, {2, 3, 1}},
         Sort_Case{"capital before small in byte order", {Texts({"a", "B"})}, 1, 0, 0, 0, {2, 1}},
         Sort_Case{"capital after small without case", {Texts({"a", "B"})}, 1, 1, 0, 0, {1, 2}},
-        Sort_Case{"accented letters fold", {Texts({"\xC3\xA9mile", "Zed", "\xC3\x89mile"})}, 1, 1, 0, 0, {2, 1, 3}},
-        Sort_Case{"accented letters by bytes", {Texts({"\xC3\xA9mile", "Zed", "\xC3\x89mile"})}, 1, 0, 0, 0, {2, 3, 1}},
-        Sort_Case{"texts past the prefix", {Texts({"plotnumber10", "plotnumber02", "plotnumber1", "plotnumber"})},
-                  1, 0, 0, 0, {4, 2, 3, 1}},
-        Sort_Case{"shared start, then more than a prefix", {Texts({"Line 123456789b", "Line 123456789a", "Line 2"})},
-                  1, 0, 0, 0, {2, 1, 3}},
+        Sort_Case{
+            "accented letters fold", {Texts({"\xC3\xA9mile", "Zed", "\xC3\x89mile"})}, 1, 1, 0, 0, {2, 1, 3}},
+        Sort_Case{"accented letters by bytes",
+                  {Texts({"\xC3\xA9mile", "Zed", "\xC3\x89mile"})},
+                  1,
+                  0,
+                  0,
+                  0,
+                  {2, 3, 1}},
+        Sort_Case{"texts past the prefix",
+                  {Texts({"plotnumber10", "plotnumber02", "plotnumber1", "plotnumber"})},
+                  1,
+                  0,
+                  0,
+                  0,
+                  {4, 2, 3, 1}},
+        Sort_Case{"shared start, then more than a prefix",
+                  {Texts({"Line 123456789b", "Line 123456789a", "Line 2"})},
+                  1,
+                  0,
+                  0,
+                  0,
+                  {2, 1, 3}},
         Sort_Case{"texts descending", {Texts({"plotnumber10", "b", "plotnumber1"})}, 0, 0, 0, 0, {1, 3, 2}},
-        Sort_Case{"long texts", {Texts({std::string(200, 'x') + "b", std::string(200, 'x') + "a", ""}, true)},
-                  1, 0, 0, 0, {3, 2, 1}},
+        Sort_Case{"long texts",
+                  {Texts({std::string(200, 'x') + "b", std::string(200, 'x') + "a", ""}, true)},
+                  1,
+                  0,
+                  0,
+                  0,
+                  {3, 2, 1}},
         Sort_Case{"cell texts cut at 90 characters",
-                  {Texts({std::string(90, 'q') + "b", std::string(90, 'q') + "a"}), Nums({2, 1})}, 1, 0, 0, 0, {2, 1}},
+                  {Texts({std::string(90, 'q') + "b", std::string(90, 'q') + "a"}), Nums({2, 1})},
+                  1,
+                  0,
+                  0,
+                  0,
+                  {2, 1}},
         Sort_Case{"trimmed texts", {Texts({"  b", "a", " c"})}, 1, 0, 1, 0, {2, 1, 3}},
         Sort_Case{"untrimmed texts", {Texts({"  b", "a", " c"})}, 1, 0, 0, 0, {1, 3, 2}},
         // Cells 3, 1, 2 of levels with labels c, a, b (cell 3 is "b") and values 30, 10, 20.
-        Sort_Case{"factor by labels", {Factor({3, 1, 2}, 3, {30, 10, 20}, {"c", "a", "b"})}, 1, 0, 0, 2, {3, 1, 2}},
-        Sort_Case{"factor by level numbers", {Factor({3, 1, 2}, 3, {30, 10, 20}, {"c", "a", "b"})}, 1, 0, 0, 0, {2, 3, 1}},
-        Sort_Case{"factor by level values", {Factor({3, 1, 2}, 3, {30, 10, 20}, {"c", "a", "b"})}, 1, 0, 0, 1, {3, 1, 2}},
-        Sort_Case{"missing level has an empty label", {Factor({2, MISSING, 1}, 2, {}, {"b", "a"})}, 1, 0, 0, 2, {2, 1, 3}},
-        Sort_Case{"nine keys", {Nums({1, 1}), Nums({1, 1}), Nums({1, 1}), Nums({1, 1}), Nums({1, 1}), Nums({1, 1}),
-                                Nums({1, 1}), Nums({1, 1}), Nums({2, 1})}, 1, 0, 0, 0, {2, 1}}),
+        Sort_Case{
+            "factor by labels", {Factor({3, 1, 2}, 3, {30, 10, 20}, {"c", "a", "b"})}, 1, 0, 0, 2, {3, 1, 2}},
+        Sort_Case{"factor by level numbers",
+                  {Factor({3, 1, 2}, 3, {30, 10, 20}, {"c", "a", "b"})},
+                  1,
+                  0,
+                  0,
+                  0,
+                  {2, 3, 1}},
+        Sort_Case{"factor by level values",
+                  {Factor({3, 1, 2}, 3, {30, 10, 20}, {"c", "a", "b"})},
+                  1,
+                  0,
+                  0,
+                  1,
+                  {3, 1, 2}},
+        Sort_Case{"missing level has an empty label",
+                  {Factor({2, MISSING, 1}, 2, {}, {"b", "a"})},
+                  1,
+                  0,
+                  0,
+                  2,
+                  {2, 1, 3}},
+        Sort_Case{"nine keys",
+                  {Nums({1, 1}), Nums({1, 1}), Nums({1, 1}), Nums({1, 1}), Nums({1, 1}), Nums({1, 1}),
+                   Nums({1, 1}), Nums({1, 1}), Nums({2, 1})},
+                  1,
+                  0,
+                  0,
+                  0,
+                  {2, 1}}),
     [](const ::testing::TestParamInfo<Sort_Case>& param_info)
     {
         std::string name = param_info.param.what;
@@ -246,7 +306,8 @@ TEST_F(Sort_Test, SelectedRowsOnlyAreOrderedAndTheOthersGoAfterOrBefore)
         request.selected_value = 1;
         request.unselected_first = unselected_first;
         ASSERT_EQ(Sort_on_Column(&request, 1), 1);
-        EXPECT_EQ(Numbers_Of(sheet->last_column), unselected_first ? (Numbers{2, 4, 3, 1}) : (Numbers{3, 1, 2, 4}));
+        EXPECT_EQ(Numbers_Of(sheet->last_column),
+                  unselected_first ? (Numbers{2, 4, 3, 1}) : (Numbers{3, 1, 2, 4}));
         for (Row_Record* record = sheet->first_row; record; record = record->next)
             EXPECT_EQ(record->selected, 0);
     }
@@ -308,7 +369,8 @@ TEST_F(Sort_Test, NotesColoursAndSavedRestrictionsFollowTheirRowsAndUndoPutsThem
     EXPECT_EQ(Find_Cell_Colour(key, 2)->text_colour, 0x123456);
     EXPECT_EQ(Restricted_Flags(sheet), (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(Get_Row_Record(sheet, 3)->colour, 0xff0000u);
-    EXPECT_EQ(std::vector<unsigned char>(sheet->saved_restrictions[0].flags, sheet->saved_restrictions[0].flags + 4),
+    EXPECT_EQ(std::vector<unsigned char>(sheet->saved_restrictions[0].flags,
+                                         sheet->saved_restrictions[0].flags + 4),
               (std::vector<unsigned char>{0, 1, 0, 0}));
     EXPECT_EQ(sheet->focus_row, 2) << "the focus follows its row";
     EXPECT_EQ(key->changed, 1);
@@ -325,7 +387,8 @@ TEST_F(Sort_Test, NotesColoursAndSavedRestrictionsFollowTheirRowsAndUndoPutsThem
     EXPECT_NE(Find_Cell_Colour(key, 0), nullptr);
     EXPECT_EQ(Restricted_Flags(sheet), (std::vector<int>{0, 0, 1, 0}));
     EXPECT_EQ(Get_Row_Record(sheet, 2)->colour, 0xff0000u);
-    EXPECT_EQ(std::vector<unsigned char>(sheet->saved_restrictions[0].flags, sheet->saved_restrictions[0].flags + 4),
+    EXPECT_EQ(std::vector<unsigned char>(sheet->saved_restrictions[0].flags,
+                                         sheet->saved_restrictions[0].flags + 4),
               (std::vector<unsigned char>(flags, flags + 4)));
     EXPECT_EQ(sheet->focus_row, 0);
     Free_Cell_Note_List();
@@ -389,7 +452,8 @@ TEST_F(Sort_Test, RefusalsLeaveTheSheetAsItWas)
 
     Add_Column(sheet, COLUMN_VARIATE, "short", 1);
     EXPECT_EQ(Sort_on_Column(&request, 1), 0);
-    EXPECT_TRUE(shell.Saw_Message("Cannot sort the data on this sheet as columns are not all the same length."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Cannot sort the data on this sheet as columns are not all the same length."));
     EXPECT_EQ(Numbers_Of(sheet->last_column->previous), (Numbers{1, 2}));
 
     // The bound is checked before any row is looked at.
@@ -503,12 +567,12 @@ TEST(Sort_Compare, CaseFreeTextsFoldUtf8Characters)
         {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", 0}, // été, ÉTÉ
         {"\xC5\x93uvre", "\xC5\x92UVRE", 0},           // œuvre, ŒUVRE
         {"\xC3\xBF", "\xC5\xB8", 0},                   // ÿ, Ÿ
-        {"_", "a", -1},                               // small letters, as stricmp compares
+        {"_", "a", -1},                                // small letters, as stricmp compares
         {"B", "a", 1},
         {"z", "\xC3\xA9", -1},
         {"\xC3\x97", "\xC3\xB7", -1}, // × and ÷ are no letters
         {"ab", "abc", -1},
-        {"\xFF", "\xC3\xBF", 0},  // a byte that is no UTF-8 reads as the character of its value
+        {"\xFF", "\xC3\xBF", 0}, // a byte that is no UTF-8 reads as the character of its value
         {"\xC0", "\xE0", 0},
     };
     for (const Case& c : cases)
@@ -578,7 +642,8 @@ TEST_F(Label_Order_Test, FrequencyPutsTheMostFrequentLastAndStartIsChecked)
 
     std::vector<int32_t> out(3);
     EXPECT_EQ(Reorder_By_Label_Order(column, 2, 12, 1, out.data()), 0);
-    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: Starting position out of range in Factor label sort"));
+    EXPECT_TRUE(
+        shell.Saw_Message("Internal Spreadsheet Error: Starting position out of range in Factor label sort"));
 }
 
 // ---- Tables re-sorted after their levels were reordered -------------------------------------

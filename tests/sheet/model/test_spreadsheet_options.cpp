@@ -7,8 +7,8 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options_reading.h"
 #include "sheet_test_support.h"
-#include "tests/platform/scratch_environment.h"
 #include "tests/case_names.h"
+#include "tests/platform/scratch_environment.h"
 
 #include <cstring>
 #include <filesystem>

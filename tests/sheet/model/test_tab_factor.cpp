@@ -29,7 +29,8 @@ protected:
         for (int32_t i = 0; i < book->page_count; ++i)
         {
             std::snprintf(book->pages[i]->page_name, sizeof book->pages[i]->page_name, "%s", names[i]);
-            std::snprintf(book->pages[i]->structure_name, sizeof book->pages[i]->structure_name, "S%d", i + 1);
+            std::snprintf(book->pages[i]->structure_name, sizeof book->pages[i]->structure_name, "S%d",
+                          i + 1);
         }
         return book;
     }
@@ -107,7 +108,8 @@ TEST_F(Tab_Factor_Test, ReorderedPagesReorderTheLevelsAndKeepTheMarginPageLast)
     EXPECT_TRUE(shell.Saw_Message("The margin tab of tabbed-table cannot be moved"));
     const int32_t missing[] = {0, 0, 1, 3};
     EXPECT_EQ(Reorder_Tab_Levels(book, missing), 0);
-    EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: Order value missing in Reorder Factor levels."));
+    EXPECT_TRUE(
+        shell.Saw_Message("Internal Spreadsheet Error: Order value missing in Reorder Factor levels."));
     EXPECT_EQ(Read_Labels(factor), (std::vector<std::string>{"a", "b", "c"}));
 
     const int32_t order[] = {2, 0, 1, 3};

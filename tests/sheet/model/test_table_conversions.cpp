@@ -238,7 +238,8 @@ TEST_F(Vector_Tables, BlockAndTwoVariatesBecomeATwoWayTable)
     shell.answers.push_back(ANSWER_OK);
     ASSERT_EQ(Vector_to_Table(sheet, "Yields", 2, 0, 1), 1);
     ASSERT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.questions[0], "When converting this sheet to table, rows will be deleted.\nDo you wish to continue?");
+    EXPECT_EQ(shell.questions[0],
+              "When converting this sheet to table, rows will be deleted.\nDo you wish to continue?");
     EXPECT_EQ(sheet->sheet_type, SHEET_TABLE);
     EXPECT_EQ(sheet->table_ways, 2);
     EXPECT_EQ(sheet->label_column_count, 2);

@@ -118,13 +118,14 @@ TEST_P(Engine_Shapes, TheEngineIsAskedForTheShape)
     EXPECT_EQ(sheet->table_ways, c.ways) << "the engine makes the change";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Engine_Shapes,
-    ::testing::Values(Shape_Case{"tabbed", 2, true, 2, TABLE_SHAPE_TABBED, "TABTABLE Y1,Y2"},
-                      Shape_Case{"columns", 3, false, 3, TABLE_SHAPE_IN_COLUMNS,
-                                 "FSPREADSHEET [TABLEFORMAT=column] Means"},
-                      Shape_Case{"page", 2, true, 2, TABLE_SHAPE_ONE, "FSPREADSHEET [TABLEFORMAT=page] Y1,Y2"}),
-    [](const ::testing::TestParamInfo<Shape_Case>& shape) { return shape.param.label; });
+INSTANTIATE_TEST_SUITE_P(Cases, Engine_Shapes,
+                         ::testing::Values(Shape_Case{"tabbed", 2, true, 2, TABLE_SHAPE_TABBED,
+                                                      "TABTABLE Y1,Y2"},
+                                           Shape_Case{"columns", 3, false, 3, TABLE_SHAPE_IN_COLUMNS,
+                                                      "FSPREADSHEET [TABLEFORMAT=column] Means"},
+                                           Shape_Case{"page", 2, true, 2, TABLE_SHAPE_ONE,
+                                                      "FSPREADSHEET [TABLEFORMAT=page] Y1,Y2"}),
+                         [](const ::testing::TestParamInfo<Shape_Case>& shape) { return shape.param.label; });
 
 TEST_F(Table_Layout_Test, WithoutTheEngineTheRequestFails)
 {

@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Line_Case{"no_end", "a\nbb\n\nc", ABC}, Line_Case{"empty", "", {}},
                       Line_Case{"only_end", "\r\n", {""}}, Line_Case{"cr_at_end", "x\r", {"x"}},
                       Line_Case{"lf_cr", "x\n\ry", {"x", "", "y"}}),
-    [](const ::testing::TestParamInfo<Line_Case>& param_info) { return std::string(param_info.param.label); });
+    [](const ::testing::TestParamInfo<Line_Case>& param_info)
+    { return std::string(param_info.param.label); });
 
 TEST(Text_Lines_State, ANewBufferStartsAgainAndTheEndStaysTheEnd)
 {
@@ -84,13 +85,13 @@ TEST(Find_No_Case, FindsTheFirstPlaceWithoutRegardToCase)
     const Find_Case cases[] = {
         {"yield and YIELD", "YIELD", 0},
         {"the Plot", "plot", 4},
-        {"h\xC3\xB6he und H\xC3\x96HE", "H\xC3\x96HE", 0},         // höhe / HÖHE
+        {"h\xC3\xB6he und H\xC3\x96HE", "H\xC3\x96HE", 0}, // höhe / HÖHE
         {"xx h\xC3\xB6he", "H\xC3\x96HE", 3},
-        {"\xC5\xA1koda", "\xC5\xA0KODA", 0},                         // š / Š
+        {"\xC5\xA1koda", "\xC5\xA0KODA", 0}, // š / Š
         {"abc", "abcd", -1},
         {"abc", "", -1},
         {"", "a", -1},
-        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9", 0},                         // at the start of a character
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9", 0}, // at the start of a character
         {"a\xC3\xA9", "\xA9", -1},
     };
     for (const Find_Case& c : cases)

@@ -33,8 +33,8 @@
 
 #include <cstring>
 #include <functional>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -491,17 +491,20 @@ TEST_F(Row_Operations_Test, The_Undo_Room_Question_Advises_Only_What_A_Limit_Giv
     const uint64_t largest_room = static_cast<uint64_t>(UNDO_LIMIT_MAX - 1) * sizeof(Undo_Entry);
     const uint64_t million_row_sort = sizeof(Column) + sizeof(Cell_Node) * 1000000ull;
     ASSERT_LE(million_row_sort, largest_room);
-    const std::string advice = "There is not enough room to undo the sort.\nThe undo limit can be increased in the "
-                               "Spreadsheet options.\nDo you want to sort the rows without undo?";
-    const std::string plain = "There is not enough room to undo the sort.\nDo you want to sort the rows without undo?";
+    const std::string advice =
+        "There is not enough room to undo the sort.\nThe undo limit can be increased in the "
+        "Spreadsheet options.\nDo you want to sort the rows without undo?";
+    const std::string plain =
+        "There is not enough room to undo the sort.\nDo you want to sort the rows without undo?";
     struct Room_Case
     {
         int32_t limit;
         uint64_t bytes;
         const std::string* question;
     };
-    for (const Room_Case& c : {Room_Case{10000, million_row_sort, &advice}, Room_Case{10000, largest_room + 1, &plain},
-                               Room_Case{UNDO_LIMIT_MAX, largest_room + 1, &plain}})
+    for (const Room_Case& c :
+         {Room_Case{10000, million_row_sort, &advice}, Room_Case{10000, largest_room + 1, &plain},
+          Room_Case{UNDO_LIMIT_MAX, largest_room + 1, &plain}})
     {
         Sheet* sheet = New_Window_Sheet(c.limit);
         ASSERT_NE(sheet, nullptr);
@@ -537,20 +540,25 @@ TEST_F(Row_Operations_Test, Column_Copies_That_Do_Not_Fit_Are_Asked_About_First)
     };
     const Copy_Case cases[] = {
         {"column deletion", [](Sheet* s) { return Delete_Column(Get_Column_Pointer(s, 1), 1, 0, 0); },
-         "the deletion of column v.\nThe undo limit can be increased in the Spreadsheet options.\nDo you want to "
+         "the deletion of column v.\nThe undo limit can be increased in the Spreadsheet options.\nDo you "
+         "want to "
          "delete the column"},
         {"factor to variate", [&](Sheet* s) { return convert(s, 2, COLUMN_VARIATE); },
-         "the conversion of column Block.\nThe undo limit can be increased in the Spreadsheet options.\nDo you "
+         "the conversion of column Block.\nThe undo limit can be increased in the Spreadsheet options.\nDo "
+         "you "
          "want to convert the column"},
         {"text to variate", [&](Sheet* s) { return convert(s, 3, COLUMN_VARIATE); },
-         "the conversion of column Code.\nThe undo limit can be increased in the Spreadsheet options.\nDo you "
+         "the conversion of column Code.\nThe undo limit can be increased in the Spreadsheet options.\nDo "
+         "you "
          "want to convert the column"},
         {"text to factor", [&](Sheet* s) { return convert(s, 3, COLUMN_FACTOR); },
-         "the conversion of column Code.\nThe undo limit can be increased in the Spreadsheet options.\nDo you "
+         "the conversion of column Code.\nThe undo limit can be increased in the Spreadsheet options.\nDo "
+         "you "
          "want to convert the column"},
         {"unused levels",
          [](Sheet* s) { return Remove_Unused_Levels(Get_Column_Pointer(s, 2), nullptr, nullptr, nullptr); },
-         "the removal of the unused levels of column Block.\nThe undo limit can be increased in the Spreadsheet "
+         "the removal of the unused levels of column Block.\nThe undo limit can be increased in the "
+         "Spreadsheet "
          "options.\nDo you want to remove the levels"},
         {"level order",
          [](Sheet* s)
@@ -569,7 +577,8 @@ TEST_F(Row_Operations_Test, Column_Copies_That_Do_Not_Fit_Are_Asked_About_First)
              request.key_columns[0] = 1;
              return Sort_on_Column(&request, 0);
          },
-         "the sort.\nThe undo limit can be increased in the Spreadsheet options.\nDo you want to sort the rows"},
+         "the sort.\nThe undo limit can be increased in the Spreadsheet options.\nDo you want to sort the "
+         "rows"},
     };
     // 400 rows: a variate counting down, a factor of three labelled levels of which one is not
     // used, and a text column of numbers. Limit 10 holds none of them whole; 3000 holds each.
@@ -614,7 +623,8 @@ TEST_F(Row_Operations_Test, Column_Copies_That_Do_Not_Fit_Are_Asked_About_First)
             EXPECT_TRUE(shell.questions.empty()) << c.label << ": it fits, nothing is asked";
             EXPECT_GT(Undo_Entries(sheet).size(), 1u) << c.label;
         }
-        const std::string question = std::string("There is not enough room to undo ") + c.question + " without undo?";
+        const std::string question =
+            std::string("There is not enough room to undo ") + c.question + " without undo?";
         {
             Sheet* sheet = make(10);
             ASSERT_NE(sheet, nullptr) << c.label;

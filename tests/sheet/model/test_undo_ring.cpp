@@ -354,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "Internal Spreadsheet Error: Invalid Temp Missing Data in Record Undo."},
         Bad_Entry_Case{UNDO_WIDTH, 12, "Internal Spreadsheet Error: Invalid Column ID (12) in Record Undo."},
         Bad_Entry_Case{UNDO_WIDTH, 1000, "Internal Spreadsheet Error: Invalid Column in Record Undo."},
-        Bad_Entry_Case{UNDO_ROWS_INSERTED, 5, "Internal Spreadsheet Error: Invalid Row Block in Record Undo."},
+        Bad_Entry_Case{UNDO_ROWS_INSERTED, 5,
+                       "Internal Spreadsheet Error: Invalid Row Block in Record Undo."},
         Bad_Entry_Case{UNDO_ROWS_DELETED, 0, "Internal Spreadsheet Error: Invalid Row Block in Record Undo."},
         Bad_Entry_Case{UNDO_LOWEST_ACTION - 1, 0, "Internal Spreadsheet Error: Invalid Undo Column code."}));
 

@@ -1,8 +1,7 @@
-#include "tests/sheet/window/window_test_support.h"
-
 #include "sheet/model/books/book_pages.h"
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/window/book_tabs.h"
+#include "tests/sheet/window/window_test_support.h"
 #include "toolkit/document_window.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
@@ -56,8 +55,8 @@ protected:
 TEST_F(Book_Tabs, TwoPagesGetFourButtonsAContainerAndTwoTabsAndLosingOneRemovesThem)
 {
     Make_Book(2, 500);
-    for (int32_t id : {book->first_button_id, book->previous_button_id, book->next_button_id, book->last_button_id,
-                       book->strip_id})
+    for (int32_t id : {book->first_button_id, book->previous_button_id, book->next_button_id,
+                       book->last_button_id, book->strip_id})
     {
         EXPECT_NE(id, 0);
         EXPECT_TRUE(Grid()->HasObject(id));
@@ -161,7 +160,8 @@ TEST_F(Book_Tabs, DeletingAMiddlePageTakesTheLastTabAway)
 TEST_F(Book_Tabs, APageNameLongerThanTheTabsIsShownClipped)
 {
     Make_Book(3, 300);
-    std::snprintf(book->pages[1]->page_name, sizeof book->pages[1]->page_name, "%s", "AVeryLongPageNameIndeed");
+    std::snprintf(book->pages[1]->page_name, sizeof book->pages[1]->page_name, "%s",
+                  "AVeryLongPageNameIndeed");
     Make_Unique_Sheet_Name(book, book->pages[1]);
     EXPECT_EQ(Layout_Book_Tabs(book), 1);
     const int32_t tab = book->pages[1]->tab_id;

@@ -4,9 +4,6 @@
 // After every step the window's picture is kept: each has the size of the first and the grid
 // rows the height of the cell font's rows.
 
-#include "tests/sheet/window/window_test_support.h"
-#include "tests/toolkit/gui_test_support.h"
-
 #include "sheet/commands/edit_commands.h"
 #include "sheet/commands/sheet_menu_command.h"
 #include "sheet/formats/csv/csv_reader.h"
@@ -19,6 +16,8 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/sheet_events.h"
+#include "tests/sheet/window/window_test_support.h"
+#include "tests/toolkit/gui_test_support.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/document_window.h"
 #include "toolkit/grid.h"

@@ -3,9 +3,6 @@
 // Sheet from clipboard text, what the frame draws over the grid and the widths of columns read
 // from a CSV file, and the clipboard's size limit.
 
-#include "tests/sheet/window/window_test_support.h"
-#include "tests/toolkit/gui_test_support.h"
-
 #include "sheet/commands/sheet_menu_command.h"
 #include "sheet/formats/csv/csv_reader.h"
 #include "sheet/formats/csv/paste_text.h"
@@ -22,10 +19,12 @@
 #include "sheet/model/tables/tab_factor.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/sheet_events.h"
+#include "tests/sheet/window/window_test_support.h"
+#include "tests/toolkit/gui_test_support.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/document_window.h"
-#include "toolkit/task_window.h"
 #include "toolkit/grid.h"
+#include "toolkit/task_window.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -172,7 +171,8 @@ TEST_F(Book_Window_Use, TheCurrentPageAlwaysHasACheckedTabAndTheStripFollowsTheW
     ASSERT_EQ(book->current_page, 11);
     ASSERT_GT(book->first_tab, 0) << "the first pages have no tab in a narrow window";
 
-    const auto expect_checked_tab = [&](const char* when) {
+    const auto expect_checked_tab = [&](const char* when)
+    {
         Sheet* current = book->pages[book->current_page];
         ASSERT_NE(current->tab_id, 0) << when;
         EXPECT_TRUE(grid->IsControlChecked(current->tab_id)) << when;
@@ -262,16 +262,17 @@ TEST_P(Book_Window_Clipboard, ANewSheetFromClipboardTextKeepsEveryColumnAndName)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Book_Window_Clipboard,
-    ::testing::Values(Clipboard_Case{"Name,Score,Site\nSmith,12,North\nJones,15,South\n", {}, {"Name", "Score", "Site"}, 2,
-                                     "Smith"},
-                      Clipboard_Case{"Name;Score|Site\nSmith;12|North\n", {}, {"Name", "Score", "Site"}, 1, "Smith"},
-                      Clipboard_Case{"\"Name\",\"Score\"\n\"Smith, J\",12\n\"Jones\",15\n",
-                                     {ANSWER_YES},
-                                     {"Name", "Score"},
-                                     2,
-                                     "Smith, J"},
-                      Clipboard_Case{"Name\tScore\tSite\nSmith J\t12\tNorth\n", {}, {"Name", "Score", "Site"}, 1,
-                                     "Smith J"}));
+    ::testing::Values(
+        Clipboard_Case{
+            "Name,Score,Site\nSmith,12,North\nJones,15,South\n", {}, {"Name", "Score", "Site"}, 2, "Smith"},
+        Clipboard_Case{"Name;Score|Site\nSmith;12|North\n", {}, {"Name", "Score", "Site"}, 1, "Smith"},
+        Clipboard_Case{"\"Name\",\"Score\"\n\"Smith, J\",12\n\"Jones\",15\n",
+                       {ANSWER_YES},
+                       {"Name", "Score"},
+                       2,
+                       "Smith, J"},
+        Clipboard_Case{
+            "Name\tScore\tSite\nSmith J\t12\tNorth\n", {}, {"Name", "Score", "Site"}, 1, "Smith J"}));
 
 // The menu's command for a new sheet (code 3) shows the sheet it made in its window.
 TEST_F(Book_Window_Use, TheNewSheetCommandShowsTheSheetInItsWindow)
@@ -305,7 +306,8 @@ TEST_F(Book_Window_Use, AutoSheetWidthWidensTheBookWindowWithItsColumns)
         Run_Events();
         for (int i = 0; i < 6; ++i)
         {
-            Column* column = Create_Column_With_Values(sheet, COLUMN_TEXT, ("t" + std::to_string(i)).c_str(), 3);
+            Column* column =
+                Create_Column_With_Values(sheet, COLUMN_TEXT, ("t" + std::to_string(i)).c_str(), 3);
             ASSERT_NE(column, nullptr);
             column->width = 3;
             Enter_Cell_Text(column, 0, "a long text for a wide column", 0);
@@ -385,7 +387,6 @@ TEST_F(Book_Window_Use, AClipboardTextPastItsLimitIsRefusedWithTheMessageOf64000
     EXPECT_TRUE(text.empty());
 }
 
-
 struct Width_Case
 {
     int points; // of the cell font
@@ -409,7 +410,8 @@ TEST_P(Book_Window_Widths, ColumnsOpenedFromCsvShowTheirTextsWhole)
     Run_Events();
     toolkit::GridList* list = Sheet_Grid_List(sheet);
     const QFontMetrics metrics(list->View()->font());
-    const int margins = 2 * (list->View()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list->View()) + 1);
+    const int margins =
+        2 * (list->View()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list->View()) + 1);
     for (int32_t position = 1; position <= sheet->column_count; ++position)
     {
         Column* column = Get_Column_Pointer(sheet, position);
@@ -418,7 +420,8 @@ TEST_P(Book_Window_Widths, ColumnsOpenedFromCsvShowTheirTextsWhole)
             std::string text;
             Get_Cell_Text(sheet, position, row, &text);
             const int needed = metrics.horizontalAdvance(QString::fromStdString(text)) + margins;
-            EXPECT_GE(list->Column(column->property_id)->width, needed) << column->name << " '" << text << "'";
+            EXPECT_GE(list->Column(column->property_id)->width, needed)
+                << column->name << " '" << text << "'";
         }
         EXPECT_EQ(list->Column(column->property_id)->width, column->width * 8) << column->name;
     }

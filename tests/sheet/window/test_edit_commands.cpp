@@ -1,17 +1,14 @@
 // The editing commands of a Book window on real windows, given as menu codes and as the usual
 // keys: what each does to the page, that it records its undo, and the undo and redo of a cell.
 
-#include "tests/sheet/window/window_test_support.h"
-#include "tests/toolkit/gui_test_support.h"
-
 #include "sheet/commands/edit_commands.h"
 #include "sheet/commands/sheet_menu_command.h"
-#include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/books/book_pages.h"
-#include "sheet/model/registry/current_sheet_stack.h"
+#include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/columns/column_buffer.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/row_record.h"
+#include "sheet/model/registry/current_sheet_stack.h"
 #include "sheet/model/registry/focus_record.h"
 #include "sheet/model/rows/grid_position.h"
 #include "sheet/model/storage/cell_text.h"
@@ -19,10 +16,12 @@
 #include "sheet/model/undo/column_copy.h"
 #include "sheet/model/undo/undo_ring.h"
 #include "sheet/window/book_window.h"
+#include "tests/case_names.h"
+#include "tests/sheet/window/window_test_support.h"
+#include "tests/toolkit/gui_test_support.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
-#include "tests/case_names.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -116,7 +115,6 @@ protected:
         EXPECT_TRUE(Sheet_Grid_List(sheet)->OpenEdit(row, position));
         Run_Events();
     }
-
 };
 
 using case_names::operator<<;
@@ -126,8 +124,8 @@ struct Command_Case
     const char* name;
     int32_t code;
     std::function<void(Sheet*)> prepare;
-    int32_t rows;    // after the command
-    int32_t columns; // after the command
+    int32_t rows;                                                           // after the command
+    int32_t columns;                                                        // after the command
     std::vector<std::pair<std::pair<int32_t, int32_t>, std::string>> cells; // (position, row) and text after
 };
 
@@ -151,7 +149,8 @@ TEST_P(Edit_Command_Table, TheCommandChangesThePageAndRecordsItsUndo)
     EXPECT_EQ(sheet->row_count, c.rows) << c.name;
     EXPECT_EQ(sheet->column_count, c.columns) << c.name;
     for (const auto& [place, text] : c.cells)
-        EXPECT_EQ(Cell(sheet, place.first, place.second), text) << c.name << " at " << place.first << "," << place.second;
+        EXPECT_EQ(Cell(sheet, place.first, place.second), text)
+            << c.name << " at " << place.first << "," << place.second;
     EXPECT_NE(sheet->undo_newest, undo_before) << c.name << " recorded no undo";
     EXPECT_TRUE(shell.beeps.empty()) << c.name;
     for (const auto& message : shell.messages)
@@ -161,52 +160,92 @@ TEST_P(Edit_Command_Table, TheCommandChangesThePageAndRecordsItsUndo)
 INSTANTIATE_TEST_SUITE_P(
     Codes, Edit_Command_Table,
     ::testing::Values(
-        Command_Case{"ClearFocusCell", EDIT_CLEAR_SELECTED_CELLS, nullptr, 6, 3, {{{2, 1}, "*"}, {{2, 0}, "10"}}},
-        Command_Case{"ClearRange", EDIT_CLEAR_SELECTED_CELLS,
-                     [](Sheet* s) { Select_Range(s, 2, 3, 2, 3); }, 6, 3,
+        Command_Case{
+            "ClearFocusCell", EDIT_CLEAR_SELECTED_CELLS, nullptr, 6, 3, {{{2, 1}, "*"}, {{2, 0}, "10"}}},
+        Command_Case{"ClearRange",
+                     EDIT_CLEAR_SELECTED_CELLS,
+                     [](Sheet* s) { Select_Range(s, 2, 3, 2, 3); },
+                     6,
+                     3,
                      {{{2, 2}, "*"}, {{3, 3}, "*"}, {{1, 2}, "3"}, {{2, 4}, "50"}}},
         Command_Case{"DeleteRow", EDIT_DELETE_ROW, nullptr, 5, 3, {{{1, 1}, "3"}, {{1, 0}, "1"}}},
-        Command_Case{"DeleteSelectedRows", EDIT_DELETE_SELECTED_ROWS,
-                     [](Sheet* s) { Select_Rows(s, {0, 2, 5}); }, 3, 3,
+        Command_Case{"DeleteSelectedRows",
+                     EDIT_DELETE_SELECTED_ROWS,
+                     [](Sheet* s) {
+                         Select_Rows(s, {0, 2, 5});
+                     },
+                     3,
+                     3,
                      {{{1, 0}, "2"}, {{1, 1}, "4"}, {{1, 2}, "5"}}},
         Command_Case{"DeleteColumn", EDIT_DELETE_COLUMN, nullptr, 6, 2, {{{2, 0}, "100"}}},
-        Command_Case{"DeleteSelectedColumns", EDIT_DELETE_SELECTED_COLUMNS,
-                     [](Sheet* s) { Select_Columns(s, {1, 3}); }, 6, 1, {{{1, 0}, "10"}}},
-        Command_Case{"DeleteBlankRows", EDIT_DELETE_BLANK_ROWS,
+        Command_Case{"DeleteSelectedColumns",
+                     EDIT_DELETE_SELECTED_COLUMNS,
                      [](Sheet* s) {
+                         Select_Columns(s, {1, 3});
+                     },
+                     6,
+                     1,
+                     {{{1, 0}, "10"}}},
+        Command_Case{"DeleteBlankRows",
+                     EDIT_DELETE_BLANK_ROWS,
+                     [](Sheet* s)
+                     {
                          for (int32_t p = 1; p <= 3; ++p)
                              Enter_Cell_Text(Get_Column_Pointer(s, p), 4, "", 0);
                      },
-                     5, 3, {{{1, 4}, "6"}}},
-        Command_Case{"DeleteBlankColumns", EDIT_DELETE_BLANK_COLUMNS,
-                     [](Sheet* s) {
+                     5,
+                     3,
+                     {{{1, 4}, "6"}}},
+        Command_Case{"DeleteBlankColumns",
+                     EDIT_DELETE_BLANK_COLUMNS,
+                     [](Sheet* s)
+                     {
                          for (int32_t r = 0; r < 6; ++r)
                              Enter_Cell_Text(Get_Column_Pointer(s, 2), r, "", 0);
                      },
-                     6, 2, {{{2, 0}, "100"}}},
-        Command_Case{"DeleteRestrictedRows", EDIT_DELETE_RESTRICTED_ROWS,
-                     [](Sheet* s) {
+                     6,
+                     2,
+                     {{{2, 0}, "100"}}},
+        Command_Case{"DeleteRestrictedRows",
+                     EDIT_DELETE_RESTRICTED_ROWS,
+                     [](Sheet* s)
+                     {
                          Get_Row_Record(s, 1)->restricted = 1;
                          Get_Row_Record(s, 3)->restricted = 1;
                      },
-                     4, 3, {{{1, 1}, "3"}, {{1, 2}, "5"}}},
-        Command_Case{"DeleteUnrestrictedRows", EDIT_DELETE_UNRESTRICTED_ROWS,
-                     [](Sheet* s) {
+                     4,
+                     3,
+                     {{{1, 1}, "3"}, {{1, 2}, "5"}}},
+        Command_Case{"DeleteUnrestrictedRows",
+                     EDIT_DELETE_UNRESTRICTED_ROWS,
+                     [](Sheet* s)
+                     {
                          Get_Row_Record(s, 1)->restricted = 1;
                          Get_Row_Record(s, 3)->restricted = 1;
                      },
-                     2, 3, {{{1, 0}, "2"}, {{1, 1}, "4"}}},
-        Command_Case{"PasteBlock", EDIT_PASTE,
-                     [](Sheet* s) {
+                     2,
+                     3,
+                     {{{1, 0}, "2"}, {{1, 1}, "4"}}},
+        Command_Case{"PasteBlock",
+                     EDIT_PASTE,
+                     [](Sheet* s)
+                     {
                          s->focus_row = 2;
                          s->focus_column = 1;
                          toolkit::SetClipboardContents("7\t70\n8\t80\n");
                      },
                      // The text's last line end only ends its last line: the row after keeps its cells.
-                     6, 3, {{{1, 2}, "7"}, {{2, 3}, "80"}, {{3, 2}, "300"}, {{1, 4}, "5"}, {{2, 4}, "50"}}},
-        Command_Case{"Cut", EDIT_CUT, [](Sheet* s) { Select_Range(s, 0, 1, 2, 3); }, 6, 3,
+                     6,
+                     3,
+                     {{{1, 2}, "7"}, {{2, 3}, "80"}, {{3, 2}, "300"}, {{1, 4}, "5"}, {{2, 4}, "50"}}},
+        Command_Case{"Cut",
+                     EDIT_CUT,
+                     [](Sheet* s) { Select_Range(s, 0, 1, 2, 3); },
+                     6,
+                     3,
                      {{{2, 0}, "*"}, {{3, 1}, "*"}, {{1, 0}, "1"}}}),
-    [](const ::testing::TestParamInfo<Command_Case>& param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<Command_Case>& param_info)
+    { return std::string(param_info.param.name); });
 
 TEST_F(Edit_Commands, CopyAndCutPutTheSelectedCellsOnTheClipboardAsTabbedLines)
 {
@@ -243,9 +282,13 @@ TEST_F(Edit_Commands, CopyThenPasteChangesExactlyTheCellsOfTheBlock)
     const std::vector<Paste_Case> cases = {
         {"CopiedByKeys", nullptr, true, {{{2, 3}, "1"}, {{3, 3}, "10"}, {{2, 4}, "2"}, {{3, 4}, "20"}}},
         {"CopiedByMenu", nullptr, false, {{{2, 3}, "1"}, {{3, 3}, "10"}, {{2, 4}, "2"}, {{3, 4}, "20"}}},
-        {"OtherProgramWithLineEnds", "7\t70\r\n8\t80\r\n", true,
+        {"OtherProgramWithLineEnds",
+         "7\t70\r\n8\t80\r\n",
+         true,
          {{{2, 3}, "7"}, {{3, 3}, "70"}, {{2, 4}, "8"}, {{3, 4}, "80"}}},
-        {"OtherProgramWithoutLastLineEnd", "7\t70\n8\t80", false,
+        {"OtherProgramWithoutLastLineEnd",
+         "7\t70\n8\t80",
+         false,
          {{{2, 3}, "7"}, {{3, 3}, "70"}, {{2, 4}, "8"}, {{3, 4}, "80"}}},
         {"OneCellWithLineEnd", "9\n", true, {{{2, 3}, "9"}}},
     };
@@ -270,7 +313,8 @@ TEST_F(Edit_Commands, CopyThenPasteChangesExactlyTheCellsOfTheBlock)
         Run_Events();
         std::vector<std::string> expected = Cells(sheet);
         for (const auto& [place, text] : c.block)
-            expected[static_cast<std::size_t>(sheet->column_count * (place.second + 1) + place.first - 1)] = text;
+            expected[static_cast<std::size_t>(sheet->column_count * (place.second + 1) + place.first - 1)] =
+                text;
         if (c.keys)
             Key(sheet, Qt::Key_V, Qt::ControlModifier);
         else
@@ -438,8 +482,10 @@ TEST_F(Edit_Commands, CutColumnAndPasteColumnWithTheirUndo)
     EXPECT_EQ(Cell(sheet, 1, 0), "10");
     EXPECT_EQ(Cell(sheet, 1, 5), "60");
 
-    const std::vector<std::pair<int32_t, Names_List>> replay = {
-        {EDIT_UNDO, {"x", "b"}}, {EDIT_UNDO, {"x", "a", "b"}}, {EDIT_REDO, {"x", "b"}}, {EDIT_REDO, {"a", "x", "b"}}};
+    const std::vector<std::pair<int32_t, Names_List>> replay = {{EDIT_UNDO, {"x", "b"}},
+                                                                {EDIT_UNDO, {"x", "a", "b"}},
+                                                                {EDIT_REDO, {"x", "b"}},
+                                                                {EDIT_REDO, {"a", "x", "b"}}};
     for (const auto& [code, names] : replay)
     {
         Sheet_Menu_Command(sheet->window, code);
@@ -549,7 +595,8 @@ TEST_F(Edit_Commands, ACutColumnOutlivesItsUndoEntry)
     ASSERT_NE(sheet, nullptr);
     Clear_Undo(sheet, 0);
     // Room for the cut column (a ring of n slots holds n - 1 entries' worth) and little more.
-    sheet->undo_size = static_cast<int32_t>(Column_Undo_Bytes(Get_Column_Pointer(sheet, 2)) / sizeof(Undo_Entry)) + 2;
+    sheet->undo_size =
+        static_cast<int32_t>(Column_Undo_Bytes(Get_Column_Pointer(sheet, 2)) / sizeof(Undo_Entry)) + 2;
     ASSERT_LE(sheet->undo_size, sheet->undo_capacity);
     sheet->focus_column = 2;
     sheet->focus_row = 0;

@@ -3,9 +3,6 @@
 // classifying factor, long texts), record and focus events as the grid sends them, and the key
 // table (Scroll Lock, the edge beep, Tab and Enter wrapping, "EnterAcross", Escape, the pages).
 
-#include "tests/sheet/window/window_test_support.h"
-#include "tests/toolkit/gui_test_support.h"
-
 #include "sheet/model/books/book_pages.h"
 #include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/records/sheet_record.h"
@@ -16,6 +13,8 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/sheet_events.h"
+#include "tests/sheet/window/window_test_support.h"
+#include "tests/toolkit/gui_test_support.h"
 #include "toolkit/grid.h"
 
 #include <QCoreApplication>
@@ -57,7 +56,8 @@ protected:
     {
         Sheet* sheet = New_Numbered_Page(rows);
         for (int32_t i = 0; sheet && i < extra; ++i)
-            EXPECT_NE(Create_Column_With_Values(sheet, type, ("c" + std::to_string(i)).c_str(), rows), nullptr);
+            EXPECT_NE(Create_Column_With_Values(sheet, type, ("c" + std::to_string(i)).c_str(), rows),
+                      nullptr);
         if (sheet)
             Activate_Interface(sheet);
         Run_Events();
@@ -355,8 +355,7 @@ TEST_F(Grid_Cells_Keys, RecordRequestsPassOverHiddenRestrictedRows)
         {Q5S_NEXT_RECORD, 1, 0, 4},     // rows 2 and 3 are hidden
         {Q5S_PREVIOUS_RECORD, 4, 0, 1}, // backwards past them
         {Q5S_NEXT_RECORD, 4, 1, -1},    // row 5 is hidden and the last
-        {Q5S_LAST_RECORD, 0, 0, 4},
-        {Q5S_PREVIOUS_RECORD, 0, 1, -1},
+        {Q5S_LAST_RECORD, 0, 0, 4},     {Q5S_PREVIOUS_RECORD, 0, 1, -1},
     };
     for (const Case& one : cases)
     {
@@ -448,7 +447,8 @@ TEST_F(Grid_Cells_Keys, TabAndEnterWrapAndEnterAcrossTurnsEnterIntoTab)
         int32_t column;
         size_t beeps;
     };
-    auto run = [&](int32_t row, int32_t column, std::initializer_list<Step> steps) {
+    auto run = [&](int32_t row, int32_t column, std::initializer_list<Step> steps)
+    {
         Focus_On(sheet, row, column);
         shell.beeps.clear();
         for (const Step& step : steps)
@@ -461,20 +461,23 @@ TEST_F(Grid_Cells_Keys, TabAndEnterWrapAndEnterAcrossTurnsEnterIntoTab)
     };
     // Tab on a row's last cell: the next row's first data column; on the sheet's last cell the
     // beep, and the focus stays.
-    run(0, 2, {{Qt::Key_Tab, Qt::NoModifier, 0, 3, 0},
-               {Qt::Key_Tab, Qt::NoModifier, 1, 1, 0},
-               {Qt::Key_Tab, Qt::NoModifier, 1, 2, 0},
-               {Qt::Key_Tab, Qt::NoModifier, 1, 3, 0},
-               {Qt::Key_Tab, Qt::NoModifier, 1, 3, 1},
-               {Qt::Key_Backtab, Qt::ShiftModifier, 1, 2, 1}});
+    run(0, 2,
+        {{Qt::Key_Tab, Qt::NoModifier, 0, 3, 0},
+         {Qt::Key_Tab, Qt::NoModifier, 1, 1, 0},
+         {Qt::Key_Tab, Qt::NoModifier, 1, 2, 0},
+         {Qt::Key_Tab, Qt::NoModifier, 1, 3, 0},
+         {Qt::Key_Tab, Qt::NoModifier, 1, 3, 1},
+         {Qt::Key_Backtab, Qt::ShiftModifier, 1, 2, 1}});
     // Enter goes down and on to the top of the next column.
-    run(0, 1, {{Qt::Key_Return, Qt::NoModifier, 1, 1, 0},
-               {Qt::Key_Return, Qt::NoModifier, 0, 2, 0},
-               {Qt::Key_Return, Qt::ShiftModifier, 1, 1, 0}});
+    run(0, 1,
+        {{Qt::Key_Return, Qt::NoModifier, 1, 1, 0},
+         {Qt::Key_Return, Qt::NoModifier, 0, 2, 0},
+         {Qt::Key_Return, Qt::ShiftModifier, 1, 1, 0}});
     sheet->view_options->enter_across = 1;
-    run(0, 1, {{Qt::Key_Return, Qt::NoModifier, 0, 2, 0},
-               {Qt::Key_Return, Qt::NoModifier, 0, 3, 0},
-               {Qt::Key_Return, Qt::ShiftModifier, 0, 2, 0}});
+    run(0, 1,
+        {{Qt::Key_Return, Qt::NoModifier, 0, 2, 0},
+         {Qt::Key_Return, Qt::NoModifier, 0, 3, 0},
+         {Qt::Key_Return, Qt::ShiftModifier, 0, 2, 0}});
     // Control+F8 turns it off again.
     Key(sheet, Qt::Key_F8, Qt::ControlModifier);
     EXPECT_EQ(sheet->view_options->enter_across, 0);

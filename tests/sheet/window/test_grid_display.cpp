@@ -1,10 +1,9 @@
-#include "tests/sheet/window/window_test_support.h"
-
 #include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/conversions/column_conversions.h"
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/window_sheet_grid.h"
+#include "tests/sheet/window/window_test_support.h"
 #include "toolkit/cursor.h"
 #include "toolkit/fonts.h"
 #include "toolkit/grid.h"
@@ -140,7 +139,8 @@ TEST_F(Grid_Display, GridColumnsFollowTheSheetsColumnsWidthsAndTextLimits)
     EXPECT_EQ(list->ColumnCount(), 4);
     EXPECT_EQ(list->ColumnIndex(added->property_id), 3);
     EXPECT_GT(added->property_id, second->property_id);
-    EXPECT_TRUE(list->View()->isColumnHidden(2)) << "a hidden column stays hidden when the columns are made again";
+    EXPECT_TRUE(list->View()->isColumnHidden(2))
+        << "a hidden column stays hidden when the columns are made again";
 }
 
 TEST_F(Grid_Display, FactorsAreDrawnInTheSheetsFactorFont)
@@ -154,7 +154,8 @@ TEST_F(Grid_Display, FactorsAreDrawnInTheSheetsFactorFont)
     EXPECT_EQ(factor_font->size, view->cell_font.size);
     EXPECT_EQ(factor_font->style, view->cell_font.style | toolkit::kFontItalic);
     const auto* highlight = static_cast<const toolkit::GridFont*>(view->fonts[3]);
-    EXPECT_EQ(highlight->style, view->head_font.style == toolkit::kFontItalic ? toolkit::kFontBold : toolkit::kFontItalic);
+    EXPECT_EQ(highlight->style,
+              view->head_font.style == toolkit::kFontItalic ? toolkit::kFontBold : toolkit::kFontItalic);
 
     double level = 1;
     for (Cell_Node* node = second->value_first; node; node = node->next)
@@ -187,7 +188,8 @@ TEST_F(Grid_Display, HeadingsShowTheIconsOfTextColumnsAndFactors)
     const auto picture = [this](const Column* column)
     {
         const int section = list->ColumnIndex(column->property_id);
-        return qvariant_cast<QPixmap>(list->View()->model()->headerData(section, Qt::Horizontal, Qt::DecorationRole));
+        return qvariant_cast<QPixmap>(
+            list->View()->model()->headerData(section, Qt::Horizontal, Qt::DecorationRole));
     };
     const QPixmap text = picture(name);
     const QPixmap factor = picture(block);

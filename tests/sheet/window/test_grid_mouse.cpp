@@ -3,8 +3,6 @@
 // double click, the row-number heading, row labels, cell drags, Control clicks and the cell
 // set, right clicks in the grid and on the tab strip, and the corner buttons.
 
-#include "tests/sheet/window/window_test_support.h"
-
 #include "sheet/model/columns/column_display.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/sheet_creation.h"
@@ -15,6 +13,7 @@
 #include "sheet/window/book_frame.h"
 #include "sheet/window/sheet_events.h"
 #include "sheet/window/window_sheet_grid.h"
+#include "tests/sheet/window/window_test_support.h"
 #include "toolkit/document_window.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
@@ -104,7 +103,8 @@ protected:
     void Click(QPoint at, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton,
                bool second_of_double = false)
     {
-        Send(second_of_double ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, button, modifiers);
+        Send(second_of_double ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, button,
+             modifiers);
         Send(QEvent::MouseButtonRelease, at, button, modifiers);
     }
 
@@ -132,8 +132,8 @@ protected:
 
     bool Grid_Column_Selected(int32_t position) const
     {
-        return (list->Column(Get_Column_Pointer(sheet, position)->property_id)->attributes & toolkit::kGridSelected) !=
-               0;
+        return (list->Column(Get_Column_Pointer(sheet, position)->property_id)->attributes &
+                toolkit::kGridSelected) != 0;
     }
     std::vector<int> Selected_Columns() const
     {
@@ -279,7 +279,8 @@ TEST_F(Grid_Mouse, TheFrozenColumnsSelectRowsAndColumnsWhileTheListIsScrolledSid
     QTableView* frozen = list->FrozenView();
     ASSERT_NE(frozen, nullptr);
     ASSERT_TRUE(frozen->isVisible());
-    const auto frozen_cell = [&](int row, int column) {
+    const auto frozen_cell = [&](int row, int column)
+    {
         const QRect rect = frozen->visualRect(frozen->model()->index(row, column));
         return frozen->viewport()->mapTo(Root(), rect.center());
     };
@@ -289,7 +290,8 @@ TEST_F(Grid_Mouse, TheFrozenColumnsSelectRowsAndColumnsWhileTheListIsScrolledSid
     EXPECT_EQ(sheet->selection_mode, SELECT_ROWS);
     QHeaderView* header = frozen->horizontalHeader();
     const QPoint heading = header->viewport()->mapTo(
-        Root(), QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+        Root(),
+        QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
     ASSERT_EQ(Root()->childAt(heading), header->viewport()) << "the press lands on the frozen headings";
     Click(heading);
     EXPECT_EQ(Selected_Columns(), std::vector<int>{1});

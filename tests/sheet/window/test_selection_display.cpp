@@ -1,5 +1,3 @@
-#include "tests/sheet/window/window_test_support.h"
-
 #include "sheet/model/colouring/cell_colouring.h"
 #include "sheet/model/columns/cell_range_selection.h"
 #include "sheet/model/records/spreadsheet_options.h"
@@ -10,6 +8,7 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/window/sheet_status_text.h"
 #include "sheet/window/window_sheet_grid.h"
+#include "tests/sheet/window/window_test_support.h"
 #include "toolkit/grid.h"
 
 #include <QAbstractItemModel>
@@ -75,7 +74,8 @@ protected:
 
     uint32_t Column_Bits(int32_t position) const
     {
-        return list->Column(Get_Column_Pointer(sheet, position)->property_id)->attributes & toolkit::kGridSelected;
+        return list->Column(Get_Column_Pointer(sheet, position)->property_id)->attributes &
+               toolkit::kGridSelected;
     }
 
     // The background the view's model gives a cell.
@@ -127,7 +127,8 @@ TEST_F(Selection_Display, HidingRowsUnderASelectedRangeKeepsTheBitsOnTheRangesCe
     sheet->show_restricted = 0;
     Set_Displayed_Row_Range(sheet);
     Get_Window_Sheet_Grid().Rebuild_Grid(sheet);
-    EXPECT_EQ(Selected_Cells(), (Cells{{1, 1}, {2, 1}, {3, 1}})) << "list rows 1 to 3 now show sheet rows 2 to 4";
+    EXPECT_EQ(Selected_Cells(), (Cells{{1, 1}, {2, 1}, {3, 1}}))
+        << "list rows 1 to 3 now show sheet rows 2 to 4";
     EXPECT_EQ(list->View()->model()->index(1, 1).data().toString().toStdString(), "3");
 }
 
@@ -194,7 +195,8 @@ TEST_F(Selection_Display, RulesAScaleFactorColoursAndACellSetAreDrawn)
     Screenshot("sheet-colours.png");
 
     const QImage picture = list->View()->viewport()->grab().toImage();
-    auto pixel = [&](int list_row, int column) {
+    auto pixel = [&](int list_row, int column)
+    {
         const QRect cell = list->View()->visualRect(list->View()->model()->index(list_row, column));
         return picture.pixel(cell.left() + 2, cell.center().y()) & 0xFFFFFFu;
     };

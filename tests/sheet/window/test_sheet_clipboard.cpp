@@ -2,14 +2,13 @@
 // into a page's cells, and a new Sheet made from a spreadsheet program's binary clipboard data,
 // which leaves the clipboard as the user copied it.
 
-#include "tests/sheet/window/window_test_support.h"
-
 #include "sheet/formats/csv/paste_text.h"
 #include "sheet/formats/csv/text_import.h"
 #include "sheet/formats/excel/excel_clipboard.h"
 #include "sheet/model/records/cell_node.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/storage/column_access.h"
+#include "tests/sheet/window/window_test_support.h"
 #include "toolkit/clipboard.h"
 
 #include <cmath>
@@ -69,7 +68,8 @@ TEST_F(Sheet_Clipboard, A_New_Sheet_From_A_Binary_Clipboard_Keeps_What_Was_Copie
 {
     std::ifstream file(std::string(MIRELTA_FIXTURES_DIR) + "/fuzz/fuzz_excel_clipboard/biff3_dates_times.bin",
                        std::ios::binary);
-    const std::vector<unsigned char> biff3((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> biff3((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>());
     ASSERT_FALSE(biff3.empty());
     const std::string copied = "Plot\tSown\tTime\n1\t2\t3\n";
     toolkit::SetClipboardContents(copied, {{EXCEL_CLIPBOARD_BIFF3, biff3}});

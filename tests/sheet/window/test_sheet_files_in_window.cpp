@@ -2,9 +2,6 @@
 // page renamed by an engine load shows its new name on its tab, and a saved book keeps where its
 // window is now.
 
-#include "tests/sheet/window/window_test_support.h"
-#include "tests/toolkit/gui_test_support.h"
-
 #include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_writer.h"
@@ -15,11 +12,13 @@
 #include "sheet/files/sheet_update/sheet_loaded.h"
 #include "sheet/model/cells/cell_entry.h"
 #include "sheet/model/records/column_record.h"
-#include "sheet/model/storage/column_access.h"
 #include "sheet/model/registry/current_sheet_stack.h"
-#include "sheet/window/sheet_events.h"
 #include "sheet/model/storage/cell_text.h"
+#include "sheet/model/storage/column_access.h"
 #include "sheet/window/book_tabs.h"
+#include "sheet/window/sheet_events.h"
+#include "tests/sheet/window/window_test_support.h"
+#include "tests/toolkit/gui_test_support.h"
 #include "toolkit/document_window.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
@@ -93,8 +92,8 @@ TEST_F(Sheet_Files_In_Window, ABookFileOpenedIsShown)
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->book, first->book);
     Set_Target_Book(nullptr);
-    const std::vector<std::pair<std::string, Book*>> books = {
-        {folder.File("one.qwb"), one->book}, {folder.File("two.qwb"), first->book}};
+    const std::vector<std::pair<std::string, Book*>> books = {{folder.File("one.qwb"), one->book},
+                                                              {folder.File("two.qwb"), first->book}};
     for (const auto& [file, book] : books)
     {
         std::string path = file;
@@ -229,9 +228,8 @@ TEST_F(Sheet_Files_In_Window, ASavedBookKeepsWhereItsWindowIs)
     std::string path = folder.File("placed.qwb");
     ASSERT_EQ(Save_Book(book, path, 0, nullptr, 0, 0), 1);
     const Window_Rect placed{41, 37, 341, 457};
-    const auto same = [](const Window_Rect& a, const Window_Rect& b) {
-        return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-    };
+    const auto same = [](const Window_Rect& a, const Window_Rect& b)
+    { return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right; };
     EXPECT_TRUE(same(book->window_rect, placed))
         << book->window_rect.left << "," << book->window_rect.top << " " << book->window_rect.right << ","
         << book->window_rect.bottom;

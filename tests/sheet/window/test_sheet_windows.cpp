@@ -1,13 +1,12 @@
-#include "tests/sheet/window/window_test_support.h"
-
 #include "sheet/model/columns/column_display.h"
 #include "sheet/model/faults/grid_errors.h"
-#include "sheet/window/book_frame.h"
 #include "sheet/model/rows/grid_position.h"
+#include "sheet/model/rows/sheet_grid.h"
 #include "sheet/model/undo/undo_restore.h"
 #include "sheet/model/undo/undo_ring.h"
-#include "sheet/model/rows/sheet_grid.h"
+#include "sheet/window/book_frame.h"
 #include "sheet/window/window_sheet_grid.h"
+#include "tests/sheet/window/window_test_support.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/document_window.h"
 #include "toolkit/grid.h"
@@ -135,8 +134,9 @@ TEST_F(Sheet_Windows, UndoOfAWindowSizePutsTheBookWindowBack)
 
 TEST_F(Sheet_Windows, ASheetMadeWhileTheTargetBookIsFullStartsANewBookAndWarnsOnce)
 {
-    const std::string warning = "The maximum number of pages (100) has been reached in this book\nStarting a new book "
-                                "to add subsequent pages to.";
+    const std::string warning =
+        "The maximum number of pages (100) has been reached in this book\nStarting a new book "
+        "to add subsequent pages to.";
     Sheet* first = New_Page();
     ASSERT_NE(first, nullptr);
     Book* full = first->book;
@@ -362,8 +362,9 @@ TEST_F(Sheet_Windows, TheGridReportsItsFaultsAndTakesTheCellFontFromTheOptions)
     toolkit::GridInterface* grid = Book_Grid_Interface(sheet->book);
     EXPECT_FALSE(grid->CreateControl(toolkit::GridControlKind::Button, sheet->list_id, {0, 0, 10, 10}, "x"));
     ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_EQ(shell.messages[0].first, "Warning an error occurred in the Spreadsheet (Code 1)\nPlease report this "
-                                       "to Halcyr\nEmail: sheets@example.org");
+    EXPECT_EQ(shell.messages[0].first,
+              "Warning an error occurred in the Spreadsheet (Code 1)\nPlease report this "
+              "to Halcyr\nEmail: sheets@example.org");
     EXPECT_TRUE(grid->HasObject(sheet->list_id));
     EXPECT_EQ(grid->FindList(sheet->list_id), List_Of(sheet)) << "the list stays as it was";
 

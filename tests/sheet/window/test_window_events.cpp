@@ -3,9 +3,6 @@
 // update when the focus leaves, the focus given back at a close) and the close request with its
 // questions and its engine update.
 
-#include "tests/sheet/window/window_test_support.h"
-#include "tests/toolkit/gui_test_support.h"
-
 #include "engine/server_temp_files.h"
 #include "platform/special_folders.h"
 #include "sheet/files/book/book_writer.h"
@@ -15,6 +12,8 @@
 #include "sheet/window/book_frame.h"
 #include "sheet/window/sheet_events.h"
 #include "sheet/window/window_sheet_grid.h"
+#include "tests/sheet/window/window_test_support.h"
+#include "tests/toolkit/gui_test_support.h"
 #include "toolkit/document_window.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
@@ -124,10 +123,11 @@ TEST_F(Window_Events, AClosingBookRefusesItsEventsButItsInterfaceDestructionStil
         int32_t window_type;
         int16_t refused;
     };
-    for (const Case& c : {Case{Q5S_BUTTON_PRESSED, 0, 1}, Case{Q5S_CLOSE_REQUEST, 0, 1}, Case{Q5S_CELL_EDITED, 0, 1},
-                          Case{Q5S_CELL_REQUEST, 0, 0}, Case{Q5S_CORNER_DRAW, 0, 0},
-                          Case{Q5S_WINDOW_BEFORE, Q5S_WINDOW_FOCUS, 1}, Case{Q5S_WINDOW_BEFORE, Q5S_WINDOW_MENU, 1},
-                          Case{Q5S_WINDOW_BEFORE, Q5S_WINDOW_DESTROY, 0}, Case{Q5S_WINDOW_AFTER, Q5S_WINDOW_SIZE, 0}})
+    for (const Case& c :
+         {Case{Q5S_BUTTON_PRESSED, 0, 1}, Case{Q5S_CLOSE_REQUEST, 0, 1}, Case{Q5S_CELL_EDITED, 0, 1},
+          Case{Q5S_CELL_REQUEST, 0, 0}, Case{Q5S_CORNER_DRAW, 0, 0},
+          Case{Q5S_WINDOW_BEFORE, Q5S_WINDOW_FOCUS, 1}, Case{Q5S_WINDOW_BEFORE, Q5S_WINDOW_MENU, 1},
+          Case{Q5S_WINDOW_BEFORE, Q5S_WINDOW_DESTROY, 0}, Case{Q5S_WINDOW_AFTER, Q5S_WINDOW_SIZE, 0}})
         EXPECT_EQ(Deliver(book, c.type, c.window_type).refused, c.refused) << c.type << "/" << c.window_type;
     EXPECT_TRUE(shell.questions.empty());
     EXPECT_TRUE(toolkit::IsValidWindow(window));
@@ -232,8 +232,8 @@ TEST_F(Window_Events, CornerButtonsAreHalfTheRowNumberWidthAtMost40AndShowTheAut
         bool enabled;
     };
     auto* update = content->findChild<QCheckBox*>("corner_auto_update");
-    for (const State& s : {State{0, 0, 0, false, false}, State{1, 1, 0, false, true}, State{1, 0, 0, true, true},
-                           State{1, 0, -1, true, true}})
+    for (const State& s : {State{0, 0, 0, false, false}, State{1, 1, 0, false, true},
+                           State{1, 0, 0, true, true}, State{1, 0, -1, true, true}})
     {
         options->auto_update_server = s.server;
         options->max_auto_update_size = s.limit;
@@ -257,13 +257,15 @@ TEST_F(Window_Events, AOnePageBookHasNoPageToolsAndGetsThemWithASecondPage)
 {
     Sheet* first = New_Page();
     Book* book = first->book;
-    auto ids = [&] {
+    auto ids = [&]
+    {
         std::vector<int32_t> found;
         for (const Book_Tool& tool : Book_Tools(book))
             found.push_back(tool.id);
         return found;
     };
-    auto has = [&](int32_t id) {
+    auto has = [&](int32_t id)
+    {
         const std::vector<int32_t> found = ids();
         return std::find(found.begin(), found.end(), id) != found.end();
     };
@@ -345,7 +347,8 @@ TEST_F(Window_Events, WindowPointsFindTheirColumnsRowsAndPages)
     const toolkit::GridRect second_tab = grid->ObjectRect(second->tab_id);
     EXPECT_EQ(Page_At_X(book, strip.left + first_tab.left + 1), 0);
     EXPECT_EQ(Page_At_X(book, strip.left + second_tab.left + 1), 1);
-    EXPECT_EQ(Page_At_X(book, strip.left + second_tab.left + second_tab.width + 50), 1) << "past the last tab";
+    EXPECT_EQ(Page_At_X(book, strip.left + second_tab.left + second_tab.width + 50), 1)
+        << "past the last tab";
 }
 
 TEST_F(Window_Events, LeavingAnUnchangedSheetSendsNothingAndAChangedOneIsSent)
@@ -394,7 +397,8 @@ TEST_F(Window_Events, ACloseDuringADdeRequestIsRefusedWithTheWarning)
     toolkit::DocumentWindow* window = Window_Of(sheet->book);
     window->Dispatch(toolkit::MakeCloseEvent());
     Run_Events();
-    EXPECT_EQ(shell.Count("Please wait until DDE server request is processed\nbefore closing the spreadsheet"), 1);
+    EXPECT_EQ(
+        shell.Count("Please wait until DDE server request is processed\nbefore closing the spreadsheet"), 1);
     EXPECT_TRUE(shell.questions.empty());
     EXPECT_TRUE(toolkit::IsValidWindow(window));
     EXPECT_EQ(sheet->busy, 0);
@@ -403,8 +407,8 @@ TEST_F(Window_Events, ACloseDuringADdeRequestIsRefusedWithTheWarning)
 
 TEST_F(Window_Events, TheUpdateQuestionFollowsPromptForUpdateAndCancelKeepsTheWindow)
 {
-    const std::string update_question =
-        "Do you want to update the data in the server with\nthe current values in the spreadsheet before closing?";
+    const std::string update_question = "Do you want to update the data in the server with\nthe current "
+                                        "values in the spreadsheet before closing?";
     Sheet* sheet = Changed_Page(3);
     toolkit::DocumentWindow* window = Window_Of(sheet->book);
     shell.answers = {ANSWER_NO, ANSWER_CANCEL};
@@ -437,7 +441,8 @@ TEST_F(Window_Events, AViewOnlySheetAnsweredYesLoadsItsOwnBookFileWithoutRemoval
     shell.answers = {ANSWER_YES};
     Window_Of(sheet->book)->Dispatch(toolkit::MakeCloseEvent());
     Run_Events();
-    EXPECT_EQ(shell.engine_text, "\"Updating '" + path + "' to server \"\nSPLOAD [REDEFINE=yes] '" + path + "'\n");
+    EXPECT_EQ(shell.engine_text,
+              "\"Updating '" + path + "' to server \"\nSPLOAD [REDEFINE=yes] '" + path + "'\n");
     EXPECT_EQ(Get_Open_Book(1), nullptr);
 }
 
@@ -454,7 +459,8 @@ TEST_F(Window_Events, ASheetAboveMaxAutoUpdateSizeGoesAsATemporaryBookWithItsRem
     const std::size_t end = text.find("'\n", at + 24);
     const std::string temporary = text.substr(at + 23, end - at - 23);
     EXPECT_EQ(temporary.substr(temporary.size() - 4), ".QWB");
-    EXPECT_NE(text.find("\"Remove temp QSH file\" SCALAR _up_ch_; *\nOPEN '" + temporary + "'"), std::string::npos);
+    EXPECT_NE(text.find("\"Remove temp QSH file\" SCALAR _up_ch_; *\nOPEN '" + temporary + "'"),
+              std::string::npos);
     EXPECT_EQ(Private_Temp_Files(), temp_before) << "no engine took it: the temporary book is gone";
 
     // With no limit the same sheet goes as command text.
@@ -468,7 +474,6 @@ TEST_F(Window_Events, ASheetAboveMaxAutoUpdateSizeGoesAsATemporaryBookWithItsRem
     EXPECT_NE(shell.engine_text.find("VARIATE"), std::string::npos) << shell.engine_text;
     EXPECT_EQ(Get_Open_Book(1), nullptr);
 }
-
 
 // A DDE update that changed how factor cells show asks for a timer on the sheet's window; its
 // event clears the sheet's refresh mark.

@@ -4,10 +4,6 @@
 // redone by each road (Control+Y, Control+Shift+Z, the menu's Edit Redo) exactly to what the
 // change left.
 
-#include "tests/sheet/model/sheet_image.h"
-#include "tests/sheet/window/window_test_support.h"
-#include "tests/toolkit/gui_test_support.h"
-
 #include "sheet/commands/edit_commands.h"
 #include "sheet/commands/sheet_menu_command.h"
 #include "sheet/model/cells/cell_entry.h"
@@ -24,11 +20,14 @@
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_ring.h"
 #include "sheet/window/book_window.h"
+#include "tests/case_names.h"
+#include "tests/sheet/model/sheet_image.h"
+#include "tests/sheet/window/window_test_support.h"
+#include "tests/toolkit/gui_test_support.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/document_window.h"
 #include "toolkit/grid.h"
 #include "toolkit/task_window.h"
-#include "tests/case_names.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -226,66 +225,67 @@ std::function<void(Sheet*)> Convert(int32_t position, int32_t to)
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, Window_Undo,
-    ::testing::Values(
-        Undo_Window_Case{"PasteOfCopiedBlock",
-                         [](Sheet* s)
-                         {
-                             Select_Range(s, 0, 1, 2, 4);
-                             Sheet_Menu_Command(s->window, EDIT_COPY);
-                             s->selection_mode = SELECT_NONE;
-                             s->focus_row = 10;
-                             s->focus_column = 2;
-                         },
-                         Menu(EDIT_PASTE)},
-        Undo_Window_Case{"PasteFromAnotherProgram",
-                         [](Sheet* s)
-                         {
-                             toolkit::SetClipboardContents("7\t70\r\n8\t80\r\n");
-                             s->focus_row = 20;
-                             s->focus_column = 1;
-                         },
-                         Menu(EDIT_PASTE)},
-        Undo_Window_Case{"PasteThatAddsRows",
-                         [](Sheet* s)
-                         {
-                             toolkit::SetClipboardContents("1\t2\n3\t4\n5\t6\n7\t8\n");
-                             s->focus_row = PAGE_ROWS - 2;
-                             s->focus_column = 1;
-                         },
-                         Menu(EDIT_PASTE)},
-        Undo_Window_Case{"CutColumn", [](Sheet* s) { s->focus_column = 4; }, Menu(EDIT_CUT_COLUMN)},
-        Undo_Window_Case{"PasteColumn",
-                         [](Sheet* s)
-                         {
-                             s->focus_column = 4;
-                             Sheet_Menu_Command(s->window, EDIT_CUT_COLUMN);
-                             Clear_Undo(s, 0);
-                             s->focus_column = 1;
-                         },
-                         Menu(EDIT_PASTE_COLUMN)},
-        Undo_Window_Case{"DeleteRowOfASavedRestriction", [](Sheet* s) { s->focus_row = 2; }, Menu(EDIT_DELETE_ROW)},
-        Undo_Window_Case{"DeleteRowsOfASavedRestriction",
-                         [](Sheet* s)
-                         {
-                             s->selection_mode = SELECT_ROWS;
-                             Get_Row_Record(s, 1)->selected = 0;
-                             for (int32_t row : {2, 3, 4})
-                                 Get_Row_Record(s, row)->selected = 1;
-                         },
-                         Menu(EDIT_DELETE_SELECTED_ROWS)},
-        Undo_Window_Case{"InsertRowWidensTheRowNumbers", [](Sheet* s) { s->focus_row = 5; },
-                         Menu(ITEM_INSERT_ROW_BEFORE)},
-        Undo_Window_Case{"VariateToTextThatRounds", nullptr, Convert(2, COLUMN_TEXT)},
-        Undo_Window_Case{"TextToLongText", nullptr, Convert(3, COLUMN_LONG_TEXT)},
-        // "Auto Sheet Width" records the window with the widths; a maximised window is given
-        // back maximised, not as a window of the maximised size that is half maximised.
-        Undo_Window_Case{"AutoSheetWidthOfAMaximisedWindow",
-                         [](Sheet* s)
-                         {
-                             Get_Spreadsheet_Options()->auto_sheet_width = 1;
-                             Book_Document_Window(s->book)->SubWindow()->showMaximized();
-                         },
-                         Menu(ITEM_DEFAULT_WIDTH_ALL)}),
+    ::testing::Values(Undo_Window_Case{"PasteOfCopiedBlock",
+                                       [](Sheet* s)
+                                       {
+                                           Select_Range(s, 0, 1, 2, 4);
+                                           Sheet_Menu_Command(s->window, EDIT_COPY);
+                                           s->selection_mode = SELECT_NONE;
+                                           s->focus_row = 10;
+                                           s->focus_column = 2;
+                                       },
+                                       Menu(EDIT_PASTE)},
+                      Undo_Window_Case{"PasteFromAnotherProgram",
+                                       [](Sheet* s)
+                                       {
+                                           toolkit::SetClipboardContents("7\t70\r\n8\t80\r\n");
+                                           s->focus_row = 20;
+                                           s->focus_column = 1;
+                                       },
+                                       Menu(EDIT_PASTE)},
+                      Undo_Window_Case{"PasteThatAddsRows",
+                                       [](Sheet* s)
+                                       {
+                                           toolkit::SetClipboardContents("1\t2\n3\t4\n5\t6\n7\t8\n");
+                                           s->focus_row = PAGE_ROWS - 2;
+                                           s->focus_column = 1;
+                                       },
+                                       Menu(EDIT_PASTE)},
+                      Undo_Window_Case{"CutColumn", [](Sheet* s) { s->focus_column = 4; },
+                                       Menu(EDIT_CUT_COLUMN)},
+                      Undo_Window_Case{"PasteColumn",
+                                       [](Sheet* s)
+                                       {
+                                           s->focus_column = 4;
+                                           Sheet_Menu_Command(s->window, EDIT_CUT_COLUMN);
+                                           Clear_Undo(s, 0);
+                                           s->focus_column = 1;
+                                       },
+                                       Menu(EDIT_PASTE_COLUMN)},
+                      Undo_Window_Case{"DeleteRowOfASavedRestriction", [](Sheet* s) { s->focus_row = 2; },
+                                       Menu(EDIT_DELETE_ROW)},
+                      Undo_Window_Case{"DeleteRowsOfASavedRestriction",
+                                       [](Sheet* s)
+                                       {
+                                           s->selection_mode = SELECT_ROWS;
+                                           Get_Row_Record(s, 1)->selected = 0;
+                                           for (int32_t row : {2, 3, 4})
+                                               Get_Row_Record(s, row)->selected = 1;
+                                       },
+                                       Menu(EDIT_DELETE_SELECTED_ROWS)},
+                      Undo_Window_Case{"InsertRowWidensTheRowNumbers", [](Sheet* s) { s->focus_row = 5; },
+                                       Menu(ITEM_INSERT_ROW_BEFORE)},
+                      Undo_Window_Case{"VariateToTextThatRounds", nullptr, Convert(2, COLUMN_TEXT)},
+                      Undo_Window_Case{"TextToLongText", nullptr, Convert(3, COLUMN_LONG_TEXT)},
+                      // "Auto Sheet Width" records the window with the widths; a maximised window is given
+                      // back maximised, not as a window of the maximised size that is half maximised.
+                      Undo_Window_Case{"AutoSheetWidthOfAMaximisedWindow",
+                                       [](Sheet* s)
+                                       {
+                                           Get_Spreadsheet_Options()->auto_sheet_width = 1;
+                                           Book_Document_Window(s->book)->SubWindow()->showMaximized();
+                                       },
+                                       Menu(ITEM_DEFAULT_WIDTH_ALL)}),
     [](const ::testing::TestParamInfo<Undo_Window_Case>& kind) { return std::string(kind.param.name); });
 
 } // namespace

@@ -35,7 +35,10 @@ public:
     std::string engine_text; // what was sent to the engine
     std::vector<int> beeps;  // the codes of the beeps played
 
-    void ShowMessage(const char* text, int kind, Native_Window) override { messages.emplace_back(text, kind); }
+    void ShowMessage(const char* text, int kind, Native_Window) override
+    {
+        messages.emplace_back(text, kind);
+    }
     int AskQuestion(const char* text, int, int, Native_Window) override
     {
         questions.emplace_back(text);
