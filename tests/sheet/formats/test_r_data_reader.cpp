@@ -807,8 +807,16 @@ TEST_F(R_Data_Reader, Files_R_Writes_With_Its_Defaults)
                           " holds a single R object (saveRDS), not an R data file.\nSave it in R with save() "
                           "to open it here."))
         << (shell.messages.empty() ? "" : shell.messages[0].text);
+    // The fixtures themselves may lie under /tmp (a clone there), so their own paths are taken out
+    // before looking for a temporary copy's name.
+    const std::string fixturesPath = fixtures.string();
     for (const Recorded_Message& message : shell.messages)
-        EXPECT_EQ(message.text.find("/tmp"), std::string::npos) << "no temporary copy: " << message.text;
+    {
+        std::string text = message.text;
+        for (std::size_t at = text.find(fixturesPath); at != std::string::npos; at = text.find(fixturesPath))
+            text.erase(at, fixturesPath.size());
+        EXPECT_EQ(text.find("/tmp"), std::string::npos) << "no temporary copy: " << message.text;
+    }
     Set_Sheet_Readers(Sheet_Readers{});
 }
 
