@@ -813,8 +813,9 @@ TEST_F(R_Data_Reader, Files_R_Writes_With_Its_Defaults)
     for (const Recorded_Message& message : shell.messages)
     {
         std::string text = message.text;
-        for (std::size_t at = text.find(fixturesPath); at != std::string::npos; at = text.find(fixturesPath))
-            text.erase(at, fixturesPath.size());
+        for (std::size_t found = text.find(fixturesPath); found != std::string::npos;
+             found = text.find(fixturesPath))
+            text.erase(found, fixturesPath.size());
         EXPECT_EQ(text.find("/tmp"), std::string::npos) << "no temporary copy: " << message.text;
     }
     Set_Sheet_Readers(Sheet_Readers{});
