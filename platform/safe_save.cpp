@@ -331,7 +331,8 @@ int CommitTempSave(const std::string& temporary, const std::string& target, bool
             Show(box, "Document not saved.\n" + target +
                           (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + ".");
     }
-    errno = error;
+    // A quiet save's caller says why in its own words.
+    errno = box ? 0 : error;
     return 0;
 }
 

@@ -68,8 +68,9 @@ int MakeSaveTempName(std::string& temporary, const std::string& target);
 int ReportFileError(int errnoValue, const SaveErrorBox& box);
 
 // Ends a save begun by MakeSaveTempName; nothing (0) unless both names are given. Returns 1 when
-// the target now holds the new file; on 0 errno says why (0 for a write that failed without a
-// reason) and the target is as it was.
+// the target now holds the new file; on 0 the target is as it was. errno is 0 afterwards, but
+// after a quiet save (no box) that failed it says why (0 for a write that failed without a
+// reason), for the caller's own message.
 // - After a successful write the temporary file gets the replaced file's owner, group and mode,
 //   is flushed to the disk and renamed over the target (through a link, over the file it leads
 //   to); a busy target is retried every 100 ms, 100 tries in all, and the folder is flushed

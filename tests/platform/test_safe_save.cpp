@@ -380,13 +380,14 @@ TEST_F(SafeSaveSteps, ARefusedRenameKeepsTheTargetAndSaysWhereTheDataAre)
                             "\nDocument is saved in the temporary file only.");
     EXPECT_EQ(ReadFile(temporary), "data");
     EXPECT_TRUE(fs::is_directory(Target()));
-    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(errno, 0);
 
     // A quiet save tells nobody where the data are, so it keeps no file of them.
     std::string quiet;
     ASSERT_EQ(platform::MakeSaveTempName(quiet, Target()), 1);
     WriteFile(quiet, "data");
     EXPECT_EQ(platform::FinishSafeSave(quiet, Target(), true, true, nullptr), 0);
+    EXPECT_EQ(errno, EISDIR) << "for the caller's own message";
     EXPECT_FALSE(fs::exists(quiet));
     EXPECT_EQ(boxes.size(), 1u);
 }
