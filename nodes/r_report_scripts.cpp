@@ -18,7 +18,7 @@ const CSEAPipeline& RequirePipeline(const CProject& project)
 {
     const CSEAPipeline* sea = project.GetSEAPipeline();
     if (sea == nullptr)
-        throw CQXException(kInvalidData);
+        ThrowInvalidInput(kInvalidData, "the project is not a single-environment project.");
     return *sea;
 }
 

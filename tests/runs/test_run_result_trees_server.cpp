@@ -62,6 +62,11 @@ enum class ERun
     eNoOutputFolder, // "Run pipeline" of a project without an output folder
 };
 
+// The export's refusal of the excluded-trait list that the failing runs plant.
+constexpr const char* kExportRefusal =
+    "The export results module cannot run for environment 'E1', trait 'A': "
+    "Invalid data: the list of traits without values cannot be \"not a list\".";
+
 struct TreeCase
 {
     const char* name;
@@ -386,8 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  ERun::eFailingTwice,
                  {},
-                 {"The export results module cannot run for environment 'E1', trait 'A': Invalid data",
-                  "The export results module cannot run for environment 'E1', trait 'A': Invalid data"},
+                 {kExportRefusal, kExportRefusal},
                  ""},
         TreeCase{"AFolderThatCannotBeMade",
                  {{"E1", ""}, {"E2", ""}},
