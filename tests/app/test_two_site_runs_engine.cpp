@@ -228,6 +228,10 @@ protected:
                 trait->SetActive(true);
         }
 
+        // The user's choice of traits: both, in every way.
+        if (CGxEPipeline* gxe = project.GetGxEPipeline())
+            for (CTrait* trait = gxe->traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
+                trait->SetActive(true);
         for (int run = 1; run <= 2; ++run)
         {
             SCOPED_TRACE("run " + std::to_string(run));
@@ -295,11 +299,11 @@ INSTANTIATE_TEST_SUITE_P(Ways, TwoSiteRunsUnderTheEngineLanguage,
                          [](const testing::TestParamInfo<TwoSiteCase>& each)
                          { return std::string(each.param.name); });
 
-// The GxE ways under R do not reach the end of their run yet (the run waits past its time): they
-// are left out here until that is found, not passed.
 INSTANTIATE_TEST_SUITE_P(Ways, TwoSiteRunsUnderR,
                          testing::Values(TwoSiteCase{"FieldTrial", EWay::eFieldTrial, false},
                                          TwoSiteCase{"FieldTrialWithAnEntryColumn", EWay::eFieldTrial, true},
+                                         TwoSiteCase{"GxE", EWay::eGxE, false},
+                                         TwoSiteCase{"GxEWithAnEntryColumn", EWay::eGxE, true},
                                          TwoSiteCase{"TvxSessionWithAnEntryColumn", EWay::eTvxSession, true}),
                          [](const testing::TestParamInfo<TwoSiteCase>& each)
                          { return std::string(each.param.name); });
