@@ -237,6 +237,12 @@ protected:
             SCOPED_TRACE("run " + std::to_string(run));
             EXPECT_EQ(RunPipelineAndListProblems(), "") << m_shell->output;
         }
+        // The work files of the combination are gone once it has read them.
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_folder.File("work")))
+        {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name != "BLUPsToCombine.xlsx" && name != "Results_blues.csv") << entry.path();
+        }
     }
 
     std::string m_csv;
