@@ -36,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
@@ -237,11 +238,22 @@ protected:
             SCOPED_TRACE("run " + std::to_string(run));
             EXPECT_EQ(RunPipelineAndListProblems(), "") << m_shell->output;
         }
-        // The work files of the combination are gone once it has read them.
+        // The work files of the combination are gone once it has read them. R's own words of each
+        // job, kept beside its results ("output<n>.txt"), hold no error or warning.
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_folder.File("work")))
         {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name != "BLUPsToCombine.xlsx" && name != "Results_blues.csv") << entry.path();
+            if (name.starts_with("output") && name.ends_with(".txt"))
+            {
+                std::ifstream file(entry.path());
+                const std::string text((std::istreambuf_iterator<char>(file)),
+                                       std::istreambuf_iterator<char>());
+                EXPECT_TRUE(text.find("Error") == std::string::npos &&
+                            text.find("Warning") == std::string::npos)
+                    << entry.path() << ":\n"
+                    << text;
+            }
         }
     }
 
