@@ -3,7 +3,9 @@
 #include "core/format_string.h"
 #include "core/path_helpers.h"
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace
 {
@@ -82,7 +84,18 @@ void CProject::AddToPipelineList(std::unique_ptr<CPipeline> pipeline)
 
 void CProject::MakeTimeStamp()
 {
-    const std::time_t now = std::time(nullptr);
+    // The stamp names the run's result folders and counts only seconds: a run started in the same
+    // second as the one before would write into that run's folders (its graphs numbered on from
+    // the other run's). So each stamp is later than the last one this program made; at worst a
+    // run starts up to a second later.
+    static std::time_t lastStamped = 0;
+    std::time_t now = std::time(nullptr);
+    while (now <= lastStamped && lastStamped - now < 2)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        now = std::time(nullptr);
+    }
+    lastStamped = now;
     std::tm local{};
     localtime_r(&now, &local);
     m_timeStamp = FormatString("%04d-%02d-%02dT%02d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,

@@ -162,6 +162,15 @@ TEST(Project, TimeStampIsLocalTimeInFileNameForm)
     }
     const int month = std::stoi(stamp.substr(5, 2));
     EXPECT_TRUE(month >= 1 && month <= 12) << stamp;
+
+    // Runs started one after the other within a second get folders of their own, in any project.
+    const std::string first = stamp;
+    CProject other(CProject::eGxE, "");
+    other.MakeTimeStamp();
+    const std::string second = other.GetTimeStamp();
+    project.MakeTimeStamp();
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, project.GetTimeStamp());
 }
 
 TEST(Project, GraphListPath)
