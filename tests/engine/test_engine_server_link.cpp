@@ -130,6 +130,31 @@ TEST_F(EngineServerLinkTest, StartsTheServerOnDemandAndHandsItTheScript)
     EXPECT_EQ(m_shell.workingFolderSends, 1);
 }
 
+// The program makes sure of its server before it hands it anything: with none running, one is
+// started, counted and greeted, and told the working folder; a running one is used as it is.
+TEST_F(EngineServerLinkTest, EnsureEngineServerStartsAServerOnlyWhenNoneRuns)
+{
+    std::int32_t record = 0;
+    ASSERT_EQ(SetFaultId(record, true), 1);
+
+    ASSERT_EQ(EnsureEngineServer(), 1);
+    ASSERT_NE(FindEngineWindow(eEngineServerWindow), "");
+    const pid_t server = EngineServerProcessId();
+    EXPECT_EQ(server, GetStartedEngineServerId());
+    EXPECT_EQ(StoredFaultId(), 2);
+    EXPECT_EQ(m_shell.workingFolderSends, 1);
+    EXPECT_TRUE(PumpUntil([] { return !IsEngineStartRequested(); })) << "the server says it is ready";
+    const std::string greeting =
+        "serving process " + std::to_string(::getpid()) + ", start-up message 1029: 65537, 1";
+    EXPECT_TRUE(PumpUntil([&] { return Contains(m_shell.output, greeting); })) << m_shell.output;
+
+    EXPECT_EQ(EnsureEngineServer(), 0);
+    EXPECT_EQ(EngineServerProcessId(), server);
+    EXPECT_EQ(StoredFaultId(), 2);
+    EXPECT_EQ(m_shell.workingFolderSends, 1);
+    EXPECT_FALSE(IsEngineStartRequested());
+}
+
 TEST_F(EngineServerLinkTest, DispatchNowOvertakesWhatIsPending)
 {
     DispatchScript(BuildStatusRequest("qxp", "1"), true, kNoNodeType);
