@@ -22,6 +22,7 @@
 #include "runs/result_folders.h"
 #include "runs/result_workbooks.h"
 #include "runs/run_commands.h"
+#include "tests/case_names.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/server_stopper.h"
 #include "tests/runs/run_test_support.h"
@@ -37,6 +38,8 @@ namespace
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+using case_names::operator<<;
 
 struct WholeRunCase
 {

@@ -29,6 +29,7 @@
 #include "sheet/model/storage/unloaded_cells.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_entry.h"
+#include "tests/case_names.h"
 #include "tests/outside_programs.h"
 
 #include <algorithm>
@@ -323,6 +324,8 @@ TEST_F(Book_Reader_Test, ASymmetricMatrixPageKeepsEachColumnsLowerTriangle)
     EXPECT_EQ(read_counts, (std::vector<int32_t>{labels + 2, labels + 1, labels}));
     EXPECT_EQ(page->first_column->next->next->value_first->value.number, 20.0);
 }
+
+using case_names::operator<<;
 
 // The fault table: each damaged copy of the golden file and what the read must show.
 struct Fault_Case

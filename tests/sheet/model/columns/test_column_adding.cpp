@@ -1,6 +1,7 @@
 #include "sheet/model/columns/column_adding.h"
 #include "sheet/model/columns/column_deletion.h"
 #include "sheet/model/storage/column_access.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/factor_test_support.h"
 
 #include <cstring>
@@ -68,6 +69,8 @@ TEST_F(Column_Adding, VectorSheetsRefuseOtherTypesAndPlaceTheColumn)
     EXPECT_EQ(sheet->last_column->format, FORMAT_FIXED);
     EXPECT_EQ(sheet->last_column->decimals, 2);
 }
+
+using case_names::operator<<;
 
 struct Width_Case
 {

@@ -2,6 +2,7 @@
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/row_operations_support.h"
 
 #include <cstring>
@@ -128,6 +129,8 @@ TEST_F(Column_Display, OneDataColumnStaysVisibleWhenAsked)
     sheet->sheet_type = SHEET_SYMMETRIC_MATRIX;
     EXPECT_EQ(Hide_Column(column, 0), 0);
 }
+
+using case_names::operator<<;
 
 struct Step_Case
 {

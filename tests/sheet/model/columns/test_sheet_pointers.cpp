@@ -2,6 +2,7 @@
 
 #include "sheet/model/columns/sheet_pointers.h"
 #include "sheet/model/storage/column_access.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/sheet_test_support.h"
 
 #include <cstring>
@@ -112,6 +113,8 @@ TEST_F(Sheet_Pointers, RemovingTheOnlyMemberRemovesThePointers)
     EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: NULL pointer in Sheet Pointer object."));
     sheet->pointers[1].kind = POINTER_ALL;
 }
+
+using case_names::operator<<;
 
 struct Protection_Case
 {

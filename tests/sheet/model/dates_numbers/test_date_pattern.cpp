@@ -1,10 +1,13 @@
 // The user-defined date pattern.
 
 #include "sheet/model/dates_numbers/date_pattern.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/date_test_support.h"
 
 namespace
 {
+
+using case_names::operator<<;
 
 struct Pattern_Case
 {

@@ -1,5 +1,6 @@
 // Reading date and time text, month names and the guessing of a column's date format.
 
+#include "tests/case_names.h"
 #include "tests/sheet/model/date_test_support.h"
 
 #include <cmath>
@@ -57,6 +58,8 @@ TEST_F(Read_Date_Test, EmptyOrStarKeepsTheDefault)
     EXPECT_EQ(Read_Date(nullptr, &value, 0, 1, -7.0, 1), 0);
     EXPECT_EQ(Messages().size(), 1u);
 }
+
+using case_names::operator<<;
 
 struct Read_Case
 {

@@ -1,5 +1,6 @@
 // Day numbers in both bases, splitting and making them, and the written forms of each code.
 
+#include "tests/case_names.h"
 #include "tests/sheet/model/date_test_support.h"
 
 #include <cmath>
@@ -215,6 +216,8 @@ TEST_F(Date_Base_Test, GlobalFormatIgnoresCodesNotAboveZero)
     Set_Date_Format(-3);
     EXPECT_EQ(Get_Date_Format(), 27);
 }
+
+using case_names::operator<<;
 
 // 3 January 1999 14:05:09 (a Sunday) in every code.
 struct Write_Case

@@ -1,6 +1,7 @@
 // Number formats, the tolerant number reader and their independence of the process locale.
 
 #include "sheet/model/dates_numbers/locale_free_numbers.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/date_test_support.h"
 
 #include <clocale>
@@ -15,6 +16,8 @@ namespace
 {
 
 constexpr double MISSING = -1e307;
+
+using case_names::operator<<;
 
 struct Format_Case
 {

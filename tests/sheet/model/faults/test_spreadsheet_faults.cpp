@@ -4,6 +4,7 @@
 #include "sheet/model/faults/grid_errors.h"
 #include "sheet/model/faults/guarded_sections.h"
 #include "sheet/model/faults/math_errors.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/sheet_test_support.h"
 
 #include <cerrno>
@@ -47,6 +48,8 @@ protected:
 
     Ending_Shell shell;
 };
+
+using case_names::operator<<;
 
 struct Math_Case
 {

@@ -1,5 +1,6 @@
 #include "sheet/model/names/column_rename.h"
 #include "sheet/model/storage/spreadsheet_memory.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/sheet_test_support.h"
 
 #include <cstring>
@@ -18,6 +19,8 @@ protected:
         column->calculation_mode = mode;
     }
 };
+
+using case_names::operator<<;
 
 struct Rewrite_Case
 {

@@ -4,6 +4,7 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_entry.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/sheet_test_support.h"
 
 #include <clocale>
@@ -20,6 +21,8 @@ std::string Legal(const char* text)
     Make_Legal_Name(name);
     return name;
 }
+
+using case_names::operator<<;
 
 struct Legal_Case
 {

@@ -3,12 +3,15 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/sheet_types.h"
 #include "sheet/model/storage/column_access.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/sheet_test_support.h"
 
 #include <cstring>
 
 namespace
 {
+
+using case_names::operator<<;
 
 struct Type_Case
 {

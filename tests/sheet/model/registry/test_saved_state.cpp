@@ -7,6 +7,7 @@
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/sheet_structure.h"
 #include "sheet/model/registry/sheet_title.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/sheet_test_support.h"
 
 namespace
@@ -145,6 +146,8 @@ TEST_F(Saved_State, ModifiedMarkFollowsThePages)
     EXPECT_EQ(first->modified, 1);
     EXPECT_EQ(first->sent, 0);
 }
+
+using case_names::operator<<;
 
 struct Question_Case
 {

@@ -6,6 +6,7 @@
 #include "sheet/model/registry/sheet_structure.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_entry.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/sheet_test_support.h"
 
 #include <cstring>
@@ -194,6 +195,8 @@ TEST_F(Sheet_Registry, ClosingASheetForgetsItsColumnsInOtherUndoRings)
     EXPECT_EQ(keeper->undo_ring[1].subject.code, UNDO_FORGOTTEN_COLUMN);
     Clear_Undo(keeper, 0);
 }
+
+using case_names::operator<<;
 
 struct File_Name_Case
 {

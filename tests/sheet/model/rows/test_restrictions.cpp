@@ -3,6 +3,7 @@
 #include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/rows/restrictions.h"
 #include "sheet/model/storage/column_access.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/rows_test_support.h"
 
 namespace
@@ -27,6 +28,8 @@ protected:
         return sheet;
     }
 };
+
+using case_names::operator<<;
 
 // Each row's (restricted, pending) pair, in the order (0,0), (0,1), (1,0), (1,1).
 struct Pending_Case

@@ -6,12 +6,15 @@
 #include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/row_operations_support.h"
 
 namespace
 {
 
 using Row_Insertion = Row_Operations_Test;
+
+using case_names::operator<<;
 
 struct Place_Case
 {

@@ -7,6 +7,7 @@
 #include "sheet/model/rows/saved_restrictions.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/row_operations_support.h"
 
 #include <cstring>
@@ -31,6 +32,8 @@ std::vector<double> Order(const std::vector<int>& rows)
         values.push_back(100 + row);
     return values;
 }
+
+using case_names::operator<<;
 
 struct Move_Case
 {

@@ -3,6 +3,7 @@
 
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/sheet_test_support.h"
 
 #include <random>
@@ -11,6 +12,8 @@
 
 namespace
 {
+
+using case_names::operator<<;
 
 struct Property_Case
 {

@@ -5,6 +5,7 @@
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_restore.h"
+#include "tests/case_names.h"
 #include "tests/sheet/model/sheet_test_support.h"
 
 #include <clocale>
@@ -308,6 +309,8 @@ TEST_F(Undo_Ring, UndoOfARestrictionGivesBackTheRowsKeptInTheBlock)
     for (const Row_Record* record = sheet->first_row; record; record = record->next, ++row)
         EXPECT_EQ(record->restricted != 0, restricted(row)) << "row " << row;
 }
+
+using case_names::operator<<;
 
 struct Bad_Entry_Case
 {
