@@ -15,6 +15,7 @@
 #include "platform/endpoint_server.h"
 #include "platform/settings_store.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/engine/server_client.h"
 #include "tests/engine/server_stopper.h"
 
 #include <algorithm>
@@ -45,14 +46,9 @@ bool Contains(const std::string& text, const std::string& part)
 class EngineServerLinkTest : public testing::Test
 {
 protected:
-    EngineServerLinkTest() : m_client(engine_test::EngineClientHandlers()) {}
-
     void SetUp() override
     {
-        ASSERT_TRUE(std::filesystem::exists(GetEngineServerPath())) << GetEngineServerPath();
-        ASSERT_TRUE(
-            m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-            << m_client.Error();
+        ASSERT_TRUE(m_server.Listen());
         ASSERT_EQ(FindEngineWindow(eEngineServerWindow), "") << "a server runs already";
         std::filesystem::create_directory(m_results);
         m_shell.resultsFolder = m_results;
@@ -67,7 +63,7 @@ protected:
         {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
-            m_client.ProcessPending(20ms);
+            m_server.client().ProcessPending(20ms);
         }
         return true;
     }
@@ -92,10 +88,9 @@ protected:
 
     EngineLinkEnvironment m_environment{MIRELTA_BIN_DIR};
     engine_test::CRecordingShell& m_shell = m_environment.shell();
-    platform::EndpointServer m_client;
     const std::string m_results = m_environment.scratch() / "results";
     CProject* m_project = nullptr;
-    ServerStopper m_stopper; // last, so that it runs first
+    engine_test::ServerEndpoint m_server; // last, so that its stopper runs first
 };
 
 TEST_F(EngineServerLinkTest, StartsTheServerOnDemandAndHandsItTheScript)
@@ -224,7 +219,7 @@ TEST_F(EngineServerLinkTest, MessagesFromAnotherProcessAreIgnored)
     if (child == 0)
     {
         platform::EndpointClient intruder;
-        if (!intruder.Connect(m_client.Path()))
+        if (!intruder.Connect(m_server.client().Path()))
             ::_exit(90);
         const std::optional<std::int64_t> result =
             intruder.SendData(ENGMSG_STATUS_CODE, std::string("@qxp id=55") + '\0', 5s);
@@ -256,7 +251,7 @@ TEST_F(EngineServerLinkTest, TheServerEndsWhenTheProgramHasGone)
     ASSERT_EQ(RequestEngineServer(), 1);
     ASSERT_TRUE(PumpUntil([] { return !IsEngineStartRequested(); }));
     const pid_t server = EngineServerProcessId();
-    m_client.Close();
+    m_server.client().Close();
     EXPECT_TRUE(WaitForEnd(server, 3s));
 }
 
