@@ -9,11 +9,11 @@
 #include "app/project_command_parts.h"
 #include "app/temp_names.h"
 #include "core/mega_environments.h"
-#include "engine/server_temp_files.h"
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
+#include "platform/server_temp_names.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/csv/csv_reader.h"
 #include "sheet/formats/excel/xls_reader.h"
@@ -200,7 +200,7 @@ bool PrepareDataFileChoice(const std::string& chosen, int32_t fileKind, int32_t 
     choice.fileToRead.clear();
     // The name is created as an empty file of our own, so no other process can take it before
     // the book is written over it.
-    if (MakeUniqueTempName(choice.fileToRead, MakeTempPrefix('Q', "A"), "QWB") < 0)
+    if (MakeUniqueTempName(choice.fileToRead, platform::MakeTempPrefix('Q', "A"), "QWB") < 0)
     {
         choice.fileToRead.clear();
         return false;

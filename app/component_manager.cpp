@@ -279,9 +279,11 @@ void OpenManager(toolkit::Dialog& dialog, ManagerState& state)
     state.list->setHeaderLabels({"Name", "Application executable location"});
     const int width = state.list->viewport()->width();
     state.list->setColumnWidth(0, width / 3);
-    state.list->setColumnWidth(1, width / 3 * 2);
-    // The folder's end (the program's own folder) is what tells installations apart.
-    state.list->setTextElideMode(Qt::ElideMiddle);
+    // The location is shown whole: its column is as wide as its longest folder, and the list
+    // scrolls sideways when that is wider than the list.
+    state.list->header()->setStretchLastSection(false);
+    state.list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    state.list->setTextElideMode(Qt::ElideNone);
     // At most one row is checked at any time.
     QObject::connect(state.list, &QTreeWidget::itemChanged, state.list,
                      [list = state.list](QTreeWidgetItem* changed, int column)

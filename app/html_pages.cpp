@@ -36,6 +36,9 @@ struct HtmlPage
     std::unique_ptr<toolkit::HtmlView> view;
     toolkit::Window* previous = nullptr; // active before the page, for the focus bookkeeping
     std::unique_ptr<CXVTHtmlEventHandler> handler;
+    // What the page was last asked to show: a URL, or a text of its own.
+    std::string url;
+    std::string html;
 };
 
 HtmlPage g_graphs;
@@ -49,8 +52,34 @@ toolkit::Window* PageWindow(const HtmlPage& page)
 
 void Navigate(HtmlPage& page, const std::string& url)
 {
-    if (PageWindow(page) != nullptr && page.view)
-        page.view->Navigate(url);
+    if (PageWindow(page) == nullptr || !page.view)
+        return;
+    page.url = url;
+    page.html.clear();
+    page.view->Navigate(url);
+}
+
+void ShowHtml(HtmlPage& page, const std::string& html)
+{
+    if (PageWindow(page) == nullptr || !page.view)
+        return;
+    page.url.clear();
+    page.html = html;
+    page.view->SetHtml(html, std::string());
+}
+
+HtmlPage& PageOf(EPageTab tab)
+{
+    switch (tab)
+    {
+    case EPageTab::eGraphs:
+        return g_graphs;
+    case EPageTab::eReport:
+        return g_report;
+    case EPageTab::eQualityAssurance:
+    default:
+        return g_qualityAssurance;
+    }
 }
 
 // The events of the three pages; they differ in their title, their view's control id, the
@@ -93,6 +122,8 @@ long HtmlPageEvent(HtmlPage& page, const char* title, int controlId, bool withHa
             page.view.reset();
             page.window = nullptr;
             page.previous = nullptr;
+            page.url.clear();
+            page.html.clear();
             break;
         case toolkit::EventType::Focus:
             if (event.active)
@@ -247,8 +278,7 @@ void ShowReportPage(const std::string& name)
     // A page that was not written is not left to the browser's error page.
     if (!FileExists(path))
     {
-        if (PageWindow(g_report) != nullptr && g_report.view)
-            g_report.view->SetHtml(MissingReportPageHtml(path), std::string());
+        ShowHtml(g_report, MissingReportPageHtml(path));
         return;
     }
     SetReportPageUrl(FileUrlOfPath(path));
@@ -277,4 +307,42 @@ long ReportPageEventHandler(toolkit::Window* window, const toolkit::Event& event
 long QualityAssurancePageEventHandler(toolkit::Window* window, const toolkit::Event& event)
 {
     return HtmlPageEvent(g_qualityAssurance, "Quality Assurance", 1004, true, window, event);
+}
+
+ShownPage GetShownPage(EPageTab tab)
+{
+    const HtmlPage& page = PageOf(tab);
+    if (PageWindow(page) == nullptr)
+        return ShownPage();
+    return ShownPage{true, page.url, page.html};
+}
+
+void ShowPageAgain(EPageTab tab, const ShownPage& shown)
+{
+    if (GetShownPage(tab) == shown)
+        return;
+    static constexpr const char* kTitles[] = {"Graphs", "Report", "Quality Assurance"};
+    HtmlPage& page = PageOf(tab);
+    if (!shown.open)
+    {
+        RemoveTab(PageWindow(page), kTitles[static_cast<int>(tab)]);
+        return;
+    }
+    if (tab == EPageTab::eGraphs)
+        OpenGraphsTab();
+    else if (tab == EPageTab::eReport)
+        OpenReportTab();
+    else
+        OpenQualityAssuranceTab();
+    if (!shown.html.empty())
+        ShowHtml(page, shown.html);
+    else if (!shown.url.empty())
+        Navigate(page, shown.url);
+    else if (PageWindow(page) != nullptr && page.view)
+    {
+        // Open but given nothing yet: an empty page, as a tab just opened shows.
+        page.url.clear();
+        page.html.clear();
+        page.view->SetHtml(std::string(), std::string());
+    }
 }

@@ -58,6 +58,26 @@ std::string MissingReportPageHtml(const std::string& path);
 // The file: URL of a local path, made by Qt.
 std::string FileUrlOfPath(const std::string& path);
 
+// What a page tab shows: whether it is open, and the URL or the text of its own it was last given
+// (both empty for a tab opened and given nothing yet).
+struct ShownPage
+{
+    bool open = false;
+    std::string url;
+    std::string html;
+    bool operator==(const ShownPage&) const = default;
+};
+enum class EPageTab
+{
+    eGraphs,
+    eReport,
+    eQualityAssurance,
+};
+ShownPage GetShownPage(EPageTab tab);
+// Shows the page again as it was noted: the tab opened and given its URL or text, or closed when
+// it was closed. Nothing when the tab shows that already.
+void ShowPageAgain(EPageTab tab, const ShownPage& page);
+
 long GraphsPageEventHandler(toolkit::Window* window, const toolkit::Event& event);
 long ReportPageEventHandler(toolkit::Window* window, const toolkit::Event& event);
 long QualityAssurancePageEventHandler(toolkit::Window* window, const toolkit::Event& event);

@@ -55,6 +55,9 @@ void SetIconOfStyle(MessageBoxRequest& request, int style)
     }
 }
 
+// Counted for CountErrorMessagesShown.
+unsigned long g_errorMessagesShown = 0;
+
 } // namespace
 
 MessageBoxRequest MakeMessageRequest(const std::string& text, int kind)
@@ -129,8 +132,15 @@ int AnswerCodeOf(BoxButton button)
     return kAnswerUnknown;
 }
 
+unsigned long CountErrorMessagesShown()
+{
+    return g_errorMessagesShown;
+}
+
 int ShowMessage(const std::string& text, int kind, toolkit::Window* parent)
 {
+    if (kind == kMessageError)
+        ++g_errorMessagesShown;
     MessageBoxRequest request = MakeMessageRequest(text, kind);
     request.parent = parent != nullptr ? parent : GetMainWindow();
     toolkit::ShowMessageBox(request);

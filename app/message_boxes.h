@@ -63,6 +63,10 @@ int AnswerCodeOf(toolkit::BoxButton button);
 int ShowMessage(const std::string& text, int kind, toolkit::Window* parent = nullptr);
 int AskQuestion(const std::string& text, int style, int defaultButton, toolkit::Window* parent = nullptr);
 
+// How many error boxes (kMessageError) ShowMessage has shown since the program started. A run
+// that shows one has not completed (app/run_pages.h).
+unsigned long CountErrorMessagesShown();
+
 // Sounds a beep: 1 information, 2 question, 4 exclamation, 5 stop, anything else the default.
 // The toolkit has one system beep for all of them.
 void PlayMessageBeep(int code);

@@ -2,6 +2,7 @@
 
 #include "app/pipeline_stage.h"
 #include "app/qtl_option_dialogs.h"
+#include "app/run_pages.h"
 #include "app/settings_dialogs.h"
 #include "app/status_bar.h"
 #include "engine/stats_engine.h"
@@ -172,15 +173,23 @@ std::int16_t PipelineButtonMenu(toolkit::Window* window, int screenX, int screen
     switch (command)
     {
     case kRunPipelineCommand:
+    {
+        const CRunPages pages;
         RunPipelineFromButton(stage);
+        pages.Settle();
         if (refusedForEarlierModules)
             SetStatusText(kStartFromTheFirstModuleHint);
         break;
+    }
     case kRunModuleCommand:
+    {
+        const CRunPages pages;
         RunModuleFromButton(stage);
+        pages.Settle();
         if (refusedForEarlierModules)
             SetStatusText(kStartFromTheFirstModuleHint);
         break;
+    }
     case kModuleSettingsCommand:
         OpenModuleSettings(*project, buttonId, window);
         break;

@@ -2,7 +2,7 @@
 
 // The program's temporary folder and the names of temporary files in it. The folder is the
 // user's private temporary folder, which the engine server and R share with the program; the
-// engine's files carry the prefix of MakeTempPrefix (engine/server_temp_files.h), "Q" and the
+// engine's files carry the prefix of MakeTempPrefix (platform/server_temp_names.h), "Q" and the
 // engine server's version.
 
 #include <cstdint>

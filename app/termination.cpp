@@ -7,7 +7,7 @@
 #include "app/temp_names.h"
 #include "app/unsaved_changes.h"
 #include "core/format_string.h"
-#include "engine/server_temp_files.h"
+#include "platform/server_temp_names.h"
 #include "toolkit/application.h"
 #include "toolkit/task_window.h"
 
@@ -83,7 +83,7 @@ int TerminateApplication(bool ask)
     SetActiveWindowRecord(frame, kWindowTask);
     Parts().ResetFaultId();
     for (const char* suffix : kEngineTempSuffixes)
-        DeleteTempFiles(MakeTempPrefix('Q', suffix), "*");
+        DeleteTempFiles(platform::MakeTempPrefix('Q', suffix), "*");
     Parts().PostToEngineServer(kMessageEngineQuit, 0, 0);
 
     if (frame != nullptr)

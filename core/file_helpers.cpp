@@ -1,10 +1,9 @@
 #include "core/file_helpers.h"
 
-#include "core/format_string.h"
 #include "core/path_helpers.h"
 #include "core/string_helpers.h"
+#include "platform/safe_save.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -36,33 +35,9 @@ public:
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
 
-    // Closes now, so that a failing close can be reported.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
 private:
     int m_fd;
 };
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty())
-    {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
 
 bool ReadAll(int fd, std::string& out)
 {
@@ -109,20 +84,6 @@ std::string WithCarriageReturns(std::string_view text)
         result.push_back(c);
     }
     return result;
-}
-
-// A new file beside `target` that no other writer uses, opened for writing.
-int CreateFileBeside(const std::string& target, std::string& createdPath)
-{
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        createdPath = FormatString("%s.%ld-%u.tmp", target.c_str(), static_cast<long>(::getpid()), counter++);
-        const int fd = ::open(createdPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 } // namespace
@@ -175,18 +136,7 @@ bool ReadTextFile(std::string& text, std::string_view path)
 
 bool WriteTextFile(std::string_view text, std::string_view path)
 {
-    const std::string target = Native(path);
-    std::string temporaryPath;
-    FileDescriptor file(CreateFileBeside(target, temporaryPath));
-    if (!file.valid())
-        return false;
-    const bool written = WriteAll(file.get(), WithCarriageReturns(text)) && ::fsync(file.get()) == 0;
-    if (!file.close() || !written || ::rename(temporaryPath.c_str(), target.c_str()) != 0)
-    {
-        ::unlink(temporaryPath.c_str());
-        return false;
-    }
-    return true;
+    return platform::SaveFileReplacing(Native(path), WithCarriageReturns(text)).Succeeded();
 }
 
 bool RemoveFile(std::string_view path)

@@ -28,9 +28,10 @@ inline bool CreateFolderTree(std::string_view path)
 bool ReadTextFile(std::string& text, std::string_view path);
 
 // Writes the text with every LF written as CR LF (a CR already in the text is kept, so that
-// ReadTextFile gives the same text back). The file is replaced as a whole: the text goes to a
-// new file beside it, which is flushed and renamed over the target, so a failed write leaves
-// an existing file as it was. True when the file was written.
+// ReadTextFile gives the same text back). The file is replaced as a whole, as every file the
+// user keeps is (platform::SaveFileReplacing): through a symbolic link the file it leads to, never
+// a read-only file, keeping the old file's owner and mode, and a failed write leaves an existing
+// file as it was. True when the file was written.
 bool WriteTextFile(std::string_view text, std::string_view path);
 
 // Deletes the file; true on success.

@@ -5,10 +5,10 @@
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
 #include "engine/keyword_lists.h"
-#include "engine/server_temp_files.h"
 #include "engine/server_watch.h"
 #include "engine/status_lines.h"
 #include "pipeline/current_project.h"
+#include "platform/server_temp_names.h"
 
 #include <limits>
 #include <new>
@@ -205,7 +205,7 @@ void OnEngineFault(std::string_view payload)
 int AppendServerOutputFile(std::uint32_t number)
 {
     std::string path;
-    if (!MakeTempFileName(number, path, MakeTempPrefix('Q', "S")))
+    if (!platform::MakeTempFileName(number, path, platform::MakeTempPrefix('Q', "S")))
         return 0;
     return GetEngineShell().AppendServerOutput(path) ? 1 : -1;
 }

@@ -10,6 +10,7 @@
 #include "engine/server_temp_files.h"
 #include "engine/server_watch.h"
 #include "platform/process.h"
+#include "platform/server_temp_names.h"
 
 #include <cerrno>
 #include <chrono>
@@ -155,12 +156,12 @@ void PostScriptToServer(std::string_view text)
         if (RequestEngineServer() == 0 || FindEngineWindow(eEngineServerWindow).empty())
             return;
     }
-    const std::string prefix = MakeTempPrefix('Q', "C");
+    const std::string prefix = platform::MakeTempPrefix('Q', "C");
     const std::optional<std::uint32_t> number = WriteServerTempFile(text, prefix);
     if (!number)
         return;
     std::string path;
-    MakeTempFileName(*number, path, prefix);
+    platform::MakeTempFileName(*number, path, prefix);
     NoteScriptPosted(path);
     Pause(1);
     PostToEngineServer(eScriptWaiting, *number, 0);

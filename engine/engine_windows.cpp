@@ -4,6 +4,7 @@
 #include "engine/engine_server.h"
 #include "engine/server_watch.h"
 #include "platform/endpoint_client.h"
+#include "platform/server_temp_names.h"
 #include "platform/special_folders.h"
 #include "platform/version_file.h"
 
@@ -75,6 +76,11 @@ std::string FindServerWindow()
     link.path = path;
     return path;
 }
+
+// The temporary-file prefix carries the server's version (platform/server_temp_names.h). Set
+// while the program starts, so every program and test that has the engine names its files with
+// the version of the server it talks to.
+const bool g_versionSourceSet = (platform::SetServerVersionSource(&GetEngineServerVersion), true);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "engine/r_installation_path.h"
 #include "engine/script_dispatch.h"
 #include "platform/process.h"
+#include "platform/safe_save.h"
 
 #include <atomic>
 #include <filesystem>
@@ -112,12 +113,11 @@ void RemoveFile(const std::string& path)
     std::filesystem::remove(path, ignored);
 }
 
-// Replaces the file. A file that cannot be written is left to Rscript to report.
+// Replaces the file whole, as every file of the results is replaced. A file that cannot be
+// written is left to Rscript to report.
 void WriteScriptFile(const std::string& path, const std::string& script)
 {
-    std::ofstream file(path, std::ios::out | std::ios::trunc);
-    if (file)
-        file << script;
+    platform::SaveFileReplacing(path, script);
 }
 
 // Marks a worker as waiting for its process for as long as it exists.

@@ -7,6 +7,7 @@
 #include "engine/template_defines.h"
 #include "nodes/ammi_gge_templates.h"
 #include "nodes/data_preparation_scripts.h"
+#include "nodes/script_builder.h"
 #include "nodes/script_values.h"
 
 #include <array>
@@ -28,7 +29,7 @@ template <class Node> const auto& RequireSettings(const Node& node)
 {
     const auto* settings = node.GetSettings();
     if (settings == nullptr)
-        throw CQXException("Invalid member data");
+        ThrowMissingSettings();
     return *settings;
 }
 

@@ -119,7 +119,7 @@ std::string BuildAnalysisCaptionScript(const std::string& trait, std::int32_t in
                                        const CEnvironment& environment, const CCovariates& covariates,
                                        bool isGxE)
 {
-    RequireInputs({trait});
+    RequireInputs({Value("trait name", trait)});
     const std::int32_t active = covariates.CountActive();
     std::string covariateText;
     if (active > 0)

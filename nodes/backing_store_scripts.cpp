@@ -13,7 +13,7 @@ std::string MakeJobPreamble()
 
 std::string BuildSetWorkingDirectoryScript(const std::string& folder)
 {
-    RequireInputs({folder});
+    RequireInputs({Value("working folder", folder)});
     return ProcessNodeTemplate(
         "BuildSetWorkingDirectoryScript",
         MakeDefine("WorkingFolder", EngineStringText(ToForwardSlashes(folder), "working folder")),
@@ -23,7 +23,7 @@ std::string BuildSetWorkingDirectoryScript(const std::string& folder)
 std::string BuildStoreScript(const std::string& dataStoreFile, const std::vector<std::string>& names,
                              const std::string& testName)
 {
-    RequireInputs({dataStoreFile});
+    RequireInputs({Value("data store file", dataStoreFile)});
     std::string defines;
     defines += MakeDefine("Filename", EngineStringText(dataStoreFile, "data store file"));
     defines += MakeDefine("StructureNames", JoinStrings(names, ","));
@@ -35,7 +35,7 @@ std::string BuildStoreScript(const std::string& dataStoreFile, const std::vector
 std::string BuildRetrieveScript(const std::string& dataStoreFile, const std::vector<std::string>& names,
                                 const std::string& testName)
 {
-    RequireInputs({dataStoreFile});
+    RequireInputs({Value("data store file", dataStoreFile)});
     std::string defines;
     defines += MakeDefine("Filename", EngineStringText(dataStoreFile, "data store file"));
     defines += MakeDefine("Names", JoinStrings(names, ","));

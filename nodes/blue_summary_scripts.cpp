@@ -168,7 +168,7 @@ std::string QxMxlsxFileProcedure()
 std::string BuildBlueSummaryXlsxScript(const std::string& workbook, const std::string& bluesCsv,
                                        bool hasEntry)
 {
-    RequireInputs({workbook, bluesCsv});
+    RequireInputs({Value("results workbook", workbook), Value("BLUE table file", bluesCsv)});
     std::string defines;
     defines += MakeDefine("XlsxFilename", workbook);
     defines += MakeDefine("BluesFilename", bluesCsv);
@@ -179,7 +179,9 @@ std::string BuildBlueSummaryXlsxScript(const std::string& workbook, const std::s
 std::string BuildBlueSummaryWorkbookScript(const std::string& workbook, const std::string& copy,
                                            const std::string& bluesCsv, bool hasEntry)
 {
-    RequireInputs({workbook, copy, bluesCsv}, kInvalidFileNames);
+    RequireInputs({Value("results workbook", workbook), Value("copy of the results workbook", copy),
+                   Value("BLUE table file", bluesCsv)},
+                  kInvalidFileNames);
     std::string text(kWorkbookGuardHead);
     // The copy keeps the workbook as it was before the summary sheets are added.
     text += InsertedScript(BuildCopyFileScript(workbook, copy), "  ");

@@ -82,8 +82,8 @@ std::string FileColumnRenamingDefines(const CImportNode& node)
 
 void RequireFileAndColumns(const CImportNode& node)
 {
-    RequireInputs({node.GetDataFileName()});
-    RequireItems(node.GetColumns());
+    RequireInputs({Value("data file", node.GetDataFileName())});
+    RequireItems(node.GetColumns(), Value("list of columns to import"));
 }
 
 } // namespace
@@ -164,7 +164,7 @@ std::string BuildUnitSheetImportScript(const CImportNode& node, const std::strin
 
 std::string BuildBackingStoreImportScript(const CImportNode& node)
 {
-    RequireInputs({node.GetDataFileName()});
+    RequireInputs({Value("data file", node.GetDataFileName())});
     return ProcessNodeTemplate(
         "BuildBackingStoreImportScript",
         MakeDefine("FileName", EngineStringText(node.GetDataFileName(), kDataFileItem)),
@@ -173,7 +173,7 @@ std::string BuildBackingStoreImportScript(const CImportNode& node)
 
 std::string BuildLoadDataScriptR(const CImportNode& node)
 {
-    RequireInputs({node.GetDataFileName()});
+    RequireInputs({Value("data file", node.GetDataFileName())});
     return ProcessNodeTemplate("BuildLoadDataScriptR",
                                MakeDefine("Filename", EscapeForR(node.GetDataFileName())),
                                kLoadDataRTemplate);
@@ -184,8 +184,8 @@ std::string BuildGxEImportScriptR(const CImportNode& node, const std::string& da
                                   const std::string& environmentFactor,
                                   const std::string& megaEnvironmentList)
 {
-    RequireInputs({dataStoreFile}, "Invalid parameter");
-    RequireInputs({node.GetDataFileName()});
+    RequireInputs({Value("data store file", dataStoreFile)}, "Invalid parameter");
+    RequireInputs({Value("data file", node.GetDataFileName())});
     std::vector<std::string> traits;
     for (const CColumnSpec& column : node.GetColumns())
     {
@@ -214,7 +214,7 @@ std::string BuildSheetImportScriptR(const CImportNode& node, const std::string& 
                                     const std::string& firstEnvironmentName,
                                     const std::string& missingTraitFile)
 {
-    RequireInputs({dataStoreFile}, "Invalid parameter");
+    RequireInputs({Value("data store file", dataStoreFile)}, "Invalid parameter");
     RequireFileAndColumns(node);
     const RColumnLists lists = MakeRColumnLists(node.GetColumns());
     std::string environment = environmentFactor;
@@ -244,7 +244,7 @@ std::string BuildUnitSheetImportScriptR(const CImportNode& node, const std::stri
                                         const std::string& covariateList, const RImportDesignFactors& design,
                                         const std::string& missingTraitFile)
 {
-    RequireInputs({node.GetDataFileName()});
+    RequireInputs({Value("data file", node.GetDataFileName())});
     const RColumnLists lists = MakeRColumnLists(node.GetColumns());
 
     std::string defines;

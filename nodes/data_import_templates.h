@@ -61,7 +61,7 @@ save(object, file="<DataStoreName>")
 )";
 
 inline constexpr std::string_view kSheetImportRTemplate = R"(#language R
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 # check other required packages and/or create folders
 dname = "<WorkingFolder>"
 setwd(dname)
@@ -88,7 +88,7 @@ write.table(levels(mydat$env), file="tenvnames.csv", col.names=F, row.names=F, q
 )";
 
 inline constexpr std::string_view kUnitSheetImportRTemplate = R"(#language R
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 # check other required packages and/or create folders
 dname = "<WorkingFolder>"
 setwd(dname)

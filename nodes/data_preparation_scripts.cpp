@@ -34,7 +34,7 @@ std::string BuildAllMissingTraitsCheckScript(const std::vector<CColumnSpec>& col
 
 std::string BuildGenotypeLabelsScript(const std::string& genotypeFactor, const std::string& entryFactor)
 {
-    RequireInputs({genotypeFactor, entryFactor});
+    RequireInputs({Setting("Lines", genotypeFactor), Value("entry column", entryFactor)});
     std::string defines;
     defines += MakeDefine("Genotypes", genotypeFactor);
     defines += MakeDefine("Entry", entryFactor);
@@ -61,7 +61,8 @@ std::string BuildLineTesterFactorScript(const CGenotypes& genotypes)
 
 std::string BuildEnvironmentNamesScript(const std::string& quotedPath, const std::string& environmentFactor)
 {
-    RequireInputs({quotedPath, environmentFactor});
+    RequireInputs(
+        {Value("environment names file", quotedPath), Setting("Environment factor", environmentFactor)});
     std::string defines;
     defines += MakeDefine("Environments", environmentFactor);
     defines += MakeDefine("Filename", quotedPath);
@@ -72,7 +73,8 @@ std::string BuildMegaEnvironmentScript(const std::string& traits, const std::str
                                        const std::string& environmentFactor,
                                        const std::string& megaEnvironment)
 {
-    RequireInputs({traits, genotypeFactor, environmentFactor});
+    RequireInputs({Setting("Trait means", traits), Setting("Genotype factor", genotypeFactor),
+                   Setting("Environment factor", environmentFactor)});
     std::string defines;
     defines += MakeDefine("Trait", traits);
     defines += MakeDefine("Genotypes", genotypeFactor);
@@ -86,7 +88,8 @@ std::string BuildMegaEnvironmentScript(const std::string& traits, const std::str
 std::string BuildMissingValueEstimationScript(const std::string& trait, const std::string& genotypeFactor,
                                               const std::string& environmentFactor)
 {
-    RequireInputs({trait, genotypeFactor, environmentFactor});
+    RequireInputs({Value("trait name", trait), Setting("Genotype factor", genotypeFactor),
+                   Setting("Environment factor", environmentFactor)});
     std::string defines;
     defines += MakeDefine("Trait", trait);
     defines += MakeDefine("Genotypes", genotypeFactor);

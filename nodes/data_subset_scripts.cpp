@@ -11,9 +11,12 @@ std::string BuildSubsetScript(const std::vector<std::string>& structureNames,
                               const std::string& environmentFactor, const std::string& trialFactor,
                               const std::string& environmentName, const std::string& trialName)
 {
-    RequireInputs({environmentFactor, environmentName});
+    RequireInputs(
+        {Setting("Environment factor", environmentFactor), Value("environment name", environmentName)});
     const std::string structures = JoinStrings(structureNames, ",");
-    RequireInputs({structures}, "No data selected to subset");
+    // The message names what is missing itself.
+    if (structures.empty())
+        ThrowInvalidInput("No data selected to subset");
 
     // The trial name is an identifier only when it is a number; a name becomes an engine string.
     const std::string trialLabel = IsNumberText(trialName) ? trialName : EngineListItem(trialName);
@@ -34,7 +37,8 @@ std::string BuildMegaEnvironmentSubsetScript(const std::string& traits, const st
                                              const std::string& environmentFactor,
                                              const std::string& megaEnvironment)
 {
-    RequireInputs({traits, genotypeFactor, environmentFactor});
+    RequireInputs({Setting("Trait means", traits), Setting("Genotype factor", genotypeFactor),
+                   Setting("Environment factor", environmentFactor)});
     const bool named = !megaEnvironment.empty() && megaEnvironment != kGenerateMegaEnvironment;
     std::string defines;
     defines += MakeDefine("Trait", traits);

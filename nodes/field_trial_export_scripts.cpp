@@ -98,7 +98,7 @@ std::string BuildExportFieldTrialScript(const CExportFieldTrialResultsNode& node
 {
     const std::string& excludedTraits = node.GetExcludedTraits();
     if (!IsExcludedTraitList(excludedTraits))
-        throw CQXException("Invalid data");
+        ThrowRefusedValue(Value("list of traits without values"), excludedTraits);
     const CGenotypes& genotypes = node.GetGenotypes();
     const std::string& outputFile = node.GetOutputCsvPath();
 

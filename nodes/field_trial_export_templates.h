@@ -116,7 +116,7 @@ ENDIF
 
 inline constexpr std::string_view kExportFieldTrialRTemplate = R"(#language R
 # node: export results from field trial
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname="<WorkingFolder>"
 setwd(dname)
 # Write the file

@@ -7,6 +7,7 @@
 #include "core/text_escaping.h"
 #include "engine/template_defines.h"
 #include "nodes/field_trial_report_templates.h"
+#include "nodes/script_builder.h"
 #include "nodes/script_values.h"
 
 namespace
@@ -16,7 +17,7 @@ const FieldTrialReportOptions& RequireSettings(const CFieldTrialReportNode& node
 {
     const FieldTrialReportOptions* settings = node.GetSettings();
     if (settings == nullptr)
-        throw CQXException("Invalid member data");
+        ThrowMissingSettings();
     return *settings;
 }
 
@@ -94,8 +95,7 @@ std::string BuildReportScript(const CFieldTrialReportNode& node, const std::stri
 {
     const FieldTrialReportOptions& settings = RequireSettings(node);
     const std::vector<std::string>& traits = node.GetTraitNames();
-    if (traits.empty())
-        throw CQXException("Invalid member data");
+    RequireItems(traits, Setting("Traits"), "Invalid member data");
 
     std::vector<std::string> quotedTraits;
     for (const std::string& trait : traits)

@@ -255,7 +255,7 @@ PRINT STRUCTURE=_class[1],<BLUEsName>,<SeBLUEsName>,<BLUPsName>,<SeBLUPsName>; J
 
 inline constexpr std::string_view kReportRTemplate = R"(#language R
 # node: form html report file
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname = "<WorkingFolder>"
 setwd(dname)
 # Generate report

@@ -7,6 +7,7 @@
 #include "engine/template_defines.h"
 #include "nodes/field_trial_templates.h"
 #include "nodes/field_trial_terms.h"
+#include "nodes/script_builder.h"
 #include "nodes/script_values.h"
 
 #include <array>
@@ -110,7 +111,7 @@ std::string BuildDisplayScript(const CPhenotypicFieldTrialAnalysisNode& node)
 {
     const FieldTrialAnalysisOptions* settings = node.GetSettings();
     if (settings == nullptr)
-        throw CQXException("Invalid data");
+        ThrowMissingSettings();
     const std::string printList = FormatDisplayPrintList(settings->PrintOptions, false);
     return ProcessNodeTemplate("BuildDisplayScript",
                                MakeDefineFormat("PrintOptions", "%s", printList.c_str()), kDisplayTemplate);
@@ -119,7 +120,7 @@ std::string BuildDisplayScript(const CPhenotypicFieldTrialAnalysisNode& node)
 std::string BuildHeritabilityScript(const CGenotypes& genotypes, const std::string& resultName,
                                     int traitIndex, bool print)
 {
-    RequireInputs({resultName});
+    RequireInputs({Value("heritability structure", resultName)});
     std::string defines;
     defines += MakeDefine("Genotypes", genotypes.GetName());
     defines += MakeDefine("H2", resultName);
@@ -136,8 +137,9 @@ std::string BuildFixedGenotypeModelScript(const CPhenotypicFieldTrialAnalysisNod
                                           int designType)
 {
     const FieldTrialAnalysisOptions* settings = node.GetSettings();
-    if (trait.empty() || fixedModel.empty() || settings == nullptr)
-        throw CQXException("Invalid data");
+    if (settings == nullptr)
+        ThrowMissingSettings();
+    RequireInputs({Value("trait name", trait), Value("fixed model", fixedModel)});
 
     std::string missingValues;
     if (includeMissing)
@@ -162,8 +164,9 @@ std::string BuildTraitAnalysisScript(const CPhenotypicFieldTrialAnalysisNode& no
                                      bool genotypesFixed, const CCovariates& covariates)
 {
     const FieldTrialAnalysisOptions* settings = node.GetSettings();
-    if (trait.empty() || settings == nullptr)
-        throw CQXException("Invalid data");
+    if (settings == nullptr)
+        ThrowMissingSettings();
+    RequireInputs({Value("trait name", trait)});
 
     const bool trySpatial = settings->TrySpatial != 0;
     const bool trySpatialBlocks = trySpatial && HasBothPositions(design);
@@ -221,8 +224,9 @@ std::string BuildTraitScript(const CPhenotypicFieldTrialAnalysisNode& node, cons
                              const CGenotypes& genotypes, const CDesign& design, int traitIndex,
                              const CCovariates& covariates)
 {
-    if (node.GetSettings() == nullptr || trait.empty())
-        throw CQXException("Invalid member data");
+    if (node.GetSettings() == nullptr)
+        ThrowMissingSettings();
+    RequireInputs({Value("trait name", trait)}, "Invalid member data");
     const std::string random =
         BuildTraitAnalysisScript(node, trait, genotypes, design, traitIndex, false, covariates);
     const std::string fixed =
@@ -239,7 +243,7 @@ std::string BuildDiagnosticPlotScript(const CPhenotypicFieldTrialAnalysisNode& n
                                       int traitIndex)
 {
     if (node.GetSettings() == nullptr)
-        throw CQXException("Invalid member data");
+        ThrowMissingSettings();
     std::string defines;
     defines += MakeDefine("Trait", EngineStringText(trait));
     defines += MakeDefineInt("Index", traitIndex);
@@ -250,8 +254,11 @@ std::string BuildFieldLayoutPlotScript(const CPhenotypicFieldTrialAnalysisNode& 
                                        const std::string& trait, int traitIndex, const std::string& yFactor,
                                        const std::string& xFactor)
 {
-    if (node.GetSettings() == nullptr || yFactor.empty() || xFactor.empty())
-        throw CQXException("Invalid member data");
+    if (node.GetSettings() == nullptr)
+        ThrowMissingSettings();
+    RequireInputs({Value("row factor of the field layout", yFactor),
+                   Value("column factor of the field layout", xFactor)},
+                  "Invalid member data");
     std::string defines;
     defines += MakeDefine("Trait", EngineStringText(trait));
     defines += MakeDefineInt("Index", traitIndex);
@@ -268,7 +275,7 @@ std::string BuildAnalysisScriptR(const CPhenotypicFieldTrialAnalysisNode& node, 
 {
     const FieldTrialAnalysisOptions* settings = node.GetSettings();
     if (settings == nullptr)
-        throw CQXException("Invalid member data");
+        ThrowMissingSettings();
     const std::string environment = environmentLabel.empty() ? std::string("Environment") : environmentLabel;
 
     std::string defines;

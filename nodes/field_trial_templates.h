@@ -170,7 +170,7 @@ ENDIF
 
 inline constexpr std::string_view kFieldTrialAnalysisRTemplate = R"(#language R
 # node: mixed model analysis of field trial
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname = "<WorkingFolder>"
 init = ST.init(dname)
 setwd(dname)

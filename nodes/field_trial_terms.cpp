@@ -34,8 +34,11 @@ std::string BuildBlockDesignModelScript(const CPhenotypicFieldTrialAnalysisNode&
     const FieldTrialAnalysisOptions* settings = node.GetSettings();
     std::string replicates = design.GetReplicates();
     std::string blocks = design.GetBlocks();
-    if (settings == nullptr || (replicates.empty() && blocks.empty()))
-        throw CQXException("Invalid data");
+    if (settings == nullptr)
+        ThrowMissingSettings();
+    // A block design needs its blocks: the replicates stand for them when no sub-blocks are named.
+    if (replicates.empty() && blocks.empty())
+        ThrowEmptyInput(Setting("Replicates"));
     // A randomized block design given by its replicates only: they are its blocks.
     if (!replicates.empty() && blocks.empty())
     {
@@ -74,8 +77,9 @@ std::string BuildRowColumnModelScript(const CPhenotypicFieldTrialAnalysisNode& n
                                       bool trySpatial, const CCovariates& covariates)
 {
     const FieldTrialAnalysisOptions* settings = node.GetSettings();
-    if (trait.empty() || settings == nullptr)
-        throw CQXException("Invalid data");
+    if (settings == nullptr)
+        ThrowMissingSettings();
+    RequireInputs({Value("trait name", trait)});
 
     const bool hasReplicates = !design.GetReplicates().empty();
     const bool hasPositions = !design.GetRowPos().empty() && !design.GetColPos().empty();

@@ -14,14 +14,14 @@ constexpr std::string_view kRenameFileTemplate = "FRENAME <Filename>; NEW=<ToFil
 
 std::string BuildDeleteFileScript(const std::string& quotedPath)
 {
-    RequireInputs({quotedPath});
+    RequireInputs({Value("file to delete", quotedPath)});
     return ProcessNodeTemplate("BuildDeleteFileScript", MakeDefine("Filename", quotedPath),
                                kDeleteFileTemplate);
 }
 
 std::string BuildCopyFileScript(const std::string& quotedSource, const std::string& quotedTarget)
 {
-    RequireInputs({quotedSource, quotedTarget});
+    RequireInputs({Value("file to copy", quotedSource), Value("copy's file", quotedTarget)});
     std::string defines;
     defines += MakeDefine("Filename", quotedSource);
     defines += MakeDefine("ToFilename", quotedTarget);
@@ -30,7 +30,7 @@ std::string BuildCopyFileScript(const std::string& quotedSource, const std::stri
 
 std::string BuildRenameFileScript(const std::string& quotedPath, const std::string& quotedNewPath)
 {
-    RequireInputs({quotedPath, quotedNewPath});
+    RequireInputs({Value("file to rename", quotedPath), Value("new file name", quotedNewPath)});
     std::string defines;
     defines += MakeDefine("Filename", quotedPath);
     defines += MakeDefine("ToFilename", quotedNewPath);

@@ -7,6 +7,7 @@
 #include "engine/keyword_table.h"
 #include "engine/template_defines.h"
 #include "nodes/finlay_wilkinson_templates.h"
+#include "nodes/script_builder.h"
 #include "nodes/script_values.h"
 
 namespace
@@ -31,7 +32,7 @@ template <class Node> const auto& RequireSettings(const Node& node)
 {
     const auto* settings = node.GetSettings();
     if (settings == nullptr)
-        throw CQXException("Invalid member data");
+        ThrowMissingSettings();
     return *settings;
 }
 

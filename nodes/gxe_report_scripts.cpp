@@ -9,6 +9,7 @@
 #include "engine/keyword_table.h"
 #include "engine/template_defines.h"
 #include "nodes/gxe_report_templates.h"
+#include "nodes/script_builder.h"
 #include "nodes/script_values.h"
 
 #include <algorithm>
@@ -40,8 +41,8 @@ const GxEReportOptions& RequireSettings(const CGxEReportNode& node)
 {
     const GxEReportOptions* settings = node.GetSettings();
     if (settings == nullptr)
-        throw CQXException("Invalid member data");
-    RequireItems(node.GetTraitNames());
+        ThrowMissingSettings();
+    RequireItems(node.GetTraitNames(), Setting("Trait means"));
     return *settings;
 }
 
@@ -163,7 +164,7 @@ int ReportSortTraitPosition(const CGxEReportNode& node)
 std::string BuildTraitBoxplotScript(const std::string& trait, const std::string& dataStructure,
                                     const std::string& groupsStructure, int window, bool clear)
 {
-    RequireInputs({trait});
+    RequireInputs({Value("trait name", trait)});
 
     std::string defines;
     defines += MakeDefineChoice("Clear", clear, "1", "");

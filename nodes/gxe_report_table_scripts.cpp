@@ -64,7 +64,8 @@ PRINT STRUCTURE=_txtraitname,_tmodel; JUSTIFICATION=left; HEADING='Trait','Varia
 std::string BuildSummaryStatisticsTableScript(const std::string& summaryName, int traitCount,
                                               const std::string& environmentLabelName)
 {
-    RequireInputs({summaryName, environmentLabelName});
+    RequireInputs({Value("summary statistics structure", summaryName),
+                   Value("environment labels structure", environmentLabelName)});
     std::string defines;
     defines += MakeDefine("Summary", summaryName);
     defines += MakeDefineInt("NumActiveTraits", traitCount);
@@ -75,7 +76,7 @@ std::string BuildSummaryStatisticsTableScript(const std::string& summaryName, in
 std::string BuildBestGenotypesTableScript(const std::string& caption, const std::string& tableName, int index,
                                           int traitCount, bool ascending, int numberBest)
 {
-    RequireInputs({tableName});
+    RequireInputs({Value("table structure", tableName)});
     std::string defines;
     defines += MakeDefineFlag("MajorCaption", !caption.empty());
     defines += MakeDefine("Caption", EngineStringText(caption));
@@ -89,7 +90,7 @@ std::string BuildBestGenotypesTableScript(const std::string& caption, const std:
 
 std::string BuildBestVcovModelScript(const std::string& selectedModelName, int traitCount)
 {
-    RequireInputs({selectedModelName});
+    RequireInputs({Value("selected model structure", selectedModelName)});
     std::string defines;
     defines += MakeDefine("SelModel", selectedModelName);
     defines += MakeDefineInt("NumberTraits", traitCount);

@@ -23,7 +23,8 @@ constexpr std::string_view kModelSelectTemplate =
 
 std::string BuildImportSummaryStatisticsScript(const std::string& filePath, const std::string& pointerName)
 {
-    RequireInputs({filePath, pointerName});
+    RequireInputs(
+        {Value("summary statistics file", filePath), Value("summary statistics pointer", pointerName)});
     std::string defines;
     defines += MakeDefine("Filename", EngineStringText(filePath));
     defines += MakeDefine("PointerName", pointerName);

@@ -85,10 +85,11 @@ std::string BuildMarkerScoresSortScript(const std::string& markerScores, const s
                                         const std::string& idMarkerGenotypes,
                                         const std::vector<std::string>& traits)
 {
-    RequireInputs({markerScores, genotypes, idMarkerGenotypes});
-    RequireItems(traits);
+    RequireInputs({Value("marker scores structure", markerScores), Value("genotype factor", genotypes),
+                   Value("marker genotypes structure", idMarkerGenotypes)});
+    RequireItems(traits, Value("list of traits"));
     for (const std::string& trait : traits)
-        RequireInputs({trait});
+        RequireInputs({Value("trait name", trait)});
     std::string defines;
     defines += MakeDefine("Traits", JoinNonEmpty(traits, ","));
     defines += MakeDefine("Genotypes", genotypes);
@@ -99,7 +100,7 @@ std::string BuildMarkerScoresSortScript(const std::string& markerScores, const s
 
 std::string BuildMarkerDataCheckScript(const std::string& dataStoreFile)
 {
-    RequireInputs({dataStoreFile});
+    RequireInputs({Value("data store file", dataStoreFile)});
     return ProcessNodeTemplate("BuildMarkerDataCheckScript",
                                MakeDefine("Filename", EngineStringText(dataStoreFile)),
                                kMarkerDataCheckTemplate);
@@ -107,7 +108,8 @@ std::string BuildMarkerDataCheckScript(const std::string& dataStoreFile)
 
 std::string BuildFlapjackTraitFileScript(const std::string& csvFile, const std::string& flapjackTraitFile)
 {
-    RequireInputs({csvFile, flapjackTraitFile}, kInvalidFilename);
+    RequireInputs({Value("trait CSV file", csvFile), Value("Flapjack trait file", flapjackTraitFile)},
+                  kInvalidFilename);
     std::string defines;
     defines += MakeDefine("CSVFilename", EngineStringText(csvFile));
     defines += MakeDefine("FJTraitFilename", EngineStringText(flapjackTraitFile));
@@ -117,7 +119,7 @@ std::string BuildFlapjackTraitFileScript(const std::string& csvFile, const std::
 std::string BuildFlapjackQtlAppendScript(const std::string& flapjackQtlFile, const std::string& qtlSave,
                                          int index, const std::string& environmentName)
 {
-    RequireInputs({flapjackQtlFile, qtlSave});
+    RequireInputs({Value("Flapjack QTL file", flapjackQtlFile), Value("QTL model structure", qtlSave)});
     std::string defines;
     defines += MakeDefine("Filename", EngineStringText(flapjackQtlFile));
     defines += MakeDefine("Qsave", qtlSave);
@@ -130,7 +132,8 @@ std::string BuildFlapjackQtlAppendScript(const std::string& flapjackQtlFile, con
 std::string BuildFlapjackExportScript(const std::string& flapjackTraitFile, const std::string& genotypes,
                                       const std::string& traits, const std::string& environments)
 {
-    RequireInputs({flapjackTraitFile, genotypes, traits});
+    RequireInputs({Value("Flapjack trait file", flapjackTraitFile), Value("genotype factor", genotypes),
+                   Value("list of traits", traits)});
     std::string defines;
     defines += MakeDefine("Filename", EngineStringText(flapjackTraitFile));
     defines += MakeDefine("Genotypes", genotypes);

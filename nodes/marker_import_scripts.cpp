@@ -79,7 +79,8 @@ std::string BuildMarkerImportScript(const std::string& genotypeFile, const std::
 std::string BuildExportCsvScript(const std::string& csvFile, const std::string& genotypes,
                                  const std::string& environmentName, const CTraits& traits, bool append)
 {
-    RequireInputs({csvFile, genotypes, environmentName});
+    RequireInputs({Value("trait CSV file", csvFile), Value("genotype factor", genotypes),
+                   Value("environment name", environmentName)});
     std::string defines;
     defines += MakeDefine("Filename", EngineStringText(csvFile));
     defines += MakeDefine("Genotypes", genotypes);

@@ -7,6 +7,7 @@
 #include "nodes/marker_import_scripts.h"
 #include "nodes/marker_qc_templates.h"
 #include "nodes/qtl_scan_scripts.h"
+#include "nodes/script_builder.h"
 #include "nodes/script_values.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ const QualityControlMarkerOptions& RequireSettings(const CQualityControlMarkerNo
 {
     const QualityControlMarkerOptions* settings = node.GetSettings();
     if (settings == nullptr)
-        throw CQXException("Invalid member data");
+        ThrowMissingSettings();
     return *settings;
 }
 
@@ -48,7 +49,7 @@ std::string RequireChromosomeList(const QualityControlMarkerOptions& settings)
                                               c == '_';
                                    });
     if (!plain)
-        throw CQXException("Invalid data");
+        ThrowRefusedValue(Setting("Subset linkage groups in plots"), text);
     return FormatListValue(text);
 }
 

@@ -59,9 +59,11 @@ std::string RequireMegaEnvironmentChoice(const CMegaEnvironmentNode& node)
     const std::string choice = node.GetMegaEnvironments().GetFirstActiveName();
     if (choice.empty())
         return choice;
-    RequireInputs({node.GetGenotypeFactor(), node.GetEnvironments().GetEnvironmentFactor()});
+    RequireInputs({Setting("Genotype factor", node.GetGenotypeFactor()),
+                   Setting("Environment factor", node.GetEnvironments().GetEnvironmentFactor())});
     if (choice == kGenerateMegaEnvironment)
-        RequireInputs({node.GetMegaEnvironments().GetTrait()});
+        RequireInputs({Setting("Select the target trait to use to form the mega environments",
+                               node.GetMegaEnvironments().GetTrait())});
     return choice;
 }
 

@@ -58,9 +58,9 @@ std::string DesignColumnDefines(const CGenotypes& genotypes, const CDesign& desi
 // The unit numbers become an engine list as they are, so they may hold nothing but numbers.
 void RequireUnitNumbers(const std::string& trait, const std::string& unitNumbers)
 {
-    RequireInputs({trait, unitNumbers});
+    RequireInputs({Value("trait name", trait), Value("list of units set missing", unitNumbers)});
     if (unitNumbers.find_first_not_of("0123456789, ") != std::string::npos)
-        ThrowInvalidInput(kInvalidData);
+        ThrowRefusedValue(Value("list of units set missing"), unitNumbers);
 }
 
 std::string Heading(const std::string& factor, const char* heading)

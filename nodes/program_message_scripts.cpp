@@ -95,7 +95,7 @@ std::string BuildQxPMessageCallScript(const std::string& code, const std::string
 
 std::string BuildSendCodeMessageScript(const std::string& code, const std::string& text)
 {
-    RequireInputs({code, text});
+    RequireInputs({Value("message code", code), Value("message text", text)});
     // The text stands inside a quote that is itself inside the engine string: one doubling makes
     // it read back as the text, and the handler then finds its closing quote at the end.
     std::string defines;
@@ -112,7 +112,8 @@ std::string QxOutlierFileProcedure()
 std::string BuildOutlierFileScript(const std::string& outlierFilePath, const std::string& environmentFactor,
                                    const std::string& plotNumberFactor, const std::string& traitList)
 {
-    RequireInputs({outlierFilePath, environmentFactor, plotNumberFactor});
+    RequireInputs({Value("outlier file", outlierFilePath), Setting("Environment factor", environmentFactor),
+                   Value("plot-number column", plotNumberFactor)});
     std::string defines;
     defines += MakeDefine("Filename", EngineStringText(outlierFilePath));
     defines += MakeDefine("Environments", environmentFactor);

@@ -4,6 +4,7 @@
 #include "core/text_escaping.h"
 #include "engine/template_defines.h"
 #include "nodes/qc_phenotype_templates.h"
+#include "nodes/script_builder.h"
 #include "nodes/script_values.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ const QualityControlTraitOptions& RequireSettings(const CQualityControlTraitNode
 {
     const QualityControlTraitOptions* settings = node.GetSettings();
     if (settings == nullptr)
-        throw CQXException("Invalid member data");
+        ThrowMissingSettings();
     return *settings;
 }
 
@@ -250,7 +251,7 @@ std::string BuildPhenotypeSummaryScriptR(const CQualityControlTraitNode& node, c
 {
     const QualityControlTraitOptions& settings = RequireSettings(node);
     if (!IsUnitNumberList(unitNumbers))
-        throw CQXException("Invalid data");
+        ThrowRefusedValue(Value("list of units set missing"), unitNumbers);
     const std::string environment = environmentLabel.empty() ? std::string("Environment") : environmentLabel;
 
     std::string defines;

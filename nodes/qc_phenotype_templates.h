@@ -164,7 +164,7 @@ GE.summary.trait(data=object$data, trait="<Trait>", env="<EnvName>", genotype="<
 )";
 
 inline constexpr std::string_view kPhenotypeSummaryRTemplate = R"(#language R
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname = "<WorkingFolder>"
 setwd(dname)
 # Check that trait contains values

@@ -74,7 +74,7 @@ std::string BuildQFlapjackStatement(const CExportQTLResultsNode& node, const std
                                     bool useSavedModel, const std::string& savedModel,
                                     const std::string& projectPath, bool noQtlFile)
 {
-    RequireInputs({folder, projectPath});
+    RequireInputs({Value("result folder", folder), Value("Flapjack project file", projectPath)});
     const bool hasQtlFile = !node.GetQTLFile().empty();
 
     std::string defines;

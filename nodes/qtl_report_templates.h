@@ -108,7 +108,7 @@ ENDIF
 
 inline constexpr std::string_view kExportForQtlRTemplate = R"(#language R
 # node: export results to file for QTL analysis
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname="<WorkingFolder>"
 setwd(dname)
 # Write the file

@@ -8,6 +8,7 @@
 #include "engine/script_formatter.h"
 #include "engine/template_defines.h"
 #include "nodes/qtl_scan_templates.h"
+#include "nodes/script_builder.h"
 #include "nodes/script_values.h"
 
 #include <array>
@@ -51,7 +52,7 @@ const QTLScanOptions& RequireSettings(const CQTLScanNode& node)
 {
     const QTLScanOptions* settings = node.GetSettings();
     if (settings == nullptr)
-        throw CQXException("Invalid member data");
+        ThrowMissingSettings();
     return *settings;
 }
 
@@ -136,8 +137,9 @@ std::string BuildQtlScanStatementScript(const CQTLScanNode&, const QTLScanOption
                                         std::int32_t populationType, const std::string& trait,
                                         const std::string& genotypes, int pass)
 {
-    if (settings == nullptr || trait.empty() || genotypes.empty())
-        throw CQXException("Invalid member data");
+    if (settings == nullptr)
+        ThrowMissingSettings();
+    RequireInputs({Value("trait name", trait), Value("genotype factor", genotypes)}, "Invalid member data");
 
     std::vector<std::string> printOptions;
     if (settings->Summary != 0)
@@ -173,7 +175,7 @@ std::string BuildQtlScanPlotScript(const CQTLScanNode&, const QTLScanOptions* se
                                    std::int32_t populationType)
 {
     if (settings == nullptr)
-        throw CQXException("Invalid member data");
+        ThrowMissingSettings();
     std::string defines;
     defines += MakeDefine("PopulationOpt", PopulationTypeKeyword(populationType));
     defines += MakeDefine("ThresholdValue", ThresholdValueText(*settings));

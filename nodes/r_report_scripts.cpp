@@ -18,7 +18,7 @@ const CSEAPipeline& RequirePipeline(const CProject& project)
 {
     const CSEAPipeline* sea = project.GetSEAPipeline();
     if (sea == nullptr)
-        throw CQXException(kInvalidData);
+        ThrowInvalidInput(kInvalidData, "the project is not a single-environment project.");
     return *sea;
 }
 
@@ -85,7 +85,7 @@ std::string BuildFieldTrialReportScriptR(const CProject& project, const std::str
 
 std::string BuildCombinedReportScriptR(const CProject& project, const std::string& workingFolder,
                                        const std::string& fileName, const std::string& summaryFileName,
-                                       const std::string& environmentFolderNames,
+                                       const std::string& environmentNames,
                                        const std::string& predictionFileNames,
                                        const std::string& qtlFileNames, const RReportTVXFiles& tvx,
                                        const std::string& javaHome, const std::string& missingTraitsFile)
@@ -96,7 +96,7 @@ std::string BuildCombinedReportScriptR(const CProject& project, const std::strin
     defines += MakeDefine("ProjectName", RText(project.GetName()));
     defines += MakeDefine("WorkingFolder", RText(workingFolder));
     defines += TVXSessionDefines(project, javaHome);
-    defines += MakeDefine("EnvNames", environmentFolderNames);
+    defines += MakeDefine("EnvNames", environmentNames);
     defines += MakeDefine("TimeStamp", RText(project.GetTimeStamp()));
     defines += MakeDefine("Filename", RText(fileName));
     defines += MakeDefine("SummaryFilename", RText(summaryFileName));

@@ -43,15 +43,15 @@ std::string BuildFieldTrialReportScriptR(const CProject& project, const std::str
                                          const CEnvironment& environment, bool multipleTraits);
 
 // The combined report of the environments (ST.combine2), run in workingFolder, the folder that
-// holds the environments' result folders. environmentFolderNames, predictionFileNames and
-// qtlFileNames: for each environment combined, its folder name below workingFolder and its two
-// file names, each an R string, joined by ",". In a TVX session the TVX files
+// holds the environments' result folders. environmentNames, predictionFileNames and
+// qtlFileNames: for each environment combined, its label (the name its pages show) and the paths
+// of its two files in its result folder, each an R string, joined by ",". In a TVX session the TVX files
 // are then exported from fileName and summaryFileName (the combined means for QTL analysis and
 // the combined summary). Throws CQXException "Invalid data" when the project has no
 // single-environment pipeline.
 std::string BuildCombinedReportScriptR(const CProject& project, const std::string& workingFolder,
                                        const std::string& fileName, const std::string& summaryFileName,
-                                       const std::string& environmentFolderNames,
+                                       const std::string& environmentNames,
                                        const std::string& predictionFileNames,
                                        const std::string& qtlFileNames, const RReportTVXFiles& tvx,
                                        const std::string& javaHome, const std::string& missingTraitsFile);

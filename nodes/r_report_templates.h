@@ -11,7 +11,7 @@ inline constexpr std::string_view kFieldTrialReportRTemplate = R"(#language R
 #if <MultipleTraits>
 # summarise all traits of the environment and write the trait-means workbook
 #endif
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname = "<WorkingFolder>"
 setwd(dname)
 #if <MultipleTraits>

@@ -41,7 +41,7 @@ std::string PageText(std::string_view text)
 
 std::string BuildEnvironmentLinkScript(const std::string& reportPath)
 {
-    RequireInputs({reportPath});
+    RequireInputs({Value("report page", reportPath)});
     std::string label;
     std::string target;
     const std::size_t last = reportPath.rfind('/');

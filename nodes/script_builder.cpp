@@ -2,6 +2,7 @@
 
 #include "core/exceptions.h"
 #include "core/string_helpers.h"
+#include "core/text_escaping.h"
 #include "engine/template_defines.h"
 #include "engine/template_processor.h"
 
@@ -10,17 +11,41 @@ namespace
 CUndefinedPlaceholderLog* g_placeholderLog = nullptr;
 }
 
-void ThrowInvalidInput(const char* message)
+std::string DescribeInput(BuilderInputName input)
 {
-    throw CQXException(message);
+    if (input.setting)
+        return std::string("the setting \"") + input.name + "\"";
+    return std::string("the ") + input.name;
 }
 
-void RequireInputs(std::initializer_list<std::string_view> texts, const char* message)
+void ThrowInvalidInput(const char* message, std::string_view detail)
 {
-    for (std::string_view text : texts)
+    if (detail.empty())
+        throw CQXException(message);
+    throw CQXException(std::string(message) + ": " + std::string(detail));
+}
+
+void ThrowEmptyInput(BuilderInputName input, const char* message)
+{
+    ThrowInvalidInput(message, DescribeInput(input) + " is empty.");
+}
+
+void ThrowRefusedValue(BuilderInputName input, std::string_view value, const char* message)
+{
+    ThrowInvalidInput(message, DescribeInput(input) + " cannot be \"" + VisibleText(value) + "\".");
+}
+
+void ThrowMissingSettings()
+{
+    ThrowInvalidInput("Invalid member data", "the module has no settings.");
+}
+
+void RequireInputs(std::initializer_list<BuilderInput> inputs, const char* message)
+{
+    for (const BuilderInput& input : inputs)
     {
-        if (text.empty())
-            ThrowInvalidInput(message);
+        if (input.text.empty())
+            ThrowEmptyInput(input.name, message);
     }
 }
 

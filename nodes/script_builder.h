@@ -3,7 +3,9 @@
 // The shape every script builder shares. A builder is a free function that turns a few names
 // and values into script text and sends nothing:
 //   1. it refuses an empty required input with CQXException (RequireInputs, RequireItems), with
-//      "Invalid data" unless the builder is documented with another text;
+//      "Invalid data" unless the builder is documented with another text, followed by the input
+//      that made it refuse: the setting by the label of its dialog field, or what the value is
+//      when no dialog sets it ("Invalid data: the setting "Environment factor" is empty.");
 //   2. it makes its "#define" lines in its fixed order with the define builders of
 //      engine/template_defines.h;
 //   3. it puts its constant template (or the pieces it assembles) after them;
@@ -24,17 +26,65 @@ inline constexpr const char* kInvalidData = "Invalid data";
 inline constexpr const char* kInvalidFileNames = "Invalid file names";
 inline constexpr const char* kInvalidFilename = "Invalid filename.";
 
-// Throws CQXException(message).
-[[noreturn]] void ThrowInvalidInput(const char* message);
+// What a builder's input is to the user, for its refusal: a setting, named by the label of the
+// dialog field that sets it as the dialog shows it ("Environment factor"), or, for a value no
+// dialog sets (a path or structure name the program makes, a name from a session file), what
+// the value is ("data store file").
+struct BuilderInputName
+{
+    bool setting = false;
+    const char* name = "";
+};
 
-// Throws CQXException(message) when any of the texts is empty.
-void RequireInputs(std::initializer_list<std::string_view> texts, const char* message = kInvalidData);
+// A required input: its name and its text.
+struct BuilderInput
+{
+    BuilderInputName name;
+    std::string_view text;
+};
 
-// Throws CQXException(message) when the list has no element.
-template <class List> void RequireItems(const List& list, const char* message = kInvalidData)
+constexpr BuilderInputName Setting(const char* label)
+{
+    return {true, label};
+}
+constexpr BuilderInput Setting(const char* label, std::string_view text)
+{
+    return {Setting(label), text};
+}
+constexpr BuilderInputName Value(const char* what)
+{
+    return {false, what};
+}
+constexpr BuilderInput Value(const char* what, std::string_view text)
+{
+    return {Value(what), text};
+}
+
+// 'the setting "<label>"' or 'the <what>'.
+std::string DescribeInput(BuilderInputName input);
+
+// Throws CQXException(message), or "<message>: <detail>" when a detail is given.
+[[noreturn]] void ThrowInvalidInput(const char* message, std::string_view detail = {});
+
+// Throws "<message>: <the input> is empty."
+[[noreturn]] void ThrowEmptyInput(BuilderInputName input, const char* message = kInvalidData);
+
+// Throws "<message>: <the input> cannot be "<value>"." (control characters shown visibly).
+[[noreturn]] void ThrowRefusedValue(BuilderInputName input, std::string_view value,
+                                    const char* message = kInvalidData);
+
+// Throws "Invalid member data: the module has no settings.": the node's settings record is missing.
+[[noreturn]] void ThrowMissingSettings();
+
+// Throws ThrowEmptyInput for the first input whose text is empty.
+void RequireInputs(std::initializer_list<BuilderInput> inputs, const char* message = kInvalidData);
+
+// Throws ThrowEmptyInput when the list has no element.
+template <class List>
+void RequireItems(const List& list, BuilderInputName input, const char* message = kInvalidData)
 {
     if (std::empty(list))
-        ThrowInvalidInput(message);
+        ThrowEmptyInput(input, message);
 }
 
 // While one of these exists, every builder template is expanded in strict placeholder mode and the

@@ -82,7 +82,7 @@ std::string QxAppendFileProcedure()
 std::string BuildAddSheetScript(const std::string& source, const std::string& target,
                                 const std::string& sheetName)
 {
-    RequireInputs({source, target, sheetName});
+    RequireInputs({Value("file to add", source), Value("workbook", target), Value("sheet name", sheetName)});
     std::string defines;
     defines += MakeDefine("Filename", source);
     defines += MakeDefine("SheetName", sheetName);
@@ -93,7 +93,7 @@ std::string BuildAddSheetScript(const std::string& source, const std::string& ta
 std::string BuildAppendFileScript(const std::string& source, const std::string& target, bool overwrite,
                                   const std::string& sheetName, const std::string& findText, bool hasEntry)
 {
-    RequireInputs({source, target});
+    RequireInputs({Value("file to append", source), Value("file appended to", target)});
     std::string defines;
     defines += MakeDefine("Method", overwrite ? "overwrite" : "append");
     defines += MakeDefine("Find", findText);
@@ -106,15 +106,15 @@ std::string BuildAppendFileScript(const std::string& source, const std::string& 
 
 std::string BuildMissingSourceNoticeScript(const std::vector<std::string>& files, const std::string& notice)
 {
-    RequireItems(files);
-    RequireInputs({notice});
+    RequireItems(files, Value("list of source files"));
+    RequireInputs({Value("notice", notice)});
     std::string defines;
     std::string text;
     std::string branches;
     long i = 0;
     for (const std::string& file : files)
     {
-        RequireInputs({file});
+        RequireInputs({Value("source file", file)});
         ++i;
         const std::string name = FormatString("Source%ld", i);
         const std::string flag = FormatString("_bsource%ld", i);
@@ -132,7 +132,7 @@ std::string BuildCombineFilesScript(const std::vector<std::string>& firstSources
                                     const std::string& secondTarget, bool deleteSources)
 {
     if (firstTarget.empty() && secondTarget.empty())
-        ThrowInvalidInput(kInvalidData);
+        ThrowEmptyInput(Value("combined file"));
     std::string text;
     if (!firstTarget.empty())
         text += CombineList(firstSources, firstTarget, deleteSources, false);

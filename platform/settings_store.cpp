@@ -1,8 +1,8 @@
 #include "platform/settings_store.h"
 
 #include "platform/named_lock.h"
+#include "platform/safe_save.h"
 #include "platform/special_folders.h"
-#include "platform/temp_files.h"
 
 #include <cerrno>
 #include <cstring>

@@ -29,8 +29,6 @@ constexpr int kCreateAttempts = 100;
 constexpr size_t kScratchStemBytes = 100;
 // The random part of a name: eight lower-case hexadecimal digits.
 constexpr size_t kRandomDigits = 8;
-// How many symbolic links a save follows before it takes the chain for a loop.
-constexpr int kMaxLinkHops = 40;
 // A process start time is known to about a second (the boot time is whole seconds): a process
 // that started this much later than a file was last written cannot have written it.
 constexpr double kStartTimeSlack = 2.0;
@@ -227,31 +225,27 @@ int OpenUniqueFile(const std::string& folder, std::string_view prefix, std::stri
     return -1;
 }
 
-bool WriteAll(int fd, std::string_view bytes)
+// Removes the scratch files of `target` (named as OpenScratchFile names them) whose process has
+// ended. Returns how many were removed.
+int SweepStaleScratchFiles(const std::string& target)
 {
-    while (!bytes.empty())
+    const std::string folder = FolderOf(target);
+    const std::string stem = ScratchStem(target);
+    constexpr std::string_view kEnd = ".tmp";
+    int removed = 0;
+    for (const std::string& name : NamesIn(folder))
     {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
+        if (name.size() <= stem.size() + kEnd.size() || name.compare(0, stem.size(), stem) != 0 ||
+            name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
+            continue;
+        const std::string_view middle =
+            std::string_view(name).substr(stem.size(), name.size() - stem.size() - kEnd.size());
+        pid_t pid = 0;
+        if (ReadOwnerToken(middle, pid) != middle.size())
+            continue;
+        removed += RemoveIfStale(folder, name, pid) ? 1 : 0;
     }
-    return true;
-}
-
-// The rename is already done when this runs, so a failure here loses nothing that is visible;
-// it only leaves the new directory entry's durability to the file system's own schedule.
-void SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    return removed;
 }
 
 } // namespace
@@ -301,75 +295,6 @@ int SweepStaleTempFiles()
     return removed;
 }
 
-std::string ResolveSaveTarget(const std::string& path)
-{
-    std::string current = path;
-    for (int hop = 0; hop < kMaxLinkHops; ++hop)
-    {
-        struct stat info;
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return current;
-        std::vector<char> buffer(256);
-        ssize_t length = 0;
-        // readlink does not say whether it cut the text, so grow until it fits.
-        while ((length = ::readlink(current.c_str(), buffer.data(), buffer.size())) >= 0 &&
-               static_cast<size_t>(length) >= buffer.size())
-            buffer.resize(buffer.size() * 2);
-        if (length <= 0)
-            return path;
-        const std::string link(buffer.data(), static_cast<size_t>(length));
-        current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
-    }
-    return path;
-}
-
-int SaveTargetWritable(const std::string& path, std::string* reason)
-{
-    const int saved = errno;
-    std::string why;
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-    {
-        if (errno != ENOENT)
-            why = std::strerror(errno);
-    }
-    else if (S_ISDIR(info.st_mode))
-        why = "it is a folder";
-    else if (!S_ISREG(info.st_mode))
-        why = "it is not a regular file";
-    else if ((info.st_mode & 0222) == 0)
-        why = "the file has no write permission";
-    else if (::access(path.c_str(), W_OK) != 0)
-        why = errno == EROFS    ? "the file system is mounted read-only"
-              : errno == EACCES ? "this user may not write the file"
-                                : std::strerror(errno);
-    errno = saved;
-    if (reason)
-        *reason = why;
-    return why.empty() ? 1 : 0;
-}
-
-int SweepStaleScratchFiles(const std::string& target)
-{
-    const std::string folder = FolderOf(target);
-    const std::string stem = ScratchStem(target);
-    constexpr std::string_view kEnd = ".tmp";
-    int removed = 0;
-    for (const std::string& name : NamesIn(folder))
-    {
-        if (name.size() <= stem.size() + kEnd.size() || name.compare(0, stem.size(), stem) != 0 ||
-            name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
-            continue;
-        const std::string_view middle =
-            std::string_view(name).substr(stem.size(), name.size() - stem.size() - kEnd.size());
-        pid_t pid = 0;
-        if (ReadOwnerToken(middle, pid) != middle.size())
-            continue;
-        removed += RemoveIfStale(folder, name, pid) ? 1 : 0;
-    }
-    return removed;
-}
-
 int OpenScratchFile(const std::string& target, std::string& scratchPath, FileResult& result)
 {
     scratchPath.clear();
@@ -380,70 +305,6 @@ int OpenScratchFile(const std::string& target, std::string& scratchPath, FileRes
     }
     SweepStaleScratchFiles(target);
     return OpenUniqueFile(FolderOf(target), ScratchStem(target), ".tmp", target, scratchPath, result);
-}
-
-int CarryOverOwnerAndMode(const std::string& scratchPath, const std::string& target)
-{
-    struct stat old;
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-    {
-        struct stat scratch;
-        if (::stat(scratchPath.c_str(), &scratch) == 0 &&
-            (scratch.st_uid != old.st_uid || scratch.st_gid != old.st_gid))
-        {
-            // Only the superuser may give a file away; any user may give it a group of their own.
-            if (::chown(scratchPath.c_str(), old.st_uid, old.st_gid) != 0)
-                (void)::chown(scratchPath.c_str(), static_cast<uid_t>(-1), old.st_gid);
-        }
-        mode = old.st_mode & 07777;
-    }
-    else
-    {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    // After the chown, which clears the set-id bits.
-    return ::chmod(scratchPath.c_str(), mode) == 0 ? 0 : errno;
-}
-
-FileResult SaveFileReplacing(const std::string& targetPath, std::string_view bytes)
-{
-    if (targetPath.empty() || targetPath.back() == '/')
-        return Failure(EINVAL, "Invalid file name", targetPath);
-    const std::string target = ResolveSaveTarget(targetPath);
-
-    FileResult result;
-    std::string scratchPath;
-    const int fd = OpenScratchFile(target, scratchPath, result);
-    if (fd < 0)
-    {
-        if (target != targetPath)
-            result.errorText =
-                Failure(result.errorNumber, "Cannot create a file beside", targetPath).errorText;
-        return result;
-    }
-
-    // Failures name the file the user chose, not the scratch file, which is gone by then.
-    const auto fail = [&](int error, const char* what, bool open)
-    {
-        if (open)
-            ::close(fd);
-        ::unlink(scratchPath.c_str());
-        return Failure(error, what, targetPath);
-    };
-
-    if (const int error = CarryOverOwnerAndMode(scratchPath, target); error != 0)
-        return fail(error, "Cannot set the permissions of", true);
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
-        return fail(errno, "Cannot write the file", true);
-    if (::close(fd) != 0)
-        return fail(errno, "Cannot write the file", false);
-    if (::rename(scratchPath.c_str(), target.c_str()) != 0)
-        return fail(errno, "Cannot replace the file", false);
-    SyncFolder(FolderOf(target));
-    return FileResult();
 }
 
 } // namespace platform

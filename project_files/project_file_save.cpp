@@ -4,14 +4,13 @@
 #include "engine/engine_shell.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
-#include "platform/temp_files.h"
+#include "platform/safe_save.h"
 #include "project_files/project_data_services.h"
 #include "project_files/project_files.h"
 #include "project_files/project_xml.h"
 
 #include <pugixml.hpp>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
@@ -51,15 +50,9 @@ bool WriteProjectFile(const std::string& path)
 
     const std::string native = ToForwardSlashes(path);
     // A file the user made read-only stays as it is, as the spreadsheet's own files do.
-    struct stat info;
-    std::string reason;
-    if (::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        !platform::SaveTargetWritable(native, &reason))
-    {
-        GetEngineShell().ShowMessage("Document not saved.\nFile is read-only.\n" + path + ": " + reason + ".",
-                                     2);
+    if (!platform::CheckFileWritable(native,
+                                     [](const std::string& text) { GetEngineShell().ShowMessage(text, 2); }))
         return false;
-    }
     const platform::FileResult saved =
         platform::SaveFileReplacing(native, WithCrLf(XmlDocumentText(document)));
     if (!saved.Succeeded())

@@ -4,7 +4,7 @@
 #include "core/text_conversion.h"
 #include "engine/engine_shell.h"
 #include "pipeline/project.h"
-#include "platform/temp_files.h"
+#include "platform/safe_save.h"
 #include "runs/data_store.h"
 #include "runs/project_data_import.h"
 

@@ -83,9 +83,9 @@ void CProgramRunSteps::RequestQAEcho(CProject& project, const std::string& label
     ::RequestQAEcho(&project, label, environmentCount, code);
 }
 
-void CProgramRunSteps::SendBlueSummaryWorkbookScript(const CEnvironment& environment)
+void CProgramRunSteps::SendBlueSummaryWorkbookScript(const CEnvironment& environment, bool forCombination)
 {
-    ::SendBlueSummaryWorkbookScript(environment);
+    ::SendBlueSummaryWorkbookScript(environment, forCombination);
 }
 
 void CProgramRunSteps::CombineEnvironmentResults()

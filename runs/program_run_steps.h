@@ -33,7 +33,7 @@ public:
     void RequestQAEcho(CProject& project, const std::string& label, int environmentCount,
                        const std::string& code) override;
 
-    void SendBlueSummaryWorkbookScript(const CEnvironment& environment) override;
+    void SendBlueSummaryWorkbookScript(const CEnvironment& environment, bool forCombination) override;
     // Queues the combination of the current project's environments with echo.
     void CombineEnvironmentResults() override;
     void SendCombinedFieldTrialReport() override;

@@ -10,6 +10,7 @@
 #include "nodes/project_import_nodes.h"
 #include "nodes/script_values.h"
 #include "pipeline/project.h"
+#include "platform/safe_save.h"
 #include "runs/data_store.h"
 #include "runs/marker_import.h"
 #include "runs/node_completion.h"
@@ -96,8 +97,7 @@ public:
             RemoveFile(m_path);
             return;
         }
-        std::ofstream file(m_path, std::ios::binary | std::ios::trunc);
-        file << m_before;
+        platform::SaveFileReplacing(m_path, m_before);
     }
 
 private:

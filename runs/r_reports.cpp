@@ -105,8 +105,10 @@ void SendCombinedResultsR(CProject& project)
     const std::string workingFolder = ToForwardSlashes(WithoutLastTwoComponents(combined));
 
     // Only the environments whose results are there: one whose traits held no values wrote none,
-    // and the combination would fail on its missing files.
-    std::vector<std::string> folders;
+    // and the combination would fail on its missing files. The environments are named by their
+    // labels, as the pages show them; their files are named by their whole paths, since a label's
+    // folder need not have the label's name ("X_Y - A" for "X/Y - A").
+    std::vector<std::string> labels;
     std::vector<std::string> predictions;
     std::vector<std::string> qtlFiles;
     for (const CEnvironment& environment : sea->environments.GetAll())
@@ -122,11 +124,11 @@ void SendCombinedResultsR(CProject& project)
             ReportEnvironmentLeftOut(environment.GetLabel());
             continue;
         }
-        folders.push_back(MakeFolderName(&project, environment.GetLabel()));
-        predictions.push_back(prediction);
-        qtlFiles.push_back(qtlFile);
+        labels.push_back(environment.GetLabel());
+        predictions.push_back(ToForwardSlashes(CombinePath(folder, prediction)));
+        qtlFiles.push_back(ToForwardSlashes(CombinePath(folder, qtlFile)));
     }
-    if (folders.empty())
+    if (labels.empty())
         return;
     // A folder that cannot be made shows nothing here: the job then fails with its own error.
     CreateFolderPath(combined);
@@ -140,9 +142,9 @@ void SendCombinedResultsR(CProject& project)
         summaryName = CombinePath(combined, "summary.csv");
         tvx = SessionFiles(project);
     }
-    SendNow(BuildCombinedReportScriptR(
-        project, workingFolder, fileName, summaryName, FormatRNameList(folders), FormatRNameList(predictions),
-        FormatRNameList(qtlFiles), tvx, GetTVXJavaHome(&project), MissingTraitsFileOf(project)));
+    SendNow(BuildCombinedReportScriptR(project, workingFolder, fileName, summaryName, FormatRNameList(labels),
+                                       FormatRNameList(predictions), FormatRNameList(qtlFiles), tvx,
+                                       GetTVXJavaHome(&project), MissingTraitsFileOf(project)));
 }
 
 void ShowFieldTrialReportPage(CProject& project, const std::string& environmentLabel)

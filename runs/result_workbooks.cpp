@@ -110,7 +110,7 @@ CombinationSources CollectSources(const CProject& project, const CSEAPipeline& s
 
 } // namespace
 
-void SendBlueSummaryWorkbookScript(const CEnvironment& environment)
+void SendBlueSummaryWorkbookScript(const CEnvironment& environment, bool forCombination)
 {
     CProject* project = GetCurrentProject();
     const CSEAPipeline* sea = SingleEnvironmentPipeline(project);
@@ -122,9 +122,13 @@ void SendBlueSummaryWorkbookScript(const CEnvironment& environment)
     // Without a folder every path is empty and the builder refuses them.
     const auto inFolder = [&](const std::string& fileName)
     { return folder.empty() ? std::string() : Quoted(MakeScriptPath(folder, fileName, "")); };
+    const std::string copy = inFolder("BLUPsToCombine.xlsx");
     QueueEchoed(BuildBlueSummaryWorkbookScript(
-        inFolder(ResultFileName(project, "xlsx", false, environment)), inFolder("BLUPsToCombine.xlsx"),
+        inFolder(ResultFileName(project, "xlsx", false, environment)), copy,
         inFolder(ResultFileName(project, "csv", false, environment)), HasEntryFactor(*sea)));
+    // Only the combination reads the copy; without one it would stay as a leftover.
+    if (!forCombination)
+        QueueEchoed(BuildDeleteFileScript(copy));
 }
 
 std::string CombineEnvironmentResults(CProject* project)

@@ -17,9 +17,11 @@ class CProject;
 // Queues with echo the definitions of 'QXAPPENDFILE' and 'QXMXLSXFILE', then the summary sheets
 // of the current project's workbook "Results_<E>_<T>_means.xlsx" in the environment's result
 // folder, copied first to "BLUPsToCombine.xlsx" beside it, from the means table
-// "Results_<E>_<T>_means.csv"; with entry numbers when the genotypes have an entry factor.
-// Nothing without a current single-environment project; CQXException when a path is empty.
-void SendBlueSummaryWorkbookScript(const CEnvironment& environment);
+// "Results_<E>_<T>_means.csv"; with entry numbers when the genotypes have an entry factor. The
+// copy is a work file of the combination (forCombination), which deletes it once read; without
+// one the script deletes it at once. Nothing without a current single-environment project;
+// CQXException when a path is empty.
+void SendBlueSummaryWorkbookScript(const CEnvironment& environment, bool forCombination);
 
 // The script that combines the active environments' results (n the position in the whole list):
 // the per-environment summary files (and in a TVX session the TVX output files) into the

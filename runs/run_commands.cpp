@@ -218,8 +218,9 @@ bool RunStageStep(CProject& project, int step, const std::string& trait, int num
     case 2:
         if (!StepRan(RunExportFieldTrialResultsNode(&project, trait, number, environment)))
             return false;
+        // A stage run combines nothing.
         if (engine)
-            steps.SendBlueSummaryWorkbookScript(environment);
+            steps.SendBlueSummaryWorkbookScript(environment, false);
         SendStageProgress(3);
         return true;
     case 3:
@@ -349,7 +350,7 @@ bool RunWholePipeline(CProject& project, CSEAPipeline& sea)
             RequestEngineEchoWithFolder("qxqb", label, folder);
             if (!StepRan(RunFieldTrialReportNode(&project, "", lastTrait + 1, environment)))
                 return false;
-            steps.SendBlueSummaryWorkbookScript(environment);
+            steps.SendBlueSummaryWorkbookScript(environment, activeEnvironments > 1);
         }
         else if (n == activeEnvironments && activeEnvironments > 1)
         {

@@ -54,7 +54,8 @@ public:
                                const std::string& code) = 0;
 
     // Result workbooks and combined results under the engine.
-    virtual void SendBlueSummaryWorkbookScript(const CEnvironment& environment) = 0;
+    // forCombination: the combination of the run's environments follows and reads the copy.
+    virtual void SendBlueSummaryWorkbookScript(const CEnvironment& environment, bool forCombination) = 0;
     virtual void CombineEnvironmentResults() = 0;
     virtual void SendCombinedFieldTrialReport() = 0;
     virtual void SendTVXOutlierFileScript() = 0;
@@ -101,7 +102,7 @@ public:
     void SendOutlierDetectionScript(const std::string&, int, const CEnvironment&) override {}
     void SendResidualOutlierScript(const std::string&, int, const CEnvironment&) override {}
     void RequestQAEcho(CProject&, const std::string&, int, const std::string&) override {}
-    void SendBlueSummaryWorkbookScript(const CEnvironment&) override {}
+    void SendBlueSummaryWorkbookScript(const CEnvironment&, bool) override {}
     void CombineEnvironmentResults() override {}
     void SendCombinedFieldTrialReport() override {}
     void SendTVXOutlierFileScript() override {}

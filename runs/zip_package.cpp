@@ -3,53 +3,15 @@
 #include "core/exceptions.h"
 #include "core/path_helpers.h"
 #include "core/text_conversion.h"
+#include "platform/safe_save.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <minizip/zip.h>
-#include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
-// Creates a new, empty file beside the target, exclusively, and returns its path; empty when
-// none can be made.
-std::string CreateScratchBeside(const std::string& target)
-{
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    const std::string folder = GetFolderPart(target);
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        const std::string path = folder + "." + GetFileName(target) + "." + std::to_string(::getpid()) + "-" +
-                                 std::to_string(counter++) + "-" + std::to_string(random()) + ".tmp";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-        {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return std::string();
-}
-
-// Flushes a written file and, after the rename, its folder to the disk.
-bool SyncPath(const std::string& path, int flags)
-{
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -115,8 +77,8 @@ std::string ZipEntryName(std::string_view path, bool cutNames)
 void WriteZipPackage(std::string_view zipPath, const std::vector<std::string>& files, bool cutNames)
 {
     const std::string target = ToForwardSlashes(zipPath);
-    const std::string scratch = CreateScratchBeside(target);
-    if (scratch.empty())
+    std::string scratch;
+    if (!platform::SaveTargetWritable(target) || !platform::MakeSaveTempName(scratch, target))
         throw CQXException("Cannot create zip file.");
     zipFile zip = zipOpen64(scratch.c_str(), APPEND_STATUS_CREATE);
     if (zip == nullptr)
@@ -139,8 +101,6 @@ void WriteZipPackage(std::string_view zipPath, const std::vector<std::string>& f
         fail("Cannot close zip file.");
     if (!allWritten)
         fail("Cannot write all files to zip file.");
-    if (!SyncPath(scratch, O_RDONLY) || std::rename(scratch.c_str(), target.c_str()) != 0)
-        fail("Cannot close zip file.");
-    const std::string folder = GetFolderPart(target);
-    SyncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+    if (!platform::CommitTempSave(scratch, target, true, false, nullptr))
+        throw CQXException("Cannot close zip file.");
 }

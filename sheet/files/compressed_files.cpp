@@ -395,8 +395,9 @@ int Write_Zip_Entries(const char* path, int count, const char* const* names,
     info.tmz_date.tm_sec = static_cast<uInt>(parts.tm_sec);
 
     const std::string target(path);
-    const std::string scratch = Make_Save_Scratch_File(target);
-    zipFile zip = scratch.empty() ? nullptr : zipOpen(scratch.c_str(), APPEND_STATUS_CREATE);
+    std::string scratch;
+    zipFile zip = platform::MakeSaveTempName(scratch, target) ? zipOpen(scratch.c_str(), APPEND_STATUS_CREATE)
+                                                              : nullptr;
     if (!zip)
     {
         if (!scratch.empty())
@@ -441,11 +442,7 @@ int Write_Zip_Entries(const char* path, int count, const char* const* names,
         }
         ++written;
     }
-    const bool closed = zipClose(zip, nullptr) == ZIP_OK;
-    if (!closed || written != count)
-    {
-        std::remove(scratch.c_str());
-        return 0;
-    }
-    return Commit_Scratch_File(scratch, target);
+    // A failed entry has said why; a failed commit of the complete package says it here.
+    const bool complete = zipClose(zip, nullptr) == ZIP_OK && written == count;
+    return platform::FinishSafeSave(scratch, target, complete, complete, Sheet_Error_Box());
 }

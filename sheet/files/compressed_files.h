@@ -78,6 +78,7 @@ using Zip_Entry_Producer = std::function<bool(const Zip_Chunk_Sink& put)>;
 // Write_Zip_Package with each entry's bytes made by its producer while the entry is written.
 // A failed chunk shows "Unable to write file within Zip file"; a producer that gives up on its
 // own ends the package without a message of its own. 1 when every entry was written and the
-// package replaced `path`; 0 otherwise, with `path` as it was.
+// package replaced `path` (FinishSafeSave of platform/safe_save.h, which reports a failed
+// commit); 0 otherwise, with `path` as it was.
 int Write_Zip_Entries(const char* path, int count, const char* const* names,
                       const Zip_Entry_Producer* producers, int level = 9);

@@ -1,6 +1,6 @@
 #include "sheet/files/data_source_note.h"
 
-#include "engine/server_temp_files.h"
+#include "platform/server_temp_names.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/model/dates_numbers/dates.h"
 #include "sheet/model/records/sheet_record.h"
@@ -50,7 +50,7 @@ int Is_Server_Sheet_File(const char* path)
     if (!separator)
         separator = std::strrchr(path, '/');
     const char* name = separator ? separator + 1 : path;
-    const std::string prefix = MakeTempPrefix('Q', "S");
+    const std::string prefix = platform::MakeTempPrefix('Q', "S");
     if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
         return 0;
     return std::strcmp(path + length - 4, ".TMP") == 0 ? 1 : 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 // A large scratch file put on the disk while the rest of it is still being made. A save flushes
-// its scratch file to the disk before the file replaces its target (Commit_Scratch_File); on the
+// its scratch file to the disk before the file replaces its target (FinishSafeSave); on the
 // virtual disks we measure on, that flush costs about a millisecond a megabyte whenever it
 // runs, and starting the disk's writing early (sync_file_range) did not shorten it. So the
 // writer hands the bytes it has written to a thread of its own at every megabyte, which

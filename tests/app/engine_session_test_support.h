@@ -15,6 +15,7 @@
 #include "app/program_parts.h"
 #include "engine/engine_run.h"
 #include "engine/engine_shell.h"
+#include "engine/r_job_queue.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "runs/run_commands.h"
@@ -132,10 +133,16 @@ protected:
         const int noticesBefore = m_shell->errorNotices;
         const std::size_t pagesBefore = m_shell->reportPages.size();
         RunPipelineFromButton(0);
+        // Under the engine language the run goes on after the command: it has ended when the
+        // pipeline-complete notice stored the stage 300. Under R the command returns only when the
+        // queued jobs have run, and a GxE run stores no stage 300 there (its report job's completion
+        // sets the stage 6): the run has ended when no job is left.
         const bool ended = WaitFor(
             [&]
             {
                 const auto& stored = m_shell->stagesStored;
+                if (!m_underTheEngineLanguage)
+                    return GetDispatchQueue().GetJobCount() == 0 && !IsEngineRunActive();
                 return std::find(stored.begin(), stored.end(), 300) != stored.end() && !IsEngineRunActive();
             });
         std::string problems;

@@ -14,12 +14,12 @@
 #include "app/pipeline_stage.h"
 #include "app/program_parts.h"
 #include "app/temp_names.h"
-#include "engine/server_temp_files.h"
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
 #include "platform/hierarchical_memory.h"
+#include "platform/server_temp_names.h"
 #include "project_files/project_files.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
@@ -273,7 +273,7 @@ TEST_F(AddDataTest, EachKindOfDataFileReachesTheDialogAsABookThatListsItsColumns
         {"sheet.qsh", kDataFileBook, programColumns},
         {"cross.qua", kDataFileQuantitative, {"phenotype:4", "sex:4"}},
     };
-    const std::string prefix = environment.ProgramTempFolder() + MakeTempPrefix('Q', "A");
+    const std::string prefix = environment.ProgramTempFolder() + platform::MakeTempPrefix('Q', "A");
     Get_Spreadsheet_Options()->clipboard_drop_empty_columns = 1;
     Get_Spreadsheet_Options()->auto_ignore_empty = 1;
     NewProject(CProject::eGxE);

@@ -107,14 +107,15 @@ protected:
         ShowComponentManager();
     }
 
-    // Queues the Add Installation dialog with a name and an existing location.
-    void QueueAdd(const std::string& name)
+    // Queues the Add Installation dialog with a name and an existing location (the scratch
+    // folder unless one is given).
+    void QueueAdd(const std::string& name, const std::string& location = {})
     {
         m_host.QueueDialog(
-            [this, name](Dialog& dialog)
+            [this, name, location](Dialog& dialog)
             {
                 Type(dialog, kInstallationNameField, name);
-                Type(dialog, kInstallationLocationField, m_scratch.Path());
+                Type(dialog, kInstallationLocationField, location.empty() ? m_scratch.Path() : location);
                 Press(dialog, kOk);
                 return dialog.Result();
             });
@@ -237,6 +238,58 @@ TEST_F(ComponentManagerTest, OkSwitchesTheEngineAndClosesTheProject)
         });
     EXPECT_TRUE(IsQuarnelEngine());
     EXPECT_EQ(GetCurrentProject(), nullptr);
+}
+
+// The R installation in use given another folder (its row deleted and added again under its
+// name): the next R job runs the Rscript of the new folder, without a restart, and the list
+// shows the long folder whole.
+TEST_F(ComponentManagerTest, AChangedRFolderIsUsedAtOnceAndShownWhole)
+{
+    Run(
+        [&](Dialog& dialog)
+        {
+            Check(dialog, 1);
+            Press(dialog, kOk);
+        });
+    ASSERT_TRUE(IsREngine());
+    ASSERT_EQ(GetRInstallationPath(), m_scratch.Path());
+    CProject* project = CreateCurrentProject(CProject::eSEA);
+    MarkCurrentProjectSaved();
+
+    const std::string folder =
+        m_scratch.File("an installation folder whose name is longer than the list is wide/R/4.4/lib/R/bin");
+    std::filesystem::create_directories(folder);
+    m_host.QueueDialog(
+        [&](Dialog& dialog)
+        {
+            Select(dialog, 1);
+            Press(dialog, kDeleteInstallationButton);
+            Press(dialog, kAddInstallationButton);
+            Check(dialog, 1);
+            Press(dialog, kOk);
+            return dialog.HasEnded() ? dialog.Result() : kCancel;
+        });
+    QueueAdd("R 4.3", folder);
+    ShowComponentManager();
+    EXPECT_EQ(GetRInstallationPath(), folder);
+    EXPECT_TRUE(IsREngine());
+    EXPECT_EQ(GetCurrentProject(), project) << "the same engine keeps the project";
+    EXPECT_EQ(GetSavedComponentConfig().GetActiveEngineInstallationName(), "R 4.3");
+
+    int columnWidth = 0;
+    int textWidth = 0;
+    Qt::TextElideMode elide = Qt::ElideMiddle;
+    Run(
+        [&](Dialog& dialog)
+        {
+            QTreeWidget& list = List(dialog);
+            ASSERT_EQ(list.topLevelItem(1)->text(1).toStdString(), folder);
+            columnWidth = list.columnWidth(1);
+            textWidth = list.fontMetrics().horizontalAdvance(list.topLevelItem(1)->text(1));
+            elide = list.textElideMode();
+        });
+    EXPECT_EQ(elide, Qt::ElideNone);
+    EXPECT_GE(columnWidth, textWidth);
 }
 
 TEST_F(ComponentManagerTest, ChangingToRMakesTheRunningEngineServerQuit)

@@ -13,9 +13,9 @@
 #include "app/text_windows.h"
 #include "app/toolbar.h"
 #include "core/registry_settings.h"
-#include "engine/server_temp_files.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
+#include "platform/server_temp_names.h"
 #include "tests/app/app_test_support.h"
 #include "toolkit/application.h"
 #include "toolkit/screenshot.h"
@@ -357,7 +357,7 @@ TEST_F(MainWindowTest, PrintRunsOnlyForATextWindowAndErrorsInCommandsAreShown)
 TEST_F(MainWindowTest, DecliningExitLeavesEverythingAsItWas)
 {
     const std::string folder = GetProgramTempFolder();
-    const std::vector<std::string> files = {MakeTempPrefix('Q', "S") + "1.TMP", "qtl_data1.qsv"};
+    const std::vector<std::string> files = {platform::MakeTempPrefix('Q', "S") + "1.TMP", "qtl_data1.qsv"};
     for (const std::string& file : files)
         std::ofstream(folder + file) << "x";
     parts.Clear();

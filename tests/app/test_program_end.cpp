@@ -6,7 +6,7 @@
 #include "app/menu_dispatch.h"
 #include "app/temp_names.h"
 #include "app/termination.h"
-#include "engine/server_temp_files.h"
+#include "platform/server_temp_names.h"
 #include "tests/app/app_test_support.h"
 #include "toolkit/application.h"
 
@@ -23,7 +23,7 @@ TEST_F(MainWindowTest, ExitCleansUpDeletesTheEnginesFilesAndEnds)
     const std::string folder = GetProgramTempFolder();
     std::vector<std::string> deleted;
     for (const char* suffix : kEngineTempSuffixes)
-        deleted.push_back(MakeTempPrefix('Q', suffix) + "1f.TMP");
+        deleted.push_back(platform::MakeTempPrefix('Q', suffix) + "1f.TMP");
     deleted.push_back("qtl_data.qsv");
     const std::vector<std::string> kept = {"qtl_data.txt", "notes.TMP", "R17A1.TMP"};
     for (const std::string& file : deleted)

@@ -3,8 +3,11 @@
 // killed between runs. The run shows result pages (Qt WebEngine), hence a program of its own.
 
 #include "app/audit_trail.h"
+#include "app/command_error_notice.h"
+#include "app/html_pages.h"
 #include "app/instance_link.h"
 #include "app/main_frame_hook.h"
+#include "app/pipeline_button_menu.h"
 #include "app/pipeline_stage.h"
 #include "app/program_parts.h"
 #include "app/program_start.h"
@@ -26,7 +29,10 @@
 #include "toolkit/application.h"
 #include "toolkit/text_control.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QPushButton>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -134,4 +140,60 @@ TEST_F(RunWindowsTest, TheProgramNoticesAServerKilledBetweenRunsByItself)
         5000));
     EXPECT_EQ(GetPipelineStage(), 0);
     EXPECT_EQ(FindEngineWindow(eEngineServerWindow), "");
+}
+
+// A run the engine faults in (a trait the stored data do not hold) leaves the Graphs, Report and
+// Quality Assurance tabs with the pages of the run before it, which completed: the run's end
+// gives them back, as it gives back the stage.
+TEST_F(RunWindowsTest, AFaultedRunLeavesTheTabsWithTheLastCompletedRunsPages)
+{
+    testsupport::TemporaryFolder results;
+    CProject& project = MakeRunProject(results.Path());
+    toolkit::Window* diagram = new toolkit::Window(new QWidget, nullptr);
+    const auto runPipeline = [&]
+    {
+        host.Clear();
+        host.QueueMenuChoice(kRunPipelineCommand);
+        EXPECT_EQ(PipelineButtonMenu(diagram, 300, 200, 101), 1);
+        EXPECT_TRUE(testsupport::WaitUntil([] { return !IsEngineRunActive(); }, 20000))
+            << Output().edit->Text();
+        toolkit::Application::ProcessPendingEvents();
+        return host.BoxTexts();
+    };
+    ASSERT_EQ(runPipeline(), std::vector<std::string>{"Pipeline complete."}) << Output().edit->Text();
+    const std::string firstStamp = project.GetTimeStamp();
+    const ShownPage graphs = GetShownPage(EPageTab::eGraphs);
+    const ShownPage report = GetShownPage(EPageTab::eReport);
+    const ShownPage qualityAssurance = GetShownPage(EPageTab::eQualityAssurance);
+    const std::vector<std::string> firstGraphs = project.GetGraphList().GetPaths();
+    ASSERT_TRUE(graphs.open);
+    ASSERT_FALSE(firstGraphs.empty());
+    ASSERT_TRUE(qualityAssurance.open);
+    EXPECT_TRUE(Contains(qualityAssurance.url, firstStamp)) << qualityAssurance.url;
+
+    std::this_thread::sleep_for(1100ms);
+    project.GetSEAPipeline()->traits.Append("Absent", true);
+    const std::vector<std::string> boxes = runPipeline();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Pipeline complete."), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Contains(boxes[0], "The run did not complete")) << boxes[0];
+    EXPECT_NE(project.GetTimeStamp(), firstStamp);
+
+    EXPECT_EQ(project.GetGraphList().GetPaths(), firstGraphs);
+    EXPECT_EQ(GetShownPage(EPageTab::eGraphs), graphs);
+    EXPECT_EQ(GetShownPage(EPageTab::eReport), report);
+    EXPECT_EQ(GetShownPage(EPageTab::eQualityAssurance), qualityAssurance);
+
+    // The fault's notice, closed as the user closes it.
+    int notices = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == "Mirelta - Command Error")
+            if (auto* close = window->findChild<QPushButton*>(QString::number(kNoticeCloseButton)))
+            {
+                close->click();
+                ++notices;
+            }
+    EXPECT_EQ(notices, 1);
+    toolkit::Application::ProcessPendingEvents();
+    toolkit::DestroyWindow(diagram);
 }

@@ -16,9 +16,9 @@
 #include "engine/engine_windows.h"
 #include "engine/keyword_lists.h"
 #include "engine/script_dispatch.h"
-#include "engine/server_temp_files.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
+#include "platform/server_temp_names.h"
 #include "sheet/model/registry/spreadsheet_shell.h"
 #include "tests/app/app_test_support.h"
 #include "toolkit/application.h"
@@ -77,7 +77,7 @@ protected:
     std::vector<std::string> ServerFiles() const
     {
         std::vector<std::string> files;
-        const std::string prefix = MakeTempPrefix('Q', "S");
+        const std::string prefix = platform::MakeTempPrefix('Q', "S");
         for (const fs::directory_entry& entry : fs::directory_iterator(environment->ProgramTempFolder()))
             if (entry.path().filename().string().rfind(prefix, 0) == 0)
                 files.push_back(entry.path().filename().string());

@@ -8,12 +8,12 @@
 #include "app/toolbar.h"
 #include "core/registry_settings.h"
 #include "engine/fault_counter.h"
-#include "engine/server_temp_files.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "platform/endpoint_client.h"
 #include "platform/process.h"
+#include "platform/server_temp_names.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/awkward_paths.h"
 #include "toolkit/task_window.h"
@@ -392,7 +392,8 @@ TEST_P(RunningProgram, OpensARelativeProjectFromItsStartFolderAndCleansUpOnCtrlC
     EXPECT_EQ(ProcessName(program.Id()), startedName) << "the started program was replaced";
 
     // Ctrl+C ends it as the end of the session does: the engine's files go, the counter is reset.
-    const std::string leftOver = environment.ProgramTempFolder() + MakeTempPrefix('Q', "S") + "1f.TMP";
+    const std::string leftOver =
+        environment.ProgramTempFolder() + platform::MakeTempPrefix('Q', "S") + "1f.TMP";
     std::ofstream(leftOver) << "x";
     std::int32_t record = 0;
     ASSERT_EQ(SetFaultId(record, true), 1);

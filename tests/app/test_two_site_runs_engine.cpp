@@ -36,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
@@ -228,10 +229,31 @@ protected:
                 trait->SetActive(true);
         }
 
+        // The user's choice of traits: both, in every way.
+        if (CGxEPipeline* gxe = project.GetGxEPipeline())
+            for (CTrait* trait = gxe->traits.GetFirst(); trait != nullptr; trait = trait->GetNext())
+                trait->SetActive(true);
         for (int run = 1; run <= 2; ++run)
         {
             SCOPED_TRACE("run " + std::to_string(run));
             EXPECT_EQ(RunPipelineAndListProblems(), "") << m_shell->output;
+        }
+        // The work files of the combination are gone once it has read them. R's own words of each
+        // job, kept beside its results ("output<n>.txt"), hold no error or warning.
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_folder.File("work")))
+        {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name != "BLUPsToCombine.xlsx" && name != "Results_blues.csv") << entry.path();
+            if (name.starts_with("output") && name.ends_with(".txt"))
+            {
+                std::ifstream file(entry.path());
+                const std::string text((std::istreambuf_iterator<char>(file)),
+                                       std::istreambuf_iterator<char>());
+                EXPECT_TRUE(text.find("Error") == std::string::npos &&
+                            text.find("Warning") == std::string::npos)
+                    << entry.path() << ":\n"
+                    << text;
+            }
         }
     }
 
@@ -295,11 +317,11 @@ INSTANTIATE_TEST_SUITE_P(Ways, TwoSiteRunsUnderTheEngineLanguage,
                          [](const testing::TestParamInfo<TwoSiteCase>& each)
                          { return std::string(each.param.name); });
 
-// The GxE ways under R do not reach the end of their run yet (the run waits past its time): they
-// are left out here until that is found, not passed.
 INSTANTIATE_TEST_SUITE_P(Ways, TwoSiteRunsUnderR,
                          testing::Values(TwoSiteCase{"FieldTrial", EWay::eFieldTrial, false},
                                          TwoSiteCase{"FieldTrialWithAnEntryColumn", EWay::eFieldTrial, true},
+                                         TwoSiteCase{"GxE", EWay::eGxE, false},
+                                         TwoSiteCase{"GxEWithAnEntryColumn", EWay::eGxE, true},
                                          TwoSiteCase{"TvxSessionWithAnEntryColumn", EWay::eTvxSession, true}),
                          [](const testing::TestParamInfo<TwoSiteCase>& each)
                          { return std::string(each.param.name); });

@@ -88,6 +88,30 @@ TEST_F(FileHelpers, WriteReplacesWholeFileAndFailureKeepsOldOne)
     EXPECT_TRUE(fs::is_directory(PathOf("folder")));
 }
 
+// A text file is saved as every file the user keeps: through a link the file it leads to is
+// replaced and the link stays, the old file's mode stays, and a read-only file is left alone.
+TEST_F(FileHelpers, WriteFollowsLinksKeepsTheModeAndRefusesReadOnlyFiles)
+{
+    fs::create_directory(PathOf("real"));
+    const std::string real = PathOf("real/report.html");
+    WriteRaw(real, "old");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real/report.html", PathOf("link.html"));
+
+    ASSERT_TRUE(WriteTextFile("new\n", PathOf("link.html")));
+    EXPECT_TRUE(fs::is_symlink(PathOf("link.html")));
+    EXPECT_EQ(RawBytes(real), "new\r\n");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(PathOf("real")), fs::directory_iterator()), 1);
+
+    fs::permissions(real, fs::perms::owner_read);
+    EXPECT_FALSE(WriteTextFile("newer", real));
+    EXPECT_FALSE(WriteTextFile("newer", PathOf("link.html")));
+    EXPECT_EQ(RawBytes(real), "new\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(PathOf("real")), fs::directory_iterator()), 1);
+}
+
 TEST_F(FileHelpers, ExistenceTests)
 {
     WriteRaw(PathOf("data.csv"), "x");

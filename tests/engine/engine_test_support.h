@@ -12,10 +12,10 @@
 #include "engine/r_installation_path.h"
 #include "engine/r_job_queue.h"
 #include "engine/script_dispatch.h"
-#include "engine/server_temp_files.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "platform/endpoint_server.h"
+#include "platform/server_temp_names.h"
 #include "standins/quarnserver/backing_store_format.h"
 #include "tests/engine/case_names.h"
 #include "tests/engine/recording_shell.h"
@@ -173,7 +173,7 @@ public:
             if (std::get<0>(message) != eScriptWaiting)
                 continue;
             std::string path;
-            MakeTempFileName(static_cast<std::uint32_t>(std::get<1>(message)), path, "Q221C");
+            platform::MakeTempFileName(static_cast<std::uint32_t>(std::get<1>(message)), path, "Q221C");
             scripts.push_back(ReadFile(path));
             std::filesystem::remove(path);
         }

@@ -341,7 +341,7 @@ TEST_F(EngineMessagesTest, ServerOutputFilesAreAppendedAndAcknowledged)
 {
     std::string path;
     const std::string prefix = "Q221S";
-    MakeTempFileName(0x2a, path, prefix);
+    platform::MakeTempFileName(0x2a, path, prefix);
     engine_test::WriteFile(path, "Output of the engine\n");
     EXPECT_EQ(AppendServerOutputFile(0x2b), 0);
     EXPECT_EQ(HandleEngineServerPost(PeerOfProcess(::getpid()), eServerOutputFile, 0x2a, 0), 1);
@@ -356,7 +356,7 @@ TEST_F(EngineMessagesTest, ServerOutputFilesAreAppendedAndAcknowledged)
 TEST_F(EngineMessagesTest, OnlyOutputThatWasShownOrIsGoneIsConfirmed)
 {
     std::string path;
-    MakeTempFileName(0x2c, path, "Q221S");
+    platform::MakeTempFileName(0x2c, path, "Q221S");
     engine_test::WriteFile(path, "Output nobody saw\n");
     m_shell.showsOutput = false;
     EXPECT_EQ(AppendServerOutputFile(0x2c), -1);

@@ -5,8 +5,8 @@
 #include "engine/r_installation_path.h"
 #include "engine/r_job_queue.h"
 #include "engine/script_dispatch.h"
-#include "engine/server_temp_files.h"
 #include "engine/stats_engine.h"
+#include "platform/server_temp_names.h"
 #include "platform/special_folders.h"
 #include "tests/case_names.h"
 #include "tests/engine/engine_test_support.h"
@@ -56,7 +56,7 @@ TEST_F(ScriptDispatchTest, NamesCarryTheServerVersion)
     EXPECT_EQ(EngineWindowClass(eEngineClientWindow), "Quarnel Client 22.1");
     EXPECT_EQ(EngineWindowTitle(eEngineClientWindow), "Mirelta");
     EXPECT_EQ(EngineWindowClass(eGraphicsEditorWindow), "Quarnel Graphics Editor 22.1");
-    EXPECT_EQ(MakeTempPrefix('Q', "C"), "Q221C");
+    EXPECT_EQ(platform::MakeTempPrefix('Q', "C"), "Q221C");
     EXPECT_EQ(FindEngineWindow(0), "");
     EXPECT_EQ(FindEngineWindow(5), "");
 
@@ -122,7 +122,7 @@ TEST_F(ScriptDispatchTest, ScriptFilesFollowEachOtherAndAreAnnouncedBy1025)
     EXPECT_EQ(number2, number1 + 1);
     EXPECT_EQ(lParam1, 0);
     std::string path;
-    ASSERT_TRUE(MakeTempFileName(static_cast<std::uint32_t>(number1), path, "Q221C"));
+    ASSERT_TRUE(platform::MakeTempFileName(static_cast<std::uint32_t>(number1), path, "Q221C"));
     EXPECT_EQ(engine_test::ReadFile(path), "A\n");
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

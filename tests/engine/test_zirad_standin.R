@@ -144,6 +144,11 @@ single_environment_calls <- function(dname) {
   for (name in c("trait_means.csv", "summary.csv", "Results_trait_means_for_qtl_analysis.csv")) {
     check_csv(file.path(combined, name))
   }
+  # Environments named by labels that are no folders' names, their files by their paths.
+  unlink(file.path(combined, "Results_trait_means_for_qtl_analysis.csv"))
+  folders <- file.path(dname, c("E1", "E2"), "20240101_120000")
+  ST.combine2(envs=c("North/South - A","E 2"), timestamp="20240101_120000", projectname="Trial", predname=file.path(folders, c("E1.csv","E2.csv")), bname=file.path(folders, c("qE1.csv","qE2.csv")), summaryname="summary.csv", BLUPsForXLSXFile="trait_means.csv", fname="FieldTrial_Report.html")
+  check_csv(file.path(combined, "Results_trait_means_for_qtl_analysis.csv"))
 }
 
 gxe_calls <- function(dname) {
@@ -275,7 +280,7 @@ check_log <- function() {
     "ST.HTML.report.missingTrait", "ST.set.missing.trait.values", "ST.set.missing.trait.values",
     "ST.summary.trait", "ST.outlier", "ST.init", "ST.run.model", "ST.generate.report",
     "ST.generate.report", "ST.export.results", "ST.export.results.qtl", "ST.combine",
-    "ST.csv2xlsx", "ST.export.results.tvx", "ST.combine2",
+    "ST.csv2xlsx", "ST.export.results.tvx", "ST.combine2", "ST.combine2",
     "GE.read.csv", "GE.megaenvironment", "GE.summary.trait", "GE.AMMI", "GE.AMMI", "GE.GGE",
     "GE.FW", "GE.stability", "GE.VarComp", "GE.GxETable", "GE.GxETable", "GE.GxESummary",
     "GE.GxESummary", "GE.generate.report")

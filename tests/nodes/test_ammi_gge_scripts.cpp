@@ -179,7 +179,7 @@ TEST(AmmiAndGgeScripts, NodesWithoutSettingsAreRefused)
         }
         catch (const CQXException& e)
         {
-            EXPECT_STREQ(e.what(), "Invalid member data");
+            EXPECT_STREQ(e.what(), "Invalid member data: the module has no settings.");
         }
     }
     EXPECT_TRUE(nodeTrait.calls.empty());

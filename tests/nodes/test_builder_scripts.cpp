@@ -151,16 +151,27 @@ TEST(BuilderScripts, TheFormatterCorpusHoldsTheScripts)
 
 TEST(BuilderScripts, EmptyRequiredInputsAreRefusedBeforeAnythingIsBuilt)
 {
-    const std::vector<std::pair<const char*, std::function<std::string()>>> refusals = {
-        {"delete", [] { return BuildDeleteFileScript(""); }},
-        {"copy without source", [] { return BuildCopyFileScript("", "'/r/b'"); }},
-        {"copy without target", [] { return BuildCopyFileScript("'/r/a'", ""); }},
-        {"rename without new name", [] { return BuildRenameFileScript("'/r/a'", ""); }},
-        {"working folder", [] { return BuildSetWorkingDirectoryScript(""); }},
-        {"store", [] { return BuildStoreScript("", {"Geno"}, "BlueSummary"); }},
-        {"retrieve", [] { return BuildRetrieveScript("", {}, ""); }},
+    const struct
+    {
+        const char* label;
+        std::function<std::string()> build;
+        const char* message;
+    } refusals[] = {
+        {"delete", [] { return BuildDeleteFileScript(""); }, "Invalid data: the file to delete is empty."},
+        {"copy without source", [] { return BuildCopyFileScript("", "'/r/b'"); },
+         "Invalid data: the file to copy is empty."},
+        {"copy without target", [] { return BuildCopyFileScript("'/r/a'", ""); },
+         "Invalid data: the copy's file is empty."},
+        {"rename without new name", [] { return BuildRenameFileScript("'/r/a'", ""); },
+         "Invalid data: the new file name is empty."},
+        {"working folder", [] { return BuildSetWorkingDirectoryScript(""); },
+         "Invalid data: the working folder is empty."},
+        {"store", [] { return BuildStoreScript("", {"Geno"}, "BlueSummary"); },
+         "Invalid data: the data store file is empty."},
+        {"retrieve", [] { return BuildRetrieveScript("", {}, ""); },
+         "Invalid data: the data store file is empty."},
     };
-    for (const auto& [label, build] : refusals)
+    for (const auto& [label, build, message] : refusals)
     {
         CUndefinedPlaceholderLog log;
         try
@@ -170,29 +181,56 @@ TEST(BuilderScripts, EmptyRequiredInputsAreRefusedBeforeAnythingIsBuilt)
         }
         catch (const CQXException& error)
         {
-            EXPECT_STREQ(error.what(), "Invalid data") << label;
+            EXPECT_STREQ(error.what(), message) << label;
         }
         EXPECT_TRUE(log.GetExpansions().empty()) << label;
     }
 }
 
+// The refusal names the first empty input, a setting by its dialog label, any other value by what
+// it is, after the builder's own text.
 TEST(BuilderPattern, RequiredInputsWithTheirTexts)
 {
-    EXPECT_NO_THROW(RequireInputs({"a", "b"}));
+    EXPECT_NO_THROW(RequireInputs({Value("a", "a"), Setting("B", "b")}));
     EXPECT_NO_THROW(RequireInputs({}));
-    EXPECT_NO_THROW(RequireItems(std::vector<int>{1}, kInvalidFileNames));
+    EXPECT_NO_THROW(RequireItems(std::vector<int>{1}, Setting("Traits"), kInvalidFileNames));
     for (const char* text : {kInvalidData, kInvalidFileNames, kInvalidFilename})
     {
-        try
+        const auto expectRefusal = [text](const std::function<void()>& refuse, const std::string& detail)
         {
-            RequireInputs({"a", ""}, text);
-            ADD_FAILURE() << text;
-        }
-        catch (const CQXException& error)
-        {
-            EXPECT_STREQ(error.what(), text);
-        }
-        EXPECT_THROW(RequireItems(std::vector<std::string>{}, text), CQXException);
+            try
+            {
+                refuse();
+                ADD_FAILURE() << text << ": " << detail;
+            }
+            catch (const CQXException& error)
+            {
+                EXPECT_EQ(error.what(), std::string(text) + ": " + detail);
+            }
+        };
+        expectRefusal(
+            [text] {
+                RequireInputs({Value("data file", "a"), Setting("Environment factor", "")}, text);
+            },
+            "the setting \"Environment factor\" is empty.");
+        expectRefusal(
+            [text] {
+                RequireInputs({Value("data store file", ""), Setting("Lines", "")}, text);
+            },
+            "the data store file is empty.");
+        expectRefusal([text] { RequireItems(std::vector<std::string>{}, Setting("Traits"), text); },
+                      "the setting \"Traits\" is empty.");
+        expectRefusal([text] { ThrowRefusedValue(Setting("Subset linkage groups in plots"), "1;\n2", text); },
+                      "the setting \"Subset linkage groups in plots\" cannot be \"1;\\n2\".");
+    }
+    try
+    {
+        ThrowMissingSettings();
+        ADD_FAILURE() << "no refusal";
+    }
+    catch (const CQXException& error)
+    {
+        EXPECT_STREQ(error.what(), "Invalid member data: the module has no settings.");
     }
     EXPECT_STREQ(kInvalidFileNames, "Invalid file names");
     EXPECT_STREQ(kInvalidFilename, "Invalid filename.");

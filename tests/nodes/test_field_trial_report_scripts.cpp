@@ -194,7 +194,8 @@ TEST_F(FieldTrialReportScripts, RefusedWithoutSettingsOrTraits)
     const auto bare = MakeReportNodeWithoutSettings<CFieldTrialReportNode>(SampleTraits(1), 1, "E1.xlsx");
     const CGenotypes genotypes("Geno", "", "", "");
     const CEnvironment environment("E1", "", true);
-    auto expectInvalidMemberData = [](const std::function<void()>& build)
+    auto expectInvalidMemberData =
+        [](const std::function<void()>& build, const char* message = "the module has no settings.")
     {
         try
         {
@@ -203,7 +204,7 @@ TEST_F(FieldTrialReportScripts, RefusedWithoutSettingsOrTraits)
         }
         catch (const CQXException& e)
         {
-            EXPECT_STREQ(e.what(), "Invalid member data");
+            EXPECT_EQ(std::string(e.what()), std::string("Invalid member data: ") + message);
         }
     };
     expectInvalidMemberData(
@@ -213,9 +214,9 @@ TEST_F(FieldTrialReportScripts, RefusedWithoutSettingsOrTraits)
     expectInvalidMemberData([&] { BuildReportScriptR(bare, 1, "/out", false); });
     const CFieldTrialReportNode noTraits(std::vector<std::string>(), 0, "E1.xlsx");
     expectInvalidMemberData(
-        [&] {
-            BuildReportScript(noTraits, "/out", "t", "d", "p", genotypes, false, environment, CCovariates());
-        });
+        [&]
+        { BuildReportScript(noTraits, "/out", "t", "d", "p", genotypes, false, environment, CCovariates()); },
+        "the setting \"Traits\" is empty.");
 }
 
 TEST_F(FieldTrialReportScripts, Golden)

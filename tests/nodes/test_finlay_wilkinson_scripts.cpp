@@ -130,13 +130,14 @@ TEST(FinlayAndStabilityScripts, NodesWithoutSettingsAreRefused)
     RecordingNodeTrait nodeTrait;
     const auto finlay = MakeNodeWithoutSettings<CFinlayWilkinsonNode>();
     const auto stability = MakeNodeWithoutSettings<CStabilityCoeffNode>();
-    ExpectRefused([&] { BuildFinlayWilkinsonScript(finlay, "Yield", 1, 3); }, "Invalid member data");
+    ExpectRefused([&] { BuildFinlayWilkinsonScript(finlay, "Yield", 1, 3); },
+                  "Invalid member data: the module has no settings.");
     ExpectRefused([&] { BuildFinlayWilkinsonScriptR(finlay, "Yield", 1, "/o", "/d"); },
-                  "Invalid member data");
+                  "Invalid member data: the module has no settings.");
     ExpectRefused([&] { BuildStabilityScript(stability, nodeTrait, "Yield", 1, true, true, true, false); },
-                  "Invalid member data");
+                  "Invalid member data: the module has no settings.");
     ExpectRefused([&] { BuildStabilityScriptR(stability, "Yield", 1, "/o", "/d", true, true, true, false); },
-                  "Invalid member data");
+                  "Invalid member data: the module has no settings.");
 }
 
 } // namespace

@@ -156,7 +156,8 @@ TEST(TraitBoxplotScript, TitlesWindowsAndGroups)
     const std::string ungrouped = BuildTraitBoxplotScript("Yield", "", "", 7, false);
     EXPECT_TRUE(ContainsText(ungrouped, "BOXPLOT [TITLE='Yield'; WINDOW=7; METHOD=schematic; SCREEN=keep; "
                                         "BAR%=100] DATA=Yield; UNITLABELS=*"));
-    ExpectRefused([] { BuildTraitBoxplotScript("", "_subYield", "", 5, true); }, "Invalid data");
+    ExpectRefused([] { BuildTraitBoxplotScript("", "_subYield", "", 5, true); },
+                  "Invalid data: the trait name is empty.");
 }
 
 TEST(GxEReportScriptR, ReportOnlyAtTheLastTrait)
@@ -190,11 +191,13 @@ TEST(GxEReportScripts, NodesWithoutSettingsOrTraitsAreRefused)
         MakeNodeWithoutSettings<CGxEReportNode>(std::vector<std::string>{"Yield"}, "G", "E");
     const CGxEReportNode noTraits(std::vector<std::string>{}, "G", "E");
     ExpectRefused([&] { BuildGxEReportScript(noSettings, statements, "", 1, "/o", "t", ""); },
-                  "Invalid member data");
+                  "Invalid member data: the module has no settings.");
     ExpectRefused([&] { BuildGxEReportScriptR(noSettings, "Yield", 1, "/o", "/d", "", ""); },
-                  "Invalid member data");
-    ExpectRefused([&] { BuildGxEReportScript(noTraits, statements, "", 1, "/o", "t", ""); }, "Invalid data");
-    ExpectRefused([&] { BuildGxEReportScriptR(noTraits, "Yield", 1, "/o", "/d", "", ""); }, "Invalid data");
+                  "Invalid member data: the module has no settings.");
+    ExpectRefused([&] { BuildGxEReportScript(noTraits, statements, "", 1, "/o", "t", ""); },
+                  "Invalid data: the setting \"Trait means\" is empty.");
+    ExpectRefused([&] { BuildGxEReportScriptR(noTraits, "Yield", 1, "/o", "/d", "", ""); },
+                  "Invalid data: the setting \"Trait means\" is empty.");
     EXPECT_TRUE(statements.calls.empty());
 }
 

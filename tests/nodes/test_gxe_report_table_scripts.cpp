@@ -160,23 +160,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GxEReportTableScripts, EmptyNamesAreRefused)
 {
-    const std::vector<std::function<std::string()>> builds = {
-        [] { return BuildSummaryStatisticsTableScript("", 2, "_tsenvironlab"); },
-        [] { return BuildSummaryStatisticsTableScript("_savesummary", 2, ""); },
-        [] { return BuildBestGenotypesTableScript("caption", "", 1, 2, true, 20); },
-        [] { return BuildBestVcovModelScript("", 2); },
+    const std::vector<std::pair<std::function<std::string()>, const char*>> builds = {
+        {[] { return BuildSummaryStatisticsTableScript("", 2, "_tsenvironlab"); },
+         "Invalid data: the summary statistics structure is empty."},
+        {[] { return BuildSummaryStatisticsTableScript("_savesummary", 2, ""); },
+         "Invalid data: the environment labels structure is empty."},
+        {[] { return BuildBestGenotypesTableScript("caption", "", 1, 2, true, 20); },
+         "Invalid data: the table structure is empty."},
+        {[] { return BuildBestVcovModelScript("", 2); },
+         "Invalid data: the selected model structure is empty."},
     };
     for (size_t k = 0; k < builds.size(); ++k)
     {
         CUndefinedPlaceholderLog log;
         try
         {
-            builds[k]();
+            builds[k].first();
             ADD_FAILURE() << "case " << k << " was built";
         }
         catch (const CQXException& error)
         {
-            EXPECT_STREQ(error.what(), "Invalid data") << k;
+            EXPECT_STREQ(error.what(), builds[k].second) << k;
         }
         EXPECT_TRUE(log.GetExpansions().empty()) << k;
     }

@@ -76,7 +76,16 @@ TEST(GxESelectionScripts, ExactTextInNormalFormWithOnlyOptionalDefinesUndefined)
 
 TEST(GxESelectionScripts, AnEmptyPathOrPointerNameIsRefused)
 {
-    for (const auto& [path, pointer] : {std::pair{"", "BlueSummary"}, std::pair{"/tvx/in/summary.csv", ""}})
+    const struct
+    {
+        const char* path;
+        const char* pointer;
+        const char* message;
+    } cases[] = {
+        {"", "BlueSummary", "Invalid data: the summary statistics file is empty."},
+        {"/tvx/in/summary.csv", "", "Invalid data: the summary statistics pointer is empty."},
+    };
+    for (const auto& [path, pointer, message] : cases)
     {
         CUndefinedPlaceholderLog log;
         try
@@ -86,7 +95,7 @@ TEST(GxESelectionScripts, AnEmptyPathOrPointerNameIsRefused)
         }
         catch (const CQXException& error)
         {
-            EXPECT_STREQ(error.what(), "Invalid data");
+            EXPECT_STREQ(error.what(), message);
         }
         EXPECT_TRUE(log.GetExpansions().empty());
     }

@@ -179,6 +179,48 @@ TEST_F(NodeScriptsUnderR, SingleEnvironmentRun)
     EXPECT_FALSE(ContainsText(model[0], "maxiter=")) << model[0];
 }
 
+// Without the analysis package the scripts of a single-environment run stop at its loading, with
+// R's own message naming the package, before anything of theirs runs: no script gets as far as
+// "could not find function" of a package function.
+TEST_F(NodeScriptsUnderR, WithoutThePackageEachScriptStopsNamingIt)
+{
+    const std::string store = Path("store.RData");
+    const CGenotypes genotypes("Geno", "", "", "");
+    const CImportNode import(Path("trial.csv"), "", SingleEnvironmentColumns(false));
+    const CQualityControlTraitNode quality(1, "Geno", "Env", false, CMegaEnvironments());
+    const CExportFieldTrialResultsNode exportNode(Path("E1.csv"), CGenotypes(), "E1", "",
+                                                  "Summary_traits.csv", "", "", "", 5.0);
+    const CExportForQTLAnalysisNode qtlNode(Path("qtl_export.csv"), CGenotypes("Geno", "Entry", "", ""),
+                                            "E1");
+    const std::pair<const char*, std::string> cases[] = {
+        {"import",
+         BuildSheetImportScriptR(import, store, Folder(), genotypes, FormatRNameList({"Cov"}),
+                                 {"Rep", "", "", "", "", "", "", ""}, "Env", "E1", Path("project.txt"))},
+        {"unit import",
+         BuildUnitSheetImportScriptR(import, store, Folder(), genotypes, "NULL",
+                                     {"Rep", "", "", "", "", "", "", ""}, Path("project.txt"))},
+        {"quality control", BuildPhenotypeSummaryScriptR(quality, "Yield", 1, store, Folder(), "E1", "")},
+        {"analysis", BuildAnalysisScriptR(CPhenotypicFieldTrialAnalysisNode(), "Yield", "NULL", genotypes, 1,
+                                          store, Folder(), CDesign::eRandomizedBlock, "E1")},
+        {"report",
+         BuildReportScriptR(CFieldTrialReportNode({"Yield"}, 1, Path("E1.xlsx")), 1, Folder(), false)},
+        {"export", BuildExportFieldTrialScriptR(exportNode, "Yield", 1, store, Folder())},
+        {"export for QTL analysis", BuildExportForQtlRScript(qtlNode, "Yield", 1, Folder())},
+    };
+    const ScratchFolder emptyLibrary;
+    setenv("R_LIBS", emptyLibrary.Path().c_str(), 1);
+    for (const auto& [name, script] : cases)
+    {
+        std::ofstream(Path("script.r"), std::ios::binary) << script;
+        const std::string output = Path("R-output.txt");
+        EXPECT_NE(RunProgram({"/usr/bin/Rscript", "--vanilla", Path("script.r")}, output), 0) << name;
+        const std::string text = ReadWholeFile(output);
+        EXPECT_TRUE(ContainsText(text, "there is no package called")) << name << ":\n" << text;
+        EXPECT_TRUE(ContainsText(text, "ZIRAD")) << name << ":\n" << text;
+        EXPECT_FALSE(ContainsText(text, "could not find function")) << name << ":\n" << text;
+    }
+}
+
 // A data file and a results folder whose names hold quotes, a backslash, a placeholder, a
 // directive and command separators, and an environment label written to break out of its
 // string: the import, quality control and analysis run under R, write only into the results

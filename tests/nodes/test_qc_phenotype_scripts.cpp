@@ -198,7 +198,7 @@ TEST_F(QualityControlScripts, NodeWithoutSettingsIsRefused)
         }
         catch (const CQXException& e)
         {
-            EXPECT_STREQ(e.what(), "Invalid member data");
+            EXPECT_STREQ(e.what(), "Invalid member data: the module has no settings.");
         }
     }
 }

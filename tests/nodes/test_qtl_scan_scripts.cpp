@@ -243,24 +243,28 @@ TEST_F(QtlScanScripts, Refusals)
     const auto without = MakeNodeWithoutSettings<CQTLScanNode>(1, 0, "Geno", false);
     const CQTLScanNode node(1, 0, "Geno", false);
     const CQTLScanNode noGenotypes(1, 0, "", false);
-    const std::function<std::string()> builders[] = {
-        [&] { return Scan(without); },
-        [&] { return BuildQtlScanStatementScript(without, nullptr, 1, "Yield", "Geno", 1); },
-        [&] { return BuildQtlScanPlotScript(without, nullptr, 1); },
-        [&] { return BuildQtlScanStatementScript(node, node.GetSettings(), 1, "", "Geno", 1); },
-        [&] { return BuildQtlScanStatementScript(node, node.GetSettings(), 1, "Yield", "", 0); },
-        [&] { return Scan(noGenotypes); },
+    constexpr const char* kNoSettings = "Invalid member data: the module has no settings.";
+    constexpr const char* kNoGenotypes = "Invalid member data: the genotype factor is empty.";
+    const std::pair<std::function<std::string()>, const char*> builders[] = {
+        {[&] { return Scan(without); }, kNoSettings},
+        {[&] { return BuildQtlScanStatementScript(without, nullptr, 1, "Yield", "Geno", 1); }, kNoSettings},
+        {[&] { return BuildQtlScanPlotScript(without, nullptr, 1); }, kNoSettings},
+        {[&] { return BuildQtlScanStatementScript(node, node.GetSettings(), 1, "", "Geno", 1); },
+         "Invalid member data: the trait name is empty."},
+        {[&] { return BuildQtlScanStatementScript(node, node.GetSettings(), 1, "Yield", "", 0); },
+         kNoGenotypes},
+        {[&] { return Scan(noGenotypes); }, kNoGenotypes},
     };
-    for (const auto& build : builders)
+    for (const auto& [build, message] : builders)
     {
         try
         {
             build();
-            ADD_FAILURE() << "no exception";
+            ADD_FAILURE() << "no exception: " << message;
         }
         catch (const CQXException& error)
         {
-            EXPECT_STREQ(error.what(), "Invalid member data");
+            EXPECT_STREQ(error.what(), message);
         }
     }
 }

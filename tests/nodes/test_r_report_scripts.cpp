@@ -78,7 +78,7 @@ std::string CombinedScript(const CProject& project, bool tvx, const std::string&
         tvx ? kTvxFiles : RReportTVXFiles{}, javaHome, "/p/trial.txt");
 }
 
-const std::string kPreamble = "require(ZIRAD, quietly=T)\ndname = \"/res/E1/T\"\nsetwd(dname)\n";
+const std::string kPreamble = "library(ZIRAD)\ndname = \"/res/E1/T\"\nsetwd(dname)\n";
 
 TEST(FieldTrialReportScriptR, OutsideATvxSessionSummarisesAndWritesTheWorkbookWithoutJavaOrExport)
 {

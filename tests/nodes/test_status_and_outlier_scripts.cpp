@@ -20,6 +20,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -365,46 +366,59 @@ TEST(ReportPageScripts, SummaryPageCaptionsAndLinkLines)
 
 TEST(StatusAndOutlierScripts, RefusalsOfEmptyOrUnsafeInputs)
 {
-    const std::vector<std::pair<const char*, std::function<std::string()>>> refusals = {
-        {"message without code", [] { return BuildSendCodeMessageScript("", "text"); }},
-        {"message without text", [] { return BuildSendCodeMessageScript("qxsb", ""); }},
-        {"outlier file without path", [] { return BuildOutlierFileScript("", "Env", "Plot", "Yield"); }},
+    const std::vector<std::tuple<const char*, std::function<std::string()>, std::string>> refusals = {
+        {"message without code", [] { return BuildSendCodeMessageScript("", "text"); },
+         "Invalid data: the message code is empty."},
+        {"message without text", [] { return BuildSendCodeMessageScript("qxsb", ""); },
+         "Invalid data: the message text is empty."},
+        {"outlier file without path", [] { return BuildOutlierFileScript("", "Env", "Plot", "Yield"); },
+         "Invalid data: the outlier file is empty."},
         {"outlier file without environments",
-         [] { return BuildOutlierFileScript("/o.csv", "", "Plot", "Yield"); }},
-        {"outlier file without plots", [] { return BuildOutlierFileScript("/o.csv", "Env", "", "Yield"); }},
-        {"link without path", [] { return BuildEnvironmentLinkScript(""); }},
+         [] { return BuildOutlierFileScript("/o.csv", "", "Plot", "Yield"); },
+         "Invalid data: the setting \"Environment factor\" is empty."},
+        {"outlier file without plots", [] { return BuildOutlierFileScript("/o.csv", "Env", "", "Yield"); },
+         "Invalid data: the plot-number column is empty."},
+        {"link without path", [] { return BuildEnvironmentLinkScript(""); },
+         "Invalid data: the report page is empty."},
         {"page with an empty report path",
          [] {
              return BuildSummaryPageScript("/r/p.htm", {"", "/r/a/t/Report.htm"}, kStamp, "P");
-         }},
+         },
+         "Invalid data: the report page is empty."},
         {"caption without trait",
-         [] { return BuildAnalysisCaptionScript("", 1, CEnvironment("", "", true), CCovariates(), false); }},
+         [] { return BuildAnalysisCaptionScript("", 1, CEnvironment("", "", true), CCovariates(), false); },
+         "Invalid data: the trait name is empty."},
         {"missing values without trait",
-         [] { return BuildMissingValueListScript("", 1, "3", CDesign(), Genotypes()); }},
+         [] { return BuildMissingValueListScript("", 1, "3", CDesign(), Genotypes()); },
+         "Invalid data: the trait name is empty."},
         {"missing values without units",
-         [] { return BuildMissingValueListScript("Yield", 1, "", CDesign(), Genotypes()); }},
+         [] { return BuildMissingValueListScript("Yield", 1, "", CDesign(), Genotypes()); },
+         "Invalid data: the list of units set missing is empty."},
         {"missing values with code among the units",
-         [] {
-             return BuildMissingValueListScript("Yield", 1, "3)); DELETE Yield; ((", CDesign(), Genotypes());
-         }},
+         []
+         { return BuildMissingValueListScript("Yield", 1, "3)); DELETE Yield; ((", CDesign(), Genotypes()); },
+         "Invalid data: the list of units set missing cannot be \"3)); DELETE Yield; ((\"."},
         {"export without trait",
          [] {
              return BuildOutlierUnitsExportScript("/o.csv", "Env", CEnvironment("A", "", true), "", "Plot",
                                                   "3");
-         }},
+         },
+         "Invalid data: the trait name is empty."},
         {"export without units",
          [] {
              return BuildOutlierUnitsExportScript("/o.csv", "Env", CEnvironment("A", "", true), "Yield",
                                                   "Plot", "");
-         }},
+         },
+         "Invalid data: the list of units set missing is empty."},
         {"export with code among the units",
          []
          {
              return BuildOutlierUnitsExportScript("/o.csv", "Env", CEnvironment("A", "", true), "Yield",
                                                   "Plot", "3;");
-         }},
+         },
+         "Invalid data: the list of units set missing cannot be \"3;\"."},
     };
-    for (const auto& [label, build] : refusals)
+    for (const auto& [label, build, message] : refusals)
     {
         CUndefinedPlaceholderLog log;
         try
@@ -414,7 +428,7 @@ TEST(StatusAndOutlierScripts, RefusalsOfEmptyOrUnsafeInputs)
         }
         catch (const CQXException& error)
         {
-            EXPECT_STREQ(error.what(), "Invalid data") << label;
+            EXPECT_EQ(error.what(), message) << label;
         }
         EXPECT_TRUE(log.GetExpansions().empty()) << label;
     }

@@ -32,6 +32,13 @@ ST.save.data(X=ST.colnames.standardise(trialdat, env="Site", trial="Trial", geno
 object <- list(data = GE.read.csv("trial.csv", env="Env", genotype="Geno", trait=c("Yield"), megaEnv=NULL))
 save(object, file = "gxe.RData")
 scaling <- 0.5
+# The export files of the environment labelled "X/Y - A", in its folder "X_Y - A_" of the run
+# 20240101_120000: only a path names them; the label names no folder.
+dir.create(file.path("X_Y - A_", "20240101_120000"), recursive = TRUE)
+for (name in c("Results_X_Y_-_A_trait_means.csv", "X_Y_-_A_trait_means_for_qtl_analysis.csv")) {
+  writeLines(c("Geno,Yield", "G1,5.1"), file.path("X_Y - A_", "20240101_120000", name))
+}
+dir.create(file.path("Combined", "20240101_120000"), recursive = TRUE)
 
 report_options <- 'options=list(pred.BLUEs=T, predSE.BLUEs=F, SED=T, LSD = F, LSD.signif = 5/100, pred.BLUPs=F, predSE.BLUPs=F, sortMeans=T, sortOrder="descending", N.genotypes.display=20)'
 
@@ -148,6 +155,9 @@ refusals <- list(
        "the environment 'Ede - T3' named by 'env' is not in the data (its environments: 'Ede - T1', 'Ede - T2')"),
   list("column not in the data", 'ST.colnames.standardise(trialdat, env="Site", trial="Year", genotype="Geno")',
        "the column 'Year' named by 'trial' is not in the data"),
+  # An environment's files named without their folder, where the label is no folder's name
+  list("result files not found", 'ST.combine2(envs=c("X/Y - A"), timestamp="20240101_120000", projectname="Trial", predname=c("Results_X_Y_-_A_trait_means.csv"), bname=c("X_Y_-_A_trait_means_for_qtl_analysis.csv"), summaryname="summary.csv", BLUPsForXLSXFile="trait_means.csv", fname="FieldTrial_Report.html")',
+       "ST.combine2: the file 'X/Y - A/20240101_120000/Results_X_Y_-_A_trait_means.csv' named by 'predname' does not exist"),
   # A misspelt argument name, as R itself refuses it
   list("unknown argument", 'ST.outlier(datname="store.RData", triat="Yield", envname="E1")',
        "unused argument (triat = \"Yield\")")

@@ -3,7 +3,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace project_files_test;
 
@@ -113,6 +116,28 @@ TEST_F(ProjectSaveTest, AReadOnlyFileIsRefusedAndALinkLeadsToItsFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch("real")),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// A project file that another program holds a lock on is not replaced under it, as no file of
+// the spreadsheet is.
+TEST_F(ProjectSaveTest, AFileHeldByAnotherProgramIsRefused)
+{
+    const std::string path = Scratch("held.xml");
+    WriteBytes(path, "<MireltaProject name=\"old\"/>\r\n");
+    OpenSingleEnvironmentProject();
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_FALSE(SaveProject(path));
+    ::close(fd);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].text, "File not saved.\nFile is currently open within another application.");
+    EXPECT_EQ(Messages()[0].kind, 2);
+    EXPECT_EQ(ReadBytes(path), "<MireltaProject name=\"old\"/>\r\n");
+    EXPECT_TRUE(m_services.calls.empty());
+
+    Messages().clear();
+    ASSERT_TRUE(SaveProject(path)) << "saved once the other program lets go";
+    ExpectWellFormed(path);
 }
 
 } // namespace

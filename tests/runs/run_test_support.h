@@ -76,7 +76,7 @@ public:
     {
         Record("qa echo " + code + " " + label);
     }
-    void SendBlueSummaryWorkbookScript(const CEnvironment& environment) override
+    void SendBlueSummaryWorkbookScript(const CEnvironment& environment, bool) override
     {
         Record("blue workbook " + environment.GetLabel());
     }

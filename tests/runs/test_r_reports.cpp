@@ -143,12 +143,52 @@ TEST_F(RReportSteps, TheCombinedStepMakesTheCombinedFolderAndWorksInTheBaseFolde
     ASSERT_EQ(GetDispatchQueue().GetJobCount(), 1u);
     EXPECT_NE(Sent().find("dname = \"" + m_output + "\"\n"), std::string::npos) << Sent();
     EXPECT_NE(Sent().find("envs=c(\"E1\",\"E3\")"), std::string::npos) << Sent();
-    EXPECT_NE(Sent().find(
-                  "predname=c(\"Results_E1_trait_means.csv\",\"Results_E3_trait_means.csv\"), "
-                  "bname=c(\"E1_trait_means_for_qtl_analysis.csv\",\"E3_trait_means_for_qtl_analysis.csv\")"),
+    const std::string e1 = m_output + "/E1/" + Stamp() + "/";
+    const std::string e3 = m_output + "/E3/" + Stamp() + "/";
+    EXPECT_NE(Sent().find("predname=c(\"" + e1 + "Results_E1_trait_means.csv\",\"" + e3 +
+                          "Results_E3_trait_means.csv\"), bname=c(\"" + e1 +
+                          "E1_trait_means_for_qtl_analysis.csv\",\"" + e3 +
+                          "E3_trait_means_for_qtl_analysis.csv\")"),
               std::string::npos)
         << Sent();
     EXPECT_EQ(Sent().find("ST.export.results.tvx"), std::string::npos);
+}
+
+// The combining call names the environments by their labels, as the pages show them, each an R
+// string; their files are found in their folders, whose names differ from the labels: "/" becomes
+// "_", and the label that would then take the other's folder gets "_" added.
+TEST_F(RReportSteps, TheCombinedStepNamesTheEnvironmentsByTheirLabelsAndTheirFilesByTheirFolders)
+{
+    CProject& project = MakeProject({}, false);
+    CEnvironments& environments = project.GetSEAPipeline()->environments;
+    environments.Add(CEnvironment("X/Y - A", "", true));
+    environments.Add(CEnvironment("X_Y - A", "", true));
+    environments.Add(CEnvironment("Ede \"old\" field", "", true));
+    // Each environment's folder and its name in file names, and the two as they stand inside an R
+    // string.
+    const struct
+    {
+        std::string folder, e, folderInR, eInR;
+    } files[] = {
+        {"X_Y - A_", "X_Y_-_A", "X_Y - A_", "X_Y_-_A"},
+        {"X_Y - A", "X_Y_-_A", "X_Y - A", "X_Y_-_A"},
+        {"Ede \"old\" field", "Ede_\"old\"_field", "Ede \\\"old\\\" field", "Ede_\\\"old\\\"_field"}};
+    std::string predictions;
+    for (const auto& file : files)
+    {
+        const std::string folder = m_output + "/" + file.folder + "/" + Stamp();
+        fs::create_directories(folder);
+        std::ofstream(folder + "/Results_" + file.e + "_trait_means.csv") << "Geno,A\nG1,1\n";
+        std::ofstream(folder + "/" + file.e + "_trait_means_for_qtl_analysis.csv") << "Geno,A\nG1,1\n";
+        predictions += std::string(predictions.empty() ? "" : ",") + "\"" + m_output + "/" + file.folderInR +
+                       "/" + Stamp() + "/Results_" + file.eInR + "_trait_means.csv\"";
+    }
+    SendCombinedResultsR(project);
+    EXPECT_EQ(m_runShell.output, "");
+    ASSERT_EQ(GetDispatchQueue().GetJobCount(), 1u);
+    EXPECT_NE(Sent().find("envs=c(\"X/Y - A\",\"X_Y - A\",\"Ede \\\"old\\\" field\")"), std::string::npos)
+        << Sent();
+    EXPECT_NE(Sent().find("predname=c(" + predictions + ")"), std::string::npos) << Sent();
 }
 
 // Only the environments whose means files are there are combined; each one left out is named in
@@ -312,10 +352,6 @@ protected:
         m_output = (m_scratch / "out").string();
         fs::create_directories(m_output);
         m_environment.shell().resultsFolder = (m_scratch / "jobs").string();
-        std::ofstream(m_scratch / "trial.csv")
-            << "Geno,Entry,Env,Rep,A,B\n"
-               "G1,1,E1,1,5.1,10\nG2,2,E1,1,4.8,11\nG1,1,E1,2,5.3,12\nG2,2,E1,2,4.9,9\n"
-               "G1,1,E2,1,6.1,14\nG2,2,E2,1,5.8,12\nG1,1,E2,2,6.3,15\nG2,2,E2,2,5.9,13\n";
     }
 
     void TearDown() override
@@ -327,10 +363,18 @@ protected:
         SetRInstallationPath("");
     }
 
-    // Imports the data into a project whose environments E1 and E2 are active as asked, in a TVX
-    // session (project 7) whose output directory is the output folder when asked.
-    void MakeProject(bool secondActive, bool tvx = false)
+    // Imports the data of two environments, E1 and E2 unless named, into a project whose
+    // environments are active as asked, in a TVX session (project 7) whose output directory is the
+    // output folder when asked.
+    void MakeProject(bool secondActive, bool tvx = false, const std::string& first = "E1",
+                     const std::string& second = "E2")
     {
+        std::ofstream(m_scratch / "trial.csv")
+            << "Geno,Entry,Env,Rep,A,B\n"
+            << "G1,1," << first << ",1,5.1,10\nG2,2," << first << ",1,4.8,11\nG1,1," << first
+            << ",2,5.3,12\nG2,2," << first << ",2,4.9,9\n"
+            << "G1,1," << second << ",1,6.1,14\nG2,2," << second << ",1,5.8,12\nG1,1," << second
+            << ",2,6.3,15\nG2,2," << second << ",2,5.9,13\n";
         CProject& project = *CreateCurrentProject(CProject::eSEA);
         project.SetOutputFolder(m_output);
         if (tvx)
@@ -349,8 +393,8 @@ protected:
         // One active trait keeps the runs short; the last trait's summary covers all traits.
         sea.traits.Append("A", true);
         sea.traits.Append("B", false);
-        sea.environments.Add(CEnvironment("E1", "", true));
-        sea.environments.Add(CEnvironment("E2", "", secondActive));
+        sea.environments.Add(CEnvironment(first, "", true));
+        sea.environments.Add(CEnvironment(second, "", secondActive));
         CImportNode import((m_scratch / "trial.csv").string(), "",
                            {CColumnSpec("Geno!", 1, true), CColumnSpec("Entry!", 1, tvx),
                             CColumnSpec("Env!", 1, true), CColumnSpec("Rep!", 1, true),
@@ -402,6 +446,30 @@ TEST_F(RReportsUnderR, TwoEnvironmentsAreCombinedInTheBaseFolderAndTheCombinedPa
         EXPECT_TRUE(fs::exists(folder + "/FieldTrial_Report.html")) << Log(folder);
         EXPECT_TRUE(fs::exists(folder + "/trait_means.xlsx")) << Log(folder);
     }
+    EXPECT_TRUE(Messages().empty()) << Messages();
+}
+
+// Environments whose labels hold a slash and blanks, one of whose folders therefore differs from
+// its label: the combining call names them by their labels and finds each one's files in its
+// folder.
+TEST_F(RReportsUnderR, EnvironmentsAreCombinedUnderTheirLabelsFromTheirFolders)
+{
+    MakeProject(true, false, "X/Y - A", "X_Y - A");
+    ASSERT_TRUE(RunSingleEnvironmentPipeline()) << Messages() << Log(m_output);
+    const std::string log = Log(m_output);
+    EXPECT_NE(log.find("ST.combine2(envs=c(\"X/Y - A\", \"X_Y - A\"), timestamp=\"" + Stamp() + "\""),
+              std::string::npos)
+        << log;
+    for (const char* folder : {"X_Y - A_", "X_Y - A"})
+    {
+        const std::string means = m_output + "/" + folder + "/" + Stamp() + "/Results_X_Y_-_A_A_means.csv";
+        EXPECT_TRUE(fs::exists(means)) << means;
+        EXPECT_NE(log.find("\"" + means + "\""), std::string::npos) << log;
+    }
+    const std::string combined = m_output + "/Combined/" + Stamp();
+    EXPECT_TRUE(fs::exists(combined + "/FieldTrial_Report.html")) << log;
+    EXPECT_EQ(m_environment.shell().reportPages,
+              std::vector<std::string>{combined + "/FieldTrial_Report.html"});
     EXPECT_TRUE(Messages().empty()) << Messages();
 }
 

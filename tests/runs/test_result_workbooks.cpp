@@ -11,6 +11,7 @@
 #include "nodes/backing_store_scripts.h"
 #include "nodes/blue_summary_scripts.h"
 #include "nodes/field_trial_summary_page_script.h"
+#include "nodes/file_command_scripts.h"
 #include "nodes/program_message_scripts.h"
 #include "nodes/workbook_append_scripts.h"
 #include "pipeline/current_project.h"
@@ -234,15 +235,27 @@ TEST_F(ResultWorkbooksTest, InATvxSessionTheTvxOutputsAreCombinedTooAndEntryNumb
         << Pending();
 }
 
+// The copy is kept for the combination that reads it and deletes it; without a combination the
+// script deletes it at once, so that no work file stays in the environment's folder.
 TEST_F(ResultWorkbooksTest, TheEnvironmentWorkbookGetsItsSummarySheetsAfterItsCopy)
 {
     m_project->GetSEAPipeline()->genotypes.SetEntry("Entry");
-    SendBlueSummaryWorkbookScript(CEnvironment("O'Brien", "", true));
     const std::string o = Folder("O'Brien") + "/";
-    EXPECT_EQ(Pending(), Queued({QxAppendFileProcedure(), QxMxlsxFileProcedure(),
-                                 BuildBlueSummaryWorkbookScript(
-                                     Q(o + "Results_O'Brien_trait_means.xlsx"), Q(o + "BLUPsToCombine.xlsx"),
-                                     Q(o + "Results_O'Brien_trait_means.csv"), true)}));
+    const std::string copy = Q(o + "BLUPsToCombine.xlsx");
+    const std::vector<std::string> summary = {
+        QxAppendFileProcedure(), QxMxlsxFileProcedure(),
+        BuildBlueSummaryWorkbookScript(Q(o + "Results_O'Brien_trait_means.xlsx"), copy,
+                                       Q(o + "Results_O'Brien_trait_means.csv"), true)};
+    for (const bool forCombination : {true, false})
+    {
+        SCOPED_TRACE(forCombination ? "for the combination" : "without a combination");
+        TruncatePendingScript(0);
+        SendBlueSummaryWorkbookScript(CEnvironment("O'Brien", "", true), forCombination);
+        std::vector<std::string> expected = summary;
+        if (!forCombination)
+            expected.push_back(BuildDeleteFileScript(copy));
+        EXPECT_EQ(Pending(), Queued(expected));
+    }
     // The echo went to the Input window.
     EXPECT_NE(m_shell.inputEcho.find("QXMXLSXFILE [HASENTRYNO=yes] XLSXFILENAME="), std::string::npos);
 }
@@ -295,7 +308,7 @@ TEST_F(ResultWorkbooksTest, OtherProjectsGetNothing)
     SendTVXOutlierFileScript(gxe);
     SendTVXOutlierFileScript(nullptr);
     SendCombinedFieldTrialReport();
-    SendBlueSummaryWorkbookScript(CEnvironment("North", "", true));
+    SendBlueSummaryWorkbookScript(CEnvironment("North", "", true), false);
     EXPECT_EQ(GetPendingScript(), "");
 }
 

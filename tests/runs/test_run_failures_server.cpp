@@ -157,7 +157,7 @@ protected:
     static std::vector<std::string> WaitingScriptFiles()
     {
         std::vector<std::string> names;
-        const std::string prefix = MakeTempPrefix('Q', "C");
+        const std::string prefix = platform::MakeTempPrefix('Q', "C");
         for (const fs::directory_entry& entry : fs::directory_iterator(GetTempFolder()))
             if (entry.path().filename().string().rfind(prefix, 0) == 0)
                 names.push_back(entry.path().filename().string());

@@ -62,6 +62,11 @@ enum class ERun
     eNoOutputFolder, // "Run pipeline" of a project without an output folder
 };
 
+// The export's refusal of the excluded-trait list that the failing runs plant.
+constexpr const char* kExportRefusal =
+    "The export results module cannot run for environment 'E1', trait 'A': "
+    "Invalid data: the list of traits without values cannot be \"not a list\".";
+
 struct TreeCase
 {
     const char* name;
@@ -82,9 +87,10 @@ void PrintTo(const TreeCase& c, std::ostream* stream)
 // What a whole engine run leaves for an environment (its folder, empty for none; E its name in
 // file names) with the one trait A: the graphs of quality control and analysis, the outlier
 // files, the report page, the result tables and the environment's summaries. The copy of its
-// workbook that the combined results' BLUPs sheet is made from ("BLUPsToCombine.xlsx") stays
-// when no combination follows (`combined` false), which deletes it once read.
-Tree EnvironmentResults(const std::string& folder, const std::string& e, bool combined = true)
+// workbook that the combined results' BLUPs sheet is made from ("BLUPsToCombine.xlsx") is
+// deleted by the combination once read, and at once when no combination follows: it never
+// stays.
+Tree EnvironmentResults(const std::string& folder, const std::string& e)
 {
     const std::string in = folder.empty() ? "<stamp>/" : folder + "/<stamp>/";
     Tree entries = {in,
@@ -98,8 +104,6 @@ Tree EnvironmentResults(const std::string& folder, const std::string& e, bool co
                     in + "Results_" + e + "_A_means.xlsx",
                     in + "SummaryGenetic.csv",
                     in + "SummaryRaw.csv"};
-    if (!combined)
-        entries.push_back(in + "BLUPsToCombine.xlsx");
     if (!folder.empty())
         entries.push_back(folder + "/");
     return entries;
@@ -245,6 +249,10 @@ TEST_P(RunTreesWithTheEngineServer, TheRunLeavesTheTreeOfItsFolders)
         RunModuleFromButton(1);
         ASSERT_TRUE(WaitFor([&] { return !m_shell.stagesSet.empty() && m_shell.stagesSet.back() == 2; }))
             << m_shell.output;
+        m_runShell.stage = 2;
+        RunModuleFromButton(2);
+        ASSERT_TRUE(WaitFor([&] { return !m_shell.stagesSet.empty() && m_shell.stagesSet.back() == 3; }))
+            << m_shell.output;
         break;
     case ERun::eFailingTwice:
     {
@@ -319,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Ede", ""}},
                  false,
                  ERun::eWhole,
-                 Joined({EnvironmentResults("", "Ede", false), {"Summary_traits.csv"}}),
+                 Joined({EnvironmentResults("", "Ede"), {"Summary_traits.csv"}}),
                  {kPipelineCompleteText},
                  ""},
         TreeCase{"TwoEnvironments",
@@ -337,14 +345,14 @@ INSTANTIATE_TEST_SUITE_P(
                          kCombined}),
                  {kPipelineCompleteText},
                  ""},
-        TreeCase{"TvxSessionWithATrial",
-                 {{"North", "T1"}},
-                 true,
-                 ERun::eWhole,
-                 Joined({EnvironmentResults("North - T1", "North", false),
-                         {"TVXOutput_7_1.csv", "TVXSummary_7_1.csv"}}),
-                 {kPipelineCompleteText},
-                 ""},
+        TreeCase{
+            "TvxSessionWithATrial",
+            {{"North", "T1"}},
+            true,
+            ERun::eWhole,
+            Joined({EnvironmentResults("North - T1", "North"), {"TVXOutput_7_1.csv", "TVXSummary_7_1.csv"}}),
+            {kPipelineCompleteText},
+            ""},
         TreeCase{"AnEnvironmentNamedWithASlash",
                  {{"X/Y", ""}, {"E2", ""}},
                  false,
@@ -368,22 +376,26 @@ INSTANTIATE_TEST_SUITE_P(
             Joined({EnvironmentResults("Combined_", "Combined"), EnvironmentResults("E2", "E2"), kCombined}),
             {kPipelineCompleteText},
             ""},
-        TreeCase{"ModuleRuns",
-                 {{"E1", ""}, {"E2", ""}},
-                 false,
-                 ERun::eModules,
-                 Sorted({"E1/", "E1/<stamp>/", "E1/<stamp>/A_boxplot001.png", "E1/<stamp>/QAReport.csv",
-                         "E1/<stamp>/QAReportResidual.csv", "E1/<stamp>/ResidualPlot1.png"}),
-                 {},
-                 ""},
+        // Quality control, analysis and export of the first environment, one module at a time: the
+        // export's workbook copy, which only the combination reads, is gone.
+        TreeCase{
+            "ModuleRuns",
+            {{"E1", ""}, {"E2", ""}},
+            false,
+            ERun::eModules,
+            Sorted({"E1/", "E1/<stamp>/", "E1/<stamp>/A_boxplot001.png", "E1/<stamp>/QAReport.csv",
+                    "E1/<stamp>/QAReportResidual.csv", "E1/<stamp>/ResidualPlot1.png",
+                    "E1/<stamp>/Results_E1_A_means.csv", "E1/<stamp>/Results_E1_A_means.xlsx",
+                    "E1/<stamp>/SummaryGenetic.csv", "E1/<stamp>/SummaryRaw.csv", "Summary_traits_1.csv"}),
+            {},
+            ""},
         // Each run ends at the export with the builder's text, and gives back the folders it made.
         TreeCase{"FailingInTheFirstEnvironmentTwice",
                  {{"E1", ""}, {"E2", ""}},
                  false,
                  ERun::eFailingTwice,
                  {},
-                 {"The export results module cannot run for environment 'E1', trait 'A': Invalid data",
-                  "The export results module cannot run for environment 'E1', trait 'A': Invalid data"},
+                 {kExportRefusal, kExportRefusal},
                  ""},
         TreeCase{"AFolderThatCannotBeMade",
                  {{"E1", ""}, {"E2", ""}},

@@ -1,6 +1,6 @@
 #include "sheet/files/book/book_split.h"
 
-#include "engine/server_temp_files.h"
+#include "platform/server_temp_names.h"
 #include "platform/temp_files.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_writer.h"
@@ -24,7 +24,7 @@ namespace
 int Move_Pages(Book* book, std::vector<Sheet*> pages, bool unsave)
 {
     std::string path;
-    if (!platform::CreateTempFile(MakeTempPrefix('Q', "D"), ".QWB", path).Succeeded())
+    if (!platform::CreateTempFile(platform::MakeTempPrefix('Q', "D"), ".QWB", path).Succeeded())
         return 0;
     pages.push_back(nullptr);
     int16_t saved = 0;

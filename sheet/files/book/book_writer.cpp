@@ -436,13 +436,8 @@ int16_t Save_Book(Book* book, std::string& path, int16_t all_books, Sheet** shee
     }
     if (!quiet && !Ask_Book_Extension(path))
         return 0;
-    if (!Save_Target_Writable(path))
-    {
-        if (!quiet)
-            Show_Target_Not_Writable(path);
-        errno = 0;
+    if (!platform::CheckFileWritable(path, quiet ? platform::SaveErrorBox() : Sheet_Error_Box()))
         return 0;
-    }
     if (columns == 0)
     {
         if (!quiet)

@@ -1,6 +1,6 @@
 #include "sheet/files/engine_update/book_load_update.h"
 
-#include "engine/server_temp_files.h"
+#include "platform/server_temp_names.h"
 #include "platform/temp_files.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/files/engine_text/command_buffer.h"
@@ -163,7 +163,7 @@ std::string Write_Temporary_Book(Book* book, const std::vector<Sheet*>& pages)
         return {};
     listed.push_back(nullptr);
     std::string path;
-    if (!platform::CreateTempFile(MakeTempPrefix('Q', "D"), ".QWB", path).Succeeded())
+    if (!platform::CreateTempFile(platform::MakeTempPrefix('Q', "D"), ".QWB", path).Succeeded())
         return {};
     // A save for the engine: no questions or messages, and the pages keep their own file names and
     // saved marks.

@@ -1,6 +1,7 @@
 #include "sheet/files/engine_update/book_pages.h"
 
-#include "engine/server_temp_files.h"
+#include "platform/safe_save.h"
+#include "platform/server_temp_names.h"
 #include "platform/temp_files.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/engine_text/command_buffer.h"
@@ -56,7 +57,10 @@ struct Temporary_File
         if (!path.empty())
             std::remove(path.c_str());
     }
-    bool Make() { return platform::CreateTempFile(MakeTempPrefix('Q', "D"), ".QRN", path).Succeeded(); }
+    bool Make()
+    {
+        return platform::CreateTempFile(platform::MakeTempPrefix('Q', "D"), ".QRN", path).Succeeded();
+    }
 };
 
 } // namespace

@@ -20,13 +20,14 @@ void Report_File_Error(const char* what, const std::string& path, int error)
 
 bool Command_File_Output::Open()
 {
-    if (m_path.empty() || !Save_Target_Writable(m_path))
+    if (m_path.empty())
     {
         Report_File_Error("Cannot write the command file", m_path, errno ? errno : EACCES);
         return false;
     }
-    m_scratch = Make_Save_Scratch_File(m_path);
-    if (!m_scratch.empty())
+    if (!platform::CheckFileWritable(m_path, Sheet_Error_Box()))
+        return false;
+    if (platform::MakeSaveTempName(m_scratch, m_path))
         m_file = std::fopen(m_scratch.c_str(), "w");
     if (!m_file)
     {
@@ -50,9 +51,9 @@ bool Command_File_Output::Finish(bool ok)
     m_file = nullptr;
     if (ok && !closed)
         Report_File_Error("Error writing the command file", m_path, error);
-    ok = ok && closed && Commit_Scratch_File(m_scratch, m_path);
-    if (!ok)
-        std::remove(m_scratch.c_str());
+    // A failure of the writing has been reported; one of the commit is reported here.
+    const bool written = ok && closed;
+    ok = platform::FinishSafeSave(m_scratch, m_path, written, written, Sheet_Error_Box()) == 1;
     m_scratch.clear();
     return ok;
 }

@@ -1,6 +1,6 @@
 #include "sheet/files/engine_update/sheet_update.h"
 
-#include "engine/server_temp_files.h"
+#include "platform/server_temp_names.h"
 #include "platform/temp_files.h"
 #include "sheet/files/engine_text/command_buffer.h"
 #include "sheet/files/engine_text/engine_literals.h"
@@ -238,7 +238,7 @@ bool Write_Spload(Sheet* sheet, Command_Target target, bool engine)
     {
         std::string temporary;
         const platform::FileResult made =
-            platform::CreateTempFile(MakeTempPrefix('Q', "D"), ".QSH", temporary);
+            platform::CreateTempFile(platform::MakeTempPrefix('Q', "D"), ".QSH", temporary);
         int16_t saved = 0;
         if (made.Succeeded())
         {

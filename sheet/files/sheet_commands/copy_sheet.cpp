@@ -1,6 +1,6 @@
 #include "sheet/files/sheet_commands/copy_sheet.h"
 
-#include "engine/server_temp_files.h"
+#include "platform/server_temp_names.h"
 #include "platform/temp_files.h"
 #include "sheet/files/book/book_view_only.h"
 #include "sheet/files/book/book_writer.h"
@@ -221,7 +221,7 @@ int16_t Copy_Sheet(Sheet* sheet, int32_t new_type, int16_t selection_only, int16
         return 0;
     Auto_Update_Off updates_off;
     Temp_File file;
-    if (!platform::CreateTempFile(MakeTempPrefix('Q', "S"), ".qsh", file.path).Succeeded())
+    if (!platform::CreateTempFile(platform::MakeTempPrefix('Q', "S"), ".qsh", file.path).Succeeded())
         return 0;
     View_Only_Load view_only;
     if (sheet->view_only)

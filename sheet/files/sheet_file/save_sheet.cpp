@@ -271,17 +271,14 @@ int Finish_Saved_File(const std::string& scratch, const std::string& target, int
     if (scratch.empty() || target.empty())
         return 0;
     int done = 0;
-    int error = 0;
     if (saved)
-    {
         // Compressed into a second scratch file, so that the target is only ever replaced whole.
-        done = Commit_Compressed_Scratch_File(scratch, target);
-        error = done ? 0 : errno;
-    }
+        done = Commit_Compressed_Scratch_File(scratch, target, show_error != 0, Sheet_Error_Box());
     else
-        std::remove(scratch.c_str());
-    if (!done && show_error)
-        Show_Document_Not_Saved(target, error);
+    {
+        errno = 0; // the writer has reported its failure
+        platform::CommitTempSave(scratch, target, false, show_error != 0, Sheet_Error_Box());
+    }
     errno = 0;
     return done;
 }
@@ -329,13 +326,8 @@ int16_t Save_Sheet(Sheet* sheet, std::string& path, int16_t drop_empty)
     Make_Column_Names_Unique(sheet);
     const Sheet_File_Plan plan = Plan_Sheet_File(sheet, drop_empty != 0, auto_ignore);
 
-    if (!Save_Target_Writable(path))
-    {
-        if (!quiet)
-            Show_Target_Not_Writable(path);
-        errno = 0;
+    if (!platform::CheckFileWritable(path, quiet ? platform::SaveErrorBox() : Sheet_Error_Box()))
         return 0;
-    }
     if (plan.columns.empty())
     {
         if (!quiet)

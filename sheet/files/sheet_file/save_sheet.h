@@ -39,8 +39,8 @@ int Write_Sheet_File(Book_Sink& sink, Sheet* sheet, int version, const Sheet_Fil
 Sheet_File_Plan Plan_Sheet_File(Sheet* sheet, bool drop_empty, bool auto_ignore);
 
 // After a compressed save: with `saved`, gzip-compresses the finished scratch file into a
-// second scratch file beside the target and puts that in the target's place; the scratch files
-// are removed either way. Without `saved` the scratch file is removed and, with `show_error`,
-// "Document not saved." is shown. 1 when the target now holds the compressed file. Nothing
-// (0) when either path is empty.
+// second scratch file beside the target and puts that in the target's place (FinishSafeSave of
+// platform/safe_save.h). Without `saved`, or when the compression fails, the scratch files are
+// removed and, with `show_error`, "Document not saved." is shown with the target and the reason.
+// 1 when the target now holds the compressed file. Nothing (0) when either path is empty.
 int Finish_Saved_File(const std::string& scratch, const std::string& target, int saved, int show_error);

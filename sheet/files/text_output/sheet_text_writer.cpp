@@ -1242,9 +1242,9 @@ int16_t Write_Sheet_Text(Sheet* sheet, const char* path, int16_t drop_empty, con
     if (!printing)
     {
         stream_buffer.resize(std::size_t{1} << 20);
-        if (Save_Target_Writable(path))
-            scratch = Make_Save_Scratch_File(path);
-        if (!scratch.empty())
+        if (!platform::CheckFileWritable(path, Sheet_Error_Box()))
+            return 0;
+        if (platform::MakeSaveTempName(scratch, path))
             file = std::fopen(scratch.c_str(), "wb");
         // Lines go out in large writes rather than a system call every few kilobytes (a buffer
         // the stream would make itself takes no size but its own).
@@ -1274,9 +1274,9 @@ int16_t Write_Sheet_Text(Sheet* sheet, const char* path, int16_t drop_empty, con
     {
         ok = std::fflush(file) == 0 && ok;
         ok = std::fclose(file) == 0 && ok;
-        ok = ok && Commit_Scratch_File(scratch, path);
-        if (!ok)
-            std::remove(scratch.c_str());
+        // A failed write is reported below; a failed commit says itself what became of the file.
+        if (!platform::FinishSafeSave(scratch, path, ok, ok, Sheet_Error_Box()) && ok)
+            return 0;
     }
     if (!ok)
         return Fail(printing ? "Error printing spreadsheet." : "Error Saving Spreadsheet to Text File.");

@@ -432,8 +432,8 @@ void Copy_Name_To_Sheet(Sheet* sheet, const char* name)
 
 int Open_Scratch(Xls_Storage& storage, Xls_Output& output, const char* path, const char* mode)
 {
-    output.scratch = Make_Save_Scratch_File(path);
-    storage.output_file = output.scratch.empty() ? nullptr : std::fopen(output.scratch.c_str(), mode);
+    storage.output_file =
+        platform::MakeSaveTempName(output.scratch, path) ? std::fopen(output.scratch.c_str(), mode) : nullptr;
     if (storage.output_file)
         return 1;
     if (!output.scratch.empty())
@@ -539,12 +539,8 @@ int Prepare_Xls_Output(Xls_Storage& storage, Xls_Output& output, const char* pat
     if (*add)
         return Prepare_Added_Worksheet(storage, output, path, sheet, name);
 
-    if (!Save_Target_Writable(path))
-    {
-        Show_Target_Not_Writable(path);
-        errno = 0;
+    if (!platform::CheckFileWritable(path, Sheet_Error_Box()))
         return 0;
-    }
     if (!Open_Scratch(storage, output, path, "wb"))
         return 0;
     errno = 0;
@@ -556,7 +552,7 @@ int Prepare_Xls_Output(Xls_Storage& storage, Xls_Output& output, const char* pat
     return 1;
 }
 
-int Finish_Xls_Output(Xls_Storage& storage, Xls_Output& output, int status)
+int Finish_Xls_Output(Xls_Storage& storage, Xls_Output& output, int status, bool reportNotSaved)
 {
     bool written = status == 1;
     if (storage.output_file)
@@ -564,15 +560,8 @@ int Finish_Xls_Output(Xls_Storage& storage, Xls_Output& output, int status)
         written = std::fclose(storage.output_file) == 0 && written;
         storage.output_file = nullptr;
     }
-    if (output.scratch.empty())
-        return 0;
-    if (!written)
-    {
-        std::remove(output.scratch.c_str());
-        output.scratch.clear();
-        return 0;
-    }
-    const int committed = Commit_Scratch_File(output.scratch, output.target);
+    const int committed =
+        platform::FinishSafeSave(output.scratch, output.target, written, reportNotSaved, Sheet_Error_Box());
     output.scratch.clear();
     return committed;
 }

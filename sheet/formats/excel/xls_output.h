@@ -44,10 +44,11 @@ struct Xls_Output
 int Prepare_Xls_Output(Xls_Storage& storage, Xls_Output& output, const char* path, int ask, int* add,
                        Sheet* sheet, char* name);
 
-// Closes the output file and, when `status` is 1, renames the scratch file over the target;
-// otherwise (or when the rename fails) removes it and leaves the target as it was. 1 when the
-// target now holds the new file.
-int Finish_Xls_Output(Xls_Storage& storage, Xls_Output& output, int status);
+// Closes the output file and ends the save with FinishSafeSave (platform/safe_save.h): when
+// `status` is 1 and the file closed, the scratch file replaces the target; otherwise it is removed,
+// the target is left as it was and, with `reportNotSaved`, "Document not saved." says why. 1 when
+// the target now holds the new file.
+int Finish_Xls_Output(Xls_Storage& storage, Xls_Output& output, int status, bool reportNotSaved);
 
 // The workbook stream `stream` (BIFF8 when `excel97`, else BIFF5) with a BOUNDSHEET for a new
 // worksheet whose BOF will follow at the end of the new stream: TABID (BIFF8) gets one more

@@ -448,9 +448,9 @@ int Xls_Save::Write(Book* book, Xls_Form form)
         status = add ? Rewrite_Workbook_Stream(m_storage) : Write_Compound_File(m_storage);
 
     Close_Xls_Storage(m_storage);
-    const int committed = Finish_Xls_Output(m_storage, m_output, status);
-    if (status && !committed && !add)
-        Show_Document_Not_Saved(m_path, errno);
+    // A failed write has shown its own message; "Document not saved." follows one of the commit,
+    // and never in add mode.
+    const int committed = Finish_Xls_Output(m_storage, m_output, status, status && !add);
     errno = 0;
     if (!committed)
         return 0;

@@ -458,16 +458,12 @@ int Write_R_Data_File(Sheet* sheet, const char* path, int selection_only, int as
     Frame_Plan plan;
     if (!path || !Plan_Frame(sheet, selection_only, quiet, &plan))
         return 0;
-    if (!Save_Target_Writable(path))
-    {
-        if (!quiet)
-            Show_Target_Not_Writable(path);
-        errno = 0;
+    const platform::SaveErrorBox& box = quiet ? platform::SaveErrorBox() : Sheet_Error_Box();
+    if (!platform::CheckFileWritable(path, box))
         return 0;
-    }
     // The file is written beside the target and replaces it only when it is complete.
-    const std::string scratch = Make_Save_Scratch_File(path);
-    std::FILE* file = scratch.empty() ? nullptr : std::fopen(scratch.c_str(), "wb");
+    std::string scratch;
+    std::FILE* file = platform::MakeSaveTempName(scratch, path) ? std::fopen(scratch.c_str(), "wb") : nullptr;
     if (!file)
     {
         if (!scratch.empty())
@@ -483,16 +479,12 @@ int Write_R_Data_File(Sheet* sheet, const char* path, int selection_only, int as
     bool written = Write_Frame(plan, path, sink);
     if (std::fclose(file) != 0)
         written = false;
-    if (!written)
-        std::remove(scratch.c_str());
-    if (!written || !Commit_Scratch_File(scratch, path))
-    {
-        if (!quiet)
-            Show_Document_Not_Saved(path, errno);
-        errno = 0;
-        return 0;
-    }
+    const int error = errno;
+    const bool committed = platform::FinishSafeSave(
+        scratch, path, written, written || platform::ReportFileError(error, box) == 1, box);
     errno = 0;
+    if (!committed)
+        return 0;
     if (!selection_only && !quiet)
     {
         Set_Sheet_File_Path(sheet, path);

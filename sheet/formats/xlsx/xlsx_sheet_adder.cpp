@@ -1067,11 +1067,8 @@ int16_t Sheet_Adder::Run()
             "for these columns?",
             QUESTION_OK_CANCEL, 1) != ANSWER_OK)
         return 0;
-    if (!Save_Target_Writable(m_path))
-    {
-        Show_Target_Not_Writable(m_path);
+    if (!platform::CheckFileWritable(m_path, Sheet_Error_Box()))
         return 0;
-    }
     if (!Open_Package() || !Read_Relationships() || !Read_Workbook_Names())
         return 0;
 

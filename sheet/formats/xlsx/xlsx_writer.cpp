@@ -111,11 +111,8 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
             "these columns?",
             QUESTION_OK_CANCEL, 1) != ANSWER_OK)
         return 0;
-    if (!Save_Target_Writable(path))
-    {
-        Show_Target_Not_Writable(path);
+    if (!platform::CheckFileWritable(path, Sheet_Error_Box()))
         return 0;
-    }
     for (Written_Page& page : pages)
         references += Collect_Xlsx_Strings(page.request);
     Sort_Shared_Strings();

@@ -302,7 +302,8 @@ ST.combine <- function(traits = NULL, envs = NULL, htmlname = NULL, bipname = NU
 }
 
 # Runs in the folder that holds the environments' result folders: each environment's files are
-# read from "<env>/<timestamp>/" and the combined files are written to "Combined/<timestamp>/",
+# read from the whole paths given, a bare file name from "<env>/<timestamp>/" (`envs` names the
+# environments as the pages show them), and the combined files are written to "Combined/<timestamp>/",
 # among them the environments' means for QTL analysis one after another, under the name that the
 # TVX export of the combined results reads ("Results_trait_means_for_qtl_analysis.csv").
 ST.combine2 <- function(envs = NULL, timestamp = NULL, projectname = NULL, predname = NULL,

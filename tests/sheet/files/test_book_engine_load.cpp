@@ -3,7 +3,7 @@
 // SHEETNAME list, and the update when the user leaves a page.
 
 #include "book_test_support.h"
-#include "engine/server_temp_files.h"
+#include "platform/server_temp_names.h"
 #include "platform/special_folders.h"
 #include "sheet/files/engine_update/book_load_update.h"
 #include "sheet/files/engine_update/engine_update_marks.h"
@@ -27,7 +27,7 @@ namespace
 std::vector<std::string> Private_Temp_Files()
 {
     std::vector<std::string> names;
-    const std::string prefix = MakeTempPrefix('Q', "D");
+    const std::string prefix = platform::MakeTempPrefix('Q', "D");
     for (const auto& entry : std::filesystem::directory_iterator(platform::PrivateTempFolder()))
         if (entry.path().filename().string().rfind(prefix, 0) == 0)
             names.push_back(entry.path().string());

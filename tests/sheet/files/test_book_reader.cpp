@@ -4,7 +4,7 @@
 // view-only Books read from their file and loaded on demand.
 
 #include "book_test_support.h"
-#include "engine/server_temp_files.h"
+#include "platform/server_temp_names.h"
 #include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book/book_view_only.h"
@@ -1015,7 +1015,7 @@ TEST_F(Book_Update_Test, A_Page_Of_The_Unrestricted_Rows_Updates_A_Subset_On_Upd
         if (from_engine)
         {
             // What the engine writes: a temporary file of its own name.
-            const std::string engine_path = folder.Path(MakeTempPrefix('Q', "S") + "1f.TMP");
+            const std::string engine_path = folder.Path(platform::MakeTempPrefix('Q', "S") + "1f.TMP");
             std::filesystem::rename(path, engine_path);
             path = engine_path;
         }
@@ -1086,7 +1086,7 @@ TEST_F(Book_Update_Test, An_Engine_Pages_Restriction_Meets_A_Kept_Or_Pending_One
         }
         const std::string saved = Save(page->book, "restricted.qwb");
         Close_Book(page->book, 0);
-        const std::string path = folder.Path(MakeTempPrefix('Q', "S") + "2f.TMP");
+        const std::string path = folder.Path(platform::MakeTempPrefix('Q', "S") + "2f.TMP");
         std::filesystem::rename(saved, path);
 
         Sheet* sheet = Trial();

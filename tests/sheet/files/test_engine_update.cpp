@@ -3,7 +3,7 @@
 // update and its SPLOAD form, the default name of a matrix, and the pages of a Book in one file.
 
 #include "book_test_support.h"
-#include "engine/server_temp_files.h"
+#include "platform/server_temp_names.h"
 #include "platform/special_folders.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/engine_update/book_pages.h"
@@ -34,7 +34,7 @@ namespace
 std::vector<std::string> Private_Temp_Files()
 {
     std::vector<std::string> names;
-    const std::string prefix = MakeTempPrefix('Q', "D");
+    const std::string prefix = platform::MakeTempPrefix('Q', "D");
     for (const auto& entry : std::filesystem::directory_iterator(platform::PrivateTempFolder()))
         if (entry.path().filename().string().rfind(prefix, 0) == 0)
             names.push_back(entry.path().filename().string());

@@ -9,8 +9,11 @@
 #include "sheet/model/records/sheet_record.h"
 #include "tests/case_names.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -271,5 +274,50 @@ INSTANTIATE_TEST_SUITE_P(
                               "File menu item."},
                       Refused_Case{36, nullptr}, Refused_Case{10, nullptr}, Refused_Case{74, nullptr},
                       Refused_Case{81, nullptr}, Refused_Case{88, nullptr}));
+
+// Every writer of the spreadsheet's own kinds saves through the one save scheme: a file that
+// another program holds a lock on is refused before anything is written, and so is a read-only
+// file, each with its message; the file stays the very same file.
+TEST_F(Save_As_Test, Every_Writer_Refuses_A_Locked_Or_Read_Only_Target)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t kind;
+    };
+    const Case cases[] = {{"book.qwb", FILE_BOOK},
+                          {"sheet.qsh", FILE_SHEET},
+                          {"text.csv", FILE_CSV_TEXT},
+                          {"text.txt", FILE_TEXT}};
+    for (const Case& c : cases)
+    {
+        Sheet* sheet = Sheet_Of_Columns(2);
+        const std::string path = folder.Path(c.name);
+        Write_File(path, "old");
+        struct stat before;
+        ASSERT_EQ(::stat(path.c_str(), &before), 0) << c.name;
+
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0) << c.name;
+        shell.messages.clear();
+        EXPECT_EQ(Save_Spreadsheet_As(sheet, path.c_str(), c.kind, 0), 0) << c.name;
+        EXPECT_TRUE(shell.Saw_Message("File not saved.\nFile is currently open within another application."))
+            << c.name;
+        ::close(fd);
+
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0) << c.name;
+        shell.messages.clear();
+        EXPECT_EQ(Save_Spreadsheet_As(sheet, path.c_str(), c.kind, 0), 0) << c.name;
+        EXPECT_TRUE(shell.Saw_Message("Document not saved.\nFile is read-only.\n" + path +
+                                      ": the file has no write permission."))
+            << c.name;
+
+        struct stat after;
+        ASSERT_EQ(::stat(path.c_str(), &after), 0) << c.name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(Read_File(path), "old") << c.name;
+    }
+    EXPECT_EQ(folder.Names().size(), std::size(cases)) << "no scratch file is left";
+}
 
 } // namespace

@@ -3,8 +3,8 @@
 // adding a file to an open sheet; the sections it reads.
 
 #include "book_test_support.h"
-#include "engine/server_temp_files.h"
 #include "platform/hierarchical_memory.h"
+#include "platform/server_temp_names.h"
 #include "sheet/files/book/book_sink.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
@@ -768,8 +768,8 @@ TEST_F(Sheet_Updates, A_Subset_Update_From_The_Engine_Sends_The_Sheet_Back)
         sheet->restricted_count = 1;
         sheet->first_row->next->restricted = 1;
         sheet->last_sent = 0;
-        const std::string path =
-            folder.Path(from_engine ? MakeTempPrefix('Q', "S") + "1f.TMP" : std::string("subset.qsh"));
+        const std::string path = folder.Path(from_engine ? platform::MakeTempPrefix('Q', "S") + "1f.TMP"
+                                                         : std::string("subset.qsh"));
         Write_File(path, Variates(2, {{"yield", {40, 60}}}));
         ASSERT_EQ(Read_Sheet_File(sheet, path.c_str(), 1), 1);
         EXPECT_EQ(Values_Of(Get_Column_Pointer(sheet, 2))[2], 60);
@@ -800,7 +800,7 @@ TEST_F(Sheet_Updates, The_Sheets_Own_Or_Waiting_Restriction_Outlasts_The_Files)
         Bytes bytes = Header_V3(2, 3, 0);
         Heading_V3(bytes, COLUMN_RESTRICTION, 3, "").Int(1).Int(0).Int(0); // the file's: row 1
         Heading_V3(bytes, COLUMN_VARIATE, 3, "yield").Int(-1).Real(40).Real(50).Real(60);
-        const std::string path = folder.Path(MakeTempPrefix('Q', "S") + "2f.TMP");
+        const std::string path = folder.Path(platform::MakeTempPrefix('Q', "S") + "2f.TMP");
         Write_File(path, bytes.Get());
         ASSERT_EQ(Read_Sheet_File(sheet, path.c_str(), 1), 1);
         EXPECT_EQ(Values_Of(Find_Column_By_Name(sheet, "yield")), (std::vector<double>{40, 50, 60}));

@@ -2,8 +2,8 @@
 // lines they go into, the sheet's file name and default source names, the engine's temporary
 // sheet files, the kind names and the byte-order reversal of the file readers.
 
-#include "engine/server_temp_files.h"
 #include "platform/hierarchical_memory.h"
+#include "platform/server_temp_names.h"
 #include "sheet/files/byte_order.h"
 #include "sheet/files/data_source_note.h"
 #include "sheet/files/file_type_codes.h"
@@ -87,7 +87,7 @@ struct Note_Case
 TEST_F(SheetSourceTest, TheNoteNamesKindAndPathWithTheTimeAndRenamesThePageWhereTheFileHasNoSheetNames)
 {
     const std::string time_line = " on: 7-Mar-2026 9:05:03";
-    const std::string server_file = "/tmp/x/" + MakeTempPrefix('Q', "S") + "1f.TMP";
+    const std::string server_file = "/tmp/x/" + platform::MakeTempPrefix('Q', "S") + "1f.TMP";
     const std::vector<Note_Case> cases = {
         {"csv imported",
          "/data/trial.csv",
@@ -318,7 +318,7 @@ TEST_F(SheetSourceTest, APageNamedFromAPathIsCutAndMadeUniqueInItsBook)
 
 TEST(ServerSheetFile, OnlyTheEnginesTemporarySheetFilesInUpperCase)
 {
-    const std::string prefix = MakeTempPrefix('Q', "S");
+    const std::string prefix = platform::MakeTempPrefix('Q', "S");
     const struct
     {
         std::string path;
@@ -328,7 +328,7 @@ TEST(ServerSheetFile, OnlyTheEnginesTemporarySheetFilesInUpperCase)
         {prefix + ".TMP", 1},
         {"C:\\temp\\" + prefix + "2.TMP", 1},
         {"/tmp/m/" + prefix + "1f.tmp", 0},
-        {"/tmp/m/" + MakeTempPrefix('Q', "C") + "1f.TMP", 0},
+        {"/tmp/m/" + platform::MakeTempPrefix('Q', "C") + "1f.TMP", 0},
         {"/tmp/" + prefix + "/data.TMP", 0},
         {".TMP", 0},
         {"", 0},

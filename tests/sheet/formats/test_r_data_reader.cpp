@@ -17,7 +17,6 @@
 #include "sheet/model/registry/sheet_registry.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -660,16 +659,22 @@ TEST_F(R_Data_Reader, Version_3_Files_Read_As_Version_2_Files_Do)
 
     // A million rows of sequences beside a column of real values read whole, and an ASCII file
     // about as fast as a binary one: the sequences' values are not made text to be read back
-    // (which took over six times as long).
+    // (which took over six times as long). Timed in the process's processor time, which other
+    // programs running beside the tests do not stretch as they stretch the wall clock.
+    const auto processor_seconds = []
+    {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return now.tv_sec + now.tv_nsec / 1e9;
+    };
     std::vector<double> seconds[2];
     for (int round = 0; round < 5; ++round)
         for (const bool ascii : {false, true})
         {
             SCOPED_TRACE(ascii ? "rows.v3a" : "rows.v3b");
-            const auto started = std::chrono::steady_clock::now();
+            const double started = processor_seconds();
             Sheet* rows = Read(ascii ? "rows.v3a" : "rows.v3b", ascii);
-            seconds[ascii].push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            seconds[ascii].push_back(processor_seconds() - started);
             ASSERT_EQ(last_result, 1);
             ASSERT_EQ(rows->row_count, 1000000);
             if (round == 0)

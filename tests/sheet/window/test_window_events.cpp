@@ -3,7 +3,7 @@
 // update when the focus leaves, the focus given back at a close) and the close request with its
 // questions and its engine update.
 
-#include "engine/server_temp_files.h"
+#include "platform/server_temp_names.h"
 #include "platform/special_folders.h"
 #include "sheet/commands/sheet_menu_command.h"
 #include "sheet/files/book/book_writer.h"
@@ -39,7 +39,7 @@ void Record_Command(Toolkit_Window window, int32_t code)
 std::set<std::string> Private_Temp_Files()
 {
     std::set<std::string> names;
-    const std::string prefix = MakeTempPrefix('Q', "D");
+    const std::string prefix = platform::MakeTempPrefix('Q', "D");
     for (const auto& entry : std::filesystem::directory_iterator(platform::PrivateTempFolder()))
         if (entry.path().filename().string().rfind(prefix, 0) == 0)
             names.insert(entry.path().string());
