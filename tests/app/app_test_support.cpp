@@ -1,15 +1,23 @@
 #include "tests/app/app_test_support.h"
 
 #include "app/instance_link.h"
+#include "app/main_frame_hook.h"
 #include "app/program_start.h"
 #include "core/registry_settings.h"
+#include "engine/engine_server.h"
 #include "engine/engine_windows.h"
+#include "pipeline/current_project.h"
 #include "toolkit/application.h"
 #include "toolkit/task_window.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace testsupport
 {
@@ -77,6 +85,66 @@ void MainWindowTest::TearDown()
         toolkit::DestroyWindow(frame.data());
     toolkit::Application::ProcessPendingEvents();
     environment.reset();
+}
+
+void ProgramWindowTest::SetUp()
+{
+    environment = std::make_unique<ProgramEnvironment>();
+    InstallShellParts(&parts);
+    ASSERT_EQ(StartInstance(), kContinueAsFirstInstance);
+    frame = OpenMainWindow();
+    ASSERT_NE(frame, nullptr);
+    toolkit::Application::ProcessPendingEvents();
+}
+
+void ProgramWindowTest::TearDown()
+{
+    StopServer();
+    SetTextTabHost(TextTabHost());
+    MainWindowEndpoint().Close();
+    if (frame)
+        toolkit::DestroyWindow(frame.data());
+    toolkit::Application::ProcessPendingEvents();
+    ClearServerFileQueue();
+    DeleteCurrentProject();
+    InstallShellParts(nullptr);
+    environment.reset();
+}
+
+void ProgramWindowTest::StopServer()
+{
+    using namespace std::chrono_literals;
+    const pid_t server = EngineServerProcessId() > 0 ? EngineServerProcessId() : GetStartedEngineServerId();
+    if (server > 0 && server != ::getpid())
+    {
+        PostToEngineServer(eProgramEnds, 0, 0);
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (::kill(server, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            int status = 0;
+            if (::waitpid(server, &status, WNOHANG) == server)
+                break;
+            std::this_thread::sleep_for(10ms);
+        }
+        ::kill(server, SIGKILL);
+    }
+    ForgetEngineServer();
+}
+
+TextWindow& ProgramWindowTest::Output()
+{
+    TextWindow* record = FindTextWindowRecord(kOutputWindow);
+    if (record == nullptr)
+        throw std::runtime_error("no Output window");
+    return *record;
+}
+
+TextWindow& ProgramWindowTest::Input()
+{
+    TextWindow* record = GetTextWindow(OpenTextWindowTab(kInputWindow));
+    if (record == nullptr)
+        throw std::runtime_error("no Input window");
+    return *record;
 }
 
 } // namespace testsupport

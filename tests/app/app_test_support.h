@@ -4,8 +4,10 @@
 // that gives each test its own settings, runtime and temporary folders and the program's main
 // window, started as the program starts it.
 
+#include "app/program_parts.h"
 #include "app/project_command_parts.h"
 #include "app/shell_parts.h"
+#include "app/text_windows.h"
 #include "core/tvx_information.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/task_window.h"
@@ -172,6 +174,27 @@ protected:
     std::unique_ptr<ProgramEnvironment> environment;
     RecordingModalHost host;
     RecordingShellParts parts;
+    QPointer<toolkit::TaskWindow> frame;
+};
+
+// A test with the program's main window and the program's own shell parts, as the program
+// starts it; an engine server the program started during the test is ended after it.
+class ProgramWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Ends the stand-in server the program started: with the quit message, then by force.
+    static void StopServer();
+
+    TextWindow& Output();
+    // The Audit Trail, opened when it is not open yet.
+    TextWindow& Input();
+
+    std::unique_ptr<ProgramEnvironment> environment;
+    RecordingModalHost host;
+    ProgramShellParts parts;
     QPointer<toolkit::TaskWindow> frame;
 };
 

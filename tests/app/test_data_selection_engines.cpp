@@ -29,7 +29,7 @@
 #include "sheet/model/rows/row_insertion.h"
 #include "tests/app/data_selection_test_support.h"
 #include "tests/engine/engine_test_support.h"
-#include "tests/engine/server_stopper.h"
+#include "tests/engine/server_client.h"
 #include "tests/outside_programs.h"
 #include "tests/runs/run_test_support.h"
 #include "tests/toolkit/gui_test_support.h"
@@ -99,6 +99,17 @@ std::string ImportedColumns(const std::string& output, const std::string& file, 
     return output.substr(list + start.size(), end - list - start.size());
 }
 
+// The link with the stand-in engine server that the dialogs' imports go to, with the program's
+// analysis options and node runs in place.
+struct ServerLinkWithNodeRuns : engine_test::ServerClient
+{
+    ServerLinkWithNodeRuns()
+    {
+        InitAnalysisOptions();
+        InstallNodeRuns();
+    }
+};
+
 // Runs the dialog once with the steps.
 void QueueSteps(testsupport::RecordingModalHost& host, const std::function<void(Dialog&)>& steps)
 {
@@ -113,18 +124,13 @@ void QueueSteps(testsupport::RecordingModalHost& host, const std::function<void(
 
 TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImportedStoredAndNamed)
 {
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-    engine_test::CRecordingShell& shell = environment.shell();
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
-    InitAnalysisOptions();
-    InstallNodeRuns();
+    ServerLinkWithNodeRuns serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    engine_test::CRecordingShell& shell = serverLink.shell();
+    platform::EndpointServer& client = serverLink.client();
     testsupport::RecordingModalHost host;
 
-    const fs::path folder = environment.scratch() / "trial";
+    const fs::path folder = serverLink.scratch() / "trial";
     fs::create_directories(folder / "out");
     const std::string csv = (folder / "lxt.csv").string();
     ASSERT_TRUE(WriteCsvWithR(
@@ -188,18 +194,13 @@ TEST(DataSelectionWithTheEngineServer, ALineByTesterTrialWithTwoCovariatesIsImpo
 // under those names by place, so the server finds every column the later statements name.
 TEST(DataSelectionWithTheEngineServer, ColumnsWhoseHeadingsAreNoIdentifiersAreImportedUnderTheProgramsNames)
 {
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-    engine_test::CRecordingShell& shell = environment.shell();
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
-    InitAnalysisOptions();
-    InstallNodeRuns();
+    ServerLinkWithNodeRuns serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    engine_test::CRecordingShell& shell = serverLink.shell();
+    platform::EndpointServer& client = serverLink.client();
     testsupport::RecordingModalHost host;
 
-    const fs::path folder = environment.scratch() / "headings";
+    const fs::path folder = serverLink.scratch() / "headings";
     fs::create_directories(folder / "out");
     const std::string csv = (folder / "trial.csv").string();
     ASSERT_TRUE(WriteCsvWithR("data.frame(Geno=c(\"G1\",\"G2\",\"G1\",\"G2\"), Rep=c(1,1,2,2), "
@@ -289,16 +290,12 @@ void WriteBookWithAMatrixFirst(const std::string& path)
 
 TEST(DataSelectionWithTheEngineServer, ABookListsItsVectorSheetsOnlyAndTheTraitsStayWhenTheSheetChanges)
 {
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-    engine_test::CRecordingShell& shell = environment.shell();
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
-    InitAnalysisOptions();
-    InstallNodeRuns();
+    ServerLinkWithNodeRuns serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    engine_test::CRecordingShell& shell = serverLink.shell();
+    platform::EndpointServer& client = serverLink.client();
     testsupport::RecordingModalHost host;
-    const fs::path folder = environment.scratch() / "books";
+    const fs::path folder = serverLink.scratch() / "books";
     fs::create_directories(folder);
     DataSelectionSource source;
     source.fileToRead = source.chosenFile = (folder / "trials.qwb").string();
@@ -343,16 +340,12 @@ TEST(DataSelectionWithTheEngineServer, ABookListsItsVectorSheetsOnlyAndTheTraits
 // Trait means of a QTL or GxE project through dialog 811, each with a server of its own.
 void ImportTraitMeans(CProject::EKind kind)
 {
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-    engine_test::CRecordingShell& shell = environment.shell();
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
-    InitAnalysisOptions();
-    InstallNodeRuns();
+    ServerLinkWithNodeRuns serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    engine_test::CRecordingShell& shell = serverLink.shell();
+    platform::EndpointServer& client = serverLink.client();
     testsupport::RecordingModalHost host;
-    const fs::path folder = environment.scratch() / "means";
+    const fs::path folder = serverLink.scratch() / "means";
     fs::create_directories(folder);
     const std::string csv = (folder / "means.csv").string();
     const std::string book = (folder / "means.qwb").string();
@@ -589,12 +582,10 @@ TEST_F(DataSelectionUnderR, AFailedFieldTrialImportKeepsThePreviousConfiguration
 // takes none under R.
 TEST(DataSelectionWithTheEngineServer, SheetUpdatesReachTheServerThroughTheProgramsSpreadsheetShell)
 {
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-    engine_test::CRecordingShell& shell = environment.shell();
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
+    engine_test::ServerClient serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    engine_test::CRecordingShell& shell = serverLink.shell();
+    platform::EndpointServer& client = serverLink.client();
 
     ProgramSpreadsheetShell spreadsheet;
     EXPECT_TRUE(spreadsheet.Send_Engine_Text("\"Updating 'Trial' to server \"\nSCALAR [VALUE=4] Plots\n"));
@@ -617,12 +608,10 @@ namespace
 // all against the stand-in engine server that the program starts itself.
 TEST(QtlSessionWithTheEngineServer, AProjectMadeInTheWindowFromTheExampleRunsWithItsMarkerAndTraitData)
 {
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-    engine_test::CRecordingShell& shell = environment.shell();
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
+    engine_test::ServerClient serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    engine_test::CRecordingShell& shell = serverLink.shell();
+    platform::EndpointServer& client = serverLink.client();
     testsupport::RecordingModalHost host;
     testsupport::TemporaryFolder location;
     InitAnalysisOptions();

@@ -12,6 +12,7 @@
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "runs/run_commands.h"
+#include "tests/case_names.h"
 #include "tests/outside_programs.h"
 #include "tests/toolkit/gui_test_support.h"
 
@@ -25,6 +26,8 @@ namespace
 {
 
 namespace fs = std::filesystem;
+
+using case_names::operator<<;
 
 struct Example
 {

@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/document_tabs.h"
+#include "app/instance_link.h"
 #include "app/main_frame_hook.h"
 #include "app/menu_dispatch.h"
 #include "app/pipeline_diagram.h"
@@ -30,7 +31,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QUrl>
 #include <cstring>
 #include <filesystem>
@@ -171,6 +174,40 @@ TEST_F(MainWindowTest, OpensWithItsMenusTitleAndFurniture)
     for (const QPoint& point :
          {client.center(), client.topLeft() + QPoint(5, 5), client.bottomRight() - QPoint(5, 5)})
         EXPECT_EQ(image.pixel(point), clientColour) << point.x() << "," << point.y();
+}
+
+// The heights the program reports for its bars are the heights of the bars drawn: the tool bar
+// above the document area, the status bar below it, neither overlapping it; with the main window
+// gone, neither has a height.
+TEST_F(MainWindowTest, TheDocumentAreaLiesBetweenTheToolBarAndTheStatusBar)
+{
+    frame->Frame()->resize(1024, 640);
+    GetStatusBar().SetText("Ready");
+    toolkit::Application::ProcessPendingEvents();
+
+    const QToolBar* tools = frame->Tools()->Bar();
+    const QStatusBar* status = frame->Frame()->statusBar();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_NE(status, nullptr);
+    EXPECT_GT(GetRebarHeight(), 0);
+    EXPECT_EQ(GetRebarHeight(), tools->geometry().height());
+    EXPECT_GT(GetStatusBarHeight(), 0);
+    EXPECT_EQ(GetStatusBarHeight(), status->geometry().height());
+
+    const QRect client(frame->ClientArea()->mapTo(frame->Frame(), QPoint(0, 0)), frame->ClientArea()->size());
+    EXPECT_GE(tools->geometry().top(), frame->Frame()->menuBar()->geometry().bottom());
+    EXPECT_GT(client.top(), tools->geometry().bottom());
+    EXPECT_LT(client.bottom(), status->geometry().top());
+    EXPECT_EQ(status->geometry().bottom(), frame->Frame()->height() - 1) << "the status bar is at the bottom";
+    EXPECT_GE(client.top(), GetRebarHeight());
+    EXPECT_LE(client.bottom(), frame->Frame()->height() - 1 - GetStatusBarHeight());
+
+    MainWindowEndpoint().Close();
+    toolkit::DestroyWindow(frame.data());
+    toolkit::Application::ProcessPendingEvents();
+    ASSERT_EQ(GetMainWindow(), nullptr);
+    EXPECT_EQ(GetRebarHeight(), 0);
+    EXPECT_EQ(GetStatusBarHeight(), 0);
 }
 
 TEST_F(MainWindowTest, StartMadeTheTemporaryFolderAndTheEngineServersSettings)

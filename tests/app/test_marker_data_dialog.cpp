@@ -16,7 +16,7 @@
 #include "project_files/project_data_services.h"
 #include "tests/app/option_dialog_test_support.h"
 #include "tests/engine/recording_shell.h"
-#include "tests/engine/server_stopper.h"
+#include "tests/engine/server_client.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
 #include "toolkit/file_dialog.h"
@@ -318,12 +318,10 @@ public:
 
 TEST(MarkerDataDialogWithTheEngineServer, OpenSendsTheImportAndTheEchoClosesTheNotice)
 {
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::ServerClient serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    platform::EndpointServer& client = serverLink.client();
     NoticeClosingShell shell; // installed over the environment's
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
     testsupport::RecordingModalHost host;
     testsupport::TemporaryFolder folder;
     ProgramDataServices services;

@@ -1,4 +1,5 @@
 #include "app/message_boxes.h"
+#include "tests/case_names.h"
 #include "tests/toolkit/gui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@ using toolkit::BoxSound;
 
 namespace
 {
+
+using case_names::operator<<;
 
 struct MessageCase
 {

@@ -2,6 +2,7 @@
 // on a dialog that is never shown.
 
 #include "app/number_fields.h"
+#include "tests/case_names.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/dialog.h"
 
@@ -12,6 +13,8 @@
 
 namespace
 {
+
+using case_names::operator<<;
 
 struct NumberTextCase
 {

@@ -39,7 +39,6 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -53,63 +52,7 @@ bool Contains(const std::string& text, const std::string& part)
 }
 
 // The program's main window with the program's own shell parts, as the program starts it.
-class RunWindowsTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        environment = std::make_unique<testsupport::ProgramEnvironment>();
-        InstallShellParts(&parts);
-        ASSERT_EQ(StartInstance(), kContinueAsFirstInstance);
-        frame = OpenMainWindow();
-        ASSERT_NE(frame, nullptr);
-        toolkit::Application::ProcessPendingEvents();
-    }
-
-    void TearDown() override
-    {
-        const pid_t server =
-            EngineServerProcessId() > 0 ? EngineServerProcessId() : GetStartedEngineServerId();
-        if (server > 0 && server != ::getpid())
-        {
-            PostToEngineServer(eProgramEnds, 0, 0);
-            const auto deadline = std::chrono::steady_clock::now() + 3s;
-            while (::kill(server, 0) == 0 && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(10ms);
-            ::kill(server, SIGKILL);
-        }
-        ForgetEngineServer();
-        MainWindowEndpoint().Close();
-        if (frame)
-            toolkit::DestroyWindow(frame.data());
-        toolkit::Application::ProcessPendingEvents();
-        ClearServerFileQueue();
-        DeleteCurrentProject();
-        InstallShellParts(nullptr);
-        environment.reset();
-    }
-
-    TextWindow& Output()
-    {
-        TextWindow* record = FindTextWindowRecord(kOutputWindow);
-        if (record == nullptr)
-            throw std::runtime_error("no Output window");
-        return *record;
-    }
-
-    TextWindow& Input()
-    {
-        TextWindow* record = GetTextWindow(OpenTextWindowTab(kInputWindow));
-        if (record == nullptr)
-            throw std::runtime_error("no Input window");
-        return *record;
-    }
-
-    std::unique_ptr<testsupport::ProgramEnvironment> environment;
-    testsupport::RecordingModalHost host;
-    ProgramShellParts parts;
-    QPointer<toolkit::TaskWindow> frame;
-};
+using RunWindowsTest = testsupport::ProgramWindowTest;
 
 } // namespace
 

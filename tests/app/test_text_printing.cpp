@@ -103,32 +103,17 @@ std::string Today()
 }
 
 // The program's main window and its own shell parts, with the Output window there from the start.
-class TextPrintingTest : public testing::Test
+class TextPrintingTest : public testsupport::ProgramWindowTest
 {
 protected:
     void SetUp() override
     {
-        environment = std::make_unique<testsupport::ProgramEnvironment>();
-        InstallShellParts(&parts);
-        ASSERT_EQ(StartInstance(), kContinueAsFirstInstance);
-        frame = OpenMainWindow();
-        ASSERT_NE(frame, nullptr);
-        toolkit::Application::ProcessPendingEvents();
+        ProgramWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         output = FindTextWindowRecord(kOutputWindow);
         ASSERT_NE(output, nullptr);
         SetActiveWindowRecord(output->window, kWindowText);
-    }
-
-    void TearDown() override
-    {
-        SetTextTabHost(TextTabHost());
-        MainWindowEndpoint().Close();
-        if (frame)
-            toolkit::DestroyWindow(frame.data());
-        toolkit::Application::ProcessPendingEvents();
-        DeleteCurrentProject();
-        InstallShellParts(nullptr);
-        environment.reset();
     }
 
     void Command(long id) { DispatchMenuCommand(frame.data(), toolkit::MakeCommandEvent(id, false, false)); }
@@ -146,10 +131,6 @@ protected:
             });
     }
 
-    std::unique_ptr<testsupport::ProgramEnvironment> environment;
-    testsupport::RecordingModalHost host;
-    ProgramShellParts parts;
-    QPointer<toolkit::TaskWindow> frame;
     TextWindow* output = nullptr;
     testsupport::TemporaryFolder folder;
 };

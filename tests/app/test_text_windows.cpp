@@ -35,12 +35,9 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <thread>
 
 namespace
 {
@@ -73,70 +70,9 @@ std::vector<std::tuple<int, int, unsigned>> LineColours(toolkit::TextControl& ed
 }
 
 // The program's main window with the program's own shell parts, as the program starts it.
-class TextWindowsTest : public testing::Test
+class TextWindowsTest : public testsupport::ProgramWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        environment = std::make_unique<testsupport::ProgramEnvironment>();
-        InstallShellParts(&parts);
-        ASSERT_EQ(StartInstance(), kContinueAsFirstInstance);
-        frame = OpenMainWindow();
-        ASSERT_NE(frame, nullptr);
-        toolkit::Application::ProcessPendingEvents();
-    }
-
-    void TearDown() override
-    {
-        StopServer();
-        SetTextTabHost(TextTabHost());
-        MainWindowEndpoint().Close();
-        if (frame)
-            toolkit::DestroyWindow(frame.data());
-        toolkit::Application::ProcessPendingEvents();
-        ClearServerFileQueue();
-        DeleteCurrentProject();
-        InstallShellParts(nullptr);
-        environment.reset();
-    }
-
-    // Ends the stand-in server a test started: with the quit message, then by force.
-    static void StopServer()
-    {
-        const pid_t server =
-            EngineServerProcessId() > 0 ? EngineServerProcessId() : GetStartedEngineServerId();
-        if (server > 0 && server != ::getpid())
-        {
-            PostToEngineServer(eProgramEnds, 0, 0);
-            const auto deadline = std::chrono::steady_clock::now() + 3s;
-            while (::kill(server, 0) == 0 && std::chrono::steady_clock::now() < deadline)
-            {
-                int status = 0;
-                if (::waitpid(server, &status, WNOHANG) == server)
-                    break;
-                std::this_thread::sleep_for(10ms);
-            }
-            ::kill(server, SIGKILL);
-        }
-        ForgetEngineServer();
-    }
-
-    TextWindow& Output()
-    {
-        TextWindow* record = FindTextWindowRecord(kOutputWindow);
-        if (record == nullptr)
-            throw std::runtime_error("no Output window");
-        return *record;
-    }
-
-    TextWindow& Input()
-    {
-        TextWindow* record = GetTextWindow(OpenTextWindowTab(kInputWindow));
-        if (record == nullptr)
-            throw std::runtime_error("no Input window");
-        return *record;
-    }
-
     // The server's output files still in the temporary folder.
     std::vector<std::string> ServerFiles() const
     {
@@ -147,11 +83,6 @@ protected:
                 files.push_back(entry.path().filename().string());
         return files;
     }
-
-    std::unique_ptr<testsupport::ProgramEnvironment> environment;
-    testsupport::RecordingModalHost host;
-    ProgramShellParts parts;
-    QPointer<toolkit::TaskWindow> frame;
 };
 
 TEST_F(TextWindowsTest, TheOutputWindowIsThereFromTheStartAndAppendsLineByLine)

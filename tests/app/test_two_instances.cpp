@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <thread>
 #include <unistd.h>
 
@@ -335,6 +336,12 @@ enum class StartKind
     Directly,
     ThroughTheDynamicLoader
 };
+
+// A failing start names its kind.
+std::ostream& operator<<(std::ostream& stream, StartKind kind)
+{
+    return stream << (kind == StartKind::Directly ? "Directly" : "ThroughTheDynamicLoader");
+}
 
 class RunningProgram : public ::testing::TestWithParam<StartKind>
 {

@@ -1,4 +1,5 @@
 #include "core/component_config.h"
+#include "tests/case_names.h"
 #include "tests/core/scratch_folder.h"
 #include "tests/core/unprivileged_child.h"
 
@@ -155,6 +156,8 @@ TEST(ComponentConfigFile, SaveIntoAMissingFolderFails)
     EXPECT_EQ(SampleConfiguration().Save(folder.PathOf("missing/QXConfig.xml")), 1);
     EXPECT_EQ(SampleConfiguration().Save(""), 1);
 }
+
+using case_names::operator<<;
 
 struct InstallationCase
 {

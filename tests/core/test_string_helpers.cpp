@@ -1,4 +1,5 @@
 #include "core/string_helpers.h"
+#include "tests/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ TEST(Wrapping, LastLineLengthCountsAfterAnyLineBreak)
     EXPECT_EQ(LastLineLength("ab\r\n"), 0u);
     EXPECT_EQ(LastLineLength(""), 0u);
 }
+
+using case_names::operator<<;
 
 struct WrapCase
 {

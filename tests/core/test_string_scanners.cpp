@@ -1,5 +1,6 @@
 #include "core/exceptions.h"
 #include "core/string_scanners.h"
+#include "tests/case_names.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -109,6 +110,8 @@ TEST(MatchAt, MovesOnlyOnMatch)
     EXPECT_TRUE(MatchAt("a(bc)", "a("));
     EXPECT_FALSE(MatchAt("a(bc)", "(b"));
 }
+
+using case_names::operator<<;
 
 struct NumberCase
 {

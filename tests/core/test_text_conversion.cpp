@@ -1,4 +1,5 @@
 #include "core/text_conversion.h"
+#include "tests/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,8 @@ TEST(ScriptPaths, ForwardSlashesOnly)
     EXPECT_EQ(ToForwardSlashes("\\\\server\\share\\a.txt"), "//server/share/a.txt");
     EXPECT_EQ(ToForwardSlashes("a//b\\\\c"), "a//b//c");
 }
+
+using case_names::operator<<;
 
 struct ScriptPathCase
 {

@@ -1,5 +1,6 @@
 #include "core/exceptions.h"
 #include "core/xml_helpers.h"
+#include "tests/case_names.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -83,6 +84,8 @@ TEST_F(XmlInput, Attributes)
               "Could not find 'missing' attribute on 'Project' node");
     EXPECT_EQ(XmlErrorOf([&] { FindXmlAttribute(pugi::xml_node(), "x", false); }), "xml node is null");
 }
+
+using case_names::operator<<;
 
 struct IntCase
 {

@@ -15,6 +15,7 @@
 #include "platform/endpoint_server.h"
 #include "platform/settings_store.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/engine/server_client.h"
 #include "tests/engine/server_stopper.h"
 
 #include <algorithm>
@@ -45,14 +46,9 @@ bool Contains(const std::string& text, const std::string& part)
 class EngineServerLinkTest : public testing::Test
 {
 protected:
-    EngineServerLinkTest() : m_client(engine_test::EngineClientHandlers()) {}
-
     void SetUp() override
     {
-        ASSERT_TRUE(std::filesystem::exists(GetEngineServerPath())) << GetEngineServerPath();
-        ASSERT_TRUE(
-            m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-            << m_client.Error();
+        ASSERT_TRUE(m_server.Listen());
         ASSERT_EQ(FindEngineWindow(eEngineServerWindow), "") << "a server runs already";
         std::filesystem::create_directory(m_results);
         m_shell.resultsFolder = m_results;
@@ -67,7 +63,7 @@ protected:
         {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
-            m_client.ProcessPending(20ms);
+            m_server.client().ProcessPending(20ms);
         }
         return true;
     }
@@ -92,10 +88,9 @@ protected:
 
     EngineLinkEnvironment m_environment{MIRELTA_BIN_DIR};
     engine_test::CRecordingShell& m_shell = m_environment.shell();
-    platform::EndpointServer m_client;
     const std::string m_results = m_environment.scratch() / "results";
     CProject* m_project = nullptr;
-    ServerStopper m_stopper; // last, so that it runs first
+    engine_test::ServerEndpoint m_server; // last, so that its stopper runs first
 };
 
 TEST_F(EngineServerLinkTest, StartsTheServerOnDemandAndHandsItTheScript)
@@ -128,6 +123,31 @@ TEST_F(EngineServerLinkTest, StartsTheServerOnDemandAndHandsItTheScript)
     EXPECT_TRUE(PumpUntil([this] { return Contains(m_shell.output, "PRINT 'again'"); }));
     EXPECT_EQ(StoredFaultId(), 2);
     EXPECT_EQ(m_shell.workingFolderSends, 1);
+}
+
+// The program makes sure of its server before it hands it anything: with none running, one is
+// started, counted and greeted, and told the working folder; a running one is used as it is.
+TEST_F(EngineServerLinkTest, EnsureEngineServerStartsAServerOnlyWhenNoneRuns)
+{
+    std::int32_t record = 0;
+    ASSERT_EQ(SetFaultId(record, true), 1);
+
+    ASSERT_EQ(EnsureEngineServer(), 1);
+    ASSERT_NE(FindEngineWindow(eEngineServerWindow), "");
+    const pid_t server = EngineServerProcessId();
+    EXPECT_EQ(server, GetStartedEngineServerId());
+    EXPECT_EQ(StoredFaultId(), 2);
+    EXPECT_EQ(m_shell.workingFolderSends, 1);
+    EXPECT_TRUE(PumpUntil([] { return !IsEngineStartRequested(); })) << "the server says it is ready";
+    const std::string greeting =
+        "serving process " + std::to_string(::getpid()) + ", start-up message 1029: 65537, 1";
+    EXPECT_TRUE(PumpUntil([&] { return Contains(m_shell.output, greeting); })) << m_shell.output;
+
+    EXPECT_EQ(EnsureEngineServer(), 0);
+    EXPECT_EQ(EngineServerProcessId(), server);
+    EXPECT_EQ(StoredFaultId(), 2);
+    EXPECT_EQ(m_shell.workingFolderSends, 1);
+    EXPECT_FALSE(IsEngineStartRequested());
 }
 
 TEST_F(EngineServerLinkTest, DispatchNowOvertakesWhatIsPending)
@@ -199,7 +219,7 @@ TEST_F(EngineServerLinkTest, MessagesFromAnotherProcessAreIgnored)
     if (child == 0)
     {
         platform::EndpointClient intruder;
-        if (!intruder.Connect(m_client.Path()))
+        if (!intruder.Connect(m_server.client().Path()))
             ::_exit(90);
         const std::optional<std::int64_t> result =
             intruder.SendData(ENGMSG_STATUS_CODE, std::string("@qxp id=55") + '\0', 5s);
@@ -231,7 +251,7 @@ TEST_F(EngineServerLinkTest, TheServerEndsWhenTheProgramHasGone)
     ASSERT_EQ(RequestEngineServer(), 1);
     ASSERT_TRUE(PumpUntil([] { return !IsEngineStartRequested(); }));
     const pid_t server = EngineServerProcessId();
-    m_client.Close();
+    m_server.client().Close();
     EXPECT_TRUE(WaitForEnd(server, 3s));
 }
 

@@ -10,6 +10,7 @@
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_nodes.h"
+#include "tests/case_names.h"
 #include "tests/core/scratch_folder.h"
 #include "tests/core/unprivileged_child.h"
 
@@ -329,6 +330,8 @@ TEST_F(EngineChoice, WithoutAnyConfigurationTheDefaultsChooseQuarnel)
     EXPECT_TRUE(std::filesystem::is_directory(AppDataFolder()));
     EXPECT_TRUE(m_shell.errors.empty());
 }
+
+using case_names::operator<<;
 
 struct ChoiceCase
 {

@@ -1,5 +1,6 @@
 #include "engine/engine_requests.h"
 #include "engine/status_lines.h"
+#include "tests/case_names.h"
 #include "tests/engine/engine_test_support.h"
 
 #include <filesystem>
@@ -33,6 +34,8 @@ TEST_F(StatusLinesTest, PipelineCompleteOnce)
     OnEngineStatusLine("@qxe1=");
     EXPECT_EQ(m_shell.messages.size(), 1u);
 }
+
+using case_names::operator<<;
 
 struct StageCase
 {

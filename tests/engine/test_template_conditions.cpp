@@ -1,4 +1,5 @@
 #include "template_test_support.h"
+#include "tests/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionCase{"", "1 && 0", false}, ConditionCase{"", "0.0 && abc", true},
         ConditionCase{"#define aic aic\n", "<aic> || <sic>", true},
         ConditionCase{"", "<aic> || <sic>", false}, ConditionCase{"", "((0)) || !(1 && 0)", true}));
+
+using case_names::operator<<;
 
 struct FailureCase
 {

@@ -19,7 +19,7 @@
 #include "runs/project_data_import.h"
 #include "runs/run_commands.h"
 #include "tests/engine/engine_test_support.h"
-#include "tests/engine/server_stopper.h"
+#include "tests/engine/server_client.h"
 #include "tests/runs/run_test_support.h"
 
 #include <algorithm>
@@ -39,13 +39,12 @@ using namespace std::chrono_literals;
 class ServerRun
 {
 public:
-    ServerRun() : m_environment(MIRELTA_BIN_DIR), m_client(engine_test::EngineClientHandlers())
+    ServerRun() : m_environment(MIRELTA_BIN_DIR)
     {
         InstallNodeRuns();
         SetProjectDataServices(&m_services);
         SetRunSteps(&m_steps);
-        m_listening =
-            m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow));
+        m_listening = m_server.Listen();
         InitAnalysisOptions();
     }
 
@@ -61,7 +60,7 @@ public:
     ServerRun(const ServerRun&) = delete;
     ServerRun& operator=(const ServerRun&) = delete;
 
-    bool Ready() const { return m_listening && std::filesystem::exists(GetEngineServerPath()); }
+    bool Ready() const { return m_listening; }
     engine_test::CRecordingShell& shell() { return m_environment.shell(); }
     run_test::RecordingRunShell& runShell() { return m_runShell; }
     std::filesystem::path scratch() const { return m_environment.scratch().path(); }
@@ -71,7 +70,7 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done() && std::chrono::steady_clock::now() < deadline)
-            m_client.ProcessPending(20ms);
+            m_server.client().ProcessPending(20ms);
         return done();
     }
 
@@ -79,7 +78,7 @@ public:
     void Drain()
     {
         for (int round = 0; round < 15; ++round)
-            m_client.ProcessPending(20ms);
+            m_server.client().ProcessPending(20ms);
     }
 
     // Opens the example's project file from its folder (with the folder's separator at its
@@ -170,8 +169,7 @@ private:
     run_test::RecordingRunShell m_runShell;
     CRunProjectDataServices m_services;
     CProgramRunSteps m_steps;
-    platform::EndpointServer m_client;
-    engine_test::ServerStopper m_stopper;
+    engine_test::ServerEndpoint m_server; // after the rest of the run, so that its stopper runs first
     bool m_listening = false;
 };
 

@@ -2,6 +2,10 @@
 // example's data has been imported into the stand-in engine server: each planted script ends in
 // the engine's fault and in no "Pipeline complete."; the same scripts without the plant end
 // cleanly. A builder whose script the engine would refuse fails the case that names it.
+// The engine leaves the rest of a faulted script unrun, the run's pipeline-complete request with
+// it; an engine that reports a fault and goes on answers that request, and then the program
+// itself must not say "Pipeline complete.": a whole run of the example, the engine reporting a
+// fault at one statement of the run and going on, ends with the run's fault message.
 
 #include "core/covariates.h"
 #include "engine/engine_requests.h"
@@ -19,6 +23,7 @@
 #include "project_files/project_files.h"
 #include "tests/case_names.h"
 #include "tests/examples/server_run.h"
+#include "tests/platform/scratch_environment.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -229,6 +234,53 @@ TEST_P(PlantedFault, WithoutThePlantEndsCleanly)
 
 INSTANTIATE_TEST_SUITE_P(Builders, PlantedFault, testing::ValuesIn(kPlants),
                          [](const testing::TestParamInfo<PlantCase>& each)
+                         { return std::string(each.param.name); });
+
+struct GoingOnCase
+{
+    const char* name;
+    const char* statement; // a text of the statement of the run at which the engine reports it
+};
+
+const GoingOnCase kGoingOn[] = {
+    {"AtTheRetrieveOfTheData", "RETRIEVE"},
+    {"AtTheAnalysisOfTheSecondTrait", "Y=height; SAVE=_remlsavefixed[2]"},
+    {"AtTheReportPage", "FieldTrial_report.htm"},
+};
+
+class FaultReportedWhileTheRunGoesOn : public testing::TestWithParam<GoingOnCase>
+{
+};
+
+TEST_P(FaultReportedWhileTheRunGoesOn, EndsWithTheRunsFaultMessageAndNoPipelineComplete)
+{
+    test_support::ScratchFolder scenario;
+    engine_test::WriteFile(scenario / "engine_messages.txt",
+                           std::string("fault\t17\t") + GetParam().statement + "\n");
+    // The server takes the scenario from its environment when the run's first script starts it.
+    const test_support::ScopedEnvironment variable("QUARNSERVER_SCENARIO", scenario.path());
+    example_test::ServerRun run;
+    ASSERT_TRUE(run.Ready()) << GetEngineServerPath();
+    ASSERT_NE(run.OpenExample(kExample, "trial.xml", "trial.csv", ImportPhenotypicData), nullptr)
+        << run.shell().output;
+
+    EXPECT_FALSE(run.RunPipelineToItsEnd());
+    ASSERT_TRUE(run.WaitFor([] { return !IsEngineRunActive(); })) << run.shell().output;
+    const std::string seen = engine_test::JoinContinuations(run.shell().output);
+    // The engine went on to the end of the run: the request that says the pipeline is complete
+    // was answered, after the fault.
+    EXPECT_NE(seen.find(GetParam().statement), std::string::npos) << seen;
+    EXPECT_NE(seen.find("'@qxe "), std::string::npos) << seen;
+    EXPECT_EQ(run.shell().errorNotices, std::vector<bool>{true}) << seen;
+    EXPECT_FALSE(run.PipelineCompleted()) << seen;
+    std::vector<std::string> boxes;
+    for (const engine_test::MessageBoxCall& box : run.shell().messages)
+        boxes.push_back(box.text);
+    EXPECT_EQ(boxes, std::vector<std::string>{EngineFaultRunText(1)}) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, FaultReportedWhileTheRunGoesOn, testing::ValuesIn(kGoingOn),
+                         [](const testing::TestParamInfo<GoingOnCase>& each)
                          { return std::string(each.param.name); });
 
 } // namespace

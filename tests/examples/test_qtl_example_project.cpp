@@ -25,7 +25,7 @@
 #include "runs/run_commands.h"
 #include "tests/core/scratch_folder.h"
 #include "tests/engine/engine_test_support.h"
-#include "tests/engine/server_stopper.h"
+#include "tests/engine/server_client.h"
 #include "tests/examples/csv_header.h"
 #include "tests/runs/run_test_support.h"
 
@@ -94,14 +94,11 @@ TEST(QtlExampleProject, TheWholePipelineRunsAgainstTheEngineServer)
     SetProjectDataServices(&services);
     CProgramRunSteps steps;
     SetRunSteps(&steps);
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-    engine_test::CRecordingShell& shell = environment.shell();
+    engine_test::ServerClient serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    engine_test::CRecordingShell& shell = serverLink.shell();
+    platform::EndpointServer& client = serverLink.client();
     run_test::RecordingRunShell runShell;
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
     InitAnalysisOptions();
     SetFlapjackSearchPlaces({MIRELTA_FLAPJACK_DIR}, "");
     const auto cleanUp = []
@@ -122,7 +119,7 @@ TEST(QtlExampleProject, TheWholePipelineRunsAgainstTheEngineServer)
     // The project as the program opens it, with the data of the files beside it.
     ASSERT_EQ(ParseProjectFile(kExample + "mapping.xml"), eProjectFileRead);
     CProject& project = *GetCurrentProject();
-    const fs::path scratch = environment.scratch().path();
+    const fs::path scratch = serverLink.scratch().path();
     const std::string output = (scratch / "out").string();
     fs::create_directories(output);
     shell.resultsFolder = output + "/results";

@@ -1,6 +1,7 @@
 #include "core/string_helpers.h"
 #include "pipeline/qa_report.h"
 #include "qa_report_fixture.h"
+#include "tests/case_names.h"
 
 #include <gmock/gmock.h>
 
@@ -75,6 +76,8 @@ TEST_F(EnvironmentPage, BackLinkOnlyWhenAsked)
     EXPECT_THAT(page,
                 HasSubstr("<span class=\"HeadMajor\">Environment: Env 1</span><p>\nThe table displays"));
 }
+
+using case_names::operator<<;
 
 struct BoxplotCase
 {

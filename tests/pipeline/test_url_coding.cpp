@@ -1,5 +1,6 @@
 #include "core/format_string.h"
 #include "core/url_coding.h"
+#include "tests/case_names.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 
 namespace
 {
+using case_names::operator<<;
+
 struct DecodeCase
 {
     const char* encoded;

@@ -27,7 +27,7 @@
 #include "runs/project_data_import.h"
 #include "sheet/files/book_sheet_list.h"
 #include "tests/engine/engine_test_support.h"
-#include "tests/engine/server_stopper.h"
+#include "tests/engine/server_client.h"
 #include "tests/outside_programs.h"
 #include "tests/project_files/project_files_test_support.h"
 
@@ -66,23 +66,20 @@ Book_Sheet_List* MakeSheetList(const char* page, const Strings& columns, const S
 
 TEST(DataImportWithTheEngineServer, APathWithAQuoteArrivesWithTheQuoteDoubled)
 {
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-    engine_test::CRecordingShell& shell = environment.shell();
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
+    engine_test::ServerClient serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    engine_test::CRecordingShell& shell = serverLink.shell();
+    platform::EndpointServer& client = serverLink.client();
     InitAnalysisOptions();
     InstallNodeRuns();
 
-    const fs::path folder = environment.scratch() / "O'Hara";
+    const fs::path folder = serverLink.scratch() / "O'Hara";
     fs::create_directory(folder);
     const std::string dataFile = (folder / "trial.csv").string();
     engine_test::WriteFile(dataFile, "Geno,Rep,Yield\n");
     CProject* project = CreateCurrentProject(CProject::eSEA);
     project->SetDataFile(dataFile);
-    project->SetDataStoreFile(environment.scratch() / "Datastore.qsv");
+    project->SetDataStoreFile(serverLink.scratch() / "Datastore.qsv");
     CSEAPipeline& sea = *project->GetSEAPipeline();
     sea.genotypes.SetName("Geno");
     sea.design = CDesign(CDesign::eRandomizedBlock, "Rep", "", "", "", "", "", "");
@@ -106,7 +103,7 @@ TEST(DataImportWithTheEngineServer, APathWithAQuoteArrivesWithTheQuoteDoubled)
         << shell.output;
 
     const std::string quoted =
-        "FILE='" + (fs::path(environment.scratch() / "O''Hara") / "trial.csv").string() + "'";
+        "FILE='" + (fs::path(serverLink.scratch() / "O''Hara") / "trial.csv").string() + "'";
     const std::size_t first = shell.output.find(quoted);
     ASSERT_NE(first, std::string::npos) << shell.output;
     EXPECT_NE(shell.output.find(quoted, first + 1), std::string::npos) << "the selected columns' import\n"
@@ -120,20 +117,16 @@ TEST(DataImportWithTheEngineServer, AGxESessionSendsItsSummaryStatisticsImportAt
     for (const bool summaryExists : {true, false})
     {
         SCOPED_TRACE(summaryExists ? "with the summary statistics file" : "without it");
-        engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-        engine_test::CRecordingShell& shell = environment.shell();
-        platform::EndpointServer client(engine_test::EngineClientHandlers());
-        engine_test::ServerStopper stopper;
-        ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-        ASSERT_TRUE(
-            client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-            << client.Error();
+        engine_test::ServerClient serverLink;
+        ASSERT_TRUE(serverLink.Listen());
+        engine_test::CRecordingShell& shell = serverLink.shell();
+        platform::EndpointServer& client = serverLink.client();
         InitAnalysisOptions();
         InstallNodeRuns();
         CRunProjectDataServices services;
         SetProjectDataServices(&services);
 
-        const fs::path folder = environment.scratch() / "O'Hara";
+        const fs::path folder = serverLink.scratch() / "O'Hara";
         fs::create_directories(folder / "out");
         engine_test::WriteFile((folder / "trial.csv").string(), "Variety,Site,Yield\n");
         if (summaryExists)
@@ -153,7 +146,7 @@ TEST(DataImportWithTheEngineServer, AGxESessionSendsItsSummaryStatisticsImportAt
         EXPECT_EQ(project->GetGxEPipeline()->IsSummaryImported(), summaryExists);
         // With the file the data import went with the summary import; without it the data import
         // still waits for the next flush and nothing has been sent.
-        const std::string doubled = environment.scratch() / "O''Hara";
+        const std::string doubled = serverLink.scratch() / "O''Hara";
         EXPECT_EQ(GetPendingScript().find(doubled + "/trial.csv") == std::string::npos, summaryExists)
             << GetPendingScript();
         EXPECT_EQ(GetPendingScript().find("GXEIMPORTSUMMARYSTATISTICS"), std::string::npos);

@@ -18,7 +18,7 @@
 #include "runs/data_store_copy.h"
 #include "runs/project_data_import.h"
 #include "tests/engine/engine_test_support.h"
-#include "tests/engine/server_stopper.h"
+#include "tests/engine/server_client.h"
 #include "tests/outside_programs.h"
 #include "tests/project_files/project_files_test_support.h"
 
@@ -87,13 +87,7 @@ class DataStoreCopyWithTheEngineServer : public DataStoreCopyTest
 protected:
     DataStoreCopyWithTheEngineServer() : DataStoreCopyTest(MIRELTA_BIN_DIR) {}
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-        ASSERT_TRUE(
-            m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-            << m_client.Error();
-    }
+    void SetUp() override { ASSERT_TRUE(m_server.Listen()); }
 
     // What the engine server listed, once it has run everything sent before.
     std::string ServerOutput()
@@ -105,14 +99,13 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77) == shell.stagesSet.end() &&
                std::chrono::steady_clock::now() < deadline)
-            m_client.ProcessPending(20ms);
+            m_server.client().ProcessPending(20ms);
         EXPECT_NE(std::find(shell.stagesSet.begin(), shell.stagesSet.end(), 77), shell.stagesSet.end())
             << shell.output;
         return engine_test::JoinContinuations(shell.output);
     }
 
-    platform::EndpointServer m_client{engine_test::EngineClientHandlers()};
-    engine_test::ServerStopper m_stopper;
+    engine_test::ServerEndpoint m_server; // last, so that its stopper runs first
 };
 
 TEST_F(DataStoreCopyWithTheEngineServer, TheEngineStoresTheDataWhenThereIsNoStoreFileToCopy)

@@ -19,7 +19,7 @@
 #include "platform/settings_store.h"
 #include "runs/module_steps.h"
 #include "tests/engine/engine_test_support.h"
-#include "tests/engine/server_stopper.h"
+#include "tests/engine/server_client.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,28 +35,22 @@
 namespace
 {
 
-using engine_test::ServerStopper;
-
 using namespace std::chrono_literals;
-using engine_test::EngineLinkEnvironment;
 
 TEST(ModuleStepsWithTheEngineServer, ThePreparationReachesTheServerInOrder)
 {
-    EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-    engine_test::CRecordingShell& shell = environment.shell();
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    ServerStopper stopper;
-    ASSERT_TRUE(std::filesystem::exists(GetEngineServerPath())) << GetEngineServerPath();
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
-    const std::string results = environment.scratch() / "results";
+    engine_test::ServerClient serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    engine_test::CRecordingShell& shell = serverLink.shell();
+    platform::EndpointServer& client = serverLink.client();
+    const std::string results = serverLink.scratch() / "results";
     std::filesystem::create_directory(results);
     shell.resultsFolder = results;
 
     CProject* project = CreateCurrentProject(CProject::eSEA);
-    project->SetDataStoreFile(environment.scratch() / "store.gsh");
+    project->SetDataStoreFile(serverLink.scratch() / "store.gsh");
     // The data an earlier session imported and stored.
-    engine_test::WriteStoredData(environment.scratch() / "store.gsh",
+    engine_test::WriteStoredData(serverLink.scratch() / "store.gsh",
                                  {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height",
                                   "Moist", "Tillers", "_unitnumber"});
     CSEAPipeline& sea = *project->GetSEAPipeline();

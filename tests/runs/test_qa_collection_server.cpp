@@ -21,7 +21,7 @@
 #include "runs/result_folders.h"
 #include "runs/run_commands.h"
 #include "tests/engine/engine_test_support.h"
-#include "tests/engine/server_stopper.h"
+#include "tests/engine/server_client.h"
 #include "tests/runs/run_test_support.h"
 
 #include <algorithm>
@@ -78,7 +78,7 @@ std::string ResidualFile(int n)
 class QACollectionWithServer : public testing::Test
 {
 protected:
-    QACollectionWithServer() : m_client(engine_test::EngineClientHandlers())
+    QACollectionWithServer()
     {
         const std::string scenario = m_environment.scratch() / "scenario";
         for (std::size_t i = 0; i < kEnvironments.size(); ++i)
@@ -109,10 +109,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-        ASSERT_TRUE(
-            m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-            << m_client.Error();
+        ASSERT_TRUE(m_server.Listen());
         // The trial's structures, as the import leaves them, for the outlier scripts to use.
         DispatchScript(
             "VARIATE [VALUES=5.1,4.8,5.3,4.9] Yield,Height,_unitnumber\nFACTOR [LEVELS=2] Geno,Rep,Env\n",
@@ -129,7 +126,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (std::find(m_shell.stagesSet.begin(), m_shell.stagesSet.end(), 99) == m_shell.stagesSet.end() &&
                std::chrono::steady_clock::now() < deadline)
-            m_client.ProcessPending(20ms);
+            m_server.client().ProcessPending(20ms);
         ASSERT_NE(std::find(m_shell.stagesSet.begin(), m_shell.stagesSet.end(), 99), m_shell.stagesSet.end())
             << "the server did not answer\n"
             << m_shell.output;
@@ -137,8 +134,7 @@ protected:
 
     engine_test::EngineLinkEnvironment m_environment{MIRELTA_BIN_DIR};
     QARunShell m_shell;
-    platform::EndpointServer m_client;
-    engine_test::ServerStopper m_stopper;
+    engine_test::ServerEndpoint m_server; // last, so that its stopper runs first
     std::string m_base;
     CProject* m_project = nullptr;
 };
@@ -219,7 +215,7 @@ TEST_F(QACollectionWithServer, TheRunCommandWithTheProgramsStepsCollectsEveryEnv
                m_shell.stagesStored.end();
     };
     while (ran && !completed() && std::chrono::steady_clock::now() < deadline)
-        m_client.ProcessPending(20ms);
+        m_server.client().ProcessPending(20ms);
     SetRunSteps(nullptr);
     ASSERT_TRUE(ran);
     ASSERT_TRUE(completed()) << m_shell.output;

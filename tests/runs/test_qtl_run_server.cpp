@@ -18,7 +18,7 @@
 #include "runs/program_run_steps.h"
 #include "runs/run_commands.h"
 #include "tests/engine/engine_test_support.h"
-#include "tests/engine/server_stopper.h"
+#include "tests/engine/server_client.h"
 #include "tests/runs/run_test_support.h"
 #include "tests/runs/run_tree_support.h"
 
@@ -47,21 +47,18 @@ TEST(QtlRunWithTheEngineServer, TwoEnvironmentsAreCombinedAndTheScanGraphsListed
     InstallNodeRuns();
     CProgramRunSteps steps;
     SetRunSteps(&steps);
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::ServerClient serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    platform::EndpointServer& client = serverLink.client();
     // Each environment's results go to its own folder, as the program's shell gives them, so that
     // the combination finds every environment's files.
     run_tree::ResultsFolderShell shell;
     run_test::RecordingRunShell runShell;
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
     InitAnalysisOptions();
     // No Flapjack installation: the export is skipped.
     SetFlapjackSearchPlaces({}, "");
 
-    const std::string output = environment.scratch() / "out";
+    const std::string output = serverLink.scratch() / "out";
     fs::create_directories(output);
     CProject* project = CreateCurrentProject(CProject::eSEQTL);
     project->SetName("Mapping");

@@ -22,8 +22,9 @@
 #include "runs/result_folders.h"
 #include "runs/result_workbooks.h"
 #include "runs/run_commands.h"
+#include "tests/case_names.h"
 #include "tests/engine/engine_test_support.h"
-#include "tests/engine/server_stopper.h"
+#include "tests/engine/server_client.h"
 #include "tests/runs/run_test_support.h"
 
 #include <algorithm>
@@ -37,6 +38,8 @@ namespace
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+using case_names::operator<<;
 
 struct WholeRunCase
 {
@@ -73,18 +76,15 @@ std::size_t CountOf(const std::string& text, const std::string& part)
 TEST_P(ResultCollectionWithTheEngineServer, TheRunCombinesTheActiveEnvironmentsAndRequestsTheirGraphsAndPage)
 {
     const WholeRunCase& c = GetParam();
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-    engine_test::CRecordingShell& shell = environment.shell();
+    engine_test::ServerClient serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    engine_test::CRecordingShell& shell = serverLink.shell();
+    platform::EndpointServer& client = serverLink.client();
     run_test::RecordingRunShell runShell;
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
     InitAnalysisOptions();
 
-    const std::string output = environment.scratch() / "out";
-    const std::string tvxFolder = environment.scratch() / "tvx";
+    const std::string output = serverLink.scratch() / "out";
+    const std::string tvxFolder = serverLink.scratch() / "tvx";
     fs::create_directories(output);
     fs::create_directories(tvxFolder);
     shell.resultsFolder = output + "/results";
@@ -269,17 +269,14 @@ protected:
 TEST_P(CombinationWithTheEngineServer, TheEngineNamesEachEnvironmentWithoutResults)
 {
     const LeftOutCase& c = GetParam();
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
+    engine_test::ServerClient serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    platform::EndpointServer& client = serverLink.client();
     LeftOutShell shell;
     run_test::RecordingRunShell runShell;
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
     InitAnalysisOptions();
 
-    const std::string output = environment.scratch() / "out";
+    const std::string output = serverLink.scratch() / "out";
     fs::create_directories(output);
     CProject* project = CreateCurrentProject(CProject::eSEA);
     project->SetOutputFolder(output);

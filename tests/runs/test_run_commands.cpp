@@ -15,6 +15,7 @@
 #include "runs/result_folders.h"
 #include "runs/run_commands.h"
 #include "runs/run_state.h"
+#include "tests/case_names.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/runs/run_test_support.h"
 
@@ -272,6 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
                   { p.SetTVXInformation(CTVXInformation("http://tvx/api", "/tvx/out", "", 7, 1, false)); },
                   kTvxSessionWithoutEntryText, kTvxSessionWithoutEntryText}),
     [](const testing::TestParamInfo<GuardCase>& caseInfo) { return caseInfo.param.name; });
+
+using case_names::operator<<;
 
 // The stage guard of a module run: the pipeline stage that each starting stage needs.
 struct StageGuardCase

@@ -17,7 +17,7 @@
 #include "runs/program_run_steps.h"
 #include "runs/run_commands.h"
 #include "tests/engine/engine_test_support.h"
-#include "tests/engine/server_stopper.h"
+#include "tests/engine/server_client.h"
 #include "tests/runs/run_test_support.h"
 
 #include <algorithm>
@@ -33,25 +33,22 @@ using namespace std::chrono_literals;
 
 TEST(RunCommandsWithTheEngineServer, AWholeRunEndsWithOnePipelineCompleteNotice)
 {
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-    engine_test::CRecordingShell& shell = environment.shell();
+    engine_test::ServerClient serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    engine_test::CRecordingShell& shell = serverLink.shell();
+    platform::EndpointServer& client = serverLink.client();
     run_test::RecordingRunSteps steps;
     run_test::RecordingNodeRuns nodes;
     run_test::RecordingRunShell runShell;
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(std::filesystem::exists(GetEngineServerPath())) << GetEngineServerPath();
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
     InitAnalysisOptions();
 
-    const std::string output = environment.scratch() / "out";
+    const std::string output = serverLink.scratch() / "out";
     std::filesystem::create_directories(output);
     CProject* project = CreateCurrentProject(CProject::eSEA);
     project->SetOutputFolder(output);
-    project->SetDataStoreFile(environment.scratch() / "store.gsh");
+    project->SetDataStoreFile(serverLink.scratch() / "store.gsh");
     // The data an earlier session imported and stored.
-    engine_test::WriteStoredData(environment.scratch() / "store.gsh",
+    engine_test::WriteStoredData(serverLink.scratch() / "store.gsh",
                                  {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height",
                                   "Moist", "Tillers", "_unitnumber"});
     CSEAPipeline& sea = *project->GetSEAPipeline();
@@ -103,26 +100,23 @@ TEST(RunCommandsWithTheEngineServer, AWholeRunEndsWithOnePipelineCompleteNotice)
 // progress lines move the diagram trait by trait, and its answer to the notice ends the run.
 TEST(RunCommandsWithTheEngineServer, AWholeGxERunFollowsTheServersProgressLines)
 {
-    engine_test::EngineLinkEnvironment environment{MIRELTA_BIN_DIR};
-    engine_test::CRecordingShell& shell = environment.shell();
+    engine_test::ServerClient serverLink;
+    ASSERT_TRUE(serverLink.Listen());
+    engine_test::CRecordingShell& shell = serverLink.shell();
+    platform::EndpointServer& client = serverLink.client();
     CProgramRunSteps steps;
     SetRunSteps(&steps);
     run_test::RecordingNodeRuns nodes;
     run_test::RecordingRunShell runShell;
-    platform::EndpointServer client(engine_test::EngineClientHandlers());
-    engine_test::ServerStopper stopper;
-    ASSERT_TRUE(std::filesystem::exists(GetEngineServerPath())) << GetEngineServerPath();
-    ASSERT_TRUE(client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-        << client.Error();
     InitAnalysisOptions();
 
-    const std::string output = environment.scratch() / "out";
+    const std::string output = serverLink.scratch() / "out";
     std::filesystem::create_directories(output);
     CProject* project = CreateCurrentProject(CProject::eGxE);
     project->SetOutputFolder(output);
-    project->SetDataStoreFile(environment.scratch() / "store.gsh");
+    project->SetDataStoreFile(serverLink.scratch() / "store.gsh");
     // The data an earlier session imported and stored.
-    engine_test::WriteStoredData(environment.scratch() / "store.gsh",
+    engine_test::WriteStoredData(serverLink.scratch() / "store.gsh",
                                  {"Geno", "Rep", "Plot", "PlotNumber", "Entry", "Env", "Yield", "Height",
                                   "Moist", "Tillers", "_unitnumber"});
     CGxEPipeline& gxe = *project->GetGxEPipeline();

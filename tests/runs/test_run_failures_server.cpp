@@ -21,6 +21,7 @@
 #include "runs/run_commands.h"
 #include "runs/run_steps.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/engine/server_client.h"
 #include "tests/engine/server_stopper.h"
 #include "tests/runs/run_test_support.h"
 
@@ -73,10 +74,7 @@ class RunFailuresWithTheEngineServer : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-        ASSERT_TRUE(
-            m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-            << m_client.Error();
+        ASSERT_TRUE(m_server.Listen());
         InitAnalysisOptions();
         const std::string output = m_environment.scratch() / "out";
         fs::create_directories(output);
@@ -113,7 +111,7 @@ protected:
         {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
-            m_client.ProcessPending(20ms);
+            m_server.client().ProcessPending(20ms);
             CheckEngineServer();
         }
         return true;
@@ -183,9 +181,8 @@ protected:
     ProgressSteps m_steps;
     run_test::RecordingNodeRuns m_nodes;
     run_test::RecordingRunShell m_runShell;
-    platform::EndpointServer m_client{engine_test::EngineClientHandlers()};
     pid_t m_stoppedServer = 0;
-    engine_test::ServerStopper m_stopper; // last, so that it runs first
+    engine_test::ServerEndpoint m_server; // last, so that its stopper runs first
 };
 
 TEST_F(RunFailuresWithTheEngineServer, ARunWithoutFaultsCompletesAndResetsTheStatusBar)

@@ -24,7 +24,7 @@
 #include "runs/run_commands.h"
 #include "runs/run_steps.h"
 #include "tests/engine/engine_test_support.h"
-#include "tests/engine/server_stopper.h"
+#include "tests/engine/server_client.h"
 #include "tests/runs/run_test_support.h"
 #include "tests/runs/run_tree_support.h"
 
@@ -139,10 +139,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(fs::exists(GetEngineServerPath())) << GetEngineServerPath();
-        ASSERT_TRUE(
-            m_client.Listen(EngineWindowClass(eEngineClientWindow), EngineWindowTitle(eEngineClientWindow)))
-            << m_client.Error();
+        ASSERT_TRUE(m_server.Listen());
         InitAnalysisOptions();
         m_output = m_environment.scratch() / "out";
         fs::create_directories(m_output);
@@ -203,9 +200,9 @@ protected:
     {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (!condition() && std::chrono::steady_clock::now() < deadline)
-            m_client.ProcessPending(20ms);
+            m_server.client().ProcessPending(20ms);
         for (int round = 0; round < 10; ++round)
-            m_client.ProcessPending(20ms);
+            m_server.client().ProcessPending(20ms);
         return condition();
     }
 
@@ -226,8 +223,7 @@ protected:
     engine_test::EngineLinkEnvironment m_environment{MIRELTA_BIN_DIR};
     run_tree::ResultsFolderShell m_shell;
     run_test::RecordingRunShell m_runShell;
-    platform::EndpointServer m_client{engine_test::EngineClientHandlers()};
-    engine_test::ServerStopper m_stopper;
+    engine_test::ServerEndpoint m_server; // last, so that its stopper runs first
     CProgramRunSteps m_steps;
     std::string m_output;
 };

@@ -1,3 +1,4 @@
+#include "tests/case_names.h"
 #include "toolkit/menu_tree.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,8 @@ TEST(MenuResource, CarriageReturnLineEndsAreRead)
     ASSERT_EQ(resource.menus.size(), 1u);
     EXPECT_EQ(resource.menus[0].children.at(0).text, "x");
 }
+
+using case_names::operator<<;
 
 struct BadResource
 {

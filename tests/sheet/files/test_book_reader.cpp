@@ -29,6 +29,7 @@
 #include "sheet/model/storage/unloaded_cells.h"
 #include "sheet/model/storage/value_storage.h"
 #include "sheet/model/undo/undo_entry.h"
+#include "tests/case_names.h"
 #include "tests/outside_programs.h"
 
 #include <algorithm>
@@ -324,6 +325,8 @@ TEST_F(Book_Reader_Test, ASymmetricMatrixPageKeepsEachColumnsLowerTriangle)
     EXPECT_EQ(page->first_column->next->next->value_first->value.number, 20.0);
 }
 
+using case_names::operator<<;
+
 // The fault table: each damaged copy of the golden file and what the read must show.
 struct Fault_Case
 {
@@ -572,6 +575,54 @@ TEST_F(Book_View_Only_Test, LoadingTheLastPageClosesTheFileAndDeletesTheCopy)
     // Loaded, the Book is the one a plain read gives.
     std::string loaded = Describe_Book(read);
     EXPECT_EQ(loaded, expected);
+}
+
+// Unloading the Book drops the values its view-only pages loaded: their cells come from the file
+// again, and a later load gives the Book a plain read gives. A page that stopped being view-only
+// keeps its values: they are the only copy of what the user may have changed.
+TEST_F(Book_View_Only_Test, UnloadingTheBookDropsWhatItsViewOnlyPagesLoaded)
+{
+    const std::string path = Make_File();
+    Book* plain = Read(path);
+    ASSERT_NE(plain, nullptr);
+    const std::string expected = Describe_Book(plain);
+    Close_All();
+
+    Book* read = Read(path, READ_MODE_VIEW_ONLY);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(Load_Book_Data(read, 1), 1);
+    Sheet* first = read->pages[0];
+    Sheet* second = read->pages[1];
+    Column* names = first->first_column->next;
+    Column* story = second->first_column->next;
+    ASSERT_NE(names->value_first, nullptr);
+    ASSERT_NE(story->value_first, nullptr);
+
+    EXPECT_EQ(Unload_Book_Data(read), 1);
+    EXPECT_EQ(names->value_first, nullptr);
+    EXPECT_EQ(story->value_first, nullptr);
+    EXPECT_EQ(names->value_count, 10) << "the file still holds the page's ten rows";
+    EXPECT_EQ(first->view_only, 1);
+    EXPECT_NE(read->view_file, nullptr);
+    EXPECT_EQ(Cell(first, 1, 7), "name7+++++++");
+    EXPECT_EQ(Cell(first, 2, 1), "II");
+    EXPECT_EQ(Cell(first, 3, 3), "1.5");
+    EXPECT_EQ(Cell(second, 1, 1), "end");
+
+    // The first page loaded for good, the second still view-only.
+    ASSERT_EQ(Load_Column_Data(first, 0, 0), 1);
+    ASSERT_EQ(first->view_only, 0);
+    ASSERT_EQ(Load_Column_Data(second, 1, 0), 1);
+    EXPECT_EQ(Unload_Book_Data(read), 1);
+    EXPECT_NE(names->value_first, nullptr) << "a page in memory keeps its values";
+    EXPECT_EQ(Cell(first, 1, 7), "name7+++++++");
+    EXPECT_EQ(story->value_first, nullptr);
+    EXPECT_EQ(Cell(second, 1, 0), std::string(89, 's') + LONG_TEXT_MARK);
+
+    EXPECT_EQ(Load_Book_Data(read, 0), 1);
+    EXPECT_EQ(read->view_file, nullptr);
+    EXPECT_EQ(Describe_Book(read), expected);
+    EXPECT_EQ(Unload_Book_Data(nullptr), 0);
 }
 
 TEST_F(Book_Reader_Test, TheNotesOfAPageComeBackToItsWindow)

@@ -4,6 +4,7 @@
 #include "sheet/files/book/book_format.h"
 #include "sheet/files/book/book_records.h"
 #include "sheet/files/missing_values.h"
+#include "tests/case_names.h"
 
 #include <cmath>
 #include <cstdio>
@@ -55,6 +56,8 @@ TEST(Book_Records, A_Record_Longer_Than_An_Int32_Is_Refused)
     EXPECT_EQ(Write_Record_Header(sink, REC_NUMBERS, -1), 1);
     EXPECT_TRUE(sink.Bytes().empty());
 }
+
+using case_names::operator<<;
 
 struct Width_Case
 {

@@ -17,10 +17,12 @@
 #include "sheet/model/registry/sheet_creation.h"
 #include "sheet/model/registry/sheet_saved_state.h"
 #include "sheet/model/registry/sheet_source.h"
+#include "tests/case_names.h"
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -256,5 +258,82 @@ TEST_F(Engine_Update, ABookOfThreePagesIsOneFileInTypeOrder)
     EXPECT_NE(chosen.find(" V1"), std::string::npos) << chosen;
     EXPECT_LT(chosen.find("SCALAR S"), chosen.find(" V1"));
 }
+
+// Whether a sheet must go to the engine before the engine uses it. A modified sheet goes as it
+// is; an unchanged sheet whose columns are structures of their own goes whole, every column
+// marked changed; a matrix the engine was not told of stays. Nothing goes while the engine holds
+// the sheet's data, while an update of it or of its Book runs, or for a sheet without a window.
+struct Prepare_Case
+{
+    const char* name;
+    std::function<void(Sheet*)> change;
+    bool windowless;
+    int16_t answer;
+    bool columns_marked;
+};
+
+using case_names::operator<<;
+
+const Prepare_Case kPrepareCases[] = {
+    {"Unchanged_Vector_Sheet", [](Sheet*) {}, false, 1, true},
+    {"Unchanged_One_Way_Table",
+     [](Sheet* sheet)
+     {
+         sheet->sheet_type = SHEET_TABLE;
+         sheet->table_ways = 1;
+     },
+     false, 1, true},
+    {"Unchanged_Matrix", [](Sheet* sheet) { sheet->sheet_type = SHEET_MATRIX; }, false, 0, false},
+    {"Modified_Sheet", [](Sheet* sheet) { Set_Sheet_Modified(sheet, 1); }, false, 1, false},
+    {"Modified_Matrix",
+     [](Sheet* sheet)
+     {
+         sheet->sheet_type = SHEET_MATRIX;
+         Set_Sheet_Modified(sheet, 1);
+     },
+     false, 1, false},
+    {"Engine_Holds_The_Data", [](Sheet* sheet) { sheet->engine_has_data = 1; }, false, 0, false},
+    {"Sheet_Being_Updated",
+     [](Sheet* sheet)
+     {
+         Set_Sheet_Modified(sheet, 1);
+         sheet->update_in_progress = 1;
+     },
+     false, 0, false},
+    {"Book_Being_Updated",
+     [](Sheet* sheet)
+     {
+         Set_Sheet_Modified(sheet, 1);
+         sheet->book->update_in_progress = 1;
+     },
+     false, 0, false},
+    {"Windowless_Sheet", [](Sheet* sheet) { Set_Sheet_Modified(sheet, 1); }, true, 0, false},
+};
+
+class Prepare_Update : public Engine_Update, public ::testing::WithParamInterface<Prepare_Case>
+{
+};
+
+TEST_P(Prepare_Update, Answers_Whether_The_Sheet_Goes_To_The_Engine)
+{
+    const Prepare_Case& each = GetParam();
+    Sheet* sheet = Plot_Block_Yield(each.windowless ? New_Sheet() : New_Window_Sheet());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->windowless != 0, each.windowless);
+    Clear_Sheet_Modified(sheet);
+    each.change(sheet);
+    const int16_t was_modified = sheet->modified;
+
+    EXPECT_EQ(Prepare_Sheet_Update(sheet), each.answer);
+    for (Column* column = sheet->first_column->next; column; column = column->next)
+        EXPECT_EQ(column->changed != 0, each.columns_marked) << column->name;
+    EXPECT_EQ(sheet->modified, each.columns_marked ? 1 : was_modified);
+    sheet->update_in_progress = 0;
+    sheet->book->update_in_progress = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Prepare_Update, ::testing::ValuesIn(kPrepareCases),
+                         [](const ::testing::TestParamInfo<Prepare_Case>& each)
+                         { return std::string(each.param.name); });
 
 } // namespace

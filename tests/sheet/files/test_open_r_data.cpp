@@ -3,7 +3,7 @@
 // refuses) opens through the dispatcher's decompression to the same sheet as the plain form.
 
 #include "../../outside_programs.h"
-#include "../formats/r_data_test_support.h"
+#include "../formats/format_test_support.h"
 #include "compressed_test_support.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/open/open_sheet_file.h"
@@ -22,12 +22,12 @@
 namespace
 {
 
-class Open_R_Data : public R_Data_Test
+class Open_R_Data : public Format_Test
 {
 protected:
     void SetUp() override
     {
-        R_Data_Test::SetUp();
+        Format_Test::SetUp();
         Sheet_Readers readers;
         readers.read_r_data = Read_R_Data_File;
         Set_Sheet_Readers(readers);
@@ -38,7 +38,7 @@ protected:
             Close_Book(book, 0);
         Set_Current_Sheet(nullptr);
         Set_Sheet_Readers(Sheet_Readers{});
-        R_Data_Test::TearDown();
+        Format_Test::TearDown();
     }
 
     std::string Path(const std::string& file) const { return (folder / file).string(); }

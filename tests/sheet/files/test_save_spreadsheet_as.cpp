@@ -7,6 +7,7 @@
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/model/records/book_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "tests/case_names.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -230,6 +231,8 @@ TEST_P(Writer_Not_Installed, Is_Refused_With_A_Message_And_Never_Reported_Saved)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Writer_Not_Installed,
                          ::testing::Values(FILE_EXCEL, FILE_R_DATA_XDR, FILE_R_DATA_ASCII, FILE_XLSX));
+
+using case_names::operator<<;
 
 struct Refused_Case
 {

@@ -22,6 +22,7 @@
 #include "sheet/model/registry/sheet_source.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/model/undo/undo_entry.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -143,6 +144,8 @@ TEST_F(Sheet_Update_Test, Only_A_Version_3_Table_File_Of_The_Same_Shape_Updates_
     sheet->sheet_type = SHEET_VECTOR;
     EXPECT_EQ(Table_File_Matches_Sheet(sheet, nullptr, v3.c_str()), 0);
 }
+
+using case_names::operator<<;
 
 struct Loaded_Case
 {

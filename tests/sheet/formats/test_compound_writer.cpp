@@ -6,6 +6,7 @@
 #include "compound_test_support.h"
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/compound/compound_writer.h"
+#include "tests/case_names.h"
 
 #include <cstring>
 #include <fstream>
@@ -66,6 +67,8 @@ const Bytes* Find_Stream(const std::vector<Peer_Stream>& streams, const std::str
             return &s.bytes;
     return nullptr;
 }
+
+using case_names::operator<<;
 
 struct Layout_Case
 {

@@ -3,7 +3,7 @@
 // read.csv reads from them.
 
 #include "../../outside_programs.h"
-#include "r_data_test_support.h"
+#include "format_test_support.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
@@ -27,7 +27,7 @@
 namespace
 {
 
-class CSV_Reader : public R_Data_Test
+class CSV_Reader : public Format_Test
 {
 protected:
     std::string Write(const std::string& name, const std::string& bytes)

@@ -2,7 +2,7 @@
 // and the building of a sheet from a store's cells. Stores are filled here as the readers fill
 // them.
 
-#include "r_data_test_support.h"
+#include "format_test_support.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/excel/cells_to_columns.h"
 #include "sheet/formats/excel/excel_cell_store.h"

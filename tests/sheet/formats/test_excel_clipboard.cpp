@@ -6,7 +6,7 @@
 
 #include "../../outside_programs.h"
 #include "compound_test_support.h"
-#include "r_data_test_support.h"
+#include "format_test_support.h"
 #include "sheet/formats/csv/text_import.h"
 #include "sheet/formats/excel/excel_clipboard.h"
 #include "sheet/model/records/column_record.h"
@@ -84,7 +84,7 @@ Bytes Two_Column_Stream(const std::vector<double>& values, const Bytes& before =
     return s;
 }
 
-class Excel_Clipboard : public R_Data_Test
+class Excel_Clipboard : public Format_Test
 {
 protected:
     std::string Convert(const Bytes& records, int version = EXCEL_CLIPBOARD_VERSION3, int16_t title_rows = 1,

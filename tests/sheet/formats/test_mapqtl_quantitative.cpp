@@ -3,8 +3,8 @@
 // into book files that the data-selection dialogs read.
 
 #include "../../outside_programs.h"
+#include "format_test_support.h"
 #include "platform/hierarchical_memory.h"
-#include "r_data_test_support.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/csv/csv_reader.h"
@@ -38,7 +38,7 @@ std::vector<std::string> Description_Of(const Sheet* sheet)
 
 } // namespace
 
-class MapQtl_Quantitative : public R_Data_Test
+class MapQtl_Quantitative : public Format_Test
 {
 protected:
     std::string Write(const std::string& name, const std::string& text)

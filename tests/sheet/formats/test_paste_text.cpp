@@ -2,7 +2,7 @@
 // selected columns and rows, the growing of the Sheet, items lost at its edges, hidden columns,
 // the names line and refused items; and reading the clipboard's text.
 
-#include "r_data_test_support.h"
+#include "format_test_support.h"
 #include "sheet/formats/csv/paste_text.h"
 #include "sheet/model/cells/cell_edit_selection.h"
 #include "sheet/model/cells/cell_entry.h"
@@ -59,7 +59,7 @@ private:
     std::vector<int32_t> m_rows;
 };
 
-class Paste_Text : public R_Data_Test
+class Paste_Text : public Format_Test
 {
 protected:
     // A vector sheet of `rows` rows and `columns` empty variates named V1, V2, ...

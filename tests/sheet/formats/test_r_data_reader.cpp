@@ -2,8 +2,8 @@
 // forms), our own files read back, and damaged files.
 
 #include "../../outside_programs.h"
+#include "format_test_support.h"
 #include "platform/hierarchical_memory.h"
-#include "r_data_test_support.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/open/open_sheet_file.h"
 #include "sheet/files/open/sheet_readers.h"
@@ -103,7 +103,7 @@ private:
 
 } // namespace
 
-class R_Data_Reader : public R_Data_Test
+class R_Data_Reader : public Format_Test
 {
 protected:
     void Make_R_Files()

@@ -3,7 +3,7 @@
 // what we write.
 
 #include "../../outside_programs.h"
-#include "r_data_test_support.h"
+#include "format_test_support.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/internal_save.h"
 #include "sheet/formats/r_data/r_data_reader.h"
@@ -52,7 +52,7 @@ std::vector<std::string> Tags(const std::string& ascii)
 
 } // namespace
 
-class R_Data_Writer : public R_Data_Test
+class R_Data_Writer : public Format_Test
 {
 protected:
     std::string Write(Sheet* sheet, const std::string& name, int ascii, int selection_only = 0)

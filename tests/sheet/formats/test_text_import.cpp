@@ -1,7 +1,7 @@
 // Delimited text into a new sheet: the names line and its type markers, which first lines are
 // data, column kinds, quoted items, short and long lines, and the quote question.
 
-#include "r_data_test_support.h"
+#include "format_test_support.h"
 #include "sheet/formats/csv/text_import.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/sheet_types.h"
@@ -16,7 +16,7 @@
 namespace
 {
 
-class Text_Import : public R_Data_Test
+class Text_Import : public Format_Test
 {
 protected:
     Sheet* Import(const std::string& text, int16_t delimited = 1, const char* separators = ",")

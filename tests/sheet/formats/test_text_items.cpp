@@ -2,6 +2,7 @@
 // numbers read from items, which must be the doubles the C library's strtod reads.
 
 #include "sheet/formats/csv/text_items.h"
+#include "tests/case_names.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,8 @@
 
 namespace
 {
+
+using case_names::operator<<;
 
 struct Record_Case
 {

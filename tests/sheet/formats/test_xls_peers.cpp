@@ -3,7 +3,7 @@
 // date systems; each file must read to what python3-xlrd reads from it. Every peer is required:
 // a missing one fails the test and names its package.
 
-#include "r_data_test_support.h"
+#include "format_test_support.h"
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/excel/xls_globals.h"
 #include "sheet/formats/excel/xls_reader.h"

@@ -3,7 +3,7 @@
 // password records, the date system), whole reads into a Sheet with the wizard scripted page by
 // page, the hand-over of xlsx packages, the book conversion and the open dispatcher.
 
-#include "r_data_test_support.h"
+#include "format_test_support.h"
 #include "sheet/files/book/book_reader.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/open/open_sheet_file.h"

@@ -5,7 +5,7 @@
 #include "../../outside_programs.h"
 #include "compound_test_support.h"
 #include "core/text_conversion.h"
-#include "r_data_test_support.h"
+#include "format_test_support.h"
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/formats/compound/compound_reader.h"
 #include "sheet/formats/excel/xls_output.h"

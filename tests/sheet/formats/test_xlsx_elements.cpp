@@ -1,6 +1,6 @@
 // The XML elements of written xlsx parts, each exactly as it is written.
 
-#include "r_data_test_support.h"
+#include "format_test_support.h"
 #include "sheet/formats/xlsx/xlsx_elements.h"
 #include "sheet/formats/xlsx/xlsx_writing.h"
 #include "sheet/model/records/sheet_record.h"
@@ -31,19 +31,19 @@ void Expect_Elements(const std::vector<Element_Case>& cases)
 
 } // namespace
 
-class Xlsx_Elements_Test : public R_Data_Test
+class Xlsx_Elements_Test : public Format_Test
 {
 protected:
     void SetUp() override
     {
-        R_Data_Test::SetUp();
+        Format_Test::SetUp();
         Reset_Xlsx_Write_State();
     }
     void TearDown() override
     {
         Reset_Xlsx_Write_State();
         Get_Spreadsheet_Limits() = saved_limits;
-        R_Data_Test::TearDown();
+        Format_Test::TearDown();
     }
     Spreadsheet_Limits saved_limits = Get_Spreadsheet_Limits();
 };

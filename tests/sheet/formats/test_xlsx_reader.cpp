@@ -2,8 +2,8 @@
 // workbooks written by peer programs (openpyxl, xlsxwriter in constant-memory mode,
 // LibreOffice), each read to the values openpyxl reads from the same file.
 
+#include "format_test_support.h"
 #include "platform/hierarchical_memory.h"
-#include "r_data_test_support.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/files/open/open_sheet_file.h"
@@ -62,19 +62,19 @@ struct Peer_Cell
 };
 using Peer_Cells = std::map<std::pair<int, int>, Peer_Cell>;
 
-class Xlsx_Reader : public R_Data_Test
+class Xlsx_Reader : public Format_Test
 {
 protected:
     void SetUp() override
     {
-        R_Data_Test::SetUp();
+        Format_Test::SetUp();
         ASSERT_TRUE(std::filesystem::exists(PYTHON)) << "the peer checks need " << PYTHON;
         Get_Spreadsheet_Options()->always_use_excel_wizard = 0;
     }
     void TearDown() override
     {
         Set_Import_Dialog_Shower(nullptr);
-        R_Data_Test::TearDown();
+        Format_Test::TearDown();
     }
 
     std::string Path(const std::string& name) const { return (folder / name).string(); }

@@ -4,7 +4,7 @@
 // readxl read them afterwards.
 
 #include "../../outside_programs.h"
-#include "r_data_test_support.h"
+#include "format_test_support.h"
 #include "sheet/formats/xlsx/xlsx_sheet_adder.h"
 #include "sheet/formats/xlsx/xlsx_writer.h"
 #include "sheet/model/marks/cell_colours.h"
@@ -70,7 +70,7 @@ int Count_Of(const std::string& text, const std::string& part)
 
 } // namespace
 
-class Xlsx_Adder_Test : public R_Data_Test
+class Xlsx_Adder_Test : public Format_Test
 {
 protected:
     Sheet* Add_Page(Sheet* sheet, const char* name)

@@ -3,7 +3,7 @@
 // unzip and LibreOffice see them.
 
 #include "../../outside_programs.h"
-#include "r_data_test_support.h"
+#include "format_test_support.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/xlsx/xlsx_reader.h"
 #include "sheet/formats/xlsx/xlsx_writer.h"
@@ -49,13 +49,13 @@ struct Extension_Case
 
 } // namespace
 
-class Xlsx_Writer_Test : public R_Data_Test
+class Xlsx_Writer_Test : public Format_Test
 {
 protected:
     void TearDown() override
     {
         Get_Spreadsheet_Limits() = m_limits;
-        R_Data_Test::TearDown();
+        Format_Test::TearDown();
     }
 
     // A page added to the Book of `sheet`.

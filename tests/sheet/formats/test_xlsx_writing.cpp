@@ -3,8 +3,8 @@
 // limits, and whole packages assembled from the parts that xmllint and openpyxl read back.
 
 #include "../../outside_programs.h"
+#include "format_test_support.h"
 #include "platform/hierarchical_memory.h"
-#include "r_data_test_support.h"
 #include "sheet/files/compressed_files.h"
 #include "sheet/formats/xlsx/xlsx_package_parts.h"
 #include "sheet/formats/xlsx/xlsx_worksheet_part.h"
@@ -87,19 +87,19 @@ std::string Run_Command(const std::string& command, int* status)
 
 } // namespace
 
-class Xlsx_Writing_Test : public R_Data_Test
+class Xlsx_Writing_Test : public Format_Test
 {
 protected:
     void SetUp() override
     {
-        R_Data_Test::SetUp();
+        Format_Test::SetUp();
         Reset_Xlsx_Write_State();
     }
     void TearDown() override
     {
         Reset_Xlsx_Write_State();
         *Get_Spreadsheet_Options() = Spreadsheet_Options();
-        R_Data_Test::TearDown();
+        Format_Test::TearDown();
     }
 
     // Collects the sheet's strings and style keys as a writer does, then writes it.

@@ -19,6 +19,7 @@
 #include "sheet/model/tables/tab_factor.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/sheet_events.h"
+#include "tests/case_names.h"
 #include "tests/sheet/window/window_test_support.h"
 #include "tests/toolkit/gui_test_support.h"
 #include "toolkit/clipboard.h"
@@ -225,6 +226,8 @@ TEST_F(Book_Window_Use, PagesRenamedByATableConversionShowTheirNamesOnTheirTabs)
         EXPECT_EQ(grid->ControlText(page->tab_id), page->page_name);
     }
 }
+
+using case_names::operator<<;
 
 struct Clipboard_Case
 {

@@ -11,6 +11,7 @@
 #include "sheet/model/selection/sheet_selection.h"
 #include "sheet/model/storage/column_access.h"
 #include "sheet/window/book_frame.h"
+#include "sheet/window/grid_cell_events.h"
 #include "sheet/window/sheet_events.h"
 #include "sheet/window/window_sheet_grid.h"
 #include "tests/sheet/window/window_test_support.h"
@@ -230,6 +231,39 @@ TEST_F(Grid_Mouse, ADoubleClickOnAHeadingGivesItsCommandOnlyWithSingleClickColum
         Wait_Past_Double_Click();
         Clear_Selection(sheet);
     }
+}
+
+// A double click on a cell of a column with a type is remembered as the pending double-clicked
+// cell; one on a row label, in a protected column or on a protected sheet leaves the one before.
+TEST_F(Grid_Mouse, ADoubleClickedCellIsRememberedOnlyWhereTheCellMayBeChanged)
+{
+    Click(Cell(4, 2));
+    Click(Cell(4, 2), {}, Qt::LeftButton, true);
+    const Double_Click_Cell& pending = Pending_Double_Click_Cell();
+    EXPECT_EQ(pending.column, Get_Column_Pointer(sheet, 2));
+    EXPECT_EQ(pending.row, 4);
+    EXPECT_EQ(pending.row_handle, 4);
+    EXPECT_EQ(pending.position, 2);
+
+    Click(Cell(6, 0));
+    Click(Cell(6, 0), {}, Qt::LeftButton, true);
+    EXPECT_EQ(Pending_Double_Click_Cell().column, Get_Column_Pointer(sheet, 2)) << "a row label";
+
+    Get_Column_Pointer(sheet, 3)->is_protected = 1;
+    Click(Cell(7, 3));
+    Click(Cell(7, 3), {}, Qt::LeftButton, true);
+    EXPECT_EQ(Pending_Double_Click_Cell().row, 4) << "a protected column";
+    Get_Column_Pointer(sheet, 3)->is_protected = 0;
+
+    sheet->is_protected = 1;
+    Click(Cell(8, 1), {}, Qt::LeftButton, true);
+    EXPECT_EQ(Pending_Double_Click_Cell().row, 4) << "a protected sheet";
+    sheet->is_protected = 0;
+
+    Click(Cell(9, 3));
+    Click(Cell(9, 3), {}, Qt::LeftButton, true);
+    EXPECT_EQ(Pending_Double_Click_Cell().column, Get_Column_Pointer(sheet, 3));
+    EXPECT_EQ(Pending_Double_Click_Cell().row, 9);
 }
 
 TEST_F(Grid_Mouse, TheRowNumberHeadingTogglesEveryRowAndItsDoubleClickGivesTheRowCommand)

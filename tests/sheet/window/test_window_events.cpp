@@ -5,6 +5,7 @@
 
 #include "platform/server_temp_names.h"
 #include "platform/special_folders.h"
+#include "sheet/commands/sheet_menu_command.h"
 #include "sheet/files/book/book_writer.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/focus_record.h"
@@ -388,6 +389,55 @@ TEST_F(Window_Events, ClosingABookWindowGivesTheFocusBackToTheWindowThatHadItBef
     EXPECT_EQ(Get_Open_Book(2), nullptr);
     EXPECT_EQ(frame->ActiveDocument(), first_window);
     EXPECT_EQ(Get_Focus_Record().window, first_window);
+}
+
+// The window that had the focus before can also be set from outside the focus events: closing a
+// Book window then gives the focus to that window, not to the one the focus events recorded.
+TEST_F(Window_Events, ClosingABookWindowGivesTheFocusToTheWindowSetAsThePreviousOne)
+{
+    Sheet* first = New_Page();
+    Set_Target_Book(nullptr);
+    Sheet* second = New_Page();
+    Set_Target_Book(nullptr);
+    Sheet* third = New_Page();
+    ASSERT_NE(second->book, third->book);
+    Give_Focus(first);
+    Give_Focus(third);
+    ASSERT_EQ(Get_Previous_Focus_Window(), first->window);
+    Toolkit_Window second_window = second->window;
+    Set_Previous_Focus_Window(second_window);
+    EXPECT_EQ(Get_Previous_Focus_Window(), second_window);
+    shell.answers = {ANSWER_NO};
+    Window_Of(third->book)->Dispatch(toolkit::MakeCloseEvent());
+    Run_Events();
+    EXPECT_EQ(Get_Open_Book(3), nullptr);
+    EXPECT_EQ(frame->ActiveDocument(), second_window);
+    EXPECT_EQ(Get_Focus_Record().window, second_window);
+}
+
+// Removing unused factor levels from the menu asks for the focus back afterwards, but no window
+// is ever recorded to take it: the focus stays on the sheet's window.
+TEST_F(Window_Events, NoWindowIsRecordedToTakeTheFocusBackAfterUnusedLevelsAreRemoved)
+{
+    Sheet* sheet = New_Numbered_Page(3);
+    Column* block = Create_Column_With_Values(sheet, COLUMN_FACTOR, "Block", 3);
+    ASSERT_NE(block, nullptr);
+    const double levels[] = {1, 2, 1};
+    int row = 0;
+    for (Cell_Node* node = block->value_first; node; node = node->next)
+        node->value.number = levels[row++];
+    block->nlevels = 3;
+    Activate_Interface(sheet);
+    Give_Focus(sheet);
+    Run_Events();
+    ASSERT_EQ(Get_Focus_Record().window, sheet->window);
+
+    Sheet_Menu_Command(sheet->window, ITEM_REMOVE_UNUSED_LEVELS);
+    Run_Events();
+    EXPECT_EQ(block->nlevels, 2) << "level 3 was not used";
+    EXPECT_EQ(Get_Return_Focus_Window(), nullptr);
+    EXPECT_EQ(Get_Focus_Record().window, sheet->window);
+    EXPECT_EQ(frame->ActiveDocument(), sheet->window);
 }
 
 TEST_F(Window_Events, ACloseDuringADdeRequestIsRefusedWithTheWarning)
