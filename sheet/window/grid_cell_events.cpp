@@ -523,6 +523,11 @@ const Double_Click_Cell& Pending_Double_Click_Cell()
     return g_double_click;
 }
 
+void Free_Pending_Double_Click_Cell()
+{
+    g_double_click = {nullptr, 0, 0, 0};
+}
+
 void Grid_Cell_Event(Sheet* sheet, Q5S_Event_Record& event)
 {
     if (!Is_Live_Sheet(sheet))

@@ -22,6 +22,10 @@ struct Double_Click_Cell
     int32_t position;
 };
 const Double_Click_Cell& Pending_Double_Click_Cell();
+// Forgets the pending double-clicked cell. Called wherever its Column may go: when the interface
+// is destroyed, when a closing Book or Sheet receives an event and when a menu command has closed
+// the Sheet, so that it never points into a freed Column.
+void Free_Pending_Double_Click_Cell();
 
 // Refused cell characters and steps against the edge of the data sound the shell's beep with
 // these codes.

@@ -21,6 +21,7 @@
 #include "sheet/window/book_tabs.h"
 #include "sheet/window/book_window.h"
 #include "sheet/window/close_request.h"
+#include "sheet/window/grid_cell_events.h"
 #include "sheet/window/grid_display.h"
 #include "sheet/window/grid_interaction.h"
 #include "sheet/window/window_sheet_grid.h"
@@ -296,6 +297,7 @@ void Menu_Command(Sheet* sheet, Q5S_Event_Record& event)
     // The command may have closed and freed the sheet: it is found by its address only.
     if (!Is_Listed_Sheet(sheet) || !Is_Valid_Sheet(sheet))
     {
+        Free_Pending_Double_Click_Cell();
         event.refused = 1;
         return;
     }
@@ -439,6 +441,7 @@ void Q5S_Book_Event(Book* book, Q5S_Event_Record& event)
 {
     if (book && (!Is_Live_Book(book) || book->closing || (Current_Page(book) && Current_Page(book)->closing)))
     {
+        Free_Pending_Double_Click_Cell();
         if (Answer_Closing(event))
             return;
         if (event.type == Q5S_INTERFACE_DESTROYED)
@@ -474,6 +477,7 @@ void Q5S_Book_Event(Book* book, Q5S_Event_Record& event)
         Button_Pressed(book, sheet, event);
         break;
     case Q5S_INTERFACE_DESTROYED:
+        Free_Pending_Double_Click_Cell();
         Close_Book(book, 1);
         break;
     case Q5S_CLOSE_REQUEST:

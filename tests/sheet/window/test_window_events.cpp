@@ -10,7 +10,9 @@
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/registry/focus_record.h"
 #include "sheet/model/registry/sheet_saved_state.h"
+#include "sheet/model/storage/column_access.h"
 #include "sheet/window/book_frame.h"
+#include "sheet/window/grid_cell_events.h"
 #include "sheet/window/sheet_events.h"
 #include "sheet/window/window_sheet_grid.h"
 #include "tests/sheet/window/window_test_support.h"
@@ -176,16 +178,26 @@ TEST_F(Window_Events, ASecondPressOnTheSameTabRenamesThePageButNotOnTwoTabsOrANa
 
 TEST_F(Window_Events, AMenuCommandThatClosesItsSheetEndsTheHandlingAndOthersGiveTheBusyMarkBack)
 {
-    Sheet* sheet = New_Page();
+    // A pending double-clicked cell of the sheet the command closes is forgotten with it.
+    Sheet* sheet = New_Numbered_Page(5);
+    ASSERT_NE(sheet, nullptr);
     Book* book = sheet->book;
-    menus.on_menu = [&](long) { Close_Book_Window(book, 1); };
     Q5S_Event_Record record;
+    record.type = Q5S_CELL_DOUBLE_CLICK;
+    record.row = 2;
+    record.column = 1;
+    Q5S_Event(Book_Grid_Interface(book), record);
+    ASSERT_EQ(Pending_Double_Click_Cell().column, Get_Column_Pointer(sheet, 1));
+
+    menus.on_menu = [&](long) { Close_Book_Window(book, 1); };
+    record = {};
     record.type = Q5S_WINDOW_BEFORE;
     record.window_type = Q5S_WINDOW_MENU;
     record.menu_tag = 2047;
     Q5S_Event(Book_Grid_Interface(book), record);
     EXPECT_EQ(record.refused, 1);
     EXPECT_EQ(Get_Open_Sheet(1), nullptr);
+    EXPECT_EQ(Pending_Double_Click_Cell().column, nullptr) << "the double-clicked cell of the closed sheet";
     Run_Events();
     EXPECT_EQ(Get_Open_Book(1), nullptr);
 
