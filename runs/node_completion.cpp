@@ -17,6 +17,7 @@
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
+#include "runs/module_steps.h"
 #include "runs/node_runs.h"
 #include "runs/result_folders.h"
 #include "runs/run_shell.h"
@@ -249,6 +250,7 @@ std::vector<std::string> NamedResultFiles(CProject& project, int nodeType, const
         const CSEAPipeline& sea = *project.GetSEAPipeline();
         const std::string folder = GetEnvironmentResultFolder(&project, EnvironmentPosition());
         const std::string trait = ActiveTraitName(sea.traits);
+        const CEnvironment environment = sea.environments.GetEnvironment(EnvironmentPosition(), true);
         if (nodeType == kQualityControlNode)
         {
             paths.push_back(MakeResultTextPath(folder, "/summary_statistics_", trait));
@@ -267,11 +269,23 @@ std::vector<std::string> NamedResultFiles(CProject& project, int nodeType, const
             paths.push_back(MakeResultTextPath(folder, "/summary_model_fixed_", name));
             paths.push_back(folder + FormatString("/ResidualPlot%ld.png", n));
         }
+        else if (nodeType == kExportResultsNode && !folder.empty())
+            paths.push_back(folder + "/" + ResultFileName(&project, "csv", false, environment));
+        else if (nodeType == kExportForQtlNode && !folder.empty())
+            paths.push_back(sea.GetExportFileName().empty()
+                                ? folder + "/" + ResultFileName(&project, "csv", true, environment)
+                                : ToForwardSlashes(ExportMeansPath(&project, environment)));
+        // The report job of a trait writes no page of its own: the environment's summary after its
+        // last trait writes the report page, which the run then shows.
     }
     else if (project.GetKind() == CProject::eGxE && project.GetGxEPipeline() != nullptr)
     {
         const std::string folder = GetEnvironmentResultFolder(&project, 0);
         const std::string trait = ActiveTraitName(project.GetGxEPipeline()->traits);
+        // The later GxE jobs are shown "if present" by the completion and not required here: which
+        // texts and graphs they write follows options their scripts pass on, the
+        // variance-covariance models need the pellix engine (without it the Output window says so),
+        // and the report job writes its page elsewhere.
         if (nodeType == kQualityControlNode)
             paths.push_back(MakeResultTextPath(folder, "/GE_summary_statistics_", trait));
     }

@@ -50,6 +50,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -92,7 +93,9 @@ enum class EPlant
     // Under R the second environment's analysis fails (exit code 1); under the engine the
     // engine reports a fault on each line that names the second environment's results folder.
     eFaultInTheSecondEnvironment,
-    // The engine server is killed while it holds the run's scripts (under R there is no server).
+    // The engine server is killed while it holds the run's scripts, after it wrote the output of
+    // the run's first line, which the program has not taken yet (the engine slow over the run's
+    // second line). Under R there is no server.
     eServerLost,
 };
 
@@ -182,6 +185,9 @@ protected:
         std::string scenario;
         if (!UnderR() && Case().plant == EPlant::eFaultInTheSecondEnvironment)
             scenario = "fault\t17\t" + SecondFolderName() + "/20";
+        // The second line of the job preamble that starts each environment of a run.
+        if (!UnderR() && Case().plant == EPlant::eServerLost)
+            scenario = "pause\t600000\tPEN -1,-5,-12";
         StartSession(scenario);
         if (UnderR())
         {
@@ -364,7 +370,7 @@ protected:
                 exitControl(SecondFolderName(), "ST.run.model 1");
             return;
         }
-        if (c.plant == EPlant::eFirstEnvironmentWritesNothing || c.plant == EPlant::eServerLost)
+        if (c.plant == EPlant::eFirstEnvironmentWritesNothing)
         {
             m_stoppedServer = EngineServerProcessId();
             ASSERT_GT(m_stoppedServer, 0) << "the import started the engine server";
@@ -375,16 +381,32 @@ protected:
     // What the case does while the stopped server holds the run's scripts, then lets it go on.
     void PlantDuringTheRun()
     {
-        if (m_stoppedServer <= 0)
-            return;
-        const pid_t server = m_stoppedServer;
-        m_stoppedServer = 0;
-        if (Case().plant == EPlant::eServerLost)
+        if (!UnderR() && Case().plant == EPlant::eServerLost)
         {
+            // The server announces that output as it stops over the line; the file stays until
+            // the server removes it when told it was taken, which a slow server cannot do.
+            const pid_t server = EngineServerProcessId();
+            ASSERT_GT(server, 0);
+            const auto outputWaits = []
+            {
+                const std::string prefix = MakeTempPrefix('Q', "S");
+                for (const auto& entry : fs::directory_iterator(GetTempFolder()))
+                    if (entry.path().filename().string().starts_with(prefix))
+                        return true;
+                return false;
+            };
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!outputWaits() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(outputWaits()) << "the server wrote the run's first output";
             ::kill(server, SIGKILL);
             ASSERT_TRUE(engine_test::WaitForEnd(server, std::chrono::seconds(5)));
             return;
         }
+        if (m_stoppedServer <= 0)
+            return;
+        const pid_t server = m_stoppedServer;
+        m_stoppedServer = 0;
         const std::string results =
             m_out + "/" + FirstFolderName() + "/" + GetCurrentProject()->GetTimeStamp();
         ASSERT_TRUE(fs::is_directory(results)) << results;
@@ -422,6 +444,8 @@ TEST_P(RunEndings, TheRunEndsWithItsBoxesStageAndTree)
         RunPipelineFromTheDiagram();
         PlantDuringTheRun();
         EXPECT_TRUE(WaitFor([] { return !IsEngineRunActive(); })) << m_shell->output;
+        // The user closes the notice of the engine's faults.
+        CloseCommandErrorNotices();
     }
     else
         SetPipelineStage(0);
