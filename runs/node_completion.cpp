@@ -245,6 +245,11 @@ std::vector<std::string> NamedResultFiles(CProject& project, int nodeType, const
                                       engineRun->environment);
     std::vector<std::string> paths;
     const long n = GraphNumber();
+    // The data import saves the project's data store, which every later job of the project loads;
+    // without it they would fail on a file that was never written. (The mega-environments are
+    // saved into the same store.)
+    if (nodeType == kDataImportNode)
+        return {ToForwardSlashes(project.GetDataStoreFile())};
     if (project.GetKind() == CProject::eSEA && project.GetSEAPipeline() != nullptr)
     {
         const CSEAPipeline& sea = *project.GetSEAPipeline();

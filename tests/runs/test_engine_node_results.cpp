@@ -1,12 +1,16 @@
 // A run under the engine checks each node's results when the engine says it has run the node's
 // scripts ("@qxnr id=<n>"): a table of what the engine answers after the check was queued, and
 // what the user is told, the stage, the "Pipeline complete." notice and when the run's take-backs
-// are given back. The status lines come straight in, as the engine link hands them on.
+// are given back. The status lines come straight in, as the engine link hands them on. Under R
+// the data import's job must leave the project's data store.
 
+#include "core/exceptions.h"
 #include "engine/engine_run.h"
 #include "engine/script_dispatch.h"
 #include "engine/status_lines.h"
 #include "pipeline/current_project.h"
+#include "pipeline/project.h"
+#include "runs/node_completion.h"
 #include "tests/engine/engine_test_support.h"
 
 #include <filesystem>
@@ -147,5 +151,26 @@ INSTANTIATE_TEST_SUITE_P(
                         false,
                         0}),
     [](const testing::TestParamInfo<ResultCheckCase>& each) { return std::string(each.param.name); });
+
+// Every later R job loads the store the import saves: an import that ended with 0 without it is
+// refused, naming the node and the store.
+TEST(NodeResultsUnderR, AnImportWithoutItsDataStoreIsRefused)
+{
+    engine_test::EngineLinkEnvironment environment;
+    CProject* project = CreateCurrentProject(CProject::eSEA);
+    const std::string store = environment.scratch() / "Datastore.rData";
+    project->SetDataStoreFile(store);
+    try
+    {
+        OnNodeFinished(0, 0);
+        ADD_FAILURE() << "accepted";
+    }
+    catch (const CQXException& refused)
+    {
+        EXPECT_EQ(std::string(refused.what()),
+                  "The data import node ended without writing its results:\n" + store);
+    }
+    DeleteCurrentProject();
+}
 
 } // namespace
