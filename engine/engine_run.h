@@ -54,7 +54,8 @@ void QueueNodeResultCheck(int nodeType, std::vector<std::string> files);
 // run again; the rest of the run's answers move nothing on, and its end says nothing more.
 void OnNodeResultsReached(std::int32_t check);
 
-// The run lacks a node's results: its progress and report notices are not acted on.
+// The run lacks a node's results: its progress notices are not acted on (nor, as after a fault,
+// its report pages: MayReportPipelineComplete).
 bool HasEngineRunMissingResults();
 
 // A fault (message 9015 of kind 0) that the engine reported during a run.

@@ -154,8 +154,9 @@ void OnPipelineStage(const Arguments& arguments)
 
 void OnReportReady(const Arguments& arguments)
 {
-    // The page of a run that lacks a node's results is not shown as if the run had succeeded.
-    if (arguments.HasEquals() && !HasEngineRunMissingResults())
+    // The page of a run that did not complete (a fault, a node's results missing) is not shown as
+    // if the run had succeeded.
+    if (arguments.HasEquals() && MayReportPipelineComplete())
         GetEngineShell().ShowReportPage(GetReportPath());
 }
 

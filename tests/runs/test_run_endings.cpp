@@ -438,6 +438,7 @@ TEST_P(RunEndings, TheRunEndsWithItsBoxesStageAndTree)
     std::vector<fs::path> before;
     for (const auto& entry : fs::recursive_directory_iterator(m_out))
         before.push_back(entry.path());
+    const std::size_t pagesBefore = m_shell->reportPages.size();
     if (runs)
     {
         PlantBeforeTheRun();
@@ -463,6 +464,11 @@ TEST_P(RunEndings, TheRunEndsWithItsBoxesStageAndTree)
     // early every file holds a result (a complete run under R keeps the empty output of the jobs
     // that printed nothing, beside their scripts).
     const bool completes = std::find(boxes.begin(), boxes.end(), kPipelineCompleteText) != boxes.end();
+    // A run that did not complete shows no page of its own as if it had.
+    if (!completes)
+    {
+        EXPECT_EQ(m_shell->reportPages.size(), pagesBefore) << m_shell->reportPages.back();
+    }
     for (const auto& entry : fs::recursive_directory_iterator(m_out))
     {
         if (std::find(before.begin(), before.end(), entry.path()) != before.end())
