@@ -3,6 +3,7 @@
 #include "core/format_string.h"
 #include "engine/engine_requests.h"
 #include "engine/engine_shell.h"
+#include "engine/node_type_names.h"
 #include "engine/script_dispatch.h"
 #include "engine/server_watch.h"
 #include "engine/stats_engine.h"
@@ -17,6 +18,13 @@ namespace
 
 constexpr int kMessageError = 2;
 
+// The result files of one node, checked when the engine has run the node's scripts.
+struct NodeResultCheck
+{
+    int nodeType = kNoNodeType;
+    std::vector<std::string> files;
+};
+
 struct EngineRun
 {
     bool active = false;
@@ -27,6 +35,8 @@ struct EngineRun
     std::size_t pendingBefore = 0;
     std::uint64_t postsBefore = 0;
     std::vector<std::function<void()>> takeBacks;
+    std::vector<NodeResultCheck> checks;
+    bool resultsMissing = false;
 };
 
 EngineRun g_run;
@@ -124,9 +134,40 @@ void CountEngineRunFault()
         ++g_run.faults;
 }
 
+void QueueNodeResultCheck(int nodeType, std::vector<std::string> files)
+{
+    if (!g_run.active || !g_run.commandRunning || files.empty())
+        return;
+    g_run.checks.push_back(NodeResultCheck{nodeType, std::move(files)});
+    DispatchScript(BuildStatusRequest(kNodeResultsCode, std::to_string(g_run.checks.size())), true,
+                   kNoNodeType);
+}
+
+void OnNodeResultsReached(std::int32_t check)
+{
+    // After a fault the engine carries out nothing more of the run and its own message says so.
+    if (!g_run.active || g_run.resultsMissing || g_run.faults > 0 || check < 1 ||
+        static_cast<std::size_t>(check) > g_run.checks.size())
+        return;
+    const NodeResultCheck& reached = g_run.checks[static_cast<std::size_t>(check) - 1];
+    const std::string text = MissingNodeResultsText(reached.nodeType, reached.files);
+    if (text.empty())
+        return;
+    // The engine goes on with the scripts already sent; the run's folders are given back at its
+    // end, once nothing more is written into them.
+    g_run.resultsMissing = true;
+    SetStageToRunAgain(g_run.stageToRunAgain);
+    GetEngineShell().ShowMessage(text, kMessageError);
+}
+
+bool HasEngineRunMissingResults()
+{
+    return g_run.active && g_run.resultsMissing;
+}
+
 bool MayReportPipelineComplete()
 {
-    return !g_run.active || g_run.faults == 0;
+    return !g_run.active || (g_run.faults == 0 && !g_run.resultsMissing);
 }
 
 void OnEngineRunEnd()
@@ -135,11 +176,12 @@ void OnEngineRunEnd()
         return;
     const EngineRun run = g_run;
     EndRun();
-    if (run.faults == 0)
+    if (run.faults == 0 && !run.resultsMissing)
         return;
     GiveBack(run.takeBacks);
     SetStageToRunAgain(run.stageToRunAgain);
-    GetEngineShell().ShowMessage(EngineFaultRunText(run.faults), kMessageError);
+    if (!run.resultsMissing)
+        GetEngineShell().ShowMessage(EngineFaultRunText(run.faults), kMessageError);
 }
 
 bool AbortEngineRun(const char* text)
@@ -159,6 +201,8 @@ bool AbortEngineRun(const char* text)
         g_run.pendingBefore = run.pendingBefore;
     }
     SetStageToRunAgain(run.stageToRunAgain);
-    GetEngineShell().ShowMessage(text, kMessageError);
+    // A run that lacked a node's results has said so; the server's loss adds nothing to that.
+    if (!run.resultsMissing)
+        GetEngineShell().ShowMessage(text, kMessageError);
     return true;
 }

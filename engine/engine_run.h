@@ -5,15 +5,18 @@
 // command until the engine answers the run's last status request (code "qxx"): the faults the
 // engine reported meanwhile, the pipeline stage that says the run's modules must be run again,
 // and how much of the pending input was there before the run. A run that does not complete
-// (a fault, a lost engine server) ends with a message and that stage, never with "Pipeline
-// complete.". Everything here runs on the GUI thread.
+// (a fault, a lost engine server, a node whose results are not there) ends with one message and
+// that stage, never with "Pipeline complete.". Everything here runs on the GUI thread.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The status line that ends a run under the engine.
 inline constexpr const char* kRunEndCode = "qxx";
+// The status line by which the engine says it has run a node's scripts: "@qxnr id=<check>".
+inline constexpr const char* kNodeResultsCode = "qxnr";
 
 inline constexpr const char* kEngineServerLostDuringRunText =
     "The engine server stopped, and the run did not complete.\nThe pipeline must be run again.";
@@ -40,14 +43,32 @@ bool IsEngineRunCommandAborted();
 // R.
 void AddEngineRunTakeBack(std::function<void()> giveBack);
 
+// After a node's scripts in a run: queues quietly the status request kNodeResultsCode, which the
+// engine answers once it has run them, and keeps the files those scripts name as the node's
+// results. Nothing outside a run, after its command was aborted, or for no files.
+void QueueNodeResultCheck(int nodeType, std::vector<std::string> files);
+
+// The status line kNodeResultsCode with the check's number. When a file of the check is not there
+// (and the engine reported no fault, whose own message ends the run), the run has failed: the
+// message MissingNodeResultsText (engine/node_type_names.h) is shown at once and the stage set to
+// run again; the rest of the run's answers move nothing on, and its end says nothing more.
+void OnNodeResultsReached(std::int32_t check);
+
+// The run lacks a node's results: its progress notices are not acted on (nor, as after a fault,
+// its report pages: MayReportPipelineComplete).
+bool HasEngineRunMissingResults();
+
 // A fault (message 9015 of kind 0) that the engine reported during a run.
 void CountEngineRunFault();
 
-// Whether "Pipeline complete." may be said: not when the engine reported a fault during the run.
+// Whether "Pipeline complete." may be said: not when the engine reported a fault during the run or
+// a node's results were missing.
 bool MayReportPipelineComplete();
 
 // The status line "qxx": the run ends. After faults the message that names their count and
-// points at the Output window, and the stage to run again; the status bar is reset in any case.
+// points at the Output window, and the stage to run again; after missing results the stage to run
+// again (their message was shown); in both cases the take-backs are given back now that the
+// engine has run all of it. The status bar is reset in any case.
 void OnEngineRunEnd();
 
 // The engine server was lost. During a run: the run ends with the text (an error box), the stage

@@ -1,6 +1,8 @@
 #include "engine/node_type_names.h"
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 std::string GetNodeTypeName(int nodeType)
 {
@@ -21,4 +23,20 @@ std::string GetNodeTypeName(int nodeType)
     if (nodeType < 0 || nodeType >= static_cast<int>(kNames.size()))
         return {};
     return kNames[static_cast<size_t>(nodeType)];
+}
+
+std::string MissingNodeResultsText(int nodeType, const std::vector<std::string>& files)
+{
+    std::string missing;
+    for (const std::string& path : files)
+    {
+        std::error_code ignored;
+        if (!path.empty() && !std::filesystem::exists(path, ignored))
+            missing += "\n" + path;
+    }
+    if (missing.empty())
+        return {};
+    const std::string node = GetNodeTypeName(nodeType);
+    return "The " + (node.empty() ? std::string("R job") : node + " node") +
+           " ended without writing its results:" + missing;
 }

@@ -1,10 +1,12 @@
 #include "engine/server_watch.h"
 
+#include "core/path_helpers.h"
 #include "core/registry_settings.h"
 #include "engine/engine_run.h"
 #include "engine/engine_server.h"
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
+#include "engine/server_temp_files.h"
 #include "pipeline/current_project.h"
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -62,6 +66,38 @@ bool FileStillThere(const std::string& path)
     return std::filesystem::exists(path, ignored);
 }
 
+// The output files the lost server wrote and the program never took: nothing reads them now, so
+// they go at once rather than at the program's exit. They are the prefix of the server's output
+// files and a number in hexadecimal, as MakeTempFileName names them.
+void RemoveLostServerOutputFiles()
+{
+    const std::string prefix = MakeTempPrefix('Q', "S");
+    const std::string folder = GetTempFolder();
+    if (folder.empty())
+        return;
+    std::vector<std::uint32_t> numbers;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+    {
+        const std::string name = entry.path().filename().string();
+        constexpr std::string_view kExtension = ".TMP";
+        if (name.size() <= prefix.size() + kExtension.size() || !name.starts_with(prefix) ||
+            !name.ends_with(kExtension))
+            continue;
+        const std::string digits =
+            name.substr(prefix.size(), name.size() - prefix.size() - kExtension.size());
+        if (digits.size() > 8 || digits.find_first_not_of("0123456789abcdef") != std::string::npos)
+            continue;
+        numbers.push_back(static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16)));
+    }
+    for (const std::uint32_t number : numbers)
+    {
+        std::string path;
+        if (MakeTempFileName(number, path, prefix))
+            std::filesystem::remove(path, ignored);
+    }
+}
+
 // `lostText` is what the user is told outside a run (a box of that kind), `runText` what ends a
 // run (an error box).
 void OnEngineServerLost(const char* lostText, int lostKind, const char* runText)
@@ -74,6 +110,7 @@ void OnEngineServerLost(const char* lostText, int lostKind, const char* runText)
         std::filesystem::remove(path, ignored);
     }
     watch.postedScripts.clear();
+    RemoveLostServerOutputFiles();
     ForgetEngineServer();
     ForgetEngineServerGreeting();
     // A marker import's echo cannot come from a lost server; the box below or the run's says why.

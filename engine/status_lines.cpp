@@ -145,13 +145,18 @@ void OnPipelineComplete(const Arguments& arguments)
 
 void OnPipelineStage(const Arguments& arguments)
 {
+    // A run that lacks a node's results has set the stage to run again.
+    if (HasEngineRunMissingResults())
+        return;
     if (const std::optional<std::int32_t> stage = DecimalNumber(arguments.From(1)))
         GetEngineShell().SetPipelineStage(*stage);
 }
 
 void OnReportReady(const Arguments& arguments)
 {
-    if (arguments.HasEquals())
+    // The page of a run that did not complete (a fault, a node's results missing) is not shown as
+    // if the run had succeeded.
+    if (arguments.HasEquals() && MayReportPipelineComplete())
         GetEngineShell().ShowReportPage(GetReportPath());
 }
 
@@ -289,6 +294,12 @@ const StatusCode kStatusCodes[] = {
     {"qic ", [](const Arguments&) {}},
     {"qxe ", OnPipelineComplete},
     {"qxx ", [](const Arguments&) { OnEngineRunEnd(); }},
+    {"qxnr ",
+     [](const Arguments& arguments)
+     {
+         if (const std::optional<std::int32_t> check = DecimalNumber(arguments.From(1)))
+             OnNodeResultsReached(*check);
+     }},
     {"qxp ", OnPipelineStage},
     {"qxr ", OnReportReady},
     {"qxg ", OnGraphWritten},

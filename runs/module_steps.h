@@ -29,6 +29,12 @@ bool RunFieldTrialReportNode(CProject* project, const std::string& trait, int nu
 bool RunExportForQTLNode(CProject* project, const std::string& trait, int number,
                          const CEnvironment& environment);
 
+// The file the environment's means for QTL analysis go to (the export of RunExportForQTLNode), and
+// so the one the combination of several environments reads: the file chosen in the export dialog
+// (with two or more active environments, with the environment's folder name before its
+// extension), or the environment's own result file in its result folder.
+std::string ExportMeansPath(const CProject* project, const CEnvironment& environment);
+
 // Queues, with echo, the environment's data preparation in the engine: the retrieval of the used
 // columns from the data store; for a design without plot numbers a "PlotNumber" factor (which
 // the design then keeps, unless the run does not complete) and its store; the unit numbering; the subset of

@@ -1,12 +1,15 @@
 #include "runs/node_completion.h"
 
+#include "core/design.h"
 #include "core/environments.h"
 #include "core/exceptions.h"
 #include "core/format_string.h"
 #include "core/string_helpers.h"
 #include "core/text_conversion.h"
 #include "core/traits.h"
+#include "engine/engine_run.h"
 #include "engine/engine_shell.h"
+#include "engine/graph_files.h"
 #include "engine/node_type_names.h"
 #include "engine/r_job_queue.h"
 #include "pipeline/analysis_options.h"
@@ -14,6 +17,8 @@
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
+#include "runs/module_steps.h"
+#include "runs/node_runs.h"
 #include "runs/result_folders.h"
 #include "runs/run_shell.h"
 #include "runs/run_state.h"
@@ -115,17 +120,142 @@ void AddChosenGraphPaths(std::vector<std::string>& paths, const std::string& tra
             paths.push_back(folder + FormatString("/%s_%s%ld.png", trait.c_str(), name, n));
 }
 
-// The result files that a job of that node type names in its script and that the completion
-// then shows or lists, for the trait and environment being run.
-std::vector<std::string> NamedResultFiles(const CProject& project, int nodeType)
+// The graphs of the chosen flags as the engine's node runs name them: the first free numbered
+// file of the graph in the results folder, which is the one the node took when it queued its
+// scripts, since the engine has written none of them yet.
+template <std::size_t N>
+void AddChosenEngineGraphs(std::vector<std::string>& paths, CProject& project,
+                           const std::string& resultsFolder, const std::string& trait,
+                           const std::pair<OptionFlag, const char*> (&graphs)[N])
+{
+    for (const auto& [flag, name] : graphs)
+    {
+        std::string path;
+        if (flag != 0 && !resultsFolder.empty() && MakeGraphFileName(&project, &path, trait, name, 1) != -1)
+            paths.push_back(ToForwardSlashes(path));
+    }
+}
+
+// The result files that the engine-language scripts of the node name for the trait (its number in
+// the run) and the environment, as its run under the engine queued them.
+std::vector<std::string> NamedEngineResultFiles(CProject& project, int nodeType, const std::string& trait,
+                                                std::int32_t number, const CEnvironment& environment)
 {
     std::vector<std::string> paths;
+    const bool acrossEnvironments = project.GetKind() == CProject::eGxE;
+    // The graphs go into the run's results folder, which the node's run made when it named them;
+    // without it the node's run has said that it cannot be made, and its graphs name no file.
+    std::error_code error;
+    const bool haveResultsFolder = std::filesystem::is_directory(
+        MakeScriptPath(project.GetOutputFolder(), project.GetTimeStamp(), ""), error);
+    const std::string resultsFolder = haveResultsFolder ? GetEngineShell().GetResultsFolder(&project) : "";
+    switch (nodeType)
+    {
+    case kQualityControlNode:
+        if (const auto* options = FindAnalysisSettings<QualityControlTraitOptions>(0))
+        {
+            // The box plot is drawn whether or not it is shown.
+            const std::pair<OptionFlag, const char*> graphs[] = {
+                {static_cast<OptionFlag>(acrossEnvironments && options->CorrelationPlot), "correlations"},
+                {static_cast<OptionFlag>(acrossEnvironments && options->ScatterMatrix), "scatter_matrix"},
+                {1, "boxplot"},
+                {options->Histogram, "trellis_histogram"},
+                {static_cast<OptionFlag>(!acrossEnvironments && options->NormalPlot), "normalplot"}};
+            AddChosenEngineGraphs(paths, project, resultsFolder, trait, graphs);
+        }
+        break;
+    case kFieldTrialAnalysisNode:
+        if (const CSEAPipeline* sea = project.GetSEAPipeline(); sea != nullptr && !resultsFolder.empty())
+        {
+            paths.push_back(ToForwardSlashes(MakeScriptPath(
+                resultsFolder, FormatString("ResidualPlot%ld.png", static_cast<long>(number)), "")));
+            const CDesign& design = sea->design;
+            if (design.GetType() == CDesign::eRowColumn ||
+                (!design.GetRowPos().empty() && !design.GetColPos().empty()))
+                paths.push_back(ToForwardSlashes(MakeScriptPath(
+                    resultsFolder, FormatString("FieldLayoutPlot%ld.png", static_cast<long>(number)), "")));
+        }
+        break;
+    case kExportResultsNode:
+    case kExportForQtlNode:
+        // The export scripts write their tables only when the trait has values in the environment;
+        // the combination then names the environment it left out. So their tables may be absent
+        // without a fault, and none is required here.
+        break;
+    case kFinlayWilkinsonNode:
+        if (const auto* options = FindAnalysisSettings<FinlayWilkinsonOptions>(4))
+        {
+            const std::pair<OptionFlag, const char*> graphs[] = {
+                {options->FittedLines, "fwline"},
+                {options->TrellisFittedLines, "fwtrellis"},
+                {options->SensitivityPlot, "fwsensitivities"}};
+            AddChosenEngineGraphs(paths, project, resultsFolder, trait, graphs);
+        }
+        break;
+    case kAmmiNode:
+        if (const std::string folder = ResultPath(&project, ""); !folder.empty())
+            paths.push_back(ToForwardSlashes(MakeScriptPath(folder, "AmmiFittedValues.csv", "")));
+        if (const auto* options = FindAnalysisSettings<AMMIOptions>(5))
+        {
+            // The second biplot exists only when the fit has at least two roots, so it may be absent.
+            const std::pair<OptionFlag, const char*> graphs[] = {{options->MeanPlot, "ammi1biplot"}};
+            AddChosenEngineGraphs(paths, project, resultsFolder, trait, graphs);
+        }
+        break;
+    case kGgeBiplotNode:
+        if (const auto* options = FindAnalysisSettings<BiplotOptions>(6))
+        {
+            const std::pair<OptionFlag, const char*> graphs[] = {{options->ScatterOrigin, "vectorggebiplot"},
+                                                                 {options->ScatterPlot, "megaggebiplot"}};
+            AddChosenEngineGraphs(paths, project, resultsFolder, trait, graphs);
+        }
+        break;
+    case kStabilityNode:
+        if (const auto* options = FindAnalysisSettings<StabilityCoeffOptions>(3))
+        {
+            const std::pair<OptionFlag, const char*> graphs[] = {{options->PlotStability, "stability"}};
+            AddChosenEngineGraphs(paths, project, resultsFolder, trait, graphs);
+        }
+        break;
+    case kReportNode:
+        if (project.GetKind() == CProject::eGxE)
+        {
+            if (const std::string folder = ResultPath(&project, ""); !folder.empty())
+                paths.push_back(ToForwardSlashes(MakeScriptPath(folder, "GxE_report.htm", "")));
+        }
+        else if (const std::string folder = ResultPath(&project, environment.GetLabel()); !folder.empty())
+            paths.push_back(ToForwardSlashes(MakeScriptPath(folder, "FieldTrial_report.htm", "")));
+        break;
+    default:
+        // The data import and the mega-environments fill the engine's workspace; the
+        // variance-covariance models are the engine's output in the Output window.
+        break;
+    }
+    return paths;
+}
+
+// The result files that a job of that node type names in its script and that the completion
+// then shows or lists, for the trait and environment being run. Under R the run state says which
+// (the R jobs run after their trait's steps); under the engine language the node's run gives them,
+// as it has just queued its scripts.
+std::vector<std::string> NamedResultFiles(CProject& project, int nodeType, const NodeRunArguments* engineRun)
+{
+    if (engineRun != nullptr)
+        return NamedEngineResultFiles(project, nodeType, engineRun->trait, engineRun->index,
+                                      engineRun->environment);
+    std::vector<std::string> paths;
     const long n = GraphNumber();
+    // The data import saves the project's data store, which every later job of the project loads;
+    // without it they would fail on a file that was never written. (The mega-environments are
+    // saved into the same store.)
+    if (nodeType == kDataImportNode)
+        return {ToForwardSlashes(project.GetDataStoreFile())};
     if (project.GetKind() == CProject::eSEA && project.GetSEAPipeline() != nullptr)
     {
         const CSEAPipeline& sea = *project.GetSEAPipeline();
         const std::string folder = GetEnvironmentResultFolder(&project, EnvironmentPosition());
         const std::string trait = ActiveTraitName(sea.traits);
+        const CEnvironment environment = sea.environments.GetEnvironment(EnvironmentPosition(), true);
         if (nodeType == kQualityControlNode)
         {
             paths.push_back(MakeResultTextPath(folder, "/summary_statistics_", trait));
@@ -144,11 +274,23 @@ std::vector<std::string> NamedResultFiles(const CProject& project, int nodeType)
             paths.push_back(MakeResultTextPath(folder, "/summary_model_fixed_", name));
             paths.push_back(folder + FormatString("/ResidualPlot%ld.png", n));
         }
+        else if (nodeType == kExportResultsNode && !folder.empty())
+            paths.push_back(folder + "/" + ResultFileName(&project, "csv", false, environment));
+        else if (nodeType == kExportForQtlNode && !folder.empty())
+            paths.push_back(sea.GetExportFileName().empty()
+                                ? folder + "/" + ResultFileName(&project, "csv", true, environment)
+                                : ToForwardSlashes(ExportMeansPath(&project, environment)));
+        // The report job of a trait writes no page of its own: the environment's summary after its
+        // last trait writes the report page, which the run then shows.
     }
     else if (project.GetKind() == CProject::eGxE && project.GetGxEPipeline() != nullptr)
     {
         const std::string folder = GetEnvironmentResultFolder(&project, 0);
         const std::string trait = ActiveTraitName(project.GetGxEPipeline()->traits);
+        // The later GxE jobs are shown "if present" by the completion and not required here: which
+        // texts and graphs they write follows options their scripts pass on, the
+        // variance-covariance models need the pellix engine (without it the Output window says so),
+        // and the report job writes its page elsewhere.
         if (nodeType == kQualityControlNode)
             paths.push_back(MakeResultTextPath(folder, "/GE_summary_statistics_", trait));
     }
@@ -157,17 +299,12 @@ std::vector<std::string> NamedResultFiles(const CProject& project, int nodeType)
 
 // Refuses a job that ended with 0 but left out results its script names: one message naming the
 // node and every missing file, before the completion moves the pipeline on.
-void RequireNamedResults(const CProject& project, int nodeType)
+void RequireNamedResults(CProject& project, int nodeType)
 {
-    std::string missing;
-    for (const std::string& path : NamedResultFiles(project, nodeType))
-        if (!FileExists(path))
-            missing += "\n" + path;
-    if (missing.empty())
-        return;
-    const std::string node = GetNodeTypeName(nodeType);
-    throw CQXException("The " + (node.empty() ? std::string("R job") : node + " node") +
-                       " ended without writing its results:" + missing);
+    const std::string missing =
+        MissingNodeResultsText(nodeType, NamedResultFiles(project, nodeType, nullptr));
+    if (!missing.empty())
+        throw CQXException(missing);
 }
 
 class CRunJobServices final : public IRJobServices
@@ -183,6 +320,13 @@ public:
 };
 
 } // namespace
+
+void QueueEngineNodeResultCheck(int nodeType, const NodeRunArguments& run)
+{
+    if (!IsEngineRunActive())
+        return;
+    QueueNodeResultCheck(nodeType, NamedResultFiles(run.project, nodeType, &run));
+}
 
 bool RunDispatchList()
 {

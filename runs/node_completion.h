@@ -1,6 +1,6 @@
 #pragma once
 
-// Node completion under R. The nodes of a run only queue R jobs; RunDispatchList runs the queue,
+// Node completion. Under R the nodes of a run only queue R jobs; RunDispatchList runs the queue,
 // and after each job the queue calls OnNodeFinished, which gathers the job's results: the
 // pipeline diagram moves on, the result texts go to the Output window, the graphs the script
 // wrote are listed in the project's graph list and the quality-assurance page is brought up to
@@ -13,6 +13,7 @@
 #include <string>
 
 class CProject;
+struct NodeRunArguments;
 
 // Runs the program's R job queue. A run failure (a job that failed, see CDispatchQueue::RunAll)
 // is shown once as an error box with its text ("Unknown exception" when it has none) and gives
@@ -23,6 +24,12 @@ bool RunDispatchList();
 // single-environment project, exit code 3 reports the trait without values; nothing for other
 // codes. Returns the exit code, so that every code above 0 stops the queue.
 int OnNodeFinished(int exitCode, int nodeType);
+
+// Under the engine language, after a node of that type queued its scripts in a run: asks the
+// engine to say when it has run them and keeps the result files they name, so that a node that
+// ended without them ends the run with one message naming the node and the files, as under R
+// (engine/engine_run.h QueueNodeResultCheck). Nothing outside a run.
+void QueueEngineNodeResultCheck(int nodeType, const NodeRunArguments& run);
 
 // The results of a job of that node type that ended with 0.
 void ShowSingleEnvironmentNodeResults(CProject& project, int nodeType);

@@ -12,6 +12,7 @@
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
 #include "runs/missing_trait_check.h"
+#include "runs/module_steps.h"
 #include "runs/qa_collection.h"
 #include "runs/result_folders.h"
 #include "runs/result_workbooks.h"
@@ -117,9 +118,15 @@ void SendCombinedResultsR(CProject& project)
             continue;
         const std::string folder = ResultPath(&project, environment.GetLabel());
         const std::string prediction = ResultFileName(&project, "csv", false, environment);
-        const std::string qtlFile = ResultFileName(&project, "csv", true, environment);
-        if (folder.empty() || !FileExists(CombinePath(folder, prediction)) ||
-            !FileExists(CombinePath(folder, qtlFile)))
+        // The means for QTL analysis are read where the export wrote them; the combination takes
+        // each file by its path from the environment's result folder, which leads out of it to a
+        // file chosen for the means.
+        const std::string qtlPath = ExportMeansPath(&project, environment);
+        const std::string qtlFile = std::filesystem::path(ToForwardSlashes(qtlPath))
+                                        .lexically_relative(ToForwardSlashes(folder))
+                                        .generic_string();
+        if (folder.empty() || !FileExists(CombinePath(folder, prediction)) || !FileExists(qtlPath) ||
+            qtlFile.empty())
         {
             ReportEnvironmentLeftOut(environment.GetLabel());
             continue;

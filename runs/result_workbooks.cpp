@@ -18,6 +18,7 @@
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
+#include "runs/module_steps.h"
 #include "runs/queued_scripts.h"
 #include "runs/result_folders.h"
 #include "runs/run_shell.h"
@@ -97,8 +98,8 @@ CombinationSources CollectSources(const CProject& project, const CSEAPipeline& s
         if (folder.empty())
             continue;
         sources.labels.push_back(environment.GetLabel());
-        sources.qtlMeans.push_back(
-            Quoted(MakeScriptPath(folder, ResultFileName(&project, "csv", true, environment), "")));
+        // Where the export wrote them: a file chosen for the means lies outside the folder.
+        sources.qtlMeans.push_back(Quoted(ToForwardSlashes(ExportMeansPath(&project, environment))));
         sources.means.push_back(
             Quoted(MakeScriptPath(folder, ResultFileName(&project, "csv", false, environment), "")));
         sources.blupWorkbooks.push_back(QuotedIn(folder, "BLUPsToCombine.xlsx"));

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 
 namespace
 {
@@ -374,6 +375,14 @@ bool RunWholePipeline(CProject& project, CSEAPipeline& sea)
             steps.SendTVXOutlierFileScript();
         if (activeEnvironments > 1)
         {
+            // The combination makes the combined folder; a run that ends early takes it back
+            // when nothing was written there.
+            const std::string combined = CombinedResultPath(&project);
+            if (!combined.empty())
+            {
+                takeBack.NoteFolder(std::filesystem::path(combined).parent_path().string());
+                takeBack.NoteFolder(combined);
+            }
             steps.CombineEnvironmentResults();
             steps.SendCombinedFieldTrialReport();
             RequestEngineEchoWithFolder("qxqc", kCombinedFolderName, CombinedResultPath(&project));

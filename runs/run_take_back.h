@@ -6,8 +6,11 @@
 // folder stays), the project's output folder and run output folder, the Input window's
 // colouring when the run switched it off, and the result folders it made that hold no result
 // (nothing, or only empty files).
-// A run that ends well calls Keep and sets its folders itself.
+// A run that ends well calls Keep and sets its folders itself. Under the engine language a run
+// whose command kept everything can still end early, on a fault, a lost engine server or a node
+// without its results (engine/engine_run.h): its folders that then hold no result go at that end.
 
+#include "engine/engine_run.h"
 #include "engine/r_job_queue.h"
 #include "engine/script_dispatch.h"
 #include "pipeline/project.h"
@@ -38,21 +41,7 @@ public:
         m_project.SetRunOutputFolder(m_runOutputFolder);
         if (m_colouringOff)
             GetRunShell().SetInputColouring(true);
-        // The deepest first. Everything in a folder the run made is the run's: its empty files
-        // (the output files of jobs that wrote nothing) hold no result and go, then the folder
-        // when nothing else is left in it.
-        std::error_code ignored;
-        for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder)
-        {
-            std::vector<std::filesystem::path> emptyFiles;
-            for (const auto& entry : std::filesystem::directory_iterator(*folder, ignored))
-                if (entry.is_regular_file(ignored) && entry.file_size(ignored) == 0)
-                    emptyFiles.push_back(entry.path());
-            for (const auto& file : emptyFiles)
-                std::filesystem::remove(file, ignored);
-            if (std::filesystem::is_empty(*folder, ignored))
-                std::filesystem::remove(*folder, ignored);
-        }
+        RemoveFoldersWithoutResults(m_madeFolders);
     }
     CRunTakeBack(const CRunTakeBack&) = delete;
     CRunTakeBack& operator=(const CRunTakeBack&) = delete;
@@ -66,9 +55,33 @@ public:
         if (!folder.empty() && !std::filesystem::exists(folder, error))
             m_madeFolders.push_back(folder);
     }
-    void Keep() { m_kept = true; }
+    void Keep()
+    {
+        m_kept = true;
+        if (IsEngineRunActive() && !m_madeFolders.empty())
+            AddEngineRunTakeBack([folders = m_madeFolders] { RemoveFoldersWithoutResults(folders); });
+    }
 
 private:
+    // The deepest first. Everything in a folder the run made is the run's: its empty files (the
+    // output files of jobs that wrote nothing) hold no result and go, then the folder when nothing
+    // else is left in it.
+    static void RemoveFoldersWithoutResults(const std::vector<std::string>& folders)
+    {
+        std::error_code ignored;
+        for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        {
+            std::vector<std::filesystem::path> emptyFiles;
+            for (const auto& entry : std::filesystem::directory_iterator(*folder, ignored))
+                if (entry.is_regular_file(ignored) && entry.file_size(ignored) == 0)
+                    emptyFiles.push_back(entry.path());
+            for (const auto& file : emptyFiles)
+                std::filesystem::remove(file, ignored);
+            if (std::filesystem::is_empty(*folder, ignored))
+                std::filesystem::remove(*folder, ignored);
+        }
+    }
+
     CProject& m_project;
     std::string m_outputFolder;
     std::string m_runOutputFolder;

@@ -109,6 +109,7 @@ TEST(ExampleRunAgainstTheEngineServerWithMessages, TheBoxAndTheWarningTheScenari
         const fs::path output = run.scratch() / "out";
         fs::create_directories(output);
         run.shell().resultsFolder = (output / "results").string();
+        fs::create_directories(run.shell().resultsFolder);
         project.SetDataFile(folder + "trial.csv");
         project.SetOutputFolder(output.string());
         project.SetDataStoreFile((output / "Datastore.qsv").string());

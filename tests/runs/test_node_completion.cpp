@@ -191,6 +191,13 @@ TEST_F(NodeCompletionTest, AJobWithoutItsResultsIsRefusedNamingThem)
          {"summary_model_random_Yield_Ede.txt", "summary_model_fixed_Yield_Ede.txt", "ResidualPlot1.png"},
          2},
         {"GxE quality control", CProject::eGxE, 2, "quality control", {"GE_summary_statistics_Yield.txt"}, 0},
+        {"export of the results", CProject::eSEA, 4, "export results", {"Results_Ede_Yield_means.csv"}, 0},
+        {"export for QTL analysis",
+         CProject::eSEA,
+         11,
+         "export results for QTL analysis",
+         {"Ede_Yield_means_for_qtl_analysis.csv"},
+         0},
     };
     for (const auto& c : cases)
     {
@@ -256,7 +263,12 @@ TEST_F(NodeCompletionTest, ExitCodesDecideWhatIsShown)
     OnNodeFinished(0, 0);
     EXPECT_EQ(m_steps.calls, std::vector<std::string>{"missing traits"});
     EXPECT_EQ(m_environment.shell().environmentRefreshes, 1);
-    // The stages of the exports and the report.
+    // The stages of the exports and the report, once the exports wrote the tables they name.
+    const std::string folder = GetEnvironmentResultFolder(&project, 0);
+    std::filesystem::create_directories(folder);
+    const CEnvironment ede = project.GetSEAPipeline()->environments.GetEnvironment(0, true);
+    for (const bool forQtl : {false, true})
+        std::ofstream(folder + "/" + ResultFileName(&project, "csv", forQtl, ede)) << "Genotype,Yield\n";
     for (const int code : {4, 11, 10})
         OnNodeFinished(0, code);
     EXPECT_EQ(m_environment.shell().stagesSet, (std::vector<std::int32_t>{4, 3, 5}));
