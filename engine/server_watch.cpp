@@ -6,8 +6,8 @@
 #include "engine/engine_server.h"
 #include "engine/engine_shell.h"
 #include "engine/engine_windows.h"
-#include "engine/server_temp_files.h"
 #include "pipeline/current_project.h"
+#include "platform/server_temp_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -71,7 +71,7 @@ bool FileStillThere(const std::string& path)
 // files and a number in hexadecimal, as MakeTempFileName names them.
 void RemoveLostServerOutputFiles()
 {
-    const std::string prefix = MakeTempPrefix('Q', "S");
+    const std::string prefix = platform::MakeTempPrefix('Q', "S");
     const std::string folder = GetTempFolder();
     if (folder.empty())
         return;
@@ -93,7 +93,7 @@ void RemoveLostServerOutputFiles()
     for (const std::uint32_t number : numbers)
     {
         std::string path;
-        if (MakeTempFileName(number, path, prefix))
+        if (platform::MakeTempFileName(number, path, prefix))
             std::filesystem::remove(path, ignored);
     }
 }

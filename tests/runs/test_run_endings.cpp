@@ -21,11 +21,11 @@
 #include "engine/engine_windows.h"
 #include "engine/r_installation_path.h"
 #include "engine/script_dispatch.h"
-#include "engine/server_temp_files.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
+#include "platform/server_temp_names.h"
 #include "project_files/project_xml.h"
 #include "runs/run_commands.h"
 #include "tests/app/data_selection_test_support.h"
@@ -389,7 +389,7 @@ protected:
             ASSERT_GT(server, 0);
             const auto outputWaits = []
             {
-                const std::string prefix = MakeTempPrefix('Q', "S");
+                const std::string prefix = platform::MakeTempPrefix('Q', "S");
                 for (const auto& entry : fs::directory_iterator(GetTempFolder()))
                     if (entry.path().filename().string().starts_with(prefix))
                         return true;
@@ -485,7 +485,7 @@ TEST_P(RunEndings, TheRunEndsWithItsBoxesStageAndTree)
     // A lost server's output files went with it.
     if (!UnderR() && Case().plant == EPlant::eServerLost)
     {
-        const std::string prefix = MakeTempPrefix('Q', "S");
+        const std::string prefix = platform::MakeTempPrefix('Q', "S");
         for (const auto& entry : fs::directory_iterator(GetTempFolder()))
             EXPECT_FALSE(entry.path().filename().string().starts_with(prefix)) << entry.path();
     }
