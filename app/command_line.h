@@ -1,37 +1,16 @@
 #pragma once
 
-// The program's command line: plain file arguments and "-project=" name project or session files
-// to open; "-flapjack=" names the Flapjack folder. The line is kept as one text, as a second
-// instance hands it to the first. The text is written with the quoting that
-// platform::SplitCommandLine undoes, and read back with it, so every argument arrives exactly as
-// given: a quote, a blank, a backslash, a line feed or an option's name inside a path stays in
-// that path, and only a whole argument that starts with an option's name is an option.
+// Opening what the program's command line names (its reading: core/command_line.h): the line
+// the program started with, the line a second instance handed over and files dropped on the
+// main window.
 
 #include <string>
 #include <vector>
 
-// The arguments (the program name first) with every relative path made absolute against the
-// folder: plain arguments and the values of "-project=" and "-flapjack=" (option names compared
-// without case). The program changes its current folder during start-up, and a second start
-// hands its arguments to an instance that runs in another folder, so this is done first.
-// Empty arguments and empty values stay as they are.
-std::vector<std::string> MakeArgumentPathsAbsolute(const std::vector<std::string>& arguments,
-                                                   const std::string& folder);
-
-// The command line as one text: the program name and the arguments, separated by blanks, each
-// argument written by platform::QuoteArgument (for "-project=" and "-flapjack=" only the value,
-// and an empty value not at all). The program name is put in double quotes when it holds a
-// blank, a tab or a quote, or is empty; a quote in it is dropped (the program name is never read).
-std::string MakeCommandLineText(const std::vector<std::string>& arguments);
-
-// The arguments after the program name, written as MakeCommandLineText writes them; empty when
-// there are none.
-std::string ArgumentsAfterProgramName(const std::string& commandLine);
-
-// Opens the files the text names, its arguments split as platform::SplitCommandLine splits
-// them. With skipProgramName the text starts with the program name. An option with an empty
-// value takes the next argument as its value; an option whose value runs into a quote that is
-// never closed ends the parse, and so does an empty argument.
+// Opens the files the text names, its arguments read by ReadCommandLineArguments. With
+// skipProgramName the text starts with the program name. An option with an empty value takes
+// the next argument as its value; an option whose value runs into a quote that is never closed
+// ends the parse, and so does an empty argument.
 // A file that does not exist shows "Cannot find associated file %.100s." and ends the parse; an
 // opening that answers 4 shows "Unable to open project.\nCannot locate data within associated
 // data file.\n". After "-flapjack=" plain arguments are skipped until the next "-project=".
@@ -39,16 +18,6 @@ std::string ArgumentsAfterProgramName(const std::string& commandLine);
 // keeping the current project there ends the parse. Returns 1 when at least one file was handed
 // to the project opener.
 int ParseCommandLine(const std::string& text, bool skipProgramName);
-
-// The process's own command line (set once at start).
-void SetProcessCommandLine(const std::string& commandLine);
-const std::string& GetProcessCommandLine();
-
-// Reads the Flapjack folder from the process command line: the value of the last argument that
-// is a "-flapjack=" option (compared without case; never a text inside another argument), without
-// one trailing separator. A value with a quote that is never closed ends the look. Returns 1.
-int ReadFlapjackOption();
-const std::string& GetFlapjackOption();
 
 // The command line another instance handed over: opens what it names, like this instance's own.
 void ForwardedCommandLine(const std::string& text);

@@ -4,7 +4,6 @@
 #include "app/data_selection_lists.h"
 #include "app/field_trial_data_dialog.h"
 #include "app/phenotypic_data_dialog.h"
-#include "platform/hierarchical_memory.h"
 #include "sheet/files/file_type_codes.h"
 #include "sheet/formats/csv/csv_reader.h"
 #include "sheet/formats/quantitative/data_file_conversions.h"
@@ -41,12 +40,6 @@ public:
 CDataSelectionDialogs* g_dialogs = nullptr;
 
 } // namespace
-
-void BookSheetListFree::operator()(Book_Sheet_List* list) const
-{
-    if (list != nullptr)
-        platform::MemFree(list);
-}
 
 int16_t ReloadDataFileWithFactors(const DataFileChoice& choice, const char* const* names, int32_t count)
 {

@@ -7,11 +7,11 @@
 // itself. The Add Data path deletes the temporary book when the dialog returns, whatever it
 // answered, so a dialog keeps no path to it.
 
+#include "sheet/files/book_sheet_list.h"
+
 #include <cstdint>
-#include <memory>
 #include <string>
 
-struct Book_Sheet_List;
 class CProject;
 namespace toolkit
 {
@@ -27,13 +27,6 @@ enum DataFileKindCode : std::int32_t
     kDataFileTabText = 8,      // a tab-delimited text file (file kind 41): temporary book, delimiter TAB
     kDataFileExcel = 9,        // an Excel 2-97 or 2007 workbook (file kinds 12 and 73): temporary book
 };
-
-// Frees a sheet list of Read_Book_Sheet_List (platform::MemFree); null is allowed.
-struct BookSheetListFree
-{
-    void operator()(Book_Sheet_List* list) const;
-};
-using BookSheetListPtr = std::unique_ptr<Book_Sheet_List, BookSheetListFree>;
 
 struct DataFileChoice
 {

@@ -1,7 +1,6 @@
 #include "app/field_trial_data_dialog.h"
 
 #include "app/add_data.h"
-#include "app/add_data_guess.h"
 #include "app/add_data_lists.h"
 #include "app/app_state.h"
 #include "app/design_factor_checks.h"
@@ -16,6 +15,7 @@
 #include "nodes/data_preparation_scripts.h"
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
+#include "project_files/add_data_guess.h"
 #include "runs/project_data_import.h"
 #include "sheet/files/book_sheet_list.h"
 #include "toolkit/dialog.h"

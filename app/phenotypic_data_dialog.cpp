@@ -1,7 +1,6 @@
 #include "app/phenotypic_data_dialog.h"
 
 #include "app/add_data.h"
-#include "app/add_data_guess.h"
 #include "app/add_data_lists.h"
 #include "app/app_state.h"
 #include "app/dialog_utilities.h"
@@ -15,6 +14,7 @@
 #include "nodes/backing_store_scripts.h"
 #include "nodes/data_preparation_scripts.h"
 #include "pipeline/project.h"
+#include "project_files/add_data_guess.h"
 #include "runs/project_data_import.h"
 #include "sheet/files/book_sheet_list.h"
 #include "sheet/model/records/sheet_types.h"

@@ -5,10 +5,10 @@
 #include "app/menu_dispatch.h"
 #include "app/message_boxes.h"
 #include "app/pictures.h"
-#include "app/pipeline_diagram_layout.h"
 #include "app/pipeline_stage.h"
 #include "app/project_command_parts.h"
 #include "app/status_bar.h"
+#include "pipeline/pipeline_diagram_layout.h"
 #include "toolkit/window.h"
 
 #include <QLabel>

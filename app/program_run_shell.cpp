@@ -1,11 +1,11 @@
 #include "app/program_run_shell.h"
 
-#include "app/command_line.h"
 #include "app/gxe_option_dialogs.h"
 #include "app/html_pages.h"
 #include "app/pipeline_stage.h"
 #include "app/project_commands.h"
 #include "app/text_windows.h"
+#include "core/command_line.h"
 #include "toolkit/application.h"
 
 std::int32_t ProgramRunShell::GetPipelineStage()

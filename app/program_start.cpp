@@ -1,12 +1,12 @@
 #include "app/program_start.h"
 
-#include "app/command_line.h"
 #include "app/folder_paths.h"
 #include "app/instance_link.h"
 #include "app/menu_dispatch.h"
 #include "app/message_boxes.h"
 #include "app/task_events.h"
 #include "app/termination.h"
+#include "core/command_line.h"
 #include "core/registry_settings.h"
 #include "toolkit/application.h"
 #include "toolkit/error_handler.h"

@@ -4,12 +4,12 @@
 #include "app/number_fields.h"
 #include "app/option_dialog.h"
 #include "app/pipeline_button_menu.h"
-#include "app/qtl_step_size.h"
 #include "app/settings_dialogs.h"
 #include "core/qtl_population.h"
 #include "pipeline/analysis_options.h"
 #include "pipeline/project.h"
 #include "pipeline/qtl_nodes.h"
+#include "pipeline/qtl_step_size.h"
 #include "runs/flapjack_export.h"
 #include "toolkit/dialog.h"
 

@@ -74,17 +74,16 @@ bool Parse_Only(const char* path)
     if (!zip)
         return false;
     std::vector<char> buffer(XLSX_READ_BUFFER);
-    Reset_Xlsx_State();
-    Xlsx_State().text_limit = Get_Spreadsheet_Options()->maximum_text_length;
+    Xlsx_Read_State state;
+    state.text_limit = Get_Spreadsheet_Options()->maximum_text_length;
     bool ok = unzLocateFile(zip, "xl/sharedStrings.xml", 0) == UNZ_OK &&
-              Parse_Zip_Entry_Xml(zip, buffer.data(), "", Shared_Strings_Start, Shared_Strings_End,
+              Parse_Zip_Entry_Xml(state, zip, buffer.data(), "", Shared_Strings_Start, Shared_Strings_End,
                                   Shared_Strings_Text) &&
               unzLocateFile(zip, "xl/styles.xml", 0) == UNZ_OK &&
-              Parse_Zip_Entry_Xml(zip, buffer.data(), "", Styles_Start, Styles_End, nullptr) &&
+              Parse_Zip_Entry_Xml(state, zip, buffer.data(), "", Styles_Start, Styles_End, nullptr) &&
               unzLocateFile(zip, "xl/worksheets/sheet1.xml", 0) == UNZ_OK &&
-              Scan_Zip_Entry_Worksheet(zip, buffer.data(), "");
-    ok = ok && Xlsx_State().store != nullptr;
-    Reset_Xlsx_State();
+              Scan_Zip_Entry_Worksheet(state, zip, buffer.data(), "");
+    ok = ok && state.store != nullptr;
     unzClose(zip);
     return ok;
 }

@@ -1,7 +1,7 @@
 // The engine server's output files reach the Output window as RTF, written from the user's
 // data: the conversion to text must take any bytes and always give valid UTF-8.
 
-#include "app/rtf_text.h"
+#include "core/rtf_text.h"
 #include "core/text_conversion.h"
 
 #include <cstdint>

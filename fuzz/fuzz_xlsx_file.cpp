@@ -33,25 +33,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Close_Open_Sheets_And_Books();
 
     const char* xml = reinterpret_cast<const char*>(data);
-    Reset_Xlsx_State();
-    Xlsx_State().text_limit = 10000;
-    Parse_Xml_Buffer(xml, size, Workbook_Start, Workbook_End, Workbook_Text);
-    Parse_Xml_Buffer(xml, size, Workbook_Rels_Start, Workbook_Rels_End, nullptr);
-    Parse_Xml_Buffer(xml, size, Shared_Strings_Start, Shared_Strings_End, Shared_Strings_Text);
-    Xlsx_State().error = false;
-    Parse_Xml_Buffer(xml, size, Styles_Start, Styles_End, nullptr);
-    Xlsx_State().error = false;
-    Xlsx_State().colour_mode = true; // as the sheet adder reads a styles part
-    Parse_Xml_Buffer(xml, size, Styles_Start, Styles_End, nullptr);
-    Xlsx_State().colour_mode = false;
-    Xlsx_State().error = false;
-    Parse_Xml_Buffer(xml, size, Worksheet_Start, Worksheet_End, Worksheet_Text);
-    Reset_Xlsx_Sheet_State();
-    Scan_Worksheet_Xml(xml, size);
-    Reset_Xlsx_Sheet_State();
-    Parse_Xml_Buffer(xml, size, Sheet_Rels_Start, Sheet_Rels_End, nullptr);
-    Parse_Xml_Buffer(xml, size, Comments_Start, Comments_End, Comments_Text);
-    Reset_Xlsx_State();
+    {
+        Xlsx_Read_State state;
+        state.text_limit = 10000;
+        Parse_Xml_Buffer(state, xml, size, Workbook_Start, Workbook_End, Workbook_Text);
+        Parse_Xml_Buffer(state, xml, size, Workbook_Rels_Start, Workbook_Rels_End, nullptr);
+        Parse_Xml_Buffer(state, xml, size, Shared_Strings_Start, Shared_Strings_End, Shared_Strings_Text);
+        state.error = false;
+        Parse_Xml_Buffer(state, xml, size, Styles_Start, Styles_End, nullptr);
+        state.error = false;
+        state.colour_mode = true; // as the sheet adder reads a styles part
+        Parse_Xml_Buffer(state, xml, size, Styles_Start, Styles_End, nullptr);
+        state.colour_mode = false;
+        state.error = false;
+        Parse_Xml_Buffer(state, xml, size, Worksheet_Start, Worksheet_End, Worksheet_Text);
+        state.Clear_Worksheet();
+        Scan_Worksheet_Xml(state, xml, size);
+        state.Clear_Worksheet();
+        Parse_Xml_Buffer(state, xml, size, Sheet_Rels_Start, Sheet_Rels_End, nullptr);
+        Parse_Xml_Buffer(state, xml, size, Comments_Start, Comments_End, Comments_Text);
+    }
     if (platform::MemBytesInUse() != before)
         std::abort();
     return 0;

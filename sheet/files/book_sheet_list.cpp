@@ -459,3 +459,9 @@ int32_t Read_Book_Sheet_List(const char* path, Book_Sheet_List** result, int16_t
     errno = 0;
     return listed;
 }
+
+void BookSheetListFree::operator()(Book_Sheet_List* list) const
+{
+    if (list != nullptr)
+        platform::MemFree(list);
+}

@@ -12,6 +12,7 @@
 #include "sheet/model/records/sheet_types.h"
 
 #include <cstdint>
+#include <memory>
 
 // Characters of a page name in the list.
 constexpr int LISTED_PAGE_NAME_LENGTH = 32;
@@ -86,3 +87,10 @@ int32_t Read_Book_Sheet_List(const char* path, Book_Sheet_List** result, int16_t
 // The same over bytes at hand (tests, fuzzing); `path` names them in messages.
 int32_t Read_Book_Sheet_List_Bytes(Byte_Source& source, const char* path, Book_Sheet_List** result,
                                    int16_t factor_details);
+
+// Frees a list of Read_Book_Sheet_List (platform::MemFree); null is allowed.
+struct BookSheetListFree
+{
+    void operator()(Book_Sheet_List* list) const;
+};
+using BookSheetListPtr = std::unique_ptr<Book_Sheet_List, BookSheetListFree>;

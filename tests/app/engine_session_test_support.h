@@ -8,11 +8,11 @@
 // scenario, when given, is in the environment before the program starts its engine server.
 
 #include "app/command_error_notice.h"
-#include "app/command_line.h"
 #include "app/menu_dispatch.h"
 #include "app/pipeline_button_menu.h"
 #include "app/pipeline_stage.h"
 #include "app/program_parts.h"
+#include "core/command_line.h"
 #include "engine/engine_run.h"
 #include "engine/engine_shell.h"
 #include "engine/r_job_queue.h"

@@ -3,8 +3,8 @@
 
 #include "app/pictures.h"
 #include "app/pipeline_diagram.h"
-#include "app/pipeline_diagram_layout.h"
 #include "app/pipeline_stage.h"
+#include "pipeline/pipeline_diagram_layout.h"
 #include "tests/app/app_test_support.h"
 #include "toolkit/application.h"
 #include "toolkit/screenshot.h"

@@ -2,8 +2,8 @@
 // the export of QTL results, run through the recording modal host with controls found by id.
 
 #include "app/qtl_option_dialogs.h"
-#include "app/qtl_step_size.h"
 #include "pipeline/qtl_nodes.h"
+#include "pipeline/qtl_step_size.h"
 #include "project_files/project_xml.h"
 #include "tests/app/option_dialog_test_support.h"
 #include "tests/case_names.h"

@@ -2,7 +2,6 @@
 // Trail opened after the run holds what was sent, and the program's own watch notices a server
 // killed between runs. The run shows result pages (Qt WebEngine), hence a program of its own.
 
-#include "app/audit_trail.h"
 #include "app/command_error_notice.h"
 #include "app/html_pages.h"
 #include "app/instance_link.h"
@@ -15,6 +14,7 @@
 #include "app/status_bar.h"
 #include "app/text_windows.h"
 #include "core/environments.h"
+#include "engine/audit_trail.h"
 #include "engine/engine_run.h"
 #include "engine/engine_server.h"
 #include "engine/engine_windows.h"

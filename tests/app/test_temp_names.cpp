@@ -1,4 +1,4 @@
-#include "app/temp_names.h"
+#include "core/temp_names.h"
 #include "tests/app/app_test_support.h"
 
 #include <filesystem>

@@ -3,7 +3,6 @@
 // keywords and working folder reaching them.
 
 #include "app/app_state.h"
-#include "app/audit_trail.h"
 #include "app/command_error_notice.h"
 #include "app/instance_link.h"
 #include "app/main_frame_hook.h"
@@ -12,6 +11,7 @@
 #include "app/project_commands.h"
 #include "app/status_bar.h"
 #include "app/text_windows.h"
+#include "engine/audit_trail.h"
 #include "engine/engine_server.h"
 #include "engine/engine_windows.h"
 #include "engine/keyword_lists.h"

@@ -1,11 +1,11 @@
 // A second start of the program hands its command line to the running one: this test program
 // plays the running instance and starts the built program as the second.
 
-#include "app/command_line.h"
 #include "app/instance_link.h"
 #include "app/main_frame_hook.h"
 #include "app/program_parts.h"
 #include "app/toolbar.h"
+#include "core/command_line.h"
 #include "core/registry_settings.h"
 #include "engine/fault_counter.h"
 #include "pipeline/analysis_options.h"

@@ -67,7 +67,7 @@ bool Same_Sheet_Name(const std::string& a, const std::string& b)
                       });
 }
 
-std::string Styles_Text(bool coloured)
+std::string Styles_Text(const Xlsx_Write_State& state, bool coloured)
 {
     std::string out = XLSX_XML_DECLARATION;
     out += std::string("<styleSheet xmlns=\"") + XLSX_MAIN_NAMESPACE + "\"><numFmts count=\"8\">";
@@ -79,7 +79,7 @@ std::string Styles_Text(bool coloured)
 
     std::vector<uint32_t> fonts;
     std::vector<uint32_t> fills;
-    const std::vector<Style_Key>& keys = Xlsx_Writing().style_keys;
+    const std::vector<Style_Key>& keys = state.style_keys;
     if (coloured)
     {
         for (const Style_Key& key : keys)
@@ -132,7 +132,8 @@ std::string Styles_Text(bool coloured)
     return out;
 }
 
-void Count_Text_Cells(const Xlsx_Worksheet_Request& request, Column* column, long* count)
+void Count_Text_Cells(Xlsx_Write_State& state, const Xlsx_Worksheet_Request& request, Column* column,
+                      long* count)
 {
     Sheet* sheet = request.sheet;
     const Cell_Node* node = column->value_first;
@@ -147,7 +148,7 @@ void Count_Text_Cells(const Xlsx_Worksheet_Request& request, Column* column, lon
         if (node->value.text && node->value.text[0])
         {
             if (node->value.text != last)
-                Add_Shared_String(node->value.text);
+                Add_Shared_String(state, node->value.text);
             last = node->value.text;
             ++*count;
         }
@@ -155,7 +156,8 @@ void Count_Text_Cells(const Xlsx_Worksheet_Request& request, Column* column, lon
 }
 
 // Labels and a table's margin label of a factor written by label; the cells that use them.
-void Count_Label_Cells(const Xlsx_Worksheet_Request& request, Column* column, long* count)
+void Count_Label_Cells(Xlsx_Write_State& state, const Xlsx_Worksheet_Request& request, Column* column,
+                       long* count)
 {
     Sheet* sheet = request.sheet;
     // The list points at the labels' own texts, which outlive the write: no copies.
@@ -167,11 +169,11 @@ void Count_Label_Cells(const Xlsx_Worksheet_Request& request, Column* column, lo
         const char* text = label->value.text;
         kept.push_back(text && *text);
         if (text && *text)
-            Add_Shared_String(text);
+            Add_Shared_String(state, text);
     }
     const bool margin = sheet->sheet_type == SHEET_TABLE && Has_Margin_Level(column) && sheet->margin_name[0];
     if (margin)
-        Add_Shared_String(sheet->margin_name);
+        Add_Shared_String(state, sheet->margin_name);
     const Cell_Node* node = column->value_first;
     for (int32_t row = 0; node && row < sheet->row_count && row < column->value_count;
          ++row, node = node->next)
@@ -194,12 +196,11 @@ void Count_Label_Cells(const Xlsx_Worksheet_Request& request, Column* column, lo
 // grown). false when the sink refuses a piece.
 constexpr std::size_t STRINGS_PIECE = 1 << 14;
 
-bool Shared_Strings_Text(long reference_count, std::string& out,
+bool Shared_Strings_Text(Xlsx_Write_State& state, long reference_count, std::string& out,
                          const std::function<bool(std::string_view)>* sink)
 {
-    Xlsx_Write_State& state = Xlsx_Writing();
     if (!state.strings_sorted)
-        Sort_Shared_Strings();
+        Sort_Shared_Strings(state);
     const long unique = static_cast<long>(state.shared_strings.size());
     out.clear();
     if (sink)
@@ -209,7 +210,7 @@ bool Shared_Strings_Text(long reference_count, std::string& out,
            "\" uniqueCount=\"" + Number(unique) + "\">";
     for (long i = 0; i < unique; ++i)
     {
-        Format_Shared_String_Entry(out, i);
+        Format_Shared_String_Entry(state, out, i);
         if (sink && out.size() >= STRINGS_PIECE)
         {
             if (!(*sink)(out))
@@ -337,7 +338,7 @@ std::vector<std::string> Xlsx_Sheet_Names(const std::vector<std::string>& page_n
     return names;
 }
 
-long Collect_Xlsx_Strings(const Xlsx_Worksheet_Request& request)
+long Collect_Xlsx_Strings(Xlsx_Write_State& state, const Xlsx_Worksheet_Request& request)
 {
     if (!Is_Live_Sheet(request.sheet))
         return 0;
@@ -347,18 +348,18 @@ long Collect_Xlsx_Strings(const Xlsx_Worksheet_Request& request)
     long count = 0;
     for (Column* column : columns)
     {
-        if (column->name[0] && Add_Pooled_String(Xlsx_Heading_Text(column)))
+        if (column->name[0] && Add_Pooled_String(state, Xlsx_Heading_Text(column)))
             ++count;
         if (request.extra_row && column->description[0])
         {
-            Add_Shared_String(column->description);
+            Add_Shared_String(state, column->description);
             ++count;
         }
         if (column->column_type == COLUMN_TEXT || column->column_type == COLUMN_UNIT_TEXT ||
             column->column_type == COLUMN_LONG_TEXT)
-            Count_Text_Cells(request, column, &count);
+            Count_Text_Cells(state, request, column, &count);
         else if (column->column_type == COLUMN_FACTOR)
-            Count_Label_Cells(request, column, &count);
+            Count_Label_Cells(state, request, column, &count);
     }
     return count;
 }
@@ -454,12 +455,13 @@ std::string Xlsx_Core_Properties(std::time_t now)
     return out;
 }
 
-int Write_Xlsx_Shared_Strings(long reference_count, const std::function<bool(std::string_view)>& sink)
+int Write_Xlsx_Shared_Strings(Xlsx_Write_State& state, long reference_count,
+                              const std::function<bool(std::string_view)>& sink)
 {
     try
     {
         std::string room;
-        return Shared_Strings_Text(reference_count, room, &sink) ? 1 : 0;
+        return Shared_Strings_Text(state, reference_count, room, &sink) ? 1 : 0;
     }
     catch (const std::bad_alloc&)
     {
@@ -467,29 +469,28 @@ int Write_Xlsx_Shared_Strings(long reference_count, const std::function<bool(std
     }
 }
 
-std::string Xlsx_Shared_Strings(long reference_count)
+std::string Xlsx_Shared_Strings(Xlsx_Write_State& state, long reference_count)
 {
     std::string out;
-    Shared_Strings_Text(reference_count, out, nullptr);
+    Shared_Strings_Text(state, reference_count, out, nullptr);
     return out;
 }
 
-std::string Xlsx_Styles()
+std::string Xlsx_Styles(Xlsx_Write_State& state)
 {
-    Xlsx_Write_State& state = Xlsx_Writing();
     if (state.colours_used)
     {
         try
         {
-            Sort_Style_Keys();
-            return Styles_Text(true);
+            Sort_Style_Keys(state);
+            return Styles_Text(state, true);
         }
         catch (const std::bad_alloc&)
         {
             state.colours_used = 0;
         }
     }
-    return Styles_Text(false);
+    return Styles_Text(state, false);
 }
 
 std::string Xlsx_Workbook(const std::vector<std::string>& sheet_names)

@@ -14,6 +14,7 @@
 #include <vector>
 
 struct Xlsx_Worksheet_Request;
+struct Xlsx_Write_State;
 
 enum Xlsx_Part_Index : int
 {
@@ -39,8 +40,8 @@ std::vector<std::string> Xlsx_Sheet_Names(const std::vector<std::string>& page_n
 
 // Adds the texts a worksheet refers to (headings, descriptions of the description row, texts
 // of text columns, labels of factors written by label, a table's margin label) to the
-// shared-string list. The number of shared-string cells the worksheet will hold.
-long Collect_Xlsx_Strings(const Xlsx_Worksheet_Request& request);
+// shared-string list of `state`. The number of shared-string cells the worksheet will hold.
+long Collect_Xlsx_Strings(Xlsx_Write_State& state, const Xlsx_Worksheet_Request& request);
 
 // [Content_Types].xml for `sheets` worksheets and `comment_parts` comments parts.
 std::string Xlsx_Content_Types(long sheets, long comment_parts);
@@ -50,15 +51,16 @@ std::string Xlsx_Package_Relationships();
 std::string Xlsx_App_Properties(const std::vector<std::string>& sheet_names);
 // With the time given in UTC.
 std::string Xlsx_Core_Properties(std::time_t now);
-// The sorted shared-string list with the count of cells that refer to it.
-std::string Xlsx_Shared_Strings(long reference_count);
+// The sorted shared-string list of `state` with the count of cells that refer to it.
+std::string Xlsx_Shared_Strings(Xlsx_Write_State& state, long reference_count);
 // The same part handed to `sink` in pieces as it is made, so that it is never held whole. 1
 // done; 0 when the sink refuses a piece or memory runs out.
-int Write_Xlsx_Shared_Strings(long reference_count, const std::function<bool(std::string_view)>& sink);
+int Write_Xlsx_Shared_Strings(Xlsx_Write_State& state, long reference_count,
+                              const std::function<bool(std::string_view)>& sink);
 // The fixed style sheet, or with colours_used the colour styles of the style keys (which it
 // sorts first). When the coloured part cannot be made, colours_used is cleared and the fixed
 // one is given.
-std::string Xlsx_Styles();
+std::string Xlsx_Styles(Xlsx_Write_State& state);
 std::string Xlsx_Workbook(const std::vector<std::string>& sheet_names);
 std::string Xlsx_Workbook_Relationships(long sheets);
 std::string Xlsx_Theme();

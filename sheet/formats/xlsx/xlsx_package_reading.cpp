@@ -19,7 +19,7 @@ namespace
 
 constexpr const char* ILL_FORMED = "Ill formed XML contents in Excel 2007-2010 file";
 
-XML_Parser Make_Parser(Xml_Start_Handler start, Xml_End_Handler end, Xml_Text_Handler text)
+XML_Parser Make_Parser(void* user, Xml_Start_Handler start, Xml_End_Handler end, Xml_Text_Handler text)
 {
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser)
@@ -27,6 +27,7 @@ XML_Parser Make_Parser(Xml_Start_Handler start, Xml_End_Handler end, Xml_Text_Ha
         Show_Sheet_Message("Couldn't allocate memory for Excel 2007-2010 XML parser", MESSAGE_WARNING);
         return nullptr;
     }
+    XML_SetUserData(parser, user);
     XML_SetElementHandler(parser, start, end);
     XML_SetCharacterDataHandler(parser, text);
     return parser;
@@ -65,13 +66,13 @@ bool Close_Entry(unzFile zip, bool read)
 
 } // namespace
 
-int Parse_Zip_Entry_Xml(void* zip_handle, char* buffer, const char* password, Xml_Start_Handler start,
-                        Xml_End_Handler end, Xml_Text_Handler text)
+int Parse_Zip_Entry_Xml(Xlsx_Read_State& state, void* zip_handle, char* buffer, const char* password,
+                        Xml_Start_Handler start, Xml_End_Handler end, Xml_Text_Handler text, void* user)
 {
     unzFile zip = static_cast<unzFile>(zip_handle);
     if (!zip || !buffer)
         return 0;
-    XML_Parser parser = Make_Parser(start, end, text);
+    XML_Parser parser = Make_Parser(user ? user : &state, start, end, text);
     if (!parser)
         return 0;
     const int opened = Open_Entry(zip, password);
@@ -96,13 +97,13 @@ int Parse_Zip_Entry_Xml(void* zip_handle, char* buffer, const char* password, Xm
         if (XML_Parse(parser, buffer, count, final) == XML_STATUS_ERROR)
         {
             // A handler that stopped the parser has its own message.
-            if (Xlsx_Error_Flag())
+            if (state.error)
                 Show_Sheet_Message(ILL_FORMED, MESSAGE_ERROR);
             else
                 Show_Parse_Error(parser);
             break;
         }
-        if (Xlsx_Error_Flag())
+        if (state.error)
         {
             Show_Sheet_Message(ILL_FORMED, MESSAGE_ERROR);
             break;
@@ -119,18 +120,18 @@ int Parse_Zip_Entry_Xml(void* zip_handle, char* buffer, const char* password, Xm
     return result;
 }
 
-int Parse_Xml_Buffer(const char* xml, std::size_t length, Xml_Start_Handler start, Xml_End_Handler end,
-                     Xml_Text_Handler text)
+int Parse_Xml_Buffer(Xlsx_Read_State& state, const char* xml, std::size_t length, Xml_Start_Handler start,
+                     Xml_End_Handler end, Xml_Text_Handler text, void* user)
 {
     if (!xml || length > static_cast<std::size_t>(INT32_MAX))
         return 0;
-    XML_Parser parser = Make_Parser(start, end, text);
+    XML_Parser parser = Make_Parser(user ? user : &state, start, end, text);
     if (!parser)
         return 0;
     int result = 0;
-    if (XML_Parse(parser, xml, static_cast<int>(length), 1) == XML_STATUS_ERROR && !Xlsx_Error_Flag())
+    if (XML_Parse(parser, xml, static_cast<int>(length), 1) == XML_STATUS_ERROR && !state.error)
         Show_Parse_Error(parser);
-    else if (Xlsx_Error_Flag())
+    else if (state.error)
         Show_Sheet_Message(ILL_FORMED, MESSAGE_ERROR);
     else
         result = 1;
@@ -158,7 +159,7 @@ constexpr std::size_t SCAN_LARGEST = std::size_t{1} << 30;
 
 } // namespace
 
-int Scan_Zip_Entry_Worksheet(void* zip_handle, char* buffer, const char* password)
+int Scan_Zip_Entry_Worksheet(Xlsx_Read_State& state, void* zip_handle, char* buffer, const char* password)
 {
     unzFile zip = static_cast<unzFile>(zip_handle);
     if (!zip || !buffer)
@@ -171,7 +172,7 @@ int Scan_Zip_Entry_Worksheet(void* zip_handle, char* buffer, const char* passwor
         Show_Sheet_Message(message, MESSAGE_ERROR);
         return 0;
     }
-    Worksheet_Scanner scanner;
+    Worksheet_Scanner scanner(state);
     std::vector<char> bytes;
     int result = 0;
     bool general = false;
@@ -216,13 +217,13 @@ int Scan_Zip_Entry_Worksheet(void* zip_handle, char* buffer, const char* passwor
             }
             if (outcome == Worksheet_Scanner::SCAN_FAILED)
             {
-                if (Xlsx_Error_Flag())
+                if (state.error)
                     Show_Sheet_Message(ILL_FORMED, MESSAGE_ERROR);
                 else
                     Show_Scan_Error(scanner);
                 break;
             }
-            if (Xlsx_Error_Flag())
+            if (state.error)
             {
                 Show_Sheet_Message(ILL_FORMED, MESSAGE_ERROR);
                 break;
@@ -243,25 +244,26 @@ int Scan_Zip_Entry_Worksheet(void* zip_handle, char* buffer, const char* passwor
     if (!Close_Entry(zip, result == 1))
         result = 0;
     if (general)
-        return Parse_Zip_Entry_Xml(zip, buffer, password, Worksheet_Start, Worksheet_End, Worksheet_Text);
+        return Parse_Zip_Entry_Xml(state, zip, buffer, password, Worksheet_Start, Worksheet_End,
+                                   Worksheet_Text);
     return result;
 }
 
-int Scan_Worksheet_Xml(const char* xml, std::size_t length)
+int Scan_Worksheet_Xml(Xlsx_Read_State& state, const char* xml, std::size_t length)
 {
     if (!xml)
         return 0;
-    Worksheet_Scanner scanner;
+    Worksheet_Scanner scanner(state);
     std::size_t consumed = 0;
     const Worksheet_Scanner::Outcome outcome = scanner.Scan(xml, length, true, &consumed);
     if (outcome == Worksheet_Scanner::SCAN_GENERAL_PARSER)
-        return Parse_Xml_Buffer(xml, length, Worksheet_Start, Worksheet_End, Worksheet_Text);
-    if (outcome == Worksheet_Scanner::SCAN_FAILED && !Xlsx_Error_Flag())
+        return Parse_Xml_Buffer(state, xml, length, Worksheet_Start, Worksheet_End, Worksheet_Text);
+    if (outcome == Worksheet_Scanner::SCAN_FAILED && !state.error)
     {
         Show_Scan_Error(scanner);
         return 0;
     }
-    if (Xlsx_Error_Flag())
+    if (state.error)
     {
         Show_Sheet_Message(ILL_FORMED, MESSAGE_ERROR);
         return 0;

@@ -4,10 +4,13 @@
 // memory, one whole entry, a place in the package directory, a growing text buffer and a cell
 // reference. The parses honour the parser state's error flag (xlsx_read_state.h): a handler
 // that meets a structure it does not accept sets it, and the parse then fails with the
-// program's message.
+// program's message. Every parse is given the read's state: the handlers get it as their user
+// data, unless the caller gives other user data for handlers of its own.
 
 #include <cstddef>
 #include <cstdint>
+
+struct Xlsx_Read_State;
 
 // The element and text handlers, in the XML parser's own forms: attributes come as name,
 // value pairs ending with a null.
@@ -23,21 +26,22 @@ constexpr int XLSX_READ_BUFFER = XLSX_READ_PIECE + 1;
 // XLSX_READ_PIECE bytes read into `buffer` (at least XLSX_READ_BUFFER bytes); the entry is
 // opened with `password` when it is not empty. 1 when the entry was parsed to its end; 0 after
 // the message on a failed open or read, malformed XML, or the error flag set by a handler.
-int Parse_Zip_Entry_Xml(void* zip, char* buffer, const char* password, Xml_Start_Handler start,
-                        Xml_End_Handler end, Xml_Text_Handler text);
+int Parse_Zip_Entry_Xml(Xlsx_Read_State& state, void* zip, char* buffer, const char* password,
+                        Xml_Start_Handler start, Xml_End_Handler end, Xml_Text_Handler text,
+                        void* user = nullptr);
 
 // The same for an XML text of `length` bytes in memory, parsed in one call.
-int Parse_Xml_Buffer(const char* xml, std::size_t length, Xml_Start_Handler start, Xml_End_Handler end,
-                     Xml_Text_Handler text);
+int Parse_Xml_Buffer(Xlsx_Read_State& state, const char* xml, std::size_t length, Xml_Start_Handler start,
+                     Xml_End_Handler end, Xml_Text_Handler text, void* user = nullptr);
 
 // A worksheet part read by the worksheet scanner (xlsx_worksheet_scanner.h) into the worksheet
 // handlers, as Parse_Zip_Entry_Xml reads other parts, with the same results and messages; a
 // worksheet the scanner leaves to the XML parser is parsed by Parse_Zip_Entry_Xml with the
 // worksheet handlers (`buffer` as there).
-int Scan_Zip_Entry_Worksheet(void* zip, char* buffer, const char* password);
+int Scan_Zip_Entry_Worksheet(Xlsx_Read_State& state, void* zip, char* buffer, const char* password);
 
 // The same for a worksheet's XML of `length` bytes in memory.
-int Scan_Worksheet_Xml(const char* xml, std::size_t length);
+int Scan_Worksheet_Xml(Xlsx_Read_State& state, const char* xml, std::size_t length);
 
 // Reads exactly `length` bytes of the current entry into `buffer`. The caller bounds `length`
 // (by the entry's size in the directory) before it allocates the buffer. 1 on success; 0 after

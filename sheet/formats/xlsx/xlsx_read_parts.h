@@ -1,12 +1,15 @@
 #pragma once
 
 // The element and text handlers with which the xlsx parts are parsed (xlsx_package_reading.h),
-// one set per part, and the small rules they share. Element names are compared without regard
-// to case and without a namespace prefix; everything a handler does not know is ignored.
+// one set per part, and the small rules they share. Each handler's user data is the read's
+// Xlsx_Read_State (xlsx_read_state.h). Element names are compared without regard to case and
+// without a namespace prefix; everything a handler does not know is ignored.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+struct Xlsx_Read_State;
 
 // xl/workbook.xml: the worksheets (chart sheets are taken out by the relationships), the
 // defined names that name a cell range on a listed worksheet, and the date system.
@@ -54,10 +57,11 @@ struct Worksheet_Start_Attributes
     const char* t = nullptr;
     const char* s = nullptr;
 };
-void Worksheet_Element_Start(int code, const Worksheet_Start_Attributes& attributes);
-void Worksheet_Element_End(int code);
+void Worksheet_Element_Start(Xlsx_Read_State& state, int code, const Worksheet_Start_Attributes& attributes);
+void Worksheet_Element_End(Xlsx_Read_State& state, int code);
 // The usual cell, <c ...><v>text</v></c>, at once: the same as its four elements and its text.
-void Worksheet_Value_Cell(const Worksheet_Start_Attributes& attributes, const char* text, int length);
+void Worksheet_Value_Cell(Xlsx_Read_State& state, const Worksheet_Start_Attributes& attributes,
+                          const char* text, int length);
 void Worksheet_Start(void* user, const char* name, const char** attributes);
 void Worksheet_End(void* user, const char* name);
 void Worksheet_Text(void* user, const char* text, int length);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The state of the xlsx part parsers: what the workbook, its relationships, the shared strings,
-// the styles, a worksheet and its comments left behind. One package is read at a time, so the
-// state is process-wide. Xlsx_Read_State is the parsers' own; the reader takes the results
-// through the accessors at the end.
+// the styles, a worksheet and its comments left behind. Each read of a package makes its own
+// Xlsx_Read_State and hands it to every parse (xlsx_package_reading.h), which gives it to the
+// handlers as their user data; the reader takes the results from it at the end. A new state is
+// empty, so nothing of an earlier read is ever seen.
 
 #include "sheet/formats/excel/excel_cell_store.h"
 #include "sheet/formats/excel/excel_import_selection.h"
@@ -113,20 +114,30 @@ struct Xlsx_Read_State
     std::deque<std::string> comment_texts;
 
     int32_t text_limit = 0; // the longest text kept, in bytes
+
+    // Clears everything one worksheet left (cells, statistics, comments, dimension, error flag),
+    // before the next worksheet of the same package is read.
+    void Clear_Worksheet();
 };
 
-// The parsers' state, reached by every handler call of a worksheet's millions of cells: inline.
-extern Xlsx_Read_State g_xlsx_read_state;
-inline Xlsx_Read_State& Xlsx_State()
+// The state a handler was given as its user data.
+inline Xlsx_Read_State& Xlsx_State_Of(void* user)
 {
-    return g_xlsx_read_state;
+    return *static_cast<Xlsx_Read_State*>(user);
 }
 
-// The selection of xlsx reads: made at the first workbook read and kept for the whole run; its
-// lists are emptied at every workbook read. Null before the first one.
+// The selection of xlsx reads, the user's choices of the import: made at the first workbook read
+// and kept for the whole run, as the wizard keeps its choices from one read to the next; its
+// lists (the worksheets, the named ranges and the worksheets' links) are emptied at every
+// workbook read. Null before the first one.
 Excel_Import_Selection* Get_Xlsx_Selection();
 // The selection, made when there is none yet (the workbook parser's first workbook).
 Excel_Import_Selection* Make_Xlsx_Selection();
+// The selection's lists, which it points at (Point_Xlsx_Selection points it at them again after
+// they change).
+std::vector<Worksheet_Entry>& Xlsx_Worksheets();
+std::vector<Named_Range_Entry>& Xlsx_Named_Ranges();
+void Point_Xlsx_Selection();
 // The worksheets' links, beside the selection's worksheet list.
 std::vector<Xlsx_Sheet_Link>& Xlsx_Sheet_Links();
 
@@ -134,13 +145,9 @@ std::vector<Xlsx_Sheet_Link>& Xlsx_Sheet_Links();
 // beginning with '/' is absolute, others are relative, ".." and "." resolved.
 std::string Resolve_Xlsx_Target(const std::string& base, const char* target);
 
-// Whether a handler has refused the part being parsed (or memory ran out).
-bool Xlsx_Error_Flag();
-void Set_Xlsx_Error_Flag();
-
-// Runs a handler's body; memory running out inside it refuses the part, since an exception must
-// not cross the XML parser, which would be left open.
-template <typename Body> void Refuse_Part_When_Memory_Fails(Body&& body)
+// Runs a handler's body; memory running out inside it refuses the part (the state's error
+// flag), since an exception must not cross the XML parser, which would be left open.
+template <typename Body> void Refuse_Part_When_Memory_Fails(Xlsx_Read_State& state, Body&& body)
 {
     try
     {
@@ -148,15 +155,9 @@ template <typename Body> void Refuse_Part_When_Memory_Fails(Body&& body)
     }
     catch (const std::bad_alloc&)
     {
-        Set_Xlsx_Error_Flag();
+        state.error = true;
     }
 }
-
-// Clears everything one worksheet left (cells, statistics, comments, dimension, error flag).
-void Reset_Xlsx_Sheet_State();
-// Clears all of the parser state (shared strings, styles, workbook flags) and the worksheet's.
-// The selection itself stays, as its lists do until the next workbook read.
-void Reset_Xlsx_State();
 
 // Name rules of the handlers.
 

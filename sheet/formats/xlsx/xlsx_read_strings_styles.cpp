@@ -18,10 +18,10 @@ namespace
 constexpr long long MAX_UNIQUE_COUNT = 16777215;
 constexpr std::size_t MAX_POOL_BLOCK = 2000000;
 
-void Require(bool flag)
+void Require(Xlsx_Read_State& s, bool flag)
 {
     if (!flag)
-        Set_Xlsx_Error_Flag();
+        s.error = true;
 }
 
 bool Read_Integer(const char* text, long long* value)
@@ -36,21 +36,20 @@ bool Read_Integer(const char* text, long long* value)
     return true;
 }
 
-void Start_Shared_Strings(const char** attributes)
+void Start_Shared_Strings(Xlsx_Read_State& s, const char** attributes)
 {
-    Xlsx_Read_State& s = Xlsx_State();
     s.in_sst = true;
     long long unique = 0;
     if (!Read_Integer(Xml_Attribute(attributes, "uniquecount"), &unique))
     {
         Show_Sheet_Message("Missing Unique count in Excel Shared String Table", MESSAGE_ERROR);
-        Set_Xlsx_Error_Flag();
+        s.error = true;
         return;
     }
     if (unique < 0 || unique > MAX_UNIQUE_COUNT)
     {
         Show_Sheet_Message("Illegal Unique count in Excel Shared String Table", MESSAGE_ERROR);
-        Set_Xlsx_Error_Flag();
+        s.error = true;
         return;
     }
     s.string_capacity = unique + 1;
@@ -69,9 +68,8 @@ void Start_Shared_Strings(const char** attributes)
 }
 
 // Where the string being read starts: room for the longest text in the current block.
-bool Begin_String()
+bool Begin_String(Xlsx_Read_State& s)
 {
-    Xlsx_Read_State& s = Xlsx_State();
     const std::size_t limit = static_cast<std::size_t>(s.text_limit);
     if (s.block_size - s.block_used < limit + 1)
     {
@@ -86,13 +84,12 @@ bool Begin_String()
 
 // The string's text as a cell keeps it: its escapes decoded, cleaned as every cell text is
 // (Clean_Excel_Text), cut to the text limit without splitting a character.
-void End_String()
+void End_String(Xlsx_Read_State& s)
 {
-    Xlsx_Read_State& s = Xlsx_State();
     if (s.in_si && s.strings.size() >= static_cast<std::size_t>(s.string_capacity))
     {
         Show_Sheet_Message("Too many strings in Excel Shared String Table", MESSAGE_ERROR);
-        Set_Xlsx_Error_Flag();
+        s.error = true;
         return;
     }
     char* text = s.current_string;
@@ -109,17 +106,17 @@ void End_String()
 
 } // namespace
 
-static void Shared_Strings_Start_Body(void*, const char* element, const char** attributes)
+static void Shared_Strings_Start_Body(void* user, const char* element, const char** attributes)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error)
         return;
     const char* name = Xml_Local_Name(element);
     if (Xml_Name_Is(name, "sst"))
-        Start_Shared_Strings(attributes);
+        Start_Shared_Strings(s, attributes);
     else if (Xml_Name_Is(name, "si"))
     {
-        Require(s.in_sst);
+        Require(s, s.in_sst);
         s.in_si = true;
         s.current_string = nullptr;
         s.current_length = 0;
@@ -129,14 +126,14 @@ static void Shared_Strings_Start_Body(void*, const char* element, const char** a
         ++s.phonetic_depth; // the reading guide of Asian text is not part of the text
     else if (Xml_Name_Is(name, "t"))
     {
-        Require(s.in_si);
+        Require(s, s.in_si);
         s.in_t = s.phonetic_depth == 0;
     }
 }
 
-static void Shared_Strings_End_Body(void*, const char* element)
+static void Shared_Strings_End_Body(void* user, const char* element)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error)
         return;
     const char* name = Xml_Local_Name(element);
@@ -145,7 +142,7 @@ static void Shared_Strings_End_Body(void*, const char* element)
     else if (Xml_Name_Is(name, "si"))
     {
         if (s.in_si)
-            End_String();
+            End_String(s);
         s.in_si = false;
     }
     else if (Xml_Name_Is(name, "rph"))
@@ -154,19 +151,19 @@ static void Shared_Strings_End_Body(void*, const char* element)
         s.in_t = false;
 }
 
-static void Shared_Strings_Text_Body(void*, const char* text, int length)
+static void Shared_Strings_Text_Body(void* user, const char* text, int length)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error || !s.in_t || length <= 0)
         return;
     if (s.strings.size() >= static_cast<std::size_t>(s.string_capacity))
     {
         Show_Sheet_Message("Too many strings in Excel Shared String Table", MESSAGE_ERROR);
-        Set_Xlsx_Error_Flag();
+        s.error = true;
         return;
     }
     if (!s.current_string)
-        Begin_String();
+        Begin_String(s);
     const std::size_t limit = static_cast<std::size_t>(s.text_limit);
     if (s.current_length >= limit)
         return;
@@ -334,9 +331,8 @@ namespace
 // The category of a cell format's number format: the file's own format of that id, whatever
 // id the writer chose for it (gnumeric numbers its own from 100, others from 164, and a file may
 // give a built-in id a code of its own), else the built-in format's.
-int Cell_Format_Category(int64_t id)
+int Cell_Format_Category(const Xlsx_Read_State& s, int64_t id)
 {
-    const Xlsx_Read_State& s = Xlsx_State();
     for (const auto& format : s.number_formats)
         if (format.first == id)
             return format.second;
@@ -402,9 +398,9 @@ void Colour_Element_Start(Xlsx_Read_State& s, const char* name, const char** att
 
 } // namespace
 
-static void Styles_Start_Body(void*, const char* element, const char** attributes)
+static void Styles_Start_Body(void* user, const char* element, const char** attributes)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error)
         return;
     const char* name = Xml_Local_Name(element);
@@ -453,8 +449,8 @@ static void Styles_Start_Body(void*, const char* element, const char** attribute
             s.xf_border_ids.push_back(Attribute_Number(attributes, "borderid"));
         }
         long long id = 0;
-        int category =
-            Read_Integer(Xml_Attribute(attributes, "numfmtid"), &id) ? Cell_Format_Category(id) : STYLE_NONE;
+        int category = Read_Integer(Xml_Attribute(attributes, "numfmtid"), &id) ? Cell_Format_Category(s, id)
+                                                                                : STYLE_NONE;
         const char* apply = Xml_Attribute(attributes, "applynumberformat");
         if (apply && !Xml_Boolean(apply))
             category = STYLE_NONE;
@@ -464,9 +460,9 @@ static void Styles_Start_Body(void*, const char* element, const char** attribute
         Colour_Element_Start(s, name, attributes);
 }
 
-static void Styles_End_Body(void*, const char* element)
+static void Styles_End_Body(void* user, const char* element)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error)
         return;
     const char* name = Xml_Local_Name(element);
@@ -490,25 +486,26 @@ static void Styles_End_Body(void*, const char* element)
 
 void Shared_Strings_Start(void* a0, const char* element, const char** attributes)
 {
-    Refuse_Part_When_Memory_Fails([&] { Shared_Strings_Start_Body(a0, element, attributes); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0),
+                                  [&] { Shared_Strings_Start_Body(a0, element, attributes); });
 }
 
 void Shared_Strings_End(void* a0, const char* element)
 {
-    Refuse_Part_When_Memory_Fails([&] { Shared_Strings_End_Body(a0, element); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Shared_Strings_End_Body(a0, element); });
 }
 
 void Shared_Strings_Text(void* a0, const char* text, int length)
 {
-    Refuse_Part_When_Memory_Fails([&] { Shared_Strings_Text_Body(a0, text, length); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Shared_Strings_Text_Body(a0, text, length); });
 }
 
 void Styles_Start(void* a0, const char* element, const char** attributes)
 {
-    Refuse_Part_When_Memory_Fails([&] { Styles_Start_Body(a0, element, attributes); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Styles_Start_Body(a0, element, attributes); });
 }
 
 void Styles_End(void* a0, const char* element)
 {
-    Refuse_Part_When_Memory_Fails([&] { Styles_End_Body(a0, element); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Styles_End_Body(a0, element); });
 }

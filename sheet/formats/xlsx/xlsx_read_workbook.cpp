@@ -21,21 +21,6 @@ constexpr std::size_t ENTRY_NAME_LENGTH = 60;
 constexpr std::size_t DEFINED_TEXT_LIMIT = 500;
 constexpr std::size_t REPORTED_SHEETS = 20;
 
-// The worksheet and named-range lists of the run's selection.
-std::vector<Worksheet_Entry> g_worksheets;
-std::vector<Named_Range_Entry> g_named_ranges;
-
-void Point_Selection()
-{
-    Excel_Import_Selection* selection = Get_Xlsx_Selection();
-    if (!selection)
-        return;
-    selection->worksheets = g_worksheets.empty() ? nullptr : g_worksheets.data();
-    selection->worksheet_count = static_cast<int32_t>(g_worksheets.size());
-    selection->named_ranges = g_named_ranges.empty() ? nullptr : g_named_ranges.data();
-    selection->named_range_count = static_cast<int32_t>(g_named_ranges.size());
-}
-
 // A name cut to 60 bytes without splitting a character.
 void Copy_Entry_Name(char* out, const char* name)
 {
@@ -56,16 +41,15 @@ bool Read_Integer(const char* text, long long* value)
     return true;
 }
 
-void Require(bool flag)
+void Require(Xlsx_Read_State& s, bool flag)
 {
     if (!flag)
-        Set_Xlsx_Error_Flag();
+        s.error = true;
 }
 
-void Start_Sheets()
+void Start_Sheets(Xlsx_Read_State& s)
 {
-    Xlsx_Read_State& s = Xlsx_State();
-    Require(s.in_workbook);
+    Require(s, s.in_workbook);
     s.in_sheets = true;
     Excel_Import_Selection* selection = Get_Xlsx_Selection();
     if (!selection)
@@ -76,17 +60,16 @@ void Start_Sheets()
         selection->suggest_factor_conversion = options->suggest_factor_conversion;
         selection->text_conversion = options->text_conversion;
     }
-    g_worksheets.clear();
-    g_named_ranges.clear();
+    Xlsx_Worksheets().clear();
+    Xlsx_Named_Ranges().clear();
     Xlsx_Sheet_Links().clear();
     selection->chosen_list_size = 0;
-    Point_Selection();
+    Point_Xlsx_Selection();
 }
 
-void Start_Sheet(const char** attributes)
+void Start_Sheet(Xlsx_Read_State& s, const char** attributes)
 {
-    Xlsx_Read_State& s = Xlsx_State();
-    Require(s.in_sheets);
+    Require(s, s.in_sheets);
     const char* name = Xml_Attribute(attributes, "name");
     long long sheet_id = 0;
     const bool has_id = Read_Integer(Xml_Attribute(attributes, "sheetid"), &sheet_id);
@@ -105,9 +88,9 @@ void Start_Sheet(const char** attributes)
         link.relationship_id.assign(id, std::min<std::size_t>(std::strlen(id), 16));
     else
         link.relationship_id = "rId" + std::to_string(sheet_id);
-    g_worksheets.push_back(entry);
+    Xlsx_Worksheets().push_back(entry);
     Xlsx_Sheet_Links().push_back(std::move(link));
-    Point_Selection();
+    Point_Xlsx_Selection();
 }
 
 // The worksheet part of a reference text, its doubled apostrophes made single; false when the
@@ -180,9 +163,8 @@ bool Read_Reference_Range(const std::string& text, Named_Range_Entry* entry)
     return false;
 }
 
-void End_Defined_Name()
+void End_Defined_Name(Xlsx_Read_State& s)
 {
-    Xlsx_Read_State& s = Xlsx_State();
     s.in_defined_name = false;
     std::string sheet;
     std::size_t rest = 0;
@@ -190,16 +172,17 @@ void End_Defined_Name()
         return;
     Named_Range_Entry entry{};
     Copy_Entry_Name(entry.name, s.defined_name.c_str());
-    const auto found = std::find_if(g_worksheets.begin(), g_worksheets.end(),
+    const std::vector<Worksheet_Entry>& worksheets = Xlsx_Worksheets();
+    const auto found = std::find_if(worksheets.begin(), worksheets.end(),
                                     [&](const Worksheet_Entry& w) { return sheet == w.name; });
-    if (found != g_worksheets.end())
+    if (found != worksheets.end())
     {
-        entry.sheet_ordinal = static_cast<int32_t>(found - g_worksheets.begin());
+        entry.sheet_ordinal = static_cast<int32_t>(found - worksheets.begin());
         if (Read_Reference_Range(s.defined_text.substr(rest), &entry) &&
             !(entry.first_column == entry.last_column && entry.first_row == entry.last_row))
         {
-            g_named_ranges.push_back(entry);
-            Point_Selection();
+            Xlsx_Named_Ranges().push_back(entry);
+            Point_Xlsx_Selection();
         }
         return;
     }
@@ -240,9 +223,9 @@ std::size_t Utf8_Cut(const char* text, std::size_t length, std::size_t limit)
     return cut;
 }
 
-static void Workbook_Start_Body(void*, const char* element, const char** attributes)
+static void Workbook_Start_Body(void* user, const char* element, const char** attributes)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error)
         return;
     const char* name = Xml_Local_Name(element);
@@ -250,28 +233,28 @@ static void Workbook_Start_Body(void*, const char* element, const char** attribu
         s.in_workbook = true;
     else if (Xml_Name_Is(name, "workbookpr"))
     {
-        Require(s.in_workbook);
+        Require(s, s.in_workbook);
         s.date_1904 = Xml_Boolean(Xml_Attribute(attributes, "date1904")) ? 1 : 0;
     }
     else if (Xml_Name_Is(name, "sheets"))
-        Start_Sheets();
+        Start_Sheets(s);
     else if (Xml_Name_Is(name, "sheet"))
-        Start_Sheet(attributes);
+        Start_Sheet(s, attributes);
     else if (Xml_Name_Is(name, "definednames"))
     {
-        Require(s.in_workbook);
+        Require(s, s.in_workbook);
         if (!Get_Xlsx_Selection())
         {
-            Set_Xlsx_Error_Flag();
+            s.error = true;
             return;
         }
         s.in_defined_names = true;
-        g_named_ranges.clear();
-        Point_Selection();
+        Xlsx_Named_Ranges().clear();
+        Point_Xlsx_Selection();
     }
     else if (Xml_Name_Is(name, "definedname"))
     {
-        Require(s.in_defined_names);
+        Require(s, s.in_defined_names);
         const char* defined = Xml_Attribute(attributes, "name");
         s.defined_name = defined ? defined : "";
         s.defined_text.clear();
@@ -279,9 +262,9 @@ static void Workbook_Start_Body(void*, const char* element, const char** attribu
     }
 }
 
-static void Workbook_End_Body(void*, const char* element)
+static void Workbook_End_Body(void* user, const char* element)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error)
         return;
     const char* name = Xml_Local_Name(element);
@@ -292,12 +275,12 @@ static void Workbook_End_Body(void*, const char* element)
     else if (Xml_Name_Is(name, "definednames"))
         s.in_defined_names = false;
     else if (Xml_Name_Is(name, "definedname") && s.in_defined_name)
-        End_Defined_Name();
+        End_Defined_Name(s);
 }
 
-static void Workbook_Text_Body(void*, const char* text, int length)
+static void Workbook_Text_Body(void* user, const char* text, int length)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error || !s.in_defined_name || length <= 0 || s.defined_text.size() >= DEFINED_TEXT_LIMIT)
         return;
     const std::size_t room = DEFINED_TEXT_LIMIT - s.defined_text.size();
@@ -353,9 +336,9 @@ std::string Resolve_Xlsx_Target(const std::string& base, const char* target)
     return Resolve_Target(base, target ? target : "");
 }
 
-static void Workbook_Rels_Start_Body(void*, const char* element, const char** attributes)
+static void Workbook_Rels_Start_Body(void* user, const char* element, const char** attributes)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error)
         return;
     const char* name = Xml_Local_Name(element);
@@ -391,7 +374,7 @@ static void Workbook_Rels_Start_Body(void*, const char* element, const char** at
         if (place < links.size())
         {
             if (number >= 1 && number <= INT32_MAX)
-                g_worksheets[place].stream_position = static_cast<int32_t>(number - 1);
+                Xlsx_Worksheets()[place].stream_position = static_cast<int32_t>(number - 1);
             if (target)
                 links[place].part = Resolve_Target("xl/", target);
         }
@@ -401,28 +384,31 @@ static void Workbook_Rels_Start_Body(void*, const char* element, const char** at
         return;
     // A chart sheet or another sheet that holds no cells: out of the list, and the named ranges
     // on later worksheets follow their worksheet.
-    g_worksheets.erase(g_worksheets.begin() + static_cast<std::ptrdiff_t>(place));
+    std::vector<Worksheet_Entry>& worksheets = Xlsx_Worksheets();
+    std::vector<Named_Range_Entry>& ranges = Xlsx_Named_Ranges();
+    worksheets.erase(worksheets.begin() + static_cast<std::ptrdiff_t>(place));
     links.erase(links.begin() + static_cast<std::ptrdiff_t>(place));
     const int32_t removed = static_cast<int32_t>(place);
-    g_named_ranges.erase(std::remove_if(g_named_ranges.begin(), g_named_ranges.end(),
-                                        [&](const Named_Range_Entry& range)
-                                        { return range.sheet_ordinal == removed; }),
-                         g_named_ranges.end());
-    for (Named_Range_Entry& range : g_named_ranges)
+    ranges.erase(std::remove_if(ranges.begin(), ranges.end(),
+                                [&](const Named_Range_Entry& range)
+                                { return range.sheet_ordinal == removed; }),
+                 ranges.end());
+    for (Named_Range_Entry& range : ranges)
         if (range.sheet_ordinal > removed)
             --range.sheet_ordinal;
-    Point_Selection();
+    Point_Xlsx_Selection();
 }
 
-static void Workbook_Rels_End_Body(void*, const char* element)
+static void Workbook_Rels_End_Body(void* user, const char* element)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error)
         return;
     if (!Xml_Name_Is(Xml_Local_Name(element), "relationships"))
         return;
-    for (std::size_t i = 0; i < g_worksheets.size(); ++i)
-        g_worksheets[i].ordinal = static_cast<int32_t>(i);
+    std::vector<Worksheet_Entry>& worksheets = Xlsx_Worksheets();
+    for (std::size_t i = 0; i < worksheets.size(); ++i)
+        worksheets[i].ordinal = static_cast<int32_t>(i);
     s.in_workbook_relationships = false;
 }
 
@@ -430,25 +416,26 @@ static void Workbook_Rels_End_Body(void*, const char* element)
 
 void Workbook_Start(void* a0, const char* element, const char** attributes)
 {
-    Refuse_Part_When_Memory_Fails([&] { Workbook_Start_Body(a0, element, attributes); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Workbook_Start_Body(a0, element, attributes); });
 }
 
 void Workbook_End(void* a0, const char* element)
 {
-    Refuse_Part_When_Memory_Fails([&] { Workbook_End_Body(a0, element); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Workbook_End_Body(a0, element); });
 }
 
 void Workbook_Text(void* a0, const char* text, int length)
 {
-    Refuse_Part_When_Memory_Fails([&] { Workbook_Text_Body(a0, text, length); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Workbook_Text_Body(a0, text, length); });
 }
 
 void Workbook_Rels_Start(void* a0, const char* element, const char** attributes)
 {
-    Refuse_Part_When_Memory_Fails([&] { Workbook_Rels_Start_Body(a0, element, attributes); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0),
+                                  [&] { Workbook_Rels_Start_Body(a0, element, attributes); });
 }
 
 void Workbook_Rels_End(void* a0, const char* element)
 {
-    Refuse_Part_When_Memory_Fails([&] { Workbook_Rels_End_Body(a0, element); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Workbook_Rels_End_Body(a0, element); });
 }

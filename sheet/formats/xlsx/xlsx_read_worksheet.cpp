@@ -26,27 +26,26 @@ enum Cell_Type
     CELL_INLINE = 2,
 };
 
-void Require(bool flag)
+void Require(Xlsx_Read_State& s, bool flag)
 {
     if (!flag)
-        Set_Xlsx_Error_Flag();
+        s.error = true;
 }
 
-void Make_Store(int32_t columns, int32_t rows);
+void Make_Store(Xlsx_Read_State& s, int32_t columns, int32_t rows);
 
-void Start_Dimension(const char* ref)
+void Start_Dimension(Xlsx_Read_State& s, const char* ref)
 {
-    Xlsx_Read_State& s = Xlsx_State();
-    Require(s.in_worksheet);
+    Require(s, s.in_worksheet);
     if (s.store)
     {
-        Set_Xlsx_Error_Flag(); // a second grid would replace the cells already read
+        s.error = true; // a second grid would replace the cells already read
         return;
     }
     int32_t first_column = 0, first_row = 0, last_column = 0, last_row = 0;
     if (!ref || !Parse_Cell_Range(ref, &first_column, &first_row))
     {
-        Set_Xlsx_Error_Flag();
+        s.error = true;
         return;
     }
     if (!std::strchr(ref, ':'))
@@ -58,7 +57,7 @@ void Start_Dimension(const char* ref)
     else if (!Parse_Cell_Range(ref, &first_column, &first_row, &last_column, &last_row) ||
              last_column < first_column || last_row < first_row)
     {
-        Set_Xlsx_Error_Flag();
+        s.error = true;
         return;
     }
     const int64_t cells = (static_cast<int64_t>(last_column) - first_column + 1) *
@@ -68,19 +67,18 @@ void Start_Dimension(const char* ref)
     if ((static_cast<int64_t>(last_column) + 1) * (static_cast<int64_t>(last_row) + 1) > MAX_CELLS)
     {
         Show_Sheet_Message("Spreadsheet too large for this version of QuarNel", MESSAGE_ERROR);
-        Set_Xlsx_Error_Flag();
+        s.error = true;
         return;
     }
     s.has_dimension = true;
     // The grid begins at A1: the dimension is only where the cells are said to lie, and cells
     // outside it (a dimension of "A1" from some writers, a worksheet edited in place) grow it.
-    Make_Store(last_column + 1, last_row + 1);
+    Make_Store(s, last_column + 1, last_row + 1);
 }
 
 // The grid of a worksheet from A1, `columns` x `rows` cells.
-void Make_Store(int32_t columns, int32_t rows)
+void Make_Store(Xlsx_Read_State& s, int32_t columns, int32_t rows)
 {
-    Xlsx_Read_State& s = Xlsx_State();
     s.first_column = 0;
     s.first_row = 0;
     s.last_column = columns - 1;
@@ -93,9 +91,8 @@ void Make_Store(int32_t columns, int32_t rows)
 // Makes room in the grid for the worksheet cell (row, column), growing it by at least half
 // again so that a worksheet without a true dimension grows a few times only; false (with the
 // size refusal) when the worksheet would be too large.
-bool Make_Room(int32_t row, int32_t column)
+bool Make_Room(Xlsx_Read_State& s, int32_t row, int32_t column)
 {
-    Xlsx_Read_State& s = Xlsx_State();
     if (row <= s.last_row && column <= s.last_column)
         return true;
     constexpr int32_t ROW_LIMIT = 1048576;
@@ -108,13 +105,13 @@ bool Make_Room(int32_t row, int32_t column)
     if (row >= ROW_LIMIT || column >= COLUMN_LIMIT || static_cast<int64_t>(rows) * columns > MAX_CELLS)
     {
         Show_Sheet_Message("Spreadsheet too large for this version of QuarNel", MESSAGE_ERROR);
-        Set_Xlsx_Error_Flag();
+        s.error = true;
         return false;
     }
     if ((columns > s.last_column + 1 && !s.store->Widen_Columns(columns)) ||
         (rows > s.last_row + 1 && !s.store->Grow_Rows(rows)))
     {
-        Set_Xlsx_Error_Flag();
+        s.error = true;
         return false;
     }
     if (!s.statistics.empty() && columns > s.last_column + 1)
@@ -125,10 +122,9 @@ bool Make_Room(int32_t row, int32_t column)
     return true;
 }
 
-void Start_Row(const char* r)
+void Start_Row(Xlsx_Read_State& s, const char* r)
 {
-    Xlsx_Read_State& s = Xlsx_State();
-    Require(s.store && s.in_sheet_data);
+    Require(s, s.store && s.in_sheet_data);
     s.in_row = true;
     s.column = -1;
     if (r)
@@ -140,12 +136,11 @@ void Start_Row(const char* r)
     else
         ++s.row; // the row after the one before
     if (s.row < 0)
-        Set_Xlsx_Error_Flag();
+        s.error = true;
 }
 
-void Count_Style(int32_t column, const char* style)
+void Count_Style(Xlsx_Read_State& s, int32_t column, const char* style)
 {
-    Xlsx_Read_State& s = Xlsx_State();
     if (s.xf_categories.empty() || s.no_statistics)
         return;
     const int64_t columns = static_cast<int64_t>(s.last_column) - s.first_column + 1;
@@ -182,10 +177,9 @@ void Count_Style(int32_t column, const char* style)
     ++count.count;
 }
 
-void Start_Cell(const char* r, const char* t, const char* style)
+void Start_Cell(Xlsx_Read_State& s, const char* r, const char* t, const char* style)
 {
-    Xlsx_Read_State& s = Xlsx_State();
-    Require(s.in_row);
+    Require(s, s.in_row);
     s.in_cell = true;
     s.cell_type = CELL_NUMBER;
     s.cell_category = STYLE_NONE;
@@ -194,16 +188,16 @@ void Start_Cell(const char* r, const char* t, const char* style)
         int32_t column = 0, row = 0;
         if (!Parse_Cell_Range(r, &column, &row) || row != s.row)
         {
-            Set_Xlsx_Error_Flag();
+            s.error = true;
             return;
         }
         s.column = column;
     }
     else
         ++s.column; // the cell after the one before
-    if (s.column < 0 || s.row < 0 || !Make_Room(s.row, s.column))
+    if (s.column < 0 || s.row < 0 || !Make_Room(s, s.row, s.column))
     {
-        Set_Xlsx_Error_Flag();
+        s.error = true;
         return;
     }
     if (t)
@@ -218,7 +212,7 @@ void Start_Cell(const char* r, const char* t, const char* style)
             s.cell_type = CELL_INLINE; // an ISO 8601 date: its text, which the columns read as a date
     }
     if (style)
-        Count_Style(s.column, style);
+        Count_Style(s, s.column, style);
 }
 
 // A plain decimal of at most 15 digits ("6.09", "-12", "0.8168"): its digits and the power of
@@ -278,9 +272,8 @@ double Read_Number(std::string_view text)
 }
 
 // The value of the cell being read, its text cut to the text limit already, into the store.
-void Store_Value(std::string_view text)
+void Store_Value(Xlsx_Read_State& s, std::string_view text)
 {
-    Xlsx_Read_State& s = Xlsx_State();
     Excel_Cell_Store& store = *s.store;
     bool stored = true;
     switch (s.cell_type)
@@ -315,15 +308,14 @@ void Store_Value(std::string_view text)
         break;
     }
     if (!stored)
-        Set_Xlsx_Error_Flag();
+        s.error = true;
 }
 
-void End_Value()
+void End_Value(Xlsx_Read_State& s)
 {
-    Xlsx_Read_State& s = Xlsx_State();
     s.collecting = false;
     s.in_inline = false;
-    Store_Value(s.text);
+    Store_Value(s, s.text);
 }
 
 } // namespace
@@ -365,9 +357,9 @@ int Worksheet_Element_Code(std::string_view name)
     }
 }
 
-static void Worksheet_Element_Start_Body(int code, const Worksheet_Start_Attributes& attributes)
+static void Worksheet_Element_Start_Body(Xlsx_Read_State& s, int code,
+                                         const Worksheet_Start_Attributes& attributes)
 {
-    Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
         return;
     switch (code)
@@ -376,28 +368,28 @@ static void Worksheet_Element_Start_Body(int code, const Worksheet_Start_Attribu
         s.in_worksheet = true;
         break;
     case WORKSHEET_DIMENSION:
-        Start_Dimension(attributes.ref);
+        Start_Dimension(s, attributes.ref);
         break;
     case WORKSHEET_SHEET_DATA:
-        Require(s.in_worksheet);
+        Require(s, s.in_worksheet);
         s.in_sheet_data = true;
         // A worksheet without a dimension: a grid that grows to the cells found.
         if (!s.store && !s.error)
         {
-            Make_Store(1, 1);
+            Make_Store(s, 1, 1);
             s.blank = true;
         }
         s.row = -1;
         break;
     case WORKSHEET_ROW:
-        Start_Row(attributes.r);
+        Start_Row(s, attributes.r);
         break;
     case WORKSHEET_C:
-        Start_Cell(attributes.r, attributes.t, attributes.s);
+        Start_Cell(s, attributes.r, attributes.t, attributes.s);
         break;
     case WORKSHEET_V:
     case WORKSHEET_IS:
-        Require(s.in_cell && s.store);
+        Require(s, s.in_cell && s.store);
         s.collecting = true;
         s.in_inline = code == WORKSHEET_IS;
         s.inline_text_depth = 0;
@@ -418,9 +410,8 @@ static void Worksheet_Element_Start_Body(int code, const Worksheet_Start_Attribu
     }
 }
 
-static void Worksheet_Element_End_Body(int code)
+static void Worksheet_Element_End_Body(Xlsx_Read_State& s, int code)
 {
-    Xlsx_Read_State& s = Xlsx_State();
     if (s.error)
         return;
     switch (code)
@@ -440,7 +431,7 @@ static void Worksheet_Element_End_Body(int code)
     case WORKSHEET_V:
     case WORKSHEET_IS:
         if (s.collecting)
-            End_Value();
+            End_Value(s);
         break;
     case WORKSHEET_RPH:
         if (s.in_inline)
@@ -455,9 +446,9 @@ static void Worksheet_Element_End_Body(int code)
     }
 }
 
-static void Worksheet_Text_Body(void*, const char* text, int length)
+static void Worksheet_Text_Body(void* user, const char* text, int length)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error || !s.collecting || length <= 0 || (s.in_inline && s.inline_text_depth <= 0))
         return;
     const std::size_t limit = static_cast<std::size_t>(s.text_limit);
@@ -469,9 +460,9 @@ static void Worksheet_Text_Body(void*, const char* text, int length)
 
 // Relationships of a worksheet.
 
-static void Sheet_Rels_Start_Body(void*, const char* element, const char** attributes)
+static void Sheet_Rels_Start_Body(void* user, const char* element, const char** attributes)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error)
         return;
     const char* name = Xml_Local_Name(element);
@@ -479,7 +470,7 @@ static void Sheet_Rels_Start_Body(void*, const char* element, const char** attri
         s.in_sheet_relationships = true;
     else if (Xml_Name_Is(name, "relationship"))
     {
-        Require(s.in_sheet_relationships);
+        Require(s, s.in_sheet_relationships);
         const char* type = Xml_Attribute(attributes, "type");
         const char* target = Xml_Attribute(attributes, "target");
         if (!type || !target)
@@ -494,18 +485,18 @@ static void Sheet_Rels_Start_Body(void*, const char* element, const char** attri
     }
 }
 
-static void Sheet_Rels_End_Body(void*, const char* element)
+static void Sheet_Rels_End_Body(void* user, const char* element)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (!s.error && Xml_Name_Is(Xml_Local_Name(element), "relationships"))
         s.in_sheet_relationships = false;
 }
 
 // Comments.
 
-static void Comments_Start_Body(void*, const char* element, const char** attributes)
+static void Comments_Start_Body(void* user, const char* element, const char** attributes)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error)
         return;
     const char* name = Xml_Local_Name(element);
@@ -517,38 +508,38 @@ static void Comments_Start_Body(void*, const char* element, const char** attribu
     }
     else if (Xml_Name_Is(name, "commentlist"))
     {
-        Require(s.in_comments);
+        Require(s, s.in_comments);
         s.in_comment_list = true;
     }
     else if (Xml_Name_Is(name, "comment"))
     {
-        Require(s.in_comment_list);
+        Require(s, s.in_comment_list);
         s.in_comment = true;
         Excel_Comment comment{};
         comment.object_id = 0;
         const char* ref = Xml_Attribute(attributes, "ref");
         if (ref && !Parse_Cell_Range(ref, &comment.column, &comment.row))
-            Set_Xlsx_Error_Flag();
+            s.error = true;
         s.comments.push_back(comment);
         s.comment_texts.emplace_back();
     }
     else if (Xml_Name_Is(name, "text"))
     {
-        Require(s.in_comment);
+        Require(s, s.in_comment);
         s.in_comment_text = true;
     }
     else if (Xml_Name_Is(name, "t"))
     {
-        Require(s.in_comment_text);
+        Require(s, s.in_comment_text);
         ++s.comment_t_depth;
     }
     else if (Xml_Name_Is(name, "rph"))
         s.comment_t_depth -= 1000;
 }
 
-static void Comments_End_Body(void*, const char* element)
+static void Comments_End_Body(void* user, const char* element)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error)
         return;
     const char* name = Xml_Local_Name(element);
@@ -566,9 +557,9 @@ static void Comments_End_Body(void*, const char* element)
         s.comment_t_depth += 1000;
 }
 
-static void Comments_Text_Body(void*, const char* text, int length)
+static void Comments_Text_Body(void* user, const char* text, int length)
 {
-    Xlsx_Read_State& s = Xlsx_State();
+    Xlsx_Read_State& s = Xlsx_State_Of(user);
     if (s.error || !s.in_comment || s.comment_t_depth <= 0 || length <= 0 || s.comment_texts.empty())
         return;
     s.comment_texts.back().append(text, static_cast<std::size_t>(length));
@@ -576,17 +567,17 @@ static void Comments_Text_Body(void*, const char* text, int length)
 
 // The handlers the parser calls.
 
-void Worksheet_Element_Start(int code, const Worksheet_Start_Attributes& attributes)
+void Worksheet_Element_Start(Xlsx_Read_State& s, int code, const Worksheet_Start_Attributes& attributes)
 {
-    Refuse_Part_When_Memory_Fails([&] { Worksheet_Element_Start_Body(code, attributes); });
+    Refuse_Part_When_Memory_Fails(s, [&] { Worksheet_Element_Start_Body(s, code, attributes); });
 }
 
-void Worksheet_Element_End(int code)
+void Worksheet_Element_End(Xlsx_Read_State& s, int code)
 {
-    Refuse_Part_When_Memory_Fails([&] { Worksheet_Element_End_Body(code); });
+    Refuse_Part_When_Memory_Fails(s, [&] { Worksheet_Element_End_Body(s, code); });
 }
 
-void Worksheet_Start(void*, const char* element, const char** attributes)
+void Worksheet_Start(void* user, const char* element, const char** attributes)
 {
     const char* local = Xml_Local_Name(element);
     const int code = Worksheet_Element_Code(local);
@@ -606,37 +597,38 @@ void Worksheet_Start(void*, const char* element, const char** attributes)
         else if ((name[0] | 0x20) == 's' && name[1] == '\0')
             found.s = found.s ? found.s : a[1];
     }
-    Worksheet_Element_Start(code, found);
+    Worksheet_Element_Start(Xlsx_State_Of(user), code, found);
 }
 
-void Worksheet_End(void*, const char* element)
+void Worksheet_End(void* user, const char* element)
 {
-    Worksheet_Element_End(Worksheet_Element_Code(Xml_Local_Name(element)));
+    Worksheet_Element_End(Xlsx_State_Of(user), Worksheet_Element_Code(Xml_Local_Name(element)));
 }
 
 void Worksheet_Text(void* a0, const char* text, int length)
 {
-    Refuse_Part_When_Memory_Fails([&] { Worksheet_Text_Body(a0, text, length); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Worksheet_Text_Body(a0, text, length); });
 }
 
-void Worksheet_Value_Cell(const Worksheet_Start_Attributes& attributes, const char* text, int length)
+void Worksheet_Value_Cell(Xlsx_Read_State& s, const Worksheet_Start_Attributes& attributes, const char* text,
+                          int length)
 {
     // As the cell's elements and text one by one, with the text taken where it lies instead of
     // collected first.
     Refuse_Part_When_Memory_Fails(
+        s,
         [&]
         {
-            Worksheet_Element_Start_Body(WORKSHEET_C, attributes);
-            Xlsx_Read_State& s = Xlsx_State();
+            Worksheet_Element_Start_Body(s, WORKSHEET_C, attributes);
             if (s.error)
                 return;
-            Require(s.in_cell && s.store);
+            Require(s, s.in_cell && s.store);
             if (s.error)
                 return;
             s.blank = false;
             const auto size = static_cast<std::size_t>(std::max(length, 0));
             const auto limit = static_cast<std::size_t>(s.text_limit);
-            Store_Value(std::string_view(text, size <= limit ? size : Utf8_Cut(text, size, limit)));
+            Store_Value(s, std::string_view(text, size <= limit ? size : Utf8_Cut(text, size, limit)));
             s.collecting = false;
             s.in_inline = false;
             s.in_cell = false;
@@ -645,25 +637,25 @@ void Worksheet_Value_Cell(const Worksheet_Start_Attributes& attributes, const ch
 
 void Sheet_Rels_Start(void* a0, const char* element, const char** attributes)
 {
-    Refuse_Part_When_Memory_Fails([&] { Sheet_Rels_Start_Body(a0, element, attributes); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Sheet_Rels_Start_Body(a0, element, attributes); });
 }
 
 void Sheet_Rels_End(void* a0, const char* element)
 {
-    Refuse_Part_When_Memory_Fails([&] { Sheet_Rels_End_Body(a0, element); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Sheet_Rels_End_Body(a0, element); });
 }
 
 void Comments_Start(void* a0, const char* element, const char** attributes)
 {
-    Refuse_Part_When_Memory_Fails([&] { Comments_Start_Body(a0, element, attributes); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Comments_Start_Body(a0, element, attributes); });
 }
 
 void Comments_End(void* a0, const char* element)
 {
-    Refuse_Part_When_Memory_Fails([&] { Comments_End_Body(a0, element); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Comments_End_Body(a0, element); });
 }
 
 void Comments_Text(void* a0, const char* text, int length)
 {
-    Refuse_Part_When_Memory_Fails([&] { Comments_Text_Body(a0, text, length); });
+    Refuse_Part_When_Memory_Fails(Xlsx_State_Of(a0), [&] { Comments_Text_Body(a0, text, length); });
 }

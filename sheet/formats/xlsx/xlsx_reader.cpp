@@ -58,7 +58,8 @@ bool Is_Empty_Zip(const char* path)
 }
 constexpr int32_t LAST_ROW = 1048575;
 
-// The read of one workbook: the package, its directory and the flags restored at the end.
+// The read of one workbook: the package, its directory, the parsers' state and the flags
+// restored at the end.
 class Xlsx_Read
 {
 public:
@@ -86,6 +87,7 @@ private:
     Step Select_And_Read();
     int Find_Entry(const std::string& name) const;
     bool Parse_Entry(int index, Xml_Start_Handler start, Xml_End_Handler end, Xml_Text_Handler text);
+    void New_State();
     bool Ask_Page(int kind, const Excel_Cell_Store* cells, int32_t* result, const char* failure);
     int16_t Convert(Excel_Import_Selection* selection);
 
@@ -105,6 +107,7 @@ private:
     int m_shared_strings = -1;
     int m_styles = -1;
     std::vector<char> m_buffer = std::vector<char>(XLSX_READ_BUFFER);
+    Xlsx_Read_State m_state; // made afresh for every package opened
     int16_t m_status = 0;
     int16_t m_saved_column_choice = 0;
     int32_t m_last_result = IMPORT_NEXT; // the column page keeps its choice after Back
@@ -134,7 +137,14 @@ bool Xlsx_Read::Parse_Entry(int index, Xml_Start_Handler start, Xml_End_Handler 
         Show_Sheet_Message("Error reading Excel 2007-2010 file", MESSAGE_ERROR);
         return false;
     }
-    return Parse_Zip_Entry_Xml(m_zip, m_buffer.data(), "", start, end, text) != 0;
+    return Parse_Zip_Entry_Xml(m_state, m_zip, m_buffer.data(), "", start, end, text) != 0;
+}
+
+// An empty state for the package about to be read, nothing of the one before kept.
+void Xlsx_Read::New_State()
+{
+    m_state = Xlsx_Read_State();
+    m_state.text_limit = std::max(Get_Spreadsheet_Options()->maximum_text_length, TEXT_CELL_LENGTH);
 }
 
 bool Xlsx_Read::Ask_Page(int kind, const Excel_Cell_Store* cells, int32_t* result, const char* failure)
@@ -192,7 +202,7 @@ Xlsx_Read::Step Xlsx_Read::Open_Package()
         Show_Sheet_Message("Internal error: Null Filename in q5s_read_xlsx", MESSAGE_ERROR);
         return Step::DONE;
     }
-    Reset_Xlsx_State();
+    New_State();
     Close();
     m_names.clear();
     m_workbook = m_workbook_rels = m_shared_strings = m_styles = -1;
@@ -274,17 +284,16 @@ Xlsx_Read::Step Xlsx_Read::Open_Package()
     if (m_styles >= 0 && !Parse_Entry(m_styles, Styles_Start, Styles_End, nullptr))
     {
         // Read on without number formats.
-        Xlsx_Read_State& state = Xlsx_State();
-        state.error = false;
-        std::vector<int8_t>().swap(state.xf_categories);
-        state.number_formats.clear();
+        m_state.error = false;
+        std::vector<int8_t>().swap(m_state.xf_categories);
+        m_state.number_formats.clear();
     }
     return Step::SELECT;
 }
 
 int16_t Xlsx_Read::Convert(Excel_Import_Selection* selection)
 {
-    Xlsx_Read_State& state = Xlsx_State();
+    Xlsx_Read_State& state = m_state;
     if (selection->text_conversion == 5)
         selection->text_conversion = Get_Spreadsheet_Options()->text_conversion;
     for (std::size_t i = 0; i < state.comments.size(); ++i)
@@ -310,10 +319,10 @@ int16_t Xlsx_Read::Convert(Excel_Import_Selection* selection)
 Xlsx_Read::Step Xlsx_Read::Select_And_Read()
 {
     Excel_Import_Selection* selection = Get_Xlsx_Selection();
-    Xlsx_Read_State& state = Xlsx_State();
+    Xlsx_Read_State& state = m_state;
     for (;;)
     {
-        Reset_Xlsx_Sheet_State();
+        state.Clear_Worksheet();
         selection->chosen = 0;
         selection->first_column = 0;
         selection->first_row = 0;
@@ -330,7 +339,7 @@ Xlsx_Read::Step Xlsx_Read::Select_And_Read()
                      "Can't open Excel Sheet Wizard dialog.\nPlease close another window or application.");
             if (result == IMPORT_BACK)
             {
-                Reset_Xlsx_State();
+                New_State();
                 return Step::CHOOSE_FILE;
             }
             if (result == IMPORT_CANCEL)
@@ -429,7 +438,7 @@ Xlsx_Read::Step Xlsx_Read::Select_And_Read()
             Show_Sheet_Message("Error reading Excel 2007-2010 file", MESSAGE_ERROR);
             return Step::DONE;
         }
-        if (!Scan_Zip_Entry_Worksheet(m_zip, m_buffer.data(), ""))
+        if (!Scan_Zip_Entry_Worksheet(state, m_zip, m_buffer.data(), ""))
             return Step::DONE;
         m_status = 1;
         if (state.blank || !state.store)
@@ -494,11 +503,10 @@ int16_t Xlsx_Read::Run()
                 MESSAGE_WARNING);
         g_wizard_running = true;
     }
-    Xlsx_Read_State& state = Xlsx_State();
     Step step = Step::CHOOSE_FILE;
     while (step != Step::DONE)
     {
-        state.text_limit = std::max(options->maximum_text_length, TEXT_CELL_LENGTH);
+        m_state.text_limit = std::max(options->maximum_text_length, TEXT_CELL_LENGTH);
         switch (step)
         {
         case Step::CHOOSE_FILE:
@@ -538,7 +546,6 @@ int16_t q5s_read_xlsx(Sheet* sheet, char* path, void* names_out, void* preset, i
             sheet->busy = busy;
     }
     g_wizard_running = was_running && g_wizard_running;
-    Reset_Xlsx_State();
     options->auto_update_enabled = server_updates;
     return status;
 }

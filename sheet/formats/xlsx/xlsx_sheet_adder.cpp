@@ -178,19 +178,26 @@ struct Relationship
     std::string target;
 };
 
-std::vector<Relationship>* g_relationships = nullptr;
-
-void Relationship_Start(void*, const char* element, const char** attributes)
+// What the relationships' handlers are given: the list they fill and the parse's state.
+struct Relationship_Parse
 {
+    Xlsx_Read_State* state;
+    std::vector<Relationship>* list;
+};
+
+void Relationship_Start(void* user, const char* element, const char** attributes)
+{
+    Relationship_Parse& parse = *static_cast<Relationship_Parse*>(user);
     Refuse_Part_When_Memory_Fails(
+        *parse.state,
         [&]
         {
-            if (!g_relationships || !Xml_Name_Is(Xml_Local_Name(element), "relationship"))
+            if (!Xml_Name_Is(Xml_Local_Name(element), "relationship"))
                 return;
             const char* id = Xml_Attribute(attributes, "id");
             const char* type = Xml_Attribute(attributes, "type");
             const char* target = Xml_Attribute(attributes, "target");
-            g_relationships->push_back({id ? id : "", type ? type : "", target ? target : ""});
+            parse.list->push_back({id ? id : "", type ? type : "", target ? target : ""});
         });
 }
 
@@ -242,7 +249,6 @@ public:
     {
         if (m_zip)
             unzClose(m_zip);
-        g_relationships = nullptr;
     }
     Sheet_Adder(const Sheet_Adder&) = delete;
     Sheet_Adder& operator=(const Sheet_Adder&) = delete;
@@ -299,6 +305,8 @@ private:
     std::string m_new_styles;
     std::string m_new_strings;
 
+    // The write of the added pages: their shared strings and styles, numbered as the package's.
+    Xlsx_Write_State m_writing;
     std::vector<int32_t> m_category_entries = std::vector<int32_t>(14, 0);
     std::vector<int32_t> m_key_entries;
     std::vector<long> m_string_numbers;
@@ -427,11 +435,10 @@ bool Sheet_Adder::Read_Relationships()
     std::string& text = Rewrite(m_workbook_rels);
     if (!Read_Entry(m_workbook_rels, &text))
         return false;
-    g_relationships = &m_relationships;
-    const int parsed =
-        Parse_Xml_Buffer(text.data(), text.size(), Relationship_Start, Relationship_End, nullptr);
-    g_relationships = nullptr;
-    if (!parsed)
+    Xlsx_Read_State state;
+    Relationship_Parse parse{&state, &m_relationships};
+    if (!Parse_Xml_Buffer(state, text.data(), text.size(), Relationship_Start, Relationship_End, nullptr,
+                          &parse))
         return false;
     for (const Relationship& relationship : m_relationships)
     {
@@ -466,9 +473,9 @@ bool Sheet_Adder::Read_Workbook_Names()
     std::string& text = Rewrite(m_workbook);
     if (!Read_Entry(m_workbook, &text))
         return false;
-    Reset_Xlsx_State();
-    Xlsx_State().text_limit = CELL_TEXT_LIMIT;
-    if (!Parse_Xml_Buffer(text.data(), text.size(), Workbook_Start, Workbook_End, Workbook_Text))
+    Xlsx_Read_State workbook;
+    workbook.text_limit = CELL_TEXT_LIMIT;
+    if (!Parse_Xml_Buffer(workbook, text.data(), text.size(), Workbook_Start, Workbook_End, Workbook_Text))
         return false;
     const Excel_Import_Selection* selection = Get_Xlsx_Selection();
     for (int32_t i = 0; selection && i < selection->worksheet_count; ++i)
@@ -478,7 +485,6 @@ bool Sheet_Adder::Read_Workbook_Names()
             std::max(m_highest_sheet_id, static_cast<long>(selection->worksheets[i].ordinal) + 1);
     }
     m_worksheets_before = static_cast<long>(m_old_names.size());
-    Reset_Xlsx_State();
     return true;
 }
 
@@ -511,7 +517,7 @@ long Old_Position(const std::vector<int32_t>& colours, uint32_t colour)
 
 bool Sheet_Adder::Change_Styles(long* next_id)
 {
-    Xlsx_Write_State& writing = Xlsx_Writing();
+    Xlsx_Write_State& writing = m_writing;
     const bool colours = writing.colours_used != 0;
     if (colours && writing.style_keys.size() > 64000)
     {
@@ -528,7 +534,7 @@ bool Sheet_Adder::Change_Styles(long* next_id)
     if (m_styles < 0)
     {
         // The writer's own style sheet, numbered as the writer numbers its cells.
-        m_new_styles = Xlsx_Styles();
+        m_new_styles = Xlsx_Styles(writing);
         if (!m_styles_related)
             m_styles_rid = ++*next_id;
         return true;
@@ -536,10 +542,9 @@ bool Sheet_Adder::Change_Styles(long* next_id)
     std::string& text = Rewrite(m_styles);
     if (!Read_Entry(m_styles, &text))
         return false;
-    Xlsx_Read_State& read = Xlsx_State();
-    Reset_Xlsx_State();
+    Xlsx_Read_State read;
     read.colour_mode = true;
-    if (!Parse_Xml_Buffer(text.data(), text.size(), Styles_Start, Styles_End, nullptr))
+    if (!Parse_Xml_Buffer(read, text.data(), text.size(), Styles_Start, Styles_End, nullptr))
         return false;
     const std::size_t style_sheet = Find_Start_Tag(text, "styleSheet");
     const std::size_t cell_xfs = Find_Start_Tag(text, "cellXfs");
@@ -554,16 +559,16 @@ bool Sheet_Adder::Change_Styles(long* next_id)
         return false;
     }
     for (const int32_t colour : read.font_colours)
-        Add_Font_Colour(colour);
+        Add_Font_Colour(writing, colour);
     for (const int32_t colour : read.fill_colours)
-        Add_Fill_Colour(colour);
+        Add_Fill_Colour(writing, colour);
 
     // The categories the added cells need: those of their columns and of their colour keys.
     bool used[13] = {};
     for (const Added_Page& page : m_pages)
         for (const Column* column : Xlsx_Written_Columns(page.request))
         {
-            const int category = Column_Style_Category(column);
+            const int category = Column_Style_Category(writing, column);
             if (category >= 0 && category <= STYLE_DATE_TIME)
                 used[category] = true;
         }
@@ -618,7 +623,7 @@ bool Sheet_Adder::Change_Styles(long* next_id)
     long fill_count = 0;
     if (colours)
     {
-        Sort_Style_Keys();
+        Sort_Style_Keys(writing);
         const std::vector<Style_Key>& keys = writing.style_keys;
         m_key_entries.assign(keys.size(), 0);
         std::vector<uint32_t> new_fonts;
@@ -627,16 +632,16 @@ bool Sheet_Adder::Change_Styles(long* next_id)
         for (std::size_t i = 0; i < keys.size(); ++i)
         {
             const int32_t existing =
-                Find_Existing_Style(keys[i].font_colour, keys[i].fill_colour, keys[i].category);
+                Find_Existing_Style(read, keys[i].font_colour, keys[i].fill_colour, keys[i].category);
             if (existing > 0)
             {
                 m_key_entries[i] = existing;
                 continue;
             }
             needs[i] = true;
-            if (keys[i].font_colour && !Has_Font_Colour(static_cast<int32_t>(keys[i].font_colour)))
+            if (keys[i].font_colour && !Has_Font_Colour(writing, static_cast<int32_t>(keys[i].font_colour)))
                 new_fonts.push_back(keys[i].font_colour);
-            if (keys[i].fill_colour && !Has_Fill_Colour(static_cast<int32_t>(keys[i].fill_colour)))
+            if (keys[i].fill_colour && !Has_Fill_Colour(writing, static_cast<int32_t>(keys[i].fill_colour)))
                 new_fills.push_back(keys[i].fill_colour);
         }
         std::sort(new_fonts.begin(), new_fonts.end());
@@ -732,13 +737,13 @@ bool Sheet_Adder::Change_Styles(long* next_id)
 
 bool Sheet_Adder::Change_Shared_Strings(long references, long* next_id)
 {
-    Xlsx_Write_State& writing = Xlsx_Writing();
+    Xlsx_Write_State& writing = m_writing;
     if (!writing.strings_sorted)
-        Sort_Shared_Strings();
+        Sort_Shared_Strings(writing);
     if (m_strings < 0)
     {
         // A new part numbered as the writer numbers it.
-        m_new_strings = Xlsx_Shared_Strings(references);
+        m_new_strings = Xlsx_Shared_Strings(writing, references);
         if (!m_strings_related)
             m_strings_rid = ++*next_id;
         return true;
@@ -749,14 +754,14 @@ bool Sheet_Adder::Change_Shared_Strings(long references, long* next_id)
     Spreadsheet_Options* options = Get_Spreadsheet_Options();
     const int16_t ignore_blanks = options->ignore_blanks;
     options->ignore_blanks = 0; // the old texts as they stand, blanks included
-    Reset_Xlsx_State();
-    Xlsx_State().text_limit = CELL_TEXT_LIMIT;
-    const int parsed = Parse_Xml_Buffer(text.data(), text.size(), Shared_Strings_Start, Shared_Strings_End,
-                                        Shared_Strings_Text);
+    Xlsx_Read_State read;
+    read.text_limit = CELL_TEXT_LIMIT;
+    const int parsed = Parse_Xml_Buffer(read, text.data(), text.size(), Shared_Strings_Start,
+                                        Shared_Strings_End, Shared_Strings_Text);
     options->ignore_blanks = ignore_blanks;
     if (!parsed)
         return false;
-    const std::vector<const char*>& old = Xlsx_State().strings;
+    const std::vector<const char*>& old = read.strings;
     std::unordered_map<std::string_view, long> positions;
     for (std::size_t i = 0; i < old.size(); ++i)
         positions.emplace(old[i] ? std::string_view(old[i]) : std::string_view(), static_cast<long>(i));
@@ -775,7 +780,6 @@ bool Sheet_Adder::Change_Shared_Strings(long references, long* next_id)
         m_string_numbers[i] = static_cast<long>(old.size()) + appended++;
         Format_Shared_String_Item(items, sorted[i]);
     }
-    Reset_Xlsx_State();
 
     const std::size_t sst = Find_Start_Tag(text, "sst");
     const std::size_t sst_end = sst == std::string::npos ? std::string::npos : text.find('>', sst);
@@ -1009,13 +1013,13 @@ bool Sheet_Adder::Write_Package()
     {
         names.push_back("xl/worksheets/sheet" + Number(page.number) + ".xml");
         producers.emplace_back(
-            [&page](const Zip_Chunk_Sink& put)
+            [this, &page](const Zip_Chunk_Sink& put)
             {
                 page.request.sink = [&put](std::string_view chunk) {
                     return put(reinterpret_cast<const unsigned char*>(chunk.data()),
                                static_cast<long>(chunk.size()));
                 };
-                const int done = Write_Xlsx_Worksheet(page.request, &page.worksheet);
+                const int done = Write_Xlsx_Worksheet(m_writing, page.request, &page.worksheet);
                 page.request.sink = nullptr;
                 return done == 1;
             });
@@ -1060,8 +1064,8 @@ int16_t Sheet_Adder::Run()
     if (!Choose_Pages())
         return 0;
     for (Added_Page& page : m_pages)
-        Collect_Sheet_Style_Keys(page.request.sheet);
-    if (Xlsx_Writing().old_dates_found &&
+        Collect_Sheet_Style_Keys(m_writing, page.request.sheet);
+    if (m_writing.old_dates_found &&
         Ask_Sheet_Question(
             "Dates and times < 1/1/1900 are illegal in Excel\nDo you want to not use date formats "
             "for these columns?",
@@ -1085,8 +1089,8 @@ int16_t Sheet_Adder::Run()
     long next_id = m_highest_rid + static_cast<long>(m_pages.size());
     long references = 0;
     for (Added_Page& page : m_pages)
-        references += Collect_Xlsx_Strings(page.request);
-    Sort_Shared_Strings();
+        references += Collect_Xlsx_Strings(m_writing, page.request);
+    Sort_Shared_Strings(m_writing);
     if (!Change_Styles(&next_id) || !Change_Shared_Strings(references, &next_id))
         return 0;
     for (Added_Page& page : m_pages)
@@ -1110,9 +1114,9 @@ int16_t Sheet_Adder::Run()
 
 } // namespace
 
-int32_t Find_Existing_Style(uint32_t font_colour, uint32_t fill_colour, int category)
+int32_t Find_Existing_Style(const Xlsx_Read_State& read, uint32_t font_colour, uint32_t fill_colour,
+                            int category)
 {
-    const Xlsx_Read_State& read = Xlsx_State();
     if (!read.colour_mode || read.xf_categories.size() < 2)
         return 0;
     const std::size_t count =
@@ -1175,8 +1179,6 @@ int16_t Add_Sheets_To_Xlsx(Book* book, const char* path, int16_t all_pages, int1
     Sheet* current = book->pages[book->current_page];
     const int16_t busy = current->busy;
     current->busy = 1;
-    Reset_Xlsx_State();
-    Reset_Xlsx_Write_State();
     int16_t added = 0;
     try
     {
@@ -1189,8 +1191,6 @@ int16_t Add_Sheets_To_Xlsx(Book* book, const char* path, int16_t all_pages, int1
         added = 0;
     }
     errno = 0;
-    Reset_Xlsx_Write_State();
-    Reset_Xlsx_State();
     if (Is_Live_Sheet(current))
         current->busy = busy;
     return added;

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct Book;
+struct Xlsx_Read_State;
 
 // Adds the Book's current page, every page with `all_pages`, or with `choose_pages` (a Book of
 // two pages or more) the pages flagged in `chosen` (one flag per page; null or none flagged
@@ -26,10 +27,11 @@ struct Book;
 int16_t Add_Sheets_To_Xlsx(Book* book, const char* path, int16_t all_pages, int16_t choose_pages,
                            const int16_t* chosen);
 
-// The cellXfs entry of the styles part the adder read whose number-format category is
+// The cellXfs entry of the styles part the adder read (`styles`) whose number-format category is
 // `category`, that has a font or a fill of its own, and whose font and fill have exactly these
 // colours (0: none); 0 when there is none or the part was not read in colour mode.
-int32_t Find_Existing_Style(uint32_t font_colour, uint32_t fill_colour, int category);
+int32_t Find_Existing_Style(const Xlsx_Read_State& styles, uint32_t font_colour, uint32_t fill_colour,
+                            int category);
 
 // The Excel sheet name of a page (the writer's legal name of it), with "(2)", "(3)", ... up to
 // "(999)" after it while a name of `taken` equals it without regard to case; cut so that it

@@ -107,9 +107,10 @@ void Make_Reference(char (&reference)[32], const char* letters, const Row_Digits
 
 // Heading and description cells: shared strings without a style; nothing for a text that is
 // not in the list.
-void Append_Plain_String_Cell(std::string& out, long column, long row, const char* text)
+void Append_Plain_String_Cell(const Xlsx_Write_State& state, std::string& out, long column, long row,
+                              const char* text)
 {
-    const long index = text && *text ? Find_Shared_String(text) : -1;
+    const long index = text && *text ? Find_Shared_String(state, text) : -1;
     if (index < 0)
         return;
     char letters[8];
@@ -141,19 +142,20 @@ struct Column_Writer
 
 // The shared string of each label of a factor written by label, looked up in the label list
 // itself so that the labels are not copied.
-std::vector<long> Label_Strings(const Column* column)
+std::vector<long> Label_Strings(const Xlsx_Write_State& state, const Column* column)
 {
     std::vector<long> strings;
     strings.reserve(static_cast<std::size_t>(std::max(column->nlabels, 0)));
     const Cell_Node* node = column->labels;
     for (int32_t i = 0; node && i < column->nlabels; ++i, node = node->next)
-        strings.push_back(node->value.text && *node->value.text ? Find_Shared_String(node->value.text) : -1);
+        strings.push_back(node->value.text && *node->value.text ? Find_Shared_String(state, node->value.text)
+                                                                : -1);
     return strings;
 }
 
-bool Convert_Dates(Column* column)
+bool Convert_Dates(const Xlsx_Write_State& state, Column* column)
 {
-    return column->format == FORMAT_DATE && column->date_base != 0 && !Is_Dateless_Column(column) &&
+    return column->format == FORMAT_DATE && column->date_base != 0 && !Is_Dateless_Column(state, column) &&
            !Is_Time_Column(column);
 }
 
@@ -171,8 +173,8 @@ int Ask_Oversize(const Xlsx_Worksheet_Request& request, const char* format)
     return Ask_Sheet_Question(text, QUESTION_OK_CANCEL, 1) == ANSWER_OK ? 1 : 0;
 }
 
-void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, const Row_Digits& row_number,
-                 int32_t row)
+void Append_Cell(const Xlsx_Write_State& state, std::string& out, Column_Writer& writer, Sheet* sheet,
+                 const Row_Digits& row_number, int32_t row)
 {
     const Cell_Node* node = writer.node;
     if (!node)
@@ -180,12 +182,11 @@ void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, const Ro
     Column* column = writer.column;
     char reference[32];
     Make_Reference(reference, writer.letters, row_number);
-    const Xlsx_Write_State& state = Xlsx_Writing();
     const auto string_style = [&]() -> long
     {
         if (!state.colours_used)
             return 0;
-        const int32_t style = Cell_Style_Index(column, row);
+        const int32_t style = Cell_Style_Index(state, column, row);
         return style >= 1 ? style : 0;
     };
 
@@ -195,7 +196,7 @@ void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, const Ro
         if (text != writer.last_text)
         {
             writer.last_text = text;
-            writer.last_text_string = text && *text ? Find_Shared_String(text) : -1;
+            writer.last_text_string = text && *text ? Find_Shared_String(state, text) : -1;
         }
         if (writer.last_text_string >= 0)
             Format_String_Cell(out, reference, writer.last_text_string, string_style());
@@ -232,10 +233,10 @@ void Append_Cell(std::string& out, Column_Writer& writer, Sheet* sheet, const Ro
         return;
     if (writer.convert_dates && !(writer.factor && writer.level_display == LEVELS_ORDINALS))
         Engine_Date_To_Excel(&value, sheet->missing_value);
-    Format_Number_Cell(out, reference, column, row, value);
+    Format_Number_Cell(state, out, reference, column, row, value);
 }
 
-int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
+int Write_Worksheet(const Xlsx_Write_State& state, const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
 {
     Sheet* sheet = request.sheet;
     std::vector<Column*> columns = Xlsx_Written_Columns(request);
@@ -293,7 +294,7 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
     for (std::size_t c = 0; c < columns.size(); ++c)
     {
         const std::string heading = Xlsx_Heading_Text(columns[c]);
-        Append_Plain_String_Cell(text, static_cast<long>(c), 1, heading.c_str());
+        Append_Plain_String_Cell(state, text, static_cast<long>(c), 1, heading.c_str());
         if (!Xlsx_Heading_Comment(columns[c], request.extra_row, request.writer_comments).empty())
             ++out->comment_count;
     }
@@ -303,7 +304,7 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
     {
         Format_Row_Start_Xml(text, 2, nc);
         for (std::size_t c = 0; c < columns.size(); ++c)
-            Append_Plain_String_Cell(text, static_cast<long>(c), 2, columns[c]->description);
+            Append_Plain_String_Cell(state, text, static_cast<long>(c), 2, columns[c]->description);
         text += "</row>";
         row_number = 3;
     }
@@ -320,7 +321,7 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
         writer.column = column;
         writer.node = column->value_first;
         Column_Letters(writer.letters, static_cast<long>(c));
-        writer.convert_dates = Convert_Dates(column);
+        writer.convert_dates = Convert_Dates(state, column);
         writer.text = Is_Text_Column(column);
         writer.factor = column->column_type == COLUMN_FACTOR;
         if (symmetric && column->position >= sheet->label_column_count)
@@ -331,9 +332,9 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
             if (writer.level_display == LEVELS_VALUES)
                 writer.level_values = Read_Level_Values(column);
             else if (writer.level_display == LEVELS_LABELS)
-                writer.label_strings = Label_Strings(column);
+                writer.label_strings = Label_Strings(state, column);
             if (sheet->sheet_type == SHEET_TABLE && Has_Margin_Level(column) && sheet->margin_name[0])
-                writer.margin_string = Find_Shared_String(sheet->margin_name);
+                writer.margin_string = Find_Shared_String(state, sheet->margin_name);
         }
     }
 
@@ -351,7 +352,7 @@ int Write_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
             // The column's own row: a symmetric matrix column's values begin at its diagonal.
             const int32_t index = row - writer.first_row;
             if (kept && index < writer.column->value_count)
-                Append_Cell(text, writer, sheet, digits, index);
+                Append_Cell(state, text, writer, sheet, digits, index);
             if (writer.node)
                 writer.node = writer.node->next;
         }
@@ -529,13 +530,14 @@ std::string Xlsx_Heading_Comment(const Column* column, bool extra_row, bool writ
     return note;
 }
 
-int Write_Xlsx_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out)
+int Write_Xlsx_Worksheet(const Xlsx_Write_State& state, const Xlsx_Worksheet_Request& request,
+                         Xlsx_Worksheet* out)
 {
     if (!out || !Is_Live_Sheet(request.sheet))
         return 0;
     try
     {
-        return Write_Worksheet(request, out);
+        return Write_Worksheet(state, request, out);
     }
     catch (const std::bad_alloc&)
     {

@@ -14,6 +14,7 @@
 
 struct Column;
 struct Sheet;
+struct Xlsx_Write_State;
 
 // What the caller does when a page has more columns or rows than a worksheet holds.
 enum Oversize_Policy : int
@@ -71,9 +72,10 @@ int32_t Xlsx_Comment_Count(const Xlsx_Worksheet_Request& request);
 std::string Xlsx_Heading_Comment(const Column* column, bool extra_row, bool writer_comments);
 
 // The worksheet text. Every heading, description and text the sheet writes must be in the
-// sorted shared-string list. 1 done; 0 for a bad request, a Cancel on the over-size question,
-// view-only values that cannot be loaded, or exhausted memory.
-int Write_Xlsx_Worksheet(const Xlsx_Worksheet_Request& request, Xlsx_Worksheet* out);
+// sorted shared-string list of `state`, the write's. 1 done; 0 for a bad request, a Cancel on the over-size
+// question, view-only values that cannot be loaded, or exhausted memory.
+int Write_Xlsx_Worksheet(const Xlsx_Write_State& state, const Xlsx_Worksheet_Request& request,
+                         Xlsx_Worksheet* out);
 
 // The comment parts of one worksheet: s its worksheet number, k its comments number, the note
 // shapes numbered from first_shape (1024 x s + 1 in the writer). 1 done, 0 when the sheet has

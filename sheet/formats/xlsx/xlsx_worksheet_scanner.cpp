@@ -334,7 +334,7 @@ Worksheet_Scanner::Outcome Worksheet_Scanner::Scan(const char* data, std::size_t
     }
     catch (const std::bad_alloc&)
     {
-        Set_Xlsx_Error_Flag();
+        m_state.error = true;
     }
     *consumed = static_cast<std::size_t>(p - data);
     m_line += Line_Feeds(data, p);
@@ -514,7 +514,7 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Start_Tag(const char*& p, const 
         if (after)
         {
             p = after;
-            Worksheet_Value_Cell(attributes, text,
+            Worksheet_Value_Cell(m_state, attributes, text,
                                  static_cast<int>(std::min<std::ptrdiff_t>(text_end - text, INT32_MAX)));
             return STEP_READ;
         }
@@ -534,10 +534,10 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Start_Tag(const char*& p, const 
         ++m_depth;
     }
     p = q;
-    Worksheet_Element_Start(code, attributes);
+    Worksheet_Element_Start(m_state, code, attributes);
     if (empty)
     {
-        Worksheet_Element_End(code);
+        Worksheet_Element_End(m_state, code);
         m_root_closed = m_depth == 0;
     }
     return STEP_READ;
@@ -560,7 +560,7 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_End_Tag(const char*& p, const ch
         return Fail(p, m_depth == 0 ? INVALID_TOKEN : "mismatched tag");
     --m_depth;
     p = close + 1;
-    Worksheet_Element_End(m_open_codes[m_depth]);
+    Worksheet_Element_End(m_state, m_open_codes[m_depth]);
     m_root_closed = m_depth == 0;
     return STEP_READ;
 }
@@ -590,7 +590,7 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Text(const char*& p, const char*
     {
         // A text that the cells take must be whole; others are passed over. At the end, the
         // element left open is the failure.
-        if (!final && Xlsx_State().collecting)
+        if (!final && m_state.collecting)
             return STEP_WAIT;
         p = end;
         return STEP_READ;
@@ -605,7 +605,7 @@ Worksheet_Scanner::Step Worksheet_Scanner::Read_Text(const char*& p, const char*
 // string), checked and decoded first.
 Worksheet_Scanner::Step Worksheet_Scanner::Hand_On_Text(const char* begin, const char* end, bool cdata)
 {
-    if (!Xlsx_State().collecting || begin == end)
+    if (!m_state.collecting || begin == end)
         return STEP_READ;
     bool plain = true;
     for (const char* q = begin; q < end; ++q)
@@ -620,7 +620,7 @@ Worksheet_Scanner::Step Worksheet_Scanner::Hand_On_Text(const char* begin, const
     if (plain)
     {
         Worksheet_Text(
-            nullptr, begin,
+            &m_state, begin,
             static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(end - begin), INT32_MAX)));
         return STEP_READ;
     }
@@ -650,7 +650,8 @@ Worksheet_Scanner::Step Worksheet_Scanner::Hand_On_Text(const char* begin, const
     }
     else if (!Decode(begin, end, false, m_text))
         return Fail(begin, m_error);
-    Worksheet_Text(nullptr, m_text.data(), static_cast<int>(std::min<std::size_t>(m_text.size(), INT32_MAX)));
+    Worksheet_Text(&m_state, m_text.data(),
+                   static_cast<int>(std::min<std::size_t>(m_text.size(), INT32_MAX)));
     return STEP_READ;
 }
 

@@ -19,9 +19,14 @@
 #include <string>
 #include <vector>
 
+struct Xlsx_Read_State;
+
 class Worksheet_Scanner
 {
 public:
+    // The scanner hands the elements to the worksheet handlers with `state`, the read's.
+    explicit Worksheet_Scanner(Xlsx_Read_State& state) : m_state(state) {}
+
     enum Outcome
     {
         SCAN_MORE,           // everything complete was read; the rest waits for more bytes
@@ -56,6 +61,7 @@ private:
     bool Decode(const char* begin, const char* end, bool attribute, std::string& out);
     Step Fail(const char* at, const char* reason);
 
+    Xlsx_Read_State& m_state;
     bool m_declaration_checked = false;
     bool m_root_seen = false;
     bool m_root_closed = false;

@@ -54,8 +54,7 @@ struct Written_Page
     Xlsx_Worksheet worksheet;
 };
 
-// Restores the current page's busy flag, frees the masks and empties the write state on every
-// way out.
+// Restores the current page's busy flag and frees the masks on every way out.
 class Write_Scope
 {
 public:
@@ -63,14 +62,12 @@ public:
     {
         m_busy = current->busy;
         current->busy = 1;
-        Reset_Xlsx_Write_State();
     }
     ~Write_Scope()
     {
         for (Written_Page& page : m_pages)
             if (page.column_mask || page.row_mask)
                 Free_Row_Column_Masks(&page.column_mask, &page.row_mask);
-        Reset_Xlsx_Write_State();
         if (Is_Live_Sheet(m_current))
             m_current->busy = m_busy;
     }
@@ -97,15 +94,16 @@ void Record_Page(Sheet* sheet, const Xlsx_Worksheet& worksheet, const char* path
 
 int Write_Package(std::vector<Written_Page>& pages, const char* path)
 {
+    Xlsx_Write_State state; // the write's shared strings and styles
     const long n = static_cast<long>(pages.size());
     long references = 0;
     std::vector<std::string> page_names;
     for (Written_Page& page : pages)
     {
-        Collect_Sheet_Style_Keys(page.request.sheet);
+        Collect_Sheet_Style_Keys(state, page.request.sheet);
         page_names.emplace_back(page.request.sheet->page_name);
     }
-    if (Xlsx_Writing().old_dates_found &&
+    if (state.old_dates_found &&
         Ask_Sheet_Question(
             "Dates and times < 1/1/1900 are illegal in Excel\nDo you want to use a general format for "
             "these columns?",
@@ -114,8 +112,8 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
     if (!platform::CheckFileWritable(path, Sheet_Error_Box()))
         return 0;
     for (Written_Page& page : pages)
-        references += Collect_Xlsx_Strings(page.request);
-    Sort_Shared_Strings();
+        references += Collect_Xlsx_Strings(state, page.request);
+    Sort_Shared_Strings(state);
     const std::vector<std::string> names = Xlsx_Sheet_Names(page_names);
 
     // The styles part first: it may give up the colours, and the cells follow what it holds.
@@ -123,7 +121,7 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
     // any worksheet is made; the shared strings and the worksheets are made while the zip
     // takes them, chunk by chunk.
     std::vector<std::string> parts(XLSX_FIRST_WORKSHEET);
-    parts[XLSX_STYLES] = Xlsx_Styles();
+    parts[XLSX_STYLES] = Xlsx_Styles(state);
     std::vector<std::string> entry_names(XLSX_PART_NAMES, XLSX_PART_NAMES + XLSX_FIRST_WORKSHEET);
     for (long i = 0; i < n; ++i)
         entry_names.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
@@ -168,13 +166,13 @@ int Write_Package(std::vector<Written_Page>& pages, const char* path)
     for (const std::string& text : parts)
         producers.emplace_back(text_entry(text));
     producers[XLSX_SHARED_STRINGS] = [&](const Zip_Chunk_Sink& put)
-    { return Write_Xlsx_Shared_Strings(references, text_sink(put)) == 1; };
+    { return Write_Xlsx_Shared_Strings(state, references, text_sink(put)) == 1; };
     for (Written_Page& page : pages)
         producers.emplace_back(
-            [&page, &text_sink](const Zip_Chunk_Sink& put)
+            [&page, &text_sink, &state](const Zip_Chunk_Sink& put)
             {
                 page.request.sink = text_sink(put);
-                const int done = Write_Xlsx_Worksheet(page.request, &page.worksheet);
+                const int done = Write_Xlsx_Worksheet(state, page.request, &page.worksheet);
                 page.request.sink = nullptr;
                 return done == 1;
             });

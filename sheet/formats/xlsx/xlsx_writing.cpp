@@ -20,8 +20,6 @@
 namespace
 {
 
-Xlsx_Write_State g_state;
-
 // Each distinct colour of the default indexed palette (entries 0 to 63) with its smallest
 // index, sorted by colour.
 struct Palette_Entry
@@ -160,12 +158,12 @@ void Append_Number_Text(std::string& out, double value)
     out.append(piece, end);
 }
 
-int32_t Category_Entry(int category)
+int32_t Category_Entry(const Xlsx_Write_State& state, int category)
 {
     if (category < STYLE_NONE || category > STYLE_DATE_TIME)
         return 0;
-    if (g_state.category_entries)
-        return g_state.category_entries[category + 1];
+    if (state.category_entries)
+        return state.category_entries[category + 1];
     return category == STYLE_NONE ? 0 : category + 1;
 }
 
@@ -174,10 +172,10 @@ bool Same_Key(const Style_Key& key, uint32_t font, uint32_t fill, int category)
     return key.font_colour == font && key.fill_colour == fill && key.category == category;
 }
 
-long Find_Style_Key(uint32_t font, uint32_t fill, int category)
+long Find_Style_Key(const Xlsx_Write_State& state, uint32_t font, uint32_t fill, int category)
 {
-    const std::vector<Style_Key>& keys = g_state.style_keys;
-    if (!g_state.keys_sorted)
+    const std::vector<Style_Key>& keys = state.style_keys;
+    if (!state.keys_sorted)
     {
         for (std::size_t i = 0; i < keys.size(); ++i)
             if (Same_Key(keys[i], font, fill, category))
@@ -186,8 +184,8 @@ long Find_Style_Key(uint32_t font, uint32_t fill, int category)
     }
     if (category < STYLE_NONE || category > STYLE_DATE_TIME)
         return -1;
-    long low = g_state.category_first[category + 1];
-    long high = g_state.category_last[category + 1];
+    long low = state.category_first[category + 1];
+    long high = state.category_last[category + 1];
     const Style_Key wanted{font, fill, category};
     while (low <= high)
     {
@@ -215,16 +213,6 @@ void Append_Colour_Attribute(std::string& out, const char* element, uint32_t col
 }
 
 } // namespace
-
-Xlsx_Write_State& Xlsx_Writing()
-{
-    return g_state;
-}
-
-void Reset_Xlsx_Write_State()
-{
-    g_state = Xlsx_Write_State();
-}
 
 std::size_t Escaped_Text_Limit()
 {
@@ -279,7 +267,7 @@ std::size_t Append_Escaped(std::string& out, std::string_view text, std::size_t 
     return written;
 }
 
-int Column_Style_Category(const Column* column)
+int Column_Style_Category(const Xlsx_Write_State& state, const Column* column)
 {
     if (!Is_Live_Column(column))
         return STYLE_NONE;
@@ -289,7 +277,7 @@ int Column_Style_Category(const Column* column)
         return column->decimals < 0 ? STYLE_NONE : std::min(column->decimals, 9);
     if (column->format == FORMAT_DATE)
     {
-        if (Is_Dateless_Column(column))
+        if (Is_Dateless_Column(state, column))
             return STYLE_NONE;
         if (column->date_format <= 32)
             return STYLE_DATE;
@@ -314,40 +302,40 @@ int Sheet_Has_Cell_Colours(const Sheet* sheet)
     return 0;
 }
 
-void Add_Style_Key(int32_t font_colour, int32_t fill_colour, int category)
+void Add_Style_Key(Xlsx_Write_State& state, int32_t font_colour, int32_t fill_colour, int category)
 {
     const uint32_t font = static_cast<uint32_t>(font_colour) & 0xFFFFFFu;
     const uint32_t fill = static_cast<uint32_t>(fill_colour) & 0xFFFFFFu;
-    for (const Style_Key& key : g_state.style_keys)
+    for (const Style_Key& key : state.style_keys)
         if (Same_Key(key, font, fill, category))
             return;
     try
     {
-        if (g_state.style_keys.size() == g_state.style_keys.capacity())
-            g_state.style_keys.reserve(g_state.style_keys.size() + 100);
-        g_state.style_keys.push_back(Style_Key{font, fill, category});
-        g_state.keys_sorted = 0;
+        if (state.style_keys.size() == state.style_keys.capacity())
+            state.style_keys.reserve(state.style_keys.size() + 100);
+        state.style_keys.push_back(Style_Key{font, fill, category});
+        state.keys_sorted = 0;
     }
     catch (const std::bad_alloc&)
     {
-        g_state.colours_used = 0;
+        state.colours_used = 0;
     }
 }
 
-int Is_Dateless_Column(const Column* column)
+int Is_Dateless_Column(const Xlsx_Write_State& state, const Column* column)
 {
-    const std::vector<const Column*>& marked = g_state.dateless_columns;
+    const std::vector<const Column*>& marked = state.dateless_columns;
     return std::find(marked.begin(), marked.end(), column) != marked.end() ? 1 : 0;
 }
 
-void Collect_Sheet_Style_Keys(Sheet* sheet)
+void Collect_Sheet_Style_Keys(Xlsx_Write_State& state, Sheet* sheet)
 {
     if (!Is_Live_Sheet(sheet))
         return;
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
     for (Column* column = sheet->first_column; column; column = column->next)
     {
-        if (column->format != FORMAT_DATE || column->date_base == 0 || Is_Dateless_Column(column))
+        if (column->format != FORMAT_DATE || column->date_base == 0 || Is_Dateless_Column(state, column))
             continue;
         double smallest = 0;
         double largest = 0;
@@ -355,21 +343,21 @@ void Collect_Sheet_Style_Keys(Sheet* sheet)
             continue;
         if (column->date_format < 36 || largest > options->small_time_limit)
         {
-            g_state.dateless_columns.push_back(column);
-            g_state.old_dates_found = 1;
+            state.dateless_columns.push_back(column);
+            state.old_dates_found = 1;
         }
     }
 
     if (!options->save_colours_in_excel || !Sheet_Has_Cell_Colours(sheet))
         return;
-    g_state.colours_used = 1;
+    state.colours_used = 1;
     for (Column* column = sheet->first_column; column; column = column->next)
     {
         if (column->position < 1)
             continue;
-        const int category = Column_Style_Category(column);
+        const int category = Column_Style_Category(state, column);
         if (column->column_text_colour || column->column_background)
-            Add_Style_Key(column->column_text_colour, column->column_background, category);
+            Add_Style_Key(state, column->column_text_colour, column->column_background, category);
         const Column* factor = Colour_Factor(column);
         const Cell_Colour* entries = static_cast<const Cell_Colour*>(column->cell_colours);
         const int32_t entry_count = entries ? column->colour_count : 0;
@@ -391,7 +379,7 @@ void Collect_Sheet_Style_Keys(Sheet* sheet)
                 Resolve_Cell_Colours(column, row, entry, factor, level ? level->value.number : 0, options,
                                      &font, &fill);
                 if (font || fill)
-                    Add_Style_Key(static_cast<int32_t>(font), static_cast<int32_t>(fill), category);
+                    Add_Style_Key(state, static_cast<int32_t>(font), static_cast<int32_t>(fill), category);
             }
             continue;
         }
@@ -401,38 +389,38 @@ void Collect_Sheet_Style_Keys(Sheet* sheet)
                 continue;
             Resolve_Cell_Colours(column, entries[i].row, &entries[i], nullptr, 0, options, &font, &fill);
             if (font || fill)
-                Add_Style_Key(static_cast<int32_t>(font), static_cast<int32_t>(fill), category);
+                Add_Style_Key(state, static_cast<int32_t>(font), static_cast<int32_t>(fill), category);
         }
     }
 }
 
-void Sort_Style_Keys()
+void Sort_Style_Keys(Xlsx_Write_State& state)
 {
-    std::vector<Style_Key>& keys = g_state.style_keys;
+    std::vector<Style_Key>& keys = state.style_keys;
     if (keys.size() <= 8)
     {
-        g_state.keys_sorted = 0;
+        state.keys_sorted = 0;
         return;
     }
     std::qsort(keys.data(), keys.size(), sizeof(Style_Key), Compare_Style_Keys);
     for (int c = 0; c < 14; ++c)
     {
-        g_state.category_first[c] = 0;
-        g_state.category_last[c] = -1;
+        state.category_first[c] = 0;
+        state.category_last[c] = -1;
     }
     for (std::size_t i = keys.size(); i-- > 0;)
     {
         const int slot = keys[i].category + 1;
         if (slot < 0 || slot >= 14)
             continue;
-        if (g_state.category_last[slot] < 0)
-            g_state.category_last[slot] = static_cast<int32_t>(i);
-        g_state.category_first[slot] = static_cast<int32_t>(i);
+        if (state.category_last[slot] < 0)
+            state.category_last[slot] = static_cast<int32_t>(i);
+        state.category_first[slot] = static_cast<int32_t>(i);
     }
-    g_state.keys_sorted = 1;
+    state.keys_sorted = 1;
 }
 
-int32_t Cell_Style_Index(Column* column, int32_t row)
+int32_t Cell_Style_Index(const Xlsx_Write_State& state, Column* column, int32_t row)
 {
     if (!Is_Live_Column(column) || row < 0 || row >= column->value_count)
         return 0;
@@ -447,22 +435,22 @@ int32_t Cell_Style_Index(Column* column, int32_t row)
     uint32_t fill = 0;
     Resolve_Cell_Colours(column, row, Find_Cell_Colour(column, row), factor, level, Get_Spreadsheet_Options(),
                          &font, &fill);
-    const int category = Column_Style_Category(column);
+    const int category = Column_Style_Category(state, column);
     if (font == 0 && fill == 0)
-        return Category_Entry(category);
-    const long found = Find_Style_Key(font, fill, category);
+        return Category_Entry(state, category);
+    const long found = Find_Style_Key(state, font, fill, category);
     if (found < 0)
         return 0;
-    if (g_state.key_entries)
-        return g_state.key_entries[found];
-    return g_state.first_style + static_cast<int32_t>(found);
+    if (state.key_entries)
+        return state.key_entries[found];
+    return state.first_style + static_cast<int32_t>(found);
 }
 
-int Add_Font_Colour(int32_t colour)
+int Add_Font_Colour(Xlsx_Write_State& state, int32_t colour)
 {
     try
     {
-        g_state.font_colours.push_back(colour);
+        state.font_colours.push_back(colour);
         return 1;
     }
     catch (const std::bad_alloc&)
@@ -471,11 +459,11 @@ int Add_Font_Colour(int32_t colour)
     }
 }
 
-int Add_Fill_Colour(int32_t colour)
+int Add_Fill_Colour(Xlsx_Write_State& state, int32_t colour)
 {
     try
     {
-        g_state.fill_colours.push_back(colour);
+        state.fill_colours.push_back(colour);
         return 1;
     }
     catch (const std::bad_alloc&)
@@ -484,15 +472,15 @@ int Add_Fill_Colour(int32_t colour)
     }
 }
 
-int Has_Font_Colour(int32_t colour)
+int Has_Font_Colour(const Xlsx_Write_State& state, int32_t colour)
 {
-    const std::vector<int32_t>& list = g_state.font_colours;
+    const std::vector<int32_t>& list = state.font_colours;
     return std::find(list.begin(), list.end(), colour) != list.end() ? 1 : 0;
 }
 
-int Has_Fill_Colour(int32_t colour)
+int Has_Fill_Colour(const Xlsx_Write_State& state, int32_t colour)
 {
-    const std::vector<int32_t>& list = g_state.fill_colours;
+    const std::vector<int32_t>& list = state.fill_colours;
     return std::find(list.begin(), list.end(), colour) != list.end() ? 1 : 0;
 }
 
@@ -504,12 +492,13 @@ int Palette_Index(uint32_t colour)
     return found != std::end(PALETTE) && found->colour == colour ? found->index : -1;
 }
 
-void Format_Number_Cell(std::string& out, const char* reference, Column* column, int32_t row, double value)
+void Format_Number_Cell(const Xlsx_Write_State& state, std::string& out, const char* reference,
+                        Column* column, int32_t row, double value)
 {
     long style = 0;
     if (Is_Live_Column(column))
-        style = g_state.colours_used ? Cell_Style_Index(column, row)
-                                     : Category_Entry(Column_Style_Category(column));
+        style = state.colours_used ? Cell_Style_Index(state, column, row)
+                                   : Category_Entry(state, Column_Style_Category(state, column));
     out += "<c r=\"";
     out += reference;
     if (style > 0)
@@ -546,44 +535,44 @@ int Format_Shared_String_Item(std::string& out, const char* text)
     return 1;
 }
 
-int Format_Shared_String_Entry(std::string& out, long index)
+int Format_Shared_String_Entry(const Xlsx_Write_State& state, std::string& out, long index)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= g_state.shared_strings.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= state.shared_strings.size())
         return 0;
-    return Format_Shared_String_Item(out, g_state.shared_strings[static_cast<std::size_t>(index)]);
+    return Format_Shared_String_Item(out, state.shared_strings[static_cast<std::size_t>(index)]);
 }
 
-void Add_Shared_String(const char* text)
+void Add_Shared_String(Xlsx_Write_State& state, const char* text)
 {
     if (!text || !*text)
         return;
-    g_state.shared_strings.push_back(text);
-    g_state.strings_sorted = 0;
+    state.shared_strings.push_back(text);
+    state.strings_sorted = 0;
 }
 
-const char* Add_Pooled_String(std::string text)
+const char* Add_Pooled_String(Xlsx_Write_State& state, std::string text)
 {
     if (text.empty())
         return nullptr;
-    const char* kept = g_state.name_pool.emplace_back(std::move(text)).c_str();
-    Add_Shared_String(kept);
+    const char* kept = state.name_pool.emplace_back(std::move(text)).c_str();
+    Add_Shared_String(state, kept);
     return kept;
 }
 
-void Sort_Shared_Strings()
+void Sort_Shared_Strings(Xlsx_Write_State& state)
 {
-    std::vector<const char*>& list = g_state.shared_strings;
+    std::vector<const char*>& list = state.shared_strings;
     std::sort(list.begin(), list.end(),
               [](const char* a, const char* b) { return Compare_Strings(a, b) < 0; });
     list.erase(std::unique(list.begin(), list.end(),
                            [](const char* a, const char* b) { return Compare_Strings(a, b) == 0; }),
                list.end());
-    g_state.strings_sorted = 1;
+    state.strings_sorted = 1;
 }
 
-long Find_Shared_String(const char* text)
+long Find_Shared_String(const Xlsx_Write_State& state, const char* text)
 {
-    const std::vector<const char*>& list = g_state.shared_strings;
+    const std::vector<const char*>& list = state.shared_strings;
     if (!text || list.empty())
         return -1;
     long low = 0;
@@ -593,7 +582,7 @@ long Find_Shared_String(const char* text)
         const long middle = low + (high - low) / 2;
         const int order = Compare_Strings(list[static_cast<std::size_t>(middle)], text);
         if (order == 0)
-            return g_state.string_numbers ? g_state.string_numbers[middle] : middle;
+            return state.string_numbers ? state.string_numbers[middle] : middle;
         if (order < 0)
             low = middle + 1;
         else

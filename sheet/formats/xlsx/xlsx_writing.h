@@ -3,8 +3,9 @@
 // What the xlsx writer and the sheet adder share while they write: the style category of a
 // column, the colour style keys a sheet needs and the cellXfs entry of each cell, the XML of a
 // number cell, a font, a fill and a shared-string item, the shared-string list of the package
-// being written, and text escaping. The tables live from the start of one write to
-// Reset_Xlsx_Write_State at its end; one write runs at a time.
+// being written, and text escaping. The tables are an Xlsx_Write_State that each write makes
+// for itself and hands to every function below that needs them; a new state is empty, with the
+// first style number 14.
 
 #include "sheet/formats/xlsx/xlsx_style_categories.h"
 
@@ -60,11 +61,6 @@ struct Xlsx_Write_State
     std::vector<int32_t> fill_colours;
 };
 
-// The one state of the write in progress.
-Xlsx_Write_State& Xlsx_Writing();
-// Empties every table and flag; the first style number becomes 14 again.
-void Reset_Xlsx_Write_State();
-
 // The escaping of every text written into a part. The program's texts are UTF-8; a byte that
 // is not part of a valid UTF-8 character is read as Windows-1252. '<', '>' and '&' become
 // entities, and with `quotes` the double quote too; control characters (and the noncharacters
@@ -77,7 +73,7 @@ std::size_t Escaped_Text_Limit();
 // The style category of a column (see above): fixed decimals for format 3 (at most 9; -1 for
 // negative decimals), date categories for format 5 by the date format code, -1 for a factor
 // shown by level number, a column marked dateless, a null column and everything else.
-int Column_Style_Category(const Column* column);
+int Column_Style_Category(const Xlsx_Write_State& state, const Column* column);
 
 // 1 when some cell colour of the sheet is to be saved: cell colours, level colours, a column
 // text or background colour, or, with "Save Conditional Format in Excel", a column's
@@ -86,7 +82,7 @@ int Sheet_Has_Cell_Colours(const Sheet* sheet);
 
 // Appends the key (colours cut to 24 bits) unless it is there; when the list cannot grow,
 // colours_used is cleared.
-void Add_Style_Key(int32_t font_colour, int32_t fill_colour, int category);
+void Add_Style_Key(Xlsx_Write_State& state, int32_t font_colour, int32_t fill_colour, int category);
 
 // First marks the date columns that cannot carry a date format (a Gregorian date column whose
 // smallest value lies before 1900, or a time column that also holds more than "Small Time
@@ -95,14 +91,14 @@ void Add_Style_Key(int32_t font_colour, int32_t fill_colour, int category);
 // a coloured sheet, sets colours_used and adds the keys of every column's own colours and of
 // every cell whose colours Cell_Style_Index resolves: a column with a colouring factor, rules or
 // a colour scale row by row, other columns at their cell colours.
-void Collect_Sheet_Style_Keys(Sheet* sheet);
+void Collect_Sheet_Style_Keys(Xlsx_Write_State& state, Sheet* sheet);
 
-// The mark of a date column written without a date format; cleared by the reset.
-int Is_Dateless_Column(const Column* column);
+// The mark of a date column written without a date format.
+int Is_Dateless_Column(const Xlsx_Write_State& state, const Column* column);
 
 // With more than 8 keys: sorts them (category, font colour, fill colour) and records each
 // category's range; otherwise searches stay linear.
-void Sort_Style_Keys();
+void Sort_Style_Keys(Xlsx_Write_State& state);
 
 // The cellXfs entry of a cell: its colours' key (first style + position, or the adder's entry),
 // or without colours its category + 1 (or the adder's entry), 0 for none. 0 for a null column
@@ -112,14 +108,14 @@ void Sort_Style_Keys();
 // as the options say; the row's cell-colour entry (-1 keeps a colour); the level colour of a
 // colouring factor, else the column background when the fill is still none; the column's text
 // colour when the font is still none.
-int32_t Cell_Style_Index(Column* column, int32_t row);
+int32_t Cell_Style_Index(const Xlsx_Write_State& state, Column* column, int32_t row);
 
 // Colour lists of an existing styles part. Add gives 1, or 0 when memory runs out; Has gives 1
 // when the colour is listed.
-int Add_Font_Colour(int32_t colour);
-int Add_Fill_Colour(int32_t colour);
-int Has_Font_Colour(int32_t colour);
-int Has_Fill_Colour(int32_t colour);
+int Add_Font_Colour(Xlsx_Write_State& state, int32_t colour);
+int Add_Fill_Colour(Xlsx_Write_State& state, int32_t colour);
+int Has_Font_Colour(const Xlsx_Write_State& state, int32_t colour);
+int Has_Fill_Colour(const Xlsx_Write_State& state, int32_t colour);
 
 // The palette index of a colour of the default indexed palette (the smallest index of its
 // colour), or -1.
@@ -127,23 +123,24 @@ int Palette_Index(uint32_t colour);
 
 // "<c r=..." of a number cell with its style (Cell_Style_Index while colours are used, else
 // category + 1) and the value as "%.15g" writes it. A null column writes the plain form.
-void Format_Number_Cell(std::string& out, const char* reference, Column* column, int32_t row, double value);
+void Format_Number_Cell(const Xlsx_Write_State& state, std::string& out, const char* reference,
+                        Column* column, int32_t row, double value);
 // A font or fill of that colour, indexed when the palette has it, else rgb "FF" + 6 digits.
 void Format_Font_Xml(std::string& out, uint32_t colour);
 void Format_Fill_Xml(std::string& out, uint32_t colour);
 // "<si><t>" + the escaped text + "</t></si>"; 0 for a null text.
 int Format_Shared_String_Item(std::string& out, const char* text);
 // The same for entry `index` of the shared-string list; 0 when there is no such entry.
-int Format_Shared_String_Entry(std::string& out, long index);
+int Format_Shared_String_Entry(const Xlsx_Write_State& state, std::string& out, long index);
 
 // The shared-string list: Add keeps a non-empty text; Sort orders the list by Compare_Strings
 // and keeps one pointer per distinct text; Find halves the sorted list: the index (the adder's number when it
 // installed its own), or -1.
-void Add_Shared_String(const char* text);
+void Add_Shared_String(Xlsx_Write_State& state, const char* text);
 // Keeps a copy of a composed text (a heading) in the name pool and adds it; the copy.
-const char* Add_Pooled_String(std::string text);
-void Sort_Shared_Strings();
-long Find_Shared_String(const char* text);
+const char* Add_Pooled_String(Xlsx_Write_State& state, std::string text);
+void Sort_Shared_Strings(Xlsx_Write_State& state);
+long Find_Shared_String(const Xlsx_Write_State& state, const char* text);
 // The same search on any sorted text array: the number beside the text, or -1.
 long Find_Sorted_String(const char* text, const char* const* sorted, long count, const long* numbers);
 

@@ -34,14 +34,8 @@ void Expect_Elements(const std::vector<Element_Case>& cases)
 class Xlsx_Elements_Test : public Format_Test
 {
 protected:
-    void SetUp() override
-    {
-        Format_Test::SetUp();
-        Reset_Xlsx_Write_State();
-    }
     void TearDown() override
     {
-        Reset_Xlsx_Write_State();
         Get_Spreadsheet_Limits() = saved_limits;
         Format_Test::TearDown();
     }
@@ -77,9 +71,10 @@ TEST_F(Xlsx_Elements_Test, Worksheet_Elements)
         {"styled string cell", [](std::string& o) { Format_String_Cell(o, "XFD9", 0, 15); },
          "<c r=\"XFD9\" s=\"15\" t=\"s\"><v>0</v></c>"},
         {"number cell without a column",
-         [](std::string& o) { Format_Number_Cell(o, "C3", nullptr, 0, -2.5e-7); },
+         [](std::string& o) { Format_Number_Cell(Xlsx_Write_State(), o, "C3", nullptr, 0, -2.5e-7); },
          "<c r=\"C3\"><v>-2.5e-07</v></c>"},
-        {"number cell of 15 digits", [](std::string& o) { Format_Number_Cell(o, "A2", nullptr, 0, 1.0 / 3); },
+        {"number cell of 15 digits",
+         [](std::string& o) { Format_Number_Cell(Xlsx_Write_State(), o, "A2", nullptr, 0, 1.0 / 3); },
          "<c r=\"A2\"><v>0.333333333333333</v></c>"},
         {"page margins", [](std::string& o) { Format_Page_Margins_Xml(o); },
          "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "

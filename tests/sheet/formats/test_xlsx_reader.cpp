@@ -250,7 +250,6 @@ TEST(Xlsx_Package, Utf8_Cuts_Never_Split_A_Character)
 
 TEST(Xlsx_Parts, Style_Categories)
 {
-    Reset_Xlsx_State();
     struct Code
     {
         const char* code;
@@ -284,7 +283,7 @@ TEST(Xlsx_Parts, Style_Categories)
 
 TEST(Xlsx_Parts, Styles_Give_Cell_Formats_Their_Categories)
 {
-    Reset_Xlsx_State();
+    Xlsx_Read_State state;
     const std::string styles =
         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
         "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/><numFmt numFmtId=\"165\" "
@@ -293,9 +292,8 @@ TEST(Xlsx_Parts, Styles_Give_Cell_Formats_Their_Categories)
         "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/>"
         "<xf numFmtId=\"165\" applyNumberFormat=\"true\"/><xf numFmtId=\"14\" applyNumberFormat=\"0\"/>"
         "<xf numFmtId=\"14\" applyNumberFormat=\"false\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
-    ASSERT_EQ(Parse_Xml_Buffer(styles.data(), styles.size(), Styles_Start, Styles_End, nullptr), 1);
-    EXPECT_EQ(Xlsx_State().xf_categories, (std::vector<int8_t>{-1, 3, 11, -1, -1, 10}));
-    Reset_Xlsx_State();
+    ASSERT_EQ(Parse_Xml_Buffer(state, styles.data(), styles.size(), Styles_Start, Styles_End, nullptr), 1);
+    EXPECT_EQ(state.xf_categories, (std::vector<int8_t>{-1, 3, 11, -1, -1, 10}));
 }
 
 // The escapes of shared strings, in one pass from the left: a control character, the
@@ -323,16 +321,15 @@ TEST(Xlsx_Parts, Shared_String_Escapes_Are_Decoded)
 // its own), and a numFmts or cellXfs without its optional count still counts every entry.
 TEST(Xlsx_Parts, Own_Number_Formats_Of_Any_Id_And_Without_Counts)
 {
-    Reset_Xlsx_State();
+    Xlsx_Read_State state;
     const std::string styles =
         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
         "<numFmts><numFmt numFmtId=\"100\" formatCode=\"yyyy-mm-dd\"/><numFmt numFmtId=\"50\" "
         "formatCode=\"0.00\"/><numFmt numFmtId=\"14\" formatCode=\"0.0\"/></numFmts>"
         "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"100\" applyNumberFormat=\"1\"/><xf numFmtId=\"50\"/>"
         "<xf numFmtId=\"14\"/><xf numFmtId=\"17\"/></cellXfs></styleSheet>";
-    ASSERT_EQ(Parse_Xml_Buffer(styles.data(), styles.size(), Styles_Start, Styles_End, nullptr), 1);
-    EXPECT_EQ(Xlsx_State().xf_categories, (std::vector<int8_t>{-1, 10, 2, 1, 10}));
-    Reset_Xlsx_State();
+    ASSERT_EQ(Parse_Xml_Buffer(state, styles.data(), styles.size(), Styles_Start, Styles_End, nullptr), 1);
+    EXPECT_EQ(state.xf_categories, (std::vector<int8_t>{-1, 10, 2, 1, 10}));
 }
 
 TEST_F(Xlsx_Reader, Shared_Strings_And_Cell_Types)
@@ -367,38 +364,36 @@ TEST_F(Xlsx_Reader, Shared_String_Counts_Are_Checked)
     {
         SCOPED_TRACE(c.sst);
         shell.messages.clear();
-        Reset_Xlsx_State();
-        Xlsx_State().text_limit = 100;
-        EXPECT_EQ(Parse_Xml_Buffer(c.sst, std::strlen(c.sst), Shared_Strings_Start, Shared_Strings_End,
+        Xlsx_Read_State state;
+        state.text_limit = 100;
+        EXPECT_EQ(Parse_Xml_Buffer(state, c.sst, std::strlen(c.sst), Shared_Strings_Start, Shared_Strings_End,
                                    Shared_Strings_Text),
                   0);
         EXPECT_TRUE(Said(c.message));
         EXPECT_TRUE(Said("Ill formed XML contents in Excel 2007-2010 file"));
     }
     // A string longer than the text limit is cut to it, on a character boundary.
-    Reset_Xlsx_State();
-    Xlsx_State().text_limit = 100;
+    Xlsx_Read_State state;
+    state.text_limit = 100;
     std::string long_text;
     for (int i = 0; i < 60; ++i)
         long_text += "\xC3\xA9"; // é, two bytes
     const std::string sst = "<sst uniqueCount=\"1\"><si><t>" + long_text + "</t></si></sst>";
-    ASSERT_EQ(Parse_Xml_Buffer(sst.data(), sst.size(), Shared_Strings_Start, Shared_Strings_End,
+    ASSERT_EQ(Parse_Xml_Buffer(state, sst.data(), sst.size(), Shared_Strings_Start, Shared_Strings_End,
                                Shared_Strings_Text),
               1);
-    ASSERT_EQ(Xlsx_State().strings.size(), 1u);
-    EXPECT_EQ(std::string(Xlsx_State().strings[0]), long_text.substr(0, 100));
-    Reset_Xlsx_State();
+    ASSERT_EQ(state.strings.size(), 1u);
+    EXPECT_EQ(std::string(state.strings[0]), long_text.substr(0, 100));
 }
 
 TEST_F(Xlsx_Reader, Malformed_Xml_Names_Its_Line)
 {
     const char* xml = "<sst uniqueCount=\"1\">\n<si><t>a</si></sst>";
-    Reset_Xlsx_State();
-    EXPECT_EQ(Parse_Xml_Buffer(xml, std::strlen(xml), Shared_Strings_Start, Shared_Strings_End,
+    Xlsx_Read_State state;
+    EXPECT_EQ(Parse_Xml_Buffer(state, xml, std::strlen(xml), Shared_Strings_Start, Shared_Strings_End,
                                Shared_Strings_Text),
               0);
     EXPECT_TRUE(Said("XML Parse error at line 2:\nmismatched tag\n"));
-    Reset_Xlsx_State();
 }
 
 // Packages made by hand.
@@ -476,10 +471,11 @@ TEST_F(Xlsx_Reader, Named_Ranges_Of_The_Workbook)
         "<definedName name=\"Accents\">'Ern\xC3\xA9'!$B$2:$D$4</definedName>"
         "<definedName name=\"Formula\">SUM(Data!$A$1:$A$3)</definedName>"
         "</definedNames></workbook>";
-    Reset_Xlsx_State();
-    ASSERT_EQ(Parse_Xml_Buffer(workbook.data(), workbook.size(), Workbook_Start, Workbook_End, Workbook_Text),
+    Xlsx_Read_State state;
+    ASSERT_EQ(Parse_Xml_Buffer(state, workbook.data(), workbook.size(), Workbook_Start, Workbook_End,
+                               Workbook_Text),
               1);
-    EXPECT_EQ(Xlsx_State().date_1904, 1);
+    EXPECT_EQ(state.date_1904, 1);
     int warnings = 0;
     for (const Recorded_Message& message : shell.messages)
         warnings += message.text.rfind("Named range's sheet not found in Excel workbook: ", 0) == 0 ? 1 : 0;
@@ -496,7 +492,6 @@ TEST_F(Xlsx_Reader, Named_Ranges_Of_The_Workbook)
     EXPECT_EQ(range(0), (std::vector<int32_t>{0, 0, 0, 2, 1048575}));
     EXPECT_EQ(range(1), (std::vector<int32_t>{0, 0, 1, 16383, 4}));
     EXPECT_EQ(range(2), (std::vector<int32_t>{1, 1, 1, 3, 3}));
-    Reset_Xlsx_State();
 }
 
 TEST_F(Xlsx_Reader, First_Worksheet_Found_Through_The_Relationships)
@@ -631,30 +626,30 @@ std::string Package_Part(const std::string& path, const char* part)
 // general XML parser, after its shared strings and styles.
 std::vector<std::string> Worksheet_Cells_Of(const std::string& path, bool scanner)
 {
-    Reset_Xlsx_State();
-    Xlsx_State().text_limit = 1000;
+    Xlsx_Read_State state;
+    state.text_limit = 1000;
     const std::string strings = Package_Part(path, "xl/sharedStrings.xml");
     const std::string styles = Package_Part(path, "xl/styles.xml");
     const std::string sheet = Package_Part(path, "xl/worksheets/sheet1.xml");
     EXPECT_FALSE(sheet.empty()) << path;
     if (!strings.empty())
     {
-        EXPECT_EQ(Parse_Xml_Buffer(strings.data(), strings.size(), Shared_Strings_Start, Shared_Strings_End,
-                                   Shared_Strings_Text),
+        EXPECT_EQ(Parse_Xml_Buffer(state, strings.data(), strings.size(), Shared_Strings_Start,
+                                   Shared_Strings_End, Shared_Strings_Text),
                   1);
     }
     if (!styles.empty())
     {
-        EXPECT_EQ(Parse_Xml_Buffer(styles.data(), styles.size(), Styles_Start, Styles_End, nullptr), 1);
+        EXPECT_EQ(Parse_Xml_Buffer(state, styles.data(), styles.size(), Styles_Start, Styles_End, nullptr),
+                  1);
     }
-    EXPECT_EQ(scanner ? Scan_Worksheet_Xml(sheet.data(), sheet.size())
-                      : Parse_Xml_Buffer(sheet.data(), sheet.size(), Worksheet_Start, Worksheet_End,
+    EXPECT_EQ(scanner ? Scan_Worksheet_Xml(state, sheet.data(), sheet.size())
+                      : Parse_Xml_Buffer(state, sheet.data(), sheet.size(), Worksheet_Start, Worksheet_End,
                                          Worksheet_Text),
               1);
     std::vector<std::string> cells;
-    if (Xlsx_State().store)
-        cells = Worksheet_Cells(*Xlsx_State().store);
-    Reset_Xlsx_State();
+    if (state.store)
+        cells = Worksheet_Cells(*state.store);
     return cells;
 }
 

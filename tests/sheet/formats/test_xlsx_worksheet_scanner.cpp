@@ -60,50 +60,49 @@ class Worksheet_Scanner_Test : public Sheet_Test
 {
 protected:
     // The shared strings the cells may name: "zero", "one".
-    void Start()
+    // A new read state for each parse, given the strings.
+    Xlsx_Read_State Start()
     {
         shell.messages.clear();
-        Reset_Xlsx_State();
-        Xlsx_Read_State& state = Xlsx_State();
+        Xlsx_Read_State state;
         state.text_limit = 40;
         static const char* const strings[] = {"zero", "one"};
         state.strings.assign(std::begin(strings), std::end(strings));
+        return state;
     }
 
-    Parse_Outcome Finish(int result)
+    Parse_Outcome Finish(const Xlsx_Read_State& state, int result)
     {
         Parse_Outcome outcome;
         outcome.result = result;
-        const Xlsx_Read_State& state = Xlsx_State();
         outcome.error = state.error;
         outcome.blank = state.blank;
         for (const Recorded_Message& message : shell.messages)
             outcome.messages.push_back(message.text);
         if (state.store)
             outcome.cells = Worksheet_Cells(*state.store);
-        Reset_Xlsx_State();
         return outcome;
     }
 
     Parse_Outcome General(const std::string& xml)
     {
-        Start();
-        return Finish(
-            Parse_Xml_Buffer(xml.data(), xml.size(), Worksheet_Start, Worksheet_End, Worksheet_Text));
+        Xlsx_Read_State state = Start();
+        return Finish(state, Parse_Xml_Buffer(state, xml.data(), xml.size(), Worksheet_Start, Worksheet_End,
+                                              Worksheet_Text));
     }
 
     Parse_Outcome Scanned(const std::string& xml)
     {
-        Start();
-        return Finish(Scan_Worksheet_Xml(xml.data(), xml.size()));
+        Xlsx_Read_State state = Start();
+        return Finish(state, Scan_Worksheet_Xml(state, xml.data(), xml.size()));
     }
 
     // The scanner fed `piece` new bytes at a time, the bytes it left given again, as the zip
     // reader feeds it.
     Parse_Outcome Scanned_In_Pieces(const std::string& xml, std::size_t piece)
     {
-        Start();
-        Worksheet_Scanner scanner;
+        Xlsx_Read_State state = Start();
+        Worksheet_Scanner scanner(state);
         std::string held;
         std::size_t next = 0;
         int result = 0;
@@ -124,13 +123,13 @@ protected:
             }
             if (outcome == Worksheet_Scanner::SCAN_DONE)
             {
-                result = Xlsx_Error_Flag() ? 0 : 1;
+                result = state.error ? 0 : 1;
                 break;
             }
             EXPECT_FALSE(final);
             held.erase(0, consumed);
         }
-        return Finish(result);
+        return Finish(state, result);
     }
 };
 
@@ -360,10 +359,10 @@ TEST_F(Worksheet_Scanner_Test, Numbers_Are_Read_As_Their_Nearest_Double)
     for (std::size_t i = 0; i < std::size(texts); ++i)
         rows += "<c r=\"" + std::string(1, static_cast<char>('A' + i)) + "1\"><v>" + texts[i] + "</v></c>";
     rows += "</row>";
-    Start();
+    Xlsx_Read_State state = Start();
     const std::string xml = Sheet_Xml(rows, "A1:S1");
-    ASSERT_EQ(Scan_Worksheet_Xml(xml.data(), xml.size()), 1);
-    const Excel_Cell_Store& store = *Xlsx_State().store;
+    ASSERT_EQ(Scan_Worksheet_Xml(state, xml.data(), xml.size()), 1);
+    const Excel_Cell_Store& store = *state.store;
     for (std::size_t i = 0; i < std::size(texts); ++i)
     {
         SCOPED_TRACE(texts[i]);
@@ -373,7 +372,6 @@ TEST_F(Worksheet_Scanner_Test, Numbers_Are_Read_As_Their_Nearest_Double)
         EXPECT_EQ(std::memcmp(&cell.number, &expected, sizeof expected), 0)
             << cell.number << " against " << expected;
     }
-    Reset_Xlsx_State();
 }
 
 // Documents in another encoding, in UTF-16 or with a document type go to the general parser
@@ -401,7 +399,8 @@ TEST_F(Worksheet_Scanner_Test, Leaves_Other_Encodings_And_Document_Types_To_The_
     const std::string doctype = HEAD + "<!DOCTYPE worksheet [<!ENTITY e \"\xC3\xA9\">]>" + body;
     for (const std::string& xml : {utf16, latin1, doctype})
     {
-        Worksheet_Scanner scanner;
+        Xlsx_Read_State state;
+        Worksheet_Scanner scanner(state);
         std::size_t consumed = 0;
         EXPECT_EQ(scanner.Scan(xml.data(), xml.size(), true, &consumed),
                   Worksheet_Scanner::SCAN_GENERAL_PARSER);

@@ -246,7 +246,6 @@ TEST_F(Xlsx_Writer_Test, Questions_Answered_Cancel_Leave_The_Target_As_It_Was)
     EXPECT_EQ(Write(dated, path), 1);
     EXPECT_EQ(shell.questions.size(), 1u);
     EXPECT_NE(File_Bytes(path), old_bytes);
-    EXPECT_EQ(Is_Dateless_Column(sown), 0);
     Sheet* fresh = Trial_Page("New", 5);
     shell.questions.clear();
     std::string other = (folder / "other.xlsx").string();

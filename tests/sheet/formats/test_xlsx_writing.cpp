@@ -90,17 +90,14 @@ std::string Run_Command(const std::string& command, int* status)
 class Xlsx_Writing_Test : public Format_Test
 {
 protected:
-    void SetUp() override
-    {
-        Format_Test::SetUp();
-        Reset_Xlsx_Write_State();
-    }
     void TearDown() override
     {
-        Reset_Xlsx_Write_State();
         *Get_Spreadsheet_Options() = Spreadsheet_Options();
         Format_Test::TearDown();
     }
+
+    // Starts another write in the same test: like every write, it has a state of its own.
+    void New_Write() { writing = Xlsx_Write_State(); }
 
     // Collects the sheet's strings and style keys as a writer does, then writes it.
     Xlsx_Worksheet Worksheet(Sheet* sheet, long* references = nullptr, bool extra_row = false)
@@ -108,14 +105,14 @@ protected:
         Xlsx_Worksheet_Request request;
         request.sheet = sheet;
         request.extra_row = extra_row;
-        Collect_Sheet_Style_Keys(sheet);
-        const long count = Collect_Xlsx_Strings(request);
+        Collect_Sheet_Style_Keys(writing, sheet);
+        const long count = Collect_Xlsx_Strings(writing, request);
         if (references)
             *references = count;
-        Sort_Shared_Strings();
-        Sort_Style_Keys();
+        Sort_Shared_Strings(writing);
+        Sort_Style_Keys(writing);
         Xlsx_Worksheet out;
-        EXPECT_EQ(Write_Xlsx_Worksheet(request, &out), 1);
+        EXPECT_EQ(Write_Xlsx_Worksheet(writing, request, &out), 1);
         return out;
     }
 
@@ -130,6 +127,9 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
     }
+
+    // The state of the write under way: the shared strings and style keys Worksheet collects.
+    Xlsx_Write_State writing;
 };
 
 TEST_F(Xlsx_Writing_Test, Fonts_And_Fills_Use_The_Palette_Index_When_There_Is_One)
@@ -200,16 +200,16 @@ TEST_F(Xlsx_Writing_Test, Shared_Strings_Sort_By_Signed_Bytes_And_Keep_One_Of_Ea
     Worksheet(sheet, &references);
     // The heading and four texts; the empty cell is no reference.
     EXPECT_EQ(references, 5);
-    const std::vector<const char*>& list = Xlsx_Writing().shared_strings;
+    const std::vector<const char*>& list = writing.shared_strings;
     ASSERT_EQ(list.size(), 4u);
     EXPECT_STREQ(list[0], "\xC3\xA9t\xC3\xA9"); // bytes above 127 sort first
     EXPECT_STREQ(list[1], "Beta");
     EXPECT_STREQ(list[2], "T");
     EXPECT_STREQ(list[3], "alpha");
-    EXPECT_EQ(Find_Shared_String("alpha"), 3);
-    EXPECT_EQ(Find_Shared_String("Bet"), -1);
-    EXPECT_EQ(Find_Shared_String(nullptr), -1);
-    const std::string part = Xlsx_Shared_Strings(references);
+    EXPECT_EQ(Find_Shared_String(writing, "alpha"), 3);
+    EXPECT_EQ(Find_Shared_String(writing, "Bet"), -1);
+    EXPECT_EQ(Find_Shared_String(writing, nullptr), -1);
+    const std::string part = Xlsx_Shared_Strings(writing, references);
     EXPECT_NE(
         part.find("count=\"5\" uniqueCount=\"4\"><si><t>\xC3\xA9t\xC3\xA9</t></si><si><t>Beta</t></si>"),
         std::string::npos);
@@ -241,11 +241,11 @@ TEST_F(Xlsx_Writing_Test, Shared_Strings_Handed_Over_In_Pieces_Make_The_Whole_Pa
     Add_Texts(sheet, "T", texts);
     long references = 0;
     Worksheet(sheet, &references);
-    const std::string whole = Xlsx_Shared_Strings(references);
+    const std::string whole = Xlsx_Shared_Strings(writing, references);
 
     std::string joined;
     long pieces = 0;
-    EXPECT_EQ(Write_Xlsx_Shared_Strings(references,
+    EXPECT_EQ(Write_Xlsx_Shared_Strings(writing, references,
                                         [&](std::string_view piece)
                                         {
                                             joined.append(piece);
@@ -261,7 +261,8 @@ TEST_F(Xlsx_Writing_Test, Shared_Strings_Handed_Over_In_Pieces_Make_The_Whole_Pa
 
     // A sink that fails stops the part there and the failure is told.
     long taken = 0;
-    EXPECT_EQ(Write_Xlsx_Shared_Strings(references, [&](std::string_view) { return ++taken < 2; }), 0);
+    EXPECT_EQ(Write_Xlsx_Shared_Strings(writing, references, [&](std::string_view) { return ++taken < 2; }),
+              0);
     EXPECT_EQ(taken, 2);
 }
 
@@ -306,7 +307,7 @@ TEST_F(Xlsx_Writing_Test, Cells_Get_The_Number_Of_Their_Text_However_Texts_Are_S
                 EXPECT_EQ(text.find(start), std::string::npos) << letter << row;
                 continue;
             }
-            const std::string number = std::to_string(Find_Shared_String(wanted.c_str()));
+            const std::string number = std::to_string(Find_Shared_String(writing, wanted.c_str()));
             EXPECT_NE(text.find(start + " t=\"s\"><v>" + number + "</v>"), std::string::npos)
                 << letter << row;
         }
@@ -338,14 +339,14 @@ TEST_F(Xlsx_Writing_Test, Column_Kinds_Give_Their_Styles_And_Heading_Markers)
     EXPECT_NE(text.find("<c r=\"D2\" s=\"12\"><v>0.5</v></c>"), std::string::npos);
     EXPECT_TRUE(std::regex_search(text, std::regex("<c r=\"E2\" t=\"s\"><v>[0-9]+</v></c>")));
     EXPECT_NE(text.find("<c r=\"F2\"><v>3</v></c>"), std::string::npos);
-    EXPECT_NE(Find_Shared_String("Sown:D"), -1);
-    EXPECT_NE(Find_Shared_String("Clock:T"), -1);
-    EXPECT_EQ(Column_Style_Category(general), STYLE_NONE);
-    EXPECT_EQ(Column_Style_Category(nullptr), STYLE_NONE);
+    EXPECT_NE(Find_Shared_String(writing, "Sown:D"), -1);
+    EXPECT_NE(Find_Shared_String(writing, "Clock:T"), -1);
+    EXPECT_EQ(Column_Style_Category(writing, general), STYLE_NONE);
+    EXPECT_EQ(Column_Style_Category(writing, nullptr), STYLE_NONE);
     EXPECT_EQ(Xlsx_Number_Format_Id(3), 165);
 
     std::string cell;
-    Format_Number_Cell(cell, "Z9", nullptr, 0, 1e-20);
+    Format_Number_Cell(writing, cell, "Z9", nullptr, 0, 1e-20);
     EXPECT_EQ(cell, "<c r=\"Z9\"><v>1e-20</v></c>");
 }
 
@@ -353,10 +354,10 @@ TEST_F(Xlsx_Writing_Test, Column_Kinds_Give_Their_Styles_And_Heading_Markers)
 // mostly without printf: the cases below stand on both sides of every way the text is made.
 TEST_F(Xlsx_Writing_Test, Number_Cells_Hold_The_Value_To_Fifteen_Significant_Digits)
 {
-    const auto value_text = [](double value)
+    const auto value_text = [this](double value)
     {
         std::string cell;
-        Format_Number_Cell(cell, "A1", nullptr, 0, value);
+        Format_Number_Cell(writing, cell, "A1", nullptr, 0, value);
         const std::string open = "<c r=\"A1\"><v>";
         const std::string close = "</v></c>";
         EXPECT_EQ(cell.compare(0, open.size(), open), 0) << cell;
@@ -426,12 +427,12 @@ TEST_F(Xlsx_Writing_Test, Dates_Before_1900_Are_Written_As_Numbers_Without_A_For
     old->date_format = 1;
     Give_Row_Records(sheet);
     const std::string text = Worksheet(sheet).text;
-    EXPECT_EQ(Xlsx_Writing().old_dates_found, 1);
+    EXPECT_EQ(writing.old_dates_found, 1);
     EXPECT_NE(text.find("<c r=\"A2\"><v>109502</v></c>"), std::string::npos);
     EXPECT_NE(text.find("<c r=\"A3\"><v>109517</v></c>"), std::string::npos);
-    Reset_Xlsx_Write_State();
-    EXPECT_EQ(Is_Dateless_Column(old), 0);
-    EXPECT_EQ(Column_Style_Category(old), STYLE_DATE);
+    New_Write();
+    EXPECT_EQ(Is_Dateless_Column(writing, old), 0);
+    EXPECT_EQ(Column_Style_Category(writing, old), STYLE_DATE);
 }
 
 TEST_F(Xlsx_Writing_Test, Factor_Comments_Carry_Labels_And_Levels_In_List_Syntax)
@@ -463,7 +464,8 @@ TEST_F(Xlsx_Writing_Test, Factor_Comments_Carry_Labels_And_Levels_In_List_Syntax
     EXPECT_NE(text.find("<c r=\"A2\"><v>1</v></c>"), std::string::npos);
     EXPECT_NE(text.find("<c r=\"A3\"><v>3</v></c>"), std::string::npos);
     EXPECT_NE(text.find("<c r=\"A4\"><v>2</v></c>"), std::string::npos);
-    EXPECT_NE(text.find("<c r=\"B2\" t=\"s\"><v>" + std::to_string(Find_Shared_String("it's")) + "</v></c>"),
+    EXPECT_NE(text.find("<c r=\"B2\" t=\"s\"><v>" + std::to_string(Find_Shared_String(writing, "it's")) +
+                        "</v></c>"),
               std::string::npos);
     EXPECT_NE(text.find("<legacyDrawing r:id=\"rId1\"/></worksheet>"), std::string::npos);
     EXPECT_EQ(labelled->level_display, LEVELS_ORDINALS);
@@ -498,7 +500,7 @@ TEST_F(Xlsx_Writing_Test, Colour_Keys_Number_The_Styles_After_The_Fourteen_Built
     Add_Numbers(plain, "X", {1});
     Give_Row_Records(plain);
     Worksheet(plain);
-    const std::string fixed = Xlsx_Styles();
+    const std::string fixed = Xlsx_Styles(writing);
     EXPECT_NE(fixed.find("<cellXfs count=\"14\">"), std::string::npos);
     // 164 to 171: 1 and 3 to 9 decimals, the fixed categories without a built-in format.
     EXPECT_NE(
@@ -514,7 +516,7 @@ TEST_F(Xlsx_Writing_Test, Colour_Keys_Number_The_Styles_After_The_Fourteen_Built
     EXPECT_NE(fixed.find("<xf numFmtId=\"165\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
                          "applyNumberFormat=\"1\"/>"),
               std::string::npos);
-    Reset_Xlsx_Write_State();
+    New_Write();
 
     Sheet* sheet = New_Sheet();
     Column* red = Add_Numbers(sheet, "Red", {1, 2});
@@ -523,11 +525,11 @@ TEST_F(Xlsx_Writing_Test, Colour_Keys_Number_The_Styles_After_The_Fourteen_Built
     Give_Row_Records(sheet);
     ASSERT_EQ(Set_Cell_Colour(cells, 1, 0, 0x123456), 1);
     const std::string text = Worksheet(sheet).text;
-    ASSERT_EQ(Xlsx_Writing().colours_used, 1);
+    ASSERT_EQ(writing.colours_used, 1);
     EXPECT_NE(text.find("<c r=\"A2\" s=\"14\"><v>1</v></c>"), std::string::npos);
     EXPECT_NE(text.find("<c r=\"B2\"><v>3</v></c>"), std::string::npos);
     EXPECT_NE(text.find("<c r=\"B3\" s=\"15\"><v>4</v></c>"), std::string::npos);
-    const std::string styles = Xlsx_Styles();
+    const std::string styles = Xlsx_Styles(writing);
     EXPECT_NE(styles.find("<cellXfs count=\"16\">"), std::string::npos);
     EXPECT_NE(styles.find("<fonts count=\"3\">"), std::string::npos);
     EXPECT_NE(styles.find("<fills count=\"3\">"), std::string::npos);
@@ -544,10 +546,10 @@ TEST_F(Xlsx_Writing_Test, Colour_Keys_Number_The_Styles_After_The_Fourteen_Built
 TEST_F(Xlsx_Writing_Test, Conditional_Colours_And_Colour_Scales_Become_Style_Keys)
 {
     using Key = std::tuple<uint32_t, uint32_t, int>;
-    const auto keys = []
+    const auto keys = [this]
     {
         std::vector<Key> out;
-        for (const Style_Key& key : Xlsx_Writing().style_keys)
+        for (const Style_Key& key : writing.style_keys)
             out.emplace_back(key.font_colour, key.fill_colour, key.category);
         return out;
     };
@@ -585,7 +587,7 @@ TEST_F(Xlsx_Writing_Test, Conditional_Colours_And_Colour_Scales_Become_Style_Key
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.save_format) + std::to_string(c.save_maps));
-        Reset_Xlsx_Write_State();
+        New_Write();
         Get_Spreadsheet_Options()->save_conditional_format = c.save_format;
         Get_Spreadsheet_Options()->save_conditional_maps = c.save_maps;
         Sheet* sheet = New_Sheet();
@@ -609,7 +611,7 @@ TEST_F(Xlsx_Writing_Test, Conditional_Colours_And_Colour_Scales_Become_Style_Key
         EXPECT_EQ(written.find("<c r=\"C2\" s="), std::string::npos);
     }
     // The full case's styles: one font, three fills in colour order, one xf per key.
-    Reset_Xlsx_Write_State();
+    New_Write();
     *Get_Spreadsheet_Options() = Spreadsheet_Options();
     Sheet* again = New_Sheet();
     Column* ruled = Add_Numbers(again, "Y", {5});
@@ -620,7 +622,7 @@ TEST_F(Xlsx_Writing_Test, Conditional_Colours_And_Colour_Scales_Become_Style_Key
     scaled(Add_Numbers(again, "Z", {0}));
     Give_Row_Records(again);
     Worksheet(again);
-    const std::string styles = Xlsx_Styles();
+    const std::string styles = Xlsx_Styles(writing);
     EXPECT_NE(
         styles.find("<fills count=\"4\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
                     "patternType=\"gray125\"/></fill><fill><patternFill patternType=\"solid\"><fgColor "
@@ -638,7 +640,7 @@ TEST_F(Xlsx_Writing_Test, Conditional_Colours_And_Colour_Scales_Become_Style_Key
 
     // A sheet that colours the text: the rule's colour is the font, and a scale fill of the same
     // colour is inverted.
-    Reset_Xlsx_Write_State();
+    New_Write();
     Sheet* text_mode = New_Sheet();
     text_mode->colour_text = 1;
     Column* both = Add_Numbers(text_mode, "W", {10, 1});
@@ -654,11 +656,11 @@ TEST_F(Xlsx_Writing_Test, Conditional_Colours_And_Colour_Scales_Become_Style_Key
     EXPECT_NE(inverted.find("<c r=\"A3\"><v>1</v></c>"), std::string::npos);
 
     // Without "Save Conditional Format in Excel" a sheet coloured only by its rules has no colours.
-    Reset_Xlsx_Write_State();
+    New_Write();
     Get_Spreadsheet_Options()->save_conditional_format = 0;
     EXPECT_EQ(Sheet_Has_Cell_Colours(text_mode), 0);
     Worksheet(text_mode);
-    EXPECT_EQ(Xlsx_Writing().colours_used, 0);
+    EXPECT_EQ(writing.colours_used, 0);
     EXPECT_TRUE(keys().empty());
 }
 
@@ -678,15 +680,15 @@ TEST_F(Xlsx_Writing_Test, Sorted_Keys_Give_The_Same_Styles_As_The_Linear_Search)
     sheet->has_level_colours = 1;
 
     Worksheet(sheet);
-    ASSERT_EQ(Xlsx_Writing().style_keys.size(), 10u);
+    ASSERT_EQ(writing.style_keys.size(), 10u);
     std::vector<int32_t> sorted;
     for (int32_t row = 0; row < 12; ++row)
-        sorted.push_back(Cell_Style_Index(coloured, row));
-    Xlsx_Write_State& state = Xlsx_Writing();
+        sorted.push_back(Cell_Style_Index(writing, coloured, row));
+    Xlsx_Write_State& state = writing;
     std::vector<Style_Key> keys = state.style_keys;
     state.keys_sorted = 0;
     for (int32_t row = 0; row < 12; ++row)
-        EXPECT_EQ(Cell_Style_Index(coloured, row), sorted[static_cast<std::size_t>(row)]) << row;
+        EXPECT_EQ(Cell_Style_Index(writing, coloured, row), sorted[static_cast<std::size_t>(row)]) << row;
     // Rows of one level share a key; distinct levels have distinct ones.
     EXPECT_EQ(sorted[2], sorted[10]);
     EXPECT_EQ(sorted[0], sorted[11]);
@@ -763,12 +765,12 @@ TEST_F(Xlsx_Writing_Test, Over_Size_Sheets_Keep_The_First_16384_Columns)
     Give_Row_Records(sheet);
     Xlsx_Worksheet_Request request;
     request.sheet = sheet;
-    Collect_Xlsx_Strings(request);
-    Sort_Shared_Strings();
+    Collect_Xlsx_Strings(writing, request);
+    Sort_Shared_Strings(writing);
 
     shell.answers = {ANSWER_CANCEL};
     Xlsx_Worksheet out;
-    EXPECT_EQ(Write_Xlsx_Worksheet(request, &out), 0);
+    EXPECT_EQ(Write_Xlsx_Worksheet(writing, request, &out), 0);
     ASSERT_EQ(shell.questions.size(), 1u);
     EXPECT_EQ(shell.questions[0].find("Sheet '"), 0u);
     EXPECT_NE(
@@ -776,13 +778,13 @@ TEST_F(Xlsx_Writing_Test, Over_Size_Sheets_Keep_The_First_16384_Columns)
         std::string::npos);
 
     shell.answers = {ANSWER_OK};
-    ASSERT_EQ(Write_Xlsx_Worksheet(request, &out), 1);
+    ASSERT_EQ(Write_Xlsx_Worksheet(writing, request, &out), 1);
     EXPECT_EQ(Count_Of(out.text, "<col "), 16384u);
     EXPECT_NE(out.text.find("<dimension ref=\"A1:XFD2\"/>"), std::string::npos);
     EXPECT_NE(out.text.find("<c r=\"XFD2\"><v>16383</v></c></row>"), std::string::npos);
 
     request.oversize_policy = OVERSIZE_WARN;
-    ASSERT_EQ(Write_Xlsx_Worksheet(request, &out), 1);
+    ASSERT_EQ(Write_Xlsx_Worksheet(writing, request, &out), 1);
     EXPECT_EQ(shell.questions.size(), 2u);
     EXPECT_EQ(shell.messages.size(), 1u);
     limits = saved;
@@ -802,7 +804,7 @@ TEST_F(Xlsx_Writing_Test, Description_Row_And_Row_Labels_Move_The_Frozen_Panes)
                       "<selection pane=\"bottomLeft\" activeCell=\"A3\" sqref=\"A3\"/>"),
         std::string::npos);
     EXPECT_NE(out.text.find("<row r=\"2\" spans=\"1:1\"><c r=\"A2\" t=\"s\"><v>" +
-                            std::to_string(Find_Shared_String("t/ha")) + "</v></c></row>"),
+                            std::to_string(Find_Shared_String(writing, "t/ha")) + "</v></c></row>"),
               std::string::npos);
     // A missing value gives no cell, but its row is there.
     EXPECT_NE(out.text.find("<row r=\"4\" spans=\"1:1\"></row>"), std::string::npos);
@@ -858,18 +860,18 @@ TEST_F(Xlsx_Writing_Test, Assembled_Packages_Open_In_Openpyxl)
     {
         requests[i].sheet = sheets[i];
         requests[i].tab_selected = i == 0;
-        Collect_Sheet_Style_Keys(sheets[i]);
-        references += Collect_Xlsx_Strings(requests[i]);
+        Collect_Sheet_Style_Keys(writing, sheets[i]);
+        references += Collect_Xlsx_Strings(writing, requests[i]);
         pages.emplace_back(sheets[i]->page_name);
     }
-    Sort_Shared_Strings();
+    Sort_Shared_Strings(writing);
     const std::vector<std::string> names = Xlsx_Sheet_Names(pages);
     std::vector<std::string> parts = {"",
                                       Xlsx_Package_Relationships(),
                                       Xlsx_App_Properties(names),
                                       Xlsx_Core_Properties(std::time(nullptr)),
-                                      Xlsx_Shared_Strings(references),
-                                      Xlsx_Styles(),
+                                      Xlsx_Shared_Strings(writing, references),
+                                      Xlsx_Styles(writing),
                                       Xlsx_Workbook(names),
                                       Xlsx_Workbook_Relationships(2),
                                       Xlsx_Theme()};
@@ -880,7 +882,7 @@ TEST_F(Xlsx_Writing_Test, Assembled_Packages_Open_In_Openpyxl)
     for (std::size_t i = 0; i < sheets.size(); ++i)
     {
         Xlsx_Worksheet worksheet;
-        ASSERT_EQ(Write_Xlsx_Worksheet(requests[i], &worksheet), 1);
+        ASSERT_EQ(Write_Xlsx_Worksheet(writing, requests[i], &worksheet), 1);
         parts.push_back(worksheet.text);
         entry_names.push_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
         if (worksheet.comment_count == 0)
@@ -1004,7 +1006,7 @@ TEST_F(Xlsx_Writing_Test, Panes_Freeze_The_Heading_Rows_And_A_Row_Label_Column)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.row_labels) + std::to_string(c.extra_row));
-        Reset_Xlsx_Write_State();
+        New_Write();
         Sheet* sheet = New_Sheet();
         if (c.row_labels)
             Add_Column(sheet, COLUMN_UNIT_NUMBER, "Plot", 1, {101});

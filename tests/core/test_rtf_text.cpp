@@ -1,6 +1,6 @@
 // The text of the engine server's RTF output, as the Output window shows it.
 
-#include "app/rtf_text.h"
+#include "core/rtf_text.h"
 #include "tests/case_names.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/add_data_guess.h"
+#include "project_files/add_data_guess.h"
 
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"

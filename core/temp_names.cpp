@@ -1,4 +1,4 @@
-#include "app/temp_names.h"
+#include "core/temp_names.h"
 
 #include "core/format_string.h"
 #include "core/path_helpers.h"

@@ -1,4 +1,4 @@
-#include "app/audit_trail.h"
+#include "engine/audit_trail.h"
 
 #include "core/format_string.h"
 

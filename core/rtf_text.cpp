@@ -1,4 +1,4 @@
-#include "app/rtf_text.h"
+#include "core/rtf_text.h"
 
 #include "core/string_helpers.h"
 #include "core/text_conversion.h"

@@ -1,4 +1,4 @@
-#include "app/sheet_file_writers.h"
+#include "sheet/formats/sheet_file_writers.h"
 
 #include "sheet/files/save_as/save_spreadsheet_as.h"
 #include "sheet/formats/excel/xls_writer.h"

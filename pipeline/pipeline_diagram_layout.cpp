@@ -1,4 +1,4 @@
-#include "app/pipeline_diagram_layout.h"
+#include "pipeline/pipeline_diagram_layout.h"
 
 namespace
 {

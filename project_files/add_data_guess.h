@@ -3,13 +3,12 @@
 // The guess of a field trial's design columns from the column names of the file to read, made
 // before the "Select Field Trial Data For Analysis" dialog opens so that it starts filled in.
 
-#include "app/data_file_choice.h"
+#include "sheet/files/book_sheet_list.h"
 
 #include <cstdint>
 #include <string>
 
 class CProject;
-struct Book_Sheet_List;
 
 // Reads the pages and column headings of the book or single-sheet file (without values). Only a
 // file of one vector page with columns is guessed. Each column's name (at most 59 characters,

@@ -1,4 +1,4 @@
-#include "app/qtl_step_size.h"
+#include "pipeline/qtl_step_size.h"
 
 #include "pipeline/analysis_options.h"
 
