@@ -2,25 +2,17 @@
 
 #include "core/format_string.h"
 #include "core/path_helpers.h"
+#include "platform/server_temp_names.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-
-bool CreateExclusively(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -40,30 +32,17 @@ void PublishProgramTempFolder(const std::string& folder)
     ::setenv("TMP", RemoveTrailingSeparator(folder).c_str(), 1);
 }
 
-long UniqueTempNamer::Make(std::string& name, const std::string& folder, const std::string& prefix,
-                           const std::string& extension)
-{
-    for (long tries = 0; tries < 0x10000; ++tries)
-    {
-        ++m_counter; // wraps from 0xFFFF to 0
-        const std::string candidate = FormatString("%s%s%x.%s", folder.c_str(), prefix.c_str(),
-                                                   static_cast<unsigned>(m_counter), extension.c_str());
-        if (CreateExclusively(candidate))
-        {
-            name = candidate;
-            return m_counter;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    name.clear();
-    return -1;
-}
-
 long MakeUniqueTempName(std::string& name, const std::string& prefix, const std::string& extension)
 {
-    static UniqueTempNamer namer;
-    return namer.Make(name, GetProgramTempFolder(), prefix, extension);
+    const std::optional<platform::UniqueTempFile> file = platform::CreateUniqueTempFile(prefix, extension);
+    if (!file)
+    {
+        name.clear();
+        return -1;
+    }
+    ::close(file->fd);
+    name = file->path;
+    return static_cast<long>(file->number);
 }
 
 void DeleteTempFiles(const std::string& prefix, const std::string& extension)
