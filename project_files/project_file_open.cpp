@@ -6,6 +6,7 @@
 #include "core/text_conversion.h"
 #include "core/xml_file.h"
 #include "engine/engine_shell.h"
+#include "engine/script_dispatch.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
 #include "pipeline/pipeline.h"
@@ -190,5 +191,9 @@ void CloseProject()
     if (GetFileName(graphListPage) != graphListPage)
         RemoveFile(graphListPage);
     project->ClearGraphs();
+    // What the project queued for the engine and never sent (a session's data import, when its
+    // run was refused before anything went) belongs to it: the next project's first flush must not
+    // send it into that project's session.
+    TruncatePendingScript(0);
     DeleteCurrentProject();
 }

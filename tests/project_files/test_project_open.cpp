@@ -1,5 +1,6 @@
 #include "core/file_helpers.h"
 #include "engine/data_store_file.h"
+#include "engine/script_dispatch.h"
 #include "project_files/project_data_preparation.h"
 #include "project_files_test_support.h"
 
@@ -390,7 +391,11 @@ TEST_F(ProjectOpenTest, ClosingLetsTheWindowsGoAndDeletesTheGraphListPage)
     project->SetOutputFolder(Scratch("P"));
     project->AddGraph(Scratch("P/plot.png"));
     WriteBytes(Scratch("P/graphlist.htm"), "<html></html>");
+    // A data import the project queued and no run sent goes with the project.
+    ASSERT_TRUE(DispatchScript("IMPORT 'old session.csv'\n", true, kNoNodeType));
+    ASSERT_FALSE(GetPendingScript().empty());
     CloseProject();
+    EXPECT_EQ(GetPendingScript(), "");
     EXPECT_EQ(GetCurrentProject(), nullptr);
     EXPECT_EQ(m_services.calls, std::vector<std::string>{"CloseProjectWindows"});
     EXPECT_FALSE(std::filesystem::exists(Scratch("P/graphlist.htm")));
