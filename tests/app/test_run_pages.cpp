@@ -57,7 +57,7 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-class RunPagesTest : public testing::Test
+class RunPagesTest : public testsupport::ProgramWindowTest
 {
 protected:
     void SetUp() override
@@ -65,13 +65,10 @@ protected:
         ASSERT_TRUE(HaveProgram(MIRELTA_R_FOLDER "/Rscript", "r-base-core"));
         ASSERT_TRUE(HaveRPackage(MIRELTA_RLIB_DIR, "ZIRAD", "mirelta_zirad_rlib"));
         setenv("R_LIBS", MIRELTA_RLIB_DIR, 1);
-        m_environment = std::make_unique<testsupport::ProgramEnvironment>();
-        InstallShellParts(&m_parts);
-        ASSERT_EQ(StartInstance(), kContinueAsFirstInstance);
-        m_frame = OpenMainWindow();
-        ASSERT_NE(m_frame, nullptr);
-        toolkit::Application::ProcessPendingEvents();
-        m_parts.InitAnalysisOptions();
+        ProgramWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        parts.InitAnalysisOptions();
         SetRInstallationPath(MIRELTA_R_FOLDER);
         SetStatsEngine(std::make_unique<CRStatsEngine>());
         SetPipelineStage(0);
@@ -96,32 +93,26 @@ protected:
             {CColumnSpec("Geno!", 1, true), CColumnSpec("Rep!", 1, true), CColumnSpec("A", 0, true)});
         ASSERT_TRUE(GetStatsEngine()->RunNode(&project, &import, "", 0, CEnvironment("Ede", "", true)));
         ASSERT_TRUE(RunDispatchList());
-        m_host.Clear();
+        host.Clear();
     }
 
     void TearDown() override
     {
         toolkit::DestroyWindow(m_diagram);
-        MainWindowEndpoint().Close();
-        if (m_frame)
-            toolkit::DestroyWindow(m_frame.data());
-        toolkit::Application::ProcessPendingEvents();
-        DeleteCurrentProject();
+        ProgramWindowTest::TearDown();
         SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
         SetRInstallationPath("");
         SetPipelineStage(0);
-        InstallShellParts(nullptr);
-        m_environment.reset();
     }
 
     // "Run pipeline" from the first module's button; the boxes the run showed.
     std::vector<std::string> RunPipeline()
     {
-        m_host.Clear();
-        m_host.QueueMenuChoice(kRunPipelineCommand);
+        host.Clear();
+        host.QueueMenuChoice(kRunPipelineCommand);
         EXPECT_EQ(PipelineButtonMenu(m_diagram, 300, 200, kQualityControlButton), 1);
         toolkit::Application::ProcessPendingEvents();
-        return m_host.BoxTexts();
+        return host.BoxTexts();
     }
 
     // The next run's report job fails.
@@ -132,11 +123,7 @@ protected:
 
     static std::vector<std::string> Graphs() { return GetCurrentProject()->GetGraphList().GetPaths(); }
 
-    std::unique_ptr<testsupport::ProgramEnvironment> m_environment;
-    testsupport::RecordingModalHost m_host;
     testsupport::TemporaryFolder m_folder;
-    ProgramShellParts m_parts;
-    QPointer<toolkit::TaskWindow> m_frame;
     toolkit::Window* m_diagram = new toolkit::Window(new QWidget, nullptr);
     std::string m_output;
 };
