@@ -60,20 +60,20 @@ std::string ReadWholeFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The text from the start of its last `count` lines (a final line end does not start a line).
-// The scripts load the analysis package with require(ZIRAD, quietly=T), which says nothing when
-// the package is missing; the first call of one of its functions then stops with R's "could not
-// find function". That failure is told as what it is.
+// The scripts load the analysis package with library(), so a missing package stops the script at
+// once with R's own "there is no package called ..."; the failure names it in R's words rather
+// than leaving the user to find it in the output.
 std::string MissingPackageText(const std::string& output)
 {
-    for (const char* prefix : {"could not find function \"ST.", "could not find function \"GE."})
-        if (output.find(prefix) != std::string::npos)
-            return "\nThe R package ZIRAD, whose functions the scripts call, cannot be loaded: it is not "
-                   "installed "
-                   "in the libraries of the R that runs the scripts.";
-    return {};
+    const std::size_t at = output.find("there is no package called");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t end = output.find('\n', at);
+    return "\nR cannot load a package the scripts use: " +
+           output.substr(at, end == std::string::npos ? std::string::npos : end - at) + ".";
 }
 
+// The text from the start of its last `count` lines (a final line end does not start a line).
 std::string LastLines(const std::string& text, std::size_t count)
 {
     std::size_t start = text.size();

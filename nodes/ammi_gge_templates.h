@@ -61,7 +61,7 @@ ENDIF
 
 inline constexpr std::string_view kAmmiRTemplate = R"(#language R
 # node: AMMI analysis
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname = "<WorkingFolder>"
 setwd(dname)
 load("<DataStoreName>")
@@ -89,7 +89,7 @@ save(object, file="<DataStoreName>")
 // The line with "scale = <normalize>, " ends in a blank.
 inline constexpr std::string_view kGgeBiplotRTemplate = R"(#language R
 # node: GGE biplot
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname = "<WorkingFolder>"
 setwd(dname)
 load("<DataStoreName>")

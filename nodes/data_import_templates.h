@@ -34,7 +34,7 @@ mydat=load("<Filename>")
 )";
 
 inline constexpr std::string_view kGxEImportRTemplate = R"(#language R
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname <- "<WorkingFolder>"
 setwd(dname)
 traits <- c(<Traits>)

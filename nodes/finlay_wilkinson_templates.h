@@ -37,7 +37,7 @@ ENDIF
 
 inline constexpr std::string_view kFinlayWilkinsonRTemplate = R"(#language R
 # node: FW analysis
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname = "<WorkingFolder>"
 setwd(dname)
 load("<DataStoreName>")
@@ -76,7 +76,7 @@ save(object, file="<DataStoreName>")
 
 inline constexpr std::string_view kStabilityRTemplate = R"(#language R
 # node: calculate stability
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname = "<WorkingFolder>"
 setwd(dname)
 load("<DataStoreName>")

@@ -154,7 +154,7 @@ PEN [RESET=yes] NUMBER=2,3
 // The continuation lines of the GE.generate.report call begin with 19 blanks.
 inline constexpr std::string_view kGxEReportRTemplate = R"(#language R
 # node: GxE report
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname = "<WorkingFolder>"
 setwd(dname)
 load("<DataStoreName>")

@@ -51,7 +51,7 @@ DELETE [REDEFINE=yes] mgcount
 inline constexpr std::string_view kSetMegaEnvironmentRTemplate = R"(#language R
 # node: Set Mega Env
 #if <HasMegaName> == 1
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname = "<WorkingFolder>"
 setwd(dname)
 load("<DataStoreName>")

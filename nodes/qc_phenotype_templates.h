@@ -135,7 +135,7 @@ DMSCATTER Y=_e; TITLE='Scatter plot matrix for <Trait>'; YTITLES=_tenvironlab[<I
 )";
 
 inline constexpr std::string_view kGxEPhenotypeSummaryRTemplate = R"(#language R
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname = "<WorkingFolder>"
 setwd(dname)
 load("<DataStoreName>")

@@ -34,7 +34,7 @@ ST.export.results.tvx(fname='<Filename>', datname="<DataStoreName>", TVXname="<T
 // which is the name the display looks for.
 inline constexpr std::string_view kCombinedReportRTemplate = R"(#language R
 # combine the results for all environments and produce a combined report
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname = "<WorkingFolder>"
 setwd(dname)
 # Combine environment results

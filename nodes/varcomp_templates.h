@@ -49,7 +49,7 @@ CALCULATE <GenCorr>=CORRELATION(_vmean)
 // The continuation lines of the two GE.VarComp calls begin with 49 blanks.
 inline constexpr std::string_view kVarCovarRTemplate = R"(#language R
 # node: Variance Covariance Modelling
-require(ZIRAD, quietly=T)
+library(ZIRAD)
 dname = "<WorkingFolder>"
 setwd(dname)
 load("<DataStoreName>")

@@ -293,21 +293,24 @@ TEST_F(RJobQueueTest, AFailedJobShowsItsLastLinesAndKeepsItsOutputFromTheNextJob
     EXPECT_EQ(ReadFile(m_results / ("output" + std::to_string(first + 1) + ".txt")), "next job\n");
 }
 
-// Without the analysis package the quiet require() says nothing and the first call stops with
-// "could not find function": the failure says the package cannot be loaded.
+// Without a package the scripts load, R stops at library() with its own words, and the failure
+// names the package in them.
 TEST_F(RJobQueueTest, AMissingAnalysisPackageIsNamedAsSuch)
 {
-    Queue("require(NoSuchPackageOfMirelta, quietly=T)\nST.init(dname=getwd())\n", 3);
+    Queue("library(NoSuchPackageOfMirelta)\nST.init(dname=getwd())\n", 3);
     const int first = std::stoi(ScriptFilesIn(m_results)[0].substr(7));
     const std::optional<std::string> error = RunQueue();
     ASSERT_TRUE(error.has_value());
     const fs::path kept = m_results / ("output" + std::to_string(first) + ".txt");
+    const std::string output = ReadFile(kept);
+    const std::size_t said = output.find("there is no package called");
+    ASSERT_NE(said, std::string::npos) << output;
+    const std::string rLine = output.substr(said, output.find('\n', said) - said);
+    EXPECT_THAT(rLine, HasSubstr("NoSuchPackageOfMirelta"));
     EXPECT_EQ(*error,
-              "Failed to run the field trial analysis node.\nThe R package ZIRAD, whose functions the "
-              "scripts call, cannot be loaded: it is not installed in the libraries of the R that runs "
-              "the scripts.\nThe whole output of R is in " +
-                  kept.string() + ".");
-    EXPECT_THAT(ReadFile(kept), HasSubstr("could not find function \"ST.init\""));
+              "Failed to run the field trial analysis node.\nR cannot load a package the scripts use: " +
+                  rLine + ".\nThe whole output of R is in " + kept.string() + ".");
+    EXPECT_THAT(output, ::testing::Not(HasSubstr("could not find function"))) << "R stopped at library()";
 }
 
 TEST_F(RJobQueueTest, RscriptThatCannotBeStartedEndsTheQueueNamingTheNode)
@@ -367,7 +370,7 @@ TEST_F(RJobQueueTest, ScriptRunsUnderTheZiradStandIn)
     const std::string folder = m_results.string();
     Queue("#language R\n"
           "# node: mixed model analysis of field trial\n"
-          "require(ZIRAD, quietly=T)\n"
+          "library(ZIRAD)\n"
           "dname = \"" +
               folder +
               "\"\n"

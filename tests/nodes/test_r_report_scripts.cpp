@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FieldTrialReportTvx,
 std::string CombinedOpening(const CProject& project)
 {
     return "# combine the results for all environments and produce a combined report\n"
-           "require(ZIRAD, quietly=T)\ndname = \"/res\"\nsetwd(dname)\n# Combine environment results\n"
+           "library(ZIRAD)\ndname = \"/res\"\nsetwd(dname)\n# Combine environment results\n"
            "ST.combine2(envs=c(\"E1\",\"E2\"), timestamp=\"" +
            project.GetTimeStamp() +
            "\", projectname=\"Trial\", "
