@@ -23,10 +23,11 @@ constexpr std::size_t INPUT_PIECE = std::size_t{1} << 18;
 // codes), so no gzip file, R's default, is ever refused; bzip2 and xz reach higher ratios only
 // on long runs of one value and are held to the same ratio. R's numbers and codes shrink to a
 // fifth or a tenth; only vectors of nearly one value shrink further, and the floor keeps those
-// readable up to a size the program can hold anyway (ten million equal doubles are 80 MB). A
-// refused file is read once saved again with gzip.
+// readable up to 64 MiB (eight million doubles), what a gzip file of 64 KB may hold anyway.
+// A refused file is read once saved again with gzip.
 constexpr std::size_t GREATEST_RATIO = 1032;
-constexpr std::size_t LEAST_LIMIT = std::size_t{256} << 20;
+constexpr std::size_t LEAST_LIMIT = std::size_t{64} << 20;
+constexpr std::uint64_t XZ_DECODER_MEMORY = std::uint64_t{128} << 20;
 
 // The file's bytes in pieces, and the output that grows as it is filled up to the limit.
 class Stream_Buffers
@@ -225,9 +226,10 @@ bool Bunzip(Stream_Buffers& buffers, std::string* problem)
 bool Unxz(Stream_Buffers& buffers, std::string* problem)
 {
     lzma_stream x = LZMA_STREAM_INIT;
-    // The decoder's memory is its dictionary, which the header names; R's files (level 9)
-    // need 65 MB, and no dictionary larger than the output it may make is of any use.
-    if (lzma_stream_decoder(&x, buffers.Limit(), LZMA_CONCATENATED) != LZMA_OK)
+    // The decoder's memory is mostly its dictionary, whose size the header gives. xz's presets
+    // (R writes level 9) need at most 65 MiB to uncompress; only options set by hand ask for
+    // more, up to 4 GiB, which a hostile header would have taken before a byte came out.
+    if (lzma_stream_decoder(&x, XZ_DECODER_MEMORY, LZMA_CONCATENATED) != LZMA_OK)
         return *problem = "no memory to uncompress it", false;
     std::size_t used = 0;
     bool ok = true;
@@ -266,7 +268,7 @@ bool Unxz(Stream_Buffers& buffers, std::string* problem)
             }
             if (status == LZMA_MEMLIMIT_ERROR)
             {
-                *problem = "its xz header asks for more than " + std::to_string(buffers.Limit() >> 20) +
+                *problem = "its xz header asks for more than " + std::to_string(XZ_DECODER_MEMORY >> 20) +
                            " MB of memory to uncompress it";
                 ok = false;
                 break;

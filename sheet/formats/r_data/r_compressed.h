@@ -20,7 +20,7 @@ enum R_Compression : int
 R_Compression R_Compression_Of(const unsigned char* bytes, std::size_t size);
 
 // The most bytes a compressed file of `file_size` bytes may uncompress to: 1032 times its size
-// (deflate's own greatest ratio, so no gzip file is refused), and never less than 256 MiB.
+// (deflate's own greatest ratio, so no gzip file is refused), and never less than 64 MiB.
 std::size_t R_Uncompressed_Limit(std::size_t file_size);
 
 // The uncompressed bytes of the open file `fd` of `file_size` bytes (read from its start; the

@@ -18,7 +18,7 @@ namespace
 {
 
 // Made by R for each test: a frame of one value in two million rows (16 MB), and bombs: R's
-// header, then a gibibyte of zero bytes as 64 streams of 16 MiB.
+// header, then 256 MiB of zero bytes as 16 streams of 16 MiB.
 const char* const R_FILES = R"(
 flat <- data.frame(y = rep(0.5, 2e6))
 save(flat, file = file.path(folder, "flat.xz"), compress = "xz")
@@ -27,7 +27,7 @@ for (type in c("bzip2", "xz")) {
   out <- file(file.path(folder, paste0("bomb.", type)), "wb")
   writeBin(memCompress(charToRaw("RDX2\nX\n"), type), out)
   zeros <- memCompress(raw(2^24), type)
-  for (i in 1:64) writeBin(zeros, out)
+  for (i in 1:16) writeBin(zeros, out)
   close(out)
 }
 cat("made\n")
@@ -65,7 +65,7 @@ TEST_F(R_Compressed, Bombs_Are_Refused_At_The_Limit_With_The_File_Named)
     std::ofstream(folder / "asks.xz", std::ios::binary) << asks;
 
     const std::string too_large =
-        "it uncompresses to more than 256 MB, over 1032 times its size. Save it in R "
+        "it uncompresses to more than 64 MB, over 1032 times its size. Save it in R "
         "with compress = \"gzip\" to open it here";
     struct Case
     {
@@ -75,12 +75,12 @@ TEST_F(R_Compressed, Bombs_Are_Refused_At_The_Limit_With_The_File_Named)
     const Case cases[] = {
         {"bomb.bzip2", too_large},
         {"bomb.xz", too_large},
-        {"asks.xz", "its xz header asks for more than 256 MB of memory to uncompress it"},
+        {"asks.xz", "its xz header asks for more than 128 MB of memory to uncompress it"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);
-        ASSERT_LT(std::filesystem::file_size(folder / c.file), std::uintmax_t{256} << 10)
+        ASSERT_LT(std::filesystem::file_size(folder / c.file), std::uintmax_t{64} << 10)
             << "a bomb of a few kilobytes, whose limit is the least one";
         shell.messages.clear();
         Sheet* before = Get_Current_Sheet();
