@@ -1,11 +1,13 @@
 // Names, labels and paths come from project, session and data files. Whatever a name holds, the
 // scripts built with it differ from those built with the plain name "A" only inside their string
 // literals: the same engine statements (as the formatter's splitter reads them) and the same R
-// text outside literals and backquoted names. No control character reaches an engine script:
+// text outside literals and backquoted names (a name that is an R identifier may stand bare
+// where R code expects a name). No control character reaches an engine script:
 // the engine language refuses a name holding one, with CQXException.
 
 #include "core/exceptions.h"
 #include "core/text_escaping.h"
+#include "nodes/mega_environment_scripts.h"
 #include "pipeline/analysis_options.h"
 #include "tests/nodes/hostile_name_builders.h"
 
@@ -84,7 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (HoldsControlCharacter(withoutLineEnds))
             Fail(plain.builder.label, name, "a control character reached an engine script");
     }
-    if (ShapeOf(plain.builder, script) != plain.shape)
+    // A name that is an R identifier as it stands (letters, digits, dots and underscores, no
+    // reserved word) is written bare where R code expects a name (RCodeName): it differs from
+    // the plain name outside the literals, yet it is one name and holds nothing that could end
+    // a string or a backquoted name.
+    const bool bare_r_name = plain.builder.isR && RCodeName(name) == name;
+    if (ShapeOf(plain.builder, script) != plain.shape && !bare_r_name)
         Fail(plain.builder.label, name, "the script changed outside its string literals");
     return 0;
 }

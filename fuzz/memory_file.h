@@ -38,6 +38,9 @@ public:
         return m_path;
     }
 
+    // The file itself, for readers that take an open file.
+    int Descriptor() const { return m_fd; }
+
 private:
     int m_fd;
     std::string m_path;

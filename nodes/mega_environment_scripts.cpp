@@ -73,10 +73,13 @@ std::string RCodeName(std::string_view name)
 {
     if (IsSyntacticRName(name))
         return std::string(name);
+    // R reads the escapes of its strings inside backquotes too: the name escaped as a string
+    // (control characters included, which the script's defines could not hold raw) with its
+    // backquotes escaped stays one name.
     std::string quoted = "`";
-    for (char c : name)
+    for (char c : EscapeForR(name))
     {
-        if (c == '\\' || c == '`')
+        if (c == '`')
             quoted += '\\';
         quoted += c;
     }

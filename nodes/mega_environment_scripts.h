@@ -26,8 +26,8 @@ std::string BuildSetMegaEnvironmentScriptR(const CMegaEnvironmentNode& node, con
 std::string MegaEnvironmentTraitExpression(const CMegaEnvironmentNode& node);
 
 // A column name where R code, not a string, expects it (a formula): a syntactic R name as it
-// is, any other name in backquotes with backslashes and backquotes escaped, so that it stays
-// one name.
+// is, any other name in backquotes, escaped as an R string is (EscapeForR: a NUL is refused)
+// and its backquotes escaped, so that it stays one name.
 std::string RCodeName(std::string_view name);
 
 std::string BuildSubsetDataScript(const CSubsetDataForAnalysisNode& node, const std::string& trait,

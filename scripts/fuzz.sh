@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds every fuzz target (fuzz/) as a libFuzzer program with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs each for the given number of seconds from a copy of its seed
-# corpus (tests/fixtures/fuzz/<target>), three at a time, and prints a table of the inputs each
+# corpus (tests/fixtures/fuzz/<target>), three at a time unless told, and prints a table of the inputs each
 # ran and what it found. A finding is an input that crashed, leaked, ran out of time or of
 # memory; it is kept under the run folder's <target>/findings/ with the run's log beside it.
 #
 #   scripts/fuzz.sh [seconds] [target...]     (default 600 seconds, every target)
 #
-# FUZZ_BUILD_DIR (default build-fuzz), FUZZ_RUN_DIR (default <build>/fuzz-runs) and FUZZ_JOBS
-# (default 3: the targets run at once, and the compile jobs) change where and how much;
+# FUZZ_BUILD_DIR (default build-fuzz), FUZZ_RUN_DIR (default <build>/fuzz-runs), FUZZ_JOBS
+# (default 3: the targets that run at once) and FUZZ_BUILD_JOBS (default FUZZ_JOBS: the compile
+# jobs) change where and how much; on a shared machine keep both to what it can spare, e.g.
+#   FUZZ_JOBS=5 FUZZ_BUILD_JOBS=4 scripts/fuzz.sh 600
 # ASAN_OPTIONS given to the script are added after its own and win over them.
 # The exit status is 0 when no target found anything.
 set -euo pipefail
@@ -19,6 +21,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 runs=${FUZZ_RUN_DIR:-$build/fuzz-runs}
 jobs=${FUZZ_JOBS:-3}
+build_jobs=${FUZZ_BUILD_JOBS:-$jobs}
 
 if [ $# -gt 0 ]; then
   targets=("$@")
@@ -32,7 +35,7 @@ mkdir -p "$build"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DMIRELTA_FUZZ=ON -DMIRELTA_SANITIZE=ON \
   -DMIRELTA_BUILD_TESTS=OFF -DMIRELTA_BUILD_BENCHMARKS=OFF > "$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 2; }
-cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+cmake --build "$build" -j "$build_jobs" --target "${targets[@]}"
 
 rm -rf "$runs"
 mkdir -p "$runs"

@@ -104,7 +104,10 @@ TEST(MegaEnvironmentScripts, NamesInRCodeStayOneName)
                                                          {"Plant height", "`Plant height`"},
                                                          {"a`b", "`a\\`b`"},
                                                          {"a\\b", "`a\\\\b`"},
-                                                         {"x); q(", "`x); q(`"}};
+                                                         {"x); q(", "`x); q(`"},
+                                                         {"it's", "`it\\'s`"},
+                                                         {"n\x1f", "`n\\x1f`"},
+                                                         {"a\nb", "`a\\nb`"}};
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(RCodeName(name), expected) << name;
 }

@@ -16,17 +16,30 @@ namespace
 
 constexpr std::size_t INPUT_PIECE = std::size_t{1} << 18;
 
-// The file's bytes in pieces, and the output that grows as it is filled.
+// The reader holds the uncompressed bytes whole before it reads a cell, so a compressed file
+// costs the memory and time of what it claims to hold: a few kilobytes of bzip2 or xz can stand
+// for gigabytes of one repeated byte. The limit follows the file's size, as the reader's work on
+// an uncompressed file does. Deflate cannot pass 1032 to 1 (a 258-byte match in two one-bit
+// codes), so no gzip file, R's default, is ever refused; bzip2 and xz reach higher ratios only
+// on long runs of one value and are held to the same ratio. R's numbers and codes shrink to a
+// fifth or a tenth; only vectors of nearly one value shrink further, and the floor keeps those
+// readable up to 64 MiB (eight million doubles), what a gzip file of 64 KB may hold anyway.
+// A refused file is read once saved again with gzip.
+constexpr std::size_t GREATEST_RATIO = 1032;
+constexpr std::size_t LEAST_LIMIT = std::size_t{64} << 20;
+constexpr std::uint64_t XZ_DECODER_MEMORY = std::uint64_t{128} << 20;
+
+// The file's bytes in pieces, and the output that grows as it is filled up to the limit.
 class Stream_Buffers
 {
 public:
-    Stream_Buffers(int fd, std::size_t size_hint, std::string* out)
-        : m_fd(fd), m_out(out), m_input(INPUT_PIECE)
+    Stream_Buffers(int fd, std::size_t file_size, std::string* out)
+        : m_fd(fd), m_out(out), m_limit(R_Uncompressed_Limit(file_size)), m_input(INPUT_PIECE)
     {
         // R's files shrink to a fifth to a tenth of their size; a first guess of four times
         // the file grows once or twice.
         m_out->clear();
-        m_out->resize(std::max<std::size_t>(size_hint * 4, 1 << 16));
+        m_out->resize(std::min(std::max<std::size_t>(file_size * 4, 1 << 16), m_limit + 1));
     }
 
     // The next piece of the file: false after a read error; an empty piece at its end.
@@ -47,25 +60,39 @@ public:
     }
     bool At_End() const { return m_end; }
 
-    // Room after the `used` bytes of the output, grown when it is full.
+    // Room after the `used` bytes of the output, grown when it is full; null once the output
+    // has passed the limit (the buffer ends one byte after it, so that passing it shows).
     unsigned char* Room(std::size_t used, std::size_t* room)
     {
+        if (Too_Large(used))
+            return nullptr;
         if (used == m_out->size())
-            m_out->resize(m_out->size() * 2);
+            m_out->resize(std::min(m_out->size() * 2, m_limit + 1));
         *room = m_out->size() - used;
         return reinterpret_cast<unsigned char*>(m_out->data()) + used;
     }
+    bool Too_Large(std::size_t used) const { return used > m_limit; }
+    std::size_t Limit() const { return m_limit; }
     void Finish(std::size_t used) { m_out->resize(used); }
 
 private:
     int m_fd;
     std::string* m_out;
+    std::size_t m_limit;
     std::vector<unsigned char> m_input;
     bool m_end = false;
 };
 
 const char* const DAMAGED = "the compressed data are damaged or cut short";
 const char* const READ_FAILED = "the file could not be read";
+
+// The refusal of a file that uncompresses to more than the limit.
+std::string Too_Large_Problem(const Stream_Buffers& buffers)
+{
+    return "it uncompresses to more than " + std::to_string(buffers.Limit() >> 20) + " MB, over " +
+           std::to_string(GREATEST_RATIO) +
+           " times its size. Save it in R with compress = \"gzip\" to open it here";
+}
 
 bool Gunzip(Stream_Buffers& buffers, std::string* problem)
 {
@@ -99,6 +126,12 @@ bool Gunzip(Stream_Buffers& buffers, std::string* problem)
             }
             std::size_t room = 0;
             z.next_out = buffers.Room(used, &room);
+            if (!z.next_out)
+            {
+                *problem = Too_Large_Problem(buffers);
+                ok = false;
+                break;
+            }
             z.avail_out = static_cast<uInt>(std::min<std::size_t>(room, UINT32_MAX));
             const uInt before = z.avail_out;
             const int status = inflate(&z, Z_NO_FLUSH);
@@ -116,6 +149,8 @@ bool Gunzip(Stream_Buffers& buffers, std::string* problem)
     inflateEnd(&z);
     if (ok && !ended)
         *problem = DAMAGED, ok = false;
+    if (ok && buffers.Too_Large(used))
+        *problem = Too_Large_Problem(buffers), ok = false;
     buffers.Finish(ok ? used : 0);
     return ok;
 }
@@ -159,6 +194,12 @@ bool Bunzip(Stream_Buffers& buffers, std::string* problem)
             }
             std::size_t room = 0;
             b.next_out = reinterpret_cast<char*>(buffers.Room(used, &room));
+            if (!b.next_out)
+            {
+                *problem = Too_Large_Problem(buffers);
+                ok = false;
+                break;
+            }
             b.avail_out = static_cast<unsigned>(std::min<std::size_t>(room, UINT32_MAX));
             const unsigned before = b.avail_out;
             const int status = BZ2_bzDecompress(&b);
@@ -176,6 +217,8 @@ bool Bunzip(Stream_Buffers& buffers, std::string* problem)
     BZ2_bzDecompressEnd(&b);
     if (ok && !ended)
         *problem = DAMAGED, ok = false;
+    if (ok && buffers.Too_Large(used))
+        *problem = Too_Large_Problem(buffers), ok = false;
     buffers.Finish(ok ? used : 0);
     return ok;
 }
@@ -183,7 +226,10 @@ bool Bunzip(Stream_Buffers& buffers, std::string* problem)
 bool Unxz(Stream_Buffers& buffers, std::string* problem)
 {
     lzma_stream x = LZMA_STREAM_INIT;
-    if (lzma_stream_decoder(&x, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK)
+    // The decoder's memory is mostly its dictionary, whose size the header gives. xz's presets
+    // (R writes level 9) need at most 65 MiB to uncompress; only options set by hand ask for
+    // more, up to 4 GiB, which a hostile header would have taken before a byte came out.
+    if (lzma_stream_decoder(&x, XZ_DECODER_MEMORY, LZMA_CONCATENATED) != LZMA_OK)
         return *problem = "no memory to uncompress it", false;
     std::size_t used = 0;
     bool ok = true;
@@ -205,6 +251,12 @@ bool Unxz(Stream_Buffers& buffers, std::string* problem)
         {
             std::size_t room = 0;
             x.next_out = buffers.Room(used, &room);
+            if (!x.next_out)
+            {
+                *problem = Too_Large_Problem(buffers);
+                ok = false;
+                break;
+            }
             x.avail_out = room;
             const std::size_t before = x.avail_out;
             const lzma_ret status = lzma_code(&x, action);
@@ -212,6 +264,13 @@ bool Unxz(Stream_Buffers& buffers, std::string* problem)
             if (status == LZMA_STREAM_END)
             {
                 ended = true;
+                break;
+            }
+            if (status == LZMA_MEMLIMIT_ERROR)
+            {
+                *problem = "its xz header asks for more than " + std::to_string(XZ_DECODER_MEMORY >> 20) +
+                           " MB of memory to uncompress it";
+                ok = false;
                 break;
             }
             if (status != LZMA_OK)
@@ -230,6 +289,8 @@ bool Unxz(Stream_Buffers& buffers, std::string* problem)
         } while (x.avail_in > 0 || x.avail_out == 0);
     }
     lzma_end(&x);
+    if (ok && buffers.Too_Large(used))
+        *problem = Too_Large_Problem(buffers), ok = false;
     buffers.Finish(ok ? used : 0);
     return ok;
 }
@@ -250,14 +311,21 @@ R_Compression R_Compression_Of(const unsigned char* bytes, std::size_t size)
     return R_UNCOMPRESSED;
 }
 
-bool Uncompress_R_File(int fd, R_Compression compression, std::size_t size_hint, std::string* out,
+std::size_t R_Uncompressed_Limit(std::size_t file_size)
+{
+    if (file_size > SIZE_MAX / GREATEST_RATIO - 1)
+        return SIZE_MAX - 1;
+    return std::max(file_size * GREATEST_RATIO, LEAST_LIMIT);
+}
+
+bool Uncompress_R_File(int fd, R_Compression compression, std::size_t file_size, std::string* out,
                        std::string* problem)
 {
     if (::lseek(fd, 0, SEEK_SET) != 0)
         return *problem = READ_FAILED, false;
     try
     {
-        Stream_Buffers buffers(fd, size_hint, out);
+        Stream_Buffers buffers(fd, file_size, out);
         switch (compression)
         {
         case R_GZIP:

@@ -19,10 +19,14 @@ enum R_Compression : int
 // other bytes.
 R_Compression R_Compression_Of(const unsigned char* bytes, std::size_t size);
 
-// The uncompressed bytes of the open file `fd` (read from its start; the file is not closed),
-// compressed as `compression` says, into *out; `size_hint` (the file's size) sizes the first
-// buffer. Several streams one after the other (as parallel compressors write them) are read
-// in turn. False with *problem saying why (the file is damaged or cut short, a read failed, or
-// there is no memory for the bytes).
-bool Uncompress_R_File(int fd, R_Compression compression, std::size_t size_hint, std::string* out,
+// The most bytes a compressed file of `file_size` bytes may uncompress to: 1032 times its size
+// (deflate's own greatest ratio, so no gzip file is refused), and never less than 64 MiB.
+std::size_t R_Uncompressed_Limit(std::size_t file_size);
+
+// The uncompressed bytes of the open file `fd` of `file_size` bytes (read from its start; the
+// file is not closed), compressed as `compression` says, into *out. Several streams one after
+// the other (as parallel compressors write them) are read in turn. False with *problem saying
+// why (the file is damaged or cut short, a read failed, it uncompresses to more than
+// R_Uncompressed_Limit, or there is no memory for the bytes); *out is then empty.
+bool Uncompress_R_File(int fd, R_Compression compression, std::size_t file_size, std::string* out,
                        std::string* problem);
