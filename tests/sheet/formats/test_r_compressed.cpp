@@ -3,7 +3,7 @@
 // nearly one value, which shrink far more than numbers do, still read.
 
 #include "../../outside_programs.h"
-#include "r_data_test_support.h"
+#include "format_test_support.h"
 #include "sheet/formats/r_data/r_compressed.h"
 #include "sheet/formats/r_data/r_data_reader.h"
 #include "sheet/model/records/sheet_record.h"
@@ -33,7 +33,7 @@ for (type in c("bzip2", "xz")) {
 cat("made\n")
 )";
 
-class R_Compressed : public R_Data_Test
+class R_Compressed : public Format_Test
 {
 protected:
     void Make_R_Files()
