@@ -21,7 +21,7 @@ constexpr int kMessageError = 2;
 // The result files of one node, checked when the engine has run the node's scripts.
 struct NodeResultCheck
 {
-    int nodeType = kNoNodeType;
+    std::string node;
     std::vector<std::string> files;
 };
 
@@ -134,11 +134,11 @@ void CountEngineRunFault()
         ++g_run.faults;
 }
 
-void QueueNodeResultCheck(int nodeType, std::vector<std::string> files)
+void QueueNodeResultCheck(std::string node, std::vector<std::string> files)
 {
     if (!g_run.active || !g_run.commandRunning || files.empty())
         return;
-    g_run.checks.push_back(NodeResultCheck{nodeType, std::move(files)});
+    g_run.checks.push_back(NodeResultCheck{std::move(node), std::move(files)});
     DispatchScript(BuildStatusRequest(kNodeResultsCode, std::to_string(g_run.checks.size())), true,
                    kNoNodeType);
 }
@@ -150,7 +150,7 @@ void OnNodeResultsReached(std::int32_t check)
         static_cast<std::size_t>(check) > g_run.checks.size())
         return;
     const NodeResultCheck& reached = g_run.checks[static_cast<std::size_t>(check) - 1];
-    const std::string text = MissingNodeResultsText(reached.nodeType, reached.files);
+    const std::string text = MissingNodeResultsText(reached.node, reached.files);
     if (text.empty())
         return;
     // The engine goes on with the scripts already sent; the run's folders are given back at its

@@ -45,8 +45,9 @@ void AddEngineRunTakeBack(std::function<void()> giveBack);
 
 // After a node's scripts in a run: queues quietly the status request kNodeResultsCode, which the
 // engine answers once it has run them, and keeps the files those scripts name as the node's
-// results. Nothing outside a run, after its command was aborted, or for no files.
-void QueueNodeResultCheck(int nodeType, std::vector<std::string> files);
+// results, with the node's name for the message (MissingNodeResultsText). Nothing outside a run,
+// after its command was aborted, or for no files.
+void QueueNodeResultCheck(std::string node, std::vector<std::string> files);
 
 // The status line kNodeResultsCode with the check's number. When a file of the check is not there
 // (and the engine reported no fault, whose own message ends the run), the run has failed: the

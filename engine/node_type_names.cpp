@@ -25,7 +25,7 @@ std::string GetNodeTypeName(int nodeType)
     return kNames[static_cast<size_t>(nodeType)];
 }
 
-std::string MissingNodeResultsText(int nodeType, const std::vector<std::string>& files)
+std::string MissingNodeResultsText(const std::string& node, const std::vector<std::string>& files)
 {
     std::string missing;
     for (const std::string& path : files)
@@ -36,7 +36,6 @@ std::string MissingNodeResultsText(int nodeType, const std::vector<std::string>&
     }
     if (missing.empty())
         return {};
-    const std::string node = GetNodeTypeName(nodeType);
     return "The " + (node.empty() ? std::string("R job") : node + " node") +
            " ended without writing its results:" + missing;
 }

@@ -13,6 +13,8 @@
 std::string GetNodeTypeName(int nodeType);
 
 // "The <node> node ended without writing its results:" and each of the files that is not there,
-// one a line ("The R job ..." for a code without a name); the empty text when every file is there.
-// Under both engines a node whose results are missing ends its run with this one message.
-std::string MissingNodeResultsText(int nodeType, const std::vector<std::string>& files);
+// one a line ("The R job ..." for an empty name); the empty text when every file is there. Under
+// both engines a node whose results are missing ends its run with this one message; the node is
+// named by the name of its node-type code (GetNodeTypeName), or, for a node of the QTL pipeline,
+// which carries no code, by its own name.
+std::string MissingNodeResultsText(const std::string& node, const std::vector<std::string>& files);

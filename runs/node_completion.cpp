@@ -16,8 +16,10 @@
 #include "pipeline/current_project.h"
 #include "pipeline/gxe_pipeline.h"
 #include "pipeline/project.h"
+#include "pipeline/qtl_nodes.h"
 #include "pipeline/sea_pipeline.h"
 #include "runs/module_steps.h"
+#include "runs/node_run_support.h"
 #include "runs/node_runs.h"
 #include "runs/result_folders.h"
 #include "runs/run_shell.h"
@@ -43,6 +45,14 @@ constexpr int kVarianceCovarianceNode = 8;
 constexpr int kStabilityNode = 9;
 constexpr int kReportNode = 10;
 constexpr int kExportForQtlNode = 11;
+
+// A node's run under the engine language: the node, which the nodes of the QTL pipeline, carrying
+// no node-type code, are known by, and the arguments of its run.
+struct EngineNodeRun
+{
+    const CPipelineNode& node;
+    const NodeRunArguments& run;
+};
 
 const char* const kNoPellixText =
     "\nModelling genetic variance and covariance\n\nCannot perform variance-covariance "
@@ -136,11 +146,89 @@ void AddChosenEngineGraphs(std::vector<std::string>& paths, CProject& project,
     }
 }
 
+// The name of a node of the QTL pipeline in the message of its missing results. These nodes carry
+// no node-type code (their scripts go to the engine only), so they are named by their class, after
+// their modules in the pipeline diagram and in the lower case of the code names; the report as the
+// other report nodes' code names them.
+std::string QtlNodeName(const CPipelineNode& node)
+{
+    if (dynamic_cast<const CQualityControlMarkerNode*>(&node) != nullptr)
+        return "quality control marker data";
+    if (dynamic_cast<const CQTLScanNode*>(&node) != nullptr)
+        return "QTL detection";
+    if (dynamic_cast<const CQTLReportNode*>(&node) != nullptr)
+        return "generate report";
+    if (dynamic_cast<const CExportQTLResultsNode*>(&node) != nullptr)
+        return "export QTL analysis results";
+    return {};
+}
+
+// The result files that the scripts of a node of the QTL pipeline name, as its run under the
+// engine queued them (under R these nodes queue nothing). Graphs as the other nodes' graphs: the
+// first free numbered file of the trait's graph in the results folder.
+void AddQtlNodeResultFiles(std::vector<std::string>& paths, CProject& project,
+                           const std::string& resultsFolder, const EngineNodeRun& engineRun)
+{
+    const NodeRunArguments& run = engineRun.run;
+    if (const auto* markers = dynamic_cast<const CQualityControlMarkerNode*>(&engineRun.node))
+    {
+        // The genetic map and the marker scores are drawn, as chosen, for the run's first trait
+        // only; the diagnostics go to the Output window.
+        if (const QualityControlMarkerOptions* options = markers->GetSettings();
+            options != nullptr && run.index == 1)
+        {
+            const std::pair<OptionFlag, const char*> graphs[] = {{options->GeneticMap, "gmap"},
+                                                                 {options->GenotypePlot, "gplot"}};
+            AddChosenEngineGraphs(paths, project, resultsFolder, run.trait, graphs);
+        }
+    }
+    else if (const auto* scan = dynamic_cast<const CQTLScanNode*>(&engineRun.node))
+    {
+        // The simple scan always runs, so its profile plot is drawn whenever it is chosen. Not
+        // required: the plots of the cofactor rounds (the scan stops at the first round without
+        // candidates, so they exist only for the rounds it came to) and the QTL predictions
+        // (exported only when QTLs were selected; the combination appends only those there).
+        if (const QTLScanOptions* options = scan->GetSettings())
+        {
+            const std::pair<OptionFlag, const char*> graphs[] = {{options->ProfilePlot, "scan"}};
+            AddChosenEngineGraphs(paths, project, resultsFolder, run.trait, graphs);
+        }
+    }
+    else if (const auto* report = dynamic_cast<const CQTLReportNode*>(&engineRun.node))
+    {
+        // The page is opened and closed whatever the saved QTL models hold.
+        const std::string folder =
+            ResultPath(&project, node_runs::QtlEnvironment(run.environment).GetLabel());
+        if (!folder.empty())
+            paths.push_back(ToForwardSlashes(MakeScriptPath(
+                folder, report->IsPerTraitReport() ? run.trait + "_Report.htm" : "Report.htm", "")));
+    }
+    else if (const auto* flapjack = dynamic_cast<const CExportQTLResultsNode*>(&engineRun.node))
+    {
+        // Asked for, the export makes the Flapjack project in each of its branches (with the QTL
+        // file, without it, or from the saved model), beside the QTL file it is made from, else in
+        // the environment's folder; the marker files it works with it deletes again.
+        if (!flapjack->GetExportOptions().exportFlapjack)
+            return;
+        const std::string& qtlFile = flapjack->GetQTLFile();
+        const std::size_t separator = qtlFile.find_last_of("/\\");
+        const std::string folder =
+            separator != std::string::npos
+                ? qtlFile.substr(0, separator)
+                : ResultPath(&project, node_runs::QtlEnvironment(run.environment).GetLabel());
+        if (!folder.empty())
+            paths.push_back(ToForwardSlashes(MakeScriptPath(folder, run.trait + ".flapjack", "")));
+    }
+}
+
 // The result files that the engine-language scripts of the node name for the trait (its number in
 // the run) and the environment, as its run under the engine queued them.
-std::vector<std::string> NamedEngineResultFiles(CProject& project, int nodeType, const std::string& trait,
-                                                std::int32_t number, const CEnvironment& environment)
+std::vector<std::string> NamedEngineResultFiles(CProject& project, int nodeType,
+                                                const EngineNodeRun& engineRun)
 {
+    const std::string& trait = engineRun.run.trait;
+    const std::int32_t number = engineRun.run.index;
+    const CEnvironment& environment = engineRun.run.environment;
     std::vector<std::string> paths;
     const bool acrossEnvironments = project.GetKind() == CProject::eGxE;
     // The graphs go into the run's results folder, which the node's run made when it named them;
@@ -226,6 +314,9 @@ std::vector<std::string> NamedEngineResultFiles(CProject& project, int nodeType,
         else if (const std::string folder = ResultPath(&project, environment.GetLabel()); !folder.empty())
             paths.push_back(ToForwardSlashes(MakeScriptPath(folder, "FieldTrial_report.htm", "")));
         break;
+    case kNoNodeType:
+        AddQtlNodeResultFiles(paths, project, resultsFolder, engineRun);
+        break;
     default:
         // The data import and the mega-environments fill the engine's workspace; the
         // variance-covariance models are the engine's output in the Output window.
@@ -238,11 +329,10 @@ std::vector<std::string> NamedEngineResultFiles(CProject& project, int nodeType,
 // then shows or lists, for the trait and environment being run. Under R the run state says which
 // (the R jobs run after their trait's steps); under the engine language the node's run gives them,
 // as it has just queued its scripts.
-std::vector<std::string> NamedResultFiles(CProject& project, int nodeType, const NodeRunArguments* engineRun)
+std::vector<std::string> NamedResultFiles(CProject& project, int nodeType, const EngineNodeRun* engineRun)
 {
     if (engineRun != nullptr)
-        return NamedEngineResultFiles(project, nodeType, engineRun->trait, engineRun->index,
-                                      engineRun->environment);
+        return NamedEngineResultFiles(project, nodeType, *engineRun);
     std::vector<std::string> paths;
     const long n = GraphNumber();
     // The data import saves the project's data store, which every later job of the project loads;
@@ -302,7 +392,7 @@ std::vector<std::string> NamedResultFiles(CProject& project, int nodeType, const
 void RequireNamedResults(CProject& project, int nodeType)
 {
     const std::string missing =
-        MissingNodeResultsText(nodeType, NamedResultFiles(project, nodeType, nullptr));
+        MissingNodeResultsText(GetNodeTypeName(nodeType), NamedResultFiles(project, nodeType, nullptr));
     if (!missing.empty())
         throw CQXException(missing);
 }
@@ -321,11 +411,13 @@ public:
 
 } // namespace
 
-void QueueEngineNodeResultCheck(int nodeType, const NodeRunArguments& run)
+void QueueEngineNodeResultCheck(const CPipelineNode& node, int nodeType, const NodeRunArguments& run)
 {
     if (!IsEngineRunActive())
         return;
-    QueueNodeResultCheck(nodeType, NamedResultFiles(run.project, nodeType, &run));
+    const EngineNodeRun engineRun{node, run};
+    QueueNodeResultCheck(nodeType == kNoNodeType ? QtlNodeName(node) : GetNodeTypeName(nodeType),
+                         NamedResultFiles(run.project, nodeType, &engineRun));
 }
 
 bool RunDispatchList()

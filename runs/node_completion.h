@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+class CPipelineNode;
 class CProject;
 struct NodeRunArguments;
 
@@ -25,11 +26,12 @@ bool RunDispatchList();
 // codes. Returns the exit code, so that every code above 0 stops the queue.
 int OnNodeFinished(int exitCode, int nodeType);
 
-// Under the engine language, after a node of that type queued its scripts in a run: asks the
+// Under the engine language, after the node, of that node-type code (kNoNodeType for the nodes
+// of the QTL pipeline and the subset, which carry none), queued its scripts in a run: asks the
 // engine to say when it has run them and keeps the result files they name, so that a node that
 // ended without them ends the run with one message naming the node and the files, as under R
 // (engine/engine_run.h QueueNodeResultCheck). Nothing outside a run.
-void QueueEngineNodeResultCheck(int nodeType, const NodeRunArguments& run);
+void QueueEngineNodeResultCheck(const CPipelineNode& node, int nodeType, const NodeRunArguments& run);
 
 // The results of a job of that node type that ended with 0.
 void ShowSingleEnvironmentNodeResults(CProject& project, int nodeType);

@@ -22,8 +22,8 @@ struct NodeRunRow
 };
 
 // The node-type code of the class, as its R job carries it; the QTL nodes and the subset carry
-// none (their scripts under the engine are checked by no result files, and under R they queue no
-// job).
+// none (under R they queue no job; under the engine the result check knows a QTL node by its
+// class, and the subset names no result file).
 template <class Node> constexpr std::int32_t NodeTypeOf()
 {
     if constexpr (std::is_same_v<Node, CImportNode>)
@@ -89,7 +89,7 @@ public:
             // engine says when it has run the node's scripts, and the run checks them then.
             const bool queued = row.run(operation, node, run);
             if (queued && operation == ENodeRunOperation::eQuarnel)
-                QueueEngineNodeResultCheck(row.nodeType, run);
+                QueueEngineNodeResultCheck(node, row.nodeType, run);
             return queued;
         }
         return false;
