@@ -554,9 +554,12 @@ struct Cell_Entry_Pass
     // cell on that line, to take(j, row, node, item, &cursor); the column's cursor already points
     // at the next cell, and `take` may move it. The walk ends early, false, when `take` gives false
     // or `stop` is set, or, with `whole_lines`, at a line with more items than columns.
+    // The bytes a walk passes between two calls of a Text_Passed_Hook.
+    static constexpr std::ptrdiff_t PASSED_STEP = 256 << 10;
+
     template <typename Take>
     bool Walk(const std::vector<char>& wanted, const std::atomic<bool>* stop, bool whole_lines,
-              Take take) const
+              const Text_Passed_Hook* passed, Take take) const
     {
         const std::size_t count = columns.size();
         std::size_t last = whole_lines ? count : 0;
@@ -568,10 +571,16 @@ struct Cell_Entry_Pass
                 last = std::max(last, j + 1);
             }
         const char* p = first_line;
+        const char* passed_from = first_line;
         for (int32_t row = 0; row < sheet->row_count && p < end; ++row)
         {
             if (stop && (row & 0xFFF) == 0 && stop->load(std::memory_order_relaxed))
                 return false;
+            if (passed && p - passed_from >= PASSED_STEP)
+            {
+                passed->passed(passed->context, passed_from, p);
+                passed_from = p;
+            }
             const char* e = splitter.Record_End(p, end);
             const char* q = p;
             Text_Item item;
@@ -607,14 +616,15 @@ struct Cell_Entry_Pass
     // number or a text is stored in place, anything else goes through the cell entry, which may
     // refuse it. False when the guessed kinds do not hold (see guessed_kinds); the cell entry
     // has then seen no item.
+    // `passed`: the walk is the only one reading the text, and tells the hook what it passed.
     bool Enter(const std::vector<char>& wanted, Refused_Items* refused,
-               const std::atomic<bool>* stop = nullptr) const
+               const std::atomic<bool>* stop = nullptr, const Text_Passed_Hook* passed = nullptr) const
     {
         std::string scratch;
         const double missing = sheet->missing_value;
         const bool ignore_blanks = Get_Spreadsheet_Options()->ignore_blanks != 0;
         return Walk(
-            wanted, stop, guessed_kinds != nullptr,
+            wanted, stop, guessed_kinds != nullptr, passed,
             [&](std::size_t j, int32_t row, Cell_Node* node, const Text_Item& item, Cell_Node** cursor)
             {
                 Column* column = columns[j];
@@ -656,7 +666,7 @@ struct Cell_Entry_Pass
     bool Store_Numbers(const std::vector<char>& wanted, const std::atomic<bool>& stop) const
     {
         const double missing = sheet->missing_value;
-        return Walk(wanted, &stop, false,
+        return Walk(wanted, &stop, false, nullptr,
                     [&](std::size_t, int32_t, Cell_Node* node, const Text_Item& item, Cell_Node**)
                     {
                         const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
@@ -746,22 +756,28 @@ Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
 // the first lines (else null), and the writers of the columns, in their order, when they were
 // made without values (else null; the chains are whole when it returns).
 Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text,
-                       const std::vector<int32_t>* guessed_kinds, Column_Writer* writers,
-                       std::size_t writer_count);
+                       const char* end, const std::vector<int32_t>* guessed_kinds, Column_Writer* writers,
+                       std::size_t writer_count, const Text_Passed_Hook* passed);
 
 } // namespace
 
 int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text)
 {
-    return Enter_Text_Cells(sheet, names, settings, text, nullptr, nullptr, 0) == Entry::entered ? 1 : 0;
+    if (!text)
+        return 0;
+    return Enter_Text_Cells(sheet, names, settings, text, text + std::strlen(text), nullptr, nullptr, 0,
+                            nullptr) == Entry::entered
+               ? 1
+               : 0;
 }
 
 namespace
 {
 
+// `end`: the text's end (its NUL).
 Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text,
-                       const std::vector<int32_t>* guessed_kinds, Column_Writer* writers,
-                       std::size_t writer_count)
+                       const char* end, const std::vector<int32_t>* guessed_kinds, Column_Writer* writers,
+                       std::size_t writer_count, const Text_Passed_Hook* passed)
 {
     if (!sheet || !text || !*text || sheet->row_count < 1 || !sheet->first_column)
         return Entry::none;
@@ -777,7 +793,6 @@ Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* 
         own.Delimited = 1;
     }
     Text_Import_Settings used = settings ? *settings : own;
-    const char* end = text + std::strlen(text);
     const char* p = text;
     // Unless quotes are in use, lines that begin with a quote or are blank come before the
     // text; when nothing else is left the text is entered from its first line with quotes.
@@ -822,7 +837,7 @@ Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* 
     const Cell_Entry_Pass pass{sheet, splitter, columns, p, end, guessed_kinds, writers};
     Entry entry = Enter_Side_By_Side(pass, &refused);
     if (entry == Entry::none)
-        entry = pass.Enter(every, &refused) ? Entry::entered : Entry::kinds_differ;
+        entry = pass.Enter(every, &refused, nullptr, passed) ? Entry::entered : Entry::kinds_differ;
     pass.Finish_Fills(every);
     if (entry == Entry::kinds_differ)
         return entry;
@@ -1201,7 +1216,7 @@ void Copy_Separators(Text_Import_Settings* settings, const char* separators)
 
 Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_t delimited, int16_t tab,
                                  int32_t line_count, const char* separators, int16_t keep_names,
-                                 int16_t from_dde, int16_t size_columns)
+                                 int16_t from_dde, int16_t size_columns, const Text_Passed_Hook* passed)
 {
     const Text_Import_Result none{TEXT_IMPORT_NONE, nullptr};
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
@@ -1394,8 +1409,8 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
             g_clipboard.paste_text_to_cells(sheet, names, excel_text.get());
             break;
         }
-        const Entry entry = Enter_Text_Cells(sheet, names, settings, text, guessed ? &kinds : nullptr,
-                                             writers.get(), columns.size());
+        const Entry entry = Enter_Text_Cells(sheet, names, settings, text, end, guessed ? &kinds : nullptr,
+                                             writers.get(), columns.size(), passed);
         finish_writers();
         if (entry != Entry::kinds_differ)
             break;
