@@ -498,6 +498,43 @@ struct Column_Writer
     }
 };
 
+// Where the walks that read a text side by side have come to: the bytes that all of them have
+// passed can be given back.
+class Walk_Positions
+{
+public:
+    Walk_Positions(std::size_t walks, const char* start) : m_at(walks)
+    {
+        for (std::atomic<const char*>& at : m_at)
+            at.store(start, std::memory_order_relaxed);
+    }
+    void Set(std::size_t walk, const char* at) { m_at[walk].store(at, std::memory_order_relaxed); }
+    const char* Slowest() const
+    {
+        const char* slowest = nullptr;
+        for (const std::atomic<const char*>& at : m_at)
+        {
+            const char* here = at.load(std::memory_order_relaxed);
+            if (!slowest || here < slowest)
+                slowest = here;
+        }
+        return slowest;
+    }
+
+private:
+    std::vector<std::atomic<const char*>> m_at;
+};
+
+// What a walk tells of its way through the text: the bytes it passed to a hook (the walk reads
+// the text alone, or together with others that note their places in `positions`), and its own
+// place, walk number `walk`, in `positions`.
+struct Walk_Report
+{
+    const Text_Passed_Hook* passed = nullptr;
+    Walk_Positions* positions = nullptr;
+    std::size_t walk = 0;
+};
+
 // One walk over the data lines that enters the items of some of the columns.
 struct Cell_Entry_Pass
 {
@@ -554,12 +591,27 @@ struct Cell_Entry_Pass
     // cell on that line, to take(j, row, node, item, &cursor); the column's cursor already points
     // at the next cell, and `take` may move it. The walk ends early, false, when `take` gives false
     // or `stop` is set, or, with `whole_lines`, at a line with more items than columns.
-    // The bytes a walk passes between two calls of a Text_Passed_Hook.
+    // The bytes a walk passes between two reports of its place.
     static constexpr std::ptrdiff_t PASSED_STEP = 256 << 10;
+
+    // Notes the walk's place and gives the hook the bytes every walk has passed.
+    static void Report(const Walk_Report& report, const char* at, const char** passed_from)
+    {
+        if (report.positions)
+            report.positions->Set(report.walk, at);
+        if (!report.passed)
+            return;
+        const char* passed = report.positions ? report.positions->Slowest() : at;
+        if (passed > *passed_from)
+        {
+            report.passed->passed(report.passed->context, *passed_from, passed);
+            *passed_from = passed;
+        }
+    }
 
     template <typename Take>
     bool Walk(const std::vector<char>& wanted, const std::atomic<bool>* stop, bool whole_lines,
-              const Text_Passed_Hook* passed, Take take) const
+              const Walk_Report& report, Take take) const
     {
         const std::size_t count = columns.size();
         std::size_t last = whole_lines ? count : 0;
@@ -572,14 +624,15 @@ struct Cell_Entry_Pass
             }
         const char* p = first_line;
         const char* passed_from = first_line;
+        const char* reported_at = first_line;
         for (int32_t row = 0; row < sheet->row_count && p < end; ++row)
         {
             if (stop && (row & 0xFFF) == 0 && stop->load(std::memory_order_relaxed))
                 return false;
-            if (passed && p - passed_from >= PASSED_STEP)
+            if (p - reported_at >= PASSED_STEP)
             {
-                passed->passed(passed->context, passed_from, p);
-                passed_from = p;
+                Report(report, p, &passed_from);
+                reported_at = p;
             }
             const char* e = splitter.Record_End(p, end);
             const char* q = p;
@@ -609,6 +662,9 @@ struct Cell_Entry_Pass
                     Settle(j, Next_Cell(j, &cursors[j]));
             p = Next_Line(e, end);
         }
+        // A walk that is through holds no other back.
+        if (report.positions)
+            report.positions->Set(report.walk, end);
         return true;
     }
 
@@ -616,15 +672,14 @@ struct Cell_Entry_Pass
     // number or a text is stored in place, anything else goes through the cell entry, which may
     // refuse it. False when the guessed kinds do not hold (see guessed_kinds); the cell entry
     // has then seen no item.
-    // `passed`: the walk is the only one reading the text, and tells the hook what it passed.
     bool Enter(const std::vector<char>& wanted, Refused_Items* refused,
-               const std::atomic<bool>* stop = nullptr, const Text_Passed_Hook* passed = nullptr) const
+               const std::atomic<bool>* stop = nullptr, const Walk_Report& report = {}) const
     {
         std::string scratch;
         const double missing = sheet->missing_value;
         const bool ignore_blanks = Get_Spreadsheet_Options()->ignore_blanks != 0;
         return Walk(
-            wanted, stop, guessed_kinds != nullptr, passed,
+            wanted, stop, guessed_kinds != nullptr, report,
             [&](std::size_t j, int32_t row, Cell_Node* node, const Text_Item& item, Cell_Node** cursor)
             {
                 Column* column = columns[j];
@@ -663,10 +718,11 @@ struct Cell_Entry_Pass
 
     // Stores the numbers of the variate columns marked in `wanted`, touching nothing shared; false
     // as soon as an item is no number (the cell entry must then see it, in order).
-    bool Store_Numbers(const std::vector<char>& wanted, const std::atomic<bool>& stop) const
+    bool Store_Numbers(const std::vector<char>& wanted, const std::atomic<bool>& stop,
+                       const Walk_Report& report) const
     {
         const double missing = sheet->missing_value;
-        return Walk(wanted, &stop, false, nullptr,
+        return Walk(wanted, &stop, false, report,
                     [&](std::size_t, int32_t, Cell_Node* node, const Text_Item& item, Cell_Node**)
                     {
                         const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
@@ -693,7 +749,7 @@ enum class Entry
     kinds_differ, // the guessed kinds do not hold
 };
 
-Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
+Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused, const Text_Passed_Hook* passed)
 {
     constexpr int32_t SMALLEST_SPLIT = 20000;
     if (pass.sheet->row_count < SMALLEST_SPLIT)
@@ -719,13 +775,15 @@ Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
     std::atomic<bool> stop{false};
     bool threads_started = true;
     std::vector<std::thread> workers;
+    // This thread's walk is number 0 and gives back what every walk has passed.
+    Walk_Positions positions(threads + 1, pass.first_line);
     try
     {
         for (std::size_t t = 0; t < threads; ++t)
             workers.emplace_back(
-                [&pass, &shares, &stop, t]()
+                [&pass, &shares, &stop, &positions, t]()
                 {
-                    if (!pass.Store_Numbers(shares[t], stop))
+                    if (!pass.Store_Numbers(shares[t], stop, {nullptr, &positions, t + 1}))
                         stop = true;
                 });
     }
@@ -737,7 +795,10 @@ Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
     // With guessed kinds a worker's text in a numeric column means the kinds do not hold: this
     // walk ends too. And when this one finds they do not, the workers end.
     const bool checked = pass.guessed_kinds != nullptr && threads_started;
-    const bool entered = pass.Enter(others, refused, checked ? &stop : nullptr);
+    // A walk that never started holds no other back.
+    for (std::size_t t = workers.size(); t < threads; ++t)
+        positions.Set(t + 1, pass.end);
+    const bool entered = pass.Enter(others, refused, checked ? &stop : nullptr, {passed, &positions, 0});
     if (!entered)
         stop = true;
     for (std::thread& worker : workers)
@@ -747,7 +808,7 @@ Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
     if (!stop)
         return Entry::entered;
     pass.Finish_Fills(variates);
-    if (!pass.Enter(variates, refused))
+    if (!pass.Enter(variates, refused, nullptr, {passed, nullptr, 0}))
         return Entry::kinds_differ;
     return Entry::entered;
 }
@@ -835,9 +896,10 @@ Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* 
         writers = nullptr;
     }
     const Cell_Entry_Pass pass{sheet, splitter, columns, p, end, guessed_kinds, writers};
-    Entry entry = Enter_Side_By_Side(pass, &refused);
+    Entry entry = Enter_Side_By_Side(pass, &refused, passed);
     if (entry == Entry::none)
-        entry = pass.Enter(every, &refused, nullptr, passed) ? Entry::entered : Entry::kinds_differ;
+        entry =
+            pass.Enter(every, &refused, nullptr, {passed, nullptr, 0}) ? Entry::entered : Entry::kinds_differ;
     pass.Finish_Fills(every);
     if (entry == Entry::kinds_differ)
         return entry;
