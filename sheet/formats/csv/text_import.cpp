@@ -587,10 +587,6 @@ struct Cell_Entry_Pass
                 writers[j].Finish();
     }
 
-    // Walks the data lines and hands each item of a column marked in `wanted`, with the column's
-    // cell on that line, to take(j, row, node, item, &cursor); the column's cursor already points
-    // at the next cell, and `take` may move it. The walk ends early, false, when `take` gives false
-    // or `stop` is set, or, with `whole_lines`, at a line with more items than columns.
     // The bytes a walk passes between two reports of its place.
     static constexpr std::ptrdiff_t PASSED_STEP = 256 << 10;
 
@@ -609,6 +605,11 @@ struct Cell_Entry_Pass
         }
     }
 
+    // Walks the data lines and hands each item of a column marked in `wanted`, with the column's
+    // cell on that line, to take(j, row, node, item, &cursor); the column's cursor already points
+    // at the next cell, and `take` may move it. The walk ends early, false, when `take` gives false
+    // or `stop` is set, or, with `whole_lines`, at a line with more items than columns. Every
+    // PASSED_STEP bytes it tells `report` where it is.
     template <typename Take>
     bool Walk(const std::vector<char>& wanted, const std::atomic<bool>* stop, bool whole_lines,
               const Walk_Report& report, Take take) const
