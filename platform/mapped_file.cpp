@@ -1,5 +1,6 @@
 #include "platform/mapped_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -150,6 +151,25 @@ bool MappedFile::Map(int fd, std::size_t size, std::size_t spare)
     m_guard = slot;
     m_truncated = false;
     return true;
+}
+
+void MappedFile::Release(const char* begin, const char* end)
+{
+    if (!m_data || end <= begin)
+        return;
+    const auto data = reinterpret_cast<std::uintptr_t>(m_data);
+    const auto from = reinterpret_cast<std::uintptr_t>(begin);
+    const auto to = reinterpret_cast<std::uintptr_t>(end);
+    if (from < data || to > data + m_size)
+        return;
+    const std::uintptr_t page = Page_Size();
+    const std::uintptr_t first = (from + page - 1) & ~(page - 1);
+    // The page the file's last byte lies in may have a written part after it: a private copy
+    // that the advice would lose.
+    const std::uintptr_t last_page = (data + m_size - 1) & ~(page - 1);
+    const std::uintptr_t stop = std::min(to & ~(page - 1), last_page);
+    if (stop > first)
+        (void)::madvise(reinterpret_cast<void*>(first), stop - first, MADV_DONTNEED);
 }
 
 void MappedFile::Close()

@@ -27,6 +27,13 @@ public:
     // mapped, for a size of 0 or when the system refuses the mapping.
     bool Map(int fd, std::size_t size, std::size_t spare = 0);
 
+    // Gives back the pages that lie wholly inside [begin, end) and wholly inside the file (not
+    // the page the file ends in, which may hold the bytes written after it): the reader has
+    // passed them. They leave this process's resident memory and stay in the system's file
+    // cache; a later read of them maps them again from there (as zeros with Truncated() when the
+    // file was shortened meanwhile). Bytes outside the mapping are ignored.
+    void Release(const char* begin, const char* end);
+
     // Unmaps; Truncated() keeps its answer until the next Map.
     void Close();
 

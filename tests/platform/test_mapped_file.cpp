@@ -5,7 +5,9 @@
 #include "tests/platform/forked_child.h"
 #include "tests/platform/scratch_environment.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -69,6 +72,28 @@ TEST_P(MappedFileSizes, ReadsTheFileEndsInAZeroAndKeepsTheFileWhenItsSpareBytesA
     EXPECT_EQ(FileText().size(), size) << "the spare byte reached the file";
 }
 
+// Pages the reader has passed go back and read as the file again; the page with the spare byte
+// keeps what was written there, and the file stays as it is.
+TEST_P(MappedFileSizes, ReleasedPagesReadAsTheFileAgainAndTheWrittenSpareByteStays)
+{
+    const std::size_t size = GetParam();
+    ASSERT_GE(MakeFile(size), 0);
+    platform::MappedFile mapped;
+    ASSERT_TRUE(mapped.Map(fd, size, 1));
+    mapped.Data()[size] = '\n';
+    mapped.Release(mapped.Data(), mapped.Data() + size);
+    EXPECT_EQ(std::string(mapped.Data(), size), FileText());
+    EXPECT_EQ(mapped.Data()[size], '\n') << "the written spare byte was lost";
+    EXPECT_EQ(mapped.Data()[size + 1], '\0');
+    // Bytes that are not the mapping's are left alone.
+    char elsewhere[2 * 4096] = {'x'};
+    mapped.Release(elsewhere, elsewhere + sizeof elsewhere);
+    EXPECT_EQ(elsewhere[0], 'x');
+    EXPECT_FALSE(mapped.Truncated());
+    mapped.Close();
+    EXPECT_EQ(FileText().size(), size);
+}
+
 INSTANTIATE_TEST_SUITE_P(AroundAPage, MappedFileSizes,
                          ::testing::Values(1, 4095, 4096, 4097, 3 * 4096 + 100));
 
@@ -79,6 +104,52 @@ TEST_F(MappedFileTest, RefusesAnEmptyFileOrNoFile)
     EXPECT_FALSE(mapped.Map(fd, 0));
     EXPECT_FALSE(mapped.Map(-1, 10));
     EXPECT_EQ(mapped.Data(), nullptr);
+}
+
+// Whether each of the first `pages` pages at `data` is mapped into this process now (present in
+// its page table: /proc/self/pagemap), not merely held in the system's file cache.
+std::vector<bool> Mapped_Pages(const char* data, std::size_t pages)
+{
+    std::vector<bool> mapped;
+    const int pagemap = ::open("/proc/self/pagemap", O_RDONLY);
+    const auto first = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(data) / 4096 * 8);
+    for (std::size_t page = 0; page < pages && pagemap >= 0; ++page)
+    {
+        std::uint64_t entry = 0;
+        const bool read = ::pread(pagemap, &entry, sizeof entry, first + static_cast<off_t>(page * 8)) ==
+                          static_cast<ssize_t>(sizeof entry);
+        mapped.push_back(read && (entry >> 63) != 0);
+    }
+    if (pagemap >= 0)
+        ::close(pagemap);
+    return mapped;
+}
+
+std::size_t Count(const std::vector<bool>& flags)
+{
+    return static_cast<std::size_t>(std::count(flags.begin(), flags.end(), true));
+}
+
+TEST_F(MappedFileTest, ReleaseGivesBackTheWholePagesOfTheRangeOnly)
+{
+    constexpr std::size_t PAGES = 16;
+    ASSERT_GE(MakeFile(PAGES * 4096), 0);
+    platform::MappedFile mapped;
+    ASSERT_TRUE(mapped.Map(fd, PAGES * 4096));
+    const char* data = mapped.Data();
+    for (std::size_t i = 0; i < PAGES * 4096; i += 4096)
+        ASSERT_EQ(data[i], static_cast<char>('a' + i % 26));
+    ASSERT_EQ(Count(Mapped_Pages(data, PAGES)), PAGES);
+    // From the middle of page 1 to the middle of page 9: pages 2 to 8 go.
+    mapped.Release(data + 4096 + 100, data + 9 * 4096 + 100);
+    const std::vector<bool> after = Mapped_Pages(data, PAGES);
+    ASSERT_EQ(after.size(), PAGES);
+    for (std::size_t page = 0; page < PAGES; ++page)
+        EXPECT_EQ(after[page], page < 2 || page > 8) << "page " << page;
+    // The last page, in which the file ends, stays whatever the range says.
+    mapped.Release(data, data + PAGES * 4096);
+    EXPECT_EQ(Count(Mapped_Pages(data, PAGES)), 1u);
+    EXPECT_EQ(data[5 * 4096], static_cast<char>('a' + 5 * 4096 % 26));
 }
 
 TEST_F(MappedFileTest, AFileShortenedWhileMappedReadsAsZerosFromItsNewEndAndSaysSo)

@@ -195,6 +195,8 @@ public:
     std::size_t Size() const { return m_size; }
     // Whether the mapped file was shortened while it was read, also once reset.
     bool Truncated() const { return m_mapping.Truncated(); }
+    // A mapped file's pages of [begin, end) go back to the file cache: the import has passed them.
+    void Release(const char* begin, const char* end) { m_mapping.Release(begin, end); }
 
     void Reset()
     {
@@ -515,6 +517,11 @@ int16_t Read_CSV_Text(Sheet* target, const char* path, std::size_t size,
         import_text = utf8.c_str();
     }
 
+    // The file's bytes read as they stand are given back as the import passes them: the cells
+    // are made beside a few hundred KB of the file, not beside all of it.
+    const Text_Passed_Hook give_back{[](void* context, const char* begin, const char* end)
+                                     { static_cast<File_Bytes*>(context)->Release(begin, end); },
+                                     &bytes};
     Push_Current_Sheet();
     int16_t result = 0;
     Sheet* made = nullptr;
@@ -522,7 +529,8 @@ int16_t Read_CSV_Text(Sheet* target, const char* path, std::size_t size,
     {
         const Text_Import_Result imported =
             Text_To_Sheet(import_text, check_only, 1, tab, stored, separators,
-                          options ? options->Keep_Names : 0, 0, options ? options->Size_Columns : 0);
+                          options ? options->Keep_Names : 0, 0, options ? options->Size_Columns : 0,
+                          as_read && import_text == kept_text.data() ? &give_back : nullptr);
         if (bytes.Truncated())
         {
             // What was read is not the file: its end went missing on the way.

@@ -498,6 +498,43 @@ struct Column_Writer
     }
 };
 
+// Where the walks that read a text side by side have come to: the bytes that all of them have
+// passed can be given back.
+class Walk_Positions
+{
+public:
+    Walk_Positions(std::size_t walks, const char* start) : m_at(walks)
+    {
+        for (std::atomic<const char*>& at : m_at)
+            at.store(start, std::memory_order_relaxed);
+    }
+    void Set(std::size_t walk, const char* at) { m_at[walk].store(at, std::memory_order_relaxed); }
+    const char* Slowest() const
+    {
+        const char* slowest = nullptr;
+        for (const std::atomic<const char*>& at : m_at)
+        {
+            const char* here = at.load(std::memory_order_relaxed);
+            if (!slowest || here < slowest)
+                slowest = here;
+        }
+        return slowest;
+    }
+
+private:
+    std::vector<std::atomic<const char*>> m_at;
+};
+
+// What a walk tells of its way through the text: the bytes it passed to a hook (the walk reads
+// the text alone, or together with others that note their places in `positions`), and its own
+// place, walk number `walk`, in `positions`.
+struct Walk_Report
+{
+    const Text_Passed_Hook* passed = nullptr;
+    Walk_Positions* positions = nullptr;
+    std::size_t walk = 0;
+};
+
 // One walk over the data lines that enters the items of some of the columns.
 struct Cell_Entry_Pass
 {
@@ -550,13 +587,32 @@ struct Cell_Entry_Pass
                 writers[j].Finish();
     }
 
+    // The bytes a walk passes between two reports of its place.
+    static constexpr std::ptrdiff_t PASSED_STEP = 256 << 10;
+
+    // Notes the walk's place and gives the hook the bytes every walk has passed.
+    static void Report(const Walk_Report& report, const char* at, const char** passed_from)
+    {
+        if (report.positions)
+            report.positions->Set(report.walk, at);
+        if (!report.passed)
+            return;
+        const char* passed = report.positions ? report.positions->Slowest() : at;
+        if (passed > *passed_from)
+        {
+            report.passed->passed(report.passed->context, *passed_from, passed);
+            *passed_from = passed;
+        }
+    }
+
     // Walks the data lines and hands each item of a column marked in `wanted`, with the column's
     // cell on that line, to take(j, row, node, item, &cursor); the column's cursor already points
     // at the next cell, and `take` may move it. The walk ends early, false, when `take` gives false
-    // or `stop` is set, or, with `whole_lines`, at a line with more items than columns.
+    // or `stop` is set, or, with `whole_lines`, at a line with more items than columns. Every
+    // PASSED_STEP bytes it tells `report` where it is.
     template <typename Take>
     bool Walk(const std::vector<char>& wanted, const std::atomic<bool>* stop, bool whole_lines,
-              Take take) const
+              const Walk_Report& report, Take take) const
     {
         const std::size_t count = columns.size();
         std::size_t last = whole_lines ? count : 0;
@@ -568,10 +624,17 @@ struct Cell_Entry_Pass
                 last = std::max(last, j + 1);
             }
         const char* p = first_line;
+        const char* passed_from = first_line;
+        const char* reported_at = first_line;
         for (int32_t row = 0; row < sheet->row_count && p < end; ++row)
         {
             if (stop && (row & 0xFFF) == 0 && stop->load(std::memory_order_relaxed))
                 return false;
+            if (p - reported_at >= PASSED_STEP)
+            {
+                Report(report, p, &passed_from);
+                reported_at = p;
+            }
             const char* e = splitter.Record_End(p, end);
             const char* q = p;
             Text_Item item;
@@ -600,6 +663,9 @@ struct Cell_Entry_Pass
                     Settle(j, Next_Cell(j, &cursors[j]));
             p = Next_Line(e, end);
         }
+        // A walk that is through holds no other back.
+        if (report.positions)
+            report.positions->Set(report.walk, end);
         return true;
     }
 
@@ -608,13 +674,13 @@ struct Cell_Entry_Pass
     // refuse it. False when the guessed kinds do not hold (see guessed_kinds); the cell entry
     // has then seen no item.
     bool Enter(const std::vector<char>& wanted, Refused_Items* refused,
-               const std::atomic<bool>* stop = nullptr) const
+               const std::atomic<bool>* stop = nullptr, const Walk_Report& report = {}) const
     {
         std::string scratch;
         const double missing = sheet->missing_value;
         const bool ignore_blanks = Get_Spreadsheet_Options()->ignore_blanks != 0;
         return Walk(
-            wanted, stop, guessed_kinds != nullptr,
+            wanted, stop, guessed_kinds != nullptr, report,
             [&](std::size_t j, int32_t row, Cell_Node* node, const Text_Item& item, Cell_Node** cursor)
             {
                 Column* column = columns[j];
@@ -653,10 +719,11 @@ struct Cell_Entry_Pass
 
     // Stores the numbers of the variate columns marked in `wanted`, touching nothing shared; false
     // as soon as an item is no number (the cell entry must then see it, in order).
-    bool Store_Numbers(const std::vector<char>& wanted, const std::atomic<bool>& stop) const
+    bool Store_Numbers(const std::vector<char>& wanted, const std::atomic<bool>& stop,
+                       const Walk_Report& report) const
     {
         const double missing = sheet->missing_value;
-        return Walk(wanted, &stop, false,
+        return Walk(wanted, &stop, false, report,
                     [&](std::size_t, int32_t, Cell_Node* node, const Text_Item& item, Cell_Node**)
                     {
                         const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
@@ -683,7 +750,7 @@ enum class Entry
     kinds_differ, // the guessed kinds do not hold
 };
 
-Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
+Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused, const Text_Passed_Hook* passed)
 {
     constexpr int32_t SMALLEST_SPLIT = 20000;
     if (pass.sheet->row_count < SMALLEST_SPLIT)
@@ -709,13 +776,15 @@ Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
     std::atomic<bool> stop{false};
     bool threads_started = true;
     std::vector<std::thread> workers;
+    // This thread's walk is number 0 and gives back what every walk has passed.
+    Walk_Positions positions(threads + 1, pass.first_line);
     try
     {
         for (std::size_t t = 0; t < threads; ++t)
             workers.emplace_back(
-                [&pass, &shares, &stop, t]()
+                [&pass, &shares, &stop, &positions, t]()
                 {
-                    if (!pass.Store_Numbers(shares[t], stop))
+                    if (!pass.Store_Numbers(shares[t], stop, {nullptr, &positions, t + 1}))
                         stop = true;
                 });
     }
@@ -727,7 +796,10 @@ Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
     // With guessed kinds a worker's text in a numeric column means the kinds do not hold: this
     // walk ends too. And when this one finds they do not, the workers end.
     const bool checked = pass.guessed_kinds != nullptr && threads_started;
-    const bool entered = pass.Enter(others, refused, checked ? &stop : nullptr);
+    // A walk that never started holds no other back.
+    for (std::size_t t = workers.size(); t < threads; ++t)
+        positions.Set(t + 1, pass.end);
+    const bool entered = pass.Enter(others, refused, checked ? &stop : nullptr, {passed, &positions, 0});
     if (!entered)
         stop = true;
     for (std::thread& worker : workers)
@@ -737,7 +809,7 @@ Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
     if (!stop)
         return Entry::entered;
     pass.Finish_Fills(variates);
-    if (!pass.Enter(variates, refused))
+    if (!pass.Enter(variates, refused, nullptr, {passed, nullptr, 0}))
         return Entry::kinds_differ;
     return Entry::entered;
 }
@@ -746,22 +818,28 @@ Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused)
 // the first lines (else null), and the writers of the columns, in their order, when they were
 // made without values (else null; the chains are whole when it returns).
 Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text,
-                       const std::vector<int32_t>* guessed_kinds, Column_Writer* writers,
-                       std::size_t writer_count);
+                       const char* end, const std::vector<int32_t>* guessed_kinds, Column_Writer* writers,
+                       std::size_t writer_count, const Text_Passed_Hook* passed);
 
 } // namespace
 
 int16_t Parse_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text)
 {
-    return Enter_Text_Cells(sheet, names, settings, text, nullptr, nullptr, 0) == Entry::entered ? 1 : 0;
+    if (!text)
+        return 0;
+    return Enter_Text_Cells(sheet, names, settings, text, text + std::strlen(text), nullptr, nullptr, 0,
+                            nullptr) == Entry::entered
+               ? 1
+               : 0;
 }
 
 namespace
 {
 
+// `end`: the text's end (its NUL).
 Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* settings, const char* text,
-                       const std::vector<int32_t>* guessed_kinds, Column_Writer* writers,
-                       std::size_t writer_count)
+                       const char* end, const std::vector<int32_t>* guessed_kinds, Column_Writer* writers,
+                       std::size_t writer_count, const Text_Passed_Hook* passed)
 {
     if (!sheet || !text || !*text || sheet->row_count < 1 || !sheet->first_column)
         return Entry::none;
@@ -777,7 +855,6 @@ Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* 
         own.Delimited = 1;
     }
     Text_Import_Settings used = settings ? *settings : own;
-    const char* end = text + std::strlen(text);
     const char* p = text;
     // Unless quotes are in use, lines that begin with a quote or are blank come before the
     // text; when nothing else is left the text is entered from its first line with quotes.
@@ -820,9 +897,10 @@ Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* 
         writers = nullptr;
     }
     const Cell_Entry_Pass pass{sheet, splitter, columns, p, end, guessed_kinds, writers};
-    Entry entry = Enter_Side_By_Side(pass, &refused);
+    Entry entry = Enter_Side_By_Side(pass, &refused, passed);
     if (entry == Entry::none)
-        entry = pass.Enter(every, &refused) ? Entry::entered : Entry::kinds_differ;
+        entry =
+            pass.Enter(every, &refused, nullptr, {passed, nullptr, 0}) ? Entry::entered : Entry::kinds_differ;
     pass.Finish_Fills(every);
     if (entry == Entry::kinds_differ)
         return entry;
@@ -1201,7 +1279,7 @@ void Copy_Separators(Text_Import_Settings* settings, const char* separators)
 
 Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_t delimited, int16_t tab,
                                  int32_t line_count, const char* separators, int16_t keep_names,
-                                 int16_t from_dde, int16_t size_columns)
+                                 int16_t from_dde, int16_t size_columns, const Text_Passed_Hook* passed)
 {
     const Text_Import_Result none{TEXT_IMPORT_NONE, nullptr};
     const Spreadsheet_Options* options = Get_Spreadsheet_Options();
@@ -1394,8 +1472,8 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
             g_clipboard.paste_text_to_cells(sheet, names, excel_text.get());
             break;
         }
-        const Entry entry = Enter_Text_Cells(sheet, names, settings, text, guessed ? &kinds : nullptr,
-                                             writers.get(), columns.size());
+        const Entry entry = Enter_Text_Cells(sheet, names, settings, text, end, guessed ? &kinds : nullptr,
+                                             writers.get(), columns.size(), passed);
         finish_writers();
         if (entry != Entry::kinds_differ)
             break;

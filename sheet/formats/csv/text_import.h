@@ -70,16 +70,30 @@ void Set_Text_Import_Clipboard(const Text_Import_Clipboard& clipboard);
 // The settings of the last import (for tests and the callers that look at Delimited).
 const Text_Import_Settings& Get_Text_Import_Settings();
 
+// Told by the entry, as it walks a text's lines in order, that it has passed the bytes in
+// [begin, end) and will read them no more in that walk (where threads walk the text side by
+// side, every one of them has passed them; a walk that has to start again, when the kinds guessed
+// from the first lines do not hold, reads them again). A mapped file gives their pages back
+// meanwhile, so that the whole file is not resident beside the cells made of it. Called on the
+// import's own thread, every few hundred KB.
+struct Text_Passed_Hook
+{
+    void (*passed)(void* context, const char* begin, const char* end);
+    void* context;
+};
+
 // Makes a Sheet of the NUL-terminated text (or of the clipboard's text when text is null).
 // options_first: only check the text (the accepted result); delimited: quoted items are known
 // and the separator text (or the choice below) separates; tab: the caller thinks the text is
 // tab-separated; line_count: the caller's count of lines (0 unknown; only whether it passes 10
 // is asked: a tab-separated text of more lines may be separated otherwise); keep_names: the
-// names are not checked or made unique; size_columns: the columns are sized by their contents.
+// names are not checked or made unique; size_columns: the columns are sized by their contents;
+// passed, when given, hears which bytes the entry has passed (Text_Passed_Hook).
 // On success the Sheet is the current Sheet.
 Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_t delimited, int16_t tab,
                                  int32_t line_count, const char* separators, int16_t keep_names,
-                                 int16_t from_dde, int16_t size_columns);
+                                 int16_t from_dde, int16_t size_columns,
+                                 const Text_Passed_Hook* passed = nullptr);
 
 // Enters the text into a Sheet just made for it: with `names`, its first line renames the
 // columns (markers removed, made legal and unique); every further line fills the next row, one

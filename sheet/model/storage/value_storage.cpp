@@ -661,7 +661,9 @@ char* Carve_Cell_Text(Column* column, const char* text, int32_t length)
         if (!table)
             return nullptr;
         column->text_chunks = table;
-        void* chunk = Sheet_Alloc(static_cast<std::size_t>(size), column);
+        // Not cleared: every text carved from it is written with its zero, and the part of the
+        // last chunk that no text reaches is never touched, so it takes no memory.
+        void* chunk = platform::MemAlloc(static_cast<std::size_t>(size), column);
         if (!chunk)
             return nullptr;
         table[column->text_chunk_count++] = chunk;

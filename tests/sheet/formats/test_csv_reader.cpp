@@ -254,6 +254,64 @@ TEST_F(CSV_Reader, Text_In_Memory_Reads_As_The_Same_Bytes_In_A_File)
     EXPECT_TRUE(Shown("CSV file one byte is empty."));
 }
 
+// A file is read from its mapping, whose pages go back as the entry passes them: a file of many
+// pages reads as the same bytes held in memory do, also when a late line of another kind makes
+// the entry start again from the first line, over pages it gave back.
+TEST_F(CSV_Reader, A_Large_File_Reads_As_Its_Bytes_In_Memory_Also_When_The_Entry_Starts_Again)
+{
+    constexpr int LINES = 40000;
+    constexpr int LATE = 39000;
+    struct Large_Case
+    {
+        const char* what;
+        std::string late_plot;
+        int32_t plot_type;
+    };
+    const std::vector<Large_Case> cases{
+        {"the kinds hold", "39000", COLUMN_VARIATE},
+        {"a late text among numbers", "late", COLUMN_TEXT},
+    };
+    const auto cells = [](Sheet* sheet)
+    {
+        std::vector<std::string> shown;
+        for (Column* column = sheet->first_column->next; column; column = column->next)
+        {
+            shown.emplace_back(column->name + std::string(":") + std::to_string(column->column_type));
+            if (column->column_type == COLUMN_VARIATE)
+                for (double number : Numbers_Of(column))
+                    shown.push_back(std::to_string(number));
+            else
+                for (const std::string& text : Texts_Of(column))
+                    shown.push_back(text);
+        }
+        return shown;
+    };
+    for (const Large_Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string bytes = "Plot,Line,Yield,Note\n";
+        for (int line = 1; line <= LINES; ++line)
+            bytes += (line == LATE ? c.late_plot : std::to_string(line)) + ",G" +
+                     std::to_string(line % 2500) + "," + std::to_string(line % 97) + ".25," +
+                     (line % 5 == 0 ? "\"a, \"\"b\"\"\"" : "") + "\n";
+        ASSERT_GT(bytes.size(), 600000u); // pages past a few steps of the entry
+        CSV_Import_Options options = Options();
+        Sheet* from_file = Read("large.csv", bytes, &options);
+        ASSERT_NE(from_file, nullptr);
+        ASSERT_EQ(from_file->row_count, LINES);
+        EXPECT_EQ(Column_Named(from_file, "Plot")->column_type, c.plot_type);
+        const std::vector<std::string> expected = cells(from_file);
+        EXPECT_EQ(expected[LATE], c.late_plot == "late" ? "late" : std::to_string(double{LATE}));
+        EXPECT_EQ(expected.back(), "a, \"b\"") << "the last line's note";
+        ASSERT_EQ(Read_CSV_Memory(nullptr, "large.csv", bytes.data(), bytes.size(), &options), 1);
+        Sheet* from_memory = Get_Current_Sheet();
+        ASSERT_NE(from_memory, from_file);
+        EXPECT_EQ(cells(from_memory), expected);
+        Deallocate_Sheet(from_memory, 1, 0);
+        Deallocate_Sheet(from_file, 1, 0);
+    }
+}
+
 TEST_F(CSV_Reader, The_Read_Count_Counts_Only_When_Switched_On)
 {
     CSV_Import_Options options = Options();
