@@ -1,10 +1,10 @@
 #include "platform/dde_server.h"
 
+#include "platform/ascii_case.h"
 #include "platform/dde_messages.h"
 #include "platform/endpoint_client.h"
 #include "platform/endpoint_server.h"
 
-#include <cctype>
 #include <utility>
 
 namespace platform
@@ -23,21 +23,6 @@ struct DdeServer::Conversation
     std::vector<Loop> loops;
     std::map<uint64_t, DdeTransaction> waiting; // advise data not fetched yet
 };
-
-namespace
-{
-
-bool SameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-} // namespace
 
 DdeServer::DdeServer(DdeServerHandlers handlers) : m_handlers(std::move(handlers)) {}
 
@@ -110,13 +95,15 @@ int64_t DdeServer::OnData(uint64_t connection, uint64_t code, std::string_view b
             !m_handlers.onAdviseStart(conversation.topic, transaction->item, transaction->format))
             return 0;
         for (const Conversation::Loop& loop : conversation.loops)
-            if (SameText(loop.item, transaction->item) && loop.format == transaction->format)
+            if (platform::EqualsIgnoringAsciiCase(loop.item, transaction->item) &&
+                loop.format == transaction->format)
                 return 1;
         conversation.loops.push_back({transaction->item, transaction->format});
         return 1;
     case XTYP_ADVSTOP:
         for (auto loop = conversation.loops.begin(); loop != conversation.loops.end(); ++loop)
-            if (SameText(loop->item, transaction->item) && loop->format == transaction->format)
+            if (platform::EqualsIgnoringAsciiCase(loop->item, transaction->item) &&
+                loop->format == transaction->format)
             {
                 conversation.loops.erase(loop);
                 if (m_handlers.onAdviseStop)
@@ -176,7 +163,7 @@ void DdeServer::DisconnectTopic(std::string_view topic)
 {
     for (auto it = m_conversations.begin(); it != m_conversations.end();)
     {
-        if (!topic.empty() && !SameText(it->second->topic, topic))
+        if (!topic.empty() && !platform::EqualsIgnoringAsciiCase(it->second->topic, topic))
         {
             ++it;
             continue;

@@ -1,5 +1,7 @@
 #include "platform/http_client.h"
 
+#include "platform/ascii_case.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,19 +19,6 @@ constexpr std::size_t kMaxUrlPart = 1023;
 std::int32_t LayerCode(CURLcode code)
 {
     return kHttpLayerErrorBase + static_cast<std::int32_t>(code);
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-    {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // libcurl is set up once per process, before the first session; it is never torn down, since
@@ -149,7 +138,7 @@ std::string CrackUrl(std::string_view url, std::string* scheme, std::string* hos
 
     // The parser gives the scheme in lower case; the caller gets it as it was written.
     if (scheme != nullptr)
-        *scheme = EqualsIgnoringCase(url.substr(0, parsedScheme.size()), parsedScheme)
+        *scheme = platform::EqualsIgnoringAsciiCase(url.substr(0, parsedScheme.size()), parsedScheme)
                       ? std::string(url.substr(0, parsedScheme.size()))
                       : parsedScheme;
     if (host != nullptr)
@@ -289,7 +278,7 @@ CHttpConnection::~CHttpConnection()
 
 bool CHttpConnection::IsSecure() const
 {
-    return EqualsIgnoringCase(m_scheme, "https");
+    return platform::EqualsIgnoringAsciiCase(m_scheme, "https");
 }
 
 // ---------------------------------------------------------------------------------------------

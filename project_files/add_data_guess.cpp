@@ -2,6 +2,7 @@
 
 #include "pipeline/project.h"
 #include "pipeline/sea_pipeline.h"
+#include "platform/ascii_case.h"
 #include "sheet/files/book_sheet_list.h"
 
 #include <initializer_list>
@@ -13,25 +14,13 @@ namespace
 
 constexpr std::size_t kGuessedNameLength = 59;
 
-bool SameNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-    {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // The name is one of the words, without regard to case, in the singular or with a plural "s".
 bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> words)
 {
     const bool plural = !name.empty() && (name.back() == 's' || name.back() == 'S');
     for (const std::string_view word : words)
-        if (SameNoCase(name, word) || (plural && SameNoCase(name.substr(0, name.size() - 1), word)))
+        if (platform::EqualsIgnoringAsciiCase(name, word) ||
+            (plural && platform::EqualsIgnoringAsciiCase(name.substr(0, name.size() - 1), word)))
             return true;
     return false;
 }
