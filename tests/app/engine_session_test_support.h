@@ -13,8 +13,10 @@
 #include "app/pipeline_stage.h"
 #include "app/program_parts.h"
 #include "core/command_line.h"
+#include "core/component_config.h"
 #include "engine/engine_run.h"
 #include "engine/engine_shell.h"
+#include "engine/r_installation_path.h"
 #include "engine/r_job_queue.h"
 #include "engine/stats_engine.h"
 #include "pipeline/current_project.h"
@@ -87,6 +89,30 @@ protected:
         MainWindowTest::TearDown();
         InstallShellParts(&parts);
         ::unsetenv("QUARNSERVER_SCENARIO");
+    }
+
+    // The user chose R in the Component Manager in an earlier session: the configuration file
+    // the program reads at start names it (called from BeforeProgramStart).
+    static void SaveConfigurationChoosingR()
+    {
+        // What an earlier session of this test program chose is not this start's.
+        GetSavedComponentConfig().Clear();
+        CComponentList configuration;
+        configuration.AddComponent("Statistical engine");
+        configuration.AddInstallationToComponent("Statistical engine",
+                                                 CInstallation("R", MIRELTA_R_FOLDER, true, 1));
+        const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Mirelta/1.7";
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(configuration.Save(folder + "/QXConfig.xml"), 0);
+    }
+
+    // After a session under R: the next test starts with the engine language and no R choice.
+    static void ForgetTheChoiceOfR()
+    {
+        SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
+        SetRInstallationPath("");
+        GetSavedComponentConfig().Clear();
+        ::unsetenv("R_LIBS");
     }
 
     // The menu command as the user chooses it.

@@ -275,25 +275,12 @@ protected:
     }
 
     // The user chose R in the Component Manager before.
-    void BeforeProgramStart() override
-    {
-        GetSavedComponentConfig().Clear();
-        CComponentList configuration;
-        configuration.AddComponent("Statistical engine");
-        configuration.AddInstallationToComponent("Statistical engine",
-                                                 CInstallation("R", MIRELTA_R_FOLDER, true, 1));
-        const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Mirelta/1.7";
-        fs::create_directories(folder);
-        ASSERT_EQ(configuration.Save(folder + "/QXConfig.xml"), 0);
-    }
+    void BeforeProgramStart() override { SaveConfigurationChoosingR(); }
 
     void TearDown() override
     {
         TwoSiteRunsUnderTheEngineLanguage::TearDown();
-        SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
-        SetRInstallationPath("");
-        GetSavedComponentConfig().Clear();
-        ::unsetenv("R_LIBS");
+        ForgetTheChoiceOfR();
     }
 };
 

@@ -205,14 +205,7 @@ protected:
     {
         if (!UnderR())
             return;
-        GetSavedComponentConfig().Clear();
-        CComponentList configuration;
-        configuration.AddComponent("Statistical engine");
-        configuration.AddInstallationToComponent("Statistical engine",
-                                                 CInstallation("R", MIRELTA_R_FOLDER, true, 1));
-        const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Mirelta/1.7";
-        fs::create_directories(folder);
-        ASSERT_EQ(configuration.Save(folder + "/QXConfig.xml"), 0);
+        SaveConfigurationChoosingR();
     }
 
     void TearDown() override
@@ -225,10 +218,7 @@ protected:
         EngineSessionTest::TearDown();
         if (UnderR())
         {
-            SetStatsEngine(std::make_unique<CQuarnelStatsEngine>());
-            SetRInstallationPath("");
-            GetSavedComponentConfig().Clear();
-            ::unsetenv("R_LIBS");
+            ForgetTheChoiceOfR();
         }
     }
 
