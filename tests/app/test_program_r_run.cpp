@@ -15,6 +15,7 @@
 #include "runs/module_steps.h"
 #include "runs/node_completion.h"
 #include "runs/run_commands.h"
+#include "tests/app/r_trial_support.h"
 #include "tests/case_names.h"
 #include "tests/outside_programs.h"
 #include "tests/toolkit/gui_test_support.h"
@@ -44,35 +45,13 @@ class ProgramRunUnderR : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(HaveProgram(MIRELTA_R_FOLDER "/Rscript", "r-base-core"));
-        ASSERT_TRUE(HaveRPackage(MIRELTA_RLIB_DIR, "ZIRAD", "mirelta_zirad_rlib"));
-        setenv("R_LIBS", MIRELTA_RLIB_DIR, 1);
         InstallShellParts(&m_parts);
         m_parts.InitAnalysisOptions();
-        SetRInstallationPath(MIRELTA_R_FOLDER);
-        SetStatsEngine(std::make_unique<CRStatsEngine>());
         SetPipelineStage(0);
-
         m_output = m_folder.File("out");
-        fs::create_directories(m_output);
-        std::ofstream(m_folder.File("trial.csv"))
-            << "Geno,Rep,A\nG1,1,5.1\nG2,1,4.8\nG1,2,5.3\nG2,2,4.9\nG3,1,4.4\nG3,2,4.6\n";
-        CProject& project = *CreateCurrentProject(CProject::eSEA);
-        project.SetOutputFolder(m_output);
-        project.SetDataStoreFile(m_folder.File("store.RData"));
-        project.SetProjectFile(m_folder.File("trial.mirp"));
-        project.MakeTimeStamp();
-        CSEAPipeline& sea = *project.GetSEAPipeline();
-        sea.genotypes.SetName("Geno");
-        sea.design.SetType(CDesign::eRandomizedBlock);
-        sea.design.SetReplicates("Rep");
-        sea.traits.Append("A", true);
-        sea.environments.Add(CEnvironment("Ede", "", true));
-        CImportNode import(
-            m_folder.File("trial.csv"), "",
-            {CColumnSpec("Geno!", 1, true), CColumnSpec("Rep!", 1, true), CColumnSpec("A", 0, true)});
-        ASSERT_TRUE(GetStatsEngine()->RunNode(&project, &import, "", 0, CEnvironment("Ede", "", true)));
-        ASSERT_TRUE(RunDispatchList());
+        testsupport::ImportOneTraitTrialUnderR(m_folder, m_output);
+        if (HasFatalFailure())
+            return;
         m_host.Clear();
     }
 
