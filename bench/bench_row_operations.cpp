@@ -91,16 +91,10 @@ void Delete_Block_With_And_Without_Undo(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
     const auto block = static_cast<int32_t>(state.range(1));
-    Reset_Spreadsheet_Options();
-    Apply_Spreadsheet_Options();
-    Set_Windowless_Build(1);
-    Sheet* sheet = Trial_Sheet(rows);
-    // The largest undo limit holds the block; a window-less sheet has no rings of its own.
-    if (!sheet || (!sheet->first_row && !Create_Row_Index(sheet)) ||
-        !Allocate_Undo_Rings(sheet, UNDO_LIMIT_MAX, 0))
+    Sheet* sheet = Trial_Sheet_With_Undo(rows);
+    if (!sheet)
     {
         state.SkipWithError("no memory for the sheet");
-        Set_Windowless_Build(0);
         return;
     }
     const int32_t middle = rows / 2;

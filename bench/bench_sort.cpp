@@ -187,16 +187,10 @@ BENCHMARK(Sort_Two_Keys)
 void Sort_Trial_With_Undo(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
-    Reset_Spreadsheet_Options();
-    Apply_Spreadsheet_Options();
-    Set_Windowless_Build(1);
-    Sheet* sheet = Trial_Sheet(rows);
-    // A window-less sheet has no rings of its own.
-    if (!sheet || (!sheet->first_row && !Create_Row_Index(sheet)) ||
-        !Allocate_Undo_Rings(sheet, UNDO_LIMIT_MAX, 0))
+    Sheet* sheet = Trial_Sheet_With_Undo(rows);
+    if (!sheet)
     {
         state.SkipWithError("no memory for the trial");
-        Set_Windowless_Build(0);
         return;
     }
     Sort_Request request{};

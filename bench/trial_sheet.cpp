@@ -4,8 +4,12 @@
 #include "sheet/model/factors/level_lists.h"
 #include "sheet/model/records/column_record.h"
 #include "sheet/model/records/sheet_record.h"
+#include "sheet/model/records/spreadsheet_options.h"
 #include "sheet/model/registry/book_list.h"
 #include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/registry/sheet_registry.h"
+#include "sheet/model/rows/row_index.h"
+#include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +128,21 @@ Sheet* Trial_Sheet(int32_t rows)
             Set_Text(cells[16], std::string(remarks[random.Below(8)]) + " " + std::to_string(r % 97));
         for (Cell_Node*& cell : cells)
             cell = cell->next;
+    }
+    return sheet;
+}
+
+Sheet* Trial_Sheet_With_Undo(int32_t rows)
+{
+    Reset_Spreadsheet_Options();
+    Apply_Spreadsheet_Options();
+    Set_Windowless_Build(1);
+    Sheet* sheet = Trial_Sheet(rows);
+    if (!sheet || (!sheet->first_row && !Create_Row_Index(sheet)) ||
+        !Allocate_Undo_Rings(sheet, UNDO_LIMIT_MAX, 0))
+    {
+        Set_Windowless_Build(0);
+        return nullptr;
     }
     return sheet;
 }

@@ -12,3 +12,8 @@ struct Sheet;
 // about a fifth of the plots; `rows` rows in a new windowless-or-not sheet of the Book that
 // receives new sheets. Null when memory fails.
 Sheet* Trial_Sheet(int32_t rows);
+
+// Trial_Sheet in a window-less build, with a row index and undo rings of the largest undo limit
+// (a window-less sheet has none of its own), as a sort or a row deletion with undo needs. Null,
+// with the window-less build ended, when memory fails.
+Sheet* Trial_Sheet_With_Undo(int32_t rows);
