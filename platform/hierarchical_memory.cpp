@@ -1,9 +1,11 @@
 #include "platform/hierarchical_memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -64,6 +66,24 @@ bool InjectedFailure()
 // page boundary, so that no part of it falls into a huge page that begins before it.
 constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
 
+// A huge page that takes longer than this to fault in costs more than its 512 small pages would
+// (about 0.9 ms on the virtual machines we measure on, 0.5 ms on bare metal). That happens where
+// the kernel has to compact memory for it, or on a virtual machine whose host took back the free
+// memory a huge page is cut from (2-5 ms a huge page there, against 0.1-0.5 ms for memory the
+// host still backs, after an idle of a few seconds); small pages come from the kernel's smaller
+// free blocks, which it does not hand back to the host.
+constexpr double DEFAULT_DEAR_HUGE_PAGE_SECONDS = 0.001;
+double g_dear_huge_page_seconds = DEFAULT_DEAR_HUGE_PAGE_SECONDS;
+// Set once a huge page faulted in dearer than that: from then on the process takes small pages.
+bool g_huge_pages_dear = false;
+
+double Monotonic_Seconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The bytes from the start of a block of `total` bytes (header included), placed on a huge page
 // boundary, that are advised to be huge pages: its whole huge pages, and the huge page its end
 // falls into when the part of it beyond the block is at most an eighth of the block (heap memory
@@ -79,7 +99,7 @@ std::size_t HugeSpan(std::size_t total)
 // pages. `zeroed` clears the payload.
 BlockHeader* NewBlock(std::size_t total, bool zeroed)
 {
-    const std::size_t span = MemHugePagesOffered() ? HugeSpan(total) : 0;
+    const std::size_t span = MemHugePagesInUse() ? HugeSpan(total) : 0;
     if (span == 0)
         return static_cast<BlockHeader*>(zeroed ? std::calloc(1, total) : std::malloc(total));
     void* memory = nullptr;
@@ -200,27 +220,54 @@ void MemPrefault(void* block)
     // pages again would cost more than it saves. Its first and last pages tell.
     if (resident(begin) && resident(end - page))
         return;
-    // Where the block has huge pages, they are left to fault as the writes reach them, one
-    // fault per 2 MiB: a huge page cleared just before it is written is still in the cache, and
-    // faulting them all in first made a fresh read of a million rows slower. Only its end past
-    // the last huge page boundary is faulted in now. Whether the kernel gave huge pages (a
-    // sanitizer's allocator gives none) shows when the first one is faulted in: the pages after
-    // its first come along.
-    const auto huge_begin = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    // Where the block was placed for huge pages they are faulted in one at a time, each timed: the
+    // first that costs more than its small pages would (see DEFAULT_DEAR_HUGE_PAGE_SECONDS) turns
+    // the rest of the block, and every later block, to small pages. Whether the kernel gave huge
+    // pages at all (a sanitizer's allocator gives none) shows at the first: the page after its
+    // first comes along.
+    auto at = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     const auto huge_end = end & ~(HUGE_PAGE - 1);
-    if (MemHugePagesOffered() && huge_end > huge_begin &&
-        ::madvise(reinterpret_cast<void*>(huge_begin), page, MADV_POPULATE_WRITE) == 0 &&
-        resident(huge_begin + page))
+    const bool placed =
+        MemHugePagesInUse() && (reinterpret_cast<std::uintptr_t>(HeaderOf(block)) & (HUGE_PAGE - 1)) == 0;
+    std::uintptr_t small_from = begin;
+    if (placed)
     {
-        if (end > huge_end)
-            (void)::madvise(reinterpret_cast<void*>(huge_end), end - huge_end, MADV_POPULATE_WRITE);
-        return;
+        // The huge page the header lies in came with the header's first write, where the kernel
+        // gave one; else its other pages come now.
+        (void)::madvise(reinterpret_cast<void*>(begin), std::min(at, end) - begin, MADV_POPULATE_WRITE);
+        small_from = at;
     }
-    // Older kernels refuse the advice (EINVAL): the pages then fault one by one as before.
-    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    for (; placed && at < huge_end; at += HUGE_PAGE)
+    {
+        const double started = Monotonic_Seconds();
+        if (::madvise(reinterpret_cast<void*>(at), page, MADV_POPULATE_WRITE) != 0 || !resident(at + page))
+            break;
+        small_from = at + HUGE_PAGE;
+        if (Monotonic_Seconds() - started > g_dear_huge_page_seconds)
+        {
+            g_huge_pages_dear = true;
+            if (small_from < end)
+                (void)::madvise(reinterpret_cast<void*>(small_from), end - small_from, MADV_NOHUGEPAGE);
+            break;
+        }
+    }
+    // Older kernels refuse the advice (EINVAL): the pages then fault one by one as they are written.
+    if (small_from < end)
+        (void)::madvise(reinterpret_cast<void*>(small_from), end - small_from, MADV_POPULATE_WRITE);
 #else
     (void)block;
 #endif
+}
+
+bool MemHugePagesInUse()
+{
+    return MemHugePagesOffered() && !g_huge_pages_dear;
+}
+
+void MemSetDearHugePageSeconds(double seconds)
+{
+    g_dear_huge_page_seconds = seconds < 0 ? DEFAULT_DEAR_HUGE_PAGE_SECONDS : seconds;
+    g_huge_pages_dear = false;
 }
 
 void MemKeepFreedBlocks()

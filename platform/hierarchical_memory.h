@@ -21,7 +21,7 @@ using MemoryFailureCallback = void (*)();
 // null, after calling the failure callback, when memory cannot be had. A size of 0 gives a
 // valid block without payload.
 //
-// Where the kernel offers transparent huge pages, a block of about 1.8 MiB or more (header
+// While huge pages are in use (MemHugePagesInUse), a block of about 1.8 MiB or more (header
 // included) starts on a 2 MiB boundary and is advised to take huge pages: its whole 2 MiB pages,
 // and the one its end falls into when no more than an eighth of the block's size lies beyond
 // it. The memory held for nothing is at most that eighth; the space before such a block is free
@@ -49,18 +49,27 @@ void MemFreeChildren(void* block);
 // lies below it.
 bool MemMove(void* block, void* new_parent);
 
-// Faults in, in one call, the pages of a large block that is about to be written from end to
-// end, instead of taking one page fault a page as the writes reach them (each fault is a trap
-// into the kernel; on a virtual machine a costly one). Small blocks and systems without the
-// call are left to fault as usual, a block whose first and last pages are in memory already
-// (reused memory) is left alone, and where the kernel gives the block huge pages they fault as
-// they are written (one fault per 2 MiB) and only its end past the last huge page boundary is
-// faulted in; the block's contents are unchanged either way.
+// Faults in the pages of a large block that is about to be written from end to end, in one call
+// instead of one page fault a page as the writes reach them (each fault is a trap into the
+// kernel; on a virtual machine a costly one). Small blocks and systems without the call are left
+// to fault as usual, and a block whose first and last pages are in memory already (reused memory)
+// is left alone; the block's contents are unchanged either way. A block placed for huge pages is
+// faulted in one huge page at a time, each timed: the first one that faults dearer than small
+// pages would (memory the kernel must compact, or that a virtual machine's host took back) turns
+// the rest of the block and every later block of the process to small pages.
 void MemPrefault(void* block);
 
 // Whether the kernel backs memory with huge pages where it is advised to (transparent huge pages
-// not turned off): large blocks are then placed on huge page boundaries. Read once.
+// not turned off). Read once.
 bool MemHugePagesOffered();
+
+// Whether large blocks are placed for huge pages: offered, and no huge page has yet faulted in
+// dearer than small pages would (see MemPrefault).
+bool MemHugePagesInUse();
+
+// For tests: the time a huge page may take to fault in before huge pages count as dear; a
+// negative value restores the default. Huge pages are in use again, as at start.
+void MemSetDearHugePageSeconds(double seconds);
 
 // Makes the C library keep freed blocks for reuse instead of giving them back to the system at
 // once: blocks up to 32 MiB (every value block of a sheet) come from its heap, and up to 1 GiB

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -29,12 +32,14 @@ protected:
     {
         m_baseline = MemBytesInUse();
         g_failures = 0;
+        MemSetDearHugePageSeconds(-1);
         MemSetFailureCallback(CountFailure);
     }
     void TearDown() override
     {
         MemFailAfter(-1);
         MemSetFailureCallback(nullptr);
+        MemSetDearHugePageSeconds(-1);
         EXPECT_EQ(MemBytesInUse(), m_baseline);
     }
 
@@ -362,6 +367,81 @@ TEST_F(HierarchicalMemory, LargeBlocksStartOnAHugePageAndStayCleared)
         ASSERT_NE(shrunk, nullptr);
         EXPECT_EQ(shrunk[0], 1);
         MemFree(parent);
+    }
+}
+
+// The kilobytes of huge pages in the mapping that holds `address`, from /proc/self/smaps; -1 when
+// no mapping holds it.
+long Huge_Kilobytes_At(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line))
+    {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> from >> dash >> to && dash == '-')
+        {
+            inside = from <= at && at < to;
+            continue;
+        }
+        long kilobytes = 0;
+        if (inside && std::sscanf(line.c_str(), "AnonHugePages: %ld kB", &kilobytes) == 1)
+            return kilobytes;
+    }
+    return -1;
+}
+
+// A huge page that faults in dearer than small pages would (every one, with the limit at 0) turns
+// the rest of its block to small pages, faulted in whole, and later blocks are no longer placed
+// for huge pages; the block keeps its bytes. With a limit no fault reaches, huge pages stay.
+TEST_F(HierarchicalMemory, AHugePageDearerThanSmallPagesTurnsTheRestToSmallPages)
+{
+    constexpr std::size_t huge_page = std::size_t{2} << 20;
+    constexpr std::size_t size = 8 * huge_page;
+    for (const bool dear : {false, true})
+    {
+        SCOPED_TRACE(dear ? "every huge page dear" : "no huge page dear");
+        MemSetDearHugePageSeconds(dear ? 0.0 : 1e9);
+        ASSERT_EQ(MemHugePagesInUse(), MemHugePagesOffered());
+        auto* block = static_cast<unsigned char*>(MemAlloc(size, nullptr));
+        ASSERT_NE(block, nullptr);
+        block[0] = 5;
+        block[size - 1] = 6;
+        MemPrefault(block);
+        EXPECT_EQ(Missing_Pages(block, size), 0u) << "pages of the block still wait for their first write";
+        EXPECT_EQ(block[0], 5);
+        EXPECT_EQ(block[size - 1], 6);
+        // The block's second huge page is the first one faulted in by itself.
+        const bool huge_given = Huge_Kilobytes_At(block + huge_page + huge_page / 2) > 0;
+        if (!MemHugePagesOffered())
+        {
+            EXPECT_FALSE(huge_given) << "huge pages where the system offers none";
+        }
+        else if (!dear)
+        {
+            EXPECT_TRUE(MemHugePagesInUse());
+            EXPECT_TRUE(huge_given) << "no huge page where none was dear";
+        }
+        else
+        {
+            EXPECT_FALSE(MemHugePagesInUse()) << "a dear huge page left huge pages in use";
+            EXPECT_EQ(Huge_Kilobytes_At(block + size - huge_page), 0)
+                << "the rest of the block in huge pages";
+            // A later large block is no longer advised to take them.
+            auto* later = static_cast<unsigned char*>(MemAlloc(size, nullptr));
+            ASSERT_NE(later, nullptr);
+            MemPrefault(later);
+            EXPECT_EQ(Missing_Pages(later, size), 0u);
+            EXPECT_EQ(Huge_Kilobytes_At(later + size / 2), 0) << "a later block in huge pages";
+            MemFree(later);
+            MemSetDearHugePageSeconds(-1);
+            EXPECT_TRUE(MemHugePagesInUse()) << "huge pages not back in use after the reset";
+        }
+        MemFree(block);
     }
 }
 

@@ -195,8 +195,17 @@ public:
     std::size_t Size() const { return m_size; }
     // Whether the mapped file was shortened while it was read, also once reset.
     bool Truncated() const { return m_mapping.Truncated(); }
-    // A mapped file's pages of [begin, end) go back to the file cache: the import has passed them.
-    void Release(const char* begin, const char* end) { m_mapping.Release(begin, end); }
+    // A mapped file's pages of [begin, end) go back to the file cache: the import has passed them,
+    // and all before them. So do those of the 2 MiB before `begin`: the file cache holds a file in
+    // pieces of up to 2 MiB, and a page fault maps the cached pages of the piece it falls in, some
+    // of those given back last time among them (13 of the million-row trial's 80 MiB stayed
+    // beside its cells).
+    void Release(const char* begin, const char* end)
+    {
+        constexpr std::ptrdiff_t CACHE_PIECE = 2 << 20;
+        const char* start = m_mapping.Data();
+        m_mapping.Release(begin - std::min(begin - start, CACHE_PIECE), end);
+    }
 
     void Reset()
     {

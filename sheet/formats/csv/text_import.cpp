@@ -1428,6 +1428,10 @@ Text_Import_Result Text_To_Sheet(const char* text, int16_t options_first, int16_
         while (first < end && !settings->Delimited &&
                (*first == '"' || Is_Blank_Line(first, Line_End(first, end))))
             first = Next_Line(Line_End(first, end), end);
+    // The scan has read the whole text; the columns are made without it beside them, the entry
+    // reading it again as it goes.
+    if (passed && text)
+        passed->passed(passed->context, text, end);
     const int32_t undo_size = sheet->undo_size;
     const int16_t in_dialog = sheet->in_dialog;
     for (;;)

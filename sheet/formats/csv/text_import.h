@@ -70,12 +70,13 @@ void Set_Text_Import_Clipboard(const Text_Import_Clipboard& clipboard);
 // The settings of the last import (for tests and the callers that look at Delimited).
 const Text_Import_Settings& Get_Text_Import_Settings();
 
-// Told by the entry, as it walks a text's lines in order, that it has passed the bytes in
-// [begin, end) and will read them no more in that walk (where threads walk the text side by
-// side, every one of them has passed them; a walk that has to start again, when the kinds guessed
-// from the first lines do not hold, reads them again). A mapped file gives their pages back
-// meanwhile, so that the whole file is not resident beside the cells made of it. Called on the
-// import's own thread, every few hundred KB.
+// Told by the import that it has passed the bytes in [begin, end) and will read them no more for a
+// while: the whole text once the columns' kinds are scanned and before its cells are made, then,
+// as the entry walks the lines in order, every few hundred KB it has passed (where threads walk
+// the text side by side, every one of them has passed them; a walk that has to start again, when
+// the kinds guessed from the first lines do not hold, reads them again). A mapped file gives
+// their pages back meanwhile, so that the whole file is not resident beside the cells made of it.
+// Called on the import's own thread.
 struct Text_Passed_Hook
 {
     void (*passed)(void* context, const char* begin, const char* end);
