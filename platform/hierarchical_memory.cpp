@@ -77,11 +77,38 @@ double g_dear_huge_page_seconds = DEFAULT_DEAR_HUGE_PAGE_SECONDS;
 // Set once a huge page faulted in dearer than that: from then on the process takes small pages.
 bool g_huge_pages_dear = false;
 
+constexpr std::uintptr_t PAGE = 4096;
+
 double Monotonic_Seconds()
 {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+bool Resident(std::uintptr_t at)
+{
+    unsigned char flags = 0;
+    return ::mincore(reinterpret_cast<void*>(at), PAGE, &flags) == 0 && (flags & 1);
+}
+
+// Faults in the huge page that begins at `at`, advised to be one, and times it: one dearer than
+// DEFAULT_DEAR_HUGE_PAGE_SECONDS turns the process to small pages. False when the kernel gave no
+// huge page there (a sanitizer's allocator gives none; the page after its first tells) or has no
+// call to fault pages in.
+bool Fault_In_Huge_Page(std::uintptr_t at)
+{
+#ifdef MADV_POPULATE_WRITE
+    const double started = Monotonic_Seconds();
+    if (::madvise(reinterpret_cast<void*>(at), PAGE, MADV_POPULATE_WRITE) != 0 || !Resident(at + PAGE))
+        return false;
+    if (Monotonic_Seconds() - started > g_dear_huge_page_seconds)
+        g_huge_pages_dear = true;
+    return true;
+#else
+    (void)at;
+    return false;
+#endif
 }
 
 // The bytes from the start of a block of `total` bytes (header included), placed on a huge page
@@ -105,8 +132,11 @@ BlockHeader* NewBlock(std::size_t total, bool zeroed)
     void* memory = nullptr;
     if (::posix_memalign(&memory, HUGE_PAGE, total) != 0)
         return nullptr;
-    // Before the first write: a page already faulted in as small pages stays small.
+    // Before the first write: a page already faulted in as small pages stays small. The
+    // header's write would fault the first huge page in; it is timed as every other one is.
     (void)::madvise(memory, span, MADV_HUGEPAGE);
+    if (Fault_In_Huge_Page(reinterpret_cast<std::uintptr_t>(memory)) && g_huge_pages_dear && span > HUGE_PAGE)
+        (void)::madvise(static_cast<char*>(memory) + HUGE_PAGE, span - HUGE_PAGE, MADV_NOHUGEPAGE);
     if (zeroed)
         std::memset(static_cast<char*>(memory) + sizeof(BlockHeader), 0, total - sizeof(BlockHeader));
     return static_cast<BlockHeader*>(memory);
@@ -200,31 +230,23 @@ void* MemAlloc(std::size_t size, void* parent)
 void MemPrefault(void* block)
 {
 #ifdef MADV_POPULATE_WRITE
-    constexpr std::uintptr_t page = 4096;
-    constexpr std::size_t smallest = 64 * page;
+    constexpr std::size_t smallest = 64 * PAGE;
     if (!block)
         return;
     const std::size_t size = HeaderOf(block)->size;
     if (size < smallest)
         return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + PAGE - 1) & ~(PAGE - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(PAGE - 1);
     if (end <= begin)
         return;
-    const auto resident = [](std::uintptr_t at)
-    {
-        unsigned char flags = 0;
-        return ::mincore(reinterpret_cast<void*>(at), page, &flags) == 0 && (flags & 1);
-    };
     // A block made of freed memory that the C library kept is in memory already: walking its
     // pages again would cost more than it saves. Its first and last pages tell.
-    if (resident(begin) && resident(end - page))
+    if (Resident(begin) && Resident(end - PAGE))
         return;
-    // Where the block was placed for huge pages they are faulted in one at a time, each timed: the
-    // first that costs more than its small pages would (see DEFAULT_DEAR_HUGE_PAGE_SECONDS) turns
-    // the rest of the block, and every later block, to small pages. Whether the kernel gave huge
-    // pages at all (a sanitizer's allocator gives none) shows at the first: the page after its
-    // first comes along.
+    // Where the block was placed for huge pages (its first came with it, see NewBlock) the others
+    // are faulted in one at a time, each timed: the first that costs more than its small pages
+    // would turns the rest of the block, and every later block, to small pages.
     auto at = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     const auto huge_end = end & ~(HUGE_PAGE - 1);
     const bool placed =
@@ -232,20 +254,15 @@ void MemPrefault(void* block)
     std::uintptr_t small_from = begin;
     if (placed)
     {
-        // The huge page the header lies in came with the header's first write, where the kernel
-        // gave one; else its other pages come now.
+        // The rest of the first huge page, where the kernel gave none.
         (void)::madvise(reinterpret_cast<void*>(begin), std::min(at, end) - begin, MADV_POPULATE_WRITE);
         small_from = at;
     }
-    for (; placed && at < huge_end; at += HUGE_PAGE)
+    for (; placed && at < huge_end && Fault_In_Huge_Page(at); at += HUGE_PAGE)
     {
-        const double started = Monotonic_Seconds();
-        if (::madvise(reinterpret_cast<void*>(at), page, MADV_POPULATE_WRITE) != 0 || !resident(at + page))
-            break;
         small_from = at + HUGE_PAGE;
-        if (Monotonic_Seconds() - started > g_dear_huge_page_seconds)
+        if (g_huge_pages_dear)
         {
-            g_huge_pages_dear = true;
             if (small_from < end)
                 (void)::madvise(reinterpret_cast<void*>(small_from), end - small_from, MADV_NOHUGEPAGE);
             break;

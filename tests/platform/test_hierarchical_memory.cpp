@@ -415,7 +415,7 @@ TEST_F(HierarchicalMemory, AHugePageDearerThanSmallPagesTurnsTheRestToSmallPages
         EXPECT_EQ(Missing_Pages(block, size), 0u) << "pages of the block still wait for their first write";
         EXPECT_EQ(block[0], 5);
         EXPECT_EQ(block[size - 1], 6);
-        // The block's second huge page is the first one faulted in by itself.
+        // The block's second huge page is the first that MemPrefault faults in.
         const bool huge_given = Huge_Kilobytes_At(block + huge_page + huge_page / 2) > 0;
         if (!MemHugePagesOffered())
         {
