@@ -67,11 +67,11 @@ bool InjectedFailure()
 constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
 
 // A huge page that takes longer than this to fault in costs more than its 512 small pages would
-// (about 0.9 ms on the virtual machines we measure on, 0.5 ms on bare metal). That happens where
-// the kernel has to compact memory for it, or on a virtual machine whose host took back the free
-// memory a huge page is cut from (2-5 ms a huge page there, against 0.1-0.5 ms for memory the
-// host still backs, after an idle of a few seconds); small pages come from the kernel's smaller
-// free blocks, which it does not hand back to the host.
+// (0.9-1.4 ms on the virtual machines we measure on). That happens where the kernel has to compact
+// memory for it, or on a virtual machine whose host took back the free memory a huge page is cut
+// from: 2-5 ms a huge page there after an idle of a few seconds, against 0.2-0.5 ms for memory
+// the host still backs. Small pages come from the kernel's smaller free blocks, which it does not
+// hand back to the host.
 constexpr double DEFAULT_DEAR_HUGE_PAGE_SECONDS = 0.001;
 double g_dear_huge_page_seconds = DEFAULT_DEAR_HUGE_PAGE_SECONDS;
 // Set once a huge page faulted in dearer than that: from then on the process takes small pages.
@@ -94,8 +94,7 @@ bool Resident(std::uintptr_t at)
 
 // Faults in the huge page that begins at `at`, advised to be one, and times it: one dearer than
 // DEFAULT_DEAR_HUGE_PAGE_SECONDS turns the process to small pages. False when the kernel gave no
-// huge page there (a sanitizer's allocator gives none; the page after its first tells) or has no
-// call to fault pages in.
+// huge page there (the page after its first tells) or has no call to fault pages in.
 bool Fault_In_Huge_Page(std::uintptr_t at)
 {
 #ifdef MADV_POPULATE_WRITE
