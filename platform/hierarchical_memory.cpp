@@ -1,11 +1,11 @@
 #include "platform/hierarchical_memory.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -72,19 +72,12 @@ constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
 // from: 2-5 ms a huge page there after an idle of a few seconds, against 0.2-0.5 ms for memory
 // the host still backs. Small pages come from the kernel's smaller free blocks, which it does not
 // hand back to the host.
-constexpr double DEFAULT_DEAR_HUGE_PAGE_SECONDS = 0.001;
-double g_dear_huge_page_seconds = DEFAULT_DEAR_HUGE_PAGE_SECONDS;
+constexpr std::chrono::duration<double> DEFAULT_DEAR_HUGE_PAGE{0.001};
+std::chrono::duration<double> g_dear_huge_page = DEFAULT_DEAR_HUGE_PAGE;
 // Set once a huge page faulted in dearer than that: from then on the process takes small pages.
 bool g_huge_pages_dear = false;
 
 constexpr std::uintptr_t PAGE = 4096;
-
-double Monotonic_Seconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 bool Resident(std::uintptr_t at)
 {
@@ -93,15 +86,15 @@ bool Resident(std::uintptr_t at)
 }
 
 // Faults in the huge page that begins at `at`, advised to be one, and times it: one dearer than
-// DEFAULT_DEAR_HUGE_PAGE_SECONDS turns the process to small pages. False when the kernel gave no
+// DEFAULT_DEAR_HUGE_PAGE turns the process to small pages. False when the kernel gave no
 // huge page there (the page after its first tells) or has no call to fault pages in.
 bool Fault_In_Huge_Page(std::uintptr_t at)
 {
 #ifdef MADV_POPULATE_WRITE
-    const double started = Monotonic_Seconds();
+    const auto started = std::chrono::steady_clock::now();
     if (::madvise(reinterpret_cast<void*>(at), PAGE, MADV_POPULATE_WRITE) != 0 || !Resident(at + PAGE))
         return false;
-    if (Monotonic_Seconds() - started > g_dear_huge_page_seconds)
+    if (std::chrono::steady_clock::now() - started > g_dear_huge_page)
         g_huge_pages_dear = true;
     return true;
 #else
@@ -282,7 +275,7 @@ bool MemHugePagesInUse()
 
 void MemSetDearHugePageSeconds(double seconds)
 {
-    g_dear_huge_page_seconds = seconds < 0 ? DEFAULT_DEAR_HUGE_PAGE_SECONDS : seconds;
+    g_dear_huge_page = seconds < 0 ? DEFAULT_DEAR_HUGE_PAGE : std::chrono::duration<double>(seconds);
     g_huge_pages_dear = false;
 }
 
