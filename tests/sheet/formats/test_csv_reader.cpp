@@ -27,6 +27,25 @@
 namespace
 {
 
+// Every column of the sheet in order: its name (with its type when `with_types`), then its
+// numbers or texts.
+std::vector<std::string> Cells_Shown(Sheet* sheet, bool with_types)
+{
+    std::vector<std::string> shown;
+    for (Column* column = sheet->first_column->next; column; column = column->next)
+    {
+        shown.emplace_back(with_types ? column->name + std::string(":") + std::to_string(column->column_type)
+                                      : std::string(column->name));
+        if (column->column_type == COLUMN_VARIATE)
+            for (double number : Numbers_Of(column))
+                shown.push_back(std::to_string(number));
+        else
+            for (const std::string& text : Texts_Of(column))
+                shown.push_back(text);
+    }
+    return shown;
+}
+
 class CSV_Reader : public Format_Test
 {
 protected:
@@ -217,21 +236,7 @@ TEST_F(CSV_Reader, Text_In_Memory_Reads_As_The_Same_Bytes_In_A_File)
         {"Windows-1252 text", "Plot,Line\n1,Caf\xE9\n2,G2\n"},
         {"blank lines first", "\n \nPlot,Line\n1,G1\n2,G2\n"},
     };
-    const auto cells = [](Sheet* sheet)
-    {
-        std::vector<std::string> shown;
-        for (Column* column = sheet->first_column->next; column; column = column->next)
-        {
-            shown.emplace_back(column->name);
-            if (column->column_type == COLUMN_VARIATE)
-                for (double number : Numbers_Of(column))
-                    shown.push_back(std::to_string(number));
-            else
-                for (const std::string& text : Texts_Of(column))
-                    shown.push_back(text);
-        }
-        return shown;
-    };
+    const auto cells = [](Sheet* sheet) { return Cells_Shown(sheet, false); };
     for (const Memory_Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -271,21 +276,7 @@ TEST_F(CSV_Reader, A_Large_File_Reads_As_Its_Bytes_In_Memory_Also_When_The_Entry
         {"the kinds hold", "39000", COLUMN_VARIATE},
         {"a late text among numbers", "late", COLUMN_TEXT},
     };
-    const auto cells = [](Sheet* sheet)
-    {
-        std::vector<std::string> shown;
-        for (Column* column = sheet->first_column->next; column; column = column->next)
-        {
-            shown.emplace_back(column->name + std::string(":") + std::to_string(column->column_type));
-            if (column->column_type == COLUMN_VARIATE)
-                for (double number : Numbers_Of(column))
-                    shown.push_back(std::to_string(number));
-            else
-                for (const std::string& text : Texts_Of(column))
-                    shown.push_back(text);
-        }
-        return shown;
-    };
+    const auto cells = [](Sheet* sheet) { return Cells_Shown(sheet, true); };
     for (const Large_Case& c : cases)
     {
         SCOPED_TRACE(c.what);
