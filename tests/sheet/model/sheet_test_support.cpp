@@ -21,6 +21,15 @@ bool Recording_Shell::Create_Sheet_Window(Sheet* sheet)
     return true;
 }
 
+std::vector<std::string> Column_Names(const Sheet* sheet)
+{
+    std::vector<std::string> names;
+    for (const Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column;
+         column = column->next)
+        names.emplace_back(column->name);
+    return names;
+}
+
 void Sheet_Test::SetUp()
 {
     Spreadsheet_Root();

@@ -196,6 +196,9 @@ private:
     int m_next_token = 0;
 };
 
+// The names of the sheet's data columns, in order.
+std::vector<std::string> Column_Names(const Sheet* sheet);
+
 class Sheet_Test : public ::testing::Test
 {
 protected:

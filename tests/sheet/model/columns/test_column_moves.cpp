@@ -20,15 +20,6 @@ namespace
 class Column_Moves : public Factor_Test
 {
 protected:
-    static std::vector<std::string> Names(const Sheet* sheet)
-    {
-        std::vector<std::string> names;
-        for (const Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column;
-             column = column->next)
-            names.emplace_back(column->name);
-        return names;
-    }
-
     static const Undo_Entry& Newest(const Sheet* sheet) { return sheet->undo_ring[sheet->undo_newest]; }
 
     // A two-way table: the row factor, body columns named 1..bodies, a margin column when asked.
@@ -84,7 +75,7 @@ TEST_P(Selected_Moves, SelectedColumnsLandTogetherInTheirOrder)
     for (int32_t position : GetParam().selected)
         Get_Column_Pointer(sheet, position)->selected = 1;
     ASSERT_EQ(Move_Selected_Columns(sheet, GetParam().picked, GetParam().to), 1);
-    EXPECT_EQ(Names(sheet), GetParam().order);
+    EXPECT_EQ(Column_Names(sheet), GetParam().order);
     if (GetParam().selected.size() > 1)
     {
         EXPECT_EQ(Newest(sheet).action, UNDO_GROUP_CLOSE);
@@ -108,8 +99,8 @@ TEST_F(Column_Moves, ARefusedMoveStopsTheSelectedMoves)
     Get_Column_Pointer(sheet, 1)->selected = 1; // a label column is no data column: it stays
     EXPECT_EQ(Move_Selected_Columns(sheet, 3, 1), 0) << "no data column goes before the unit column";
     EXPECT_EQ(Get_Column_Pointer(sheet, 1)->column_type, COLUMN_UNIT_TEXT);
-    EXPECT_EQ(Names(sheet)[1], "a");
-    EXPECT_EQ(Names(sheet)[2], "c");
+    EXPECT_EQ(Column_Names(sheet)[1], "a");
+    EXPECT_EQ(Column_Names(sheet)[2], "c");
 }
 
 TEST_F(Column_Moves, TableColumnsKeepTheFactorsAndTheMarginInPlace)
@@ -124,7 +115,7 @@ TEST_F(Column_Moves, TableColumnsKeepTheFactorsAndTheMarginInPlace)
     EXPECT_TRUE(shell.Saw_Message("You cannot move a Table margin"));
 
     ASSERT_EQ(move_column(table, 2, 5, nullptr), 1);
-    EXPECT_EQ(Names(table), (std::vector<std::string>{factor->name, "2", "3", "1", "Margin"}))
+    EXPECT_EQ(Column_Names(table), (std::vector<std::string>{factor->name, "2", "3", "1", "Margin"}))
         << "held before the margin column";
     EXPECT_EQ(Newest(table).subject.code, 45u);
     // The body columns changed: the column factor takes a new name once, and numbered headings
@@ -177,7 +168,7 @@ TEST_F(Column_Moves, AColumnFromAnotherSheetTakesAnIdOfThisBook)
 
     target->book->next_property_id = 40000;
     ASSERT_EQ(move_column(target, 0, 2, moving), 1);
-    EXPECT_EQ(Names(target), (std::vector<std::string>{"a", "m", "b"}));
+    EXPECT_EQ(Column_Names(target), (std::vector<std::string>{"a", "m", "b"}));
     EXPECT_EQ(moving->sheet, target);
     EXPECT_EQ(moving->property_id, 40000);
     EXPECT_EQ(target->book->next_property_id, 40001);
@@ -196,8 +187,8 @@ TEST_F(Column_Moves, MovesRepeatOnEveryPageOfATabbedTable)
         for (const char* name : {"a", "b", "c"})
             Add_Column(page, COLUMN_VARIATE, name, 2);
     ASSERT_EQ(move_column(first, 3, 1, nullptr), 1);
-    EXPECT_EQ(Names(first), (std::vector<std::string>{"c", "a", "b"}));
-    EXPECT_EQ(Names(second), (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(Column_Names(first), (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(Column_Names(second), (std::vector<std::string>{"c", "a", "b"}));
 }
 
 TEST_F(Column_Moves, RenamedSymmetricMatrixColumnsRenameTheirRow)

@@ -24,15 +24,6 @@ namespace
 class Column_Paste : public Factor_Test
 {
 protected:
-    static std::vector<std::string> Names(const Sheet* sheet)
-    {
-        std::vector<std::string> names;
-        for (const Column* column = sheet->first_column ? sheet->first_column->next : nullptr; column;
-             column = column->next)
-            names.emplace_back(column->name);
-        return names;
-    }
-
     Sheet* Vector_With(std::vector<const char*> names, int32_t rows)
     {
         Sheet* sheet = New_Sheet();
@@ -52,8 +43,8 @@ TEST_F(Column_Paste, AColumnOfOtherLengthIsRefused)
                                   source->missing_value, 0),
               1);
     EXPECT_TRUE(shell.Saw_Message("Cannot Paste Columns - number of rows do not match."));
-    EXPECT_EQ(Names(target), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(Names(source), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(Column_Names(target), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(Column_Names(source), (std::vector<std::string>{"b"}));
     EXPECT_EQ(move, 1);
     EXPECT_EQ(Paste_Column_Buffer(nullptr, nullptr, &position, &move, 0, 0), 1);
     EXPECT_TRUE(shell.Saw_Message("Internal Spreadsheet Error: NULL pointer in Paste_Column_Buffer."));
@@ -132,7 +123,7 @@ TEST_F(Column_Paste, AMovedColumnTakesAFreeNameAndTheSourceCanGo)
     EXPECT_STREQ(pasted->name, "Yield_1") << "the first free numbered name";
     EXPECT_EQ(Get_Row_Pointer(pasted, 0)->value.number, 4.5);
     EXPECT_EQ(target->focus_column, 2);
-    EXPECT_EQ(Names(source), (std::vector<std::string>{"Other"}));
+    EXPECT_EQ(Column_Names(source), (std::vector<std::string>{"Other"}));
 }
 
 TEST_F(Column_Paste, AMoveRefusedAtItsLastCheckLeavesBothSheets)
@@ -145,15 +136,15 @@ TEST_F(Column_Paste, AMoveRefusedAtItsLastCheckLeavesBothSheets)
     int16_t move = 1;
     EXPECT_EQ(Paste_Column_Buffer(target, moving, &position, &move, source->missing_value, 0), 1);
     EXPECT_EQ(move, 1);
-    EXPECT_EQ(Names(target), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(Names(source), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(Column_Names(target), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(Column_Names(source), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(moving->sheet, source);
 
     target->book->next_property_id = 50000;
     ASSERT_EQ(Paste_Column_Buffer(target, moving, &position, &move, source->missing_value, 0), 0);
     EXPECT_EQ(move, 0);
-    EXPECT_EQ(Names(target), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(Names(source), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(Column_Names(target), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Column_Names(source), (std::vector<std::string>{"c"}));
     EXPECT_EQ(moving->sheet, target);
     EXPECT_EQ(moving->property_id, 50000);
 }
@@ -170,7 +161,7 @@ TEST_F(Column_Paste, ABufferedColumnOutlivesItsDeletionAndItsSheet)
     ASSERT_EQ(Delete_Column(held, 0, 0, 1), 1);
     EXPECT_TRUE(Is_Live_Column(held)) << "detached, not freed";
     EXPECT_EQ(held->sheet, nullptr);
-    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(Column_Names(sheet), (std::vector<std::string>{"b", "c"}));
 
     Deallocate_Sheet(sheet, 1, 0);
     EXPECT_TRUE(Is_Live_Column(also));
@@ -226,7 +217,7 @@ TEST_P(Cut_Column_Leaving_Undo, TheColumnGoesBackToTheBuffer)
     int32_t position = 1;
     int16_t move = 0;
     ASSERT_EQ(Paste_Column_Buffer(target, cut, &position, &move, missing, 0), 0);
-    EXPECT_EQ(Names(target), (std::vector<std::string>{"z", "b"}));
+    EXPECT_EQ(Column_Names(target), (std::vector<std::string>{"z", "b"}));
     EXPECT_EQ(Cells(Get_Column_Pointer(target, 2)), (std::vector<double>{10, 20, 30}));
     Clear_Column_Buffer();
     EXPECT_EQ(Column_Buffer_Has_Columns(), 0);

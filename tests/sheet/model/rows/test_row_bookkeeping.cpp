@@ -13,14 +13,6 @@ namespace
 
 using Row_Bookkeeping = Rows_Test;
 
-std::vector<std::string> Names(Sheet* sheet)
-{
-    std::vector<std::string> names;
-    for (Column* column = sheet->first_column->next; column; column = column->next)
-        names.emplace_back(column->name);
-    return names;
-}
-
 TEST_F(Row_Bookkeeping, AMatrixWithoutRowLabelsIsNamedByNumber)
 {
     Sheet* sheet = New_Rows_Sheet(3, false);
@@ -28,7 +20,7 @@ TEST_F(Row_Bookkeeping, AMatrixWithoutRowLabelsIsNamedByNumber)
     for (const char* name : {"c", "a", "b"})
         Add_Column(sheet, COLUMN_MATRIX, name, 3);
     Number_Column_Names(sheet);
-    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(Column_Names(sheet), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST_F(Row_Bookkeeping, MarginColumnsKeepTheirNamesButAreCounted)
@@ -39,7 +31,7 @@ TEST_F(Row_Bookkeeping, MarginColumnsKeepTheirNamesButAreCounted)
     Add_Column(sheet, COLUMN_MARGIN, "Margin", 3);
     Add_Column(sheet, COLUMN_TABLE_BODY, "y", 3);
     Number_Column_Names(sheet);
-    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"1", "Margin", "3"}));
+    EXPECT_EQ(Column_Names(sheet), (std::vector<std::string>{"1", "Margin", "3"}));
 }
 
 TEST_F(Row_Bookkeeping, ASymmetricMatrixWithRowLabelsTakesTheLabels)
@@ -54,7 +46,7 @@ TEST_F(Row_Bookkeeping, ASymmetricMatrixWithRowLabelsTakesTheLabels)
     for (const char* name : {"a", "b", "c"})
         Add_Column(sheet, COLUMN_SYMMETRIC, name, 3);
     Number_Column_Names(sheet);
-    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"Units", "north", "2", "south"}));
+    EXPECT_EQ(Column_Names(sheet), (std::vector<std::string>{"Units", "north", "2", "south"}));
 }
 
 TEST_F(Row_Bookkeeping, SheetsOfNamedColumnsKeepTheirNames)
@@ -62,7 +54,7 @@ TEST_F(Row_Bookkeeping, SheetsOfNamedColumnsKeepTheirNames)
     Sheet* sheet = New_Rows_Sheet(3, false);
     Add_Column(sheet, COLUMN_VARIATE, "yield", 3);
     Number_Column_Names(sheet);
-    EXPECT_EQ(Names(sheet), std::vector<std::string>{"yield"});
+    EXPECT_EQ(Column_Names(sheet), std::vector<std::string>{"yield"});
 }
 
 TEST_F(Row_Bookkeeping, RenumberingRewritesPositionsAndRowNumbers)
