@@ -116,3 +116,30 @@ std::vector<double> Factor_Test::Level_Values(const Column* column)
 {
     return Read_Level_Values(column);
 }
+
+int Factor_Test::Failures_Leave_The_Column_Alone(const std::function<Column*(Sheet*)>& make,
+                                                 const std::function<int(Column*)>& change, long attempts,
+                                                 bool done_changes)
+{
+    int failures = 0;
+    for (long successes = 0; successes < attempts; ++successes)
+    {
+        Sheet* sheet = New_Sheet();
+        Column* column = make(sheet);
+        const Column_Snapshot before = Snapshot(column);
+        platform::MemFailAfter(successes);
+        const int done = change(column);
+        platform::MemFailAfter(-1);
+        if (!done)
+        {
+            ++failures;
+            EXPECT_EQ(Snapshot(column), before) << "after " << successes << " allocations";
+        }
+        else if (done_changes)
+        {
+            EXPECT_NE(Snapshot(column), before);
+        }
+        Deallocate_Sheet(sheet, 1, 0);
+    }
+    return failures;
+}

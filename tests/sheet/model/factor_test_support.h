@@ -8,6 +8,7 @@
 #include "sheet/model/undo/undo_restore.h"
 #include "sheet_test_support.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -50,4 +51,10 @@ protected:
     std::vector<double> Cells(const Column* column);
     std::vector<std::string> Labels(const Column* column);
     std::vector<double> Level_Values(const Column* column);
+    // Runs `change` on a fresh column from `make` once for every count in [0, attempts) of
+    // allocations let through before one fails: a change that fails must leave the column as it
+    // was (and with `done_changes`, one that is done must change it). The count of failed runs.
+    int Failures_Leave_The_Column_Alone(const std::function<Column*(Sheet*)>& make,
+                                        const std::function<int(Column*)>& change, long attempts,
+                                        bool done_changes = false);
 };

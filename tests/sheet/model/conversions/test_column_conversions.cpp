@@ -352,27 +352,14 @@ class Single_Conversion_Memory_Test : public Factor_Test, public ::testing::With
 TEST_P(Single_Conversion_Memory_Test, FailureLeavesTheColumnAlone)
 {
     const Memory_Case& c = GetParam();
-    int failures = 0;
-    for (long successes = 0; successes < 40; ++successes)
+    const auto make = [&](Sheet* sheet)
     {
-        Sheet* sheet = New_Sheet();
-        Column* column = c.kind == 0   ? Make_Factor(sheet, {1, 2, 0}, 2, {}, {"a", "b"})
-                         : c.kind == 1 ? Add_Column(sheet, COLUMN_VARIATE, "V", 3, {1.5, 2, 3})
-                                       : Make_Texts(sheet, {"a", std::string(90, 'z'), ""});
-        const Column_Snapshot before = Snapshot(column);
-        platform::MemFailAfter(successes);
-        const int done = c.convert(column);
-        platform::MemFailAfter(-1);
-        if (!done)
-        {
-            ++failures;
-            EXPECT_EQ(Snapshot(column), before) << "after " << successes << " allocations";
-        }
-        else
-            EXPECT_NE(Snapshot(column), before);
-        Deallocate_Sheet(sheet, 1, 0);
-    }
-    EXPECT_GT(failures, 0) << "no allocation of the conversion was made to fail";
+        return c.kind == 0   ? Make_Factor(sheet, {1, 2, 0}, 2, {}, {"a", "b"})
+               : c.kind == 1 ? Add_Column(sheet, COLUMN_VARIATE, "V", 3, {1.5, 2, 3})
+                             : Make_Texts(sheet, {"a", std::string(90, 'z'), ""});
+    };
+    EXPECT_GT(Failures_Leave_The_Column_Alone(make, c.convert, 40, true), 0)
+        << "no allocation of the conversion was made to fail";
 }
 
 INSTANTIATE_TEST_SUITE_P(Conversions, Single_Conversion_Memory_Test,

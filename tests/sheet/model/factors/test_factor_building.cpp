@@ -364,24 +364,13 @@ class Conversion_Memory_Test : public Factor_Test, public ::testing::WithParamIn
 TEST_P(Conversion_Memory_Test, FailureLeavesTheColumnAlone)
 {
     const Memory_Case& c = GetParam();
-    int failures = 0;
-    for (long successes = 0; successes < 60; ++successes)
+    const auto make = [&](Sheet* sheet)
     {
-        Sheet* sheet = New_Sheet();
-        Column* column = c.texts ? Make_Texts(sheet, {"b", "a", "1,5", "b", "x y"})
-                                 : Add_Column(sheet, COLUMN_VARIATE, "V", 4, {3, 1.5, 3, 2});
-        const Column_Snapshot before = Snapshot(column);
-        platform::MemFailAfter(successes);
-        const int done = c.convert(column);
-        platform::MemFailAfter(-1);
-        if (!done)
-        {
-            ++failures;
-            EXPECT_EQ(Snapshot(column), before) << "after " << successes << " allocations";
-        }
-        Deallocate_Sheet(sheet, 1, 0);
-    }
-    EXPECT_GT(failures, 0) << "no allocation of the conversion was made to fail";
+        return c.texts ? Make_Texts(sheet, {"b", "a", "1,5", "b", "x y"})
+                       : Add_Column(sheet, COLUMN_VARIATE, "V", 4, {3, 1.5, 3, 2});
+    };
+    EXPECT_GT(Failures_Leave_The_Column_Alone(make, c.convert, 60), 0)
+        << "no allocation of the conversion was made to fail";
 }
 
 INSTANTIATE_TEST_SUITE_P(

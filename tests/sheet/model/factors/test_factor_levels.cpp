@@ -555,23 +555,11 @@ class Level_Memory_Test : public Factor_Test, public ::testing::WithParamInterfa
 
 TEST_P(Level_Memory_Test, FailureLeavesTheColumnAlone)
 {
-    int failures = 0;
-    for (long successes = 0; successes < 40; ++successes)
-    {
-        Sheet* sheet = New_Sheet();
-        Column* factor = Make_Factor(sheet, {1, 3, 3, 0}, 3, {10, 20, 30}, {"a", "b", "c"});
-        const Column_Snapshot before = Snapshot(factor);
-        platform::MemFailAfter(successes);
-        const int done = GetParam().change(factor);
-        platform::MemFailAfter(-1);
-        if (!done)
-        {
-            ++failures;
-            EXPECT_EQ(Snapshot(factor), before) << "after " << successes << " allocations";
-        }
-        Deallocate_Sheet(sheet, 1, 0);
-    }
-    EXPECT_GT(failures, 0) << "no allocation of the operation was made to fail";
+    const auto make = [&](Sheet* sheet) {
+        return Make_Factor(sheet, {1, 3, 3, 0}, 3, {10, 20, 30}, {"a", "b", "c"});
+    };
+    EXPECT_GT(Failures_Leave_The_Column_Alone(make, GetParam().change, 40), 0)
+        << "no allocation of the operation was made to fail";
 }
 
 INSTANTIATE_TEST_SUITE_P(
