@@ -23,25 +23,10 @@ namespace
 class Page_Replacement_Test : public Sheet_Test
 {
 protected:
-    Book* Book_Of(int pages)
-    {
-        Sheet* first = New_Sheet();
-        Book* book = first->book;
-        book->loading = 1;
-        Set_Target_Book(book);
-        for (int i = 1; i < pages; ++i)
-            EXPECT_NE(Create_Spreadsheet_Window(), nullptr);
-        book->loading = 0;
-        Set_Target_Book(nullptr);
-        for (int32_t i = 0; i < book->page_count; ++i)
-            book->pages[i]->tab_id = 11 + i;
-        return book;
-    }
-
     // A Book of pages with these names, each holding one variate of two rows.
     Book* Named_Book(const std::vector<std::string>& names)
     {
-        Book* book = Book_Of(static_cast<int>(names.size()));
+        Book* book = New_Book(static_cast<int>(names.size()));
         for (int32_t i = 0; i < book->page_count; ++i)
         {
             Sheet* page = book->pages[i];
@@ -160,7 +145,7 @@ TEST_F(Page_Replacement_Test, ATabbedTableTakesNoPage)
 
 TEST_F(Page_Replacement_Test, APageMovesAndThePositionsKeepTheirTabs)
 {
-    Book* book = Book_Of(3);
+    Book* book = New_Book(3);
     Sheet* p0 = book->pages[0];
     Sheet* p1 = book->pages[1];
     Sheet* p2 = book->pages[2];
@@ -182,7 +167,7 @@ TEST_F(Page_Replacement_Test, APageMovesAndThePositionsKeepTheirTabs)
 
 TEST_F(Page_Replacement_Test, ClearingABookClearsEveryPage)
 {
-    Book* book = Book_Of(2);
+    Book* book = New_Book(2);
     for (int32_t i = 0; i < 2; ++i)
         Set_Sheet_Modified(book->pages[i], 1);
     ASSERT_EQ(book->modified, 1);

@@ -87,6 +87,21 @@ Column* Sheet_Test::Add_Column(Sheet* sheet, int32_t type, const char* name, int
     return column;
 }
 
+Book* Sheet_Test::New_Book(int pages)
+{
+    Sheet* first = New_Sheet();
+    Book* book = first->book;
+    book->loading = 1;
+    Set_Target_Book(book);
+    for (int i = 1; i < pages; ++i)
+        EXPECT_NE(Create_Spreadsheet_Window(), nullptr);
+    book->loading = 0;
+    Set_Target_Book(nullptr);
+    for (int32_t i = 0; i < book->page_count; ++i)
+        book->pages[i]->tab_id = 11 + i;
+    return book;
+}
+
 Sheet* Sheet_Test::New_Window_Sheet(int32_t undo_limit, bool redo)
 {
     Get_Spreadsheet_Options()->undo_limit = undo_limit;

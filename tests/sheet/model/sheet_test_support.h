@@ -210,6 +210,8 @@ protected:
     // A column with values, numbers set from the list (missing for the rest).
     Column* Add_Column(Sheet* sheet, int32_t type, const char* name, int32_t rows,
                        const std::vector<double>& values = {});
+    // A windowless Book of `pages` pages named Sheet1, Sheet2, ..., with the tab ids 11, 12, ...
+    Book* New_Book(int pages);
     // A sheet shown in a (recorded) window with undo rings, registered as open.
     Sheet* New_Window_Sheet(int32_t undo_limit = 3000, bool redo = false);
 

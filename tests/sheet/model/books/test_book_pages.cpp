@@ -21,22 +21,6 @@ namespace
 class Book_Pages_Test : public Sheet_Test
 {
 protected:
-    // A windowless Book of `pages` pages named Sheet1, Sheet2, ..., with the tab ids 11, 12, ...
-    Book* Book_Of(int pages)
-    {
-        Sheet* first = New_Sheet();
-        Book* book = first->book;
-        book->loading = 1;
-        Set_Target_Book(book);
-        for (int i = 1; i < pages; ++i)
-            EXPECT_NE(Create_Spreadsheet_Window(), nullptr);
-        book->loading = 0;
-        Set_Target_Book(nullptr);
-        for (int32_t i = 0; i < book->page_count; ++i)
-            book->pages[i]->tab_id = 11 + i;
-        return book;
-    }
-
     static std::vector<Sheet*> Pages(const Book* book)
     {
         return std::vector<Sheet*>(book->pages, book->pages + book->page_count);
@@ -100,7 +84,7 @@ TEST_F(Book_Pages_Test, NinePopsAfterEightPushesLeaveNoCurrentPair)
 TEST_F(Book_Pages_Test, BookFileNamesByPathPageAndPlace)
 {
     Sheet* single = New_Sheet();
-    Book* two_pages = Book_Of(2);
+    Book* two_pages = New_Book(2);
     char name[PATH_SIZE];
 
     EXPECT_EQ(Get_Book_File_Name(two_pages, name, sizeof name), 1);
@@ -161,7 +145,7 @@ TEST_F(Book_Pages_Test, ClosingAViewOnlyBookRemovesItsTemporaryCopy)
 
 TEST_F(Book_Pages_Test, OpenBooksTargetsIdsAndRectangles)
 {
-    Book* first = Book_Of(2);
+    Book* first = New_Book(2);
     Book* second = New_Sheet()->book;
     EXPECT_EQ(first->book_id, 100001u);
     EXPECT_EQ(second->book_id, 100002u);
@@ -223,7 +207,7 @@ TEST_F(Book_Pages_Test, AFullBookRefusesAPageAndStaysAsItWas)
 {
     Get_Spreadsheet_Options()->maximum_pages = 20;
     Apply_Spreadsheet_Options();
-    Book* book = Book_Of(20);
+    Book* book = New_Book(20);
     ASSERT_EQ(book->page_count, 20);
     const std::vector<Sheet*> pages = Pages(book);
     const std::vector<int32_t> ids = Tab_Ids(book);
@@ -249,7 +233,7 @@ TEST_F(Book_Pages_Test, AFullBookRefusesAPageAndStaysAsItWas)
 
 TEST_F(Book_Pages_Test, TabIdsStayWithPositionsAcrossInsertAndRemove)
 {
-    Book* book = Book_Of(4);
+    Book* book = New_Book(4);
     Sheet* moving = book->pages[3];
     book->tab_count = 4;
     book->last_tab = 3;
@@ -286,7 +270,7 @@ TEST_F(Book_Pages_Test, TabIdsStayWithPositionsAcrossInsertAndRemove)
 
 TEST_F(Book_Pages_Test, ReorderingChecksTheOrderAndKeepsTheShownPage)
 {
-    Book* book = Book_Of(3);
+    Book* book = New_Book(3);
     const std::vector<Sheet*> pages = Pages(book);
     Activate_Book_Page(book, 1);
 
@@ -330,7 +314,7 @@ TEST_F(Book_Pages_Test, ReorderingChecksTheOrderAndKeepsTheShownPage)
 
 TEST_F(Book_Pages_Test, ShowingAPageMovesTheBusyMarkAndHidesTheOthers)
 {
-    Book* book = Book_Of(3);
+    Book* book = New_Book(3);
     Get_Spreadsheet_Options()->update_all_pages = 0;
     Sheet* shown = book->pages[2];
     shown->busy = 1;
@@ -355,7 +339,7 @@ TEST_F(Book_Pages_Test, ShowingAPageMovesTheBusyMarkAndHidesTheOthers)
 // Before a Book's window shows, every page but the last is hidden and is refreshed when shown.
 TEST_F(Book_Pages_Test, HidingThePagesButTheLastMarksThemForARefresh)
 {
-    Book* book = Book_Of(3);
+    Book* book = New_Book(3);
     for (int32_t i = 0; i < book->page_count; ++i)
         book->pages[i]->refresh_due = 0;
     Hide_Book_Pages(book);
@@ -366,7 +350,7 @@ TEST_F(Book_Pages_Test, HidingThePagesButTheLastMarksThemForARefresh)
 
 TEST_F(Book_Pages_Test, DeletingPages)
 {
-    Book* book = Book_Of(3);
+    Book* book = New_Book(3);
     Sheet* middle = book->pages[1];
     shell.answers = {ANSWER_NO};
     EXPECT_EQ(Delete_Sheet(middle, 1), 0);
@@ -391,7 +375,7 @@ TEST_F(Book_Pages_Test, DeletingPages)
 
 TEST_F(Book_Pages_Test, UniquePageNames)
 {
-    Book* book = Book_Of(4);
+    Book* book = New_Book(4);
     Sheet* page = book->pages[3];
     struct Name_Case
     {
@@ -447,7 +431,7 @@ protected:
 
 TEST_F(Book_Names_Test, DuplicatedStructureNamesGetTheNextFreeNumber)
 {
-    Book* book = Book_Of(2);
+    Book* book = New_Book(2);
     Sheet* first = book->pages[0];
     Sheet* second = book->pages[1];
     const std::string long_name(NAME_LENGTH, 'n');
