@@ -698,12 +698,7 @@ TEST_F(Xls_Writer_Test, ABookOfTwoPagesSavedWithoutAChoiceWritesBothPages)
     ASSERT_TRUE(HavePythonModule("xlrd", "python3-xlrd"));
     Get_Spreadsheet_Options()->xls_version = 7;
     Sheet* first = New_Window_Sheet();
-    shell.make_windows = true;
-    Set_Windowless_Build(0);
-    Set_Target_Book(first->book);
-    Sheet* second = Create_Spreadsheet_Window();
-    Set_Windowless_Build(1);
-    shell.make_windows = false;
+    Sheet* second = New_Window_Page(first->book);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->book, first->book);
     std::snprintf(first->page_name, sizeof first->page_name, "Env1");

@@ -102,6 +102,17 @@ Book* Sheet_Test::New_Book(int pages)
     return book;
 }
 
+Sheet* Sheet_Test::New_Window_Page(Book* book)
+{
+    shell.make_windows = true;
+    Set_Windowless_Build(0);
+    Set_Target_Book(book);
+    Sheet* page = Create_Spreadsheet_Window();
+    Set_Windowless_Build(1);
+    shell.make_windows = false;
+    return page;
+}
+
 Sheet* Sheet_Test::New_Window_Sheet(int32_t undo_limit, bool redo)
 {
     Get_Spreadsheet_Options()->undo_limit = undo_limit;

@@ -212,6 +212,8 @@ protected:
                        const std::vector<double>& values = {});
     // A windowless Book of `pages` pages named Sheet1, Sheet2, ..., with the tab ids 11, 12, ...
     Book* New_Book(int pages);
+    // A new page of `book`, shown in a (recorded) window as the spreadsheet makes one.
+    Sheet* New_Window_Page(Book* book);
     // A sheet shown in a (recorded) window with undo rings, registered as open.
     Sheet* New_Window_Sheet(int32_t undo_limit = 3000, bool redo = false);
 

@@ -44,12 +44,7 @@ protected:
     // A second page in the Book of `first`, which becomes a tabbed table.
     Sheet* Second_Page(Sheet* first)
     {
-        shell.make_windows = true;
-        Set_Windowless_Build(0);
-        Set_Target_Book(first->book);
-        Sheet* second = Create_Spreadsheet_Window();
-        Set_Windowless_Build(1);
-        shell.make_windows = false;
+        Sheet* second = New_Window_Page(first->book);
         first->book->single_structure = 1;
         return second;
     }

@@ -490,12 +490,7 @@ TEST_F(Factor_Levels_Test, LevelColoursFollowTheLevels)
 TEST_F(Factor_Levels_Test, TabbedPagesRepeatTheChangeOnce)
 {
     Sheet* first = New_Window_Sheet();
-    shell.make_windows = true;
-    Set_Windowless_Build(0);
-    Set_Target_Book(first->book);
-    Sheet* second = Create_Spreadsheet_Window();
-    Set_Windowless_Build(1);
-    shell.make_windows = false;
+    Sheet* second = New_Window_Page(first->book);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->book, first->book);
     first->book->single_structure = 1;

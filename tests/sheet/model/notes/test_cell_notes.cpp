@@ -45,12 +45,7 @@ protected:
     Sheet* Page(int32_t rows, int columns)
     {
         // Sheets built without windows get a book of their own.
-        Set_Target_Book(book);
-        Set_Windowless_Build(0);
-        shell.make_windows = true;
-        Sheet* sheet = Create_Spreadsheet_Window();
-        shell.make_windows = false;
-        Set_Windowless_Build(1);
+        Sheet* sheet = New_Window_Page(book);
         EXPECT_EQ(sheet ? sheet->book : nullptr, book);
         if (!sheet)
             return nullptr;

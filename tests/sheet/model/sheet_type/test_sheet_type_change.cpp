@@ -387,12 +387,7 @@ TEST_F(Sheet_Types, AMatrixWithAGridTakesItsRowLabelsFromTheColumnNames)
 TEST_F(Sheet_Types, ATabbedTablePageTakesTheOtherPagesAlong)
 {
     Sheet* first = New_Window_Sheet();
-    shell.make_windows = true;
-    Set_Windowless_Build(0);
-    Set_Target_Book(first->book);
-    Sheet* second = Create_Spreadsheet_Window();
-    Set_Windowless_Build(1);
-    shell.make_windows = false;
+    Sheet* second = New_Window_Page(first->book);
     ASSERT_NE(second, nullptr);
     Book* book = first->book;
     ASSERT_EQ(book->page_count, 2);

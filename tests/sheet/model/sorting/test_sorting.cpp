@@ -494,12 +494,7 @@ TEST_F(Sort_Test, PagesThatShareTheirRowsAreReorderedAlike)
     shell.window_books[book->window] = book;
     auto page = [&](const Numbers& values)
     {
-        Set_Target_Book(book);
-        Set_Windowless_Build(0);
-        shell.make_windows = true;
-        Sheet* sheet = Create_Spreadsheet_Window();
-        shell.make_windows = false;
-        Set_Windowless_Build(1);
+        Sheet* sheet = New_Window_Page(book);
         EXPECT_EQ(sheet ? sheet->book : nullptr, book);
         Give_Rows(sheet, 3);
         Add_Column(sheet, COLUMN_VARIATE, "v", 3, values);

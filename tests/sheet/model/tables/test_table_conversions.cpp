@@ -184,12 +184,7 @@ TEST_F(Table_Conversions, FewerWaysKeepTheFirstSlice)
 TEST_F(Table_Conversions, DeletingTheMarginPageTakesTheMarginsOfThePages)
 {
     Sheet* first = New_Window_Sheet();
-    shell.make_windows = true;
-    Set_Windowless_Build(0);
-    Set_Target_Book(first->book);
-    Sheet* second = Create_Spreadsheet_Window();
-    Set_Windowless_Build(1);
-    shell.make_windows = false;
+    Sheet* second = New_Window_Page(first->book);
     Book* book = first->book;
     Table_With_Margins(first);
     Table_With_Margins(second);
@@ -363,13 +358,8 @@ TEST_F(Vector_Tables, RefusedSheetsStayAsTheyWere)
 TEST_F(Vector_Tables, VectorPagesBecomeOneTabbedTable)
 {
     Sheet* first = New_Window_Sheet();
-    shell.make_windows = true;
-    Set_Windowless_Build(0);
-    Set_Target_Book(first->book);
-    Create_Spreadsheet_Window();
-    Create_Spreadsheet_Window();
-    Set_Windowless_Build(1);
-    shell.make_windows = false;
+    New_Window_Page(first->book);
+    New_Window_Page(first->book);
     Book* book = first->book;
     ASSERT_EQ(book->page_count, 3);
     const char* pages[] = {"North", "Centre", "South"};

@@ -71,13 +71,8 @@ protected:
     Book* Make_Tabbed(int32_t count)
     {
         Sheet* first = New_Window_Sheet();
-        shell.make_windows = true;
-        Set_Windowless_Build(0);
-        Set_Target_Book(first->book);
         for (int32_t i = 1; i < count; ++i)
-            Create_Spreadsheet_Window();
-        Set_Windowless_Build(1);
-        shell.make_windows = false;
+            New_Window_Page(first->book);
         Book* book = first->book;
         for (int32_t i = 0; i < book->page_count; ++i)
         {

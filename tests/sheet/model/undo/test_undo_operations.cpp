@@ -179,12 +179,7 @@ protected:
         Sheet* first = Make_Sheet(3, {{1, 2, 3}}, true, true);
         if (!first || !first->redo_ring)
             return nullptr;
-        shell.make_windows = true;
-        Set_Windowless_Build(0);
-        Set_Target_Book(first->book);
-        Sheet* second = Create_Spreadsheet_Window();
-        Set_Windowless_Build(1);
-        shell.make_windows = false;
+        Sheet* second = New_Window_Page(first->book);
         if (!second || second->book != first->book || !second->redo_ring)
             return nullptr;
         second->interface_active = 1;
