@@ -587,6 +587,109 @@ struct Cell_Entry_Pass
                 writers[j].Finish();
     }
 
+    // Reads the item of column j at *q as a plain item (Plain_Items) and, for a column marked in
+    // `wanted` that is being filled, writes its cell as `take` would: a number, a missing value,
+    // a text carved to its length. Stop::other leaves the item, and its cell, to the splitter
+    // and `take`; else *q is past the item (at the record's end after the last).
+    // Inlined: the walk calls it for nearly every item, and a call costs as much as a number's reading.
+    [[gnu::always_inline]] Plain_Items::Stop Enter_Plain_Item(const Plain_Items& plain, std::size_t j,
+                                                              bool wanted, const char** q,
+                                                              const char** record_end) const
+    {
+        using Stop = Plain_Items::Stop;
+        const char* b = *q;
+        const char* s = nullptr;
+        Stop stop = Stop::other;
+        Column_Writer& writer = writers[j];
+        if (!wanted)
+            stop = plain.Stop_At(s = plain.Text_End(b), end, record_end);
+        else if (!writer.filling)
+            return Stop::other;
+        else if (writer.column->column_type == COLUMN_VARIATE)
+        {
+            const double missing = sheet->missing_value;
+            double value = missing;
+            s = Plain_Items::Number(b, end, &value);
+            if (!s)
+            {
+                // An empty item, R's NA or a star: a missing value.
+                value = missing;
+                s = b[0] == 'N' && b[1] == 'A' ? b + 2 : b[0] == '*' ? b + 1 : b;
+            }
+            stop = plain.Stop_At(s, end, record_end);
+            if (stop == Stop::other)
+                return stop;
+            if (Cell_Node* node = writer.fill.Next())
+            {
+                Prefetch_Nodes_After(node);
+                node->value.number = value <= missing ? missing : value;
+            }
+        }
+        else if (writer.column->column_type == COLUMN_TEXT)
+        {
+            Column* column = writer.column;
+            stop = plain.Stop_At(s = plain.Text_End(b), end, record_end);
+            const auto length = static_cast<int32_t>(s - b);
+            // A text too long for a cell is cut by the splitter's way; shorter ones cannot make a
+            // guessed text column a long-text one.
+            static_assert(TEXT_CELL_LENGTH < LONG_TEXT_FROM);
+            if (stop == Stop::other || length > TEXT_CELL_LENGTH)
+                return Stop::other;
+            if (guessed_kinds && (*guessed_kinds)[j] == SCAN_ISO_DATES && !Is_ISO_Date(b, length))
+            {
+                Text_Item item;
+                item.begin = b;
+                item.end = s;
+                if (Changes_Kind(SCAN_ISO_DATES, item))
+                    return Stop::other;
+            }
+            if (Cell_Node* node = writer.fill.Next())
+            {
+                Prefetch_Nodes_After(node);
+                const bool star = length == 1 && *b == '*';
+                char* cell = length == 0 || star ? nullptr : Carve_Cell_Text(column, b, length);
+                if (cell)
+                    column->nlevels = std::max(column->nlevels, length);
+                node->value.text = cell ? cell : Carve_Cell_Text(column, "", 0);
+            }
+        }
+        if (stop == Stop::separator)
+            *q = s + 1;
+        else if (stop == Stop::line_end)
+            *q = *record_end;
+        return stop;
+    }
+
+    // Enters the plain items of a line from column *column on (Enter_Plain_Item). The record's
+    // end when the line ended among them; else null, with *q and *column at the first item not
+    // entered.
+    const char* Enter_Plain_Items(const Plain_Items& plain, const std::vector<char>& wanted, std::size_t last,
+                                  const char** q, std::size_t* column) const
+    {
+        const char* record_end = nullptr;
+        for (std::size_t& j = *column; j < last; ++j)
+            switch (Enter_Plain_Item(plain, j, wanted[j] != 0, q, &record_end))
+            {
+            case Plain_Items::Stop::separator:
+                break;
+            case Plain_Items::Stop::line_end:
+                ++j;
+                return record_end;
+            case Plain_Items::Stop::other:
+                return nullptr;
+            }
+        return nullptr;
+    }
+
+    // A column's nodes mostly lie one after the other: asking for the memory a few rows on
+    // keeps the next nodes' fetch off the walk (a hint, never dereferenced).
+    static void Prefetch_Nodes_After(const Cell_Node* node)
+    {
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(node) + 16 * sizeof(Cell_Node)),
+            1);
+    }
+
     // The bytes a walk passes between two reports of its place.
     static constexpr std::ptrdiff_t PASSED_STEP = 256 << 10;
 
@@ -607,9 +710,10 @@ struct Cell_Entry_Pass
 
     // Walks the data lines and hands each item of a column marked in `wanted`, with the column's
     // cell on that line, to take(j, row, node, item, &cursor); the column's cursor already points
-    // at the next cell, and `take` may move it. The walk ends early, false, when `take` gives false
-    // or `stop` is set, or, with `whole_lines`, at a line with more items than columns. Every
-    // PASSED_STEP bytes it tells `report` where it is.
+    // at the next cell, and `take` may move it. Plain items of columns being filled are entered
+    // here instead, as `take` enters them (Enter_Plain_Item). The walk ends early, false, when
+    // `take` gives false or `stop` is set, or, with `whole_lines`, at a line with more items than
+    // columns. Every PASSED_STEP bytes it tells `report` where it is.
     template <typename Take>
     bool Walk(const std::vector<char>& wanted, const std::atomic<bool>* stop, bool whole_lines,
               const Walk_Report& report, Take take) const
@@ -623,6 +727,8 @@ struct Cell_Entry_Pass
                 cursors[j] = columns[j]->value_first;
                 last = std::max(last, j + 1);
             }
+        const Plain_Items plain(splitter);
+        const bool use_plain = writers && plain.Usable();
         const char* p = first_line;
         const char* passed_from = first_line;
         const char* reported_at = first_line;
@@ -635,10 +741,12 @@ struct Cell_Entry_Pass
                 Report(report, p, &passed_from);
                 reported_at = p;
             }
-            const char* e = splitter.Record_End(p, end);
             const char* q = p;
-            Text_Item item;
             std::size_t j = 0;
+            const char* e = use_plain ? Enter_Plain_Items(plain, wanted, last, &q, &j) : nullptr;
+            if (!e)
+                e = splitter.Record_End(p, end);
+            Text_Item item;
             for (; j < last && splitter.Next(&q, e, &item); ++j)
             {
                 if (!wanted[j])
@@ -646,11 +754,7 @@ struct Cell_Entry_Pass
                 Cell_Node* node = Next_Cell(j, &cursors[j]);
                 if (!node)
                     continue;
-                // A column's nodes mostly lie one after the other: asking for the memory a few
-                // rows on keeps the next nodes' fetch off the walk (a hint, never dereferenced).
-                __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(node) +
-                                                                 16 * sizeof(Cell_Node)),
-                                   1);
+                Prefetch_Nodes_After(node);
                 const bool taken = take(j, row, node, item, &cursors[j]);
                 Settle(j, node);
                 if (!taken)

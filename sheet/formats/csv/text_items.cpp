@@ -156,6 +156,24 @@ const char* Text_Splitter::Record_End_By_Items(const char* p, const char* end) c
     return end;
 }
 
+Plain_Items::Plain_Items(const Text_Splitter& splitter)
+{
+    m_usable = !splitter.Blank_First() && !splitter.Is_Separator(' ');
+    for (int c = 1; c < 256; ++c)
+    {
+        const char byte = static_cast<char>(c);
+        const bool separator = splitter.Is_Separator(byte);
+        if (separator && byte != '\n' && (std::isalnum(c) || byte == '+' || byte == '-' || byte == '.'))
+            m_usable = false;
+        m_inside[c] = !separator && c >= 32 && byte != ' ' && byte != '"' && byte != '\'';
+        m_stop[c] = byte == '\n'   ? Byte::line_feed
+                    : separator    ? Byte::separator
+                    : byte == '\r' ? Byte::carriage_return
+                                   : Byte::other;
+    }
+    m_stop[0] = Byte::nul;
+}
+
 std::string Item_Text(const Text_Item& item)
 {
     std::string text(item.begin, item.end);

@@ -36,6 +36,10 @@ public:
     const char* Record_End(const char* p, const char* end) const;
 
     bool Quotes() const { return m_quotes; }
+    // Whether c separates items (a line feed always does).
+    bool Is_Separator(char c) const { return m_separator[static_cast<unsigned char>(c)]; }
+    // Whether blanks and separators before an item are skipped together (a blank came first).
+    bool Blank_First() const { return m_blank_first; }
 
 private:
     // Whether the double quote at `at` begins an item of the record that begins at `record`,
@@ -170,3 +174,93 @@ inline bool Item_Is_Number(const char* begin, const char* end)
     double value = 0;
     return Read_Item_Number(begin, end, &value) == static_cast<std::size_t>(end - begin);
 }
+
+// The items of a record that need none of the splitter's rules: an item that begins with no
+// blank or quote character, holds no control character, quote character or run of blanks, and
+// ends in no blank. Such an item is the one Text_Splitter::Next reads there, and a record of such
+// items ends at its line feed, as no quoted item carries it on. The import reads them in one pass
+// over the bytes, a number as its digits go by, and leaves every other item to the splitter.
+// The text must end in a NUL and hold none before its end.
+class Plain_Items
+{
+public:
+    // How an item read here stops.
+    enum class Stop
+    {
+        separator, // the next item begins after it
+        line_end,  // the record ends: at a line feed (after a carriage return or not) or the text's end
+        other,     // the item is not plain: the splitter must read it
+    };
+
+    explicit Plain_Items(const Text_Splitter& splitter);
+
+    // False when the separators leave no item plain: blanks that separate, or a separator that
+    // could be part of a number or a word (a letter, a digit, a sign or a point).
+    bool Usable() const { return m_usable; }
+
+    // Where the plain text of an item that begins at p stops: the first byte that is no part of it.
+    const char* Text_End(const char* p) const
+    {
+        const char* first = p;
+        for (;;)
+        {
+            while (m_inside[static_cast<unsigned char>(*p)])
+                ++p;
+            // One blank between two of the item's bytes is the item's (one before them the
+            // splitter skips).
+            if (*p != ' ' || p == first || !m_inside[static_cast<unsigned char>(p[1])])
+                return p;
+            p += 2;
+        }
+    }
+
+    // How an item that stops at s stops; at a line end *record_end is set to the record's end
+    // as Text_Splitter::Record_End finds it. text_end: the text's end (its NUL).
+    Stop Stop_At(const char* s, const char* text_end, const char** record_end) const
+    {
+        switch (m_stop[static_cast<unsigned char>(*s)])
+        {
+        case Byte::separator:
+            return Stop::separator;
+        case Byte::line_feed:
+            *record_end = s;
+            return Stop::line_end;
+        case Byte::nul:
+            if (s < text_end)
+                return Stop::other;
+            *record_end = s;
+            return Stop::line_end;
+        case Byte::carriage_return:
+            if (s[1] != '\n')
+                return Stop::other;
+            *record_end = s + 1;
+            return Stop::line_end;
+        case Byte::other:
+            break;
+        }
+        return Stop::other;
+    }
+
+    // Reads the number that begins at p as Read_Item_Number reads a whole item: where it stops,
+    // null when no number begins there. Whether it is the whole item is Stop_At's to say.
+    static const char* Number(const char* p, const char* text_end, double* value)
+    {
+        const std::size_t read = Read_Item_Number(p, text_end, value);
+        return read ? p + read : nullptr;
+    }
+
+private:
+    // What a byte that stops an item's text says of the item.
+    enum class Byte : unsigned char
+    {
+        other,
+        separator,
+        line_feed,
+        nul,
+        carriage_return,
+    };
+
+    bool m_inside[256] = {}; // a byte that can be part of a plain item, its first byte too
+    Byte m_stop[256] = {};
+    bool m_usable = false;
+};

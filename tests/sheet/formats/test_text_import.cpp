@@ -482,6 +482,23 @@ INSTANTIATE_TEST_SUITE_P(
                           {"a\\\"b"},
                           {},
                           1},
+        // Items read in one pass beside those that need the splitter's rules, in one line.
+        Written_Item_Case{
+            "texts of lines ended by a carriage return and line feed",
+            "Plot,Note,Yield\r\n1, lead,2.5\r\n2,mid dle,*\r\n3,\"q,r\",7\r\n4,trail ,\r\n5,x,\r\n",
+            ",",
+            "Note",
+            {"lead", "mid dle", "q,r", "trail", "x"},
+            {},
+            5},
+        Written_Item_Case{
+            "numbers of lines ended by a carriage return and line feed",
+            "Plot,Note,Yield\r\n1, lead,2.5\r\n2,mid dle,*\r\n3,\"q,r\",7\r\n4,trail ,\r\n5,x,\r\n",
+            ",",
+            "Yield",
+            {},
+            {2.5, NA, 7, NA, NA},
+            5},
         Written_Item_Case{"R's NA and empty items in numbers",
                           "Plot,Yield\n1,NA\n2,2.5\n3,\n4,\"NA\"\n",
                           ",",

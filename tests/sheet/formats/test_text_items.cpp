@@ -116,3 +116,84 @@ INSTANTIATE_TEST_SUITE_P(
                     Number_Case{"1,5", false}, Number_Case{"1.2.3", false}, Number_Case{"12a", false}));
 
 } // namespace
+
+namespace
+{
+
+struct Plain_Case
+{
+    const char* separators;
+    const char* text;
+    // For each item of the first record, in order: 'p' when it must be read as a plain item,
+    // 'o' when the splitter must read it.
+    const char* plain;
+};
+
+class Plain_Items_Read : public testing::TestWithParam<Plain_Case>
+{
+};
+
+// A plain item is what the splitter reads there, its record ends where the splitter's does, and
+// a number read there is the one the splitter's item holds.
+TEST_P(Plain_Items_Read, As_The_Splitter_Reads_Them_Wherever_They_Take_An_Item)
+{
+    const Plain_Case& c = GetParam();
+    const std::string text = c.text;
+    const Text_Splitter splitter(c.separators, true, false);
+    const Plain_Items plain(splitter);
+    ASSERT_TRUE(plain.Usable()) << c.separators;
+    const char* end = text.c_str() + text.size();
+    const char* e = splitter.Record_End(text.c_str(), end);
+    const char* q = text.c_str();
+    std::string seen;
+    Text_Item item;
+    for (const char* at = q; splitter.Next(&q, e, &item); at = q)
+    {
+        const char* record_end = nullptr;
+        const char* s = plain.Text_End(at);
+        const Plain_Items::Stop stop = plain.Stop_At(s, end, &record_end);
+        seen += stop == Plain_Items::Stop::other ? 'o' : 'p';
+        if (stop == Plain_Items::Stop::other)
+            continue;
+        EXPECT_EQ(std::string(at, s), std::string(item.begin, item.end)) << text;
+        EXPECT_FALSE(item.quoted || item.doubled) << text;
+        if (stop == Plain_Items::Stop::separator)
+            EXPECT_EQ(s + 1, q) << text << ": the next item begins after the separator";
+        else
+            EXPECT_EQ(record_end, e) << text << ": the record ends where the splitter's does";
+        double number = 0;
+        const char* after = Plain_Items::Number(at, end, &number);
+        const char* ignored = nullptr;
+        if (after && plain.Stop_At(after, end, &ignored) != Plain_Items::Stop::other)
+        {
+            double expected = 0;
+            EXPECT_EQ(Read_Item_Number(item.begin, item.end, &expected),
+                      static_cast<std::size_t>(item.end - item.begin))
+                << text;
+            EXPECT_EQ(number, expected) << text;
+        }
+    }
+    EXPECT_EQ(seen, c.plain) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, Plain_Items_Read,
+    testing::Values(Plain_Case{",", "E01,1,6.09,0.814,2024-06-08,\nE02", "ppppp"},
+                    Plain_Case{",", "a,b", "pp"}, Plain_Case{",", "1.5,-2,NA\r\nx", "ppp"},
+                    Plain_Case{";", "7;x y;Łąka edge 53\n", "ppp"}, Plain_Case{"\t", "1\t\t3\n", "ppp"},
+                    // What the splitter must read: a quote, a blank at either end or doubled, a control
+                    // character, a lone carriage return.
+                    Plain_Case{",", "\"q,r\",b\n", "op"}, Plain_Case{",", "it's,'x',b\n", "oop"},
+                    Plain_Case{",", "x  y, z,w ,v\n", "ooop"}, Plain_Case{",", "a\tb,1\rc,2\n", "oop"},
+                    // Numbers that stop before their item ends are texts to the splitter too.
+                    Plain_Case{",", "1e5,1e,0x10,5kg,1.2.3,12345678901234567\n", "pppppp"}));
+
+TEST(Plain_Items_Read, Are_Left_Alone_When_The_Separators_Could_Be_Part_Of_An_Item)
+{
+    for (const char* separators : {" ", " ,", ".", ",-", "x", "0"})
+        EXPECT_FALSE(Plain_Items(Text_Splitter(separators, true)).Usable()) << separators;
+    for (const char* separators : {",", ";", "\t", ",;", "|"})
+        EXPECT_TRUE(Plain_Items(Text_Splitter(separators, true)).Usable()) << separators;
+}
+
+} // namespace
