@@ -8,7 +8,8 @@
 //
 // Extensions: .csv, .RData, .xlsx, .xls. Prints one line:
 //   seconds=<timed operation> peak_mb=<peak resident set during it> before_mb=<resident set just
-//   before it> rows=<rows> columns=<columns>
+//   before it> rows=<rows> columns=<columns> user_s=<its processor time in the program>
+//   system_s=<in the kernel: mostly the first touch of new memory>
 // and exits 0, or prints what failed and exits 1.
 
 #include "bench/bench_support.h"
@@ -28,9 +29,25 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 
 namespace
 {
+
+// The process's processor time so far, in the program and in the kernel.
+struct Processor_Times
+{
+    double user = 0;
+    double system = 0;
+};
+
+Processor_Times Processor_Times_Now()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
 
 enum class Format
 {
@@ -141,6 +158,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const double before_mb = Restart_Peak_Resident();
+    const Processor_Times times_before = Processor_Times_Now();
     const auto start = std::chrono::steady_clock::now();
     bool done = false;
     if (read)
@@ -151,12 +169,14 @@ int main(int argc, char** argv)
     else
         done = Write(sheet, write ? argv[2] : argv[3]);
     const double seconds = Seconds_Since(start);
+    const Processor_Times times_after = Processor_Times_Now();
     if (!done)
     {
         std::fprintf(stderr, "the %s of %s failed\n", read ? "read" : "write", argv[2]);
         return 1;
     }
-    std::printf("seconds=%.6f peak_mb=%.1f before_mb=%.1f rows=%d columns=%d\n", seconds, Peak_Resident_Mb(),
-                before_mb, sheet->row_count, sheet->column_count);
+    std::printf("seconds=%.6f peak_mb=%.1f before_mb=%.1f rows=%d columns=%d user_s=%.6f system_s=%.6f\n",
+                seconds, Peak_Resident_Mb(), before_mb, sheet->row_count, sheet->column_count,
+                times_after.user - times_before.user, times_after.system - times_before.system);
     return 0;
 }

@@ -638,46 +638,34 @@ int Delete_Column_Row(Column* column, int32_t row)
     return 1;
 }
 
-char* Carve_Cell_Text(Column* column, const char* text, int32_t length)
+char* Carve_Cell_Text_From_New_Chunk(Column* column, const char* text, int32_t length)
 {
     if (!Is_Live_Column(column) || length < 0 || (!text && length > 0))
         return nullptr;
-    const int32_t needed = length + 1;
-    if (!column->text_chunks || column->text_chunk_left < needed)
-    {
-        // A column's first chunk is small and each next one twice the last, up to a full
-        // chunk: a column of a few short texts does not take (and zero) a megabyte.
-        const int32_t grown =
-            column->text_chunk_count == 0
-                ? FIRST_TEXT_CHUNK_SIZE
-                : static_cast<int32_t>(std::min<std::size_t>(
-                      TEXT_CHUNK_SIZE,
-                      2 * platform::MemSize(column->text_chunks[column->text_chunk_count - 1])));
-        const int32_t size = std::max(grown, needed);
-        const std::size_t table_size = sizeof(void*) * (column->text_chunk_count + 2);
-        auto* table =
-            static_cast<void**>(column->text_chunks ? platform::MemRealloc(column->text_chunks, table_size)
-                                                    : Sheet_Alloc(table_size, column));
-        if (!table)
-            return nullptr;
-        column->text_chunks = table;
-        // Not cleared: every text carved from it is written with its zero, and the part of the
-        // last chunk that no text reaches is never touched, so it takes no memory.
-        void* chunk = platform::MemAlloc(static_cast<std::size_t>(size), column);
-        if (!chunk)
-            return nullptr;
-        table[column->text_chunk_count++] = chunk;
-        table[column->text_chunk_count] = nullptr;
-        column->text_chunk_left = size;
-    }
-    void* chunk = column->text_chunks[column->text_chunk_count - 1];
-    char* cell = static_cast<char*>(chunk) +
-                 (platform::MemSize(chunk) - static_cast<std::size_t>(column->text_chunk_left));
-    if (length > 0)
-        std::memcpy(cell, text, static_cast<std::size_t>(length));
-    cell[length] = '\0';
-    column->text_chunk_left -= needed;
-    return cell;
+    // A column's first chunk is small and each next one twice the last, up to a full chunk: a
+    // column of a few short texts does not take (and zero) a megabyte.
+    const int32_t grown =
+        column->text_chunk_count == 0
+            ? FIRST_TEXT_CHUNK_SIZE
+            : static_cast<int32_t>(std::min<std::size_t>(
+                  TEXT_CHUNK_SIZE, 2 * platform::MemSize(column->text_chunks[column->text_chunk_count - 1])));
+    const int32_t size = std::max(grown, length + 1);
+    const std::size_t table_size = sizeof(void*) * (column->text_chunk_count + 2);
+    auto* table =
+        static_cast<void**>(column->text_chunks ? platform::MemRealloc(column->text_chunks, table_size)
+                                                : Sheet_Alloc(table_size, column));
+    if (!table)
+        return nullptr;
+    column->text_chunks = table;
+    // Not cleared: every text carved from it is written with its zero, and the part of the last
+    // chunk that no text reaches is never touched, so it takes no memory.
+    void* chunk = platform::MemAlloc(static_cast<std::size_t>(size), column);
+    if (!chunk)
+        return nullptr;
+    table[column->text_chunk_count++] = chunk;
+    table[column->text_chunk_count] = nullptr;
+    column->text_chunk_left = size;
+    return Carve_Cell_Text(column, text, length);
 }
 
 int Allocate_Carved_Text_Values(Column* column, int32_t rows)

@@ -11,6 +11,7 @@
 #include "sheet/model/records/column_record.h"
 
 #include <cstdint>
+#include <cstring>
 
 constexpr int32_t NODES_PER_BLOCK = 1333331;
 constexpr int32_t ROW_RECORDS_PER_BLOCK = 799998;
@@ -118,9 +119,27 @@ private:
     int32_t m_block = 0; // the table entry of the next block
 };
 
+// Carve_Cell_Text when the column's last chunk has no room left for the text: a new chunk.
+char* Carve_Cell_Text_From_New_Chunk(Column* column, const char* text, int32_t length);
+
 // A copy of the first `length` bytes of text, carved from the column's chunks and ended by a
-// zero; null for a bad column, a negative length or failed memory.
-char* Carve_Cell_Text(Column* column, const char* text, int32_t length);
+// zero; null for a bad column, a negative length or failed memory. Inline, as a reader carves
+// every text cell of a file. A chunk is carved from its end down: the room left is then all the
+// carving needs to know of it.
+inline char* Carve_Cell_Text(Column* column, const char* text, int32_t length)
+{
+    if (!Is_Live_Column(column) || length < 0 || (!text && length > 0))
+        return nullptr;
+    if (column->text_chunk_left <= length)
+        return Carve_Cell_Text_From_New_Chunk(column, text, length);
+    column->text_chunk_left -= length + 1;
+    char* cell =
+        static_cast<char*>(column->text_chunks[column->text_chunk_count - 1]) + column->text_chunk_left;
+    if (length > 0)
+        std::memcpy(cell, text, static_cast<std::size_t>(length));
+    cell[length] = '\0';
+    return cell;
+}
 
 // Inserts `count` empty values before row `position` (appending at or past value_count; a
 // negative position is 0): missing values, empty slots or empty long texts. 0 for a null
