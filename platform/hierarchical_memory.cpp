@@ -86,7 +86,7 @@ bool Resident(std::uintptr_t at)
 }
 
 // Faults in the huge page that begins at `at`, advised to be one, and times it: one dearer than
-// DEFAULT_DEAR_HUGE_PAGE turns the process to small pages. False when the kernel gave no
+// g_dear_huge_page turns the process to small pages. False when the kernel gave no
 // huge page there (the page after its first tells) or has no call to fault pages in.
 bool Fault_In_Huge_Page(std::uintptr_t at)
 {

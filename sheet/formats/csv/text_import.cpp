@@ -535,6 +535,21 @@ struct Walk_Report
     std::size_t walk = 0;
 };
 
+// A number as a cell holds it: at or below the sheet's missing value, that value.
+double Stored_Number(double value, double missing)
+{
+    return value <= missing ? missing : value;
+}
+
+// The unquoted item [begin, end) that Plain_Items read.
+Text_Item Plain_Item(const char* begin, const char* end)
+{
+    Text_Item item;
+    item.begin = begin;
+    item.end = end;
+    return item;
+}
+
 // One walk over the data lines that enters the items of some of the columns.
 struct Cell_Entry_Pass
 {
@@ -612,9 +627,12 @@ struct Cell_Entry_Pass
             s = Plain_Items::Number(b, end, &value);
             if (!s)
             {
-                // An empty item, R's NA or a star: a missing value.
+                // No number: an empty item, R's NA or a star is a missing value, anything else
+                // the cell entry's.
+                const Text_Item item = Plain_Item(b, s = plain.Text_End(b));
+                if (s != b && !Is_Missing_Number(item))
+                    return Stop::other;
                 value = missing;
-                s = b[0] == 'N' && b[1] == 'A' ? b + 2 : b[0] == '*' ? b + 1 : b;
             }
             stop = plain.Stop_At(s, end, record_end);
             if (stop == Stop::other)
@@ -622,12 +640,11 @@ struct Cell_Entry_Pass
             if (Cell_Node* node = writer.fill.Next())
             {
                 Prefetch_Nodes_After(node);
-                node->value.number = value <= missing ? missing : value;
+                node->value.number = Stored_Number(value, missing);
             }
         }
         else if (writer.column->column_type == COLUMN_TEXT)
         {
-            Column* column = writer.column;
             stop = plain.Stop_At(s = plain.Text_End(b), end, record_end);
             const auto length = static_cast<int32_t>(s - b);
             // A text too long for a cell is cut by the splitter's way; shorter ones cannot make a
@@ -635,22 +652,22 @@ struct Cell_Entry_Pass
             static_assert(TEXT_CELL_LENGTH < LONG_TEXT_FROM);
             if (stop == Stop::other || length > TEXT_CELL_LENGTH)
                 return Stop::other;
-            if (guessed_kinds && (*guessed_kinds)[j] == SCAN_ISO_DATES && !Is_ISO_Date(b, length))
-            {
-                Text_Item item;
-                item.begin = b;
-                item.end = s;
-                if (Changes_Kind(SCAN_ISO_DATES, item))
-                    return Stop::other;
-            }
+            if (guessed_kinds && (*guessed_kinds)[j] == SCAN_ISO_DATES &&
+                !Is_ISO_Date(b, static_cast<std::size_t>(length)) &&
+                Changes_Kind(SCAN_ISO_DATES, Plain_Item(b, s)))
+                return Stop::other;
             if (Cell_Node* node = writer.fill.Next())
             {
                 Prefetch_Nodes_After(node);
-                const bool star = length == 1 && *b == '*';
-                char* cell = length == 0 || star ? nullptr : Carve_Cell_Text(column, b, length);
+                // Store_Text's carving and Settle's empty text, for an item that needs neither
+                // folding, squeezing nor cutting: through Store_Text every text read cost a sixth
+                // more of the whole read's instructions.
+                char* cell = length == 0 || Is_Missing_Star(Plain_Item(b, s))
+                                 ? nullptr
+                                 : Carve_Cell_Text(writer.column, b, length);
                 if (cell)
-                    column->nlevels = std::max(column->nlevels, length);
-                node->value.text = cell ? cell : Carve_Cell_Text(column, "", 0);
+                    writer.column->nlevels = std::max(writer.column->nlevels, length);
+                node->value.text = cell ? cell : Carve_Cell_Text(writer.column, "", 0);
             }
         }
         if (stop == Stop::separator)
@@ -816,7 +833,7 @@ struct Cell_Entry_Pass
                     *cursor = entered ? entered->next : nullptr;
                     return true;
                 }
-                node->value.number = value <= missing ? missing : value;
+                node->value.number = Stored_Number(value, missing);
                 return true;
             });
     }
@@ -835,7 +852,7 @@ struct Cell_Entry_Pass
                         if (length != 0 && !Is_Missing_Number(item) &&
                             Read_Item_Number(item.begin, item.end, &value) != length)
                             return false;
-                        node->value.number = value <= missing ? missing : value;
+                        node->value.number = Stored_Number(value, missing);
                         return true;
                     });
     }

@@ -640,8 +640,6 @@ int Delete_Column_Row(Column* column, int32_t row)
 
 char* Carve_Cell_Text_From_New_Chunk(Column* column, const char* text, int32_t length)
 {
-    if (!Is_Live_Column(column) || length < 0 || (!text && length > 0))
-        return nullptr;
     // A column's first chunk is small and each next one twice the last, up to a full chunk: a
     // column of a few short texts does not take (and zero) a megabyte.
     const int32_t grown =

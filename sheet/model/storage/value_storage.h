@@ -119,7 +119,8 @@ private:
     int32_t m_block = 0; // the table entry of the next block
 };
 
-// Carve_Cell_Text when the column's last chunk has no room left for the text: a new chunk.
+// Carve_Cell_Text when the column's last chunk has no room left for the text: a new chunk. Only
+// for Carve_Cell_Text, which has checked its arguments.
 char* Carve_Cell_Text_From_New_Chunk(Column* column, const char* text, int32_t length);
 
 // A copy of the first `length` bytes of text, carved from the column's chunks and ended by a
