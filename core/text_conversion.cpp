@@ -111,7 +111,12 @@ bool IsValidUtf8(std::string_view text)
     char32_t codePoint = 0;
     for (size_t index = 0; index < text.size();)
     {
-        // Runs of ASCII, the bulk of most files, eight bytes at a time.
+        // Runs of ASCII, the bulk of most files, 32 bytes at a time, then eight.
+        uint64_t words[4] = {};
+        while (index + sizeof words <= text.size() &&
+               (std::memcpy(words, text.data() + index, sizeof words),
+                ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) == 0))
+            index += sizeof words;
         uint64_t word = 0;
         while (index + sizeof word <= text.size() &&
                (std::memcpy(&word, text.data() + index, sizeof word), (word & 0x8080808080808080ULL) == 0))

@@ -51,9 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AnsiToUtf8Cases, testing::ValuesIn(kAnsiCases),
 
 TEST(ValidUtf8, FindsABadByteAtAnyPlaceInALongAsciiRun)
 {
-    for (std::size_t at = 0; at < 40; ++at)
+    for (std::size_t at = 0; at < 80; ++at)
     {
-        std::string text(40, 'a');
+        std::string text(80, 'a');
         EXPECT_TRUE(IsValidUtf8(text));
         text[at] = '\xE9';
         EXPECT_FALSE(IsValidUtf8(text)) << "bad byte at " << at;

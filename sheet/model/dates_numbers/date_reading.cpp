@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <strings.h>
-#include <unordered_map>
 #include <vector>
 
 namespace
@@ -761,23 +761,43 @@ bool Search_Date_Formats(const std::vector<const char*>& texts, const std::vecto
 }
 
 // A column's dates repeat (a trial has a few hundred observation days in a million rows):
-// each distinct text, in the order it first appears, and how many cells hold it.
+// each distinct text, in the order it first appears, and how many cells hold it. The texts are
+// short: each is hashed as it is walked (FNV-1a) into an open table of the distinct texts,
+// kept at most half full.
 void Distinct_Texts(const std::vector<const char*>& texts, std::vector<const char*>* distinct,
                     std::vector<long>* counts)
 {
-    std::unordered_map<std::string_view, std::size_t> index;
-    index.reserve(1024);
+    std::vector<uint32_t> hashes; // of each distinct text
+    std::vector<int32_t> table(1024, -1);
+    // The slot that holds `text`, or the free one where it goes.
+    const auto slot_of = [&](uint32_t hash, const char* text)
+    {
+        std::size_t at = hash & (table.size() - 1);
+        while (table[at] >= 0 &&
+               (hashes[table[at]] != hash || std::strcmp((*distinct)[table[at]], text) != 0))
+            at = (at + 1) & (table.size() - 1);
+        return at;
+    };
     for (const char* text : texts)
     {
-        const auto [place, added] = index.try_emplace(std::string_view(text), distinct->size());
-        if (added)
+        uint32_t hash = 2166136261u;
+        for (const char* c = text; *c; ++c)
+            hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+        const std::size_t at = slot_of(hash, text);
+        if (table[at] >= 0)
         {
-            distinct->push_back(text);
-            counts->push_back(1);
+            ++(*counts)[table[at]];
+            continue;
         }
-        else
+        table[at] = static_cast<int32_t>(distinct->size());
+        distinct->push_back(text);
+        counts->push_back(1);
+        hashes.push_back(hash);
+        if (distinct->size() * 2 > table.size())
         {
-            ++(*counts)[place->second];
+            table.assign(table.size() * 2, -1);
+            for (std::size_t d = 0; d < distinct->size(); ++d)
+                table[slot_of(hashes[d], (*distinct)[d])] = static_cast<int32_t>(d);
         }
     }
 }
@@ -801,7 +821,9 @@ int Find_Date_Format(const Date_Text_Source& texts, int base, double missing_val
         first_code = 36;
     }
     bool has_colon = false;
+    // Sized once: grown by doubling, a column of a million dates would pass 16 MB of fresh memory.
     std::vector<const char*> non_empty_texts;
+    non_empty_texts.reserve(static_cast<std::size_t>(std::max(looked_at, 0L)));
     for (long row = 0; row < looked_at; ++row)
     {
         const char* text = texts.Text(row);

@@ -4,6 +4,8 @@
 #include "tests/sheet/model/date_test_support.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -229,6 +231,21 @@ TEST_F(Read_Date_Test, FindDateFormatCountsEveryCell)
     EXPECT_EQ(Find_Date_Format(Texts({"03/01/99", "03/01/99", "03/01/99", "abc"}), 0, DATE_MISSING_VALUE, 1,
                                0, 0, 0),
               1);
+
+    // Among thousands of distinct texts (the table of distinct texts grows twice) the repeats of
+    // a date still count as its cells and no other text counts with them: three read, two too few.
+    std::vector<std::string> words;
+    for (int i = 0; i < 3000; ++i)
+        words.push_back("plot " + std::to_string(i));
+    for (const int repeats : {3, 2})
+    {
+        std::vector<const char*> texts;
+        for (const std::string& word : words)
+            texts.push_back(word.c_str());
+        texts.insert(texts.begin() + 1500, static_cast<std::size_t>(repeats), "03/01/99");
+        EXPECT_EQ(Find_Date_Format(Texts(texts), 0, DATE_MISSING_VALUE, 7, 0, 0, 0), repeats == 3 ? 1 : 7)
+            << repeats << " dates";
+    }
 
     // A date before 1900 after later ones moves the column to the engine base.
     EXPECT_EQ(Find_Date_Format(Texts({"03/01/1999", "03/01/1850", "03/01/1999"}), 0, DATE_MISSING_VALUE, 1, 1,
