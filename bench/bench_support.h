@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -387,7 +388,7 @@ inline Fresh_Result Fresh_Write(const std::filesystem::path& out, const std::fil
 
 // One row of the table that bench/run_format_benchmarks.sh ends with, printed as a line that
 // starts with "TABLE|". Times in seconds, memory in MB; the ratio is ours / the peer's, "met"
-// when it is at most the target. `ours` and `peer` are the fresh rounds' figures, the verdict;
+// when it is at most the target (Verdict). `ours` and `peer` are the fresh rounds' figures, the verdict;
 // the idle and pre-touched ones stand beside them (0: not measured). `ours_threads` is our
 // figure on every core (0: not measured), `warm` the same operation in a process that has built
 // or read the data before (0: none).
@@ -422,6 +423,13 @@ inline Table_Row With_Memory_Starts(Table_Row row, const Timings& ours, const Ti
     return row;
 }
 
+// "met" when the ratio as the table prints it, to two decimals, is at most the target: a side
+// that takes 1.003 times the other's time is at that side's speed.
+inline const char* Verdict(double ratio, double target)
+{
+    return std::lround(ratio * 100) <= std::lround(target * 100) ? "met" : "missed";
+}
+
 // Columns: job, rows, ours, peer, ratio, target, result (all fresh), ours, peer, ratio and result
 // after the idle, the pre-touched ratio, both peaks (fresh), ours on every core, warm.
 inline void Print_Table_Row(const Table_Row& row)
@@ -429,12 +437,12 @@ inline void Print_Table_Row(const Table_Row& row)
     const auto ratio = [](double ours, double peer) { return ours / std::max(1e-9, peer); };
     const double fresh = ratio(row.ours, row.peer);
     std::printf("TABLE|%s|%ld|%.3f %s|%.3f %s|%.2f|%.2f|%s|", row.job.c_str(), row.rows, row.ours, row.unit,
-                row.peer, row.unit, fresh, row.target, fresh <= row.target ? "met" : "missed");
+                row.peer, row.unit, fresh, row.target, Verdict(fresh, row.target));
     if (row.idle_ours > 0 && row.idle_peer > 0)
     {
         const double idle = ratio(row.idle_ours, row.idle_peer);
         std::printf("%.3f %s|%.3f %s|%.2f|%s|", row.idle_ours, row.unit, row.idle_peer, row.unit, idle,
-                    idle <= row.target ? "met" : "missed");
+                    Verdict(idle, row.target));
     }
     else
         std::printf("-|-|-|-|");

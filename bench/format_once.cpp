@@ -5,6 +5,9 @@
 //   mirelta_format_once read <file>             reads the file (by its extension) into a sheet
 //   mirelta_format_once write <out> <source>    reads <source> (not timed), then writes <out>
 //   mirelta_format_once trial <rows> <out>      writes the trial data set (trial_sheet.h) to <out>
+//   mirelta_format_once storage <rows> <columns> makes a sheet of that many columns of numbers
+//                                               (zeros), as a reader makes its cells: the memory
+//                                               of a read without its parse (bench/storage_floor.sh)
 //
 // Extensions: .csv, .RData, .xlsx, .xls. Prints one line:
 //   seconds=<timed operation> peak_mb=<peak resident set during it> before_mb=<resident set just
@@ -23,6 +26,9 @@
 #include "sheet/formats/xlsx/xlsx_writer.h"
 #include "sheet/model/records/sheet_record.h"
 #include "sheet/model/records/spreadsheet_options.h"
+#include "sheet/model/registry/sheet_creation.h"
+#include "sheet/model/rows/row_index.h"
+#include "sheet/model/storage/value_storage.h"
 #include "trial_sheet.h"
 
 #include <chrono>
@@ -133,6 +139,33 @@ bool Write(Sheet* sheet, const std::string& path)
     return false;
 }
 
+// A vector sheet of `rows` rows and `columns` columns of numbers, its row index and cells made
+// as the readers make them (Create_Row_Index, Column_Fill), every cell written once.
+Sheet* Storage_Sheet(int32_t rows, int32_t columns)
+{
+    Sheet* sheet = Create_Spreadsheet_Window();
+    if (!sheet || rows < 1 || columns < 1)
+        return nullptr;
+    sheet->sheet_type = SHEET_VECTOR;
+    sheet->row_count = rows;
+    sheet->missing_value = DEFAULT_MISSING_VALUE;
+    if (!Create_Row_Index(sheet))
+        return nullptr;
+    for (int32_t j = 0; j < columns; ++j)
+    {
+        const std::string name = "C" + std::to_string(j + 1);
+        Column* column = Create_Column_With_Values(sheet, COLUMN_VARIATE, name.c_str(), 0);
+        Column_Fill fill;
+        if (!column || !fill.Begin(column, rows))
+            return nullptr;
+        while (Cell_Node* node = fill.Next())
+            node->value.number = 0;
+        if (!fill.Finish())
+            return nullptr;
+    }
+    return sheet;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,9 +173,13 @@ int main(int argc, char** argv)
     const bool read = argc == 3 && std::strcmp(argv[1], "read") == 0;
     const bool write = argc == 4 && std::strcmp(argv[1], "write") == 0;
     const bool trial = argc == 4 && std::strcmp(argv[1], "trial") == 0;
-    if (!read && !write && !trial)
+    const bool storage = argc == 4 && std::strcmp(argv[1], "storage") == 0;
+    if (!read && !write && !trial && !storage)
     {
-        std::fprintf(stderr, "usage: %s read <file> | write <out> <source> | trial <rows> <out>\n", argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s read <file> | write <out> <source> | trial <rows> <out> | storage <rows> <columns>\n",
+            argv[0]);
         return 2;
     }
     Printing_Shell shell;
@@ -161,9 +198,11 @@ int main(int argc, char** argv)
     const Processor_Times times_before = Processor_Times_Now();
     const auto start = std::chrono::steady_clock::now();
     bool done = false;
-    if (read)
+    if (read || storage)
     {
-        sheet = Read(argv[2]);
+        sheet = read ? Read(argv[2])
+                     : Storage_Sheet(static_cast<int32_t>(std::atol(argv[2])),
+                                     static_cast<int32_t>(std::atol(argv[3])));
         done = sheet != nullptr;
     }
     else
@@ -172,7 +211,7 @@ int main(int argc, char** argv)
     const Processor_Times times_after = Processor_Times_Now();
     if (!done)
     {
-        std::fprintf(stderr, "the %s of %s failed\n", read ? "read" : "write", argv[2]);
+        std::fprintf(stderr, "the %s of %s failed\n", read ? "read" : storage ? "storage" : "write", argv[2]);
         return 1;
     }
     std::printf("seconds=%.6f peak_mb=%.1f before_mb=%.1f rows=%d columns=%d user_s=%.6f system_s=%.6f\n",
