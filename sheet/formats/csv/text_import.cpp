@@ -26,7 +26,6 @@
 #include "sheet/model/undo/undo_ring.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -498,41 +497,10 @@ struct Column_Writer
     }
 };
 
-// Where the walks that read a text side by side have come to: the bytes that all of them have
-// passed can be given back.
-class Walk_Positions
-{
-public:
-    Walk_Positions(std::size_t walks, const char* start) : m_at(walks)
-    {
-        for (std::atomic<const char*>& at : m_at)
-            at.store(start, std::memory_order_relaxed);
-    }
-    void Set(std::size_t walk, const char* at) { m_at[walk].store(at, std::memory_order_relaxed); }
-    const char* Slowest() const
-    {
-        const char* slowest = nullptr;
-        for (const std::atomic<const char*>& at : m_at)
-        {
-            const char* here = at.load(std::memory_order_relaxed);
-            if (!slowest || here < slowest)
-                slowest = here;
-        }
-        return slowest;
-    }
-
-private:
-    std::vector<std::atomic<const char*>> m_at;
-};
-
-// What a walk tells of its way through the text: the bytes it passed to a hook (the walk reads
-// the text alone, or together with others that note their places in `positions`), and its own
-// place, walk number `walk`, in `positions`.
+// What a walk tells of its way through the text: the bytes it has passed, given to a hook.
 struct Walk_Report
 {
     const Text_Passed_Hook* passed = nullptr;
-    Walk_Positions* positions = nullptr;
-    std::size_t walk = 0;
 };
 
 // A number as a cell holds it: at or below the sheet's missing value, that value.
@@ -710,18 +678,15 @@ struct Cell_Entry_Pass
     // The bytes a walk passes between two reports of its place.
     static constexpr std::ptrdiff_t PASSED_STEP = 256 << 10;
 
-    // Notes the walk's place and gives the hook the bytes every walk has passed.
+    // Gives the hook the bytes the walk has passed.
     static void Report(const Walk_Report& report, const char* at, const char** passed_from)
     {
-        if (report.positions)
-            report.positions->Set(report.walk, at);
         if (!report.passed)
             return;
-        const char* passed = report.positions ? report.positions->Slowest() : at;
-        if (passed > *passed_from)
+        if (at > *passed_from)
         {
-            report.passed->passed(report.passed->context, *passed_from, passed);
-            *passed_from = passed;
+            report.passed->passed(report.passed->context, *passed_from, at);
+            *passed_from = at;
         }
     }
 
@@ -729,11 +694,10 @@ struct Cell_Entry_Pass
     // cell on that line, to take(j, row, node, item, &cursor); the column's cursor already points
     // at the next cell, and `take` may move it. Plain items of columns being filled are entered
     // here instead, as `take` enters them (Enter_Plain_Item). The walk ends early, false, when
-    // `take` gives false or `stop` is set, or, with `whole_lines`, at a line with more items than
-    // columns. Every PASSED_STEP bytes it tells `report` where it is.
+    // `take` gives false or, with `whole_lines`, at a line with more items than columns. Every
+    // PASSED_STEP bytes it tells `report` where it is.
     template <typename Take>
-    bool Walk(const std::vector<char>& wanted, const std::atomic<bool>* stop, bool whole_lines,
-              const Walk_Report& report, Take take) const
+    bool Walk(const std::vector<char>& wanted, bool whole_lines, const Walk_Report& report, Take take) const
     {
         const std::size_t count = columns.size();
         std::size_t last = whole_lines ? count : 0;
@@ -751,8 +715,6 @@ struct Cell_Entry_Pass
         const char* reported_at = first_line;
         for (int32_t row = 0; row < sheet->row_count && p < end; ++row)
         {
-            if (stop && (row & 0xFFF) == 0 && stop->load(std::memory_order_relaxed))
-                return false;
             if (p - reported_at >= PASSED_STEP)
             {
                 Report(report, p, &passed_from);
@@ -784,9 +746,6 @@ struct Cell_Entry_Pass
                     Settle(j, Next_Cell(j, &cursors[j]));
             p = Next_Line(e, end);
         }
-        // A walk that is through holds no other back.
-        if (report.positions)
-            report.positions->Set(report.walk, end);
         return true;
     }
 
@@ -794,14 +753,13 @@ struct Cell_Entry_Pass
     // number or a text is stored in place, anything else goes through the cell entry, which may
     // refuse it. False when the guessed kinds do not hold (see guessed_kinds); the cell entry
     // has then seen no item.
-    bool Enter(const std::vector<char>& wanted, Refused_Items* refused,
-               const std::atomic<bool>* stop = nullptr, const Walk_Report& report = {}) const
+    bool Enter(const std::vector<char>& wanted, Refused_Items* refused, const Walk_Report& report = {}) const
     {
         std::string scratch;
         const double missing = sheet->missing_value;
         const bool ignore_blanks = Get_Spreadsheet_Options()->ignore_blanks != 0;
         return Walk(
-            wanted, stop, guessed_kinds != nullptr, report,
+            wanted, guessed_kinds != nullptr, report,
             [&](std::size_t j, int32_t row, Cell_Node* node, const Text_Item& item, Cell_Node** cursor)
             {
                 Column* column = columns[j];
@@ -837,103 +795,15 @@ struct Cell_Entry_Pass
                 return true;
             });
     }
-
-    // Stores the numbers of the variate columns marked in `wanted`, touching nothing shared; false
-    // as soon as an item is no number (the cell entry must then see it, in order).
-    bool Store_Numbers(const std::vector<char>& wanted, const std::atomic<bool>& stop,
-                       const Walk_Report& report) const
-    {
-        const double missing = sheet->missing_value;
-        return Walk(wanted, &stop, false, report,
-                    [&](std::size_t, int32_t, Cell_Node* node, const Text_Item& item, Cell_Node**)
-                    {
-                        const std::size_t length = static_cast<std::size_t>(item.end - item.begin);
-                        double value = missing;
-                        if (length != 0 && !Is_Missing_Number(item) &&
-                            Read_Item_Number(item.begin, item.end, &value) != length)
-                            return false;
-                        node->value.number = Stored_Number(value, missing);
-                        return true;
-                    });
-    }
 };
 
-// Enters a large text with the numbers of its variate columns stored by threads of their own,
-// each taking some of those columns through every line, while this thread enters the other
-// columns. When an item of a variate column is no number, those columns are entered again here,
-// in order, so that the cell entry sees its items as it would have (the numbers stored already
-// are stored again, to the same values). None, having done nothing, for a small text, a single
-// core or fewer than one variate column.
+// How the entry of the data lines ended.
 enum class Entry
 {
-    none,
+    none, // nothing entered: no text, sheet or separators
     entered,
     kinds_differ, // the guessed kinds do not hold
 };
-
-Entry Enter_Side_By_Side(const Cell_Entry_Pass& pass, Refused_Items* refused, const Text_Passed_Hook* passed)
-{
-    constexpr int32_t SMALLEST_SPLIT = 20000;
-    if (pass.sheet->row_count < SMALLEST_SPLIT)
-        return Entry::none; // before the cores are counted, which takes system calls
-    const std::size_t count = pass.columns.size();
-    std::vector<char> variates(count, 0);
-    std::vector<char> others(count, 0);
-    std::vector<std::size_t> variate_list;
-    for (std::size_t j = 0; j < count; ++j)
-    {
-        const bool variate = pass.columns[j]->column_type == COLUMN_VARIATE;
-        (variate ? variates : others)[j] = 1;
-        if (variate)
-            variate_list.push_back(j);
-    }
-    const std::size_t cores = platform::UsableCores(8);
-    const std::size_t threads = std::min<std::size_t>(variate_list.size(), cores - 1);
-    if (threads < 1)
-        return Entry::none;
-    std::vector<std::vector<char>> shares(threads, std::vector<char>(count, 0));
-    for (std::size_t k = 0; k < variate_list.size(); ++k)
-        shares[k % threads][variate_list[k]] = 1;
-    std::atomic<bool> stop{false};
-    bool threads_started = true;
-    std::vector<std::thread> workers;
-    // This thread's walk is number 0 and gives back what every walk has passed.
-    Walk_Positions positions(threads + 1, pass.first_line);
-    try
-    {
-        for (std::size_t t = 0; t < threads; ++t)
-            workers.emplace_back(
-                [&pass, &shares, &stop, &positions, t]()
-                {
-                    if (!pass.Store_Numbers(shares[t], stop, {nullptr, &positions, t + 1}))
-                        stop = true;
-                });
-    }
-    catch (const std::system_error&)
-    {
-        stop = true; // no thread to be had: the numbers are entered here
-        threads_started = false;
-    }
-    // With guessed kinds a worker's text in a numeric column means the kinds do not hold: this
-    // walk ends too. And when this one finds they do not, the workers end.
-    const bool checked = pass.guessed_kinds != nullptr && threads_started;
-    // A walk that never started holds no other back.
-    for (std::size_t t = workers.size(); t < threads; ++t)
-        positions.Set(t + 1, pass.end);
-    const bool entered = pass.Enter(others, refused, checked ? &stop : nullptr, {passed, &positions, 0});
-    if (!entered)
-        stop = true;
-    for (std::thread& worker : workers)
-        worker.join();
-    if (!entered)
-        return Entry::kinds_differ;
-    if (!stop)
-        return Entry::entered;
-    pass.Finish_Fills(variates);
-    if (!pass.Enter(variates, refused, nullptr, {passed, nullptr, 0}))
-        return Entry::kinds_differ;
-    return Entry::entered;
-}
 
 // Parse_Text_Cells, with the kinds the columns were made with when the scan guessed them from
 // the first lines (else null), and the writers of the columns, in their order, when they were
@@ -1018,10 +888,9 @@ Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* 
         writers = nullptr;
     }
     const Cell_Entry_Pass pass{sheet, splitter, columns, p, end, guessed_kinds, writers};
-    Entry entry = Enter_Side_By_Side(pass, &refused, passed);
-    if (entry == Entry::none)
-        entry =
-            pass.Enter(every, &refused, nullptr, {passed, nullptr, 0}) ? Entry::entered : Entry::kinds_differ;
+    // One walk for every column: walks of their own for the numeric columns, each over every
+    // line, were slower on every core than one walk on one core.
+    const Entry entry = pass.Enter(every, &refused, {passed}) ? Entry::entered : Entry::kinds_differ;
     pass.Finish_Fills(every);
     if (entry == Entry::kinds_differ)
         return entry;

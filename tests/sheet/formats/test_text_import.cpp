@@ -201,9 +201,9 @@ TEST_F(Text_Import, Refused_Items_Are_Listed_And_Summarised_On_Request)
     }
 }
 
-// A large text has its variate columns filled by threads: every cell still gets its own
-// item, and a marked column's bad items are listed in the order the lines give them, with the
-// bad items of two columns interleaved by row.
+// A large text (its scan in parts on every core) is filled as a small one: every cell gets its
+// own item, and a marked column's bad items are listed in the order the lines give them, with
+// the bad items of two columns interleaved by row.
 TEST_F(Text_Import, Large_Texts_Fill_Every_Column_As_Small_Ones_Do)
 {
     constexpr int ROWS = 30000;
