@@ -497,12 +497,6 @@ struct Column_Writer
     }
 };
 
-// What a walk tells of its way through the text: the bytes it has passed, given to a hook.
-struct Walk_Report
-{
-    const Text_Passed_Hook* passed = nullptr;
-};
-
 // A number as a cell holds it: at or below the sheet's missing value, that value.
 double Stored_Number(double value, double missing)
 {
@@ -678,14 +672,12 @@ struct Cell_Entry_Pass
     // The bytes a walk passes between two reports of its place.
     static constexpr std::ptrdiff_t PASSED_STEP = 256 << 10;
 
-    // Gives the hook the bytes the walk has passed.
-    static void Report(const Walk_Report& report, const char* at, const char** passed_from)
+    // Gives the hook, when there is one, the bytes the walk has passed.
+    static void Report(const Text_Passed_Hook* passed, const char* at, const char** passed_from)
     {
-        if (!report.passed)
-            return;
-        if (at > *passed_from)
+        if (passed && at > *passed_from)
         {
-            report.passed->passed(report.passed->context, *passed_from, at);
+            passed->passed(passed->context, *passed_from, at);
             *passed_from = at;
         }
     }
@@ -695,9 +687,10 @@ struct Cell_Entry_Pass
     // at the next cell, and `take` may move it. Plain items of columns being filled are entered
     // here instead, as `take` enters them (Enter_Plain_Item). The walk ends early, false, when
     // `take` gives false or, with `whole_lines`, at a line with more items than columns. Every
-    // PASSED_STEP bytes it tells `report` where it is.
+    // PASSED_STEP bytes it gives `passed` the bytes behind it.
     template <typename Take>
-    bool Walk(const std::vector<char>& wanted, bool whole_lines, const Walk_Report& report, Take take) const
+    bool Walk(const std::vector<char>& wanted, bool whole_lines, const Text_Passed_Hook* passed,
+              Take take) const
     {
         const std::size_t count = columns.size();
         std::size_t last = whole_lines ? count : 0;
@@ -717,7 +710,7 @@ struct Cell_Entry_Pass
         {
             if (p - reported_at >= PASSED_STEP)
             {
-                Report(report, p, &passed_from);
+                Report(passed, p, &passed_from);
                 reported_at = p;
             }
             const char* q = p;
@@ -753,13 +746,13 @@ struct Cell_Entry_Pass
     // number or a text is stored in place, anything else goes through the cell entry, which may
     // refuse it. False when the guessed kinds do not hold (see guessed_kinds); the cell entry
     // has then seen no item.
-    bool Enter(const std::vector<char>& wanted, Refused_Items* refused, const Walk_Report& report = {}) const
+    bool Enter(const std::vector<char>& wanted, Refused_Items* refused, const Text_Passed_Hook* passed) const
     {
         std::string scratch;
         const double missing = sheet->missing_value;
         const bool ignore_blanks = Get_Spreadsheet_Options()->ignore_blanks != 0;
         return Walk(
-            wanted, guessed_kinds != nullptr, report,
+            wanted, guessed_kinds != nullptr, passed,
             [&](std::size_t j, int32_t row, Cell_Node* node, const Text_Item& item, Cell_Node** cursor)
             {
                 Column* column = columns[j];
@@ -890,7 +883,7 @@ Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* 
     const Cell_Entry_Pass pass{sheet, splitter, columns, p, end, guessed_kinds, writers};
     // One walk for every column: walks of their own for the numeric columns, each over every
     // line, were slower on every core than one walk on one core.
-    const Entry entry = pass.Enter(every, &refused, {passed}) ? Entry::entered : Entry::kinds_differ;
+    const Entry entry = pass.Enter(every, &refused, passed) ? Entry::entered : Entry::kinds_differ;
     pass.Finish_Fills(every);
     if (entry == Entry::kinds_differ)
         return entry;

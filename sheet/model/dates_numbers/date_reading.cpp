@@ -762,8 +762,8 @@ bool Search_Date_Formats(const std::vector<const char*>& texts, const std::vecto
 
 // A column's dates repeat (a trial has a few hundred observation days in a million rows):
 // each distinct text, in the order it first appears, and how many cells hold it. The texts are
-// short: each is hashed as it is walked (FNV-1a) into an open table of the distinct texts,
-// kept at most half full.
+// short: each is hashed (Date_Text_Hash) into an open table of the distinct texts, kept at most
+// half full.
 void Distinct_Texts(const std::vector<const char*>& texts, std::vector<const char*>* distinct,
                     std::vector<long>* counts)
 {
@@ -780,9 +780,7 @@ void Distinct_Texts(const std::vector<const char*>& texts, std::vector<const cha
     };
     for (const char* text : texts)
     {
-        uint32_t hash = 2166136261u;
-        for (const char* c = text; *c; ++c)
-            hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+        const uint32_t hash = Date_Text_Hash(text, std::strlen(text));
         const std::size_t at = slot_of(hash, text);
         if (table[at] >= 0)
         {

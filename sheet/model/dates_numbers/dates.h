@@ -5,6 +5,7 @@
 // Excel rule that counts a 29 February 1900) and the engine base (not 0; day 1 is 1 March 1600).
 // Every routine writes and reads numbers without regard to the process locale.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -86,6 +87,16 @@ int16_t Read_Date(const char* text, double* result, int base, int format, double
 // sharing the longest leading run (case ignored) is taken.
 int Find_Month_Name(const char* text, int strict);
 int Find_Month_Abbreviation(const char* text, int strict);
+
+// FNV-1a of the first `length` bytes of a date text: the tables of date texts (a column's
+// distinct texts, a conversion's memo of texts read) place them by it.
+inline uint32_t Date_Text_Hash(const char* text, std::size_t length)
+{
+    uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    return hash;
+}
 
 // Guesses the date format of a column of texts: the best format code, negated when the engine
 // base is needed; 0 when none fits. base is the column's date base, missing_value the sheet's.

@@ -134,10 +134,7 @@ private:
 
     static std::size_t Slot(const char* text, std::size_t length)
     {
-        uint32_t hash = 2166136261u;
-        for (std::size_t i = 0; i < length; ++i)
-            hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
-        return hash % SLOTS;
+        return Date_Text_Hash(text, length) % SLOTS;
     }
 
     std::vector<Entry> m_entries = std::vector<Entry>(SLOTS);
