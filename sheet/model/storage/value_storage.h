@@ -13,6 +13,13 @@
 #include <cstdint>
 #include <cstring>
 
+// Sixteen bytes moved as one (Copy_Cell_Text).
+struct Sixteen_Bytes
+{
+    uint64_t low;
+    uint64_t high;
+};
+
 constexpr int32_t NODES_PER_BLOCK = 1333331;
 constexpr int32_t ROW_RECORDS_PER_BLOCK = 799998;
 constexpr int32_t TEXT_SLOT_SIZE = TEXT_CELL_LENGTH + 1;
@@ -123,6 +130,41 @@ private:
 // for Carve_Cell_Text, which has checked its arguments.
 char* Carve_Cell_Text_From_New_Chunk(Column* column, const char* text, int32_t length);
 
+// Copies a cell text of `length` bytes in moves of 16, 8, 4 or single bytes, the last move
+// overlapping the one before. A cell's text is short: where the length is known to be small the
+// compiler copies with a string instruction, whose start costs more than a short text's copy and
+// took a sixth of a CSV file's cell entry.
+inline void Copy_Cell_Text(char* to, const char* from, std::size_t length)
+{
+    const auto move = [&](std::size_t at, auto word)
+    {
+        std::memcpy(&word, from + at, sizeof word);
+        std::memcpy(to + at, &word, sizeof word);
+    };
+    if (length >= 16)
+    {
+        for (std::size_t at = 0; at + 16 < length; at += 16)
+            move(at, Sixteen_Bytes{});
+        move(length - 16, Sixteen_Bytes{});
+    }
+    else if (length >= 8)
+    {
+        move(0, uint64_t{});
+        move(length - 8, uint64_t{});
+    }
+    else if (length >= 4)
+    {
+        move(0, uint32_t{});
+        move(length - 4, uint32_t{});
+    }
+    else if (length > 0)
+    {
+        to[0] = from[0];
+        to[length / 2] = from[length / 2];
+        to[length - 1] = from[length - 1];
+    }
+}
+
 // A copy of the first `length` bytes of text, carved from the column's chunks and ended by a
 // zero; null for a bad column, a negative length or failed memory. Inline, as a reader carves
 // every text cell of a file. A chunk is carved from its end down: the room left is then all the
@@ -136,8 +178,7 @@ inline char* Carve_Cell_Text(Column* column, const char* text, int32_t length)
     column->text_chunk_left -= length + 1;
     char* cell =
         static_cast<char*>(column->text_chunks[column->text_chunk_count - 1]) + column->text_chunk_left;
-    if (length > 0)
-        std::memcpy(cell, text, static_cast<std::size_t>(length));
+    Copy_Cell_Text(cell, text, static_cast<std::size_t>(length));
     cell[length] = '\0';
     return cell;
 }

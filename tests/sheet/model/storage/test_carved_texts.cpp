@@ -66,6 +66,25 @@ TEST_F(Carved_Texts, CellsHoldTheirTextsAndEmptyCellsAnEmptyText)
     EXPECT_EQ(Carve_Cell_Text(column, "x", -1), nullptr);
 }
 
+// Texts are carved one after the other, each just below the one before: a copy that wrote a
+// byte past its own length would spoil its neighbour, one that missed a byte its own text.
+TEST_F(Carved_Texts, TextsOfEveryLengthKeepTheirOwnBytesAndTheirNeighbours)
+{
+    std::vector<std::string> texts;
+    for (int length = 0; length <= 100; ++length)
+    {
+        std::string text;
+        for (int i = 0; i < length; ++i)
+            text += static_cast<char>('!' + (length * 7 + i) % 90);
+        texts.push_back(text);
+    }
+    Sheet* sheet = Make_Sheet(static_cast<int32_t>(texts.size()), {});
+    Column* column = Carved_Column(sheet, texts);
+    ASSERT_NE(column, nullptr);
+    for (std::size_t row = 0; row < texts.size(); ++row)
+        EXPECT_EQ(Text(column, static_cast<int32_t>(row)), texts[row]) << "length " << row;
+}
+
 TEST_F(Carved_Texts, AChunkEndsWhereTheNextTextNoLongerFits)
 {
     Sheet* sheet = Make_Sheet(1, {});
