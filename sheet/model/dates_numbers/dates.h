@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 constexpr double EXCEL_DATE_BOUND = 2958466.0;  // 1 January 10000 in the Excel base
@@ -88,14 +89,39 @@ int16_t Read_Date(const char* text, double* result, int base, int format, double
 int Find_Month_Name(const char* text, int strict);
 int Find_Month_Abbreviation(const char* text, int strict);
 
-// FNV-1a of the first `length` bytes of a date text: the tables of date texts (a column's
-// distinct texts, a conversion's memo of texts read) place them by it.
+// A hash of the first `length` bytes of a date text: the tables of date texts (a column's
+// distinct texts, a conversion's memo of texts read) place them by it, so a column's million
+// dates are each hashed twice. The bytes are taken eight (or four) at a time, the last word
+// overlapping the one before, and the length mixed in: a byte at a time took a third of the
+// conversion of a column of dates.
 inline uint32_t Date_Text_Hash(const char* text, std::size_t length)
 {
-    uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
-    return hash;
+    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15;
+    const auto word_at = [text](std::size_t at, auto word)
+    {
+        std::memcpy(&word, text + at, sizeof word);
+        return static_cast<uint64_t>(word);
+    };
+    const auto mix = [](uint64_t hash, uint64_t word)
+    {
+        hash = (hash ^ word) * MULTIPLIER;
+        return hash ^ (hash >> 32);
+    };
+    uint64_t hash = mix(0, length);
+    if (length >= 8)
+    {
+        for (std::size_t at = 0; at + 8 < length; at += 8)
+            hash = mix(hash, word_at(at, uint64_t{}));
+        hash = mix(hash, word_at(length - 8, uint64_t{}));
+    }
+    else if (length >= 4)
+        hash = mix(hash, word_at(0, uint32_t{}) | word_at(length - 4, uint32_t{}) << 32);
+    else if (length > 0)
+        hash = mix(hash, static_cast<unsigned char>(text[0]) |
+                             static_cast<uint64_t>(static_cast<unsigned char>(text[length / 2])) << 8 |
+                             static_cast<uint64_t>(static_cast<unsigned char>(text[length - 1])) << 16);
+    hash = (hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9;
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
 // Guesses the date format of a column of texts: the best format code, negated when the engine

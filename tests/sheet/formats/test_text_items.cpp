@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 namespace
@@ -93,6 +94,35 @@ TEST_P(Item_Numbers, Each_Number_Is_The_Double_Strtod_Reads_And_The_Kind_Check_A
         << c.text << ": " << value << " against " << expected;
 }
 
+// Plain decimals of every length up to 15 digits with the point at every place, signed or not,
+// each followed by a separator or a line end and more text, are read as strtod reads them.
+TEST(Item_Numbers, Plain_Decimals_Of_Every_Shape_Are_Read_As_Strtod_Reads_Them)
+{
+    std::mt19937_64 random(20261218);
+    for (int digits = 1; digits <= 16; ++digits)
+        for (int point = 0; point <= digits; ++point)
+            for (int round = 0; round < 40; ++round)
+            {
+                std::string number = round % 3 == 0 ? "-" : round % 7 == 0 ? "+" : "";
+                for (int i = 0; i < digits; ++i)
+                {
+                    if (i == point)
+                        number += '.';
+                    number += static_cast<char>('0' + random() % 10);
+                }
+                if (point == digits && round % 2 == 0)
+                    number += '.';
+                const std::string text = number + (round % 4 == 0 ? "\n" : ",") + "12345678,abcdefgh";
+                double value = -1;
+                const std::size_t used = Read_Item_Number(text.c_str(), text.c_str() + text.size(), &value);
+                char* stop = nullptr;
+                const double expected = std::strtod(text.c_str(), &stop);
+                ASSERT_EQ(used, static_cast<std::size_t>(stop - text.c_str())) << number;
+                ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
+                    << number << ": " << value << " against " << expected;
+            }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Edges_Of_Double, Item_Numbers,
     testing::Values(Number_Case{"0.1", true}, Number_Case{"0.30000000000000004", true},
@@ -113,7 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Number_Case{"inf", false}, Number_Case{"nan", false}, Number_Case{"Infinity", false},
                     Number_Case{".", false}, Number_Case{"-", false}, Number_Case{"1e", false},
                     Number_Case{"1e+", false}, Number_Case{"0x10", false}, Number_Case{"--1", false},
-                    Number_Case{"1,5", false}, Number_Case{"1.2.3", false}, Number_Case{"12a", false}));
+                    Number_Case{"1,5", false}, Number_Case{"1.2.3", false}, Number_Case{"12a", false},
+                    // Bytes just past the digits: a time, a fraction, a date.
+                    Number_Case{"12:30", false}, Number_Case{"7/8", false},
+                    Number_Case{"2024-06-08", false}));
 
 } // namespace
 
