@@ -92,8 +92,8 @@ int Find_Month_Abbreviation(const char* text, int strict);
 // A hash of the first `length` bytes of a date text: the tables of date texts (a column's
 // distinct texts, a conversion's memo of texts read) place them by it, so a column's million
 // dates are each hashed twice. The bytes are taken eight (or four) at a time, the last word
-// overlapping the one before, and the length mixed in: a byte at a time took a third of the
-// conversion of a column of dates.
+// overlapping the one before, and the length mixed in: a byte at a time, the hash took a third
+// of the instructions of a date column's guess and conversion.
 inline uint32_t Date_Text_Hash(const char* text, std::size_t length)
 {
     constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15;

@@ -13,13 +13,6 @@
 #include <cstdint>
 #include <cstring>
 
-// Sixteen bytes moved as one (Copy_Cell_Text).
-struct Sixteen_Bytes
-{
-    uint64_t low;
-    uint64_t high;
-};
-
 constexpr int32_t NODES_PER_BLOCK = 1333331;
 constexpr int32_t ROW_RECORDS_PER_BLOCK = 799998;
 constexpr int32_t TEXT_SLOT_SIZE = TEXT_CELL_LENGTH + 1;
@@ -130,10 +123,10 @@ private:
 // for Carve_Cell_Text, which has checked its arguments.
 char* Carve_Cell_Text_From_New_Chunk(Column* column, const char* text, int32_t length);
 
-// Copies a cell text of `length` bytes in moves of 16, 8, 4 or single bytes, the last move
-// overlapping the one before. A cell's text is short: where the length is known to be small the
-// compiler copies with a string instruction, whose start costs more than a short text's copy and
-// took a sixth of a CSV file's cell entry.
+// Copies a cell text of `length` bytes in moves of 8, 4 or single bytes, the last move
+// overlapping the one before. Where it knows a length to be small the compiler copies with a
+// string instruction, whose start costs more than a short text's copy: reads of the trial's
+// CSV file were 1-5 % slower with it.
 inline void Copy_Cell_Text(char* to, const char* from, std::size_t length)
 {
     const auto move = [&](std::size_t at, auto word)
@@ -141,15 +134,10 @@ inline void Copy_Cell_Text(char* to, const char* from, std::size_t length)
         std::memcpy(&word, from + at, sizeof word);
         std::memcpy(to + at, &word, sizeof word);
     };
-    if (length >= 16)
+    if (length >= 8)
     {
-        for (std::size_t at = 0; at + 16 < length; at += 16)
-            move(at, Sixteen_Bytes{});
-        move(length - 16, Sixteen_Bytes{});
-    }
-    else if (length >= 8)
-    {
-        move(0, uint64_t{});
+        for (std::size_t at = 0; at + 8 < length; at += 8)
+            move(at, uint64_t{});
         move(length - 8, uint64_t{});
     }
     else if (length >= 4)
