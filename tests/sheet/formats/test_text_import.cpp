@@ -776,3 +776,51 @@ TEST_F(Text_Import, Columns_Beyond_The_Limit_Are_Left_With_A_Warning)
 }
 
 } // namespace
+
+namespace
+{
+
+// Past the lines that give the kinds, the scan only counts records: the count is the one a scan
+// of every line gives, whether the rest holds double quotes (a quoted line end keeps one record)
+// or none, ends in a line end or not, or has blank lines and carriage returns.
+TEST(Text_Import_Counting, Records_Past_The_Kind_Lines_Are_Counted_As_A_Whole_Scan_Counts_Them)
+{
+    std::string data;
+    for (int i = 0; i < 30; ++i)
+        data += std::to_string(i) + "," + std::to_string(i * 2) + "\n";
+    const std::vector<std::string> texts = {
+        "A,B\n" + data,
+        "A,B\n" + data + "7,8",
+        "A,B\n" + data + "\n\n7,8\n",
+        "A,B\r\n" + data + "7,8\r\n9,10",
+        "A,B\n" + data + "\"x\ny\",1\n7,8\n",
+        "A,B\n" + data + "x\"y,1\n\"z,2\n",
+        "A,B\n" + data + "\"open\n7,8\n",
+        // Quoted items here and there: at the first line counted, several lines apart, one with
+        // a doubled quote over a line end, one in a last line without a line end.
+        "A,B\n" + data.substr(0, 20) + "\"q\",1\n" + data + "1,\"a\"\"b\nc\"\n" + data +
+            "2,\"d\"\n3,4\n5,\"e\"",
+    };
+    // The records counted, with the kinds taken from the first `kind_limit` lines (0: all).
+    const auto records = [](const std::string& text, int32_t kind_limit)
+    {
+        Text_Import_Settings settings{};
+        settings.Delimited = 1;
+        std::strcpy(settings.Separators, ",");
+        int32_t lines = 0;
+        int32_t columns = 0;
+        int16_t names = 1;
+        int32_t* kinds = nullptr;
+        int32_t kind_lines = kind_limit;
+        const int16_t done = Scan_Text_Columns(&lines, &columns, &names, &kinds, &settings, text.c_str(), 0,
+                                               kind_limit ? &kind_lines : nullptr);
+        delete[] kinds;
+        EXPECT_EQ(done, 1) << text;
+        EXPECT_EQ(kind_lines, kind_limit) << text;
+        return lines;
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(records(text, 5), records(text, 0)) << text;
+}
+
+} // namespace
