@@ -556,31 +556,27 @@ struct Cell_Entry_Pass
             node->value.text = Carve_Cell_Text(columns[j], "", 0);
     }
 
-    // Makes the chains of the columns marked in `wanted` whole, so that they can be walked again.
-    void Finish_Fills(const std::vector<char>& wanted) const
+    // Makes the columns' chains whole, so that they can be walked again.
+    void Finish_Fills() const
     {
         for (std::size_t j = 0; writers && j < columns.size(); ++j)
-            if (wanted[j])
-                writers[j].Finish();
+            writers[j].Finish();
     }
 
-    // Reads the item of column j at *q as a plain item (Plain_Items) and, for a column marked in
-    // `wanted` that is being filled, writes its cell as `take` would: a number, a missing value,
+    // Reads the item of column j at *q as a plain item (Plain_Items) and, for a column that is
+    // being filled, writes its cell as `take` would: a number, a missing value,
     // a text carved to its length. Stop::other leaves the item, and its cell, to the splitter
     // and `take`; else *q is past the item (at the record's end after the last).
     // Inlined: the walk calls it for nearly every item, and a call costs as much as a number's reading.
     [[gnu::always_inline]] Plain_Items::Stop Enter_Plain_Item(const Plain_Items& plain, std::size_t j,
-                                                              bool wanted, const char** q,
-                                                              const char** record_end) const
+                                                              const char** q, const char** record_end) const
     {
         using Stop = Plain_Items::Stop;
         const char* b = *q;
         const char* s = nullptr;
         Stop stop = Stop::other;
         Column_Writer& writer = writers[j];
-        if (!wanted)
-            stop = plain.Stop_At(s = plain.Text_End(b), end, record_end);
-        else if (!writer.filling)
+        if (!writer.filling)
             return Stop::other;
         else if (writer.column->column_type == COLUMN_VARIATE)
         {
@@ -642,12 +638,11 @@ struct Cell_Entry_Pass
     // Enters the plain items of a line from column *column on (Enter_Plain_Item). The record's
     // end when the line ended among them; else null, with *q and *column at the first item not
     // entered.
-    const char* Enter_Plain_Items(const Plain_Items& plain, const std::vector<char>& wanted, std::size_t last,
-                                  const char** q, std::size_t* column) const
+    const char* Enter_Plain_Items(const Plain_Items& plain, const char** q, std::size_t* column) const
     {
         const char* record_end = nullptr;
-        for (std::size_t& j = *column; j < last; ++j)
-            switch (Enter_Plain_Item(plain, j, wanted[j] != 0, q, &record_end))
+        for (std::size_t& j = *column; j < columns.size(); ++j)
+            switch (Enter_Plain_Item(plain, j, q, &record_end))
             {
             case Plain_Items::Stop::separator:
                 break;
@@ -682,25 +677,17 @@ struct Cell_Entry_Pass
         }
     }
 
-    // Walks the data lines and hands each item of a column marked in `wanted`, with the column's
-    // cell on that line, to take(j, row, node, item, &cursor); the column's cursor already points
-    // at the next cell, and `take` may move it. Plain items of columns being filled are entered
-    // here instead, as `take` enters them (Enter_Plain_Item). The walk ends early, false, when
-    // `take` gives false or, with `whole_lines`, at a line with more items than columns. Every
-    // PASSED_STEP bytes it gives `passed` the bytes behind it.
-    template <typename Take>
-    bool Walk(const std::vector<char>& wanted, bool whole_lines, const Text_Passed_Hook* passed,
-              Take take) const
+    // Walks the data lines and hands each item, with its column's cell on that line, to take(j, row, node,
+    // item, &cursor); the column's cursor already points at the next cell, and `take` may move it. Plain
+    // items of columns being filled are entered here instead, as `take` enters them (Enter_Plain_Item). The
+    // walk ends early, false, when `take` gives false or, with `whole_lines`, at a line with more items than
+    // columns. Every PASSED_STEP bytes it gives `passed` the bytes behind it.
+    template <typename Take> bool Walk(bool whole_lines, const Text_Passed_Hook* passed, Take take) const
     {
         const std::size_t count = columns.size();
-        std::size_t last = whole_lines ? count : 0;
         std::vector<Cell_Node*> cursors(count);
         for (std::size_t j = 0; j < count; ++j)
-            if (wanted[j])
-            {
-                cursors[j] = columns[j]->value_first;
-                last = std::max(last, j + 1);
-            }
+            cursors[j] = columns[j]->value_first;
         const Plain_Items plain(splitter);
         const bool use_plain = writers && plain.Usable();
         const char* p = first_line;
@@ -715,14 +702,12 @@ struct Cell_Entry_Pass
             }
             const char* q = p;
             std::size_t j = 0;
-            const char* e = use_plain ? Enter_Plain_Items(plain, wanted, last, &q, &j) : nullptr;
+            const char* e = use_plain ? Enter_Plain_Items(plain, &q, &j) : nullptr;
             if (!e)
                 e = splitter.Record_End(p, end);
             Text_Item item;
-            for (; j < last && splitter.Next(&q, e, &item); ++j)
+            for (; j < count && splitter.Next(&q, e, &item); ++j)
             {
-                if (!wanted[j])
-                    continue;
                 Cell_Node* node = Next_Cell(j, &cursors[j]);
                 if (!node)
                     continue;
@@ -734,25 +719,24 @@ struct Cell_Entry_Pass
             }
             if (whole_lines && j == count && splitter.Next(&q, e, &item))
                 return false;
-            for (; j < last; ++j)
-                if (wanted[j])
-                    Settle(j, Next_Cell(j, &cursors[j]));
+            for (; j < count; ++j)
+                Settle(j, Next_Cell(j, &cursors[j]));
             p = Next_Line(e, end);
         }
         return true;
     }
 
-    // Enters the items of the columns marked in `wanted`. Cells are walked down each column; a
+    // Enters the items of every column. Cells are walked down each column; a
     // number or a text is stored in place, anything else goes through the cell entry, which may
     // refuse it. False when the guessed kinds do not hold (see guessed_kinds); the cell entry
     // has then seen no item.
-    bool Enter(const std::vector<char>& wanted, Refused_Items* refused, const Text_Passed_Hook* passed) const
+    bool Enter(Refused_Items* refused, const Text_Passed_Hook* passed) const
     {
         std::string scratch;
         const double missing = sheet->missing_value;
         const bool ignore_blanks = Get_Spreadsheet_Options()->ignore_blanks != 0;
         return Walk(
-            wanted, guessed_kinds != nullptr, passed,
+            guessed_kinds != nullptr, passed,
             [&](std::size_t j, int32_t row, Cell_Node* node, const Text_Item& item, Cell_Node** cursor)
             {
                 Column* column = columns[j];
@@ -869,7 +853,6 @@ Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* 
 
     Refused_Items refused(settings ? "\n  Errors occurred while creating columns from Text:\n"
                                    : "\n  Errors occurred while reading from DDE Server:\n");
-    const std::vector<char> every(count, 1);
     bool writers_fit = writer_count == count;
     for (std::size_t j = 0; writers && writers_fit && j < count; ++j)
         writers_fit = writers[j].column == columns[j];
@@ -883,8 +866,8 @@ Entry Enter_Text_Cells(Sheet* sheet, int16_t names, const Text_Import_Settings* 
     const Cell_Entry_Pass pass{sheet, splitter, columns, p, end, guessed_kinds, writers};
     // One walk for every column: walks of their own for the numeric columns, each over every
     // line, were slower on every core than one walk on one core.
-    const Entry entry = pass.Enter(every, &refused, passed) ? Entry::entered : Entry::kinds_differ;
-    pass.Finish_Fills(every);
+    const Entry entry = pass.Enter(&refused, passed) ? Entry::entered : Entry::kinds_differ;
+    pass.Finish_Fills();
     if (entry == Entry::kinds_differ)
         return entry;
     Build_Suffix_Pointers(sheet, COMMAND_TARGET_NOWHERE, 0);

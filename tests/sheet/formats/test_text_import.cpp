@@ -293,6 +293,32 @@ TEST_F(Text_Import, Short_Lines_Of_A_Large_Text_Leave_Their_Other_Cells_Empty)
     Deallocate_Sheet(sheet, 1, 0);
 }
 
+// What Scan_Text_Columns says of a comma-separated text with a names line: the kinds taken from
+// the first `kind_limit` data lines, or from every line when it is 0.
+struct Comma_Scan
+{
+    int16_t done = 0;
+    int32_t lines = 0;
+    int32_t columns = 0;
+    int16_t names = 1;
+    std::unique_ptr<int32_t[]> kinds;
+    int32_t kind_lines = 0;
+};
+
+Comma_Scan Scan_Comma_Text(const std::string& text, int32_t kind_limit = 0)
+{
+    Text_Import_Settings settings{};
+    settings.Delimited = 1;
+    std::strcpy(settings.Separators, ",");
+    Comma_Scan scan;
+    scan.kind_lines = kind_limit;
+    int32_t* kinds = nullptr;
+    scan.done = Scan_Text_Columns(&scan.lines, &scan.columns, &scan.names, &kinds, &settings, text.c_str(), 0,
+                                  kind_limit ? &scan.kind_lines : nullptr);
+    scan.kinds.reset(kinds);
+    return scan;
+}
+
 // A large text is scanned in parts; the kinds come out as a scan from the first line to the
 // last gives them: a late text makes a text column, a long number met while a column still
 // looked numeric does not make it a long-text one, a long text after a short one does, and a
@@ -311,22 +337,48 @@ TEST_F(Text_Import, A_Large_Text_Scanned_In_Parts_Gives_The_Kinds_Of_One_Scan)
         text += a + "," + b + "," + c + "," + std::to_string(line * 3) + (line == LINES ? ",5" : "") + "\n";
     }
     ASSERT_GT(text.size(), std::size_t{3} << 20);
-    Text_Import_Settings settings{};
-    settings.Delimited = 1;
-    std::strcpy(settings.Separators, ",");
-    int32_t lines = 0;
-    int32_t columns = 0;
-    int16_t names = 1;
-    int32_t* kinds = nullptr;
-    ASSERT_EQ(Scan_Text_Columns(&lines, &columns, &names, &kinds, &settings, text.c_str(), 0), 1);
-    const std::unique_ptr<int32_t[]> owned(kinds);
-    EXPECT_EQ(lines, LINES + 1);
-    EXPECT_EQ(columns, 5);
-    EXPECT_EQ(names, 1);
-    ASSERT_NE(kinds, nullptr);
-    EXPECT_EQ(std::vector<int32_t>(kinds, kinds + 6),
+    const Comma_Scan scan = Scan_Comma_Text(text);
+    ASSERT_EQ(scan.done, 1);
+    EXPECT_EQ(scan.lines, LINES + 1);
+    EXPECT_EQ(scan.columns, 5);
+    EXPECT_EQ(scan.names, 1);
+    ASSERT_NE(scan.kinds, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(scan.kinds.get(), scan.kinds.get() + 6),
               (std::vector<int32_t>{SCAN_TEXT, SCAN_TEXT, SCAN_LONG_TEXT, SCAN_VARIATE, SCAN_VARIATE,
                                     SCAN_UNKNOWN}));
+}
+
+// Past the lines that give the kinds, the scan only counts records: the count is the one a scan
+// of every line gives, whether the rest holds double quotes (a quoted line end keeps one record)
+// or none, ends in a line end or not, or has blank lines and carriage returns.
+TEST(Text_Import_Counting, Records_Past_The_Kind_Lines_Are_Counted_As_A_Whole_Scan_Counts_Them)
+{
+    std::string data;
+    for (int i = 0; i < 30; ++i)
+        data += std::to_string(i) + "," + std::to_string(i * 2) + "\n";
+    const std::vector<std::string> texts = {
+        "A,B\n" + data,
+        "A,B\n" + data + "7,8",
+        "A,B\n" + data + "\n\n7,8\n",
+        "A,B\r\n" + data + "7,8\r\n9,10",
+        "A,B\n" + data + "\"x\ny\",1\n7,8\n",
+        "A,B\n" + data + "x\"y,1\n\"z,2\n",
+        "A,B\n" + data + "\"open\n7,8\n",
+        // Quoted items here and there: at the first line counted, several lines apart, one with
+        // a doubled quote over a line end, one in a last line without a line end.
+        "A,B\n" + data.substr(0, 20) + "\"q\",1\n" + data + "1,\"a\"\"b\nc\"\n" + data +
+            "2,\"d\"\n3,4\n5,\"e\"",
+    };
+    // The records counted, with the kinds taken from the first `kind_limit` lines (0: all).
+    const auto records = [](const std::string& text, int32_t kind_limit)
+    {
+        const Comma_Scan scan = Scan_Comma_Text(text, kind_limit);
+        EXPECT_EQ(scan.done, 1) << text;
+        EXPECT_EQ(scan.kind_lines, kind_limit) << text;
+        return scan.lines;
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(records(text, 5), records(text, 0)) << text;
 }
 
 // The short list stops growing near 293 characters with one ", ..."; the long list keeps all.
@@ -773,54 +825,6 @@ TEST_F(Text_Import, Columns_Beyond_The_Limit_Are_Left_With_A_Warning)
     EXPECT_TRUE(
         shell.Saw_Message("Maximum number of columns (5) exceeded, ignoring extra columns.\nThe column limit "
                           "can be increased with \"Maximum Columns\" in the Spreadsheet options."));
-}
-
-} // namespace
-
-namespace
-{
-
-// Past the lines that give the kinds, the scan only counts records: the count is the one a scan
-// of every line gives, whether the rest holds double quotes (a quoted line end keeps one record)
-// or none, ends in a line end or not, or has blank lines and carriage returns.
-TEST(Text_Import_Counting, Records_Past_The_Kind_Lines_Are_Counted_As_A_Whole_Scan_Counts_Them)
-{
-    std::string data;
-    for (int i = 0; i < 30; ++i)
-        data += std::to_string(i) + "," + std::to_string(i * 2) + "\n";
-    const std::vector<std::string> texts = {
-        "A,B\n" + data,
-        "A,B\n" + data + "7,8",
-        "A,B\n" + data + "\n\n7,8\n",
-        "A,B\r\n" + data + "7,8\r\n9,10",
-        "A,B\n" + data + "\"x\ny\",1\n7,8\n",
-        "A,B\n" + data + "x\"y,1\n\"z,2\n",
-        "A,B\n" + data + "\"open\n7,8\n",
-        // Quoted items here and there: at the first line counted, several lines apart, one with
-        // a doubled quote over a line end, one in a last line without a line end.
-        "A,B\n" + data.substr(0, 20) + "\"q\",1\n" + data + "1,\"a\"\"b\nc\"\n" + data +
-            "2,\"d\"\n3,4\n5,\"e\"",
-    };
-    // The records counted, with the kinds taken from the first `kind_limit` lines (0: all).
-    const auto records = [](const std::string& text, int32_t kind_limit)
-    {
-        Text_Import_Settings settings{};
-        settings.Delimited = 1;
-        std::strcpy(settings.Separators, ",");
-        int32_t lines = 0;
-        int32_t columns = 0;
-        int16_t names = 1;
-        int32_t* kinds = nullptr;
-        int32_t kind_lines = kind_limit;
-        const int16_t done = Scan_Text_Columns(&lines, &columns, &names, &kinds, &settings, text.c_str(), 0,
-                                               kind_limit ? &kind_lines : nullptr);
-        delete[] kinds;
-        EXPECT_EQ(done, 1) << text;
-        EXPECT_EQ(kind_lines, kind_limit) << text;
-        return lines;
-    };
-    for (const std::string& text : texts)
-        EXPECT_EQ(records(text, 5), records(text, 0)) << text;
 }
 
 } // namespace
